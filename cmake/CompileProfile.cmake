@@ -1,0 +1,25 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The one compile profile that every library, executable, test and fuzzer links.
+add_library(lumora_compile_profile INTERFACE)
+target_compile_features(lumora_compile_profile INTERFACE cxx_std_20)
+target_compile_options(lumora_compile_profile INTERFACE
+  -Wall -Wextra -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-interference-size>)
+target_compile_definitions(lumora_compile_profile INTERFACE
+  QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY
+  QT_USE_QSTRINGBUILDER QT_STRICT_ITERATORS
+  _GLIBCXX_ASSERTIONS QT_FORCE_ASSERTS
+  $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+
+if(LUMORA_SANITIZE)
+  target_compile_options(lumora_compile_profile INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(lumora_compile_profile INTERFACE -fsanitize=address,undefined)
+endif()
+
+if(LUMORA_FUZZ)
+  # Libraries that a fuzzer links carry coverage instrumentation too.
+  target_compile_options(lumora_compile_profile INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  target_link_options(lumora_compile_profile INTERFACE -fsanitize=address,undefined)
+endif()

@@ -1,0 +1,40 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+include(GoogleTest)
+
+# lumora_add_test(<name> [QT] SOURCES <files...> LIBS <targets...>)
+# One test executable per module. QT selects the main that runs a
+# QCoreApplication and turns qCritical/qFatal into test failures.
+function(lumora_add_test name)
+  if(NOT LUMORA_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  if(ARG_QT)
+    target_link_libraries(${name} PRIVATE lumora_test_main_qt)
+  else()
+    target_link_libraries(${name} PRIVATE lumora_test_main)
+  endif()
+  target_link_libraries(${name} PRIVATE lumora_compile_profile ${ARG_LIBS} GTest::gmock GTest::gtest)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# lumora_add_fuzzer(<name> SOURCES <files...> LIBS <targets...> [SEEDS <dir>])
+# A libFuzzer harness; built only with LUMORA_FUZZ under clang.
+function(lumora_add_fuzzer name)
+  if(NOT LUMORA_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "SEEDS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE lumora_compile_profile ${ARG_LIBS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
+  if(ARG_SEEDS)
+    file(WRITE "${CMAKE_BINARY_DIR}/fuzz/${name}.seeds" "${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SEEDS}")
+  endif()
+  add_dependencies(lumora_fuzzers ${name})
+endfunction()
