@@ -18,8 +18,10 @@ if(LUMORA_SANITIZE)
 endif()
 
 if(LUMORA_FUZZ)
-  # Libraries that a fuzzer links carry coverage instrumentation too.
+  # Libraries that a fuzzer links carry coverage instrumentation too. UBSan is
+  # left to the sanitizer test build: clang 14 cannot emit coroutine frames with
+  # coverage, ASan and UBSan together ("difference across sections").
   target_compile_options(lumora_compile_profile INTERFACE
-    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  target_link_options(lumora_compile_profile INTERFACE -fsanitize=address,undefined)
+    -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  target_link_options(lumora_compile_profile INTERFACE -fsanitize=address)
 endif()
