@@ -6,7 +6,6 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 jobs="$(nproc)"
-export CCACHE_DIR="${CCACHE_DIR:-$root/.ccache}"
 export QT_QPA_PLATFORM=offscreen
 
 build="$root/build/test"
