@@ -9,7 +9,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   qt6-base-dev qcoro-qt6-dev
   libspdlog-dev libfmt-dev
-  nlohmann-json3-dev libmsgpack-cxx-dev
+  nlohmann-json3-dev
   libsqlite3-dev libssl-dev
   zlib1g-dev libbrotli-dev libzstd-dev liblz4-dev
   libgtest-dev libgmock-dev

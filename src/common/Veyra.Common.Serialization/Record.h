@@ -1,0 +1,262 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Declaring a record: a plain struct with one static field list from which every codec, the
+// equality and the text form are driven. See Serialization.h for a complete example.
+//
+//   struct SizePosition {
+//       std::int32_t X = 0;
+//       double Width = 0;
+//       static constexpr auto Fields = std::make_tuple(
+//           Field("X", &SizePosition::X),
+//           Field("Width", &SizePosition::Width));
+//   };
+//
+// A field's position in the list is its place in the compact form and, unless Key(n) says
+// otherwise, its MessagePack key (keys continue from the previous field's key).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace Veyra::Common {
+
+// The codec of one value type: compact, MessagePack and JSON forms (ValueCodecs.h). Specialise it
+// for a value type of your own, or write a codec struct and select it per field with As<Codec>.
+template <class V, class Enable = void> struct ValueCodec;
+
+// ---- field options ----
+
+// The MessagePack key (array index) of the field; the positions in between are written as nil.
+struct Key {
+    int Value;
+    constexpr explicit Key(int value) noexcept
+        : Value(value)
+    {
+    }
+};
+
+// The JSON property name when it differs from the member name.
+struct JsonName {
+    std::string_view Value;
+    constexpr explicit JsonName(std::string_view value) noexcept
+        : Value(value)
+    {
+    }
+};
+
+// A codec other than ValueCodec<Member> for this field, for example As<PortableDateTimeOffsetCodec>.
+template <class Codec> struct AsCodec {
+    using Type = Codec;
+};
+template <class Codec> inline constexpr AsCodec<Codec> As {};
+
+// Carried by JSON only (neither binary form, no key).
+struct JsonOnlyOption { };
+inline constexpr JsonOnlyOption JsonOnly {};
+// Carried by the binary forms only.
+struct BinaryOnlyOption { };
+inline constexpr BinaryOnlyOption BinaryOnly {};
+// Left out of the text form (secrets); equality still compares it.
+struct NoTextOption { };
+inline constexpr NoTextOption NoText {};
+
+// How the compact form frames a record; a record selects the version-tolerant form with
+//   static constexpr CompactLayout Layout = CompactLayout::VersionTolerant;
+enum class CompactLayout : std::uint8_t {
+    Plain, // member count, then the members
+    VersionTolerant, // member count, one variable-length byte length per member, then the members
+};
+
+template <class Owner, class Member, class Codec> struct FieldInfo {
+    using OwnerType = Owner;
+    using MemberType = Member;
+    using CodecType = Codec;
+
+    std::string_view Name;
+    Member Owner::*Pointer;
+    int ExplicitKey = -1;
+    std::string_view Json;
+    bool InBinary = true;
+    bool InJson = true;
+    bool InText = true;
+
+    constexpr const Member& Get(const Owner& owner) const noexcept { return owner.*Pointer; }
+    constexpr Member& Get(Owner& owner) const noexcept { return owner.*Pointer; }
+};
+
+namespace Detail {
+
+template <class Default, class... Options> struct PickCodec {
+    using Type = Default;
+};
+template <class Default, class C, class... Rest> struct PickCodec<Default, AsCodec<C>, Rest...> {
+    using Type = C;
+};
+template <class Default, class First, class... Rest>
+struct PickCodec<Default, First, Rest...> : PickCodec<Default, Rest...> {
+};
+
+template <class F> constexpr void Apply(F& field, Key key) noexcept
+{
+    field.ExplicitKey = key.Value;
+}
+template <class F> constexpr void Apply(F& field, JsonName name) noexcept
+{
+    field.Json = name.Value;
+}
+template <class F> constexpr void Apply(F& field, JsonOnlyOption) noexcept
+{
+    field.InBinary = false;
+}
+template <class F> constexpr void Apply(F& field, BinaryOnlyOption) noexcept
+{
+    field.InJson = false;
+}
+template <class F> constexpr void Apply(F& field, NoTextOption) noexcept
+{
+    field.InText = false;
+}
+template <class F, class C> constexpr void Apply(F&, AsCodec<C>) noexcept { }
+
+} // namespace Detail
+
+// One entry of a field list: the member's name (also its JSON name unless JsonName is given),
+// the member pointer and any options (Key, JsonName, As<Codec>, JsonOnly, BinaryOnly, NoText).
+template <class Owner, class Member, class... Options>
+constexpr auto Field(std::string_view name, Member Owner::*pointer, Options... options) noexcept
+{
+    using Codec = typename Detail::PickCodec<ValueCodec<Member>, Options...>::Type;
+    FieldInfo<Owner, Member, Codec> field { name, pointer, -1, name, true, true, true };
+    (Detail::Apply(field, options), ...);
+    return field;
+}
+
+// A record: a class with a static field list `Fields`.
+// clang-format off
+template <class T>
+concept Record = std::is_class_v<T> && requires {
+    std::tuple_size<std::remove_cvref_t<decltype(T::Fields)>>::value;
+};
+// clang-format on
+
+namespace Detail {
+
+// The unqualified name of T from the compiler's signature text, for failure messages.
+template <class T> constexpr std::string_view RawTypeName() noexcept
+{
+#if defined(__clang__) || defined(__GNUC__)
+    std::string_view text = __PRETTY_FUNCTION__;
+    const auto start = text.find("T = ");
+    if (start == std::string_view::npos)
+        return "record";
+    text.remove_prefix(start + 4);
+    std::size_t end = 0;
+    int angle = 0;
+    for (; end < text.size(); ++end) {
+        const char c = text[end];
+        if (c == '<')
+            ++angle;
+        else if (c == '>')
+            --angle;
+        else if (angle == 0 && (c == ';' || c == ']'))
+            break;
+    }
+    text = text.substr(0, end);
+    const auto firstAngle = text.find('<');
+    const auto head = text.substr(0, firstAngle);
+    const auto colon = head.rfind("::");
+    if (colon != std::string_view::npos)
+        text.remove_prefix(colon + 2);
+    return text;
+#else
+    return "record";
+#endif
+}
+
+} // namespace Detail
+
+// Compile-time facts of a record's field list.
+template <Record T> struct RecordTraits {
+    static constexpr auto& Fields = T::Fields;
+    static constexpr std::size_t FieldCount = std::tuple_size_v<std::remove_cvref_t<decltype(T::Fields)>>;
+
+    // The type's name in failure texts: T::TypeName when the record declares one, else the
+    // unqualified C++ name.
+    static constexpr std::string_view Name = [] {
+        if constexpr (requires { T::TypeName; })
+            return std::string_view(T::TypeName);
+        else
+            return Detail::RawTypeName<T>();
+    }();
+
+    static constexpr CompactLayout Layout = [] {
+        if constexpr (requires { T::Layout; })
+            return static_cast<CompactLayout>(T::Layout);
+        else
+            return CompactLayout::Plain;
+    }();
+
+    // Number of fields carried by the binary forms (the compact member count).
+    static constexpr std::size_t BinaryCount = [] {
+        std::size_t count = 0;
+        std::apply([&](const auto&... f) { ((count += f.InBinary ? 1 : 0), ...); }, T::Fields);
+        return count;
+    }();
+
+    // MessagePack key of every field (-1 for JSON-only fields).
+    static constexpr std::array<int, FieldCount> Keys = [] {
+        std::array<int, FieldCount> keys {};
+        int previous = -1;
+        std::size_t i = 0;
+        std::apply(
+            [&](const auto&... f) {
+                ((keys[i++] = f.InBinary ? (previous = f.ExplicitKey >= 0 ? f.ExplicitKey : previous + 1) : -1), ...);
+            },
+            T::Fields);
+        return keys;
+    }();
+
+    // Length of the MessagePack array: the highest key plus one.
+    static constexpr std::size_t ArrayLength = [] {
+        int highest = -1;
+        for (int key : Keys)
+            highest = key > highest ? key : highest;
+        return static_cast<std::size_t>(highest + 1);
+    }();
+
+    static constexpr bool KeysAscending = [] {
+        int previous = -1;
+        for (int key : Keys) {
+            if (key < 0)
+                continue;
+            if (key <= previous)
+                return false;
+            previous = key;
+        }
+        return true;
+    }();
+    static_assert(KeysAscending, "MessagePack keys must increase along the field list");
+    static_assert(BinaryCount < 255, "the compact form holds at most 254 members");
+};
+
+// Calls f(field) for every field of T, in order.
+template <Record T, class F> constexpr void ForEachField(F&& f)
+{
+    std::apply([&](const auto&... field) { (f(field), ...); }, T::Fields);
+}
+
+// Calls f(field, std::integral_constant<std::size_t, I>) for every field of T, in order.
+template <Record T, class F> constexpr void ForEachFieldIndexed(F&& f)
+{
+    [&]<std::size_t... I>(std::index_sequence<I...>)
+    {
+        (f(std::get<I>(T::Fields), std::integral_constant<std::size_t, I> {}), ...);
+    }
+    (std::make_index_sequence<RecordTraits<T>::FieldCount> {});
+}
+
+} // namespace Veyra::Common

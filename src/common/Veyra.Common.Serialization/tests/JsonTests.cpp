@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// JSON: member names and order, value forms, lenient and strict reading, and the text form and
+// equality driven by the field list.
+#include "TestRecords.h"
+
+namespace Veyra::Common::Testing {
+namespace {
+
+using Text = std::optional<std::string>;
+
+TEST(Json, WritesMembersInFieldOrderWithTheirJsonNames)
+{
+    const ApiRsp<std::int32_t> envelope { ApiRspCode::OK, Text(), 5 };
+    EXPECT_EQ(JsonSerializer::Serialize(envelope), "{\"🦄\":200,\"🐴\":null,\"🦓\":5}");
+
+    JWTEntity token;
+    token.ExpiresIn = DateTimeOffset(2024, 5, 1, 12, 0, 0, 123, TimeSpan(8, 0, 0));
+    token.AccessToken = "a<&>\xE4\xBD\xA0";
+    EXPECT_EQ(JsonSerializer::Serialize(token),
+        "{\"ExpiresIn\":\"2024-05-01T12:00:00.123+08:00\",\"AccessToken\":\"a<&>\xE4\xBD\xA0\","
+        "\"RefreshToken\":null}");
+    EXPECT_EQ(JsonSerializer::Serialize(PagedModel<std::int32_t> {}),
+        "{\"DataSource\":[],\"Current\":1,\"PageSize\":10,\"Total\":0}");
+}
+
+TEST(Json, ValueForms)
+{
+    struct Case {
+        const char* name;
+        std::string json;
+        std::string expected;
+    };
+    const auto dump = [](const auto& value) { return JsonSerializer::Serialize(value); };
+    const Case cases[] = {
+        { "utc date-time", dump(DateTime(2024, 5, 1, 4, 0, 0, DateTimeKind::Utc)), "\"2024-05-01T04:00:00Z\"" },
+        { "unspecified date-time", dump(DateTime(2024, 5, 1, 4, 0, 0, 500)), "\"2024-05-01T04:00:00.5\"" },
+        { "offset zero", dump(DateTimeOffset(2024, 5, 1, 4, 0, 0, TimeSpan())), "\"2024-05-01T04:00:00+00:00\"" },
+        { "offset west", dump(DateTimeOffset(2024, 5, 1, 4, 0, 0, TimeSpan(-5, -30, 0))),
+            "\"2024-05-01T04:00:00-05:30\"" },
+        { "guid", dump(Guid::Parse("00112233-4455-6677-8899-AABBCCDDEEFF")),
+            "\"00112233-4455-6677-8899-aabbccddeeff\"" },
+        { "bytes", dump(Hex("00 01 FF FE")), "\"AAH//g==\"" },
+        { "decimal integer", dump(Decimal::Parse("-12")), "-12" },
+        { "decimal fraction", dump(Decimal::Parse("1.5")), "1.5" },
+        { "time span", dump(TimeSpan(1, 2, 3, 4, 5)), "\"1.02:03:04.0050000\"" },
+        { "enum number", dump(AppTheme::Dark), "2" },
+        { "map", dump(std::map<std::int32_t, std::string> { { 2, "b" } }), "{\"2\":\"b\"}" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.json, c.expected);
+    }
+    JsonOptions names;
+    names.EnumsAsNames = true;
+    EXPECT_EQ(JsonSerializer::Serialize(std::map<AppTheme, AppTheme> { { AppTheme::Light, AppTheme { 9 } } }, names),
+        "{\"Light\":9}");
+}
+
+TEST(Json, ReadsBackEveryValueKind)
+{
+    Everything value;
+    value.Flag = true;
+    value.I8 = -5;
+    value.U64 = UINT64_MAX;
+    value.I64 = INT64_MIN;
+    value.Real = 0.1;
+    value.Money = Decimal::Parse("12.25");
+    value.Id = Guid::NewGuid();
+    value.When = DateTime(2001, 2, 3, 4, 5, 6, 7, DateTimeKind::Utc);
+    value.Span = TimeSpan(-3, 4, 5, 6, 7);
+    value.Theme = AppTheme::Dark;
+    value.Name = "x\"y\\z\n";
+    value.Blob = Hex("00 01 02");
+    value.Numbers = { 1, 2 };
+    value.Counts = { { "k", 3 } };
+    value.Themes = { AppTheme::FollowSystem };
+    value.MaybeList = std::vector<std::string> { "a" };
+    value.MaybeColour = 12;
+    value.Item = SelectItemDTO { Text(), true };
+    value.Items = { std::nullopt };
+    value.Secret = "json only";
+    for (const bool asNames : { false, true }) {
+        JsonOptions options;
+        options.EnumsAsNames = asNames;
+        const auto text = JsonSerializer::Serialize(value, options);
+        EXPECT_EQ(JsonSerializer::Deserialize<Everything>(text, options), value) << text;
+    }
+}
+
+TEST(Json, ReadingRules)
+{
+    // Missing members keep the constructor's defaults, unknown ones are skipped.
+    const auto rank = JsonSerializer::Deserialize<QueryRankRecordsRequest>(R"({"Unknown":[1,{"a":2}],"Limit":3})");
+    EXPECT_TRUE(rank.IsAmount);
+    EXPECT_EQ(rank.Limit, std::optional<std::int32_t>(3));
+    // Names match exactly unless the options say otherwise.
+    EXPECT_TRUE(JsonSerializer::Deserialize<QueryRankRecordsRequest>(R"({"isamount":false})").IsAmount);
+    JsonOptions lenient;
+    lenient.CaseInsensitive = true;
+    EXPECT_FALSE(JsonSerializer::Deserialize<QueryRankRecordsRequest>(R"({"isamount":false})", lenient).IsAmount);
+    // Enumerations accept names and numbers.
+    EXPECT_EQ(JsonSerializer::Deserialize<AppTheme>("\"Dark\""), AppTheme::Dark);
+    EXPECT_EQ(JsonSerializer::Deserialize<AppTheme>("2"), AppTheme::Dark);
+    // Dates with an offset read as local time, "Z" as UTC.
+    EXPECT_EQ(JsonSerializer::Deserialize<DateTime>("\"2024-05-01T12:00:00+08:00\"").ToUniversalTime(),
+        DateTime(2024, 5, 1, 4, 0, 0, DateTimeKind::Utc));
+    EXPECT_EQ(JsonSerializer::Deserialize<DateTime>("\"2024-05-01T04:00:00Z\"").Kind(), DateTimeKind::Utc);
+    EXPECT_TRUE(JsonSerializer::Deserialize<DateTimeOffset>("\"2024-05-01T12:00:00.5-05:00\"")
+                    .EqualsExact(DateTimeOffset(2024, 5, 1, 12, 0, 0, 500, TimeSpan(-5, 0, 0))));
+    // The envelope names, strictly.
+    const auto envelope = JsonSerializer::Deserialize<ApiRsp<bool>>("{\"🦄\":200,\"🦓\":true}");
+    EXPECT_EQ(envelope.Code, ApiRspCode::OK);
+    EXPECT_TRUE(envelope.Content);
+}
+
+TEST(Json, MalformedAndMismatchedInputFailsWithJsonException)
+{
+    const char* cases[] = {
+        "{\"Flag\":1}", // number for a boolean
+        "{\"I8\":300}", // out of range
+        "{\"I8\":1.5}", // fraction for an integer
+        "{\"Id\":\"not a guid\"}", // GUID
+        "{\"When\":\"2024-13-01\"}", // month 13
+        "{\"When\":\"yesterday\"}", // not ISO
+        "{\"Blob\":\"@@@@\"}", // not Base64
+        "{\"Theme\":\"Purple\"}", // unknown member name
+        "{\"Span\":\"25:00:00\"}", // hours out of range
+        "{\"Numbers\":{}}", // object for a list
+        "{\"Flag\":true,}", // trailing comma
+        "{/*c*/}", // comment
+        "[1,2", // truncated
+        "{\"Flag\":null}", // null for a value
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(JsonSerializer::Deserialize<Everything>(text), JsonException);
+    }
+    const std::string deep(100, '[');
+    EXPECT_EQ(FailureText([&] { JsonSerializer::Parse(deep + std::string(100, ']')); }),
+        "The maximum configured depth of 64 has been exceeded.");
+    EXPECT_THROW(JsonSerializer::Serialize(std::string("\xFF")), JsonException);
+    EXPECT_THROW(JsonSerializer::Serialize(std::numeric_limits<double>::quiet_NaN()), JsonException);
+}
+
+struct Empty {
+    static constexpr std::string_view TypeName = "ProcessStartInfoPackable";
+    static constexpr std::tuple<> Fields {};
+};
+
+TEST(RecordText, FieldListDrivesTextFormAndEquality)
+{
+    EXPECT_EQ(FieldsToString(SelectItemDTO { Text("t"), true }), "SelectItemDTO { Title = t, Disable = True }");
+    JWTEntity token;
+    token.AccessToken = "secret";
+    EXPECT_EQ(FieldsToString(token), "JWTEntity { ExpiresIn = 01/01/0001 00:00:00 +00:00 }");
+    EXPECT_EQ(FieldsToString(PagedModel<std::int32_t> { { 1, 2 } }),
+        "PagedModel { DataSource = [1, 2], Current = 1, PageSize = 10, Total = 0 }");
+
+    EXPECT_EQ(FieldsToString(Empty {}), "ProcessStartInfoPackable { }");
+
+    JWTEntity other = token;
+    EXPECT_EQ(token, other);
+    other.RefreshToken = "";
+    EXPECT_FALSE(token == other);
+    auto a = Chain(3);
+    auto b = Chain(3);
+    EXPECT_TRUE(ValueEquals(a, b));
+    b->Next->Value = 9;
+    EXPECT_FALSE(ValueEquals(a, b));
+}
+
+} // namespace
+} // namespace Veyra::Common::Testing
