@@ -8,7 +8,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
+#include <stdexcept>
 #include <optional>
 
 namespace LumoraTest {
@@ -27,28 +29,53 @@ inline bool WaitUntil(const std::function<bool()>& predicate, int timeoutMs = 50
     return true;
 }
 
-// Runs a coroutine to completion on the main thread's event loop.
+// Runs a coroutine to completion on the main thread's event loop and hands
+// back its result; a failure of the task is raised again here, and a task that
+// does not finish within a minute fails with std::runtime_error.
 template <typename T>
 T RunTask(QCoro::Task<T> task)
 {
     std::optional<T> result;
+    std::exception_ptr failure;
     bool done = false;
-    [](QCoro::Task<T> t, std::optional<T>& out, bool& finished) -> QCoro::Task<> {
-        out.emplace(co_await std::move(t));
+    auto runner = [](QCoro::Task<T> t, std::optional<T>& out, std::exception_ptr& error,
+                     bool& finished) -> QCoro::Task<> {
+        try {
+            out.emplace(co_await std::move(t));
+        } catch (...) {
+            error = std::current_exception();
+        }
         finished = true;
-    }(std::move(task), result, done);
-    WaitUntil([&] { return done; }, 60000);
+    };
+    auto running = runner(std::move(task), result, failure, done);
+    if (!WaitUntil([&] { return done; }, 60000)) {
+        throw std::runtime_error("RunTask: the task did not finish within 60 s");
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
     return std::move(*result);
 }
 
 inline void RunTask(QCoro::Task<> task)
 {
+    std::exception_ptr failure;
     bool done = false;
-    [](QCoro::Task<> t, bool& finished) -> QCoro::Task<> {
-        co_await std::move(t);
+    auto runner = [](QCoro::Task<> t, std::exception_ptr& error, bool& finished) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            error = std::current_exception();
+        }
         finished = true;
-    }(std::move(task), done);
-    WaitUntil([&] { return done; }, 60000);
+    };
+    auto running = runner(std::move(task), failure, done);
+    if (!WaitUntil([&] { return done; }, 60000)) {
+        throw std::runtime_error("RunTask: the task did not finish within 60 s");
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 } // namespace LumoraTest
