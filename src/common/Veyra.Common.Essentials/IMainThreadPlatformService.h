@@ -52,7 +52,7 @@ public:
     // Runs a coroutine function on the UI thread; the returned task completes
     // (with the function's result) when the function's own task has
     // finished, not when the function returns it. On the UI thread the
-    // function is called directly and its task returned unchanged. From
+    // function is called directly and its task awaited in place. From
     // another thread every failure, synchronous or awaited, travels in the
     // returned task.
     template <typename F>
@@ -62,7 +62,11 @@ public:
     {
         using T = typename std::invoke_result_t<F&>::value_type;
         if (PlatformIsMainThread()) {
-            return func();
+            // A coroutine lambda's captures live in the lambda object, not in
+            // its frame: the function is kept until its task has finished.
+            auto holder = std::make_shared<F>(std::move(func));
+            auto task = (*holder)();
+            return AwaitKeepingAlive<T>(std::move(task), std::move(holder));
         }
         auto source = std::make_shared<TaskCompletionSource<T>>();
         auto task = source->Task();
@@ -72,6 +76,17 @@ public:
     }
 
 private:
+    template <typename T, typename F>
+    static QCoro::Task<T> AwaitKeepingAlive(QCoro::Task<T> task, std::shared_ptr<F> holder)
+    {
+        static_cast<void>(holder);
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+        } else {
+            co_return co_await std::move(task);
+        }
+    }
+
     // The wrapper posted to the UI thread: awaits the function's task and
     // moves its outcome into the source. It never lets a failure escape.
     template <typename T, typename F>

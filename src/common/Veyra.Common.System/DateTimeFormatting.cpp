@@ -68,6 +68,28 @@ std::size_t AppendQuoted(std::string& out, std::string_view format, std::size_t 
     return i - pos;
 }
 
+// The 'f' or 'F' specifier of `tokenLen` letters over a fraction of a second in ticks (seven
+// digits): 'f' writes that many digits, 'F' drops trailing zeros and writes nothing for zero.
+// Returns whether anything was written.
+bool AppendFraction(std::string& out, std::int64_t fraction, int tokenLen, bool trimZeros)
+{
+    if (tokenLen > 7)
+        ThrowBadFormat();
+    for (int k = tokenLen; k < 7; ++k)
+        fraction /= 10;
+    int digits = tokenLen;
+    if (trimZeros) {
+        while (digits > 0 && fraction % 10 == 0) {
+            fraction /= 10;
+            --digits;
+        }
+    }
+    if (digits == 0)
+        return false;
+    AppendPadded(out, fraction, digits);
+    return true;
+}
+
 void AppendOffset(std::string& out, std::int64_t offsetTicks, int tokenLen)
 {
     if (offsetTicks < 0) {
@@ -137,24 +159,9 @@ void FormatCustom(
         case 'f':
         case 'F': {
             tokenLen = RepeatCount(format, i);
-            if (tokenLen > 7)
-                ThrowBadFormat();
-            std::int64_t value = fraction;
-            for (int k = tokenLen; k < 7; ++k)
-                value /= 10;
-            if (ch == 'f') {
-                AppendPadded(out, value, tokenLen);
-            } else {
-                int effective = tokenLen;
-                while (effective > 0 && value % 10 == 0) {
-                    value /= 10;
-                    --effective;
-                }
-                if (effective > 0)
-                    AppendPadded(out, value, effective);
-                else if (!out.empty() && out.back() == '.')
-                    out.pop_back();
-            }
+            // An 'F' that writes nothing takes a decimal point before it along.
+            if (!AppendFraction(out, fraction, tokenLen, ch == 'F') && !out.empty() && out.back() == '.')
+                out.pop_back();
             break;
         }
         case 't': {
@@ -407,22 +414,7 @@ void AppendTimeSpan(std::string& out, const TimeSpan& value, std::string_view fo
         case 'f':
         case 'F': {
             tokenLen = RepeatCount(format, i);
-            if (tokenLen > 7)
-                ThrowBadFormat();
-            std::uint64_t part = fraction;
-            for (int k = tokenLen; k < 7; ++k)
-                part /= 10;
-            if (ch == 'f') {
-                out += fmt::format("{:0{}}", part, tokenLen);
-            } else {
-                int effective = tokenLen;
-                while (effective > 0 && part % 10 == 0) {
-                    part /= 10;
-                    --effective;
-                }
-                if (effective > 0)
-                    out += fmt::format("{:0{}}", part, effective);
-            }
+            AppendFraction(out, static_cast<std::int64_t>(fraction), tokenLen, ch == 'F');
             break;
         }
         case '\'':

@@ -251,6 +251,25 @@ TEST_F(MainThreadServiceTest, InvokeFunctionOnTheMainThreadReturnsTheFunctionsOw
     EXPECT_EQ(LumoraTest::RunTask(std::move(value)), QStringLiteral("v"));
 }
 
+// A coroutine lambda's captures live in the lambda object, not in its frame:
+// the function must outlive the task it returned, also on the inline path.
+TEST_F(MainThreadServiceTest, InvokeFunctionOnTheMainThreadKeepsTheFunctionAliveUntilItsTaskEnds)
+{
+    const std::string text(64, 'k');
+    auto task = service->InvokeOnMainThreadAsync([text]() -> QCoro::Task<std::string> {
+        co_await QCoro::sleepFor(10ms);
+        co_return text;
+    });
+    EXPECT_FALSE(task.isReady());
+    EXPECT_EQ(LumoraTest::RunTask(std::move(task)), text);
+
+    auto plain = service->InvokeOnMainThreadAsync([text]() -> QCoro::Task<> {
+        co_await QCoro::sleepFor(10ms);
+        EXPECT_EQ(text.size(), 64u);
+    });
+    LumoraTest::RunTask(std::move(plain));
+}
+
 TEST(MainThread2Test, ResolvesTheRegisteredServiceOnceAndKeepsIt)
 {
     MainThread2::ResetForTesting();

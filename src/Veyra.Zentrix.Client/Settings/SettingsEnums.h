@@ -1,0 +1,295 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The enumerations that the host's settings store, with their member names: the settings files
+// write a value as its member name and read it back from a name or a number, and the binary forms
+// carry the numeric value in the width of the underlying type.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+
+namespace Veyra::Zentrix::Client {
+
+template <typename E>
+struct SettingsEnumMember {
+    E Value;
+    std::string_view Name;
+};
+
+// Specialised for each enumeration below: TypeName (the enumeration's own name) and Members (in
+// declaration order, which is ascending by value).
+template <typename E>
+struct SettingsEnumTraits;
+
+template <typename E>
+concept SettingsEnum = std::is_enum_v<E> && requires {
+    SettingsEnumTraits<E>::TypeName;
+    SettingsEnumTraits<E>::Members;
+};
+
+// The member name of a value; nothing for a value that no member has.
+template <SettingsEnum E>
+constexpr std::optional<std::string_view> EnumMemberName(E value) noexcept
+{
+    for (const auto& member : SettingsEnumTraits<E>::Members) {
+        if (member.Value == value) {
+            return member.Name;
+        }
+    }
+    return std::nullopt;
+}
+
+// The member of that exact (case-sensitive) name.
+template <SettingsEnum E>
+constexpr std::optional<E> EnumFromName(std::string_view name) noexcept
+{
+    for (const auto& member : SettingsEnumTraits<E>::Members) {
+        if (member.Name == name) {
+            return member.Value;
+        }
+    }
+    return std::nullopt;
+}
+
+template <SettingsEnum E>
+constexpr bool EnumIsDefined(E value) noexcept
+{
+    return EnumMemberName(value).has_value();
+}
+
+template <SettingsEnum E>
+constexpr auto EnumUnderlying(E value) noexcept
+{
+    return static_cast<std::underlying_type_t<E>>(value);
+}
+
+// ---- GeneralSettings ----
+
+// Preferred download source of update packages.
+enum class UpdateChannelType : std::uint8_t {
+    Auto = 0,
+    GitHub = 1,
+    Gitee = 2,
+    TencentCloudCDN = 3,
+    AlibabaCloudCDN = 4,
+    AzureChinaCDN = 5,
+    AzureGlobalCDN = 6,
+    UCloudCDN = 7,
+    Official = 255,
+};
+
+// Text encoding of the hosts file.
+enum class EncodingType : std::uint8_t {
+    Auto = 0,
+    ANSICodePage = 1,
+    UTF8 = 2,
+    UTF8WithBOM = 3,
+};
+
+// Proxy of the program's own HTTP requests.
+enum class AppWebProxyMode : std::uint8_t {
+    FollowSystem = 0,
+    NoProxy = 1,
+    Custom = 2,
+};
+
+// The built-in programs that open text files.
+enum class TextReaderProvider : std::int32_t {
+    Notepad = 0,
+    VSCode = 1,
+};
+
+// Client platforms, one bit each (there is no member 2).
+enum class Platform : std::int32_t {
+    Unknown = 1,
+    Windows = 4,
+    Linux = 8,
+    Android = 16,
+    Apple = 32,
+    UWP = 64,
+    WinUI = 128,
+};
+
+// ---- SteamSettings ----
+
+// What the computer does when the watched Steam downloads complete.
+enum class OSExitMode : std::uint8_t {
+    Sleep = 0,
+    Hibernate = 1,
+    Shutdown = 2,
+    Lock = 3,
+    Logout = 4,
+};
+
+// ---- UISettings ----
+
+enum class AppTheme : std::uint8_t {
+    FollowingSystem = 0,
+    Light = 1,
+    Dark = 2,
+    HighContrast = 3,
+    Custom = 4,
+};
+
+// Backdrop effect of the windows (there is no member 4).
+enum class WindowBackgroundMaterial : std::uint8_t {
+    None = 0,
+    Transparent = 1,
+    Blur = 2,
+    AcrylicBlur = 3,
+    Mica = 5,
+};
+
+// How the custom background image is fitted to its area.
+enum class ImageStretchMode : std::uint8_t {
+    None = 0,
+    Fill = 1,
+    Uniform = 2,
+    UniformToFill = 3,
+};
+
+// Message-box prompts that the user can switch off.
+enum class DontPromptType : std::int32_t {
+    Undefined = 0,
+    UnLockAchievement = 1,
+    Donate = 2,
+    ResetHostsFile = 3,
+    SaveEditAppInfo = 4,
+    AndroidCertificateTrustTip = 5,
+};
+
+// ---- member tables ----
+
+template <>
+struct SettingsEnumTraits<UpdateChannelType> {
+    using E = UpdateChannelType;
+    static constexpr std::string_view TypeName = "UpdateChannelType";
+    static constexpr std::array<SettingsEnumMember<E>, 9> Members{{
+        {E::Auto, "Auto"},
+        {E::GitHub, "GitHub"},
+        {E::Gitee, "Gitee"},
+        {E::TencentCloudCDN, "TencentCloudCDN"},
+        {E::AlibabaCloudCDN, "AlibabaCloudCDN"},
+        {E::AzureChinaCDN, "AzureChinaCDN"},
+        {E::AzureGlobalCDN, "AzureGlobalCDN"},
+        {E::UCloudCDN, "UCloudCDN"},
+        {E::Official, "Official"},
+    }};
+};
+
+template <>
+struct SettingsEnumTraits<EncodingType> {
+    using E = EncodingType;
+    static constexpr std::string_view TypeName = "EncodingType";
+    static constexpr std::array<SettingsEnumMember<E>, 4> Members{{
+        {E::Auto, "Auto"},
+        {E::ANSICodePage, "ANSICodePage"},
+        {E::UTF8, "UTF8"},
+        {E::UTF8WithBOM, "UTF8WithBOM"},
+    }};
+};
+
+template <>
+struct SettingsEnumTraits<AppWebProxyMode> {
+    using E = AppWebProxyMode;
+    static constexpr std::string_view TypeName = "AppWebProxyMode";
+    static constexpr std::array<SettingsEnumMember<E>, 3> Members{{
+        {E::FollowSystem, "FollowSystem"},
+        {E::NoProxy, "NoProxy"},
+        {E::Custom, "Custom"},
+    }};
+};
+
+template <>
+struct SettingsEnumTraits<TextReaderProvider> {
+    using E = TextReaderProvider;
+    static constexpr std::string_view TypeName = "TextReaderProvider";
+    static constexpr std::array<SettingsEnumMember<E>, 2> Members{{
+        {E::Notepad, "Notepad"},
+        {E::VSCode, "VSCode"},
+    }};
+};
+
+template <>
+struct SettingsEnumTraits<Platform> {
+    using E = Platform;
+    static constexpr std::string_view TypeName = "Platform";
+    static constexpr std::array<SettingsEnumMember<E>, 7> Members{{
+        {E::Unknown, "Unknown"},
+        {E::Windows, "Windows"},
+        {E::Linux, "Linux"},
+        {E::Android, "Android"},
+        {E::Apple, "Apple"},
+        {E::UWP, "UWP"},
+        {E::WinUI, "WinUI"},
+    }};
+};
+
+template <>
+struct SettingsEnumTraits<OSExitMode> {
+    using E = OSExitMode;
+    static constexpr std::string_view TypeName = "OSExitMode";
+    static constexpr std::array<SettingsEnumMember<E>, 5> Members{{
+        {E::Sleep, "Sleep"},
+        {E::Hibernate, "Hibernate"},
+        {E::Shutdown, "Shutdown"},
+        {E::Lock, "Lock"},
+        {E::Logout, "Logout"},
+    }};
+};
+
+template <>
+struct SettingsEnumTraits<AppTheme> {
+    using E = AppTheme;
+    static constexpr std::string_view TypeName = "AppTheme";
+    static constexpr std::array<SettingsEnumMember<E>, 5> Members{{
+        {E::FollowingSystem, "FollowingSystem"},
+        {E::Light, "Light"},
+        {E::Dark, "Dark"},
+        {E::HighContrast, "HighContrast"},
+        {E::Custom, "Custom"},
+    }};
+};
+
+template <>
+struct SettingsEnumTraits<WindowBackgroundMaterial> {
+    using E = WindowBackgroundMaterial;
+    static constexpr std::string_view TypeName = "WindowBackgroundMaterial";
+    static constexpr std::array<SettingsEnumMember<E>, 5> Members{{
+        {E::None, "None"},
+        {E::Transparent, "Transparent"},
+        {E::Blur, "Blur"},
+        {E::AcrylicBlur, "AcrylicBlur"},
+        {E::Mica, "Mica"},
+    }};
+};
+
+template <>
+struct SettingsEnumTraits<ImageStretchMode> {
+    using E = ImageStretchMode;
+    static constexpr std::string_view TypeName = "ImageStretchMode";
+    static constexpr std::array<SettingsEnumMember<E>, 4> Members{{
+        {E::None, "None"},
+        {E::Fill, "Fill"},
+        {E::Uniform, "Uniform"},
+        {E::UniformToFill, "UniformToFill"},
+    }};
+};
+
+template <>
+struct SettingsEnumTraits<DontPromptType> {
+    using E = DontPromptType;
+    static constexpr std::string_view TypeName = "DontPromptType";
+    static constexpr std::array<SettingsEnumMember<E>, 6> Members{{
+        {E::Undefined, "Undefined"},
+        {E::UnLockAchievement, "UnLockAchievement"},
+        {E::Donate, "Donate"},
+        {E::ResetHostsFile, "ResetHostsFile"},
+        {E::SaveEditAppInfo, "SaveEditAppInfo"},
+        {E::AndroidCertificateTrustTip, "AndroidCertificateTrustTip"},
+    }};
+};
+
+} // namespace Veyra::Zentrix::Client

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// File operations of the settings store.
+//
+// WriteSettingsFileAtomically never leaves the settings file missing or partly written: the
+// bytes go to a temporary file in the same folder, which is flushed to disk and then renamed over
+// the settings file in one step. A crash at any moment leaves either the old or the new file
+// (and at worst a stale hidden temporary file, removed at the next load). It does not guarantee
+// that the new file survives a power loss before the folder itself reaches the disk, nor does it
+// protect against other processes writing the same file at the same time.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <optional>
+
+namespace Veyra::Zentrix::Client {
+
+// Settings files larger than this are not read (they count as unreadable).
+inline constexpr std::size_t MaxSettingsFileSize = 16 * 1024 * 1024;
+
+// The whole file. Throws FileNotFoundException when it does not exist, InvalidDataException when
+// it is larger than MaxSettingsFileSize and IOException for other failures.
+QByteArray ReadSettingsFile(const QString& path);
+
+// Replaces the file at path by bytes as described above, creating its folder when missing. When
+// backupPath is given and a file exists at path, that file is kept under backupPath (replacing an
+// older backup) before the new one takes its place; a failure to keep the backup is ignored.
+// The new file takes the permissions of the file it replaces, else 0600. Throws IOException when
+// the file could not be replaced; the old file is then untouched.
+void WriteSettingsFileAtomically(const QString& path, const QByteArray& bytes,
+                                 const std::optional<QString>& backupPath);
+
+// Renames from to to, replacing a file at to and creating its folder when missing. Throws
+// IOException on failure.
+void MoveSettingsFile(const QString& from, const QString& to);
+
+// Deletes the temporary files that an interrupted WriteSettingsFileAtomically of path left
+// behind. Failures are ignored.
+void RemoveStaleSettingsTemporaryFiles(const QString& path);
+
+} // namespace Veyra::Zentrix::Client
