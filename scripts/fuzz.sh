@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang and runs each for the given number of
-# seconds (default 60), starting from its seed corpus where it has one.
+# seconds (default 60), several at once, starting from its seed corpus where it
+# has one. Fails when any fuzzer finds a crash, a leak or a time-out.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
@@ -10,18 +11,32 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DLUMORA_FUZZ=ON -DLUMORA_TESTS=OFF >/dev/null
 cmake --build "$build" --target lumora_fuzzers -j "$(nproc)"
-shopt -s nullglob
-for fuzzer in "$build"/fuzz/*_fuzzer; do
+
+run_one() {
+  local fuzzer="$1" seconds="$2" build="$3"
+  local name corpus seed_dir
   name="$(basename "$fuzzer")"
   corpus="$build/corpus/$name"
   mkdir -p "$corpus"
-  seeds=()
+  local seeds=()
   if [ -f "$fuzzer.seeds" ]; then
     seed_dir="$(cat "$fuzzer.seeds")"
     [ -d "$seed_dir" ] && seeds=("$seed_dir")
   fi
-  echo "fuzzing $name for ${seconds}s"
-  "$fuzzer" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
-    -print_final_stats=0 "$corpus" "${seeds[@]}" 2> "$build/$name.log" \
-    || { tail -n 60 "$build/$name.log"; exit 1; }
-done
+  if "$fuzzer" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=25 \
+      -print_final_stats=0 "$corpus" "${seeds[@]}" > "$build/$name.log" 2>&1; then
+    echo "fuzzed $name for ${seconds}s: no finding"
+  else
+    echo "fuzzer $name failed:"
+    tail -n 60 "$build/$name.log"
+    return 1
+  fi
+}
+export -f run_one
+
+shopt -s nullglob
+fuzzers=("$build"/fuzz/*_fuzzer)
+[ ${#fuzzers[@]} -gt 0 ] || exit 0
+parallel=$(( $(nproc) / 2 ))
+[ "$parallel" -ge 1 ] || parallel=1
+printf '%s\n' "${fuzzers[@]}" | xargs -P "$parallel" -I{} bash -c 'run_one "$1" "$2" "$3"' _ {} "$seconds" "$build"

@@ -13,4 +13,4 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 
-"$root/scripts/fuzz.sh" 20
+"$root/scripts/fuzz.sh" 30
