@@ -2,6 +2,8 @@
 // The open SQLite file behind a connection.
 #include "Veyra.Common.Repositories.SQLite/SQLiteDatabase.h"
 
+#include <QStringDecoder>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -181,6 +183,15 @@ struct StatementDeleter {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
+// The text of UTF-8 bytes, character for character: QString::fromUtf8 would drop a leading
+// U+FEFF as a byte-order mark.
+QString TextOfUtf8(const char* text, int length)
+{
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(text, length));
+}
+
 SQLiteValue ReadColumn(sqlite3_stmt* statement, int index)
 {
     switch (sqlite3_column_type(statement, index)) {
@@ -194,7 +205,7 @@ SQLiteValue ReadColumn(sqlite3_stmt* statement, int index)
         if (text == nullptr || length == 0) {
             return Detail::SQLiteEmptyText();
         }
-        return QString::fromUtf8(text, length);
+        return TextOfUtf8(text, length);
     }
     case SQLITE_BLOB: {
         const void* blob = sqlite3_column_blob(statement, index);

@@ -47,7 +47,9 @@ public:
         if (!bytes) {
             co_return std::nullopt;
         }
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        // A leading U+FEFF stays: it is part of the stored text.
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         QString text = decoder.decode(*bytes);
         if (decoder.hasError()) {
             co_return std::nullopt;

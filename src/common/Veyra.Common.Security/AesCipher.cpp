@@ -80,6 +80,31 @@ int AesCipher::PaddingBlockSize() const noexcept
     return mode_ == CipherMode::CFB ? feedbackSizeBits_ / 8 : kBlockSize;
 }
 
+bool AesCipher::Transform(bool encrypt, QByteArrayView input, QByteArray& out) const
+{
+    std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter> ctx(EVP_CIPHER_CTX_new());
+    out = QByteArray(input.size() + kBlockSize, Qt::Uninitialized);
+    auto* outBytes = reinterpret_cast<unsigned char*>(out.data());
+    int written = 0;
+    int finalWritten = 0;
+    const bool ok =
+        ctx
+        && EVP_CipherInit_ex(ctx.get(), SelectCipher(static_cast<int>(key_.size()), mode_, feedbackSizeBits_),
+                             nullptr, reinterpret_cast<const unsigned char*>(key_.constData()),
+                             mode_ == CipherMode::ECB ? nullptr
+                                                      : reinterpret_cast<const unsigned char*>(iv_.constData()),
+                             encrypt ? 1 : 0)
+               == 1
+        && EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1
+        && EVP_CipherUpdate(ctx.get(), outBytes, &written, reinterpret_cast<const unsigned char*>(input.data()),
+                            static_cast<int>(input.size()))
+               == 1
+        && EVP_CipherFinal_ex(ctx.get(), outBytes + written, &finalWritten) == 1;
+    if (ok)
+        out.resize(written + finalWritten);
+    return ok;
+}
+
 QByteArray AesCipher::Encrypt(QByteArrayView plain) const
 {
     if (plain.size() > INT_MAX - 2 * kBlockSize)
@@ -110,29 +135,11 @@ QByteArray AesCipher::Encrypt(QByteArrayView plain) const
         break;
     }
 
-    std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter> ctx(EVP_CIPHER_CTX_new());
-    QByteArray out(input.size() + kBlockSize, Qt::Uninitialized);
-    auto* outBytes = reinterpret_cast<unsigned char*>(out.data());
-    int written = 0;
-    int finalWritten = 0;
-    const bool ok =
-        ctx
-        && EVP_EncryptInit_ex(ctx.get(), SelectCipher(static_cast<int>(key_.size()), mode_, feedbackSizeBits_),
-                              nullptr, reinterpret_cast<const unsigned char*>(key_.constData()),
-                              mode_ == CipherMode::ECB
-                                  ? nullptr
-                                  : reinterpret_cast<const unsigned char*>(iv_.constData()))
-               == 1
-        && EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1
-        && EVP_EncryptUpdate(ctx.get(), outBytes, &written,
-                             reinterpret_cast<const unsigned char*>(input.constData()),
-                             static_cast<int>(input.size()))
-               == 1
-        && EVP_EncryptFinal_ex(ctx.get(), outBytes + written, &finalWritten) == 1;
+    QByteArray out;
+    const bool ok = Transform(true, input, out);
     OPENSSL_cleanse(input.data(), static_cast<size_t>(input.size()));
     if (!ok)
         throw CryptographicException("AES encryption failed.");
-    out.resize(written + finalWritten);
     return out;
 }
 
@@ -144,28 +151,9 @@ QByteArray AesCipher::Decrypt(QByteArrayView cipherText) const
     if (mode_ != CipherMode::CFB && cipherText.size() % kBlockSize != 0)
         throw CryptographicException("The input data is not a complete block.");
 
-    std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter> ctx(EVP_CIPHER_CTX_new());
-    QByteArray out(cipherText.size() + kBlockSize, Qt::Uninitialized);
-    auto* outBytes = reinterpret_cast<unsigned char*>(out.data());
-    int written = 0;
-    int finalWritten = 0;
-    const bool ok =
-        ctx
-        && EVP_DecryptInit_ex(ctx.get(), SelectCipher(static_cast<int>(key_.size()), mode_, feedbackSizeBits_),
-                              nullptr, reinterpret_cast<const unsigned char*>(key_.constData()),
-                              mode_ == CipherMode::ECB
-                                  ? nullptr
-                                  : reinterpret_cast<const unsigned char*>(iv_.constData()))
-               == 1
-        && EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1
-        && EVP_DecryptUpdate(ctx.get(), outBytes, &written,
-                             reinterpret_cast<const unsigned char*>(cipherText.data()),
-                             static_cast<int>(cipherText.size()))
-               == 1
-        && EVP_DecryptFinal_ex(ctx.get(), outBytes + written, &finalWritten) == 1;
-    if (!ok)
+    QByteArray out;
+    if (!Transform(false, cipherText, out))
         throw CryptographicException("AES decryption failed.");
-    out.resize(written + finalWritten);
 
     const auto strip = [&](int count) {
         OPENSSL_cleanse(out.data() + out.size() - count, static_cast<size_t>(count));

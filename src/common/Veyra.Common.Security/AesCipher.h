@@ -63,6 +63,8 @@ public:
 
 private:
     int PaddingBlockSize() const noexcept;
+    // One complete OpenSSL transform with its own padding off; false when OpenSSL fails.
+    bool Transform(bool encrypt, QByteArrayView input, QByteArray& out) const;
 
     QByteArray key_;
     QByteArray iv_;

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <algorithm>
@@ -29,6 +30,10 @@ namespace KV = Veyra::Common::KeyValues;
 // The platform's limits: a key name holds at most 255 characters, a tree at most 512 levels.
 constexpr qsizetype MaxKeyNameLength = 255;
 constexpr qsizetype MaxKeyDepth = 512;
+// The deepest key a hive file can hold: each key level nests two JSON levels (its list and its
+// object) below the file's two, and a value adds three more (list, object, a list of texts),
+// while Qt's JSON reader refuses documents nested more than 1024 levels deep.
+constexpr qsizetype MaxStoreKeyDepth = (1024 - 2 - 3) / 2;
 constexpr int HiveFileVersion = 1;
 
 bool NameEquals(const QString& a, const QString& b)
@@ -42,9 +47,12 @@ std::string Utf8(const QString& text)
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
+// Character for character: QString::fromUtf8 would drop a leading U+FEFF as a byte-order mark.
 QString FromUtf8(const std::string& text)
 {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 // "Software\\Valve\\\\Steam\\" -> {"Software", "Valve", "Steam"}: empty pieces (doubled or
@@ -123,6 +131,19 @@ struct KeyNode {
             values.begin(), values.end(), [&](const auto& entry) { return NameEquals(entry.first, valueName); });
     }
 };
+
+// The key at the path below root, or null when a key on the way does not exist.
+KeyNode* FindKeyPath(KeyNode& root, const QStringList& parts)
+{
+    KeyNode* node = &root;
+    for (const QString& part : parts) {
+        node = node->FindKey(part);
+        if (node == nullptr) {
+            return nullptr;
+        }
+    }
+    return node;
+}
 
 const char* const KindNames[] = { "string", "dword", "qword", "binary", "multi_string" };
 
@@ -271,7 +292,11 @@ QByteArray SerializeHive(const KeyNode& root)
     QJsonObject top;
     top.insert(QLatin1String("version"), HiveFileVersion);
     top.insert(QLatin1String("root"), KeyToJson(root, true));
-    return QJsonDocument(top).toJson(QJsonDocument::Indented);
+    QByteArray json = QJsonDocument(top).toJson(QJsonDocument::Indented);
+    // Qt's JSON reader drops a U+FEFF that begins a string; written as an escape it is kept.
+    // (UTF-8 is self-synchronising: these three bytes are always that one character.)
+    json.replace("\xEF\xBB\xBF", "\\ufeff");
+    return json;
 }
 
 // --- registry.vdf ---
@@ -296,6 +321,20 @@ bool IsVdfValue(const KV::KeyValue& entry, const QString& name)
 QStringList VdfPath(const QStringList& parts)
 {
     return QStringList { QStringLiteral("Registry"), QStringLiteral("HKCU") } + parts;
+}
+
+// The object of the key path in a registry.vdf document, or null when a key on the way does not
+// exist.
+KV::KeyValue* FindVdfKeyPath(KV::KeyValue& document, const QStringList& parts)
+{
+    KV::KeyValue* node = &document;
+    for (const QString& part : VdfPath(parts)) {
+        node = FindVdfKey(*node, part);
+        if (node == nullptr) {
+            return nullptr;
+        }
+    }
+    return node;
 }
 
 KV::KeyValue ParseVdf(const std::optional<QByteArray>& bytes, const QString& path)
@@ -350,12 +389,9 @@ std::optional<RegistryValue> FileRegistry::Read(
     if (IsSteamKey(hive, parts)) {
         ViewBits(view); // the view is checked although both views share Steam's file
         KV::KeyValue document = ParseVdf(ReadFile(steamRegistryFile_), steamRegistryFile_);
-        KV::KeyValue* node = &document;
-        for (const QString& part : VdfPath(parts)) {
-            node = FindVdfKey(*node, part);
-            if (node == nullptr) {
-                return std::nullopt;
-            }
+        const KV::KeyValue* node = FindVdfKeyPath(document, parts);
+        if (node == nullptr) {
+            return std::nullopt;
         }
         for (const KV::KeyValue& entry : node->Children()) {
             if (IsVdfValue(entry, valueName)) {
@@ -367,12 +403,9 @@ std::optional<RegistryValue> FileRegistry::Read(
 
     const QString path = HiveFilePath(hive, view);
     KeyNode root = ParseHive(ReadFile(path), path);
-    KeyNode* node = &root;
-    for (const QString& part : parts) {
-        node = node->FindKey(part);
-        if (node == nullptr) {
-            return std::nullopt;
-        }
+    KeyNode* node = FindKeyPath(root, parts);
+    if (node == nullptr) {
+        return std::nullopt;
     }
     const auto it = node->FindValue(valueName);
     return it == node->values.end() ? std::nullopt : std::optional<RegistryValue>(it->second);
@@ -415,6 +448,10 @@ void FileRegistry::Write(RegistryHive hive, RegistryView view, const QString& su
         return;
     }
 
+    if (parts.size() > MaxStoreKeyDepth) {
+        // Deeper than the JSON reader accepts: the whole hive file would no longer read.
+        throw ArgumentException("The registry key path is nested too deeply for the registry store.", "subKey");
+    }
     const QString path = HiveFilePath(hive, view);
     RewriteLocked(path, [&](const std::optional<QByteArray>& current) -> std::optional<QByteArray> {
         KeyNode root = ParseHive(current, path);
@@ -450,12 +487,9 @@ FileRegistry::DeleteResult FileRegistry::Delete(
         RewriteLocked(steamRegistryFile_, [&](const std::optional<QByteArray>& current) -> std::optional<QByteArray> {
             result = DeleteResult::SubKeyMissing;
             KV::KeyValue document = ParseVdf(current, steamRegistryFile_);
-            KV::KeyValue* node = &document;
-            for (const QString& part : VdfPath(parts)) {
-                node = FindVdfKey(*node, part);
-                if (node == nullptr) {
-                    return std::nullopt;
-                }
+            KV::KeyValue* node = FindVdfKeyPath(document, parts);
+            if (node == nullptr) {
+                return std::nullopt;
             }
             const auto removed = std::erase_if(
                 node->MutableChildren(), [&](const KV::KeyValue& e) { return IsVdfValue(e, valueName); });
@@ -477,12 +511,9 @@ FileRegistry::DeleteResult FileRegistry::Delete(
     RewriteLocked(path, [&](const std::optional<QByteArray>& current) -> std::optional<QByteArray> {
         result = DeleteResult::SubKeyMissing;
         KeyNode root = ParseHive(current, path);
-        KeyNode* node = &root;
-        for (const QString& part : parts) {
-            node = node->FindKey(part);
-            if (node == nullptr) {
-                return std::nullopt;
-            }
+        KeyNode* node = FindKeyPath(root, parts);
+        if (node == nullptr) {
+            return std::nullopt;
         }
         const auto it = node->FindValue(valueName);
         if (it == node->values.end()) {

@@ -18,8 +18,9 @@
 // rename reached the disk beyond what fsync of the folder gives.
 //
 // Failures throw: IOException (files, locks), InvalidDataException (a file that cannot be read as
-// a store; it is left untouched), ArgumentException (a bad key path), NotSupportedException (a
-// value that registry.vdf cannot hold), TimeoutException (the lock not obtained in 10 seconds).
+// a store; it is left untouched), ArgumentException (a bad key path; a hive file holds keys at
+// most 509 levels deep), NotSupportedException (a value that registry.vdf cannot hold),
+// TimeoutException (the lock not obtained in 10 seconds).
 // No state is kept between calls; any thread.
 #pragma once
 

@@ -124,6 +124,20 @@ FileRegistry CurrentStore()
     return FileRegistry(Registry2::StoreDirectory(), Registry2::SteamRegistryFile());
 }
 
+// Writes the value that makeValue() gives (it may throw, after the path is checked).
+template <typename MakeValue>
+bool SetValue(const QString& path, RegistryView view, const MakeValue& makeValue)
+{
+    try {
+        const ExplodedRegistryKey key = Explode(path, view);
+        CurrentStore().Write(key.Hive, key.View, key.SubKey, key.ValueName, makeValue());
+        return true;
+    } catch (...) {
+        Log::Error(Tag(), std::current_exception(), QStringLiteral("SetRegistryKey failed"));
+        return false;
+    }
+}
+
 } // namespace
 
 QString RegistryValue::ToText() const
@@ -156,26 +170,12 @@ std::optional<RegistryValue> Registry2::ReadRegistryKey(const QString& path, Reg
 
 bool Registry2::SetRegistryKey(const QString& path, RegistryView view, const QString& value)
 {
-    try {
-        const ExplodedRegistryKey key = Explode(path, view);
-        CurrentStore().Write(key.Hive, key.View, key.SubKey, key.ValueName, ValueFromText(value));
-        return true;
-    } catch (...) {
-        Log::Error(Tag(), std::current_exception(), QStringLiteral("SetRegistryKey failed"));
-        return false;
-    }
+    return SetValue(path, view, [&] { return ValueFromText(value); });
 }
 
 bool Registry2::SetRegistryKey(const QString& path, RegistryView view, const RegistryValue& value)
 {
-    try {
-        const ExplodedRegistryKey key = Explode(path, view);
-        CurrentStore().Write(key.Hive, key.View, key.SubKey, key.ValueName, value);
-        return true;
-    } catch (...) {
-        Log::Error(Tag(), std::current_exception(), QStringLiteral("SetRegistryKey failed"));
-        return false;
-    }
+    return SetValue(path, view, [&]() -> const RegistryValue& { return value; });
 }
 
 bool Registry2::DeleteRegistryKey(const QString& path, RegistryView view)

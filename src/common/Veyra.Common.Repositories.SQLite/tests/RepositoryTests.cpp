@@ -352,7 +352,10 @@ TEST_F(RepositoryTest, StatementsRunOffTheCallingThreadAndResultsComeBackToIt)
     QThread* worker = nullptr;
     QThread* resumedOn = nullptr;
     Await([&]() -> QCoro::Task<> {
-        co_await connection.RunAsync([&](SQLiteDatabase&) { worker = QThread::currentThread(); });
+        // The statement is made outside the co_await expression: GCC 12 destroys a closure
+        // written inside one twice.
+        auto statement = connection.RunAsync([&](SQLiteDatabase&) { worker = QThread::currentThread(); });
+        co_await std::move(statement);
         resumedOn = QThread::currentThread();
     }());
     EXPECT_NE(worker, caller);

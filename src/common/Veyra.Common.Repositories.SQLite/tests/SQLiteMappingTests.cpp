@@ -234,6 +234,28 @@ TEST_F(MappingTest, AbsentAndEmptyTextStayDistinct)
     });
 }
 
+TEST_F(MappingTest, TextsComeBackCharacterForCharacter)
+{
+    const QString texts[] = {
+        QStringLiteral("\uFEFFleading byte-order mark"),
+        QStringLiteral("\uFEFF\uFEFF"),
+        QStringLiteral("inner \uFEFF mark"),
+        QStringLiteral("nul\u0000inside"),
+    };
+    m_connection.Run([&](SQLiteDatabase& db) {
+        db.CreateTable<Tag>();
+        for (const QString& text : texts) {
+            SCOPED_TRACE(text.toStdString());
+            Tag tag;
+            tag.Id = text;
+            db.Insert(tag);
+            const std::optional<Tag> back = db.Find<Tag>(text);
+            ASSERT_TRUE(back.has_value());
+            EXPECT_EQ(back->Id, text);
+        }
+    });
+}
+
 TEST_F(MappingTest, TransactionsRollBackEverythingAndNest)
 {
     m_connection.Run([](SQLiteDatabase& db) {

@@ -164,6 +164,10 @@ TEST_F(SecureStorageTest, TextBytesAndMessagePackValuesRoundTrip)
     Await(storage.SetAsync(QStringLiteral("e"), std::optional<QString>(QString::fromUtf8("\xc3\xa9"))));
     EXPECT_EQ(Await(storage.GetBytesAsync(QStringLiteral("e"))), QByteArray("\xc3\xa9"));
     EXPECT_EQ(Await(storage.GetAsync(QStringLiteral("e"))), QString::fromUtf8("\xc3\xa9"));
+    // A leading U+FEFF is part of the text, not a byte-order mark to drop.
+    const QString marked = QStringLiteral("\uFEFFmarked");
+    Await(storage.SetAsync(QStringLiteral("mark"), std::optional<QString>(marked)));
+    EXPECT_EQ(Await(storage.GetAsync(QStringLiteral("mark"))), marked);
 
     const QByteArray binary("\x00\xff\x10\x00", 4);
     Await(storage.SetAsync(QStringLiteral("bin"), std::optional<QByteArray>(binary)));

@@ -182,6 +182,7 @@ TEST_F(Registry2Test, EveryValueKindRoundTripsInEachView)
     const std::vector<RegistryValue> values = {
         RegistryValue::String(QString()),
         RegistryValue::String(QStringLiteral("C:\\Program Files (x86)\\Steam ünï \"q\" : ;")),
+        RegistryValue::String(QStringLiteral("\uFEFFmarked")),
         RegistryValue::DWord(0),
         RegistryValue::DWord(0xFFFFFFFFu),
         RegistryValue::QWord(0),
@@ -331,6 +332,38 @@ TEST_F(Registry2Test, NamesIgnoreCaseAndKeysMayBeWrittenLoosely)
     EXPECT_EQ(LoggedErrors(), QStringList { QStringLiteral("SetRegistryKey failed") });
 }
 
+TEST_F(Registry2Test, DeepKeysNeverLeaveAStoreFileThatNoLongerReads)
+{
+    const auto pathAt = [](int depth) -> QString {
+        QString path = QStringLiteral("HKCU\\");
+        for (int i = 0; i < depth; ++i) {
+            path += QStringLiteral("k\\");
+        }
+        return path + QStringLiteral(":v");
+    };
+    ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Lumora:Kept"), RegistryView::Default,
+        QStringLiteral("kept")));
+    // The deepest key the store holds takes every kind of value, the list (the most deeply
+    // nested form) included.
+    const RegistryValue list = RegistryValue::MultiString({ QStringLiteral("a"), QStringLiteral("b") });
+    ASSERT_TRUE(Registry2::SetRegistryKey(pathAt(509), RegistryView::Default, list));
+    EXPECT_EQ(Registry2::ReadRegistryKey(pathAt(509)), list);
+    // One level more is refused before anything is written; the platform's own limit of 512
+    // levels is refused as well.
+    for (const int depth : { 510, 512 }) {
+        SCOPED_TRACE(depth);
+        EXPECT_FALSE(Registry2::SetRegistryKey(pathAt(depth), RegistryView::Default, list));
+        EXPECT_EQ(LoggedErrors(), QStringList { QStringLiteral("SetRegistryKey failed") });
+    }
+    // The hive still reads and takes writes.
+    EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Lumora:Kept")),
+        RegistryValue::String(QStringLiteral("kept")));
+    EXPECT_EQ(Registry2::ReadRegistryKey(pathAt(509)), list);
+    EXPECT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Lumora:After"), RegistryView::Default,
+        QStringLiteral("after")));
+    EXPECT_TRUE(LoggedErrors().isEmpty());
+}
+
 TEST_F(Registry2Test, ViewsAreSeparateNamespaces)
 {
     const QString path = QStringLiteral("HKLM\\SOFTWARE\\Lumora:Bits");
@@ -411,6 +444,11 @@ TEST_F(Registry2Test, SteamKeyIsSteamsRegistryVdf)
         RegistryView::Registry32, QStringLiteral("1")));
     EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:RememberPassword")),
         RegistryValue::String(QStringLiteral("1")));
+    // Texts come back character for character, a leading U+FEFF included.
+    ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:Marked"),
+        RegistryView::Default, QStringLiteral("\uFEFFmarked")));
+    EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:Marked")),
+        RegistryValue::String(QStringLiteral("\uFEFFmarked")));
     EXPECT_TRUE(LoggedErrors().isEmpty());
 
     const KV::KeyValue after = ParseVdfFile(steamFile_);
