@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Settings/GeneralSettings.h"
 
+#include "Settings/SettingsPropertySet.h"
+
 #include <charconv>
 #include <mutex>
 
@@ -89,25 +91,9 @@ struct Properties {
     }
 };
 
-struct Instance {
-    std::mutex Mutex;
-    std::unique_ptr<Properties> Value;
-};
-
-Instance& TheInstance()
-{
-    static Instance instance;
-    return instance;
-}
-
 Properties& P()
 {
-    Instance& instance = TheInstance();
-    std::lock_guard lock(instance.Mutex);
-    if (!instance.Value) {
-        instance.Value = std::make_unique<Properties>();
-    }
-    return *instance.Value;
+    return SettingsPropertySet<Properties>::Get();
 }
 
 bool IsBlank(const std::optional<QString>& text)
@@ -307,12 +293,7 @@ bool GeneralSettings::OpenTextFile(const QString& filePath,
 
 void GeneralSettings::ResetForTesting()
 {
-    std::unique_ptr<Properties> old;
-    {
-        Instance& instance = TheInstance();
-        std::lock_guard lock(instance.Mutex);
-        old = std::move(instance.Value);
-    }
+    SettingsPropertySet<Properties>::ResetForTesting();
 }
 
 } // namespace Veyra::Zentrix::Client

@@ -24,22 +24,21 @@
 
 namespace Veyra::Zentrix::Client {
 
-// TCollection: a collection of TValue with a default constructor, Add, Remove, Contains, Count,
-// Clear and iteration (OrderedSet).
-template <typename TValue, typename TCollection, SettingsModel TSettings>
-class SettingsCollectionProperty : public SettingsProperty<std::shared_ptr<TCollection>, TSettings> {
+// What both kinds share. The held container is the stored value (absent: none of its own); the
+// default container is Default.
+template <typename TContainer, SettingsModel TSettings>
+class SettingsContainerProperty : public SettingsProperty<std::shared_ptr<TContainer>, TSettings> {
 protected:
-    using Base = SettingsProperty<std::shared_ptr<TCollection>, TSettings>;
-    using Held = std::shared_ptr<TCollection>;
+    using Base = SettingsProperty<std::shared_ptr<TContainer>, TSettings>;
+    using Held = std::shared_ptr<TContainer>;
 
-public:
-    SettingsCollectionProperty(Held defaultValue, bool autoSave, QString propertyName)
+    // The most derived kind calls Bind at the end of its constructor.
+    SettingsContainerProperty(Held defaultValue, bool autoSave, QString propertyName)
         : Base(typename Base::DeferBind{}, std::move(defaultValue), autoSave, std::move(propertyName))
     {
-        this->Bind();
     }
-    ~SettingsCollectionProperty() override { this->Dispose(); }
 
+public:
     // Both absent, the same object, or equal elements in the same order.
     bool Equals(const Held& a, const Held& b) const override
     {
@@ -52,10 +51,90 @@ public:
         return *a == *b;
     }
 
-    void Add(TValue item, bool raise = true, bool skipSave = false)
+    // Drops an own container (the property reads as its default again), or, without one, takes
+    // a new empty container as its own.
+    void Clear(bool raise = true, bool skipSave = false)
     {
         std::lock_guard root(Base::Root());
-        OwnForChange()->Add(std::move(item));
+        this->SetStored(HasOwn() ? Held{} : std::make_shared<TContainer>());
+        if (raise) {
+            this->RaiseValueChanged(skipSave);
+        }
+    }
+
+    std::size_t Count() const
+    {
+        const Held held = this->Stored();
+        return held ? held->Count() : 0;
+    }
+    bool IsReadOnly() const { return false; }
+
+protected:
+    // Adds every element of the default to an empty container.
+    virtual void CopyDefault(TContainer& target, const TContainer& defaults) const = 0;
+
+    // An own container: not absent and not the default object itself (after Reset).
+    bool HasOwn() const
+    {
+        const Held held = this->Stored();
+        return held && held.get() != this->Default().get();
+    }
+
+    // The own container, made from a copy of the default's elements when there is none yet.
+    // Callers hold the root.
+    Held OwnForChange()
+    {
+        if (HasOwn()) {
+            return this->Stored();
+        }
+        auto held = std::make_shared<TContainer>();
+        if (const Held defaults = this->Default()) {
+            CopyDefault(*held, *defaults);
+        }
+        this->SetStored(held);
+        return held;
+    }
+
+    // Changes the own container with change and announces it when raise is set; without an own
+    // container and with an empty or absent default nothing happens and false is returned.
+    template <typename F>
+    bool RemoveFromOwn(bool raise, bool skipSave, F&& change)
+    {
+        std::lock_guard root(Base::Root());
+        if (!HasOwn()) {
+            const Held defaults = this->Default();
+            if (!defaults || defaults->Count() == 0) {
+                return false;
+            }
+        }
+        const bool removed = change(*OwnForChange());
+        if (raise) {
+            this->RaiseValueChanged(skipSave);
+        }
+        return removed;
+    }
+};
+
+// TCollection: a collection of TValue with a default constructor, Add, Remove, Contains, Count,
+// Clear and iteration (OrderedSet).
+template <typename TValue, typename TCollection, SettingsModel TSettings>
+class SettingsCollectionProperty : public SettingsContainerProperty<TCollection, TSettings> {
+protected:
+    using Container = SettingsContainerProperty<TCollection, TSettings>;
+    using Held = std::shared_ptr<TCollection>;
+
+public:
+    SettingsCollectionProperty(Held defaultValue, bool autoSave, QString propertyName)
+        : Container(std::move(defaultValue), autoSave, std::move(propertyName))
+    {
+        this->Bind();
+    }
+    ~SettingsCollectionProperty() override { this->Dispose(); }
+
+    void Add(TValue item, bool raise = true, bool skipSave = false)
+    {
+        std::lock_guard root(Container::Root());
+        this->OwnForChange()->Add(std::move(item));
         if (raise) {
             this->RaiseValueChanged(skipSave);
         }
@@ -65,29 +144,7 @@ public:
     // one and with an empty or absent default nothing happens and false is returned.
     bool Remove(const TValue& item, bool raise = true, bool skipSave = false)
     {
-        std::lock_guard root(Base::Root());
-        if (!HasOwn()) {
-            const Held defaults = this->Default();
-            if (!defaults || defaults->Count() == 0) {
-                return false;
-            }
-        }
-        const bool removed = OwnForChange()->Remove(item);
-        if (raise) {
-            this->RaiseValueChanged(skipSave);
-        }
-        return removed;
-    }
-
-    // Drops an own collection (the property reads as its default again), or, without one, takes
-    // a new empty collection as its own.
-    void Clear(bool raise = true, bool skipSave = false)
-    {
-        std::lock_guard root(Base::Root());
-        this->SetStored(HasOwn() ? Held{} : std::make_shared<TCollection>());
-        if (raise) {
-            this->RaiseValueChanged(skipSave);
-        }
+        return this->RemoveFromOwn(raise, skipSave, [&](TCollection& held) { return held.Remove(item); });
     }
 
     // The own collection's answer, else the default's.
@@ -99,13 +156,6 @@ public:
         const Held defaults = this->Default();
         return defaults && defaults->Count() > 0 && defaults->Contains(item);
     }
-
-    std::size_t Count() const
-    {
-        const Held held = this->Stored();
-        return held ? held->Count() : 0;
-    }
-    bool IsReadOnly() const { return false; }
 
     // A copy of the own collection's elements, in order (empty without one).
     std::vector<TValue> Items() const
@@ -130,58 +180,29 @@ public:
     }
 
 protected:
-    // An own collection: not absent and not the default object itself (after Reset).
-    bool HasOwn() const
-    {
-        const Held held = this->Stored();
-        return held && held.get() != this->Default().get();
-    }
-
-    // The own collection, made from a copy of the default's elements when there is none yet.
-    Held OwnForChange()
-    {
-        if (HasOwn()) {
-            return this->Stored();
-        }
-        auto held = std::make_shared<TCollection>();
-        AddRange(*held, this->Default().get());
-        this->SetStored(held);
-        return held;
-    }
+    void CopyDefault(TCollection& target, const TCollection& defaults) const override { AddRange(target, &defaults); }
 };
 
 // TDictionary: a map from TKey to TValue with a default constructor, Set (add or replace),
 // Remove, ContainsKey, Find, Count, Keys, Values and iteration over pairs (OrderedMap).
 template <typename TKey, typename TValue, typename TDictionary, SettingsModel TSettings>
-class SettingsDictionaryProperty : public SettingsProperty<std::shared_ptr<TDictionary>, TSettings> {
-    using Base = SettingsProperty<std::shared_ptr<TDictionary>, TSettings>;
+class SettingsDictionaryProperty : public SettingsContainerProperty<TDictionary, TSettings> {
+    using Container = SettingsContainerProperty<TDictionary, TSettings>;
     using Held = std::shared_ptr<TDictionary>;
 
 public:
     SettingsDictionaryProperty(Held defaultValue, bool autoSave, QString propertyName)
-        : Base(typename Base::DeferBind{}, std::move(defaultValue), autoSave, std::move(propertyName))
+        : Container(std::move(defaultValue), autoSave, std::move(propertyName))
     {
         this->Bind();
     }
     ~SettingsDictionaryProperty() override { this->Dispose(); }
 
-    // Both absent, the same object, or the same pairs in the same order.
-    bool Equals(const Held& a, const Held& b) const override
-    {
-        if (a.get() == b.get()) {
-            return true;
-        }
-        if (!a || !b) {
-            return false;
-        }
-        return *a == *b;
-    }
-
     // Adds the entry or replaces the value of an existing key; announces when raise is set.
     void Add(TKey key, TValue value, bool raise = true, bool skipSave = false)
     {
-        std::lock_guard root(Base::Root());
-        OwnForChange()->Set(std::move(key), std::move(value));
+        std::lock_guard root(Container::Root());
+        this->OwnForChange()->Set(std::move(key), std::move(value));
         if (raise) {
             this->RaiseValueChanged(skipSave);
         }
@@ -193,27 +214,7 @@ public:
 
     bool Remove(const TKey& key, bool raise = true, bool skipSave = false)
     {
-        std::lock_guard root(Base::Root());
-        if (!HasOwn()) {
-            const Held defaults = this->Default();
-            if (!defaults || defaults->Count() == 0) {
-                return false;
-            }
-        }
-        const bool removed = OwnForChange()->Remove(key);
-        if (raise) {
-            this->RaiseValueChanged(skipSave);
-        }
-        return removed;
-    }
-
-    void Clear(bool raise = true, bool skipSave = false)
-    {
-        std::lock_guard root(Base::Root());
-        this->SetStored(HasOwn() ? Held{} : std::make_shared<TDictionary>());
-        if (raise) {
-            this->RaiseValueChanged(skipSave);
-        }
+        return this->RemoveFromOwn(raise, skipSave, [&](TDictionary& held) { return held.Remove(key); });
     }
 
     bool ContainsKey(const TKey& key) const { return Lookup(key) != nullptr; }
@@ -221,7 +222,7 @@ public:
     // The value of the key in the own dictionary, else in the default; nothing when absent.
     std::optional<TValue> TryGetValue(const TKey& key) const
     {
-        std::lock_guard root(Base::Root());
+        std::lock_guard root(Container::Root());
         if (const TValue* value = Lookup(key)) {
             return *value;
         }
@@ -234,8 +235,8 @@ public:
     // Indexer write: adds or replaces the entry without announcing or saving.
     void Set(TKey key, TValue value)
     {
-        std::lock_guard root(Base::Root());
-        OwnForChange()->Set(std::move(key), std::move(value));
+        std::lock_guard root(Container::Root());
+        this->OwnForChange()->Set(std::move(key), std::move(value));
     }
 
     std::vector<TKey> Keys() const
@@ -249,13 +250,6 @@ public:
         return source ? source->Values() : std::vector<TValue>{};
     }
 
-    std::size_t Count() const
-    {
-        const Held held = this->Stored();
-        return held ? held->Count() : 0;
-    }
-    bool IsReadOnly() const { return false; }
-
     std::vector<std::pair<TKey, TValue>> Items() const
     {
         std::vector<std::pair<TKey, TValue>> items;
@@ -265,13 +259,15 @@ public:
         return items;
     }
 
-private:
-    bool HasOwn() const
+protected:
+    void CopyDefault(TDictionary& target, const TDictionary& defaults) const override
     {
-        const Held held = this->Stored();
-        return held && held.get() != this->Default().get();
+        for (const auto& [key, value] : defaults) {
+            target.Set(key, value);
+        }
     }
 
+private:
     // The own dictionary, or the default when there is none.
     Held ReadSource() const
     {
@@ -283,21 +279,6 @@ private:
     {
         const Held source = ReadSource();
         return source ? source->Find(key) : nullptr;
-    }
-
-    Held OwnForChange()
-    {
-        if (HasOwn()) {
-            return this->Stored();
-        }
-        auto held = std::make_shared<TDictionary>();
-        if (const Held defaults = this->Default()) {
-            for (const auto& [key, value] : *defaults) {
-                held->Set(key, value);
-            }
-        }
-        this->SetStored(held);
-        return held;
     }
 };
 

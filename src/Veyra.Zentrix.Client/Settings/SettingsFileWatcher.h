@@ -20,8 +20,8 @@ public:
     // Nothing is watched before Start. The callback must not throw; failures it lets out are
     // dropped.
     SettingsFileWatcher(QString directory, QString fileName, Callback callback);
-    // Stops the thread and waits for a running callback to end (unless called from the
-    // callback itself).
+    // Stops the thread and waits for a running callback to end; called from the callback
+    // itself, it returns at once and the thread ends on its own after the callback.
     ~SettingsFileWatcher();
 
     SettingsFileWatcher(const SettingsFileWatcher&) = delete;

@@ -39,6 +39,19 @@ struct SettingsFileWatcher::Impl {
     int stopFd = -1;
     int watch = -1;
     std::thread thread;
+    // Set on the watcher's own thread when the watcher is destroyed from its callback: the
+    // thread then owns this and deletes it when it ends.
+    bool orphaned = false;
+
+    ~Impl()
+    {
+        if (inotifyFd >= 0) {
+            ::close(inotifyFd);
+        }
+        if (stopFd >= 0) {
+            ::close(stopFd);
+        }
+    }
 
     bool AddWatch()
     {
@@ -128,16 +141,13 @@ SettingsFileWatcher::~SettingsFileWatcher()
         const std::uint64_t one = 1;
         static_cast<void>(::write(impl_->stopFd, &one, sizeof one));
         if (impl_->thread.get_id() == std::this_thread::get_id()) {
+            // The running callback and the rest of Run still use impl_: the thread frees it.
+            impl_->orphaned = true;
             impl_->thread.detach();
-            return; // the thread still uses impl_ and its descriptors; they are left to the process
+            static_cast<void>(impl_.release());
+            return;
         }
         impl_->thread.join();
-    }
-    if (impl_->inotifyFd >= 0) {
-        ::close(impl_->inotifyFd);
-    }
-    if (impl_->stopFd >= 0) {
-        ::close(impl_->stopFd);
     }
 }
 
@@ -159,7 +169,12 @@ void SettingsFileWatcher::Start()
         throw Veyra::Common::IOException(std::string("Cannot watch the settings folder: ") + std::strerror(error));
     }
     impl_->AddWatch();
-    impl_->thread = std::thread([impl = impl_.get()] { impl->Run(); });
+    impl_->thread = std::thread([impl = impl_.get()] {
+        impl->Run();
+        if (impl->orphaned) {
+            delete impl;
+        }
+    });
     impl_->started.store(true);
 }
 

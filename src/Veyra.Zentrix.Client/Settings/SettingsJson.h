@@ -62,7 +62,9 @@ public:
 };
 
 // Null uninstalls. Without a protector a secret is written as null (never in clear) and a stored
-// value is read as the secret itself.
+// value is read as the secret itself, so the host installs it before it loads a settings class
+// with a secret: a protected value read without it would be taken for the secret and sealed
+// again at the next save.
 void SetSettingsSecretProtector(std::shared_ptr<ISettingsSecretProtector> protector);
 std::shared_ptr<ISettingsSecretProtector> GetSettingsSecretProtector();
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Settings/SteamSettings.h"
 
+#include "Settings/SettingsPropertySet.h"
+
 #include <mutex>
 #include <vector>
 
@@ -59,25 +61,9 @@ struct Properties {
     }
 };
 
-struct Instance {
-    std::mutex Mutex;
-    std::unique_ptr<Properties> Value;
-};
-
-Instance& TheInstance()
-{
-    static Instance instance;
-    return instance;
-}
-
 Properties& P()
 {
-    Instance& instance = TheInstance();
-    std::lock_guard lock(instance.Mutex);
-    if (!instance.Value) {
-        instance.Value = std::make_unique<Properties>();
-    }
-    return *instance.Value;
+    return SettingsPropertySet<Properties>::Get();
 }
 
 } // namespace
@@ -163,12 +149,7 @@ void SteamSettings::SetSteamProgramPathChangedHandler(std::function<void()> hand
 
 void SteamSettings::ResetForTesting()
 {
-    std::unique_ptr<Properties> old;
-    {
-        Instance& instance = TheInstance();
-        std::lock_guard lock(instance.Mutex);
-        old = std::move(instance.Value);
-    }
+    SettingsPropertySet<Properties>::ResetForTesting();
 }
 
 } // namespace Veyra::Zentrix::Client

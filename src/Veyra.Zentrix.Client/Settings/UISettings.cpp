@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Settings/UISettings.h"
 
-#include <mutex>
+#include "Settings/SettingsPropertySet.h"
 
 namespace Veyra::Zentrix::Client {
 
@@ -46,25 +46,9 @@ struct Properties {
                                                                        QStringLiteral("StartDefaultPageName")};
 };
 
-struct Instance {
-    std::mutex Mutex;
-    std::unique_ptr<Properties> Value;
-};
-
-Instance& TheInstance()
-{
-    static Instance instance;
-    return instance;
-}
-
 Properties& P()
 {
-    Instance& instance = TheInstance();
-    std::lock_guard lock(instance.Mutex);
-    if (!instance.Value) {
-        instance.Value = std::make_unique<Properties>();
-    }
-    return *instance.Value;
+    return SettingsPropertySet<Properties>::Get();
 }
 
 } // namespace
@@ -131,12 +115,7 @@ UISettings::Reference<std::optional<QString>>& UISettings::StartDefaultPageName(
 
 void UISettings::ResetForTesting()
 {
-    std::unique_ptr<Properties> old;
-    {
-        Instance& instance = TheInstance();
-        std::lock_guard lock(instance.Mutex);
-        old = std::move(instance.Value);
-    }
+    SettingsPropertySet<Properties>::ResetForTesting();
 }
 
 } // namespace Veyra::Zentrix::Client

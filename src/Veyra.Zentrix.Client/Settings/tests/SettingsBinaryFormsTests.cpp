@@ -141,6 +141,44 @@ TEST(SettingsMessagePackFormTest, SteamSettings)
     EXPECT_TRUE(longer.IsRunSteamAdministrator);
 }
 
+TEST(SettingsMessagePackFormTest, DefaultModelsMemberByMember)
+{
+    // GeneralSettings_: array of 23; the date-time as [timestamp of its clock time, offset].
+    auto general = Bytes({0xDC, 0x00, 23, 0xC3, 0x00, 0xC2, 0xC2, 0xC3, 0xC3, 0xC2, 0xC0, 0x00, 0xC3, 0xC2, 0xC2,
+                          0xC0, 0xC3, 0x92, 0xC7, 0x0C, 0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xF1, 0x88,
+                          0x6E, 0x09, 0x00, 0x00, 0x00, 0xC0, 0x00, 0xC0, 0xC2, 0xC0, 0xC0, 0xC0});
+    EXPECT_EQ(MessagePackSerializer::Serialize(GeneralSettings_()), general);
+
+    // UISettings_: array of 19; 150 as 0xCC 0x96, the opacities as float64.
+    std::vector<std::byte> ui = Bytes({0xDC, 0x00, 19, 0x00, 0xA9});
+    for (const char c : std::string_view("#FF0078D7")) {
+        ui.push_back(static_cast<std::byte>(c));
+    }
+    const auto opacity = Bytes({0xCB, 0x3F, 0xE9, 0x99, 0x99, 0x99, 0x99, 0x99, 0x9A});
+    const auto middle = Bytes({0xC3, 0xC0, 0xC0, 0xC3, 0xC0, 0xC0, 0xCC, 0x96, 0xC2});
+    ui.insert(ui.end(), middle.begin(), middle.end());
+    ui.insert(ui.end(), opacity.begin(), opacity.end());
+    for (const int b : {0x03, 0xC2, 0xC2, 0xD9, 52}) {
+        ui.push_back(static_cast<std::byte>(b));
+    }
+    for (const char c : std::string_view("qrc:/Veyra.Zentrix.Client.Desktop/UI/Assets/back.png")) {
+        ui.push_back(static_cast<std::byte>(c));
+    }
+    ui.insert(ui.end(), opacity.begin(), opacity.end());
+    for (const int b : {0x03, 0xC0, 0xC0}) {
+        ui.push_back(static_cast<std::byte>(b));
+    }
+    EXPECT_EQ(MessagePackSerializer::Serialize(UISettings_()), ui);
+
+    // A set of DontPromptType is an array of integers.
+    UISettings_ prompts;
+    prompts.MessageBoxDontPrompts = std::make_shared<OrderedSet<DontPromptType>>(
+        OrderedSet<DontPromptType>{DontPromptType::AndroidCertificateTrustTip, DontPromptType::Donate});
+    const auto set = Bytes({0xC0, 0x92, 0x05, 0x02, 0xC3});
+    const auto bytes = MessagePackSerializer::Serialize(prompts);
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), set.begin(), set.end()), bytes.end());
+}
+
 TEST(SettingsMessagePackFormTest, GeneralAndUiSettings)
 {
     GeneralSettings_ general;

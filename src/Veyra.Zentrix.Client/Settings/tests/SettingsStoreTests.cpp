@@ -5,6 +5,7 @@
 #include "SettingsTestSupport.h"
 
 #include "Settings/GeneralSettings.h"
+#include "Settings/SettingsFileWatcher.h"
 #include "Settings/SteamSettings.h"
 #include "Settings/UISettings.h"
 
@@ -321,6 +322,28 @@ TEST(SettingsStoreTest, TheWatcherFollowsAFolderThatIsRemovedAndCreatedAgain)
     QThread::msleep(200);
     WriteAll(path, OutsideContent(3));
     EXPECT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Last() && recorder.Last()->Number == 3; }, 4000));
+}
+
+TEST(SettingsStoreTest, AWatcherDestroyedFromItsOwnCallbackEndsCleanly)
+{
+    // As when the last owner of a monitor lets it go inside a reload.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::atomic_bool called{false};
+    std::atomic_bool destroyed{false};
+    std::unique_ptr<SettingsFileWatcher> watcher;
+    watcher = std::make_unique<SettingsFileWatcher>(dir.path(), QStringLiteral("a.json"), [&] {
+        called = true;
+        watcher.reset();
+        destroyed = true;
+    });
+    watcher->Start();
+    WriteAll(dir.filePath(QStringLiteral("a.json")), "{}");
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return destroyed.load(); }, 2000));
+    EXPECT_TRUE(called);
+    // The thread goes on to its end on its own; give it the time to do so (under the sanitizers
+    // a use of the destroyed watcher shows here).
+    QThread::msleep(200);
 }
 
 // ---- a save interrupted by SIGKILL ----
