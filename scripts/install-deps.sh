@@ -13,6 +13,7 @@ packages=(
   libsqlite3-dev libssl-dev
   zlib1g-dev libbrotli-dev libzstd-dev liblz4-dev
   libgtest-dev libgmock-dev
+  locales
   xvfb xauth
 )
 
