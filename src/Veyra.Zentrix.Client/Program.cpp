@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Entry point of every process role of lumora.
-int main()
+#include "Startup/Program.h"
+
+int main(int argc, char** argv)
 {
-    return 0;
+    return Veyra::Zentrix::Client::Program::Main(argc, argv);
 }

@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The entry point of every process role.
+#include "Startup/Program.h"
+
+#include "Logging/HostLogging.h"
+#include "Startup/AssemblyInfo.h"
+#include "Startup/ProcessEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <exception>
+#include <mutex>
+
+namespace Veyra::Zentrix::Client {
+
+namespace {
+
+std::mutex baseDirectoryMutex;
+QString baseDirectory;
+
+QString ExecutableFolder()
+{
+    const QString path = ProcessEnvironment::ExecutablePath();
+    return path.isEmpty() ? QDir::currentPath() : QFileInfo(path).absolutePath();
+}
+
+// Runs the task to completion on this thread, serving its events meanwhile.
+template <typename T>
+T RunToCompletion(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    std::exception_ptr failure;
+    bool done = false;
+    auto driver = [](QCoro::Task<T> inner, std::optional<T>& value, std::exception_ptr& error,
+                     bool& finished) -> QCoro::Task<> {
+        try {
+            value.emplace(co_await std::move(inner));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        finished = true;
+    }(std::move(task), result, failure, done);
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return std::move(*result);
+}
+
+} // namespace
+
+Program::Program(std::optional<QStringList> arguments) : Startup(std::move(arguments)) {}
+
+Program::~Program()
+{
+    if (Current == this) {
+        Current = nullptr;
+    }
+}
+
+QString Program::BaseDirectory()
+{
+    {
+        std::lock_guard lock(baseDirectoryMutex);
+        if (!baseDirectory.isEmpty()) {
+            return baseDirectory;
+        }
+    }
+    return ExecutableFolder();
+}
+
+void Program::SetBaseDirectoryForTesting(const QString& folder)
+{
+    std::lock_guard lock(baseDirectoryMutex);
+    baseDirectory = folder;
+}
+
+int Program::Main(int argc, char** argv)
+{
+    // Bound before anything can log, so that no early entry fixes Log on a silent factory.
+    HostLogging::InstallFactory();
+    // The identity section is part of every executable of the product.
+    static_cast<void>(AssemblyInfo::OwnIdentity());
+
+    QCoreApplication application(argc, argv);
+
+    try {
+        QDir folder(ExecutableFolder());
+        if (folder.dirName().compare(QLatin1String("assemblies"), Qt::CaseInsensitive) == 0 && folder.cdUp()) {
+            std::lock_guard lock(baseDirectoryMutex);
+            baseDirectory = folder.absolutePath();
+        }
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "%s\n", failure.what());
+    }
+
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    int exitCode = 0;
+    if (TryRunHeadlessIdle(arguments, exitCode)) {
+        return exitCode;
+    }
+
+    Program program(arguments);
+    RegisterBuiltInPlugins();
+    Current = &program;
+    return RunToCompletion(program.StartAsync());
+}
+
+} // namespace Veyra::Zentrix::Client

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The headless `app` shortcut of the entry point: a per-app child without a window option idles
+// its app before the start-up object, the settings, the logging or any UI exist.
+#include "Startup/Startup.h"
+
+#include "Steam/HeadlessSteamIdleWorker.h"
+
+#include "Veyra.Common/ExceptionExtensions.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTextStream>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdio>
+
+namespace Veyra::Zentrix::Client {
+
+namespace {
+
+// Runs the task to completion on this thread, serving its events meanwhile; a failure of the
+// task is raised here (QCoro::waitFor would wait for ever on one).
+int RunToCompletion(QCoro::Task<int> task)
+{
+    int result = 0;
+    std::exception_ptr failure;
+    bool done = false;
+    [](QCoro::Task<int> inner, int& value, std::exception_ptr& error, bool& finished) -> QCoro::Task<> {
+        try {
+            value = co_await std::move(inner);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        finished = true;
+    }(std::move(task), result, failure, done);
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return result;
+}
+
+} // namespace
+
+bool Startup::TryRunHeadlessIdle(const QStringList& arguments, int& exitCode)
+{
+    exitCode = 0;
+    try {
+        QStringList list = arguments;
+        if (!list.isEmpty()) {
+            if (const auto converted = GetArgsByCustomUrlScheme(list.front())) {
+                list = *converted;
+            }
+        }
+        if (list.size() < 2 || list.at(0).compare(QLatin1String("-clt"), Qt::CaseInsensitive) != 0 ||
+            list.at(1) != QLatin1String("app")) {
+            return false;
+        }
+        Cli::RootCommand root;
+        root.Commands.push_back(CreateSteamAppCommand([](int appId, bool, bool, bool) -> QCoro::Task<int> {
+            co_return HeadlessSteamIdleWorker::Run(appId);
+        }));
+        const QStringList commandLine = list.mid(1);
+        const Cli::ParseResult parsed = root.Parse(commandLine);
+        if (parsed.Errors.isEmpty() &&
+            (parsed.GetBool(QStringLiteral("-achievement")) || parsed.GetBool(QStringLiteral("-cloudmanager")))) {
+            return false; // the full start opens the window
+        }
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        exitCode = RunToCompletion(root.InvokeAsync(commandLine, out, err));
+        return true;
+    } catch (...) {
+        const QByteArray text =
+            QByteArray::fromStdString(Veyra::Common::ExceptionExtensions::ToString(std::current_exception())) + '\n';
+        std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
+        std::fflush(stderr);
+        exitCode = 1;
+        return true;
+    }
+}
+
+} // namespace Veyra::Zentrix::Client

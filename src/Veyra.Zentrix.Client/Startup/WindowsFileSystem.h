@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The file-system initialiser of the desktop build: it chooses the application-data and cache
+// roots (IOPath) before logging starts.
+//
+// - Portable copy (the default): "AppData" and "Cache" in the program's base folder.
+// - Installed copy (the registry value "InstPath" under HKLM\SOFTWARE\Lumora names the base
+//   folder; the machine hive is read from MachineRegistryDirectory, since the roots that hold
+//   the per-user store are not chosen yet): $XDG_DATA_HOME/Lumora and $XDG_CACHE_HOME/Lumora (the per-user cache, never a
+//   shared temporary folder); the databases of an older portable layout are carried over once.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace Veyra::Zentrix::Client {
+
+class WindowsFileSystem
+{
+public:
+    WindowsFileSystem() = delete;
+
+    static constexpr const char* InstPathSubKey = "SOFTWARE\\Lumora";
+    static constexpr const char* InstPathValueName = "InstPath";
+    // Where the installer keeps the machine-wide registry store.
+    static constexpr const char* MachineRegistryDirectory = "/etc/lumora/Registry";
+
+    // Chooses and creates both roots and installs them in IOPath. Throws
+    // UnauthorizedAccessException when a root cannot be created for lack of access, IOException
+    // for other failures.
+    static void InitFileSystem();
+
+    struct Layout {
+        QString BaseDirectory;
+        bool IsInstalledCopy = false;
+        QString InstalledDataDirectory;  // used for an installed copy
+        QString InstalledCacheDirectory; // used for an installed copy
+        bool IsElevated = false;
+    };
+    // The same over explicit inputs (tests).
+    static void InitFileSystem(const Layout& layout);
+
+    // The per-user data folder of an installed copy: $XDG_DATA_HOME/Lumora.
+    static QString AppDataDirectory();
+    // The per-user cache folder of an installed copy: $XDG_CACHE_HOME/Lumora.
+    static QString CacheDirectoryOfInstalledCopy();
+
+    // True when the installation folder equals the base folder, ignoring letter case and
+    // trailing separators ("/" and "\"); a missing value counts as the empty text.
+    static bool IsInstalledCopy(const QString& baseDirectory,
+                                const QString& registryDirectory = QLatin1String(MachineRegistryDirectory));
+    static bool IsSameInstallFolder(const QString& installPath, const QString& baseDirectory);
+
+    // Carries one database group (the main file, then its companions) from the old folder to the
+    // new one. The copy is made once, while neither the new main file nor its marker exists, and
+    // is checked against the source's SHA-384 before the marker is written; an elevated start
+    // deletes the old files once the marker shows a checked copy and the old main file has not
+    // changed since. A failed copy throws IOException and leaves no marker.
+    static void EnumerateDbFiles(const QString& oldDirectory, const QString& newDirectory, const QString& mainFile,
+                                 const QStringList& companions, bool isElevated);
+
+    // The SHA-384 of the file's bytes; empty (and logged with tag "OpenRead") when it cannot be
+    // read.
+    static QByteArray CalcHashData(const QString& filePath);
+};
+
+} // namespace Veyra::Zentrix::Client

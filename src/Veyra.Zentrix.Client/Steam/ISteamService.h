@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the host calls of the local Steam integration: the remembered accounts of the Steam
+// client, ending and starting Steam, and the detected Steam program. The Steam integration
+// implements it and registers it in the container of processes that carry the Steam services.
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+namespace Veyra::Zentrix::Client {
+
+// A Steam account remembered on this computer.
+struct SteamRememberedUser {
+    QString AccountName;
+    bool MostRecent = false;
+    bool AutoLogin = false;
+
+    friend bool operator==(const SteamRememberedUser&, const SteamRememberedUser&) = default;
+};
+
+class ISteamService
+{
+public:
+    virtual ~ISteamService() = default;
+
+    // The remembered users; false when Steam's file could not be read.
+    virtual bool TryGetRememberUserList(std::vector<SteamRememberedUser>& users) = 0;
+    // Ends the Steam processes; false when that failed.
+    virtual QCoro::Task<bool> TryKillSteamProcess() = 0;
+    // Writes the remembered users back to Steam's file.
+    virtual void UpdateLocalUserData(const std::vector<SteamRememberedUser>& users) = 0;
+    // Makes the account Steam's auto-login user.
+    virtual QCoro::Task<> SetSteamCurrentUserAsync(QString accountName) = 0;
+    // Starts Steam with the start parameters (the Steam setting as the user wrote it; the
+    // service splits it into arguments).
+    virtual void StartSteam(const std::optional<QString>& arguments) = 0;
+    // The detected path of the Steam executable; empty when none was found.
+    virtual QString SteamProgramPath() const = 0;
+};
+
+} // namespace Veyra::Zentrix::Client
