@@ -118,10 +118,15 @@ public:
     {
         MessagePackReader nested(data, options_);
         nested.depth_ = depth_;
+        nested.decompressed_ = decompressed_;
         return nested;
     }
 
 private:
+    // The LZ4 framings count what they produce here, nested readers included, so that frames
+    // inside frames cannot multiply the input beyond MaximumDecompressedLength per message.
+    friend class MessagePackSerializer;
+
     void Require(std::size_t count) const;
     std::uint8_t Byte();
     std::uint64_t BigEndian(int bytes);
@@ -131,6 +136,7 @@ private:
     MessagePackOptions options_;
     std::size_t position_ = 0;
     int depth_ = 0;
+    std::int64_t decompressed_ = 0;
 };
 
 } // namespace Veyra::Common

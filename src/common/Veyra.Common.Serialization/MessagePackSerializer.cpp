@@ -48,6 +48,14 @@ void CheckDeclared(std::int64_t declared, std::size_t compressedSize, const Mess
         ThrowCorrupt();
 }
 
+// Adds what a framing declares to what the message has produced so far.
+void CountDecompressed(std::int64_t& total, std::int64_t declared, const MessagePackOptions& options)
+{
+    if (declared > options.MaximumDecompressedLength - total)
+        throw MessagePackSerializationException::Lz4LengthExceedsMaximum();
+    total += declared;
+}
+
 void DecompressInto(std::vector<std::byte>& plain, std::span<const std::byte> block, std::int64_t declared)
 {
     const auto offset = plain.size();
@@ -108,6 +116,7 @@ bool MessagePackSerializer::TryDecompress(MessagePackReader& reader, std::vector
         const std::int64_t declared = data.ReadInt64();
         const auto block = data.ReadRaw(data.Remaining());
         CheckDeclared(declared, block.size(), options);
+        CountDecompressed(probe.decompressed_, declared, options);
         plain.clear();
         DecompressInto(plain, block, declared);
         reader = probe;
@@ -139,6 +148,7 @@ bool MessagePackSerializer::TryDecompress(MessagePackReader& reader, std::vector
             throw MessagePackSerializationException::Lz4LengthExceedsMaximum();
         blocks.push_back(block);
     }
+    CountDecompressed(probe.decompressed_, total, options);
     plain.clear();
     plain.reserve(static_cast<std::size_t>(total));
     for (std::size_t i = 0; i < blocks.size(); ++i)

@@ -3,8 +3,9 @@
 // a value whose plain form reaches CompressionMinLength is written as LZ4 block array (extension 98
 // with the chunk lengths, then one bin per chunk) or single block (extension 99); readers accept
 // the plain form and both framings whatever the options say. Declared lengths are checked against
-// MaximumDecompressedLength and against what the compressed bytes can expand to before anything is
-// allocated, and each chunk must decompress to exactly its declared length.
+// MaximumDecompressedLength (for all framings of one message together, nested ones included) and
+// against what the compressed bytes can expand to before anything is allocated, and each chunk must
+// decompress to exactly its declared length.
 #pragma once
 
 #include "Veyra.Common.Serialization/ValueCodecs.h"
@@ -57,6 +58,7 @@ public:
         }
         MessagePackReader nested = reader.Nested(plain);
         ValueCodec<T>::ReadMessagePack(nested, value);
+        reader.decompressed_ = nested.decompressed_;
     }
 
     // Writes `plain` (one encoded value) in the writer's framing, or as it is when shorter than

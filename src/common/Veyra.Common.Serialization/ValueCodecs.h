@@ -385,21 +385,15 @@ template <> struct ValueCodec<DateTimeOffset> {
 };
 
 // The portable 16-byte form of a date-time with offset, selected per field with
-// As<PortableDateTimeOffsetCodec>: offset minutes as int16, six zero bytes, UTC ticks. The reader
-// takes the int16 and ignores bytes 2..7. MessagePack and JSON as the ordinary form.
+// As<PortableDateTimeOffsetCodec>: offset minutes as int16, six zero bytes, UTC ticks. The reader is
+// the ordinary form's, which takes the int16 and ignores bytes 2..7; MessagePack and JSON as the
+// ordinary form.
 struct PortableDateTimeOffsetCodec : ValueCodec<DateTimeOffset> {
     static void WriteCompact(CompactWriter& w, const DateTimeOffset& v)
     {
         w.WriteValue<std::int16_t>(v.OffsetMinutes());
         w.WriteZeros(6);
         w.WriteValue<std::int64_t>(v.UtcTicks());
-    }
-    static void ReadCompact(CompactReader& r, DateTimeOffset& v)
-    {
-        const auto offset = r.ReadValue<std::int16_t>();
-        r.Skip(6);
-        const auto ticks = r.ReadValue<std::int64_t>();
-        v = DateTimeOffset::FromUtcTicks(ticks, offset);
     }
 };
 

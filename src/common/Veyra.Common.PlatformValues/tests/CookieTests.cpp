@@ -272,5 +272,26 @@ TEST(CookieCollectionForms, EachCookieIsCompressedByItselfWithTheWritersOptions)
     EXPECT_EQ(MessagePackSerializer::Deserialize<CookieCollection>(MessagePackSerializer::Serialize(cookies, options), options).Count(), 2u);
 }
 
+TEST(CookieCollectionForms, FramesInsideAFrameShareTheMessagesDecompressionLimit)
+{
+    // Each cookie's framing holds 100 KB and the outer framing squeezes the cookies' compressed
+    // blocks again: a few hundred bytes that expand to 3 MB.
+    CookieCollection cookies;
+    for (int i = 0; i < 30; ++i) {
+        Cookie cookie("c" + std::to_string(i), std::string(100 * 1024, 'z'));
+        cookie.SetDomain("example.com");
+        cookies.Add(cookie);
+    }
+    auto options = Serializable::GetMessagePackOptions();
+    const auto bytes = MessagePackSerializer::Serialize(cookies, options);
+    EXPECT_LT(bytes.size(), 4u * 1024);
+
+    options.MaximumDecompressedLength = 4 * 1024 * 1024;
+    EXPECT_EQ(MessagePackSerializer::Deserialize<CookieCollection>(bytes, options).Count(), 30u);
+    options.MaximumDecompressedLength = 1024 * 1024;
+    EXPECT_EQ(FailureText([&] { MessagePackSerializer::Deserialize<CookieCollection>(bytes, options); }),
+              "LZ4 block declares a decompressed length that exceeds the configured maximum.");
+}
+
 } // namespace
 } // namespace Veyra::Common

@@ -56,9 +56,12 @@ std::vector<Golden> Goldens()
             "01 00 00 00 33 22 11 00 55 44 77 66 88 99 aa bb cc dd ee ff"),
         Entry("absent nullable int32", noInt, "00 00 00 00 00 00 00 00"),
         Entry("present nullable int32", std::optional<std::int32_t>(-2), "01 00 00 00 FE FF FF FF"),
+        Entry("present nullable int32 of one", std::optional<std::int32_t>(1), "01 00 00 00 01 00 00 00"),
         Entry("date-time with offset", May1At12Plus8, "E0 01 00 00 00 00 00 00 00 20 0E 2C 93 69 DC 08"),
         Entry("date-time with offset west", DateTimeOffset(2024, 5, 1, 12, 0, 0, TimeSpan(-5, 0, 0)),
             "D4 FE FF FF 00 00 00 00 00 68 07 23 00 6A DC 08"),
+        Entry("date-time with offset across midnight", DateTimeOffset(2024, 1, 2, 3, 4, 5, TimeSpan(8, 0, 0)),
+            "E0 01 00 00 00 00 00 00 80 80 9C 6C FC 0A DC 08"),
         Entry(
             "clock-in request", ClockInRequest { May1At12Plus8 }, "01 E0 01 00 00 00 00 00 00 00 20 0E 2C 93 69 DC 08"),
         Entry("date-time utc kind", DateTime(2024, 5, 1, 4, 0, 0, DateTimeKind::Utc), "00 20 0E 2C 93 69 DC 48"),

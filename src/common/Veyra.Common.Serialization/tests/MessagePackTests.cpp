@@ -58,6 +58,8 @@ std::vector<Golden> Goldens()
             "92 D6 FF 66 32 2E C0 CD 01 E0"),
         Entry("date-time with offset west", DateTimeOffset(2024, 5, 1, 12, 0, 0, TimeSpan(-5, 0, 0)),
             "92 D6 FF 66 32 2E C0 D1 FE D4"),
+        Entry("date-time with offset across midnight", DateTimeOffset(2024, 1, 2, 3, 4, 5, TimeSpan(8, 0, 0)),
+            "92 D6 FF 65 93 7D 25 CD 01 E0"),
         Entry("timestamp 64", DateTime(2024, 5, 1, 12, 0, 0, 1, DateTimeKind::Utc), "D7 FF 00 3D 09 00 66 32 2E C0"),
         Entry("timestamp 96 before 1970", DateTime(1969, 12, 31, 23, 59, 59, 500, DateTimeKind::Utc),
             "C7 0C FF 1D CD 65 00 FF FF FF FF FF FF FF FF"),

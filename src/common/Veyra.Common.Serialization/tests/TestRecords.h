@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Records declared the way record authors declare them, shaped like the system's token pair,
-// paged result, selection item, envelope, fixed-size request and version-tolerant profile, plus
-// hex helpers for byte tables.
+// paged result, selection item, envelope, fixed-size request and version-tolerant profile; the hex
+// helpers of the byte tables are the shared golden-table ones.
 #pragma once
 
+#include "Veyra.Common.Primitives/tests/GoldenBytes.h"
 #include "Veyra.Common.Serialization/Serialization.h"
 
 #include <gtest/gtest.h>
@@ -16,59 +17,10 @@
 
 namespace Veyra::Common::Testing {
 
-inline std::vector<std::byte> Hex(std::string_view text)
-{
-    std::vector<std::byte> bytes;
-    int high = -1;
-    for (const char c : text) {
-        int value;
-        if (c >= '0' && c <= '9')
-            value = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            value = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            value = c - 'A' + 10;
-        else
-            continue;
-        if (high < 0) {
-            high = value;
-        } else {
-            bytes.push_back(static_cast<std::byte>(high * 16 + value));
-            high = -1;
-        }
-    }
-    return bytes;
-}
-
-inline std::string ToHex(std::span<const std::byte> bytes)
-{
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i > 0)
-            text += ' ';
-        const auto b = std::to_integer<unsigned>(bytes[i]);
-        text += digits[b >> 4];
-        text += digits[b & 15];
-    }
-    return text;
-}
-
-// The normalised hex text of a table entry (spacing and letter case as ToHex writes them).
-inline std::string Normal(std::string_view hex)
-{
-    return ToHex(Hex(hex));
-}
-
-template <class F> std::string FailureText(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no failure>";
-}
+using Golden::FailureText;
+using Golden::Hex;
+using Golden::Normal;
+using Golden::ToHex;
 
 struct JWTEntity {
     DateTimeOffset ExpiresIn;
