@@ -5,6 +5,7 @@
 #include "Logging/HostLogging.h"
 #include "Startup/AssemblyInfo.h"
 #include "Startup/ProcessEnvironment.h"
+#include "Startup/RunToCompletion.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,31 +26,6 @@ QString ExecutableFolder()
 {
     const QString path = ProcessEnvironment::ExecutablePath();
     return path.isEmpty() ? QDir::currentPath() : QFileInfo(path).absolutePath();
-}
-
-// Runs the task to completion on this thread, serving its events meanwhile.
-template <typename T>
-T RunToCompletion(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    std::exception_ptr failure;
-    bool done = false;
-    auto driver = [](QCoro::Task<T> inner, std::optional<T>& value, std::exception_ptr& error,
-                     bool& finished) -> QCoro::Task<> {
-        try {
-            value.emplace(co_await std::move(inner));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        finished = true;
-    }(std::move(task), result, failure, done);
-    while (!done) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    return std::move(*result);
 }
 
 } // namespace

@@ -3,47 +3,16 @@
 // its app before the start-up object, the settings, the logging or any UI exist.
 #include "Startup/Startup.h"
 
+#include "Startup/RunToCompletion.h"
 #include "Steam/HeadlessSteamIdleWorker.h"
 
 #include "Veyra.Common/ExceptionExtensions.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QTextStream>
-
-#include <qcoro/qcorotask.h>
 
 #include <cstdio>
 
 namespace Veyra::Zentrix::Client {
-
-namespace {
-
-// Runs the task to completion on this thread, serving its events meanwhile; a failure of the
-// task is raised here (QCoro::waitFor would wait for ever on one).
-int RunToCompletion(QCoro::Task<int> task)
-{
-    int result = 0;
-    std::exception_ptr failure;
-    bool done = false;
-    [](QCoro::Task<int> inner, int& value, std::exception_ptr& error, bool& finished) -> QCoro::Task<> {
-        try {
-            value = co_await std::move(inner);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        finished = true;
-    }(std::move(task), result, failure, done);
-    while (!done) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    return result;
-}
-
-} // namespace
 
 bool Startup::TryRunHeadlessIdle(const QStringList& arguments, int& exitCode)
 {

@@ -144,17 +144,27 @@ void WindowsFileSystem::EnumerateDbFiles(const QString& oldDirectory, const QStr
         if (sourceHash.isEmpty()) {
             throw IOException("Could not read the database \"" + oldMain.toStdString() + "\".");
         }
-        IOPath::CopyFile(oldMain, newMain, true);
-        for (const QString& companion : companions) {
-            IOPath::CopyFile(Join(oldDirectory, companion), Join(newDirectory, companion), true);
-        }
-        // The marker vouches for the copy: it is written only once the copy reads back as the
-        // source did, so a later start never deletes the old files over a broken copy.
-        if (CalcHashData(newMain) != sourceHash) {
+        // A partial copy is removed again: left in place, it would count as the moved database
+        // on the next start (without its journal) and the copy would never be retried.
+        const auto removeCopy = [&] {
             IOPath::FileTryDelete(newMain);
             for (const QString& companion : companions) {
                 IOPath::FileTryDelete(Join(newDirectory, companion));
             }
+        };
+        try {
+            IOPath::CopyFile(oldMain, newMain, true);
+            for (const QString& companion : companions) {
+                IOPath::CopyFile(Join(oldDirectory, companion), Join(newDirectory, companion), true);
+            }
+        } catch (...) {
+            removeCopy();
+            throw;
+        }
+        // The marker vouches for the copy: it is written only once the copy reads back as the
+        // source did, so a later start never deletes the old files over a broken copy.
+        if (CalcHashData(newMain) != sourceHash) {
+            removeCopy();
             throw IOException("The copy of \"" + oldMain.toStdString() + "\" does not match the original.");
         }
         QSaveFile markerFile(marker);

@@ -186,6 +186,27 @@ TEST(WindowsFileSystem, OldDatabaseIsKeptWhenTheCopyIsGone)
     EXPECT_EQ(ReadFile(old + QStringLiteral("/application2.dbf")), QByteArray("second database"));
 }
 
+TEST(WindowsFileSystem, FailedCopyLeavesNoPartialDatabaseAndIsRetried)
+{
+    QTemporaryDir base;
+    QTemporaryDir user;
+    const QString old = base.path() + QStringLiteral("/AppData");
+    const QString data = user.path() + QStringLiteral("/data");
+    WriteFile(old + QStringLiteral("/application.dbf"), "main database");
+    WriteFile(old + QStringLiteral("/application.dbf-wal"), "wal");
+    // The journal cannot be copied: a folder stands in its place.
+    ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/application.dbf-wal")));
+    const QStringList companions{QStringLiteral("application.dbf-wal")};
+    EXPECT_THROW(WindowsFileSystem::EnumerateDbFiles(old, data, QStringLiteral("application.dbf"), companions, false),
+                 Veyra::Common::IOException);
+    EXPECT_FALSE(QFile::exists(data + QStringLiteral("/application.dbf")));
+    EXPECT_FALSE(QFile::exists(data + QStringLiteral("/application.dbf_hash.tmp")));
+
+    ASSERT_TRUE(QDir(data + QStringLiteral("/application.dbf-wal")).removeRecursively());
+    WindowsFileSystem::EnumerateDbFiles(old, data, QStringLiteral("application.dbf"), companions, false);
+    EXPECT_EQ(ReadFile(data + QStringLiteral("/application.dbf")), QByteArray("main database"));
+    EXPECT_EQ(ReadFile(data + QStringLiteral("/application.dbf-wal")), QByteArray("wal"));
+}
 TEST(AssemblyInfo, KnowsItsVersionAndTheIdentityOfPeerExecutables)
 {
     EXPECT_EQ(AssemblyInfo::Version, "3.4.0");
