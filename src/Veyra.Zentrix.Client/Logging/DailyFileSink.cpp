@@ -7,9 +7,11 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <vector>
@@ -202,13 +204,22 @@ void DailyFileSink::Archive()
 {
     CloseFile();
     const QString stem = filePath_.chopped(4); // without ".log"
-    int number = 1;
-    while (QFileInfo::exists(stem + QLatin1Char('.') + QString::number(number) + QStringLiteral(".log"))) {
-        ++number;
-    }
-    const QString archive = stem + QLatin1Char('.') + QString::number(number) + QStringLiteral(".log");
-    if (::rename(QFile::encodeName(filePath_).constData(), QFile::encodeName(archive).constData()) != 0) {
-        WriteInternal(options_.InternalLogPath, QStringLiteral("Could not archive ") + filePath_);
+    const QByteArray source = QFile::encodeName(filePath_);
+    // Other processes may archive into the same folder at the same moment: an archive name is
+    // taken only if it is still free (RENAME_NOREPLACE), so no archive is ever overwritten.
+    for (int number = 1;; ++number) {
+        const QByteArray archive =
+            QFile::encodeName(stem + QLatin1Char('.') + QString::number(number) + QStringLiteral(".log"));
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, archive.constData(), RENAME_NOREPLACE) == 0) {
+            break;
+        }
+        if (errno == EEXIST) {
+            continue;
+        }
+        if (errno != ENOENT) { // ENOENT: another process archived the day's file first
+            WriteInternal(options_.InternalLogPath, QStringLiteral("Could not archive ") + filePath_);
+        }
+        break;
     }
     CleanUp();
 }

@@ -10,7 +10,9 @@
 // loggers "Microsoft*" and "System*" need Warn and "Microsoft.Hosting.Lifetime*" Info.
 //
 // Writes run under the sink's mutex; each entry is flushed to the file at once, so a crash loses
-// nothing that was logged. Several processes must not share one folder (each role has its own).
+// nothing that was logged. Processes that share the folder never overwrite each other's archives;
+// a process that still writes to a file another one has just archived goes on appending to that
+// archive until its own next size check.
 #pragma once
 
 #include "Veyra.Common/SpdlogLoggerFactory.h"

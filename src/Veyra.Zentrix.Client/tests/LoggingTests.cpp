@@ -19,6 +19,10 @@
 
 #include <sys/time.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace Veyra::Zentrix::Client;
@@ -179,6 +183,35 @@ TEST(DailyFileSink, ArchivesAboveTheSizeAndKeepsFourteenRecentArchives)
     EXPECT_EQ(archives.size(), 15) << archives.join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(archives.contains(QStringLiteral("trail-all-1999-12-01.log")));
     EXPECT_TRUE(QFile::exists(folder.path() + QStringLiteral("/internal-trail.txt")));
+}
+
+TEST(DailyFileSink, WritersSharingAFolderNeverOverwriteEachOthersArchives)
+{
+    // Two sinks stand for two processes logging into the same folder at once, archiving often.
+    QTemporaryDir folder;
+    DailyFileOptions options;
+    options.Folder = folder.path();
+    options.ArchiveAboveSize = 1500;
+    options.MaxArchiveFiles = 100000;
+    constexpr int linesPerWriter = 400;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 2; ++w) {
+        writers.emplace_back([&options, w] {
+            auto sink = std::make_shared<DailyFileSink>(options);
+            for (int i = 0; i < linesPerWriter; ++i) {
+                WriteThrough(sink, "writer" + std::to_string(w) + " line " + std::to_string(i));
+            }
+            sink->Close();
+        });
+    }
+    for (auto& writer : writers) {
+        writer.join();
+    }
+    int lines = 0;
+    for (const QString& name : QDir(folder.path()).entryList({QStringLiteral("trail-all-*.log")}, QDir::Files)) {
+        lines += static_cast<int>(ReadLines(folder.path() + QLatin1Char('/') + name).size());
+    }
+    EXPECT_EQ(lines, 2 * linesPerWriter);
 }
 
 TEST(DailyFileSink, StartsANewFileOnANewDay)
