@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Veyra.Common.PlatformValues/X509Certificate.h"
-#include "Veyra.Common.Primitives/tests/GoldenBytes.h"
+#include "GoldenBytes.h"
 
 #include <openssl/ec.h>
 #include <openssl/evp.h>

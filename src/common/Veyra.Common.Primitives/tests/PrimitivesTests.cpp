@@ -3,7 +3,7 @@
 // failures, validity rules, JSON names and the JSON text of models.
 #include "Veyra.Common.Primitives/CommonMessagePackResolver.h"
 #include "Veyra.Common.Primitives/JsonModel.h"
-#include "Veyra.Common.Primitives/tests/GoldenBytes.h"
+#include "GoldenBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // helpers of the byte tables are the shared golden-table ones.
 #pragma once
 
-#include "Veyra.Common.Primitives/tests/GoldenBytes.h"
+#include "GoldenBytes.h"
 #include "Veyra.Common.Serialization/Serialization.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "Veyra.Common.Primitives/JWTEntity.h"
 #include "Veyra.Common.Primitives/PagedModel.h"
-#include "Veyra.Common.Primitives/tests/GoldenBytes.h"
+#include "GoldenBytes.h"
 
 #include <gtest/gtest.h>
 
