@@ -44,77 +44,9 @@ struct ValueCodec<QString> : Detail::CollectionNullForm {
     }
 };
 
+// A sequence like the library's sets, in insertion order.
 template <class E>
-struct ValueCodec<Veyra::Zentrix::Client::OrderedSet<E>> : Detail::CollectionNullForm {
-    using C = Veyra::Zentrix::Client::OrderedSet<E>;
-    using Element = ValueCodec<E>;
-
-    static void WriteCompact(CompactWriter& w, const C& v)
-    {
-        w.WriteCollectionHeader(v.Count());
-        for (const auto& element : v) {
-            Element::WriteCompact(w, element);
-        }
-    }
-    static void ReadCompact(CompactReader& r, C& v)
-    {
-        const auto count = r.ReadCollectionHeader();
-        C result;
-        if (count) {
-            CompactReader::FillModeScope fresh(r, false);
-            for (std::size_t i = 0; i < *count; ++i) {
-                E element{};
-                Element::ReadCompact(r, element);
-                result.Add(std::move(element));
-            }
-        }
-        v = std::move(result);
-    }
-    static void WriteMessagePack(MessagePackWriter& w, const C& v)
-    {
-        w.WriteArrayHeader(v.Count());
-        for (const auto& element : v) {
-            Element::WriteMessagePack(w, element);
-        }
-    }
-    static void ReadMessagePack(MessagePackReader& r, C& v)
-    {
-        C result;
-        if (!r.TryReadNil()) {
-            MessagePackReader::DepthScope depth(r);
-            const auto count = r.ReadArrayHeader();
-            for (std::uint32_t i = 0; i < count; ++i) {
-                E element{};
-                Element::ReadMessagePack(r, element);
-                result.Add(std::move(element));
-            }
-        }
-        v = std::move(result);
-    }
-    static void WriteJson(JsonValue& j, const C& v, const JsonOptions& o)
-    {
-        j = JsonValue::array();
-        for (const auto& element : v) {
-            JsonValue item;
-            Element::WriteJson(item, element, o);
-            j.push_back(std::move(item));
-        }
-    }
-    static void ReadJson(const JsonValue& j, C& v, const JsonOptions& o)
-    {
-        C result;
-        if (!j.is_null()) {
-            if (!j.is_array()) {
-                Detail::ThrowJsonMismatch("array");
-            }
-            for (const auto& item : j) {
-                E element{};
-                Element::ReadJson(item, element, o);
-                result.Add(std::move(element));
-            }
-        }
-        v = std::move(result);
-    }
+struct ValueCodec<Veyra::Zentrix::Client::OrderedSet<E>> : SequenceCodec<Veyra::Zentrix::Client::OrderedSet<E>, E> {
 };
 
 // A key that occurs twice fails in the binary forms, as in the library's maps.

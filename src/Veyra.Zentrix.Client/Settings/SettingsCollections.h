@@ -106,6 +106,11 @@ public:
     const_iterator begin() const noexcept { return items_.begin(); }
     const_iterator end() const noexcept { return items_.end(); }
 
+    // The standard container members, for generic code such as the record codecs.
+    std::size_t size() const noexcept { return Count(); }
+    void clear() { Clear(); }
+    bool insert(T item) { return Add(std::move(item)); }
+
     // The same elements in the same order.
     friend bool operator==(const OrderedSet& a, const OrderedSet& b) { return a.items_ == b.items_; }
 

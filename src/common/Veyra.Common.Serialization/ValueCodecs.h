@@ -78,6 +78,9 @@ template <class E> struct EnumNames;
 
 namespace Detail {
 
+template <class T> inline constexpr bool IsVector = false;
+template <class T, class A> inline constexpr bool IsVector<std::vector<T, A>> = true;
+
 template <class T> inline constexpr bool IsOptional = false;
 template <class T> inline constexpr bool IsOptional<std::optional<T>> = true;
 
@@ -728,12 +731,13 @@ template <class V> struct ValueCodec<std::shared_ptr<V>> : PointerCodec<std::sha
 
 // ---- collections ----
 
-// Lists (std::vector<E>) and sets (std::set, std::unordered_set): compact count (-1 null) and the
+// Lists (std::vector<E>) and sets (std::set, std::unordered_set, or any container with size(),
+// clear(), insert() and iteration): compact count (-1 null) and the
 // elements; MessagePack array (one depth level); JSON array. A list read in place whose length
 // matches reuses its elements; sets are refilled, duplicates collapsing as in any set.
 template <class C, class E> struct SequenceCodec : Detail::CollectionNullForm {
     using Element = ValueCodec<E>;
-    static constexpr bool IsList = std::is_same_v<C, std::vector<E, typename C::allocator_type>>;
+    static constexpr bool IsList = Detail::IsVector<C>;
 
     static void WriteCompact(CompactWriter& w, const C& v)
     {

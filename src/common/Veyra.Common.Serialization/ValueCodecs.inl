@@ -13,9 +13,6 @@ template <class T> inline constexpr bool IsSmartPointer = false;
 template <class T> inline constexpr bool IsSmartPointer<std::unique_ptr<T>> = true;
 template <class T> inline constexpr bool IsSmartPointer<std::shared_ptr<T>> = true;
 
-template <class T> inline constexpr bool IsVector = false;
-template <class T, class A> inline constexpr bool IsVector<std::vector<T, A>> = true;
-
 template <class T> inline constexpr bool IsByteVector = false;
 template <class T, class A> inline constexpr bool IsByteVector<std::vector<T, A>> = IsByte<T>;
 
