@@ -12,6 +12,8 @@
 #include "Veyra.Common.PlatformValues/RSAParameters.h"
 #include "Veyra.Common.PlatformValues/X509CertificatePackable.h"
 
+#include "Veyra.Common.Serialization/fuzz/RoundTrip.h"
+
 #include <cstdlib>
 
 namespace {
@@ -36,33 +38,14 @@ struct Mixed {
 template <class T>
 void Compact(std::span<const std::byte> input, bool inPlace)
 {
-    T value{};
-    try {
-        if (inPlace)
-            CompactSerializer::DeserializeInto(input, value);
-        else
-            value = CompactSerializer::Deserialize<T>(input);
-    } catch (const std::exception&) {
-        return;
-    }
-    const auto once = CompactSerializer::Serialize(value);
-    if (CompactSerializer::Serialize(CompactSerializer::Deserialize<T>(once)) != once)
-        std::abort();
+    Fuzzing::CompactRoundTrip<T>(input, inPlace);
 }
 
 template <class T>
 void MessagePack(std::span<const std::byte> input, bool compressed)
 {
-    const MessagePackOptions options = compressed ? Serializable::GetMessagePackOptions() : MessagePackOptions{};
-    T value{};
-    try {
-        value = MessagePackSerializer::Deserialize<T>(input, options);
-    } catch (const std::exception&) {
-        return;
-    }
-    const auto once = MessagePackSerializer::Serialize(value, options);
-    if (MessagePackSerializer::Serialize(MessagePackSerializer::Deserialize<T>(once, options), options) != once)
-        std::abort();
+    Fuzzing::MessagePackRoundTrip<T>(input,
+                                     compressed ? Serializable::GetMessagePackOptions() : MessagePackOptions{});
 }
 
 template <class T>

@@ -8,6 +8,8 @@
 #include "Veyra.Common.Primitives/PagedModel.h"
 #include "Veyra.Common.Primitives/SelectItemDTO.h"
 
+#include "Veyra.Common.Serialization/fuzz/RoundTrip.h"
+
 #include <cstdlib>
 #include <string_view>
 
@@ -20,33 +22,14 @@ constexpr std::size_t MaxInput = 64 * 1024;
 template <class T>
 void Compact(std::span<const std::byte> input, bool inPlace)
 {
-    T value{};
-    try {
-        if (inPlace)
-            CompactSerializer::DeserializeInto(input, value);
-        else
-            value = CompactSerializer::Deserialize<T>(input);
-    } catch (const std::exception&) {
-        return;
-    }
-    const auto once = CompactSerializer::Serialize(value);
-    if (CompactSerializer::Serialize(CompactSerializer::Deserialize<T>(once)) != once)
-        std::abort();
+    Fuzzing::CompactRoundTrip<T>(input, inPlace);
 }
 
 template <class T>
 void MessagePack(std::span<const std::byte> input, bool compressed)
 {
-    const MessagePackOptions options = compressed ? Serializable::GetMessagePackOptions() : MessagePackOptions{};
-    T value{};
-    try {
-        value = MessagePackSerializer::Deserialize<T>(input, options);
-    } catch (const std::exception&) {
-        return;
-    }
-    const auto once = MessagePackSerializer::Serialize(value, options);
-    if (MessagePackSerializer::Serialize(MessagePackSerializer::Deserialize<T>(once, options), options) != once)
-        std::abort();
+    Fuzzing::MessagePackRoundTrip<T>(input,
+                                     compressed ? Serializable::GetMessagePackOptions() : MessagePackOptions{});
 }
 
 template <class T>

@@ -2,8 +2,8 @@
 // The compact binary object form on arbitrary bytes: decoding fails cleanly or yields a value
 // that encodes, decodes again and encodes to the same bytes.
 #include "FuzzRecords.h"
+#include "Veyra.Common.Serialization/fuzz/RoundTrip.h"
 
-#include <cstdlib>
 
 namespace {
 
@@ -12,21 +12,7 @@ using namespace Veyra::Common::Fuzzing;
 
 template <class T> void RoundTrip(std::span<const std::byte> input, bool inPlace)
 {
-    T value {};
-    try {
-        if (inPlace)
-            CompactSerializer::DeserializeInto(input, value);
-        else
-            value = CompactSerializer::Deserialize<T>(input);
-    } catch (const std::exception&) {
-        return;
-    }
-    for (const auto form : { CompactTextForm::Utf8, CompactTextForm::Utf16 }) {
-        const auto once = CompactSerializer::Serialize(value, { form });
-        const auto again = CompactSerializer::Serialize(CompactSerializer::Deserialize<T>(once), { form });
-        if (again != once)
-            std::abort();
-    }
+    CompactRoundTrip<T>(input, inPlace, {CompactTextForm::Utf8, CompactTextForm::Utf16});
 }
 
 } // namespace

@@ -2,29 +2,10 @@
 // MessagePack (with the LZ4 framings) on arbitrary bytes: decoding fails cleanly or yields a value
 // that encodes, decodes again and encodes to the same bytes.
 #include "FuzzRecords.h"
-
-#include <cstdlib>
-
-namespace {
+#include "Veyra.Common.Serialization/fuzz/RoundTrip.h"
 
 using namespace Veyra::Common;
 using namespace Veyra::Common::Fuzzing;
-
-template <class T> void RoundTrip(std::span<const std::byte> input, const MessagePackOptions& options)
-{
-    T value {};
-    try {
-        value = MessagePackSerializer::Deserialize<T>(input, options);
-    } catch (const std::exception&) {
-        return;
-    }
-    const auto once = MessagePackSerializer::Serialize(value, options);
-    const auto again = MessagePackSerializer::Serialize(MessagePackSerializer::Deserialize<T>(once, options), options);
-    if (again != once)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -39,16 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.MaximumDecompressedLength = 4 * 1024 * 1024;
     switch (data[0] & 0x03) {
     case 0:
-        RoundTrip<Everything>(input, options);
+        MessagePackRoundTrip<Everything>(input, options);
         break;
     case 1:
-        RoundTrip<std::optional<Token>>(input, options);
+        MessagePackRoundTrip<std::optional<Token>>(input, options);
         break;
     case 2:
-        RoundTrip<Node>(input, options);
+        MessagePackRoundTrip<Node>(input, options);
         break;
     default:
-        RoundTrip<std::map<std::string, std::vector<Decimal>>>(input, options);
+        MessagePackRoundTrip<std::map<std::string, std::vector<Decimal>>>(input, options);
         break;
     }
     return 0;
