@@ -5,7 +5,7 @@
 // compressed bytes can expand to. Created once; safe to share between threads.
 #pragma once
 
-#include "Veyra.Common.Serialization/MessagePackWriter.h"
+#include "serialization/MessagePackWriter.h"
 
 namespace Veyra::Zentrix::WebService {
 

@@ -15,7 +15,7 @@
 #include "models/ApiRspCode.h"
 #include "models/NullableContent.h"
 
-#include "Veyra.Common.Serialization/Serialization.h"
+#include "serialization/Serialization.h"
 
 #include <exception>
 #include <optional>

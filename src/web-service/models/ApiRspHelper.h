@@ -13,7 +13,7 @@
 #include "models/ApiMessagePack.h"
 #include "models/ApiRsp.h"
 
-#include "Veyra.Common.Serialization/Serialization.h"
+#include "serialization/Serialization.h"
 
 #include <exception>
 #include <optional>

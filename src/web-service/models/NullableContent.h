@@ -5,11 +5,11 @@
 // decimals and optionals already are values and are held as they are (false, 0 when absent).
 #pragma once
 
-#include "Veyra.Common.Serialization/Decimal.h"
-#include "Veyra.Common.System/DateTime.h"
-#include "Veyra.Common.System/DateTimeOffset.h"
-#include "Veyra.Common.System/Guid.h"
-#include "Veyra.Common.System/TimeSpan.h"
+#include "serialization/Decimal.h"
+#include "system/DateTime.h"
+#include "system/DateTimeOffset.h"
+#include "system/Guid.h"
+#include "system/TimeSpan.h"
 
 #include <optional>
 #include <type_traits>

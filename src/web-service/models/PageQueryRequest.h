@@ -6,7 +6,7 @@
 
 #include "models/NullableContent.h"
 
-#include "Veyra.Common.Serialization/Serialization.h"
+#include "serialization/Serialization.h"
 
 #include <cstdint>
 #include <string_view>

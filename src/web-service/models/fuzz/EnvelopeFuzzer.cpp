@@ -5,8 +5,8 @@
 #include "models/ApiRspHelper.h"
 #include "models/PageQueryRequest.h"
 
-#include "Veyra.Common.Primitives/JWTEntity.h"
-#include "Veyra.Common.Primitives/PagedModel.h"
+#include "primitives/JWTEntity.h"
+#include "primitives/PagedModel.h"
 
 #include <cstdlib>
 

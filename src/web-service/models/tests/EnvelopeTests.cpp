@@ -4,8 +4,8 @@
 #include "models/ApiRspHelper.h"
 #include "models/PageQueryRequest.h"
 
-#include "Veyra.Common.Primitives/JWTEntity.h"
-#include "Veyra.Common.Primitives/PagedModel.h"
+#include "primitives/JWTEntity.h"
+#include "primitives/PagedModel.h"
 #include "GoldenBytes.h"
 
 #include <gtest/gtest.h>

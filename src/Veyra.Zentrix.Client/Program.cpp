@@ -1,8 +1,0 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-// Entry point of every process role of lumora.
-#include "Startup/Program.h"
-
-int main(int argc, char** argv)
-{
-    return Veyra::Zentrix::Client::Program::Main(argc, argv);
-}

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The explicit list of the seven built-in plugins, compiled into the executable (no plugin is
+// loaded dynamically).
+#pragma once
+
+#include "plugin-host/PluginsCore.h"
+
+#include <vector>
+
+namespace Veyra::Zentrix::Plugins {
+
+class BuiltInPlugins
+{
+public:
+    BuiltInPlugins() = delete;
+
+    // The registrations, in this order: Accelerator, GameAccount, GameList, Authenticator,
+    // DozevAvevuViveZizi, GameTools, SteamIdleCard; each key is the plugin's UniqueEnglishName.
+    static std::vector<PluginsCore::Registration> Registrations();
+
+    // Hands Registrations() to the plugin host. Called by the entry point after it created the
+    // start-up object and before the start sequence.
+    static void Register();
+};
+
+} // namespace Veyra::Zentrix::Plugins

@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings/ISettings.h"
+
+#include "common/IOPath.h"
+
+#include <QDir>
+
+#include <unordered_map>
+
+namespace Veyra::Zentrix::Client {
+
+namespace SettingsExtensions {
+
+bool IsZeroFile(const QString& path, bool valueOnError)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile()) {
+        return valueOnError;
+    }
+    return info.size() == 0;
+}
+
+} // namespace SettingsExtensions
+
+namespace SettingsStoreDetail {
+
+namespace {
+
+struct Registry {
+    std::mutex Mutex;
+    std::unordered_map<std::type_index, SaveOperations> Operations;
+    std::unordered_map<std::type_index, QString> Locations;
+};
+
+Registry& TheRegistry()
+{
+    static Registry registry;
+    return registry;
+}
+
+} // namespace
+
+bool Register(std::type_index type, SaveOperations operations)
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.Mutex);
+    return registry.Operations.try_emplace(type, std::move(operations)).second;
+}
+
+std::optional<SaveOperations> Find(std::type_index type)
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.Mutex);
+    const auto it = registry.Operations.find(type);
+    if (it == registry.Operations.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+QString FileLocation(std::type_index type, std::string_view name, const std::optional<QString>& dataDirectory)
+{
+    Registry& registry = TheRegistry();
+    {
+        std::lock_guard lock(registry.Mutex);
+        if (const auto it = registry.Locations.find(type); it != registry.Locations.end()) {
+            return it->second;
+        }
+    }
+    const QString root = dataDirectory ? *dataDirectory : Veyra::Common::IOPath::AppDataDirectory();
+    const QString fileName = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) + QStringLiteral(".json");
+    const QString path = QDir(QDir(root).filePath(QStringLiteral("Settings"))).filePath(fileName);
+    std::lock_guard lock(registry.Mutex);
+    return registry.Locations.try_emplace(type, path).first->second;
+}
+
+void ForgetForTesting(std::type_index type)
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.Mutex);
+    registry.Operations.erase(type);
+    registry.Locations.erase(type);
+}
+
+MonitorCore::MonitorCore(QString fullPath) : fullPath_(std::move(fullPath))
+{
+    const QFileInfo info(fullPath_);
+    const qsizetype slash = fullPath_.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0) {
+        throw Veyra::Common::ArgumentNullException("settingsDirPath");
+    }
+    directory_ = fullPath_.left(slash == 0 ? 1 : slash);
+    fileName_ = info.fileName();
+}
+
+MonitorCore::~MonitorCore()
+{
+    StopWatching();
+}
+
+QByteArray MonitorCore::KnownContent() const
+{
+    std::lock_guard lock(mutex_);
+    return knownContent_;
+}
+
+void MonitorCore::SetKnownContent(QByteArray bytes)
+{
+    std::lock_guard lock(mutex_);
+    knownContent_ = std::move(bytes);
+}
+
+void MonitorCore::StartWatching(std::function<void()> reload)
+{
+    std::lock_guard lock(mutex_);
+    if (watcher_) {
+        return;
+    }
+    auto watcher = std::make_unique<SettingsFileWatcher>(directory_, fileName_, std::move(reload));
+    watcher->Start();
+    watcher_ = std::move(watcher);
+}
+
+void MonitorCore::StopWatching()
+{
+    std::unique_ptr<SettingsFileWatcher> watcher;
+    {
+        std::lock_guard lock(mutex_);
+        watcher = std::move(watcher_);
+    }
+    watcher.reset();
+}
+
+} // namespace SettingsStoreDetail
+
+} // namespace Veyra::Zentrix::Client

@@ -1,0 +1,511 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings/SettingsJson.h"
+
+#include "common/Log.h"
+#include "system/DateTime.h"
+#include "system/TimeSpan.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace Veyra::Zentrix::Client {
+
+using Veyra::Common::DateTime;
+using Veyra::Common::DateTimeKind;
+using Veyra::Common::DateTimeOffset;
+using Veyra::Common::TimeSpan;
+
+SettingsJsonException::SettingsJsonException(std::string message) : Exception(std::move(message)) {}
+
+std::string_view SettingsJsonException::TypeFullName() const noexcept
+{
+    return "System.Text.Json.JsonException";
+}
+
+void ThrowSettingsJson(std::string message)
+{
+    throw SettingsJsonException(std::move(message));
+}
+
+// ---- secrets ----
+
+namespace {
+
+std::atomic<std::shared_ptr<ISettingsSecretProtector>>& ProtectorField()
+{
+    static std::atomic<std::shared_ptr<ISettingsSecretProtector>> field;
+    return field;
+}
+
+} // namespace
+
+void SetSettingsSecretProtector(std::shared_ptr<ISettingsSecretProtector> protector)
+{
+    ProtectorField().store(std::move(protector));
+}
+
+std::shared_ptr<ISettingsSecretProtector> GetSettingsSecretProtector()
+{
+    return ProtectorField().load();
+}
+
+namespace SettingsJsonDetail {
+
+std::string ToUtf8(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+}
+
+QString TextFromJson(const SettingsJsonDocument& json)
+{
+    if (!json.is_string()) {
+        ThrowSettingsJson("The JSON value could not be converted to System.String.");
+    }
+    const std::string& text = json.get_ref<const std::string&>();
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void WriteSecret(SettingsJsonWriter& writer, const std::optional<QString>& value)
+{
+    if (!value) {
+        writer.Null();
+        return;
+    }
+    if (writer.Mode() == SettingsJsonMode::Comparison) {
+        writer.String(*value);
+        return;
+    }
+    const auto protector = GetSettingsSecretProtector();
+    if (!protector) {
+        Veyra::Common::Log::Warn(QStringLiteral("SettingsJson"),
+                                 QStringLiteral("No secret protector is installed; a secret setting is not stored."));
+        writer.Null();
+        return;
+    }
+    writer.String(QString::fromLatin1(protector->Protect(value->toUtf8()).toBase64()));
+}
+
+std::optional<QString> ReadSecret(const SettingsJsonDocument& json)
+{
+    if (json.is_null()) {
+        return std::nullopt;
+    }
+    const QString stored = TextFromJson(json);
+    if (const auto protector = GetSettingsSecretProtector()) {
+        const auto decoded = QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded && !stored.isEmpty()) {
+            if (const auto plain = protector->Unprotect(*decoded)) {
+                return QString::fromUtf8(*plain);
+            }
+        }
+    }
+    // Not a protected form (an older file held the secret itself): taken as it is, and stored
+    // protected by the next save.
+    return stored;
+}
+
+} // namespace SettingsJsonDetail
+
+// ---- writer ----
+
+void SettingsJsonWriter::NewLine()
+{
+    out_ += '\n';
+    out_.append(2 * stack_.size(), ' ');
+}
+
+void SettingsJsonWriter::BeforeValue()
+{
+    if (stack_.empty()) {
+        return;
+    }
+    if (afterName_) {
+        afterName_ = false;
+        return;
+    }
+    Frame& top = stack_.back();
+    if (top.Count++ > 0) {
+        out_ += ',';
+    }
+    NewLine();
+}
+
+void SettingsJsonWriter::StartObject()
+{
+    BeforeValue();
+    out_ += '{';
+    stack_.push_back({false, 0});
+}
+
+void SettingsJsonWriter::EndObject()
+{
+    const Frame top = stack_.back();
+    stack_.pop_back();
+    if (top.Count > 0) {
+        NewLine();
+    }
+    out_ += '}';
+}
+
+void SettingsJsonWriter::StartArray()
+{
+    BeforeValue();
+    out_ += '[';
+    stack_.push_back({true, 0});
+}
+
+void SettingsJsonWriter::EndArray()
+{
+    const Frame top = stack_.back();
+    stack_.pop_back();
+    if (top.Count > 0) {
+        NewLine();
+    }
+    out_ += ']';
+}
+
+void SettingsJsonWriter::PropertyName(std::string_view utf8)
+{
+    Frame& top = stack_.back();
+    if (top.Count++ > 0) {
+        out_ += ',';
+    }
+    NewLine();
+    out_ += '"';
+    Escaped(utf8);
+    out_ += "\": ";
+    afterName_ = true;
+}
+
+void SettingsJsonWriter::Escaped(std::string_view utf8)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        unsigned code = 0x100; // no escape
+        if (c == '"') {
+            out_ += "\\\"";
+            continue;
+        }
+        if (c == '\\') {
+            out_ += "\\\\";
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F) {
+            code = c;
+        } else if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+            // C1 control characters U+0080..U+009F.
+            code = static_cast<unsigned char>(utf8[++i]);
+        }
+        if (code == 0x100) {
+            out_ += static_cast<char>(c);
+            continue;
+        }
+        switch (code) {
+        case '\b':
+            out_ += "\\b";
+            break;
+        case '\f':
+            out_ += "\\f";
+            break;
+        case '\n':
+            out_ += "\\n";
+            break;
+        case '\r':
+            out_ += "\\r";
+            break;
+        case '\t':
+            out_ += "\\t";
+            break;
+        default:
+            out_ += "\\u00";
+            out_ += hex[code >> 4];
+            out_ += hex[code & 0xF];
+            break;
+        }
+    }
+}
+
+void SettingsJsonWriter::String(std::string_view utf8)
+{
+    BeforeValue();
+    out_ += '"';
+    Escaped(utf8);
+    out_ += '"';
+}
+
+void SettingsJsonWriter::String(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    String(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+void SettingsJsonWriter::Null()
+{
+    BeforeValue();
+    out_ += "null";
+}
+
+void SettingsJsonWriter::Bool(bool value)
+{
+    BeforeValue();
+    out_ += value ? "true" : "false";
+}
+
+void SettingsJsonWriter::Int(std::int64_t value)
+{
+    BeforeValue();
+    out_ += std::to_string(value);
+}
+
+void SettingsJsonWriter::UInt(std::uint64_t value)
+{
+    BeforeValue();
+    out_ += std::to_string(value);
+}
+
+void SettingsJsonWriter::Double(double value)
+{
+    const std::string text = FormatSettingsDouble(value);
+    BeforeValue();
+    out_ += text;
+}
+
+// ---- numbers ----
+
+std::string FormatSettingsDouble(double value)
+{
+    if (!std::isfinite(value)) {
+        ThrowSettingsJson(".NET number values such as positive and negative infinity cannot be written as valid JSON.");
+    }
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    // text: [-]d[.ddd]e±XX, the shortest digits that read back to the same value.
+    std::size_t at = 0;
+    std::string out;
+    if (text[at] == '-') {
+        out += '-';
+        ++at;
+    }
+    std::string digits;
+    const std::size_t e = text.find('e');
+    for (std::size_t i = at; i < e; ++i) {
+        if (text[i] != '.') {
+            digits += text[i];
+        }
+    }
+    const int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
+    if (digits == "0") {
+        out += '0';
+        return out;
+    }
+    while (digits.size() > 1 && digits.back() == '0') {
+        digits.pop_back();
+    }
+    const int count = static_cast<int>(digits.size());
+    const int scale = exponent + 1; // digits before the decimal point
+    const int maxDigits = std::max(count, 15);
+    if (scale > maxDigits || scale < -3) {
+        out += digits[0];
+        if (count > 1) {
+            out += '.';
+            out.append(digits, 1);
+        }
+        out += 'E';
+        out += exponent < 0 ? '-' : '+';
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        if (magnitude < 10) {
+            out += '0';
+        }
+        out += std::to_string(magnitude);
+    } else if (scale <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-scale), '0');
+        out += digits;
+    } else if (scale >= count) {
+        out += digits;
+        out.append(static_cast<std::size_t>(scale - count), '0');
+    } else {
+        out.append(digits, 0, static_cast<std::size_t>(scale));
+        out += '.';
+        out.append(digits, static_cast<std::size_t>(scale));
+    }
+    return out;
+}
+
+double SettingsJsonCodec<double>::Read(const SettingsJsonDocument& json)
+{
+    if (!json.is_number()) {
+        ThrowSettingsJson("The JSON value could not be converted to System.Double.");
+    }
+    const double value = json.get<double>();
+    if (!std::isfinite(value)) {
+        ThrowSettingsJson("The JSON value could not be converted to System.Double.");
+    }
+    return value;
+}
+
+// ---- date-times ----
+
+std::string FormatSettingsDateTimeOffset(const DateTimeOffset& value)
+{
+    const DateTime clock(value.Ticks());
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    clock.GetDate(year, month, day);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", year, month, day, clock.Hour(),
+                  clock.Minute(), clock.Second());
+    std::string out(buffer);
+    const auto fraction = static_cast<int>(value.Ticks() % TimeSpan::TicksPerSecond);
+    if (fraction != 0) {
+        std::snprintf(buffer, sizeof buffer, ".%07d", fraction);
+        std::string digits(buffer);
+        while (digits.back() == '0') {
+            digits.pop_back();
+        }
+        out += digits;
+    }
+    const int offset = value.OffsetMinutes();
+    const int magnitude = offset < 0 ? -offset : offset;
+    std::snprintf(buffer, sizeof buffer, "%c%02d:%02d", offset < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+    out += buffer;
+    return out;
+}
+
+namespace {
+
+[[noreturn]] void BadDate()
+{
+    ThrowSettingsJson("The JSON value is not in a supported DateTimeOffset format.");
+}
+
+int Digits(std::string_view text, std::size_t& at, std::size_t count)
+{
+    if (at + count > text.size()) {
+        BadDate();
+    }
+    int value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const char c = text[at + i];
+        if (c < '0' || c > '9') {
+            BadDate();
+        }
+        value = value * 10 + (c - '0');
+    }
+    at += count;
+    return value;
+}
+
+void Expect(std::string_view text, std::size_t& at, char c)
+{
+    if (at >= text.size() || text[at] != c) {
+        BadDate();
+    }
+    ++at;
+}
+
+} // namespace
+
+DateTimeOffset ParseSettingsDateTimeOffset(std::string_view text)
+{
+    std::size_t at = 0;
+    const int year = Digits(text, at, 4);
+    Expect(text, at, '-');
+    const int month = Digits(text, at, 2);
+    Expect(text, at, '-');
+    const int day = Digits(text, at, 2);
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    std::int64_t fraction = 0;
+    std::optional<int> offsetMinutes;
+    if (at < text.size()) {
+        Expect(text, at, 'T');
+        hour = Digits(text, at, 2);
+        Expect(text, at, ':');
+        minute = Digits(text, at, 2);
+        if (at < text.size() && text[at] == ':') {
+            ++at;
+            second = Digits(text, at, 2);
+            if (at < text.size() && text[at] == '.') {
+                ++at;
+                std::size_t count = 0;
+                while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+                    if (count < 7) {
+                        fraction = fraction * 10 + (text[at] - '0');
+                    }
+                    ++count;
+                    ++at;
+                }
+                if (count == 0 || count > 16) {
+                    BadDate();
+                }
+                for (std::size_t i = count; i < 7; ++i) {
+                    fraction *= 10;
+                }
+            }
+        }
+        if (at < text.size()) {
+            const char sign = text[at++];
+            if (sign == 'Z') {
+                offsetMinutes = 0;
+            } else if (sign == '+' || sign == '-') {
+                const int hours = Digits(text, at, 2);
+                int minutes = 0;
+                if (at < text.size()) {
+                    Expect(text, at, ':');
+                    minutes = Digits(text, at, 2);
+                }
+                if (minutes > 59) {
+                    BadDate();
+                }
+                offsetMinutes = (hours * 60 + minutes) * (sign == '-' ? -1 : 1);
+            } else {
+                BadDate();
+            }
+        }
+        if (at != text.size()) {
+            BadDate();
+        }
+    }
+    try {
+        const DateTime clock = DateTime(year, month, day, hour, minute, second).AddTicks(fraction);
+        if (!offsetMinutes) {
+            return DateTimeOffset(DateTime(clock.Ticks(), DateTimeKind::Unspecified));
+        }
+        return DateTimeOffset(clock.Ticks(), TimeSpan(*offsetMinutes * TimeSpan::TicksPerMinute));
+    } catch (const SettingsJsonException&) {
+        throw;
+    } catch (const std::exception&) {
+        BadDate();
+    }
+}
+
+// ---- parsing ----
+
+SettingsJsonDocument ParseSettingsJson(std::string_view utf8)
+{
+    static constexpr int MaxDepth = 64;
+    const auto limitDepth = [](int depth, nlohmann::json::parse_event_t event, SettingsJsonDocument&) {
+        if ((event == nlohmann::json::parse_event_t::object_start ||
+             event == nlohmann::json::parse_event_t::array_start) &&
+            depth >= MaxDepth) {
+            ThrowSettingsJson("The maximum configured depth of 64 has been exceeded.");
+        }
+        return true;
+    };
+    try {
+        return SettingsJsonDocument::parse(utf8.begin(), utf8.end(), limitDepth, true, false);
+    } catch (const nlohmann::json::exception& error) {
+        ThrowSettingsJson(error.what());
+    }
+}
+
+} // namespace Veyra::Zentrix::Client

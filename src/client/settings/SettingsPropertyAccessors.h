@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Binds a settings property to the member of its model class that has the property's name:
+// a getter and a setter typed to the property's value type, looked up once per (value type,
+// model class, name) in the model's field list and cached for the life of the process.
+#pragma once
+
+#include "settings/SettingsFields.h"
+
+#include "common/TypeName.h"
+#include "system/Exceptions.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+
+namespace Veyra::Zentrix::Client {
+
+// "Member '<class>.<member>' not found."
+class MissingMemberException : public Veyra::Common::Exception {
+public:
+    MissingMemberException(std::string_view className, std::string_view memberName);
+    std::string_view TypeFullName() const noexcept override;
+
+};
+
+template <typename T, SettingsRecord TSettings>
+class SettingsPropertyAccessors {
+public:
+    struct Accessors {
+        std::function<T(const TSettings&)> Getter;
+        std::function<void(TSettings&, T)> Setter;
+    };
+
+    SettingsPropertyAccessors() = delete;
+
+    // The pair of the member named exactly propertyName; every call for the same name gets the
+    // same pair. Throws MissingMemberException when the model has no such member (or one of
+    // another type); every member of a field list can be read and written. A failed name is not
+    // cached. Safe from any thread.
+    static std::shared_ptr<const Accessors> Get(const QString& propertyName)
+    {
+        Cache& cache = TheCache();
+        {
+            std::lock_guard lock(cache.Mutex);
+            if (const auto it = cache.Pairs.find(propertyName); it != cache.Pairs.end()) {
+                return it->second;
+            }
+        }
+        auto built = Build(propertyName);
+        std::lock_guard lock(cache.Mutex);
+        return cache.Pairs.try_emplace(propertyName, std::move(built)).first->second;
+    }
+
+private:
+    struct Cache {
+        std::mutex Mutex;
+        std::unordered_map<QString, std::shared_ptr<const Accessors>> Pairs;
+    };
+
+    static Cache& TheCache()
+    {
+        static Cache cache;
+        return cache;
+    }
+
+    static std::shared_ptr<const Accessors> Build(const QString& propertyName)
+    {
+        const std::string name = propertyName.toStdString();
+        const std::string_view className = Veyra::Common::TypeName<TSettings>();
+        std::shared_ptr<const Accessors> result;
+        VisitField<TSettings>(name, [&](const auto& field) {
+            if constexpr (!std::is_same_v<FieldMember<decltype(field)>, T>) {
+                throw MissingMemberException(className, name);
+            } else {
+                auto accessors = std::make_shared<Accessors>();
+                accessors->Getter = [field](const TSettings& model) -> T { return field.Get(model); };
+                accessors->Setter = [field](TSettings& model, T value) { field.Get(model) = std::move(value); };
+                result = std::move(accessors);
+            }
+        });
+        if (!result) {
+            throw MissingMemberException(className, name);
+        }
+        return result;
+    }
+};
+
+} // namespace Veyra::Zentrix::Client

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings/SettingsPropertyBase.h"
+
+#include "common/Log.h"
+#include "essentials/MainThread2.h"
+
+namespace Veyra::Zentrix::Client {
+
+namespace {
+
+struct HandlerSlot {
+    std::mutex mutex;
+    SettingsPropertyBase<>::UnhandledExceptionHandler handler;
+};
+
+HandlerSlot& UnhandledSlot()
+{
+    static HandlerSlot slot;
+    return slot;
+}
+
+} // namespace
+
+void SettingsPropertyBase<void>::SetUnhandledExceptionHandler(UnhandledExceptionHandler handler)
+{
+    HandlerSlot& slot = UnhandledSlot();
+    std::lock_guard lock(slot.mutex);
+    slot.handler = std::move(handler);
+}
+
+void SettingsPropertyBase<void>::ReportUnhandled(std::exception_ptr failure)
+{
+    static const QString source = QStringLiteral("SettingsPropertyBase.ValueChanged");
+    UnhandledExceptionHandler handler;
+    {
+        HandlerSlot& slot = UnhandledSlot();
+        std::lock_guard lock(slot.mutex);
+        handler = slot.handler;
+    }
+    try {
+        if (handler) {
+            handler(failure, source);
+            return;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    Veyra::Common::Log::Error(QStringLiteral("SettingsPropertyBase"), failure,
+                              QStringLiteral("A value-changed handler of a setting failed"));
+}
+
+void SettingsPropertyBase<void>::RunOnMainThread(std::function<void()> raise)
+{
+    std::shared_ptr<Veyra::Common::IMainThreadPlatformService> service;
+    try {
+        service = Veyra::Common::MainThread2::Interface();
+    } catch (...) {
+        // No container or no main-thread service: the process has no UI thread to go to.
+    }
+    if (!service) {
+        raise();
+        return;
+    }
+    service->BeginInvokeOnMainThread(std::move(raise), Veyra::Common::ThreadingDispatcherPriority::Normal);
+}
+
+} // namespace Veyra::Zentrix::Client

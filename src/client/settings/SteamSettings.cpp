@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings/SteamSettings.h"
+
+#include "settings/SettingsPropertySet.h"
+
+#include <mutex>
+#include <vector>
+
+namespace Veyra::Zentrix::Client {
+
+namespace {
+
+struct Hooks {
+    std::mutex Mutex;
+    std::function<void()> SteamProgramPathChanged;
+};
+
+Hooks& TheHooks()
+{
+    static Hooks hooks;
+    return hooks;
+}
+
+struct Properties {
+    SteamSettings::Text SteamStratParameter{std::nullopt, true, QStringLiteral("SteamStratParameter")};
+    SteamSettings::Text SteamSkin{std::nullopt, true, QStringLiteral("SteamSkin")};
+    SteamSettings::Text SteamProgramPath{std::nullopt, true, QStringLiteral("SteamProgramPath")};
+    SteamSettings::Struct<bool> IsAutoRunSteam{false, true, QStringLiteral("IsAutoRunSteam")};
+    SteamSettings::Struct<bool> IsRunSteamMinimized{false, true, QStringLiteral("IsRunSteamMinimized")};
+    SteamSettings::Struct<bool> IsRunSteamNoCheckUpdate{false, true, QStringLiteral("IsRunSteamNoCheckUpdate")};
+    SteamSettings::Struct<bool> IsRunSteamChina{false, true, QStringLiteral("IsRunSteamChina")};
+    SteamSettings::Struct<bool> IsRunSteamVGUI{false, true, QStringLiteral("IsRunSteamVGUI")};
+    SteamSettings::Struct<bool> IsEnableSteamLaunchNotification{true, true,
+                                                                QStringLiteral("IsEnableSteamLaunchNotification")};
+    SteamSettings::Struct<OSExitMode> DownloadCompleteSystemEndMode{OSExitMode::Sleep, true,
+                                                                    QStringLiteral("DownloadCompleteSystemEndMode")};
+    SteamSettings::Struct<bool> IsRunSteamAdministrator{false, true, QStringLiteral("IsRunSteamAdministrator")};
+
+    Properties()
+    {
+        const auto attach = [](SteamSettings::Struct<bool>& property, QString argument) {
+            property.AddValueChanged([argument = std::move(argument)](auto&, const auto& args) {
+                SteamSettings::SetRunSteamParameter(argument, args.NewValue);
+            });
+        };
+        attach(IsRunSteamVGUI, QStringLiteral("-vgui"));
+        attach(IsRunSteamNoCheckUpdate, QStringLiteral("-noverifyfiles"));
+        attach(IsRunSteamMinimized, QStringLiteral("-silent"));
+        attach(IsRunSteamChina, QStringLiteral("-steamchina"));
+        SteamProgramPath.AddValueChanged([](auto&, const auto&) {
+            std::function<void()> handler;
+            {
+                Hooks& hooks = TheHooks();
+                std::lock_guard lock(hooks.Mutex);
+                handler = hooks.SteamProgramPathChanged;
+            }
+            if (handler) {
+                handler();
+            }
+        });
+    }
+};
+
+Properties& P()
+{
+    return SettingsPropertySet<Properties>::Get();
+}
+
+} // namespace
+
+SteamSettings::Text& SteamSettings::SteamStratParameter() { return P().SteamStratParameter; }
+SteamSettings::Text& SteamSettings::SteamSkin() { return P().SteamSkin; }
+SteamSettings::Text& SteamSettings::SteamProgramPath() { return P().SteamProgramPath; }
+SteamSettings::Struct<bool>& SteamSettings::IsAutoRunSteam() { return P().IsAutoRunSteam; }
+SteamSettings::Struct<bool>& SteamSettings::IsRunSteamMinimized() { return P().IsRunSteamMinimized; }
+SteamSettings::Struct<bool>& SteamSettings::IsRunSteamNoCheckUpdate() { return P().IsRunSteamNoCheckUpdate; }
+SteamSettings::Struct<bool>& SteamSettings::IsRunSteamChina() { return P().IsRunSteamChina; }
+SteamSettings::Struct<bool>& SteamSettings::IsRunSteamVGUI() { return P().IsRunSteamVGUI; }
+SteamSettings::Struct<bool>& SteamSettings::IsEnableSteamLaunchNotification()
+{
+    return P().IsEnableSteamLaunchNotification;
+}
+SteamSettings::Struct<OSExitMode>& SteamSettings::DownloadCompleteSystemEndMode()
+{
+    return P().DownloadCompleteSystemEndMode;
+}
+SteamSettings::Struct<bool>& SteamSettings::IsRunSteamAdministrator() { return P().IsRunSteamAdministrator; }
+
+QString SteamSettings::AddRunSteamParameter(const QString& parameters, const QString& argument)
+{
+    return parameters + QLatin1Char(' ') + argument;
+}
+
+QString SteamSettings::RemoveRunSteamParameter(const QString& parameters, const QString& argument)
+{
+    // The text as separator, argument, separator, argument, ..., separator: a matching argument
+    // goes together with the separator before it, everything else stays as it was.
+    QString result;
+    const qsizetype length = parameters.size();
+    qsizetype at = 0;
+    while (at < length) {
+        const qsizetype separatorStart = at;
+        while (at < length && parameters.at(at).isSpace()) {
+            ++at;
+        }
+        const QStringView separator = QStringView(parameters).mid(separatorStart, at - separatorStart);
+        if (at == length) {
+            result += separator;
+            break;
+        }
+        const qsizetype tokenStart = at;
+        bool quoted = false;
+        while (at < length && (quoted || !parameters.at(at).isSpace())) {
+            if (parameters.at(at) == QLatin1Char('"')) {
+                quoted = !quoted;
+            }
+            ++at;
+        }
+        const QStringView token = QStringView(parameters).mid(tokenStart, at - tokenStart);
+        if (token != argument) {
+            result += separator;
+            result += token;
+        }
+    }
+    return result.trimmed();
+}
+
+void SteamSettings::SetRunSteamParameter(const QString& argument, bool enable)
+{
+    Text& property = SteamStratParameter();
+    const std::optional<QString> current = property.ActualValue();
+    const bool unset = !current || current->trimmed().isEmpty();
+    if (enable) {
+        property.SetValue(AddRunSteamParameter(unset ? QString() : *current, argument));
+        return;
+    }
+    if (unset) {
+        return;
+    }
+    property.SetValue(RemoveRunSteamParameter(*current, argument));
+}
+
+void SteamSettings::SetSteamProgramPathChangedHandler(std::function<void()> handler)
+{
+    Hooks& hooks = TheHooks();
+    std::lock_guard lock(hooks.Mutex);
+    hooks.SteamProgramPathChanged = std::move(handler);
+}
+
+void SteamSettings::ResetForTesting()
+{
+    SettingsPropertySet<Properties>::ResetForTesting();
+}
+
+} // namespace Veyra::Zentrix::Client

@@ -1,0 +1,421 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The settings file store on a real temporary folder: the exact file of a fresh start, recovery
+// from damaged files, saving with backups, following outside edits through inotify, and a save
+// interrupted by SIGKILL in a real child process.
+#include "SettingsTestSupport.h"
+
+#include "settings/GeneralSettings.h"
+#include "settings/SettingsFileWatcher.h"
+#include "settings/SteamSettings.h"
+#include "settings/UISettings.h"
+
+#include "QtTestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include <sys/stat.h>
+
+namespace {
+
+using namespace SettingsTest;
+
+QByteArray Golden(const char* name)
+{
+    return ReadAll(QStringLiteral(SETTINGS_TEST_DATA_DIR "/") + QLatin1String(name));
+}
+
+ino_t InodeOf(const QString& path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+template <typename T>
+void ExpectFreshStartWrites(const char* golden)
+{
+    for (const bool directoryExists : {false, true}) {
+        SettingsEnvironment env;
+        if (directoryExists) {
+            QDir().mkpath(env.SettingsDirectory());
+        }
+        EXPECT_FALSE(env.Load<T>(directoryExists));
+        EXPECT_EQ(ReadAll(env.PathOf(T::Name)), Golden(golden)) << golden;
+        EXPECT_TRUE(SettingsExtensions::SameSettings(*env.Monitor<T>()->CurrentValue(), T()));
+    }
+}
+
+TEST(SettingsStoreTest, AFreshStartWritesTheDefaultFileByteForByte)
+{
+    ExpectFreshStartWrites<GeneralSettings_>("GeneralSettings.json");
+    ExpectFreshStartWrites<UISettings_>("UISettings.json");
+    ExpectFreshStartWrites<SteamSettings_>("SteamSettings.json");
+    // The golden file itself reads back as the defaults.
+    const auto model = SettingsExtensions::ReadFromBytes<GeneralSettings_>(Golden("GeneralSettings.json"));
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(SettingsExtensions::SameSettings(*model, GeneralSettings_()));
+}
+
+TEST(SettingsStoreTest, SavingOntoAStreamCutsOffLongerOldContent)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("SteamSettings.json")));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.write(QByteArray(4096, 'x'));
+    SettingsExtensions::Save(SteamSettings_(), file);
+    file.close();
+    EXPECT_EQ(ReadAll(file.fileName()), Golden("SteamSettings.json"));
+}
+
+TEST(SettingsStoreTest, ADamagedFileIsMovedToLoadBakAndDefaultsLoad)
+{
+    const char* damaged[] = {
+        "{\"GeneralSettings\":{\"TrayIcon\":false,",          // cut off
+        "[{\"GeneralSettings\":{}}]",                          // root is an array
+        "{\"GeneralSettings\":{\"TrayIcon\":\"no\"}}",         // wrong type
+        "{\"GeneralSettings\":{\"GPU\":null}}",                // null for a flag
+        "{\"GeneralSettings\":{\"UpdateChannel\":\"Nowhere\"}}", // unknown member
+        "{\"GeneralSettings\":{}} // comment",
+    };
+    for (const char* content : damaged) {
+        SettingsEnvironment env;
+        const QString path = env.PathOf(GeneralSettings_::Name);
+        WriteAll(path, content);
+        WriteAll(path + QStringLiteral(".load.bak"), "an older backup");
+        EXPECT_TRUE(env.Load<GeneralSettings_>()) << content;
+        EXPECT_EQ(ReadAll(path + QStringLiteral(".load.bak")), QByteArray(content));
+        EXPECT_FALSE(QFileInfo::exists(path)) << "the defaults are not written back at once";
+        const auto monitor = env.Monitor<GeneralSettings_>();
+        EXPECT_TRUE(SettingsExtensions::SameSettings(*monitor->CurrentValue(), GeneralSettings_()));
+
+        // The next save creates the file anew; there is nothing to back up.
+        SettingsExtensions::TrySave(*monitor);
+        EXPECT_EQ(ReadAll(path), Golden("GeneralSettings.json"));
+        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".save.bak")));
+    }
+}
+
+TEST(SettingsStoreTest, AZeroLengthFileLoadsDefaultsAndStaysWithoutBackup)
+{
+    SettingsEnvironment env;
+    const QString path = env.PathOf(GeneralSettings_::Name);
+    WriteAll(path, QByteArray());
+    EXPECT_TRUE(env.Load<GeneralSettings_>());
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".load.bak")));
+
+    const auto monitor = env.Monitor<GeneralSettings_>();
+    monitor->CurrentValue()->TrayIcon = false;
+    SettingsExtensions::TrySave(*monitor);
+    EXPECT_TRUE(ReadAll(path).contains("\"TrayIcon\": false,"));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".save.bak")));
+}
+
+TEST(SettingsStoreTest, AFileWithoutTheSettingsLoadsDefaultsAndIsKept)
+{
+    for (const char* content : {"{}", "null", "{\"GeneralSettings\":null}", "{\"generalsettings\":{\"GPU\":false}}"}) {
+        SettingsEnvironment env;
+        const QString path = env.PathOf(GeneralSettings_::Name);
+        WriteAll(path, content);
+        EXPECT_FALSE(env.Load<GeneralSettings_>()) << content;
+        EXPECT_EQ(ReadAll(path), QByteArray(content));
+        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".load.bak")));
+        EXPECT_TRUE(env.Monitor<GeneralSettings_>()->CurrentValue()->GPU);
+    }
+}
+
+TEST(SettingsStoreTest, AClassIsLoadedOncePerProcess)
+{
+    SettingsEnvironment env;
+    EXPECT_FALSE(env.Load<SteamSettings_>(false));
+    ISettings::ConfigureServices configure;
+    std::shared_ptr<OptionsMonitor<SteamSettings_>> monitor;
+    EXPECT_FALSE(ISettings::Load<SteamSettings_>(true, configure, monitor, env.DataDirectory()));
+    EXPECT_FALSE(configure);
+    EXPECT_FALSE(monitor);
+}
+
+TEST(SettingsStoreTest, SavingSkipsAnUnchangedFileAndKeepsTheOldOneAsSaveBak)
+{
+    SettingsEnvironment env;
+    const QString path = env.PathOf(TestSettings_::Name);
+    const QString backup = path + QStringLiteral(".save.bak");
+    env.Load<TestSettings_>(false);
+    const auto monitor = env.Monitor<TestSettings_>();
+    const QByteArray first = ReadAll(path);
+    const ino_t inode = InodeOf(path);
+
+    SettingsExtensions::TrySave(*monitor);
+    EXPECT_EQ(InodeOf(path), inode) << "an unchanged file is not rewritten";
+    EXPECT_FALSE(QFileInfo::exists(backup));
+
+    monitor->CurrentValue()->Text = QString::fromUtf8("微软雅黑");
+    SettingsExtensions::TrySave(*monitor);
+    const QByteArray second = ReadAll(path);
+    EXPECT_TRUE(second.contains("\"Text\": \"微软雅黑\","));
+    EXPECT_EQ(ReadAll(backup), first);
+
+    SettingsExtensions::TrySave(*monitor, true);
+    EXPECT_EQ(ReadAll(path), second);
+    EXPECT_EQ(ReadAll(backup), second) << "a forced save always writes and backs up";
+}
+
+TEST(SettingsStoreTest, AFailedSaveLeavesTheOldFileInPlace)
+{
+    SettingsEnvironment env;
+    const QString path = env.PathOf(TestSettings_::Name);
+    env.Load<TestSettings_>(false);
+    const auto monitor = env.Monitor<TestSettings_>();
+    const QByteArray before = ReadAll(path);
+    monitor->CurrentValue()->Ratio = std::nan(""); // JSON cannot hold it: every attempt fails
+    EXPECT_THROW(SettingsExtensions::TrySave(*monitor), SettingsJsonException);
+    EXPECT_EQ(ReadAll(path), before);
+}
+
+// Collects the models that a monitor announces.
+class ChangeRecorder {
+public:
+    explicit ChangeRecorder(OptionsMonitor<TestSettings_>& monitor)
+        : registration_(monitor.OnChange([this](const std::shared_ptr<TestSettings_>& model, const QString& name) {
+              std::lock_guard lock(mutex_);
+              models_.push_back(model);
+              names_.push_back(name);
+          }))
+    {
+    }
+    ~ChangeRecorder() { registration_->Dispose(); }
+
+    std::size_t Count() const
+    {
+        std::lock_guard lock(mutex_);
+        return models_.size();
+    }
+    std::shared_ptr<TestSettings_> Last() const
+    {
+        std::lock_guard lock(mutex_);
+        return models_.empty() ? nullptr : models_.back();
+    }
+    QString LastName() const
+    {
+        std::lock_guard lock(mutex_);
+        return names_.empty() ? QString() : names_.back();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<TestSettings_>> models_;
+    std::vector<QString> names_;
+    std::shared_ptr<Veyra::Common::IDisposable> registration_;
+};
+
+QByteArray OutsideContent(int number)
+{
+    TestSettings_ model;
+    model.Number = number;
+    model.Text = QStringLiteral("edited outside");
+    return SettingsExtensions::SaveToBytes(model);
+}
+
+TEST(SettingsStoreTest, AnOutsideEditReachesListenersWithinTwoSecondsAndOurOwnSavesDoNot)
+{
+    SettingsEnvironment env;
+    const QString path = env.PathOf(TestSettings_::Name);
+    env.Load<TestSettings_>(false);
+    const auto monitor = env.Monitor<TestSettings_>();
+    ChangeRecorder recorder(*monitor);
+
+    // Our own saves, several in a row.
+    for (int i = 1; i <= 3; ++i) {
+        monitor->CurrentValue()->Number = 100 + i;
+        SettingsExtensions::TrySave(*monitor, true);
+    }
+    QThread::msleep(500);
+    EXPECT_EQ(recorder.Count(), 0U);
+
+    // An editor that writes in place.
+    QElapsedTimer timer;
+    timer.start();
+    WriteAll(path, OutsideContent(1));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Count() == 1; }, 2000));
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_EQ(recorder.Last()->Number, 1);
+    EXPECT_EQ(recorder.LastName(), QStringLiteral("TestSettings"));
+    EXPECT_EQ(monitor->CurrentValue(), recorder.Last());
+
+    // An editor that renames its file into place.
+    timer.restart();
+    const QString temporary = env.SettingsDirectory() + QStringLiteral("/edit.tmp");
+    WriteAll(temporary, OutsideContent(2));
+    ASSERT_EQ(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()), 0);
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Last()->Number == 2; }, 2000));
+    EXPECT_LT(timer.elapsed(), 2000);
+}
+
+TEST(SettingsStoreTest, AnOutsideEditRightAfterOurOwnSaveIsNotDropped)
+{
+    SettingsEnvironment env;
+    const QString path = env.PathOf(TestSettings_::Name);
+    env.Load<TestSettings_>(false);
+    const auto monitor = env.Monitor<TestSettings_>();
+    ChangeRecorder recorder(*monitor);
+    for (int round = 1; round <= 5; ++round) {
+        monitor->CurrentValue()->Number = -round;
+        SettingsExtensions::TrySave(*monitor, true);
+        WriteAll(path, OutsideContent(round)); // while the events of the save may still be queued
+        ASSERT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Last() && recorder.Last()->Number == round; }, 2000))
+            << "round " << round;
+    }
+    // Going back to what we ourselves wrote earlier is an outside edit too.
+    monitor->CurrentValue()->Number = 42;
+    SettingsExtensions::TrySave(*monitor, true);
+    const QByteArray ours = ReadAll(path);
+    WriteAll(path, OutsideContent(6));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Last()->Number == 6; }, 2000));
+    WriteAll(path, ours);
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Last()->Number == 42; }, 2000));
+}
+
+TEST(SettingsStoreTest, OutsideDefaultsDeletionOrEmptyingAreNotApplied)
+{
+    SettingsEnvironment env;
+    const QString path = env.PathOf(TestSettings_::Name);
+    env.Load<TestSettings_>(false);
+    const auto monitor = env.Monitor<TestSettings_>();
+    monitor->CurrentValue()->Number = 5;
+    SettingsExtensions::TrySave(*monitor);
+    const auto current = monitor->CurrentValue();
+    ChangeRecorder recorder(*monitor);
+
+    WriteAll(path, SettingsExtensions::SaveToBytes(TestSettings_()));
+    WriteAll(path, "{\"TestSettings\":{\"Number\":");
+    WriteAll(path, QByteArray());
+    QFile::remove(path);
+    QThread::msleep(600);
+    EXPECT_EQ(recorder.Count(), 0U);
+    EXPECT_EQ(monitor->CurrentValue(), current);
+    EXPECT_EQ(monitor->CurrentValue()->Number, 5);
+    EXPECT_FALSE(monitor->AllowNullDeserialize());
+
+    // A later real edit is applied again.
+    WriteAll(path, OutsideContent(9));
+    EXPECT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Count() == 1; }, 2000));
+}
+
+TEST(SettingsStoreTest, TheWatcherFollowsAFolderThatIsRemovedAndCreatedAgain)
+{
+    SettingsEnvironment env;
+    const QString path = env.PathOf(TestSettings_::Name);
+    env.Load<TestSettings_>(false);
+    const auto monitor = env.Monitor<TestSettings_>();
+    ChangeRecorder recorder(*monitor);
+    ASSERT_TRUE(QDir(env.SettingsDirectory()).removeRecursively());
+    QThread::msleep(200);
+    WriteAll(path, OutsideContent(3));
+    EXPECT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Last() && recorder.Last()->Number == 3; }, 4000));
+}
+
+TEST(SettingsStoreTest, AWatcherDestroyedFromItsOwnCallbackEndsCleanly)
+{
+    // As when the last owner of a monitor lets it go inside a reload.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::atomic_bool called{false};
+    std::atomic_bool destroyed{false};
+    std::unique_ptr<SettingsFileWatcher> watcher;
+    watcher = std::make_unique<SettingsFileWatcher>(dir.path(), QStringLiteral("a.json"), [&] {
+        called = true;
+        watcher.reset();
+        destroyed = true;
+    });
+    watcher->Start();
+    WriteAll(dir.filePath(QStringLiteral("a.json")), "{}");
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return destroyed.load(); }, 2000));
+    EXPECT_TRUE(called);
+    // The thread goes on to its end on its own; give it the time to do so (under the sanitizers
+    // a use of the destroyed watcher shows here).
+    QThread::msleep(200);
+}
+
+// ---- a save interrupted by SIGKILL ----
+
+constexpr const char* CrashDirectoryVariable = "LUMORA_SETTINGS_CRASH_DIR";
+
+QString CrashText(int round)
+{
+    // Lengths that differ a lot, so that a file written in place and cut off would show.
+    return QString(round % 2 == 0 ? 4000 : 3, QLatin1Char(round % 2 == 0 ? 'a' : 'b')) + QString::number(round);
+}
+
+// Runs only as the child of the test below: saves in a loop until it is killed.
+TEST(SettingsCrashChild, SavesUntilKilled)
+{
+    const QByteArray directory = qgetenv(CrashDirectoryVariable);
+    if (directory.isEmpty()) {
+        GTEST_SKIP() << "the child process of KillingASaveLeavesTheOldOrTheNewFile";
+    }
+    ISettings::ConfigureServices configure;
+    std::shared_ptr<OptionsMonitor<TestSettings_>> monitor;
+    ISettings::Load<TestSettings_>(true, configure, monitor, QString::fromLocal8Bit(directory));
+    ASSERT_TRUE(monitor);
+    for (int round = 0;; ++round) {
+        monitor->CurrentValue()->Text = CrashText(round);
+        monitor->CurrentValue()->Number = round;
+        SettingsExtensions::TrySave(*monitor, true);
+    }
+}
+
+TEST(SettingsStoreTest, KillingASaveLeavesTheOldOrTheNewFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Settings/TestSettings.json"));
+    auto* random = QRandomGenerator::global();
+    for (int run = 0; run < 12; ++run) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(CrashDirectoryVariable), dir.path());
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.setStandardOutputFile(QProcess::nullDevice());
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=SettingsCrashChild.SavesUntilKilled")});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        // Saving has begun once the previous file is kept as a backup.
+        const QString backup = path + QStringLiteral(".save.bak");
+        const QByteArray before = ReadAll(backup);
+        ASSERT_TRUE(LumoraTest::WaitUntil(
+            [&] { return QFileInfo::exists(backup) && ReadAll(backup) != before; }, 30000));
+        QThread::msleep(random->bounded(1, 60));
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(10000));
+
+        const QByteArray bytes = ReadAll(path);
+        std::shared_ptr<TestSettings_> model;
+        ASSERT_NO_THROW(model = SettingsExtensions::ReadFromBytes<TestSettings_>(bytes)) << bytes.left(200).constData();
+        ASSERT_TRUE(model);
+        if (model->Text != QStringLiteral("initial")) { // not the defaults that the first child wrote
+            EXPECT_EQ(model->Text, CrashText(model->Number));
+        }
+    }
+    // What the interrupted writes left behind is cleared at the next load.
+    ISettings::ResetForTesting<TestSettings_>();
+    ISettings::ConfigureServices configure;
+    std::shared_ptr<OptionsMonitor<TestSettings_>> monitor;
+    EXPECT_FALSE(ISettings::Load<TestSettings_>(true, configure, monitor, dir.path()));
+    const QStringList leftovers =
+        QDir(dir.filePath(QStringLiteral("Settings"))).entryList({QStringLiteral(".TestSettings.json.tmp-*")},
+                                                                  QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(QLatin1Char(' ')).toStdString();
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The application abstraction that services reach without knowing the UI toolkit: the UI
+// application object implements it (the desktop shell's App; HeadlessApplication until the
+// desktop UI exists), and the statics hold the process-wide facts and switches around it.
+#pragma once
+
+#include "settings/SettingsEnums.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace Veyra::Zentrix::Client {
+
+class IApplication
+{
+public:
+    virtual ~IApplication() = default;
+
+    // Shows and activates the main window (creating it when none is alive). May be called on the
+    // UI thread only.
+    virtual void RestoreMainWindow() = 0;
+    // Posts the end of the UI with the exit code to the UI thread; false when there is no UI
+    // loop to end. Any thread.
+    virtual bool Shutdown(int exitCode) = 0;
+
+    // The theme chosen for the application.
+    virtual AppTheme Theme() const = 0;
+    virtual void SetTheme(AppTheme theme) = 0;
+
+    // The system's theme: true light, false dark, nothing when unknown.
+    virtual std::optional<bool> IsLightOrDarkTheme() const { return std::nullopt; }
+
+    // Theme() resolved: FollowingSystem gives GetActualThemeByFollowingSystem(), Light and Dark
+    // themselves, any other value FollowingSystem.
+    AppTheme ActualTheme() const;
+    // Light or Dark as the system reports, FollowingSystem when it does not say.
+    AppTheme GetActualThemeByFollowingSystem() const;
+
+    // ---- process-wide ----
+
+    // Client platform value sent to the web service: LinuxX64 (bit 32) for this build.
+    static std::int64_t ClientPlatform();
+    static constexpr std::int64_t ClientPlatformLinuxX64 = 32;
+
+    // The file name of the running executable. Throws InvalidOperationException when the
+    // process path is unknown (no QCoreApplication).
+    static QString ProgramName();
+
+    // The folder of the log files; empty until the start sequence has set up logging.
+    static QString LogDirPath();
+    static void SetLogDirPath(const QString& path);
+
+    // Minimum level of the host's log: 0 trace, 1 debug (and any other value), 2 information,
+    // 3 warning, 4 error, 5 critical, 6 none. Sets the threshold of the log factory that the
+    // start sequence installed and the host's copy of it. Any thread.
+    static void SetLoggerMinLevel(int level);
+    // The host's copy; Error (4) until changed.
+    static int LoggerMinLevel();
+
+    // Developer switches set by the `devtools` command before the UI starts.
+    static inline bool EnableDevtools = false;
+    static inline bool DisableGPU = false;
+    static inline bool UseWgl = false;
+};
+
+} // namespace Veyra::Zentrix::Client

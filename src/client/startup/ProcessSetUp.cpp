@@ -1,0 +1,311 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The set-up steps of a process that needs services.
+#include "startup/ProcessSetUp.h"
+
+#include "plugin-api/IPlugin.h"
+#include "plugin-host/PluginsCore.h"
+#include "startup/HeadlessApplication.h"
+#include "startup/IApplication.h"
+#include "startup/ServiceRegistration.h"
+#include "startup/StartupTexts.h"
+#include "steam/ISteamService.h"
+
+#include "settings/SteamSettings.h"
+#include "settings/UISettings.h"
+
+#include "common/IOPath.h"
+#include "common/Ioc.h"
+#include "toast/IToast.h"
+#include "system/Guid.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtGlobal>
+
+#include <mutex>
+#include <variant>
+
+namespace Veyra::Zentrix::Client {
+
+namespace {
+
+struct ProcessState {
+    std::mutex Mutex;
+    AppWebProxy WebProxy;
+    std::optional<bool> CanInteractForTesting;
+    ProcessSetUp::DesktopUIRunner DesktopUI;
+    bool StartupOver = false;
+    std::vector<std::shared_ptr<Veyra::Common::IDisposable>> Subscriptions;
+};
+
+ProcessState& State()
+{
+    static ProcessState state;
+    return state;
+}
+
+std::mutex& ApplicationMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+} // namespace
+
+void ProcessSetUp::ApplyServiceFlags(Startup& startup, std::optional<AppServicesLevel> level)
+{
+    const auto value = static_cast<std::uint32_t>(
+        level.value_or(startup.IsMainProcess ? AppServicesLevel::MainProcess : AppServicesLevel::Min));
+    startup.HasTrayIcon = (value & 0x20U) != 0;
+    startup.HasUI = (value & 0x04U) != 0;
+    startup.HasServerApi = (value & 0x02U) != 0;
+    startup.HasLocalRepositories = (value & 0x02U) != 0 || (value & 0x200U) != 0;
+    startup.HasSteam = (value & 0x40U) != 0;
+    startup.HasHttpClientFactory = (value & 0x40U) != 0 || (value & 0x08U) != 0;
+    startup.HasHttpProxy = (value & 0x80U) != 0;
+    startup.HasHosts = (value & 0x10U) != 0;
+    startup.HasIPCSubProcess = (value & 0x100U) != 0;
+}
+
+void ProcessSetUp::LoadPlugins(Startup& startup, const std::optional<QSet<QString>>& disabledKeys,
+                               const QStringList& filter)
+{
+    using Veyra::Zentrix::Plugins::PluginsCore;
+    startup.AllPlugins = PluginsCore::InitPlugins(disabledKeys, filter);
+    startup.Plugins = startup.AllPlugins ? startup.AllPlugins->ActivePlugins() : std::vector<std::shared_ptr<IPlugin>>();
+    startup.HasPlugins = !startup.Plugins.empty();
+    if (!startup.HasPlugins) {
+        return;
+    }
+    QSet<QString> seenIds;
+    QSet<QString> seenNames;
+    const std::vector<std::shared_ptr<IPlugin>> walked = startup.Plugins;
+    for (const std::shared_ptr<IPlugin>& plugin : walked) {
+        const QString id = QString::fromStdString(plugin->Id().ToString('D'));
+        const QString name = plugin->UniqueEnglishName();
+        bool dropped = false;
+        if (seenIds.contains(id)) {
+            if (!startup.PluginConflicts) {
+                startup.PluginConflicts.emplace();
+            }
+            (*startup.PluginConflicts)[5][id] = plugin;
+            dropped = true;
+        } else {
+            seenIds.insert(id);
+        }
+        if (seenNames.contains(name)) {
+            if (!startup.PluginConflicts) {
+                startup.PluginConflicts.emplace();
+            }
+            (*startup.PluginConflicts)[6][name] = plugin;
+            dropped = true;
+        } else {
+            seenNames.insert(name);
+        }
+        if (dropped) {
+            startup.AllPlugins->Remove(plugin.get());
+            std::erase(startup.Plugins, plugin);
+        }
+    }
+    startup.HasPlugins = !startup.Plugins.empty();
+}
+
+void ProcessSetUp::LoadPluginSettings(Startup& startup, std::vector<Startup::ConfigureServicesStep>& steps)
+{
+    if (!startup.HasPlugins) {
+        return;
+    }
+    for (const std::shared_ptr<IPlugin>& plugin : startup.Plugins) {
+        try {
+            QString dataFolder = plugin->AppDataDirectory();
+            if (dataFolder.isEmpty()) {
+                dataFolder = Veyra::Common::IOPath::AppDataDirectory();
+            }
+            const QString settingsFolder = QDir(dataFolder).filePath(QStringLiteral("Settings"));
+            const bool existed = QFileInfo(settingsFolder).isDir();
+            if (!existed) {
+                QDir().mkpath(settingsFolder);
+            }
+            for (auto& entry : plugin->GetConfiguration(existed)) {
+                if (entry.FellBackToDefaults) {
+                    startup.FailedSettings.insert(entry.SettingsName);
+                }
+                if (entry.ConfigureServices) {
+                    steps.push_back(std::move(entry.ConfigureServices));
+                }
+            }
+        } catch (...) {
+            QString name;
+            try {
+                name = plugin->UniqueEnglishName();
+            } catch (...) {
+            }
+            Startup::GlobalExceptionHandler::Handler(std::current_exception(), name + QStringLiteral("GetConfiguration"));
+        }
+    }
+}
+
+void ProcessSetUp::LoadLogicApplication(Startup& startup)
+{
+    // HasServerApi: the model-validation provider is prepared here once the web-service client
+    // exists.
+    Veyra::Common::ServiceCollection services;
+    ServiceRegistration::ConfigureServices(startup, services);
+    Veyra::Common::Ioc::SetProvider(services.BuildServiceProvider());
+    if (startup.LogLevelOverride) {
+        IApplication::SetLoggerMinLevel(*startup.LogLevelOverride);
+    }
+    startup.ServicesReady.Complete(true);
+}
+
+AppWebProxy ProcessSetUp::SetWebProxyMode(AppWebProxyMode mode, const GeneralSettings_& settings)
+{
+    const AppWebProxy proxy = GeneralSettings::ComputeWebProxy(
+        mode, settings.CustomWebProxyModeHost, settings.CustomWebProxyModePort, settings.CustomWebProxyModeAddress,
+        settings.CustomWebProxyModeBypassOnLocal, settings.CustomWebProxyModeCredentialUserName,
+        settings.CustomWebProxyModeCredentialPassword, settings.CustomWebProxyModeCredentialDomain);
+    ProcessState& state = State();
+    std::lock_guard lock(state.Mutex);
+    state.WebProxy = proxy;
+    return proxy;
+}
+
+AppWebProxy ProcessSetUp::DefaultWebProxy()
+{
+    ProcessState& state = State();
+    std::lock_guard lock(state.Mutex);
+    return state.WebProxy;
+}
+
+std::shared_ptr<IApplication> ProcessSetUp::GetOrCreateApplication(Startup& startup)
+{
+    std::lock_guard lock(ApplicationMutex());
+    if (!startup.App) {
+        startup.App = std::make_shared<HeadlessApplication>();
+    }
+    return startup.App;
+}
+
+bool ProcessSetUp::CanInteractWithUser()
+{
+    {
+        ProcessState& state = State();
+        std::lock_guard lock(state.Mutex);
+        if (state.CanInteractForTesting) {
+            return *state.CanInteractForTesting;
+        }
+    }
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+void ProcessSetUp::SetCanInteractWithUserForTesting(std::optional<bool> value)
+{
+    ProcessState& state = State();
+    std::lock_guard lock(state.Mutex);
+    state.CanInteractForTesting = value;
+}
+
+void ProcessSetUp::SetDesktopUIRunner(DesktopUIRunner runner)
+{
+    ProcessState& state = State();
+    std::lock_guard lock(state.Mutex);
+    state.DesktopUI = std::move(runner);
+}
+
+int ProcessSetUp::RunUILoop(Startup& startup)
+{
+    if (!CanInteractWithUser()) {
+        return 0;
+    }
+    const std::shared_ptr<IApplication> application = GetOrCreateApplication(startup);
+    startup.AppReady.Complete(application);
+    DesktopUIRunner runner;
+    {
+        ProcessState& state = State();
+        std::lock_guard lock(state.Mutex);
+        runner = state.DesktopUI;
+    }
+    if (runner) {
+        return runner(startup, *application);
+    }
+    if (auto* headless = dynamic_cast<HeadlessApplication*>(application.get())) {
+        return headless->Run();
+    }
+    return 0;
+}
+
+void ProcessSetUp::OnStartup(Startup& startup)
+{
+    static_cast<void>(startup);
+    {
+        ProcessState& state = State();
+        std::lock_guard lock(state.Mutex);
+        state.StartupOver = true;
+    }
+    // The telemetry SDK, the usage record and the automatic update check start here once those
+    // subsystems exist.
+}
+
+bool ProcessSetUp::IsStartupOver()
+{
+    ProcessState& state = State();
+    std::lock_guard lock(state.Mutex);
+    return state.StartupOver;
+}
+
+void ProcessSetUp::InitSettingSubscribe(Startup& startup)
+{
+    std::vector<std::shared_ptr<Veyra::Common::IDisposable>> subscriptions;
+    subscriptions.push_back(UISettings::Theme().Subscribe(
+        [&startup](const AppTheme& theme) {
+            if (startup.App) {
+                startup.App->SetTheme(theme);
+            }
+        },
+        true));
+    GeneralSettings::SetRestartNoticeHandler(&ProcessSetUp::ShowRestartNotice);
+    const std::optional<QString> steamPath = SteamSettings::SteamProgramPath().Value();
+    if (!steamPath || steamPath->trimmed().isEmpty()) {
+        if (const auto steam = Veyra::Common::Ioc::Get_Nullable<ISteamService>()) {
+            SteamSettings::SteamProgramPath().SetDefault(steam->SteamProgramPath());
+        }
+    }
+    ProcessState& state = State();
+    std::lock_guard lock(state.Mutex);
+    for (auto& subscription : subscriptions) {
+        state.Subscriptions.push_back(std::move(subscription));
+    }
+}
+
+void ProcessSetUp::ShowRestartNotice()
+{
+    if (!IsStartupOver()) {
+        return;
+    }
+    const auto toast = Veyra::Common::Ioc::Get_Nullable<Veyra::Common::IToast>();
+    if (!toast) {
+        return;
+    }
+    QString text = StartupTexts::Get("SettingsModifiedRestartThisSoft");
+    if (text == QLatin1String("SettingsModifiedRestartThisSoft")) {
+        text = QStringLiteral("The settings have been modified and will take effect after restarting the software");
+    }
+    toast->Show(Veyra::Common::ToastIcon::Info, text);
+}
+
+void ProcessSetUp::ResetStartupForTesting()
+{
+    std::vector<std::shared_ptr<Veyra::Common::IDisposable>> subscriptions;
+    {
+        ProcessState& state = State();
+        std::lock_guard lock(state.Mutex);
+        state.StartupOver = false;
+        subscriptions.swap(state.Subscriptions);
+    }
+    for (const auto& subscription : subscriptions) {
+        subscription->Dispose();
+    }
+    GeneralSettings::SetRestartNoticeHandler(nullptr);
+}
+
+} // namespace Veyra::Zentrix::Client

@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The steps of the one set-up that every command needing services goes through
+// (Startup::RunUIApplication): the service flags of the process's level, the host's settings, the
+// plugins, the web proxy, the service container, and the UI start. Split out so that each step
+// can be run and checked on its own.
+//
+// Threads: everything here runs on the start thread (the UI thread of the UI main process),
+// except where a member says otherwise.
+#pragma once
+
+#include "startup/AppServicesLevel.h"
+#include "startup/Startup.h"
+
+#include "settings/GeneralSettings.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Veyra::Zentrix::Client {
+
+class IApplication;
+
+class ProcessSetUp
+{
+public:
+    ProcessSetUp() = delete;
+
+    // Sets HasTrayIcon ... HasIPCSubProcess from the level; without one, 0xFE for the UI main
+    // process and 0 for any other.
+    static void ApplyServiceFlags(Startup& startup, std::optional<AppServicesLevel> level);
+
+    // The plugins of the process: AllPlugins from the plugin host, Plugins its enabled ones,
+    // HasPlugins; then drops the plugins with an id or a name seen before in plugin order, filing
+    // them under PluginConflicts[5] (id as 32 hexadecimal digits with hyphens) or [6] (name).
+    static void LoadPlugins(Startup& startup, const std::optional<QSet<QString>>& disabledKeys,
+                            const QStringList& filter);
+
+    // Each loaded plugin loads its settings from "Settings" under its data folder (the
+    // application-data folder when it has none), created when missing. Names of classes on their
+    // defaults go to FailedSettings; registration steps are appended to `steps`. A failing plugin
+    // goes to the unhandled-failure handler as "<plugin name>GetConfiguration".
+    static void LoadPluginSettings(Startup& startup, std::vector<Startup::ConfigureServicesStep>& steps);
+
+    // Builds the container (host and plugin registrations), installs it in Ioc, applies
+    // LogLevelOverride and completes ServicesReady.
+    static void LoadLogicApplication(Startup& startup);
+
+    // The default proxy of the process's HTTP stack, as the general settings choose it: no proxy,
+    // a custom address (with its credentials) or the system's proxy settings. Kept for the HTTP
+    // client factory, which reads DefaultWebProxy().
+    static AppWebProxy SetWebProxyMode(AppWebProxyMode mode, const GeneralSettings_& settings);
+    static AppWebProxy DefaultWebProxy();
+
+    // The application object of the process, created on first use (the object the container
+    // hands out as IApplication). Any thread.
+    static std::shared_ptr<IApplication> GetOrCreateApplication(Startup& startup);
+
+    // Whether the process can show a UI: a graphical session is reachable (DISPLAY or
+    // WAYLAND_DISPLAY is set).
+    static bool CanInteractWithUser();
+    static void SetCanInteractWithUserForTesting(std::optional<bool> value);
+
+    // The desktop UI's run of the UI loop; its exit code. Installed by the desktop UI shell. Until
+    // then the UI start keeps the Qt event loop running until the application is shut down.
+    using DesktopUIRunner = std::function<int(Startup& startup, IApplication& application)>;
+    static void SetDesktopUIRunner(DesktopUIRunner runner);
+
+    // The UI start: 0 at once when the process cannot interact with the user; otherwise creates
+    // the application object, completes AppReady and runs the UI loop until it ends.
+    static int RunUILoop(Startup& startup);
+
+    // ---- once the UI has started (called by the desktop UI shell) ----
+
+    // The start is over: notices held back during the start may now be shown. Telemetry, the
+    // usage record and the update check join here with their subsystems.
+    static void OnStartup(Startup& startup);
+    static bool IsStartupOver();
+
+    // Applies the UI setting Theme to the application object now and after every change, shows
+    // the restart notice on changes of the general settings GPU and PluginSafeMode, and makes the
+    // Steam service's detected program path the default of a blank SteamProgramPath. Needs the
+    // container (the settings properties read their monitors from it).
+    static void InitSettingSubscribe(Startup& startup);
+
+    // The toast "SettingsModifiedRestartThisSoft" (icon 1) through the container's IToast; nothing
+    // while the start is not over or without a toast service.
+    static void ShowRestartNotice();
+
+    // Tests only: forgets OnStartup and the settings subscriptions.
+    static void ResetStartupForTesting();
+};
+
+} // namespace Veyra::Zentrix::Client

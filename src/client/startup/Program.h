@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The entry class: the start-up object of every process is a Program, which adds the
+// platform's steps (the UI start, the built-in plugins) to Startup.
+#pragma once
+
+#include "startup/Startup.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace Veyra::Zentrix::Client {
+
+class Program : public Startup
+{
+public:
+    explicit Program(std::optional<QStringList> arguments = std::nullopt);
+    ~Program() override;
+
+    // The entry point: argc/argv as main receives them. Creates the Qt application object,
+    // applies the base-folder fix-up, tries the headless `app` shortcut, then builds the
+    // start-up object and runs the start sequence to completion on this thread.
+    static int Main(int argc, char** argv);
+
+    // The start-up object of this process once Main has built it.
+    static inline Program* Current = nullptr;
+
+    // Startup/RegisterBuiltInPlugins.cpp: the explicit list of the seven built-in plugins.
+    static void RegisterBuiltInPlugins();
+
+    // Startup/StartUIApplication.cpp.
+    int StartUIApplication() override;
+
+    // The folder the program's files are in: the executable's folder, or its parent when that
+    // folder is named "assemblies" (any letter case). Set by Main; the executable's folder
+    // until then.
+    static QString BaseDirectory();
+    static void SetBaseDirectoryForTesting(const QString& folder);
+};
+
+} // namespace Veyra::Zentrix::Client

@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The set-up of every command that needs services: service flags, the host's settings, plugins,
+// the single instance, the web proxy, the container and, in the UI main process, the UI.
+#include "startup/Startup.h"
+
+#include "startup/ProcessSetUp.h"
+#include "startup/SettingsSecretProtector.h"
+#include "startup/SingleInstancePipeline.h"
+
+#include "settings/GeneralSettings.h"
+#include "settings/ISettings.h"
+#include "settings/SteamSettings.h"
+#include "settings/UISettings.h"
+
+#include "common/IOPath.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <vector>
+
+namespace Veyra::Zentrix::Client {
+
+namespace {
+
+// Loads one settings class; its registration step joins `steps`, and its name FailedSettings
+// when it runs on its defaults.
+template <typename TSettings>
+std::shared_ptr<OptionsMonitor<TSettings>> LoadSettings(Startup& startup, bool directoryExists,
+                                                        std::vector<Startup::ConfigureServicesStep>& steps)
+{
+    ISettings::ConfigureServices configure;
+    std::shared_ptr<OptionsMonitor<TSettings>> monitor;
+    if (ISettings::Load<TSettings>(directoryExists, configure, monitor)) {
+        startup.FailedSettings.insert(QString::fromLatin1(TSettings::Name.data(),
+                                                          static_cast<qsizetype>(TSettings::Name.size())));
+    }
+    if (configure) {
+        steps.push_back(std::move(configure));
+    }
+    return monitor;
+}
+
+} // namespace
+
+void Startup::RunUIApplication(std::optional<AppServicesLevel> level, const MessageProvider& provider,
+                               const QStringList& filter)
+{
+    // 1. Service flags.
+    ProcessSetUp::ApplyServiceFlags(*this, level);
+
+    // 2. The settings folder.
+    const QString settingsFolder = QDir(Veyra::Common::IOPath::AppDataDirectory()).filePath(QStringLiteral("Settings"));
+    const bool settingsFolderExisted = QFileInfo(settingsFolder).isDir();
+    if (!settingsFolderExisted) {
+        QDir().mkpath(settingsFolder);
+    }
+
+    // 3. The general and UI settings; the protector of their secret fields comes first, so a
+    // stored protected value is never taken for the secret itself.
+    LocalSettingsSecretProtector::InstallDefault();
+    std::vector<ConfigureServicesStep> steps;
+    const auto general = LoadSettings<GeneralSettings_>(*this, settingsFolderExisted, steps);
+    LoadSettings<UISettings_>(*this, settingsFolderExisted, steps);
+    const std::shared_ptr<GeneralSettings_> generalModel =
+        general ? general->CurrentValue() : std::make_shared<GeneralSettings_>();
+
+    // 4. The UI language is applied here once the localised resources exist.
+
+    // 5. Plugins.
+    if (IsMainProcess || HasIPCSubProcess || !filter.isEmpty()) {
+        std::optional<QSet<QString>> disabled;
+        if (generalModel->DisablePlugins) {
+            disabled.emplace();
+            for (const QString& key : *generalModel->DisablePlugins) {
+                disabled->insert(key);
+            }
+        }
+        ProcessSetUp::LoadPlugins(*this, disabled, filter);
+    }
+
+    // 6. One UI main process per installation.
+    if (IsMainProcess) {
+        if (!InitSingleInstancePipeline(provider)) {
+            return; // the running instance took the request
+        }
+        SingleInstance->AddMessageReceived([this](const QString& line) { OnMessageReceived(line); });
+        // The custom URL scheme's registration for this executable is made here once the
+        // platform services exist.
+    }
+
+    // 7. The web proxy of the process's HTTP stack.
+    if (HasHttpClientFactory || HasHttpProxy) {
+        ProcessSetUp::SetWebProxyMode(generalModel->WebProxyMode, *generalModel);
+    }
+
+    // 8. The Steam settings.
+    LoadSettings<SteamSettings_>(*this, settingsFolderExisted, steps);
+
+    // 9. The plugins' settings.
+    ProcessSetUp::LoadPluginSettings(*this, steps);
+
+    // 10. The combined registration steps.
+    SettingsRegistrations = [steps = std::move(steps)](Veyra::Common::ServiceCollection& services) {
+        for (const ConfigureServicesStep& step : steps) {
+            step(services);
+        }
+    };
+
+    // 11. The container.
+    ProcessSetUp::LoadLogicApplication(*this);
+
+    // 12. The UI, in the UI main process (returns when the UI has ended).
+    if (IsMainProcess && !IsDesignMode) {
+        StartUIApplication();
+    }
+}
+
+} // namespace Veyra::Zentrix::Client

@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The start-up object and the start sequence.
+#include "startup/Startup.h"
+
+#include "logging/HostLogging.h"
+#include "startup/IApplication.h"
+#include "startup/NativeLibrary.h"
+#include "startup/Program.h"
+#include "startup/ProcessEnvironment.h"
+#include "startup/SingleInstancePipeline.h"
+#include "startup/StartupTexts.h"
+#include "startup/WindowsFileSystem.h"
+
+#include "common/Disposable.h"
+#include "common/IOPath.h"
+#include "common/Ioc.h"
+#include "sqlite/Repository.h"
+#include "system/Exceptions.h"
+
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace Veyra::Zentrix::Client {
+
+using Veyra::Common::IOPath;
+
+namespace {
+
+std::atomic<Startup*> instance{nullptr};
+
+} // namespace
+
+Startup::Startup(std::optional<QStringList> arguments) : CommandLine(std::move(arguments))
+{
+    instance.store(this);
+}
+
+Startup::~Startup()
+{
+    if (SingleInstance) {
+        SingleInstance->Dispose();
+    }
+    Startup* self = this;
+    instance.compare_exchange_strong(self, nullptr);
+}
+
+Startup& Startup::Instance()
+{
+    Startup* current = instance.load();
+    if (current == nullptr) {
+        throw Veyra::Common::NullReferenceException("Startup init fail.");
+    }
+    return *current;
+}
+
+Startup* Startup::TryInstance() noexcept
+{
+    return instance.load();
+}
+
+void Startup::ResetInstanceForTesting() noexcept
+{
+    instance.store(nullptr);
+}
+
+void Startup::EndPendingSignIn() noexcept
+{
+    int current = signInPending_.load();
+    while (current > 0 && !signInPending_.compare_exchange_weak(current, current - 1)) {
+    }
+}
+
+QCoro::Task<int> Startup::StartAsync()
+{
+    try {
+        // There is no packaged build on this platform: IsPackaged stays false.
+        const std::optional<QStringList> arguments = GetCommandLineArgs();
+        if (!arguments) {
+            co_return co_await RunExitStepsAsync(0);
+        }
+        if (!arguments->isEmpty() && arguments->front() == QLatin1String("sudo")) {
+            ModuleName = QStringLiteral("Administrator");
+        }
+        if (IsMainProcess && !IsDesignMode && IsInTempPath(Program::BaseDirectory())) {
+            ShowErrMessageBox(StartupTexts::Get("Error_BaseDir_StartsWith_Temp"), MessageBoxButton::OK);
+            co_return co_await RunExitStepsAsync(0);
+        }
+        NativeLibrary::Register();
+        bool rootsAccessible = true;
+        try {
+            WindowsFileSystem::InitFileSystem();
+        } catch (const Veyra::Common::UnauthorizedAccessException& failure) {
+            GlobalExceptionHandler::ShowApplicationCrash(QStringLiteral("Failed to initialize FileSystem, access denied.\r\n") +
+                                                         QString::fromStdString(failure.Message()));
+            rootsAccessible = false;
+        }
+        if (!rootsAccessible) {
+            co_return co_await RunExitStepsAsync(401);
+        }
+        Veyra::Common::Repository<>::SetDataBaseDirectory(IOPath::AppDataDirectory());
+        SetUpLogging();
+        GlobalExceptionHandler::Subscribe();
+        if (IsDesignMode) {
+            co_return 0;
+        }
+        const int exitCode = co_await InvokeCommandTreeAsync(*arguments);
+        if (HasPlugins) {
+            co_await RunPluginsOnExitAsync();
+        }
+        co_return co_await RunExitStepsAsync(exitCode);
+    } catch (...) {
+        GlobalExceptionHandler::Handler(std::current_exception(), QStringLiteral("StartAsync"));
+        throw;
+    }
+}
+
+void Startup::SetUpLogging()
+{
+    QString folder = IOPath::CacheDirectory() + QStringLiteral("/Logs");
+    if (ModuleName == QLatin1String("Administrator")) {
+        folder += QStringLiteral("/Administrator");
+    }
+    HostLogging::Configure(folder, static_cast<Veyra::Common::LogLevel>(IApplication::LoggerMinLevel()));
+    IApplication::SetLogDirPath(folder);
+}
+
+QCoro::Task<int> Startup::InvokeCommandTreeAsync(const QStringList& arguments)
+{
+    const Cli::RootCommand tree = BuildCommandTree();
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    co_return co_await tree.InvokeAsync(arguments, out, err);
+}
+
+QCoro::Task<int> Startup::RunExitStepsAsync(int exitCode)
+{
+    try {
+        co_await DisposeAppAsync();
+    } catch (...) {
+        GlobalExceptionHandler::Handler(std::current_exception(), QStringLiteral("DisposeAppAsync"));
+    }
+    try {
+        co_await Veyra::Common::Ioc::DisposeAsync();
+    } catch (...) {
+        GlobalExceptionHandler::Handler(std::current_exception(), QStringLiteral("Ioc.DisposeAsync"));
+    }
+    HostLogging::Shutdown();
+    // The telemetry exit notification and the elevated process's upgrade step join here once
+    // those components exist.
+    co_return exitCode;
+}
+
+QCoro::Task<> Startup::DisposeAppAsync()
+{
+    const std::shared_ptr<IApplication> app = App;
+    if (!app) {
+        co_return;
+    }
+    if (auto* asyncDisposable = dynamic_cast<Veyra::Common::IAsyncDisposable*>(app.get())) {
+        co_await asyncDisposable->DisposeAsync();
+    } else if (auto* disposable = dynamic_cast<Veyra::Common::IDisposable*>(app.get())) {
+        disposable->Dispose();
+    }
+}
+
+bool Startup::IsInTempPath(const QString& folder)
+{
+    return IsInTempPath(folder, ProcessEnvironment::UserTempFolder());
+}
+
+bool Startup::IsInTempPath(const QString& folder, const QString& tempFolder)
+{
+    QString temp = tempFolder;
+    while (temp.size() > 1 && (temp.endsWith(QLatin1Char('/')) || temp.endsWith(QLatin1Char('\\')))) {
+        temp.chop(1);
+    }
+    if (!temp.isEmpty() && folder.startsWith(temp, Qt::CaseInsensitive)) {
+        return true;
+    }
+    const auto contains = [&folder](const char* text) {
+        return folder.contains(QLatin1String(text), Qt::CaseInsensitive);
+    };
+    // Folders that archive programs unpack into before running a file from an archive.
+    return contains("AppData\\Local\\Temp") || contains("Rar$") || contains("\\BNZ") || contains("/BNZ") ||
+           contains("\\7z") || contains("/7z") || contains("360zip");
+}
+
+Startup::MessageBoxResult Startup::ShowErrMessageBox(const QString& text, MessageBoxButton buttons)
+{
+    QTextStream out(stderr);
+    QTextStream in(stdin);
+    return ShowErrMessageBoxOnConsole(text, buttons, out, in);
+}
+
+Startup::MessageBoxResult Startup::ShowErrMessageBoxOnConsole(const QString& text, MessageBoxButton buttons,
+                                                              QTextStream& out, QTextStream& in)
+{
+    const QString separator = QStringLiteral("---------------------------");
+    out << separator << '\n'
+        << StartupTexts::Get("Error") << '\n'
+        << separator << '\n'
+        << text << '\n'
+        << separator << '\n';
+    QString prompt;
+    switch (buttons) {
+    case MessageBoxButton::OKCancel:
+        prompt = QStringLiteral("OK/Cancel");
+        break;
+    case MessageBoxButton::YesNoCancel:
+        prompt = QStringLiteral("Yes/No/Cancel");
+        break;
+    case MessageBoxButton::YesNo:
+        prompt = QStringLiteral("Yes/No");
+        break;
+    case MessageBoxButton::OK:
+        break;
+    }
+    if (prompt.isEmpty()) {
+        out.flush();
+        return MessageBoxResult::OK;
+    }
+    out << prompt << '\n' << separator << '\n';
+    out.flush();
+    const QString answer = in.readLine();
+    const bool okCancel = buttons == MessageBoxButton::OKCancel;
+    if (answer == QLatin1String("OK") || answer == QLatin1String("Yes") || answer == QLatin1String("o") ||
+        answer == QLatin1String("y")) {
+        return okCancel ? MessageBoxResult::OK : MessageBoxResult::Yes;
+    }
+    if (answer == QLatin1String("Cancel") || answer == QLatin1String("c")) {
+        return buttons == MessageBoxButton::YesNo ? MessageBoxResult::No : MessageBoxResult::Cancel;
+    }
+    if (answer == QLatin1String("No") || answer == QLatin1String("n")) {
+        return okCancel ? MessageBoxResult::Cancel : MessageBoxResult::No;
+    }
+    return MessageBoxResult::OK;
+}
+
+} // namespace Veyra::Zentrix::Client

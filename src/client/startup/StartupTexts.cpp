@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The built-in English texts of the start-up.
+#include "startup/StartupTexts.h"
+
+#include <array>
+#include <cstring>
+#include <utility>
+
+namespace Veyra::Zentrix::Client {
+
+namespace {
+
+constexpr std::array<std::pair<const char*, const char*>, 28> Texts{{
+    {"Error", "Error"},
+    {"Error_BaseDir_StartsWith_Temp", "This program cannot be run in a temporary folder. Please copy or unzip all "
+                                      "files to another path before starting the program."},
+    {"L10nCore_CommandLineTools", "Command Line Tools (CLT)"},
+    {"L10nCore_CmdDisableGpu", "Disable GPU hardware acceleration"},
+    {"L10nCore_CmdNativeOpenGl", "Use Native OpenGL (Windows only)"},
+    {"L10nCore_CmdLocalServer", "Use the local server"},
+    {"L10nCore_CmdSteamRun", "Launch from Steam"},
+    {"L10nCore_CmdSilent", "Start silently (without a window)"},
+    {"L10nCore_CmdSteam", "Steam operations"},
+    {"L10nCore_CmdSteamAccount", "Specify the corresponding Steam username"},
+    {"L10nCore_CmdRunGame", "Run a Steam application"},
+    {"L10nCore_CmdGameId", "Specify a Steam game ID"},
+    {"L10nCore_CmdAchievements", "Open the achievement unlocker window"},
+    {"L10nCore_CmdCloudManager", "Open the cloud save manager window"},
+    {"L10nCore_CmdIdle", "Run the idling service without loading a window to reduce memory usage"},
+    {"L10nCore_CmdShowInfo", "Show information"},
+    {"L10nCore_CmdCertificateInfo", "Show current root certificate information"},
+    {"L10nCore_CmdProxySilent", "Enable the proxy service and start silently (without a window)"},
+    {"L10nCore_CmdProxyOn", "Start the proxy service"},
+    {"L10nCore_CmdProxyOff", "Stop the proxy service"},
+    {"L10nCore_CmdShutdown", "Safely shut down the running application"},
+    {"L10nCore_CmdSudo", "Start the IPC service process with administrator privileges"},
+    {"L10nCore_CmdPipeName", "IPC pipe name"},
+    {"L10nCore_CmdProcessId", "Main process ID"},
+    {"L10nCore_CmdPluginIpc", "IPC service process used by plugins"},
+    {"L10nCore_CmdModuleName", "Name of the module to load"},
+    {"L10nCore_CmdModuleArgs", "Arguments of the module, URL-decoded before they are parsed"},
+    {"GameList", "GameList"},
+}};
+
+} // namespace
+
+QString StartupTexts::Get(const char* key)
+{
+    const QString name = QString::fromUtf8(key);
+    if (Lookup) {
+        if (auto text = Lookup(name)) {
+            return *text;
+        }
+    }
+    for (const auto& [textKey, english] : Texts) {
+        if (std::strcmp(textKey, key) == 0) {
+            return QString::fromUtf8(english);
+        }
+    }
+    return name;
+}
+
+} // namespace Veyra::Zentrix::Client

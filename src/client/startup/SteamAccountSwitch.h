@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Steam account switch of the `steam -account <name>` command: makes one of the Steam
+// client's remembered accounts the one it signs in with, restarting Steam. Switches are
+// serialised across processes by a lock file in the cache folder; the command restarts itself
+// elevated when it lacks administrator rights.
+#pragma once
+
+#include "steam/ISteamService.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace Veyra::Zentrix::Client {
+
+class SteamAccountSwitch
+{
+public:
+    SteamAccountSwitch() = delete;
+
+    static constexpr const char* LockFileName = "steam-account-switch.lock";
+
+    // Reads the remembered users, and when one has exactly the account name: ends Steam, marks
+    // that user alone as most recent and auto-login, writes the users back, makes the account
+    // Steam's current user and starts Steam with the start parameters. Stops without changing
+    // anything when the users cannot be read, the account is not among them, or Steam cannot be
+    // ended.
+    static QCoro::Task<> SwitchSavedSteamAccountAsync(ISteamService& steam, QString accountName,
+                                                      std::optional<QString> startParameters);
+
+    // The same with the Steam setting SteamStratParameter of the process's container.
+    static QCoro::Task<> SwitchSavedSteamAccountAsync(ISteamService& steam, QString accountName);
+
+    // The arguments of the elevated copy: "-clt", "steam", "-account" and the account name as it
+    // is (an argument vector needs no quoting).
+    static QStringList ElevatedRestartArguments(const QString& accountName);
+
+    // Starts this program's executable elevated with the arguments; the process id, or none when
+    // nothing was started. Fails with ArgumentNullException("processPath") when the executable's
+    // path is not known.
+    static std::optional<qint64> RunSelfAsAdministrator(const QStringList& arguments);
+
+    // Holds the lock file in the cache folder (created when missing) while the switch runs.
+    // Every failure, the lock held by another switch among them, is logged under "Startup" as
+    // "Could not acquire the Steam account switch lock." and swallowed.
+    static QCoro::Task<> RunLockedAsync(QString cacheDirectory, std::function<QCoro::Task<>()> switchAccount);
+};
+
+} // namespace Veyra::Zentrix::Client

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The headless `app` shortcut of the entry point: a per-app child without a window option idles
+// its app before the start-up object, the settings, the logging or any UI exist.
+#include "startup/Startup.h"
+
+#include "startup/RunToCompletion.h"
+#include "steam/HeadlessSteamIdleWorker.h"
+
+#include "common/ExceptionExtensions.h"
+
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace Veyra::Zentrix::Client {
+
+bool Startup::TryRunHeadlessIdle(const QStringList& arguments, int& exitCode)
+{
+    exitCode = 0;
+    try {
+        QStringList list = arguments;
+        if (!list.isEmpty()) {
+            if (const auto converted = GetArgsByCustomUrlScheme(list.front())) {
+                list = *converted;
+            }
+        }
+        if (list.size() < 2 || list.at(0).compare(QLatin1String("-clt"), Qt::CaseInsensitive) != 0 ||
+            list.at(1) != QLatin1String("app")) {
+            return false;
+        }
+        Cli::RootCommand root;
+        root.Commands.push_back(CreateSteamAppCommand([](int appId, bool, bool, bool) -> QCoro::Task<int> {
+            co_return HeadlessSteamIdleWorker::Run(appId);
+        }));
+        const QStringList commandLine = list.mid(1);
+        const Cli::ParseResult parsed = root.Parse(commandLine);
+        if (parsed.Errors.isEmpty() &&
+            (parsed.GetBool(QStringLiteral("-achievement")) || parsed.GetBool(QStringLiteral("-cloudmanager")))) {
+            return false; // the full start opens the window
+        }
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        exitCode = RunToCompletion(root.InvokeAsync(commandLine, out, err));
+        return true;
+    } catch (...) {
+        const QByteArray text =
+            QByteArray::fromStdString(Veyra::Common::ExceptionExtensions::ToString(std::current_exception())) + '\n';
+        std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
+        std::fflush(stderr);
+        exitCode = 1;
+        return true;
+    }
+}
+
+} // namespace Veyra::Zentrix::Client

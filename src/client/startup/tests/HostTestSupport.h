@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Fixture of the set-up, registration and Steam command tests: a start-up object whose UI start
+// only counts, temporary file-system roots, a recording log, and a clean plugin host, settings
+// store and service locator around each test.
+#pragma once
+
+#include "plugin-api/PluginBase.h"
+#include "plugin-host/PluginsCore.h"
+#include "startup/Startup.h"
+
+#include "settings/GeneralSettings.h"
+#include "settings/ISettings.h"
+#include "settings/SteamSettings.h"
+#include "settings/UISettings.h"
+
+#include "common/FileSystem2.h"
+#include "common/IOPath.h"
+#include "common/Ioc.h"
+#include "common/Log.h"
+#include "RecordingLogger.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace HostTest {
+
+class TestStartup final : public Veyra::Zentrix::Client::Startup
+{
+public:
+    TestStartup() : Startup(QStringList()) {}
+    int StartUIApplication() override
+    {
+        ++uiStarts;
+        return 0;
+    }
+    int uiStarts = 0;
+};
+
+// A plugin whose answers the test chooses.
+class ScriptedPlugin final : public Veyra::Zentrix::Plugins::Abstractions::PluginBase<ScriptedPlugin>
+{
+public:
+    QString name = QStringLiteral("Scripted");
+    Veyra::Common::Guid id = Veyra::Common::Guid::NewGuid();
+    std::function<void(Veyra::Common::ServiceCollection&)> demand;
+    std::function<void(Veyra::Common::ServiceCollection&)> required;
+    std::function<std::vector<Veyra::Zentrix::Plugins::Abstractions::PluginSettingsEntry>(bool)> configuration;
+    std::vector<QStringList> commands;
+
+    std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> GetMenuTabItems() override { return {}; }
+    std::vector<Veyra::Zentrix::Plugins::Abstractions::PluginSettingsEntry> GetConfiguration(bool existed) override
+    {
+        return configuration ? configuration(existed)
+                             : std::vector<Veyra::Zentrix::Plugins::Abstractions::PluginSettingsEntry>();
+    }
+    void ConfigureDemandServices(Veyra::Common::ServiceCollection& services, Veyra::Zentrix::Client::Startup&) override
+    {
+        if (demand) {
+            demand(services);
+        }
+    }
+    void ConfigureRequiredServices(Veyra::Common::ServiceCollection& services, Veyra::Zentrix::Client::Startup&) override
+    {
+        if (required) {
+            required(services);
+        }
+    }
+    QCoro::Task<> OnCommandRun(QStringList arguments) override
+    {
+        commands.push_back(std::move(arguments));
+        co_return;
+    }
+    Veyra::Common::Guid Id() const override { return id; }
+    QString Name() const override { return name; }
+    QString UniqueEnglishName() const override { return name; }
+    std::optional<QString> AuthorOriginalString() const override { return std::nullopt; }
+};
+
+class HostFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        Veyra::Common::FileSystem2::InitFileSystem(root.path());
+        Veyra::Common::Log::ResetForTesting();
+        Veyra::Common::Log::FactorySource = [this] { return logs; };
+        Veyra::Common::Log::Factory(); // bound to the recording factory for the whole test
+        ResetState();
+    }
+
+    void TearDown() override
+    {
+        ResetState();
+        Veyra::Common::IOPath::SetDirectorySources({}, {});
+        Veyra::Common::Log::ResetForTesting();
+    }
+
+    static void ResetState()
+    {
+        Veyra::Common::Ioc::SetProvider(nullptr);
+        Veyra::Zentrix::Plugins::PluginsCore::ResetForTesting();
+        Veyra::Zentrix::Client::ISettings::ResetForTesting<Veyra::Zentrix::Client::GeneralSettings_>();
+        Veyra::Zentrix::Client::ISettings::ResetForTesting<Veyra::Zentrix::Client::UISettings_>();
+        Veyra::Zentrix::Client::ISettings::ResetForTesting<Veyra::Zentrix::Client::SteamSettings_>();
+        Veyra::Zentrix::Client::Startup::GlobalExceptionHandler::ResetForTesting();
+    }
+
+    static void Register(const std::vector<std::shared_ptr<ScriptedPlugin>>& plugins)
+    {
+        std::vector<Veyra::Zentrix::Plugins::PluginsCore::Registration> registrations;
+        for (const auto& plugin : plugins) {
+            registrations.push_back(
+                {plugin->name, [plugin] { return std::shared_ptr<Veyra::Zentrix::Client::IPlugin>(plugin); }});
+        }
+        Veyra::Zentrix::Plugins::PluginsCore::SetRegistrations(std::move(registrations));
+    }
+
+    static std::shared_ptr<ScriptedPlugin> Plugin(const QString& name)
+    {
+        auto plugin = std::make_shared<ScriptedPlugin>();
+        plugin->name = name;
+        return plugin;
+    }
+
+    QString AppData(const QString& relative = {}) const
+    {
+        return QDir(root.path()).filePath(QStringLiteral("AppData/") + relative);
+    }
+
+    bool Logged(const QString& fragment) const
+    {
+        for (const auto& entry : logs->Entries()) {
+            if (entry.rendered.contains(fragment)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QTemporaryDir root;
+    std::shared_ptr<LumoraTest::RecordingLoggerFactory> logs = std::make_shared<LumoraTest::RecordingLoggerFactory>();
+};
+
+} // namespace HostTest

@@ -1,0 +1,274 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The host's log: the daily file's name and layout, archiving and retention, routing, and the
+// unhandled-failure handler writing through it.
+#include "logging/DailyFileSink.h"
+#include "logging/HostLogging.h"
+#include "startup/IApplication.h"
+#include "startup/Startup.h"
+
+#include "common/Log.h"
+#include "system/Exceptions.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <spdlog/logger.h>
+
+#include <sys/time.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace Veyra::Zentrix::Client;
+using Veyra::Common::LogLevel;
+
+namespace {
+
+// Log binds to the first factory it is asked for: the host's must be in place before any test.
+class HostLoggingEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { HostLogging::InstallFactory(); }
+};
+
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new HostLoggingEnvironment);
+
+QString TodaysFile(const QString& folder)
+{
+    return folder + QStringLiteral("/trail-all-") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+           QStringLiteral(".log");
+}
+
+QStringList ReadLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void SetModified(const QString& path, const QDateTime& time)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+TEST(HostLogging, ErrorEntryLandsInTheDailyFileInItsLayout)
+{
+    QTemporaryDir cache;
+    const QString folder = cache.path() + QStringLiteral("/Logs");
+    HostLogging::Configure(folder);
+    Veyra::Common::Log::Error(QStringLiteral("Startup"), QStringLiteral("Could not acquire the lock."));
+    Veyra::Common::Log::Error(QStringLiteral("Startup"),
+                              std::make_exception_ptr(Veyra::Common::IOException("disk full")),
+                              QStringLiteral("Saving failed for {Name}"), QStringLiteral("cache.dbf"));
+    Veyra::Common::Log::Warn(QStringLiteral("Startup"), QStringLiteral("only a warning"));
+    Veyra::Common::Log::Info(QStringLiteral("Startup"), QStringLiteral("only information"));
+    HostLogging::Shutdown();
+
+    const QStringList lines = ReadLines(TodaysFile(folder));
+    ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
+    const QRegularExpression layout(
+        QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{4}\|Error\|Startup\|Could not acquire the lock\. \| $)"));
+    EXPECT_TRUE(layout.match(lines[0]).hasMatch()) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(
+        QStringLiteral("|Error|Startup|Saving failed for cache.dbf | System.IO.IOException: disk full")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd "))));
+    // The log folder was created; nothing went wrong inside the framework.
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/internal-trail.txt")));
+}
+
+TEST(HostLogging, DebugThresholdKeepsTheFileAtError)
+{
+    QTemporaryDir cache;
+    HostLogging::Configure(cache.path());
+    IApplication::SetLoggerMinLevel(1);
+    EXPECT_EQ(HostLogging::GlobalThreshold(), LogLevel::Debug);
+    Veyra::Common::Log::Info(QStringLiteral("T"), QStringLiteral("info"));
+    Veyra::Common::Log::Error(QStringLiteral("T"), QStringLiteral("error"));
+    HostLogging::Shutdown();
+    IApplication::SetLoggerMinLevel(4);
+    const QStringList lines = ReadLines(TodaysFile(cache.path()));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("|Error|T|error")));
+}
+
+TEST(DailyFileSink, RoutesFrameworkLoggersAboveTheirOwnMinimum)
+{
+    struct Case {
+        const char* logger;
+        LogLevel minimum;
+        LogLevel expected;
+    };
+    const Case cases[] = {
+        {"Microsoft.AspNetCore", LogLevel::Debug, LogLevel::Warning},
+        {"Microsoft.Hosting.Lifetime", LogLevel::Debug, LogLevel::Information},
+        {"System.Net.Http", LogLevel::Trace, LogLevel::Warning},
+        {"Startup", LogLevel::Debug, LogLevel::Debug},
+        {"Microsoft.AspNetCore", LogLevel::Error, LogLevel::Error},
+        {"Microsoft.Hosting.Lifetime", LogLevel::Warning, LogLevel::Warning},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DailyFileSink::EffectiveMinimumLevel(c.logger, c.minimum), c.expected) << c.logger;
+    }
+    EXPECT_STREQ(DailyFileSink::LevelName(LogLevel::Critical), "Fatal");
+    EXPECT_STREQ(DailyFileSink::LevelName(LogLevel::Information), "Info");
+    EXPECT_STREQ(DailyFileSink::LevelName(LogLevel::Warning), "Warn");
+}
+
+namespace {
+
+void WriteThrough(const std::shared_ptr<DailyFileSink>& sink, const std::string& message,
+                  std::chrono::system_clock::time_point time = std::chrono::system_clock::now())
+{
+    spdlog::details::log_msg msg(spdlog::source_loc{}, "Test", spdlog::level::err, message);
+    msg.time = time;
+    sink->log(msg);
+}
+
+} // namespace
+
+TEST(DailyFileSink, ArchivesAboveTheSizeAndKeepsFourteenRecentArchives)
+{
+    QTemporaryDir folder;
+    // Older files of the same naming: twenty recent ones, and two older than a week.
+    for (int i = 1; i <= 20; ++i) {
+        const QString path = folder.path() + QStringLiteral("/trail-all-2000-01-%1.log").arg(i, 2, 10, QLatin1Char('0'));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        SetModified(path, QDateTime::currentDateTime().addSecs(-3600 * i));
+    }
+    for (int i = 0; i < 2; ++i) {
+        const QString path = folder.path() + QStringLiteral("/trail-all-1999-12-0%1.log").arg(i + 1);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        SetModified(path, QDateTime::currentDateTime().addDays(-8));
+    }
+    QFile other(folder.path() + QStringLiteral("/internal-trail.txt"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+
+    DailyFileOptions options;
+    options.Folder = folder.path();
+    options.ArchiveAboveSize = 300;
+    auto sink = std::make_shared<DailyFileSink>(options);
+    for (int i = 0; i < 10; ++i) {
+        WriteThrough(sink, std::string(80, static_cast<char>('a' + i)));
+    }
+    sink->Close();
+
+    const QString today = TodaysFile(folder.path());
+    EXPECT_LE(QFileInfo(today).size(), 300);
+    const QFileInfo firstArchive(today.chopped(4) + QStringLiteral(".1.log"));
+    ASSERT_TRUE(firstArchive.exists());
+    EXPECT_LE(firstArchive.size(), 300);
+    EXPECT_TRUE(ReadLines(firstArchive.filePath()).front().endsWith(QString(80, QLatin1Char('a')) + QStringLiteral(" | ")));
+
+    const QStringList archives =
+        QDir(folder.path()).entryList({QStringLiteral("trail-all-*.log")}, QDir::Files) ;
+    // The current file plus at most fourteen others; nothing older than a week.
+    EXPECT_EQ(archives.size(), 15) << archives.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(archives.contains(QStringLiteral("trail-all-1999-12-01.log")));
+    EXPECT_TRUE(QFile::exists(folder.path() + QStringLiteral("/internal-trail.txt")));
+}
+
+TEST(DailyFileSink, WritersSharingAFolderNeverOverwriteEachOthersArchives)
+{
+    // Two sinks stand for two processes logging into the same folder at once, archiving often.
+    QTemporaryDir folder;
+    DailyFileOptions options;
+    options.Folder = folder.path();
+    options.ArchiveAboveSize = 1500;
+    options.MaxArchiveFiles = 100000;
+    constexpr int linesPerWriter = 400;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 2; ++w) {
+        writers.emplace_back([&options, w] {
+            auto sink = std::make_shared<DailyFileSink>(options);
+            for (int i = 0; i < linesPerWriter; ++i) {
+                WriteThrough(sink, "writer" + std::to_string(w) + " line " + std::to_string(i));
+            }
+            sink->Close();
+        });
+    }
+    for (auto& writer : writers) {
+        writer.join();
+    }
+    int lines = 0;
+    for (const QString& name : QDir(folder.path()).entryList({QStringLiteral("trail-all-*.log")}, QDir::Files)) {
+        lines += static_cast<int>(ReadLines(folder.path() + QLatin1Char('/') + name).size());
+    }
+    EXPECT_EQ(lines, 2 * linesPerWriter);
+}
+
+TEST(DailyFileSink, StartsANewFileOnANewDay)
+{
+    QTemporaryDir folder;
+    DailyFileOptions options;
+    options.Folder = folder.path();
+    auto sink = std::make_shared<DailyFileSink>(options);
+    const auto now = std::chrono::system_clock::now();
+    WriteThrough(sink, "yesterday", now - std::chrono::hours(24));
+    WriteThrough(sink, "today", now);
+    sink->Close();
+    const QString yesterday = folder.path() + QStringLiteral("/trail-all-") +
+                              QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd")) +
+                              QStringLiteral(".log");
+    ASSERT_EQ(ReadLines(yesterday).size(), 1);
+    EXPECT_TRUE(ReadLines(yesterday).front().contains(QStringLiteral("|yesterday | ")));
+    ASSERT_EQ(ReadLines(TodaysFile(folder.path())).size(), 1);
+}
+
+TEST(GlobalExceptionHandler, LogsEachFailureOnceAndRemembersThree)
+{
+    QTemporaryDir cache;
+    HostLogging::Configure(cache.path());
+    Startup::GlobalExceptionHandler::ResetForTesting();
+    const auto first = std::make_exception_ptr(Veyra::Common::InvalidOperationException("first"));
+    Startup::GlobalExceptionHandler::Handler(first, QStringLiteral("StartAsync"));
+    Startup::GlobalExceptionHandler::Handler(first, QLatin1String(Startup::GlobalExceptionHandler::UnhandledExceptionSource));
+    for (const char* text : {"second", "third", "fourth"}) {
+        Startup::GlobalExceptionHandler::Handler(std::make_exception_ptr(Veyra::Common::IOException(text)),
+                                                 QStringLiteral("OnMessageReceived"));
+    }
+    // "first" has dropped out of the three remembered failures.
+    Startup::GlobalExceptionHandler::Handler(first, QStringLiteral("again"));
+    HostLogging::Shutdown();
+
+    const QStringList lines = ReadLines(TodaysFile(cache.path()));
+    ASSERT_EQ(lines.size(), 5) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral(
+        "|Error|GlobalExceptionHandler|Stopped program because of exception, name: StartAsync, isTerminating:  | "
+        "System.InvalidOperationException: first")))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[4].contains(QStringLiteral("name: again,")));
+}
+
+TEST(GlobalExceptionHandler, TerminatingFailureShowsTheCrashReport)
+{
+    Startup::GlobalExceptionHandler::ResetForTesting();
+    testing::internal::CaptureStderr();
+    Startup::GlobalExceptionHandler::Handler(std::make_exception_ptr(Veyra::Common::IOException("gone")),
+                                             QLatin1String(Startup::GlobalExceptionHandler::UnhandledExceptionSource),
+                                             true);
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("Application Crash - Zentra Dadodev"), std::string::npos);
+    EXPECT_NE(report.find("Stopped program because of exception, name: "
+                          "AppDomain.CurrentDomain.UnhandledException, isTerminating: True\r\n"
+                          "System.IO.IOException: gone"),
+              std::string::npos)
+        << report;
+}

@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What each process role registers, and the order and guarding of the registration steps.
+#include "HostTestSupport.h"
+
+#include "startup/IApplication.h"
+#include "startup/ProcessSetUp.h"
+#include "startup/ServiceRegistration.h"
+
+#include "common/ILogger.h"
+#include "essentials/IMainThreadPlatformService.h"
+#include "essentials/IPreferencesPlatformService.h"
+#include "repositories/ISecureStorage.h"
+#include "security/ISecurityService.h"
+#include "security/LocalDataProtectionProvider.h"
+#include "toast/IToastIntercept.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using HostTest::TestStartup;
+using Veyra::Common::ServiceCollection;
+using Veyra::Zentrix::Client::AppServicesLevel;
+using Veyra::Zentrix::Client::ProcessSetUp;
+using Veyra::Zentrix::Client::ServiceRegistration;
+
+class ServiceRegistrationTest : public HostTest::HostFixture
+{
+protected:
+    ServiceCollection Registered(TestStartup& startup, std::optional<AppServicesLevel> level)
+    {
+        ProcessSetUp::ApplyServiceFlags(startup, level);
+        ServiceCollection services;
+        ServiceRegistration::ConfigureServices(startup, services);
+        return services;
+    }
+
+    static void ExpectRequiredServices(const ServiceCollection& services)
+    {
+        EXPECT_TRUE(services.Contains<Veyra::Zentrix::Client::IApplication>());
+        EXPECT_TRUE(services.Contains<Veyra::Zentrix::Client::Startup>());
+        EXPECT_TRUE(services.Contains<Veyra::Common::ILoggerFactory>());
+        EXPECT_TRUE(services.Contains<Veyra::Common::ISecureStorage>());
+        EXPECT_TRUE(services.Contains<Veyra::Common::IPreferencesPlatformService>());
+        EXPECT_TRUE(services.Contains<Veyra::Common::IMainThreadPlatformService>());
+        EXPECT_TRUE(services.Contains<Veyra::Common::ISecurityService>());
+        EXPECT_TRUE(services.Contains<Veyra::Common::IProtectedData>());
+    }
+};
+
+TEST_F(ServiceRegistrationTest, ElevatedServiceProcessCarriesNoUIServices)
+{
+    TestStartup startup;
+    const ServiceCollection services = Registered(startup, static_cast<AppServicesLevel>(0x110));
+    ExpectRequiredServices(services);
+    EXPECT_FALSE(services.Contains<Veyra::Common::IToastIntercept>());
+}
+
+TEST_F(ServiceRegistrationTest, PerAppChildAndMainProcessCarryTheUIServices)
+{
+    for (const std::optional<AppServicesLevel> level :
+         {std::optional<AppServicesLevel>(static_cast<AppServicesLevel>(0x4C)), std::optional<AppServicesLevel>()}) {
+        TestStartup startup;
+        startup.IsMainProcess = !level.has_value();
+        const ServiceCollection services = Registered(startup, level);
+        ExpectRequiredServices(services);
+        EXPECT_TRUE(services.Contains<Veyra::Common::IToastIntercept>());
+    }
+}
+
+TEST_F(ServiceRegistrationTest, ContainerHandsOutTheStartupObjectAndOneApplication)
+{
+    TestStartup startup;
+    ProcessSetUp::ApplyServiceFlags(startup, static_cast<AppServicesLevel>(0x4C));
+    ServiceCollection services;
+    ServiceRegistration::ConfigureServices(startup, services);
+    const auto provider = services.BuildServiceProvider();
+
+    EXPECT_EQ(provider->GetService<Veyra::Zentrix::Client::Startup>().get(), &startup);
+    const auto app = provider->GetService<Veyra::Zentrix::Client::IApplication>();
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(app, startup.App);
+    const auto all = provider->GetServices<Veyra::Zentrix::Client::IApplication>();
+    ASSERT_EQ(all.size(), 2U); // the demand and the required registration share the one object
+    EXPECT_EQ(all[0], all[1]);
+    EXPECT_NE(provider->GetService<Veyra::Common::IToastIntercept>(), nullptr);
+    provider->Dispose();
+}
+
+TEST_F(ServiceRegistrationTest, SettingsComeFirstThenHostThenPluginsInPluginOrder)
+{
+    struct MarkerA {};
+    struct MarkerB {};
+    struct MarkerC {};
+    std::vector<QString> calls;
+    auto failing = Plugin(QStringLiteral("Failing"));
+    failing->demand = [&](ServiceCollection&) {
+        calls.push_back(QStringLiteral("Failing.demand"));
+        throw Veyra::Common::InvalidOperationException("demand failed");
+    };
+    failing->required = [&](ServiceCollection& services) {
+        calls.push_back(QStringLiteral("Failing.required"));
+        services.AddSingleton<MarkerB>(std::make_shared<MarkerB>());
+    };
+    auto second = Plugin(QStringLiteral("Second"));
+    second->demand = [&](ServiceCollection&) { calls.push_back(QStringLiteral("Second.demand")); };
+    second->required = [&](ServiceCollection& services) {
+        calls.push_back(QStringLiteral("Second.required"));
+        services.AddSingleton<MarkerC>(std::make_shared<MarkerC>());
+    };
+
+    TestStartup startup;
+    startup.Plugins = {failing, second};
+    startup.HasPlugins = true;
+    startup.SettingsRegistrations = [](ServiceCollection& services) {
+        services.AddSingleton<MarkerA>(std::make_shared<MarkerA>());
+    };
+    const ServiceCollection services = Registered(startup, static_cast<AppServicesLevel>(0x04));
+
+    ASSERT_FALSE(services.Descriptors().empty());
+    EXPECT_EQ(services.Descriptors().front().ServiceType, std::type_index(typeid(MarkerA)));
+    EXPECT_EQ(services.Descriptors()[services.Count() - 2].ServiceType, std::type_index(typeid(MarkerB)));
+    EXPECT_EQ(services.Descriptors().back().ServiceType, std::type_index(typeid(MarkerC)));
+    EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("Failing.demand"), QStringLiteral("Failing.required"),
+                                           QStringLiteral("Second.demand"), QStringLiteral("Second.required")}));
+    EXPECT_TRUE(Logged(QStringLiteral("name: Failing.ConfigureDemandServices")));
+}
+
+} // namespace

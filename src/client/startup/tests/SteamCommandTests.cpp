@@ -1,0 +1,244 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Steam account switch, the elevated restart, the switch lock and the per-app child
+// commands, against a scripted Steam service and the real executable.
+#include "HostTestSupport.h"
+
+#include "startup/ElevatedProcess.h"
+#include "startup/ExclusiveFileLock.h"
+#include "startup/ProcessEnvironment.h"
+#include "startup/SteamAccountSwitch.h"
+#include "steam/HeadlessSteamIdleWorker.h"
+#include "steam/ISteamService.h"
+
+#include <QtTestSupport.h>
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using HostTest::TestStartup;
+using Veyra::Zentrix::Client::ElevatedProcess;
+using Veyra::Zentrix::Client::HeadlessSteamIdleWorker;
+using Veyra::Zentrix::Client::SteamAccountSwitch;
+using Veyra::Zentrix::Client::SteamRememberedUser;
+
+class ScriptedSteam final : public Veyra::Zentrix::Client::ISteamService
+{
+public:
+    bool readable = true;
+    bool killable = true;
+    std::vector<SteamRememberedUser> users;
+    std::vector<QString> calls;
+    std::vector<SteamRememberedUser> written;
+    QString currentUser;
+    std::optional<QString> startArguments;
+
+    bool TryGetRememberUserList(std::vector<SteamRememberedUser>& out) override
+    {
+        calls.push_back(QStringLiteral("read"));
+        out = users;
+        return readable;
+    }
+    QCoro::Task<bool> TryKillSteamProcess() override
+    {
+        calls.push_back(QStringLiteral("kill"));
+        co_return killable;
+    }
+    void UpdateLocalUserData(const std::vector<SteamRememberedUser>& values) override
+    {
+        calls.push_back(QStringLiteral("write"));
+        written = values;
+    }
+    QCoro::Task<> SetSteamCurrentUserAsync(QString accountName) override
+    {
+        calls.push_back(QStringLiteral("current"));
+        currentUser = accountName;
+        co_return;
+    }
+    void StartSteam(const std::optional<QString>& arguments) override
+    {
+        calls.push_back(QStringLiteral("start"));
+        startArguments = arguments;
+    }
+    QString SteamProgramPath() const override { return QStringLiteral("/usr/games/steam"); }
+};
+
+ScriptedSteam TwoUsers()
+{
+    ScriptedSteam steam;
+    steam.users = {{QStringLiteral("alice"), true, true}, {QStringLiteral("bob"), false, false}};
+    return steam;
+}
+
+class SteamCommandTest : public HostTest::HostFixture
+{
+};
+
+TEST_F(SteamCommandTest, SwitchMakesTheAccountTheOnlyRecentAndAutoLoginUser)
+{
+    ScriptedSteam steam = TwoUsers();
+    LumoraTest::RunTask(SteamAccountSwitch::SwitchSavedSteamAccountAsync(steam, QStringLiteral("bob"),
+                                                                          QStringLiteral("-silent")));
+    EXPECT_EQ(steam.calls, (std::vector<QString>{QStringLiteral("read"), QStringLiteral("kill"), QStringLiteral("write"),
+                                                 QStringLiteral("current"), QStringLiteral("start")}));
+    EXPECT_EQ(steam.written, (std::vector<SteamRememberedUser>{{QStringLiteral("alice"), false, false},
+                                                               {QStringLiteral("bob"), true, true}}));
+    EXPECT_EQ(steam.currentUser, QStringLiteral("bob"));
+    EXPECT_EQ(steam.startArguments, QStringLiteral("-silent"));
+}
+
+TEST_F(SteamCommandTest, SwitchStopsBeforeChangingAnythingWhenItCannotGoOn)
+{
+    struct Case {
+        const char* what;
+        QString account;
+        bool readable;
+        bool killable;
+        std::vector<QString> calls;
+    };
+    const Case cases[] = {
+        {"unknown account", QStringLiteral("carol"), true, true, {QStringLiteral("read")}},
+        {"names compare exactly", QStringLiteral("Bob"), true, true, {QStringLiteral("read")}},
+        {"users unreadable", QStringLiteral("bob"), false, true, {QStringLiteral("read")}},
+        {"Steam cannot be ended", QStringLiteral("bob"), true, false, {QStringLiteral("read"), QStringLiteral("kill")}},
+    };
+    for (const Case& c : cases) {
+        ScriptedSteam steam = TwoUsers();
+        steam.readable = c.readable;
+        steam.killable = c.killable;
+        LumoraTest::RunTask(SteamAccountSwitch::SwitchSavedSteamAccountAsync(steam, c.account, std::nullopt));
+        EXPECT_EQ(steam.calls, c.calls) << c.what;
+        EXPECT_TRUE(steam.written.empty()) << c.what;
+    }
+}
+
+TEST_F(SteamCommandTest, ElevatedRestartPassesTheAccountAsOneArgument)
+{
+    QString program;
+    QStringList arguments;
+    ElevatedProcess::SetStarterForTesting([&](const QString& p, const QStringList& a) -> std::optional<qint64> {
+        program = p;
+        arguments = a;
+        return 4242;
+    });
+    for (const QString& account : {QStringLiteral("my account"), QStringLiteral("say \"hi\""), QStringLiteral("plain")}) {
+        const auto started = SteamAccountSwitch::RunSelfAsAdministrator(SteamAccountSwitch::ElevatedRestartArguments(account));
+        EXPECT_EQ(started, 4242);
+        EXPECT_EQ(program, Veyra::Zentrix::Client::ProcessEnvironment::ExecutablePath());
+        EXPECT_EQ(arguments, (QStringList{QStringLiteral("-clt"), QStringLiteral("steam"), QStringLiteral("-account"),
+                                          account}));
+    }
+    ElevatedProcess::SetStarterForTesting(nullptr);
+}
+
+TEST_F(SteamCommandTest, SecondSwitchWhileOneRunsTouchesNothingAndIsLogged)
+{
+    const QString cache = QDir(root.path()).filePath(QStringLiteral("Cache"));
+    int switches = 0;
+    auto countSwitch = [&switches]() -> QCoro::Task<> {
+        ++switches;
+        co_return;
+    };
+    {
+        const auto held = Veyra::Zentrix::Client::ExclusiveFileLock::Acquire(
+            QDir(cache).filePath(QLatin1String(SteamAccountSwitch::LockFileName)));
+        LumoraTest::RunTask(SteamAccountSwitch::RunLockedAsync(cache, countSwitch));
+        EXPECT_EQ(switches, 0);
+        EXPECT_TRUE(Logged(QStringLiteral("Could not acquire the Steam account switch lock.")));
+    }
+    LumoraTest::RunTask(SteamAccountSwitch::RunLockedAsync(cache, countSwitch));
+    EXPECT_EQ(switches, 1);
+    // A failure inside the switch is reported the same way and releases the lock.
+    LumoraTest::RunTask(SteamAccountSwitch::RunLockedAsync(cache, []() -> QCoro::Task<> {
+        throw Veyra::Common::InvalidOperationException("no Steam service");
+        co_return;
+    }));
+    LumoraTest::RunTask(SteamAccountSwitch::RunLockedAsync(cache, countSwitch));
+    EXPECT_EQ(switches, 2);
+}
+
+TEST_F(SteamCommandTest, HeadlessIdleShortcutTakesOnlyIdleRequests)
+{
+    std::vector<int> idled;
+    HeadlessSteamIdleWorker::SetWorker([&idled](int appId) {
+        idled.push_back(appId);
+        return 7;
+    });
+    struct Case {
+        QStringList arguments;
+        bool handled;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("-clt"), QStringLiteral("app"), QStringLiteral("-id"), QStringLiteral("570")}, true, 7},
+        {{QStringLiteral("-CLT"), QStringLiteral("app"), QStringLiteral("-id"), QStringLiteral("570"),
+          QStringLiteral("-silence")},
+         true,
+         7},
+        {{QStringLiteral("LMR://STEAM/FAKEAPP/570/")}, true, 7},
+        {{QStringLiteral("-clt"), QStringLiteral("app"), QStringLiteral("-id"), QStringLiteral("0")}, true, -1},
+        {{QStringLiteral("-clt"), QStringLiteral("app"), QStringLiteral("-id"), QStringLiteral("570"),
+          QStringLiteral("-achievement")},
+         false,
+         0},
+        {{QStringLiteral("lmr://steam/cloudmanager/570")}, false, 0},
+        {{QStringLiteral("-clt"), QStringLiteral("APP"), QStringLiteral("-id"), QStringLiteral("570")}, false, 0},
+        {{QStringLiteral("-clt"), QStringLiteral("steam")}, false, 0},
+        {{}, false, 0},
+    };
+    for (const Case& c : cases) {
+        int exitCode = 99;
+        EXPECT_EQ(Veyra::Zentrix::Client::Startup::TryRunHeadlessIdle(c.arguments, exitCode), c.handled)
+            << c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(exitCode, c.exitCode) << c.arguments.join(u' ').toStdString();
+    }
+    EXPECT_EQ(idled, (std::vector<int>{570, 570, 570}));
+
+    // A failing worker ends the request with 1.
+    HeadlessSteamIdleWorker::SetWorker([](int) -> int { throw Veyra::Common::InvalidOperationException("no Steam"); });
+    int exitCode = 0;
+    EXPECT_TRUE(Veyra::Zentrix::Client::Startup::TryRunHeadlessIdle(
+        {QStringLiteral("-clt"), QStringLiteral("app"), QStringLiteral("-id"), QStringLiteral("10")}, exitCode));
+    EXPECT_EQ(exitCode, 1);
+    HeadlessSteamIdleWorker::SetWorker(nullptr);
+}
+
+TEST_F(SteamCommandTest, WindowChildHandsTheAppToTheGameLibraryPluginAndRunsTheUI)
+{
+    auto gameList = Plugin(QStringLiteral("GameList"));
+    auto other = Plugin(QStringLiteral("GameTools"));
+    Register({other, gameList});
+
+    TestStartup startup;
+    EXPECT_EQ(LumoraTest::RunTask(startup.RunSteamAppCommandAsync(570, true, false, false)), 0);
+    EXPECT_TRUE(startup.HasUI && startup.HasSteam && startup.HasHttpClientFactory);
+    EXPECT_FALSE(startup.HasServerApi);
+    ASSERT_EQ(startup.Plugins.size(), 1U);
+    EXPECT_EQ(gameList->commands, (std::vector<QStringList>{{QStringLiteral("570"), QStringLiteral("achievement")}}));
+    EXPECT_TRUE(other->commands.empty());
+    EXPECT_EQ(startup.uiStarts, 1);
+}
+
+TEST_F(SteamCommandTest, WindowChildWithoutTheGameLibraryEndsWith404)
+{
+    Register({Plugin(QStringLiteral("GameTools"))});
+    TestStartup startup;
+    EXPECT_EQ(LumoraTest::RunTask(startup.RunSteamAppCommandAsync(570, false, true, false)), 404);
+    EXPECT_EQ(startup.uiStarts, 0);
+}
+
+TEST(LumoraExecutable, NonPositiveAppIdIsRefusedWithMinusOne)
+{
+    QProcess process;
+    process.setProgram(QStringLiteral(LUMORA_EXECUTABLE));
+    process.setArguments({QStringLiteral("-clt"), QStringLiteral("app"), QStringLiteral("-id"), QStringLiteral("0")});
+    process.start();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 255); // -1's low byte
+    EXPECT_TRUE(process.readAllStandardError().contains("-id must be a positive 32-bit Steam AppID."));
+}
+
+} // namespace

@@ -1,0 +1,469 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// KeyValues text reader and writer.
+#include "keyvalues/KeyValues.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+namespace Veyra::Common::KeyValues {
+
+namespace {
+
+char AsciiLower(char c) noexcept
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool IsSpace(char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool IsValidCondition(std::string_view condition) noexcept
+{
+    if (condition.empty()) {
+        return true;
+    }
+    if (condition.size() < 2 || condition.front() != '[' || condition.back() != ']') {
+        return false;
+    }
+    const std::string_view inner = condition.substr(1, condition.size() - 2);
+    return inner.find_first_of("]\"{}\r\n") == std::string_view::npos;
+}
+
+const std::vector<KeyValue>& EmptyChildren() noexcept
+{
+    static const std::vector<KeyValue> empty;
+    return empty;
+}
+
+const std::string& EmptyText() noexcept
+{
+    static const std::string empty;
+    return empty;
+}
+
+enum class TokenKind { End, Text, Open, Close, Condition, Error };
+
+struct Token {
+    TokenKind kind = TokenKind::End;
+    std::string text;
+    std::size_t offset = 0;
+};
+
+class Lexer {
+public:
+    Lexer(std::string_view input, bool escapes)
+        : input_(input)
+        , escapes_(escapes)
+    {
+        if (input_.substr(0, 3) == "\xEF\xBB\xBF") {
+            pos_ = 3;
+        }
+    }
+
+    Token Next()
+    {
+        SkipSpaceAndComments();
+        Token token;
+        token.offset = pos_;
+        if (pos_ >= input_.size()) {
+            token.kind = TokenKind::End;
+            return token;
+        }
+        const char c = input_[pos_];
+        if (c == '{') {
+            ++pos_;
+            token.kind = TokenKind::Open;
+        } else if (c == '}') {
+            ++pos_;
+            token.kind = TokenKind::Close;
+        } else if (c == '"') {
+            ReadQuoted(token);
+        } else if (c == '[') {
+            ReadCondition(token);
+        } else {
+            ReadUnquoted(token);
+        }
+        return token;
+    }
+
+    Token Peek()
+    {
+        const std::size_t saved = pos_;
+        Token token = Next();
+        pos_ = saved;
+        return token;
+    }
+
+    ParseError ErrorAt(std::size_t offset, std::string message) const
+    {
+        ParseError error;
+        error.message = std::move(message);
+        error.line = 1;
+        std::size_t lineStart = 0;
+        const std::size_t end = std::min(offset, input_.size());
+        for (std::size_t i = 0; i < end; ++i) {
+            if (input_[i] == '\n') {
+                ++error.line;
+                lineStart = i + 1;
+            }
+        }
+        error.column = end - lineStart + 1;
+        return error;
+    }
+
+private:
+    void SkipSpaceAndComments()
+    {
+        while (pos_ < input_.size()) {
+            if (IsSpace(input_[pos_])) {
+                ++pos_;
+            } else if (input_[pos_] == '/' && pos_ + 1 < input_.size() && input_[pos_ + 1] == '/') {
+                const std::size_t eol = input_.find('\n', pos_);
+                pos_ = eol == std::string_view::npos ? input_.size() : eol + 1;
+            } else {
+                return;
+            }
+        }
+    }
+
+    void ReadQuoted(Token& token)
+    {
+        ++pos_; // opening quote
+        while (pos_ < input_.size()) {
+            const char c = input_[pos_];
+            if (c == '"') {
+                ++pos_;
+                token.kind = TokenKind::Text;
+                return;
+            }
+            if (c == '\\' && escapes_ && pos_ + 1 < input_.size()) {
+                const char e = input_[pos_ + 1];
+                switch (e) {
+                case 'n':
+                    token.text += '\n';
+                    break;
+                case 't':
+                    token.text += '\t';
+                    break;
+                case 'r':
+                    token.text += '\r';
+                    break;
+                case '\\':
+                    token.text += '\\';
+                    break;
+                case '"':
+                    token.text += '"';
+                    break;
+                default:
+                    // Not an escape: keep both characters, as a path like "C:\Games" reads.
+                    token.text += '\\';
+                    token.text += e;
+                    break;
+                }
+                pos_ += 2;
+                continue;
+            }
+            token.text += c;
+            ++pos_;
+        }
+        token.kind = TokenKind::Error;
+        token.text = "unterminated quoted text";
+    }
+
+    void ReadCondition(Token& token)
+    {
+        const std::size_t start = pos_;
+        while (pos_ < input_.size()) {
+            const char c = input_[pos_];
+            if (c == ']') {
+                ++pos_;
+                token.kind = TokenKind::Condition;
+                token.text.assign(input_.substr(start, pos_ - start));
+                return;
+            }
+            if (c == '"' || c == '{' || c == '}' || c == '\r' || c == '\n') {
+                break;
+            }
+            ++pos_;
+        }
+        token.kind = TokenKind::Error;
+        token.text = "unterminated conditional";
+    }
+
+    void ReadUnquoted(Token& token)
+    {
+        const std::size_t start = pos_;
+        while (pos_ < input_.size()) {
+            const char c = input_[pos_];
+            if (IsSpace(c) || c == '"' || c == '{' || c == '}') {
+                break;
+            }
+            ++pos_;
+        }
+        token.kind = TokenKind::Text;
+        token.text.assign(input_.substr(start, pos_ - start));
+    }
+
+    std::string_view input_;
+    bool escapes_;
+    std::size_t pos_ = 0;
+};
+
+std::string Quote(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+            break;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+void WriteEntries(const std::vector<KeyValue>& entries, std::size_t depth, std::string& out)
+{
+    for (const KeyValue& entry : entries) {
+        out.append(depth, '\t');
+        out += Quote(entry.Key());
+        if (entry.IsObject()) {
+            if (!entry.Condition().empty()) {
+                out += '\t';
+                out += entry.Condition();
+            }
+            out += '\n';
+            out.append(depth, '\t');
+            out += "{\n";
+            WriteEntries(entry.Children(), depth + 1, out);
+            out.append(depth, '\t');
+            out += "}\n";
+        } else {
+            out += "\t\t";
+            out += Quote(entry.Value());
+            if (!entry.Condition().empty()) {
+                out += "\t\t";
+                out += entry.Condition();
+            }
+            out += '\n';
+        }
+    }
+}
+
+} // namespace
+
+bool KeyEquals(std::string_view a, std::string_view b, KeyCompare compare) noexcept
+{
+    if (compare == KeyCompare::Exact) {
+        return a == b;
+    }
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+KeyValue KeyValue::Object(std::string key)
+{
+    KeyValue entry;
+    entry.key_ = std::move(key);
+    return entry;
+}
+
+KeyValue KeyValue::Text(std::string key, std::string value)
+{
+    KeyValue entry;
+    entry.key_ = std::move(key);
+    entry.data_ = std::move(value);
+    return entry;
+}
+
+const std::string& KeyValue::Value() const noexcept
+{
+    const auto* text = std::get_if<std::string>(&data_);
+    return text ? *text : EmptyText();
+}
+
+const std::vector<KeyValue>& KeyValue::Children() const noexcept
+{
+    const auto* children = std::get_if<std::vector<KeyValue>>(&data_);
+    return children ? *children : EmptyChildren();
+}
+
+std::vector<KeyValue>& KeyValue::MutableChildren()
+{
+    if (!IsObject()) {
+        data_ = std::vector<KeyValue> {};
+    }
+    return std::get<std::vector<KeyValue>>(data_);
+}
+
+bool KeyValue::SetCondition(std::string condition)
+{
+    if (!IsValidCondition(condition)) {
+        return false;
+    }
+    condition_ = std::move(condition);
+    return true;
+}
+
+const KeyValue* KeyValue::Find(std::string_view key, KeyCompare compare) const noexcept
+{
+    for (const KeyValue& child : Children()) {
+        if (KeyEquals(child.key_, key, compare)) {
+            return &child;
+        }
+    }
+    return nullptr;
+}
+
+KeyValue* KeyValue::Find(std::string_view key, KeyCompare compare) noexcept
+{
+    return const_cast<KeyValue*>(std::as_const(*this).Find(key, compare));
+}
+
+std::optional<std::string_view> KeyValue::FindText(std::string_view key, KeyCompare compare) const noexcept
+{
+    const KeyValue* child = Find(key, compare);
+    if (child == nullptr || child->IsObject()) {
+        return std::nullopt;
+    }
+    return std::string_view(child->Value());
+}
+
+KeyValue& KeyValue::Add(KeyValue child)
+{
+    auto& children = MutableChildren();
+    children.push_back(std::move(child));
+    return children.back();
+}
+
+KeyValue& KeyValue::Set(KeyValue child, KeyCompare compare)
+{
+    Remove(child.key_, compare);
+    return Add(std::move(child));
+}
+
+std::size_t KeyValue::Remove(std::string_view key, KeyCompare compare)
+{
+    auto* children = std::get_if<std::vector<KeyValue>>(&data_);
+    if (children == nullptr) {
+        return 0;
+    }
+    const std::string name(key); // `key` may point into a child about to be erased
+    return std::erase_if(*children, [&](const KeyValue& c) { return KeyEquals(c.key_, name, compare); });
+}
+
+ParseResult Parse(std::string_view text, const ParseOptions& options)
+{
+    ParseResult result;
+    Lexer lexer(text, options.escapes);
+    KeyValue document;
+    // Open objects, innermost last. Only the innermost one gains children while it is open, so
+    // the pointers into the parents' child lists stay valid.
+    std::vector<KeyValue*> open { &document };
+
+    auto fail = [&](std::size_t offset, std::string message) {
+        result.error = lexer.ErrorAt(offset, std::move(message));
+        return result;
+    };
+
+    for (;;) {
+        Token token = lexer.Next();
+        switch (token.kind) {
+        case TokenKind::End:
+            if (open.size() > 1) {
+                return fail(token.offset, "missing '}' at end of input");
+            }
+            result.document = std::move(document);
+            return result;
+        case TokenKind::Error:
+            return fail(token.offset, token.text);
+        case TokenKind::Open:
+            return fail(token.offset, "'{' without a key");
+        case TokenKind::Condition:
+            return fail(token.offset, "conditional without a key");
+        case TokenKind::Close: {
+            if (open.size() == 1) {
+                return fail(token.offset, "'}' without an open '{'");
+            }
+            open.pop_back();
+            KeyValue& closed = open.back()->MutableChildren().back();
+            if (lexer.Peek().kind == TokenKind::Condition) {
+                Token condition = lexer.Next();
+                if (!closed.Condition().empty()) {
+                    return fail(condition.offset, "second conditional on one entry");
+                }
+                closed.SetCondition(std::move(condition.text));
+            }
+            break;
+        }
+        case TokenKind::Text: {
+            KeyValue entry = KeyValue::Object(std::move(token.text));
+            Token next = lexer.Next();
+            if (next.kind == TokenKind::Condition) {
+                entry.SetCondition(std::move(next.text));
+                next = lexer.Next();
+            }
+            if (next.kind == TokenKind::Open) {
+                if (open.size() > options.maxDepth) {
+                    return fail(next.offset, "objects nested too deeply");
+                }
+                KeyValue& added = open.back()->Add(std::move(entry));
+                open.push_back(&added);
+            } else if (next.kind == TokenKind::Text) {
+                entry.SetValue(std::move(next.text));
+                if (lexer.Peek().kind == TokenKind::Condition) {
+                    Token condition = lexer.Next();
+                    if (!entry.Condition().empty()) {
+                        return fail(condition.offset, "second conditional on one entry");
+                    }
+                    entry.SetCondition(std::move(condition.text));
+                }
+                open.back()->Add(std::move(entry));
+            } else if (next.kind == TokenKind::Error) {
+                return fail(next.offset, next.text);
+            } else {
+                std::string key = entry.Key().substr(0, 64);
+                return fail(next.offset, "value or '{' expected after key \"" + key + "\"");
+            }
+            break;
+        }
+        }
+    }
+}
+
+std::string Write(const KeyValue& document)
+{
+    std::string out;
+    WriteEntries(document.Children(), 0, out);
+    return out;
+}
+
+} // namespace Veyra::Common::KeyValues

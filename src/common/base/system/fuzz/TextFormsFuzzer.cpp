@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Fuzzes the text readers of Veyra.Common.System: GUID and ShortGuid parsing, Base64 decoding,
+// UTF-8 repair and composite formatting of an untrusted template. Each reader must not crash,
+// and whatever it accepts must survive encode -> decode unchanged.
+#include "system/Base64Extensions.h"
+#include "system/Exceptions.h"
+#include "system/Guid.h"
+#include "system/ShortGuid.h"
+#include "system/StringExtensions.h"
+#include "system/Utf16.h"
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace Veyra::Common;
+
+namespace {
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > 4096)
+        return 0;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+    Guid guid;
+    if (ShortGuid::TryParse(text, guid)) {
+        Guid again;
+        Check(ShortGuid::TryDecode(ShortGuid::Encode(guid), again) && again == guid);
+        Check(ShortGuid::Parse(guid.ToString('B'), again) && again == guid);
+    }
+    if (Guid::TryParse(text, guid)) {
+        for (const char format : { 'N', 'D', 'B', 'P' })
+            Check(Guid::Parse(guid.ToString(format)) == guid);
+    }
+
+    for (const auto option : { Base64FormattingOptions::None, Base64FormattingOptions::InsertLineBreaks }) {
+        try {
+            const std::vector<std::byte> bytes = Base64Extensions::Base64DecodeToByteArray(text, option);
+            const std::string encoded = Base64Extensions::Base64Encode(bytes, option);
+            Check(Base64Extensions::Base64DecodeToByteArray(encoded, option) == bytes);
+        } catch (const FormatException&) {
+        }
+    }
+
+    const std::u16string utf16 = Utf16::FromUtf8(text);
+    Check(utf16.size() == Utf16::LengthOfUtf8(text));
+    const std::string repaired = Utf16::ReplaceInvalidUtf8(text);
+    Check(Utf16::IsValidUtf8(repaired) && Utf16::FromUtf8(repaired) == utf16);
+    Check(Utf16::IsValidUtf8(text) == (repaired == text));
+
+    // The template is untrusted; Format must never throw and TryFormat agrees with it.
+    const FormatArg args[]
+        = { -12345, 3.25, "text", DateTime(2009, 6, 15, 13, 45, 30), TimeSpan(90), Guid(), std::uint64_t { 7 }, 0.1f };
+    const std::string formatted = StringExtensions::Format(text, args);
+    const auto tried = StringExtensions::TryFormat(NumberFormatInfo::Invariant(), text, args);
+    Check(!tried || *tried == formatted);
+    return 0;
+}

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/FileSystem2.h"
+
+#include "common/IOPath.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace Veyra::Common {
+
+namespace {
+
+QString CreateDirectory(const QString& path)
+{
+    if (!QDir().mkpath(path)) {
+        throw IOException("Could not create the directory '" + path.toStdString() + "'.");
+    }
+    return path;
+}
+
+} // namespace
+
+void FileSystem2::InitFileSystem()
+{
+    InitFileSystem(QCoreApplication::applicationDirPath());
+}
+
+void FileSystem2::InitFileSystem(const QString& baseDirectory)
+{
+    const QDir base(baseDirectory);
+    const QString appData = CreateDirectory(base.filePath(QStringLiteral("AppData")));
+    const QString cache = CreateDirectory(base.filePath(QStringLiteral("Cache")));
+    IOPath::SetDirectorySources([appData] { return appData; }, [cache] { return cache; });
+}
+
+} // namespace Veyra::Common

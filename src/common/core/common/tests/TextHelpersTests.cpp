@@ -1,0 +1,372 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Tests of the text, culture, encoding and platform value helpers.
+#include "common/ArchitectureFlags.h"
+#include "common/CharExtensions.h"
+#include "common/ClientOSPlatform.h"
+#include "common/CultureInfoExtensions.h"
+#include "common/Encoding.h"
+#include "common/StringBuilderExtensions.h"
+#include "common/Strings.h"
+#include "common/Utf8StringComparerOrdinalIgnoreCase.h"
+#include "common/X509CertificateExtensions.h"
+
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include "TestPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <unordered_set>
+
+using namespace Veyra::Common;
+
+namespace {
+
+QString Q(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+QByteArray Bytes(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values) {
+        out.append(static_cast<char>(v));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(CharExtensionsTest, IsDigitalAcceptsOnlyAsciiDigits)
+{
+    EXPECT_TRUE(IsDigital(u'0'));
+    EXPECT_TRUE(IsDigital(u'9'));
+    EXPECT_TRUE(IsDigital(QChar(u'5')));
+    EXPECT_FALSE(IsDigital(u'/'));
+    EXPECT_FALSE(IsDigital(u':'));
+    EXPECT_FALSE(IsDigital(u'\u0663')); // Arabic-Indic three
+    EXPECT_FALSE(IsDigital(u'\uFF13')); // full-width three
+    EXPECT_FALSE(IsDigital(u'\u00B2')); // superscript two
+}
+
+TEST(StringBuilderExtensionsTest, GetLineIndex)
+{
+    struct Case {
+        const char* text;
+        qsizetype line;
+        qsizetype expected;
+    };
+    const Case cases[] = {
+        { "ab\ncd", 0, 0 },
+        { "ab\ncd", 1, 3 },
+        { "ab\ncd", 2, -1 },
+        { "ab\n", 1, -1 },
+        { "ab\n", 0, 0 },
+        { "", 0, -1 },
+        { "\n\nx", 2, 2 },
+        { "\n\nx", 1, 1 },
+        { "ab", -1, -1 },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StringBuilderExtensions::GetLineIndex(Q(c.text), c.line), c.expected) << c.text << " line " << c.line;
+    }
+    // Pieces: the line feed ends one piece and the line starts in the next.
+    const QString a = Q("ab\n");
+    const QString b = Q("");
+    const QString c = Q("cd\nef");
+    const QStringView chunks[] = { a, b, c };
+    EXPECT_EQ(StringBuilderExtensions::GetLineIndex(chunks, 1), 3);
+    EXPECT_EQ(StringBuilderExtensions::GetLineIndex(chunks, 2), 6);
+    EXPECT_EQ(StringBuilderExtensions::GetLineIndex(chunks, 3), -1);
+    const QStringView trailing[] = { a };
+    EXPECT_EQ(StringBuilderExtensions::GetLineIndex(trailing, 1), -1);
+}
+
+TEST(CultureInfoExtensionsTest, NamesParentsAndAcceptLanguage)
+{
+    struct Case {
+        const char* culture;
+        const char* name;
+        QStringList chain;
+        const char* acceptLanguage;
+    };
+    const char* english = "en-US;q=0.9,en;q=0.8";
+    const Case cases[] = {
+        { "zh-CN", "zh-CN", { Q("zh-CN"), Q("zh-Hans"), Q("zh") }, "zh-CN,zh;q=0.9,en-US;q=0.8,en;q=0.7" },
+        { "zh-SG", "zh-SG", { Q("zh-SG"), Q("zh-Hans"), Q("zh") }, "zh-CN,zh;q=0.9,en-US;q=0.8,en;q=0.7" },
+        { "zh-TW", "zh-TW", { Q("zh-TW"), Q("zh-Hant"), Q("zh") }, "zh-HK,zh-TW,zh;q=0.9,en-US;q=0.8,en;q=0.7" },
+        { "zh-HK", "zh-HK", { Q("zh-HK"), Q("zh-Hant"), Q("zh") }, "zh-HK,zh-TW,zh;q=0.9,en-US;q=0.8,en;q=0.7" },
+        { "ko-KR", "ko-KR", { Q("ko-KR"), Q("ko") }, "ko;q=0.9,en-US;q=0.8,en;q=0.7" },
+        { "ja-JP", "ja-JP", { Q("ja-JP"), Q("ja") }, "ja;q=0.9,en-US;q=0.8,en;q=0.7" },
+        { "ru-RU", "ru-RU", { Q("ru-RU"), Q("ru") }, "ru;q=0.9,en-US;q=0.8,en;q=0.7" },
+        { "en-GB", "en-GB", { Q("en-GB"), Q("en") }, english },
+        { "de-DE", "de-DE", { Q("de-DE"), Q("de") }, english },
+        { "sr-Latn-RS", "sr-Latn-RS", { Q("sr-Latn-RS"), Q("sr-Latn"), Q("sr") }, english },
+    };
+    for (const Case& c : cases) {
+        const QLocale culture(Q(c.culture));
+        EXPECT_EQ(CultureInfoExtensions::GetName(culture), Q(c.name)) << c.culture;
+        EXPECT_EQ(CultureInfoExtensions::GetCultureChain(culture), c.chain) << c.culture;
+        EXPECT_EQ(CultureInfoExtensions::GetAcceptLanguage(culture), Q(c.acceptLanguage)) << c.culture;
+    }
+    EXPECT_TRUE(CultureInfoExtensions::GetCultureChain(QLocale::c()).isEmpty());
+    EXPECT_EQ(CultureInfoExtensions::GetAcceptLanguage(QLocale::c()), Q(english));
+}
+
+TEST(CultureInfoExtensionsTest, IsMatchIgnoresCaseAndStopsBeforeTheInvariantCulture)
+{
+    const QLocale zhCn(Q("zh-CN"));
+    EXPECT_TRUE(CultureInfoExtensions::IsMatch(zhCn, u"ZH-hans"));
+    EXPECT_TRUE(CultureInfoExtensions::IsMatch(zhCn, u"zh"));
+    EXPECT_FALSE(CultureInfoExtensions::IsMatch(zhCn, u"zh-Hant"));
+    EXPECT_FALSE(CultureInfoExtensions::IsMatch(zhCn, u""));
+    EXPECT_FALSE(CultureInfoExtensions::IsMatch(QLocale(Q("en-GB")), u"en-Latn"));
+    EXPECT_FALSE(CultureInfoExtensions::IsMatch(QLocale::c(), u""));
+    EXPECT_FALSE(CultureInfoExtensions::IsMatch(QLocale::c(), u"C"));
+}
+
+TEST(Utf8StringComparerOrdinalIgnoreCaseTest, IgnoresBitFiveOnly)
+{
+    constexpr Utf8StringComparerOrdinalIgnoreCase comparer;
+    static_assert(comparer(std::uint8_t { 0x41 }, std::uint8_t { 0x61 }));
+    EXPECT_TRUE(comparer(std::uint8_t { 0x40 }, std::uint8_t { 0x60 }));
+    EXPECT_FALSE(comparer(std::uint8_t { 0x41 }, std::uint8_t { 0x42 }));
+    EXPECT_FALSE(comparer(std::uint8_t { 0x41 }, std::uint8_t { 0xC1 })); // other bits count
+    EXPECT_EQ(Utf8StringComparerOrdinalIgnoreCase::GetHashCode(0x61), 0x41);
+
+    const std::string_view a = "Content-Type";
+    const std::string_view b = "content-type";
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end(), comparer));
+    std::unordered_set<std::uint8_t, Utf8StringComparerOrdinalIgnoreCase::Hash, Utf8StringComparerOrdinalIgnoreCase>
+        set;
+    set.insert(0x61);
+    EXPECT_EQ(set.count(0x41), 1U);
+}
+
+TEST(ArchitectureEnumExtensionsTest, TryConvert)
+{
+    using F = ArchitectureFlags;
+    struct Case {
+        Architecture architecture;
+        std::optional<F> plain;
+        std::optional<F> compatible;
+    };
+    const Case cases[] = {
+        { Architecture::X86, F::X86, F::X86 },
+        { Architecture::X64, F::X64, F::X64 | F::X86 },
+        { Architecture::Arm, F::Arm, F::Arm },
+        { Architecture::Arm64, F::Arm64, F::Arm64 | F::Arm },
+        { Architecture::Wasm, F::Wasm, F::Wasm },
+        { Architecture::S390x, F::S390x, F::S390x },
+        { Architecture::LoongArch64, F::LoongArch64, F::LoongArch64 },
+        { Architecture::Armv6, F::Armv6, F::Armv6 },
+        { Architecture::Ppc64le, F::Ppc64le, F::Ppc64le },
+        { Architecture::RiscV64, std::nullopt, std::nullopt },
+        { static_cast<Architecture>(77), std::nullopt, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ArchitectureEnumExtensions::TryConvert(c.architecture), c.plain) << static_cast<int>(c.architecture);
+        EXPECT_EQ(ArchitectureEnumExtensions::TryConvert(c.architecture, true), c.compatible)
+            << static_cast<int>(c.architecture);
+    }
+    EXPECT_EQ(static_cast<int>(*ArchitectureEnumExtensions::TryConvert(Architecture::Arm64, true)), 0x120);
+    EXPECT_EQ(static_cast<int>(*ArchitectureEnumExtensions::TryConvert(Architecture::X64)), 0x80);
+}
+
+TEST(ClientOSPlatformEnumExtensionsTest, DisplayNamesAndAndroidFamily)
+{
+    struct Case {
+        int value;
+        bool android;
+        const char* displayName;
+    };
+    const Case cases[] = {
+        { 0, false, "" },
+        { 1, false, "UWP" },
+        { 2, false, "Windows Desktop Bridge" },
+        { 3, false, "Windows" },
+        { 4, true, "Android" },
+        { 5, true, "Android" },
+        { 6, false, "iPadOS" },
+        { 11, false, "Linux" },
+        { 12, true, "Android" },
+        { 13, true, "Android" },
+        { 18, true, "Android" },
+        { 19, false, "WinUI" },
+        { 200, false, "200" },
+    };
+    for (const Case& c : cases) {
+        const auto value = static_cast<ClientOSPlatform>(c.value);
+        EXPECT_EQ(ClientOSPlatformEnumExtensions::IsAndroid(value), c.android) << c.value;
+        EXPECT_EQ(ClientOSPlatformEnumExtensions::ToDisplayName(value), Q(c.displayName)) << c.value;
+    }
+}
+
+TEST(StringsTest, TextsFollowTheCultureChainWithSimplifiedChineseAsNeutral)
+{
+    struct Case {
+        const char* culture;
+        const char* fixedSize;
+    };
+    const Case cases[] = {
+        { "en-US", "Collection was of a fixed size." },
+        { "en-GB", "Collection was of a fixed size." },
+        { "zh-CN", "集合的大小是固定的。" },
+        { "zh-TW", "集合的大小是固定的。" },
+        { "de-DE", "集合的大小是固定的。" }, // no German: the neutral text
+        { "ja-JP", "コレクションのサイズは固定されています。" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Strings::GetString(u"NotSupported_FixedSizeCollection", QLocale(Q(c.culture))), Q(c.fixedSize))
+            << c.culture;
+    }
+    EXPECT_EQ(Strings::GetString(u"NoSuchKey", QLocale(Q("en-US"))), std::nullopt);
+
+    Strings::SetCulture(QLocale(Q("en-GB")));
+    EXPECT_EQ(Strings::OpenCoreByProcess_Win32Exception_(),
+        Q("Open web link failed 0x{0}, please set the system default browser before trying"));
+    Strings::SetCulture(QLocale(Q("zh-HK")));
+    EXPECT_EQ(Strings::OpenCoreByProcess_Win32Exception_(), Q("開啟網頁連結失敗 0x{0}，請先設定系統預設瀏覽器後再試"));
+    Strings::SetCulture(std::nullopt);
+}
+
+TEST(EncodingCacheTest, StrictUtf8RoundTripsValidText)
+{
+    const Encoding& utf8 = EncodingCache::UTF8NoBOM();
+    EXPECT_TRUE(utf8.GetPreamble().isEmpty());
+    const QString text = Q("a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"); // a é 中 😀
+    const QByteArray bytes = utf8.GetBytes(text);
+    EXPECT_EQ(bytes, QByteArray("a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"));
+    EXPECT_EQ(utf8.GetString(bytes), text);
+    // A byte-order mark is text, not skipped.
+    EXPECT_EQ(utf8.GetString(QByteArray("\xEF\xBB\xBFx")), QString(QChar(0xFEFF)) + Q("x"));
+    EXPECT_EQ(utf8.GetString(QByteArray("\xF4\x8F\xBF\xBF")).size(), 2); // U+10FFFF
+}
+
+TEST(EncodingCacheTest, StrictUtf8RejectsInvalidBytes)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        qsizetype index;
+        QByteArray unknown;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "stray continuation", Bytes({ 'a', 0x80 }), 1, Bytes({ 0x80 }),
+            "Unable to translate bytes [80] at index 1 from specified code page to Unicode." },
+        { "invalid lead", Bytes({ 0xFF }), 0, Bytes({ 0xFF }), nullptr },
+        { "overlong two", Bytes({ 0xC0, 0xAF }), 0, Bytes({ 0xC0 }), nullptr },
+        { "overlong three", Bytes({ 0xE0, 0x80, 0xAF }), 0, Bytes({ 0xE0 }), nullptr },
+        { "surrogate", Bytes({ 0xED, 0xA0, 0x80 }), 0, Bytes({ 0xED }), nullptr },
+        { "above U+10FFFF", Bytes({ 0xF4, 0x90, 0x80, 0x80 }), 0, Bytes({ 0xF4 }), nullptr },
+        { "truncated", Bytes({ 'x', 0xE4, 0xB8 }), 1, Bytes({ 0xE4, 0xB8 }),
+            "Unable to translate bytes [E4][B8] at index 1 from specified code page to Unicode." },
+        { "broken middle", Bytes({ 0xF0, 0x9F, 0x41 }), 0, Bytes({ 0xF0, 0x9F }), nullptr },
+    };
+    for (const Case& c : cases) {
+        try {
+            EncodingCache::UTF8NoBOM().GetString(c.bytes);
+            ADD_FAILURE() << c.name << ": no failure";
+        } catch (const DecoderFallbackException& e) {
+            EXPECT_EQ(e.Index(), c.index) << c.name;
+            EXPECT_EQ(e.BytesUnknown(), c.unknown) << c.name;
+            if (c.message) {
+                EXPECT_EQ(e.Message(), c.message) << c.name;
+            }
+            EXPECT_EQ(e.TypeFullName(), "System.Text.DecoderFallbackException");
+        }
+    }
+}
+
+TEST(EncodingCacheTest, StrictUtf8RefusesLoneSurrogates)
+{
+    const QString lone = Q("ab") + QChar(0xD800) + Q("c");
+    try {
+        EncodingCache::UTF8NoBOM().GetBytes(lone);
+        FAIL() << "no failure";
+    } catch (const EncoderFallbackException& e) {
+        EXPECT_EQ(e.Index(), 2);
+        EXPECT_EQ(e.CharUnknown(), 0xD800);
+        EXPECT_EQ(e.Message(), "Unable to translate Unicode character \\uD800 at index 2 to specified code page.");
+    }
+    EXPECT_THROW(EncodingCache::UTF8NoBOM().GetBytes(QString(QChar(0xDC00))), EncoderFallbackException);
+}
+
+TEST(Encoding2Test, CharacterSetEncodingsReplaceWhatTheyCannotMap)
+{
+    const auto active = Encoding2::ActiveCodePages();
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(Encoding2::ActiveCodePages(), active); // built once
+    EXPECT_EQ(active->GetString(active->GetBytes(Q("plain ascii"))), Q("plain ascii"));
+
+    const auto gbk = Encoding2::GetEncoding(Q("GBK"));
+    ASSERT_NE(gbk, nullptr);
+    EXPECT_EQ(gbk->GetBytes(Q("\xE4\xB8\xAD")), Bytes({ 0xD6, 0xD0 }));
+    EXPECT_EQ(gbk->GetString(Bytes({ 0xD6, 0xD0 })), Q("\xE4\xB8\xAD"));
+
+    const auto latin1 = Encoding2::GetEncoding(Q("ISO-8859-1"));
+    ASSERT_NE(latin1, nullptr);
+    EXPECT_EQ(latin1->GetBytes(Q("a\xE2\x82\xAC"
+                                 "b")),
+        QByteArray("a?b")); // € is not in Latin-1
+    EXPECT_EQ(Encoding2::GetEncoding(Q("no-such-charset")), nullptr);
+    EXPECT_EQ(Encoding2::GetEncoding(QString()), nullptr);
+}
+
+namespace {
+
+// A self-signed test certificate; its fingerprints as printed by `openssl x509 -fingerprint`.
+constexpr char kCertificatePem[] = R"(-----BEGIN CERTIFICATE-----
+MIIBgTCCASegAwIBAgIUYyixkbi/Hp/tjyij981JhYsP8g0wCgYIKoZIzj0EAwIw
+FjEUMBIGA1UEAwwLbHVtb3JhLXRlc3QwHhcNMjYxMjI3MTQ0ODMzWhcNMzYxMjI0
+MTQ0ODMzWjAWMRQwEgYDVQQDDAtsdW1vcmEtdGVzdDBZMBMGByqGSM49AgEGCCqG
+SM49AwEHA0IABGy9sDqdrTcEzReluIlhmxWyCuJgNAOsqEobyG0W4hu/x6duyF6c
+wSiuOpcBHiA4nqok1xSFrZGoAe0HYIXiTOWjUzBRMB0GA1UdDgQWBBTsC8x5pjZJ
+qyXb26l7iCMs04PjijAfBgNVHSMEGDAWgBTsC8x5pjZJqyXb26l7iCMs04PjijAP
+BgNVHRMBAf8EBTADAQH/MAoGCCqGSM49BAMCA0gAMEUCIQD2+aTYmb8+gjdTd6rj
+XktcDGD/ptHN9g4kvHqFXdHSPgIgde7NR+h2hHis99yaqQ/Gr+dbqaNVu490AMaT
++6qyjxM=
+-----END CERTIFICATE-----
+)";
+constexpr char kSha256[] = "1AB111CB68421665AD3E093CDE3476356FAA6D2B497E3C1CA252F0FF2F0ED95D";
+constexpr char kSha1[] = "6370DD623F91D06FC85B29D8EA509C97250D569B";
+
+struct X509Deleter {
+    void operator()(X509* x) const noexcept { X509_free(x); }
+};
+
+std::unique_ptr<X509, X509Deleter> LoadCertificate()
+{
+    BIO* bio = BIO_new_mem_buf(kCertificatePem, -1);
+    X509* certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    return std::unique_ptr<X509, X509Deleter>(certificate);
+}
+
+} // namespace
+
+TEST(X509CertificateExtensionsTest, HashesMatchOpenSslFingerprints)
+{
+    const auto certificate = LoadCertificate();
+    ASSERT_NE(certificate, nullptr);
+    EXPECT_EQ(X509CertificateExtensions::GetCertHashStringCompat(certificate.get(), Q("SHA256")), Q(kSha256));
+    EXPECT_EQ(X509CertificateExtensions::GetCertHashStringCompat(certificate.get(), Q("sha1")), Q(kSha1));
+    EXPECT_EQ(QString::fromLatin1(
+                  X509CertificateExtensions::GetCertHashCompatImpl(certificate.get(), Q("SHA256")).toHex().toUpper()),
+        Q(kSha256));
+    EXPECT_EQ(X509CertificateExtensions::GetCertHashCompatImpl(certificate.get(), Q("SHA512")).size(), 64);
+
+    try {
+        X509CertificateExtensions::GetCertHashStringCompat(certificate.get(), Q("WHIRLPOOL"));
+        FAIL() << "no failure";
+    } catch (const ArgumentException& e) {
+        EXPECT_EQ(e.ParamName(), "hashAlgorithmName");
+        EXPECT_NE(e.Message().find("'WHIRLPOOL' is not a known hash algorithm."), std::string::npos);
+    }
+    EXPECT_THROW(X509CertificateExtensions::GetCertHashCompatImpl(nullptr, Q("SHA256")), ArgumentNullException);
+}

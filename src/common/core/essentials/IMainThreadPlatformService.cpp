@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "essentials/IMainThreadPlatformService.h"
+
+#include "common/Task2.h"
+
+namespace Veyra::Common {
+
+namespace {
+
+QCoro::Task<> DiscardResult(QCoro::Task<bool> task)
+{
+    co_await std::move(task);
+}
+
+} // namespace
+
+void IMainThreadPlatformService::BeginInvokeOnMainThread(Action action, ThreadingDispatcherPriority priority)
+{
+    if (PlatformIsMainThread()) {
+        action();
+        return;
+    }
+    PlatformBeginInvokeOnMainThread(std::move(action), priority);
+}
+
+QCoro::Task<> IMainThreadPlatformService::InvokeOnMainThreadAsync(Action action, ThreadingDispatcherPriority priority)
+{
+    if (PlatformIsMainThread()) {
+        action();
+        return Task2::CompletedTask();
+    }
+    auto source = std::make_shared<TaskCompletionSource<bool>>();
+    auto task = source->Task();
+    BeginInvokeOnMainThread(
+        [source, action = std::move(action)] {
+            try {
+                action();
+                source->SetResult(true);
+            } catch (...) {
+                source->TrySetException(std::current_exception());
+            }
+        },
+        priority);
+    return DiscardResult(std::move(task));
+}
+
+} // namespace Veyra::Common

@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The contract between the host and a plugin: the host reads a plugin's identity through it,
+// asks it for its services, settings and menu tabs, starts it, tells it about connected
+// sub-processes and unhandled failures, and runs its sub-process entry. Every feature beyond the
+// host's own pages comes from one of the built-in plugins (PluginsCore.h).
+//
+// Threads: identity members may be read from any thread; the Configure* and GetConfiguration
+// calls are made on the start thread during start-up; the asynchronous callbacks are awaited on
+// the thread that calls them (the UI thread in the UI main process).
+#pragma once
+
+#include "system/DateTimeOffset.h"
+#include "system/Guid.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Veyra::Common {
+class ServiceCollection;
+} // namespace Veyra::Common
+
+namespace Veyra::Zentrix::Client {
+class Startup;
+class IpcProvider;          // the main process's endpoint of the inter-process channel
+class MenuTabItemViewModel; // a tab of the main window's navigation
+} // namespace Veyra::Zentrix::Client
+
+namespace Veyra::Zentrix::Plugins::Abstractions {
+
+// One settings class of a plugin, loaded at start-up (IPlugin::GetConfiguration).
+struct PluginSettingsEntry {
+    // The settings name, e.g. "GameAccountSettings".
+    QString SettingsName;
+    // The file could not be read and the class runs on its defaults.
+    bool FellBackToDefaults = false;
+    // Registers the class's monitor and options in the container; may be empty.
+    std::function<void(Veyra::Common::ServiceCollection& services)> ConfigureServices;
+};
+
+class IPlugin
+{
+public:
+    virtual ~IPlugin() = default;
+
+    // ---- operations ----
+
+    // Whether the plugin can run; when not, `error` says why.
+    virtual bool HasValue(std::optional<QString>& error) const = 0;
+
+    // The plugin's entries in the main window's navigation.
+    virtual std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> GetMenuTabItems() = 0;
+
+    // Loads the plugin's settings classes, given whether its settings folder existed before this
+    // start, and returns one entry per class.
+    virtual std::vector<PluginSettingsEntry> GetConfiguration(bool directoryExists) = 0;
+
+    // The start-up callback. Runs concurrently with the other plugins' callbacks.
+    virtual QCoro::Task<> OnInitializeAsync() = 0;
+
+    // Registers the services that are built only when first needed.
+    virtual void ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
+                                         Veyra::Zentrix::Client::Startup& startup) = 0;
+    // Registers the services that every process role needs.
+    virtual void ConfigureRequiredServices(Veyra::Common::ServiceCollection& services,
+                                           Veyra::Zentrix::Client::Startup& startup) = 0;
+    // Registers the plugin's remote services on the main process's channel endpoint.
+    virtual void ConfigureServices(Veyra::Zentrix::Client::IpcProvider& ipcProvider,
+                                   Veyra::Zentrix::Client::Startup& startup)
+    {
+        static_cast<void>(ipcProvider);
+        static_cast<void>(startup);
+    }
+
+    // The unhandled-failure handler reports a failure; isTerminating is absent when unknown.
+    virtual void OnUnhandledException(const std::exception_ptr& exception, const QString& sourceName,
+                                      std::optional<bool> isTerminating) = 0;
+
+    // The application is ending.
+    virtual QCoro::Task<> OnExit() = 0;
+
+    // Entry point of the plugin's sub-process (the values of the options -m, -n, -p and -a of the
+    // `plugins` command); the result is the process's exit code.
+    virtual QCoro::Task<int> RunSubProcessMainAsync(QString moduleName, QString pipeName, QString processId,
+                                                    std::optional<QString> moduleArguments) = 0;
+
+    // A sub-process of the plugin has connected (reconnected: not for the first time).
+    virtual QCoro::Task<> OnPeerConnected(bool reconnected) = 0;
+
+    // Runs a command that belongs to the plugin.
+    virtual QCoro::Task<> OnCommandRun(QStringList arguments) = 0;
+
+    // ---- properties ----
+
+    virtual Veyra::Common::Guid Id() const { return Veyra::Common::Guid(); }
+    // Display name in the current UI language.
+    virtual QString Name() const = 0;
+    // Key of the display name in the localised texts.
+    virtual std::optional<QString> NameResourceKey() const { return std::nullopt; }
+    // Fixed English name: registration key, folder name, web-link key, log name and the module
+    // name of the plugin's sub-process on the channel.
+    virtual QString UniqueEnglishName() const = 0;
+    virtual QString Version() const = 0;
+    virtual std::optional<QString> Description() const = 0;
+    virtual std::optional<QString> DescriptionResourceKey() const { return std::nullopt; }
+    virtual QString StoreUrl() const = 0;
+    virtual QString HelpUrl() const = 0;
+    // The author as shown (checked against reserved words, see PluginBase).
+    virtual QString Author() const = 0;
+    virtual QString AuthorStoreUrl() const = 0;
+    // Full path of the file that holds the plugin's code.
+    virtual QString AssemblyLocation() const = 0;
+    // The plugin's own data and cache folders (created on first use).
+    virtual QString AppDataDirectory() const = 0;
+    virtual QString CacheDirectory() const = 0;
+    // One of the built-in plugins with its own identity.
+    virtual bool IsOfficial() const = 0;
+    // The plugin's icon (image file bytes).
+    virtual std::optional<QByteArray> Icon() const = 0;
+    // When the plugin's file was created, in local time.
+    virtual Veyra::Common::DateTimeOffset InstallTime() const = 0;
+    virtual Veyra::Common::DateTimeOffset ReleaseTime() const = 0;
+
+    // UniqueEnglishName, " v", Version.
+    virtual QString ToString() const { return UniqueEnglishName() + QStringLiteral(" v") + Version(); }
+};
+
+} // namespace Veyra::Zentrix::Plugins::Abstractions

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Identity of the authenticator plugin.
+#include "authenticator/Plugin.h"
+
+#include "plugin-api/PluginTexts.h"
+
+namespace Veyra::Zentrix::Plugins::Authenticator {
+
+std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugin::GetMenuTabItems()
+{
+    return {}; // the plugin's pages come with its own view models
+}
+
+std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool)
+{
+    return {}; // the plugin's settings classes come with its own services
+}
+
+Veyra::Common::Guid Plugin::Id() const
+{
+    return Veyra::Common::Guid::Parse(IdText);
+}
+
+QString Plugin::Name() const
+{
+    return PluginTexts::Get(u"LocalAuth", u"Steam Authenticator");
+}
+
+std::optional<QString> Plugin::NameResourceKey() const
+{
+    return QStringLiteral("LocalAuth");
+}
+
+QString Plugin::UniqueEnglishName() const
+{
+    return QStringLiteral("Authenticator");
+}
+
+std::optional<QString> Plugin::AuthorOriginalString() const
+{
+    return std::nullopt;
+}
+
+std::optional<QString> Plugin::Description() const
+{
+    return PluginTexts::Get(u"L10nAuthIdle_Text029",
+                            u"Manage authenticators for multiple platforms and accounts, with encryption, trade confirmations, cloud sync, and more");
+}
+
+std::optional<QString> Plugin::DescriptionResourceKey() const
+{
+    return QStringLiteral("L10nAuthIdle_Text029");
+}
+
+} // namespace Veyra::Zentrix::Plugins::Authenticator
