@@ -9,6 +9,8 @@
 // the thread that calls them (the UI thread in the UI main process).
 #pragma once
 
+#include "plugin-api/IPluginHost.h"
+
 #include "system/DateTimeOffset.h"
 #include "system/Guid.h"
 
@@ -28,10 +30,16 @@ namespace Veyra::Common {
 class ServiceCollection;
 } // namespace Veyra::Common
 
+// Declared, not defined, here: both are types that plugins build on, so each belongs to a library
+// below the plugins and never to the host's start-up or plugin host. A plugin that uses one links
+// that library when it exists.
 namespace Veyra::Zentrix::Client {
-class Startup;
-class IpcProvider;          // the main process's endpoint of the inter-process channel
-class MenuTabItemViewModel; // a tab of the main window's navigation
+// The main process's endpoint of the inter-process channel; it will live in the inter-process
+// channel's library, beside the remote interfaces that the host and plugins serve on it.
+class IpcProvider;
+// A tab of the main window's navigation; it will live in the shared view-model library with the
+// view-model bases of every page and window, which the host's shell and the plugins both link.
+class MenuTabItemViewModel;
 } // namespace Veyra::Zentrix::Client
 
 namespace Veyra::Zentrix::Plugins::Abstractions {
@@ -66,18 +74,16 @@ public:
     // The start-up callback. Runs concurrently with the other plugins' callbacks.
     virtual QCoro::Task<> OnInitializeAsync() = 0;
 
-    // Registers the services that are built only when first needed.
-    virtual void ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
-                                         Veyra::Zentrix::Client::Startup& startup) = 0;
+    // Registers the services that are built only when first needed; `host` tells the process's
+    // role and which service groups the host registers in it.
+    virtual void ConfigureDemandServices(Veyra::Common::ServiceCollection& services, IPluginHost& host) = 0;
     // Registers the services that every process role needs.
-    virtual void ConfigureRequiredServices(Veyra::Common::ServiceCollection& services,
-                                           Veyra::Zentrix::Client::Startup& startup) = 0;
+    virtual void ConfigureRequiredServices(Veyra::Common::ServiceCollection& services, IPluginHost& host) = 0;
     // Registers the plugin's remote services on the main process's channel endpoint.
-    virtual void ConfigureServices(Veyra::Zentrix::Client::IpcProvider& ipcProvider,
-                                   Veyra::Zentrix::Client::Startup& startup)
+    virtual void ConfigureServices(Veyra::Zentrix::Client::IpcProvider& ipcProvider, IPluginHost& host)
     {
         static_cast<void>(ipcProvider);
-        static_cast<void>(startup);
+        static_cast<void>(host);
     }
 
     // The unhandled-failure handler reports a failure; isTerminating is absent when unknown.

@@ -88,13 +88,9 @@ QCoro::Task<> PluginBase<void>::OnInitializeAsync()
     co_return;
 }
 
-void PluginBase<void>::ConfigureDemandServices(Veyra::Common::ServiceCollection&, Veyra::Zentrix::Client::Startup&)
-{
-}
+void PluginBase<void>::ConfigureDemandServices(Veyra::Common::ServiceCollection&, IPluginHost&) { }
 
-void PluginBase<void>::ConfigureRequiredServices(Veyra::Common::ServiceCollection&, Veyra::Zentrix::Client::Startup&)
-{
-}
+void PluginBase<void>::ConfigureRequiredServices(Veyra::Common::ServiceCollection&, IPluginHost&) { }
 
 QCoro::Task<> PluginBase<void>::OnExit()
 {

@@ -56,10 +56,8 @@ public:
     // ---- defaults of the contract ----
     bool HasValue(std::optional<QString>& error) const override;
     QCoro::Task<> OnInitializeAsync() override;
-    void ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
-                                 Veyra::Zentrix::Client::Startup& startup) override;
-    void ConfigureRequiredServices(Veyra::Common::ServiceCollection& services,
-                                   Veyra::Zentrix::Client::Startup& startup) override;
+    void ConfigureDemandServices(Veyra::Common::ServiceCollection& services, IPluginHost& host) override;
+    void ConfigureRequiredServices(Veyra::Common::ServiceCollection& services, IPluginHost& host) override;
     QCoro::Task<> OnExit() override;
     QCoro::Task<> OnPeerConnected(bool reconnected) override;
     QCoro::Task<> OnCommandRun(QStringList arguments) override;

@@ -388,13 +388,12 @@ QCoro::Task<> PluginsCore::DisablePlugin::OnInitializeAsync()
     co_return;
 }
 
-void PluginsCore::DisablePlugin::ConfigureDemandServices(Veyra::Common::ServiceCollection&,
-                                                         Veyra::Zentrix::Client::Startup&)
+void PluginsCore::DisablePlugin::ConfigureDemandServices(Veyra::Common::ServiceCollection&, Abstractions::IPluginHost&)
 {
 }
 
-void PluginsCore::DisablePlugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection&,
-                                                           Veyra::Zentrix::Client::Startup&)
+void PluginsCore::DisablePlugin::ConfigureRequiredServices(
+    Veyra::Common::ServiceCollection&, Abstractions::IPluginHost&)
 {
 }
 

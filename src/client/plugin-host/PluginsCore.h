@@ -129,10 +129,9 @@ public:
     std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> GetMenuTabItems() override;
     std::vector<Abstractions::PluginSettingsEntry> GetConfiguration(bool directoryExists) override;
     QCoro::Task<> OnInitializeAsync() override;
-    void ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
-                                 Veyra::Zentrix::Client::Startup& startup) override;
-    void ConfigureRequiredServices(Veyra::Common::ServiceCollection& services,
-                                   Veyra::Zentrix::Client::Startup& startup) override;
+    void ConfigureDemandServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host) override;
+    void ConfigureRequiredServices(
+        Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host) override;
     void OnUnhandledException(const std::exception_ptr& exception, const QString& sourceName,
                               std::optional<bool> isTerminating) override;
     QCoro::Task<> OnExit() override;

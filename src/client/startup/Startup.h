@@ -15,6 +15,8 @@
 #include "startup/CompletionSignal.h"
 #include "startup/OnOffToggle.h"
 
+#include "plugin-api/IPluginHost.h"
+
 #include "common/ServiceCollection.h"
 
 #include <QSet>
@@ -48,8 +50,8 @@ class IApplication;
 using IPlugin = Veyra::Zentrix::Plugins::Abstractions::IPlugin;
 class SingleInstancePipeline;
 
-class Startup
-{
+// Implements the plugins' view of the host (IPluginHost) over the public state below.
+class Startup : public Veyra::Zentrix::Plugins::Abstractions::IPluginHost {
 public:
     // Yields the line that a second start hands to the running instance, or nothing ("show").
     using MessageProvider = std::function<std::optional<QString>(SingleInstancePipeline&)>;
@@ -62,7 +64,7 @@ public:
     // Stores the arguments (without the executable path; nothing = read the process's own), and
     // becomes Startup::Instance().
     explicit Startup(std::optional<QStringList> arguments = std::nullopt);
-    virtual ~Startup();
+    ~Startup() override;
     Startup(const Startup&) = delete;
     Startup& operator=(const Startup&) = delete;
 
@@ -108,6 +110,24 @@ public:
     bool HasIPCSubProcess = false;
     bool HasPlugins = false;
     std::optional<int> LogLevelOverride;
+
+    // ---- the plugins' view (IPluginHost): the fields above ----
+
+    std::optional<QStringList> GetCommandLine() const override { return CommandLine; }
+    QString GetModuleName() const override { return ModuleName; }
+    bool GetIsMainProcess() const override { return IsMainProcess; }
+    bool GetIsCLTProcess() const override { return IsCLTProcess; }
+    bool GetIsDesignMode() const override { return IsDesignMode; }
+    bool GetIsProxyService() const override { return IsProxyService; }
+    bool GetHasTrayIcon() const override { return HasTrayIcon; }
+    bool GetHasUI() const override { return HasUI; }
+    bool GetHasServerApi() const override { return HasServerApi; }
+    bool GetHasLocalRepositories() const override { return HasLocalRepositories; }
+    bool GetHasSteam() const override { return HasSteam; }
+    bool GetHasHttpClientFactory() const override { return HasHttpClientFactory; }
+    bool GetHasHttpProxy() const override { return HasHttpProxy; }
+    bool GetHasHosts() const override { return HasHosts; }
+    bool GetHasIPCSubProcess() const override { return HasIPCSubProcess; }
 
     // ---- start sequence ----
 

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The plugin contract's shared rules: official test, author text, links, folders, versions.
+// The plugin contract's shared rules: official test, author text, links, folders, versions, registration defaults.
 #include "FakePlugin.h"
 #include "PluginTestSupport.h"
+#include "StubPluginHost.h"
 
 #include "game-list/Plugin.h"
 #include "game-tools/Plugin.h"
+
+#include "common/ServiceCollection.h"
 
 #include <QtTestSupport.h>
 
@@ -20,6 +23,7 @@ namespace {
 
 using PluginTest::FakePlugin;
 using PluginTest::MakeFake;
+using PluginTest::StubPluginHost;
 using Veyra::Zentrix::Plugins::Abstractions::PluginBase;
 
 class PluginBaseTest : public PluginTest::PluginFixture
@@ -147,6 +151,22 @@ TEST_F(PluginBaseTest, DefaultsOfTheBase)
               4042);
     EXPECT_EQ(plugin->ReleaseTime(), Veyra::Common::DateTimeOffset());
     EXPECT_EQ(plugin->AssemblyLocation(), QCoreApplication::applicationFilePath());
+}
+
+TEST_F(PluginBaseTest, BaseAndDisabledRecordRegisterNothingWhateverTheHost)
+{
+    auto plugin = MakeFake(QStringLiteral("Fake"));
+    Veyra::Zentrix::Plugins::PluginsCore::DisablePlugin record(*plugin, true, std::nullopt);
+    for (StubPluginHost host : { StubPluginHost(), StubPluginHost::Everything() }) {
+        for (Veyra::Zentrix::Plugins::IPlugin* contract :
+            std::initializer_list<Veyra::Zentrix::Plugins::IPlugin*> { plugin.get(), &record }) {
+            Veyra::Common::ServiceCollection services;
+            contract->ConfigureDemandServices(services, host);
+            contract->ConfigureRequiredServices(services, host);
+            EXPECT_EQ(services.Count(), 0U) << (contract == plugin.get() ? "base" : "disabled record")
+                                            << (host.isMainProcess ? ", every flag set" : ", no flag set");
+        }
+    }
 }
 
 TEST_F(PluginBaseTest, VersionAndToStringFollowTheProgramVersion)

@@ -59,14 +59,21 @@ public:
         return configuration ? configuration(existed)
                              : std::vector<Veyra::Zentrix::Plugins::Abstractions::PluginSettingsEntry>();
     }
-    void ConfigureDemandServices(Veyra::Common::ServiceCollection& services, Veyra::Zentrix::Client::Startup&) override
+    // The hosts that the two registration steps were given, in call order.
+    std::vector<const Veyra::Zentrix::Plugins::Abstractions::IPluginHost*> hosts;
+
+    void ConfigureDemandServices(
+        Veyra::Common::ServiceCollection& services, Veyra::Zentrix::Plugins::Abstractions::IPluginHost& host) override
     {
+        hosts.push_back(&host);
         if (demand) {
             demand(services);
         }
     }
-    void ConfigureRequiredServices(Veyra::Common::ServiceCollection& services, Veyra::Zentrix::Client::Startup&) override
+    void ConfigureRequiredServices(
+        Veyra::Common::ServiceCollection& services, Veyra::Zentrix::Plugins::Abstractions::IPluginHost& host) override
     {
+        hosts.push_back(&host);
         if (required) {
             required(services);
         }

@@ -52,6 +52,46 @@ TEST_F(ProcessSetUpTest, ServiceFlagsFollowTheLevel)
                                            startup.HasLocalRepositories, startup.HasSteam, startup.HasHttpClientFactory,
                                            startup.HasHttpProxy,         startup.HasHosts, startup.HasIPCSubProcess};
         EXPECT_EQ(flags, c.flags) << std::hex << c.level.value_or(0xFFFF);
+        // Plugins read the same flags through the host interface.
+        const Veyra::Zentrix::Plugins::Abstractions::IPluginHost& host = startup;
+        const std::array<bool, 9> hostFlags = { host.GetHasTrayIcon(), host.GetHasUI(), host.GetHasServerApi(),
+            host.GetHasLocalRepositories(), host.GetHasSteam(), host.GetHasHttpClientFactory(), host.GetHasHttpProxy(),
+            host.GetHasHosts(), host.GetHasIPCSubProcess() };
+        EXPECT_EQ(hostFlags, c.flags) << std::hex << c.level.value_or(0xFFFF);
+    }
+}
+
+TEST_F(ProcessSetUpTest, PluginsSeeTheArgumentsAndTheRoleThroughTheHostInterface)
+{
+    struct Case {
+        std::optional<QStringList> commandLine;
+        QString moduleName;
+        // main process, command-line tool, design mode, proxy service
+        std::array<bool, 4> role;
+    };
+    const Case cases[] = {
+        { std::nullopt, QString(), { false, false, false, false } },
+        { QStringList(), QString(), { true, false, false, false } },
+        { QStringList { QStringLiteral("-clt"), QStringLiteral("sudo") }, QStringLiteral("Administrator"),
+            { false, true, false, false } },
+        { QStringList { QStringLiteral("-clt"), QStringLiteral("proxy") }, QString(), { false, true, false, true } },
+        { QStringList(), QString(), { true, false, true, false } },
+    };
+    for (const Case& c : cases) {
+        TestStartup startup;
+        startup.CommandLine = c.commandLine;
+        startup.ModuleName = c.moduleName;
+        startup.IsMainProcess = c.role[0];
+        startup.IsCLTProcess = c.role[1];
+        startup.IsDesignMode = c.role[2];
+        startup.IsProxyService = c.role[3];
+        const Veyra::Zentrix::Plugins::Abstractions::IPluginHost& host = startup;
+        const QString label = c.commandLine ? c.commandLine->join(QLatin1Char(' ')) : QStringLiteral("(none)");
+        EXPECT_EQ(host.GetCommandLine(), c.commandLine) << label.toStdString();
+        EXPECT_EQ(host.GetModuleName(), c.moduleName) << label.toStdString();
+        const std::array<bool, 4> role
+            = { host.GetIsMainProcess(), host.GetIsCLTProcess(), host.GetIsDesignMode(), host.GetIsProxyService() };
+        EXPECT_EQ(role, c.role) << label.toStdString();
     }
 }
 

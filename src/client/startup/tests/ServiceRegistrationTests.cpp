@@ -124,6 +124,10 @@ TEST_F(ServiceRegistrationTest, SettingsComeFirstThenHostThenPluginsInPluginOrde
     EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("Failing.demand"), QStringLiteral("Failing.required"),
                                            QStringLiteral("Second.demand"), QStringLiteral("Second.required")}));
     EXPECT_TRUE(Logged(QStringLiteral("name: Failing.ConfigureDemandServices")));
+    // Both steps of every plugin are given the start-up object as their host.
+    const std::vector<const Veyra::Zentrix::Plugins::Abstractions::IPluginHost*> host(2, &startup);
+    EXPECT_EQ(failing->hosts, host);
+    EXPECT_EQ(second->hosts, host);
 }
 
 } // namespace
