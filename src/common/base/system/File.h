@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -106,6 +107,10 @@ private:
 
 // Reads until end of file, retrying EINTR. More than maxSize bytes fail with EFBIG.
 FileResult<std::string> ReadAll(int fd, std::size_t maxSize, std::string_view pathForMessages = {});
+
+// Reads until `buffer` is full or the file ends, retrying EINTR; the number of bytes read. Reads
+// straight into the caller's memory (no copy stays behind), which is what secrets need.
+FileResult<std::size_t> ReadInto(int fd, std::span<char> buffer, std::string_view pathForMessages = {});
 
 // Writes every byte, continuing after short writes and EINTR.
 FileResult<void> WriteAll(int fd, std::string_view bytes, std::string_view pathForMessages = {});

@@ -134,6 +134,25 @@ FileResult<std::string> ReadAll(int fd, std::size_t maxSize, std::string_view pa
     }
 }
 
+FileResult<std::size_t> ReadInto(int fd, std::span<char> buffer, std::string_view pathForMessages)
+{
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t got = ::read(fd, buffer.data() + done, buffer.size() - done);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return Failure("Cannot read", pathForMessages, errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
 FileResult<void> WriteAll(int fd, std::string_view bytes, std::string_view pathForMessages)
 {
     const char* data = bytes.data();
