@@ -12,10 +12,22 @@
 
 namespace Veyra::Common::Ascii {
 
-constexpr bool IsUpper(char c) noexcept { return c >= 'A' && c <= 'Z'; }
-constexpr bool IsLower(char c) noexcept { return c >= 'a' && c <= 'z'; }
-constexpr char ToLower(char c) noexcept { return IsUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
-constexpr char ToUpper(char c) noexcept { return IsLower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr bool IsUpper(char c) noexcept
+{
+    return c >= 'A' && c <= 'Z';
+}
+constexpr bool IsLower(char c) noexcept
+{
+    return c >= 'a' && c <= 'z';
+}
+constexpr char ToLower(char c) noexcept
+{
+    return IsUpper(c) ? static_cast<char>(c - 'A' + 'a') : c;
+}
+constexpr char ToUpper(char c) noexcept
+{
+    return IsLower(c) ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string ToLower(std::string_view text);
 std::string ToUpper(std::string_view text);

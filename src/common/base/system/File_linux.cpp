@@ -86,8 +86,8 @@ void KeepBackup(const std::string& target, const std::string& backup)
     }
     FileResult<std::string> content = ReadRegularFile(target, RegularFileOptions { .MaxSize = SIZE_MAX });
     if (content) {
-        static_cast<void>(ReplaceFileAtomically(backup, content.Value(),
-            AtomicReplaceOptions { .Mode = 0600, .TemporaryPrefix = backup + ".tmp-" }));
+        static_cast<void>(ReplaceFileAtomically(
+            backup, content.Value(), AtomicReplaceOptions { .Mode = 0600, .TemporaryPrefix = backup + ".tmp-" }));
     }
 }
 

@@ -98,11 +98,13 @@ std::optional<Parts> Parse(std::string_view text, const ParseOptions& options)
                 return std::nullopt;
             }
         }
-        if ((seconds || options.FractionAfterMinutes) && in.Take('.') && !in.Fraction(options.MaxFractionDigits, fraction)) {
+        if ((seconds || options.FractionAfterMinutes) && in.Take('.')
+            && !in.Fraction(options.MaxFractionDigits, fraction)) {
             return std::nullopt;
         }
     }
-    const bool zoneAllowed = options.Zone == ZoneRule::AfterDateOrTime || (options.Zone == ZoneRule::AfterTime && parts.HasTime);
+    const bool zoneAllowed
+        = options.Zone == ZoneRule::AfterDateOrTime || (options.Zone == ZoneRule::AfterTime && parts.HasTime);
     if (zoneAllowed && in.TakeDesignator('Z', options.LowerCaseDesignators)) {
         parts.Zone = Zone::Utc;
     } else if (zoneAllowed && (in.Peek() == '+' || in.Peek() == '-')) {

@@ -44,8 +44,14 @@ struct ParseOptions {
     {
         return ParseOptions { false, true, ZoneRule::AfterDateOrTime, false, false, SIZE_MAX };
     }
-    static constexpr ParseOptions Settings() { return ParseOptions { false, false, ZoneRule::AfterTime, true, false, 16 }; }
-    static constexpr ParseOptions Conversion() { return ParseOptions { true, false, ZoneRule::None, false, true, SIZE_MAX }; }
+    static constexpr ParseOptions Settings()
+    {
+        return ParseOptions { false, false, ZoneRule::AfterTime, true, false, 16 };
+    }
+    static constexpr ParseOptions Conversion()
+    {
+        return ParseOptions { true, false, ZoneRule::None, false, true, SIZE_MAX };
+    }
 };
 
 enum class Zone { None, Utc, Offset };

@@ -30,6 +30,7 @@ TEST(Ascii, ComparesEqualsAndHashesWithoutRegardToCase)
         std::string_view b;
         int order; // sign of CompareIgnoreCase
     };
+    // clang-format off
     const Case cases[] = {
         { "", "", 0 },
         { "NaN", "nan", 0 },
@@ -37,11 +38,12 @@ TEST(Ascii, ComparesEqualsAndHashesWithoutRegardToCase)
         { "abc", "ABD", -1 },
         { "ab", "ABC", -1 },
         { "b", "A", 1 },
-        { "@", "`", -1 },                 // differ in bit 5 but are not letters
+        { "@", "`", -1 },              // differ in bit 5 but are not letters
         { "[", "{", -1 },
-        { "\xC3\xA4", "\xC3\x84", 1 },    // ä and Ä: UTF-8 bytes do not fold
-        { "\xFF", "a", 1 },               // bytes compare unsigned
+        { "\xC3\xA4", "\xC3\x84", 1 }, // ä and Ä: UTF-8 bytes do not fold
+        { "\xFF", "a", 1 },            // bytes compare unsigned
     };
+    // clang-format on
     for (const Case& c : cases) {
         const int order = Ascii::CompareIgnoreCase(c.a, c.b);
         EXPECT_EQ((order > 0) - (order < 0), c.order) << c.a << " / " << c.b;

@@ -153,8 +153,8 @@ TEST(ReadRegularFile, RefusesWhatIsNotARegularFileAtOnce)
     EXPECT_EQ(::fcntl(opened.Value().Get(), F_GETFL) & O_NONBLOCK, 0);
     EXPECT_NE(::fcntl(opened.Value().Get(), F_GETFD) & FD_CLOEXEC, 0);
 
-    EXPECT_THROW(ThrowFileError(ReadRegularFile(folder / "missing").Error(), folder / "missing"),
-        FileNotFoundException);
+    EXPECT_THROW(
+        ThrowFileError(ReadRegularFile(folder / "missing").Error(), folder / "missing"), FileNotFoundException);
     EXPECT_THROW(ThrowFileError(fifo.Error(), folder / "fifo"), IOException);
 }
 

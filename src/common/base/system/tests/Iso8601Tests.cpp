@@ -41,7 +41,7 @@ TEST(Iso8601, ParsesEachFormAsItsReadersDo)
     const std::optional<Expected> no;
     const std::int64_t noon = Clock(2024, 5, 1, 12, 30, 15);
     const Case cases[] = {
-        // text                                  JSON                                   settings                               conversion
+        // text, then what the JSON, the settings and the conversion form read (nothing: refused)
         { "2024-05-01", at(Clock(2024, 5, 1)), at(Clock(2024, 5, 1)), at(Clock(2024, 5, 1)) },
         { "2024-05-01T12:30:15", at(noon), at(noon), at(noon) },
         { "2024-05-01T12:30", at(Clock(2024, 5, 1, 12, 30)), at(Clock(2024, 5, 1, 12, 30)),
@@ -117,8 +117,8 @@ TEST(Iso8601, ParsesEachFormAsItsReadersDo)
 TEST(Iso8601, WritesTheClockTheFractionWithoutTrailingZerosAndTheOffset)
 {
     EXPECT_EQ(Iso8601::FormatClock(DateTime(2024, 5, 1, 7, 8, 9)), "2024-05-01T07:08:09");
-    EXPECT_EQ(Iso8601::FormatClock(DateTime(DateTime(2024, 5, 1, 7, 8, 9).Ticks() + 1200000)),
-        "2024-05-01T07:08:09.12");
+    EXPECT_EQ(
+        Iso8601::FormatClock(DateTime(DateTime(2024, 5, 1, 7, 8, 9).Ticks() + 1200000)), "2024-05-01T07:08:09.12");
     EXPECT_EQ(Iso8601::FormatClock(DateTime::MaxValue()), "9999-12-31T23:59:59.9999999");
     EXPECT_EQ(Iso8601::FormatClock(DateTime(1, 1, 1)), "0001-01-01T00:00:00");
     EXPECT_EQ(Iso8601::FormatOffset(0), "+00:00");
