@@ -45,8 +45,8 @@ QDate LocalDate(spdlog::log_clock::time_point time)
 // Opens for appending; the descriptor is not inherited by child processes.
 std::FILE* OpenAppend(const QString& path)
 {
-    Veyra::Common::FileResult<Veyra::Common::FileDescriptor> opened =
-        Veyra::Common::OpenForAppending(QFile::encodeName(path).toStdString(), 0644);
+    Veyra::Common::FileResult<Veyra::Common::FileDescriptor> opened
+        = Veyra::Common::OpenForAppending(QFile::encodeName(path).toStdString(), 0644);
     if (!opened) {
         return nullptr;
     }
@@ -262,8 +262,8 @@ void DailyFileSink::CleanUp()
     }
 }
 
-void DailyFileSink::WriteInternal(const QString& internalLogPath, const QString& text,
-                                  std::chrono::system_clock::time_point now)
+void DailyFileSink::WriteInternal(
+    const QString& internalLogPath, const QString& text, std::chrono::system_clock::time_point now)
 {
     if (internalLogPath.isEmpty()) {
         return;
@@ -272,8 +272,8 @@ void DailyFileSink::WriteInternal(const QString& internalLogPath, const QString&
     if (file == nullptr) {
         return;
     }
-    const QByteArray line = (ToQDateTime(now).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
-                             QStringLiteral(" Error ") + text + QLatin1Char('\n'))
+    const QByteArray line = (ToQDateTime(now).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+        + QStringLiteral(" Error ") + text + QLatin1Char('\n'))
                                 .toUtf8();
     std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), file);
     std::fclose(file);

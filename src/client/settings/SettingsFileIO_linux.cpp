@@ -19,8 +19,8 @@ namespace Veyra::Zentrix::Client {
 
 using Veyra::Common::AtomicReplaceOptions;
 using Veyra::Common::FileResult;
-using Veyra::Common::IOException;
 using Veyra::Common::InvalidDataException;
+using Veyra::Common::IOException;
 using Veyra::Common::RegularFileOptions;
 
 namespace {
@@ -72,9 +72,8 @@ void WriteSettingsFileAtomically(const QString& path, const QByteArray& bytes, c
     if (backupPath) {
         options.BackupPath = Native(QFileInfo(*backupPath).absoluteFilePath());
     }
-    const FileResult<void> replaced = Veyra::Common::ReplaceFileAtomically(
-        Native(info.absoluteFilePath()), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-        options);
+    const FileResult<void> replaced = Veyra::Common::ReplaceFileAtomically(Native(info.absoluteFilePath()),
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), options);
     if (!replaced) {
         throw IOException(replaced.Error().Message);
     }

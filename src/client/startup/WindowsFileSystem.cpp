@@ -6,10 +6,10 @@
 #include "startup/Program.h"
 #include "startup/ProcessEnvironment.h"
 
+#include "common/FileRegistry.h"
 #include "common/FileSystem2.h"
 #include "common/IOPath.h"
 #include "common/Log.h"
-#include "common/FileRegistry.h"
 #include "system/Exceptions.h"
 #include "system/File.h"
 
@@ -170,8 +170,7 @@ void WindowsFileSystem::EnumerateDbFiles(const QString& oldDirectory, const QStr
         }
         Veyra::Common::AtomicReplaceOptions markerOptions;
         markerOptions.NewFileMode = 0644;
-        if (!Veyra::Common::ReplaceFileAtomically(
-                QFile::encodeName(marker).toStdString(),
+        if (!Veyra::Common::ReplaceFileAtomically(QFile::encodeName(marker).toStdString(),
                 std::string_view(sourceHash.constData(), static_cast<std::size_t>(sourceHash.size())), markerOptions)) {
             throw IOException("Could not write \"" + marker.toStdString() + "\".");
         }

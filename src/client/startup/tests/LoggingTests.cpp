@@ -41,7 +41,8 @@ public:
 
 QString DailyFile(const QString& folder, const QDate& date)
 {
-    return folder + QStringLiteral("/trail-all-") + date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log");
+    return folder + QStringLiteral("/trail-all-") + date.toString(QStringLiteral("yyyy-MM-dd"))
+        + QStringLiteral(".log");
 }
 
 QStringList ReadLines(const QString& path)
@@ -59,8 +60,7 @@ QStringList ReadLines(const QString& path)
 QStringList ReadDailyLines(const QString& folder)
 {
     QStringList lines;
-    const QStringList names = QDir(folder).entryList({QStringLiteral("trail-all-*.log")}, QDir::Files,
-                                                     QDir::Name);
+    const QStringList names = QDir(folder).entryList({ QStringLiteral("trail-all-*.log") }, QDir::Files, QDir::Name);
     for (const QString& name : names) {
         const QString date = name.mid(10, 10);
         for (const QString& line : ReadLines(folder + QLatin1Char('/') + name)) {
@@ -163,7 +163,7 @@ TEST(DailyFileSink, RoutesFrameworkLoggersAboveTheirOwnMinimum)
 namespace {
 
 void WriteThrough(const std::shared_ptr<DailyFileSink>& sink, const std::string& message,
-                  std::chrono::system_clock::time_point time = TimePoint(FixedNow))
+    std::chrono::system_clock::time_point time = TimePoint(FixedNow))
 {
     spdlog::details::log_msg msg(spdlog::source_loc{}, "Test", spdlog::level::err, message);
     msg.time = time;

@@ -168,8 +168,7 @@ TEST_F(LumoraProcessTest, FailedCommandIsLoggedInTheDailyFile)
     const Result result = Run({QStringLiteral("-clt"), QStringLiteral("show"), QStringLiteral("-cert")});
     EXPECT_NE(result.exitCode, 0);
     // One entry: one daily file, named after the entry's own date (whatever the day is).
-    const QStringList logs =
-        QDir(Path("app/Cache/Logs")).entryList({QStringLiteral("trail-all-*.log")}, QDir::Files);
+    const QStringList logs = QDir(Path("app/Cache/Logs")).entryList({ QStringLiteral("trail-all-*.log") }, QDir::Files);
     ASSERT_EQ(logs.size(), 1) << logs.join(QLatin1Char(' ')).toStdString();
     const QString log = Path("app/Cache/Logs/") + logs[0];
     QFile file(log);

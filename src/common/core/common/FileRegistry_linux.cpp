@@ -88,8 +88,8 @@ void FileRegistry::RewriteLocked(
     if (replacement) {
         AtomicReplaceOptions options;
         options.TemporaryPrefix = native + ".tmp.";
-        const FileResult<void> replaced = ReplaceFileAtomically(native,
-            std::string_view(replacement->constData(), static_cast<std::size_t>(replacement->size())), options);
+        const FileResult<void> replaced = ReplaceFileAtomically(
+            native, std::string_view(replacement->constData(), static_cast<std::size_t>(replacement->size())), options);
         if (!replaced) {
             throw IOException(replaced.Error().Message);
         }

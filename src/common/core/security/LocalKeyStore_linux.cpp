@@ -4,9 +4,9 @@
 // without waiting and must be regular files.
 #include "security/LocalKeyStore.h"
 
+#include "common/Log.h"
 #include "security/CryptoPrimitives.h"
 #include "security/CryptographicException.h"
-#include "common/Log.h"
 #include "system/File.h"
 
 #include <QDir>
@@ -134,8 +134,8 @@ QByteArray CreateKeyFile(const FileDescriptor& dir)
     const std::string tempName = std::string(kKeyFileName) + ".tmp-"
                                  + CryptoPrimitives::RandomBytes(8).toHex().toStdString();
     {
-        FileDescriptor temp(::openat(dirFd, tempName.c_str(),
-                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        FileDescriptor temp(
+            ::openat(dirFd, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!temp)
             Fail("the key file cannot be created");
         if (!WriteAll(temp.Get(), std::string_view(key.constData(), kKeySize))) {
@@ -164,13 +164,12 @@ QByteArray ReadMachineId(const QString& path)
 {
     RegularFileOptions options;
     options.MaxSize = SIZE_MAX; // only the beginning is read
-    const FileResult<FileDescriptor> file =
-        OpenRegularFileForReading(QFile::encodeName(path).toStdString(), options);
+    const FileResult<FileDescriptor> file = OpenRegularFileForReading(QFile::encodeName(path).toStdString(), options);
     if (!file)
         Fail("the machine identity cannot be read");
     QByteArray content(kMaxMachineIdSize, Qt::Uninitialized);
-    const FileResult<std::size_t> n =
-        ReadInto(file.Value().Get(), std::span<char>(content.data(), static_cast<std::size_t>(content.size())));
+    const FileResult<std::size_t> n
+        = ReadInto(file.Value().Get(), std::span<char>(content.data(), static_cast<std::size_t>(content.size())));
     if (!n)
         Fail("the machine identity cannot be read");
     content.resize(static_cast<qsizetype>(n.Value()));
