@@ -111,7 +111,7 @@ TEST_F(LocalKeyStoreTest, AFifoInPlaceOfTheKeyFileOrTheMachineIdentityIsRefusedA
 {
     const QString fifo = sandbox.Path(QStringLiteral("machine-fifo"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    EXPECT_THROW(LocalKeyStore({alice.directory, fifo, alice.uid}).Seal("x"), CryptographicException);
+    EXPECT_THROW(LocalKeyStore({ alice.directory, fifo, alice.uid }).Seal("x"), CryptographicException);
 
     LocalKeyStore store(alice.Options());
     ASSERT_TRUE(QDir().mkpath(alice.directory));
