@@ -147,8 +147,9 @@ struct AtomicReplaceOptions {
     // where the file system allows it, else as a copy written the same atomic way. A failure to
     // keep the backup does not stop the replacement.
     std::optional<std::string> BackupPath {};
-    // The temporary file is "<folder>/<prefix><6 random letters and digits>"; empty means
-    // DefaultTemporaryPrefix(target).
+    // The temporary file is "<prefix><6 random letters and digits>"; empty means the target's
+    // folder followed by DefaultTemporaryPrefix(target). A prefix given here must lie in the
+    // target's folder, or the replacement is no longer a single rename on one file system.
     std::string TemporaryPrefix {};
 };
 
@@ -170,8 +171,8 @@ std::string DefaultTemporaryPrefix(const std::string& target);
 // (its failure is not reported); protection against other writers of the same target (use
 // LockFile around read-modify-write); keeping a symbolic link at the target (the link itself is
 // replaced; resolve it first to replace what it points to); keeping the old file's owner, ACLs or
-// extended attributes; a target in another folder than its temporary file on a different
-// file system (the folder is the target's own, so this holds unless the target is a mount point).
+// extended attributes; replacing a target that is itself a mount point or a bind-mounted file
+// (rename fails then, EBUSY or EXDEV, and the target stays as it was).
 FileResult<void> ReplaceFileAtomically(
     const std::string& target, std::string_view bytes, const AtomicReplaceOptions& options = {});
 
