@@ -2,13 +2,14 @@
 // The daily log file target.
 #include "logging/DailyFileSink.h"
 
+#include "system/File.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
 #include <fcntl.h>
 #include <stdio.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -44,21 +45,37 @@ QDate LocalDate(spdlog::log_clock::time_point time)
 // Opens for appending; the descriptor is not inherited by child processes.
 std::FILE* OpenAppend(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
-    const int descriptor = ::open(native.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (descriptor < 0) {
+    Veyra::Common::FileResult<Veyra::Common::FileDescriptor> opened
+        = Veyra::Common::OpenForAppending(QFile::encodeName(path).toStdString(), 0644);
+    if (!opened) {
         return nullptr;
     }
-    std::FILE* file = ::fdopen(descriptor, "a");
-    if (file == nullptr) {
-        ::close(descriptor);
+    std::FILE* file = ::fdopen(opened.Value().Get(), "a");
+    if (file != nullptr) {
+        static_cast<void>(opened.Value().Release()); // the stream owns it now
     }
     return file;
+}
+
+QDateTime ToQDateTime(std::chrono::system_clock::time_point time)
+{
+    return QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
 }
 
 } // namespace
 
 DailyFileSink::DailyFileSink(DailyFileOptions options) : options_(std::move(options)) {}
+
+std::chrono::system_clock::time_point DailyFileSink::Now() const
+{
+    return options_.Clock ? options_.Clock() : std::chrono::system_clock::now();
+}
+
+void DailyFileSink::ReportInternal(const QString& text) const
+{
+    WriteInternal(options_.InternalLogPath, text, Now());
+}
 
 DailyFileSink::~DailyFileSink()
 {
@@ -153,7 +170,7 @@ void DailyFileSink::Write(const LogEntry& entry)
         }
     }
     if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) {
-        WriteInternal(options_.InternalLogPath, QStringLiteral("Could not write to ") + filePath_);
+        ReportInternal(QStringLiteral("Could not write to ") + filePath_);
         CloseFile();
         return;
     }
@@ -190,7 +207,7 @@ bool DailyFileSink::OpenFor(const QDate& date)
     QDir().mkpath(options_.Folder);
     file_ = OpenAppend(filePath_);
     if (file_ == nullptr) {
-        WriteInternal(options_.InternalLogPath, QStringLiteral("Could not open ") + filePath_);
+        ReportInternal(QStringLiteral("Could not open ") + filePath_);
         return false;
     }
     fileSize_ = QFileInfo(filePath_).size();
@@ -217,7 +234,7 @@ void DailyFileSink::Archive()
             continue;
         }
         if (errno != ENOENT) { // ENOENT: another process archived the day's file first
-            WriteInternal(options_.InternalLogPath, QStringLiteral("Could not archive ") + filePath_);
+            ReportInternal(QStringLiteral("Could not archive ") + filePath_);
         }
         break;
     }
@@ -229,7 +246,7 @@ void DailyFileSink::CleanUp()
     QDir folder(options_.Folder);
     const QFileInfoList files = folder.entryInfoList({options_.FileNamePrefix + QStringLiteral("*.log")},
                                                      QDir::Files | QDir::NoSymLinks, QDir::Time);
-    const QDateTime oldest = QDateTime::currentDateTime().addDays(-options_.MaxArchiveDays);
+    const QDateTime oldest = ToQDateTime(Now()).addDays(-options_.MaxArchiveDays);
     int kept = 0;
     for (const QFileInfo& file : files) {
         if (file.absoluteFilePath() == QFileInfo(filePath_).absoluteFilePath()) {
@@ -237,7 +254,7 @@ void DailyFileSink::CleanUp()
         }
         if (file.lastModified() < oldest || kept >= options_.MaxArchiveFiles) {
             if (!QFile::remove(file.absoluteFilePath())) {
-                WriteInternal(options_.InternalLogPath, QStringLiteral("Could not delete ") + file.absoluteFilePath());
+                ReportInternal(QStringLiteral("Could not delete ") + file.absoluteFilePath());
             }
             continue;
         }
@@ -245,7 +262,8 @@ void DailyFileSink::CleanUp()
     }
 }
 
-void DailyFileSink::WriteInternal(const QString& internalLogPath, const QString& text)
+void DailyFileSink::WriteInternal(
+    const QString& internalLogPath, const QString& text, std::chrono::system_clock::time_point now)
 {
     if (internalLogPath.isEmpty()) {
         return;
@@ -254,8 +272,8 @@ void DailyFileSink::WriteInternal(const QString& internalLogPath, const QString&
     if (file == nullptr) {
         return;
     }
-    const QByteArray line = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
-                             QStringLiteral(" Error ") + text + QLatin1Char('\n'))
+    const QByteArray line = (ToQDateTime(now).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+        + QStringLiteral(" Error ") + text + QLatin1Char('\n'))
                                 .toUtf8();
     std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), file);
     std::fclose(file);

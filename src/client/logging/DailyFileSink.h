@@ -20,6 +20,7 @@
 #include <QDate>
 #include <QString>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -35,6 +36,10 @@ struct DailyFileOptions {
     Veyra::Common::LogLevel MinimumLevel = Veyra::Common::LogLevel::Error;
     // Where the sink reports its own failures (the logging framework's diagnostic log).
     QString InternalLogPath;
+    // The current time, which dates the diagnostic log's lines and decides which old files are
+    // past MaxArchiveDays; the system clock when empty. (A file's own date is that of its
+    // entries' time stamps.) Tests pass a fixed time.
+    std::function<std::chrono::system_clock::time_point()> Clock;
 };
 
 class DailyFileSink final : public Veyra::Common::LogEntrySink
@@ -54,8 +59,10 @@ public:
     // Closes the file (a later entry opens it again).
     void Close();
 
-    // Appends one line to the diagnostic log at the path; never throws.
-    static void WriteInternal(const QString& internalLogPath, const QString& text);
+    // Appends one line, stamped with `now` (local time), to the diagnostic log at the path;
+    // never throws.
+    static void WriteInternal(const QString& internalLogPath, const QString& text,
+        std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 protected:
     void Write(const Veyra::Common::LogEntry& entry) override;
@@ -66,6 +73,8 @@ private:
     void Archive();
     void CleanUp();
     void CloseFile();
+    std::chrono::system_clock::time_point Now() const;
+    void ReportInternal(const QString& text) const;
 
     DailyFileOptions options_;
     std::FILE* file_ = nullptr;

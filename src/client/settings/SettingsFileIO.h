@@ -21,7 +21,8 @@ namespace Veyra::Zentrix::Client {
 inline constexpr std::size_t MaxSettingsFileSize = 16 * 1024 * 1024;
 
 // The whole file. Throws FileNotFoundException when it does not exist, InvalidDataException when
-// it is larger than MaxSettingsFileSize and IOException for other failures.
+// it is larger than MaxSettingsFileSize and IOException for other failures, among them a path
+// that is not a regular file (a FIFO or device there is refused at once, never waited on).
 QByteArray ReadSettingsFile(const QString& path);
 
 // Replaces the file at path by bytes as described above, creating its folder when missing. When

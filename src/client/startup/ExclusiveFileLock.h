@@ -4,6 +4,8 @@
 // processes. Released on destruction, also when the process dies.
 #pragma once
 
+#include "system/File.h"
+
 #include <QString>
 
 #include <memory>
@@ -22,9 +24,12 @@ public:
     static std::unique_ptr<ExclusiveFileLock> Acquire(const QString& path);
 
 private:
-    explicit ExclusiveFileLock(int descriptor) : descriptor_(descriptor) {}
+    explicit ExclusiveFileLock(Veyra::Common::FileLock lock)
+        : lock_(std::move(lock))
+    {
+    }
 
-    int descriptor_;
+    Veyra::Common::FileLock lock_;
 };
 
 } // namespace Veyra::Zentrix::Client

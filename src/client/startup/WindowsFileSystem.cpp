@@ -6,19 +6,20 @@
 #include "startup/Program.h"
 #include "startup/ProcessEnvironment.h"
 
+#include "common/FileRegistry.h"
 #include "common/FileSystem2.h"
 #include "common/IOPath.h"
 #include "common/Log.h"
-#include "common/FileRegistry.h"
 #include "system/Exceptions.h"
+#include "system/File.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace Veyra::Zentrix::Client {
@@ -167,9 +168,10 @@ void WindowsFileSystem::EnumerateDbFiles(const QString& oldDirectory, const QStr
             removeCopy();
             throw IOException("The copy of \"" + oldMain.toStdString() + "\" does not match the original.");
         }
-        QSaveFile markerFile(marker);
-        if (!markerFile.open(QIODevice::WriteOnly) || markerFile.write(sourceHash) != sourceHash.size() ||
-            !markerFile.commit()) {
+        Veyra::Common::AtomicReplaceOptions markerOptions;
+        markerOptions.NewFileMode = 0644;
+        if (!Veyra::Common::ReplaceFileAtomically(QFile::encodeName(marker).toStdString(),
+                std::string_view(sourceHash.constData(), static_cast<std::size_t>(sourceHash.size())), markerOptions)) {
             throw IOException("Could not write \"" + marker.toStdString() + "\".");
         }
     }

@@ -39,10 +39,10 @@ public:
 
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new HostLoggingEnvironment);
 
-QString TodaysFile(const QString& folder)
+QString DailyFile(const QString& folder, const QDate& date)
 {
-    return folder + QStringLiteral("/trail-all-") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
-           QStringLiteral(".log");
+    return folder + QStringLiteral("/trail-all-") + date.toString(QStringLiteral("yyyy-MM-dd"))
+        + QStringLiteral(".log");
 }
 
 QStringList ReadLines(const QString& path)
@@ -52,6 +52,40 @@ QStringList ReadLines(const QString& path)
         return {};
     }
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The lines of every daily file in the folder, oldest day first, each checked to be in the file
+// of its own date: the host stamps entries with the wall clock, and a test that runs across
+// midnight writes into two files.
+QStringList ReadDailyLines(const QString& folder)
+{
+    QStringList lines;
+    const QStringList names = QDir(folder).entryList({ QStringLiteral("trail-all-*.log") }, QDir::Files, QDir::Name);
+    for (const QString& name : names) {
+        const QString date = name.mid(10, 10);
+        for (const QString& line : ReadLines(folder + QLatin1Char('/') + name)) {
+            EXPECT_TRUE(line.startsWith(date + QLatin1Char(' '))) << name.toStdString() << ": " << line.toStdString();
+            lines.append(line);
+        }
+    }
+    return lines;
+}
+
+// The fixed moment the sink tests run at: noon, local time. Far in the past, so that the files
+// the tests create count as newer than every file they date back from it.
+const QDateTime FixedNow(QDate(2001, 5, 20), QTime(12, 0));
+
+std::chrono::system_clock::time_point TimePoint(const QDateTime& time)
+{
+    return std::chrono::system_clock::time_point(std::chrono::milliseconds(time.toMSecsSinceEpoch()));
+}
+
+DailyFileOptions FixedClockOptions(const QString& folder)
+{
+    DailyFileOptions options;
+    options.Folder = folder;
+    options.Clock = [] { return TimePoint(FixedNow); };
+    return options;
 }
 
 void SetModified(const QString& path, const QDateTime& time)
@@ -76,7 +110,7 @@ TEST(HostLogging, ErrorEntryLandsInTheDailyFileInItsLayout)
     Veyra::Common::Log::Info(QStringLiteral("Startup"), QStringLiteral("only information"));
     HostLogging::Shutdown();
 
-    const QStringList lines = ReadLines(TodaysFile(folder));
+    const QStringList lines = ReadDailyLines(folder);
     ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
     const QRegularExpression layout(
         QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{4}\|Error\|Startup\|Could not acquire the lock\. \| $)"));
@@ -84,7 +118,6 @@ TEST(HostLogging, ErrorEntryLandsInTheDailyFileInItsLayout)
     EXPECT_TRUE(lines[1].endsWith(
         QStringLiteral("|Error|Startup|Saving failed for cache.dbf | System.IO.IOException: disk full")))
         << lines[1].toStdString();
-    EXPECT_TRUE(lines[1].startsWith(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd "))));
     // The log folder was created; nothing went wrong inside the framework.
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/internal-trail.txt")));
 }
@@ -99,7 +132,7 @@ TEST(HostLogging, DebugThresholdKeepsTheFileAtError)
     Veyra::Common::Log::Error(QStringLiteral("T"), QStringLiteral("error"));
     HostLogging::Shutdown();
     IApplication::SetLoggerMinLevel(4);
-    const QStringList lines = ReadLines(TodaysFile(cache.path()));
+    const QStringList lines = ReadDailyLines(cache.path());
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].contains(QStringLiteral("|Error|T|error")));
 }
@@ -130,7 +163,7 @@ TEST(DailyFileSink, RoutesFrameworkLoggersAboveTheirOwnMinimum)
 namespace {
 
 void WriteThrough(const std::shared_ptr<DailyFileSink>& sink, const std::string& message,
-                  std::chrono::system_clock::time_point time = std::chrono::system_clock::now())
+    std::chrono::system_clock::time_point time = TimePoint(FixedNow))
 {
     spdlog::details::log_msg msg(spdlog::source_loc{}, "Test", spdlog::level::err, message);
     msg.time = time;
@@ -148,21 +181,20 @@ TEST(DailyFileSink, ArchivesAboveTheSizeAndKeepsFourteenRecentArchives)
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.close();
-        SetModified(path, QDateTime::currentDateTime().addSecs(-3600 * i));
+        SetModified(path, FixedNow.addSecs(-3600 * i));
     }
     for (int i = 0; i < 2; ++i) {
         const QString path = folder.path() + QStringLiteral("/trail-all-1999-12-0%1.log").arg(i + 1);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.close();
-        SetModified(path, QDateTime::currentDateTime().addDays(-8));
+        SetModified(path, FixedNow.addDays(-8));
     }
     QFile other(folder.path() + QStringLiteral("/internal-trail.txt"));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.close();
 
-    DailyFileOptions options;
-    options.Folder = folder.path();
+    DailyFileOptions options = FixedClockOptions(folder.path());
     options.ArchiveAboveSize = 300;
     auto sink = std::make_shared<DailyFileSink>(options);
     for (int i = 0; i < 10; ++i) {
@@ -170,7 +202,7 @@ TEST(DailyFileSink, ArchivesAboveTheSizeAndKeepsFourteenRecentArchives)
     }
     sink->Close();
 
-    const QString today = TodaysFile(folder.path());
+    const QString today = DailyFile(folder.path(), FixedNow.date());
     EXPECT_LE(QFileInfo(today).size(), 300);
     const QFileInfo firstArchive(today.chopped(4) + QStringLiteral(".1.log"));
     ASSERT_TRUE(firstArchive.exists());
@@ -189,8 +221,7 @@ TEST(DailyFileSink, WritersSharingAFolderNeverOverwriteEachOthersArchives)
 {
     // Two sinks stand for two processes logging into the same folder at once, archiving often.
     QTemporaryDir folder;
-    DailyFileOptions options;
-    options.Folder = folder.path();
+    DailyFileOptions options = FixedClockOptions(folder.path());
     options.ArchiveAboveSize = 1500;
     options.MaxArchiveFiles = 100000;
     constexpr int linesPerWriter = 400;
@@ -217,19 +248,15 @@ TEST(DailyFileSink, WritersSharingAFolderNeverOverwriteEachOthersArchives)
 TEST(DailyFileSink, StartsANewFileOnANewDay)
 {
     QTemporaryDir folder;
-    DailyFileOptions options;
-    options.Folder = folder.path();
-    auto sink = std::make_shared<DailyFileSink>(options);
-    const auto now = std::chrono::system_clock::now();
+    auto sink = std::make_shared<DailyFileSink>(FixedClockOptions(folder.path()));
+    const auto now = TimePoint(FixedNow);
     WriteThrough(sink, "yesterday", now - std::chrono::hours(24));
     WriteThrough(sink, "today", now);
     sink->Close();
-    const QString yesterday = folder.path() + QStringLiteral("/trail-all-") +
-                              QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd")) +
-                              QStringLiteral(".log");
+    const QString yesterday = DailyFile(folder.path(), QDate(2001, 5, 19));
     ASSERT_EQ(ReadLines(yesterday).size(), 1);
     EXPECT_TRUE(ReadLines(yesterday).front().contains(QStringLiteral("|yesterday | ")));
-    ASSERT_EQ(ReadLines(TodaysFile(folder.path())).size(), 1);
+    ASSERT_EQ(ReadLines(DailyFile(folder.path(), QDate(2001, 5, 20))).size(), 1);
 }
 
 TEST(GlobalExceptionHandler, LogsEachFailureOnceAndRemembersThree)
@@ -248,7 +275,7 @@ TEST(GlobalExceptionHandler, LogsEachFailureOnceAndRemembersThree)
     Startup::GlobalExceptionHandler::Handler(first, QStringLiteral("again"));
     HostLogging::Shutdown();
 
-    const QStringList lines = ReadLines(TodaysFile(cache.path()));
+    const QStringList lines = ReadDailyLines(cache.path());
     ASSERT_EQ(lines.size(), 5) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral(
         "|Error|GlobalExceptionHandler|Stopped program because of exception, name: StartAsync, isTerminating:  | "

@@ -3,7 +3,6 @@
 // instance between two processes, and the log file of a failed command. Each test runs a copy of
 // the program in a folder of its own (the portable layout keeps AppData and Cache beside it) with
 // private home, runtime and temporary folders.
-#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -168,12 +167,15 @@ TEST_F(LumoraProcessTest, FailedCommandIsLoggedInTheDailyFile)
     // No certificate file: the failure reaches the start sequence's handler, then ends the process.
     const Result result = Run({QStringLiteral("-clt"), QStringLiteral("show"), QStringLiteral("-cert")});
     EXPECT_NE(result.exitCode, 0);
-    const QString log = Path("app/Cache/Logs/trail-all-") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
-                        QStringLiteral(".log");
+    // One entry: one daily file, named after the entry's own date (whatever the day is).
+    const QStringList logs = QDir(Path("app/Cache/Logs")).entryList({ QStringLiteral("trail-all-*.log") }, QDir::Files);
+    ASSERT_EQ(logs.size(), 1) << logs.join(QLatin1Char(' ')).toStdString();
+    const QString log = Path("app/Cache/Logs/") + logs[0];
     QFile file(log);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << log.toStdString();
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines[0].startsWith(logs[0].mid(10, 10) + QLatin1Char(' '))) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral(
         "|Error|GlobalExceptionHandler|Stopped program because of exception, name: StartAsync, isTerminating:  | "
         "System.IO.FileNotFoundException: Could not find file")))

@@ -2,6 +2,8 @@
 // KeyValues text reader and writer.
 #include "keyvalues/KeyValues.h"
 
+#include "system/Ascii.h"
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -9,11 +11,6 @@
 namespace Veyra::Common::KeyValues {
 
 namespace {
-
-char AsciiLower(char c) noexcept
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool IsSpace(char c) noexcept
 {
@@ -275,18 +272,7 @@ void WriteEntries(const std::vector<KeyValue>& entries, std::size_t depth, std::
 
 bool KeyEquals(std::string_view a, std::string_view b, KeyCompare compare) noexcept
 {
-    if (compare == KeyCompare::Exact) {
-        return a == b;
-    }
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return compare == KeyCompare::Exact ? a == b : Ascii::EqualsIgnoreCase(a, b);
 }
 
 KeyValue KeyValue::Object(std::string key)

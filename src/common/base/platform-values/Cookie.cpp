@@ -2,6 +2,8 @@
 // Cookie validation and the collection's key rule.
 #include "platform-values/Cookie.h"
 
+#include "system/Ascii.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -11,16 +13,7 @@ namespace Veyra::Common {
 
 namespace {
 
-char AsciiLower(char c) noexcept
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) noexcept
-{
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
-}
+using Ascii::EqualsIgnoreCase;
 
 std::string_view WithoutLeadingDot(std::string_view domain) noexcept
 {
@@ -67,9 +60,7 @@ void Cookie::SetName(std::string name)
 
 std::string Cookie::DomainKey() const
 {
-    std::string key(WithoutLeadingDot(domain_));
-    std::transform(key.begin(), key.end(), key.begin(), AsciiLower);
-    return key;
+    return Ascii::ToLower(WithoutLeadingDot(domain_));
 }
 
 void Cookie::SetVersion(std::int32_t version)

@@ -2,6 +2,7 @@
 // Guid: text forms, parsing and random generation.
 #include "system/Guid.h"
 
+#include "system/Ascii.h"
 #include "system/Exceptions.h"
 #include "system/Random2.h"
 
@@ -57,7 +58,7 @@ bool ParseDigits(std::string_view text, bool hyphens, Guid::Bytes16& bytes) noex
 
 char NormalFormat(char format) noexcept
 {
-    return format >= 'a' && format <= 'z' ? static_cast<char>(format - 'a' + 'A') : format;
+    return Ascii::ToUpper(format);
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The per-user key file on Linux: a 0700 folder under the XDG state home, a 0600 key file
-// created atomically, keys bound to the effective uid and /etc/machine-id.
+// created atomically, keys bound to the effective uid and /etc/machine-id. Both files are opened
+// without waiting and must be regular files.
 #include "security/LocalKeyStore.h"
 
+#include "common/Log.h"
 #include "security/CryptoPrimitives.h"
 #include "security/CryptographicException.h"
-#include "common/Log.h"
+#include "system/File.h"
 
 #include <QDir>
 
@@ -17,7 +19,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace Veyra::Common {
 
@@ -29,26 +34,6 @@ constexpr int kNonceSize = 12;
 constexpr int kTagSize = 16;
 constexpr qsizetype kMaxMachineIdSize = 256;
 const char kKeyFileName[] = "local-protection.key";
-
-class Fd
-{
-public:
-    explicit Fd(int fd = -1) noexcept : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd& operator=(Fd&&) = delete;
-    int get() const noexcept { return fd_; }
-    explicit operator bool() const noexcept { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 [[noreturn]] void Fail(const std::string& what)
 {
@@ -73,7 +58,7 @@ QString HomeDirectory()
 
 // Creates every missing folder of `path` with mode 0700, then opens the last one without
 // following a symbolic link and checks that it is ours and private.
-Fd OpenPrivateDirectory(const QString& path)
+FileDescriptor OpenPrivateDirectory(const QString& path)
 {
     const QByteArray native = QFile::encodeName(QDir::cleanPath(path));
     for (qsizetype i = 1; i <= native.size(); ++i) {
@@ -86,16 +71,16 @@ Fd OpenPrivateDirectory(const QString& path)
                 Fail(ErrnoText("mkdir", QFile::decodeName(prefix)));
         }
     }
-    Fd dir(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor dir(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dir)
         Fail(ErrnoText("open", path));
     struct stat st{};
-    if (::fstat(dir.get(), &st) != 0)
+    if (::fstat(dir.Get(), &st) != 0)
         Fail(ErrnoText("stat", path));
     if (st.st_uid != ::geteuid())
         Fail("the key folder belongs to another user");
     if ((st.st_mode & 077) != 0) {
-        if (::fchmod(dir.get(), 0700) != 0)
+        if (::fchmod(dir.Get(), 0700) != 0)
             Fail(ErrnoText("chmod", path));
         Log::Warn(QStringLiteral("LocalKeyStore"),
                   QStringLiteral("The key folder was open to other users; made private: ") + path);
@@ -103,22 +88,30 @@ Fd OpenPrivateDirectory(const QString& path)
     return dir;
 }
 
-// Reads the key of an existing key file; false when the file does not exist.
-bool ReadKeyFile(int dirFd, QByteArray& key)
+// Reads the key of an existing key file; false when the file does not exist. The open never
+// waits, so a FIFO or device planted under the key file's name is refused instead of hanging.
+bool ReadKeyFile(const FileDescriptor& dir, QByteArray& key)
 {
-    Fd file(::openat(dirFd, kKeyFileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!file) {
-        if (errno == ENOENT)
+    RegularFileOptions options;
+    options.NoFollow = true;
+    options.MaxSize = SIZE_MAX; // the size is checked below, after ownership and permissions
+    options.Directory = &dir;
+    FileResult<FileDescriptor> opened = OpenRegularFileForReading(kKeyFileName, options);
+    if (!opened) {
+        if (opened.Errno() == ENOENT)
             return false;
+        if (opened.Errno() == EINVAL)
+            Fail("the key file is not a regular file");
         Fail("the key file cannot be opened");
     }
+    const FileDescriptor& file = opened.Value();
     struct stat st{};
-    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(file.Get(), &st) != 0)
         Fail("the key file is not a regular file");
     if (st.st_uid != ::geteuid())
         Fail("the key file belongs to another user");
     if ((st.st_mode & 077) != 0) {
-        if (::fchmod(file.get(), 0600) != 0)
+        if (::fchmod(file.Get(), 0600) != 0)
             Fail("the key file's permissions cannot be tightened");
         Log::Warn(QStringLiteral("LocalKeyStore"),
                   QStringLiteral("The key file was open to other users; made private."));
@@ -126,43 +119,30 @@ bool ReadKeyFile(int dirFd, QByteArray& key)
     if (st.st_size != kKeySize)
         Fail("the key file is damaged");
     key.resize(kKeySize);
-    qsizetype done = 0;
-    while (done < kKeySize) {
-        const ssize_t n = ::read(file.get(), key.data() + done, static_cast<size_t>(kKeySize - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            Fail("the key file cannot be read");
-        done += n;
-    }
+    const FileResult<std::size_t> read = ReadInto(file.Get(), std::span<char>(key.data(), kKeySize));
+    if (!read || read.Value() != static_cast<std::size_t>(kKeySize))
+        Fail("the key file cannot be read");
     return true;
 }
 
 // Writes a fresh key to a private temporary file and links it into place; when another process
 // linked its key first, that key is used.
-QByteArray CreateKeyFile(int dirFd)
+QByteArray CreateKeyFile(const FileDescriptor& dir)
 {
+    const int dirFd = dir.Get();
     QByteArray key = CryptoPrimitives::RandomBytes(kKeySize);
     const std::string tempName = std::string(kKeyFileName) + ".tmp-"
                                  + CryptoPrimitives::RandomBytes(8).toHex().toStdString();
     {
-        Fd temp(::openat(dirFd, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         0600));
+        FileDescriptor temp(
+            ::openat(dirFd, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!temp)
             Fail("the key file cannot be created");
-        qsizetype done = 0;
-        while (done < kKeySize) {
-            const ssize_t n =
-                ::write(temp.get(), key.constData() + done, static_cast<size_t>(kKeySize - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                ::unlinkat(dirFd, tempName.c_str(), 0);
-                Fail("the key file cannot be written");
-            }
-            done += n;
+        if (!WriteAll(temp.Get(), std::string_view(key.constData(), kKeySize))) {
+            ::unlinkat(dirFd, tempName.c_str(), 0);
+            Fail("the key file cannot be written");
         }
-        if (::fsync(temp.get()) != 0) {
+        if (::fsync(temp.Get()) != 0) {
             ::unlinkat(dirFd, tempName.c_str(), 0);
             Fail("the key file cannot be written");
         }
@@ -172,7 +152,7 @@ QByteArray CreateKeyFile(int dirFd)
     ::unlinkat(dirFd, tempName.c_str(), 0);
     if (linked != 0) {
         OPENSSL_cleanse(key.data(), static_cast<size_t>(key.size()));
-        if (linkErrno != EEXIST || !ReadKeyFile(dirFd, key))
+        if (linkErrno != EEXIST || !ReadKeyFile(dir, key))
             Fail("the key file cannot be created");
         return key;
     }
@@ -182,14 +162,17 @@ QByteArray CreateKeyFile(int dirFd)
 
 QByteArray ReadMachineId(const QString& path)
 {
-    Fd file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    RegularFileOptions options;
+    options.MaxSize = SIZE_MAX; // only the beginning is read
+    const FileResult<FileDescriptor> file = OpenRegularFileForReading(QFile::encodeName(path).toStdString(), options);
     if (!file)
         Fail("the machine identity cannot be read");
     QByteArray content(kMaxMachineIdSize, Qt::Uninitialized);
-    const ssize_t n = ::read(file.get(), content.data(), static_cast<size_t>(content.size()));
-    if (n < 0)
+    const FileResult<std::size_t> n
+        = ReadInto(file.Value().Get(), std::span<char>(content.data(), static_cast<std::size_t>(content.size())));
+    if (!n)
         Fail("the machine identity cannot be read");
-    content.resize(n);
+    content.resize(static_cast<qsizetype>(n.Value()));
     content = content.trimmed();
     if (content.isEmpty())
         Fail("the machine identity is empty");
@@ -237,10 +220,10 @@ const LocalKeyStore::Keys& LocalKeyStore::LoadedKeys()
         return *keys_;
 
     const QByteArray machineId = ReadMachineId(options_.MachineIdPath);
-    const Fd dir = OpenPrivateDirectory(options_.Directory);
+    const FileDescriptor dir = OpenPrivateDirectory(options_.Directory);
     QByteArray fileKey;
-    if (!ReadKeyFile(dir.get(), fileKey))
-        fileKey = CreateKeyFile(dir.get());
+    if (!ReadKeyFile(dir, fileKey))
+        fileKey = CreateKeyFile(dir);
 
     const std::uint32_t uid = options_.UidForTesting.value_or(::geteuid());
     Keys keys;

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the text readers of Veyra.Common.System: GUID and ShortGuid parsing, Base64 decoding,
-// UTF-8 repair and composite formatting of an untrusted template. Each reader must not crash,
+// UTF-8 repair, ISO 8601 date-times in each form and composite formatting of an untrusted
+// template. Each reader must not crash,
 // and whatever it accepts must survive encode -> decode unchanged.
 #include "system/Base64Extensions.h"
 #include "system/Exceptions.h"
 #include "system/Guid.h"
+#include "system/Iso8601.h"
 #include "system/ShortGuid.h"
 #include "system/StringExtensions.h"
 #include "system/Utf16.h"
@@ -47,6 +49,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::string encoded = Base64Extensions::Base64Encode(bytes, option);
             Check(Base64Extensions::Base64DecodeToByteArray(encoded, option) == bytes);
         } catch (const FormatException&) {
+        }
+    }
+
+    for (const Iso8601::ParseOptions& options :
+        { Iso8601::ParseOptions::Json(), Iso8601::ParseOptions::Settings(), Iso8601::ParseOptions::Conversion() }) {
+        const std::optional<Iso8601::Parts> parts = Iso8601::Parse(text, options);
+        if (!parts) {
+            continue;
+        }
+        // The written form of what was read reads back the same in every form that takes zones.
+        const std::string written
+            = Iso8601::FormatClock(DateTime(parts->ClockTicks)) + Iso8601::FormatOffset(parts->OffsetMinutes);
+        for (const Iso8601::ParseOptions& zoned :
+            { Iso8601::ParseOptions::Json(), Iso8601::ParseOptions::Settings() }) {
+            const std::optional<Iso8601::Parts> again = Iso8601::Parse(written, zoned);
+            Check(again && again->ClockTicks == parts->ClockTicks && again->OffsetMinutes == parts->OffsetMinutes);
         }
     }
 

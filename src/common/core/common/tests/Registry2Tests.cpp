@@ -21,6 +21,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
+
 using namespace Veyra::Common;
 namespace KV = Veyra::Common::KeyValues;
 
@@ -420,6 +422,22 @@ TEST_F(Registry2Test, DamagedStoreFileIsReportedAndLeftAlone)
         EXPECT_EQ(ReadAll(file), QByteArray(content));
     }
     EXPECT_TRUE(QDir(storeDir_).entryList({ QStringLiteral("*.tmp.*") }, QDir::Files).isEmpty());
+}
+
+TEST_F(Registry2Test, AFifoOrFolderWhereAFileBelongsIsRefusedAtOnce)
+{
+    // Steam's folder is the user's to fill: a FIFO there must fail the call, not hang it.
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(steamFile_).path()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(steamFile_).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(storeDir_ + QStringLiteral("/HKCU.64.json")));
+    for (const char* key : { "HKCU\\Software\\Valve\\Steam:AutoLoginUser", "HKCU\\Software\\Other:Name" }) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(Registry2::ReadRegistryKey(QString::fromLatin1(key)), std::nullopt);
+        EXPECT_EQ(LoggedErrors(), QStringList { QStringLiteral("ReadRegistryKey failed") });
+        EXPECT_FALSE(Registry2::SetRegistryKey(QString::fromLatin1(key), RegistryView::Default, QStringLiteral("v")));
+        EXPECT_EQ(LoggedErrors(), QStringList { QStringLiteral("SetRegistryKey failed") });
+    }
+    EXPECT_FALSE(QFileInfo(steamFile_).isFile());
 }
 
 TEST_F(Registry2Test, SteamKeyIsSteamsRegistryVdf)

@@ -107,6 +107,19 @@ TEST_F(LocalKeyStoreTest, FailsWithoutAMachineIdentityOrAUsableKeyFile)
     EXPECT_THROW(LocalKeyStore(alice.Options()).Seal("x"), CryptographicException);
 }
 
+TEST_F(LocalKeyStoreTest, AFifoInPlaceOfTheKeyFileOrTheMachineIdentityIsRefusedAtOnce)
+{
+    const QString fifo = sandbox.Path(QStringLiteral("machine-fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_THROW(LocalKeyStore({ alice.directory, fifo, alice.uid }).Seal("x"), CryptographicException);
+
+    LocalKeyStore store(alice.Options());
+    ASSERT_TRUE(QDir().mkpath(alice.directory));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(store.KeyFilePath()).constData(), 0600), 0);
+    EXPECT_THROW(store.Seal("x"), CryptographicException);
+    EXPECT_FALSE(QFileInfo(store.KeyFilePath()).isFile()); // left as it is, not replaced
+}
+
 TEST_F(LocalKeyStoreTest, TightensLoosePermissionsAndRefusesForeignFiles)
 {
     LocalKeyStore store(alice.Options());

@@ -1,0 +1,307 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The file primitives on Linux: open(2) with O_CLOEXEC everywhere, fstat checks, fsync, rename(2)
+// and flock(2).
+#include "system/File.h"
+
+#include "system/Random2.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Veyra::Common {
+
+namespace {
+
+FileError Failure(const char* what, std::string_view path, int error)
+{
+    std::string message = what;
+    if (!path.empty()) {
+        message += " '";
+        message += path;
+        message += '\'';
+    }
+    message += ": ";
+    message += std::strerror(error);
+    return FileError { error, std::move(message) };
+}
+
+int OpenRetrying(int directory, const char* path, int flags, mode_t mode = 0)
+{
+    for (;;) {
+        const int fd = ::openat(directory, path, flags | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EINTR) {
+            return fd;
+        }
+    }
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void SyncFolder(const std::string& folder)
+{
+    FileDescriptor fd(OpenRetrying(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY));
+    if (fd) {
+        static_cast<void>(::fsync(fd.Get()));
+    }
+}
+
+// A new file under a fresh random name beginning with `prefix`; the name is returned in `path`.
+FileResult<FileDescriptor> CreateTemporary(const std::string& prefix, std::string& path)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = prefix + Random2::GenerateRandomString(6, Random2::Alphanumeric);
+        const int fd = OpenRetrying(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            return FileDescriptor(fd);
+        }
+        if (errno != EEXIST) {
+            return Failure("Cannot create a temporary file", path, errno);
+        }
+    }
+    return Failure("Cannot create a temporary file", path, EEXIST);
+}
+
+// The file under backup: a second name when the file system allows it, else a copy. Failures are
+// ignored, as the caller's contract says.
+void KeepBackup(const std::string& target, const std::string& backup)
+{
+    ::unlink(backup.c_str());
+    if (::link(target.c_str(), backup.c_str()) == 0) {
+        return;
+    }
+    FileResult<std::string> content = ReadRegularFile(target, RegularFileOptions { .MaxSize = SIZE_MAX });
+    if (content) {
+        static_cast<void>(ReplaceFileAtomically(
+            backup, content.Value(), AtomicReplaceOptions { .Mode = 0600, .TemporaryPrefix = backup + ".tmp-" }));
+    }
+}
+
+} // namespace
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
+{
+    if (this != &other) {
+        static_cast<void>(Close());
+        fd_ = other.Release();
+    }
+    return *this;
+}
+
+FileResult<void> FileDescriptor::Close() noexcept
+{
+    const int fd = Release();
+    if (fd < 0 || ::close(fd) == 0 || errno == EINTR) {
+        return {};
+    }
+    return FileError { errno, std::string("Cannot close a file: ") + std::strerror(errno) };
+}
+
+FileResult<std::string> ReadAll(int fd, std::size_t maxSize, std::string_view pathForMessages)
+{
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return Failure("Cannot read", pathForMessages, errno);
+        }
+        if (got == 0) {
+            return bytes;
+        }
+        if (static_cast<std::size_t>(got) > maxSize - bytes.size()) {
+            return FileError { EFBIG,
+                "'" + std::string(pathForMessages) + "' is larger than " + std::to_string(maxSize) + " bytes" };
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+FileResult<std::size_t> ReadInto(int fd, std::span<char> buffer, std::string_view pathForMessages)
+{
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t got = ::read(fd, buffer.data() + done, buffer.size() - done);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return Failure("Cannot read", pathForMessages, errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+FileResult<void> WriteAll(int fd, std::string_view bytes, std::string_view pathForMessages)
+{
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return Failure("Cannot write", pathForMessages, errno);
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return {};
+}
+
+FileResult<FileDescriptor> OpenRegularFileForReading(const std::string& path, const RegularFileOptions& options)
+{
+    const int directory = options.Directory != nullptr ? options.Directory->Get() : AT_FDCWD;
+    int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
+    if (options.NoFollow) {
+        flags |= O_NOFOLLOW;
+    }
+    FileDescriptor fd(OpenRetrying(directory, path.c_str(), flags));
+    if (!fd) {
+        return Failure("Cannot open", path, errno);
+    }
+    struct stat status { };
+    if (::fstat(fd.Get(), &status) != 0) {
+        return Failure("Cannot read", path, errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return FileError { EINVAL, "'" + path + "' is not a regular file" };
+    }
+    if (static_cast<std::uint64_t>(status.st_size) > options.MaxSize) {
+        return FileError { EFBIG, "'" + path + "' is larger than " + std::to_string(options.MaxSize) + " bytes" };
+    }
+    const int current = ::fcntl(fd.Get(), F_GETFL);
+    if (current < 0 || ::fcntl(fd.Get(), F_SETFL, current & ~O_NONBLOCK) != 0) {
+        return Failure("Cannot read", path, errno);
+    }
+    return fd;
+}
+
+FileResult<std::string> ReadRegularFile(const std::string& path, const RegularFileOptions& options)
+{
+    FileResult<FileDescriptor> fd = OpenRegularFileForReading(path, options);
+    if (!fd) {
+        return fd.Error();
+    }
+    return ReadAll(fd.Value().Get(), options.MaxSize, path);
+}
+
+FileResult<FileDescriptor> OpenForAppending(const std::string& path, std::uint32_t mode)
+{
+    const int fd = OpenRetrying(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_APPEND, static_cast<mode_t>(mode));
+    if (fd < 0) {
+        return Failure("Cannot open", path, errno);
+    }
+    return FileDescriptor(fd);
+}
+
+FileResult<void> ReplaceFileAtomically(
+    const std::string& target, std::string_view bytes, const AtomicReplaceOptions& options)
+{
+    const std::string folder = FolderOf(target);
+    const std::string prefix = options.TemporaryPrefix.empty()
+        ? (folder == "/" ? "/" : folder + "/") + DefaultTemporaryPrefix(target)
+        : options.TemporaryPrefix;
+    std::string temporary;
+    FileResult<FileDescriptor> created = CreateTemporary(prefix, temporary);
+    if (!created) {
+        return created.Error();
+    }
+    FileDescriptor fd = std::move(created).Value();
+    const auto fail = [&](FileError error) -> FileResult<void> {
+        static_cast<void>(fd.Close());
+        ::unlink(temporary.c_str());
+        return error;
+    };
+
+    mode_t mode = static_cast<mode_t>(options.NewFileMode & 07777);
+    struct stat existing { };
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (options.Mode) {
+        mode = static_cast<mode_t>(*options.Mode & 07777);
+    } else if (exists && S_ISREG(existing.st_mode)) {
+        mode = existing.st_mode & 07777;
+    }
+    if (::fchmod(fd.Get(), mode) != 0) {
+        return fail(Failure("Cannot set the mode of", temporary, errno));
+    }
+    if (FileResult<void> written = WriteAll(fd.Get(), bytes, temporary); !written) {
+        return fail(written.Error());
+    }
+    if (::fsync(fd.Get()) != 0) {
+        return fail(Failure("Cannot flush", temporary, errno));
+    }
+    if (FileResult<void> closed = fd.Close(); !closed) {
+        return fail(Failure("Cannot close", temporary, closed.Errno()));
+    }
+    if (options.BackupPath && exists) {
+        KeepBackup(target, *options.BackupPath);
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        return fail(Failure("Cannot replace", target, errno));
+    }
+    SyncFolder(folder);
+    return {};
+}
+
+void FileLock::Release() noexcept
+{
+    if (fd_) {
+        ::flock(fd_.Get(), LOCK_UN);
+        static_cast<void>(fd_.Close());
+    }
+}
+
+FileResult<FileLock> LockFile(const std::string& path, const LockOptions& options)
+{
+    int flags = (options.ReadWrite ? O_RDWR : O_WRONLY) | O_CREAT | O_NOCTTY;
+    if (options.NoFollow) {
+        flags |= O_NOFOLLOW;
+    }
+    FileDescriptor fd(OpenRetrying(AT_FDCWD, path.c_str(), flags, 0600));
+    if (!fd) {
+        return Failure("Cannot open the lock file", path, errno);
+    }
+    const int operation = (options.Kind == LockKind::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    const auto deadline = std::chrono::steady_clock::now() + options.Timeout;
+    auto pause = std::chrono::microseconds(200);
+    while (::flock(fd.Get(), operation) != 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EWOULDBLOCK) {
+            return Failure("Cannot lock", path, errno);
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            return FileError { EWOULDBLOCK, "'" + path + "' is locked by another holder" };
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::microseconds(20'000));
+    }
+    return FileLock(std::move(fd));
+}
+
+} // namespace Veyra::Common

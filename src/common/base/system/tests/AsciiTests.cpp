@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// ASCII case rules: only A-Z/a-z fold; every other byte stands for itself.
+#include "system/Ascii.h"
+
+#include <map>
+#include <string>
+#include <unordered_map>
+
+#include <gtest/gtest.h>
+
+using namespace Veyra::Common;
+
+TEST(Ascii, FoldsOnlyTheTwentySixLetters)
+{
+    for (int c = 0; c < 256; ++c) {
+        const char ch = static_cast<char>(c);
+        const bool upper = c >= 'A' && c <= 'Z';
+        const bool lower = c >= 'a' && c <= 'z';
+        EXPECT_EQ(Ascii::ToLower(ch), upper ? static_cast<char>(c + 32) : ch) << c;
+        EXPECT_EQ(Ascii::ToUpper(ch), lower ? static_cast<char>(c - 32) : ch) << c;
+    }
+    EXPECT_EQ(Ascii::ToLower("Cookie.Example.COM/Ä\xC3\x84@[`{"), "cookie.example.com/Ä\xC3\x84@[`{");
+    EXPECT_EQ(Ascii::ToUpper("max-age=1; ä"), "MAX-AGE=1; ä");
+}
+
+TEST(Ascii, ComparesEqualsAndHashesWithoutRegardToCase)
+{
+    struct Case {
+        std::string_view a;
+        std::string_view b;
+        int order; // sign of CompareIgnoreCase
+    };
+    // clang-format off
+    const Case cases[] = {
+        { "", "", 0 },
+        { "NaN", "nan", 0 },
+        { "Infinity", "INFINITY", 0 },
+        { "abc", "ABD", -1 },
+        { "ab", "ABC", -1 },
+        { "b", "A", 1 },
+        { "@", "`", -1 },              // differ in bit 5 but are not letters
+        { "[", "{", -1 },
+        { "\xC3\xA4", "\xC3\x84", 1 }, // ä and Ä: UTF-8 bytes do not fold
+        { "\xFF", "a", 1 },            // bytes compare unsigned
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const int order = Ascii::CompareIgnoreCase(c.a, c.b);
+        EXPECT_EQ((order > 0) - (order < 0), c.order) << c.a << " / " << c.b;
+        EXPECT_EQ(Ascii::CompareIgnoreCase(c.b, c.a), -order) << c.a << " / " << c.b;
+        EXPECT_EQ(Ascii::EqualsIgnoreCase(c.a, c.b), c.order == 0) << c.a << " / " << c.b;
+        if (c.order == 0) {
+            EXPECT_EQ(Ascii::HashIgnoreCase(c.a), Ascii::HashIgnoreCase(c.b)) << c.a;
+        }
+    }
+    EXPECT_NE(Ascii::HashIgnoreCase("@"), Ascii::HashIgnoreCase("`"));
+    EXPECT_TRUE(Ascii::StartsWithIgnoreCase("Microsoft.Hosting", "MICROSOFT"));
+    EXPECT_FALSE(Ascii::StartsWithIgnoreCase("Micro", "MICROSOFT"));
+    static_assert(Ascii::EqualsIgnoreCase("True", "tRUE"));
+
+    std::unordered_map<std::string, int, Ascii::IgnoreCaseHash, Ascii::IgnoreCaseEqual> byName;
+    byName["Set-Cookie"] = 1;
+    byName["set-cookie"] = 2;
+    EXPECT_EQ(byName.size(), 1u);
+    EXPECT_EQ(byName.find(std::string_view("SET-COOKIE"))->second, 2);
+    std::map<std::string, int, Ascii::IgnoreCaseLess> sorted { { "beta", 2 }, { "Alpha", 1 }, { "ALPHA", 3 } };
+    ASSERT_EQ(sorted.size(), 2u);
+    EXPECT_EQ(sorted.begin()->first, "Alpha");
+    EXPECT_EQ(sorted.count(std::string_view("BETA")), 1u);
+}
