@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Runs every test binary in build/<dir>/tests with the sleep-audit module preloaded and prints the
+# time each one asked to sleep for (nanosleep, clock_nanosleep, usleep, sleep), its own and that of
+# the child processes it started, which inherit the module. Fails when a binary sleeps more than
+# the limit in total, or when a binary fails.
+#
+#   scripts/sleep-audit.sh [dir] [limit-ms]      dir defaults to dev, the limit to 100 ms
+#
+# Build the tree first (the module is build/<dir>/lib/sleep-audit.so). Set SLEEP_AUDIT_JOBS to run
+# that many binaries at once (default 4).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+dir="${1:-dev}"
+limitMs="${2:-100}"
+build="$root/build/$dir"
+module="$build/lib/sleep-audit.so"
+jobs="${SLEEP_AUDIT_JOBS:-4}"
+
+if [[ ! -f "$module" ]]; then
+    echo "sleep-audit: $module is missing; build $build first" >&2
+    exit 2
+fi
+mapfile -t binaries < <(find "$build/tests" -maxdepth 1 -type f -executable | sort)
+if [[ ${#binaries[@]} -eq 0 ]]; then
+    echo "sleep-audit: no test binary in $build/tests" >&2
+    exit 2
+fi
+
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+export QT_QPA_PLATFORM=offscreen
+# A sanitizer build wants its runtime first among the loaded libraries; the module does not care.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+
+run_one() {
+    local binary="$1" name
+    name="$(basename "$binary")"
+    (
+        cd "$out"
+        LD_PRELOAD="$module${LD_PRELOAD:+:$LD_PRELOAD}" LUMORA_SLEEP_AUDIT_FILE="$out/$name.sleeps" \
+            "$binary" --gtest_brief=1 >"$out/$name.log" 2>&1
+        echo $? >"$out/$name.rc"
+    ) || true
+}
+
+running=0
+for binary in "${binaries[@]}"; do
+    run_one "$binary" &
+    running=$((running + 1))
+    if ((running >= jobs)); then
+        wait -n || true
+        running=$((running - 1))
+    fi
+done
+wait
+
+failed=0
+printf '%-40s %12s %10s %8s  %s\n' binary "slept (ms)" processes calls result
+for binary in "${binaries[@]}"; do
+    name="$(basename "$binary")"
+    rc="$(cat "$out/$name.rc" 2>/dev/null || echo '?')"
+    read -r totalUs processes calls < <(awk '{us += $3; calls += $4; n += 1} END {printf "%d %d %d\n", us, n, calls}' \
+        "$out/$name.sleeps" 2>/dev/null || echo "0 0 0")
+    result=ok
+    if [[ "$rc" != 0 ]]; then
+        result="tests failed (exit $rc)"
+        failed=1
+        tail -n 20 "$out/$name.log" | sed "s/^/  $name: /"
+    elif ((processes == 0)); then
+        result="no total written"
+        failed=1
+    elif ((totalUs > limitMs * 1000)); then
+        result="over ${limitMs} ms"
+        failed=1
+    fi
+    printf '%-40s %12s %10d %8d  %s\n' "$name" "$(awk -v us="$totalUs" 'BEGIN {printf "%.1f", us / 1000}')" \
+        "$processes" "$calls" "$result"
+done
+exit "$failed"
