@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every test binary in build/<dir>/tests with the sleep-audit module preloaded and prints the
 # time each one asked to sleep for (nanosleep, clock_nanosleep, usleep, sleep), its own and that of
-# the child processes it started, which inherit the module. Fails when a binary sleeps more than
-# the limit in total, or when a binary fails.
+# the child processes it started, which inherit the module (a child killed while it sleeps counts
+# with the whole time it asked for). Fails when a binary sleeps more than the limit in total, or
+# when a binary fails.
 #
 #   scripts/sleep-audit.sh [dir] [limit-ms]      dir defaults to dev, the limit to 100 ms
 #
@@ -60,8 +61,10 @@ printf '%-40s %12s %10s %8s  %s\n' binary "slept (ms)" processes calls result
 for binary in "${binaries[@]}"; do
     name="$(basename "$binary")"
     rc="$(cat "$out/$name.rc" 2>/dev/null || echo '?')"
-    read -r totalUs processes calls < <(awk '{us += $3; calls += $4; n += 1} END {printf "%d %d %d\n", us, n, calls}' \
-        "$out/$name.sleeps" 2>/dev/null || echo "0 0 0")
+    # Each sleep call is a line "S pid us exe", each process's exit a line "E pid us calls exe".
+    read -r totalUs processes calls < <(awk '$1 == "S" {us += $3; calls += 1} {seen[$2] = 1}
+        END {n = 0; for (p in seen) n += 1; printf "%d %d %d\n", us, n, calls}' "$out/$name.sleeps" 2>/dev/null ||
+        echo "0 0 0")
     result=ok
     if [[ "$rc" != 0 ]]; then
         result="tests failed (exit $rc)"
@@ -76,5 +79,10 @@ for binary in "${binaries[@]}"; do
     fi
     printf '%-40s %12s %10d %8d  %s\n' "$name" "$(awk -v us="$totalUs" 'BEGIN {printf "%.1f", us / 1000}')" \
         "$processes" "$calls" "$result"
+    if ((totalUs > limitMs * 1000)); then
+        # Where the time went: each program that slept, with its calls.
+        awk '$1 == "S" {us[$4] += $3; n[$4] += 1}
+            END {for (e in us) printf "    %-60s %10.1f ms %6d calls\n", e, us[e] / 1000, n[e]}' "$out/$name.sleeps"
+    fi
 done
 exit "$failed"

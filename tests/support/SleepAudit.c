@@ -1,11 +1,12 @@
 /* SPDX-License-Identifier: GPL-3.0-or-later */
-/* An LD_PRELOAD module that sums the time a process asks to sleep for through nanosleep,
+/* An LD_PRELOAD module that records the time a process asks to sleep for through nanosleep,
  * clock_nanosleep, usleep and sleep (std::this_thread::sleep_for and QThread::msleep end up in
- * these), forwards each call to the C library unchanged, and at exit appends one line
- * "<pid> <executable> <total microseconds> <calls>" to the file named by LUMORA_SLEEP_AUDIT_FILE.
- * Without that variable it only forwards. Waits with a time-out on a condition, a poll or an
- * event loop are not sleeps and are not counted. An absolute clock_nanosleep counts the time
- * left until its deadline. The totals are atomic, so threads may sleep at once. */
+ * these) and forwards each call to the C library unchanged. With LUMORA_SLEEP_AUDIT_FILE set it
+ * appends to that file, for each call before it sleeps, a line "S <pid> <microseconds> <exe>"
+ * (so a process killed while it sleeps is counted too), and at exit a line
+ * "E <pid> <total microseconds> <calls> <exe>". Without the variable it only forwards. Waits
+ * with a time-out on a condition, a poll or an event loop are not sleeps and are not counted.
+ * An absolute clock_nanosleep counts the time left until its deadline. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -28,10 +29,41 @@ static long long ToNs(const struct timespec* ts)
     return (long long)ts->tv_sec * 1000000000LL + ts->tv_nsec;
 }
 
+/* Appends one line to the audit file with a single write, so that lines of threads and
+ * processes that record at once do not mix. */
+static void Append(const char* kind, long long first, long long second, int withSecond)
+{
+    const char* path = getenv("LUMORA_SLEEP_AUDIT_FILE");
+    if (path == NULL || path[0] == '\0') {
+        return;
+    }
+    char exe[512];
+    const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    exe[length > 0 ? length : 0] = '\0';
+    char line[700];
+    const int size = withSecond
+        ? snprintf(line, sizeof line, "%s %ld %lld %lld %s\n", kind, (long)getpid(), first, second, exe)
+        : snprintf(line, sizeof line, "%s %ld %lld %s\n", kind, (long)getpid(), first, exe);
+    const int saved = errno;
+    const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        if (size > 0) {
+            const ssize_t written = write(fd, line, (size_t)(size < (int)sizeof line ? size : (int)sizeof line - 1));
+            (void)written;
+        }
+        close(fd);
+    }
+    errno = saved;
+}
+
 static void Count(long long ns)
 {
-    atomic_fetch_add(&g_totalNs, ns > 0 ? ns : 0);
+    if (ns < 0) {
+        ns = 0;
+    }
+    atomic_fetch_add(&g_totalNs, ns);
     atomic_fetch_add(&g_calls, 1);
+    Append("S", ns / 1000LL, 0, 0);
 }
 
 static void* Next(const char* name)
@@ -89,22 +121,5 @@ unsigned int sleep(unsigned int seconds)
 
 __attribute__((destructor)) static void WriteTotal(void)
 {
-    const char* path = getenv("LUMORA_SLEEP_AUDIT_FILE");
-    if (path == NULL || path[0] == '\0') {
-        return;
-    }
-    char exe[512];
-    const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    exe[length > 0 ? length : 0] = '\0';
-    char line[700];
-    const int size = snprintf(line, sizeof line, "%ld %s %lld %lld\n", (long)getpid(), exe,
-                              atomic_load(&g_totalNs) / 1000LL, atomic_load(&g_calls));
-    const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0 || size <= 0) {
-        return;
-    }
-    /* One write of a short line to an O_APPEND file: lines of parallel processes do not mix. */
-    const ssize_t written = write(fd, line, (size_t)size);
-    (void)written;
-    close(fd);
+    Append("E", atomic_load(&g_totalNs) / 1000LL, atomic_load(&g_calls), 1);
 }
