@@ -14,11 +14,12 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace Veyra::Common;
@@ -551,11 +552,10 @@ TEST(Registry2ChildProcess, DISABLED_WriteValues)
     ASSERT_FALSE(name.isEmpty());
     Registry2::SetStoreDirectory(env.value(QStringLiteral("LUMORA_REGISTRY_STORE")));
     Registry2::SetSteamRegistryFile(env.value(QStringLiteral("LUMORA_REGISTRY_VDF")));
-    const QString go = env.value(QStringLiteral("LUMORA_REGISTRY_GO"));
-    for (int wait = 0; !QFileInfo::exists(go); ++wait) {
-        ASSERT_LT(wait, 10000) << "never told to start";
-        QThread::msleep(1);
-    }
+    // The parent writes "go" on standard input once both children run.
+    std::string go;
+    std::getline(std::cin, go);
+    ASSERT_EQ(go, "go") << "never told to start";
     for (int i = 0; i < ValuesPerChild; ++i) {
         const QString value = name + QLatin1Char('_') + QString::number(i);
         ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Lumora\\Race:") + value,
@@ -568,7 +568,6 @@ TEST(Registry2ChildProcess, DISABLED_WriteValues)
 TEST_F(Registry2Test, ParallelProcessesLoseNothing)
 {
     const QStringList names { QStringLiteral("alpha"), QStringLiteral("beta") };
-    const QString go = temp_.filePath(QStringLiteral("go"));
     std::vector<std::unique_ptr<QProcess>> children;
     for (const QString& name : names) {
         auto child = std::make_unique<QProcess>();
@@ -576,7 +575,6 @@ TEST_F(Registry2Test, ParallelProcessesLoseNothing)
         env.insert(QString::fromLatin1(ChildEnv), name);
         env.insert(QStringLiteral("LUMORA_REGISTRY_STORE"), storeDir_);
         env.insert(QStringLiteral("LUMORA_REGISTRY_VDF"), steamFile_);
-        env.insert(QStringLiteral("LUMORA_REGISTRY_GO"), go);
         child->setProcessEnvironment(env);
         child->setProcessChannelMode(QProcess::MergedChannels);
         child->start(QCoreApplication::applicationFilePath(),
@@ -585,7 +583,11 @@ TEST_F(Registry2Test, ParallelProcessesLoseNothing)
         ASSERT_TRUE(child->waitForStarted(10000));
         children.push_back(std::move(child));
     }
-    WriteAll(go, QByteArray()); // both start writing now
+    for (auto& child : children) { // both start writing now
+        child->write("go\n");
+        ASSERT_TRUE(child->waitForBytesWritten(10000));
+        child->closeWriteChannel();
+    }
     for (auto& child : children) {
         ASSERT_TRUE(child->waitForFinished(120000));
         EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
