@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -91,8 +92,18 @@ void EnsureDirectory(const QString& directory)
     }
 }
 
+std::atomic_bool BlockingLockWait{false};
+
 void LockExclusive(int fd, const QString& lockPath)
 {
+    if (BlockingLockWait.load()) {
+        while (::flock(fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ThrowErrno("Cannot lock", lockPath, errno);
+            }
+        }
+        return;
+    }
     const auto deadline = std::chrono::steady_clock::now() + LockTimeout;
     auto pause = std::chrono::microseconds(200);
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -198,6 +209,11 @@ std::optional<QByteArray> FileRegistry::ReadFile(const QString& path)
         bytes.append(buffer, static_cast<qsizetype>(got));
     }
     return bytes;
+}
+
+void FileRegistry::SetBlockingLockWaitForTesting(bool blocking)
+{
+    BlockingLockWait.store(blocking);
 }
 
 void FileRegistry::RewriteLocked(

@@ -3,6 +3,7 @@
 #include "keyvalues/KeyValues.h"
 #include "common/Ioc.h"
 #include "common/Log.h"
+#include "common/FileRegistry.h"
 #include "common/Registry2.h"
 
 #include <QCoreApplication>
@@ -552,6 +553,8 @@ TEST(Registry2ChildProcess, DISABLED_WriteValues)
     ASSERT_FALSE(name.isEmpty());
     Registry2::SetStoreDirectory(env.value(QStringLiteral("LUMORA_REGISTRY_STORE")));
     Registry2::SetSteamRegistryFile(env.value(QStringLiteral("LUMORA_REGISTRY_VDF")));
+    // Each child waits for the other's lock in the kernel rather than in pauses between tries.
+    FileRegistry::SetBlockingLockWaitForTesting(true);
     // The parent writes "go" on standard input once both children run.
     std::string go;
     std::getline(std::cin, go);
