@@ -350,7 +350,7 @@ TEST(SettingsStoreTest, AWatcherDestroyedFromItsOwnCallbackEndsCleanly)
     ASSERT_TRUE(dir.isValid());
     std::atomic_bool called{false};
     std::atomic_bool destroyed{false};
-    std::atomic<pid_t> watcherThread{0};
+    std::atomic<pid_t> watcherThread { 0 };
     std::unique_ptr<SettingsFileWatcher> watcher;
     watcher = std::make_unique<SettingsFileWatcher>(dir.path(), QStringLiteral("a.json"), [&] {
         called = true;

@@ -92,7 +92,7 @@ void EnsureDirectory(const QString& directory)
     }
 }
 
-std::atomic_bool BlockingLockWait{false};
+std::atomic_bool BlockingLockWait { false };
 
 void LockExclusive(int fd, const QString& lockPath)
 {

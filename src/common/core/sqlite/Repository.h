@@ -89,7 +89,8 @@ public:
     // Stands in for Detail::SQLiteRetryDelayAsync in the waits before retries, so that a test
     // of the policy need not wait for real; empty restores the real delay. The delay runs on the
     // retrying coroutine and may throw (OperationCanceledException ends the operation).
-    using RetryDelay = std::function<QCoro::Task<>(std::chrono::milliseconds wait, CancellationToken cancellationToken)>;
+    using RetryDelay
+        = std::function<QCoro::Task<>(std::chrono::milliseconds wait, CancellationToken cancellationToken)>;
     static void SetRetryDelayForTesting(RetryDelay delay);
 
 protected:

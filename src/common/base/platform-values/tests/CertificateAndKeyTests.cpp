@@ -172,9 +172,9 @@ TEST(X509CertificateLoading, ContainersDemandingTooMuchWorkAreRefusedQuickly)
     // count patched, so a MAC verified first would have ended in "wrong password" instead, for
     // the right password as for a wrong one.
     const auto heavy = TestIdentity::Get().Pkcs12("pw", 64, 50'000'000);
-    for (const char* password : {"pw", "not the password"}) {
+    for (const char* password : { "pw", "not the password" }) {
         EXPECT_EQ(FailureText([&] { X509Certificate2::Load(heavy, std::string(password)); }),
-                  "The certificate data demands more key-derivation iterations than allowed.")
+            "The certificate data demands more key-derivation iterations than allowed.")
             << password;
     }
 

@@ -458,8 +458,8 @@ TEST_F(IOPathTest, TryDeleteInDelayKillsAProcessTreeThatOutstaysTheWait)
     // The shell starts a grandchild and reports its pid, then waits. The grandchild blocks reading
     // the shell's standard input, which this process keeps open (a background job's own standard
     // input would be /dev/null, hence the copy on fd 3).
-    parent.start(QStringLiteral("/bin/sh"),
-                 {QStringLiteral("-c"), QStringLiteral("exec 3<&0; cat <&3 & echo $!; wait")});
+    parent.start(
+        QStringLiteral("/bin/sh"), { QStringLiteral("-c"), QStringLiteral("exec 3<&0; cat <&3 & echo $!; wait") });
     ASSERT_TRUE(parent.waitForStarted());
     ASSERT_TRUE(parent.waitForReadyRead(5000));
     const qint64 grandchild = parent.readLine().trimmed().toLongLong();

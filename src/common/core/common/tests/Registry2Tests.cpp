@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of registry access by text path over the file-backed store and Steam's registry.vdf.
 #include "keyvalues/KeyValues.h"
+#include "common/FileRegistry.h"
 #include "common/Ioc.h"
 #include "common/Log.h"
-#include "common/FileRegistry.h"
 #include "common/Registry2.h"
 
 #include <QCoreApplication>

@@ -267,13 +267,13 @@ TEST_F(RepositoryTest, InjectedBusyFailureIsTriedElevenTimesWithDoublingWaits)
         EXPECT_EQ(e.Result(), SQLITE_BUSY);
     }
 
-    const std::vector<std::int64_t> doubling{2, 4, 8, 16, 32, 64, 128, 256, 512, 1024};
+    const std::vector<std::int64_t> doubling { 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024 };
     EXPECT_EQ(connection.InjectedFailuresRaisedForTesting(), 11);
     EXPECT_EQ(waits, doubling);
     // The delay was asked for every announced wait: 2046 ms in all.
     EXPECT_EQ(m_delays, doubling);
-    EXPECT_EQ(std::accumulate(m_delays.begin(), m_delays.end(), std::int64_t{0}), 2046);
-    EXPECT_EQ(failuresBeforeWait, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(std::accumulate(m_delays.begin(), m_delays.end(), std::int64_t { 0 }), 2046);
+    EXPECT_EQ(failuresBeforeWait, (std::vector<int> { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }));
 
     // Fewer failures than retries: the operation succeeds in the end.
     Repository<>::SetRetryObserverForTesting(nullptr);
@@ -281,7 +281,7 @@ TEST_F(RepositoryTest, InjectedBusyFailureIsTriedElevenTimesWithDoublingWaits)
     connection.InjectFailuresForTesting(SQLITE_IOERR_WRITE, 3);
     EXPECT_EQ(Await(notes.InsertAsync(note)), 1);
     EXPECT_EQ(connection.InjectedFailuresRaisedForTesting(), 3);
-    EXPECT_EQ(m_delays, (std::vector<std::int64_t>{2, 4, 8}));
+    EXPECT_EQ(m_delays, (std::vector<std::int64_t> { 2, 4, 8 }));
     connection.InjectFailuresForTesting(0, 0);
 }
 
@@ -323,19 +323,20 @@ TEST_F(RepositoryTest, CancellingDuringTheRetryWaitsStopsTheOperation)
 
     // The token is cancelled while the third wait runs; the real delay must end there.
     CancellationTokenSource source;
-    Repository<>::SetRetryDelayForTesting([&](std::chrono::milliseconds wait, CancellationToken token) -> QCoro::Task<> {
-        m_delays.push_back(wait.count());
-        if (m_delays.size() == 3) {
-            source.Cancel();
-            auto delay = Detail::SQLiteRetryDelayAsync(wait, token);
-            co_await std::move(delay);
-        }
-    });
+    Repository<>::SetRetryDelayForTesting(
+        [&](std::chrono::milliseconds wait, CancellationToken token) -> QCoro::Task<> {
+            m_delays.push_back(wait.count());
+            if (m_delays.size() == 3) {
+                source.Cancel();
+                auto delay = Detail::SQLiteRetryDelayAsync(wait, token);
+                co_await std::move(delay);
+            }
+        });
     Note note = MakeNote("x");
     EXPECT_THROW(Await(notes.InsertAsync(note, source.Token())), OperationCanceledException);
     EXPECT_LT(connection.InjectedFailuresRaisedForTesting(), 11);
     EXPECT_EQ(connection.InjectedFailuresRaisedForTesting(), 3);
-    EXPECT_EQ(m_delays, (std::vector<std::int64_t>{2, 4, 8}));
+    EXPECT_EQ(m_delays, (std::vector<std::int64_t> { 2, 4, 8 }));
     connection.InjectFailuresForTesting(0, 0);
 
     // A token cancelled up front runs nothing.
@@ -353,8 +354,8 @@ TEST_F(RepositoryTest, RetryDelayWaitsItsTimeAndEndsWhenTheTokenIsCancelled)
     // An hour-long wait ends as soon as the token is cancelled (else the await times out).
     CancellationTokenSource source;
     QTimer::singleShot(0, [&] { source.Cancel(); });
-    EXPECT_THROW(Await(Detail::SQLiteRetryDelayAsync(std::chrono::hours(1), source.Token()), 10000),
-                 OperationCanceledException);
+    EXPECT_THROW(
+        Await(Detail::SQLiteRetryDelayAsync(std::chrono::hours(1), source.Token()), 10000), OperationCanceledException);
 }
 
 TEST_F(RepositoryTest, AttemptAndRetryPassesOtherFailuresThroughAtOnce)
@@ -379,7 +380,7 @@ TEST_F(RepositoryTest, AttemptAndRetryPassesOtherFailuresThroughAtOnce)
         2));
     EXPECT_EQ(value, 42);
     EXPECT_EQ(runs, 3);
-    EXPECT_EQ(m_delays, (std::vector<std::int64_t>{2, 4}));
+    EXPECT_EQ(m_delays, (std::vector<std::int64_t> { 2, 4 }));
 
     runs = 0;
     EXPECT_THROW(Await(NoteRepository::AttemptAndRetry<int>(
@@ -391,7 +392,7 @@ TEST_F(RepositoryTest, AttemptAndRetryPassesOtherFailuresThroughAtOnce)
                      1)),
                  SQLiteException);
     EXPECT_EQ(runs, 2);
-    EXPECT_EQ(m_delays, (std::vector<std::int64_t>{2, 4, 2}));
+    EXPECT_EQ(m_delays, (std::vector<std::int64_t> { 2, 4, 2 }));
 }
 
 TEST_F(RepositoryTest, StatementsRunOffTheCallingThreadAndResultsComeBackToIt)
