@@ -31,15 +31,20 @@ fi
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 export QT_QPA_PLATFORM=offscreen
-# A sanitizer build wants its runtime first among the loaded libraries; the module does not care.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 
 run_one() {
     local binary="$1" name
     name="$(basename "$binary")"
+    # A sanitizer build wants its runtime first among the loaded libraries, also in the children
+    # that a test starts with options of its own; so the runtime is preloaded before the module.
+    local preload="$module" asan
+    asan="$(ldd "$binary" | awk '$1 ~ /^libasan\.so/ {print $3; exit}')"
+    if [[ -n "$asan" ]]; then
+        preload="$asan:$module"
+    fi
     (
         cd "$out"
-        LD_PRELOAD="$module${LD_PRELOAD:+:$LD_PRELOAD}" LUMORA_SLEEP_AUDIT_FILE="$out/$name.sleeps" \
+        LD_PRELOAD="$preload${LD_PRELOAD:+:$LD_PRELOAD}" LUMORA_SLEEP_AUDIT_FILE="$out/$name.sleeps" \
             "$binary" --gtest_brief=1 >"$out/$name.log" 2>&1
         echo $? >"$out/$name.rc"
     ) || true
@@ -57,6 +62,7 @@ done
 wait
 
 failed=0
+# processes: those that slept or ended normally (a child killed without sleeping writes nothing).
 printf '%-40s %12s %10s %8s  %s\n' binary "slept (ms)" processes calls result
 for binary in "${binaries[@]}"; do
     name="$(basename "$binary")"
