@@ -237,17 +237,26 @@ TEST_F(SettingsPropertyTest, AnOutsideEditIsTakenOverAndAnnouncedWithoutSaving)
     EXPECT_TRUE(numberChanges.Get()[0].OnUiThread);
     EXPECT_EQ(Model()->Number, 99);
     EXPECT_EQ(File(), SettingsExtensions::SaveToBytes(edited)) << "a reload does not save";
-    QThread::msleep(100);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(textChanges.Count(), 0U) << "an unchanged value is not announced";
 
-    // A disposed property no longer follows the file.
+    // A later edit of the text: its announcement comes after anything the first edit announced,
+    // so once it is here the unchanged text of the first edit must not have been announced.
+    edited.Text = QStringLiteral("second");
+    WriteAll(path_, SettingsExtensions::SaveToBytes(edited));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return textChanges.Count() >= 1; }, 2000));
+    ASSERT_EQ(textChanges.Count(), 1U) << "an unchanged value is not announced";
+    EXPECT_EQ(textChanges.Get()[0].Old, QStringLiteral("initial"));
+    EXPECT_EQ(textChanges.Get()[0].New, QStringLiteral("second"));
+    EXPECT_EQ(numberChanges.Count(), 1U);
+
+    // A disposed property no longer follows the file. The text changes in the same edit: the
+    // reload that announces it has handled the number too.
     number.Dispose();
     edited.Number = 100;
+    edited.Text = QStringLiteral("third");
     WriteAll(path_, SettingsExtensions::SaveToBytes(edited));
-    QThread::msleep(500);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return textChanges.Count() >= 2; }, 2000));
     EXPECT_EQ(number.Value(), 99);
+    EXPECT_EQ(numberChanges.Count(), 1U);
     number.SetValue(5);
     EXPECT_EQ(number.Value(), 5);
 }

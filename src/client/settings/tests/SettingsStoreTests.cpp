@@ -12,11 +12,9 @@
 #include "QtTestSupport.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QThread>
 
 #include <atomic>
 #include <chrono>
@@ -24,6 +22,8 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -239,26 +239,21 @@ TEST(SettingsStoreTest, AnOutsideEditReachesListenersWithinTwoSecondsAndOurOwnSa
         monitor->CurrentValue()->Number = 100 + i;
         SettingsExtensions::TrySave(*monitor, true);
     }
-    QThread::msleep(500);
-    EXPECT_EQ(recorder.Count(), 0U);
 
-    // An editor that writes in place.
-    QElapsedTimer timer;
-    timer.start();
+    // An editor that writes in place. The events of our saves come before those of this edit,
+    // so once the edit is announced they have all been handled: it must be the only announcement.
     WriteAll(path, OutsideContent(1));
-    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Count() == 1; }, 2000));
-    EXPECT_LT(timer.elapsed(), 2000);
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Last() && recorder.Last()->Number == 1; }, 2000));
+    EXPECT_EQ(recorder.Count(), 1U) << "our own saves were announced";
     EXPECT_EQ(recorder.Last()->Number, 1);
     EXPECT_EQ(recorder.LastName(), QStringLiteral("TestSettings"));
     EXPECT_EQ(monitor->CurrentValue(), recorder.Last());
 
     // An editor that renames its file into place.
-    timer.restart();
     const QString temporary = env.SettingsDirectory() + QStringLiteral("/edit.tmp");
     WriteAll(temporary, OutsideContent(2));
     ASSERT_EQ(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()), 0);
     ASSERT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Last()->Number == 2; }, 2000));
-    EXPECT_LT(timer.elapsed(), 2000);
 }
 
 TEST(SettingsStoreTest, AnOutsideEditRightAfterOurOwnSaveIsNotDropped)
@@ -300,15 +295,37 @@ TEST(SettingsStoreTest, OutsideDefaultsDeletionOrEmptyingAreNotApplied)
     WriteAll(path, "{\"TestSettings\":{\"Number\":");
     WriteAll(path, QByteArray());
     QFile::remove(path);
-    QThread::msleep(600);
-    EXPECT_EQ(recorder.Count(), 0U);
     EXPECT_EQ(monitor->CurrentValue(), current);
     EXPECT_EQ(monitor->CurrentValue()->Number, 5);
     EXPECT_FALSE(monitor->AllowNullDeserialize());
 
-    // A later real edit is applied again.
+    // A later real edit is applied again. Its events come after those of the changes above, so
+    // once it is announced they have all been handled, and none of them may have been applied:
+    // applying a file announces it, so this must be the first announcement.
     WriteAll(path, OutsideContent(9));
-    EXPECT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Count() == 1; }, 2000));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Last() && recorder.Last()->Number == 9; }, 2000));
+    EXPECT_EQ(recorder.Count(), 1U);
+}
+
+// The threads of this process that wait in poll() on two descriptors for up to a second: settings
+// watchers whose folder is gone, before they try to watch it again.
+int WatchersRetrying()
+{
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& thread : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks.filePath(thread + QStringLiteral("/syscall")));
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        // "<number> <first argument> ... <sixth argument> <stack pointer> <program counter>"
+        const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+        if (fields.size() >= 4 && fields[0] == QByteArray::number(SYS_poll) && fields[2] == "0x2"
+            && fields[3] == "0x3e8") {
+            ++count;
+        }
+    }
+    return count;
 }
 
 TEST(SettingsStoreTest, TheWatcherFollowsAFolderThatIsRemovedAndCreatedAgain)
@@ -318,8 +335,10 @@ TEST(SettingsStoreTest, TheWatcherFollowsAFolderThatIsRemovedAndCreatedAgain)
     env.Load<TestSettings_>(false);
     const auto monitor = env.Monitor<TestSettings_>();
     ChangeRecorder recorder(*monitor);
+    // The folder comes back only once the watcher has seen it go and waits to watch it again.
+    const int retryingBefore = WatchersRetrying();
     ASSERT_TRUE(QDir(env.SettingsDirectory()).removeRecursively());
-    QThread::msleep(200);
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return WatchersRetrying() > retryingBefore; }, 4000));
     WriteAll(path, OutsideContent(3));
     EXPECT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Last() && recorder.Last()->Number == 3; }, 4000));
 }
@@ -331,9 +350,11 @@ TEST(SettingsStoreTest, AWatcherDestroyedFromItsOwnCallbackEndsCleanly)
     ASSERT_TRUE(dir.isValid());
     std::atomic_bool called{false};
     std::atomic_bool destroyed{false};
+    std::atomic<pid_t> watcherThread { 0 };
     std::unique_ptr<SettingsFileWatcher> watcher;
     watcher = std::make_unique<SettingsFileWatcher>(dir.path(), QStringLiteral("a.json"), [&] {
         called = true;
+        watcherThread = ::gettid();
         watcher.reset();
         destroyed = true;
     });
@@ -341,9 +362,10 @@ TEST(SettingsStoreTest, AWatcherDestroyedFromItsOwnCallbackEndsCleanly)
     WriteAll(dir.filePath(QStringLiteral("a.json")), "{}");
     ASSERT_TRUE(LumoraTest::WaitUntil([&] { return destroyed.load(); }, 2000));
     EXPECT_TRUE(called);
-    // The thread goes on to its end on its own; give it the time to do so (under the sanitizers
-    // a use of the destroyed watcher shows here).
-    QThread::msleep(200);
+    // The thread goes on to its end on its own; wait until it has ended (under the sanitizers a
+    // use of the destroyed watcher shows here).
+    const QString task = QStringLiteral("/proc/self/task/%1").arg(watcherThread.load());
+    EXPECT_TRUE(LumoraTest::WaitUntil([&] { return !QFileInfo::exists(task); }, 5000));
 }
 
 // ---- a save interrupted by SIGKILL ----
@@ -395,7 +417,18 @@ TEST(SettingsStoreTest, KillingASaveLeavesTheOldOrTheNewFile)
         const QByteArray before = ReadAll(backup);
         ASSERT_TRUE(LumoraTest::WaitUntil(
             [&] { return QFileInfo::exists(backup) && ReadAll(backup) != before; }, 30000));
-        QThread::msleep(random->bounded(1, 60));
+        // Killed at a point of its saving that varies: after one to three more saves are seen.
+        QByteArray seen = ReadAll(backup);
+        for (int more = random->bounded(1, 4); more > 0; --more) {
+            ASSERT_TRUE(LumoraTest::WaitUntil(
+                [&] {
+                    const QByteArray now = ReadAll(backup);
+                    const bool changed = now != seen;
+                    seen = now;
+                    return changed;
+                },
+                30000));
+        }
         child.kill();
         ASSERT_TRUE(child.waitForFinished(10000));
 

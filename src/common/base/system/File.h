@@ -182,6 +182,8 @@ struct LockOptions {
     LockKind Kind = LockKind::Exclusive;
     // How long to wait for other holders to let go; zero tries once.
     std::chrono::milliseconds Timeout { 0 };
+    // Wait in the kernel until the lock is free, however long that takes (Timeout is ignored).
+    bool Block = false;
     // Refuse a symbolic link as the lock file.
     bool NoFollow = false;
     // The lock file is opened O_RDWR when true, O_WRONLY otherwise; created 0600 when missing.

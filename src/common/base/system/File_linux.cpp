@@ -284,6 +284,14 @@ FileResult<FileLock> LockFile(const std::string& path, const LockOptions& option
     if (!fd) {
         return Failure("Cannot open the lock file", path, errno);
     }
+    if (options.Block) {
+        while (::flock(fd.Get(), options.Kind == LockKind::Exclusive ? LOCK_EX : LOCK_SH) != 0) {
+            if (errno != EINTR) {
+                return Failure("Cannot lock", path, errno);
+            }
+        }
+        return FileLock(std::move(fd));
+    }
     const int operation = (options.Kind == LockKind::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
     const auto deadline = std::chrono::steady_clock::now() + options.Timeout;
     auto pause = std::chrono::microseconds(200);

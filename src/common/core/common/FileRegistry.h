@@ -54,6 +54,11 @@ public:
     // Largest store or registry.vdf file read.
     static constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
 
+    // With true, this process waits for a lock that another holds in the kernel, without a time
+    // limit, instead of trying again after growing pauses until the 10 seconds are over: for test
+    // processes that contend for the store on purpose and must not spend the contention asleep.
+    static void SetBlockingLockWaitForTesting(bool blocking);
+
 private:
     // Platform part (FileRegistry_linux.cpp).
     // The whole file, or nothing when it does not exist.

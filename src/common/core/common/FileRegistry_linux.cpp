@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -40,6 +41,8 @@ void EnsureDirectory(const QString& directory)
     }
 }
 
+std::atomic_bool BlockingLockWait { false };
+
 // A symbolic link (Steam's folders are full of them) is followed, so the file it points to is
 // replaced and the link stays.
 QString ResolveTarget(const QString& path)
@@ -68,6 +71,11 @@ std::optional<QByteArray> FileRegistry::ReadFile(const QString& path)
     return QByteArray(bytes.Value().data(), static_cast<qsizetype>(bytes.Value().size()));
 }
 
+void FileRegistry::SetBlockingLockWaitForTesting(bool blocking)
+{
+    BlockingLockWait.store(blocking);
+}
+
 void FileRegistry::RewriteLocked(
     const QString& path, const std::function<std::optional<QByteArray>(const std::optional<QByteArray>&)>& change)
 {
@@ -76,6 +84,7 @@ void FileRegistry::RewriteLocked(
     const std::string native = Native(target);
     LockOptions lockOptions;
     lockOptions.Timeout = LockTimeout;
+    lockOptions.Block = BlockingLockWait.load();
     const FileResult<FileLock> lock = LockFile(native + ".lock", lockOptions);
     if (!lock) {
         if (lock.Errno() == EWOULDBLOCK) {

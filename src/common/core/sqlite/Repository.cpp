@@ -22,6 +22,7 @@ struct SharedState {
     std::optional<SQLiteConnection> DbConnection;
     std::optional<SQLiteConnection> ConnectionSync;
     std::function<void(int, std::chrono::milliseconds)> RetryObserver;
+    Repository<>::RetryDelay RetryDelay;
 };
 
 SharedState& State()
@@ -133,6 +134,7 @@ void Repository<>::ResetConnectionsForTesting()
     state.DbConnection.reset();
     state.ConnectionSync.reset();
     state.RetryObserver = nullptr;
+    state.RetryDelay = nullptr;
 }
 
 void Repository<>::SetRetryObserverForTesting(std::function<void(int, std::chrono::milliseconds)> observer)
@@ -153,6 +155,26 @@ void Repository<>::NotifyRetry(int retry, std::chrono::milliseconds wait)
     if (observer) {
         observer(retry, wait);
     }
+}
+
+void Repository<>::SetRetryDelayForTesting(RetryDelay delay)
+{
+    SharedState& state = State();
+    std::lock_guard lock(state.Mutex);
+    state.RetryDelay = std::move(delay);
+}
+
+QCoro::Task<> Repository<>::WaitBeforeRetry(std::chrono::milliseconds wait, CancellationToken cancellationToken)
+{
+    RetryDelay delay;
+    {
+        SharedState& state = State();
+        std::lock_guard lock(state.Mutex);
+        delay = state.RetryDelay;
+    }
+    // The copy lives in this frame for as long as the delay it made runs.
+    auto task = delay ? delay(wait, cancellationToken) : Detail::SQLiteRetryDelayAsync(wait, cancellationToken);
+    co_await std::move(task);
 }
 
 } // namespace Veyra::Common

@@ -79,12 +79,19 @@ public:
         return connection;
     }
 
-    // Forgets both shared connections and the retry observer, so that a test can point
-    // DataBaseDirectory at a new folder.
+    // Forgets both shared connections, the retry observer and the retry delay, so that a test
+    // can point DataBaseDirectory at a new folder.
     static void ResetConnectionsForTesting();
 
     // Called before each retry with its number (1-based) and the wait before it.
     static void SetRetryObserverForTesting(std::function<void(int retry, std::chrono::milliseconds wait)> observer);
+
+    // Stands in for Detail::SQLiteRetryDelayAsync in the waits before retries, so that a test
+    // of the policy need not wait for real; empty restores the real delay. The delay runs on the
+    // retrying coroutine and may throw (OperationCanceledException ends the operation).
+    using RetryDelay
+        = std::function<QCoro::Task<>(std::chrono::milliseconds wait, CancellationToken cancellationToken)>;
+    static void SetRetryDelayForTesting(RetryDelay delay);
 
 protected:
     // The asynchronous connection to "application.dbf" with the table of TEntity prepared.
@@ -130,7 +137,7 @@ protected:
             }
             const std::chrono::milliseconds wait(1LL << (retry + 1));
             NotifyRetry(retry + 1, wait);
-            co_await Detail::SQLiteRetryDelayAsync(wait, cancellationToken);
+            co_await WaitBeforeRetry(wait, cancellationToken);
         }
     }
 
@@ -162,6 +169,8 @@ private:
     static SQLiteConnection DbConnection();
     static SQLiteConnection ConnectionSync();
     static void NotifyRetry(int retry, std::chrono::milliseconds wait);
+    // Detail::SQLiteRetryDelayAsync, or the delay a test put in its place.
+    static QCoro::Task<> WaitBeforeRetry(std::chrono::milliseconds wait, CancellationToken cancellationToken);
 };
 
 template <SQLiteEntity TEntity>

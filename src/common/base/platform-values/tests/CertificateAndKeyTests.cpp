@@ -6,7 +6,6 @@
 #include "platform-values/RSAParameters.h"
 #include "platform-values/X509CertificatePackable.h"
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -169,11 +168,15 @@ TEST(X509CertificateLoading, EncodedContainersFilesAndFailures)
 
 TEST(X509CertificateLoading, ContainersDemandingTooMuchWorkAreRefusedQuickly)
 {
+    // Refused before any key derivation runs: the MAC was made with 64 iterations and only its
+    // count patched, so a MAC verified first would have ended in "wrong password" instead, for
+    // the right password as for a wrong one.
     const auto heavy = TestIdentity::Get().Pkcs12("pw", 64, 50'000'000);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(FailureText([&] { X509Certificate2::Load(heavy, std::string("pw")); }),
-              "The certificate data demands more key-derivation iterations than allowed.");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    for (const char* password : { "pw", "not the password" }) {
+        EXPECT_EQ(FailureText([&] { X509Certificate2::Load(heavy, std::string(password)); }),
+            "The certificate data demands more key-derivation iterations than allowed.")
+            << password;
+    }
 
     // Within the budget, the same container with a correct MAC loads.
     EXPECT_TRUE(X509Certificate2::Load(TestIdentity::Get().Pkcs12("pw", 2048), std::string("pw"))->HasPrivateKey());

@@ -431,10 +431,11 @@ TEST_F(IOPathTest, TryDeleteInDelayWithAProcessThatExitsInTime)
     QProcess quick;
     quick.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 0")});
     ASSERT_TRUE(quick.waitForStarted());
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_TRUE(LumoraTest::RunTask(IOPath::TryDeleteInDelayAsync(&quick, file, 10000, 10000)));
-    EXPECT_LT(timer.elapsed(), 5000); // deleted at once, no delay
+    // Deleted at once, no delay: with an hour's delay the task would not finish within RunTask's
+    // minute. The process ended by itself, it was not killed.
+    constexpr int hour = 3600 * 1000;
+    EXPECT_TRUE(LumoraTest::RunTask(IOPath::TryDeleteInDelayAsync(&quick, file, hour, 10000)));
+    EXPECT_EQ(quick.exitStatus(), QProcess::NormalExit);
     EXPECT_FALSE(QFileInfo::exists(file));
 }
 
@@ -454,9 +455,11 @@ TEST_F(IOPathTest, TryDeleteInDelayKillsAProcessTreeThatOutstaysTheWait)
     const QString file = Path(QStringLiteral("busy.reg"));
     WriteFile(file, "x");
     QProcess parent;
-    // The shell starts a grandchild and reports its pid, then waits.
-    parent.start(QStringLiteral("/bin/sh"),
-                 {QStringLiteral("-c"), QStringLiteral("sleep 30 & echo $!; wait")});
+    // The shell starts a grandchild and reports its pid, then waits. The grandchild blocks reading
+    // the shell's standard input, which this process keeps open (a background job's own standard
+    // input would be /dev/null, hence the copy on fd 3).
+    parent.start(
+        QStringLiteral("/bin/sh"), { QStringLiteral("-c"), QStringLiteral("exec 3<&0; cat <&3 & echo $!; wait") });
     ASSERT_TRUE(parent.waitForStarted());
     ASSERT_TRUE(parent.waitForReadyRead(5000));
     const qint64 grandchild = parent.readLine().trimmed().toLongLong();
@@ -475,8 +478,9 @@ TEST(ProcessExtensionsTest, WaitForExitAndMainModule)
     QProcess never;
     EXPECT_FALSE(ProcessExtensions::TryGetMainModule(&never));
 
+    // Blocks reading its standard input, which stays open, until it is killed.
     QProcess sleeper;
-    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    sleeper.start(QStringLiteral("cat"), {});
     ASSERT_TRUE(sleeper.waitForStarted());
     EXPECT_FALSE(ProcessExtensions::TryWaitForExit(&sleeper, 50));
     const auto module = ProcessExtensions::TryGetMainModule(&sleeper);

@@ -197,18 +197,25 @@ TEST(ServiceProviderTest, FactoriesSeeTheProviderAndNullInstancesAreRejected)
 TEST(ServiceProviderTest, SingletonIsCreatedOnceUnderConcurrentResolution)
 {
     std::atomic<int> calls { 0 };
+    std::atomic<int> arrived { 0 };
+    std::vector<std::shared_ptr<IGreeter>> seen(8);
     ServiceCollection services;
     services.AddSingleton<IGreeter>([&](IServiceProvider&) {
         ++calls;
-        std::this_thread::sleep_for(20ms);
+        // The first factory run holds on until every thread has come to resolve the service.
+        while (arrived.load() < static_cast<int>(seen.size())) {
+            std::this_thread::yield();
+        }
         return std::make_shared<Greeter>();
     });
     auto provider = services.BuildServiceProvider();
 
-    std::vector<std::shared_ptr<IGreeter>> seen(8);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < seen.size(); ++i) {
-        threads.emplace_back([&, i] { seen[i] = provider->GetService<IGreeter>(); });
+        threads.emplace_back([&, i] {
+            ++arrived;
+            seen[i] = provider->GetService<IGreeter>();
+        });
     }
     for (auto& t : threads) {
         t.join();

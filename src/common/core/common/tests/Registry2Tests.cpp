@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of registry access by text path over the file-backed store and Steam's registry.vdf.
 #include "keyvalues/KeyValues.h"
+#include "common/FileRegistry.h"
 #include "common/Ioc.h"
 #include "common/Log.h"
 #include "common/Registry2.h"
@@ -14,11 +15,12 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <sys/stat.h>
@@ -569,11 +571,12 @@ TEST(Registry2ChildProcess, DISABLED_WriteValues)
     ASSERT_FALSE(name.isEmpty());
     Registry2::SetStoreDirectory(env.value(QStringLiteral("LUMORA_REGISTRY_STORE")));
     Registry2::SetSteamRegistryFile(env.value(QStringLiteral("LUMORA_REGISTRY_VDF")));
-    const QString go = env.value(QStringLiteral("LUMORA_REGISTRY_GO"));
-    for (int wait = 0; !QFileInfo::exists(go); ++wait) {
-        ASSERT_LT(wait, 10000) << "never told to start";
-        QThread::msleep(1);
-    }
+    // Each child waits for the other's lock in the kernel rather than in pauses between tries.
+    FileRegistry::SetBlockingLockWaitForTesting(true);
+    // The parent writes "go" on standard input once both children run.
+    std::string go;
+    std::getline(std::cin, go);
+    ASSERT_EQ(go, "go") << "never told to start";
     for (int i = 0; i < ValuesPerChild; ++i) {
         const QString value = name + QLatin1Char('_') + QString::number(i);
         ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Lumora\\Race:") + value,
@@ -586,7 +589,6 @@ TEST(Registry2ChildProcess, DISABLED_WriteValues)
 TEST_F(Registry2Test, ParallelProcessesLoseNothing)
 {
     const QStringList names { QStringLiteral("alpha"), QStringLiteral("beta") };
-    const QString go = temp_.filePath(QStringLiteral("go"));
     std::vector<std::unique_ptr<QProcess>> children;
     for (const QString& name : names) {
         auto child = std::make_unique<QProcess>();
@@ -594,7 +596,6 @@ TEST_F(Registry2Test, ParallelProcessesLoseNothing)
         env.insert(QString::fromLatin1(ChildEnv), name);
         env.insert(QStringLiteral("LUMORA_REGISTRY_STORE"), storeDir_);
         env.insert(QStringLiteral("LUMORA_REGISTRY_VDF"), steamFile_);
-        env.insert(QStringLiteral("LUMORA_REGISTRY_GO"), go);
         child->setProcessEnvironment(env);
         child->setProcessChannelMode(QProcess::MergedChannels);
         child->start(QCoreApplication::applicationFilePath(),
@@ -603,7 +604,11 @@ TEST_F(Registry2Test, ParallelProcessesLoseNothing)
         ASSERT_TRUE(child->waitForStarted(10000));
         children.push_back(std::move(child));
     }
-    WriteAll(go, QByteArray()); // both start writing now
+    for (auto& child : children) { // both start writing now
+        child->write("go\n");
+        ASSERT_TRUE(child->waitForBytesWritten(10000));
+        child->closeWriteChannel();
+    }
     for (auto& child : children) {
         ASSERT_TRUE(child->waitForFinished(120000));
         EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);

@@ -105,13 +105,12 @@ TEST_F(InBackgroundTest, RunsOffTheCallersThreadAndReturnsAtOnce)
         std::atomic<std::thread::id> ranOn{};
         Task2::InBackground(
             [&] {
-                while (!release) {
-                    std::this_thread::sleep_for(1ms);
-                }
+                release.wait(false);
                 ranOn = std::this_thread::get_id();
             },
             longRunning);
         release = true; // the call returned while the action still waited
+        release.notify_all();
         ASSERT_TRUE(LumoraTest::WaitUntil([&] { return ranOn.load() != std::thread::id{}; }));
         EXPECT_NE(ranOn.load(), std::this_thread::get_id());
     }

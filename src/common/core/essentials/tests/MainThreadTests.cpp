@@ -9,6 +9,7 @@
 #include "QtTestSupport.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include <qcoro/qcorotimer.h>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 using namespace Veyra::Common;
 using namespace std::chrono_literals;
@@ -109,6 +111,13 @@ TEST_F(MainThreadServiceTest, BeginInvokeFromAWorkerIsPostedToTheMainThread)
         ranBeforeReturn = ranOn.load() != nullptr;
         posted = true;
     });
+    // The main thread handles no event until the worker's call has returned, so only a call that
+    // ran on the worker's own stack could have run before it.
+    QDeadlineTimer deadline(5000);
+    while (!posted.load() && !deadline.hasExpired()) {
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(posted.load());
     ASSERT_TRUE(LumoraTest::WaitUntil([&] { return ranOn.load() != nullptr; }));
     EXPECT_TRUE(posted);
     EXPECT_FALSE(isMain);

@@ -18,7 +18,22 @@ using namespace LumoraTest;
 
 namespace {
 
-using RepositoryTest = DatabaseFixture;
+// The waits before retries are recorded and end at once, unless a test puts another delay in.
+class RepositoryTest : public DatabaseFixture {
+protected:
+    void SetUp() override
+    {
+        DatabaseFixture::SetUp();
+        Repository<>::SetRetryDelayForTesting(
+            [this](std::chrono::milliseconds wait, CancellationToken token) -> QCoro::Task<> {
+                token.ThrowIfCancellationRequested();
+                m_delays.push_back(wait.count());
+                co_return;
+            });
+    }
+
+    std::vector<std::int64_t> m_delays;
+};
 
 Note MakeNote(const char* text, std::optional<std::int64_t> size = std::nullopt)
 {
@@ -235,9 +250,15 @@ TEST_F(RepositoryTest, InjectedBusyFailureIsTriedElevenTimesWithDoublingWaits)
             EXPECT_EQ(retry, static_cast<int>(waits.size()) + 1);
             waits.push_back(wait.count());
         });
+    // Each wait comes after the failure it follows and before the next run.
+    std::vector<int> failuresBeforeWait;
+    Repository<>::SetRetryDelayForTesting([&](std::chrono::milliseconds wait, CancellationToken) -> QCoro::Task<> {
+        failuresBeforeWait.push_back(connection.InjectedFailuresRaisedForTesting());
+        m_delays.push_back(wait.count());
+        co_return;
+    });
     connection.InjectFailuresForTesting(SQLITE_BUSY, 100);
 
-    const auto started = std::chrono::steady_clock::now();
     Note note = MakeNote("busy");
     try {
         Await(notes.InsertAsync(note));
@@ -245,17 +266,22 @@ TEST_F(RepositoryTest, InjectedBusyFailureIsTriedElevenTimesWithDoublingWaits)
     } catch (const SQLiteException& e) {
         EXPECT_EQ(e.Result(), SQLITE_BUSY);
     }
-    const auto elapsed = std::chrono::steady_clock::now() - started;
 
+    const std::vector<std::int64_t> doubling { 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024 };
     EXPECT_EQ(connection.InjectedFailuresRaisedForTesting(), 11);
-    EXPECT_EQ(waits, (std::vector<std::int64_t>{2, 4, 8, 16, 32, 64, 128, 256, 512, 1024}));
-    EXPECT_GE(elapsed, std::chrono::milliseconds(2046));
+    EXPECT_EQ(waits, doubling);
+    // The delay was asked for every announced wait: 2046 ms in all.
+    EXPECT_EQ(m_delays, doubling);
+    EXPECT_EQ(std::accumulate(m_delays.begin(), m_delays.end(), std::int64_t { 0 }), 2046);
+    EXPECT_EQ(failuresBeforeWait, (std::vector<int> { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }));
 
     // Fewer failures than retries: the operation succeeds in the end.
     Repository<>::SetRetryObserverForTesting(nullptr);
+    m_delays.clear();
     connection.InjectFailuresForTesting(SQLITE_IOERR_WRITE, 3);
     EXPECT_EQ(Await(notes.InsertAsync(note)), 1);
     EXPECT_EQ(connection.InjectedFailuresRaisedForTesting(), 3);
+    EXPECT_EQ(m_delays, (std::vector<std::int64_t> { 2, 4, 8 }));
     connection.InjectFailuresForTesting(0, 0);
 }
 
@@ -295,18 +321,41 @@ TEST_F(RepositoryTest, CancellingDuringTheRetryWaitsStopsTheOperation)
     SQLiteConnection connection = Await(notes.Connection());
     connection.InjectFailuresForTesting(SQLITE_LOCKED, 100);
 
+    // The token is cancelled while the third wait runs; the real delay must end there.
     CancellationTokenSource source;
-    QTimer::singleShot(100, [&] { source.Cancel(); });
-    const auto started = std::chrono::steady_clock::now();
+    Repository<>::SetRetryDelayForTesting(
+        [&](std::chrono::milliseconds wait, CancellationToken token) -> QCoro::Task<> {
+            m_delays.push_back(wait.count());
+            if (m_delays.size() == 3) {
+                source.Cancel();
+                auto delay = Detail::SQLiteRetryDelayAsync(wait, token);
+                co_await std::move(delay);
+            }
+        });
     Note note = MakeNote("x");
     EXPECT_THROW(Await(notes.InsertAsync(note, source.Token())), OperationCanceledException);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
     EXPECT_LT(connection.InjectedFailuresRaisedForTesting(), 11);
+    EXPECT_EQ(connection.InjectedFailuresRaisedForTesting(), 3);
+    EXPECT_EQ(m_delays, (std::vector<std::int64_t> { 2, 4, 8 }));
     connection.InjectFailuresForTesting(0, 0);
 
     // A token cancelled up front runs nothing.
     EXPECT_THROW(Await(notes.InsertAsync(note, CancellationToken::Canceled())), OperationCanceledException);
     EXPECT_EQ(Await(notes.CountAsync()), 0);
+}
+
+TEST_F(RepositoryTest, RetryDelayWaitsItsTimeAndEndsWhenTheTokenIsCancelled)
+{
+    // On the event loop the delay runs on timers: a short one is waited out in full.
+    const auto started = std::chrono::steady_clock::now();
+    Await(Detail::SQLiteRetryDelayAsync(std::chrono::milliseconds(16), {}));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(16));
+
+    // An hour-long wait ends as soon as the token is cancelled (else the await times out).
+    CancellationTokenSource source;
+    QTimer::singleShot(0, [&] { source.Cancel(); });
+    EXPECT_THROW(
+        Await(Detail::SQLiteRetryDelayAsync(std::chrono::hours(1), source.Token()), 10000), OperationCanceledException);
 }
 
 TEST_F(RepositoryTest, AttemptAndRetryPassesOtherFailuresThroughAtOnce)
@@ -331,6 +380,7 @@ TEST_F(RepositoryTest, AttemptAndRetryPassesOtherFailuresThroughAtOnce)
         2));
     EXPECT_EQ(value, 42);
     EXPECT_EQ(runs, 3);
+    EXPECT_EQ(m_delays, (std::vector<std::int64_t> { 2, 4 }));
 
     runs = 0;
     EXPECT_THROW(Await(NoteRepository::AttemptAndRetry<int>(
@@ -342,6 +392,7 @@ TEST_F(RepositoryTest, AttemptAndRetryPassesOtherFailuresThroughAtOnce)
                      1)),
                  SQLiteException);
     EXPECT_EQ(runs, 2);
+    EXPECT_EQ(m_delays, (std::vector<std::int64_t> { 2, 4, 2 }));
 }
 
 TEST_F(RepositoryTest, StatementsRunOffTheCallingThreadAndResultsComeBackToIt)
