@@ -47,13 +47,19 @@ public:
 
     // DB2: absent or empty input gives (input, Success); fewer than 5 bytes or a mode marker
     // outside 1-4 IncorrectValueFail; then the layers are undone from the outside in, each failing
-    // with its own code. DB returns only the bytes.
+    // with its own code, except that in modes 3 and 4 a refusal of the embedded layer is
+    // SecondaryPasswordFail, not EmbeddedAesFail (see below). DB returns only the bytes.
     //
     // In modes 3 and 4 a wrong secondary password is caught by the secondary layer's padding
-    // and, with embedded keys, by the embedded layer's key index and padding. Without embedded
-    // keys the padding is the only check the stored form has: about one wrong password in 256
-    // opens the value to other bytes with Success. Callers that read values of a known form
-    // (D2's strict UTF-8, a MessagePack record) reject most of those.
+    // and, with embedded keys, by the embedded layer's key index and padding: the secondary
+    // layer alone lets about one wrong password in 256 through to other bytes, and the embedded
+    // layer's refusal of those is the only sign of it. Such a refusal cannot be told from one of
+    // a value that the right password opens but whose embedded layer this program cannot (keys
+    // of another version, damage), so both give SecondaryPasswordFail. Without embedded keys the
+    // padding is the only check the stored form has: about one wrong password in 256 opens the
+    // value to other bytes with Success, bytes that are a valid value of that other password, so
+    // no reader can do better. Callers that read values of a known form (D2's strict UTF-8, a
+    // MessagePack record) reject most of those.
     virtual QCoro::Task<std::optional<QByteArray>> DB(std::optional<QByteArray> value,
                                                       std::optional<QString> secondaryPassword = {}) = 0;
     virtual QCoro::Task<std::pair<std::optional<QByteArray>, DResultCode>>

@@ -160,8 +160,14 @@ SecurityService::DB2(std::optional<QByteArray> value, std::optional<QString> sec
     } catch (...) {
         result.reset();
     }
-    if (!result)
-        co_return Result{std::nullopt, DResultCode::EmbeddedAesFail};
+    if (!result) {
+        // Type 0 of the password layer checks nothing but its padding, which a wrong password
+        // passes about once in 256 tries and then yields other bytes. After that layer, the
+        // embedded layer's key index and padding are what confirm the password, so their refusal
+        // is the password's failure: a wrong password never reads as EmbeddedAesFail.
+        co_return Result { std::nullopt,
+            UsesSecondaryPassword(mode) ? DResultCode::SecondaryPasswordFail : DResultCode::EmbeddedAesFail };
+    }
     co_return Result{std::move(result), DResultCode::Success};
 }
 

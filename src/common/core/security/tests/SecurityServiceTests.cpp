@@ -136,21 +136,63 @@ TEST_F(SecurityServiceTest, WrongOrMissingPasswordFailsAsSecondaryPassword)
 TEST_F(SecurityServiceTest, WrongPasswordsNeverOpenWhenEmbeddedKeysExist)
 {
     // A wrong key passes the PKCS7 check about once in 256 tries; the embedded layer's key index
-    // and padding must then still reject the garbage, so no wrong password reads as success.
+    // and padding must then still reject the garbage, so no wrong password reads as success, and
+    // the refusal is still the password's.
     auto service = ServiceFor(alice, true);
     const QByteArray value = *Await(service->EB(QByteArray("0123456789"),
                                                   EncryptionMode::EmbeddedAesWithSecondaryPassword, password));
-    int secondaryRejected = 0;
     for (int i = 0; i < 2000; ++i) {
         const auto [bytes, code] = Await(service->DB2(value, QStringLiteral("guess-%1").arg(i)));
-        ASSERT_NE(code, DResultCode::Success) << i;
+        ASSERT_EQ(code, DResultCode::SecondaryPasswordFail) << i;
         EXPECT_FALSE(bytes);
-        secondaryRejected += code == DResultCode::SecondaryPasswordFail;
-        if (code != DResultCode::SecondaryPasswordFail) {
-            EXPECT_EQ(code, DResultCode::EmbeddedAesFail);
-        }
     }
-    EXPECT_GT(secondaryRejected, 1900);
+}
+
+TEST_F(SecurityServiceTest, WrongPasswordThatPassesThePaddingStillFailsAsSecondaryPassword)
+{
+    // Under this fixed embedded key, "Correct horse" opens the password layer of "hidden" written
+    // with `password` to 31 other bytes: the 32 it decrypts to happen to end in the padding 01.
+    const auto fixedKey
+        = [](const char* label) { return AesCipher(CryptoPrimitives::Sha256(label), CryptoPrimitives::Md5(label)); };
+    WriteKeyConfiguration(keysPath, { fixedKey("embedded-69") });
+    auto service = ServiceFor(alice);
+    const QString wrong = QStringLiteral("Correct horse");
+    const QByteArray value
+        = *Await(service->E(QStringLiteral("hidden"), EncryptionMode::EmbeddedAesWithSecondaryPassword, password));
+    ASSERT_EQ(value,
+        Hex("03000000"
+            "00000000"
+            "26aa551df79714ad3b0b80b0757172f441713425675838357c23038442fef10e"));
+    ASSERT_EQ(SecondaryPasswordDataProtectionProvider().DB(value.sliced(4), wrong),
+        Hex("56f3a2691145fe5a9d1e6f4381ec53fecb4ef7e92d71dc5ab9105e4681c73a"));
+
+    for (const EncryptionMode mode : { EncryptionMode::EmbeddedAesWithSecondaryPassword,
+             EncryptionMode::EmbeddedAesWithSecondaryPasswordWithLocal }) {
+        const QByteArray sealed = *Await(service->E(QStringLiteral("hidden"), mode, password));
+        EXPECT_EQ(Await(service->DB2(sealed, wrong)),
+            std::make_pair(std::optional<QByteArray>(), DResultCode::SecondaryPasswordFail))
+            << static_cast<int>(mode);
+        EXPECT_EQ(Await(service->D2(sealed, wrong)),
+            std::make_pair(std::optional<QString>(), DResultCode::SecondaryPasswordFail))
+            << static_cast<int>(mode);
+        EXPECT_EQ(Await(service->D2(sealed, password)),
+            std::make_pair(std::optional(QStringLiteral("hidden")), DResultCode::Success))
+            << static_cast<int>(mode);
+    }
+
+    // The reader cannot tell that garbage from a value whose embedded layer it cannot open even
+    // with the right password (here one written under a longer key list): behind a password
+    // both are the password's failure; without one the embedded layer's.
+    WriteKeyConfiguration(keysPath, { fixedKey("embedded-69"), fixedKey("embedded-70") });
+    auto newer = ServiceFor(alice);
+    for (const EncryptionMode mode : kModes) {
+        const std::optional<QString> pw = HasPassword(mode) ? std::optional(password) : std::nullopt;
+        const QByteArray sealed = *Await(newer->E(QStringLiteral("hidden"), mode, pw));
+        EXPECT_EQ(Await(service->DB2(sealed, pw)),
+            std::make_pair(std::optional<QByteArray>(),
+                HasPassword(mode) ? DResultCode::SecondaryPasswordFail : DResultCode::EmbeddedAesFail))
+            << static_cast<int>(mode);
+    }
 }
 
 TEST_F(SecurityServiceTest, ModeOnePasswordIsNotNeeded)
