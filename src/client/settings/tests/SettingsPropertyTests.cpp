@@ -364,3 +364,7 @@ TEST_F(SettingsPropertyTest, DictionaryOperations)
 }
 
 } // namespace
+
+namespace Veyra::Zentrix::Client {
+VEYRA_INSTANTIATE_SETTINGS_STORE(SettingsTest::TestSettings_)
+} // namespace Veyra::Zentrix::Client
