@@ -2,6 +2,7 @@
 #include "settings/SettingsJson.h"
 
 #include "common/Log.h"
+#include "serialization/JsonSerializer.h"
 #include "system/DateTime.h"
 #include "system/NumberFormatInfo.h"
 #include "system/StringExtensions.h"
@@ -417,19 +418,10 @@ DateTimeOffset ParseSettingsDateTimeOffset(std::string_view text)
 
 SettingsJsonDocument ParseSettingsJson(std::string_view utf8)
 {
-    static constexpr int MaxDepth = 64;
-    const auto limitDepth = [](int depth, nlohmann::json::parse_event_t event, SettingsJsonDocument&) {
-        if ((event == nlohmann::json::parse_event_t::object_start ||
-             event == nlohmann::json::parse_event_t::array_start) &&
-            depth >= MaxDepth) {
-            ThrowSettingsJson("The maximum configured depth of 64 has been exceeded.");
-        }
-        return true;
-    };
     try {
-        return SettingsJsonDocument::parse(utf8.begin(), utf8.end(), limitDepth, true, false);
-    } catch (const nlohmann::json::exception& error) {
-        ThrowSettingsJson(error.what());
+        return Veyra::Common::JsonSerializer::Parse(utf8);
+    } catch (const Veyra::Common::JsonException& failure) {
+        ThrowSettingsJson(failure.Message());
     }
 }
 
