@@ -13,10 +13,9 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
+#include <typeindex>
 
 namespace Veyra::Zentrix::Client {
 
@@ -27,6 +26,16 @@ public:
     std::string_view TypeFullName() const noexcept override;
 
 };
+
+namespace SettingsAccessorsDetail {
+
+// The process-wide cache of every accessor pair, keyed by the pair's type and the member name:
+// the cached pair, or else the one that build makes, cached (build runs outside the lock; when
+// two threads race, the first pair stored wins). A build that throws caches nothing.
+std::shared_ptr<const void> Cached(std::type_index kind, const QString& name,
+                                   std::shared_ptr<const void> (*build)(const QString& name));
+
+} // namespace SettingsAccessorsDetail
 
 template <typename T, SettingsRecord TSettings>
 class SettingsPropertyAccessors {
@@ -44,30 +53,12 @@ public:
     // cached. Safe from any thread.
     static std::shared_ptr<const Accessors> Get(const QString& propertyName)
     {
-        Cache& cache = TheCache();
-        {
-            std::lock_guard lock(cache.Mutex);
-            if (const auto it = cache.Pairs.find(propertyName); it != cache.Pairs.end()) {
-                return it->second;
-            }
-        }
-        auto built = Build(propertyName);
-        std::lock_guard lock(cache.Mutex);
-        return cache.Pairs.try_emplace(propertyName, std::move(built)).first->second;
+        return std::static_pointer_cast<const Accessors>(SettingsAccessorsDetail::Cached(
+            typeid(SettingsPropertyAccessors), propertyName,
+            [](const QString& name) -> std::shared_ptr<const void> { return Build(name); }));
     }
 
 private:
-    struct Cache {
-        std::mutex Mutex;
-        std::unordered_map<QString, std::shared_ptr<const Accessors>> Pairs;
-    };
-
-    static Cache& TheCache()
-    {
-        static Cache cache;
-        return cache;
-    }
-
     static std::shared_ptr<const Accessors> Build(const QString& propertyName)
     {
         const std::string name = propertyName.toStdString();

@@ -64,4 +64,10 @@ void SettingsPropertyBase<void>::RunOnMainThread(std::function<void()> raise)
     service->BeginInvokeOnMainThread(std::move(raise), Veyra::Common::ThreadingDispatcherPriority::Normal);
 }
 
+template class SettingsPropertyBase<bool>;
+template class SettingsPropertyBase<std::int32_t>;
+template class SettingsPropertyBase<double>;
+template class SettingsPropertyBase<std::optional<QString>>;
+template class SettingsPropertyBase<Veyra::Common::DateTimeOffset>;
+
 } // namespace Veyra::Zentrix::Client

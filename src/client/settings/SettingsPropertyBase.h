@@ -17,15 +17,18 @@
 #pragma once
 
 #include "common/Disposable.h"
+#include "system/DateTimeOffset.h"
 
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -277,5 +280,13 @@ bool SettingsPropertyBase<T>::Equals(const T& a, const T& b) const
 {
     return SettingsDefaultEquals(a, b);
 }
+
+// The bases of the value kinds that every settings class uses, instantiated once in
+// SettingsPropertyBase.cpp.
+extern template class SettingsPropertyBase<bool>;
+extern template class SettingsPropertyBase<std::int32_t>;
+extern template class SettingsPropertyBase<double>;
+extern template class SettingsPropertyBase<std::optional<QString>>;
+extern template class SettingsPropertyBase<Veyra::Common::DateTimeOffset>;
 
 } // namespace Veyra::Zentrix::Client
