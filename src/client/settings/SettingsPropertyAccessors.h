@@ -11,11 +11,11 @@
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <typeindex>
+#include <utility>
 
 namespace Veyra::Zentrix::Client {
 
@@ -41,8 +41,9 @@ template <typename T, SettingsRecord TSettings>
 class SettingsPropertyAccessors {
 public:
     struct Accessors {
-        std::function<T(const TSettings&)> Getter;
-        std::function<void(TSettings&, T)> Setter;
+        T TSettings::*Member;
+        T Getter(const TSettings& model) const { return model.*Member; }
+        void Setter(TSettings& model, T value) const { model.*Member = std::move(value); }
     };
 
     SettingsPropertyAccessors() = delete;
@@ -68,10 +69,7 @@ private:
             if constexpr (!std::is_same_v<FieldMember<decltype(field)>, T>) {
                 throw MissingMemberException(className, name);
             } else {
-                auto accessors = std::make_shared<Accessors>();
-                accessors->Getter = [field](const TSettings& model) -> T { return field.Get(model); };
-                accessors->Setter = [field](TSettings& model, T value) { field.Get(model) = std::move(value); };
-                result = std::move(accessors);
+                result = std::make_shared<const Accessors>(Accessors{field.Pointer});
             }
         });
         if (!result) {
