@@ -66,8 +66,11 @@ bool IsBlank(const std::optional<QString>& text)
 
 } // namespace
 
-#define VEYRA_GENERAL_SETTINGS_ACCESSOR(Name, Type, ...)                                                              \
-    GeneralSettings::Property<Type>& GeneralSettings::Name() { return P().Name; }
+#define VEYRA_GENERAL_SETTINGS_ACCESSOR(Name, Type, ...)                                                               \
+    GeneralSettings::Property<Type>& GeneralSettings::Name()                                                           \
+    {                                                                                                                  \
+        return P().Name;                                                                                               \
+    }
 VEYRA_GENERAL_SETTINGS(VEYRA_GENERAL_SETTINGS_ACCESSOR)
 #undef VEYRA_GENERAL_SETTINGS_ACCESSOR
 

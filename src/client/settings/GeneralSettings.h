@@ -108,10 +108,8 @@ public:
     GeneralSettings() = delete;
 
     using TextReaderProviderMap = GeneralSettings_::TextReaderProviderMap;
-    template <typename T>
-    using Property = SettingsPropertyOf<T, GeneralSettings_>;
-    template <typename T>
-    using Struct = SettingsStructProperty<T, GeneralSettings_>;
+    template <typename T> using Property = SettingsPropertyOf<T, GeneralSettings_>;
+    template <typename T> using Struct = SettingsStructProperty<T, GeneralSettings_>;
     template <typename T>
     using Reference = SettingsProperty<T, GeneralSettings_>;
 

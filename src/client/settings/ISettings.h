@@ -294,8 +294,7 @@ public:
     // singleton of OptionsMonitor<T>, IOptionsMonitor<T> and IOptions<T>.
     template <SettingsModel T>
     static bool Load(bool directoryExists, ConfigureServices& configureServices,
-                     std::shared_ptr<OptionsMonitor<T>>& monitor,
-                     const std::optional<QString>& dataDirectory = std::nullopt);
+        std::shared_ptr<OptionsMonitor<T>>& monitor, const std::optional<QString>& dataDirectory = std::nullopt);
 
     // The save a settings property makes after a change: the registered save of its class with
     // force set. Throws KeyNotFoundException when the class was never loaded.
@@ -318,8 +317,7 @@ public:
     }
 };
 
-template <SettingsModel T>
-void OptionsMonitor<T>::Reload()
+template <SettingsModel T> void OptionsMonitor<T>::Reload()
 {
     std::lock_guard root(SettingsPropertyBase<>::GetSynchronizationRoot<T>());
     QByteArray bytes;
@@ -343,8 +341,8 @@ void OptionsMonitor<T>::Reload()
         std::lock_guard lock(listeners_->Mutex);
         entries = listeners_->Entries;
     }
-    const QString name = QString::fromLatin1(std::string_view(T::Name).data(),
-                                             static_cast<qsizetype>(std::string_view(T::Name).size()));
+    const QString name = QString::fromLatin1(
+        std::string_view(T::Name).data(), static_cast<qsizetype>(std::string_view(T::Name).size()));
     for (const auto& entry : entries) {
         try {
             (*entry)(model, name);
@@ -356,7 +354,7 @@ void OptionsMonitor<T>::Reload()
 
 template <SettingsModel T>
 bool ISettings::Load(bool directoryExists, ConfigureServices& configureServices,
-                     std::shared_ptr<OptionsMonitor<T>>& monitor, const std::optional<QString>& dataDirectory)
+    std::shared_ptr<OptionsMonitor<T>>& monitor, const std::optional<QString>& dataDirectory)
 {
     configureServices = nullptr;
     monitor = nullptr;
@@ -447,9 +445,8 @@ void SettingsExtensions::TrySave(OptionsMonitor<T>& monitor, bool force)
 #define VEYRA_SETTINGS_STORE_INSTANCES(Prefix, Model)                                                                  \
     Prefix template class OptionsMonitor<Model>;                                                                       \
     Prefix template bool ISettings::Register<Model>();                                                                 \
-    Prefix template bool ISettings::Load<Model>(bool, ISettings::ConfigureServices&,                                   \
-                                                std::shared_ptr<OptionsMonitor<Model>>&,                               \
-                                                const std::optional<QString>&);                                        \
+    Prefix template bool ISettings::Load<Model>(                                                                       \
+        bool, ISettings::ConfigureServices&, std::shared_ptr<OptionsMonitor<Model>>&, const std::optional<QString>&);  \
     Prefix template void ISettings::SaveFromProperty<Model>(OptionsMonitor<Model>&);                                   \
     Prefix template QByteArray SettingsExtensions::SaveToBytes<Model>(const Model&, SettingsJsonMode);                 \
     Prefix template void SettingsExtensions::Save<Model>(const Model&, QFileDevice&);                                  \

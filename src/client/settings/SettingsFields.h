@@ -28,7 +28,7 @@ namespace Veyra::Zentrix::Client {
 
 using Veyra::Common::Field;
 
-inline constexpr Veyra::Common::NoTextOption Secret{};
+inline constexpr Veyra::Common::NoTextOption Secret {};
 
 template <class Owner, class Member>
 constexpr auto SecretField(std::string_view name, Member Owner::*pointer) noexcept

@@ -135,7 +135,7 @@ std::optional<QString> ReadSecret(const SettingsJsonDocument& json);
 template <std::integral T>
 T IntegerFromJson(const SettingsJsonDocument& json)
 {
-    T value{};
+    T value {};
     try {
         Veyra::Common::ValueCodec<T>::ReadJson(json, value, {});
     } catch (const Veyra::Common::JsonException& failure) {

@@ -19,8 +19,8 @@ std::string_view MissingMemberException::TypeFullName() const noexcept
 
 namespace SettingsAccessorsDetail {
 
-std::shared_ptr<const void> Cached(std::type_index kind, const QString& name,
-                                   std::shared_ptr<const void> (*build)(const QString& name))
+std::shared_ptr<const void> Cached(
+    std::type_index kind, const QString& name, std::shared_ptr<const void> (*build)(const QString& name))
 {
     static std::mutex mutex;
     static std::map<std::pair<std::type_index, QString>, std::shared_ptr<const void>> pairs;

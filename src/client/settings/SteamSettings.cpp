@@ -56,8 +56,11 @@ Properties& P()
 
 } // namespace
 
-#define VEYRA_STEAM_SETTINGS_ACCESSOR(Name, Type, ...)                                                                \
-    SteamSettings::Property<Type>& SteamSettings::Name() { return P().Name; }
+#define VEYRA_STEAM_SETTINGS_ACCESSOR(Name, Type, ...)                                                                 \
+    SteamSettings::Property<Type>& SteamSettings::Name()                                                               \
+    {                                                                                                                  \
+        return P().Name;                                                                                               \
+    }
 VEYRA_STEAM_SETTINGS(VEYRA_STEAM_SETTINGS_ACCESSOR)
 #undef VEYRA_STEAM_SETTINGS_ACCESSOR
 

@@ -50,8 +50,7 @@ class SteamSettings {
 public:
     SteamSettings() = delete;
 
-    template <typename T>
-    using Property = SettingsPropertyOf<T, SteamSettings_>;
+    template <typename T> using Property = SettingsPropertyOf<T, SteamSettings_>;
     template <typename T>
     using Struct = SettingsStructProperty<T, SteamSettings_>;
     using Text = SettingsProperty<std::optional<QString>, SteamSettings_>;

@@ -41,8 +41,11 @@ QString IUISettings::DefaultWindowBackgroundCustomImagePath()
     return QStringLiteral("qrc:/Veyra.Zentrix.Client.Desktop/UI/Assets/back.png");
 }
 
-#define VEYRA_UI_SETTINGS_ACCESSOR(Name, Type, ...)                                                                   \
-    UISettings::Property<Type>& UISettings::Name() { return P().Name; }
+#define VEYRA_UI_SETTINGS_ACCESSOR(Name, Type, ...)                                                                    \
+    UISettings::Property<Type>& UISettings::Name()                                                                     \
+    {                                                                                                                  \
+        return P().Name;                                                                                               \
+    }
 VEYRA_UI_SETTINGS(VEYRA_UI_SETTINGS_ACCESSOR)
 #undef VEYRA_UI_SETTINGS_ACCESSOR
 

@@ -71,10 +71,8 @@ public:
     UISettings() = delete;
 
     using WindowSizePositionMap = UISettings_::WindowSizePositionMap;
-    template <typename T>
-    using Property = SettingsPropertyOf<T, UISettings_>;
-    template <typename T>
-    using Struct = SettingsStructProperty<T, UISettings_>;
+    template <typename T> using Property = SettingsPropertyOf<T, UISettings_>;
+    template <typename T> using Struct = SettingsStructProperty<T, UISettings_>;
     template <typename T>
     using Reference = SettingsProperty<T, UISettings_>;
 
