@@ -10,9 +10,6 @@ namespace Veyra::Zentrix::Client {
 
 namespace {
 
-using Veyra::Common::DateTimeOffset;
-using G = GeneralSettings_;
-
 struct Hooks {
     std::mutex Mutex;
     std::function<void(bool)> AutoRunOnStartup;
@@ -42,41 +39,7 @@ void ShowRestartNotice()
 }
 
 struct Properties {
-    GeneralSettings::Struct<bool> AutoCheckAppUpdate{true, true, QStringLiteral("AutoCheckAppUpdate")};
-    GeneralSettings::Struct<UpdateChannelType> UpdateChannel{UpdateChannelType::Auto, true,
-                                                             QStringLiteral("UpdateChannel")};
-    GeneralSettings::Struct<bool> AutoRunOnStartup{false, true, QStringLiteral("AutoRunOnStartup")};
-    GeneralSettings::Struct<bool> MinimizeOnStartup{false, true, QStringLiteral("MinimizeOnStartup")};
-    GeneralSettings::Struct<bool> TrayIcon{true, true, QStringLiteral("TrayIcon")};
-    GeneralSettings::Struct<bool> MessagePopupNotification{true, true, QStringLiteral("MessagePopupNotification")};
-    GeneralSettings::Struct<bool> GameListUseLocalCache{false, true, QStringLiteral("GameListUseLocalCache")};
-    SettingsDictionaryProperty<Platform, std::optional<QString>, GeneralSettings::TextReaderProviderMap, G>
-        TextReaderProvider{nullptr, true, QStringLiteral("TextReaderProvider")};
-    GeneralSettings::Struct<EncodingType> HostsFileEncodingType{EncodingType::Auto, true,
-                                                                QStringLiteral("HostsFileEncodingType")};
-    GeneralSettings::Struct<bool> GPU{true, true, QStringLiteral("GPU")};
-    GeneralSettings::Struct<bool> NativeOpenGL{false, true, QStringLiteral("NativeOpenGL")};
-    GeneralSettings::Struct<bool> ScreenCapture{false, true, QStringLiteral("ScreenCapture")};
-    SettingsCollectionProperty<QString, OrderedSet<QString>, G> DisablePlugins{nullptr, true,
-                                                                               QStringLiteral("DisablePlugins")};
-    GeneralSettings::Struct<bool> PluginSafeMode{true, true, QStringLiteral("PluginSafeMode")};
-    GeneralSettings::Struct<DateTimeOffset> LastLookNoticeDateTime{DateTimeOffset::MinValue(), true,
-                                                                   QStringLiteral("LastLookNoticeDateTime")};
-    GeneralSettings::Struct<AppWebProxyMode> WebProxyMode{AppWebProxyMode::FollowSystem, true,
-                                                          QStringLiteral("WebProxyMode")};
-    GeneralSettings::Reference<std::optional<QString>> CustomWebProxyModeHost{std::nullopt, true,
-                                                                              QStringLiteral("CustomWebProxyModeHost")};
-    GeneralSettings::Struct<std::int32_t> CustomWebProxyModePort{0, true, QStringLiteral("CustomWebProxyModePort")};
-    GeneralSettings::Reference<std::optional<QString>> CustomWebProxyModeAddress{
-        std::nullopt, true, QStringLiteral("CustomWebProxyModeAddress")};
-    GeneralSettings::Struct<bool> CustomWebProxyModeBypassOnLocal{false, true,
-                                                                  QStringLiteral("CustomWebProxyModeBypassOnLocal")};
-    GeneralSettings::Reference<std::optional<QString>> CustomWebProxyModeCredentialUserName{
-        std::nullopt, true, QStringLiteral("CustomWebProxyModeCredentialUserName")};
-    GeneralSettings::Reference<std::optional<QString>> CustomWebProxyModeCredentialPassword{
-        std::nullopt, true, QStringLiteral("CustomWebProxyModeCredentialPassword")};
-    GeneralSettings::Reference<std::optional<QString>> CustomWebProxyModeCredentialDomain{
-        std::nullopt, true, QStringLiteral("CustomWebProxyModeCredentialDomain")};
+    VEYRA_SETTINGS_PROPERTIES(GeneralSettings_, VEYRA_GENERAL_SETTINGS)
 
     Properties()
     {
@@ -103,57 +66,13 @@ bool IsBlank(const std::optional<QString>& text)
 
 } // namespace
 
-GeneralSettings::Struct<bool>& GeneralSettings::AutoCheckAppUpdate() { return P().AutoCheckAppUpdate; }
-GeneralSettings::Struct<UpdateChannelType>& GeneralSettings::UpdateChannel() { return P().UpdateChannel; }
-GeneralSettings::Struct<bool>& GeneralSettings::AutoRunOnStartup() { return P().AutoRunOnStartup; }
-GeneralSettings::Struct<bool>& GeneralSettings::MinimizeOnStartup() { return P().MinimizeOnStartup; }
-GeneralSettings::Struct<bool>& GeneralSettings::TrayIcon() { return P().TrayIcon; }
-GeneralSettings::Struct<bool>& GeneralSettings::MessagePopupNotification() { return P().MessagePopupNotification; }
-GeneralSettings::Struct<bool>& GeneralSettings::GameListUseLocalCache() { return P().GameListUseLocalCache; }
-SettingsDictionaryProperty<Platform, std::optional<QString>, GeneralSettings::TextReaderProviderMap, GeneralSettings_>&
-GeneralSettings::TextReaderProvider()
-{
-    return P().TextReaderProvider;
-}
-GeneralSettings::Struct<EncodingType>& GeneralSettings::HostsFileEncodingType() { return P().HostsFileEncodingType; }
-GeneralSettings::Struct<bool>& GeneralSettings::GPU() { return P().GPU; }
-GeneralSettings::Struct<bool>& GeneralSettings::NativeOpenGL() { return P().NativeOpenGL; }
-GeneralSettings::Struct<bool>& GeneralSettings::ScreenCapture() { return P().ScreenCapture; }
-SettingsCollectionProperty<QString, OrderedSet<QString>, GeneralSettings_>& GeneralSettings::DisablePlugins()
-{
-    return P().DisablePlugins;
-}
-GeneralSettings::Struct<bool>& GeneralSettings::PluginSafeMode() { return P().PluginSafeMode; }
-GeneralSettings::Struct<DateTimeOffset>& GeneralSettings::LastLookNoticeDateTime()
-{
-    return P().LastLookNoticeDateTime;
-}
-GeneralSettings::Struct<AppWebProxyMode>& GeneralSettings::WebProxyMode() { return P().WebProxyMode; }
-GeneralSettings::Reference<std::optional<QString>>& GeneralSettings::CustomWebProxyModeHost()
-{
-    return P().CustomWebProxyModeHost;
-}
-GeneralSettings::Struct<std::int32_t>& GeneralSettings::CustomWebProxyModePort() { return P().CustomWebProxyModePort; }
-GeneralSettings::Reference<std::optional<QString>>& GeneralSettings::CustomWebProxyModeAddress()
-{
-    return P().CustomWebProxyModeAddress;
-}
-GeneralSettings::Struct<bool>& GeneralSettings::CustomWebProxyModeBypassOnLocal()
-{
-    return P().CustomWebProxyModeBypassOnLocal;
-}
-GeneralSettings::Reference<std::optional<QString>>& GeneralSettings::CustomWebProxyModeCredentialUserName()
-{
-    return P().CustomWebProxyModeCredentialUserName;
-}
-GeneralSettings::Reference<std::optional<QString>>& GeneralSettings::CustomWebProxyModeCredentialPassword()
-{
-    return P().CustomWebProxyModeCredentialPassword;
-}
-GeneralSettings::Reference<std::optional<QString>>& GeneralSettings::CustomWebProxyModeCredentialDomain()
-{
-    return P().CustomWebProxyModeCredentialDomain;
-}
+#define VEYRA_GENERAL_SETTINGS_ACCESSOR(Name, Type, ...)                                                               \
+    GeneralSettings::Property<Type>& GeneralSettings::Name()                                                           \
+    {                                                                                                                  \
+        return P().Name;                                                                                               \
+    }
+VEYRA_GENERAL_SETTINGS(VEYRA_GENERAL_SETTINGS_ACCESSOR)
+#undef VEYRA_GENERAL_SETTINGS_ACCESSOR
 
 void GeneralSettings::SetAutoRunOnStartupHandler(std::function<void(bool)> handler)
 {
@@ -295,5 +214,7 @@ void GeneralSettings::ResetForTesting()
 {
     SettingsPropertySet<Properties>::ResetForTesting();
 }
+
+VEYRA_INSTANTIATE_SETTINGS_STORE(GeneralSettings_)
 
 } // namespace Veyra::Zentrix::Client

@@ -11,11 +11,9 @@
 // restart notice, applying the proxy); until then they do nothing.
 #pragma once
 
-#include "settings/SettingsCollectionProperty.h"
 #include "settings/SettingsCollections.h"
+#include "settings/SettingsDeclaration.h"
 #include "settings/SettingsEnums.h"
-#include "settings/SettingsFields.h"
-#include "settings/SettingsProperty.h"
 
 #include "system/DateTimeOffset.h"
 
@@ -34,62 +32,43 @@
 
 namespace Veyra::Zentrix::Client {
 
+// The keys of GeneralSettings, in the order of the file.
+// clang-format off
+#define VEYRA_GENERAL_SETTINGS(X)                                                                                     \
+    X(AutoCheckAppUpdate, bool, true)                                                                                 \
+    X(UpdateChannel, UpdateChannelType, UpdateChannelType::Auto)                                                      \
+    X(AutoRunOnStartup, bool, false)                                                                                  \
+    X(MinimizeOnStartup, bool, false)                                                                                 \
+    X(TrayIcon, bool, true)                                                                                           \
+    X(MessagePopupNotification, bool, true)                                                                           \
+    X(GameListUseLocalCache, bool, false)                                                                             \
+    X(TextReaderProvider, std::shared_ptr<GeneralSettings_::TextReaderProviderMap>, nullptr)                          \
+    X(HostsFileEncodingType, EncodingType, EncodingType::Auto)                                                        \
+    X(GPU, bool, true)                                                                                                \
+    X(NativeOpenGL, bool, false)                                                                                      \
+    X(ScreenCapture, bool, false)                                                                                     \
+    X(DisablePlugins, std::shared_ptr<OrderedSet<QString>>, nullptr)                                                  \
+    X(PluginSafeMode, bool, true)                                                                                     \
+    X(LastLookNoticeDateTime, Veyra::Common::DateTimeOffset, Veyra::Common::DateTimeOffset::MinValue(),               \
+      Veyra::Common::As<Veyra::Common::PortableDateTimeOffsetCodec>)                                                  \
+    X(WebProxyMode, AppWebProxyMode, AppWebProxyMode::FollowSystem)                                                   \
+    X(CustomWebProxyModeHost, std::optional<QString>, std::nullopt)                                                   \
+    X(CustomWebProxyModePort, std::int32_t, 0)                                                                        \
+    X(CustomWebProxyModeAddress, std::optional<QString>, std::nullopt)                                                \
+    X(CustomWebProxyModeBypassOnLocal, bool, false)                                                                   \
+    X(CustomWebProxyModeCredentialUserName, std::optional<QString>, std::nullopt)                                     \
+    /* Held in clear; stored protected (SettingsJson.h, ISettingsSecretProtector). */                                 \
+    X(CustomWebProxyModeCredentialPassword, std::optional<QString>, std::nullopt, Secret)                             \
+    X(CustomWebProxyModeCredentialDomain, std::optional<QString>, std::nullopt)
+// clang-format on
+
 struct GeneralSettings_ {
     using TextReaderProviderMap = OrderedMap<Platform, std::optional<QString>>;
 
     static constexpr std::string_view Name = "GeneralSettings";
     static constexpr std::string_view TypeName = "GeneralSettings_";
 
-    bool AutoCheckAppUpdate = true;
-    UpdateChannelType UpdateChannel = UpdateChannelType::Auto;
-    bool AutoRunOnStartup = false;
-    bool MinimizeOnStartup = false;
-    bool TrayIcon = true;
-    bool MessagePopupNotification = true;
-    bool GameListUseLocalCache = false;
-    std::shared_ptr<TextReaderProviderMap> TextReaderProvider;
-    EncodingType HostsFileEncodingType = EncodingType::Auto;
-    bool GPU = true;
-    bool NativeOpenGL = false;
-    bool ScreenCapture = false;
-    std::shared_ptr<OrderedSet<QString>> DisablePlugins;
-    bool PluginSafeMode = true;
-    Veyra::Common::DateTimeOffset LastLookNoticeDateTime = Veyra::Common::DateTimeOffset::MinValue();
-    AppWebProxyMode WebProxyMode = AppWebProxyMode::FollowSystem;
-    std::optional<QString> CustomWebProxyModeHost;
-    std::int32_t CustomWebProxyModePort = 0;
-    std::optional<QString> CustomWebProxyModeAddress;
-    bool CustomWebProxyModeBypassOnLocal = false;
-    std::optional<QString> CustomWebProxyModeCredentialUserName;
-    // Held in clear; stored protected (SettingsJson.h, ISettingsSecretProtector).
-    std::optional<QString> CustomWebProxyModeCredentialPassword;
-    std::optional<QString> CustomWebProxyModeCredentialDomain;
-
-    static constexpr auto Fields = std::make_tuple(
-        Field("AutoCheckAppUpdate", &GeneralSettings_::AutoCheckAppUpdate),
-        Field("UpdateChannel", &GeneralSettings_::UpdateChannel),
-        Field("AutoRunOnStartup", &GeneralSettings_::AutoRunOnStartup),
-        Field("MinimizeOnStartup", &GeneralSettings_::MinimizeOnStartup),
-        Field("TrayIcon", &GeneralSettings_::TrayIcon),
-        Field("MessagePopupNotification", &GeneralSettings_::MessagePopupNotification),
-        Field("GameListUseLocalCache", &GeneralSettings_::GameListUseLocalCache),
-        Field("TextReaderProvider", &GeneralSettings_::TextReaderProvider),
-        Field("HostsFileEncodingType", &GeneralSettings_::HostsFileEncodingType),
-        Field("GPU", &GeneralSettings_::GPU),
-        Field("NativeOpenGL", &GeneralSettings_::NativeOpenGL),
-        Field("ScreenCapture", &GeneralSettings_::ScreenCapture),
-        Field("DisablePlugins", &GeneralSettings_::DisablePlugins),
-        Field("PluginSafeMode", &GeneralSettings_::PluginSafeMode),
-        Field("LastLookNoticeDateTime", &GeneralSettings_::LastLookNoticeDateTime,
-          Veyra::Common::As<Veyra::Common::PortableDateTimeOffsetCodec>),
-        Field("WebProxyMode", &GeneralSettings_::WebProxyMode),
-        Field("CustomWebProxyModeHost", &GeneralSettings_::CustomWebProxyModeHost),
-        Field("CustomWebProxyModePort", &GeneralSettings_::CustomWebProxyModePort),
-        Field("CustomWebProxyModeAddress", &GeneralSettings_::CustomWebProxyModeAddress),
-        Field("CustomWebProxyModeBypassOnLocal", &GeneralSettings_::CustomWebProxyModeBypassOnLocal),
-        Field("CustomWebProxyModeCredentialUserName", &GeneralSettings_::CustomWebProxyModeCredentialUserName),
-        SecretField("CustomWebProxyModeCredentialPassword", &GeneralSettings_::CustomWebProxyModeCredentialPassword),
-        Field("CustomWebProxyModeCredentialDomain", &GeneralSettings_::CustomWebProxyModeCredentialDomain));
+    VEYRA_SETTINGS_MODEL(GeneralSettings_, VEYRA_GENERAL_SETTINGS)
 };
 
 // The proxy of the program's own HTTP requests, as the general settings choose it.
@@ -129,35 +108,12 @@ public:
     GeneralSettings() = delete;
 
     using TextReaderProviderMap = GeneralSettings_::TextReaderProviderMap;
-    template <typename T>
-    using Struct = SettingsStructProperty<T, GeneralSettings_>;
+    template <typename T> using Property = SettingsPropertyOf<T, GeneralSettings_>;
+    template <typename T> using Struct = SettingsStructProperty<T, GeneralSettings_>;
     template <typename T>
     using Reference = SettingsProperty<T, GeneralSettings_>;
 
-    static Struct<bool>& AutoCheckAppUpdate();
-    static Struct<UpdateChannelType>& UpdateChannel();
-    static Struct<bool>& AutoRunOnStartup();
-    static Struct<bool>& MinimizeOnStartup();
-    static Struct<bool>& TrayIcon();
-    static Struct<bool>& MessagePopupNotification();
-    static Struct<bool>& GameListUseLocalCache();
-    static SettingsDictionaryProperty<Platform, std::optional<QString>, TextReaderProviderMap, GeneralSettings_>&
-    TextReaderProvider();
-    static Struct<EncodingType>& HostsFileEncodingType();
-    static Struct<bool>& GPU();
-    static Struct<bool>& NativeOpenGL();
-    static Struct<bool>& ScreenCapture();
-    static SettingsCollectionProperty<QString, OrderedSet<QString>, GeneralSettings_>& DisablePlugins();
-    static Struct<bool>& PluginSafeMode();
-    static Struct<Veyra::Common::DateTimeOffset>& LastLookNoticeDateTime();
-    static Struct<AppWebProxyMode>& WebProxyMode();
-    static Reference<std::optional<QString>>& CustomWebProxyModeHost();
-    static Struct<std::int32_t>& CustomWebProxyModePort();
-    static Reference<std::optional<QString>>& CustomWebProxyModeAddress();
-    static Struct<bool>& CustomWebProxyModeBypassOnLocal();
-    static Reference<std::optional<QString>>& CustomWebProxyModeCredentialUserName();
-    static Reference<std::optional<QString>>& CustomWebProxyModeCredentialPassword();
-    static Reference<std::optional<QString>>& CustomWebProxyModeCredentialDomain();
+    VEYRA_SETTINGS_ACCESSORS(VEYRA_GENERAL_SETTINGS)
 
     // ---- hooks (installed by the host; called on the UI thread) ----
 
@@ -201,5 +157,7 @@ public:
     // against the monitor registered then. Hooks stay installed.
     static void ResetForTesting();
 };
+
+VEYRA_EXTERN_SETTINGS_STORE(GeneralSettings_)
 
 } // namespace Veyra::Zentrix::Client

@@ -227,40 +227,7 @@ public:
     }
 
     // What a file-change notification runs; public for tests that drive it directly.
-    void Reload()
-    {
-        std::lock_guard root(SettingsPropertyBase<>::GetSynchronizationRoot<T>());
-        QByteArray bytes;
-        std::shared_ptr<T> model;
-        try {
-            bytes = ReadSettingsFile(FullPath());
-            if (bytes == KnownContent()) {
-                return; // our own save, or a change that is applied already
-            }
-            model = SettingsExtensions::ReadFromBytes<T>(bytes);
-            if (!model || SettingsExtensions::SameSettings(*model, T())) {
-                return; // a file that holds no settings or only defaults is not applied
-            }
-        } catch (...) {
-            return;
-        }
-        SetCurrentValue(model);
-        SetKnownContent(bytes);
-        std::vector<std::shared_ptr<const Listener>> entries;
-        {
-            std::lock_guard lock(listeners_->Mutex);
-            entries = listeners_->Entries;
-        }
-        const QString name = QString::fromLatin1(std::string_view(T::Name).data(),
-                                                 static_cast<qsizetype>(std::string_view(T::Name).size()));
-        for (const auto& entry : entries) {
-            try {
-                (*entry)(model, name);
-            } catch (...) {
-                // A listener's failure must not keep the others from the new settings.
-            }
-        }
-    }
+    void Reload();
 
 private:
     struct Listeners {
@@ -327,53 +294,7 @@ public:
     // singleton of OptionsMonitor<T>, IOptionsMonitor<T> and IOptions<T>.
     template <SettingsModel T>
     static bool Load(bool directoryExists, ConfigureServices& configureServices,
-                     std::shared_ptr<OptionsMonitor<T>>& monitor,
-                     const std::optional<QString>& dataDirectory = std::nullopt)
-    {
-        configureServices = nullptr;
-        monitor = nullptr;
-        if (!Register<T>()) {
-            return false;
-        }
-        const QString path = SettingsStoreDetail::FileLocation(typeid(T), T::Name, dataDirectory);
-        bool result = false;
-        std::shared_ptr<T> model;
-        QByteArray known;
-        try {
-            RemoveStaleSettingsTemporaryFiles(path);
-            if (!directoryExists || !QFileInfo::exists(path)) {
-                model = std::make_shared<T>();
-                const QByteArray bytes = SettingsExtensions::SaveToBytes(*model);
-                WriteSettingsFileAtomically(path, bytes, std::nullopt);
-                known = bytes;
-            } else {
-                known = ReadSettingsFile(path);
-                model = SettingsExtensions::ReadFromBytes<T>(known);
-                if (!model) {
-                    model = std::make_shared<T>();
-                }
-            }
-        } catch (...) {
-            model = std::make_shared<T>();
-            known.clear();
-            result = true;
-            try {
-                if (!SettingsExtensions::IsZeroFile(path, true)) {
-                    MoveSettingsFile(path, path + QStringLiteral(".load.bak"));
-                }
-            } catch (...) {
-            }
-        }
-        auto created = std::make_shared<OptionsMonitor<T>>(path, std::move(model));
-        created->SetKnownContent(known);
-        configureServices = [created](Veyra::Common::ServiceCollection& services) {
-            services.AddSingleton<OptionsMonitor<T>>(created);
-            services.AddSingleton<IOptionsMonitor<T>>(std::static_pointer_cast<IOptionsMonitor<T>>(created));
-            services.AddSingleton<IOptions<T>>(std::static_pointer_cast<IOptions<T>>(created));
-        };
-        monitor = std::move(created);
-        return result;
-    }
+        std::shared_ptr<OptionsMonitor<T>>& monitor, const std::optional<QString>& dataDirectory = std::nullopt);
 
     // The save a settings property makes after a change: the registered save of its class with
     // force set. Throws KeyNotFoundException when the class was never loaded.
@@ -395,6 +316,90 @@ public:
         SettingsStoreDetail::ForgetForTesting(typeid(T));
     }
 };
+
+template <SettingsModel T> void OptionsMonitor<T>::Reload()
+{
+    std::lock_guard root(SettingsPropertyBase<>::GetSynchronizationRoot<T>());
+    QByteArray bytes;
+    std::shared_ptr<T> model;
+    try {
+        bytes = ReadSettingsFile(FullPath());
+        if (bytes == KnownContent()) {
+            return; // our own save, or a change that is applied already
+        }
+        model = SettingsExtensions::ReadFromBytes<T>(bytes);
+        if (!model || SettingsExtensions::SameSettings(*model, T())) {
+            return; // a file that holds no settings or only defaults is not applied
+        }
+    } catch (...) {
+        return;
+    }
+    SetCurrentValue(model);
+    SetKnownContent(bytes);
+    std::vector<std::shared_ptr<const Listener>> entries;
+    {
+        std::lock_guard lock(listeners_->Mutex);
+        entries = listeners_->Entries;
+    }
+    const QString name = QString::fromLatin1(
+        std::string_view(T::Name).data(), static_cast<qsizetype>(std::string_view(T::Name).size()));
+    for (const auto& entry : entries) {
+        try {
+            (*entry)(model, name);
+        } catch (...) {
+            // A listener's failure must not keep the others from the new settings.
+        }
+    }
+}
+
+template <SettingsModel T>
+bool ISettings::Load(bool directoryExists, ConfigureServices& configureServices,
+    std::shared_ptr<OptionsMonitor<T>>& monitor, const std::optional<QString>& dataDirectory)
+{
+    configureServices = nullptr;
+    monitor = nullptr;
+    if (!Register<T>()) {
+        return false;
+    }
+    const QString path = SettingsStoreDetail::FileLocation(typeid(T), T::Name, dataDirectory);
+    bool result = false;
+    std::shared_ptr<T> model;
+    QByteArray known;
+    try {
+        RemoveStaleSettingsTemporaryFiles(path);
+        if (!directoryExists || !QFileInfo::exists(path)) {
+            model = std::make_shared<T>();
+            const QByteArray bytes = SettingsExtensions::SaveToBytes(*model);
+            WriteSettingsFileAtomically(path, bytes, std::nullopt);
+            known = bytes;
+        } else {
+            known = ReadSettingsFile(path);
+            model = SettingsExtensions::ReadFromBytes<T>(known);
+            if (!model) {
+                model = std::make_shared<T>();
+            }
+        }
+    } catch (...) {
+        model = std::make_shared<T>();
+        known.clear();
+        result = true;
+        try {
+            if (!SettingsExtensions::IsZeroFile(path, true)) {
+                MoveSettingsFile(path, path + QStringLiteral(".load.bak"));
+            }
+        } catch (...) {
+        }
+    }
+    auto created = std::make_shared<OptionsMonitor<T>>(path, std::move(model));
+    created->SetKnownContent(known);
+    configureServices = [created](Veyra::Common::ServiceCollection& services) {
+        services.AddSingleton<OptionsMonitor<T>>(created);
+        services.AddSingleton<IOptionsMonitor<T>>(std::static_pointer_cast<IOptionsMonitor<T>>(created));
+        services.AddSingleton<IOptions<T>>(std::static_pointer_cast<IOptions<T>>(created));
+    };
+    monitor = std::move(created);
+    return result;
+}
 
 template <SettingsModel T>
 void SettingsExtensions::TrySave(OptionsMonitor<T>& monitor, bool force)
@@ -432,3 +437,24 @@ void SettingsExtensions::TrySave(OptionsMonitor<T>& monitor, bool force)
 }
 
 } // namespace Veyra::Zentrix::Client
+
+// The store of a settings model class instantiated once: VEYRA_EXTERN_SETTINGS_STORE(Model) in
+// the model's header (at namespace scope of Veyra::Zentrix::Client, after the model) keeps every
+// includer from instantiating it again, and VEYRA_INSTANTIATE_SETTINGS_STORE(Model) in the
+// model's .cpp instantiates it there.
+#define VEYRA_SETTINGS_STORE_INSTANCES(Prefix, Model)                                                                  \
+    Prefix template class OptionsMonitor<Model>;                                                                       \
+    Prefix template bool ISettings::Register<Model>();                                                                 \
+    Prefix template bool ISettings::Load<Model>(                                                                       \
+        bool, ISettings::ConfigureServices&, std::shared_ptr<OptionsMonitor<Model>>&, const std::optional<QString>&);  \
+    Prefix template void ISettings::SaveFromProperty<Model>(OptionsMonitor<Model>&);                                   \
+    Prefix template QByteArray SettingsExtensions::SaveToBytes<Model>(const Model&, SettingsJsonMode);                 \
+    Prefix template void SettingsExtensions::Save<Model>(const Model&, QFileDevice&);                                  \
+    Prefix template std::shared_ptr<Model> SettingsExtensions::ReadFromBytes<Model>(const QByteArray&);                \
+    Prefix template bool SettingsExtensions::SameSettings<Model>(const Model&, const Model&);                          \
+    Prefix template void SettingsExtensions::TrySave<Model>(OptionsMonitor<Model>&, bool);                             \
+    Prefix template void WriteSettingsRecord<Model>(SettingsJsonWriter&, const Model&);                                \
+    Prefix template void ReadSettingsRecord<Model>(const SettingsJsonDocument&, Model&);
+
+#define VEYRA_EXTERN_SETTINGS_STORE(Model) VEYRA_SETTINGS_STORE_INSTANCES(extern, Model)
+#define VEYRA_INSTANTIATE_SETTINGS_STORE(Model) VEYRA_SETTINGS_STORE_INSTANCES(, Model)

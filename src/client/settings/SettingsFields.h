@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Settings records are records of the common serialization library: a struct with one static
 // field list, from which the compact and MessagePack forms, the settings file's JSON form
-// (SettingsJson.h) and the settings property accessors are all driven.
+// (SettingsJson.h) and the settings property accessors are all driven. The settings classes
+// generate theirs from their key lists (SettingsDeclaration.h); a record written by hand reads
 //
 //     static constexpr auto Fields = std::make_tuple(
 //         Field("TrayIcon", &GeneralSettings_::TrayIcon),
 //         SecretField("CustomWebProxyModeCredentialPassword", &GeneralSettings_::...));
 //
-// A secret field (text kept out of the text form) is stored in protected form in the settings
-// file and held in clear in memory.
+// A secret field (text kept out of the text form: the Secret option) is stored in protected form
+// in the settings file and held in clear in memory.
 #pragma once
 
 #include "settings/SettingsCodecs.h"
@@ -27,10 +28,12 @@ namespace Veyra::Zentrix::Client {
 
 using Veyra::Common::Field;
 
+inline constexpr Veyra::Common::NoTextOption Secret {};
+
 template <class Owner, class Member>
 constexpr auto SecretField(std::string_view name, Member Owner::*pointer) noexcept
 {
-    return Veyra::Common::Field(name, pointer, Veyra::Common::NoText);
+    return Veyra::Common::Field(name, pointer, Secret);
 }
 
 // A record with a type name for failure texts.

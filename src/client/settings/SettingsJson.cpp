@@ -2,13 +2,14 @@
 #include "settings/SettingsJson.h"
 
 #include "common/Log.h"
+#include "serialization/JsonSerializer.h"
 #include "system/DateTime.h"
+#include "system/NumberFormatInfo.h"
+#include "system/StringExtensions.h"
 #include "system/TimeSpan.h"
 
 #include <atomic>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace Veyra::Zentrix::Client {
 
@@ -282,60 +283,7 @@ std::string FormatSettingsDouble(double value)
     if (!std::isfinite(value)) {
         ThrowSettingsJson(".NET number values such as positive and negative infinity cannot be written as valid JSON.");
     }
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    // text: [-]d[.ddd]e±XX, the shortest digits that read back to the same value.
-    std::size_t at = 0;
-    std::string out;
-    if (text[at] == '-') {
-        out += '-';
-        ++at;
-    }
-    std::string digits;
-    const std::size_t e = text.find('e');
-    for (std::size_t i = at; i < e; ++i) {
-        if (text[i] != '.') {
-            digits += text[i];
-        }
-    }
-    const int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
-    if (digits == "0") {
-        out += '0';
-        return out;
-    }
-    while (digits.size() > 1 && digits.back() == '0') {
-        digits.pop_back();
-    }
-    const int count = static_cast<int>(digits.size());
-    const int scale = exponent + 1; // digits before the decimal point
-    const int maxDigits = std::max(count, 15);
-    if (scale > maxDigits || scale < -3) {
-        out += digits[0];
-        if (count > 1) {
-            out += '.';
-            out.append(digits, 1);
-        }
-        out += 'E';
-        out += exponent < 0 ? '-' : '+';
-        const int magnitude = exponent < 0 ? -exponent : exponent;
-        if (magnitude < 10) {
-            out += '0';
-        }
-        out += std::to_string(magnitude);
-    } else if (scale <= 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-scale), '0');
-        out += digits;
-    } else if (scale >= count) {
-        out += digits;
-        out.append(static_cast<std::size_t>(scale - count), '0');
-    } else {
-        out.append(digits, 0, static_cast<std::size_t>(scale));
-        out += '.';
-        out.append(digits, static_cast<std::size_t>(scale));
-    }
-    return out;
+    return Veyra::Common::FormatArg(value).ToString("R", Veyra::Common::NumberFormatInfo::Invariant());
 }
 
 double SettingsJsonCodec<double>::Read(const SettingsJsonDocument& json)
@@ -354,29 +302,7 @@ double SettingsJsonCodec<double>::Read(const SettingsJsonDocument& json)
 
 std::string FormatSettingsDateTimeOffset(const DateTimeOffset& value)
 {
-    const DateTime clock(value.Ticks());
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    clock.GetDate(year, month, day);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", year, month, day, clock.Hour(),
-                  clock.Minute(), clock.Second());
-    std::string out(buffer);
-    const auto fraction = static_cast<int>(value.Ticks() % TimeSpan::TicksPerSecond);
-    if (fraction != 0) {
-        std::snprintf(buffer, sizeof buffer, ".%07d", fraction);
-        std::string digits(buffer);
-        while (digits.back() == '0') {
-            digits.pop_back();
-        }
-        out += digits;
-    }
-    const int offset = value.OffsetMinutes();
-    const int magnitude = offset < 0 ? -offset : offset;
-    std::snprintf(buffer, sizeof buffer, "%c%02d:%02d", offset < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
-    out += buffer;
-    return out;
+    return value.ToString("yyyy'-'MM'-'dd'T'HH':'mm':'ss.FFFFFFFzzz");
 }
 
 namespace {
@@ -492,19 +418,10 @@ DateTimeOffset ParseSettingsDateTimeOffset(std::string_view text)
 
 SettingsJsonDocument ParseSettingsJson(std::string_view utf8)
 {
-    static constexpr int MaxDepth = 64;
-    const auto limitDepth = [](int depth, nlohmann::json::parse_event_t event, SettingsJsonDocument&) {
-        if ((event == nlohmann::json::parse_event_t::object_start ||
-             event == nlohmann::json::parse_event_t::array_start) &&
-            depth >= MaxDepth) {
-            ThrowSettingsJson("The maximum configured depth of 64 has been exceeded.");
-        }
-        return true;
-    };
     try {
-        return SettingsJsonDocument::parse(utf8.begin(), utf8.end(), limitDepth, true, false);
-    } catch (const nlohmann::json::exception& error) {
-        ThrowSettingsJson(error.what());
+        return Veyra::Common::JsonSerializer::Parse(utf8);
+    } catch (const Veyra::Common::JsonException& failure) {
+        ThrowSettingsJson(failure.Message());
     }
 }
 

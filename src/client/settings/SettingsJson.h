@@ -19,6 +19,8 @@
 #include "settings/SettingsEnums.h"
 #include "settings/SettingsFields.h"
 
+#include "serialization/SerializationExceptions.h"
+#include "serialization/ValueCodecs.h"
 #include "system/DateTimeOffset.h"
 #include "system/Exceptions.h"
 
@@ -30,7 +32,6 @@
 #include <charconv>
 #include <concepts>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -130,27 +131,17 @@ std::string ToUtf8(const QString& text);
 void WriteSecret(SettingsJsonWriter& writer, const std::optional<QString>& value);
 std::optional<QString> ReadSecret(const SettingsJsonDocument& json);
 
+// The integer range checks of the library's JSON codec, failing with SettingsJsonException.
 template <std::integral T>
 T IntegerFromJson(const SettingsJsonDocument& json)
 {
-    if (json.is_number_unsigned()) {
-        const auto value = json.get<std::uint64_t>();
-        if (value <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
-            return static_cast<T>(value);
-        }
-    } else if (json.is_number_integer()) {
-        const auto value = json.get<std::int64_t>();
-        if constexpr (std::is_signed_v<T>) {
-            if (value >= std::numeric_limits<T>::min() && value <= std::numeric_limits<T>::max()) {
-                return static_cast<T>(value);
-            }
-        } else {
-            if (value >= 0 && static_cast<std::uint64_t>(value) <= std::numeric_limits<T>::max()) {
-                return static_cast<T>(value);
-            }
-        }
+    T value {};
+    try {
+        Veyra::Common::ValueCodec<T>::ReadJson(json, value, {});
+    } catch (const Veyra::Common::JsonException& failure) {
+        ThrowSettingsJson(failure.Message());
     }
-    ThrowSettingsJson("The JSON value could not be converted to an integer of this width.");
+    return value;
 }
 
 } // namespace SettingsJsonDetail

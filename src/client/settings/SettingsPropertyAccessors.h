@@ -11,12 +11,11 @@
 
 #include <QString>
 
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
+#include <typeindex>
+#include <utility>
 
 namespace Veyra::Zentrix::Client {
 
@@ -28,12 +27,23 @@ public:
 
 };
 
+namespace SettingsAccessorsDetail {
+
+// The process-wide cache of every accessor pair, keyed by the pair's type and the member name:
+// the cached pair, or else the one that build makes, cached (build runs outside the lock; when
+// two threads race, the first pair stored wins). A build that throws caches nothing.
+std::shared_ptr<const void> Cached(
+    std::type_index kind, const QString& name, std::shared_ptr<const void> (*build)(const QString& name));
+
+} // namespace SettingsAccessorsDetail
+
 template <typename T, SettingsRecord TSettings>
 class SettingsPropertyAccessors {
 public:
     struct Accessors {
-        std::function<T(const TSettings&)> Getter;
-        std::function<void(TSettings&, T)> Setter;
+        T TSettings::*Member;
+        T Getter(const TSettings& model) const { return model.*Member; }
+        void Setter(TSettings& model, T value) const { model.*Member = std::move(value); }
     };
 
     SettingsPropertyAccessors() = delete;
@@ -44,30 +54,12 @@ public:
     // cached. Safe from any thread.
     static std::shared_ptr<const Accessors> Get(const QString& propertyName)
     {
-        Cache& cache = TheCache();
-        {
-            std::lock_guard lock(cache.Mutex);
-            if (const auto it = cache.Pairs.find(propertyName); it != cache.Pairs.end()) {
-                return it->second;
-            }
-        }
-        auto built = Build(propertyName);
-        std::lock_guard lock(cache.Mutex);
-        return cache.Pairs.try_emplace(propertyName, std::move(built)).first->second;
+        return std::static_pointer_cast<const Accessors>(
+            SettingsAccessorsDetail::Cached(typeid(SettingsPropertyAccessors), propertyName,
+                [](const QString& name) -> std::shared_ptr<const void> { return Build(name); }));
     }
 
 private:
-    struct Cache {
-        std::mutex Mutex;
-        std::unordered_map<QString, std::shared_ptr<const Accessors>> Pairs;
-    };
-
-    static Cache& TheCache()
-    {
-        static Cache cache;
-        return cache;
-    }
-
     static std::shared_ptr<const Accessors> Build(const QString& propertyName)
     {
         const std::string name = propertyName.toStdString();
@@ -77,10 +69,7 @@ private:
             if constexpr (!std::is_same_v<FieldMember<decltype(field)>, T>) {
                 throw MissingMemberException(className, name);
             } else {
-                auto accessors = std::make_shared<Accessors>();
-                accessors->Getter = [field](const TSettings& model) -> T { return field.Get(model); };
-                accessors->Setter = [field](TSettings& model, T value) { field.Get(model) = std::move(value); };
-                result = std::move(accessors);
+                result = std::make_shared<const Accessors>(Accessors { field.Pointer });
             }
         });
         if (!result) {

@@ -64,4 +64,29 @@ void SettingsPropertyBase<void>::RunOnMainThread(std::function<void()> raise)
     service->BeginInvokeOnMainThread(std::move(raise), Veyra::Common::ThreadingDispatcherPriority::Normal);
 }
 
+void SettingsPropertyBase<void>::RememberBridge(
+    const PropertyChangedHandler* handler, std::shared_ptr<const void> wrapper)
+{
+    std::lock_guard lock(bridgeMutex_);
+    bridge_[handler] = std::move(wrapper);
+}
+
+std::shared_ptr<const void> SettingsPropertyBase<void>::ForgetBridge(const PropertyChangedHandler* handler)
+{
+    std::lock_guard lock(bridgeMutex_);
+    const auto it = bridge_.find(handler);
+    if (it == bridge_.end()) {
+        return nullptr;
+    }
+    auto wrapper = std::move(it->second);
+    bridge_.erase(it);
+    return wrapper;
+}
+
+template class SettingsPropertyBase<bool>;
+template class SettingsPropertyBase<std::int32_t>;
+template class SettingsPropertyBase<double>;
+template class SettingsPropertyBase<std::optional<QString>>;
+template class SettingsPropertyBase<Veyra::Common::DateTimeOffset>;
+
 } // namespace Veyra::Zentrix::Client

@@ -17,15 +17,18 @@
 #pragma once
 
 #include "common/Disposable.h"
+#include "system/DateTimeOffset.h"
 
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -62,10 +65,20 @@ public:
     virtual void RemovePropertyChanged(const PropertyChangedHandlerRef& handler) = 0;
 
 protected:
+    // The value-changed wrapper of each property-changed handler (one per handler object, the
+    // latest wins), kept apart from the value type.
+    void RememberBridge(const PropertyChangedHandler* handler, std::shared_ptr<const void> wrapper);
+    // Removes and returns the wrapper of a handler; null when there is none.
+    std::shared_ptr<const void> ForgetBridge(const PropertyChangedHandler* handler);
+
     static void ReportUnhandled(std::exception_ptr failure);
     // Runs raise on the UI thread (priority Normal): inline on the UI thread or without a UI or
     // main-thread service, else queued.
     static void RunOnMainThread(std::function<void()> raise);
+
+private:
+    std::mutex bridgeMutex_;
+    std::map<const PropertyChangedHandler*, std::shared_ptr<const void>> bridge_;
 };
 
 template <typename T>
@@ -158,10 +171,7 @@ public:
             [handler](SettingsPropertyBase<T>& sender, const SettingsPropertyValueChangedEventArgs<T>&) {
                 (*handler)(sender, QStringLiteral("Value"));
             });
-        {
-            std::lock_guard lock(bridgeMutex_);
-            bridge_[handler.get()] = wrapper;
-        }
+        RememberBridge(handler.get(), wrapper);
         AddValueChanged(wrapper);
     }
 
@@ -170,17 +180,10 @@ public:
         if (!handler) {
             return;
         }
-        ValueChangedHandlerRef wrapper;
-        {
-            std::lock_guard lock(bridgeMutex_);
-            const auto it = bridge_.find(handler.get());
-            if (it == bridge_.end()) {
-                return;
-            }
-            wrapper = it->second;
-            bridge_.erase(it);
+        const auto wrapper = std::static_pointer_cast<const ValueChangedHandler>(ForgetBridge(handler.get()));
+        if (wrapper) {
+            RemoveValueChanged(wrapper);
         }
-        RemoveValueChanged(wrapper);
     }
 
     // With notifyNow the callback gets ActualValue at once, on the calling thread; then every
@@ -255,8 +258,6 @@ private:
 
     const bool autoSave_;
     const std::shared_ptr<Shared> shared_;
-    std::mutex bridgeMutex_;
-    std::map<const PropertyChangedHandler*, ValueChangedHandlerRef> bridge_;
 };
 
 // Default value equality of settings values.
@@ -277,5 +278,13 @@ bool SettingsPropertyBase<T>::Equals(const T& a, const T& b) const
 {
     return SettingsDefaultEquals(a, b);
 }
+
+// The bases of the value kinds that every settings class uses, instantiated once in
+// SettingsPropertyBase.cpp.
+extern template class SettingsPropertyBase<bool>;
+extern template class SettingsPropertyBase<std::int32_t>;
+extern template class SettingsPropertyBase<double>;
+extern template class SettingsPropertyBase<std::optional<QString>>;
+extern template class SettingsPropertyBase<Veyra::Common::DateTimeOffset>;
 
 } // namespace Veyra::Zentrix::Client

@@ -22,19 +22,7 @@ Hooks& TheHooks()
 }
 
 struct Properties {
-    SteamSettings::Text SteamStratParameter{std::nullopt, true, QStringLiteral("SteamStratParameter")};
-    SteamSettings::Text SteamSkin{std::nullopt, true, QStringLiteral("SteamSkin")};
-    SteamSettings::Text SteamProgramPath{std::nullopt, true, QStringLiteral("SteamProgramPath")};
-    SteamSettings::Struct<bool> IsAutoRunSteam{false, true, QStringLiteral("IsAutoRunSteam")};
-    SteamSettings::Struct<bool> IsRunSteamMinimized{false, true, QStringLiteral("IsRunSteamMinimized")};
-    SteamSettings::Struct<bool> IsRunSteamNoCheckUpdate{false, true, QStringLiteral("IsRunSteamNoCheckUpdate")};
-    SteamSettings::Struct<bool> IsRunSteamChina{false, true, QStringLiteral("IsRunSteamChina")};
-    SteamSettings::Struct<bool> IsRunSteamVGUI{false, true, QStringLiteral("IsRunSteamVGUI")};
-    SteamSettings::Struct<bool> IsEnableSteamLaunchNotification{true, true,
-                                                                QStringLiteral("IsEnableSteamLaunchNotification")};
-    SteamSettings::Struct<OSExitMode> DownloadCompleteSystemEndMode{OSExitMode::Sleep, true,
-                                                                    QStringLiteral("DownloadCompleteSystemEndMode")};
-    SteamSettings::Struct<bool> IsRunSteamAdministrator{false, true, QStringLiteral("IsRunSteamAdministrator")};
+    VEYRA_SETTINGS_PROPERTIES(SteamSettings_, VEYRA_STEAM_SETTINGS)
 
     Properties()
     {
@@ -68,23 +56,13 @@ Properties& P()
 
 } // namespace
 
-SteamSettings::Text& SteamSettings::SteamStratParameter() { return P().SteamStratParameter; }
-SteamSettings::Text& SteamSettings::SteamSkin() { return P().SteamSkin; }
-SteamSettings::Text& SteamSettings::SteamProgramPath() { return P().SteamProgramPath; }
-SteamSettings::Struct<bool>& SteamSettings::IsAutoRunSteam() { return P().IsAutoRunSteam; }
-SteamSettings::Struct<bool>& SteamSettings::IsRunSteamMinimized() { return P().IsRunSteamMinimized; }
-SteamSettings::Struct<bool>& SteamSettings::IsRunSteamNoCheckUpdate() { return P().IsRunSteamNoCheckUpdate; }
-SteamSettings::Struct<bool>& SteamSettings::IsRunSteamChina() { return P().IsRunSteamChina; }
-SteamSettings::Struct<bool>& SteamSettings::IsRunSteamVGUI() { return P().IsRunSteamVGUI; }
-SteamSettings::Struct<bool>& SteamSettings::IsEnableSteamLaunchNotification()
-{
-    return P().IsEnableSteamLaunchNotification;
-}
-SteamSettings::Struct<OSExitMode>& SteamSettings::DownloadCompleteSystemEndMode()
-{
-    return P().DownloadCompleteSystemEndMode;
-}
-SteamSettings::Struct<bool>& SteamSettings::IsRunSteamAdministrator() { return P().IsRunSteamAdministrator; }
+#define VEYRA_STEAM_SETTINGS_ACCESSOR(Name, Type, ...)                                                                 \
+    SteamSettings::Property<Type>& SteamSettings::Name()                                                               \
+    {                                                                                                                  \
+        return P().Name;                                                                                               \
+    }
+VEYRA_STEAM_SETTINGS(VEYRA_STEAM_SETTINGS_ACCESSOR)
+#undef VEYRA_STEAM_SETTINGS_ACCESSOR
 
 QString SteamSettings::AddRunSteamParameter(const QString& parameters, const QString& argument)
 {
@@ -151,5 +129,7 @@ void SteamSettings::ResetForTesting()
 {
     SettingsPropertySet<Properties>::ResetForTesting();
 }
+
+VEYRA_INSTANTIATE_SETTINGS_STORE(SteamSettings_)
 
 } // namespace Veyra::Zentrix::Client

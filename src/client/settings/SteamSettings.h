@@ -9,9 +9,8 @@
 // are not applied at start-up).
 #pragma once
 
+#include "settings/SettingsDeclaration.h"
 #include "settings/SettingsEnums.h"
-#include "settings/SettingsFields.h"
-#include "settings/SettingsProperty.h"
 
 #include <QString>
 
@@ -22,57 +21,41 @@
 
 namespace Veyra::Zentrix::Client {
 
+// The keys of SteamSettings, in the order of the file.
+// clang-format off
+#define VEYRA_STEAM_SETTINGS(X)                                                                                       \
+    X(SteamStratParameter, std::optional<QString>, std::nullopt)                                                      \
+    X(SteamSkin, std::optional<QString>, std::nullopt)                                                                \
+    /* At start-up the host sets the default to the detected Steam executable (SetDefault), so an   */                \
+    /* unset key reads as that path while the file keeps null.                                      */                \
+    X(SteamProgramPath, std::optional<QString>, std::nullopt)                                                         \
+    X(IsAutoRunSteam, bool, false)                                                                                    \
+    X(IsRunSteamMinimized, bool, false)                                                                               \
+    X(IsRunSteamNoCheckUpdate, bool, false)                                                                           \
+    X(IsRunSteamChina, bool, false)                                                                                   \
+    X(IsRunSteamVGUI, bool, false)                                                                                    \
+    X(IsEnableSteamLaunchNotification, bool, true)                                                                    \
+    X(DownloadCompleteSystemEndMode, OSExitMode, OSExitMode::Sleep)                                                   \
+    X(IsRunSteamAdministrator, bool, false)
+// clang-format on
+
 struct SteamSettings_ {
     static constexpr std::string_view Name = "SteamSettings";
     static constexpr std::string_view TypeName = "SteamSettings_";
 
-    std::optional<QString> SteamStratParameter;
-    std::optional<QString> SteamSkin;
-    std::optional<QString> SteamProgramPath;
-    bool IsAutoRunSteam = false;
-    bool IsRunSteamMinimized = false;
-    bool IsRunSteamNoCheckUpdate = false;
-    bool IsRunSteamChina = false;
-    bool IsRunSteamVGUI = false;
-    bool IsEnableSteamLaunchNotification = true;
-    OSExitMode DownloadCompleteSystemEndMode = OSExitMode::Sleep;
-    bool IsRunSteamAdministrator = false;
-
-    static constexpr auto Fields = std::make_tuple(
-        Field("SteamStratParameter", &SteamSettings_::SteamStratParameter),
-        Field("SteamSkin", &SteamSettings_::SteamSkin),
-        Field("SteamProgramPath", &SteamSettings_::SteamProgramPath),
-        Field("IsAutoRunSteam", &SteamSettings_::IsAutoRunSteam),
-        Field("IsRunSteamMinimized", &SteamSettings_::IsRunSteamMinimized),
-        Field("IsRunSteamNoCheckUpdate", &SteamSettings_::IsRunSteamNoCheckUpdate),
-        Field("IsRunSteamChina", &SteamSettings_::IsRunSteamChina),
-        Field("IsRunSteamVGUI", &SteamSettings_::IsRunSteamVGUI),
-        Field("IsEnableSteamLaunchNotification", &SteamSettings_::IsEnableSteamLaunchNotification),
-        Field("DownloadCompleteSystemEndMode", &SteamSettings_::DownloadCompleteSystemEndMode),
-        Field("IsRunSteamAdministrator", &SteamSettings_::IsRunSteamAdministrator));
+    VEYRA_SETTINGS_MODEL(SteamSettings_, VEYRA_STEAM_SETTINGS)
 };
 
 class SteamSettings {
 public:
     SteamSettings() = delete;
 
+    template <typename T> using Property = SettingsPropertyOf<T, SteamSettings_>;
     template <typename T>
     using Struct = SettingsStructProperty<T, SteamSettings_>;
     using Text = SettingsProperty<std::optional<QString>, SteamSettings_>;
 
-    static Text& SteamStratParameter();
-    static Text& SteamSkin();
-    // At start-up the host sets the default to the detected Steam executable (SetDefault), so
-    // an unset key reads as that path while the file keeps null.
-    static Text& SteamProgramPath();
-    static Struct<bool>& IsAutoRunSteam();
-    static Struct<bool>& IsRunSteamMinimized();
-    static Struct<bool>& IsRunSteamNoCheckUpdate();
-    static Struct<bool>& IsRunSteamChina();
-    static Struct<bool>& IsRunSteamVGUI();
-    static Struct<bool>& IsEnableSteamLaunchNotification();
-    static Struct<OSExitMode>& DownloadCompleteSystemEndMode();
-    static Struct<bool>& IsRunSteamAdministrator();
+    VEYRA_SETTINGS_ACCESSORS(VEYRA_STEAM_SETTINGS)
 
     // With enable set, appends a blank and the argument to SteamStratParameter (unset counts as
     // empty); otherwise removes every whole argument equal to it (arguments are separated by
@@ -92,5 +75,7 @@ public:
     // Tests only: drops the properties and their handlers.
     static void ResetForTesting();
 };
+
+VEYRA_EXTERN_SETTINGS_STORE(SteamSettings_)
 
 } // namespace Veyra::Zentrix::Client

@@ -5,11 +5,9 @@
 // "Settings/UISettings.json".
 #pragma once
 
-#include "settings/SettingsCollectionProperty.h"
 #include "settings/SettingsCollections.h"
+#include "settings/SettingsDeclaration.h"
 #include "settings/SettingsEnums.h"
-#include "settings/SettingsFields.h"
-#include "settings/SettingsProperty.h"
 #include "settings/SizePosition.h"
 
 #include <QString>
@@ -34,53 +32,38 @@ public:
     static QString DefaultWindowBackgroundCustomImagePath();
 };
 
+// The keys of UISettings, in the order of the file.
+// clang-format off
+#define VEYRA_UI_SETTINGS(X)                                                                                          \
+    X(Theme, AppTheme, AppTheme::FollowingSystem)                                                                     \
+    X(ThemeAccent, std::optional<QString>, QStringLiteral("#FF0078D7"))                                               \
+    X(UseSystemThemeAccent, bool, true)                                                                               \
+    X(Language, std::optional<QString>, std::nullopt)                                                                 \
+    X(MessageBoxDontPrompts, std::shared_ptr<OrderedSet<DontPromptType>>, nullptr)                                    \
+    X(IsShowAdvertisement, bool, true)                                                                                \
+    X(WindowSizePositions, std::shared_ptr<UISettings_::WindowSizePositionMap>, nullptr)                             \
+    X(FontName, std::optional<QString>, std::nullopt)                                                                 \
+    X(GameListGridSize, std::int32_t, 150)                                                                            \
+    X(Fillet, bool, false)                                                                                            \
+    X(WindowBackgroundOpacity, double, IUISettings::DefaultWindowBackgroundOpacity())                                 \
+    X(WindowBackgroundMaterial, Client::WindowBackgroundMaterial, IUISettings::DefaultWindowBackgroundMaterial())     \
+    X(WindowBackgroundDynamic, bool, false)                                                                           \
+    X(WindowBackgroundCustomImage, bool, false)                                                                       \
+    X(WindowBackgroundCustomImagePath, std::optional<QString>, IUISettings::DefaultWindowBackgroundCustomImagePath()) \
+    X(WindowBackgroundCustomImageOpacity, double, 0.8)                                                                \
+    X(WindowBackgroundCustomImageStretch, ImageStretchMode, ImageStretchMode::UniformToFill)                          \
+    /* Insertion-ordered: the order of the main menu's tabs. */                                                       \
+    X(SortMenuTabs, std::shared_ptr<OrderedSet<QString>>, nullptr)                                                    \
+    X(StartDefaultPageName, std::optional<QString>, std::nullopt)
+// clang-format on
+
 struct UISettings_ {
     using WindowSizePositionMap = OrderedMap<QString, std::shared_ptr<SizePosition>>;
 
     static constexpr std::string_view Name = "UISettings";
     static constexpr std::string_view TypeName = "UISettings_";
 
-    AppTheme Theme = AppTheme::FollowingSystem;
-    std::optional<QString> ThemeAccent = QStringLiteral("#FF0078D7");
-    bool UseSystemThemeAccent = true;
-    std::optional<QString> Language;
-    std::shared_ptr<OrderedSet<DontPromptType>> MessageBoxDontPrompts;
-    bool IsShowAdvertisement = true;
-    std::shared_ptr<WindowSizePositionMap> WindowSizePositions;
-    std::optional<QString> FontName;
-    std::int32_t GameListGridSize = 150;
-    bool Fillet = false;
-    double WindowBackgroundOpacity = IUISettings::DefaultWindowBackgroundOpacity();
-    Client::WindowBackgroundMaterial WindowBackgroundMaterial = IUISettings::DefaultWindowBackgroundMaterial();
-    bool WindowBackgroundDynamic = false;
-    bool WindowBackgroundCustomImage = false;
-    std::optional<QString> WindowBackgroundCustomImagePath = IUISettings::DefaultWindowBackgroundCustomImagePath();
-    double WindowBackgroundCustomImageOpacity = 0.8;
-    ImageStretchMode WindowBackgroundCustomImageStretch = ImageStretchMode::UniformToFill;
-    // Insertion-ordered: the order of the main menu's tabs.
-    std::shared_ptr<OrderedSet<QString>> SortMenuTabs;
-    std::optional<QString> StartDefaultPageName;
-
-    static constexpr auto Fields = std::make_tuple(
-        Field("Theme", &UISettings_::Theme),
-        Field("ThemeAccent", &UISettings_::ThemeAccent),
-        Field("UseSystemThemeAccent", &UISettings_::UseSystemThemeAccent),
-        Field("Language", &UISettings_::Language),
-        Field("MessageBoxDontPrompts", &UISettings_::MessageBoxDontPrompts),
-        Field("IsShowAdvertisement", &UISettings_::IsShowAdvertisement),
-        Field("WindowSizePositions", &UISettings_::WindowSizePositions),
-        Field("FontName", &UISettings_::FontName),
-        Field("GameListGridSize", &UISettings_::GameListGridSize),
-        Field("Fillet", &UISettings_::Fillet),
-        Field("WindowBackgroundOpacity", &UISettings_::WindowBackgroundOpacity),
-        Field("WindowBackgroundMaterial", &UISettings_::WindowBackgroundMaterial),
-        Field("WindowBackgroundDynamic", &UISettings_::WindowBackgroundDynamic),
-        Field("WindowBackgroundCustomImage", &UISettings_::WindowBackgroundCustomImage),
-        Field("WindowBackgroundCustomImagePath", &UISettings_::WindowBackgroundCustomImagePath),
-        Field("WindowBackgroundCustomImageOpacity", &UISettings_::WindowBackgroundCustomImageOpacity),
-        Field("WindowBackgroundCustomImageStretch", &UISettings_::WindowBackgroundCustomImageStretch),
-        Field("SortMenuTabs", &UISettings_::SortMenuTabs),
-        Field("StartDefaultPageName", &UISettings_::StartDefaultPageName));
+    VEYRA_SETTINGS_MODEL(UISettings_, VEYRA_UI_SETTINGS)
 };
 
 class UISettings {
@@ -88,34 +71,17 @@ public:
     UISettings() = delete;
 
     using WindowSizePositionMap = UISettings_::WindowSizePositionMap;
-    template <typename T>
-    using Struct = SettingsStructProperty<T, UISettings_>;
+    template <typename T> using Property = SettingsPropertyOf<T, UISettings_>;
+    template <typename T> using Struct = SettingsStructProperty<T, UISettings_>;
     template <typename T>
     using Reference = SettingsProperty<T, UISettings_>;
 
-    static Struct<AppTheme>& Theme();
-    static Reference<std::optional<QString>>& ThemeAccent();
-    static Struct<bool>& UseSystemThemeAccent();
-    static Reference<std::optional<QString>>& Language();
-    static SettingsCollectionProperty<DontPromptType, OrderedSet<DontPromptType>, UISettings_>& MessageBoxDontPrompts();
-    static Struct<bool>& IsShowAdvertisement();
-    static SettingsDictionaryProperty<QString, std::shared_ptr<SizePosition>, WindowSizePositionMap, UISettings_>&
-    WindowSizePositions();
-    static Reference<std::optional<QString>>& FontName();
-    static Struct<std::int32_t>& GameListGridSize();
-    static Struct<bool>& Fillet();
-    static Struct<double>& WindowBackgroundOpacity();
-    static Struct<Client::WindowBackgroundMaterial>& WindowBackgroundMaterial();
-    static Struct<bool>& WindowBackgroundDynamic();
-    static Struct<bool>& WindowBackgroundCustomImage();
-    static Reference<std::optional<QString>>& WindowBackgroundCustomImagePath();
-    static Struct<double>& WindowBackgroundCustomImageOpacity();
-    static Struct<ImageStretchMode>& WindowBackgroundCustomImageStretch();
-    static SettingsCollectionProperty<QString, OrderedSet<QString>, UISettings_>& SortMenuTabs();
-    static Reference<std::optional<QString>>& StartDefaultPageName();
+    VEYRA_SETTINGS_ACCESSORS(VEYRA_UI_SETTINGS)
 
     // Tests only: drops the properties so that the next use creates them again.
     static void ResetForTesting();
 };
+
+VEYRA_EXTERN_SETTINGS_STORE(UISettings_)
 
 } // namespace Veyra::Zentrix::Client

@@ -373,3 +373,7 @@ TEST_F(SettingsPropertyTest, DictionaryOperations)
 }
 
 } // namespace
+
+namespace Veyra::Zentrix::Client {
+VEYRA_INSTANTIATE_SETTINGS_STORE(SettingsTest::TestSettings_)
+} // namespace Veyra::Zentrix::Client

@@ -50,6 +50,15 @@ struct TestSettings_ {
         Field("Notes", &TestSettings_::Notes));
 };
 
+} // namespace SettingsTest
+
+// Instantiated once, in SettingsPropertyTests.cpp.
+namespace Veyra::Zentrix::Client {
+VEYRA_EXTERN_SETTINGS_STORE(SettingsTest::TestSettings_)
+} // namespace Veyra::Zentrix::Client
+
+namespace SettingsTest {
+
 inline QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
