@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache pkg-config git clang-format
   clang-14 libclang-rt-14-dev
   qt6-base-dev qcoro-qt6-dev
   libspdlog-dev libfmt-dev
