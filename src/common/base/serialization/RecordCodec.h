@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The codec of a record (a class with a static Fields list), declared here and defined in
+// RecordCodecBinary.h (compact, MessagePack) and JsonCodecs.h (JSON).
+//  compact plain: member count, members; 255 = null; a count above the record's fails with the
+//    invalid-property-count failure; members beyond a smaller count keep their values when filling
+//    in place and take zero values (V{}) otherwise.
+//  compact version-tolerant: count, one variable-length byte length per member, members; a member
+//    of length 0 is left as absent; members the record does not know are skipped by their length.
+//  MessagePack: array of the highest key + 1 (nil in unused positions); read into a record built
+//    by its constructor, surplus elements skipped, missing ones keeping the defaults.
+//  JSON: object with the JSON names in field order; unknown properties skipped.
+//
+// Compiling a record's codec is costly, so a record that is not a template compiles it once: its
+// header declares the codec after the record with
+//   LUMORA_DECLARE_RECORD_CODEC(Veyra::Common::CookieObject);
+// and one .cpp of its module includes "serialization/RecordCodecDefinitions.h" and instantiates it:
+//   LUMORA_INSTANTIATE_RECORD_CODEC(Veyra::Common::CookieObject);
+// Everything else that reads or writes the record sees declarations only. A record template's
+// header includes RecordCodecBinary.h (and whoever writes it as JSON, JsonCodecs.h) instead.
+//
+// The field list is checked when the codec is compiled: each field's name is the member's own
+// name, no two fields share a name, a JSON name or a member, MessagePack keys increase along the
+// list, and every member type has a codec. A failure names the record and the field, e.g.
+//   In instantiation of 'struct Veyra::Common::Detail::FieldCheck<Bad, 1, ...FieldNameText<2>{"B"}>'
+//   static assertion failed: two fields of this record have this name
+#pragma once
+
+#include "serialization/CodecTraits.h"
+#include "serialization/FieldText.h"
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace Veyra::Common {
+
+namespace Detail {
+
+// A field's name as a template argument, so that a failed check prints it.
+template <std::size_t N> struct FieldNameText {
+    char Text[N] {};
+    constexpr FieldNameText(std::string_view name) noexcept
+    {
+        for (std::size_t i = 0; i < name.size() && i + 1 < N; ++i)
+            Text[i] = name[i];
+    }
+};
+
+template <class T, std::size_t I> constexpr auto FieldNameOf() noexcept
+{
+    constexpr std::string_view name = std::get<I>(T::Fields).Name;
+    return FieldNameText<name.size() + 1>(name);
+}
+
+// True when V and every value it holds (optional, pointer, list, set and map elements) has a codec.
+template <class V> constexpr bool CodecExists()
+{
+    if constexpr (Record<V>)
+        return true; // a record's own codec checks its fields
+    else if constexpr (IsOptional<V>)
+        return CodecExists<typename V::value_type>();
+    else if constexpr (IsSmartPointer<V>)
+        return CodecExists<typename V::element_type>();
+    else if constexpr (IsMap<V>)
+        return CodecExists<typename V::key_type>() && CodecExists<typename V::mapped_type>();
+    else if constexpr (IsByteVector<V>)
+        return true;
+    else if constexpr (IsVector<V> || IsSet<V>)
+        return CodecExists<typename V::value_type>();
+    else
+        return requires { sizeof(ValueCodec<V>); };
+}
+
+// The checks of field I of record T; Name is there to be printed when one fails.
+template <class T, std::size_t I, FieldNameText Name> struct FieldCheck {
+    using F = std::remove_cvref_t<decltype(std::get<I>(T::Fields))>;
+    using Traits = RecordTraits<T>;
+    static_assert(!std::is_same_v<typename F::CodecType, ValueCodec<typename F::MemberType>>
+            || CodecExists<typename F::MemberType>(),
+        "the member type of this field has no codec: specialise ValueCodec for it or select one with As<Codec>");
+    static_assert(Traits::NameMatchesMember[I], "the name of this field is not the name of its member");
+    static_assert(!Traits::NameUsedBefore[I], "two fields of this record have this name");
+    static_assert(!Traits::JsonNameUsedBefore[I], "two JSON fields of this record have this JSON name");
+    static_assert(!Traits::MemberUsedBefore[I], "this field's member is listed by an earlier field too");
+    static_assert(Traits::KeyInOrder[I], "this field's MessagePack key is not above the previous field's key");
+    static constexpr bool Passed = true;
+};
+
+template <class T> constexpr bool CheckFields()
+{
+    return []<std::size_t... I>(std::index_sequence<I...>)
+    {
+        return (FieldCheck<T, I, FieldNameOf<T, I>()>::Passed && ... && true);
+    }
+    (std::make_index_sequence<RecordTraits<T>::FieldCount> {});
+}
+
+} // namespace Detail
+
+template <class T> struct RecordCodec {
+    using Traits = RecordTraits<T>;
+    static_assert(Detail::CheckFields<T>());
+
+    static void WriteCompactNull(CompactWriter& w) { w.WriteNullObjectHeader(); }
+    static bool TryReadCompactNull(CompactReader& r)
+    {
+        if (r.PeekByte() != CompactWriter::NullObject)
+            return false;
+        r.ReadByte();
+        return true;
+    }
+
+    static void WriteCompact(CompactWriter& w, const T& v);
+    static void ReadCompact(CompactReader& r, T& v);
+    static void WriteMessagePack(MessagePackWriter& w, const T& v);
+    static void ReadMessagePack(MessagePackReader& r, T& v);
+    static void WriteJson(JsonValue& j, const T& v, const JsonOptions& o);
+    static void ReadJson(const JsonValue& j, T& v, const JsonOptions& o);
+
+private:
+    template <class F> static void ForEachBinary(F&& f)
+    {
+        ForEachFieldIndexed<T>([&](const auto& field, auto index) {
+            if constexpr (std::get<decltype(index)::value>(T::Fields).InBinary)
+                f(field);
+        });
+    }
+    template <std::size_t I> static void ReadMessagePackField(MessagePackReader& r, T& v);
+    static void WriteVersionTolerant(CompactWriter& w, const T& v);
+    static const JsonValue* Find(const JsonValue& j, std::string_view name, bool caseInsensitive);
+};
+
+template <Record T> struct ValueCodec<T> : RecordCodec<T> {
+};
+
+} // namespace Veyra::Common
+
+// After a record that is not a template, in its header (at global scope): its codec is compiled
+// in one .cpp only.
+#define LUMORA_DECLARE_RECORD_CODEC(...) extern template struct ::Veyra::Common::RecordCodec<__VA_ARGS__>
+// In that .cpp (at global scope), which includes "serialization/RecordCodecDefinitions.h".
+#define LUMORA_INSTANTIATE_RECORD_CODEC(...) template struct ::Veyra::Common::RecordCodec<__VA_ARGS__>
