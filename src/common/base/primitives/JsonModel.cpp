@@ -2,6 +2,8 @@
 // The text form of JSON models.
 #include "primitives/JsonModel.h"
 
+#include "serialization/Serializable.h"
+
 namespace Veyra::Common {
 
 JsonOptions JsonModel<void>::IndentedOptions() noexcept

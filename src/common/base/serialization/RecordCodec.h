@@ -138,8 +138,29 @@ template <Record T> struct ValueCodec<T> : RecordCodec<T> {
 
 } // namespace Veyra::Common
 
-// After a record that is not a template, in its header (at global scope): its codec is compiled
-// in one .cpp only.
-#define LUMORA_DECLARE_RECORD_CODEC(...) extern template struct ::Veyra::Common::RecordCodec<__VA_ARGS__>
-// In that .cpp (at global scope), which includes "serialization/RecordCodecDefinitions.h".
-#define LUMORA_INSTANTIATE_RECORD_CODEC(...) template struct ::Veyra::Common::RecordCodec<__VA_ARGS__>
+// The functions of a record's codec, one macro per form, for the macros below.
+#define LUMORA_RECORD_CODEC_BINARY_FUNCTIONS(prefix, ...)                                                              \
+    prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::WriteCompact(::Veyra::Common::CompactWriter&,              \
+        const __VA_ARGS__&);                                                                                           \
+    prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::ReadCompact(::Veyra::Common::CompactReader&, __VA_ARGS__&); \
+    prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::WriteMessagePack(::Veyra::Common::MessagePackWriter&,      \
+        const __VA_ARGS__&);                                                                                           \
+    prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::ReadMessagePack(::Veyra::Common::MessagePackReader&,       \
+        __VA_ARGS__&)
+#define LUMORA_RECORD_CODEC_JSON_FUNCTIONS(prefix, ...)                                                                \
+    prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::WriteJson(::Veyra::Common::JsonValue&, const __VA_ARGS__&, \
+        const ::Veyra::Common::JsonOptions&);                                                                          \
+    prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::ReadJson(const ::Veyra::Common::JsonValue&, __VA_ARGS__&,  \
+        const ::Veyra::Common::JsonOptions&)
+
+// After a record that is not a template, in its header (at global scope): the record's codec is
+// compiled in one .cpp only, and nowhere else.
+#define LUMORA_DECLARE_RECORD_CODEC(...)                                                                               \
+    LUMORA_RECORD_CODEC_BINARY_FUNCTIONS(extern template, __VA_ARGS__);                                                \
+    LUMORA_RECORD_CODEC_JSON_FUNCTIONS(extern template, __VA_ARGS__)
+// In that .cpp (at global scope), which includes "serialization/RecordCodecDefinitions.h": every
+// form, or the binary forms only for a record whose member codecs have no JSON functions.
+#define LUMORA_INSTANTIATE_RECORD_CODEC(...)                                                                           \
+    LUMORA_RECORD_CODEC_BINARY_FUNCTIONS(template, __VA_ARGS__);                                                       \
+    LUMORA_RECORD_CODEC_JSON_FUNCTIONS(template, __VA_ARGS__)
+#define LUMORA_INSTANTIATE_RECORD_BINARY_CODEC(...) LUMORA_RECORD_CODEC_BINARY_FUNCTIONS(template, __VA_ARGS__)

@@ -6,6 +6,8 @@
 #include "platform-values/RSAParameters.h"
 #include "platform-values/X509CertificatePackable.h"
 
+#include "serialization/CompactSerializer.h"
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>

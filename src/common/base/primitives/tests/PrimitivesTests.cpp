@@ -3,6 +3,10 @@
 // failures, validity rules, JSON names and the JSON text of models.
 #include "primitives/CommonMessagePackResolver.h"
 #include "primitives/JsonModel.h"
+
+#include "serialization/CompactSerializer.h"
+#include "serialization/JsonSerializer.h"
+#include "serialization/MessagePackSerializer.h"
 #include "GoldenBytes.h"
 
 #include <gtest/gtest.h>

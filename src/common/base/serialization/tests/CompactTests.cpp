@@ -3,6 +3,8 @@
 // truncated input.
 #include "TestRecords.h"
 
+#include "serialization/CompactSerializer.h"
+
 #include <functional>
 
 namespace Veyra::Common::Testing {

@@ -3,6 +3,8 @@
 // equality driven by the field list.
 #include "TestRecords.h"
 
+#include "serialization/JsonSerializer.h"
+
 namespace Veyra::Common::Testing {
 namespace {
 

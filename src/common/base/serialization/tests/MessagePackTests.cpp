@@ -3,6 +3,8 @@
 // failure texts.
 #include "TestRecords.h"
 
+#include "serialization/MessagePackSerializer.h"
+
 #include <lz4.h>
 
 #include <functional>
