@@ -322,6 +322,7 @@ template <class M, class K, class V> void MapCodec<M, K, V>::ReadJson(const Json
 
 template <class T> void RecordCodec<T>::WriteJson(JsonValue& j, const T& v, const JsonOptions& o)
 {
+    static_assert(FieldsChecked);
     j = JsonValue::object();
     ForEachFieldIndexed<T>([&](const auto& field, auto index) {
         if constexpr (std::get<decltype(index)::value>(T::Fields).InJson) {
@@ -334,6 +335,7 @@ template <class T> void RecordCodec<T>::WriteJson(JsonValue& j, const T& v, cons
 
 template <class T> void RecordCodec<T>::ReadJson(const JsonValue& j, T& v, const JsonOptions& o)
 {
+    static_assert(FieldsChecked);
     if (j.is_null()) {
         v = T {};
         return;

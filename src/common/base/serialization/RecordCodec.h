@@ -55,31 +55,31 @@ template <class T, std::size_t I> constexpr auto FieldNameOf() noexcept
     return FieldNameText<name.size() + 1>(name);
 }
 
-// True when V and every value it holds (optional, pointer, list, set and map elements) has a codec.
-template <class V> constexpr bool CodecExists()
+// True when the codec C is defined, and so are the codecs of the values it holds when it is one of
+// the library's optional, pointer, sequence or map codecs (which name them Inner, Element, KeyCodec
+// and MappedCodec). A codec of one's own for a wrapper type counts as it is.
+template <class C> constexpr bool CodecUsable()
 {
-    if constexpr (Record<V>)
-        return true; // a record's own codec checks its fields
-    else if constexpr (IsOptional<V>)
-        return CodecExists<typename V::value_type>();
-    else if constexpr (IsSmartPointer<V>)
-        return CodecExists<typename V::element_type>();
-    else if constexpr (IsMap<V>)
-        return CodecExists<typename V::key_type>() && CodecExists<typename V::mapped_type>();
-    else if constexpr (IsByteVector<V>)
-        return true;
-    else if constexpr (IsVector<V> || IsSet<V>)
-        return CodecExists<typename V::value_type>();
+    if constexpr (!requires { sizeof(C); })
+        return false;
+    else if constexpr (requires { typename C::Inner; })
+        return CodecUsable<typename C::Inner>();
+    else if constexpr (requires { typename C::Element; })
+        return CodecUsable<typename C::Element>();
+    else if constexpr (requires {
+                           typename C::KeyCodec;
+                           typename C::MappedCodec;
+                       })
+        return CodecUsable<typename C::KeyCodec>() && CodecUsable<typename C::MappedCodec>();
     else
-        return requires { sizeof(ValueCodec<V>); };
+        return true;
 }
 
 // The checks of field I of record T; Name is there to be printed when one fails.
 template <class T, std::size_t I, FieldNameText Name> struct FieldCheck {
     using F = std::remove_cvref_t<decltype(std::get<I>(T::Fields))>;
     using Traits = RecordTraits<T>;
-    static_assert(!std::is_same_v<typename F::CodecType, ValueCodec<typename F::MemberType>>
-            || CodecExists<typename F::MemberType>(),
+    static_assert(CodecUsable<typename F::CodecType>(),
         "the member type of this field has no codec: specialise ValueCodec for it or select one with As<Codec>");
     static_assert(Traits::NameMatchesMember[I], "the name of this field is not the name of its member");
     static_assert(!Traits::NameUsedBefore[I], "two fields of this record have this name");
@@ -102,7 +102,9 @@ template <class T> constexpr bool CheckFields()
 
 template <class T> struct RecordCodec {
     using Traits = RecordTraits<T>;
-    static_assert(Detail::CheckFields<T>());
+    // Checked where the functions are compiled (RecordCodecBinary.h, JsonCodecs.h), so that code
+    // seeing the declarations only does not evaluate the checks again.
+    static constexpr bool FieldsChecked = Detail::CheckFields<T>();
 
     static void WriteCompactNull(CompactWriter& w) { w.WriteNullObjectHeader(); }
     static bool TryReadCompactNull(CompactReader& r)

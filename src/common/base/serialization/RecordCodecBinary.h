@@ -24,6 +24,7 @@ void RecordCodec<T>::ReadMessagePackField(MessagePackReader& r, T& v)
 
 template <class T> void RecordCodec<T>::WriteCompact(CompactWriter& w, const T& v)
 {
+    static_assert(FieldsChecked);
     CompactWriter::DepthScope depth(w, Traits::Name);
     if constexpr (Traits::Layout == CompactLayout::Plain) {
         w.WriteObjectHeader(static_cast<std::uint8_t>(Traits::BinaryCount));
@@ -36,6 +37,7 @@ template <class T> void RecordCodec<T>::WriteCompact(CompactWriter& w, const T& 
 
 template <class T> void RecordCodec<T>::ReadCompact(CompactReader& r, T& v)
 {
+    static_assert(FieldsChecked);
     const std::uint8_t header = r.ReadByte();
     if (header == CompactWriter::NullObject) {
         v = T {};
@@ -75,6 +77,7 @@ template <class T> void RecordCodec<T>::ReadCompact(CompactReader& r, T& v)
 
 template <class T> void RecordCodec<T>::WriteMessagePack(MessagePackWriter& w, const T& v)
 {
+    static_assert(FieldsChecked);
     w.WriteArrayHeader(Traits::ArrayLength);
     int next = 0;
     ForEachFieldIndexed<T>([&](const auto& field, auto index) {
@@ -114,6 +117,7 @@ template <class T> void RecordCodec<T>::WriteVersionTolerant(CompactWriter& w, c
 
 template <class T> void RecordCodec<T>::ReadMessagePack(MessagePackReader& r, T& v)
 {
+    static_assert(FieldsChecked);
     using FieldReader = void (*)(MessagePackReader&, T&);
     static constexpr auto readers = [] {
         std::array<FieldReader, Traits::ArrayLength> table {};
