@@ -60,7 +60,6 @@ template <Record T> std::string FieldsToString(const T& v)
     return out;
 }
 
-
 template <class V> bool ValueEquals(const V& a, const V& b)
 {
     if constexpr (Record<V>) {

@@ -228,7 +228,8 @@ template <class V, class B> void ByteArrayCodec<V, B>::ReadJson(const JsonValue&
     Assign(v, bytes);
 }
 
-template <class V> void ValueCodec<std::optional<V>>::WriteJson(JsonValue& j, const std::optional<V>& v, const JsonOptions& o)
+template <class V>
+void ValueCodec<std::optional<V>>::WriteJson(JsonValue& j, const std::optional<V>& v, const JsonOptions& o)
 {
     if (v)
         Inner::WriteJson(j, *v, o);
@@ -236,7 +237,8 @@ template <class V> void ValueCodec<std::optional<V>>::WriteJson(JsonValue& j, co
         j = nullptr;
 }
 
-template <class V> void ValueCodec<std::optional<V>>::ReadJson(const JsonValue& j, std::optional<V>& v, const JsonOptions& o)
+template <class V>
+void ValueCodec<std::optional<V>>::ReadJson(const JsonValue& j, std::optional<V>& v, const JsonOptions& o)
 {
     if (j.is_null()) {
         v.reset();

@@ -18,9 +18,10 @@
 // Everything else that reads or writes the record sees declarations only. A record template's
 // header includes RecordCodecBinary.h (and whoever writes it as JSON, JsonCodecs.h) instead.
 //
-// The field list is checked when the codec is compiled: each field's name is the member's own
-// name, no two fields share a name, a JSON name or a member, MessagePack keys increase along the
-// list, and every member type has a codec. A failure names the record and the field, e.g.
+// The field list is checked where the codec's functions are compiled: each field's name is its
+// member's name (in any letter case, the underscores of a private member's name "x_" left out),
+// no two fields share a name, a JSON name or a member, MessagePack keys increase along the list,
+// and every member type has a codec. A failure names the record and the field, e.g. with gcc
 //   In instantiation of 'struct Veyra::Common::Detail::FieldCheck<Bad, 1, ...FieldNameText<2>{"B"}>'
 //   static assertion failed: two fields of this record have this name
 #pragma once
@@ -142,18 +143,18 @@ template <Record T> struct ValueCodec<T> : RecordCodec<T> {
 
 // The functions of a record's codec, one macro per form, for the macros below.
 #define LUMORA_RECORD_CODEC_BINARY_FUNCTIONS(prefix, ...)                                                              \
-    prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::WriteCompact(::Veyra::Common::CompactWriter&,              \
-        const __VA_ARGS__&);                                                                                           \
+    prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::WriteCompact(                                               \
+        ::Veyra::Common::CompactWriter&, const __VA_ARGS__&);                                                          \
     prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::ReadCompact(::Veyra::Common::CompactReader&, __VA_ARGS__&); \
-    prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::WriteMessagePack(::Veyra::Common::MessagePackWriter&,      \
-        const __VA_ARGS__&);                                                                                           \
-    prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::ReadMessagePack(::Veyra::Common::MessagePackReader&,       \
-        __VA_ARGS__&)
+    prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::WriteMessagePack(                                           \
+        ::Veyra::Common::MessagePackWriter&, const __VA_ARGS__&);                                                      \
+    prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::ReadMessagePack(                                            \
+        ::Veyra::Common::MessagePackReader&, __VA_ARGS__&)
 #define LUMORA_RECORD_CODEC_JSON_FUNCTIONS(prefix, ...)                                                                \
-    prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::WriteJson(::Veyra::Common::JsonValue&, const __VA_ARGS__&, \
-        const ::Veyra::Common::JsonOptions&);                                                                          \
-    prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::ReadJson(const ::Veyra::Common::JsonValue&, __VA_ARGS__&,  \
-        const ::Veyra::Common::JsonOptions&)
+    prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::WriteJson(                                                  \
+        ::Veyra::Common::JsonValue&, const __VA_ARGS__&, const ::Veyra::Common::JsonOptions&);                         \
+    prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::ReadJson(                                                   \
+        const ::Veyra::Common::JsonValue&, __VA_ARGS__&, const ::Veyra::Common::JsonOptions&)
 
 // After a record that is not a template, in its header (at global scope): the record's codec is
 // compiled in one .cpp only, and nowhere else.

@@ -14,9 +14,7 @@
 
 namespace Veyra::Common {
 
-template <class T>
-template <std::size_t I>
-void RecordCodec<T>::ReadMessagePackField(MessagePackReader& r, T& v)
+template <class T> template <std::size_t I> void RecordCodec<T>::ReadMessagePackField(MessagePackReader& r, T& v)
 {
     constexpr auto& field = std::get<I>(T::Fields);
     std::remove_cvref_t<decltype(field)>::CodecType::ReadMessagePack(r, field.Get(v));
@@ -28,8 +26,7 @@ template <class T> void RecordCodec<T>::WriteCompact(CompactWriter& w, const T& 
     CompactWriter::DepthScope depth(w, Traits::Name);
     if constexpr (Traits::Layout == CompactLayout::Plain) {
         w.WriteObjectHeader(static_cast<std::uint8_t>(Traits::BinaryCount));
-        ForEachBinary(
-            [&](const auto& field) { Detail::FieldCodec<decltype(field)>::WriteCompact(w, field.Get(v)); });
+        ForEachBinary([&](const auto& field) { Detail::FieldCodec<decltype(field)>::WriteCompact(w, field.Get(v)); });
     } else {
         WriteVersionTolerant(w, v);
     }
