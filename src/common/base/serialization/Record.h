@@ -307,8 +307,8 @@ public:
 
     // Per field, for the checks of RecordCodec.h.
     static constexpr std::array<std::string_view, FieldCount> Names = [] {
-        return std::apply([](const auto&... f) { return std::array<std::string_view, FieldCount> { f.Name... }; },
-            T::Fields);
+        return std::apply(
+            [](const auto&... f) { return std::array<std::string_view, FieldCount> { f.Name... }; }, T::Fields);
     }();
     static constexpr std::array<std::string_view, FieldCount> JsonNames = [] {
         return std::apply(
@@ -342,7 +342,6 @@ public:
 
     static_assert(KeysAscending, "MessagePack keys must increase along the field list");
     static_assert(BinaryCount < 255, "the compact form holds at most 254 members");
-
 };
 
 // Calls f(field) for every field of T, in order.

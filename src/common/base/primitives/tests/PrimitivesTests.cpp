@@ -4,10 +4,10 @@
 #include "primitives/CommonMessagePackResolver.h"
 #include "primitives/JsonModel.h"
 
+#include "GoldenBytes.h"
 #include "serialization/CompactSerializer.h"
 #include "serialization/JsonSerializer.h"
 #include "serialization/MessagePackSerializer.h"
-#include "GoldenBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +38,8 @@ const DateTimeOffset NewYearInBeijing(2024, 1, 1, 8, 0, 0, TimeSpan::FromHours(8
 template <class T>
 Golden::BinaryForms Case(const std::string& name, const T& value, std::string compactHex, std::string messagePackHex)
 {
-    return Golden::BinaryFormsOf<CompactSerializer, MessagePackSerializer>(name, value, std::move(compactHex),
-                                                                          std::move(messagePackHex));
+    return Golden::BinaryFormsOf<CompactSerializer, MessagePackSerializer>(
+        name, value, std::move(compactHex), std::move(messagePackHex));
 }
 
 std::vector<Golden::BinaryForms> GoldenCases()

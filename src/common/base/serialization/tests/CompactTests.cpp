@@ -5,7 +5,6 @@
 
 #include "serialization/CompactSerializer.h"
 
-
 namespace Veyra::Common::Testing {
 namespace {
 
