@@ -2,7 +2,7 @@
 // Records declared the way record authors declare them, shaped like the system's token pair,
 // paged result, selection item, envelope, fixed-size request and version-tolerant profile; the hex
 // helpers of the byte tables are the shared golden-table ones. The codecs of the records that are
-// not templates are compiled once, in TestRecords.cpp.
+// not templates are compiled once, in JsonTests.cpp.
 #pragma once
 
 #include "GoldenBytes.h"
