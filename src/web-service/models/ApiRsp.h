@@ -15,7 +15,7 @@
 #include "models/ApiRspCode.h"
 #include "models/NullableContent.h"
 
-#include "serialization/Serialization.h"
+#include "serialization/RecordCodecBinary.h"
 
 #include <exception>
 #include <optional>
@@ -85,3 +85,5 @@ struct ApiRsp : ApiRsp<void> {
 };
 
 } // namespace Veyra::Zentrix::WebService
+
+LUMORA_DECLARE_RECORD_CODEC(Veyra::Zentrix::WebService::ApiRsp<void>);

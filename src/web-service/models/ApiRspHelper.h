@@ -13,7 +13,10 @@
 #include "models/ApiMessagePack.h"
 #include "models/ApiRsp.h"
 
-#include "serialization/Serialization.h"
+#include "serialization/CompactSerializer.h"
+#include "serialization/JsonSerializer.h"
+#include "serialization/MessagePackSerializer.h"
+#include "serialization/Serializable.h"
 
 #include <exception>
 #include <optional>

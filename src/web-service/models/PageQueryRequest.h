@@ -6,7 +6,7 @@
 
 #include "models/NullableContent.h"
 
-#include "serialization/Serialization.h"
+#include "serialization/RecordCodecBinary.h"
 
 #include <cstdint>
 #include <string_view>

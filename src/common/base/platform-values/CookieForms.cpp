@@ -2,6 +2,8 @@
 // Cookies to and from their packable object, and the collection and container codecs.
 #include "platform-values/CookieForms.h"
 
+#include "serialization/MessagePackSerializer.h"
+
 namespace Veyra::Common {
 
 namespace {

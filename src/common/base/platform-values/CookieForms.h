@@ -22,7 +22,7 @@
 
 #include "platform-values/Cookie.h"
 
-#include "serialization/Serialization.h"
+#include "serialization/BinaryCodecs.h"
 
 #include <optional>
 #include <string>
@@ -107,3 +107,5 @@ struct GeneratedMessagePackResolver {
 };
 
 } // namespace Veyra::Common
+
+LUMORA_DECLARE_RECORD_CODEC(Veyra::Common::CookieMemoryPackable);

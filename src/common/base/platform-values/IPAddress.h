@@ -6,7 +6,7 @@
 // std::optional<IPAddress>.
 #pragma once
 
-#include "serialization/ValueCodecs.h"
+#include "serialization/BinaryCodecs.h"
 
 #include <array>
 #include <cstdint>

@@ -8,7 +8,7 @@
 // failure. MessagePack and JSON keep the ordinary date-time-with-offset forms.
 #pragma once
 
-#include "serialization/ValueCodecs.h"
+#include "serialization/BinaryCodecs.h"
 
 #include <cstddef>
 

@@ -15,7 +15,7 @@
 // page and InvalidEnumArgumentException for a window style outside 0..3; reading starts nothing.
 #pragma once
 
-#include "serialization/Serialization.h"
+#include "serialization/BinaryCodecs.h"
 #include "system/Exceptions.h"
 
 #include <cstdint>
@@ -198,3 +198,5 @@ struct ValueCodec<std::optional<ProcessStartInfoPackable>> {
 };
 
 } // namespace Veyra::Common
+
+LUMORA_DECLARE_RECORD_CODEC(Veyra::Common::Detail::ProcessStartInfoPackableForm);

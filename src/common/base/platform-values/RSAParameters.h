@@ -6,7 +6,7 @@
 // Compact form only. The private members stay out of the text form.
 #pragma once
 
-#include "serialization/Serialization.h"
+#include "serialization/BinaryCodecs.h"
 
 #include <cstddef>
 #include <optional>
@@ -58,3 +58,5 @@ template <>
 struct ValueCodec<RSAParameters> : RSAParametersFormatter {};
 
 } // namespace Veyra::Common
+
+LUMORA_DECLARE_RECORD_CODEC(Veyra::Common::RSAParametersMemoryPackable);

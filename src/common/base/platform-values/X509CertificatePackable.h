@@ -15,7 +15,7 @@
 
 #include "platform-values/X509Certificate.h"
 
-#include "serialization/Serialization.h"
+#include "serialization/BinaryCodecs.h"
 
 #include <memory>
 #include <mutex>
@@ -118,3 +118,5 @@ struct ValueCodec<std::shared_ptr<X509Certificate2>> {
 };
 
 } // namespace Veyra::Common
+
+LUMORA_DECLARE_RECORD_CODEC(Veyra::Common::X509CertificatePackable);

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "primitives/IExplicitHasValue.h"
-#include "serialization/Serialization.h"
+#include "serialization/BinaryCodecs.h"
 
 #include <optional>
 #include <string>
@@ -37,3 +37,5 @@ struct JWTEntity final : IExplicitHasValue {
 };
 
 } // namespace Veyra::Common
+
+LUMORA_DECLARE_RECORD_CODEC(Veyra::Common::JWTEntity);

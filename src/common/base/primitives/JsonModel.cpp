@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The text form of JSON models.
+// The text form of JSON models, and the codecs of the primitives that are not templates, compiled
+// here once (their headers declare them), where the JSON library is parsed anyway.
 #include "primitives/JsonModel.h"
+#include "primitives/JWTEntity.h"
+#include "primitives/SelectItemDTO.h"
+
+#include "serialization/RecordCodecDefinitions.h"
+#include "serialization/Serializable.h"
 
 namespace Veyra::Common {
 
@@ -22,3 +28,6 @@ std::string JsonModel<void>::ToString() const
 }
 
 } // namespace Veyra::Common
+
+LUMORA_INSTANTIATE_RECORD_CODEC(Veyra::Common::JWTEntity);
+LUMORA_INSTANTIATE_RECORD_CODEC(Veyra::Common::SelectItemDTO<void>);

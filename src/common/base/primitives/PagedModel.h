@@ -9,7 +9,7 @@
 #pragma once
 
 #include "primitives/IExplicitHasValue.h"
-#include "serialization/Serialization.h"
+#include "serialization/RecordCodecBinary.h"
 
 #include <concepts>
 #include <cstdint>

@@ -7,7 +7,7 @@
 // SelectItemDTO<T> compact 03, text, byte, the value; MessagePack [Title, Disable, Value].
 #pragma once
 
-#include "serialization/Serialization.h"
+#include "serialization/RecordCodecBinary.h"
 
 #include <concepts>
 #include <optional>
@@ -50,3 +50,5 @@ concept IDisable = requires(M& m) {
 };
 
 } // namespace Veyra::Common
+
+LUMORA_DECLARE_RECORD_CODEC(Veyra::Common::SelectItemDTO<void>);

@@ -177,10 +177,75 @@ template <class T> constexpr std::string_view RawTypeName() noexcept
 #endif
 }
 
+// The text `&Owner::Member` of a member pointer from the compiler's signature text; empty when
+// the compiler's text has another shape (the name check is then skipped).
+template <auto Pointer> constexpr std::string_view MemberText() noexcept
+{
+#if defined(__clang__) || defined(__GNUC__)
+    std::string_view text = __PRETTY_FUNCTION__;
+    const auto start = text.find("Pointer = ");
+    if (start == std::string_view::npos)
+        return {};
+    text.remove_prefix(start + 10);
+    std::size_t end = 0;
+    int angle = 0;
+    for (; end < text.size(); ++end) {
+        const char c = text[end];
+        if (c == '<')
+            ++angle;
+        else if (c == '>')
+            --angle;
+        else if (angle == 0 && (c == ';' || c == ']'))
+            break;
+    }
+    return text.substr(0, end);
+#else
+    return {};
+#endif
+}
+
+constexpr std::string_view MemberNameIn(std::string_view text) noexcept
+{
+    const auto colon = text.rfind("::");
+    return colon == std::string_view::npos ? std::string_view() : text.substr(colon + 2);
+}
+
+// Whether a field name names the member: equal in any ASCII letter case once the underscores
+// that mark a private member ("x_", "_x") are taken off the member's name.
+constexpr bool NameFitsMember(std::string_view name, std::string_view member) noexcept
+{
+    while (!member.empty() && member.front() == '_')
+        member.remove_prefix(1);
+    while (!member.empty() && member.back() == '_')
+        member.remove_suffix(1);
+    if (name.size() != member.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(name[i]) != lower(member[i]))
+            return false;
+    }
+    return true;
+}
+
 } // namespace Detail
 
 // Compile-time facts of a record's field list.
 template <Record T> struct RecordTraits {
+private:
+    // Per entry: whether an earlier entry is equal (empty entries skipped when `skipEmpty`).
+    template <std::size_t N>
+    static constexpr std::array<bool, N> UsedBefore(const std::array<std::string_view, N>& entries, bool skipEmpty)
+    {
+        std::array<bool, N> used {};
+        for (std::size_t i = 0; i < N; ++i) {
+            for (std::size_t j = 0; j < i; ++j)
+                used[i] = used[i] || (entries[i] == entries[j] && !(skipEmpty && entries[i].empty()));
+        }
+        return used;
+    }
+
+public:
     static constexpr auto& Fields = T::Fields;
     static constexpr std::size_t FieldCount = std::tuple_size_v<std::remove_cvref_t<decltype(T::Fields)>>;
 
@@ -239,6 +304,42 @@ template <Record T> struct RecordTraits {
         }
         return true;
     }();
+
+    // Per field, for the checks of RecordCodec.h.
+    static constexpr std::array<std::string_view, FieldCount> Names = [] {
+        return std::apply(
+            [](const auto&... f) { return std::array<std::string_view, FieldCount> { f.Name... }; }, T::Fields);
+    }();
+    static constexpr std::array<std::string_view, FieldCount> JsonNames = [] {
+        return std::apply(
+            [](const auto&... f) { return std::array<std::string_view, FieldCount> { (f.InJson ? f.Json : "")... }; },
+            T::Fields);
+    }();
+    static constexpr std::array<std::string_view, FieldCount> Members = []<std::size_t... I>(std::index_sequence<I...>)
+    {
+        return std::array<std::string_view, FieldCount> { Detail::MemberText<std::get<I>(T::Fields).Pointer>()... };
+    }
+    (std::make_index_sequence<FieldCount> {});
+    static constexpr std::array<bool, FieldCount> NameMatchesMember = [] {
+        std::array<bool, FieldCount> matches {};
+        for (std::size_t i = 0; i < FieldCount; ++i)
+            matches[i] = Members[i].empty() || Detail::NameFitsMember(Names[i], Detail::MemberNameIn(Members[i]));
+        return matches;
+    }();
+    static constexpr std::array<bool, FieldCount> NameUsedBefore = UsedBefore(Names, false);
+    static constexpr std::array<bool, FieldCount> JsonNameUsedBefore = UsedBefore(JsonNames, true);
+    static constexpr std::array<bool, FieldCount> MemberUsedBefore = UsedBefore(Members, true);
+    static constexpr std::array<bool, FieldCount> KeyInOrder = [] {
+        std::array<bool, FieldCount> inOrder {};
+        int previous = -1;
+        for (std::size_t i = 0; i < FieldCount; ++i) {
+            inOrder[i] = Keys[i] < 0 || Keys[i] > previous;
+            if (Keys[i] >= 0)
+                previous = Keys[i];
+        }
+        return inOrder;
+    }();
+
     static_assert(KeysAscending, "MessagePack keys must increase along the field list");
     static_assert(BinaryCount < 255, "the compact form holds at most 254 members");
 };

@@ -30,7 +30,21 @@
 // Decimal, Guid, DateTime, DateTimeOffset, TimeSpan, std::string, byte arrays
 // (std::vector<std::byte> / <std::uint8_t>), std::vector, std::set, std::unordered_set, std::map,
 // std::unordered_map, nested records, and std::optional / std::unique_ptr / std::shared_ptr of
-// them (nullable). A type of your own gets ValueCodec<YourType> (see ValueCodecs.h for the shape).
+// them (nullable). A type of your own gets ValueCodec<YourType> (see CodecTraits.h for the shape).
+//
+// A record that is not a template has its codec compiled once: its header ends with
+//   LUMORA_DECLARE_RECORD_CODEC(Veyra::Common::JWTEntity);
+// and one .cpp of its module includes "serialization/RecordCodecDefinitions.h" and says
+//   LUMORA_INSTANTIATE_RECORD_CODEC(Veyra::Common::JWTEntity);
+// (RecordCodec.h). The field list is checked there: a failure names the record, the field and
+// the rule it breaks.
+//
+// Headers
+// -------
+// Include what the code uses: BinaryCodecs.h (value codecs with the compact and MessagePack forms,
+// record codec declarations) in record headers; CompactSerializer.h, MessagePackSerializer.h for
+// the binary forms; JsonSerializer.h (or JsonCodecs.h) only where JSON is read or written, since
+// it parses the JSON library. This header includes everything.
 //
 // Using it
 // --------

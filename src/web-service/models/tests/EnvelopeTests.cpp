@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <stdexcept>
 
 namespace Veyra::Zentrix::WebService {
@@ -22,35 +21,17 @@ using Golden::Hex;
 using Golden::Normal;
 using Golden::ToHex;
 
-struct GoldenCase {
-    std::string Name;
-    std::string CompactHex;
-    std::string MessagePackHex;
-    std::function<std::vector<std::byte>()> EncodeCompact;
-    std::function<std::vector<std::byte>()> EncodeMessagePack;
-    std::function<std::vector<std::byte>(std::span<const std::byte>)> RecodeCompact;
-    std::function<std::vector<std::byte>(std::span<const std::byte>)> RecodeMessagePack;
-};
-
+// One envelope with its expected bytes in both forms, MessagePack with the web service's options.
 template <class T>
-GoldenCase Case(std::string name, T value, std::string compactHex, std::string messagePackHex)
+Golden::BinaryForms Case(const std::string& name, const T& value, std::string compactHex, std::string messagePackHex)
 {
-    GoldenCase c{std::move(name), std::move(compactHex), std::move(messagePackHex), {}, {}, {}, {}};
-    c.EncodeCompact = [value] { return CompactSerializer::Serialize(value); };
-    c.EncodeMessagePack = [value] { return MessagePackSerializer::Serialize(value, ApiMessagePack::Options()); };
-    c.RecodeCompact = [](std::span<const std::byte> bytes) {
-        return CompactSerializer::Serialize(CompactSerializer::Deserialize<T>(bytes));
-    };
-    c.RecodeMessagePack = [](std::span<const std::byte> bytes) {
-        const auto& options = ApiMessagePack::Options();
-        return MessagePackSerializer::Serialize(MessagePackSerializer::Deserialize<T>(bytes, options), options);
-    };
-    return c;
+    return Golden::BinaryFormsOf<CompactSerializer, MessagePackSerializer>(
+        name, value, std::move(compactHex), std::move(messagePackHex), ApiMessagePack::Options());
 }
 
-std::vector<GoldenCase> GoldenCases()
+std::vector<Golden::BinaryForms> GoldenCases()
 {
-    std::vector<GoldenCase> cases;
+    std::vector<Golden::BinaryForms> cases;
     cases.push_back(Case("ApiRsp{1003}", ApiRsp<>(ApiRspCode::ClientDeserializeFail), "02 EB 03 00 00 FF FF FF FF",
                          "92 CD 03 EB C0"));
     cases.push_back(Case("ApiRsp<bool>{200, true}", ApiRsp<bool>(true), "03 C8 00 00 00 FF FF FF FF 01", "93 CC C8 C0 C3"));
@@ -76,20 +57,16 @@ std::vector<GoldenCase> GoldenCases()
 TEST(EnvelopeGolden, BytesOfBothFormsAndTheirRoundTrips)
 {
     for (const auto& c : GoldenCases()) {
-        SCOPED_TRACE(c.Name);
-        EXPECT_EQ(ToHex(c.EncodeCompact()), Normal(c.CompactHex));
-        EXPECT_EQ(ToHex(c.RecodeCompact(Hex(c.CompactHex))), Normal(c.CompactHex));
-        EXPECT_EQ(ToHex(c.EncodeMessagePack()), Normal(c.MessagePackHex));
-        EXPECT_EQ(ToHex(c.RecodeMessagePack(Hex(c.MessagePackHex))), Normal(c.MessagePackHex));
+        Golden::ExpectGolden(c.Compact);
+        Golden::ExpectGolden(c.MessagePack);
     }
 }
 
 TEST(EnvelopeGolden, EveryTruncatedFormFails)
 {
     for (const auto& c : GoldenCases()) {
-        SCOPED_TRACE(c.Name);
-        Golden::ExpectEveryPrefixFails<CompactSerializationException>(Hex(c.CompactHex), c.RecodeCompact);
-        Golden::ExpectEveryPrefixFails<Exception>(Hex(c.MessagePackHex), c.RecodeMessagePack);
+        Golden::ExpectEveryPrefixFails<CompactSerializationException>(c.Compact);
+        Golden::ExpectEveryPrefixFails<Exception>(c.MessagePack);
     }
 }
 

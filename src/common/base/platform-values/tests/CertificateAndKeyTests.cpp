@@ -6,6 +6,8 @@
 #include "platform-values/RSAParameters.h"
 #include "platform-values/X509CertificatePackable.h"
 
+#include "serialization/CompactSerializer.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

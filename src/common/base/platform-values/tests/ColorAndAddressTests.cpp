@@ -12,6 +12,9 @@
 #include "platform-values/RSAParameters.h"
 #include "platform-values/X509CertificatePackable.h"
 
+#include "serialization/CompactSerializer.h"
+#include "serialization/MessagePackSerializer.h"
+
 #include <typeindex>
 
 namespace Veyra::Common {

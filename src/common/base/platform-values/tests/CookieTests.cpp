@@ -5,6 +5,10 @@
 
 #include "platform-values/CookieForms.h"
 
+#include "serialization/CompactSerializer.h"
+#include "serialization/MessagePackSerializer.h"
+#include "serialization/Serializable.h"
+
 namespace Veyra::Common {
 namespace {
 

@@ -5,6 +5,8 @@
 
 #include "platform-values/ProcessStartInfo.h"
 
+#include "serialization/CompactSerializer.h"
+
 #include <cstdlib>
 
 namespace Veyra::Common {

@@ -3,7 +3,11 @@
 // failures, validity rules, JSON names and the JSON text of models.
 #include "primitives/CommonMessagePackResolver.h"
 #include "primitives/JsonModel.h"
+
 #include "GoldenBytes.h"
+#include "serialization/CompactSerializer.h"
+#include "serialization/JsonSerializer.h"
+#include "serialization/MessagePackSerializer.h"
 
 #include <gtest/gtest.h>
 
@@ -31,38 +35,16 @@ JWTEntity TokenAt(DateTimeOffset expires, std::optional<std::string> access = {}
 const DateTimeOffset NewYearInBeijing(2024, 1, 1, 8, 0, 0, TimeSpan::FromHours(8));
 
 // One value with its expected bytes in both forms ("" where a form is not part of the case).
-struct GoldenCase {
-    std::string Name;
-    std::string CompactHex;
-    std::string MessagePackHex;
-    std::function<std::vector<std::byte>()> EncodeCompact;
-    std::function<std::vector<std::byte>()> EncodeMessagePack;
-    // Decode the bytes and encode the result again.
-    std::function<std::vector<std::byte>(std::span<const std::byte>)> RecodeCompact;
-    std::function<std::vector<std::byte>(std::span<const std::byte>)> RecodeMessagePack;
-};
-
 template <class T>
-GoldenCase Case(std::string name, T value, std::string compactHex, std::string messagePackHex)
+Golden::BinaryForms Case(const std::string& name, const T& value, std::string compactHex, std::string messagePackHex)
 {
-    GoldenCase c;
-    c.Name = std::move(name);
-    c.CompactHex = std::move(compactHex);
-    c.MessagePackHex = std::move(messagePackHex);
-    c.EncodeCompact = [value] { return CompactSerializer::Serialize(value); };
-    c.EncodeMessagePack = [value] { return MessagePackSerializer::Serialize(value); };
-    c.RecodeCompact = [](std::span<const std::byte> bytes) {
-        return CompactSerializer::Serialize(CompactSerializer::Deserialize<T>(bytes));
-    };
-    c.RecodeMessagePack = [](std::span<const std::byte> bytes) {
-        return MessagePackSerializer::Serialize(MessagePackSerializer::Deserialize<T>(bytes));
-    };
-    return c;
+    return Golden::BinaryFormsOf<CompactSerializer, MessagePackSerializer>(
+        name, value, std::move(compactHex), std::move(messagePackHex));
 }
 
-std::vector<GoldenCase> GoldenCases()
+std::vector<Golden::BinaryForms> GoldenCases()
 {
-    std::vector<GoldenCase> cases;
+    std::vector<Golden::BinaryForms> cases;
     cases.push_back(Case("JWTEntity at 2024-01-01 08:00 +08:00", TokenAt(NewYearInBeijing),
                          "03 E0 01 00 00 00 00 00 00 00 C0 00 99 5C 0A DC 08 FF FF FF FF FF FF FF FF",
                          "93 92 D6 FF 65 92 71 00 CD 01 E0 C0 C0"));
@@ -101,23 +83,16 @@ std::vector<GoldenCase> GoldenCases()
 TEST(PrimitivesGolden, BytesOfBothFormsAndTheirRoundTrips)
 {
     for (const auto& c : GoldenCases()) {
-        SCOPED_TRACE(c.Name);
-        if (!c.CompactHex.empty()) {
-            EXPECT_EQ(ToHex(c.EncodeCompact()), Normal(c.CompactHex));
-            EXPECT_EQ(ToHex(c.RecodeCompact(Hex(c.CompactHex))), Normal(c.CompactHex));
-        }
-        EXPECT_EQ(ToHex(c.EncodeMessagePack()), Normal(c.MessagePackHex));
-        EXPECT_EQ(ToHex(c.RecodeMessagePack(Hex(c.MessagePackHex))), Normal(c.MessagePackHex));
+        Golden::ExpectGolden(c.Compact);
+        Golden::ExpectGolden(c.MessagePack);
     }
 }
 
 TEST(PrimitivesGolden, EveryTruncatedFormFails)
 {
     for (const auto& c : GoldenCases()) {
-        SCOPED_TRACE(c.Name);
-        if (!c.CompactHex.empty())
-            Golden::ExpectEveryPrefixFails<CompactSerializationException>(Hex(c.CompactHex), c.RecodeCompact);
-        Golden::ExpectEveryPrefixFails<Exception>(Hex(c.MessagePackHex), c.RecodeMessagePack);
+        Golden::ExpectEveryPrefixFails<CompactSerializationException>(c.Compact);
+        Golden::ExpectEveryPrefixFails<Exception>(c.MessagePack);
     }
 }
 

@@ -2,6 +2,11 @@
 // Compressed blocks, stream readers and the serialization shortcuts.
 #include "TestRecords.h"
 
+#include "serialization/ByteCompression.h"
+#include "serialization/JsonSerializer.h"
+#include "serialization/Serializable.h"
+#include "serialization/StreamExtensions.h"
+
 #include <sstream>
 
 namespace Veyra::Common::Testing {

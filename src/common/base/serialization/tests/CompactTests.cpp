@@ -3,7 +3,7 @@
 // truncated input.
 #include "TestRecords.h"
 
-#include <functional>
+#include "serialization/CompactSerializer.h"
 
 namespace Veyra::Common::Testing {
 namespace {
@@ -12,23 +12,12 @@ using Text = std::optional<std::string>;
 
 const DateTimeOffset May1At12Plus8(2024, 5, 1, 12, 0, 0, TimeSpan(8, 0, 0));
 
-struct Golden {
-    const char* name;
-    std::function<std::vector<std::byte>()> encode;
-    const char* hex;
-    // Decodes the bytes and encodes the result again.
-    std::function<std::vector<std::byte>(std::span<const std::byte>)> roundTrip;
-};
-
-template <class T> Golden Entry(const char* name, T value, const char* hex, CompactOptions options = {})
+template <class T> Golden::Form Entry(const char* name, T value, const char* hex, CompactOptions options = {})
 {
-    return Golden { name, [value, options] { return CompactSerializer::Serialize(value, options); }, hex,
-        [options](std::span<const std::byte> bytes) {
-            return CompactSerializer::Serialize(CompactSerializer::Deserialize<T>(bytes), options);
-        } };
+    return Golden::FormOf<CompactSerializer>(name, std::move(value), hex, options);
 }
 
-std::vector<Golden> Goldens()
+std::vector<Golden::Form> Goldens()
 {
     JWTEntity expiring;
     expiring.ExpiresIn = DateTimeOffset(2024, 1, 1, 8, 0, 0, TimeSpan(8, 0, 0));
@@ -95,21 +84,18 @@ std::vector<Golden> Goldens()
 TEST(CompactGolden, EncodesTheVectorsAndReadsThemBack)
 {
     for (const auto& golden : Goldens()) {
-        SCOPED_TRACE(golden.name);
-        const auto bytes = golden.encode();
-        EXPECT_EQ(ToHex(bytes), Normal(golden.hex));
-        EXPECT_EQ(ToHex(golden.roundTrip(Hex(golden.hex))), Normal(golden.hex));
+        Golden::ExpectGolden(golden);
     }
 }
 
 TEST(CompactGolden, EveryTruncationOfAVectorFails)
 {
     for (const auto& golden : Goldens()) {
-        SCOPED_TRACE(golden.name);
-        const auto bytes = Hex(golden.hex);
+        SCOPED_TRACE(golden.Name);
+        const auto bytes = Hex(golden.Hex);
         for (std::size_t length = 0; length < bytes.size(); ++length) {
             SCOPED_TRACE(length);
-            EXPECT_ANY_THROW(golden.roundTrip(std::span(bytes).first(length)));
+            EXPECT_ANY_THROW(golden.Recode(std::span(bytes).first(length)));
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "TestRecords.h"
 
 #include "serialization/ConvertibleHelper.h"
+#include "serialization/JsonSerializer.h"
 
 #include <fcntl.h>
 #include <fmt/format.h>

@@ -3,6 +3,8 @@
 // failure texts.
 #include "TestRecords.h"
 
+#include "serialization/MessagePackSerializer.h"
+
 #include <lz4.h>
 
 #include <functional>
@@ -12,22 +14,12 @@ namespace {
 
 using Text = std::optional<std::string>;
 
-struct Golden {
-    const char* name;
-    std::function<std::vector<std::byte>()> encode;
-    const char* hex;
-    std::function<std::vector<std::byte>(std::span<const std::byte>)> roundTrip;
-};
-
-template <class T> Golden Entry(const char* name, T value, const char* hex)
+template <class T> Golden::Form Entry(const char* name, T value, const char* hex)
 {
-    return Golden { name, [value] { return MessagePackSerializer::Serialize(value); }, hex,
-        [](std::span<const std::byte> bytes) {
-            return MessagePackSerializer::Serialize(MessagePackSerializer::Deserialize<T>(bytes));
-        } };
+    return Golden::FormOf<MessagePackSerializer>(name, std::move(value), hex);
 }
 
-std::vector<Golden> Goldens()
+std::vector<Golden::Form> Goldens()
 {
     JWTEntity expiring;
     expiring.ExpiresIn = DateTimeOffset(2024, 1, 1, 8, 0, 0, TimeSpan(8, 0, 0));
@@ -84,20 +76,18 @@ std::vector<Golden> Goldens()
 TEST(MessagePackGolden, EncodesTheVectorsAndReadsThemBack)
 {
     for (const auto& golden : Goldens()) {
-        SCOPED_TRACE(golden.name);
-        EXPECT_EQ(ToHex(golden.encode()), Normal(golden.hex));
-        EXPECT_EQ(ToHex(golden.roundTrip(Hex(golden.hex))), Normal(golden.hex));
+        Golden::ExpectGolden(golden);
     }
 }
 
 TEST(MessagePackGolden, EveryTruncationOfAVectorFails)
 {
     for (const auto& golden : Goldens()) {
-        SCOPED_TRACE(golden.name);
-        const auto bytes = Hex(golden.hex);
+        SCOPED_TRACE(golden.Name);
+        const auto bytes = Hex(golden.Hex);
         for (std::size_t length = 0; length < bytes.size(); ++length) {
             SCOPED_TRACE(length);
-            EXPECT_ANY_THROW(golden.roundTrip(std::span(bytes).first(length)));
+            EXPECT_ANY_THROW(golden.Recode(std::span(bytes).first(length)));
         }
     }
 }

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Records declared the way record authors declare them, shaped like the system's token pair,
 // paged result, selection item, envelope, fixed-size request and version-tolerant profile; the hex
-// helpers of the byte tables are the shared golden-table ones.
+// helpers of the byte tables are the shared golden-table ones. The codecs of the records that are
+// not templates are compiled once, in JsonTests.cpp.
 #pragma once
 
 #include "GoldenBytes.h"
-#include "serialization/Serialization.h"
+#include "serialization/RecordCodecBinary.h"
 
 #include <gtest/gtest.h>
 
@@ -207,3 +208,14 @@ template <> struct Veyra::Common::EnumNames<Veyra::Common::Testing::AppTheme> {
     static constexpr std::array<std::pair<E, std::string_view>, 3> Values { { { E::FollowSystem, "FollowSystem" },
         { E::Light, "Light" }, { E::Dark, "Dark" } } };
 };
+
+LUMORA_DECLARE_RECORD_CODEC(Veyra::Common::Testing::JWTEntity);
+LUMORA_DECLARE_RECORD_CODEC(Veyra::Common::Testing::SelectItemDTO);
+LUMORA_DECLARE_RECORD_CODEC(Veyra::Common::Testing::ApiRspPlain);
+LUMORA_DECLARE_RECORD_CODEC(Veyra::Common::Testing::ClockInRequest);
+LUMORA_DECLARE_RECORD_CODEC(Veyra::Common::Testing::QueryRankRecordsRequest);
+LUMORA_DECLARE_RECORD_CODEC(Veyra::Common::Testing::ProfileV2);
+LUMORA_DECLARE_RECORD_CODEC(Veyra::Common::Testing::ProfileV3);
+LUMORA_DECLARE_RECORD_CODEC(Veyra::Common::Testing::KeyedCookie);
+LUMORA_DECLARE_RECORD_CODEC(Veyra::Common::Testing::Everything);
+LUMORA_DECLARE_RECORD_CODEC(Veyra::Common::Testing::Node);

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Template definitions of ValueCodecs.h: map insertion, the version-tolerant writer, JSON keys,
-// equality and the text form.
+// Equality and the text form of records, driven by the field list ("<TypeName> { A = 1, B = x }").
 #pragma once
 
+#include "serialization/CodecTraits.h"
+
 #include <charconv>
+#include <string>
 
 namespace Veyra::Common {
 
@@ -36,64 +38,26 @@ template <class E> std::string_view EnumNameOf(E value) noexcept
     return {};
 }
 
-template <class K> std::string JsonKeyText(const K& key, const JsonOptions& options)
-{
-    if constexpr (std::is_same_v<K, std::string>) {
-        return key;
-    } else if constexpr (std::is_enum_v<K>) {
-        if (options.EnumsAsNames) {
-            if (const auto name = EnumNameOf(key); !name.empty())
-                return std::string(name);
-        }
-        return std::to_string(static_cast<std::underlying_type_t<K>>(key));
-    } else if constexpr (std::is_integral_v<K> && !std::is_same_v<K, bool>) {
-        return std::to_string(key);
-    } else if constexpr (std::is_same_v<K, Guid>) {
-        return key.ToString('D');
-    } else {
-        static_assert(sizeof(K) == 0, "this key type has no JSON object key form");
-    }
-}
-
-template <class K> K ParseJsonKey(const std::string& text, const JsonOptions& options)
-{
-    if constexpr (std::is_same_v<K, std::string>) {
-        return text;
-    } else if constexpr (std::is_enum_v<K>) {
-        if constexpr (requires { EnumNames<K>::Values; }) {
-            for (const auto& [member, name] : EnumNames<K>::Values) {
-                if (name == text)
-                    return member;
-            }
-        }
-        return static_cast<K>(ParseJsonKey<std::underlying_type_t<K>>(text, options));
-    } else if constexpr (std::is_integral_v<K> && !std::is_same_v<K, bool>) {
-        K value {};
-        const auto* end = text.data() + text.size();
-        const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-        if (ec != std::errc() || ptr != end || text.empty())
-            throw JsonException("The JSON property name '" + text + "' could not be converted to a number.");
-        return value;
-    } else if constexpr (std::is_same_v<K, Guid>) {
-        Guid value;
-        if (!Guid::TryParseExact(text, 'D', value))
-            throw JsonException("The JSON property name '" + text + "' is not in a supported Guid format.");
-        return value;
-    } else {
-        static_assert(sizeof(K) == 0, "this key type has no JSON object key form");
-    }
-}
-
 } // namespace Detail
 
-template <class M, class K, class V> void MapCodec<M, K, V>::Add(M& map, K&& key, V&& value)
+template <class V> bool ValueEquals(const V& a, const V& b);
+template <class V> void AppendValueText(std::string& out, const V& v);
+
+// True when every listed field of a and b holds an equal value (records compared field by field,
+// pointers by what they point to, date-times with offset by instant).
+template <Record T> bool FieldsEqual(const T& a, const T& b)
 {
-    const auto [it, inserted] = map.try_emplace(std::move(key), std::move(value));
-    if (!inserted) {
-        std::string text;
-        AppendValueText(text, it->first);
-        throw ArgumentException("An item with the same key has already been added. Key: " + text);
-    }
+    bool equal = true;
+    ForEachField<T>([&](const auto& field) { equal = equal && ValueEquals(field.Get(a), field.Get(b)); });
+    return equal;
+}
+
+// "<TypeName> { A = 1, B = text }", fields marked NoText left out ("<TypeName> { }" when none).
+template <Record T> std::string FieldsToString(const T& v)
+{
+    std::string out;
+    AppendValueText(out, v);
+    return out;
 }
 
 template <class V> bool ValueEquals(const V& a, const V& b)

@@ -1,0 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every definition of RecordCodec<T>, for the .cpp that instantiates a record's codec with
+// LUMORA_INSTANTIATE_RECORD_CODEC (RecordCodec.h).
+#pragma once
+
+#include "serialization/JsonCodecs.h"
+#include "serialization/RecordCodecBinary.h"
