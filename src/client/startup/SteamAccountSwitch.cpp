@@ -108,7 +108,8 @@ QCoro::Task<QString> SteamAccountSwitch::RunLockedAsync(QString cacheDirectory,
         failure = std::current_exception();
     }
     if (failure) {
-        Veyra::Common::Log::Error(QStringLiteral("Startup"), failure, QStringLiteral("The Steam account switch failed."));
+        Veyra::Common::Log::Error(QStringLiteral("Startup"), failure,
+                                  QStringLiteral("The Steam account switch failed."));
         QString text = Veyra::Common::ExceptionExtensions::GetAllMessage(failure).trimmed();
         text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
         co_return QStringLiteral("The Steam account switch failed: ") + text;
