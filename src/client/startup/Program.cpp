@@ -113,7 +113,15 @@ int Program::Main(int argc, char** argv, const char* buildTreeFolder)
     Program program(arguments);
     RegisterBuiltInPlugins();
     Current = &program;
-    return RunToCompletion(program.StartAsync());
+    try {
+        return RunToCompletion(program.StartAsync());
+    } catch (...) {
+        // A failure of the start steps themselves (the commands' failures end inside the start
+        // sequence): the start sequence has handed it to the handler, which logs it in full.
+        WriteFailure(FailureText(std::current_exception()));
+        HostLogging::Shutdown();
+        return FailureExitCode;
+    }
 }
 
 } // namespace Veyra::Zentrix::Client

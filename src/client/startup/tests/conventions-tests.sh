@@ -53,7 +53,8 @@ run() {
 
 failed_clearly() { # the last run failed, said so on stderr, and showed no type name
     [ "$rc" -ne 0 ] && [ "$rc" -ne 124 ] && [ "$rc" -lt 126 ] && [ -s "$work/err" ] &&
-        ! grep -q 'System\.' "$work/err" && ! grep -q 'terminate' "$work/err"
+        ! grep -q 'System\.' "$work/err" && ! grep -q 'terminate' "$work/err" &&
+        ! grep -qE 'Sanitizer|runtime error' "$work/err"
 }
 err_has() { grep -qF -- "$1" "$work/err"; }
 out_has() { grep -qF -- "$1" "$work/out"; }
@@ -178,6 +179,16 @@ check "a portable copy runs" exit_was 0
 portable_layout() { [ -d "$env_root/app/AppData" ] && [ -d "$env_root/app/Cache/Logs" ]; }
 check "a portable copy keeps its data beside it" portable_layout
 check "a portable copy leaves the XDG folders alone" [ ! -e "$env_root/home/data/Lumora" ]
+
+# A start step that fails (a file where the data folder should be) ends with its message too.
+new_env blocked
+mkdir -p "$env_root/app"
+cp "$lumora" "$env_root/app/lumora"
+: >"$env_root/app/portable"
+: >"$env_root/app/AppData"
+run "${env_args[@]}" "$env_root/app/lumora" -clt show
+check "a root that cannot be made fails clearly" failed_clearly
+check "a root that cannot be made is named" err_has "Could not create the folder"
 
 echo "conventions: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
