@@ -2,7 +2,8 @@
 // Entry point of every process role of lumora.
 #include "startup/Program.h"
 
+// LUMORA_BUILD_TREE: the build folder, compiled in by the build (see CMakeLists.txt).
 int main(int argc, char** argv)
 {
-    return Veyra::Zentrix::Client::Program::Main(argc, argv);
+    return Veyra::Zentrix::Client::Program::Main(argc, argv, LUMORA_BUILD_TREE);
 }

@@ -10,6 +10,11 @@
 #include <string>
 #include <string_view>
 
+// The build defines LUMORA_VERSION from the project's version (see the top CMakeLists.txt).
+#ifndef LUMORA_VERSION
+#error "LUMORA_VERSION is defined by the build of Veyra.Zentrix.Client"
+#endif
+
 namespace Veyra::Zentrix::Client {
 
 class AssemblyInfo
@@ -17,7 +22,7 @@ class AssemblyInfo
 public:
     AssemblyInfo() = delete;
 
-    static constexpr std::string_view Version = "3.4.0";
+    static constexpr std::string_view Version = LUMORA_VERSION;
     static constexpr std::string_view Product = "Lumora";
     static constexpr std::string_view AcceleratorDescriptionSuffix = " - Accelerator and script module sub-process";
 

@@ -87,6 +87,16 @@ bool IsAllowedSchemeCommandLine(const QStringList& arguments)
            Startup::IsValidSteamAccountName(arguments[3]);
 }
 
+bool IsHelpOrVersionRequest(const QString& argument)
+{
+    for (const char* request : {"-h", "--help", "-?", "--version"}) {
+        if (argument == QLatin1String(request)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool Startup::IsValidSteamAccountName(const QString& name)
@@ -114,6 +124,12 @@ std::optional<QStringList> Startup::GetCommandLineArgs()
             ProtocolUrl = list.front();
             list.clear();
         }
+    }
+    // "lumora --help", "-h" or "--version" alone: the command tree answers them.
+    if (list.size() == 1 && IsHelpOrVersionRequest(list.front())) {
+        IsMainProcess = false;
+        IsCLTProcess = false;
+        return list;
     }
     IsMainProcess = list.isEmpty();
     IsCLTProcess = !list.isEmpty() && list.front().compare(QLatin1String("-clt"), Qt::CaseInsensitive) == 0;

@@ -22,11 +22,11 @@ QString TypeName(OptionType type)
 {
     switch (type) {
     case OptionType::Boolean:
-        return QStringLiteral("System.Boolean");
+        return QStringLiteral("true or false");
     case OptionType::Text:
-        return QStringLiteral("System.String");
+        return QStringLiteral("text");
     case OptionType::Int32:
-        return QStringLiteral("System.Int32");
+        return QStringLiteral("32-bit integer");
     case OptionType::ServicesLevel:
         return QStringLiteral("AppServicesLevel");
     }
@@ -274,6 +274,12 @@ QString RootCommand::HelpText(const Command* command) const
         }
         text += QStringLiteral("\nCommands:\n");
         AppendTable(text, commands);
+    }
+    if (!command && !Epilogue.isEmpty()) {
+        text += QLatin1Char('\n') + Epilogue;
+        if (!Epilogue.endsWith(QLatin1Char('\n'))) {
+            text += QLatin1Char('\n');
+        }
     }
     return text;
 }

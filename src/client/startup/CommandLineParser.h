@@ -78,6 +78,8 @@ public:
     // The program name shown in the usage line.
     QString ProgramName = QStringLiteral("lumora");
     QString Description;
+    // Text after the root's list of commands (empty: none).
+    QString Epilogue;
     std::vector<Command> Commands;
 
     // Parses the arguments (without the program name). Never throws.

@@ -72,9 +72,10 @@ QDateTime AsnTimeToDateTime(const ASN1_TIME* time)
 }
 
 // "show -cert": the root certificate of the proxy, read from the application-data folder.
+// The certificate is read before anything is written, so that a failure leaves no partial
+// report on the output.
 void WriteRootCertificate(QTextStream& out)
 {
-    out << "RootCertificate: ";
     const QString path = Veyra::Common::IOPath::AppDataDirectory() + QStringLiteral("/Lumorakit.Certificate.pfx");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -92,6 +93,7 @@ void WriteRootCertificate(QTextStream& out)
     }
     std::unique_ptr<X509, decltype(&X509_free)> owned(certificate, &X509_free);
     EVP_PKEY_free(key);
+    out << "RootCertificate: ";
 
     std::unique_ptr<BIGNUM, decltype(&BN_free)> serial(ASN1_INTEGER_to_BN(X509_get0_serialNumber(certificate), nullptr),
                                                        &BN_free);
@@ -148,7 +150,13 @@ Command Startup::CreateSteamAppCommand(
 Cli::RootCommand Startup::BuildCommandTree()
 {
     Cli::RootCommand root;
+    root.ProgramName = QStringLiteral("lumora -clt");
     root.Description = T("L10nCore_CommandLineTools");
+    root.Epilogue = QStringLiteral(
+        "Without arguments, lumora starts the desktop UI (lumora --help: this text; lumora --version: the version).\n"
+        "Data and settings: $XDG_DATA_HOME/Lumora (else ~/.local/share/Lumora); cache and logs:\n"
+        "$XDG_CACHE_HOME/Lumora (else ~/.cache/Lumora). A file named \"portable\" beside the executable keeps\n"
+        "them in AppData and Cache beside it instead.\n");
 
     Command main;
     main.Name = QStringLiteral("main");
@@ -158,7 +166,7 @@ Cli::RootCommand Startup::BuildCommandTree()
             provider = [url = ProtocolUrl](SingleInstancePipeline&) { return std::optional<QString>(url); };
         }
         RunUIApplication(std::nullopt, provider, {});
-        co_return 0;
+        co_return UIExitCode.value_or(0);
     };
     root.Commands.push_back(std::move(main));
 
@@ -179,7 +187,7 @@ Cli::RootCommand Startup::BuildCommandTree()
         IApplication::DisableGPU = result.GetBool(QStringLiteral("-disable_gpu"));
         IApplication::UseWgl = result.GetBool(QStringLiteral("-use_wgl"));
         RunUIApplication(std::nullopt, {}, {});
-        co_return 0;
+        co_return UIExitCode.value_or(0);
     };
     root.Commands.push_back(std::move(devtools));
 
@@ -196,7 +204,7 @@ Cli::RootCommand Startup::BuildCommandTree()
         IsMainProcess = true;
         IsCLTProcess = false;
         RunUIApplication(std::nullopt, {}, {});
-        co_return 0;
+        co_return UIExitCode.value_or(0);
     };
     root.Commands.push_back(std::move(common));
 
@@ -242,7 +250,7 @@ Cli::RootCommand Startup::BuildCommandTree()
                                                                : OnOffToggle::Toggle;
         const QString line = QStringLiteral("proxy ") + ToString(ProxyStatus);
         RunUIApplication(std::nullopt, [line](SingleInstancePipeline&) { return std::optional<QString>(line); }, {});
-        co_return 0;
+        co_return UIExitCode.value_or(0);
     };
     root.Commands.push_back(std::move(proxy));
 

@@ -195,7 +195,8 @@ bool ProcessSetUp::CanInteractWithUser()
             return *state.CanInteractForTesting;
         }
     }
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"); // a platform chosen explicitly (offscreen, vnc, ...)
 }
 
 void ProcessSetUp::SetCanInteractWithUserForTesting(std::optional<bool> value)
@@ -210,6 +211,13 @@ void ProcessSetUp::SetDesktopUIRunner(DesktopUIRunner runner)
     ProcessState& state = State();
     std::lock_guard lock(state.Mutex);
     state.DesktopUI = std::move(runner);
+}
+
+bool ProcessSetUp::HasDesktopUI()
+{
+    ProcessState& state = State();
+    std::lock_guard lock(state.Mutex);
+    return static_cast<bool>(state.DesktopUI);
 }
 
 int ProcessSetUp::RunUILoop(Startup& startup)

@@ -62,7 +62,7 @@ public:
     static std::shared_ptr<IApplication> GetOrCreateApplication(Startup& startup);
 
     // Whether the process can show a UI: a graphical session is reachable (DISPLAY or
-    // WAYLAND_DISPLAY is set).
+    // WAYLAND_DISPLAY is set) or a Qt platform is chosen (QT_QPA_PLATFORM).
     static bool CanInteractWithUser();
     static void SetCanInteractWithUserForTesting(std::optional<bool> value);
 
@@ -70,6 +70,8 @@ public:
     // then the UI start keeps the Qt event loop running until the application is shut down.
     using DesktopUIRunner = std::function<int(Startup& startup, IApplication& application)>;
     static void SetDesktopUIRunner(DesktopUIRunner runner);
+    // Whether a desktop UI shell has installed its runner (the windows exist).
+    static bool HasDesktopUI();
 
     // The UI start: 0 at once when the process cannot interact with the user; otherwise creates
     // the application object, completes AppReady and runs the UI loop until it ends.

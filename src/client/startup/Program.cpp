@@ -21,6 +21,7 @@ namespace {
 
 std::mutex baseDirectoryMutex;
 QString baseDirectory;
+QString buildTree; // guarded by baseDirectoryMutex
 
 QString ExecutableFolder()
 {
@@ -56,8 +57,36 @@ void Program::SetBaseDirectoryForTesting(const QString& folder)
     baseDirectory = folder;
 }
 
-int Program::Main(int argc, char** argv)
+bool Program::IsInBuildTree(const QString& folder)
 {
+    QString tree;
+    {
+        std::lock_guard lock(baseDirectoryMutex);
+        tree = buildTree;
+    }
+    if (tree.isEmpty() || folder.isEmpty()) {
+        return false;
+    }
+    const QString canonicalTree = QFileInfo(tree).canonicalFilePath();
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    if (canonicalTree.isEmpty() || canonicalFolder.isEmpty()) {
+        return false;
+    }
+    return canonicalFolder == canonicalTree || canonicalFolder.startsWith(canonicalTree + QLatin1Char('/'));
+}
+
+void Program::SetBuildTreeForTesting(const QString& folder)
+{
+    std::lock_guard lock(baseDirectoryMutex);
+    buildTree = folder;
+}
+
+int Program::Main(int argc, char** argv, const char* buildTreeFolder)
+{
+    if (buildTreeFolder != nullptr) {
+        std::lock_guard lock(baseDirectoryMutex);
+        buildTree = QString::fromUtf8(buildTreeFolder);
+    }
     // Bound before anything can log, so that no early entry fixes Log on a silent factory.
     HostLogging::InstallFactory();
     // The identity section is part of every executable of the product.
@@ -84,7 +113,15 @@ int Program::Main(int argc, char** argv)
     Program program(arguments);
     RegisterBuiltInPlugins();
     Current = &program;
-    return RunToCompletion(program.StartAsync());
+    try {
+        return RunToCompletion(program.StartAsync());
+    } catch (...) {
+        // A failure of the start steps themselves (the commands' failures end inside the start
+        // sequence): the start sequence has handed it to the handler, which logs it in full.
+        WriteFailure(FailureText(std::current_exception()));
+        HostLogging::Shutdown();
+        return FailureExitCode;
+    }
 }
 
 } // namespace Veyra::Zentrix::Client

@@ -20,8 +20,10 @@ public:
 
     // The entry point: argc/argv as main receives them. Creates the Qt application object,
     // applies the base-folder fix-up, tries the headless `app` shortcut, then builds the
-    // start-up object and runs the start sequence to completion on this thread.
-    static int Main(int argc, char** argv);
+    // start-up object and runs the start sequence to completion on this thread. `buildTree` is
+    // the build folder that the executable was built in, when the build compiles it in (see
+    // IsInBuildTree).
+    static int Main(int argc, char** argv, const char* buildTree = nullptr);
 
     // The start-up object of this process once Main has built it.
     static inline Program* Current = nullptr;
@@ -37,6 +39,13 @@ public:
     // until then.
     static QString BaseDirectory();
     static void SetBaseDirectoryForTesting(const QString& folder);
+
+    // True when the folder is the build folder given to Main, or inside it: a copy built from
+    // source runs from its build tree, which may well lie in the temporary folder (a clone in
+    // /tmp); the temporary-folder refusal is meant for archives unpacked there, not for builds.
+    // Paths are compared after resolving symbolic links. False when no build folder was given.
+    static bool IsInBuildTree(const QString& folder);
+    static void SetBuildTreeForTesting(const QString& folder);
 };
 
 } // namespace Veyra::Zentrix::Client

@@ -27,7 +27,7 @@ class SingleInstancePipeline
 public:
     using Subscriber = std::function<void(const QString& line)>;
 
-    static constexpr const char* PipeNamePrefix = "net.lumora.app_v3.4.0_";
+    static constexpr const char* PipeNamePrefix = "net.lumora.app_v" LUMORA_VERSION "_"; // from the build
     static constexpr int ConnectTimeoutMs = 7700;
     static constexpr int KillWaitMs = 15000;
     // A peer that has not sent its line within this time is dropped.

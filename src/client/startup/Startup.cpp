@@ -12,8 +12,10 @@
 #include "startup/WindowsFileSystem.h"
 
 #include "common/Disposable.h"
+#include "common/ExceptionExtensions.h"
 #include "common/IOPath.h"
 #include "common/Ioc.h"
+#include "common/Log.h"
 #include "sqlite/Repository.h"
 #include "system/Exceptions.h"
 
@@ -82,9 +84,13 @@ QCoro::Task<int> Startup::StartAsync()
         if (!arguments->isEmpty() && arguments->front() == QLatin1String("sudo")) {
             ModuleName = QStringLiteral("Administrator");
         }
-        if (IsMainProcess && !IsDesignMode && IsInTempPath(Program::BaseDirectory())) {
+        // A copy that runs from its own build tree is a build, wherever the clone lies.
+        const QString baseDirectory = Program::BaseDirectory();
+        if (IsMainProcess && !IsDesignMode && !Program::IsInBuildTree(baseDirectory) && IsInTempPath(baseDirectory)) {
+            // Before the roots are chosen, so nothing is logged: a portable copy's log would lie
+            // in the temporary folder too.
             ShowErrMessageBox(StartupTexts::Get("Error_BaseDir_StartsWith_Temp"), MessageBoxButton::OK);
-            co_return co_await RunExitStepsAsync(0);
+            co_return co_await RunExitStepsAsync(FailureExitCode);
         }
         NativeLibrary::Register();
         bool rootsAccessible = true;
@@ -104,7 +110,20 @@ QCoro::Task<int> Startup::StartAsync()
         if (IsDesignMode) {
             co_return 0;
         }
-        const int exitCode = co_await InvokeCommandTreeAsync(*arguments);
+        // The command boundary: no command ends the process by a failure it did not handle. The
+        // log gets the failure in full, the user its message.
+        int exitCode = FailureExitCode;
+        std::exception_ptr failure;
+        try {
+            exitCode = co_await InvokeCommandTreeAsync(*arguments);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            GlobalExceptionHandler::Handler(failure, QStringLiteral("StartAsync"));
+            WriteFailure(FailureText(failure));
+            exitCode = FailureExitCode;
+        }
         if (HasPlugins) {
             co_await RunPluginsOnExitAsync();
         }
@@ -113,6 +132,30 @@ QCoro::Task<int> Startup::StartAsync()
         GlobalExceptionHandler::Handler(std::current_exception(), QStringLiteral("StartAsync"));
         throw;
     }
+}
+
+QString Startup::FailureText(const std::exception_ptr& failure)
+{
+    QString text = Veyra::Common::ExceptionExtensions::GetAllMessage(failure);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text.trimmed().isEmpty() ? QStringLiteral("The command failed.") : text;
+}
+
+void Startup::WriteFailure(const QString& text)
+{
+    QString lines;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        lines += QStringLiteral("lumora: ") + line + QLatin1Char('\n');
+    }
+    const QByteArray bytes = lines.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+void Startup::ReportFailure(const QString& text)
+{
+    WriteFailure(text);
+    Veyra::Common::Log::Error(QStringLiteral("Startup"), text);
 }
 
 void Startup::SetUpLogging()

@@ -194,6 +194,16 @@ public:
 
     // ---- failures ----
 
+    // The exit code of a start or a command that failed, once the user has been told why.
+    static constexpr int FailureExitCode = 1;
+    // The text of a failure as the user reads it: its message and those of its inner failures,
+    // one a line, without type names (the log keeps those).
+    static QString FailureText(const std::exception_ptr& failure);
+    // "lumora: <text>" on standard error, one line per line of the text.
+    static void WriteFailure(const QString& text);
+    // WriteFailure, and the same text as an error entry of the logger "Startup".
+    static void ReportFailure(const QString& text);
+
     class GlobalExceptionHandler
     {
     public:
@@ -224,8 +234,10 @@ public:
     // in the UI main process also the UI (returns when it has ended).
     void RunUIApplication(std::optional<AppServicesLevel> level, const MessageProvider& provider,
                           const QStringList& filter);
-    // Startup/StartUIApplication.cpp (Program): runs the UI loop; its exit code.
+    // Startup/StartUIApplication.cpp (Program): runs the UI loop; its exit code, which it also
+    // keeps in UIExitCode for the command that started the UI.
     virtual int StartUIApplication() = 0;
+    std::optional<int> UIExitCode;
     // Startup/TryRunHeadlessIdle.cpp: the headless `app` shortcut of the entry point.
     static bool TryRunHeadlessIdle(const QStringList& arguments, int& exitCode);
     // Startup/SteamCommands.cpp: the `steam` handler and the `app` handler of the full tree.

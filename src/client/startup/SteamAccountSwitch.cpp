@@ -9,6 +9,7 @@
 #include "settings/ISettings.h"
 #include "settings/SteamSettings.h"
 
+#include "common/ExceptionExtensions.h"
 #include "common/Ioc.h"
 #include "common/Log.h"
 #include "system/Exceptions.h"
@@ -19,22 +20,23 @@
 
 namespace Veyra::Zentrix::Client {
 
-QCoro::Task<> SteamAccountSwitch::SwitchSavedSteamAccountAsync(ISteamService& steam, QString accountName,
-                                                               std::optional<QString> startParameters)
+QCoro::Task<SteamAccountSwitch::SwitchResult>
+SteamAccountSwitch::SwitchSavedSteamAccountAsync(ISteamService& steam, QString accountName,
+                                                 std::optional<QString> startParameters)
 {
     std::vector<SteamRememberedUser> users;
     if (!steam.TryGetRememberUserList(users)) {
-        co_return;
+        co_return SwitchResult::UsersUnreadable;
     }
     const auto target = std::find_if(users.begin(), users.end(),
                                      [&](const SteamRememberedUser& user) { return user.AccountName == accountName; });
     if (target == users.end()) {
-        co_return;
+        co_return SwitchResult::AccountUnknown;
     }
     const SteamRememberedUser* chosen = &*target;
     const bool ended = co_await steam.TryKillSteamProcess();
     if (!ended) {
-        co_return;
+        co_return SwitchResult::SteamNotEnded;
     }
     for (SteamRememberedUser& user : users) {
         user.MostRecent = &user == chosen;
@@ -43,15 +45,34 @@ QCoro::Task<> SteamAccountSwitch::SwitchSavedSteamAccountAsync(ISteamService& st
     steam.UpdateLocalUserData(users);
     co_await steam.SetSteamCurrentUserAsync(accountName);
     steam.StartSteam(startParameters);
+    co_return SwitchResult::Switched;
 }
 
-QCoro::Task<> SteamAccountSwitch::SwitchSavedSteamAccountAsync(ISteamService& steam, QString accountName)
+QCoro::Task<SteamAccountSwitch::SwitchResult> SteamAccountSwitch::SwitchSavedSteamAccountAsync(ISteamService& steam,
+                                                                                               QString accountName)
 {
     std::optional<QString> parameters;
     if (const auto monitor = Veyra::Common::Ioc::Get_Nullable<OptionsMonitor<SteamSettings_>>()) {
         parameters = monitor->CurrentValue()->SteamStratParameter;
     }
-    co_await SwitchSavedSteamAccountAsync(steam, std::move(accountName), std::move(parameters));
+    co_return co_await SwitchSavedSteamAccountAsync(steam, std::move(accountName), std::move(parameters));
+}
+
+QString SteamAccountSwitch::Describe(SwitchResult result, const QString& accountName)
+{
+    switch (result) {
+    case SwitchResult::Switched:
+        return {};
+    case SwitchResult::UsersUnreadable:
+        return QStringLiteral("Steam's remembered accounts cannot be read: is Steam installed, and has an account "
+                              "signed in on this computer?");
+    case SwitchResult::AccountUnknown:
+        return QStringLiteral("Steam does not remember an account named \"%1\": sign in to it once in Steam first.")
+            .arg(accountName);
+    case SwitchResult::SteamNotEnded:
+        return QStringLiteral("Steam could not be closed, so the account was not switched.");
+    }
+    return {};
 }
 
 QStringList SteamAccountSwitch::ElevatedRestartArguments(const QString& accountName)
@@ -68,16 +89,32 @@ std::optional<qint64> SteamAccountSwitch::RunSelfAsAdministrator(const QStringLi
     return ElevatedProcess::Start(program, arguments);
 }
 
-QCoro::Task<> SteamAccountSwitch::RunLockedAsync(QString cacheDirectory, std::function<QCoro::Task<>()> switchAccount)
+QCoro::Task<QString> SteamAccountSwitch::RunLockedAsync(QString cacheDirectory,
+                                                        std::function<QCoro::Task<>()> switchAccount)
 {
+    std::unique_ptr<ExclusiveFileLock> lock;
     try {
         QDir().mkpath(cacheDirectory);
-        const auto lock = ExclusiveFileLock::Acquire(QDir(cacheDirectory).filePath(QLatin1String(LockFileName)));
-        co_await switchAccount();
+        lock = ExclusiveFileLock::Acquire(QDir(cacheDirectory).filePath(QLatin1String(LockFileName)));
     } catch (...) {
         Veyra::Common::Log::Error(QStringLiteral("Startup"), std::current_exception(),
                                   QStringLiteral("Could not acquire the Steam account switch lock."));
+        co_return QStringLiteral("Another Steam account switch is running; try again when it has ended.");
     }
+    std::exception_ptr failure;
+    try {
+        co_await switchAccount();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        Veyra::Common::Log::Error(QStringLiteral("Startup"), failure,
+                                  QStringLiteral("The Steam account switch failed."));
+        QString text = Veyra::Common::ExceptionExtensions::GetAllMessage(failure).trimmed();
+        text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        co_return QStringLiteral("The Steam account switch failed: ") + text;
+    }
+    co_return QString();
 }
 
 } // namespace Veyra::Zentrix::Client

@@ -23,16 +23,22 @@ public:
 
     static constexpr const char* LockFileName = "steam-account-switch.lock";
 
+    // How a switch ended.
+    enum class SwitchResult { Switched, UsersUnreadable, AccountUnknown, SteamNotEnded };
+
     // Reads the remembered users, and when one has exactly the account name: ends Steam, marks
     // that user alone as most recent and auto-login, writes the users back, makes the account
     // Steam's current user and starts Steam with the start parameters. Stops without changing
     // anything when the users cannot be read, the account is not among them, or Steam cannot be
-    // ended.
-    static QCoro::Task<> SwitchSavedSteamAccountAsync(ISteamService& steam, QString accountName,
-                                                      std::optional<QString> startParameters);
+    // ended, and says which.
+    static QCoro::Task<SwitchResult> SwitchSavedSteamAccountAsync(ISteamService& steam, QString accountName,
+                                                                  std::optional<QString> startParameters);
 
     // The same with the Steam setting SteamStratParameter of the process's container.
-    static QCoro::Task<> SwitchSavedSteamAccountAsync(ISteamService& steam, QString accountName);
+    static QCoro::Task<SwitchResult> SwitchSavedSteamAccountAsync(ISteamService& steam, QString accountName);
+
+    // What the user reads when a switch stopped (empty for Switched).
+    static QString Describe(SwitchResult result, const QString& accountName);
 
     // The arguments of the elevated copy: "-clt", "steam", "-account" and the account name as it
     // is (an argument vector needs no quoting).
@@ -44,9 +50,11 @@ public:
     static std::optional<qint64> RunSelfAsAdministrator(const QStringList& arguments);
 
     // Holds the lock file in the cache folder (created when missing) while the switch runs.
-    // Every failure, the lock held by another switch among them, is logged under "Startup" as
-    // "Could not acquire the Steam account switch lock." and swallowed.
-    static QCoro::Task<> RunLockedAsync(QString cacheDirectory, std::function<QCoro::Task<>()> switchAccount);
+    // Gives the empty text when the switch ran to its end, else what stopped it as the user reads
+    // it: the lock held by another switch (logged under "Startup" as "Could not acquire the Steam
+    // account switch lock."), or a failure of the switch itself (logged under "Startup" as "The
+    // Steam account switch failed." with the failure). Never throws.
+    static QCoro::Task<QString> RunLockedAsync(QString cacheDirectory, std::function<QCoro::Task<>()> switchAccount);
 };
 
 } // namespace Veyra::Zentrix::Client

@@ -25,12 +25,27 @@ QCoro::Task<int> Startup::RunSteamCommandAsync(std::optional<QString> account)
     // the switch runs as the invoking user: an elevated copy would start Steam as root.
     RunUIApplication(AppServicesLevel::Steam, {}, {});
     co_await ServicesReady.Wait();
+    const auto steam = Veyra::Common::Ioc::Get_Nullable<ISteamService>();
+    if (!steam) {
+        ReportFailure(QStringLiteral("Steam is not available: this installation has no Steam integration, so the "
+                                     "account cannot be switched."));
+        co_return FailureExitCode;
+    }
     // Named, not written inside the co_await: GCC 12 destroys such a temporary twice.
-    auto switchAccount = [name = *account]() -> QCoro::Task<> {
-        const auto steam = Veyra::Common::Ioc::Get<ISteamService>();
-        co_await SteamAccountSwitch::SwitchSavedSteamAccountAsync(*steam, name);
+    auto result = SteamAccountSwitch::SwitchResult::Switched;
+    auto switchAccount = [steam, name = *account, &result]() -> QCoro::Task<> {
+        result = co_await SteamAccountSwitch::SwitchSavedSteamAccountAsync(*steam, name);
     };
-    co_await SteamAccountSwitch::RunLockedAsync(Veyra::Common::IOPath::CacheDirectory(), switchAccount);
+    const QString failure =
+        co_await SteamAccountSwitch::RunLockedAsync(Veyra::Common::IOPath::CacheDirectory(), switchAccount);
+    if (!failure.isEmpty()) {
+        WriteFailure(failure); // the log has it already, with the failure
+        co_return FailureExitCode;
+    }
+    if (result != SteamAccountSwitch::SwitchResult::Switched) {
+        ReportFailure(SteamAccountSwitch::Describe(result, *account));
+        co_return FailureExitCode;
+    }
     co_return 0;
 }
 
@@ -55,8 +70,7 @@ QCoro::Task<int> Startup::RunSteamAppCommandAsync(int appId, bool achievement, b
     commandArguments.append(QString::number(appId));
     commandArguments.append(achievement ? QStringLiteral("achievement") : QStringLiteral("cloudmanager"));
     co_await Plugins.front()->OnCommandRun(std::move(commandArguments));
-    StartUIApplication();
-    co_return 0;
+    co_return StartUIApplication();
 }
 
 } // namespace Veyra::Zentrix::Client

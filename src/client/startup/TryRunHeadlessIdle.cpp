@@ -6,11 +6,7 @@
 #include "startup/RunToCompletion.h"
 #include "steam/HeadlessSteamIdleWorker.h"
 
-#include "common/ExceptionExtensions.h"
-
 #include <QTextStream>
-
-#include <cstdio>
 
 namespace Veyra::Zentrix::Client {
 
@@ -43,11 +39,9 @@ bool Startup::TryRunHeadlessIdle(const QStringList& arguments, int& exitCode)
         exitCode = RunToCompletion(root.InvokeAsync(commandLine, out, err));
         return true;
     } catch (...) {
-        const QByteArray text =
-            QByteArray::fromStdString(Veyra::Common::ExceptionExtensions::ToString(std::current_exception())) + '\n';
-        std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
-        std::fflush(stderr);
-        exitCode = 1;
+        // Logging is not set up here: the user reads the message, without type names.
+        WriteFailure(FailureText(std::current_exception()));
+        exitCode = FailureExitCode;
         return true;
     }
 }

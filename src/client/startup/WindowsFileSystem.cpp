@@ -79,6 +79,11 @@ bool WindowsFileSystem::IsSameInstallFolder(const QString& installPath, const QS
     return TrimSeparators(installPath).compare(TrimSeparators(baseDirectory), Qt::CaseInsensitive) == 0;
 }
 
+bool WindowsFileSystem::IsPortableCopy(const QString& baseDirectory)
+{
+    return !baseDirectory.isEmpty() && QFileInfo::exists(Join(baseDirectory, QLatin1String(PortableMarkerName)));
+}
+
 bool WindowsFileSystem::IsInstalledCopy(const QString& baseDirectory, const QString& registryDirectory)
 {
     QString installPath;
@@ -99,7 +104,7 @@ void WindowsFileSystem::InitFileSystem()
 {
     Layout layout;
     layout.BaseDirectory = Program::BaseDirectory();
-    layout.IsInstalledCopy = IsInstalledCopy(layout.BaseDirectory);
+    layout.IsInstalledCopy = !IsPortableCopy(layout.BaseDirectory);
     layout.InstalledDataDirectory = AppDataDirectory();
     layout.InstalledCacheDirectory = CacheDirectoryOfInstalledCopy();
     layout.IsElevated = ProcessEnvironment::IsElevated();

@@ -2,11 +2,12 @@
 // The file-system initialiser of the desktop build: it chooses the application-data and cache
 // roots (IOPath) before logging starts.
 //
-// - Portable copy (the default): "AppData" and "Cache" in the program's base folder.
-// - Installed copy (the registry value "InstPath" under HKLM\SOFTWARE\Lumora names the base
-//   folder; the machine hive is read from MachineRegistryDirectory, since the roots that hold
-//   the per-user store are not chosen yet): $XDG_DATA_HOME/Lumora and $XDG_CACHE_HOME/Lumora (the per-user cache, never a
-//   shared temporary folder); the databases of an older portable layout are carried over once.
+// - Installed copy (the default, wherever the executable lies, /usr/bin included):
+//   $XDG_DATA_HOME/Lumora (else ~/.local/share/Lumora) and $XDG_CACHE_HOME/Lumora (else
+//   ~/.cache/Lumora); the databases of an older portable layout ("AppData" beside the program)
+//   are carried over once. The program's own folder is never written.
+// - Portable copy, only when a file named "portable" (PortableMarkerName) lies in the program's
+//   base folder: "AppData" and "Cache" in that folder.
 #pragma once
 
 #include <QByteArray>
@@ -19,6 +20,9 @@ class WindowsFileSystem
 {
 public:
     WindowsFileSystem() = delete;
+
+    // A file of this name beside the executable makes the copy portable.
+    static constexpr const char* PortableMarkerName = "portable";
 
     static constexpr const char* InstPathSubKey = "SOFTWARE\\Lumora";
     static constexpr const char* InstPathValueName = "InstPath";
@@ -45,8 +49,13 @@ public:
     // The per-user cache folder of an installed copy: $XDG_CACHE_HOME/Lumora.
     static QString CacheDirectoryOfInstalledCopy();
 
-    // True when the installation folder equals the base folder, ignoring letter case and
-    // trailing separators ("/" and "\"); a missing value counts as the empty text.
+    // True when the base folder holds the portable marker (a file or anything else of that name).
+    static bool IsPortableCopy(const QString& baseDirectory);
+
+    // Whether the installer recorded this folder (machine registry value "InstPath"); no longer
+    // what chooses the roots (see IsPortableCopy). True when the installation folder equals the
+    // base folder, ignoring letter case and trailing separators ("/" and "\"); a missing value
+    // counts as the empty text.
     static bool IsInstalledCopy(const QString& baseDirectory,
                                 const QString& registryDirectory = QLatin1String(MachineRegistryDirectory));
     static bool IsSameInstallFolder(const QString& installPath, const QString& baseDirectory);

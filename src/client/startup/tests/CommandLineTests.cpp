@@ -139,6 +139,11 @@ TEST(GetCommandLineArgs, ChoosesTheProcessRole)
         {L({"lmr://steam/fakeapp/570/"}), L({"app", "-id", "570"}), false, true, ""},
         // A refused address changes nothing: the process only loads, builds and ends.
         {L({"lmr://args/-clt%20sudo%20-n%20p"}), L({"main"}), false, false, ""},
+        // Help and the version alone are answered by the command tree, without a UI start.
+        {L({"--help"}), L({"--help"}), false, false, ""},
+        {L({"-h"}), L({"-h"}), false, false, ""},
+        {L({"--version"}), L({"--version"}), false, false, ""},
+        {L({"--version", "x"}), L({"main"}), false, false, ""},
     };
     for (const Case& c : cases) {
         Program program(c.arguments);
@@ -231,7 +236,10 @@ TEST(CommandLineParser, ReportsErrorsAndHelp)
         const Invocation result = Invoke(root, c.arguments);
         EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(result.err.contains(QString::fromUtf8(c.errorPart))) << result.err.toStdString();
+        // Users read the expected kind of value, not a type name of another platform.
+        EXPECT_FALSE(result.err.contains(QStringLiteral("System."))) << result.err.toStdString();
     }
+    EXPECT_TRUE(Invoke(root, L({"run", "-id", "x"})).err.contains(QStringLiteral("as expected type '32-bit integer'")));
     EXPECT_FALSE(seen);
 
     for (const QStringList& help : {L({"-h"}), L({"/?"}), L({"run", "--help"}), L({"run", "-?"})}) {
@@ -272,6 +280,18 @@ TEST(CommandTree, HasEveryCommandAndOption)
     }
     EXPECT_EQ(root.FindCommand(QStringLiteral("c"))->Description, QStringLiteral("common"));
     EXPECT_TRUE(root.FindCommand(QStringLiteral("app"))->FindOption(QStringLiteral("-id"))->Required);
+}
+
+TEST(CommandTree, HelpShowsHowToCallTheCommandsAndWhereDataLives)
+{
+    Program program(QStringList{});
+    const Cli::RootCommand root = program.BuildCommandTree();
+    const QString help = root.HelpText();
+    for (const char* part : {"lumora -clt [command] [options]", "$XDG_DATA_HOME/Lumora", "~/.local/share/Lumora",
+                             "$XDG_CACHE_HOME/Lumora", "~/.cache/Lumora", "\"portable\""}) {
+        EXPECT_TRUE(help.contains(QString::fromUtf8(part))) << part << '\n' << help.toStdString();
+    }
+    EXPECT_TRUE(root.HelpText(root.FindCommand(QStringLiteral("app"))).contains(QStringLiteral("lumora -clt app")));
 }
 
 TEST(CommandTree, RefusesBadHandOversWithTheirExitCodes)

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The built lumora as a real child process: help, exit codes, the URL scheme, the single
-// instance between two processes, and the log file of a failed command. Each test runs a copy of
-// the program in a folder of its own (the portable layout keeps AppData and Cache beside it) with
-// private home, runtime and temporary folders.
+// instance between two processes, and the log file of a failed command. Each test runs a portable
+// copy of the program (the marker file "portable" keeps AppData and Cache beside it) in a folder
+// of its own, with private home, runtime and temporary folders.
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +36,8 @@ protected:
             ASSERT_TRUE(QFile::copy(QStringLiteral(LUMORA_EXECUTABLE), program_));
             QFile::setPermissions(program_, QFile::permissions(program_) | QFileDevice::ExeOwner);
         }
+        QFile marker(Path("app/portable"));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
     }
 
     QString Path(const char* relative) const { return root_->path() + QLatin1Char('/') + QString::fromUtf8(relative); }

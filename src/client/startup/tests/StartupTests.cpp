@@ -110,6 +110,34 @@ TEST(WindowsFileSystem, PortableCopyKeepsItsRootsBesideTheProgram)
     EXPECT_THROW(WindowsFileSystem::InitFileSystem(layout), Veyra::Common::IOException);
 }
 
+TEST(WindowsFileSystem, OnlyTheMarkerBesideTheProgramMakesACopyPortable)
+{
+    QTemporaryDir base;
+    EXPECT_FALSE(WindowsFileSystem::IsPortableCopy(base.path()));
+    EXPECT_FALSE(WindowsFileSystem::IsPortableCopy(QString()));
+    WriteFile(base.path() + QStringLiteral("/Portable"), "");
+    EXPECT_FALSE(WindowsFileSystem::IsPortableCopy(base.path())) << "the name is exact";
+    WriteFile(base.path() + QStringLiteral("/portable"), "");
+    EXPECT_TRUE(WindowsFileSystem::IsPortableCopy(base.path()));
+}
+
+TEST(Program, KnowsACopyThatRunsFromItsBuildTree)
+{
+    QTemporaryDir tree;
+    ASSERT_TRUE(QDir(tree.path()).mkpath(QStringLiteral("bin")));
+    const QString sibling = tree.path() + QStringLiteral("-x");
+    ASSERT_TRUE(QDir().mkpath(sibling));
+    EXPECT_FALSE(Program::IsInBuildTree(tree.path() + QStringLiteral("/bin"))) << "no build tree given";
+    Program::SetBuildTreeForTesting(tree.path());
+    EXPECT_TRUE(Program::IsInBuildTree(tree.path()));
+    EXPECT_TRUE(Program::IsInBuildTree(tree.path() + QStringLiteral("/bin")));
+    EXPECT_TRUE(Program::IsInBuildTree(tree.path() + QStringLiteral("/bin/../bin")));
+    EXPECT_FALSE(Program::IsInBuildTree(sibling)) << "a folder whose name only starts like the tree's";
+    EXPECT_FALSE(Program::IsInBuildTree(QDir::tempPath()));
+    Program::SetBuildTreeForTesting(QString());
+    QDir(sibling).removeRecursively();
+}
+
 TEST(WindowsFileSystem, InstalledCopyIsNamedByTheMachineRegistry)
 {
     QTemporaryDir store;

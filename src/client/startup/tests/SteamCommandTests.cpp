@@ -6,6 +6,8 @@
 #include "startup/ElevatedProcess.h"
 #include "startup/ExclusiveFileLock.h"
 #include "startup/ProcessEnvironment.h"
+#include "startup/ProcessSetUp.h"
+#include "startup/Program.h"
 #include "startup/SteamAccountSwitch.h"
 #include "steam/HeadlessSteamIdleWorker.h"
 #include "steam/ISteamService.h"
@@ -79,8 +81,10 @@ class SteamCommandTest : public HostTest::HostFixture
 TEST_F(SteamCommandTest, SwitchMakesTheAccountTheOnlyRecentAndAutoLoginUser)
 {
     ScriptedSteam steam = TwoUsers();
-    LumoraTest::RunTask(SteamAccountSwitch::SwitchSavedSteamAccountAsync(steam, QStringLiteral("bob"),
-                                                                          QStringLiteral("-silent")));
+    const auto result = LumoraTest::RunTask(
+        SteamAccountSwitch::SwitchSavedSteamAccountAsync(steam, QStringLiteral("bob"), QStringLiteral("-silent")));
+    EXPECT_EQ(result, SteamAccountSwitch::SwitchResult::Switched);
+    EXPECT_TRUE(SteamAccountSwitch::Describe(result, QStringLiteral("bob")).isEmpty());
     EXPECT_EQ(steam.calls, (std::vector<QString>{QStringLiteral("read"), QStringLiteral("kill"), QStringLiteral("write"),
                                                  QStringLiteral("current"), QStringLiteral("start")}));
     EXPECT_EQ(steam.written, (std::vector<SteamRememberedUser>{{QStringLiteral("alice"), false, false},
@@ -97,20 +101,30 @@ TEST_F(SteamCommandTest, SwitchStopsBeforeChangingAnythingWhenItCannotGoOn)
         bool readable;
         bool killable;
         std::vector<QString> calls;
+        SteamAccountSwitch::SwitchResult result;
+        const char* told; // part of what the user reads
     };
+    using R = SteamAccountSwitch::SwitchResult;
     const Case cases[] = {
-        {"unknown account", QStringLiteral("carol"), true, true, {QStringLiteral("read")}},
-        {"names compare exactly", QStringLiteral("Bob"), true, true, {QStringLiteral("read")}},
-        {"users unreadable", QStringLiteral("bob"), false, true, {QStringLiteral("read")}},
-        {"Steam cannot be ended", QStringLiteral("bob"), true, false, {QStringLiteral("read"), QStringLiteral("kill")}},
+        {"unknown account", QStringLiteral("carol"), true, true, {QStringLiteral("read")}, R::AccountUnknown,
+         "an account named \"carol\""},
+        {"names compare exactly", QStringLiteral("Bob"), true, true, {QStringLiteral("read")}, R::AccountUnknown,
+         "an account named \"Bob\""},
+        {"users unreadable", QStringLiteral("bob"), false, true, {QStringLiteral("read")}, R::UsersUnreadable,
+         "cannot be read"},
+        {"Steam cannot be ended", QStringLiteral("bob"), true, false, {QStringLiteral("read"), QStringLiteral("kill")},
+         R::SteamNotEnded, "could not be closed"},
     };
     for (const Case& c : cases) {
         ScriptedSteam steam = TwoUsers();
         steam.readable = c.readable;
         steam.killable = c.killable;
-        LumoraTest::RunTask(SteamAccountSwitch::SwitchSavedSteamAccountAsync(steam, c.account, std::nullopt));
+        const auto result =
+            LumoraTest::RunTask(SteamAccountSwitch::SwitchSavedSteamAccountAsync(steam, c.account, std::nullopt));
         EXPECT_EQ(steam.calls, c.calls) << c.what;
         EXPECT_TRUE(steam.written.empty()) << c.what;
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_TRUE(SteamAccountSwitch::Describe(result, c.account).contains(QString::fromUtf8(c.told))) << c.what;
     }
 }
 
@@ -144,17 +158,20 @@ TEST_F(SteamCommandTest, SecondSwitchWhileOneRunsTouchesNothingAndIsLogged)
     {
         const auto held = Veyra::Zentrix::Client::ExclusiveFileLock::Acquire(
             QDir(cache).filePath(QLatin1String(SteamAccountSwitch::LockFileName)));
-        LumoraTest::RunTask(SteamAccountSwitch::RunLockedAsync(cache, countSwitch));
+        const QString told = LumoraTest::RunTask(SteamAccountSwitch::RunLockedAsync(cache, countSwitch));
         EXPECT_EQ(switches, 0);
         EXPECT_TRUE(Logged(QStringLiteral("Could not acquire the Steam account switch lock.")));
+        EXPECT_TRUE(told.contains(QStringLiteral("Another Steam account switch is running"))) << told.toStdString();
     }
-    LumoraTest::RunTask(SteamAccountSwitch::RunLockedAsync(cache, countSwitch));
+    EXPECT_TRUE(LumoraTest::RunTask(SteamAccountSwitch::RunLockedAsync(cache, countSwitch)).isEmpty());
     EXPECT_EQ(switches, 1);
-    // A failure inside the switch is reported the same way and releases the lock.
-    LumoraTest::RunTask(SteamAccountSwitch::RunLockedAsync(cache, []() -> QCoro::Task<> {
+    // A failure inside the switch is reported, as what it is, and releases the lock.
+    const QString told = LumoraTest::RunTask(SteamAccountSwitch::RunLockedAsync(cache, []() -> QCoro::Task<> {
         throw Veyra::Common::InvalidOperationException("no Steam service");
         co_return;
     }));
+    EXPECT_EQ(told, QStringLiteral("The Steam account switch failed: no Steam service"));
+    EXPECT_TRUE(Logged(QStringLiteral("The Steam account switch failed.")));
     LumoraTest::RunTask(SteamAccountSwitch::RunLockedAsync(cache, countSwitch));
     EXPECT_EQ(switches, 2);
 }
@@ -227,6 +244,36 @@ TEST_F(SteamCommandTest, WindowChildWithoutTheGameLibraryEndsWith404)
     TestStartup startup;
     EXPECT_EQ(LumoraTest::RunTask(startup.RunSteamAppCommandAsync(570, false, true, false)), 404);
     EXPECT_EQ(startup.uiStarts, 0);
+}
+
+TEST_F(SteamCommandTest, UIStartThatCannotShowItsWindowSaysSoAndFails)
+{
+    using Veyra::Zentrix::Client::ProcessSetUp;
+    using Veyra::Zentrix::Client::Program;
+    struct Case {
+        const char* what;
+        bool mainProcess;
+        bool display;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"window child without a desktop UI", false, true,
+         "The requested window (achievements or cloud saves) is not available"},
+        {"UI main process without a display", true, false, "No display is available"},
+    };
+    for (const Case& c : cases) {
+        Program program(QStringList{});
+        program.IsMainProcess = c.mainProcess;
+        ProcessSetUp::SetCanInteractWithUserForTesting(c.display);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(program.StartUIApplication(), Program::FailureExitCode) << c.what;
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(program.UIExitCode, Program::FailureExitCode) << c.what;
+        EXPECT_NE(told.find(std::string("lumora: ") + c.told), std::string::npos) << told;
+        EXPECT_TRUE(Logged(QString::fromUtf8(c.told))) << c.what;
+        EXPECT_EQ(program.App, nullptr) << c.what;
+    }
+    ProcessSetUp::SetCanInteractWithUserForTesting(std::nullopt);
 }
 
 TEST(LumoraExecutable, NonPositiveAppIdIsRefusedWithMinusOne)
