@@ -14,6 +14,8 @@
 // otherwise, its MessagePack key (keys continue from the previous field's key).
 #pragma once
 
+#include "system/Ascii.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -145,15 +147,10 @@ concept Record = std::is_class_v<T> && requires {
 
 namespace Detail {
 
-// The unqualified name of T from the compiler's signature text, for failure messages.
-template <class T> constexpr std::string_view RawTypeName() noexcept
+// The length of the template argument that starts `text` in a compiler's signature text: up to
+// the ';' or ']' that ends it outside angle brackets.
+constexpr std::size_t TemplateArgumentLength(std::string_view text) noexcept
 {
-#if defined(__clang__) || defined(__GNUC__)
-    std::string_view text = __PRETTY_FUNCTION__;
-    const auto start = text.find("T = ");
-    if (start == std::string_view::npos)
-        return "record";
-    text.remove_prefix(start + 4);
     std::size_t end = 0;
     int angle = 0;
     for (; end < text.size(); ++end) {
@@ -165,6 +162,19 @@ template <class T> constexpr std::string_view RawTypeName() noexcept
         else if (angle == 0 && (c == ';' || c == ']'))
             break;
     }
+    return end;
+}
+
+// The unqualified name of T from the compiler's signature text, for failure messages.
+template <class T> constexpr std::string_view RawTypeName() noexcept
+{
+#if defined(__clang__) || defined(__GNUC__)
+    std::string_view text = __PRETTY_FUNCTION__;
+    const auto start = text.find("T = ");
+    if (start == std::string_view::npos)
+        return "record";
+    text.remove_prefix(start + 4);
+    const std::size_t end = TemplateArgumentLength(text);
     text = text.substr(0, end);
     const auto firstAngle = text.find('<');
     const auto head = text.substr(0, firstAngle);
@@ -187,17 +197,7 @@ template <auto Pointer> constexpr std::string_view MemberText() noexcept
     if (start == std::string_view::npos)
         return {};
     text.remove_prefix(start + 10);
-    std::size_t end = 0;
-    int angle = 0;
-    for (; end < text.size(); ++end) {
-        const char c = text[end];
-        if (c == '<')
-            ++angle;
-        else if (c == '>')
-            --angle;
-        else if (angle == 0 && (c == ';' || c == ']'))
-            break;
-    }
+    const std::size_t end = TemplateArgumentLength(text);
     return text.substr(0, end);
 #else
     return {};
@@ -218,14 +218,7 @@ constexpr bool NameFitsMember(std::string_view name, std::string_view member) no
         member.remove_prefix(1);
     while (!member.empty() && member.back() == '_')
         member.remove_suffix(1);
-    if (name.size() != member.size())
-        return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(name[i]) != lower(member[i]))
-            return false;
-    }
-    return true;
+    return Ascii::EqualsIgnoreCase(name, member);
 }
 
 } // namespace Detail
