@@ -104,7 +104,10 @@ QCoro::Task<int> Startup::StartAsync()
         if (IsDesignMode) {
             co_return 0;
         }
-        const int exitCode = co_await InvokeCommandTreeAsync(*arguments);
+        int exitCode = co_await InvokeCommandTreeAsync(*arguments);
+        if (RefusedExitCode) {
+            exitCode = *RefusedExitCode;
+        }
         if (HasPlugins) {
             co_await RunPluginsOnExitAsync();
         }

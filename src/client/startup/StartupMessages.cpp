@@ -102,6 +102,12 @@ bool Startup::InitSingleInstancePipeline(const MessageProvider& provider)
         if (SingleInstance->IsFirstInstance()) {
             return true;
         }
+        if (!SingleInstance->Problem().isEmpty()) {
+            // No telling which instance runs: refuse the start, touch no other process.
+            SingleInstance->ReportProblem();
+            RefusedExitCode = SingleInstancePipeline::ProblemExitCode;
+            return false;
+        }
         std::optional<QString> line;
         if (provider) {
             line = provider(*SingleInstance);
@@ -109,7 +115,7 @@ bool Startup::InitSingleInstancePipeline(const MessageProvider& provider)
         if (SingleInstancePipeline::SendMessage(line.value_or(QStringLiteral("show")))) {
             return false;
         }
-        if (retried || !SingleInstancePipeline::TryKillCurrentAllProcess()) {
+        if (retried || !SingleInstance->TryKillCurrentAllProcess()) {
             return false;
         }
         SingleInstance->Dispose();
