@@ -5,7 +5,8 @@
 //
 // A signal that arrives again after the first one (its handling under way, or the installing
 // thread blocked and not serving its events) ends the process at once, as it would without this:
-// a process that hangs stays easy to end.
+// a process that hangs stays easy to end. A signal that the process was started ignoring (nohup,
+// a background job of a script) stays ignored.
 #pragma once
 
 #include <functional>

@@ -104,6 +104,11 @@ bool ShutdownSignals::Install(Handler handler)
     action.sa_flags = SA_RESTART;
     bool installed = true;
     for (const int signalNumber : Signals) {
+        // A signal ignored from the start stays ignored (nohup, a background job of a script).
+        struct sigaction previous {};
+        if (::sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+            continue;
+        }
         installed = ::sigaction(signalNumber, &action, nullptr) == 0 && installed;
     }
     return installed;
