@@ -13,8 +13,7 @@
 
 namespace Veyra::Zentrix::Client {
 
-class ShutdownSignals
-{
+class ShutdownSignals {
 public:
     ShutdownSignals() = delete;
 

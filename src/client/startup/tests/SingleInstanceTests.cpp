@@ -16,10 +16,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <poll.h>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -199,8 +199,7 @@ namespace {
 
 // A child process of this executable that optionally holds the instance lock, then waits until
 // it is released or killed.
-class Child
-{
+class Child {
 public:
     explicit Child(const QString& lockPath = QString())
     {
@@ -317,7 +316,7 @@ TEST_F(SingleInstanceFixture, TheInstanceIsTheVerifiedHolderOfTheLock)
         SingleInstancePipeline later;
         EXPECT_FALSE(later.IsFirstInstance());
         EXPECT_EQ(later.RunningInstance(), holder.Pid());
-        EXPECT_EQ(SingleInstancePipeline::GetCurrentAllProcess(), std::vector<qint64>{holder.Pid()});
+        EXPECT_EQ(SingleInstancePipeline::GetCurrentAllProcess(), std::vector<qint64> { holder.Pid() });
     }
     // The lock ends with its holder, however it ends.
     ASSERT_TRUE(holder.Release());
@@ -366,7 +365,7 @@ TEST_F(SingleInstanceFixture, TakeOverKillsOnlyTheHolderThatWasFound)
 TEST_F(SingleInstanceFixture, IdleConnectionsHoldUpNoOtherClient)
 {
     Lines lines;
-    SingleInstancePipeline server(SingleInstancePipeline::ForTesting{true});
+    SingleInstancePipeline server(SingleInstancePipeline::ForTesting { true });
     server.AddMessageReceived([&lines](const QString& line) { lines.Add(line); });
     ASSERT_TRUE(WaitForSocket());
     std::vector<std::unique_ptr<QLocalSocket>> idle;
@@ -380,7 +379,7 @@ TEST_F(SingleInstanceFixture, IdleConnectionsHoldUpNoOtherClient)
     EXPECT_TRUE(SingleInstancePipeline::SendMessage(QStringLiteral("show")));
     // Well within one idle client's time-out.
     EXPECT_LT(elapsed.elapsed(), SingleInstancePipeline::ReadTimeoutMs);
-    EXPECT_TRUE(LumoraTest::WaitUntil([&lines] { return lines.Get() == QStringList{QStringLiteral("show")}; }));
+    EXPECT_TRUE(LumoraTest::WaitUntil([&lines] { return lines.Get() == QStringList { QStringLiteral("show") }; }));
     for (const auto& socket : idle) {
         EXPECT_EQ(socket->state(), QLocalSocket::ConnectedState);
     }
@@ -403,7 +402,8 @@ TEST_F(SingleInstanceFixture, RuntimeFolderOfAnotherUserIsAProblemAndTouchesNoth
     {
         SingleInstancePipeline start;
         EXPECT_FALSE(start.IsFirstInstance());
-        EXPECT_TRUE(start.Problem().contains(QStringLiteral("belongs to another user"))) << start.Problem().toStdString();
+        EXPECT_TRUE(start.Problem().contains(QStringLiteral("belongs to another user")))
+            << start.Problem().toStdString();
         EXPECT_FALSE(SingleInstancePipeline::SendMessage(QStringLiteral("show")));
         EXPECT_FALSE(start.TryKillCurrentAllProcess());
     }
@@ -414,7 +414,7 @@ TEST_F(SingleInstanceFixture, RuntimeFolderOfAnotherUserIsAProblemAndTouchesNoth
 
 TEST(ShutdownSignals, ReachTheHandlerOnTheEventLoop)
 {
-    std::atomic<int> received{0};
+    std::atomic<int> received { 0 };
     bool onMainThread = false;
     ASSERT_TRUE(ShutdownSignals::Install([&](int signalNumber) {
         onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
