@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The built lumora started from a shell, as a user would: however many starts race there is one
-# instance and the others hand over; no start kills a process of another role; idle connections
+# instance and the others hand over; no start kills a process of another role, and only a hung
+# instance is taken over; idle connections
 # to the socket hold up no hand-over; SIGTERM, SIGINT and SIGHUP end a process in order (exit 0,
 # socket removed); a runtime folder of another user refuses the start and kills nothing.
 #
@@ -213,6 +214,25 @@ kill -TERM "${pid[child]}"
 ended child 30
 check "the -clt app child ends with 0 on SIGTERM (got ${code[child]})" is "${code[child]}" 0
 shut_down main
+
+# ---- a hung instance is taken over; a process of another role is not ----
+fresh hung
+start child -clt app -id 440 -achievement
+start main
+check "the instance serves its socket" wait_until 30 has_socket
+lock_file=$(socket_path).lock
+kill -STOP "${pid[main]}"
+start next
+names_next() { [[ $(tr -d '\n' <"$lock_file") == "${pid[next]}" ]] && has_socket; }
+check "a later start takes over from the instance that does not answer" wait_until 60 names_next
+ended main 30
+check "the hung instance was killed (got ${code[main]})" is "${code[main]}" 137
+hands_over next third
+check "the -clt app child is still alive after the take-over" alive child
+kill -TERM "${pid[child]}"
+ended child 30
+check "the -clt app child ends with 0 on SIGTERM (got ${code[child]})" is "${code[child]}" 0
+shut_down next
 
 # ---- idle connections hold up no hand-over ----
 fresh idle
