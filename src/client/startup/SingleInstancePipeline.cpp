@@ -155,19 +155,18 @@ SingleInstancePipeline::SingleInstancePipeline()
         return;
     }
     try {
-        lockDescriptor_ = AcquireInstanceLock(lockPath);
+        // A lock held by no verified process is a passing state, tried again for a moment
+        // (bounded): a holder that has only just taken it records its id right after, and one
+        // that was killed lets go of it once its last thread has ended.
+        QDeadlineTimer deadline(2000);
+        while ((lockDescriptor_ = AcquireInstanceLock(lockPath)) < 0 &&
+               (runningInstance_ = VerifiedLockHolder(lockPath)) == 0 && !deadline.hasExpired()) {
+            QThread::msleep(10);
+        }
     } catch (const std::exception& failure) {
         problem_ = QString::fromStdString(failure.what());
         Start(false);
         return;
-    }
-    if (lockDescriptor_ < 0) {
-        // The holder records its id right after it took the lock: wait a moment for a holder that
-        // has only just started (bounded; 0 stays when none can be verified).
-        QDeadlineTimer deadline(1000);
-        while ((runningInstance_ = VerifiedLockHolder(lockPath)) == 0 && !deadline.hasExpired()) {
-            QThread::msleep(10);
-        }
     }
     Start(lockDescriptor_ >= 0);
 }
