@@ -145,7 +145,7 @@ std::optional<QString> SingleInstancePipeline::ReadFirstLine(const QByteArray& b
     return QString::fromUtf8(view.first(end));
 }
 
-SingleInstancePipeline::SingleInstancePipeline()
+SingleInstancePipeline::SingleInstancePipeline(Mode mode)
 {
     const QString pipeName = GetPipeName();
     const QString lockPath = GetLockPath(pipeName);
@@ -166,6 +166,13 @@ SingleInstancePipeline::SingleInstancePipeline()
     } catch (const std::exception& failure) {
         problem_ = QString::fromStdString(failure.what());
         Start(false);
+        return;
+    }
+    if (lockDescriptor_ >= 0 && mode == Mode::HandOverOnly) {
+        // No instance runs, and this start does not become one.
+        ReleaseInstanceLock(lockDescriptor_);
+        lockDescriptor_ = -1;
+        isFirstInstance_ = true;
         return;
     }
     Start(lockDescriptor_ >= 0);

@@ -40,10 +40,16 @@ public:
     static constexpr int ReadTimeoutMs = 5000;
     static constexpr int MaxLineBytes = 64 * 1024;
 
+    // What a start does when no instance runs: become it (the UI main process), or only find that
+    // none runs (a command that only hands a line over, such as "shutdown").
+    enum class Mode { BecomeInstance, HandOverOnly };
+
     // Runs the first-instance test (takes the instance lock) and, when this is the first instance,
     // starts the server on a background thread (which never keeps the process alive at exit).
-    // Otherwise it records the running instance that holds the lock, for a take-over.
-    SingleInstancePipeline();
+    // Otherwise it records the running instance that holds the lock, for a take-over. With
+    // HandOverOnly, IsFirstInstance tells that no instance runs, and neither the lock nor the
+    // socket is kept.
+    explicit SingleInstancePipeline(Mode mode = Mode::BecomeInstance);
     // Tests only: skips the process test and takes its answer.
     struct ForTesting {
         bool IsFirstInstance = true;

@@ -98,7 +98,9 @@ bool Startup::InitSingleInstancePipeline(const MessageProvider& provider)
 {
     bool retried = false;
     for (;;) {
-        SingleInstance = std::make_unique<SingleInstancePipeline>();
+        // Only a UI main process becomes the instance.
+        SingleInstance = std::make_unique<SingleInstancePipeline>(
+            IsMainProcess ? SingleInstancePipeline::Mode::BecomeInstance : SingleInstancePipeline::Mode::HandOverOnly);
         if (SingleInstance->IsFirstInstance()) {
             return true;
         }

@@ -326,6 +326,22 @@ TEST_F(SingleInstanceFixture, TheInstanceIsTheVerifiedHolderOfTheLock)
     EXPECT_TRUE(otherRole.Running());
 }
 
+TEST_F(SingleInstanceFixture, AStartThatOnlyHandsOverNeverBecomesTheInstance)
+{
+    {
+        SingleInstancePipeline shutdown(SingleInstancePipeline::Mode::HandOverOnly);
+        EXPECT_TRUE(shutdown.IsFirstInstance()); // none runs
+        EXPECT_FALSE(QFileInfo::exists(SocketPath()));
+        SingleInstancePipeline main;
+        EXPECT_TRUE(main.IsFirstInstance()); // the lock was not kept
+    }
+    Child holder(LockPath());
+    ASSERT_TRUE(holder.Ok());
+    SingleInstancePipeline shutdown(SingleInstancePipeline::Mode::HandOverOnly);
+    EXPECT_FALSE(shutdown.IsFirstInstance());
+    EXPECT_EQ(shutdown.RunningInstance(), holder.Pid());
+}
+
 TEST_F(SingleInstanceFixture, TakeOverKillsOnlyTheHolderThatWasFound)
 {
     Child otherRole;
