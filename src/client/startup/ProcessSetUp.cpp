@@ -7,6 +7,7 @@
 #include "startup/HeadlessApplication.h"
 #include "startup/IApplication.h"
 #include "startup/ServiceRegistration.h"
+#include "startup/ShutdownSignals.h"
 #include "startup/StartupTexts.h"
 #include "steam/ISteamService.h"
 
@@ -18,6 +19,7 @@
 #include "toast/IToast.h"
 #include "system/Guid.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QtGlobal>
@@ -35,6 +37,7 @@ struct ProcessState {
     std::optional<bool> CanInteractForTesting;
     ProcessSetUp::DesktopUIRunner DesktopUI;
     bool StartupOver = false;
+    bool ShutdownRequested = false;
     std::vector<std::shared_ptr<Veyra::Common::IDisposable>> Subscriptions;
 };
 
@@ -233,6 +236,9 @@ int ProcessSetUp::RunUILoop(Startup& startup)
         std::lock_guard lock(state.Mutex);
         runner = state.DesktopUI;
     }
+    if (IsShutdownRequested()) {
+        return 0;
+    }
     if (runner) {
         return runner(startup, *application);
     }
@@ -240,6 +246,36 @@ int ProcessSetUp::RunUILoop(Startup& startup)
         return headless->Run();
     }
     return 0;
+}
+
+void ProcessSetUp::RequestShutdown(Startup& startup)
+{
+    {
+        ProcessState& state = State();
+        std::lock_guard lock(state.Mutex);
+        state.ShutdownRequested = true;
+    }
+    std::shared_ptr<IApplication> application;
+    {
+        std::lock_guard lock(ApplicationMutex());
+        application = startup.App;
+    }
+    if (!application || !application->Shutdown(0)) {
+        // No UI loop runs yet (RunUILoop will not start one); ends a plain event loop that runs.
+        QCoreApplication::exit(0);
+    }
+}
+
+bool ProcessSetUp::IsShutdownRequested()
+{
+    ProcessState& state = State();
+    std::lock_guard lock(state.Mutex);
+    return state.ShutdownRequested;
+}
+
+void ProcessSetUp::HandleShutdownSignals(Startup& startup)
+{
+    ShutdownSignals::Install([&startup](int) { RequestShutdown(startup); });
 }
 
 void ProcessSetUp::OnStartup(Startup& startup)
@@ -308,6 +344,7 @@ void ProcessSetUp::ResetStartupForTesting()
         ProcessState& state = State();
         std::lock_guard lock(state.Mutex);
         state.StartupOver = false;
+        state.ShutdownRequested = false;
         subscriptions.swap(state.Subscriptions);
     }
     for (const auto& subscription : subscriptions) {

@@ -74,8 +74,18 @@ public:
     static bool HasDesktopUI();
 
     // The UI start: 0 at once when the process cannot interact with the user; otherwise creates
-    // the application object, completes AppReady and runs the UI loop until it ends.
+    // the application object, completes AppReady and runs the UI loop until it ends (0 at once
+    // when the process was asked to end meanwhile).
     static int RunUILoop(Startup& startup);
+
+    // The ordinary end of the process when it is asked to end from outside (a shutdown signal):
+    // the application object's Shutdown(0) when it exists, so that the UI loop ends and the start
+    // sequence runs its exit steps; a UI loop not started yet is not started. Start thread.
+    static void RequestShutdown(Startup& startup);
+    static bool IsShutdownRequested();
+    // Routes the shutdown signals (SIGINT, SIGTERM, SIGHUP) to RequestShutdown, for every role
+    // that runs for long. Start thread.
+    static void HandleShutdownSignals(Startup& startup);
 
     // ---- once the UI has started (called by the desktop UI shell) ----
 
@@ -94,7 +104,7 @@ public:
     // while the start is not over or without a toast service.
     static void ShowRestartNotice();
 
-    // Tests only: forgets OnStartup and the settings subscriptions.
+    // Tests only: forgets OnStartup, the settings subscriptions and a shutdown request.
     static void ResetStartupForTesting();
 };
 

@@ -46,6 +46,9 @@ std::shared_ptr<OptionsMonitor<TSettings>> LoadSettings(Startup& startup, bool d
 void Startup::RunUIApplication(std::optional<AppServicesLevel> level, const MessageProvider& provider,
                                const QStringList& filter)
 {
+    // Every role that gets here may run for long: a shutdown signal ends it in order.
+    ProcessSetUp::HandleShutdownSignals(*this);
+
     // 1. Service flags.
     ProcessSetUp::ApplyServiceFlags(*this, level);
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The single-instance socket: first-instance test, server thread and client send.
+// The single-instance socket: first-instance test (the instance lock), server thread, client send
+// and take-over.
 #include "startup/SingleInstancePipeline.h"
 
 #include "startup/ProcessEnvironment.h"
@@ -9,41 +10,82 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 
+#include <cstdio>
+#include <exception>
 
 namespace Veyra::Zentrix::Client {
 
 struct SingleInstancePipeline::Server {
     std::atomic<bool> stop{false};
-    // A QThread: the socket notifiers of the local server need one.
+    // A QThread with an event loop: the local server and its connections are served by socket
+    // notifiers, each connection on its own, so that a client that sends nothing holds up no other.
     std::unique_ptr<QThread> thread;
 };
 
 namespace {
 
-// Reads until the first line ending, the end of the stream, the byte limit or the time-out.
-QByteArray ReadLineBytes(QLocalSocket& socket)
-{
-    QByteArray bytes;
-    QDeadlineTimer deadline(SingleInstancePipeline::ReadTimeoutMs);
-    while (bytes.size() < SingleInstancePipeline::MaxLineBytes) {
-        if (socket.bytesAvailable() == 0) {
-            if (socket.state() != QLocalSocket::ConnectedState ||
-                !socket.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())))) {
-                bytes.append(socket.readAll());
-                break;
-            }
+// Gathers one connection's bytes until the first line ending, the end of the stream, the byte
+// limit or the time-out, then hands them on once and closes the connection. Lives on the server
+// thread, owned by the connection.
+class LineReader final : public QObject {
+public:
+    using Done = std::function<void(const QByteArray& bytes)>;
+
+    LineReader(QLocalSocket* socket, Done done)
+        : QObject(socket)
+        , socket_(socket)
+        , done_(std::move(done))
+    {
+        connect(socket, &QLocalSocket::readyRead, this, [this] { Read(); });
+        connect(socket, &QLocalSocket::disconnected, this, [this] { Finish(); });
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, [this] { Finish(); });
+        timer_.start(SingleInstancePipeline::ReadTimeoutMs);
+        Read(); // bytes that came with the connection
+    }
+
+private:
+    void Read()
+    {
+        if (finished_) {
+            return;
         }
-        bytes.append(socket.read(SingleInstancePipeline::MaxLineBytes - bytes.size()));
-        if (bytes.contains('\n') || bytes.contains('\r') || deadline.hasExpired()) {
-            break;
+        bytes_.append(socket_->read(SingleInstancePipeline::MaxLineBytes - bytes_.size()));
+        if (bytes_.contains('\n') || bytes_.contains('\r') || bytes_.size() >= SingleInstancePipeline::MaxLineBytes
+            || socket_->state() != QLocalSocket::ConnectedState) {
+            Finish();
         }
     }
-    return bytes;
-}
+
+    void Finish()
+    {
+        if (finished_) {
+            return;
+        }
+        if (bytes_.size() < SingleInstancePipeline::MaxLineBytes) {
+            bytes_.append(socket_->read(SingleInstancePipeline::MaxLineBytes - bytes_.size()));
+        }
+        finished_ = true;
+        timer_.stop();
+        done_(bytes_);
+        socket_->disconnect(this);
+        socket_->abort();
+        socket_->deleteLater();
+    }
+
+    QLocalSocket* socket_;
+    Done done_;
+    QByteArray bytes_;
+    QTimer timer_;
+    bool finished_ = false;
+};
 
 } // namespace
 
@@ -103,9 +145,37 @@ std::optional<QString> SingleInstancePipeline::ReadFirstLine(const QByteArray& b
     return QString::fromUtf8(view.first(end));
 }
 
-SingleInstancePipeline::SingleInstancePipeline()
+SingleInstancePipeline::SingleInstancePipeline(Mode mode)
 {
-    Start(GetCurrentAllProcess().empty());
+    const QString pipeName = GetPipeName();
+    const QString lockPath = GetLockPath(pipeName);
+    if (lockPath.isEmpty()) {
+        problem_ = SocketPathProblem(pipeName);
+        Start(false);
+        return;
+    }
+    try {
+        // A lock held by no verified process is a passing state, tried again for a moment
+        // (bounded): a holder that has only just taken it records its id right after, and one
+        // that was killed lets go of it once its last thread has ended.
+        QDeadlineTimer deadline(2000);
+        while ((lockDescriptor_ = AcquireInstanceLock(lockPath)) < 0 &&
+               (runningInstance_ = VerifiedLockHolder(lockPath)) == 0 && !deadline.hasExpired()) {
+            QThread::msleep(10);
+        }
+    } catch (const std::exception& failure) {
+        problem_ = QString::fromStdString(failure.what());
+        Start(false);
+        return;
+    }
+    if (lockDescriptor_ >= 0 && mode == Mode::HandOverOnly) {
+        // No instance runs, and this start does not become one.
+        ReleaseInstanceLock(lockDescriptor_);
+        lockDescriptor_ = -1;
+        isFirstInstance_ = true;
+        return;
+    }
+    Start(lockDescriptor_ >= 0);
 }
 
 SingleInstancePipeline::SingleInstancePipeline(ForTesting options)
@@ -122,6 +192,16 @@ void SingleInstancePipeline::Start(bool isFirstInstance)
         server_->thread->setObjectName(QStringLiteral("SingleInstancePipeServer"));
         server_->thread->start();
     }
+}
+
+void SingleInstancePipeline::ReportProblem() const
+{
+    const QByteArray text = (QStringLiteral("lumora: cannot tell whether lumora already runs, so this start ends "
+                                            "(no other process was touched): ")
+        + problem_ + QLatin1Char('\n'))
+                                .toUtf8();
+    std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
+    std::fflush(stderr);
 }
 
 SingleInstancePipeline::~SingleInstancePipeline()
@@ -152,9 +232,13 @@ void SingleInstancePipeline::Dispose()
     if (server_) {
         server_->stop.store(true);
         if (server_->thread) {
+            server_->thread->quit();
             server_->thread->wait();
         }
     }
+    // The socket is gone by now; the next start may become the instance.
+    ReleaseInstanceLock(lockDescriptor_);
+    lockDescriptor_ = -1;
 }
 
 void SingleInstancePipeline::Raise(const QString& line)
@@ -183,38 +267,46 @@ void SingleInstancePipeline::RunServer()
     }
     QLocalServer listener;
     listener.setSocketOptions(QLocalServer::UserAccessOption);
-    listener.setMaxPendingConnections(5);
+    // Connections are taken as they come; the queues only bridge a burst.
+    listener.setMaxPendingConnections(1024);
+    listener.setListenBacklogSize(1024);
     if (!listener.listen(path)) {
-        // This is the only instance, so a socket file left there belongs to one that ended.
+        // This process holds the instance lock (or a test stands in for it), so a socket file
+        // left there belongs to an instance that ended.
         QLocalServer::removeServer(path);
         if (!listener.listen(path)) {
             return;
         }
     }
     const std::uint32_t ownUser = CurrentUserId();
+    QEventLoop loop;
     try {
-        while (!server->stop.load()) {
-            bool timedOut = false;
-            if (!listener.waitForNewConnection(200, &timedOut)) {
-                if (timedOut) {
+        QObject::connect(&listener, &QLocalServer::newConnection, &listener, [&] {
+            while (QLocalSocket* socket = listener.nextPendingConnection()) {
+                const auto peer = PeerUserId(socket->socketDescriptor());
+                if (!peer || *peer != ownUser) {
+                    socket->abort();
+                    socket->deleteLater();
                     continue;
                 }
-                throw std::runtime_error(listener.errorString().toStdString());
+                new LineReader(socket, [this](const QByteArray& bytes) {
+                    const auto line = ReadFirstLine(bytes);
+                    if (line && !disposed_.load()) {
+                        Raise(*line);
+                    }
+                });
             }
-            std::unique_ptr<QLocalSocket> socket(listener.nextPendingConnection());
-            if (!socket) {
-                continue;
+        });
+        // Dispose quits this thread's loops; the flag covers a quit that came before exec.
+        QTimer stopCheck;
+        QObject::connect(&stopCheck, &QTimer::timeout, &loop, [&] {
+            if (server->stop.load()) {
+                loop.quit();
             }
-            socket->setParent(nullptr);
-            const auto peer = PeerUserId(socket->socketDescriptor());
-            if (peer && *peer == ownUser) {
-                const auto line = ReadFirstLine(ReadLineBytes(*socket));
-                if (line && !disposed_.load()) {
-                    Raise(*line);
-                }
-            }
-            socket->disconnectFromServer();
-            socket->close();
+        });
+        stopCheck.start(200);
+        if (!server->stop.load()) {
+            loop.exec();
         }
     } catch (...) {
         Startup::GlobalExceptionHandler::Handler(std::current_exception(),
@@ -274,14 +366,21 @@ bool SingleInstancePipeline::SendMessage(const QString& line)
 
 bool SingleInstancePipeline::TryKillCurrentAllProcess()
 {
-    for (const qint64 processId : GetCurrentAllProcess()) {
-        Veyra::Common::ProcessExtensions::KillEntireProcessTree(processId);
-        QDeadlineTimer deadline(KillWaitMs);
-        while (IsProcessAlive(processId) && !deadline.hasExpired()) {
-            QThread::msleep(50);
-        }
+    if (isFirstInstance_ || !problem_.isEmpty()) {
+        return false;
     }
-    return GetCurrentAllProcess().empty();
+    const qint64 holder = VerifiedLockHolder(GetLockPath(GetPipeName()));
+    if (holder == 0 || holder != runningInstance_) {
+        // The instance that did not answer has ended, or was never verified, or another start
+        // holds the lock now: nothing of ours to take over, and the caller decides once more.
+        return true;
+    }
+    Veyra::Common::ProcessExtensions::KillEntireProcessTree(holder);
+    QDeadlineTimer deadline(KillWaitMs);
+    while (IsProcessAlive(holder) && !deadline.hasExpired()) {
+        QThread::msleep(50);
+    }
+    return !IsProcessAlive(holder);
 }
 
 } // namespace Veyra::Zentrix::Client

@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One UI main process per executable file and user. The first instance serves a local socket,
-// named from the CRC-32 of its executable's path, in the user's private runtime folder; a later
-// start of the same executable hands it one line ("show", "shutdown", "proxy On", a sign-in
-// address) and ends.
+// One UI main process per executable file and user. The instance is the process that holds the
+// instance lock: a file beside the socket, in the user's private runtime folder, locked with
+// flock(2) on a descriptor held for the life of the instance and holding its process id. Taking
+// the lock is the atomic first-instance test (two simultaneous starts cannot both win, and a
+// process that ended, however it ended, no longer holds it); processes of other roles never take
+// it and never count. The instance serves a local socket, named from the CRC-32 of its
+// executable's path; a later start of the same executable hands it one line ("show", "shutdown",
+// "proxy On", a sign-in address) and ends.
 //
 // Wire form: one connection carries one line of UTF-8 ended by CR LF; the server reads only the
 // first line (LF, CR or CR LF ending, an optional byte-order mark, at most MaxLineBytes) and
-// closes. The server accepts only peers of its own user (SO_PEERCRED).
+// closes. The server accepts only peers of its own user (SO_PEERCRED), serves any number of
+// connections at once, and drops each one that has not sent its line within ReadTimeoutMs, so
+// idle clients cannot hold it up.
 #pragma once
 
 #include <QByteArray>
@@ -34,9 +40,16 @@ public:
     static constexpr int ReadTimeoutMs = 5000;
     static constexpr int MaxLineBytes = 64 * 1024;
 
-    // Runs the first-instance test and, when this is the first instance, starts the server on a
-    // background thread (which never keeps the process alive at exit).
-    SingleInstancePipeline();
+    // What a start does when no instance runs: become it (the UI main process), or only find that
+    // none runs (a command that only hands a line over, such as "shutdown").
+    enum class Mode { BecomeInstance, HandOverOnly };
+
+    // Runs the first-instance test (takes the instance lock) and, when this is the first instance,
+    // starts the server on a background thread (which never keeps the process alive at exit).
+    // Otherwise it records the running instance that holds the lock, for a take-over. With
+    // HandOverOnly, IsFirstInstance tells that no instance runs, and neither the lock nor the
+    // socket is kept.
+    explicit SingleInstancePipeline(Mode mode = Mode::BecomeInstance);
     // Tests only: skips the process test and takes its answer.
     struct ForTesting {
         bool IsFirstInstance = true;
@@ -47,6 +60,17 @@ public:
     SingleInstancePipeline& operator=(const SingleInstancePipeline&) = delete;
 
     bool IsFirstInstance() const noexcept { return isFirstInstance_; }
+    // Why no instance could be decided (the runtime folder or the lock file cannot be used), for
+    // the user; empty otherwise. Such a pipeline is not the instance, and has nobody to hand a
+    // line to or to take over.
+    const QString& Problem() const noexcept { return problem_; }
+    // Writes the problem to standard error, saying that the start ends and nothing was touched.
+    void ReportProblem() const;
+    // The exit code of a start that ends for the problem.
+    static constexpr int ProblemExitCode = 1;
+    // The process id of the running instance found at construction (the verified holder of the
+    // lock); 0 when this is the instance or none could be verified.
+    qint64 RunningInstance() const noexcept { return runningInstance_; }
 
     // Subscribers get each line on the server thread. Lines that arrive with no subscriber, or
     // after Dispose, are read and dropped.
@@ -57,9 +81,12 @@ public:
     // connection time-out.
     static bool SendMessage(const QString& line);
 
-    // Kills the other instances (with their process trees) and waits for each; true when none
-    // is left.
-    static bool TryKillCurrentAllProcess();
+    // Called after the running instance found at construction did not answer: kills it (with its
+    // process tree) when it still is the verified holder of the lock, and waits for it. True when
+    // it is gone - also when it had ended, or another start holds the lock now, so that the
+    // caller decides once more. False when it survived, or there is nothing this pipeline may
+    // take over. Never touches a process that does not hold the lock.
+    bool TryKillCurrentAllProcess();
 
     // Stops the server and drops the subscribers; later calls do nothing.
     void Dispose();
@@ -74,9 +101,15 @@ public:
     // ours), which must be a directory owned by this user that nobody else can enter. Empty when
     // there is no such folder.
     static QString GetSocketPath(const QString& pipeName);
+    // The instance lock file beside the socket (pipe name + ".lock"); empty as above.
+    static QString GetLockPath(const QString& pipeName);
+    // Why GetSocketPath gives nothing (the runtime folder belongs to another user, a path is too
+    // long, ...), for the user; empty when it gives a path.
+    static QString SocketPathProblem(const QString& pipeName);
     static std::uint32_t Crc32(const QByteArray& bytes);
 
-    // The other running processes of this executable of this user.
+    // The running instance of this executable of this user other than this process: the verified
+    // holder of the instance lock (none or one).
     static std::vector<qint64> GetCurrentAllProcess();
 
     // Reads the first line from a connection's bytes as the server does (exposed for tests):
@@ -90,6 +123,15 @@ public:
     static std::uint32_t CurrentUserId();
     // Whether the process still exists.
     static bool IsProcessAlive(qint64 processId);
+    // Takes the instance lock without waiting and records this process's id in the file: the
+    // locked descriptor (close-on-exec), or -1 when another process holds the lock. Throws
+    // IOException when the file cannot be opened or locked for another reason.
+    static int AcquireInstanceLock(const QString& lockPath);
+    static void ReleaseInstanceLock(int descriptor);
+    // The process that holds the instance lock, verified: its id is the one recorded in the file,
+    // it runs as this user, its executable is this program, and one of its descriptors on that
+    // very file holds the lock now. 0 when there is no such process (or it is this one).
+    static qint64 VerifiedLockHolder(const QString& lockPath);
 
 private:
     void Start(bool isFirstInstance);
@@ -97,6 +139,9 @@ private:
     void Raise(const QString& line);
 
     bool isFirstInstance_ = false;
+    QString problem_;
+    qint64 runningInstance_ = 0;
+    int lockDescriptor_ = -1;
     std::atomic<bool> disposed_{false};
     std::mutex subscribersMutex_;
     std::vector<Subscriber> subscribers_;

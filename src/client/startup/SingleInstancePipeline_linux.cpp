@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The platform part of the single instance: the user's private runtime folder, the peer's user
-// id (SO_PEERCRED), and the other processes of this executable (/proc).
+// id (SO_PEERCRED), the instance lock (flock) and the verification of its holder (/proc).
 #include "startup/SingleInstancePipeline.h"
 
 #include "startup/ProcessEnvironment.h"
+
+#include "system/Exceptions.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -25,34 +29,75 @@ namespace Veyra::Zentrix::Client {
 
 namespace {
 
-// A directory that this user owns and nobody else may enter (not a link).
-bool IsPrivateFolder(const QByteArray& path)
+// Why the path is no directory that this user owns and nobody else may enter (not a link);
+// empty when it is one.
+QString FolderProblem(const QByteArray& path)
 {
     struct stat status {};
-    return ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
-           (status.st_mode & 077) == 0;
+    const QString name = QFile::decodeName(path);
+    if (::lstat(path.constData(), &status) != 0) {
+        return QStringLiteral("the runtime folder '%1' cannot be read: %2")
+            .arg(name, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return QStringLiteral("the runtime folder '%1' is not a directory").arg(name);
+    }
+    if (status.st_uid != ::geteuid()) {
+        return QStringLiteral("the runtime folder '%1' belongs to another user (uid %2)").arg(name).arg(status.st_uid);
+    }
+    if ((status.st_mode & 077) != 0) {
+        return QStringLiteral("the runtime folder '%1' is open to other users").arg(name);
+    }
+    return {};
 }
 
-QByteArray RuntimeFolder()
+// The private runtime folder, or empty with the reason in `problem`.
+QByteArray RuntimeFolder(QString* problem = nullptr)
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && runtime.startsWith('/') && IsPrivateFolder(runtime)) {
+    if (!runtime.isEmpty() && runtime.startsWith('/') && FolderProblem(runtime).isEmpty()) {
         return runtime;
     }
     // No usable runtime folder: a folder of ours in the temporary folder, made private.
     const QByteArray folder = QFile::encodeName(ProcessEnvironment::UserTempFolder()) + "/lumora-runtime-" +
                               QByteArray::number(::geteuid());
     if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
+        if (problem != nullptr) {
+            *problem = QStringLiteral("the runtime folder '%1' cannot be made: %2")
+                           .arg(QFile::decodeName(folder), QString::fromLocal8Bit(std::strerror(errno)));
+        }
         return {};
     }
     struct stat status {};
-    if (::lstat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) {
+    if (::lstat(folder.constData(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()
+        && (status.st_mode & 077) != 0) {
+        ::chmod(folder.constData(), 0700);
+    }
+    QString reason = FolderProblem(folder);
+    if (!reason.isEmpty()) {
+        if (problem != nullptr) {
+            *problem = std::move(reason);
+        }
         return {};
     }
-    if ((status.st_mode & 077) != 0 && ::chmod(folder.constData(), 0700) != 0) {
+    return folder;
+}
+
+// The path of a file in the private runtime folder, or empty with the reason in `problem`.
+QByteArray RuntimePath(const QString& name, QString* problem = nullptr)
+{
+    const QByteArray folder = RuntimeFolder(problem);
+    if (folder.isEmpty()) {
         return {};
     }
-    return IsPrivateFolder(folder) ? folder : QByteArray();
+    const QByteArray path = folder + '/' + QFile::encodeName(name);
+    if (static_cast<std::size_t>(path.size()) >= sizeof(sockaddr_un::sun_path)) {
+        if (problem != nullptr) {
+            *problem = QStringLiteral("the socket path '%1' is too long").arg(QFile::decodeName(path));
+        }
+        return {};
+    }
+    return path;
 }
 
 QString ReadLink(const QByteArray& path)
@@ -91,15 +136,25 @@ bool IsZombie(qint64 processId)
 
 QString SingleInstancePipeline::GetSocketPath(const QString& pipeName)
 {
-    const QByteArray folder = RuntimeFolder();
-    if (folder.isEmpty()) {
+    return QFile::decodeName(RuntimePath(pipeName));
+}
+
+QString SingleInstancePipeline::GetLockPath(const QString& pipeName)
+{
+    // The socket's own path must fit, so that a lock is never taken for a socket that cannot be.
+    if (RuntimePath(pipeName).isEmpty()) {
         return {};
     }
-    const QByteArray path = folder + '/' + QFile::encodeName(pipeName);
-    if (static_cast<std::size_t>(path.size()) >= sizeof(sockaddr_un::sun_path)) {
-        return {};
+    return QFile::decodeName(RuntimeFolder() + '/' + QFile::encodeName(pipeName) + ".lock");
+}
+
+QString SingleInstancePipeline::SocketPathProblem(const QString& pipeName)
+{
+    QString problem;
+    if (RuntimePath(pipeName, &problem).isEmpty() && problem.isEmpty()) {
+        problem = QStringLiteral("there is no private runtime folder");
     }
-    return QFile::decodeName(path);
+    return problem;
 }
 
 std::optional<std::uint32_t> SingleInstancePipeline::PeerUserId(qintptr socketDescriptor)
@@ -127,40 +182,115 @@ bool SingleInstancePipeline::IsProcessAlive(qint64 processId)
     return !IsZombie(processId);
 }
 
+int SingleInstancePipeline::AcquireInstanceLock(const QString& lockPath)
+{
+    const QByteArray native = QFile::encodeName(lockPath);
+    // Never removed: a lock file that is unlinked and made anew would let two starts lock two
+    // different files.
+    const int descriptor = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor < 0) {
+        throw Veyra::Common::IOException(
+            "Cannot open the instance lock file '" + lockPath.toStdString() + "': " + std::strerror(errno));
+    }
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        if (error == EWOULDBLOCK) {
+            return -1;
+        }
+        throw Veyra::Common::IOException(
+            "Cannot lock the instance lock file '" + lockPath.toStdString() + "': " + std::strerror(error));
+    }
+    const QByteArray id = QByteArray::number(static_cast<qint64>(::getpid())) + '\n';
+    if (::ftruncate(descriptor, 0) != 0
+        || ::pwrite(descriptor, id.constData(), static_cast<std::size_t>(id.size()), 0) != id.size()) {
+        const int error = errno;
+        ::close(descriptor);
+        throw Veyra::Common::IOException(
+            "Cannot write the instance lock file '" + lockPath.toStdString() + "': " + std::strerror(error));
+    }
+    return descriptor;
+}
+
+void SingleInstancePipeline::ReleaseInstanceLock(int descriptor)
+{
+    if (descriptor >= 0) {
+        ::flock(descriptor, LOCK_UN);
+        ::close(descriptor);
+    }
+}
+
+namespace {
+
+// Whether one of the process's descriptors is open on the file (device and inode) and holds an
+// flock(2) lock on it, as the kernel reports it in /proc/<pid>/fdinfo.
+bool HoldsFlockOn(qint64 processId, dev_t device, ino_t inode)
+{
+    const QByteArray folder = "/proc/" + QByteArray::number(processId);
+    std::unique_ptr<DIR, int (*)(DIR*)> descriptors(::opendir(QByteArray(folder + "/fd").constData()), &::closedir);
+    if (!descriptors) {
+        return false;
+    }
+    while (const dirent* entry = ::readdir(descriptors.get())) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        struct stat status {};
+        if (::stat(QByteArray(folder + "/fd/" + entry->d_name).constData(), &status) != 0 || status.st_dev != device
+            || status.st_ino != inode) {
+            continue;
+        }
+        const QByteArray info = ReadSmallFile(folder + "/fdinfo/" + entry->d_name);
+        for (const QByteArray& line : info.split('\n')) {
+            if (line.startsWith("lock:") && line.contains("FLOCK") && line.contains("WRITE") && !line.contains("->")) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+qint64 SingleInstancePipeline::VerifiedLockHolder(const QString& lockPath)
+{
+    if (lockPath.isEmpty()) {
+        return 0;
+    }
+    const QByteArray native = QFile::encodeName(lockPath);
+    const int descriptor = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0) {
+        return 0;
+    }
+    struct stat file { };
+    char buffer[32] = {};
+    const bool opened = ::fstat(descriptor, &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == ::geteuid();
+    const ssize_t length = opened ? ::pread(descriptor, buffer, sizeof buffer - 1, 0) : -1;
+    ::close(descriptor);
+    if (length <= 0) {
+        return 0;
+    }
+    bool ok = false;
+    const qint64 processId = QByteArray(buffer, static_cast<qsizetype>(length)).trimmed().toLongLong(&ok);
+    if (!ok || processId <= 0 || processId == ::getpid() || !IsProcessAlive(processId)) {
+        return 0;
+    }
+    const QByteArray folder = "/proc/" + QByteArray::number(processId);
+    struct stat process { };
+    if (::stat(folder.constData(), &process) != 0 || process.st_uid != ::geteuid()) {
+        return 0;
+    }
+    const QString ownPath = ProcessEnvironment::ExecutablePath();
+    if (ownPath.isEmpty() || ReadLink(folder + "/exe") != ownPath) {
+        return 0;
+    }
+    return HoldsFlockOn(processId, file.st_dev, file.st_ino) ? processId : 0;
+}
+
 std::vector<qint64> SingleInstancePipeline::GetCurrentAllProcess()
 {
-    std::vector<qint64> found;
-    const QString ownPath = ProcessEnvironment::ExecutablePath();
-    const QByteArray ownName = ReadSmallFile("/proc/self/comm");
-    const qint64 ownId = ::getpid();
-    const uid_t ownUser = ::geteuid();
-    std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), &::closedir);
-    if (!proc) {
-        return found;
-    }
-    while (const dirent* entry = ::readdir(proc.get())) {
-        char* end = nullptr;
-        const long long processId = std::strtoll(entry->d_name, &end, 10);
-        if (processId <= 0 || end == entry->d_name || *end != '\0' || processId == ownId) {
-            continue;
-        }
-        const QByteArray folder = QByteArray("/proc/") + entry->d_name;
-        struct stat status {};
-        // Only this user's processes: another user's instance serves that user's own socket.
-        if (::stat(folder.constData(), &status) != 0 || status.st_uid != ownUser) {
-            continue;
-        }
-        bool same = false;
-        if (ownPath.isEmpty()) {
-            same = !ownName.isEmpty() && ReadSmallFile(folder + "/comm") == ownName;
-        } else {
-            same = ReadLink(folder + "/exe") == ownPath;
-        }
-        if (same && !IsZombie(processId)) {
-            found.push_back(processId);
-        }
-    }
-    return found;
+    const qint64 holder = VerifiedLockHolder(GetLockPath(GetPipeName()));
+    return holder > 0 ? std::vector<qint64> { holder } : std::vector<qint64> {};
 }
 
 } // namespace Veyra::Zentrix::Client

@@ -124,6 +124,9 @@ QCoro::Task<int> Startup::StartAsync()
             WriteFailure(FailureText(failure));
             exitCode = FailureExitCode;
         }
+        if (RefusedExitCode) {
+            exitCode = *RefusedExitCode;
+        }
         if (HasPlugins) {
             co_await RunPluginsOnExitAsync();
         }

@@ -110,6 +110,9 @@ public:
     bool HasIPCSubProcess = false;
     bool HasPlugins = false;
     std::optional<int> LogLevelOverride;
+    // Set by a step that refused the start for a reason it reported to the user: the exit code of
+    // the process instead of the command's.
+    std::optional<int> RefusedExitCode;
 
     // ---- the plugins' view (IPluginHost): the fields above ----
 

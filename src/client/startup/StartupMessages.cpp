@@ -98,9 +98,17 @@ bool Startup::InitSingleInstancePipeline(const MessageProvider& provider)
 {
     bool retried = false;
     for (;;) {
-        SingleInstance = std::make_unique<SingleInstancePipeline>();
+        // Only a UI main process becomes the instance.
+        SingleInstance = std::make_unique<SingleInstancePipeline>(
+            IsMainProcess ? SingleInstancePipeline::Mode::BecomeInstance : SingleInstancePipeline::Mode::HandOverOnly);
         if (SingleInstance->IsFirstInstance()) {
             return true;
+        }
+        if (!SingleInstance->Problem().isEmpty()) {
+            // No telling which instance runs: refuse the start, touch no other process.
+            SingleInstance->ReportProblem();
+            RefusedExitCode = SingleInstancePipeline::ProblemExitCode;
+            return false;
         }
         std::optional<QString> line;
         if (provider) {
@@ -109,7 +117,7 @@ bool Startup::InitSingleInstancePipeline(const MessageProvider& provider)
         if (SingleInstancePipeline::SendMessage(line.value_or(QStringLiteral("show")))) {
             return false;
         }
-        if (retried || !SingleInstancePipeline::TryKillCurrentAllProcess()) {
+        if (retried || !SingleInstance->TryKillCurrentAllProcess()) {
             return false;
         }
         SingleInstance->Dispose();

@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -257,6 +258,31 @@ TEST_F(ProcessSetUpTest, UIStartWithoutAUserEndsAtOnceAndOtherwiseRunsTheDesktop
 
     ProcessSetUp::SetDesktopUIRunner(nullptr);
     ProcessSetUp::SetCanInteractWithUserForTesting(std::nullopt);
+}
+
+TEST_F(ProcessSetUpTest, AShutdownRequestEndsTheUILoopOrKeepsItFromStarting)
+{
+    TestStartup startup;
+    ProcessSetUp::SetCanInteractWithUserForTesting(true);
+    // Asked while the loop runs: the application object's Shutdown(0) ends it.
+    QTimer::singleShot(0, [&startup] { ProcessSetUp::RequestShutdown(startup); });
+    EXPECT_EQ(ProcessSetUp::RunUILoop(startup), 0);
+    EXPECT_TRUE(ProcessSetUp::IsShutdownRequested());
+    ASSERT_NE(startup.App, nullptr);
+
+    // Asked before: no loop starts.
+    bool ran = false;
+    ProcessSetUp::SetDesktopUIRunner([&ran](Veyra::Zentrix::Client::Startup&, Veyra::Zentrix::Client::IApplication&) {
+        ran = true;
+        return 7;
+    });
+    EXPECT_EQ(ProcessSetUp::RunUILoop(startup), 0);
+    EXPECT_FALSE(ran);
+
+    ProcessSetUp::SetDesktopUIRunner(nullptr);
+    ProcessSetUp::SetCanInteractWithUserForTesting(std::nullopt);
+    ProcessSetUp::ResetStartupForTesting();
+    EXPECT_FALSE(ProcessSetUp::IsShutdownRequested());
 }
 
 class RecordingToast final : public Veyra::Common::IToast

@@ -3,21 +3,25 @@
 // client, the peer check, and how the running instance acts on each line.
 #include "startup/IApplication.h"
 #include "startup/Program.h"
+#include "startup/ShutdownSignals.h"
 #include "startup/SingleInstancePipeline.h"
 
 #include "QtTestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <poll.h>
+#include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -189,6 +193,256 @@ TEST_F(SingleInstanceFixture, RuntimeFolderOthersCanEnterIsNotUsed)
     EXPECT_EQ(QFileInfo(QFileInfo(path).path()).permissions() &
                   (QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup),
               0);
+}
+
+namespace {
+
+// A child process of this executable that optionally holds the instance lock, then waits until
+// it is released or killed.
+class Child {
+public:
+    explicit Child(const QString& lockPath = QString())
+    {
+        int ready[2];
+        int release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0) {
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            char answer = 'n';
+            try {
+                if (lockPath.isEmpty() || SingleInstancePipeline::AcquireInstanceLock(lockPath) >= 0) {
+                    answer = 'y';
+                }
+            } catch (...) {
+            }
+            static_cast<void>(::write(ready[1], &answer, 1));
+            char byte = 0;
+            static_cast<void>(::read(release[0], &byte, 1));
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        char answer = 0;
+        ok_ = pid_ > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+    }
+    ~Child()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            Reap();
+        }
+        if (release_ >= 0) {
+            ::close(release_);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool Ok() const { return ok_; }
+    qint64 Pid() const { return pid_; }
+    // Lets the child end by itself; true when it ended normally.
+    bool Release()
+    {
+        ::close(release_);
+        release_ = -1;
+        return Reap() == 0;
+    }
+    // Whether the child still runs (reaps it once it has ended).
+    bool Running()
+    {
+        int status = 0;
+        if (pid_ <= 0) {
+            return false;
+        }
+        if (::waitpid(static_cast<pid_t>(pid_), &status, WNOHANG) == 0) {
+            return true;
+        }
+        pid_ = -1;
+        return false;
+    }
+
+private:
+    int Reap()
+    {
+        int status = 0;
+        const pid_t pid = static_cast<pid_t>(pid_);
+        pid_ = -1;
+        return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    qint64 pid_ = -1;
+    int release_ = -1;
+    bool ok_ = false;
+};
+
+QString LockPath()
+{
+    return SingleInstancePipeline::GetLockPath(SingleInstancePipeline::GetPipeName());
+}
+
+} // namespace
+
+TEST_F(SingleInstanceFixture, TheInstanceIsTheVerifiedHolderOfTheLock)
+{
+    // Another process of this executable that holds no lock (a process of another role) is no
+    // instance: this start becomes the instance.
+    Child otherRole;
+    ASSERT_TRUE(otherRole.Ok());
+    {
+        SingleInstancePipeline first;
+        EXPECT_TRUE(first.IsFirstInstance());
+        EXPECT_TRUE(first.Problem().isEmpty());
+        EXPECT_TRUE(SingleInstancePipeline::GetCurrentAllProcess().empty());
+        ASSERT_TRUE(WaitForSocket());
+        QFile lock(LockPath());
+        ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+        EXPECT_EQ(lock.readAll(), QByteArray::number(::getpid()) + '\n');
+        // A second start in the same process cannot take the lock either.
+        SingleInstancePipeline second;
+        EXPECT_FALSE(second.IsFirstInstance());
+        EXPECT_EQ(second.RunningInstance(), 0); // itself is never the instance to take over
+    }
+    EXPECT_FALSE(QFileInfo::exists(SocketPath()));
+
+    Child holder(LockPath());
+    ASSERT_TRUE(holder.Ok());
+    {
+        SingleInstancePipeline later;
+        EXPECT_FALSE(later.IsFirstInstance());
+        EXPECT_EQ(later.RunningInstance(), holder.Pid());
+        EXPECT_EQ(SingleInstancePipeline::GetCurrentAllProcess(), std::vector<qint64> { holder.Pid() });
+    }
+    // The lock ends with its holder, however it ends.
+    ASSERT_TRUE(holder.Release());
+    EXPECT_TRUE(SingleInstancePipeline::GetCurrentAllProcess().empty());
+    SingleInstancePipeline next;
+    EXPECT_TRUE(next.IsFirstInstance());
+    EXPECT_TRUE(otherRole.Running());
+}
+
+TEST_F(SingleInstanceFixture, AStartThatOnlyHandsOverNeverBecomesTheInstance)
+{
+    {
+        SingleInstancePipeline shutdown(SingleInstancePipeline::Mode::HandOverOnly);
+        EXPECT_TRUE(shutdown.IsFirstInstance()); // none runs
+        EXPECT_FALSE(QFileInfo::exists(SocketPath()));
+        SingleInstancePipeline main;
+        EXPECT_TRUE(main.IsFirstInstance()); // the lock was not kept
+    }
+    Child holder(LockPath());
+    ASSERT_TRUE(holder.Ok());
+    SingleInstancePipeline shutdown(SingleInstancePipeline::Mode::HandOverOnly);
+    EXPECT_FALSE(shutdown.IsFirstInstance());
+    EXPECT_EQ(shutdown.RunningInstance(), holder.Pid());
+}
+
+TEST_F(SingleInstanceFixture, TakeOverKillsOnlyTheHolderThatWasFound)
+{
+    Child otherRole;
+    Child holder(LockPath());
+    ASSERT_TRUE(otherRole.Ok() && holder.Ok());
+
+    // A lock file that names a process that does not hold the lock names no instance.
+    {
+        QFile lock(LockPath());
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lock.write(QByteArray::number(otherRole.Pid()) + '\n');
+    }
+    {
+        SingleInstancePipeline later;
+        EXPECT_FALSE(later.IsFirstInstance());
+        EXPECT_EQ(later.RunningInstance(), 0);
+        EXPECT_TRUE(later.TryKillCurrentAllProcess()); // nothing to take over: decide again
+    }
+    EXPECT_TRUE(otherRole.Running());
+    EXPECT_TRUE(holder.Running());
+
+    {
+        QFile lock(LockPath());
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lock.write(QByteArray::number(holder.Pid()) + '\n');
+    }
+    SingleInstancePipeline later;
+    ASSERT_EQ(later.RunningInstance(), holder.Pid());
+    EXPECT_TRUE(later.TryKillCurrentAllProcess());
+    EXPECT_TRUE(LumoraTest::WaitUntil([&holder] { return !holder.Running(); }));
+    EXPECT_TRUE(otherRole.Running());
+    later.Dispose();
+    SingleInstancePipeline next;
+    EXPECT_TRUE(next.IsFirstInstance());
+}
+
+TEST_F(SingleInstanceFixture, IdleConnectionsHoldUpNoOtherClient)
+{
+    Lines lines;
+    SingleInstancePipeline server(SingleInstancePipeline::ForTesting { true });
+    server.AddMessageReceived([&lines](const QString& line) { lines.Add(line); });
+    ASSERT_TRUE(WaitForSocket());
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    for (int i = 0; i < 8; ++i) {
+        idle.push_back(std::make_unique<QLocalSocket>());
+        idle.back()->connectToServer(SocketPath());
+        ASSERT_TRUE(idle.back()->waitForConnected(2000));
+    }
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_TRUE(SingleInstancePipeline::SendMessage(QStringLiteral("show")));
+    // Well within one idle client's time-out.
+    EXPECT_LT(elapsed.elapsed(), SingleInstancePipeline::ReadTimeoutMs);
+    EXPECT_TRUE(LumoraTest::WaitUntil([&lines] { return lines.Get() == QStringList { QStringLiteral("show") }; }));
+    for (const auto& socket : idle) {
+        EXPECT_EQ(socket->state(), QLocalSocket::ConnectedState);
+    }
+}
+
+TEST_F(SingleInstanceFixture, RuntimeFolderOfAnotherUserIsAProblemAndTouchesNothing)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give a folder to another user";
+    }
+    QTemporaryDir temp;
+    const QByteArray previousTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const QByteArray fallback = QFile::encodeName(temp.path()) + "/lumora-runtime-" + QByteArray::number(::geteuid());
+    ASSERT_EQ(::mkdir(fallback.constData(), 0700), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(runtime_.path()).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(fallback.constData(), 65534, 65534), 0);
+    Child otherRole;
+    ASSERT_TRUE(otherRole.Ok());
+    {
+        SingleInstancePipeline start;
+        EXPECT_FALSE(start.IsFirstInstance());
+        EXPECT_TRUE(start.Problem().contains(QStringLiteral("belongs to another user")))
+            << start.Problem().toStdString();
+        EXPECT_FALSE(SingleInstancePipeline::SendMessage(QStringLiteral("show")));
+        EXPECT_FALSE(start.TryKillCurrentAllProcess());
+    }
+    EXPECT_TRUE(otherRole.Running());
+    ::chown(QFile::encodeName(runtime_.path()).constData(), ::geteuid(), ::getegid());
+    qputenv("TMPDIR", previousTemp);
+}
+
+TEST(ShutdownSignals, ReachTheHandlerOnTheEventLoop)
+{
+    std::atomic<int> received { 0 };
+    bool onMainThread = false;
+    ASSERT_TRUE(ShutdownSignals::Install([&](int signalNumber) {
+        onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        received = signalNumber;
+    }));
+    std::unique_ptr<QThread> thread(QThread::create([] { ::raise(SIGTERM); }));
+    thread->start();
+    thread->wait();
+    EXPECT_TRUE(ShutdownSignals::Received());
+    EXPECT_TRUE(LumoraTest::WaitUntil([&received] { return received.load() != 0; }));
+    EXPECT_EQ(received.load(), SIGTERM);
+    EXPECT_TRUE(onMainThread);
 }
 
 TEST(SingleInstancePeer, UserIdComesFromTheKernel)

@@ -1,0 +1,298 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The built lumora started from a shell, as a user would: however many starts race there is one
+# instance and the others hand over; no start kills a process of another role, and only a hung
+# instance is taken over; idle connections
+# to the socket hold up no hand-over; SIGTERM, SIGINT and SIGHUP end a process in order (exit 0,
+# socket removed); a runtime folder of another user refuses the start and kills nothing.
+#
+# Each case runs its own copy of the program (its own socket name) with private home, runtime,
+# data, cache, config and temporary folders. Nothing here sleeps to prove that nothing happened:
+# the script waits, with bounded polling, for events (a socket appears, a process ends, a line is
+# written) and checks that the other processes are still alive after the later event.
+#
+# usage: instance-tests.sh LUMORA IDLE_CLIENT WORK_DIR
+set -uo pipefail
+set -m # job control: background jobs of a script would otherwise ignore SIGINT
+
+if [[ $# -ne 3 ]]; then
+    echo "usage: $0 LUMORA IDLE_CLIENT WORK_DIR" >&2
+    exit 2
+fi
+lumora_source=$1
+idle_client=$2
+mkdir -p "$3"
+root=$(mktemp -d "$(cd "$3" && pwd)/lumora-instance-XXXXXX")
+
+passed=0
+failed=0
+started=() # every process id this script started, for the clean-up
+declare -A pid code input
+
+cleanup()
+{
+    local p
+    for p in "${started[@]}"; do
+        kill -KILL "$p" 2>/dev/null
+    done
+    rm -rf "$root"
+}
+trap cleanup EXIT
+
+check()
+{
+    local what=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+        echo "ok   $case: $what"
+    else
+        failed=$((failed + 1))
+        echo "FAIL $case: $what"
+    fi
+}
+
+# A fresh layout for one case; the environment of the processes it starts.
+fresh()
+{
+    case=$1
+    dir=$root/$case
+    mkdir -p "$dir"/{app,home,run,tmp}
+    chmod 700 "$dir/run"
+    ln "$lumora_source" "$dir/app/lumora" 2>/dev/null || cp "$lumora_source" "$dir/app/lumora"
+    export HOME=$dir/home XDG_RUNTIME_DIR=$dir/run TMPDIR=$dir/tmp
+    export XDG_DATA_HOME=$dir/home/.local/share XDG_CACHE_HOME=$dir/home/.cache XDG_CONFIG_HOME=$dir/home/.config
+    # The UI main process runs its (headless) UI loop only where it could show a window.
+    export DISPLAY=:0 QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+}
+
+# start NAME ARGS...: lumora in the background, output in NAME.out and NAME.err.
+start()
+{
+    local name=$1
+    shift
+    "$dir/app/lumora" "$@" >"$dir/$name.out" 2>"$dir/$name.err" </dev/null &
+    pid[$name]=$!
+    started+=($!)
+}
+
+# Whether the process runs (exists and is no zombie).
+running()
+{
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    [[ ${stat%% *} != Z && ${stat%% *} != X ]]
+}
+alive() { running "${pid[$1]}"; }
+
+# wait_until SECONDS COMMAND...: polls for the event; false when it did not come in time.
+wait_until()
+{
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.05
+    done
+}
+
+# ended NAME SECONDS: waits for the process to end and records its exit code (timeout: killed).
+ended()
+{
+    if ! wait_until "$2" eval "! running ${pid[$1]}"; then
+        kill -KILL "${pid[$1]}" 2>/dev/null
+        wait "${pid[$1]}" 2>/dev/null
+        code[$1]=timeout
+        echo "     $1 did not end within $2 s" >&2
+        return 1
+    fi
+    wait "${pid[$1]}"
+    code[$1]=$?
+}
+
+# run NAME SECONDS ARGS...: a start in the foreground, bounded.
+run()
+{
+    local name=$1 seconds=$2
+    shift 2
+    start "$name" "$@"
+    ended "$name" "$seconds"
+}
+
+is() { [[ $1 == "$2" ]]; }
+
+# start_show NAME: `-clt show`, a process of another role that keeps running, waiting for a line.
+start_show()
+{
+    local name=$1 fd
+    mkfifo "$dir/$name.in"
+    exec {fd}<>"$dir/$name.in"
+    input[$name]=$fd
+    "$dir/app/lumora" -clt show >"$dir/$name.out" 2>"$dir/$name.err" <"$dir/$name.in" &
+    pid[$name]=$!
+    started+=($!)
+    check "-clt show waits for input" wait_until 30 says "$name" "Press any key" out
+}
+
+# end_show NAME: gives it its line; it ends with 0.
+end_show()
+{
+    local name=$1 fd=${input[$1]}
+    echo >&"$fd"
+    ended "$name" 30
+    check "-clt show ends with 0 on its input (got ${code[$name]})" is "${code[$name]}" 0
+    exec {fd}>&-
+}
+socket_path()
+{
+    local f
+    for f in "$dir"/run/net.lumora.app_v3.4.0_*; do
+        [[ -S $f ]] && echo "$f" && return 0
+    done
+    return 1
+}
+has_socket() { socket_path >/dev/null; }
+no_socket() { ! has_socket; }
+says() { grep -q -- "$2" "$dir/$1.$3"; }
+restores() { grep -c RestoreMainWindow "$dir/$1.out"; }
+restored_more_than() { (($(restores "$1") > $2)); }
+
+# A later start hands "show" to the instance NAME: it ends with 0 and NAME restores its window.
+hands_over()
+{
+    local instance=$1 name=$2 before
+    before=$(restores "$instance")
+    run "$name" 30
+    check "$name hands over and ends with 0 (got ${code[$name]})" is "${code[$name]}" 0
+    check "$instance restores its window for $name" wait_until 10 restored_more_than "$instance" "$before"
+}
+
+# The instance NAME ends on "-clt shutdown" with 0 and removes its socket.
+shut_down()
+{
+    run "shutdown-$1" 30 -clt shutdown
+    check "-clt shutdown ends with 0" is "${code[shutdown-$1]}" 0
+    ended "$1" 30
+    check "$1 ends with 0 on shutdown (got ${code[$1]})" is "${code[$1]}" 0
+    check "the socket is removed" no_socket
+}
+
+# ---- simultaneous starts: one instance, the others hand over, nothing killed ----
+for n in 2 3; do
+    fresh "race$n"
+    names=()
+    for i in $(seq "$n"); do
+        names+=("s$i")
+    done
+    for name in "${names[@]}"; do
+        start "$name"
+    done
+    one_left()
+    {
+        local left=0 name
+        for name in "${names[@]}"; do
+            alive "$name" && left=$((left + 1))
+        done
+        ((left == 1))
+    }
+    check "all but one of $n simultaneous starts end" wait_until 60 one_left
+    survivor=
+    for name in "${names[@]}"; do
+        if alive "$name"; then
+            survivor=$name
+        else
+            ended "$name" 1
+            check "$name handed over and ended with 0 (got ${code[$name]})" is "${code[$name]}" 0
+        fi
+    done
+    check "one instance serves the socket" wait_until 30 has_socket
+    check "the lock file names the instance" is "$(tr -d '\n' <"$(socket_path).lock")" "${pid[$survivor]:-none}"
+    hands_over "$survivor" later
+    check "the instance is still alive after the hand-over" alive "$survivor"
+    shut_down "$survivor"
+done
+
+# ---- processes of other roles survive a new start ----
+# A per-app window does not exist in this build: its child says so and ends at once, so the process
+# of another role that keeps running beside the instance is a waiting `-clt show`.
+fresh roles
+run app 30 -clt app -id 440 -achievement
+check "the -clt app window child ends with 1 while there is no window (got ${code[app]})" is "${code[app]}" 1
+start_show show
+start main
+check "the UI main process becomes the instance beside it" wait_until 30 has_socket
+hands_over main second
+for name in show main; do
+    check "$name is still alive after the hand-over" alive "$name"
+done
+end_show show
+shut_down main
+
+# ---- a hung instance is taken over; a process of another role is not ----
+fresh hung
+start_show child
+start main
+check "the instance serves its socket" wait_until 30 has_socket
+lock_file=$(socket_path).lock
+kill -STOP "${pid[main]}"
+start next
+names_next() { [[ $(tr -d '\n' <"$lock_file") == "${pid[next]}" ]] && has_socket; }
+check "a later start takes over from the instance that does not answer" wait_until 60 names_next
+ended main 30
+check "the hung instance was killed (got ${code[main]})" is "${code[main]}" 137
+hands_over next third
+check "the -clt show child is still alive after the take-over" alive child
+end_show child
+shut_down next
+
+# ---- idle connections hold up no hand-over ----
+fresh idle
+start main
+check "the instance serves its socket" wait_until 30 has_socket
+coproc IDLE { "$idle_client" "$(socket_path)" 8; }
+idle_pid=$IDLE_PID
+idle_out=${IDLE[0]}
+idle_in=${IDLE[1]}
+started+=("$idle_pid")
+line=
+read -r -t 30 line <&"$idle_out"
+check "eight idle connections are open" is "$line" "connected 8"
+hands_over main second
+check "the instance is still alive after the hand-over" alive main
+exec {idle_in}>&-
+wait "$idle_pid"
+shut_down main
+
+# ---- shutdown signals end the instance in order ----
+for signal in TERM INT HUP; do
+    fresh "sig$signal"
+    start main
+    check "the instance serves its socket" wait_until 30 has_socket
+    kill -s "$signal" "${pid[main]}"
+    ended main 30
+    check "SIG$signal ends it with 0 (got ${code[main]})" is "${code[main]}" 0
+    check "SIG$signal removes the socket" no_socket
+done
+
+# ---- a runtime folder of another user: the start is refused, nothing is killed ----
+fresh foreign
+if [[ $(id -u) -eq 0 ]]; then
+    start_show child
+    # Both the runtime folder and the fallback in the temporary folder belong to someone else.
+    mkdir -p "$dir/tmp/lumora-runtime-0"
+    chmod 700 "$dir/tmp/lumora-runtime-0"
+    chown 65534 "$dir/run" "$dir/tmp/lumora-runtime-0"
+    for command in main shutdown; do
+        if [[ $command == main ]]; then run "$command" 30; else run "$command" 30 -clt shutdown; fi
+        check "$command ends with 1 (got ${code[$command]})" is "${code[$command]}" 1
+        check "$command says why on standard error" says "$command" "belongs to another user" err
+    done
+    check "the -clt show child is still alive after both" alive child
+    end_show child
+else
+    echo "skip $case: needs root to give the runtime folder to another user"
+fi
+
+echo "$passed passed, $failed failed"
+((failed == 0))
