@@ -126,7 +126,10 @@ private:
                 ++pos_;
             } else if (input_[pos_] == '/' && pos_ + 1 < input_.size() && input_[pos_ + 1] == '/') {
                 const std::size_t eol = input_.find('\n', pos_);
-                const std::size_t end = eol == std::string_view::npos ? input_.size() : eol;
+                std::size_t end = eol == std::string_view::npos ? input_.size() : eol;
+                if (eol != std::string_view::npos && end > pos_ && input_[end - 1] == '\r') {
+                    --end; // a CR LF line end
+                }
                 if (comments_ != nullptr) {
                     comments_->emplace_back(pos_, end);
                 }

@@ -118,7 +118,8 @@ struct EntrySource {
 struct SourceMap {
     // One per entry of the document, in document order (an object before its children).
     std::vector<EntrySource> entries;
-    // Each "//" comment, from its first slash up to (not including) the line feed that ends it.
+    // Each "//" comment, from its first slash up to its line end (LF or CR LF, not included) or
+    // the end of the text.
     std::vector<std::pair<std::size_t, std::size_t>> comments;
 };
 

@@ -32,7 +32,7 @@ namespace Veyra::Common::KeyValues {
 //
 // Guaranteed: Parse of Text() with the same options gives Document() with the edits made (values
 // set in place, children appended at the end, entries removed); every comment of the text is kept
-// with its bytes; with no edit, Text() is the text itself.
+// with its bytes, but those inside a removed entry; with no edit, Text() is the text itself.
 // Not thread-safe; a const editor may be read from several threads.
 class TextEditor {
 public:

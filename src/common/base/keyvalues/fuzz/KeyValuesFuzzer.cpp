@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the KeyValues text reader, writer and in-place editor: any input parses or fails
 // cleanly; whatever parses must read back to the same tree after being written; and edits made in
-// place must read back as the same edits made to the tree, with every comment, the byte-order mark
-// and the line-end style of the input kept.
+// place must read back as the same edits made to the tree, with every comment (but those inside a
+// removed entry), the byte-order mark and the line-end style of the input kept.
 #include "keyvalues/KeyValues.h"
 #include "keyvalues/TextEditor.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -36,8 +37,11 @@ std::size_t ObjectDepth(const KeyValue& entry)
 struct EditWalk {
     TextEditor& editor;
     const ParseOptions& options;
+    const SourceMap& source;
     unsigned seed;
     std::size_t counter = 0;
+    std::size_t entry = 0; // index into source.entries: document order
+    std::vector<EntrySource> removed;
 
     std::string NewValue(std::size_t n) const
     {
@@ -59,12 +63,13 @@ struct EditWalk {
         return object;
     }
 
-    // Edits the children of `source` (an object of the editor's document, at object level
+    // Edits the children of `object` (an object of the editor's document, at object level
     // `depth`) and builds in `expected` what they must read back as.
-    void Walk(const KeyValue& source, KeyValue& expected, std::size_t depth)
+    void Walk(const KeyValue& object, KeyValue& expected, std::size_t depth)
     {
-        for (const KeyValue& child : source.Children()) {
+        for (const KeyValue& child : object.Children()) {
             const std::size_t n = counter++;
+            const EntrySource& place = source.entries[entry++];
             if (child.IsObject()) {
                 KeyValue copy = KeyValue::Object(child.Key());
                 copy.SetCondition(child.Condition());
@@ -84,6 +89,7 @@ struct EditWalk {
             }
             case 1:
                 Check(editor.Remove(child));
+                removed.push_back(place);
                 break;
             default:
                 expected.Add(child);
@@ -94,7 +100,7 @@ struct EditWalk {
         if ((n + seed) % 3 == 0) {
             const KeyValue added = NewChild(n);
             const bool fits = depth + ObjectDepth(added) <= options.maxDepth;
-            Check(editor.Append(source, added) == fits);
+            Check(editor.Append(object, added) == fits);
             if (fits) {
                 expected.Add(added);
             }
@@ -102,11 +108,24 @@ struct EditWalk {
     }
 };
 
-std::vector<std::string_view> Comments(std::string_view text, const SourceMap& source)
+// The comments of the text, but those inside the given entries, without trailing CRs.
+std::vector<std::string_view> Comments(
+    std::string_view text, const SourceMap& source, const std::vector<EntrySource>& without = {})
 {
     std::vector<std::string_view> comments;
-    for (const auto& [begin, end] : source.comments) {
-        comments.push_back(text.substr(begin, end - begin));
+    for (const auto& comment : source.comments) {
+        const bool inside = std::any_of(without.begin(), without.end(), [&](const EntrySource& entry) {
+            return entry.begin <= comment.first && comment.second <= entry.end;
+        });
+        if (!inside) {
+            std::string_view bytes = text.substr(comment.first, comment.second - comment.first);
+            // A comment that ended the text may end in CR; once a line end follows, that CR can
+            // read as part of a CR LF line end.
+            while (!bytes.empty() && bytes.back() == '\r') {
+                bytes.remove_suffix(1);
+            }
+            comments.push_back(bytes);
+        }
     }
     return comments;
 }
@@ -138,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(opened && opened.editor->Document() == *first.document);
     TextEditor& editor = *opened.editor;
     Check(editor.Text() == input);
-    EditWalk walk { editor, options, size == 0 ? 0u : data[size - 1] };
+    EditWalk walk { editor, options, before, size == 0 ? 0u : data[size - 1], 0, 0, {} };
     KeyValue expected;
     expected.MutableChildren();
     walk.Walk(editor.Document(), expected, 0);
@@ -146,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SourceMap after;
     const ParseResult reread = Parse(edited, options, after);
     Check(reread && *reread.document == expected);
-    Check(Comments(input, before) == Comments(edited, after));
+    Check(Comments(input, before, walk.removed) == Comments(edited, after));
     const bool bom = input.substr(0, 3) == "\xEF\xBB\xBF";
     Check(bom == (std::string_view(edited).substr(0, 3) == "\xEF\xBB\xBF"));
     if (input.find('\r') == std::string_view::npos) {
