@@ -73,9 +73,8 @@ TextEditor::OpenResult TextEditor::Open(std::string text, const ParseOptions& op
     }
     editor.bodyBegin_ = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     const std::size_t firstLineFeed = text.find('\n');
-    editor.lineEnd_ = firstLineFeed != std::string::npos && firstLineFeed > 0 && text[firstLineFeed - 1] == '\r'
-        ? "\r\n"
-        : "\n";
+    editor.lineEnd_
+        = firstLineFeed != std::string::npos && firstLineFeed > 0 && text[firstLineFeed - 1] == '\r' ? "\r\n" : "\n";
     editor.text_ = std::move(text);
     result.editor = std::move(editor);
     return result;
@@ -154,8 +153,8 @@ bool TextEditor::Append(const KeyValue& parent, const KeyValue& child)
     if (topLevel) {
         std::string text;
         const bool endsOpenLine = text_.size() > bodyBegin_ && text_.back() != '\n';
-        const bool appendedBefore = std::any_of(
-            splices_.begin(), splices_.end(), [&](const Splice& s) { return s.begin == text_.size(); });
+        const bool appendedBefore
+            = std::any_of(splices_.begin(), splices_.end(), [&](const Splice& s) { return s.begin == text_.size(); });
         if (endsOpenLine && !appendedBefore) {
             text += lineEnd_; // also ends a comment on the last line
         }
@@ -206,8 +205,8 @@ bool TextEditor::Remove(const KeyValue& entry)
         ++end;
     }
     // Keep the tokens on either side apart.
-    const bool joins = source.begin > 0 && !IsDelimiter(text_[source.begin - 1]) && end < text_.size()
-        && !IsDelimiter(text_[end]);
+    const bool joins
+        = source.begin > 0 && !IsDelimiter(text_[source.begin - 1]) && end < text_.size() && !IsDelimiter(text_[end]);
     return AddSplice({ source.begin, end, joins || BecomesMark(source.begin, end) ? std::string(" ") : std::string() });
 }
 

@@ -361,8 +361,8 @@ std::vector<const KV::KeyValue*> FindAllVdfKeyPaths(const KV::KeyValue& document
 
 KV::TextEditor OpenVdf(const std::optional<QByteArray>& bytes, const QString& path)
 {
-    KV::TextEditor::OpenResult opened
-        = KV::TextEditor::Open(bytes ? std::string(bytes->constData(), static_cast<std::size_t>(bytes->size())) : std::string());
+    KV::TextEditor::OpenResult opened = KV::TextEditor::Open(
+        bytes ? std::string(bytes->constData(), static_cast<std::size_t>(bytes->size())) : std::string());
     if (!opened) {
         throw InvalidDataException("The Steam registry file '" + Utf8(QDir::toNativeSeparators(path))
             + "' cannot be read: " + opened.error.message + " at line " + std::to_string(opened.error.line)

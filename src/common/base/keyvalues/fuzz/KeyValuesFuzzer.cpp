@@ -46,7 +46,8 @@ struct EditWalk {
     std::string NewValue(std::size_t n) const
     {
         // Texts that need quoting, escaping, or look like comments and braces.
-        static const char* const shapes[] = { "plain", "two words", "a//b", "{x}", "back\\slash", "\"q\"", "tab\tnl\n" };
+        static const char* const shapes[]
+            = { "plain", "two words", "a//b", "{x}", "back\\slash", "\"q\"", "tab\tnl\n" };
         std::string value = shapes[(n + seed) % (options.escapes ? 7 : 5)];
         value += std::to_string(n);
         return value;
@@ -114,9 +115,8 @@ std::vector<std::string_view> Comments(
 {
     std::vector<std::string_view> comments;
     for (const auto& comment : source.comments) {
-        const bool inside = std::any_of(without.begin(), without.end(), [&](const EntrySource& entry) {
-            return entry.begin <= comment.first && comment.second <= entry.end;
-        });
+        const bool inside = std::any_of(without.begin(), without.end(),
+            [&](const EntrySource& entry) { return entry.begin <= comment.first && comment.second <= entry.end; });
         if (!inside) {
             std::string_view bytes = text.substr(comment.first, comment.second - comment.first);
             // A comment that ended the text may end in CR; once a line end follows, that CR can

@@ -74,7 +74,9 @@ TEST(KeyValuesTextEditor, EditsTouchOnlyWhatChanges)
                              "\t}\r\n}\r\n";
     const Case cases[] = {
         { "a value in CR LF text with a mark and comments", crlf,
-            [](TextEditor& e) { return e.SetValue(At(e, { "Registry", "Steam", "AutoLoginUser" }), "new \"one\""); },
+            [](TextEditor& e) {
+                return e.SetValue(At(e, { "Registry", "Steam", "AutoLoginUser" }), "new \"one\"");
+            },
             "\xEF\xBB\xBF// Steam's file\r\n"
             "\"Registry\"\r\n{\r\n"
             "\t\"Steam\"\r\n\t{\r\n"
@@ -114,7 +116,9 @@ TEST(KeyValuesTextEditor, EditsTouchOnlyWhatChanges)
         { "an unquoted value becomes a quoted one", "k v//x\n\"x\" \"y\"",
             [](TextEditor& e) { return e.SetValue(At(e, { "k" }), "w"); }, "k \"w\"\n\"x\" \"y\"" },
         { "into an empty object, one tab deeper than its brace", "\"a\"\n{\n  \"b\"\n  {\n  }\n}\n",
-            [](TextEditor& e) { return e.Append(At(e, { "a", "b" }), KeyValue::Text("c", "d")); },
+            [](TextEditor& e) {
+                return e.Append(At(e, { "a", "b" }), KeyValue::Text("c", "d"));
+            },
             "\"a\"\n{\n  \"b\"\n  {\n  \t\"c\"\t\t\"d\"\n  }\n}\n" },
         { "into an object closed on a line of its own tokens", "\"a\" { \"x\" \"1\" } // c\n",
             [](TextEditor& e) {
@@ -141,8 +145,12 @@ TEST(KeyValuesTextEditor, EditsTouchOnlyWhatChanges)
             [](TextEditor& e) { return e.Remove(At(e, { "a" })); }, "x y z w\n" },
         { "an entry among others on its line", "\"a\" \"1\" \"b\" \"2\"   \"c\" \"3\"\n",
             [](TextEditor& e) { return e.Remove(At(e, { "b" })); }, "\"a\" \"1\" \"c\" \"3\"\n" },
-        { "a removal never makes a key's leading bytes read as a byte-order mark", "a b\n\xEF\xBB\xBF" "c d\n",
-            [](TextEditor& e) { return e.Remove(At(e, { "a" })); }, "\n\xEF\xBB\xBF" "c d\n" },
+        { "a removal never makes a key's leading bytes read as a byte-order mark",
+            "a b\n\xEF\xBB\xBF"
+            "c d\n",
+            [](TextEditor& e) { return e.Remove(At(e, { "a" })); },
+            "\n\xEF\xBB\xBF"
+            "c d\n" },
         { "the mark stays when the first entry goes", "\xEF\xBB\xBF\"a\" \"1\"\n\"b\" \"2\"\n",
             [](TextEditor& e) { return e.Remove(At(e, { "a" })); }, "\xEF\xBB\xBF\"b\" \"2\"\n" },
     };

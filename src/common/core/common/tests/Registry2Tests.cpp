@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of registry access by text path over the file-backed store and Steam's registry.vdf.
-#include "keyvalues/KeyValues.h"
 #include "common/FileRegistry.h"
 #include "common/Ioc.h"
 #include "common/Log.h"
 #include "common/Registry2.h"
+#include "keyvalues/KeyValues.h"
 #include "system/RuntimeFolder.h"
 
 #include <QCoreApplication>
@@ -580,8 +580,8 @@ TEST_F(Registry2Test, SteamRegistryVdfChangesOnlyWhatIsSet)
     // CR LF line ends, a byte-order mark, comments, a blank line: all kept byte for byte.
     WriteAll(steamFile_, TestData("steam-registry-crlf.vdf"));
     const QString steam = QStringLiteral("HKCU\\Software\\Valve\\Steam");
-    ASSERT_TRUE(Registry2::SetRegistryKey(steam + QStringLiteral(":AutoLoginUser"), RegistryView::Default,
-        QStringLiteral("new \"user\"")));
+    ASSERT_TRUE(Registry2::SetRegistryKey(
+        steam + QStringLiteral(":AutoLoginUser"), RegistryView::Default, QStringLiteral("new \"user\"")));
     ASSERT_TRUE(Registry2::SetRegistryKey(
         steam + QStringLiteral(":RememberPassword"), RegistryView::Default, RegistryValue::DWord(1)));
     ASSERT_TRUE(Registry2::SetRegistryKey(
@@ -613,8 +613,8 @@ TEST_F(Registry2Test, DuplicateSteamKeysNeverDisagree)
     // every copy of the value gets the new one, so no reader finds the old.
     WriteAll(steamFile_, TestData("steam-registry-duplicates.vdf"));
     const QString steam = QStringLiteral("HKCU\\Software\\Valve\\Steam");
-    ASSERT_TRUE(Registry2::SetRegistryKey(steam + QStringLiteral(":AutoLoginUser"), RegistryView::Default,
-        QStringLiteral("gabe")));
+    ASSERT_TRUE(Registry2::SetRegistryKey(
+        steam + QStringLiteral(":AutoLoginUser"), RegistryView::Default, QStringLiteral("gabe")));
     ASSERT_TRUE(Registry2::SetRegistryKey(
         steam + QStringLiteral(":RememberPassword"), RegistryView::Default, QStringLiteral("1")));
     ASSERT_TRUE(Registry2::DeleteRegistryKey(steam + QStringLiteral(":language"))); // only in the second block
