@@ -47,13 +47,15 @@ struct Token {
     TokenKind kind = TokenKind::End;
     std::string text;
     std::size_t offset = 0;
+    std::size_t end = 0; // one past the token's last byte
 };
 
 class Lexer {
 public:
-    Lexer(std::string_view input, bool escapes)
+    Lexer(std::string_view input, bool escapes, std::vector<std::pair<std::size_t, std::size_t>>* comments)
         : input_(input)
         , escapes_(escapes)
+        , comments_(comments)
     {
         if (input_.substr(0, 3) == "\xEF\xBB\xBF") {
             pos_ = 3;
@@ -83,13 +85,18 @@ public:
         } else {
             ReadUnquoted(token);
         }
+        token.end = pos_;
         return token;
     }
 
+    // The next token without consuming it. Comments skipped on the way are recorded once, by the
+    // Next that consumes the token.
     Token Peek()
     {
         const std::size_t saved = pos_;
+        auto* const comments = std::exchange(comments_, nullptr);
         Token token = Next();
+        comments_ = comments;
         pos_ = saved;
         return token;
     }
@@ -119,6 +126,13 @@ private:
                 ++pos_;
             } else if (input_[pos_] == '/' && pos_ + 1 < input_.size() && input_[pos_ + 1] == '/') {
                 const std::size_t eol = input_.find('\n', pos_);
+                std::size_t end = eol == std::string_view::npos ? input_.size() : eol;
+                if (eol != std::string_view::npos && end > pos_ && input_[end - 1] == '\r') {
+                    --end; // a CR LF line end
+                }
+                if (comments_ != nullptr) {
+                    comments_->emplace_back(pos_, end);
+                }
                 pos_ = eol == std::string_view::npos ? input_.size() : eol + 1;
             } else {
                 return;
@@ -206,14 +220,19 @@ private:
 
     std::string_view input_;
     bool escapes_;
+    std::vector<std::pair<std::size_t, std::size_t>>* comments_;
     std::size_t pos_ = 0;
 };
 
-std::string Quote(std::string_view text)
+void AppendQuoted(std::string_view text, bool escapes, std::string& out)
 {
-    std::string out;
-    out.reserve(text.size() + 2);
+    out.reserve(out.size() + text.size() + 2);
     out += '"';
+    if (!escapes) {
+        out += text;
+        out += '"';
+        return;
+    }
     for (const char c : text) {
         switch (c) {
         case '\\':
@@ -237,33 +256,60 @@ std::string Quote(std::string_view text)
         }
     }
     out += '"';
-    return out;
 }
 
-void WriteEntries(const std::vector<KeyValue>& entries, std::size_t depth, std::string& out)
+void WriteOne(const KeyValue& entry, std::string& indent, const WriteLayout& layout, std::string& out)
 {
-    for (const KeyValue& entry : entries) {
-        out.append(depth, '\t');
-        out += Quote(entry.Key());
-        if (entry.IsObject()) {
-            if (!entry.Condition().empty()) {
-                out += '\t';
-                out += entry.Condition();
-            }
-            out += '\n';
-            out.append(depth, '\t');
-            out += "{\n";
-            WriteEntries(entry.Children(), depth + 1, out);
-            out.append(depth, '\t');
-            out += "}\n";
-        } else {
+    out += indent;
+    AppendQuoted(entry.Key(), layout.escapes, out);
+    if (entry.IsObject()) {
+        if (!entry.Condition().empty()) {
+            out += '\t';
+            out += entry.Condition();
+        }
+        out += layout.lineEnd;
+        out += indent;
+        out += '{';
+        out += layout.lineEnd;
+        indent += '\t';
+        for (const KeyValue& child : entry.Children()) {
+            WriteOne(child, indent, layout, out);
+        }
+        indent.pop_back();
+        out += indent;
+        out += '}';
+        out += layout.lineEnd;
+    } else {
+        out += "\t\t";
+        AppendQuoted(entry.Value(), layout.escapes, out);
+        if (!entry.Condition().empty()) {
             out += "\t\t";
-            out += Quote(entry.Value());
-            if (!entry.Condition().empty()) {
-                out += "\t\t";
-                out += entry.Condition();
-            }
-            out += '\n';
+            out += entry.Condition();
+        }
+        out += layout.lineEnd;
+    }
+}
+
+void WriteInline(const KeyValue& entry, bool escapes, std::string& out)
+{
+    AppendQuoted(entry.Key(), escapes, out);
+    if (entry.IsObject()) {
+        if (!entry.Condition().empty()) {
+            out += ' ';
+            out += entry.Condition();
+        }
+        out += " {";
+        for (const KeyValue& child : entry.Children()) {
+            out += ' ';
+            WriteInline(child, escapes, out);
+        }
+        out += " }";
+    } else {
+        out += ' ';
+        AppendQuoted(entry.Value(), escapes, out);
+        if (!entry.Condition().empty()) {
+            out += ' ';
+            out += entry.Condition();
         }
     }
 }
@@ -366,17 +412,25 @@ std::size_t KeyValue::Remove(std::string_view key, KeyCompare compare)
     return std::erase_if(*children, [&](const KeyValue& c) { return KeyEquals(c.key_, name, compare); });
 }
 
-ParseResult Parse(std::string_view text, const ParseOptions& options)
+namespace {
+
+// The reader behind both Parse forms; `source` is null when the places are not wanted.
+ParseResult ParseText(std::string_view text, const ParseOptions& options, SourceMap* source)
 {
     ParseResult result;
-    Lexer lexer(text, options.escapes);
+    Lexer lexer(text, options.escapes, source != nullptr ? &source->comments : nullptr);
     KeyValue document;
     // Open objects, innermost last. Only the innermost one gains children while it is open, so
     // the pointers into the parents' child lists stay valid.
     std::vector<KeyValue*> open { &document };
+    // With `source`: the index in source->entries of each open object but the document.
+    std::vector<std::size_t> openSource;
 
     auto fail = [&](std::size_t offset, std::string message) {
         result.error = lexer.ErrorAt(offset, std::move(message));
+        if (source != nullptr) {
+            *source = SourceMap {};
+        }
         return result;
     };
 
@@ -401,16 +455,26 @@ ParseResult Parse(std::string_view text, const ParseOptions& options)
             }
             open.pop_back();
             KeyValue& closed = open.back()->MutableChildren().back();
+            std::size_t end = token.end;
             if (lexer.Peek().kind == TokenKind::Condition) {
                 Token condition = lexer.Next();
                 if (!closed.Condition().empty()) {
                     return fail(condition.offset, "second conditional on one entry");
                 }
                 closed.SetCondition(std::move(condition.text));
+                end = condition.end;
+            }
+            if (source != nullptr) {
+                EntrySource& place = source->entries[openSource.back()];
+                openSource.pop_back();
+                place.valueEnd = token.offset;
+                place.end = end;
             }
             break;
         }
         case TokenKind::Text: {
+            EntrySource place;
+            place.begin = token.offset;
             KeyValue entry = KeyValue::Object(std::move(token.text));
             Token next = lexer.Next();
             if (next.kind == TokenKind::Condition) {
@@ -423,16 +487,28 @@ ParseResult Parse(std::string_view text, const ParseOptions& options)
                 }
                 KeyValue& added = open.back()->Add(std::move(entry));
                 open.push_back(&added);
+                if (source != nullptr) {
+                    place.valueBegin = next.offset;
+                    openSource.push_back(source->entries.size());
+                    source->entries.push_back(place);
+                }
             } else if (next.kind == TokenKind::Text) {
                 entry.SetValue(std::move(next.text));
+                place.valueBegin = next.offset;
+                place.valueEnd = next.end;
+                place.end = next.end;
                 if (lexer.Peek().kind == TokenKind::Condition) {
                     Token condition = lexer.Next();
                     if (!entry.Condition().empty()) {
                         return fail(condition.offset, "second conditional on one entry");
                     }
                     entry.SetCondition(std::move(condition.text));
+                    place.end = condition.end;
                 }
                 open.back()->Add(std::move(entry));
+                if (source != nullptr) {
+                    source->entries.push_back(place);
+                }
             } else if (next.kind == TokenKind::Error) {
                 return fail(next.offset, next.text);
             } else {
@@ -445,10 +521,48 @@ ParseResult Parse(std::string_view text, const ParseOptions& options)
     }
 }
 
+} // namespace
+
+ParseResult Parse(std::string_view text, const ParseOptions& options)
+{
+    return ParseText(text, options, nullptr);
+}
+
+ParseResult Parse(std::string_view text, const ParseOptions& options, SourceMap& source)
+{
+    source = SourceMap {};
+    return ParseText(text, options, &source);
+}
+
 std::string Write(const KeyValue& document)
 {
     std::string out;
-    WriteEntries(document.Children(), 0, out);
+    std::string indent;
+    for (const KeyValue& entry : document.Children()) {
+        WriteOne(entry, indent, WriteLayout {}, out);
+    }
+    return out;
+}
+
+std::string Quote(std::string_view text, bool escapes)
+{
+    std::string out;
+    AppendQuoted(text, escapes, out);
+    return out;
+}
+
+std::string WriteEntry(const KeyValue& entry, const WriteLayout& layout)
+{
+    std::string out;
+    std::string indent(layout.indent);
+    WriteOne(entry, indent, layout, out);
+    return out;
+}
+
+std::string WriteEntryInline(const KeyValue& entry, bool escapes)
+{
+    std::string out;
+    WriteInline(entry, escapes, out);
     return out;
 }
 

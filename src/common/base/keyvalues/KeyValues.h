@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -104,10 +105,50 @@ struct ParseResult {
 // Runs in time linear in the input, without recursion; any input gives a document or an error.
 ParseResult Parse(std::string_view text, const ParseOptions& options = {});
 
+// Where one entry stands in the text it was read from: byte offsets into that text (a byte-order
+// mark included), ends exclusive.
+struct EntrySource {
+    std::size_t begin = 0; // the key's first byte (its opening quote when quoted)
+    std::size_t end = 0; // past the value token, the closing brace or a conditional after either
+    std::size_t valueBegin = 0; // a text entry: the value token's first byte; an object: its '{'
+    std::size_t valueEnd = 0; // a text entry: past the value token; an object: its '}'
+};
+
+// The places of what a text holds, for changing it in place (TextEditor).
+struct SourceMap {
+    // One per entry of the document, in document order (an object before its children).
+    std::vector<EntrySource> entries;
+    // Each "//" comment, from its first slash up to its line end (LF or CR LF, not included) or
+    // the end of the text.
+    std::vector<std::pair<std::size_t, std::size_t>> comments;
+};
+
+// Parse, also filling `source` (left empty on failure).
+ParseResult Parse(std::string_view text, const ParseOptions& options, SourceMap& source);
+
 // Writes the children of `document` as top-level entries: every key and value quoted, with
 // backslash, quote, line feed, tab and carriage return escaped, objects in braces indented by tabs,
 // line feed line ends. Parse (with escapes) of the result gives back the same tree. Recursion
 // follows the depth of the tree.
 std::string Write(const KeyValue& document);
+
+struct WriteLayout {
+    // Begins each line of the entry; nested levels add one tab each.
+    std::string_view indent {};
+    std::string_view lineEnd = "\n";
+    // Off: texts go between quotes as they are, for text read without escapes; the caller makes
+    // sure they hold no quote.
+    bool escapes = true;
+};
+
+// A text as a quoted token of Write's form: between double quotes, with backslash, quote, line
+// feed, tab and carriage return escaped; with `escapes` off, as it is (it must hold no quote).
+std::string Quote(std::string_view text, bool escapes = true);
+
+// One entry laid out as Write lays out a top-level entry, with the given indentation and line end.
+std::string WriteEntry(const KeyValue& entry, const WriteLayout& layout = {});
+
+// One entry on one line: "key" "value", "key" { "a" "b" }, tokens separated by single spaces.
+std::string WriteEntryInline(const KeyValue& entry, bool escapes = true);
 
 } // namespace Veyra::Common::KeyValues

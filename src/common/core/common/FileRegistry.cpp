@@ -4,6 +4,7 @@
 #include "common/FileRegistry.h"
 
 #include "keyvalues/KeyValues.h"
+#include "keyvalues/TextEditor.h"
 #include "system/Exceptions.h"
 
 #include <QDir>
@@ -301,10 +302,12 @@ QByteArray SerializeHive(const KeyNode& root)
 
 // --- registry.vdf ---
 
-// The first object child with the name (a text child of that name is a value, not a key).
-KV::KeyValue* FindVdfKey(KV::KeyValue& parent, const QString& name)
+// The first object child with the name (a text child of that name is a value, not a key): the
+// one Steam reads, as it keeps later duplicates but finds the first, comparing names without
+// regard to ASCII letter case.
+const KV::KeyValue* FindVdfKey(const KV::KeyValue& parent, const QString& name)
 {
-    for (KV::KeyValue& child : parent.MutableChildren()) {
+    for (const KV::KeyValue& child : parent.Children()) {
         if (child.IsObject() && NameEquals(FromUtf8(child.Key()), name)) {
             return &child;
         }
@@ -325,9 +328,9 @@ QStringList VdfPath(const QStringList& parts)
 
 // The object of the key path in a registry.vdf document, or null when a key on the way does not
 // exist.
-KV::KeyValue* FindVdfKeyPath(KV::KeyValue& document, const QStringList& parts)
+const KV::KeyValue* FindVdfKeyPath(const KV::KeyValue& document, const QStringList& parts)
 {
-    KV::KeyValue* node = &document;
+    const KV::KeyValue* node = &document;
     for (const QString& part : VdfPath(parts)) {
         node = FindVdfKey(*node, part);
         if (node == nullptr) {
@@ -335,6 +338,54 @@ KV::KeyValue* FindVdfKeyPath(KV::KeyValue& document, const QStringList& parts)
         }
     }
     return node;
+}
+
+// Every object at the key path, following each duplicate of each key on the way, in document
+// order: all the places where a reader of the file might look for the path's values.
+std::vector<const KV::KeyValue*> FindAllVdfKeyPaths(const KV::KeyValue& document, const QStringList& parts)
+{
+    std::vector<const KV::KeyValue*> level { &document };
+    for (const QString& part : VdfPath(parts)) {
+        std::vector<const KV::KeyValue*> next;
+        for (const KV::KeyValue* node : level) {
+            for (const KV::KeyValue& child : node->Children()) {
+                if (child.IsObject() && NameEquals(FromUtf8(child.Key()), part)) {
+                    next.push_back(&child);
+                }
+            }
+        }
+        level = std::move(next);
+    }
+    return level;
+}
+
+KV::TextEditor OpenVdf(const std::optional<QByteArray>& bytes, const QString& path)
+{
+    KV::TextEditor::OpenResult opened = KV::TextEditor::Open(
+        bytes ? std::string(bytes->constData(), static_cast<std::size_t>(bytes->size())) : std::string());
+    if (!opened) {
+        throw InvalidDataException("The Steam registry file '" + Utf8(QDir::toNativeSeparators(path))
+            + "' cannot be read: " + opened.error.message + " at line " + std::to_string(opened.error.line)
+            + ", column " + std::to_string(opened.error.column));
+    }
+    return std::move(*opened.editor);
+}
+
+// The edited text, or nothing when the edits leave the file as it is.
+std::optional<QByteArray> EditedVdf(const KV::TextEditor& editor)
+{
+    if (!editor.Changed()) {
+        return std::nullopt;
+    }
+    const std::string text = editor.Text();
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void CheckEdit(bool made)
+{
+    if (!made) {
+        throw InvalidOperationException("Steam's registry file could not be changed in place.");
+    }
 }
 
 KV::KeyValue ParseVdf(const std::optional<QByteArray>& bytes, const QString& path)
@@ -422,29 +473,46 @@ void FileRegistry::Write(RegistryHive hive, RegistryView view, const QString& su
             // Deeper than the KeyValues reader accepts: the file would not read back.
             throw ArgumentException("The registry key path is nested too deeply for Steam's registry file.", "subKey");
         }
-        RewriteLocked(steamRegistryFile_, [&](const std::optional<QByteArray>& current) -> std::optional<QByteArray> {
-            KV::KeyValue document = ParseVdf(current, steamRegistryFile_);
-            KV::KeyValue* node = &document;
-            for (const QString& part : VdfPath(parts)) {
-                KV::KeyValue* next = FindVdfKey(*node, part);
-                node = next ? next : &node->Add(KV::KeyValue::Object(Utf8(part)));
-            }
-            // The first text of that name takes the value where it stands; any later duplicates
-            // go, so that the value reads back as written.
-            auto& children = node->MutableChildren();
-            auto first = std::find_if(
-                children.begin(), children.end(), [&](const KV::KeyValue& e) { return IsVdfValue(e, valueName); });
-            if (first == children.end()) {
-                children.push_back(KV::KeyValue::Text(Utf8(valueName), text));
-            } else {
-                first->SetValue(text);
-                children.erase(std::remove_if(first + 1, children.end(),
-                                   [&](const KV::KeyValue& e) { return IsVdfValue(e, valueName); }),
-                    children.end());
-            }
-            const std::string written = KV::Write(document);
-            return QByteArray(written.data(), static_cast<qsizetype>(written.size()));
-        });
+        // Edited in place, so that the rest of the file (comments, layout, line ends, a byte-order
+        // mark) stays byte for byte as Steam or the user left it.
+        RewriteLocked(steamRegistryFile_, LockPlace::RuntimeFolder,
+            [&](const std::optional<QByteArray>& current) -> std::optional<QByteArray> {
+                KV::TextEditor editor = OpenVdf(current, steamRegistryFile_);
+                const KV::KeyValue& document = editor.Document();
+                // Every occurrence of the value that a reader could take gets the value, in every
+                // duplicate of the keys on the way: whichever one a reader settles on, it reads
+                // what was written, and nothing of the user's file is thrown away.
+                for (const KV::KeyValue* key : FindAllVdfKeyPaths(document, parts)) {
+                    for (const KV::KeyValue& entry : key->Children()) {
+                        if (IsVdfValue(entry, valueName)) {
+                            CheckEdit(editor.SetValue(entry, text));
+                        }
+                    }
+                }
+                // What is missing is added where Steam reads: under the first key of each name.
+                const QStringList path = VdfPath(parts);
+                const KV::KeyValue* node = &document;
+                qsizetype found = 0;
+                for (; found < path.size(); ++found) {
+                    const KV::KeyValue* next = FindVdfKey(*node, path[found]);
+                    if (next == nullptr) {
+                        break;
+                    }
+                    node = next;
+                }
+                KV::KeyValue added = KV::KeyValue::Text(Utf8(valueName), text);
+                for (qsizetype i = path.size() - 1; i >= found; --i) {
+                    KV::KeyValue key = KV::KeyValue::Object(Utf8(path[i]));
+                    key.Add(std::move(added));
+                    added = std::move(key);
+                }
+                const bool hasValue = std::any_of(node->Children().begin(), node->Children().end(),
+                    [&](const KV::KeyValue& e) { return IsVdfValue(e, valueName); });
+                if (found < path.size() || !hasValue) {
+                    CheckEdit(editor.Append(*node, added));
+                }
+                return EditedVdf(editor);
+            });
         return;
     }
 
@@ -453,7 +521,7 @@ void FileRegistry::Write(RegistryHive hive, RegistryView view, const QString& su
         throw ArgumentException("The registry key path is nested too deeply for the registry store.", "subKey");
     }
     const QString path = HiveFilePath(hive, view);
-    RewriteLocked(path, [&](const std::optional<QByteArray>& current) -> std::optional<QByteArray> {
+    RewriteLocked(path, LockPlace::Beside, [&](const std::optional<QByteArray>& current) -> std::optional<QByteArray> {
         KeyNode root = ParseHive(current, path);
         KeyNode* node = &root;
         for (const QString& part : parts) {
@@ -484,23 +552,27 @@ FileRegistry::DeleteResult FileRegistry::Delete(
         if (!QFileInfo::exists(steamRegistryFile_)) {
             return result; // nothing to lock or create
         }
-        RewriteLocked(steamRegistryFile_, [&](const std::optional<QByteArray>& current) -> std::optional<QByteArray> {
-            result = DeleteResult::SubKeyMissing;
-            KV::KeyValue document = ParseVdf(current, steamRegistryFile_);
-            KV::KeyValue* node = FindVdfKeyPath(document, parts);
-            if (node == nullptr) {
-                return std::nullopt;
-            }
-            const auto removed = std::erase_if(
-                node->MutableChildren(), [&](const KV::KeyValue& e) { return IsVdfValue(e, valueName); });
-            if (removed == 0) {
+        RewriteLocked(steamRegistryFile_, LockPlace::RuntimeFolder,
+            [&](const std::optional<QByteArray>& current) -> std::optional<QByteArray> {
+                result = DeleteResult::SubKeyMissing;
+                KV::TextEditor editor = OpenVdf(current, steamRegistryFile_);
+                // The value goes from every duplicate of the keys on the way, so that no reader
+                // finds it afterwards.
+                const std::vector<const KV::KeyValue*> keys = FindAllVdfKeyPaths(editor.Document(), parts);
+                if (keys.empty()) {
+                    return std::nullopt;
+                }
                 result = DeleteResult::ValueMissing;
-                return std::nullopt;
-            }
-            result = DeleteResult::Deleted;
-            const std::string written = KV::Write(document);
-            return QByteArray(written.data(), static_cast<qsizetype>(written.size()));
-        });
+                for (const KV::KeyValue* key : keys) {
+                    for (const KV::KeyValue& entry : key->Children()) {
+                        if (IsVdfValue(entry, valueName)) {
+                            CheckEdit(editor.Remove(entry));
+                            result = DeleteResult::Deleted;
+                        }
+                    }
+                }
+                return EditedVdf(editor);
+            });
         return result;
     }
 
@@ -508,7 +580,7 @@ FileRegistry::DeleteResult FileRegistry::Delete(
     if (!QFileInfo::exists(path)) {
         return result;
     }
-    RewriteLocked(path, [&](const std::optional<QByteArray>& current) -> std::optional<QByteArray> {
+    RewriteLocked(path, LockPlace::Beside, [&](const std::optional<QByteArray>& current) -> std::optional<QByteArray> {
         result = DeleteResult::SubKeyMissing;
         KeyNode root = ParseHive(current, path);
         KeyNode* node = FindKeyPath(root, parts);

@@ -9,13 +9,28 @@
 // are texts: numbers are written in decimal and read back as strings, binary data and lists of
 // texts are refused.
 //
-// Guarantees: a change is made under an exclusive lock on a lock file beside the target
-// ("<file>.lock", flock), to a copy read afresh under that lock, written to a temporary file in
-// the same folder, flushed to disk and renamed over the target; so changes from several threads
-// and processes are never lost, and a reader (which takes no lock) sees the old or the new file,
-// never a mix. Not guaranteed: against programs that ignore the lock (Steam itself rewrites
-// registry.vdf when it likes); the folder holding the file surviving a power loss before the
-// rename reached the disk beyond what fsync of the folder gives.
+// registry.vdf is Steam's file, and people edit it too: a change there is made in place, to the
+// values it sets and the lines it must add, and every other byte (comments, blank lines, layout,
+// quoting, CR LF or LF line ends, a byte-order mark) stays as it was; a change that would leave
+// the file as it is does not rewrite it. Steam keeps a key that occurs twice at one level (names
+// compared without regard to ASCII letter case) and reads the first; a value is written to
+// every occurrence of it in every duplicate of the keys on the way, so no reader finds an old
+// value beside the new one, and a missing value or key is added under the first of each name. A
+// delete removes every occurrence the same way.
+//
+// Guarantees: a change is made under an exclusive lock (flock), to a copy read afresh under that
+// lock, written to a temporary file in the same folder, flushed to disk and renamed over the
+// target; so changes from several threads and processes are never lost, and a reader (which
+// takes no lock) sees the old or the new file, never a mix. The lock of a store file is
+// "<file>.lock" beside it, in the store directory; the lock of registry.vdf is kept out of
+// Steam's folder, in this user's private runtime folder under a name derived from the file's
+// canonical path (LockPathFor in system/RuntimeFolder.h), so processes of this user that change
+// the same registry.vdf, by whatever path, contend for one lock. After a change only the target
+// is left in its folder (a temporary file remains only after a crash).
+// Not guaranteed: against programs that ignore the lock (Steam itself rewrites registry.vdf when
+// it likes), nor between processes of different users or with different runtime folders; the
+// folder holding the file surviving a power loss before the rename reached the disk beyond what
+// fsync of the folder gives.
 //
 // Failures throw: IOException (files, locks), InvalidDataException (a file that cannot be read as
 // a store; it is left untouched), ArgumentException (a bad key path; a hive file holds keys at
@@ -60,14 +75,18 @@ public:
     static void SetBlockingLockWaitForTesting(bool blocking);
 
 private:
+    // Where the lock of a file is: beside it (a folder of ours), or in the private runtime folder
+    // (a folder that others own).
+    enum class LockPlace { Beside, RuntimeFolder };
+
     // Platform part (FileRegistry_linux.cpp).
     // The whole file, or nothing when it does not exist.
     static std::optional<QByteArray> ReadFile(const QString& path);
     // Under the lock of `path`: reads the file, calls `change` with its content (nothing when
     // missing) and writes what it returns atomically; when it returns nothing the file is left
     // as it is. Failures of `change` propagate with the file untouched.
-    static void RewriteLocked(
-        const QString& path, const std::function<std::optional<QByteArray>(const std::optional<QByteArray>&)>& change);
+    static void RewriteLocked(const QString& path, LockPlace lockPlace,
+        const std::function<std::optional<QByteArray>(const std::optional<QByteArray>&)>& change);
 
     QString storeDirectory_;
     QString steamRegistryFile_;

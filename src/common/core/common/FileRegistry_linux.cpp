@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The registry store's files on Linux: bounded non-blocking reads of regular files, flock on
-// "<file>.lock", and replacement through a flushed temporary file renamed into place.
+// The registry store's files on Linux: bounded non-blocking reads of regular files, flock on a lock
+// file beside the target or in the private runtime folder, and replacement through a flushed
+// temporary file renamed into place.
 #include "common/FileRegistry.h"
 
 #include "system/Exceptions.h"
 #include "system/File.h"
+#include "system/RuntimeFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,19 +78,28 @@ void FileRegistry::SetBlockingLockWaitForTesting(bool blocking)
     BlockingLockWait.store(blocking);
 }
 
-void FileRegistry::RewriteLocked(
-    const QString& path, const std::function<std::optional<QByteArray>(const std::optional<QByteArray>&)>& change)
+void FileRegistry::RewriteLocked(const QString& path, LockPlace lockPlace,
+    const std::function<std::optional<QByteArray>(const std::optional<QByteArray>&)>& change)
 {
     const QString target = ResolveTarget(path);
     EnsureDirectory(QFileInfo(target).absolutePath());
     const std::string native = Native(target);
+    std::string lockPath = native + ".lock";
+    if (lockPlace == LockPlace::RuntimeFolder) {
+        FileResult<std::string> inRuntimeFolder = LockPathFor(native);
+        if (!inRuntimeFolder) {
+            throw IOException(inRuntimeFolder.Error().Message);
+        }
+        lockPath = std::move(inRuntimeFolder).Value();
+    }
     LockOptions lockOptions;
     lockOptions.Timeout = LockTimeout;
     lockOptions.Block = BlockingLockWait.load();
-    const FileResult<FileLock> lock = LockFile(native + ".lock", lockOptions);
+    lockOptions.NoFollow = true;
+    const FileResult<FileLock> lock = LockFile(lockPath, lockOptions);
     if (!lock) {
         if (lock.Errno() == EWOULDBLOCK) {
-            throw TimeoutException("The registry lock '" + native + ".lock' was not obtained in time.");
+            throw TimeoutException("The registry lock '" + lockPath + "' was not obtained in time.");
         }
         throw IOException(lock.Error().Message);
     }

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of registry access by text path over the file-backed store and Steam's registry.vdf.
-#include "keyvalues/KeyValues.h"
 #include "common/FileRegistry.h"
 #include "common/Ioc.h"
 #include "common/Log.h"
 #include "common/Registry2.h"
+#include "keyvalues/KeyValues.h"
+#include "system/RuntimeFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -143,6 +145,11 @@ protected:
         ASSERT_TRUE(temp_.isValid());
         storeDir_ = temp_.filePath(QStringLiteral("data/Registry"));
         steamFile_ = temp_.filePath(QStringLiteral("home/.steam/registry.vdf"));
+        // Locks of files in folders not ours go to the private runtime folder: a fresh one here.
+        runtimeDir_ = temp_.filePath(QStringLiteral("run"));
+        ASSERT_TRUE(QDir().mkdir(runtimeDir_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        previousRuntime_ = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir_));
         Registry2::SetStoreDirectory(storeDir_);
         Registry2::SetSteamRegistryFile(steamFile_);
         // Log prefers the container's logger factory; keep any installed container out of the way.
@@ -158,6 +165,20 @@ protected:
         Ioc::SetProvider(previousProvider_);
         Registry2::SetStoreDirectory({});
         Registry2::SetSteamRegistryFile({});
+        qputenv("XDG_RUNTIME_DIR", previousRuntime_);
+    }
+
+    // Steam's folder holds registry.vdf and nothing else of ours (no lock, no temporary file), and
+    // the file's lock is in the runtime folder.
+    void ExpectOnlyRegistryVdfInSteamsFolder()
+    {
+        const QDir steamDir = QFileInfo(steamFile_).dir();
+        EXPECT_EQ(steamDir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList { QStringLiteral("registry.vdf") });
+        const FileResult<std::string> lock = LockPathFor(QFile::encodeName(steamFile_).toStdString());
+        ASSERT_TRUE(lock);
+        EXPECT_TRUE(QFileInfo(QFile::decodeName(QByteArray::fromStdString(lock.Value()))).isFile());
+        EXPECT_EQ(QFileInfo(QFile::decodeName(QByteArray::fromStdString(lock.Value()))).path(), runtimeDir_);
     }
 
     // The messages logged since the last call, each checked to be an error of "Registry2" that
@@ -177,6 +198,8 @@ protected:
     QTemporaryDir temp_;
     QString storeDir_;
     QString steamFile_;
+    QString runtimeDir_;
+    QByteArray previousRuntime_;
     std::shared_ptr<RecordingLoggerFactory> logs_ = std::make_shared<RecordingLoggerFactory>();
     std::shared_ptr<IServiceProvider> previousProvider_;
 };
@@ -545,6 +568,77 @@ TEST_F(Registry2Test, SteamRegistryVdfIsCreatedAndLinksAreFollowed)
     EXPECT_EQ(LoggedErrors(), QStringList { QStringLiteral("SetRegistryKey failed") });
 }
 
+QByteArray TestData(const char* name)
+{
+    const QByteArray bytes = ReadAll(QStringLiteral(REGISTRY_TEST_DATA_DIR "/") + QLatin1String(name));
+    EXPECT_FALSE(bytes.isEmpty()) << name;
+    return bytes;
+}
+
+TEST_F(Registry2Test, SteamRegistryVdfChangesOnlyWhatIsSet)
+{
+    // CR LF line ends, a byte-order mark, comments, a blank line: all kept byte for byte.
+    WriteAll(steamFile_, TestData("steam-registry-crlf.vdf"));
+    const QString steam = QStringLiteral("HKCU\\Software\\Valve\\Steam");
+    ASSERT_TRUE(Registry2::SetRegistryKey(
+        steam + QStringLiteral(":AutoLoginUser"), RegistryView::Default, QStringLiteral("new \"user\"")));
+    ASSERT_TRUE(Registry2::SetRegistryKey(
+        steam + QStringLiteral(":RememberPassword"), RegistryView::Default, RegistryValue::DWord(1)));
+    ASSERT_TRUE(Registry2::SetRegistryKey(
+        steam + QStringLiteral("\\Apps\\570:Installed"), RegistryView::Default, QStringLiteral("1")));
+    ASSERT_TRUE(Registry2::DeleteRegistryKey(steam + QStringLiteral(":Language")));
+    EXPECT_TRUE(LoggedErrors().isEmpty());
+    EXPECT_EQ(ReadAll(steamFile_), TestData("steam-registry-crlf.after.vdf"));
+    ExpectOnlyRegistryVdfInSteamsFolder();
+
+    // Setting what is already there, or deleting what is not, leaves the file alone: not even
+    // replaced by an equal copy.
+    const auto inode = [&] {
+        struct stat status { };
+        EXPECT_EQ(::stat(QFile::encodeName(steamFile_).constData(), &status), 0);
+        return status.st_ino;
+    };
+    const auto before = inode();
+    ASSERT_TRUE(Registry2::SetRegistryKey(
+        steam + QStringLiteral(":autologinuser"), RegistryView::Default, QStringLiteral("new \"user\"")));
+    EXPECT_FALSE(Registry2::DeleteRegistryKey(steam + QStringLiteral(":Language")));
+    EXPECT_EQ(LoggedErrors(), QStringList { QStringLiteral("DeleteRegistryKey failed") });
+    EXPECT_EQ(inode(), before);
+    EXPECT_EQ(ReadAll(steamFile_), TestData("steam-registry-crlf.after.vdf"));
+}
+
+TEST_F(Registry2Test, DuplicateSteamKeysNeverDisagree)
+{
+    // Steam reads the first "Steam" (names compared without regard to case) and keeps the others;
+    // every copy of the value gets the new one, so no reader finds the old.
+    WriteAll(steamFile_, TestData("steam-registry-duplicates.vdf"));
+    const QString steam = QStringLiteral("HKCU\\Software\\Valve\\Steam");
+    ASSERT_TRUE(Registry2::SetRegistryKey(
+        steam + QStringLiteral(":AutoLoginUser"), RegistryView::Default, QStringLiteral("gabe")));
+    ASSERT_TRUE(Registry2::SetRegistryKey(
+        steam + QStringLiteral(":RememberPassword"), RegistryView::Default, QStringLiteral("1")));
+    ASSERT_TRUE(Registry2::DeleteRegistryKey(steam + QStringLiteral(":language"))); // only in the second block
+    EXPECT_TRUE(LoggedErrors().isEmpty());
+    EXPECT_EQ(ReadAll(steamFile_), TestData("steam-registry-duplicates.after.vdf"));
+    EXPECT_EQ(Registry2::ReadRegistryKey(steam + QStringLiteral(":AutoLoginUser")),
+        RegistryValue::String(QStringLiteral("gabe")));
+    EXPECT_EQ(Registry2::ReadRegistryKey(steam + QStringLiteral(":Language")), std::nullopt);
+
+    // Every occurrence the reader could take, in every block, says the same.
+    std::function<void(const KV::KeyValue&, int)> walk = [&](const KV::KeyValue& node, int level) {
+        static const char* const path[] = { "Registry", "HKCU", "Software", "Valve", "Steam" };
+        for (const KV::KeyValue& child : node.Children()) {
+            if (level < 5 && child.IsObject() && KV::KeyEquals(child.Key(), path[level])) {
+                walk(child, level + 1);
+            } else if (level == 5 && KV::KeyEquals(child.Key(), "AutoLoginUser")) {
+                EXPECT_EQ(child.Value(), "gabe");
+            }
+        }
+    };
+    walk(ParseVdfFile(steamFile_), 0);
+    ExpectOnlyRegistryVdfInSteamsFolder();
+}
+
 TEST_F(Registry2Test, RegistryServiceForwardsToRegistry2)
 {
     const std::shared_ptr<IRegistryService> service = IRegistryService::Instance();
@@ -626,6 +720,7 @@ TEST_F(Registry2Test, ParallelProcessesLoseNothing)
         }
     }
     EXPECT_TRUE(QDir(storeDir_).entryList({ QStringLiteral("*.tmp.*") }, QDir::Files).isEmpty());
+    ExpectOnlyRegistryVdfInSteamsFolder();
     EXPECT_TRUE(LoggedErrors().isEmpty());
 }
 

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The user's private runtime folder, where the program keeps what belongs to this user's running
+// processes and to nobody else (its socket, its lock files), so that nothing of the kind is left in
+// folders the program does not own.
+//
+// Failures are returned as in File.h. Reads the environment on every call; any thread.
+#pragma once
+
+#include "system/File.h"
+
+#include <string>
+
+namespace Veyra::Common {
+
+// XDG_RUNTIME_DIR when it is an absolute path of a folder (not a link) owned by the effective
+// user that nobody else may enter (no group or other permission bits). Otherwise
+// "<temporary folder>/lumora-runtime-<effective uid>", the temporary folder being TMPDIR when it
+// is absolute (in its lexically cleaned form: no doubled or trailing slash, no "." or "..") and
+// /tmp otherwise: created 0700 when missing, its group and other bits cleared when set, and then
+// held to the same test. Fails (EACCES) when that folder is a link, not a folder, or another
+// user's; other failures carry their errno.
+FileResult<std::string> PrivateRuntimeFolder();
+
+// The lock file that guards `target`, in PrivateRuntimeFolder():
+// "lumora-<file name>-<16 hexadecimal digits>.lock", the digits being the 64-bit FNV-1a hash of
+// the target's canonical path (links resolved; for a file that does not exist yet, its folder's
+// canonical path and its name), the file name cut to 64 bytes and every byte other than an ASCII
+// letter, digit, '.', '_' or '-' written as '_'. Every process of this user that locks the same
+// file, by whatever path, uses the same lock file, and different files use different ones (two
+// paths whose hashes collide would merely share a lock). Fails as PrivateRuntimeFolder does, or
+// with the errno of resolving the target's folder.
+FileResult<std::string> LockPathFor(const std::string& target);
+
+} // namespace Veyra::Common

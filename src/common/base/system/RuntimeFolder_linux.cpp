@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The private runtime folder on Linux: lstat(2) ownership and mode checks, realpath(3) for the
+// identity of a locked file.
+#include "system/RuntimeFolder.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Veyra::Common {
+
+namespace {
+
+FileError Failure(const char* what, const std::string& path, int error)
+{
+    return FileError { error, std::string(what) + " '" + path + "': " + std::strerror(error) };
+}
+
+// A folder, not a link, of the effective user, that nobody else may enter.
+bool IsPrivateFolder(const std::string& path)
+{
+    struct stat status { };
+    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()
+        && (status.st_mode & 077) == 0;
+}
+
+// "/a//b/./c/../" -> "/a/b"; the path must be absolute.
+std::string CleanAbsolutePath(const std::string& path)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string::npos) {
+            slash = path.size();
+        }
+        const std::string part = path.substr(start, slash - start);
+        if (part == "..") {
+            if (!parts.empty()) {
+                parts.pop_back();
+            }
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = slash + 1;
+    }
+    std::string clean;
+    for (const std::string& part : parts) {
+        clean += '/';
+        clean += part;
+    }
+    return clean.empty() ? "/" : clean;
+}
+
+std::string AbsoluteEnvironmentFolder(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] != '/') {
+        return {};
+    }
+    return CleanAbsolutePath(value);
+}
+
+std::uint64_t Fnv1a64(std::string_view bytes) noexcept
+{
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+// realpath(3) of `path`, or of its folder followed by its name when the file does not exist.
+FileResult<std::string> CanonicalPath(const std::string& path)
+{
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+        std::string canonical(resolved);
+        std::free(resolved);
+        return canonical;
+    }
+    if (errno != ENOENT) {
+        return Failure("Cannot resolve", path, errno);
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    char* resolved = ::realpath(folder.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return Failure("Cannot resolve", folder, errno);
+    }
+    std::string canonical(resolved);
+    std::free(resolved);
+    if (canonical != "/") {
+        canonical += '/';
+    }
+    return canonical + name;
+}
+
+} // namespace
+
+FileResult<std::string> PrivateRuntimeFolder()
+{
+    const std::string runtime = AbsoluteEnvironmentFolder("XDG_RUNTIME_DIR");
+    if (!runtime.empty() && IsPrivateFolder(runtime)) {
+        return runtime;
+    }
+    std::string temporary = AbsoluteEnvironmentFolder("TMPDIR");
+    if (temporary.empty()) {
+        temporary = "/tmp";
+    }
+    const std::string folder
+        = (temporary == "/" ? std::string() : temporary) + "/lumora-runtime-" + std::to_string(::geteuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        return Failure("Cannot create the runtime folder", folder, errno);
+    }
+    struct stat status { };
+    if (::lstat(folder.c_str(), &status) != 0) {
+        return Failure("Cannot read the runtime folder", folder, errno);
+    }
+    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) {
+        return FileError { EACCES, "The runtime folder '" + folder + "' is not a folder of this user" };
+    }
+    if ((status.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+        return Failure("Cannot make the runtime folder private", folder, errno);
+    }
+    if (!IsPrivateFolder(folder)) {
+        return FileError { EACCES, "The runtime folder '" + folder + "' is not private to this user" };
+    }
+    return folder;
+}
+
+FileResult<std::string> LockPathFor(const std::string& target)
+{
+    FileResult<std::string> canonical = CanonicalPath(target);
+    if (!canonical) {
+        return canonical.Error();
+    }
+    FileResult<std::string> folder = PrivateRuntimeFolder();
+    if (!folder) {
+        return folder.Error();
+    }
+    const std::string& path = canonical.Value();
+    std::string name = path.substr(path.rfind('/') + 1, 64);
+    for (char& c : name) {
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
+            || c == '_' || c == '-';
+        if (!kept) {
+            c = '_';
+        }
+    }
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(Fnv1a64(path)));
+    return folder.Value() + "/lumora-" + name + '-' + digits + ".lock";
+}
+
+} // namespace Veyra::Common
