@@ -116,8 +116,6 @@ DateTime ReadMessagePackDateTime(MessagePackReader& r);
 template <class K> std::string JsonKeyText(const K& key, const JsonOptions& options);
 template <class K> K ParseJsonKey(const std::string& text, const JsonOptions& options);
 
-bool AsciiEqualsIgnoreCase(std::string_view a, std::string_view b) noexcept;
-
 // A double as float or double; a finite value beyond the float range fails with OverflowException.
 template <class V> V NarrowFloat(double value)
 {

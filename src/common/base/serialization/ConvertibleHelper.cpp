@@ -4,6 +4,8 @@
 // the process's locale cannot change a result.
 #include "serialization/ConvertibleHelper.h"
 
+#include "system/Ascii.h"
+#include "system/Iso8601.h"
 #include "system/StringExtensions.h"
 #include "system/Utf16.h"
 
@@ -109,23 +111,6 @@ std::string_view TrimUnicodeWhite(std::string_view text) noexcept
         text.remove_suffix(text.size() - start);
     }
     return text;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) noexcept
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 // ---- integers ----
@@ -326,11 +311,12 @@ template <class F> F FloatingFromText(std::string_view text)
 {
     const std::string_view trimmed = TrimNumberWhite(text);
     using Limits = std::numeric_limits<F>;
-    if (EqualsIgnoreCase(trimmed, "NaN") || EqualsIgnoreCase(trimmed, "+NaN") || EqualsIgnoreCase(trimmed, "-NaN"))
+    if (Ascii::EqualsIgnoreCase(trimmed, "NaN") || Ascii::EqualsIgnoreCase(trimmed, "+NaN") ||
+        Ascii::EqualsIgnoreCase(trimmed, "-NaN"))
         return Limits::quiet_NaN();
-    if (EqualsIgnoreCase(trimmed, "Infinity") || EqualsIgnoreCase(trimmed, "+Infinity"))
+    if (Ascii::EqualsIgnoreCase(trimmed, "Infinity") || Ascii::EqualsIgnoreCase(trimmed, "+Infinity"))
         return Limits::infinity();
-    if (EqualsIgnoreCase(trimmed, "-Infinity"))
+    if (Ascii::EqualsIgnoreCase(trimmed, "-Infinity"))
         return -Limits::infinity();
 
     const std::string cleaned = WithoutGroupSeparators(trimmed);
@@ -367,9 +353,9 @@ Decimal DecimalFromText(std::string_view text)
 bool BooleanFromText(const std::string& text)
 {
     const std::string_view word = TrimUnicodeWhite(text);
-    if (EqualsIgnoreCase(word, "True"))
+    if (Ascii::EqualsIgnoreCase(word, "True"))
         return true;
-    if (EqualsIgnoreCase(word, "False"))
+    if (Ascii::EqualsIgnoreCase(word, "False"))
         return false;
     throw FormatException("String '" + text + "' was not recognized as a valid Boolean.");
 }
@@ -410,32 +396,27 @@ DateTime DateTimeFromText(const std::string& original)
         if (!ReadDigits(s, pos, value, maxDigits))
             fail();
     };
-    int first = 0;
-    int year = 0;
     int month = 0;
+    digits(month, 4);
+    // A year: the rest is ISO 8601 without a zone, a fraction allowed after the minutes too.
+    if (pos < s.size() && s[pos] == '-') {
+        const std::optional<Iso8601::Parts> parts = Iso8601::Parse(s, Iso8601::ParseOptions::Conversion());
+        if (!parts)
+            fail();
+        return DateTime(parts->ClockTicks);
+    }
     int day = 0;
+    int year = 0;
     int hour = 0;
     int minute = 0;
     int second = 0;
-    std::int64_t fractionTicks = 0;
-    digits(first, 4);
-    const bool iso = pos < s.size() && s[pos] == '-';
-    if (iso) {
-        year = first;
-        expect('-');
-        digits(month, 2);
-        expect('-');
-        digits(day, 2);
-    } else {
-        month = first;
-        expect('/');
-        digits(day, 2);
-        expect('/');
-        digits(year, 4);
-    }
+    expect('/');
+    digits(day, 2);
+    expect('/');
+    digits(year, 4);
     if (pos < s.size()) {
-        expect(iso ? 'T' : ' ');
-        while (!iso && pos < s.size() && s[pos] == ' ')
+        expect(' ');
+        while (pos < s.size() && s[pos] == ' ')
             ++pos;
         digits(hour, 2);
         expect(':');
@@ -444,24 +425,11 @@ DateTime DateTimeFromText(const std::string& original)
             ++pos;
             digits(second, 2);
         }
-        if (iso && pos < s.size() && s[pos] == '.') {
-            ++pos;
-            std::int64_t scale = 1'000'000;
-            const std::size_t start = pos;
-            for (; pos < s.size() && s[pos] >= '0' && s[pos] <= '9'; ++pos) {
-                if (pos - start < 7) {
-                    fractionTicks += (s[pos] - '0') * scale;
-                    scale /= 10;
-                }
-            }
-            if (pos == start)
-                fail();
-        }
     }
     if (pos != s.size())
         fail();
     try {
-        return DateTime(year, month, day, hour, minute, second).AddTicks(fractionTicks);
+        return DateTime(year, month, day, hour, minute, second);
     } catch (const ArgumentException&) {
         fail();
     }

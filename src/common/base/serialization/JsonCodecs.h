@@ -5,6 +5,7 @@
 #pragma once
 
 #include "serialization/BinaryCodecs.h"
+#include "system/Ascii.h"
 #include "system/Base64Extensions.h"
 
 #include <nlohmann/json.hpp>
@@ -359,7 +360,7 @@ template <class T>
 const JsonValue* RecordCodec<T>::Find(const JsonValue& j, std::string_view name, bool caseInsensitive)
 {
     for (auto it = j.begin(); it != j.end(); ++it) {
-        if (caseInsensitive ? Detail::AsciiEqualsIgnoreCase(it.key(), name) : it.key() == name)
+        if (caseInsensitive ? Ascii::EqualsIgnoreCase(it.key(), name) : it.key() == name)
             return &it.value();
     }
     return nullptr;

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The non-template parts of the value codecs: JSON value checks, ISO 8601 dates, the constant
-// TimeSpan text, the MessagePack forms of GUIDs, decimals and timestamps, and the scratch buffer
-// pool of the version-tolerant framing.
+// The non-template parts of the value codecs: JSON value checks, ISO 8601 dates (over
+// system/Iso8601), the constant TimeSpan text, the MessagePack forms of GUIDs, decimals and
+// timestamps, and the scratch buffer pool of the version-tolerant framing.
 #include "serialization/ValueCodecs.h"
 
+#include "system/Iso8601.h"
 #include "system/Utf16.h"
 
 #include <fmt/format.h>
@@ -20,126 +21,18 @@ namespace {
 constexpr std::int64_t TicksPerSecond = TimeSpan::TicksPerSecond;
 constexpr std::int64_t UnixEpochSeconds = DateTime::UnixEpochTicks / TicksPerSecond;
 
-// "yyyy-MM-ddTHH:mm:ss" plus the fraction of a second without trailing zeros.
-std::string FormatClock(DateTime clock)
-{
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    clock.GetDate(year, month, day);
-    std::string text = fmt::format(
-        "{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", year, month, day, clock.Hour(), clock.Minute(), clock.Second());
-    auto fraction = clock.Ticks() % TicksPerSecond;
-    if (fraction != 0) {
-        std::string digits = fmt::format("{:07}", fraction);
-        while (!digits.empty() && digits.back() == '0')
-            digits.pop_back();
-        text += '.';
-        text += digits;
-    }
-    return text;
-}
-
-std::string FormatOffset(int minutes)
-{
-    const char sign = minutes < 0 ? '-' : '+';
-    const int magnitude = minutes < 0 ? -minutes : minutes;
-    return fmt::format("{}{:02}:{:02}", sign, magnitude / 60, magnitude % 60);
-}
-
-struct IsoDate {
-    std::int64_t clockTicks = 0;
-    bool utc = false; // "Z"
-    bool hasOffset = false; // "+hh:mm" / "-hh:mm"
-    int offsetMinutes = 0;
-};
-
 [[noreturn]] void ThrowDateFormat(std::string_view type)
 {
     throw JsonException(fmt::format("The JSON value is not in a supported {} format.", type));
 }
 
-// yyyy-MM-dd[THH:mm[:ss[.fffffff...]]][Z|(+|-)HH:mm]
-IsoDate ParseIso(std::string_view text, std::string_view type)
+// yyyy-MM-dd[THH:mm[:ss[.fffffff...]]][Z|(+|-)HH:mm], "t" and "z" as well as "T" and "Z".
+Iso8601::Parts ParseIso(std::string_view text, std::string_view type)
 {
-    std::size_t i = 0;
-    const auto number = [&](std::size_t digits) {
-        if (i + digits > text.size())
-            ThrowDateFormat(type);
-        int value = 0;
-        for (std::size_t k = 0; k < digits; ++k) {
-            const char c = text[i + k];
-            if (c < '0' || c > '9')
-                ThrowDateFormat(type);
-            value = value * 10 + (c - '0');
-        }
-        i += digits;
-        return value;
-    };
-    const auto expect = [&](char c) {
-        if (i >= text.size() || text[i] != c)
-            ThrowDateFormat(type);
-        ++i;
-    };
-    const int year = number(4);
-    expect('-');
-    const int month = number(2);
-    expect('-');
-    const int day = number(2);
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    std::int64_t fraction = 0;
-    if (i < text.size() && (text[i] == 'T' || text[i] == 't')) {
-        ++i;
-        hour = number(2);
-        expect(':');
-        minute = number(2);
-        if (i < text.size() && text[i] == ':') {
-            ++i;
-            second = number(2);
-            if (i < text.size() && text[i] == '.') {
-                ++i;
-                int digits = 0;
-                while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-                    if (digits < 7)
-                        fraction = fraction * 10 + (text[i] - '0');
-                    ++digits;
-                    ++i;
-                }
-                if (digits == 0)
-                    ThrowDateFormat(type);
-                for (; digits < 7; ++digits)
-                    fraction *= 10;
-            }
-        }
-    }
-    IsoDate result;
-    if (i < text.size() && (text[i] == 'Z' || text[i] == 'z')) {
-        ++i;
-        result.utc = true;
-    } else if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        const bool negative = text[i] == '-';
-        ++i;
-        const int hours = number(2);
-        expect(':');
-        const int minutes = number(2);
-        if (minutes > 59)
-            ThrowDateFormat(type);
-        result.hasOffset = true;
-        result.offsetMinutes = (negative ? -1 : 1) * (hours * 60 + minutes);
-        if (result.offsetMinutes < -DateTimeOffset::MaxOffsetMinutes
-            || result.offsetMinutes > DateTimeOffset::MaxOffsetMinutes)
-            ThrowDateFormat(type);
-    }
-    if (i != text.size())
+    const std::optional<Iso8601::Parts> parts = Iso8601::Parse(text, Iso8601::ParseOptions::Json());
+    if (!parts)
         ThrowDateFormat(type);
-    try {
-        result.clockTicks = DateTime(year, month, day, hour, minute, second).Ticks() + fraction;
-    } catch (const Exception&) {
-        ThrowDateFormat(type);
-    }
-    return result;
+    return *parts;
 }
 
 thread_local std::vector<std::vector<std::byte>> scratchPool;
@@ -206,24 +99,25 @@ const std::string& JsonToString(const JsonValue& j)
 
 std::string FormatJsonDateTime(DateTime value)
 {
-    std::string text = FormatClock(value);
+    std::string text = Iso8601::FormatClock(value);
     if (value.Kind() == DateTimeKind::Utc)
         text += 'Z';
     else if (value.Kind() == DateTimeKind::Local)
-        text += FormatOffset(static_cast<int>(DateTime::GetLocalUtcOffset(value).Ticks() / TimeSpan::TicksPerMinute));
+        text += Iso8601::FormatOffset(
+            static_cast<int>(DateTime::GetLocalUtcOffset(value).Ticks() / TimeSpan::TicksPerMinute));
     return text;
 }
 
 DateTime ParseJsonDateTime(std::string_view text)
 {
-    const IsoDate iso = ParseIso(text, "DateTime");
+    const Iso8601::Parts iso = ParseIso(text, "DateTime");
     try {
-        if (iso.utc)
-            return DateTime(iso.clockTicks, DateTimeKind::Utc);
-        if (iso.hasOffset)
-            return DateTime(iso.clockTicks - iso.offsetMinutes * TimeSpan::TicksPerMinute, DateTimeKind::Utc)
+        if (iso.Zone == Iso8601::Zone::Utc)
+            return DateTime(iso.ClockTicks, DateTimeKind::Utc);
+        if (iso.Zone == Iso8601::Zone::Offset)
+            return DateTime(iso.ClockTicks - iso.OffsetMinutes * TimeSpan::TicksPerMinute, DateTimeKind::Utc)
                 .ToLocalTime();
-        return DateTime(iso.clockTicks, DateTimeKind::Unspecified);
+        return DateTime(iso.ClockTicks, DateTimeKind::Unspecified);
     } catch (const Exception&) {
         ThrowDateFormat("DateTime");
     }
@@ -231,16 +125,16 @@ DateTime ParseJsonDateTime(std::string_view text)
 
 std::string FormatJsonDateTimeOffset(DateTimeOffset value)
 {
-    return FormatClock(value.DateTime()) + FormatOffset(value.OffsetMinutes());
+    return Iso8601::Format(value);
 }
 
 DateTimeOffset ParseJsonDateTimeOffset(std::string_view text)
 {
-    const IsoDate iso = ParseIso(text, "DateTimeOffset");
+    const Iso8601::Parts iso = ParseIso(text, "DateTimeOffset");
     try {
-        if (iso.utc || iso.hasOffset)
-            return DateTimeOffset(iso.clockTicks, TimeSpan(iso.offsetMinutes * TimeSpan::TicksPerMinute));
-        return DateTimeOffset(DateTime(iso.clockTicks, DateTimeKind::Unspecified));
+        if (iso.Zone != Iso8601::Zone::None)
+            return DateTimeOffset(iso.ClockTicks, TimeSpan(iso.OffsetMinutes * TimeSpan::TicksPerMinute));
+        return DateTimeOffset(DateTime(iso.ClockTicks, DateTimeKind::Unspecified));
     } catch (const Exception&) {
         ThrowDateFormat("DateTimeOffset");
     }
@@ -340,23 +234,6 @@ DateTime ReadMessagePackDateTime(MessagePackReader& r)
     if (seconds < DateTimeOffset::MinUnixSeconds || seconds > DateTimeOffset::MaxUnixSeconds)
         throw ArgumentOutOfRangeException("seconds");
     return DateTime((seconds + UnixEpochSeconds) * TicksPerSecond + nanoseconds / 100, DateTimeKind::Utc);
-}
-
-bool AsciiEqualsIgnoreCase(std::string_view a, std::string_view b) noexcept
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 std::vector<std::byte> RentScratch()

@@ -2,6 +2,8 @@
 // The open SQLite file behind a connection.
 #include "sqlite/SQLiteDatabase.h"
 
+#include "system/Ascii.h"
+
 #include <QStringDecoder>
 
 #include <sqlite3.h>
@@ -36,13 +38,6 @@ std::string SQLiteQuote(std::string_view identifier)
 }
 
 namespace {
-
-bool SameNameIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string Join(const std::vector<std::string>& parts, std::string_view separator)
 {
@@ -91,7 +86,7 @@ SQLiteStatements BuildSQLiteStatements(std::string_view entityName, std::string_
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const SQLiteColumnFacts& c = columns[i];
         for (std::size_t j = 0; j < i; ++j) {
-            if (SameNameIgnoringAsciiCase(columns[j].Name, c.Name)) {
+            if (Ascii::EqualsIgnoreCase(columns[j].Name, c.Name)) {
                 BadMapping(entityName, "two columns are named " + std::string(c.Name) + ".");
             }
         }
@@ -160,7 +155,7 @@ SQLiteStatements BuildSQLiteStatements(std::string_view entityName, std::string_
         std::vector<std::string> indexColumns;
         for (std::size_t i = 0; i < index.ColumnCount; ++i) {
             const bool known = std::any_of(columns.begin(), columns.end(), [&](const SQLiteColumnFacts& c) {
-                return SameNameIgnoringAsciiCase(c.Name, index.Columns[i]);
+                return Ascii::EqualsIgnoreCase(c.Name, index.Columns[i]);
             });
             if (!known) {
                 BadMapping(entityName, "an index names the unknown column " + std::string(index.Columns[i]) + ".");
