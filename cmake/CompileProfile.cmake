@@ -25,3 +25,10 @@ if(LUMORA_FUZZ)
     -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
   target_link_options(lumora_compile_profile INTERFACE -fsanitize=address)
 endif()
+
+if(LUMORA_UNITY)
+  # In a unity batch gcc takes every source after the first for a header and warns about
+  # coroutine frames that hold a type of its anonymous namespace; in a source of its own that is
+  # as it should be.
+  target_compile_options(lumora_compile_profile INTERFACE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endif()

@@ -6,6 +6,7 @@
 #include "startup/ProcessEnvironment.h"
 
 #include "system/Exceptions.h"
+#include "system/RuntimeFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,58 +30,17 @@ namespace Veyra::Zentrix::Client {
 
 namespace {
 
-// Why the path is no directory that this user owns and nobody else may enter (not a link);
-// empty when it is one.
-QString FolderProblem(const QByteArray& path)
-{
-    struct stat status {};
-    const QString name = QFile::decodeName(path);
-    if (::lstat(path.constData(), &status) != 0) {
-        return QStringLiteral("the runtime folder '%1' cannot be read: %2")
-            .arg(name, QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    if (!S_ISDIR(status.st_mode)) {
-        return QStringLiteral("the runtime folder '%1' is not a directory").arg(name);
-    }
-    if (status.st_uid != ::geteuid()) {
-        return QStringLiteral("the runtime folder '%1' belongs to another user (uid %2)").arg(name).arg(status.st_uid);
-    }
-    if ((status.st_mode & 077) != 0) {
-        return QStringLiteral("the runtime folder '%1' is open to other users").arg(name);
-    }
-    return {};
-}
-
 // The private runtime folder, or empty with the reason in `problem`.
 QByteArray RuntimeFolder(QString* problem = nullptr)
 {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && runtime.startsWith('/') && FolderProblem(runtime).isEmpty()) {
-        return runtime;
-    }
-    // No usable runtime folder: a folder of ours in the temporary folder, made private.
-    const QByteArray folder = QFile::encodeName(ProcessEnvironment::UserTempFolder()) + "/lumora-runtime-" +
-                              QByteArray::number(::geteuid());
-    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
+    const Veyra::Common::FileResult<std::string> folder = Veyra::Common::PrivateRuntimeFolder();
+    if (!folder) {
         if (problem != nullptr) {
-            *problem = QStringLiteral("the runtime folder '%1' cannot be made: %2")
-                           .arg(QFile::decodeName(folder), QString::fromLocal8Bit(std::strerror(errno)));
+            *problem = QString::fromStdString(folder.Error().Message);
         }
         return {};
     }
-    struct stat status {};
-    if (::lstat(folder.constData(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()
-        && (status.st_mode & 077) != 0) {
-        ::chmod(folder.constData(), 0700);
-    }
-    QString reason = FolderProblem(folder);
-    if (!reason.isEmpty()) {
-        if (problem != nullptr) {
-            *problem = std::move(reason);
-        }
-        return {};
-    }
-    return folder;
+    return QByteArray::fromStdString(folder.Value());
 }
 
 // The path of a file in the private runtime folder, or empty with the reason in `problem`.

@@ -124,8 +124,13 @@ FileResult<std::string> PrivateRuntimeFolder()
     if (::lstat(folder.c_str(), &status) != 0) {
         return Failure("Cannot read the runtime folder", folder, errno);
     }
-    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) {
-        return FileError { EACCES, "The runtime folder '" + folder + "' is not a folder of this user" };
+    if (!S_ISDIR(status.st_mode)) {
+        return FileError { EACCES, "The runtime folder '" + folder + "' is not a folder" };
+    }
+    if (status.st_uid != ::geteuid()) {
+        return FileError { EACCES,
+                           "The runtime folder '" + folder + "' belongs to another user (uid "
+                               + std::to_string(status.st_uid) + ")" };
     }
     if ((status.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
         return Failure("Cannot make the runtime folder private", folder, errno);
