@@ -3,7 +3,8 @@
 # The built lumora as a user meets it from a shell: --help and --version, the failures that must
 # say what went wrong and end with a non-zero exit code (never with a type name or an abort), the
 # temporary-folder refusal (for an unpacked archive, not for a build tree), a start without a
-# display, and an installed copy in a read-only folder that keeps its data under the XDG folders.
+# display, an installed copy in a read-only folder that keeps its data under the XDG folders, and
+# FIFOs where the settings files should be.
 #
 # Usage: conventions-tests.sh <lumora executable> <expected version> <build folder>
 # Every run gets a private HOME, XDG folders and TMPDIR under one temporary folder.
@@ -189,6 +190,24 @@ cp "$lumora" "$env_root/app/lumora"
 run "${env_args[@]}" "$env_root/app/lumora" -clt show
 check "a root that cannot be made fails clearly" failed_clearly
 check "a root that cannot be made is named" err_has "Could not create the folder"
+
+# --- a FIFO where a file is expected hangs nothing ------------------------------------------------
+# Every settings file is a FIFO that nothing writes to (and so is Steam's registry.vdf, which the
+# registry tests read directly): the start goes on with defaults and ends normally.
+new_env fifo
+settings_dir="$env_root/home/data/Lumora/Settings"
+mkdir -p "$settings_dir" "$env_root/home/.steam"
+for name in GeneralSettings UISettings SteamSettings; do
+    mkfifo "$settings_dir/$name.json"
+done
+mkfifo "$env_root/home/.steam/registry.vdf"
+"${env_args[@]}" QT_QPA_PLATFORM=offscreen timeout 120 "$lumora" </dev/null >"$work/out" 2>"$work/err" &
+ui=$!
+check "a start with FIFOs for its settings files serves its socket" wait_for_instance "$env_root/run"
+run "${env_args[@]}" "$lumora" -clt shutdown
+wait "$ui"
+rc=$?
+check "the start with FIFOs for its settings files ends normally on shutdown" exit_was 0
 
 echo "conventions: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
