@@ -9,6 +9,8 @@
 #include "common/ProcessExtensions.h"
 
 #include <QDeadlineTimer>
+
+#include <atomic>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLocalServer>
@@ -123,6 +125,15 @@ QString SingleInstancePipeline::GetPipeName()
     return GetPipeName(ProcessEnvironment::ExecutablePath());
 }
 
+namespace {
+std::atomic<int> unverifiedHolderWaitMs { 2000 };
+} // namespace
+
+void SingleInstancePipeline::SetUnverifiedHolderWaitForTesting(int milliseconds)
+{
+    unverifiedHolderWaitMs.store(milliseconds);
+}
+
 void SingleInstancePipeline::SetPipeNameForTesting(const QString& name)
 {
     std::lock_guard lock(pipeNameMutex);
@@ -158,7 +169,7 @@ SingleInstancePipeline::SingleInstancePipeline(Mode mode)
         // A lock held by no verified process is a passing state, tried again for a moment
         // (bounded): a holder that has only just taken it records its id right after, and one
         // that was killed lets go of it once its last thread has ended.
-        QDeadlineTimer deadline(2000);
+        QDeadlineTimer deadline(unverifiedHolderWaitMs.load());
         while ((lockDescriptor_ = AcquireInstanceLock(lockPath)) < 0 &&
                (runningInstance_ = VerifiedLockHolder(lockPath)) == 0 && !deadline.hasExpired()) {
             QThread::msleep(10);
@@ -378,7 +389,7 @@ bool SingleInstancePipeline::TryKillCurrentAllProcess()
     Veyra::Common::ProcessExtensions::KillEntireProcessTree(holder);
     QDeadlineTimer deadline(KillWaitMs);
     while (IsProcessAlive(holder) && !deadline.hasExpired()) {
-        QThread::msleep(50);
+        QThread::msleep(10); // a killed process is gone within milliseconds
     }
     return !IsProcessAlive(holder);
 }

@@ -97,6 +97,9 @@ public:
     static QString GetPipeName(); // for the running executable ("" when unknown)
     // Tests only: the name GetPipeName() gives instead (empty restores it).
     static void SetPipeNameForTesting(const QString& name);
+    // How long a start waits for a lock that no verified process holds to become decidable
+    // (default 2000 ms); tests that hold such a lock on purpose set 0.
+    static void SetUnverifiedHolderWaitForTesting(int milliseconds);
     // The full socket path: the user's runtime folder (XDG_RUNTIME_DIR, else a 0700 folder of
     // ours), which must be a directory owned by this user that nobody else can enter. Empty when
     // there is no such folder.

@@ -80,11 +80,14 @@ protected:
         previousRuntime_ = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
         SingleInstancePipeline::SetPipeNameForTesting(QStringLiteral("net.lumora.app_v3.4.0_test%1").arg(::getpid()));
+        // The children here hold or drop the lock before the start looks: nothing to wait for.
+        SingleInstancePipeline::SetUnverifiedHolderWaitForTesting(0);
     }
 
     void TearDown() override
     {
         SingleInstancePipeline::SetPipeNameForTesting(QString());
+        SingleInstancePipeline::SetUnverifiedHolderWaitForTesting(2000);
         qputenv("XDG_RUNTIME_DIR", previousRuntime_);
     }
 
