@@ -3,6 +3,7 @@
 // the reader refuses.
 #include "settings/GeneralSettings.h"
 #include "settings/ISettings.h"
+#include "settings/SettingsJsonCodecs.h"
 #include "settings/SteamSettings.h"
 #include "settings/UISettings.h"
 
