@@ -220,4 +220,4 @@ VEYRA_INSTANTIATE_SETTINGS_STORE(GeneralSettings_)
 
 } // namespace Veyra::Zentrix::Client
 
-LUMORA_INSTANTIATE_RECORD_CODEC(Veyra::Zentrix::Client::GeneralSettings_);
+LUMORA_INSTANTIATE_RECORD_BINARY_CODEC(Veyra::Zentrix::Client::GeneralSettings_);

@@ -290,7 +290,8 @@ public:
 // includer from instantiating it again, and VEYRA_INSTANTIATE_SETTINGS_STORE(Model) in the
 // model's .cpp, which includes "settings/SettingsStoreDefinitions.h", instantiates it there.
 // The model's record codec is declared and instantiated alike, at global scope
-// (LUMORA_DECLARE_RECORD_CODEC / LUMORA_INSTANTIATE_RECORD_CODEC).
+// (LUMORA_DECLARE_RECORD_CODEC / LUMORA_INSTANTIATE_RECORD_BINARY_CODEC: the settings files
+// have a JSON form of their own, SettingsJson.h, so the library's JSON form is not compiled).
 #define VEYRA_SETTINGS_STORE_INSTANCES(Prefix, Model)                                                                  \
     Prefix template class OptionsMonitor<Model>;                                                                       \
     Prefix template std::shared_ptr<OptionsMonitor<Model>> SettingsStoreDetail::RegisteredMonitor<Model>();            \

@@ -11,7 +11,7 @@
 #include "common/Ioc.h"
 #include "common/ServiceCollection.h"
 #include "serialization/CompactSerializer.h"
-#include "serialization/RecordCodecDefinitions.h"
+#include "serialization/RecordCodecBinary.h"
 #include "serialization/Serializable.h"
 
 #include <QFileDevice>

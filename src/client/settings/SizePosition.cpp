@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/SizePosition.h"
 
-#include "serialization/RecordCodecDefinitions.h"
+#include "serialization/RecordCodecBinary.h"
 
 #include <cmath>
 #include <type_traits>
@@ -98,4 +98,4 @@ bool operator==(const SizePosition& a, const SizePosition& b) noexcept
 
 } // namespace Veyra::Zentrix::Client
 
-LUMORA_INSTANTIATE_RECORD_CODEC(Veyra::Zentrix::Client::SizePosition);
+LUMORA_INSTANTIATE_RECORD_BINARY_CODEC(Veyra::Zentrix::Client::SizePosition);

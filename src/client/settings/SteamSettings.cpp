@@ -135,4 +135,4 @@ VEYRA_INSTANTIATE_SETTINGS_STORE(SteamSettings_)
 
 } // namespace Veyra::Zentrix::Client
 
-LUMORA_INSTANTIATE_RECORD_CODEC(Veyra::Zentrix::Client::SteamSettings_);
+LUMORA_INSTANTIATE_RECORD_BINARY_CODEC(Veyra::Zentrix::Client::SteamSettings_);

@@ -59,4 +59,4 @@ VEYRA_INSTANTIATE_SETTINGS_STORE(UISettings_)
 
 } // namespace Veyra::Zentrix::Client
 
-LUMORA_INSTANTIATE_RECORD_CODEC(Veyra::Zentrix::Client::UISettings_);
+LUMORA_INSTANTIATE_RECORD_BINARY_CODEC(Veyra::Zentrix::Client::UISettings_);
