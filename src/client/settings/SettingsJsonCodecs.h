@@ -367,7 +367,9 @@ struct SettingsJsonCodec<std::shared_ptr<OrderedMap<K, V>>> {
             ThrowSettingsJson("The JSON value could not be converted to a dictionary.");
         }
         auto map = std::make_shared<OrderedMap<K, V>>();
-        for (const auto& [key, item] : json.items()) {
+        for (auto it = json.begin(); it != json.end(); ++it) {
+            const std::string& key = it.key();
+            const SettingsJsonDocument& item = it.value();
             const std::string segment = SettingsJsonDetail::KeySegment(key);
             auto mapKey = SettingsJsonDetail::ReadInContext<SettingsJsonKey<K>>(
                 segment, [&] { return SettingsJsonKey<K>::FromKey(key); });
