@@ -2,6 +2,7 @@
 #include "settings/GeneralSettings.h"
 
 #include "settings/SettingsPropertySet.h"
+#include "settings/SettingsStoreDefinitions.h"
 
 #include <charconv>
 #include <mutex>
@@ -218,3 +219,5 @@ void GeneralSettings::ResetForTesting()
 VEYRA_INSTANTIATE_SETTINGS_STORE(GeneralSettings_)
 
 } // namespace Veyra::Zentrix::Client
+
+LUMORA_INSTANTIATE_RECORD_BINARY_CODEC(Veyra::Zentrix::Client::GeneralSettings_);

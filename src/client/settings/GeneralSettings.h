@@ -161,3 +161,5 @@ public:
 VEYRA_EXTERN_SETTINGS_STORE(GeneralSettings_)
 
 } // namespace Veyra::Zentrix::Client
+
+LUMORA_DECLARE_RECORD_CODEC(Veyra::Zentrix::Client::GeneralSettings_);

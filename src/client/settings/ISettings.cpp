@@ -2,8 +2,10 @@
 #include "settings/ISettings.h"
 
 #include "common/IOPath.h"
+#include "common/Log.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <unordered_map>
 
@@ -72,6 +74,51 @@ QString FileLocation(std::type_index type, std::string_view name, const std::opt
     const QString path = QDir(QDir(root).filePath(QStringLiteral("Settings"))).filePath(fileName);
     std::lock_guard lock(registry.Mutex);
     return registry.Locations.try_emplace(type, path).first->second;
+}
+
+namespace {
+
+QString FromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A syntax failure of the JSON library quotes the text it read last, which may be part of a
+// secret: only the place and the kind of the failure are kept.
+std::string WithoutQuotedText(std::string message)
+{
+    if (const auto at = message.find("; last read:"); at != std::string::npos) {
+        message.erase(at);
+    }
+    return message;
+}
+
+QString ReasonOf(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SettingsJsonException& json) {
+        if (json.MemberPath().empty()) {
+            return FromUtf8(WithoutQuotedText(json.what()));
+        }
+        return QStringLiteral("the member '%1' must hold %2 (%3)")
+            .arg(FromUtf8(json.MemberPath()), FromUtf8(json.Expected()), FromUtf8(json.what()));
+    } catch (const std::exception& other) {
+        return FromUtf8(other.what());
+    } catch (...) {
+        return QStringLiteral("an unknown failure");
+    }
+}
+
+} // namespace
+
+void ReportUnreadable(const QString& path, const std::exception_ptr& failure, const std::optional<QString>& backup)
+{
+    const QString outcome = backup ? QStringLiteral("its content was moved to '%1'").arg(QFileInfo(*backup).fileName())
+                                   : QStringLiteral("nothing was moved");
+    Veyra::Common::Log::Warn(QStringLiteral("ISettings"),
+                             QStringLiteral("The settings file '%1' cannot be read: %2; %3, and the defaults apply.")
+                                 .arg(path, ReasonOf(failure), outcome));
 }
 
 void ForgetForTesting(std::type_index type)

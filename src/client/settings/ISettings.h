@@ -16,7 +16,12 @@
 //
 // Locking: saves and reloads of a class hold its synchronisation root
 // (SettingsPropertyBase<>::GetSynchronizationRoot<TSettings>), as do the writes of its properties.
-// The store writes nothing to the log.
+// Log: a file that cannot be read is reported at load as a warning of "ISettings" that names the
+// file, the member that does not fit and what it must hold (never the value).
+//
+// This header declares the store's templates; their definitions are in SettingsStoreDefinitions.h,
+// which the .cpp that instantiates a model class's store includes (VEYRA_INSTANTIATE_SETTINGS_STORE
+// below); everyone else sees declarations only and never parses the JSON library.
 #pragma once
 
 #include "settings/IOptionsMonitor.h"
@@ -25,17 +30,14 @@
 #include "settings/SettingsJson.h"
 #include "settings/SettingsPropertyBase.h"
 
-#include "common/Ioc.h"
-#include "common/ServiceCollection.h"
-#include "serialization/Serializable.h"
+#include "common/TypeName.h"
 #include "system/Exceptions.h"
 
 #include <QByteArray>
-#include <QFileDevice>
-#include <QFileInfo>
 #include <QString>
 
 #include <concepts>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -44,6 +46,12 @@
 #include <typeindex>
 #include <utility>
 #include <vector>
+
+class QFileDevice;
+
+namespace Veyra::Common {
+class ServiceCollection;
+} // namespace Veyra::Common
 
 namespace Veyra::Zentrix::Client {
 
@@ -65,58 +73,20 @@ bool IsZeroFile(const QString& path, bool valueOnError);
 
 // The whole file text of a model.
 template <SettingsModel T>
-QByteArray SaveToBytes(const T& model, SettingsJsonMode mode = SettingsJsonMode::File)
-{
-    SettingsJsonWriter writer(mode);
-    WriteSettingsRecord(writer, model);
-    QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(writer.Output().size() + std::string_view(T::Name).size() + 5));
-    bytes.append("{\"");
-    bytes.append(std::string_view(T::Name).data(), static_cast<qsizetype>(std::string_view(T::Name).size()));
-    bytes.append("\":");
-    bytes.append(writer.Output().data(), static_cast<qsizetype>(writer.Output().size()));
-    bytes.append('}');
-    return bytes;
-}
+QByteArray SaveToBytes(const T& model, SettingsJsonMode mode = SettingsJsonMode::File);
 
 // Writes the file text from the stream's start and cuts the stream off behind it.
 template <SettingsModel T>
-void Save(const T& model, QFileDevice& stream)
-{
-    const QByteArray bytes = SaveToBytes(model);
-    if (!stream.seek(0) || stream.write(bytes) != bytes.size() || !stream.resize(bytes.size()) || !stream.flush()) {
-        throw Veyra::Common::IOException("Cannot write the settings to '" + stream.fileName().toStdString() + "'");
-    }
-}
+void Save(const T& model, QFileDevice& stream);
 
 // The model of a file text; null when the root is JSON null or its settings-name property is
 // missing or null. Throws SettingsJsonException for a text that does not fit.
 template <SettingsModel T>
-std::shared_ptr<T> ReadFromBytes(const QByteArray& bytes)
-{
-    const SettingsJsonDocument document =
-        ParseSettingsJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    if (document.is_null()) {
-        return nullptr;
-    }
-    if (!document.is_object()) {
-        ThrowSettingsJson("The settings file's root is not a JSON object.");
-    }
-    const auto it = document.find(std::string(T::Name));
-    if (it == document.end() || it->is_null()) {
-        return nullptr;
-    }
-    auto model = std::make_shared<T>();
-    ReadSettingsRecord(*it, *model);
-    return model;
-}
+std::shared_ptr<T> ReadFromBytes(const QByteArray& bytes);
 
 // Whether two models hold the same settings: their compact forms are the same bytes.
 template <SettingsModel T>
-bool SameSettings(const T& a, const T& b)
-{
-    return Veyra::Common::Serializable::SMP2(a) == Veyra::Common::Serializable::SMP2(b);
-}
+bool SameSettings(const T& a, const T& b);
 
 // Saves the monitor's current model. Unless force is set, nothing is written when the file
 // already holds the same settings. Otherwise the file is replaced atomically, keeping the old
@@ -142,6 +112,14 @@ std::optional<SaveOperations> Find(std::type_index type);
 // application-data folder when absent) + "/Settings/<name>.json".
 QString FileLocation(std::type_index type, std::string_view name, const std::optional<QString>& dataDirectory);
 void ForgetForTesting(std::type_index type);
+// Logs why the file at path could not be loaded (the failure caught), and where its content was
+// set aside (backup, when it was).
+void ReportUnreadable(const QString& path, const std::exception_ptr& failure, const std::optional<QString>& backup);
+
+// The monitor of the class registered in the service container (Ioc::Get: the locator's failure
+// when there is none).
+template <SettingsModel T>
+std::shared_ptr<OptionsMonitor<T>> RegisteredMonitor();
 
 // What one OptionsMonitor keeps apart from its model: paths, the bytes its model reflects,
 // the watcher.
@@ -272,19 +250,7 @@ public:
     // Adds the class's save operations to the process-wide registry; false (and no change) when
     // it is registered already.
     template <SettingsModel T>
-    static bool Register()
-    {
-        SettingsStoreDetail::SaveOperations operations;
-        operations.Save = [](void* monitor, bool force) {
-            SettingsExtensions::TrySave(*static_cast<OptionsMonitor<T>*>(monitor), force);
-        };
-        operations.SaveFromServices = [] {
-            if (const auto monitor = Veyra::Common::Ioc::Get_Nullable<OptionsMonitor<T>>()) {
-                SettingsExtensions::TrySave(*monitor, false);
-            }
-        };
-        return SettingsStoreDetail::Register(typeid(T), std::move(operations));
-    }
+    static bool Register();
 
     // Loads the class once per process: registers its save operations, reads its file (or writes
     // the defaults when directoryExists is false or there is no file) and creates its monitor.
@@ -317,133 +283,18 @@ public:
     }
 };
 
-template <SettingsModel T> void OptionsMonitor<T>::Reload()
-{
-    std::lock_guard root(SettingsPropertyBase<>::GetSynchronizationRoot<T>());
-    QByteArray bytes;
-    std::shared_ptr<T> model;
-    try {
-        bytes = ReadSettingsFile(FullPath());
-        if (bytes == KnownContent()) {
-            return; // our own save, or a change that is applied already
-        }
-        model = SettingsExtensions::ReadFromBytes<T>(bytes);
-        if (!model || SettingsExtensions::SameSettings(*model, T())) {
-            return; // a file that holds no settings or only defaults is not applied
-        }
-    } catch (...) {
-        return;
-    }
-    SetCurrentValue(model);
-    SetKnownContent(bytes);
-    std::vector<std::shared_ptr<const Listener>> entries;
-    {
-        std::lock_guard lock(listeners_->Mutex);
-        entries = listeners_->Entries;
-    }
-    const QString name = QString::fromLatin1(
-        std::string_view(T::Name).data(), static_cast<qsizetype>(std::string_view(T::Name).size()));
-    for (const auto& entry : entries) {
-        try {
-            (*entry)(model, name);
-        } catch (...) {
-            // A listener's failure must not keep the others from the new settings.
-        }
-    }
-}
-
-template <SettingsModel T>
-bool ISettings::Load(bool directoryExists, ConfigureServices& configureServices,
-    std::shared_ptr<OptionsMonitor<T>>& monitor, const std::optional<QString>& dataDirectory)
-{
-    configureServices = nullptr;
-    monitor = nullptr;
-    if (!Register<T>()) {
-        return false;
-    }
-    const QString path = SettingsStoreDetail::FileLocation(typeid(T), T::Name, dataDirectory);
-    bool result = false;
-    std::shared_ptr<T> model;
-    QByteArray known;
-    try {
-        RemoveStaleSettingsTemporaryFiles(path);
-        if (!directoryExists || !QFileInfo::exists(path)) {
-            model = std::make_shared<T>();
-            const QByteArray bytes = SettingsExtensions::SaveToBytes(*model);
-            WriteSettingsFileAtomically(path, bytes, std::nullopt);
-            known = bytes;
-        } else {
-            known = ReadSettingsFile(path);
-            model = SettingsExtensions::ReadFromBytes<T>(known);
-            if (!model) {
-                model = std::make_shared<T>();
-            }
-        }
-    } catch (...) {
-        model = std::make_shared<T>();
-        known.clear();
-        result = true;
-        try {
-            if (!SettingsExtensions::IsZeroFile(path, true)) {
-                MoveSettingsFile(path, path + QStringLiteral(".load.bak"));
-            }
-        } catch (...) {
-        }
-    }
-    auto created = std::make_shared<OptionsMonitor<T>>(path, std::move(model));
-    created->SetKnownContent(known);
-    configureServices = [created](Veyra::Common::ServiceCollection& services) {
-        services.AddSingleton<OptionsMonitor<T>>(created);
-        services.AddSingleton<IOptionsMonitor<T>>(std::static_pointer_cast<IOptionsMonitor<T>>(created));
-        services.AddSingleton<IOptions<T>>(std::static_pointer_cast<IOptions<T>>(created));
-    };
-    monitor = std::move(created);
-    return result;
-}
-
-template <SettingsModel T>
-void SettingsExtensions::TrySave(OptionsMonitor<T>& monitor, bool force)
-{
-    const QString path = SettingsStoreDetail::FileLocation(typeid(T), T::Name, std::nullopt);
-    std::lock_guard root(SettingsPropertyBase<>::GetSynchronizationRoot<T>());
-    const std::shared_ptr<T> value = monitor.CurrentValue();
-    if (!force) {
-        try {
-            if (QFileInfo::exists(path)) {
-                const auto stored = ReadFromBytes<T>(ReadSettingsFile(path));
-                if (stored && SameSettings(*stored, *value)) {
-                    return;
-                }
-            }
-        } catch (...) {
-            // An unreadable file is simply replaced.
-        }
-    }
-    const QByteArray bytes = SaveToBytes(*value);
-    const bool keepBackup = !IsZeroFile(path, true);
-    const std::optional<QString> backup =
-        keepBackup ? std::optional<QString>(path + QStringLiteral(".save.bak")) : std::nullopt;
-    for (int attempt = 1;; ++attempt) {
-        try {
-            WriteSettingsFileAtomically(path, bytes, backup);
-            break;
-        } catch (...) {
-            if (attempt == 4) {
-                throw;
-            }
-        }
-    }
-    monitor.SetKnownContent(bytes);
-}
-
 } // namespace Veyra::Zentrix::Client
 
 // The store of a settings model class instantiated once: VEYRA_EXTERN_SETTINGS_STORE(Model) in
 // the model's header (at namespace scope of Veyra::Zentrix::Client, after the model) keeps every
 // includer from instantiating it again, and VEYRA_INSTANTIATE_SETTINGS_STORE(Model) in the
-// model's .cpp instantiates it there.
+// model's .cpp, which includes "settings/SettingsStoreDefinitions.h", instantiates it there.
+// The model's record codec is declared and instantiated alike, at global scope
+// (LUMORA_DECLARE_RECORD_CODEC / LUMORA_INSTANTIATE_RECORD_BINARY_CODEC: the settings files
+// have a JSON form of their own, SettingsJson.h, so the library's JSON form is not compiled).
 #define VEYRA_SETTINGS_STORE_INSTANCES(Prefix, Model)                                                                  \
     Prefix template class OptionsMonitor<Model>;                                                                       \
+    Prefix template std::shared_ptr<OptionsMonitor<Model>> SettingsStoreDetail::RegisteredMonitor<Model>();            \
     Prefix template bool ISettings::Register<Model>();                                                                 \
     Prefix template bool ISettings::Load<Model>(                                                                       \
         bool, ISettings::ConfigureServices&, std::shared_ptr<OptionsMonitor<Model>>&, const std::optional<QString>&);  \

@@ -2,12 +2,13 @@
 // Codecs of the settings value types that the common serialization library does not know:
 // QString (as UTF-8 text), OrderedSet (as a sequence) and OrderedMap (as a map), in the compact
 // form (count, -1 for null, then the elements), MessagePack (array or map, nil for null) and the
-// library's JSON. Elements keep their order in every form.
+// library's JSON. Elements keep their order in every form. The JSON functions are declared here
+// and defined in SettingsJsonCodecs.h, so that the binary forms never parse the JSON library.
 #pragma once
 
 #include "settings/SettingsCollections.h"
 
-#include "serialization/ValueCodecs.h"
+#include "serialization/BinaryCodecs.h"
 
 #include <QString>
 
@@ -37,11 +38,8 @@ struct ValueCodec<QString> : Detail::CollectionNullForm {
         ValueCodec<std::string>::ReadMessagePack(r, text);
         v = FromUtf8(text);
     }
-    static void WriteJson(JsonValue& j, const QString& v, const JsonOptions&) { j = Utf8(v); }
-    static void ReadJson(const JsonValue& j, QString& v, const JsonOptions&)
-    {
-        v = j.is_null() ? QString() : FromUtf8(Detail::JsonToString(j));
-    }
+    static void WriteJson(JsonValue& j, const QString& v, const JsonOptions&);
+    static void ReadJson(const JsonValue& j, QString& v, const JsonOptions&);
 };
 
 // A sequence like the library's sets, in insertion order.
@@ -104,30 +102,8 @@ struct ValueCodec<Veyra::Zentrix::Client::OrderedMap<K, V>> : Detail::Collection
         }
         v = std::move(result);
     }
-    static void WriteJson(JsonValue& j, const M& v, const JsonOptions& o)
-    {
-        j = JsonValue::object();
-        for (const auto& [key, value] : v) {
-            JsonValue item;
-            MappedCodec::WriteJson(item, value, o);
-            j[KeyText(key, o)] = std::move(item);
-        }
-    }
-    static void ReadJson(const JsonValue& j, M& v, const JsonOptions& o)
-    {
-        M result;
-        if (!j.is_null()) {
-            if (!j.is_object()) {
-                Detail::ThrowJsonMismatch("object");
-            }
-            for (const auto& [text, item] : j.items()) {
-                V value{};
-                MappedCodec::ReadJson(item, value, o);
-                result.Set(ParseKey(text, o), std::move(value));
-            }
-        }
-        v = std::move(result);
-    }
+    static void WriteJson(JsonValue& j, const M& v, const JsonOptions& o);
+    static void ReadJson(const JsonValue& j, M& v, const JsonOptions& o);
 
 private:
     static void Add(M& map, K&& key, V&& value)
@@ -137,22 +113,8 @@ private:
         }
         map.Set(std::move(key), std::move(value));
     }
-    static std::string KeyText(const K& key, const JsonOptions& o)
-    {
-        if constexpr (std::is_same_v<K, QString>) {
-            return key.toStdString();
-        } else {
-            return Detail::JsonKeyText(key, o);
-        }
-    }
-    static K ParseKey(const std::string& text, const JsonOptions& o)
-    {
-        if constexpr (std::is_same_v<K, QString>) {
-            return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-        } else {
-            return Detail::ParseJsonKey<K>(text, o);
-        }
-    }
+    static std::string KeyText(const K& key, const JsonOptions& o);
+    static K ParseKey(const std::string& text, const JsonOptions& o);
 };
 
 } // namespace Veyra::Common

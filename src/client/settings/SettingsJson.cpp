@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/SettingsJson.h"
 
+#include "settings/SettingsJsonCodecs.h"
+
 #include "common/Log.h"
 #include "serialization/JsonSerializer.h"
 #include "system/DateTime.h"
+#include "system/Iso8601.h"
 #include "system/NumberFormatInfo.h"
 #include "system/StringExtensions.h"
 #include "system/TimeSpan.h"
@@ -23,6 +26,15 @@ SettingsJsonException::SettingsJsonException(std::string message) : Exception(st
 std::string_view SettingsJsonException::TypeFullName() const noexcept
 {
     return "System.Text.Json.JsonException";
+}
+
+void SettingsJsonException::AddMemberContext(std::string_view segment, std::string_view expected)
+{
+    const bool element = !memberPath_.empty() && memberPath_.front() == '[';
+    memberPath_.insert(0, memberPath_.empty() || element ? std::string(segment) : std::string(segment) + '.');
+    if (expected_.empty()) {
+        expected_ = expected;
+    }
 }
 
 void ThrowSettingsJson(std::string message)
@@ -302,115 +314,23 @@ double SettingsJsonCodec<double>::Read(const SettingsJsonDocument& json)
 
 std::string FormatSettingsDateTimeOffset(const DateTimeOffset& value)
 {
-    return value.ToString("yyyy'-'MM'-'dd'T'HH':'mm':'ss.FFFFFFFzzz");
+    return Veyra::Common::Iso8601::Format(value);
 }
-
-namespace {
-
-[[noreturn]] void BadDate()
-{
-    ThrowSettingsJson("The JSON value is not in a supported DateTimeOffset format.");
-}
-
-int Digits(std::string_view text, std::size_t& at, std::size_t count)
-{
-    if (at + count > text.size()) {
-        BadDate();
-    }
-    int value = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const char c = text[at + i];
-        if (c < '0' || c > '9') {
-            BadDate();
-        }
-        value = value * 10 + (c - '0');
-    }
-    at += count;
-    return value;
-}
-
-void Expect(std::string_view text, std::size_t& at, char c)
-{
-    if (at >= text.size() || text[at] != c) {
-        BadDate();
-    }
-    ++at;
-}
-
-} // namespace
 
 DateTimeOffset ParseSettingsDateTimeOffset(std::string_view text)
 {
-    std::size_t at = 0;
-    const int year = Digits(text, at, 4);
-    Expect(text, at, '-');
-    const int month = Digits(text, at, 2);
-    Expect(text, at, '-');
-    const int day = Digits(text, at, 2);
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    std::int64_t fraction = 0;
-    std::optional<int> offsetMinutes;
-    if (at < text.size()) {
-        Expect(text, at, 'T');
-        hour = Digits(text, at, 2);
-        Expect(text, at, ':');
-        minute = Digits(text, at, 2);
-        if (at < text.size() && text[at] == ':') {
-            ++at;
-            second = Digits(text, at, 2);
-            if (at < text.size() && text[at] == '.') {
-                ++at;
-                std::size_t count = 0;
-                while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-                    if (count < 7) {
-                        fraction = fraction * 10 + (text[at] - '0');
-                    }
-                    ++count;
-                    ++at;
-                }
-                if (count == 0 || count > 16) {
-                    BadDate();
-                }
-                for (std::size_t i = count; i < 7; ++i) {
-                    fraction *= 10;
-                }
-            }
-        }
-        if (at < text.size()) {
-            const char sign = text[at++];
-            if (sign == 'Z') {
-                offsetMinutes = 0;
-            } else if (sign == '+' || sign == '-') {
-                const int hours = Digits(text, at, 2);
-                int minutes = 0;
-                if (at < text.size()) {
-                    Expect(text, at, ':');
-                    minutes = Digits(text, at, 2);
-                }
-                if (minutes > 59) {
-                    BadDate();
-                }
-                offsetMinutes = (hours * 60 + minutes) * (sign == '-' ? -1 : 1);
-            } else {
-                BadDate();
-            }
-        }
-        if (at != text.size()) {
-            BadDate();
-        }
+    const auto parts = Veyra::Common::Iso8601::Parse(text, Veyra::Common::Iso8601::ParseOptions::Settings());
+    if (!parts) {
+        ThrowSettingsJson("The JSON value is not in a supported DateTimeOffset format.");
     }
     try {
-        const DateTime clock = DateTime(year, month, day, hour, minute, second).AddTicks(fraction);
-        if (!offsetMinutes) {
-            return DateTimeOffset(DateTime(clock.Ticks(), DateTimeKind::Unspecified));
+        if (parts->Zone == Veyra::Common::Iso8601::Zone::None) {
+            // Without an offset the clock time is the local zone's.
+            return DateTimeOffset(DateTime(parts->ClockTicks, DateTimeKind::Unspecified));
         }
-        return DateTimeOffset(clock.Ticks(), TimeSpan(*offsetMinutes * TimeSpan::TicksPerMinute));
-    } catch (const SettingsJsonException&) {
-        throw;
+        return DateTimeOffset(parts->ClockTicks, TimeSpan(parts->OffsetMinutes * TimeSpan::TicksPerMinute));
     } catch (const std::exception&) {
-        BadDate();
+        ThrowSettingsJson("The JSON value is not in a supported DateTimeOffset format.");
     }
 }
 

@@ -15,11 +15,11 @@
 #pragma once
 
 #include "settings/ISettings.h"
+#include "settings/SettingsEnums.h"
 #include "settings/SettingsPropertyAccessors.h"
 #include "settings/SettingsPropertyBase.h"
 
 #include "common/Disposable.h"
-#include "common/Ioc.h"
 #include "system/Exceptions.h"
 
 #include <QLocale>
@@ -97,7 +97,7 @@ protected:
         }
         propertyName_ = std::move(propertyName);
         accessors_ = SettingsPropertyAccessors<T, TSettings>::Get(propertyName_);
-        monitor_ = Veyra::Common::Ioc::Get<OptionsMonitor<TSettings>>();
+        monitor_ = SettingsStoreDetail::RegisteredMonitor<TSettings>();
     }
 
     static std::recursive_mutex& Root() { return SettingsPropertyBase<>::GetSynchronizationRoot<TSettings>(); }

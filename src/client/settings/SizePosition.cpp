@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/SizePosition.h"
 
+#include "serialization/RecordCodecBinary.h"
+
 #include <cmath>
 #include <type_traits>
 
@@ -95,3 +97,5 @@ bool operator==(const SizePosition& a, const SizePosition& b) noexcept
 }
 
 } // namespace Veyra::Zentrix::Client
+
+LUMORA_INSTANTIATE_RECORD_BINARY_CODEC(Veyra::Zentrix::Client::SizePosition);

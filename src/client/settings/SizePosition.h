@@ -75,3 +75,5 @@ private:
 };
 
 } // namespace Veyra::Zentrix::Client
+
+LUMORA_DECLARE_RECORD_CODEC(Veyra::Zentrix::Client::SizePosition);

@@ -2,6 +2,7 @@
 #include "settings/SteamSettings.h"
 
 #include "settings/SettingsPropertySet.h"
+#include "settings/SettingsStoreDefinitions.h"
 
 #include <mutex>
 #include <vector>
@@ -133,3 +134,5 @@ void SteamSettings::ResetForTesting()
 VEYRA_INSTANTIATE_SETTINGS_STORE(SteamSettings_)
 
 } // namespace Veyra::Zentrix::Client
+
+LUMORA_INSTANTIATE_RECORD_BINARY_CODEC(Veyra::Zentrix::Client::SteamSettings_);

@@ -79,3 +79,5 @@ public:
 VEYRA_EXTERN_SETTINGS_STORE(SteamSettings_)
 
 } // namespace Veyra::Zentrix::Client
+
+LUMORA_DECLARE_RECORD_CODEC(Veyra::Zentrix::Client::SteamSettings_);

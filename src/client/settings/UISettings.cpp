@@ -2,6 +2,7 @@
 #include "settings/UISettings.h"
 
 #include "settings/SettingsPropertySet.h"
+#include "settings/SettingsStoreDefinitions.h"
 
 namespace Veyra::Zentrix::Client {
 
@@ -57,3 +58,5 @@ void UISettings::ResetForTesting()
 VEYRA_INSTANTIATE_SETTINGS_STORE(UISettings_)
 
 } // namespace Veyra::Zentrix::Client
+
+LUMORA_INSTANTIATE_RECORD_BINARY_CODEC(Veyra::Zentrix::Client::UISettings_);

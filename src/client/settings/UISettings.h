@@ -85,3 +85,5 @@ public:
 VEYRA_EXTERN_SETTINGS_STORE(UISettings_)
 
 } // namespace Veyra::Zentrix::Client
+
+LUMORA_DECLARE_RECORD_CODEC(Veyra::Zentrix::Client::UISettings_);

@@ -3,6 +3,7 @@
 // the reader refuses.
 #include "settings/GeneralSettings.h"
 #include "settings/ISettings.h"
+#include "settings/SettingsJsonCodecs.h"
 #include "settings/SteamSettings.h"
 #include "settings/UISettings.h"
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -77,6 +79,21 @@ TEST(SettingsJsonTest, DateTimeOffsetsAreIso8601WithTheirOffset)
 
     for (const auto* bad : {"", "2024-3-09", "2024-02-30T00:00:00Z", "2024-03-09T25:00:00Z", "2024-03-09 17:05:00Z",
                             "2024-03-09T17:05:00+15:00", "2024-03-09T17:05:00.Z", "2024-03-09T17:05:00+08:00x"}) {
+        EXPECT_THROW(ParseSettingsDateTimeOffset(bad), SettingsJsonException) << bad;
+    }
+    // Up to 16 fraction digits are read, the seventh and later dropped; offsets reach 14 hours.
+    const std::pair<const char*, const char*> read[] = {
+        {"2024-03-09T17:05:42.123456789+00:00", "2024-03-09T17:05:42.1234567+00:00"},
+        {"2024-03-09T17:05:42.1234567890123456Z", "2024-03-09T17:05:42.1234567+00:00"},
+        {"2024-03-09T17:05:00+14:00", "2024-03-09T17:05:00+14:00"},
+        {"2024-03-09T17:05:00-14", "2024-03-09T17:05:00-14:00"},
+    };
+    for (const auto& [text, written] : read) {
+        EXPECT_EQ(FormatSettingsDateTimeOffset(ParseSettingsDateTimeOffset(text)), written) << text;
+    }
+    for (const auto* bad : {"2024-03-09T17:05:42.12345678901234567Z", "2024-03-09T17:05:00+08:60",
+                            "2024-03-09T17:05.5Z", "2024-03-09t17:05:00Z", "2024-03-09T17:05:00z", "2024-03-09Z",
+                            "2024-03-09T17:05:00+8", "2024-03-09T17:05:00+08:0", "2024-03-09T17"}) {
         EXPECT_THROW(ParseSettingsDateTimeOffset(bad), SettingsJsonException) << bad;
     }
 }

@@ -5,6 +5,7 @@
 
 #include "settings/SettingsCollectionProperty.h"
 #include "settings/SettingsProperty.h"
+#include "settings/SettingsStoreDefinitions.h"
 
 #include "QtTestSupport.h"
 
