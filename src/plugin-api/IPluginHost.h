@@ -16,7 +16,8 @@
 
 namespace Veyra::Zentrix::Plugins::Abstractions {
 
-class IPluginHost {
+class IPluginHost
+{
 public:
     virtual ~IPluginHost() = default;
 

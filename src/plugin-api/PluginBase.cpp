@@ -54,8 +54,7 @@ QString ToQString(std::string_view text)
 
 QString WebLink(std::string_view path, const QString& key)
 {
-    return ToQString(PluginBase<>::WebsiteOrigin) + ToQString(path) +
-           QString::fromLatin1(QUrl::toPercentEncoding(key));
+    return ToQString(PluginBase<>::WebsiteOrigin) + ToQString(path) + QString::fromLatin1(QUrl::toPercentEncoding(key));
 }
 
 } // namespace
@@ -88,9 +87,9 @@ QCoro::Task<> PluginBase<void>::OnInitializeAsync()
     co_return;
 }
 
-void PluginBase<void>::ConfigureDemandServices(Veyra::Common::ServiceCollection&, IPluginHost&) { }
+void PluginBase<void>::ConfigureDemandServices(Veyra::Common::ServiceCollection&, IPluginHost&) {}
 
-void PluginBase<void>::ConfigureRequiredServices(Veyra::Common::ServiceCollection&, IPluginHost&) { }
+void PluginBase<void>::ConfigureRequiredServices(Veyra::Common::ServiceCollection&, IPluginHost&) {}
 
 QCoro::Task<> PluginBase<void>::OnExit()
 {
@@ -107,9 +106,7 @@ QCoro::Task<> PluginBase<void>::OnCommandRun(QStringList)
     co_return;
 }
 
-void PluginBase<void>::OnUnhandledException(const std::exception_ptr&, const QString&, std::optional<bool>)
-{
-}
+void PluginBase<void>::OnUnhandledException(const std::exception_ptr&, const QString&, std::optional<bool>) {}
 
 QCoro::Task<int> PluginBase<void>::RunSubProcessMainAsync(QString, QString, QString, std::optional<QString>)
 {
@@ -195,8 +192,7 @@ QString PluginBase<void>::GetFolderName(const QString& uniqueEnglishName)
         return name;
     }
     // "." and ".." would name the "Plugins" folder or the root itself.
-    const QByteArray digest =
-        QCryptographicHash::hash(uniqueEnglishName.toUtf8(), QCryptographicHash::Sha256).toHex();
+    const QByteArray digest = QCryptographicHash::hash(uniqueEnglishName.toUtf8(), QCryptographicHash::Sha256).toHex();
     return QString::number(uniqueEnglishName.size()) + u'_' + QString::fromLatin1(digest);
 }
 

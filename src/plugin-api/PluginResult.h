@@ -19,10 +19,7 @@ class PluginResultNotifier : public QObject
     Q_PROPERTY(bool isDisable READ IsDisable WRITE SetIsDisable NOTIFY IsDisableChanged)
 
 public:
-    explicit PluginResultNotifier(bool isDisable, QObject* parent = nullptr)
-        : QObject(parent), isDisable_(isDisable)
-    {
-    }
+    explicit PluginResultNotifier(bool isDisable, QObject* parent = nullptr) : QObject(parent), isDisable_(isDisable) {}
 
     bool IsDisable() const noexcept { return isDisable_; }
     // Stores the value and raises PropertyChanged("IsDisable") and IsDisableChanged.
@@ -40,10 +37,7 @@ template <typename T>
 class PluginResult final : public PluginResultNotifier
 {
 public:
-    PluginResult(bool isDisable, std::shared_ptr<T> data)
-        : PluginResultNotifier(isDisable), data_(std::move(data))
-    {
-    }
+    PluginResult(bool isDisable, std::shared_ptr<T> data) : PluginResultNotifier(isDisable), data_(std::move(data)) {}
 
     const std::shared_ptr<T>& Data() const noexcept { return data_; }
 

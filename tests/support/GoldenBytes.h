@@ -110,7 +110,7 @@ struct Form {
 template <class Serializer, class T, class... Options>
 Form FormOf(std::string name, T value, std::string hex, const Options&... options)
 {
-    Form form { std::move(name), std::move(hex), {}, {} };
+    Form form{std::move(name), std::move(hex), {}, {}};
     form.Encode = [value, options...] { return Serializer::Serialize(value, options...); };
     form.Recode = [options...](std::span<const std::byte> bytes) {
         if constexpr (requires { Serializer::template Deserialize<T>(bytes, options...); })
@@ -129,10 +129,10 @@ struct BinaryForms {
 
 template <class CompactSerializer, class MessagePackSerializer, class T, class... MessagePackOptions>
 BinaryForms BinaryFormsOf(const std::string& name, const T& value, std::string compactHex, std::string messagePackHex,
-    const MessagePackOptions&... options)
+                          const MessagePackOptions&... options)
 {
-    return { FormOf<CompactSerializer>(name, value, std::move(compactHex)),
-        FormOf<MessagePackSerializer>(name, value, std::move(messagePackHex), options...) };
+    return {FormOf<CompactSerializer>(name, value, std::move(compactHex)),
+            FormOf<MessagePackSerializer>(name, value, std::move(messagePackHex), options...)};
 }
 
 // The value encodes to the golden bytes, and decoding them and encoding again gives them back.
@@ -146,7 +146,8 @@ inline void ExpectGolden(const Form& form)
 }
 
 // Every strict prefix of the golden bytes fails to decode with an exception of type E.
-template <class E> void ExpectEveryPrefixFails(const Form& form)
+template <class E>
+void ExpectEveryPrefixFails(const Form& form)
 {
     if (form.Hex.empty())
         return;

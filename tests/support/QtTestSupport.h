@@ -10,8 +10,8 @@
 
 #include <exception>
 #include <functional>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 
 namespace LumoraTest {
 

@@ -21,14 +21,15 @@ struct RecordedEntry {
     QString rendered;
 };
 
-class RecordingLoggerFactory final : public Veyra::Common::ILoggerFactory {
+class RecordingLoggerFactory final : public Veyra::Common::ILoggerFactory
+{
 public:
     std::shared_ptr<Veyra::Common::ILogger> CreateLogger(const QString& categoryName) override
     {
         return std::make_shared<Logger>(this, categoryName);
     }
-    void AddProvider(std::shared_ptr<Veyra::Common::ILoggerProvider>) override { }
-    void Dispose() override { }
+    void AddProvider(std::shared_ptr<Veyra::Common::ILoggerProvider>) override {}
+    void Dispose() override {}
 
     std::vector<RecordedEntry> Entries() const
     {
@@ -37,19 +38,16 @@ public:
     }
 
 private:
-    class Logger final : public Veyra::Common::ILogger {
+    class Logger final : public Veyra::Common::ILogger
+    {
     public:
-        Logger(RecordingLoggerFactory* owner, QString name)
-            : owner_(owner)
-            , name_(std::move(name))
-        {
-        }
+        Logger(RecordingLoggerFactory* owner, QString name) : owner_(owner), name_(std::move(name)) {}
         void Log(Veyra::Common::LogLevel level, Veyra::Common::EventId eventId, const std::exception_ptr& exception,
-            const QString& message, const Veyra::Common::LogArguments& args) override
+                 const QString& message, const Veyra::Common::LogArguments& args) override
         {
             std::lock_guard lock(owner_->mutex_);
-            owner_->entries_.push_back(RecordedEntry { name_, level, eventId.Id, exception, message, args,
-                Veyra::Common::LogMessageTemplate::Format(message, args) });
+            owner_->entries_.push_back(RecordedEntry{name_, level, eventId.Id, exception, message, args,
+                                                     Veyra::Common::LogMessageTemplate::Format(message, args)});
         }
         bool IsEnabled(Veyra::Common::LogLevel) const override { return true; }
         std::shared_ptr<Veyra::Common::IDisposable> BeginScope(const QString&) override { return nullptr; }

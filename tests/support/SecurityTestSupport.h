@@ -96,8 +96,7 @@ inline void WriteFile(const QString& path, const QByteArray& content)
 }
 
 // One simulated user on one simulated machine: a key folder, a machine-id file and a uid.
-struct Principal
-{
+struct Principal {
     QString directory;
     QString machineIdPath;
     std::uint32_t uid;
@@ -122,8 +121,7 @@ public:
 
     Principal User(const QString& name, const QString& machineIdPath, std::uint32_t uid)
     {
-        return Principal{Path(QStringLiteral("state-") + name + QStringLiteral("/lumora")),
-                         machineIdPath, uid};
+        return Principal{Path(QStringLiteral("state-") + name + QStringLiteral("/lumora")), machineIdPath, uid};
     }
 
 private:

@@ -35,12 +35,9 @@ struct Note : IEntity<std::int32_t> {
     static constexpr std::string_view SQLiteTableName = "5A0C33E1";
     static constexpr auto SQLiteColumns = std::make_tuple(
         SQLiteColumn("0F5E4BAA", &Note::Id, SQLitePrimaryKey, SQLiteAutoIncrement),
-        SQLiteColumn("4FC331D7", &Note::Text, SQLiteNotNull),
-        SQLiteColumn("F6A739AA", &Note::Size),
-        SQLiteColumn("2B1C0D9E", &Note::Weight, SQLiteNotNull),
-        SQLiteColumn("9D00AA17", &Note::Pinned, SQLiteNotNull));
-    static constexpr auto SQLiteIndexes =
-        std::make_tuple(SQLiteIndex("IX_5A0C33E1_4FC331D7", {"4FC331D7"}));
+        SQLiteColumn("4FC331D7", &Note::Text, SQLiteNotNull), SQLiteColumn("F6A739AA", &Note::Size),
+        SQLiteColumn("2B1C0D9E", &Note::Weight, SQLiteNotNull), SQLiteColumn("9D00AA17", &Note::Pinned, SQLiteNotNull));
+    static constexpr auto SQLiteIndexes = std::make_tuple(SQLiteIndex("IX_5A0C33E1_4FC331D7", {"4FC331D7"}));
 };
 
 // A text-keyed entity.
@@ -49,25 +46,28 @@ struct Tag : IEntity<QString> {
     QByteArray Data;
 
     static constexpr std::string_view SQLiteTableName = "7C1D2E3F";
-    static constexpr auto SQLiteColumns = std::make_tuple(
-        SQLiteColumn("A1B2C3D4", &Tag::Id, SQLitePrimaryKey, SQLiteNotNull),
-        SQLiteColumn("E5F60718", &Tag::Data, SQLiteNotNull));
+    static constexpr auto SQLiteColumns =
+        std::make_tuple(SQLiteColumn("A1B2C3D4", &Tag::Id, SQLitePrimaryKey, SQLiteNotNull),
+                        SQLiteColumn("E5F60718", &Tag::Data, SQLiteNotNull));
 };
 
-class NoteRepository : public Repository<Note, std::int32_t> {
+class NoteRepository : public Repository<Note, std::int32_t>
+{
 public:
     using Repository<>::AttemptAndRetry;
     QCoro::Task<SQLiteConnection> Connection() { return GetDbConnection(); }
 };
 
-class TagRepository : public Repository<Tag, QString> {
+class TagRepository : public Repository<Tag, QString>
+{
 public:
     QCoro::Task<SQLiteConnection> Connection() { return GetDbConnection(); }
 };
 
 // A second handle on a database file, opened by the test itself with the plain C API, to look
 // at what the code under test wrote.
-class RawDatabase {
+class RawDatabase
+{
 public:
     explicit RawDatabase(const QString& path)
     {
@@ -131,7 +131,8 @@ private:
 };
 
 // A temp folder as the database directory, with fresh shared connections.
-class DatabaseFixture : public ::testing::Test {
+class DatabaseFixture : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

@@ -45,8 +45,8 @@ QDate LocalDate(spdlog::log_clock::time_point time)
 // Opens for appending; the descriptor is not inherited by child processes.
 std::FILE* OpenAppend(const QString& path)
 {
-    Veyra::Common::FileResult<Veyra::Common::FileDescriptor> opened
-        = Veyra::Common::OpenForAppending(QFile::encodeName(path).toStdString(), 0644);
+    Veyra::Common::FileResult<Veyra::Common::FileDescriptor> opened =
+        Veyra::Common::OpenForAppending(QFile::encodeName(path).toStdString(), 0644);
     if (!opened) {
         return nullptr;
     }
@@ -125,9 +125,8 @@ std::string DailyFileSink::FormatLine(const LogEntry& entry)
         std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch - seconds).count() / 100;
     const std::tm local = LocalTime(static_cast<std::time_t>(seconds.count()));
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%04d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>(tenThousandths));
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%04d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(tenThousandths));
     std::string line;
     line.reserve(64 + entry.Category.size() + entry.Message.size() + entry.ExceptionText.size());
     line += stamp;
@@ -262,8 +261,8 @@ void DailyFileSink::CleanUp()
     }
 }
 
-void DailyFileSink::WriteInternal(
-    const QString& internalLogPath, const QString& text, std::chrono::system_clock::time_point now)
+void DailyFileSink::WriteInternal(const QString& internalLogPath, const QString& text,
+                                  std::chrono::system_clock::time_point now)
 {
     if (internalLogPath.isEmpty()) {
         return;
@@ -272,8 +271,8 @@ void DailyFileSink::WriteInternal(
     if (file == nullptr) {
         return;
     }
-    const QByteArray line = (ToQDateTime(now).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
-        + QStringLiteral(" Error ") + text + QLatin1Char('\n'))
+    const QByteArray line = (ToQDateTime(now).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
+                             QStringLiteral(" Error ") + text + QLatin1Char('\n'))
                                 .toUtf8();
     std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), file);
     std::fclose(file);

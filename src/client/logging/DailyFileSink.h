@@ -62,7 +62,7 @@ public:
     // Appends one line, stamped with `now` (local time), to the diagnostic log at the path;
     // never throws.
     static void WriteInternal(const QString& internalLogPath, const QString& text,
-        std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+                              std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 protected:
     void Write(const Veyra::Common::LogEntry& entry) override;

@@ -41,9 +41,8 @@ QCoro::Task<T> RunOnThreadPool(F function)
 
 bool IsAllDigits(QStringView text)
 {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
-        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    });
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(),
+                                          [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
 QString Normalise(const QString& folder)
@@ -149,8 +148,8 @@ LogFileReader::DiscoveryResult LogFileReader::Discover(const QString& logFolder,
 }
 
 QCoro::Task<LogFileReader::DiscoveryResult> LogFileReader::DiscoverAsync(QString logFolder, QString botFolder,
-                                                                          bool includeChildren,
-                                                                          CancellationToken cancellationToken)
+                                                                         bool includeChildren,
+                                                                         CancellationToken cancellationToken)
 {
     return RunOnThreadPool<DiscoveryResult>([logFolder, botFolder, includeChildren, cancellationToken] {
         return Discover(logFolder, botFolder, includeChildren, cancellationToken);

@@ -37,9 +37,8 @@ namespace {
 
 QDateTime ModifiedUtc(const struct stat& status)
 {
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(status.st_mtim.tv_sec) * 1000 +
-                                              status.st_mtim.tv_nsec / 1000000,
-                                          Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(
+        static_cast<qint64>(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000, Qt::UTC);
 }
 
 } // namespace
@@ -51,7 +50,8 @@ bool LogFileReader::IsPlainDirectory(const QString& path)
     if (!parent.isEmpty() && parent != clean && !IsPlainDirectory(parent)) {
         return false;
     }
-    struct stat status {};
+    struct stat status {
+    };
     if (::lstat(QFile::encodeName(clean).constData(), &status) != 0) {
         ThrowErrno(errno, clean);
     }
@@ -60,7 +60,8 @@ bool LogFileReader::IsPlainDirectory(const QString& path)
 
 bool LogFileReader::IsPlainFile(const QString& path)
 {
-    struct stat status {};
+    struct stat status {
+    };
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
@@ -86,7 +87,8 @@ LogFileReader::ScanError LogFileReader::ListFolder(const QString& folder, int li
         ++examined;
         FolderEntry item;
         item.Name = QFile::decodeName(entry->d_name);
-        struct stat status {};
+        struct stat status {
+        };
         const QByteArray path = native + '/' + entry->d_name;
         if (::lstat(path.constData(), &status) != 0) {
             if (errno == ENOENT) {

@@ -89,9 +89,8 @@ bool PluginResultSet::Add(Item item)
     if (!item) {
         return false;
     }
-    const auto position = std::lower_bound(items_.begin(), items_.end(), item, [](const Item& a, const Item& b) {
-        return PluginsCore::Compare(a, b) < 0;
-    });
+    const auto position = std::lower_bound(items_.begin(), items_.end(), item,
+                                           [](const Item& a, const Item& b) { return PluginsCore::Compare(a, b) < 0; });
     if (position != items_.end() && PluginsCore::Compare(*position, item) == 0) {
         return false;
     }
@@ -208,7 +207,7 @@ int PluginsCore::OrderPlugin(const IPlugin& plugin)
         int Order;
     };
     static constexpr Key keys[] = {
-        {u"Accelerator", 25},   {u"GameAccount", 35}, {u"GameList", 45},      {u"Authenticator", 55},
+        {u"Accelerator", 25},        {u"GameAccount", 35},   {u"GameList", 45},  {u"Authenticator", 55},
         {u"DozevAvevuViveZizi", 65}, {u"SteamIdleCard", 75}, {u"GameTools", 85},
     };
     for (const Key& key : keys) {
@@ -392,14 +391,12 @@ void PluginsCore::DisablePlugin::ConfigureDemandServices(Veyra::Common::ServiceC
 {
 }
 
-void PluginsCore::DisablePlugin::ConfigureRequiredServices(
-    Veyra::Common::ServiceCollection&, Abstractions::IPluginHost&)
+void PluginsCore::DisablePlugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection&,
+                                                           Abstractions::IPluginHost&)
 {
 }
 
-void PluginsCore::DisablePlugin::OnUnhandledException(const std::exception_ptr&, const QString&, std::optional<bool>)
-{
-}
+void PluginsCore::DisablePlugin::OnUnhandledException(const std::exception_ptr&, const QString&, std::optional<bool>) {}
 
 QCoro::Task<> PluginsCore::DisablePlugin::OnExit()
 {

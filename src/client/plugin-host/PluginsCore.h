@@ -130,8 +130,8 @@ public:
     std::vector<Abstractions::PluginSettingsEntry> GetConfiguration(bool directoryExists) override;
     QCoro::Task<> OnInitializeAsync() override;
     void ConfigureDemandServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host) override;
-    void ConfigureRequiredServices(
-        Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host) override;
+    void ConfigureRequiredServices(Veyra::Common::ServiceCollection& services,
+                                   Abstractions::IPluginHost& host) override;
     void OnUnhandledException(const std::exception_ptr& exception, const QString& sourceName,
                               std::optional<bool> isTerminating) override;
     QCoro::Task<> OnExit() override;

@@ -131,18 +131,19 @@ AppWebProxy GeneralSettings::ComputeWebProxy(AppWebProxyMode mode, const std::op
     url.setUserInfo(QString());
     proxy.Address = url;
     if (!IsBlank(userName)) {
-        proxy.Credential = AppWebProxy::Credentials{*userName, password.value_or(QString()), domain.value_or(QString())};
+        proxy.Credential =
+            AppWebProxy::Credentials{*userName, password.value_or(QString()), domain.value_or(QString())};
     }
     return proxy;
 }
 
 AppWebProxy GeneralSettings::ApplyWebProxy()
 {
-    const AppWebProxy proxy = ComputeWebProxy(
-        WebProxyMode().Value(), CustomWebProxyModeHost().Value(), CustomWebProxyModePort().Value(),
-        CustomWebProxyModeAddress().Value(), CustomWebProxyModeBypassOnLocal().Value(),
-        CustomWebProxyModeCredentialUserName().Value(), CustomWebProxyModeCredentialPassword().Value(),
-        CustomWebProxyModeCredentialDomain().Value());
+    const AppWebProxy proxy =
+        ComputeWebProxy(WebProxyMode().Value(), CustomWebProxyModeHost().Value(), CustomWebProxyModePort().Value(),
+                        CustomWebProxyModeAddress().Value(), CustomWebProxyModeBypassOnLocal().Value(),
+                        CustomWebProxyModeCredentialUserName().Value(), CustomWebProxyModeCredentialPassword().Value(),
+                        CustomWebProxyModeCredentialDomain().Value());
     if (const auto handler = HookOf(&Hooks::WebProxy)) {
         handler(proxy);
     }
@@ -150,7 +151,7 @@ AppWebProxy GeneralSettings::ApplyWebProxy()
 }
 
 HostsFileEncoding GeneralSettings::GetHostsFileEncoding(EncodingType value,
-                                                       const std::optional<QByteArray>& activeAnsiCodePage)
+                                                        const std::optional<QByteArray>& activeAnsiCodePage)
 {
     switch (value) {
     case EncodingType::ANSICodePage:

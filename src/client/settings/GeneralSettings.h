@@ -74,9 +74,9 @@ struct GeneralSettings_ {
 // The proxy of the program's own HTTP requests, as the general settings choose it.
 struct AppWebProxy {
     enum class Kind {
-        System,  // follow the system's proxy settings as they change
+        System, // follow the system's proxy settings as they change
         NoProxy, // direct connection for every address
-        Custom,  // Address
+        Custom, // Address
     };
     struct Credentials {
         QString UserName;
@@ -103,13 +103,16 @@ struct TextReaderChoice {
     std::vector<TextReaderProvider> Candidates;
 };
 
-class GeneralSettings {
+class GeneralSettings
+{
 public:
     GeneralSettings() = delete;
 
     using TextReaderProviderMap = GeneralSettings_::TextReaderProviderMap;
-    template <typename T> using Property = SettingsPropertyOf<T, GeneralSettings_>;
-    template <typename T> using Struct = SettingsStructProperty<T, GeneralSettings_>;
+    template <typename T>
+    using Property = SettingsPropertyOf<T, GeneralSettings_>;
+    template <typename T>
+    using Struct = SettingsStructProperty<T, GeneralSettings_>;
     template <typename T>
     using Reference = SettingsProperty<T, GeneralSettings_>;
 

@@ -13,7 +13,8 @@
 namespace Veyra::Zentrix::Client {
 
 template <typename T>
-class IOptions {
+class IOptions
+{
 public:
     virtual ~IOptions() = default;
     // The current model object (the same as IOptionsMonitor::CurrentValue).
@@ -21,7 +22,8 @@ public:
 };
 
 template <typename T>
-class IOptionsMonitor {
+class IOptionsMonitor
+{
 public:
     // Called with the new model object and the settings name.
     using Listener = std::function<void(const std::shared_ptr<T>& model, const QString& name)>;

@@ -70,7 +70,8 @@ QString FileLocation(std::type_index type, std::string_view name, const std::opt
         }
     }
     const QString root = dataDirectory ? *dataDirectory : Veyra::Common::IOPath::AppDataDirectory();
-    const QString fileName = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) + QStringLiteral(".json");
+    const QString fileName =
+        QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) + QStringLiteral(".json");
     const QString path = QDir(QDir(root).filePath(QStringLiteral("Settings"))).filePath(fileName);
     std::lock_guard lock(registry.Mutex);
     return registry.Locations.try_emplace(type, path).first->second;

@@ -58,8 +58,11 @@ namespace Veyra::Zentrix::Client {
 // A settings model class: a record with its settings name (the file's base name and the name of
 // its single root property) and a constructor that sets every default.
 template <typename T>
-concept SettingsModel = SettingsRecord<T> && std::default_initializable<T> && requires {
-    { T::Name } -> std::convertible_to<std::string_view>;
+concept SettingsModel = SettingsRecord<T> && std::default_initializable<T> && requires
+{
+    {
+        T::Name
+        } -> std::convertible_to<std::string_view>;
 };
 
 template <SettingsModel T>
@@ -123,7 +126,8 @@ std::shared_ptr<OptionsMonitor<T>> RegisteredMonitor();
 
 // What one OptionsMonitor keeps apart from its model: paths, the bytes its model reflects,
 // the watcher.
-class MonitorCore {
+class MonitorCore
+{
 public:
     explicit MonitorCore(QString fullPath);
     virtual ~MonitorCore();
@@ -152,9 +156,8 @@ private:
 
 // The settings monitor of one loaded settings class.
 template <SettingsModel T>
-class OptionsMonitor final : public IOptionsMonitor<T>,
-                             public IOptions<T>,
-                             public SettingsStoreDetail::MonitorCore {
+class OptionsMonitor final : public IOptionsMonitor<T>, public IOptions<T>, public SettingsStoreDetail::MonitorCore
+{
 public:
     using typename IOptionsMonitor<T>::Listener;
 
@@ -213,7 +216,8 @@ private:
         std::vector<std::shared_ptr<const Listener>> Entries;
     };
 
-    class Registration final : public Veyra::Common::IDisposable {
+    class Registration final : public Veyra::Common::IDisposable
+    {
     public:
         Registration(const std::shared_ptr<Listeners>& listeners, std::shared_ptr<const Listener> entry)
             : listeners_(listeners), entry_(std::move(entry))
@@ -240,7 +244,8 @@ private:
     std::shared_ptr<Listeners> listeners_;
 };
 
-class ISettings {
+class ISettings
+{
 public:
     ISettings() = delete;
 
@@ -260,7 +265,8 @@ public:
     // singleton of OptionsMonitor<T>, IOptionsMonitor<T> and IOptions<T>.
     template <SettingsModel T>
     static bool Load(bool directoryExists, ConfigureServices& configureServices,
-        std::shared_ptr<OptionsMonitor<T>>& monitor, const std::optional<QString>& dataDirectory = std::nullopt);
+                     std::shared_ptr<OptionsMonitor<T>>& monitor,
+                     const std::optional<QString>& dataDirectory = std::nullopt);
 
     // The save a settings property makes after a change: the registered save of its class with
     // force set. Throws KeyNotFoundException when the class was never loaded.

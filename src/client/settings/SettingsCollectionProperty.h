@@ -27,7 +27,8 @@ namespace Veyra::Zentrix::Client {
 // What both kinds share. The held container is the stored value (absent: none of its own); the
 // default container is Default.
 template <typename TContainer, SettingsModel TSettings>
-class SettingsContainerProperty : public SettingsProperty<std::shared_ptr<TContainer>, TSettings> {
+class SettingsContainerProperty : public SettingsProperty<std::shared_ptr<TContainer>, TSettings>
+{
 protected:
     using Base = SettingsProperty<std::shared_ptr<TContainer>, TSettings>;
     using Held = std::shared_ptr<TContainer>;
@@ -118,7 +119,8 @@ protected:
 // TCollection: a collection of TValue with a default constructor, Add, Remove, Contains, Count,
 // Clear and iteration (OrderedSet).
 template <typename TValue, typename TCollection, SettingsModel TSettings>
-class SettingsCollectionProperty : public SettingsContainerProperty<TCollection, TSettings> {
+class SettingsCollectionProperty : public SettingsContainerProperty<TCollection, TSettings>
+{
 protected:
     using Container = SettingsContainerProperty<TCollection, TSettings>;
     using Held = std::shared_ptr<TCollection>;
@@ -186,7 +188,8 @@ protected:
 // TDictionary: a map from TKey to TValue with a default constructor, Set (add or replace),
 // Remove, ContainsKey, Find, Count, Keys, Values and iteration over pairs (OrderedMap).
 template <typename TKey, typename TValue, typename TDictionary, SettingsModel TSettings>
-class SettingsDictionaryProperty : public SettingsContainerProperty<TDictionary, TSettings> {
+class SettingsDictionaryProperty : public SettingsContainerProperty<TDictionary, TSettings>
+{
     using Container = SettingsContainerProperty<TDictionary, TSettings>;
     using Held = std::shared_ptr<TDictionary>;
 

@@ -40,7 +40,10 @@ struct SettingsHash {
 template <typename T>
 bool SettingsElementEquals(const T& a, const T& b)
 {
-    if constexpr (requires { typename T::element_type; a.get(); }) {
+    if constexpr (requires {
+                      typename T::element_type;
+                      a.get();
+                  }) {
         if (a.get() == b.get()) {
             return true;
         }
@@ -55,7 +58,8 @@ bool SettingsElementEquals(const T& a, const T& b)
 
 // A set that keeps its elements in the order they were first added.
 template <typename T>
-class OrderedSet {
+class OrderedSet
+{
 public:
     using value_type = T;
     using const_iterator = typename std::vector<T>::const_iterator;
@@ -122,7 +126,8 @@ private:
 // A map that keeps its entries in the order their keys were first added; replacing the value
 // of a key keeps its place.
 template <typename K, typename V>
-class OrderedMap {
+class OrderedMap
+{
 public:
     using key_type = K;
     using mapped_type = V;

@@ -29,13 +29,16 @@
 
 namespace Veyra::Zentrix::Client {
 
-template <typename T, typename TSettings> struct SettingsPropertyKind {
+template <typename T, typename TSettings>
+struct SettingsPropertyKind {
     using Type = SettingsStructProperty<T, TSettings>;
 };
-template <typename TSettings> struct SettingsPropertyKind<std::optional<QString>, TSettings> {
+template <typename TSettings>
+struct SettingsPropertyKind<std::optional<QString>, TSettings> {
     using Type = SettingsProperty<std::optional<QString>, TSettings>;
 };
-template <typename E, typename TSettings> struct SettingsPropertyKind<std::shared_ptr<OrderedSet<E>>, TSettings> {
+template <typename E, typename TSettings>
+struct SettingsPropertyKind<std::shared_ptr<OrderedSet<E>>, TSettings> {
     using Type = SettingsCollectionProperty<E, OrderedSet<E>, TSettings>;
 };
 template <typename K, typename V, typename TSettings>
@@ -45,13 +48,16 @@ struct SettingsPropertyKind<std::shared_ptr<OrderedMap<K, V>>, TSettings> {
 
 // The bound property of a key of stored type T: plain values, optional text, ordered sets and
 // ordered maps.
-template <typename T, typename TSettings> using SettingsPropertyOf = typename SettingsPropertyKind<T, TSettings>::Type;
+template <typename T, typename TSettings>
+using SettingsPropertyOf = typename SettingsPropertyKind<T, TSettings>::Type;
 
 namespace SettingsDeclarationDetail {
 
-struct FieldsBegin { };
+struct FieldsBegin {
+};
 
-template <typename... F> constexpr auto MakeFields(FieldsBegin, F... fields) noexcept
+template <typename... F>
+constexpr auto MakeFields(FieldsBegin, F... fields) noexcept
 {
     return std::make_tuple(fields...);
 }
@@ -78,7 +84,7 @@ template <typename... F> constexpr auto MakeFields(FieldsBegin, F... fields) noe
 #define VEYRA_SETTINGS_ACCESSORS(LIST) LIST(VEYRA_SETTINGS_ACCESSOR)
 
 #define VEYRA_SETTINGS_PROPERTY(Name, Type, Default, ...)                                                              \
-    SettingsPropertyOf<Type, SettingsModelType> Name { Default, true, QStringLiteral(#Name) };
+    SettingsPropertyOf<Type, SettingsModelType> Name{Default, true, QStringLiteral(#Name)};
 
 // Inside the struct that holds the bound properties of Model (auto-saving, named as the key).
 #define VEYRA_SETTINGS_PROPERTIES(Model, LIST)                                                                         \

@@ -24,7 +24,8 @@ template <typename E>
 struct SettingsEnumTraits;
 
 template <typename E>
-concept SettingsEnum = std::is_enum_v<E> && requires {
+concept SettingsEnum = std::is_enum_v<E> && requires
+{
     SettingsEnumTraits<E>::TypeName;
     SettingsEnumTraits<E>::Members;
 };

@@ -28,7 +28,7 @@ namespace Veyra::Zentrix::Client {
 
 using Veyra::Common::Field;
 
-inline constexpr Veyra::Common::NoTextOption Secret {};
+inline constexpr Veyra::Common::NoTextOption Secret{};
 
 template <class Owner, class Member>
 constexpr auto SecretField(std::string_view name, Member Owner::*pointer) noexcept
@@ -38,8 +38,11 @@ constexpr auto SecretField(std::string_view name, Member Owner::*pointer) noexce
 
 // A record with a type name for failure texts.
 template <typename T>
-concept SettingsRecord = Veyra::Common::Record<T> && requires {
-    { T::TypeName } -> std::convertible_to<std::string_view>;
+concept SettingsRecord = Veyra::Common::Record<T> && requires
+{
+    {
+        T::TypeName
+        } -> std::convertible_to<std::string_view>;
 };
 
 template <typename F>

@@ -72,8 +72,9 @@ void WriteSettingsFileAtomically(const QString& path, const QByteArray& bytes, c
     if (backupPath) {
         options.BackupPath = Native(QFileInfo(*backupPath).absoluteFilePath());
     }
-    const FileResult<void> replaced = Veyra::Common::ReplaceFileAtomically(Native(info.absoluteFilePath()),
-        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), options);
+    const FileResult<void> replaced = Veyra::Common::ReplaceFileAtomically(
+        Native(info.absoluteFilePath()), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+        options);
     if (!replaced) {
         throw IOException(replaced.Error().Message);
     }

@@ -13,7 +13,8 @@
 
 namespace Veyra::Zentrix::Client {
 
-class SettingsFileWatcher {
+class SettingsFileWatcher
+{
 public:
     using Callback = std::function<void()>;
 

@@ -42,7 +42,8 @@ namespace Veyra::Zentrix::Client {
 using SettingsJsonDocument = nlohmann::ordered_json;
 
 // A settings text that is not valid JSON, or JSON that does not fit the record.
-class SettingsJsonException : public Veyra::Common::Exception {
+class SettingsJsonException : public Veyra::Common::Exception
+{
 public:
     explicit SettingsJsonException(std::string message);
     std::string_view TypeFullName() const noexcept override;
@@ -67,7 +68,8 @@ private:
 
 // Protects the secret fields (the proxy password) in the settings files. Installed by the host
 // at start-up; used from any thread.
-class ISettingsSecretProtector {
+class ISettingsSecretProtector
+{
 public:
     virtual ~ISettingsSecretProtector() = default;
     // The protected form of the secret's UTF-8 bytes.
@@ -88,7 +90,8 @@ std::shared_ptr<ISettingsSecretProtector> GetSettingsSecretProtector();
 // secrets in clear, used only in memory to tell whether two records hold the same settings.
 enum class SettingsJsonMode { File, Comparison };
 
-class SettingsJsonWriter {
+class SettingsJsonWriter
+{
 public:
     explicit SettingsJsonWriter(SettingsJsonMode mode = SettingsJsonMode::File) : mode_(mode) {}
 

@@ -37,7 +37,8 @@ template <typename T>
 inline constexpr bool IsSettingsText = std::is_same_v<T, std::optional<QString>>;
 
 template <typename T>
-inline constexpr bool IsSettingsShared = requires(const T& value) {
+inline constexpr bool IsSettingsShared = requires(const T& value)
+{
     typename T::element_type;
     value.get();
 };
@@ -45,7 +46,8 @@ inline constexpr bool IsSettingsShared = requires(const T& value) {
 // The common part of both kinds: binding to the model member and the monitor, the stored
 // value, saving and following the file.
 template <typename T, SettingsModel TSettings>
-class SettingsBoundProperty : public SettingsPropertyBase<T>, public Veyra::Common::IDisposable {
+class SettingsBoundProperty : public SettingsPropertyBase<T>, public Veyra::Common::IDisposable
+{
 public:
     ~SettingsBoundProperty() override { Dispose(); }
 
@@ -107,8 +109,8 @@ protected:
     {
         std::lock_guard root(Root());
         SetStored(accessors_->Getter(*monitor_->CurrentValue()));
-        auto registration = monitor_->OnChange(
-            [this](const std::shared_ptr<TSettings>& model, const QString&) { OnReload(*model); });
+        auto registration =
+            monitor_->OnChange([this](const std::shared_ptr<TSettings>& model, const QString&) { OnReload(*model); });
         std::lock_guard lock(valueMutex_);
         registration_ = std::move(registration);
     }
@@ -148,7 +150,8 @@ private:
 
 // Reference values.
 template <typename T, SettingsModel TSettings>
-class SettingsProperty : public SettingsBoundProperty<T, TSettings> {
+class SettingsProperty : public SettingsBoundProperty<T, TSettings>
+{
     static_assert(IsSettingsText<T> || IsSettingsShared<T>,
                   "the reference kind holds optional text or a shared object");
     using Base = SettingsBoundProperty<T, TSettings>;
@@ -245,7 +248,8 @@ public:
     }
 
 protected:
-    struct DeferBind {};
+    struct DeferBind {
+    };
     // For derived kinds, which call Bind at the end of their own constructor.
     SettingsProperty(DeferBind, T defaultValue, bool autoSave, QString propertyName)
         : Base(std::move(defaultValue), autoSave, std::move(propertyName))
@@ -268,7 +272,8 @@ protected:
 
 // Plain values.
 template <typename T, SettingsModel TSettings>
-class SettingsStructPropertyBase : public SettingsBoundProperty<T, TSettings> {
+class SettingsStructPropertyBase : public SettingsBoundProperty<T, TSettings>
+{
     using Base = SettingsBoundProperty<T, TSettings>;
 
 public:
@@ -355,7 +360,8 @@ protected:
 };
 
 template <typename T, SettingsModel TSettings>
-class SettingsStructProperty final : public SettingsStructPropertyBase<T, TSettings> {
+class SettingsStructProperty final : public SettingsStructPropertyBase<T, TSettings>
+{
 public:
     using SettingsStructPropertyBase<T, TSettings>::SettingsStructPropertyBase;
 };

@@ -8,7 +8,8 @@
 namespace Veyra::Zentrix::Client {
 
 MissingMemberException::MissingMemberException(std::string_view className, std::string_view memberName)
-    : Exception(RawMessage{}, "Member '" + std::string(className) + "." + std::string(memberName) + "' not found.", nullptr)
+    : Exception(RawMessage{}, "Member '" + std::string(className) + "." + std::string(memberName) + "' not found.",
+                nullptr)
 {
 }
 
@@ -19,8 +20,8 @@ std::string_view MissingMemberException::TypeFullName() const noexcept
 
 namespace SettingsAccessorsDetail {
 
-std::shared_ptr<const void> Cached(
-    std::type_index kind, const QString& name, std::shared_ptr<const void> (*build)(const QString& name))
+std::shared_ptr<const void> Cached(std::type_index kind, const QString& name,
+                                   std::shared_ptr<const void> (*build)(const QString& name))
 {
     static std::mutex mutex;
     static std::map<std::pair<std::type_index, QString>, std::shared_ptr<const void>> pairs;

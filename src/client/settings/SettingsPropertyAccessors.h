@@ -20,11 +20,11 @@
 namespace Veyra::Zentrix::Client {
 
 // "Member '<class>.<member>' not found."
-class MissingMemberException : public Veyra::Common::Exception {
+class MissingMemberException : public Veyra::Common::Exception
+{
 public:
     MissingMemberException(std::string_view className, std::string_view memberName);
     std::string_view TypeFullName() const noexcept override;
-
 };
 
 namespace SettingsAccessorsDetail {
@@ -32,13 +32,14 @@ namespace SettingsAccessorsDetail {
 // The process-wide cache of every accessor pair, keyed by the pair's type and the member name:
 // the cached pair, or else the one that build makes, cached (build runs outside the lock; when
 // two threads race, the first pair stored wins). A build that throws caches nothing.
-std::shared_ptr<const void> Cached(
-    std::type_index kind, const QString& name, std::shared_ptr<const void> (*build)(const QString& name));
+std::shared_ptr<const void> Cached(std::type_index kind, const QString& name,
+                                   std::shared_ptr<const void> (*build)(const QString& name));
 
 } // namespace SettingsAccessorsDetail
 
 template <typename T, SettingsRecord TSettings>
-class SettingsPropertyAccessors {
+class SettingsPropertyAccessors
+{
 public:
     struct Accessors {
         T TSettings::*Member;
@@ -54,9 +55,9 @@ public:
     // cached. Safe from any thread.
     static std::shared_ptr<const Accessors> Get(const QString& propertyName)
     {
-        return std::static_pointer_cast<const Accessors>(
-            SettingsAccessorsDetail::Cached(typeid(SettingsPropertyAccessors), propertyName,
-                [](const QString& name) -> std::shared_ptr<const void> { return Build(name); }));
+        return std::static_pointer_cast<const Accessors>(SettingsAccessorsDetail::Cached(
+            typeid(SettingsPropertyAccessors), propertyName,
+            [](const QString& name) -> std::shared_ptr<const void> { return Build(name); }));
     }
 
 private:
@@ -69,7 +70,7 @@ private:
             if constexpr (!std::is_same_v<FieldMember<decltype(field)>, T>) {
                 throw MissingMemberException(className, name);
             } else {
-                result = std::make_shared<const Accessors>(Accessors { field.Pointer });
+                result = std::make_shared<const Accessors>(Accessors{field.Pointer});
             }
         });
         if (!result) {

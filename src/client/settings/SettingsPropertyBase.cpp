@@ -64,8 +64,8 @@ void SettingsPropertyBase<void>::RunOnMainThread(std::function<void()> raise)
     service->BeginInvokeOnMainThread(std::move(raise), Veyra::Common::ThreadingDispatcherPriority::Normal);
 }
 
-void SettingsPropertyBase<void>::RememberBridge(
-    const PropertyChangedHandler* handler, std::shared_ptr<const void> wrapper)
+void SettingsPropertyBase<void>::RememberBridge(const PropertyChangedHandler* handler,
+                                                std::shared_ptr<const void> wrapper)
 {
     std::lock_guard lock(bridgeMutex_);
     bridge_[handler] = std::move(wrapper);

@@ -38,7 +38,8 @@ template <typename T = void>
 class SettingsPropertyBase;
 
 template <>
-class SettingsPropertyBase<void> {
+class SettingsPropertyBase<void>
+{
 public:
     using PropertyChangedHandler = std::function<void(SettingsPropertyBase<void>& sender, const QString& propertyName)>;
     // Handlers are told apart by identity: the same object added twice is two subscriptions.
@@ -92,7 +93,8 @@ struct SettingsPropertyValueChangedEventArgs {
 };
 
 template <typename T>
-class SettingsPropertyBase : public SettingsPropertyBase<void> {
+class SettingsPropertyBase : public SettingsPropertyBase<void>
+{
     struct Shared;
 
 public:
@@ -102,13 +104,15 @@ public:
     using ValueChangedHandlerRef = std::shared_ptr<const ValueChangedHandler>;
 
     // A subscription made by Subscribe; the callback gets every new value until Dispose.
-    class ValueChangedEventListener final : public Veyra::Common::IDisposable {
+    class ValueChangedEventListener final : public Veyra::Common::IDisposable
+    {
     public:
         ValueChangedEventListener(SettingsPropertyBase<T>& property, std::function<void(const T&)> callback)
             : shared_(property.shared_)
         {
             handler_ = std::make_shared<const ValueChangedHandler>(
-                [callback = std::move(callback)](SettingsPropertyBase<T>&, const SettingsPropertyValueChangedEventArgs<T>& args) {
+                [callback = std::move(callback)](SettingsPropertyBase<T>&,
+                                                 const SettingsPropertyValueChangedEventArgs<T>& args) {
                     callback(args.NewValue);
                 });
             property.AddValueChanged(handler_);
@@ -266,7 +270,10 @@ bool SettingsDefaultEquals(const T& a, const T& b)
 {
     if constexpr (std::is_floating_point_v<T>) {
         return a == b || (a != a && b != b);
-    } else if constexpr (requires { typename T::element_type; a.get(); }) {
+    } else if constexpr (requires {
+                             typename T::element_type;
+                             a.get();
+                         }) {
         return a.get() == b.get();
     } else {
         return a == b;

@@ -10,7 +10,8 @@
 namespace Veyra::Zentrix::Client {
 
 template <typename TProperties>
-class SettingsPropertySet {
+class SettingsPropertySet
+{
 public:
     SettingsPropertySet() = delete;
 

@@ -55,10 +55,22 @@ void SizePosition::Assign(T& field, T value, const char* propertyName)
     Raise(changed_, name);
 }
 
-void SizePosition::SetX(std::int32_t value) { Assign(x_, value, "X"); }
-void SizePosition::SetY(std::int32_t value) { Assign(y_, value, "Y"); }
-void SizePosition::SetHeight(double value) { Assign(height_, value, "Height"); }
-void SizePosition::SetWidth(double value) { Assign(width_, value, "Width"); }
+void SizePosition::SetX(std::int32_t value)
+{
+    Assign(x_, value, "X");
+}
+void SizePosition::SetY(std::int32_t value)
+{
+    Assign(y_, value, "Y");
+}
+void SizePosition::SetHeight(double value)
+{
+    Assign(height_, value, "Height");
+}
+void SizePosition::SetWidth(double value)
+{
+    Assign(width_, value, "Width");
+}
 
 void SizePosition::Raise(const std::vector<Entry>& handlers, const QString& propertyName) const
 {

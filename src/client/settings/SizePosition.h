@@ -14,7 +14,8 @@
 
 namespace Veyra::Zentrix::Client {
 
-class SizePosition {
+class SizePosition
+{
 public:
     using Handler = std::function<void(const SizePosition& sender, const QString& propertyName)>;
 
@@ -56,9 +57,9 @@ private:
 public:
     // The codecs read and write the four values directly (a record read from bytes is a new one,
     // which nobody listens to yet).
-    static constexpr auto Fields = std::make_tuple(Field("X", &SizePosition::x_), Field("Y", &SizePosition::y_),
-                                                   Field("Height", &SizePosition::height_),
-                                                   Field("Width", &SizePosition::width_));
+    static constexpr auto Fields =
+        std::make_tuple(Field("X", &SizePosition::x_), Field("Y", &SizePosition::y_),
+                        Field("Height", &SizePosition::height_), Field("Width", &SizePosition::width_));
 
 private:
     struct Entry {

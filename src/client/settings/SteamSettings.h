@@ -46,11 +46,13 @@ struct SteamSettings_ {
     VEYRA_SETTINGS_MODEL(SteamSettings_, VEYRA_STEAM_SETTINGS)
 };
 
-class SteamSettings {
+class SteamSettings
+{
 public:
     SteamSettings() = delete;
 
-    template <typename T> using Property = SettingsPropertyOf<T, SteamSettings_>;
+    template <typename T>
+    using Property = SettingsPropertyOf<T, SteamSettings_>;
     template <typename T>
     using Struct = SettingsStructProperty<T, SteamSettings_>;
     using Text = SettingsProperty<std::optional<QString>, SteamSettings_>;

@@ -23,7 +23,8 @@ namespace Veyra::Zentrix::Client {
 // The two defaults that depend on the platform, decided once per process. The translucent
 // Windows 11 backdrop (Mica, opacity 0) is not available here, so the other column applies:
 // opacity 0.8 with AcrylicBlur.
-class IUISettings {
+class IUISettings
+{
 public:
     IUISettings() = delete;
     static double DefaultWindowBackgroundOpacity();
@@ -66,13 +67,16 @@ struct UISettings_ {
     VEYRA_SETTINGS_MODEL(UISettings_, VEYRA_UI_SETTINGS)
 };
 
-class UISettings {
+class UISettings
+{
 public:
     UISettings() = delete;
 
     using WindowSizePositionMap = UISettings_::WindowSizePositionMap;
-    template <typename T> using Property = SettingsPropertyOf<T, UISettings_>;
-    template <typename T> using Struct = SettingsStructProperty<T, UISettings_>;
+    template <typename T>
+    using Property = SettingsPropertyOf<T, UISettings_>;
+    template <typename T>
+    using Struct = SettingsStructProperty<T, UISettings_>;
     template <typename T>
     using Reference = SettingsProperty<T, UISettings_>;
 

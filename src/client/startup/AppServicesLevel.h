@@ -13,16 +13,16 @@ namespace Veyra::Zentrix::Client {
 
 enum class AppServicesLevel : std::uint32_t {
     Min = 0,
-    ServerApiClient = 0x02,      // web-service client, model validation, user manager, repositories
+    ServerApiClient = 0x02, // web-service client, model validation, user manager, repositories
     UI = 0x04,
-    HttpClientFactory = 0x08,    // HTTP client factory, request cache, image client
-    Hosts = 0x10,                // hosts-file service
+    HttpClientFactory = 0x08, // HTTP client factory, request cache, image client
+    Hosts = 0x10, // hosts-file service
     AppUpdateAndTrayIcon = 0x20, // notification-area icon
-    Steam = 0x40,                // Steam services (and the HTTP client factory)
-    HttpProxy = 0x80,            // web proxy setting applied at start
-    IPCRoot = 0x100,             // child side of the inter-process channel
-    Repositories = 0x200,        // local repositories
-    MainProcess = 0xFE,          // every group from 0x02 to 0x80
+    Steam = 0x40, // Steam services (and the HTTP client factory)
+    HttpProxy = 0x80, // web proxy setting applied at start
+    IPCRoot = 0x100, // child side of the inter-process channel
+    Repositories = 0x200, // local repositories
+    MainProcess = 0xFE, // every group from 0x02 to 0x80
 };
 
 constexpr AppServicesLevel operator|(AppServicesLevel a, AppServicesLevel b) noexcept

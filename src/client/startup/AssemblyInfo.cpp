@@ -15,10 +15,10 @@ namespace {
 
 // The identity texts of this product. The section is read from peer executables by
 // ValidateAssembly; the accelerator executable carries the same block with its own description.
-#define LUMORA_IDENTITY_COMMON                                                                     \
-    "Comments=Lumora, a toolbox for people who play games on a PC\n"                               \
-    "CompanyName=Veyra\n"                                                                          \
-    "LegalCopyright=Copyright (C) Veyra. Licensed under the GPL-3.0-or-later.\n"                   \
+#define LUMORA_IDENTITY_COMMON                                                                                         \
+    "Comments=Lumora, a toolbox for people who play games on a PC\n"                                                   \
+    "CompanyName=Veyra\n"                                                                                              \
+    "LegalCopyright=Copyright (C) Veyra. Licensed under the GPL-3.0-or-later.\n"                                       \
     "ProductName=Lumora\n"
 
 __attribute__((section(".lumora.ident"), used)) constexpr char OwnIdentityBlock[] =
@@ -45,7 +45,11 @@ T ReadLittle(const std::string& bytes, std::size_t at)
 std::string FindIdentity(const ReadAt& read)
 {
     std::string header;
-    if (!read(0, 64, header) || header.compare(0, 4, "\x7f" "ELF") != 0 || header[4] != 2 || header[5] != 1) {
+    if (!read(0, 64, header) ||
+        header.compare(0, 4,
+                       "\x7f"
+                       "ELF") != 0 ||
+        header[4] != 2 || header[5] != 1) {
         return {};
     }
     const auto sectionTable = ReadLittle<std::uint64_t>(header, 0x28);
@@ -157,8 +161,8 @@ bool AssemblyInfo::IsOwnIdentity(std::string_view identityBlock)
     bool ownFound = false;
     const std::string_view description = ValueOf(identityBlock, "FileDescription", found);
     const std::string_view product = ValueOf(own, "ProductName", ownFound);
-    return found && (description == product ||
-                     description == std::string(product) + std::string(AcceleratorDescriptionSuffix));
+    return found &&
+           (description == product || description == std::string(product) + std::string(AcceleratorDescriptionSuffix));
 }
 
 std::string AssemblyInfo::FindIdentitySection(std::string_view image)
@@ -181,8 +185,8 @@ bool AssemblyInfo::ValidateAssembly(const QString& filePath)
         }
         const qint64 fileSize = file.size();
         const std::string identity = FindIdentity([&](std::uint64_t offset, std::size_t size, std::string& out) {
-            if (offset > static_cast<std::uint64_t>(fileSize) ||
-                static_cast<std::uint64_t>(fileSize) - offset < size || !file.seek(static_cast<qint64>(offset))) {
+            if (offset > static_cast<std::uint64_t>(fileSize) || static_cast<std::uint64_t>(fileSize) - offset < size ||
+                !file.seek(static_cast<qint64>(offset))) {
                 return false;
             }
             out.resize(size);

@@ -101,7 +101,8 @@ void WriteRootCertificate(QTextStream& out)
     const QString serialText = serialHex ? QString::fromLatin1(serialHex) : QString();
     OPENSSL_free(serialHex);
     const QLocale locale;
-    const QString notBefore = locale.toString(AsnTimeToDateTime(X509_get0_notBefore(certificate)), QLocale::ShortFormat);
+    const QString notBefore =
+        locale.toString(AsnTimeToDateTime(X509_get0_notBefore(certificate)), QLocale::ShortFormat);
     const QString notAfter = locale.toString(AsnTimeToDateTime(X509_get0_notAfter(certificate)), QLocale::ShortFormat);
     const QString colon = QString(QChar(0xFF1A));
     out << '\n'
@@ -217,8 +218,8 @@ Cli::RootCommand Startup::BuildCommandTree()
     };
     root.Commands.push_back(std::move(steam));
 
-    root.Commands.push_back(CreateSteamAppCommand(
-        [this](int appId, bool achievement, bool cloudManager, bool silence) -> QCoro::Task<int> {
+    root.Commands.push_back(
+        CreateSteamAppCommand([this](int appId, bool achievement, bool cloudManager, bool silence) -> QCoro::Task<int> {
             co_return co_await RunSteamAppCommandAsync(appId, achievement, cloudManager, silence);
         }));
 

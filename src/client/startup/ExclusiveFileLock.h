@@ -24,10 +24,7 @@ public:
     static std::unique_ptr<ExclusiveFileLock> Acquire(const QString& path);
 
 private:
-    explicit ExclusiveFileLock(Veyra::Common::FileLock lock)
-        : lock_(std::move(lock))
-    {
-    }
+    explicit ExclusiveFileLock(Veyra::Common::FileLock lock) : lock_(std::move(lock)) {}
 
     Veyra::Common::FileLock lock_;
 };

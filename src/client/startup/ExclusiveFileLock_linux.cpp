@@ -18,12 +18,12 @@ std::unique_ptr<ExclusiveFileLock> ExclusiveFileLock::Acquire(const QString& pat
     Veyra::Common::LockOptions options;
     options.NoFollow = true;
     options.ReadWrite = false;
-    Veyra::Common::FileResult<Veyra::Common::FileLock> lock
-        = Veyra::Common::LockFile(QFile::encodeName(path).toStdString(), options);
+    Veyra::Common::FileResult<Veyra::Common::FileLock> lock =
+        Veyra::Common::LockFile(QFile::encodeName(path).toStdString(), options);
     if (!lock) {
         if (lock.Errno() == EWOULDBLOCK) {
-            throw Veyra::Common::IOException(
-                "The lock file '" + path.toStdString() + "' is held by another process: " + std::strerror(EWOULDBLOCK));
+            throw Veyra::Common::IOException("The lock file '" + path.toStdString() +
+                                             "' is held by another process: " + std::strerror(EWOULDBLOCK));
         }
         throw Veyra::Common::IOException(lock.Error().Message);
     }

@@ -106,9 +106,8 @@ void Startup::GlobalExceptionHandler::Subscribe()
     static std::once_flag once;
     std::call_once(once, [] {
         previousTerminate = std::set_terminate(&OnTerminate);
-        Veyra::Common::Task2::SetUnhandledExceptionHandler([](std::exception_ptr failure) {
-            Handler(failure, QLatin1String(UnhandledExceptionSource), false);
-        });
+        Veyra::Common::Task2::SetUnhandledExceptionHandler(
+            [](std::exception_ptr failure) { Handler(failure, QLatin1String(UnhandledExceptionSource), false); });
     });
 }
 

@@ -21,7 +21,8 @@ bool HeadlessApplication::Shutdown(int exitCode)
     if (application == nullptr) {
         return false;
     }
-    QMetaObject::invokeMethod(application, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        application, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
     return true;
 }
 

@@ -101,7 +101,8 @@ void Migrations::Up(const Context& context)
 
     if (p < QVersionNumber(2, 6, 2)) {
         Step(QStringLiteral("RemoveJSCache"), [&] {
-            DeleteFolder(QDir(context.CacheDirectory).filePath(QStringLiteral("Scripts")), QStringLiteral("RemoveJSCache"));
+            DeleteFolder(QDir(context.CacheDirectory).filePath(QStringLiteral("Scripts")),
+                         QStringLiteral("RemoveJSCache"));
         });
     }
     if (!context.IsPackaged && p < QVersionNumber(2, 7, 3)) {

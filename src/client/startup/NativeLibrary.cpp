@@ -21,8 +21,8 @@ struct State {
     std::mutex mutex;
     QString programFolder;
     QString dataNativeFolder; // empty: under the application-data root
-    QHash<QString, QString> paths;   // known name (lower case) -> file path
-    QHash<QString, void*> handles;   // path or name -> handle
+    QHash<QString, QString> paths; // known name (lower case) -> file path
+    QHash<QString, void*> handles; // path or name -> handle
 };
 
 State& TheState()
@@ -74,9 +74,9 @@ QString FileNameOf(const QString& name)
 const QStringList& NativeLibrary::GetLibraryNames()
 {
     static const QStringList names{
-        QStringLiteral("e_sqlite3"),      QStringLiteral("libSkiaSharp"), QStringLiteral("libHarfBuzzSharp"),
-        QStringLiteral("av_libGLESv2"),   QStringLiteral("WebView2Loader"), QStringLiteral("WinDivert"),
-        QStringLiteral("7z"),             QStringLiteral("xunyoucall64"),
+        QStringLiteral("e_sqlite3"),    QStringLiteral("libSkiaSharp"),   QStringLiteral("libHarfBuzzSharp"),
+        QStringLiteral("av_libGLESv2"), QStringLiteral("WebView2Loader"), QStringLiteral("WinDivert"),
+        QStringLiteral("7z"),           QStringLiteral("xunyoucall64"),
     };
     return names;
 }
@@ -100,8 +100,8 @@ QString NativeLibrary::DataNativeFolder()
 
 QString NativeLibrary::EnvironmentValue()
 {
-    static const QString value = NativeFolder() + QLatin1Char('/') + QLatin1Char(';') + DataNativeFolder() +
-                                 QLatin1Char('/');
+    static const QString value =
+        NativeFolder() + QLatin1Char('/') + QLatin1Char(';') + DataNativeFolder() + QLatin1Char('/');
     return value;
 }
 

@@ -16,8 +16,8 @@
 
 #include "common/IOPath.h"
 #include "common/Ioc.h"
-#include "toast/IToast.h"
 #include "system/Guid.h"
+#include "toast/IToast.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -75,7 +75,8 @@ void ProcessSetUp::LoadPlugins(Startup& startup, const std::optional<QSet<QStrin
 {
     using Veyra::Zentrix::Plugins::PluginsCore;
     startup.AllPlugins = PluginsCore::InitPlugins(disabledKeys, filter);
-    startup.Plugins = startup.AllPlugins ? startup.AllPlugins->ActivePlugins() : std::vector<std::shared_ptr<IPlugin>>();
+    startup.Plugins =
+        startup.AllPlugins ? startup.AllPlugins->ActivePlugins() : std::vector<std::shared_ptr<IPlugin>>();
     startup.HasPlugins = !startup.Plugins.empty();
     if (!startup.HasPlugins) {
         return;
@@ -143,7 +144,8 @@ void ProcessSetUp::LoadPluginSettings(Startup& startup, std::vector<Startup::Con
                 name = plugin->UniqueEnglishName();
             } catch (...) {
             }
-            Startup::GlobalExceptionHandler::Handler(std::current_exception(), name + QStringLiteral("GetConfiguration"));
+            Startup::GlobalExceptionHandler::Handler(std::current_exception(),
+                                                     name + QStringLiteral("GetConfiguration"));
         }
     }
 }

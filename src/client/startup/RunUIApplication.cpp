@@ -32,8 +32,8 @@ std::shared_ptr<OptionsMonitor<TSettings>> LoadSettings(Startup& startup, bool d
     ISettings::ConfigureServices configure;
     std::shared_ptr<OptionsMonitor<TSettings>> monitor;
     if (ISettings::Load<TSettings>(directoryExists, configure, monitor)) {
-        startup.FailedSettings.insert(QString::fromLatin1(TSettings::Name.data(),
-                                                          static_cast<qsizetype>(TSettings::Name.size())));
+        startup.FailedSettings.insert(
+            QString::fromLatin1(TSettings::Name.data(), static_cast<qsizetype>(TSettings::Name.size())));
     }
     if (configure) {
         steps.push_back(std::move(configure));

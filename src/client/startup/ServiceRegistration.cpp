@@ -11,10 +11,10 @@
 #include "common/ILogger.h"
 #include "essentials/MainThreadPlatformServiceImpl.h"
 #include "preferences/PreferencesPlatformServiceImpl.h"
-#include "sqlite/RepositorySecureStorage.h"
 #include "security/EmbeddedAesDataProtectionProvider.h"
 #include "security/LocalDataProtectionProvider.h"
 #include "security/SecurityServiceCollectionExtensions.h"
+#include "sqlite/RepositorySecureStorage.h"
 #include "toast/Toast.h"
 
 namespace Veyra::Zentrix::Client {
@@ -97,12 +97,10 @@ void ServiceRegistration::ConfigureRequiredServices(Startup& startup, ServiceCol
     // 16. The secure storage over the local repositories.
     services.TryAddSingleton<Veyra::Common::ISecureStorage, Veyra::Common::RepositorySecureStorage>();
     // 17. Preferences.
-    services.AddSingleton<Veyra::Common::IPreferencesPlatformService,
-                          Veyra::Common::PreferencesPlatformServiceImpl>();
+    services.AddSingleton<Veyra::Common::IPreferencesPlatformService, Veyra::Common::PreferencesPlatformServiceImpl>();
     // 18. The Steam session service comes with the local Steam integration.
     // 19. The main-thread service.
-    services.AddSingleton<Veyra::Common::IMainThreadPlatformService,
-                          Veyra::Common::MainThreadPlatformServiceImpl>();
+    services.AddSingleton<Veyra::Common::IMainThreadPlatformService, Veyra::Common::MainThreadPlatformServiceImpl>();
     // 20-21. The device information and the common library's essentials (with the host's
     // application-version service) come with the common library's platform essentials.
     // 22. The security service with the embedded and local providers.

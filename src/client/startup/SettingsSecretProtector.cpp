@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "startup/SettingsSecretProtector.h"
 
-#include "security/LocalKeyStore.h"
 #include "common/Log.h"
+#include "security/LocalKeyStore.h"
 
 #include <exception>
 
@@ -33,8 +33,8 @@ std::optional<QByteArray> LocalSettingsSecretProtector::Unprotect(const QByteArr
 void LocalSettingsSecretProtector::InstallDefault()
 {
     if (!GetSettingsSecretProtector()) {
-        SetSettingsSecretProtector(std::make_shared<LocalSettingsSecretProtector>(
-            std::make_shared<Veyra::Common::LocalKeyStore>()));
+        SetSettingsSecretProtector(
+            std::make_shared<LocalSettingsSecretProtector>(std::make_shared<Veyra::Common::LocalKeyStore>()));
     }
 }
 

@@ -14,7 +14,8 @@ class LocalKeyStore;
 
 namespace Veyra::Zentrix::Client {
 
-class LocalSettingsSecretProtector final : public ISettingsSecretProtector {
+class LocalSettingsSecretProtector final : public ISettingsSecretProtector
+{
 public:
     explicit LocalSettingsSecretProtector(std::shared_ptr<Veyra::Common::LocalKeyStore> keyStore);
 

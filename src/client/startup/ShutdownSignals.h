@@ -13,7 +13,8 @@
 
 namespace Veyra::Zentrix::Client {
 
-class ShutdownSignals {
+class ShutdownSignals
+{
 public:
     ShutdownSignals() = delete;
 

@@ -21,10 +21,10 @@ namespace Veyra::Zentrix::Client {
 
 namespace {
 
-constexpr int Signals[] = { SIGINT, SIGTERM, SIGHUP };
+constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
 
-std::atomic<int> writeEnd { -1 };
-std::atomic<bool> received { false };
+std::atomic<int> writeEnd{-1};
+std::atomic<bool> received{false};
 
 struct Route {
     std::mutex Mutex;
@@ -93,20 +93,22 @@ bool ShutdownSignals::Install(Handler handler)
     // object when that lives on this thread, so that it ends with it.
     delete route.Notifier.data();
     QCoreApplication* application = QCoreApplication::instance();
-    QObject* owner
-        = application != nullptr && application->thread() == QThread::currentThread() ? application : nullptr;
+    QObject* owner =
+        application != nullptr && application->thread() == QThread::currentThread() ? application : nullptr;
     route.Notifier = new QSocketNotifier(route.ReadEnd, QSocketNotifier::Read, owner);
     const int readEnd = route.ReadEnd;
-    QObject::connect(
-        route.Notifier.data(), &QSocketNotifier::activated, route.Notifier.data(), [readEnd] { Dispatch(readEnd); });
-    struct sigaction action { };
+    QObject::connect(route.Notifier.data(), &QSocketNotifier::activated, route.Notifier.data(),
+                     [readEnd] { Dispatch(readEnd); });
+    struct sigaction action {
+    };
     action.sa_handler = &OnShutdownSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     bool installed = true;
     for (const int signalNumber : Signals) {
         // A signal ignored from the start stays ignored (nohup, a background job of a script).
-        struct sigaction previous { };
+        struct sigaction previous {
+        };
         if (::sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
             continue;
         }

@@ -10,7 +10,6 @@
 
 #include <QDeadlineTimer>
 
-#include <atomic>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLocalServer>
@@ -18,6 +17,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 
 #include <cstdio>
 #include <exception>
@@ -36,14 +36,12 @@ namespace {
 // Gathers one connection's bytes until the first line ending, the end of the stream, the byte
 // limit or the time-out, then hands them on once and closes the connection. Lives on the server
 // thread, owned by the connection.
-class LineReader final : public QObject {
+class LineReader final : public QObject
+{
 public:
     using Done = std::function<void(const QByteArray& bytes)>;
 
-    LineReader(QLocalSocket* socket, Done done)
-        : QObject(socket)
-        , socket_(socket)
-        , done_(std::move(done))
+    LineReader(QLocalSocket* socket, Done done) : QObject(socket), socket_(socket), done_(std::move(done))
     {
         connect(socket, &QLocalSocket::readyRead, this, [this] { Read(); });
         connect(socket, &QLocalSocket::disconnected, this, [this] { Finish(); });
@@ -60,8 +58,8 @@ private:
             return;
         }
         bytes_.append(socket_->read(SingleInstancePipeline::MaxLineBytes - bytes_.size()));
-        if (bytes_.contains('\n') || bytes_.contains('\r') || bytes_.size() >= SingleInstancePipeline::MaxLineBytes
-            || socket_->state() != QLocalSocket::ConnectedState) {
+        if (bytes_.contains('\n') || bytes_.contains('\r') || bytes_.size() >= SingleInstancePipeline::MaxLineBytes ||
+            socket_->state() != QLocalSocket::ConnectedState) {
             Finish();
         }
     }
@@ -126,7 +124,7 @@ QString SingleInstancePipeline::GetPipeName()
 }
 
 namespace {
-std::atomic<int> unverifiedHolderWaitMs { 2000 };
+std::atomic<int> unverifiedHolderWaitMs{2000};
 } // namespace
 
 void SingleInstancePipeline::SetUnverifiedHolderWaitForTesting(int milliseconds)
@@ -208,8 +206,8 @@ void SingleInstancePipeline::Start(bool isFirstInstance)
 void SingleInstancePipeline::ReportProblem() const
 {
     const QByteArray text = (QStringLiteral("lumora: cannot tell whether lumora already runs, so this start ends "
-                                            "(no other process was touched): ")
-        + problem_ + QLatin1Char('\n'))
+                                            "(no other process was touched): ") +
+                             problem_ + QLatin1Char('\n'))
                                 .toUtf8();
     std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
     std::fflush(stderr);

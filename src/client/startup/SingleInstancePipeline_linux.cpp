@@ -149,8 +149,8 @@ int SingleInstancePipeline::AcquireInstanceLock(const QString& lockPath)
     // different files.
     const int descriptor = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (descriptor < 0) {
-        throw Veyra::Common::IOException(
-            "Cannot open the instance lock file '" + lockPath.toStdString() + "': " + std::strerror(errno));
+        throw Veyra::Common::IOException("Cannot open the instance lock file '" + lockPath.toStdString() +
+                                         "': " + std::strerror(errno));
     }
     if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
@@ -158,16 +158,16 @@ int SingleInstancePipeline::AcquireInstanceLock(const QString& lockPath)
         if (error == EWOULDBLOCK) {
             return -1;
         }
-        throw Veyra::Common::IOException(
-            "Cannot lock the instance lock file '" + lockPath.toStdString() + "': " + std::strerror(error));
+        throw Veyra::Common::IOException("Cannot lock the instance lock file '" + lockPath.toStdString() +
+                                         "': " + std::strerror(error));
     }
     const QByteArray id = QByteArray::number(static_cast<qint64>(::getpid())) + '\n';
-    if (::ftruncate(descriptor, 0) != 0
-        || ::pwrite(descriptor, id.constData(), static_cast<std::size_t>(id.size()), 0) != id.size()) {
+    if (::ftruncate(descriptor, 0) != 0 ||
+        ::pwrite(descriptor, id.constData(), static_cast<std::size_t>(id.size()), 0) != id.size()) {
         const int error = errno;
         ::close(descriptor);
-        throw Veyra::Common::IOException(
-            "Cannot write the instance lock file '" + lockPath.toStdString() + "': " + std::strerror(error));
+        throw Veyra::Common::IOException("Cannot write the instance lock file '" + lockPath.toStdString() +
+                                         "': " + std::strerror(error));
     }
     return descriptor;
 }
@@ -195,9 +195,10 @@ bool HoldsFlockOn(qint64 processId, dev_t device, ino_t inode)
         if (entry->d_name[0] == '.') {
             continue;
         }
-        struct stat status {};
-        if (::stat(QByteArray(folder + "/fd/" + entry->d_name).constData(), &status) != 0 || status.st_dev != device
-            || status.st_ino != inode) {
+        struct stat status {
+        };
+        if (::stat(QByteArray(folder + "/fd/" + entry->d_name).constData(), &status) != 0 || status.st_dev != device ||
+            status.st_ino != inode) {
             continue;
         }
         const QByteArray info = ReadSmallFile(folder + "/fdinfo/" + entry->d_name);
@@ -222,7 +223,8 @@ qint64 SingleInstancePipeline::VerifiedLockHolder(const QString& lockPath)
     if (descriptor < 0) {
         return 0;
     }
-    struct stat file { };
+    struct stat file {
+    };
     char buffer[32] = {};
     const bool opened = ::fstat(descriptor, &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == ::geteuid();
     const ssize_t length = opened ? ::pread(descriptor, buffer, sizeof buffer - 1, 0) : -1;
@@ -236,7 +238,8 @@ qint64 SingleInstancePipeline::VerifiedLockHolder(const QString& lockPath)
         return 0;
     }
     const QByteArray folder = "/proc/" + QByteArray::number(processId);
-    struct stat process { };
+    struct stat process {
+    };
     if (::stat(folder.constData(), &process) != 0 || process.st_uid != ::geteuid()) {
         return 0;
     }
@@ -250,7 +253,7 @@ qint64 SingleInstancePipeline::VerifiedLockHolder(const QString& lockPath)
 std::vector<qint64> SingleInstancePipeline::GetCurrentAllProcess()
 {
     const qint64 holder = VerifiedLockHolder(GetLockPath(GetPipeName()));
-    return holder > 0 ? std::vector<qint64> { holder } : std::vector<qint64> {};
+    return holder > 0 ? std::vector<qint64>{holder} : std::vector<qint64>{};
 }
 
 } // namespace Veyra::Zentrix::Client

@@ -5,8 +5,8 @@
 #include "logging/HostLogging.h"
 #include "startup/IApplication.h"
 #include "startup/NativeLibrary.h"
-#include "startup/Program.h"
 #include "startup/ProcessEnvironment.h"
+#include "startup/Program.h"
 #include "startup/SingleInstancePipeline.h"
 #include "startup/StartupTexts.h"
 #include "startup/WindowsFileSystem.h"
@@ -97,8 +97,9 @@ QCoro::Task<int> Startup::StartAsync()
         try {
             WindowsFileSystem::InitFileSystem();
         } catch (const Veyra::Common::UnauthorizedAccessException& failure) {
-            GlobalExceptionHandler::ShowApplicationCrash(QStringLiteral("Failed to initialize FileSystem, access denied.\r\n") +
-                                                         QString::fromStdString(failure.Message()));
+            GlobalExceptionHandler::ShowApplicationCrash(
+                QStringLiteral("Failed to initialize FileSystem, access denied.\r\n") +
+                QString::fromStdString(failure.Message()));
             rootsAccessible = false;
         }
         if (!rootsAccessible) {

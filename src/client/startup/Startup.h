@@ -51,7 +51,8 @@ using IPlugin = Veyra::Zentrix::Plugins::Abstractions::IPlugin;
 class SingleInstancePipeline;
 
 // Implements the plugins' view of the host (IPluginHost) over the public state below.
-class Startup : public Veyra::Zentrix::Plugins::Abstractions::IPluginHost {
+class Startup : public Veyra::Zentrix::Plugins::Abstractions::IPluginHost
+{
 public:
     // Yields the line that a second start hands to the running instance, or nothing ("show").
     using MessageProvider = std::function<std::optional<QString>(SingleInstancePipeline&)>;
@@ -74,8 +75,8 @@ public:
 
     // ---- state ----
     std::optional<QStringList> CommandLine;
-    QString ProtocolUrl;   // a sign-in address for the running main instance
-    QString ModuleName;    // "Administrator" in the elevated service process
+    QString ProtocolUrl; // a sign-in address for the running main instance
+    QString ModuleName; // "Administrator" in the elevated service process
     // The UI application object; AppReady completes with it once it exists.
     std::shared_ptr<IApplication> App;
     std::optional<ConfigureServicesStep> SettingsRegistrations;
@@ -147,8 +148,8 @@ public:
     // answer is read from standard input; see the source for the accepted answers.
     static MessageBoxResult ShowErrMessageBox(const QString& text, MessageBoxButton buttons);
     // The console form over given streams (exposed for tests).
-    static MessageBoxResult ShowErrMessageBoxOnConsole(const QString& text, MessageBoxButton buttons,
-                                                       QTextStream& out, QTextStream& in);
+    static MessageBoxResult ShowErrMessageBoxOnConsole(const QString& text, MessageBoxButton buttons, QTextStream& out,
+                                                       QTextStream& in);
 
     // Disposes App (asynchronously when it can). Failures reach the caller.
     QCoro::Task<> DisposeAppAsync();

@@ -161,8 +161,9 @@ void Startup::OnMessageReceived(const QString& line)
         // A sign-in payload from outside is taken only while this instance waits for one;
         // the payload itself is never logged.
         if (!IsSignInPending() || !SignInWithPayloadAsync) {
-            Veyra::Common::Log::Warn(QStringLiteral("OnMessageReceived"),
-                                     QStringLiteral("A sign-in address arrived while no sign-in was pending; ignored."));
+            Veyra::Common::Log::Warn(
+                QStringLiteral("OnMessageReceived"),
+                QStringLiteral("A sign-in address arrived while no sign-in was pending; ignored."));
             RunGuarded(RestoreMainWindowAsync(*this));
             return;
         }

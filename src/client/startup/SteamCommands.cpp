@@ -4,8 +4,8 @@
 #include "startup/Startup.h"
 
 #include "plugin-api/IPlugin.h"
-#include "startup/SteamAccountSwitch.h"
 #include "startup/StartupTexts.h"
+#include "startup/SteamAccountSwitch.h"
 #include "steam/HeadlessSteamIdleWorker.h"
 #include "steam/ISteamService.h"
 

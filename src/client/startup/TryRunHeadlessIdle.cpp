@@ -25,9 +25,8 @@ bool Startup::TryRunHeadlessIdle(const QStringList& arguments, int& exitCode)
             return false;
         }
         Cli::RootCommand root;
-        root.Commands.push_back(CreateSteamAppCommand([](int appId, bool, bool, bool) -> QCoro::Task<int> {
-            co_return HeadlessSteamIdleWorker::Run(appId);
-        }));
+        root.Commands.push_back(CreateSteamAppCommand(
+            [](int appId, bool, bool, bool) -> QCoro::Task<int> { co_return HeadlessSteamIdleWorker::Run(appId); }));
         const QStringList commandLine = list.mid(1);
         const Cli::ParseResult parsed = root.Parse(commandLine);
         if (parsed.Errors.isEmpty() &&

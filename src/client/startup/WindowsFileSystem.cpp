@@ -3,8 +3,8 @@
 // layout over to an installed copy's data folder.
 #include "startup/WindowsFileSystem.h"
 
-#include "startup/Program.h"
 #include "startup/ProcessEnvironment.h"
+#include "startup/Program.h"
 
 #include "common/FileRegistry.h"
 #include "common/FileSystem2.h"
@@ -40,8 +40,8 @@ void CreateRoot(const QString& folder)
     if (!error && std::filesystem::is_directory(path, error)) {
         return;
     }
-    const std::string message = "Could not create the folder \"" + folder.toStdString() + "\": " +
-                                (error ? error.message() : std::string("not a directory"));
+    const std::string message = "Could not create the folder \"" + folder.toStdString() +
+                                "\": " + (error ? error.message() : std::string("not a directory"));
     if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
         error == std::errc::read_only_file_system) {
         throw UnauthorizedAccessException(message);
@@ -89,8 +89,9 @@ bool WindowsFileSystem::IsInstalledCopy(const QString& baseDirectory, const QStr
     QString installPath;
     try {
         const Veyra::Common::FileRegistry store(registryDirectory, QString());
-        const auto value = store.Read(Veyra::Common::RegistryHive::LocalMachine, Veyra::Common::RegistryView::Registry64,
-                                      QLatin1String(InstPathSubKey), QLatin1String(InstPathValueName));
+        const auto value =
+            store.Read(Veyra::Common::RegistryHive::LocalMachine, Veyra::Common::RegistryView::Registry64,
+                       QLatin1String(InstPathSubKey), QLatin1String(InstPathValueName));
         if (value) {
             installPath = value->ToText();
         }
@@ -129,8 +130,7 @@ void WindowsFileSystem::InitFileSystem(const Layout& layout)
     if (QFileInfo(oldData).isDir()) {
         for (const QString& database : {QStringLiteral("application.dbf"), QStringLiteral("application2.dbf")}) {
             EnumerateDbFiles(oldData, data, database,
-                             {database + QStringLiteral("-shm"), database + QStringLiteral("-wal")},
-                             layout.IsElevated);
+                             {database + QStringLiteral("-shm"), database + QStringLiteral("-wal")}, layout.IsElevated);
         }
     }
 }
@@ -175,7 +175,8 @@ void WindowsFileSystem::EnumerateDbFiles(const QString& oldDirectory, const QStr
         }
         Veyra::Common::AtomicReplaceOptions markerOptions;
         markerOptions.NewFileMode = 0644;
-        if (!Veyra::Common::ReplaceFileAtomically(QFile::encodeName(marker).toStdString(),
+        if (!Veyra::Common::ReplaceFileAtomically(
+                QFile::encodeName(marker).toStdString(),
                 std::string_view(sourceHash.constData(), static_cast<std::size_t>(sourceHash.size())), markerOptions)) {
             throw IOException("Could not write \"" + marker.toStdString() + "\".");
         }

@@ -37,7 +37,7 @@ public:
     struct Layout {
         QString BaseDirectory;
         bool IsInstalledCopy = false;
-        QString InstalledDataDirectory;  // used for an installed copy
+        QString InstalledDataDirectory; // used for an installed copy
         QString InstalledCacheDirectory; // used for an installed copy
         bool IsElevated = false;
     };

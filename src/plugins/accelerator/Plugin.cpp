@@ -43,8 +43,7 @@ std::optional<QString> Plugin::AuthorOriginalString() const
 
 std::optional<QString> Plugin::Description() const
 {
-    return PluginTexts::Get(u"L10nAccel_076",
-                            u"Accelerates gaming-related websites and provides script injection");
+    return PluginTexts::Get(u"L10nAccel_076", u"Accelerates gaming-related websites and provides script injection");
 }
 
 std::optional<QString> Plugin::DescriptionResourceKey() const

@@ -43,8 +43,8 @@ std::optional<QString> Plugin::AuthorOriginalString() const
 
 std::optional<QString> Plugin::Description() const
 {
-    return PluginTexts::Get(u"L10nAuthIdle_Text029",
-                            u"Manage authenticators for multiple platforms and accounts, with encryption, trade confirmations, cloud sync, and more");
+    return PluginTexts::Get(u"L10nAuthIdle_Text029", u"Manage authenticators for multiple platforms and accounts, with "
+                                                     u"encryption, trade confirmations, cloud sync, and more");
 }
 
 std::optional<QString> Plugin::DescriptionResourceKey() const

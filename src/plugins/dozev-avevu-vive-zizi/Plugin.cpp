@@ -43,8 +43,7 @@ std::optional<QString> Plugin::AuthorOriginalString() const
 
 std::optional<QString> Plugin::Description() const
 {
-    return PluginTexts::Get(u"L10nVuz_Text105",
-                            u"DozevAvevuViveZizi console functionality");
+    return PluginTexts::Get(u"L10nVuz_Text105", u"DozevAvevuViveZizi console functionality");
 }
 
 std::optional<QString> Plugin::DescriptionResourceKey() const

@@ -44,7 +44,8 @@ std::optional<QString> Plugin::AuthorOriginalString() const
 std::optional<QString> Plugin::Description() const
 {
     return PluginTexts::Get(u"L10nGames_AccountDescription",
-                            u"Quickly switch between accounts on multiple platforms. Steam account details are read automatically; add account details manually for other platforms.");
+                            u"Quickly switch between accounts on multiple platforms. Steam account details are read "
+                            u"automatically; add account details manually for other platforms.");
 }
 
 std::optional<QString> Plugin::DescriptionResourceKey() const

@@ -44,7 +44,8 @@ std::optional<QString> Plugin::AuthorOriginalString() const
 std::optional<QString> Plugin::Description() const
 {
     return PluginTexts::Get(u"L10nGames_ListDescription",
-                            u"Manage Steam library game details. Load the current account library while Steam is running, or the local Steam cache otherwise.");
+                            u"Manage Steam library game details. Load the current account library while Steam is "
+                            u"running, or the local Steam cache otherwise.");
 }
 
 std::optional<QString> Plugin::DescriptionResourceKey() const

@@ -43,8 +43,7 @@ std::optional<QString> Plugin::AuthorOriginalString() const
 
 std::optional<QString> Plugin::Description() const
 {
-    return PluginTexts::Get(u"L10nGames_ToolsDescription",
-                            u"General game tools");
+    return PluginTexts::Get(u"L10nGames_ToolsDescription", u"General game tools");
 }
 
 std::optional<QString> Plugin::DescriptionResourceKey() const

@@ -44,7 +44,8 @@ std::optional<QString> Plugin::AuthorOriginalString() const
 std::optional<QString> Plugin::Description() const
 {
     return PluginTexts::Get(u"L10nAuthIdle_Text033",
-                            u"Quickly idle Steam games for card drops. Start the Steam client and sign in to the corresponding account. Multiple idling algorithms help cards drop faster.");
+                            u"Quickly idle Steam games for card drops. Start the Steam client and sign in to the "
+                            u"corresponding account. Multiple idling algorithms help cards drop faster.");
 }
 
 std::optional<QString> Plugin::DescriptionResourceKey() const

@@ -9,7 +9,8 @@
 
 namespace Veyra::Zentrix::WebService {
 
-class ApiMessagePack {
+class ApiMessagePack
+{
 public:
     ApiMessagePack() = delete;
 

@@ -40,19 +40,13 @@ struct ApiRsp<void> {
     std::string Url;
 
     ApiRsp() = default;
-    ApiRsp(ApiRspCode code) noexcept
-        : Code(code)
-    {
-    }
+    ApiRsp(ApiRspCode code) noexcept : Code(code) {}
     ApiRsp(ApiRspCode code, std::optional<std::string> message) noexcept
-        : Code(code)
-        , InternalMessage(std::move(message))
+        : Code(code), InternalMessage(std::move(message))
     {
     }
     // A failure of the client: code 1006 with the failure kept.
-    ApiRsp(std::exception_ptr failure) noexcept
-        : Code(ApiRspCode::ClientException)
-        , ClientException(std::move(failure))
+    ApiRsp(std::exception_ptr failure) noexcept : Code(ApiRspCode::ClientException), ClientException(std::move(failure))
     {
     }
 
@@ -75,8 +69,7 @@ struct ApiRsp : ApiRsp<void> {
     ApiRsp() = default;
     // A success with this content (code 200).
     explicit ApiRsp(ContentType content) noexcept(std::is_nothrow_move_constructible_v<ContentType>)
-        : ApiRsp<void>(ApiRspCode::OK)
-        , Content(std::move(content))
+        : ApiRsp<void>(ApiRspCode::OK), Content(std::move(content))
     {
     }
 

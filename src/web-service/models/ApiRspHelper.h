@@ -26,7 +26,8 @@
 
 namespace Veyra::Zentrix::WebService {
 
-class ApiRspHelper {
+class ApiRspHelper
+{
 public:
     ApiRspHelper() = delete;
 
@@ -65,9 +66,8 @@ public:
     }
 
     template <class T>
-        requires(!std::is_void_v<T>)
-    static ApiRsp<T> Code(ApiRspCode code, std::optional<std::string> message, NullableContent<T> content,
-                          std::exception_ptr failure)
+    requires(!std::is_void_v<T>) static ApiRsp<T> Code(ApiRspCode code, std::optional<std::string> message,
+                                                       NullableContent<T> content, std::exception_ptr failure)
     {
         ApiRsp<T> rsp(code, std::move(message));
         rsp.Content = std::move(content);
@@ -83,8 +83,7 @@ public:
 
     // Code 200 with the content (which may be null).
     template <class T>
-        requires(!std::is_void_v<T>)
-    static ApiRsp<T> Ok(NullableContent<T> content)
+    requires(!std::is_void_v<T>) static ApiRsp<T> Ok(NullableContent<T> content)
     {
         return ApiRsp<T>(std::move(content));
     }

@@ -19,10 +19,10 @@ namespace Veyra::Zentrix::WebService {
 namespace Detail {
 
 template <class T>
-inline constexpr bool IsValueContent = std::is_arithmetic_v<T> || std::is_enum_v<T>
-    || std::is_same_v<T, Common::Guid> || std::is_same_v<T, Common::DateTime>
-    || std::is_same_v<T, Common::DateTimeOffset> || std::is_same_v<T, Common::TimeSpan>
-    || std::is_same_v<T, Common::Decimal>;
+inline constexpr bool IsValueContent =
+    std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, Common::Guid> ||
+    std::is_same_v<T, Common::DateTime> || std::is_same_v<T, Common::DateTimeOffset> ||
+    std::is_same_v<T, Common::TimeSpan> || std::is_same_v<T, Common::Decimal>;
 template <class T>
 inline constexpr bool IsValueContent<std::optional<T>> = true;
 

@@ -53,12 +53,10 @@ TEST_F(PluginBaseTest, OfficialNeedsClassModuleNameAndIdOfTheTable)
         {"module of no built-in plugin", [](FakePlugin& p) { p.moduleName = "Veyra.Zentrix.Client.Plugins.Extra"; }},
         {"name in other letter case", [](FakePlugin& p) { p.name = QStringLiteral("gamelist"); }},
         {"name of another built-in plugin", [](FakePlugin& p) { p.name = QStringLiteral("GameTools"); }},
-        {"id one digit off", [](FakePlugin& p) {
-             p.id = Veyra::Common::Guid::Parse("00000000-0000-0000-0000-000000000013");
-         }},
-        {"id of another built-in plugin", [](FakePlugin& p) {
-             p.id = Veyra::Common::Guid::Parse("00000000-0000-0000-0000-000000000006");
-         }},
+        {"id one digit off",
+         [](FakePlugin& p) { p.id = Veyra::Common::Guid::Parse("00000000-0000-0000-0000-000000000013"); }},
+        {"id of another built-in plugin",
+         [](FakePlugin& p) { p.id = Veyra::Common::Guid::Parse("00000000-0000-0000-0000-000000000006"); }},
     };
     for (const Case& c : cases) {
         auto plugin = GameListLookalike();
@@ -157,9 +155,9 @@ TEST_F(PluginBaseTest, BaseAndDisabledRecordRegisterNothingWhateverTheHost)
 {
     auto plugin = MakeFake(QStringLiteral("Fake"));
     Veyra::Zentrix::Plugins::PluginsCore::DisablePlugin record(*plugin, true, std::nullopt);
-    for (StubPluginHost host : { StubPluginHost(), StubPluginHost::Everything() }) {
+    for (StubPluginHost host : {StubPluginHost(), StubPluginHost::Everything()}) {
         for (Veyra::Zentrix::Plugins::IPlugin* contract :
-            std::initializer_list<Veyra::Zentrix::Plugins::IPlugin*> { plugin.get(), &record }) {
+             std::initializer_list<Veyra::Zentrix::Plugins::IPlugin*>{plugin.get(), &record}) {
             Veyra::Common::ServiceCollection services;
             contract->ConfigureDemandServices(services, host);
             contract->ConfigureRequiredServices(services, host);

@@ -6,10 +6,10 @@
 #include "plugin-api/PluginTexts.h"
 #include "plugin-host/PluginsCore.h"
 
+#include "RecordingLogger.h"
 #include "common/FileSystem2.h"
 #include "common/IOPath.h"
 #include "common/Log.h"
-#include "RecordingLogger.h"
 
 #include <QTemporaryDir>
 

@@ -120,8 +120,8 @@ TEST_F(PluginsCoreTest, LoadFilterIgnoresLetterCaseAndAFilterWithoutMatchGivesNo
 TEST_F(PluginsCoreTest, DisabledKeysAreExactAndPutThePluginLastAsARecord)
 {
     BuiltInPlugins::Register();
-    const auto set = PluginsCore::InitPlugins(QSet<QString>{QStringLiteral("GameTools"), QStringLiteral("gamelist")},
-                                              std::nullopt);
+    const auto set =
+        PluginsCore::InitPlugins(QSet<QString>{QStringLiteral("GameTools"), QStringLiteral("gamelist")}, std::nullopt);
     ASSERT_TRUE(set);
     ASSERT_EQ(set->size(), 7U);
     const auto& last = (*set)[6];
@@ -170,9 +170,8 @@ TEST_F(PluginsCoreTest, FailingRegistrationsAndReservedNamesAreLeftOut)
     auto last = MakeFake(QStringLiteral("Last"), 4);
     std::vector<PluginsCore::Registration> registrations = {
         {QStringLiteral("First"), [first] { return std::shared_ptr<IPlugin>(first); }},
-        {QStringLiteral("Broken"), []() -> std::shared_ptr<IPlugin> {
-             throw Veyra::Common::InvalidOperationException("constructor failed");
-         }},
+        {QStringLiteral("Broken"),
+         []() -> std::shared_ptr<IPlugin> { throw Veyra::Common::InvalidOperationException("constructor failed"); }},
         {QStringLiteral("Administrator"), [admin] { return std::shared_ptr<IPlugin>(admin); }},
         {QStringLiteral("Blank"), [blank] { return std::shared_ptr<IPlugin>(blank); }},
         {QStringLiteral("Last"), [last] { return std::shared_ptr<IPlugin>(last); }},

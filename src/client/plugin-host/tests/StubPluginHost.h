@@ -12,7 +12,8 @@
 
 namespace PluginTest {
 
-class StubPluginHost final : public Veyra::Zentrix::Plugins::Abstractions::IPluginHost {
+class StubPluginHost final : public Veyra::Zentrix::Plugins::Abstractions::IPluginHost
+{
 public:
     std::optional<QStringList> commandLine;
     QString moduleName;
@@ -34,7 +35,7 @@ public:
     static StubPluginHost Everything()
     {
         StubPluginHost host;
-        host.commandLine = QStringList { QStringLiteral("-clt"), QStringLiteral("plugins") };
+        host.commandLine = QStringList{QStringLiteral("-clt"), QStringLiteral("plugins")};
         host.moduleName = QStringLiteral("Administrator");
         host.isMainProcess = host.isCLTProcess = host.isDesignMode = host.isProxyService = true;
         host.hasTrayIcon = host.hasUI = host.hasServerApi = host.hasLocalRepositories = host.hasSteam = true;

@@ -79,8 +79,8 @@ TEST(IcoEncoderTest, DirectoryAndImagesOfThreeBitmaps)
 
 TEST(IcoEncoderTest, BitsPerPixelFollowTheColourType)
 {
-    const QByteArray file = EncodeToBytes({Filled(8, QImage::Format_RGB888), Filled(8, QImage::Format_Grayscale8),
-                                           Filled(8, QImage::Format_RGBA8888)});
+    const QByteArray file = EncodeToBytes(
+        {Filled(8, QImage::Format_RGB888), Filled(8, QImage::Format_Grayscale8), Filled(8, QImage::Format_RGBA8888)});
     EXPECT_EQ(Le16(file, 6 + 6), 24);
     EXPECT_EQ(Le16(file, 22 + 6), 8);
     EXPECT_EQ(Le16(file, 38 + 6), 32);

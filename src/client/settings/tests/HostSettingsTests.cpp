@@ -39,8 +39,9 @@ TEST(SteamStartArgumentsTest, RemovingAnArgumentLeavesTheOthersIntact)
         {"-SILENT", "-silent", "-SILENT"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SteamSettings::RemoveRunSteamParameter(QString::fromUtf8(c.Parameters), QString::fromUtf8(c.Argument)),
-                  QString::fromUtf8(c.Expected))
+        EXPECT_EQ(
+            SteamSettings::RemoveRunSteamParameter(QString::fromUtf8(c.Parameters), QString::fromUtf8(c.Argument)),
+            QString::fromUtf8(c.Expected))
             << c.Parameters;
     }
     EXPECT_EQ(SteamSettings::AddRunSteamParameter(QString(), QStringLiteral("-silent")), QStringLiteral(" -silent"));
@@ -48,7 +49,8 @@ TEST(SteamStartArgumentsTest, RemovingAnArgumentLeavesTheOthersIntact)
               QStringLiteral("-vgui -vgui"));
 }
 
-class SteamSettingsTest : public ::testing::Test {
+class SteamSettingsTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -131,7 +133,8 @@ TEST_F(SteamSettingsTest, AChangedSteamPathIsReported)
 
 // ---- General ----
 
-class GeneralSettingsTest : public ::testing::Test {
+class GeneralSettingsTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -180,7 +183,8 @@ TEST_F(GeneralSettingsTest, HooksAreCalledOnTheirChanges)
 }
 
 // Not real protection: enough to see what the store keeps in the file.
-class FakeProtector final : public ISettingsSecretProtector {
+class FakeProtector final : public ISettingsSecretProtector
+{
 public:
     QByteArray Protect(const QByteArray& plain) override { return QByteArray("sealed:") + plain; }
     std::optional<QByteArray> Unprotect(const QByteArray& bytes) override
@@ -226,15 +230,25 @@ TEST(GeneralSettingsRulesTest, TheProxyKeysChooseTheProxy)
     const std::optional<QString> none;
     const auto text = [](const char* value) { return std::optional<QString>(QString::fromUtf8(value)); };
 
-    EXPECT_EQ(GeneralSettings::ComputeWebProxy(AppWebProxyMode::FollowSystem, text("h"), 1, none, false, none, none, none).Mode, K::System);
-    EXPECT_EQ(GeneralSettings::ComputeWebProxy(AppWebProxyMode::NoProxy, text("h"), 1, none, false, none, none, none).Mode, K::NoProxy);
-    EXPECT_EQ(GeneralSettings::ComputeWebProxy(static_cast<AppWebProxyMode>(9), text("h"), 1, none, false, none, none, none).Mode, K::System);
+    EXPECT_EQ(
+        GeneralSettings::ComputeWebProxy(AppWebProxyMode::FollowSystem, text("h"), 1, none, false, none, none, none)
+            .Mode,
+        K::System);
+    EXPECT_EQ(
+        GeneralSettings::ComputeWebProxy(AppWebProxyMode::NoProxy, text("h"), 1, none, false, none, none, none).Mode,
+        K::NoProxy);
+    EXPECT_EQ(
+        GeneralSettings::ComputeWebProxy(static_cast<AppWebProxyMode>(9), text("h"), 1, none, false, none, none, none)
+            .Mode,
+        K::System);
     // A host without a port and no address: the system proxy.
-    EXPECT_EQ(GeneralSettings::ComputeWebProxy(AppWebProxyMode::Custom, text("proxy"), 0, none, false, none, none, none).Mode, K::System);
+    EXPECT_EQ(
+        GeneralSettings::ComputeWebProxy(AppWebProxyMode::Custom, text("proxy"), 0, none, false, none, none, none).Mode,
+        K::System);
 
     // Host and port win over the address.
-    auto proxy = GeneralSettings::ComputeWebProxy(AppWebProxyMode::Custom, text("proxy.lan"), 3128,
-                                                  text("other:1"), true, none, none, none);
+    auto proxy = GeneralSettings::ComputeWebProxy(AppWebProxyMode::Custom, text("proxy.lan"), 3128, text("other:1"),
+                                                  true, none, none, none);
     EXPECT_EQ(proxy.Mode, K::Custom);
     EXPECT_EQ(proxy.Address, QUrl(QStringLiteral("http://proxy.lan:3128")));
     EXPECT_TRUE(proxy.BypassOnLocal);
@@ -258,7 +272,8 @@ TEST(GeneralSettingsRulesTest, TheProxyKeysChooseTheProxy)
     EXPECT_EQ(proxy.Credential->Domain, QStringLiteral("LAN"));
     // Blank user names send no credentials.
     EXPECT_FALSE(GeneralSettings::ComputeWebProxy(AppWebProxyMode::Custom, text("h"), 1, none, false, text("  "),
-                                                  text("pw"), none).Credential);
+                                                  text("pw"), none)
+                     .Credential);
 }
 
 TEST(GeneralSettingsRulesTest, TheHostsFileEncoding)
@@ -306,7 +321,8 @@ TEST_F(GeneralSettingsTest, ATextFileOpensWithTheFirstProgramFound)
         return true;
     };
     const auto onlyNotepad = [](TextReaderProvider p) -> std::optional<QString> {
-        return p == TextReaderProvider::Notepad ? std::optional<QString>(QStringLiteral("/usr/bin/gedit")) : std::nullopt;
+        return p == TextReaderProvider::Notepad ? std::optional<QString>(QStringLiteral("/usr/bin/gedit"))
+                                                : std::nullopt;
     };
     const QString file = QStringLiteral("/etc/hosts with \"quotes\"");
     EXPECT_TRUE(GeneralSettings::OpenTextFile(file, onlyNotepad, start));
@@ -317,12 +333,14 @@ TEST_F(GeneralSettingsTest, ATextFileOpensWithTheFirstProgramFound)
     EXPECT_TRUE(GeneralSettings::OpenTextFile(file, onlyNotepad, start));
     EXPECT_EQ(program, QStringLiteral("/opt/edit"));
     EXPECT_FALSE(GeneralSettings::OpenTextFile(
-        file, [](TextReaderProvider) { return std::optional<QString>(); }, [](const QString&, const QStringList&) { return false; }));
+        file, [](TextReaderProvider) { return std::optional<QString>(); },
+        [](const QString&, const QStringList&) { return false; }));
 }
 
 // ---- UI ----
 
-class UISettingsTest : public ::testing::Test {
+class UISettingsTest : public ::testing::Test
+{
 protected:
     void SetUp() override { UISettings::ResetForTesting(); }
     void TearDown() override { UISettings::ResetForTesting(); }
@@ -340,11 +358,12 @@ TEST_F(UISettingsTest, TheMenuTabOrderSurvivesASaveAndALoad)
     }
     tabs.Remove(QStringLiteral("GameList"));
     tabs.Add(QStringLiteral("GameList"));
-    const std::vector<QString> expected{QStringLiteral("Settings"), QStringLiteral("Home"), QStringLiteral("Accelerator"),
-                                        QStringLiteral("GameList")};
+    const std::vector<QString> expected{QStringLiteral("Settings"), QStringLiteral("Home"),
+                                        QStringLiteral("Accelerator"), QStringLiteral("GameList")};
     EXPECT_EQ(tabs.Items(), expected);
 
-    UISettings::WindowSizePositions().Add(QStringLiteral("MainWindow"), std::make_shared<SizePosition>(10, 20, 700, 1100));
+    UISettings::WindowSizePositions().Add(QStringLiteral("MainWindow"),
+                                          std::make_shared<SizePosition>(10, 20, 700, 1100));
 
     // As at the next start.
     UISettings::ResetForTesting();
@@ -357,7 +376,8 @@ TEST_F(UISettingsTest, TheMenuTabOrderSurvivesASaveAndALoad)
 
 TEST_F(UISettingsTest, OddStoredValuesAreKept)
 {
-    WriteAll(Path(), "{\"UISettings\":{\"ThemeAccent\":\"\",\"WindowBackgroundMaterial\":4,\"FontName\":\"微软雅黑\"}}");
+    WriteAll(Path(),
+             "{\"UISettings\":{\"ThemeAccent\":\"\",\"WindowBackgroundMaterial\":4,\"FontName\":\"微软雅黑\"}}");
     EXPECT_FALSE(env_.Load<UISettings_>());
     EXPECT_EQ(UISettings::ThemeAccent().Value(), QStringLiteral("#FF0078D7"));
     EXPECT_EQ(EnumUnderlying(UISettings::WindowBackgroundMaterial().Value()), 4);

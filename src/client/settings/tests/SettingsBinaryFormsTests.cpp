@@ -144,9 +144,9 @@ TEST(SettingsMessagePackFormTest, SteamSettings)
 TEST(SettingsMessagePackFormTest, DefaultModelsMemberByMember)
 {
     // GeneralSettings_: array of 23; the date-time as [timestamp of its clock time, offset].
-    auto general = Bytes({0xDC, 0x00, 23, 0xC3, 0x00, 0xC2, 0xC2, 0xC3, 0xC3, 0xC2, 0xC0, 0x00, 0xC3, 0xC2, 0xC2,
-                          0xC0, 0xC3, 0x92, 0xC7, 0x0C, 0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xF1, 0x88,
-                          0x6E, 0x09, 0x00, 0x00, 0x00, 0xC0, 0x00, 0xC0, 0xC2, 0xC0, 0xC0, 0xC0});
+    auto general = Bytes({0xDC, 0x00, 23,   0xC3, 0x00, 0xC2, 0xC2, 0xC3, 0xC3, 0xC2, 0xC0, 0x00, 0xC3, 0xC2,
+                          0xC2, 0xC0, 0xC3, 0x92, 0xC7, 0x0C, 0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF,
+                          0xF1, 0x88, 0x6E, 0x09, 0x00, 0x00, 0x00, 0xC0, 0x00, 0xC0, 0xC2, 0xC0, 0xC0, 0xC0});
     EXPECT_EQ(MessagePackSerializer::Serialize(GeneralSettings_()), general);
 
     // UISettings_: array of 19; 150 as 0xCC 0x96, the opacities as float64.
@@ -198,7 +198,8 @@ TEST(SettingsMessagePackFormTest, GeneralAndUiSettings)
     EXPECT_EQ(back.LastLookNoticeDateTime, general.LastLookNoticeDateTime);
 
     UISettings_ ui;
-    ui.SortMenuTabs = std::make_shared<OrderedSet<QString>>(OrderedSet<QString>{QStringLiteral("b"), QStringLiteral("a")});
+    ui.SortMenuTabs =
+        std::make_shared<OrderedSet<QString>>(OrderedSet<QString>{QStringLiteral("b"), QStringLiteral("a")});
     ui.WindowSizePositions = std::make_shared<UISettings_::WindowSizePositionMap>();
     ui.WindowSizePositions->Set(QStringLiteral("MainWindow"), std::make_shared<SizePosition>(1, 2, 3.5, 4));
     const auto uiBytes = MessagePackSerializer::Serialize(ui);

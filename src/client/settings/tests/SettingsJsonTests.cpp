@@ -63,11 +63,12 @@ TEST(SettingsJsonTest, DateTimeOffsetsAreIso8601WithTheirOffset)
     EXPECT_EQ(FormatSettingsDateTimeOffset(DateTimeOffset::MinValue()), "0001-01-01T00:00:00+00:00");
     const DateTimeOffset withFraction(2024, 3, 9, 17, 5, 42, 120, TimeSpan(8 * TimeSpan::TicksPerHour));
     EXPECT_EQ(FormatSettingsDateTimeOffset(withFraction), "2024-03-09T17:05:42.12+08:00");
-    const DateTimeOffset ticks = DateTimeOffset(withFraction.Ticks() + 3, TimeSpan(-(5 * 60 + 30) * TimeSpan::TicksPerMinute));
+    const DateTimeOffset ticks =
+        DateTimeOffset(withFraction.Ticks() + 3, TimeSpan(-(5 * 60 + 30) * TimeSpan::TicksPerMinute));
     EXPECT_EQ(FormatSettingsDateTimeOffset(ticks), "2024-03-09T17:05:42.1200003-05:30");
 
-    for (const auto* text : {"2024-03-09T17:05:42.12+08:00", "2024-03-09T17:05:42.1200003-05:30",
-                             "0001-01-01T00:00:00+00:00"}) {
+    for (const auto* text :
+         {"2024-03-09T17:05:42.12+08:00", "2024-03-09T17:05:42.1200003-05:30", "0001-01-01T00:00:00+00:00"}) {
         EXPECT_EQ(FormatSettingsDateTimeOffset(ParseSettingsDateTimeOffset(text)), text);
     }
     const DateTimeOffset utc = ParseSettingsDateTimeOffset("2024-03-09T17:05Z");
@@ -110,7 +111,8 @@ TEST(SettingsJsonTest, TextIsWrittenAsItselfExceptQuotesBackslashesAndControls)
 
 TEST(SettingsJsonTest, EnumerationsAreNamesAndReadFromNamesOrNumbers)
 {
-    EXPECT_EQ(SettingsJsonCodec<UpdateChannelType>::Read(ParseSettingsJson("\"Official\"")), UpdateChannelType::Official);
+    EXPECT_EQ(SettingsJsonCodec<UpdateChannelType>::Read(ParseSettingsJson("\"Official\"")),
+              UpdateChannelType::Official);
     EXPECT_EQ(SettingsJsonCodec<UpdateChannelType>::Read(ParseSettingsJson("255")), UpdateChannelType::Official);
     EXPECT_EQ(SettingsJsonCodec<AppWebProxyMode>::Read(ParseSettingsJson("2")), AppWebProxyMode::Custom);
     // A number without a member stays that number and is written back as the number.
@@ -141,8 +143,8 @@ TEST(SettingsJsonTest, ValuesOfTheWrongKindAreRefused)
 
 TEST(SettingsJsonTest, TheReaderIsStrict)
 {
-    for (const auto* bad : {"{\"a\":1,}", "{\"a\":1} // c", "/* c */ {}", "{'a':1}", "[1,]", "{\"a\":1} x", "",
-                            "{\"a\":\"\xFF\"}"}) {
+    for (const auto* bad :
+         {"{\"a\":1,}", "{\"a\":1} // c", "/* c */ {}", "{'a':1}", "[1,]", "{\"a\":1} x", "", "{\"a\":\"\xFF\"}"}) {
         EXPECT_THROW(ParseSettingsJson(bad), SettingsJsonException) << bad;
     }
     EXPECT_NO_THROW(ParseSettingsJson("\xEF\xBB\xBF{}"));
@@ -172,8 +174,9 @@ TEST(SettingsJsonTest, RootsWithoutSettingsReadAsNothingAndOtherRootsFail)
     EXPECT_FALSE(SettingsExtensions::ReadFromBytes<SteamSettings_>(Bytes("{}")));
     EXPECT_FALSE(SettingsExtensions::ReadFromBytes<SteamSettings_>(Bytes("{\"SteamSettings\":null}")));
     EXPECT_FALSE(SettingsExtensions::ReadFromBytes<SteamSettings_>(Bytes("{\"steamsettings\":{}}")));
-    for (const auto* bad : {"[]", "1", "\"x\"", "{\"SteamSettings\":[]}", "{\"SteamSettings\":{\"IsAutoRunSteam\":null}}",
-                            "{\"SteamSettings\":{\"DownloadCompleteSystemEndMode\":\"Reboot\"}}"}) {
+    for (const auto* bad :
+         {"[]", "1", "\"x\"", "{\"SteamSettings\":[]}", "{\"SteamSettings\":{\"IsAutoRunSteam\":null}}",
+          "{\"SteamSettings\":{\"DownloadCompleteSystemEndMode\":\"Reboot\"}}"}) {
         EXPECT_THROW(SettingsExtensions::ReadFromBytes<SteamSettings_>(QByteArray(bad)), SettingsJsonException) << bad;
     }
 }
@@ -184,11 +187,12 @@ TEST(SettingsJsonTest, CollectionsKeepTheirOrderAndKeys)
     general.TextReaderProvider = std::make_shared<GeneralSettings_::TextReaderProviderMap>();
     general.TextReaderProvider->Set(Platform::Windows, QStringLiteral("VSCode"));
     general.TextReaderProvider->Set(Platform::Linux, std::nullopt);
-    general.DisablePlugins = std::make_shared<OrderedSet<QString>>(OrderedSet<QString>{
-        QStringLiteral("GameTools"), QStringLiteral("Accelerator"), QStringLiteral("GameList")});
+    general.DisablePlugins = std::make_shared<OrderedSet<QString>>(
+        OrderedSet<QString>{QStringLiteral("GameTools"), QStringLiteral("Accelerator"), QStringLiteral("GameList")});
     const QByteArray bytes = SettingsExtensions::SaveToBytes(general);
     EXPECT_TRUE(bytes.contains("\"TextReaderProvider\": {\n    \"Windows\": \"VSCode\",\n    \"Linux\": null\n  },"));
-    EXPECT_TRUE(bytes.contains("\"DisablePlugins\": [\n    \"GameTools\",\n    \"Accelerator\",\n    \"GameList\"\n  ],"));
+    EXPECT_TRUE(
+        bytes.contains("\"DisablePlugins\": [\n    \"GameTools\",\n    \"Accelerator\",\n    \"GameList\"\n  ],"));
     const auto back = SettingsExtensions::ReadFromBytes<GeneralSettings_>(bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(*back->DisablePlugins, *general.DisablePlugins);
@@ -206,8 +210,9 @@ TEST(SettingsJsonTest, CollectionsKeepTheirOrderAndKeys)
     ui.MessageBoxDontPrompts = std::make_shared<OrderedSet<DontPromptType>>(
         OrderedSet<DontPromptType>{DontPromptType::Donate, DontPromptType::UnLockAchievement});
     const QByteArray uiBytes = SettingsExtensions::SaveToBytes(ui);
-    EXPECT_TRUE(uiBytes.contains("\"WindowSizePositions\": {\n    \"MainWindow\": {\n      \"X\": -8,\n      \"Y\": 20,\n"
-                                 "      \"Height\": 600.5,\n      \"Width\": 1000\n    },\n    \"Gone\": null\n  },"));
+    EXPECT_TRUE(
+        uiBytes.contains("\"WindowSizePositions\": {\n    \"MainWindow\": {\n      \"X\": -8,\n      \"Y\": 20,\n"
+                         "      \"Height\": 600.5,\n      \"Width\": 1000\n    },\n    \"Gone\": null\n  },"));
     EXPECT_TRUE(uiBytes.contains("\"MessageBoxDontPrompts\": [\n    \"Donate\",\n    \"UnLockAchievement\"\n  ],"));
     const auto uiBack = SettingsExtensions::ReadFromBytes<UISettings_>(uiBytes);
     ASSERT_TRUE(uiBack);

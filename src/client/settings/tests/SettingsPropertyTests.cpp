@@ -37,7 +37,8 @@ struct Change {
 
 // Records the notifications of one property.
 template <typename T>
-class Notifications {
+class Notifications
+{
 public:
     template <typename P>
     explicit Notifications(P& property)
@@ -59,7 +60,8 @@ private:
     std::vector<Change<T>> changes_;
 };
 
-class SettingsPropertyTest : public ::testing::Test {
+class SettingsPropertyTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -70,7 +72,8 @@ protected:
     // Each save replaces the file by another one.
     ino_t FileVersion() const
     {
-        struct stat status {};
+        struct stat status {
+        };
         return ::stat(QFile::encodeName(path_).constData(), &status) == 0 ? status.st_ino : 0;
     }
     std::shared_ptr<TestSettings_> Model() const { return env_.Monitor<TestSettings_>()->CurrentValue(); }
@@ -169,7 +172,8 @@ TEST_F(SettingsPropertyTest, AFailingHandlerStopsTheNotificationButNotTheChange)
 {
     Plain<bool> flag(false, true, QStringLiteral("Flag"));
     std::exception_ptr reported;
-    SettingsPropertyBase<>::SetUnhandledExceptionHandler([&](std::exception_ptr failure, const QString&) { reported = failure; });
+    SettingsPropertyBase<>::SetUnhandledExceptionHandler(
+        [&](std::exception_ptr failure, const QString&) { reported = failure; });
     bool laterCalled = false;
     flag.AddValueChanged([](auto&, const auto&) { throw std::runtime_error("handler failed"); });
     flag.AddValueChanged([&](auto&, const auto&) { laterCalled = true; });
@@ -287,7 +291,8 @@ TEST_F(SettingsPropertyTest, AClassThatWasNeverLoadedFailsToSaveAfterTheChange)
 
 TEST_F(SettingsPropertyTest, CollectionOperationsWorkOnACopyOfTheDefault)
 {
-    const auto defaults = std::make_shared<OrderedSet<QString>>(OrderedSet<QString>{QStringLiteral("A"), QStringLiteral("B")});
+    const auto defaults =
+        std::make_shared<OrderedSet<QString>>(OrderedSet<QString>{QStringLiteral("A"), QStringLiteral("B")});
     Names names(defaults, true, QStringLiteral("Names"));
     Notifications<std::shared_ptr<OrderedSet<QString>>> changes(names);
 
@@ -313,11 +318,13 @@ TEST_F(SettingsPropertyTest, CollectionOperationsWorkOnACopyOfTheDefault)
 
     // Assigning an equal collection changes nothing.
     const ino_t before = FileVersion();
-    names.SetValue(std::make_shared<OrderedSet<QString>>(OrderedSet<QString>{QStringLiteral("B"), QStringLiteral("C")}));
+    names.SetValue(
+        std::make_shared<OrderedSet<QString>>(OrderedSet<QString>{QStringLiteral("B"), QStringLiteral("C")}));
     EXPECT_EQ(changes.Count(), 3U);
     EXPECT_EQ(FileVersion(), before);
     // In another order it is a change.
-    names.SetValue(std::make_shared<OrderedSet<QString>>(OrderedSet<QString>{QStringLiteral("C"), QStringLiteral("B")}));
+    names.SetValue(
+        std::make_shared<OrderedSet<QString>>(OrderedSet<QString>{QStringLiteral("C"), QStringLiteral("B")}));
     EXPECT_EQ(changes.Count(), 4U);
     EXPECT_TRUE(File().contains("\"Names\": [\n    \"C\",\n    \"B\"\n  ],"));
 
@@ -344,8 +351,8 @@ TEST_F(SettingsPropertyTest, RemovingWithoutAnyElementsAnnouncesNothing)
 
 TEST_F(SettingsPropertyTest, DictionaryOperations)
 {
-    const auto defaults = std::make_shared<TestSettings_::NoteMap>(
-        TestSettings_::NoteMap{{QStringLiteral("a"), QStringLiteral("1")}});
+    const auto defaults =
+        std::make_shared<TestSettings_::NoteMap>(TestSettings_::NoteMap{{QStringLiteral("a"), QStringLiteral("1")}});
     Notes notes(defaults, true, QStringLiteral("Notes"));
     Notifications<std::shared_ptr<TestSettings_::NoteMap>> changes(notes);
 

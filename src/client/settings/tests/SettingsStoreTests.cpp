@@ -39,7 +39,8 @@ QByteArray Golden(const char* name)
 
 ino_t InodeOf(const QString& path)
 {
-    struct stat status {};
+    struct stat status {
+    };
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
@@ -82,10 +83,10 @@ TEST(SettingsStoreTest, SavingOntoAStreamCutsOffLongerOldContent)
 TEST(SettingsStoreTest, ADamagedFileIsMovedToLoadBakAndDefaultsLoad)
 {
     const char* damaged[] = {
-        "{\"GeneralSettings\":{\"TrayIcon\":false,",          // cut off
-        "[{\"GeneralSettings\":{}}]",                          // root is an array
-        "{\"GeneralSettings\":{\"TrayIcon\":\"no\"}}",         // wrong type
-        "{\"GeneralSettings\":{\"GPU\":null}}",                // null for a flag
+        "{\"GeneralSettings\":{\"TrayIcon\":false,", // cut off
+        "[{\"GeneralSettings\":{}}]", // root is an array
+        "{\"GeneralSettings\":{\"TrayIcon\":\"no\"}}", // wrong type
+        "{\"GeneralSettings\":{\"GPU\":null}}", // null for a flag
         "{\"GeneralSettings\":{\"UpdateChannel\":\"Nowhere\"}}", // unknown member
         "{\"GeneralSettings\":{}} // comment",
     };
@@ -304,7 +305,8 @@ TEST(SettingsStoreTest, AFailedSaveLeavesTheOldFileInPlace)
 }
 
 // Collects the models that a monitor announces.
-class ChangeRecorder {
+class ChangeRecorder
+{
 public:
     explicit ChangeRecorder(OptionsMonitor<TestSettings_>& monitor)
         : registration_(monitor.OnChange([this](const std::shared_ptr<TestSettings_>& model, const QString& name) {
@@ -441,8 +443,8 @@ int WatchersRetrying()
         }
         // "<number> <first argument> ... <sixth argument> <stack pointer> <program counter>"
         const QList<QByteArray> fields = file.readAll().simplified().split(' ');
-        if (fields.size() >= 4 && fields[0] == QByteArray::number(SYS_poll) && fields[2] == "0x2"
-            && fields[3] == "0x3e8") {
+        if (fields.size() >= 4 && fields[0] == QByteArray::number(SYS_poll) && fields[2] == "0x2" &&
+            fields[3] == "0x3e8") {
             ++count;
         }
     }
@@ -471,7 +473,7 @@ TEST(SettingsStoreTest, AWatcherDestroyedFromItsOwnCallbackEndsCleanly)
     ASSERT_TRUE(dir.isValid());
     std::atomic_bool called{false};
     std::atomic_bool destroyed{false};
-    std::atomic<pid_t> watcherThread { 0 };
+    std::atomic<pid_t> watcherThread{0};
     std::unique_ptr<SettingsFileWatcher> watcher;
     watcher = std::make_unique<SettingsFileWatcher>(dir.path(), QStringLiteral("a.json"), [&] {
         called = true;
@@ -536,8 +538,8 @@ TEST(SettingsStoreTest, KillingASaveLeavesTheOldOrTheNewFile)
         // Saving has begun once the previous file is kept as a backup.
         const QString backup = path + QStringLiteral(".save.bak");
         const QByteArray before = ReadAll(backup);
-        ASSERT_TRUE(LumoraTest::WaitUntil(
-            [&] { return QFileInfo::exists(backup) && ReadAll(backup) != before; }, 30000));
+        ASSERT_TRUE(
+            LumoraTest::WaitUntil([&] { return QFileInfo::exists(backup) && ReadAll(backup) != before; }, 30000));
         // Killed at a point of its saving that varies: after one to three more saves are seen.
         QByteArray seen = ReadAll(backup);
         for (int more = random->bounded(1, 4); more > 0; --more) {
@@ -567,8 +569,8 @@ TEST(SettingsStoreTest, KillingASaveLeavesTheOldOrTheNewFile)
     std::shared_ptr<OptionsMonitor<TestSettings_>> monitor;
     EXPECT_FALSE(ISettings::Load<TestSettings_>(true, configure, monitor, dir.path()));
     const QStringList leftovers =
-        QDir(dir.filePath(QStringLiteral("Settings"))).entryList({QStringLiteral(".TestSettings.json.tmp-*")},
-                                                                  QDir::Files | QDir::Hidden);
+        QDir(dir.filePath(QStringLiteral("Settings")))
+            .entryList({QStringLiteral(".TestSettings.json.tmp-*")}, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(QLatin1Char(' ')).toStdString();
 }
 

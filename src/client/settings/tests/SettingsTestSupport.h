@@ -44,10 +44,11 @@ struct TestSettings_ {
     std::shared_ptr<OrderedSet<QString>> Names;
     std::shared_ptr<NoteMap> Notes;
 
-    static constexpr auto Fields = std::make_tuple(
-        Field("Text", &TestSettings_::Text), Field("Flag", &TestSettings_::Flag), Field("Number", &TestSettings_::Number),
-        Field("Ratio", &TestSettings_::Ratio), Field("Mode", &TestSettings_::Mode), Field("Names", &TestSettings_::Names),
-        Field("Notes", &TestSettings_::Notes));
+    static constexpr auto Fields =
+        std::make_tuple(Field("Text", &TestSettings_::Text), Field("Flag", &TestSettings_::Flag),
+                        Field("Number", &TestSettings_::Number), Field("Ratio", &TestSettings_::Ratio),
+                        Field("Mode", &TestSettings_::Mode), Field("Names", &TestSettings_::Names),
+                        Field("Notes", &TestSettings_::Notes));
 };
 
 } // namespace SettingsTest
@@ -76,7 +77,8 @@ inline void WriteAll(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-class SettingsEnvironment {
+class SettingsEnvironment
+{
 public:
     SettingsEnvironment() : mainThread_(std::make_shared<Veyra::Common::MainThreadPlatformServiceImpl>(true))
     {
@@ -92,8 +94,8 @@ public:
     QString SettingsDirectory() const { return dir_.filePath(QStringLiteral("Settings")); }
     QString PathOf(std::string_view name) const
     {
-        return SettingsDirectory() + QLatin1Char('/') + QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())) +
-               QStringLiteral(".json");
+        return SettingsDirectory() + QLatin1Char('/') +
+               QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())) + QStringLiteral(".json");
     }
 
     // Loads T afresh (as at a process start) and installs a container with every monitor

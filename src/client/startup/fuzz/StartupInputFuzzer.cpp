@@ -53,8 +53,8 @@ void CheckSchemeResult(const QStringList& list)
     if (list[1] == QLatin1String("steam")) {
         Require(list.size() == 4 && list[2] == QLatin1String("-account") && Startup::IsValidSteamAccountName(list[3]));
         // The same request written as a command line gives the same list.
-        const QString address = QStringLiteral("lmr://args/") +
-                                QString::fromLatin1(QUrl::toPercentEncoding(Join(list)));
+        const QString address =
+            QStringLiteral("lmr://args/") + QString::fromLatin1(QUrl::toPercentEncoding(Join(list)));
         Require(Startup::GetArgsByCustomUrlScheme(address) == list);
         return;
     }

@@ -42,7 +42,11 @@ TEST(SplitCommandLineArguments, FollowsTheQuotingRules)
         {R"("unterminated quote)", L({"unterminated quote"})},
         {R"(back\slash \\"x)", L({"back\\slash", "\\\"x"})},
         {R"(x""y)", L({"xy"})},
-        {"\xe2\x80\x83" "a" "\xe2\x80\x83" "b", L({"a", "b"})}, // U+2003 is white space
+        {"\xe2\x80\x83"
+         "a"
+         "\xe2\x80\x83"
+         "b",
+         L({"a", "b"})}, // U+2003 is white space
         {R"(-clt steam -account "my name")", L({"-clt", "steam", "-account", "my name"})},
     };
     for (const Case& c : cases) {
@@ -62,8 +66,7 @@ TEST(CustomUrlScheme, TurnsEachFormIntoItsArgumentList)
         {"lmr://steam/cloudmanager/440//", L({"-clt", "app", "-id", "440", "-cloudmanager"})},
         {"  lmr://steam/switchaccount/gaben_1/  ", L({"-clt", "steam", "-account", "gaben_1"})},
         {"lmr://steam/switchaccount/a%5Fb", L({"-clt", "steam", "-account", "a_b"})},
-        {"lmr://args/-clt%20steam%20-account%20gaben",
-         L({"-clt", "steam", "-account", "gaben"})},
+        {"lmr://args/-clt%20steam%20-account%20gaben", L({"-clt", "steam", "-account", "gaben"})},
         {"lmr://args-clt+steam+-account+gaben/", L({"-clt", "steam", "-account", "gaben"})},
         // A blank payload is no steam form.
         {"lmr://steam/achievement/%20%20", std::nullopt},
@@ -325,8 +328,8 @@ TEST(OnOffToggle, ParsesNamesExactlyAndNumbers)
         OnOffToggle value;
     };
     const Case cases[] = {
-        {"On", true, OnOffToggle::On},     {"Off", true, OnOffToggle::Off}, {"Toggle", true, OnOffToggle::Toggle},
-        {"on", false, OnOffToggle::Toggle}, {"2", true, OnOffToggle::Off},  {"x", false, OnOffToggle::Toggle},
+        {"On", true, OnOffToggle::On},      {"Off", true, OnOffToggle::Off}, {"Toggle", true, OnOffToggle::Toggle},
+        {"on", false, OnOffToggle::Toggle}, {"2", true, OnOffToggle::Off},   {"x", false, OnOffToggle::Toggle},
     };
     for (const Case& c : cases) {
         OnOffToggle value = OnOffToggle::On;
@@ -342,7 +345,8 @@ TEST(AppServicesLevel, ParsesNumbersAndNames)
     EXPECT_EQ(ParseAppServicesLevel(QStringLiteral("254")), AppServicesLevel::MainProcess);
     EXPECT_EQ(ParseAppServicesLevel(QStringLiteral("0x4C")),
               AppServicesLevel::UI | AppServicesLevel::HttpClientFactory | AppServicesLevel::Steam);
-    EXPECT_EQ(ParseAppServicesLevel(QStringLiteral("hosts, IPCRoot")), AppServicesLevel::Hosts | AppServicesLevel::IPCRoot);
+    EXPECT_EQ(ParseAppServicesLevel(QStringLiteral("hosts, IPCRoot")),
+              AppServicesLevel::Hosts | AppServicesLevel::IPCRoot);
     EXPECT_EQ(ParseAppServicesLevel(QStringLiteral("-1")), std::nullopt);
     EXPECT_EQ(ParseAppServicesLevel(QStringLiteral("0x100000000")), std::nullopt);
     EXPECT_EQ(ParseAppServicesLevel(QString()), std::nullopt);

@@ -13,11 +13,11 @@
 #include "settings/SteamSettings.h"
 #include "settings/UISettings.h"
 
+#include "RecordingLogger.h"
 #include "common/FileSystem2.h"
 #include "common/IOPath.h"
 #include "common/Ioc.h"
 #include "common/Log.h"
-#include "RecordingLogger.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -62,16 +62,16 @@ public:
     // The hosts that the two registration steps were given, in call order.
     std::vector<const Veyra::Zentrix::Plugins::Abstractions::IPluginHost*> hosts;
 
-    void ConfigureDemandServices(
-        Veyra::Common::ServiceCollection& services, Veyra::Zentrix::Plugins::Abstractions::IPluginHost& host) override
+    void ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
+                                 Veyra::Zentrix::Plugins::Abstractions::IPluginHost& host) override
     {
         hosts.push_back(&host);
         if (demand) {
             demand(services);
         }
     }
-    void ConfigureRequiredServices(
-        Veyra::Common::ServiceCollection& services, Veyra::Zentrix::Plugins::Abstractions::IPluginHost& host) override
+    void ConfigureRequiredServices(Veyra::Common::ServiceCollection& services,
+                                   Veyra::Zentrix::Plugins::Abstractions::IPluginHost& host) override
     {
         hosts.push_back(&host);
         if (required) {

@@ -15,7 +15,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s PATH COUNT\n", argv[0]);
         return 2;
     }
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (std::strlen(argv[1]) >= sizeof address.sun_path) {
         return 2;
@@ -32,6 +32,7 @@ int main(int argc, char** argv)
     std::printf("connected %d\n", count);
     std::fflush(stdout);
     char buffer[64];
-    while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) { }
+    while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+    }
     return 0;
 }

@@ -86,10 +86,11 @@ TEST(LogFileReader, TellsLogNames)
         bool lenient;
     };
     const Case cases[] = {
-        {"app.LOG", true, true},     {".log", true, true},        {"log", false, false},
-        {"log.txt", false, true},    {"LOG.TXT", false, true},    {"log.12.txt", false, true},
-        {"log.1a.txt", false, false}, {"log..txt", false, false}, {"app.log.1", false, false},
-        {"trail-all-2024-01-02.3.log", true, true},
+        {"app.LOG", true, true},      {".log", true, true},
+        {"log", false, false},        {"log.txt", false, true},
+        {"LOG.TXT", false, true},     {"log.12.txt", false, true},
+        {"log.1a.txt", false, false}, {"log..txt", false, false},
+        {"app.log.1", false, false},  {"trail-all-2024-01-02.3.log", true, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LogFileReader::IsLogName(QString::fromUtf8(c.name), false), c.strict) << c.name;
@@ -216,7 +217,11 @@ TEST(LogFileReader, ReadsAtMostTheLastQuarterMebibyte)
     result = tail(QByteArray("\xEF\xBB\xBFok\xE4\xB8"));
     EXPECT_EQ(result.Text, QStringLiteral("ok"));
     EXPECT_EQ(LogFileReader::DecodeTail(QByteArray("\xEF\xBB\xBFx"), 5), QString(QChar(0xFEFF)) + QLatin1Char('x'));
-    EXPECT_EQ(LogFileReader::DecodeTail(QByteArray("a\xFF" "b"), 0), QString::fromUtf8("a\xEF\xBF\xBD" "b"));
+    EXPECT_EQ(LogFileReader::DecodeTail(QByteArray("a\xFF"
+                                                   "b"),
+                                        0),
+              QString::fromUtf8("a\xEF\xBF\xBD"
+                                "b"));
 }
 
 TEST(LogFileReader, TailOfAFileTurnedIntoALinkFails)

@@ -41,8 +41,8 @@ public:
 
 QString DailyFile(const QString& folder, const QDate& date)
 {
-    return folder + QStringLiteral("/trail-all-") + date.toString(QStringLiteral("yyyy-MM-dd"))
-        + QStringLiteral(".log");
+    return folder + QStringLiteral("/trail-all-") + date.toString(QStringLiteral("yyyy-MM-dd")) +
+           QStringLiteral(".log");
 }
 
 QStringList ReadLines(const QString& path)
@@ -60,7 +60,7 @@ QStringList ReadLines(const QString& path)
 QStringList ReadDailyLines(const QString& folder)
 {
     QStringList lines;
-    const QStringList names = QDir(folder).entryList({ QStringLiteral("trail-all-*.log") }, QDir::Files, QDir::Name);
+    const QStringList names = QDir(folder).entryList({QStringLiteral("trail-all-*.log")}, QDir::Files, QDir::Name);
     for (const QString& name : names) {
         const QString date = name.mid(10, 10);
         for (const QString& line : ReadLines(folder + QLatin1Char('/') + name)) {
@@ -163,7 +163,7 @@ TEST(DailyFileSink, RoutesFrameworkLoggersAboveTheirOwnMinimum)
 namespace {
 
 void WriteThrough(const std::shared_ptr<DailyFileSink>& sink, const std::string& message,
-    std::chrono::system_clock::time_point time = TimePoint(FixedNow))
+                  std::chrono::system_clock::time_point time = TimePoint(FixedNow))
 {
     spdlog::details::log_msg msg(spdlog::source_loc{}, "Test", spdlog::level::err, message);
     msg.time = time;
@@ -177,7 +177,8 @@ TEST(DailyFileSink, ArchivesAboveTheSizeAndKeepsFourteenRecentArchives)
     QTemporaryDir folder;
     // Older files of the same naming: twenty recent ones, and two older than a week.
     for (int i = 1; i <= 20; ++i) {
-        const QString path = folder.path() + QStringLiteral("/trail-all-2000-01-%1.log").arg(i, 2, 10, QLatin1Char('0'));
+        const QString path =
+            folder.path() + QStringLiteral("/trail-all-2000-01-%1.log").arg(i, 2, 10, QLatin1Char('0'));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.close();
@@ -207,10 +208,10 @@ TEST(DailyFileSink, ArchivesAboveTheSizeAndKeepsFourteenRecentArchives)
     const QFileInfo firstArchive(today.chopped(4) + QStringLiteral(".1.log"));
     ASSERT_TRUE(firstArchive.exists());
     EXPECT_LE(firstArchive.size(), 300);
-    EXPECT_TRUE(ReadLines(firstArchive.filePath()).front().endsWith(QString(80, QLatin1Char('a')) + QStringLiteral(" | ")));
+    EXPECT_TRUE(
+        ReadLines(firstArchive.filePath()).front().endsWith(QString(80, QLatin1Char('a')) + QStringLiteral(" | ")));
 
-    const QStringList archives =
-        QDir(folder.path()).entryList({QStringLiteral("trail-all-*.log")}, QDir::Files) ;
+    const QStringList archives = QDir(folder.path()).entryList({QStringLiteral("trail-all-*.log")}, QDir::Files);
     // The current file plus at most fourteen others; nothing older than a week.
     EXPECT_EQ(archives.size(), 15) << archives.join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(archives.contains(QStringLiteral("trail-all-1999-12-01.log")));
@@ -266,7 +267,8 @@ TEST(GlobalExceptionHandler, LogsEachFailureOnceAndRemembersThree)
     Startup::GlobalExceptionHandler::ResetForTesting();
     const auto first = std::make_exception_ptr(Veyra::Common::InvalidOperationException("first"));
     Startup::GlobalExceptionHandler::Handler(first, QStringLiteral("StartAsync"));
-    Startup::GlobalExceptionHandler::Handler(first, QLatin1String(Startup::GlobalExceptionHandler::UnhandledExceptionSource));
+    Startup::GlobalExceptionHandler::Handler(first,
+                                             QLatin1String(Startup::GlobalExceptionHandler::UnhandledExceptionSource));
     for (const char* text : {"second", "third", "fourth"}) {
         Startup::GlobalExceptionHandler::Handler(std::make_exception_ptr(Veyra::Common::IOException(text)),
                                                  QStringLiteral("OnMessageReceived"));

@@ -127,7 +127,8 @@ TEST_F(MigrationsTest, StepsRunOnlyBelowTheirVersions)
         root.swap(caseRoot);
         SetUp();
         OldLayout();
-        Migrations::Up(Context({QString::fromLatin1(c.previous), QStringLiteral("3.4.0.0")}, c.firstLaunch, c.packaged));
+        Migrations::Up(
+            Context({QString::fromLatin1(c.previous), QStringLiteral("3.4.0.0")}, c.firstLaunch, c.packaged));
         const bool cacheScriptMoved = Exists(QStringLiteral("Cache/Plugins/Accelerator/BuildScripts/cached.js"));
         EXPECT_EQ(!Exists(QStringLiteral("Cache/Scripts/cached.js")) && !cacheScriptMoved, c.scriptCacheDeleted)
             << c.previous;

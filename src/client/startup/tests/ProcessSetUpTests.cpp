@@ -49,15 +49,16 @@ TEST_F(ProcessSetUpTest, ServiceFlagsFollowTheLevel)
         startup.IsMainProcess = c.mainProcess;
         ProcessSetUp::ApplyServiceFlags(
             startup, c.level ? std::optional<AppServicesLevel>(static_cast<AppServicesLevel>(*c.level)) : std::nullopt);
-        const std::array<bool, 9> flags = {startup.HasTrayIcon,          startup.HasUI,   startup.HasServerApi,
+        const std::array<bool, 9> flags = {startup.HasTrayIcon,          startup.HasUI,    startup.HasServerApi,
                                            startup.HasLocalRepositories, startup.HasSteam, startup.HasHttpClientFactory,
                                            startup.HasHttpProxy,         startup.HasHosts, startup.HasIPCSubProcess};
         EXPECT_EQ(flags, c.flags) << std::hex << c.level.value_or(0xFFFF);
         // Plugins read the same flags through the host interface.
         const Veyra::Zentrix::Plugins::Abstractions::IPluginHost& host = startup;
-        const std::array<bool, 9> hostFlags = { host.GetHasTrayIcon(), host.GetHasUI(), host.GetHasServerApi(),
-            host.GetHasLocalRepositories(), host.GetHasSteam(), host.GetHasHttpClientFactory(), host.GetHasHttpProxy(),
-            host.GetHasHosts(), host.GetHasIPCSubProcess() };
+        const std::array<bool, 9> hostFlags = {
+            host.GetHasTrayIcon(),          host.GetHasUI(),    host.GetHasServerApi(),
+            host.GetHasLocalRepositories(), host.GetHasSteam(), host.GetHasHttpClientFactory(),
+            host.GetHasHttpProxy(),         host.GetHasHosts(), host.GetHasIPCSubProcess()};
         EXPECT_EQ(hostFlags, c.flags) << std::hex << c.level.value_or(0xFFFF);
     }
 }
@@ -71,12 +72,13 @@ TEST_F(ProcessSetUpTest, PluginsSeeTheArgumentsAndTheRoleThroughTheHostInterface
         std::array<bool, 4> role;
     };
     const Case cases[] = {
-        { std::nullopt, QString(), { false, false, false, false } },
-        { QStringList(), QString(), { true, false, false, false } },
-        { QStringList { QStringLiteral("-clt"), QStringLiteral("sudo") }, QStringLiteral("Administrator"),
-            { false, true, false, false } },
-        { QStringList { QStringLiteral("-clt"), QStringLiteral("proxy") }, QString(), { false, true, false, true } },
-        { QStringList(), QString(), { true, false, true, false } },
+        {std::nullopt, QString(), {false, false, false, false}},
+        {QStringList(), QString(), {true, false, false, false}},
+        {QStringList{QStringLiteral("-clt"), QStringLiteral("sudo")},
+         QStringLiteral("Administrator"),
+         {false, true, false, false}},
+        {QStringList{QStringLiteral("-clt"), QStringLiteral("proxy")}, QString(), {false, true, false, true}},
+        {QStringList(), QString(), {true, false, true, false}},
     };
     for (const Case& c : cases) {
         TestStartup startup;
@@ -90,8 +92,8 @@ TEST_F(ProcessSetUpTest, PluginsSeeTheArgumentsAndTheRoleThroughTheHostInterface
         const QString label = c.commandLine ? c.commandLine->join(QLatin1Char(' ')) : QStringLiteral("(none)");
         EXPECT_EQ(host.GetCommandLine(), c.commandLine) << label.toStdString();
         EXPECT_EQ(host.GetModuleName(), c.moduleName) << label.toStdString();
-        const std::array<bool, 4> role
-            = { host.GetIsMainProcess(), host.GetIsCLTProcess(), host.GetIsDesignMode(), host.GetIsProxyService() };
+        const std::array<bool, 4> role = {host.GetIsMainProcess(), host.GetIsCLTProcess(), host.GetIsDesignMode(),
+                                          host.GetIsProxyService()};
         EXPECT_EQ(role, c.role) << label.toStdString();
     }
 }
@@ -113,8 +115,8 @@ TEST_F(ProcessSetUpTest, DamagedSettingsFileIsSetAsideAndTheStartGoesOn)
     EXPECT_TRUE(QFileInfo::exists(uiSettings + QStringLiteral(".load.bak")));
     EXPECT_TRUE(startup.ServicesReady.IsCompleted());
     // The class still runs, on its defaults, and is registered in the container.
-    const auto monitor =
-        Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IOptionsMonitor<Veyra::Zentrix::Client::UISettings_>>();
+    const auto monitor = Veyra::Common::Ioc::Get_Nullable<
+        Veyra::Zentrix::Client::IOptionsMonitor<Veyra::Zentrix::Client::UISettings_>>();
     ASSERT_NE(monitor, nullptr);
     EXPECT_EQ(monitor->CurrentValue()->Theme, Veyra::Zentrix::Client::UISettings_().Theme);
     EXPECT_NE(Veyra::Common::Ioc::Get_Nullable<

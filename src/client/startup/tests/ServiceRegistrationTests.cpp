@@ -89,9 +89,12 @@ TEST_F(ServiceRegistrationTest, ContainerHandsOutTheStartupObjectAndOneApplicati
 
 TEST_F(ServiceRegistrationTest, SettingsComeFirstThenHostThenPluginsInPluginOrder)
 {
-    struct MarkerA {};
-    struct MarkerB {};
-    struct MarkerC {};
+    struct MarkerA {
+    };
+    struct MarkerB {
+    };
+    struct MarkerC {
+    };
     std::vector<QString> calls;
     auto failing = Plugin(QStringLiteral("Failing"));
     failing->demand = [&](ServiceCollection&) {

@@ -119,14 +119,16 @@ TEST_F(LumoraProcessTest, ExitCodesReachTheShellAsTheirLowByte)
     EXPECT_EQ(app.exitCode, 255);
     EXPECT_EQ(app.err, QStringLiteral("-id must be a positive 32-bit Steam AppID.\n"));
 
-    const Result sudo = Run({QStringLiteral("-clt"), QStringLiteral("sudo"), QStringLiteral("-n"), QStringLiteral("p")});
+    const Result sudo =
+        Run({QStringLiteral("-clt"), QStringLiteral("sudo"), QStringLiteral("-n"), QStringLiteral("p")});
     EXPECT_EQ(sudo.exitCode, 400 & 0xFF);
     EXPECT_EQ(Run({QStringLiteral("-clt"), QStringLiteral("sudo"), QStringLiteral("-n"), QStringLiteral("p"),
                    QStringLiteral("-p"), QStringLiteral("0")})
                   .exitCode,
               (::geteuid() == 0 ? 4004 : 401) & 0xFF);
-    EXPECT_EQ(Run({QStringLiteral("-clt"), QStringLiteral("plugins"), QStringLiteral("-n"), QStringLiteral("p")}).exitCode,
-              400 & 0xFF);
+    EXPECT_EQ(
+        Run({QStringLiteral("-clt"), QStringLiteral("plugins"), QStringLiteral("-n"), QStringLiteral("p")}).exitCode,
+        400 & 0xFF);
 
     const Result bad = Run({QStringLiteral("-clt"), QStringLiteral("app"), QStringLiteral("-id"), QStringLiteral("x")});
     EXPECT_EQ(bad.exitCode, 1);
@@ -148,14 +150,16 @@ TEST_F(LumoraProcessTest, SecondStartHandsShowToTheFirstAndShutdownEndsIt)
 {
     auto first = Start({});
     ASSERT_TRUE(LumoraTest::WaitUntil(
-        [this] { return !QDir(SocketFolder()).entryList({QStringLiteral("net.lumora.app_v3.4.0_*")}, QDir::System).isEmpty(); },
+        [this] {
+            return !QDir(SocketFolder()).entryList({QStringLiteral("net.lumora.app_v3.4.0_*")}, QDir::System).isEmpty();
+        },
         30000))
         << first->readAllStandardError().toStdString();
 
     const Result second = Run({}, 30000);
     EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
-    EXPECT_TRUE(LumoraTest::WaitUntil(
-        [&first] { return first->readAllStandardOutput().contains("RestoreMainWindow"); }, 10000));
+    EXPECT_TRUE(LumoraTest::WaitUntil([&first] { return first->readAllStandardOutput().contains("RestoreMainWindow"); },
+                                      10000));
     EXPECT_EQ(first->state(), QProcess::Running);
 
     const Result shutdown = Run({QStringLiteral("-clt"), QStringLiteral("shutdown")}, 30000);
@@ -171,7 +175,7 @@ TEST_F(LumoraProcessTest, FailedCommandIsLoggedInTheDailyFile)
     const Result result = Run({QStringLiteral("-clt"), QStringLiteral("show"), QStringLiteral("-cert")});
     EXPECT_NE(result.exitCode, 0);
     // One entry: one daily file, named after the entry's own date (whatever the day is).
-    const QStringList logs = QDir(Path("app/Cache/Logs")).entryList({ QStringLiteral("trail-all-*.log") }, QDir::Files);
+    const QStringList logs = QDir(Path("app/Cache/Logs")).entryList({QStringLiteral("trail-all-*.log")}, QDir::Files);
     ASSERT_EQ(logs.size(), 1) << logs.join(QLatin1Char(' ')).toStdString();
     const QString log = Path("app/Cache/Logs/") + logs[0];
     QFile file(log);

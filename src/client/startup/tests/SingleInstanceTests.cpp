@@ -76,7 +76,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(runtime_.isValid());
-        QFile::setPermissions(runtime_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(runtime_.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         previousRuntime_ = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
         SingleInstancePipeline::SetPipeNameForTesting(QStringLiteral("net.lumora.app_v3.4.0_test%1").arg(::getpid()));
@@ -91,10 +92,7 @@ protected:
         qputenv("XDG_RUNTIME_DIR", previousRuntime_);
     }
 
-    static QString SocketPath()
-    {
-        return SingleInstancePipeline::GetSocketPath(SingleInstancePipeline::GetPipeName());
-    }
+    static QString SocketPath() { return SingleInstancePipeline::GetSocketPath(SingleInstancePipeline::GetPipeName()); }
 
     static bool WaitForSocket()
     {
@@ -202,7 +200,8 @@ namespace {
 
 // A child process of this executable that optionally holds the instance lock, then waits until
 // it is released or killed.
-class Child {
+class Child
+{
 public:
     explicit Child(const QString& lockPath = QString())
     {
@@ -319,7 +318,7 @@ TEST_F(SingleInstanceFixture, TheInstanceIsTheVerifiedHolderOfTheLock)
         SingleInstancePipeline later;
         EXPECT_FALSE(later.IsFirstInstance());
         EXPECT_EQ(later.RunningInstance(), holder.Pid());
-        EXPECT_EQ(SingleInstancePipeline::GetCurrentAllProcess(), std::vector<qint64> { holder.Pid() });
+        EXPECT_EQ(SingleInstancePipeline::GetCurrentAllProcess(), std::vector<qint64>{holder.Pid()});
     }
     // The lock ends with its holder, however it ends.
     ASSERT_TRUE(holder.Release());
@@ -384,7 +383,7 @@ TEST_F(SingleInstanceFixture, TakeOverKillsOnlyTheHolderThatWasFound)
 TEST_F(SingleInstanceFixture, IdleConnectionsHoldUpNoOtherClient)
 {
     Lines lines;
-    SingleInstancePipeline server(SingleInstancePipeline::ForTesting { true });
+    SingleInstancePipeline server(SingleInstancePipeline::ForTesting{true});
     server.AddMessageReceived([&lines](const QString& line) { lines.Add(line); });
     ASSERT_TRUE(WaitForSocket());
     std::vector<std::unique_ptr<QLocalSocket>> idle;
@@ -398,7 +397,7 @@ TEST_F(SingleInstanceFixture, IdleConnectionsHoldUpNoOtherClient)
     EXPECT_TRUE(SingleInstancePipeline::SendMessage(QStringLiteral("show")));
     // Well within one idle client's time-out.
     EXPECT_LT(elapsed.elapsed(), SingleInstancePipeline::ReadTimeoutMs);
-    EXPECT_TRUE(LumoraTest::WaitUntil([&lines] { return lines.Get() == QStringList { QStringLiteral("show") }; }));
+    EXPECT_TRUE(LumoraTest::WaitUntil([&lines] { return lines.Get() == QStringList{QStringLiteral("show")}; }));
     for (const auto& socket : idle) {
         EXPECT_EQ(socket->state(), QLocalSocket::ConnectedState);
     }
@@ -433,7 +432,7 @@ TEST_F(SingleInstanceFixture, RuntimeFolderOfAnotherUserIsAProblemAndTouchesNoth
 
 TEST(ShutdownSignals, ReachTheHandlerOnTheEventLoop)
 {
-    std::atomic<int> received { 0 };
+    std::atomic<int> received{0};
     bool onMainThread = false;
     ASSERT_TRUE(ShutdownSignals::Install([&](int signalNumber) {
         onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -556,12 +555,12 @@ TEST_F(MessageFixture, EachLineHasItsEffect)
         bool shutdown;
     };
     const Case cases[] = {
-        {"show", 2, false},       // at once, then the final step
-        {"SHOW", 1, false},       // no immediate post, the final step only
-        {"", 1, false},           // the final step only
-        {"shutdown", 0, true},    // no final step
-        {"proxy On", 0, false},   // no final step
-        {"proxy", 1, false},      // one word: the final step
+        {"show", 2, false}, // at once, then the final step
+        {"SHOW", 1, false}, // no immediate post, the final step only
+        {"", 1, false}, // the final step only
+        {"shutdown", 0, true}, // no final step
+        {"proxy On", 0, false}, // no final step
+        {"proxy", 1, false}, // one word: the final step
         {"whatever", 1, false},
     };
     for (const Case& c : cases) {
@@ -626,7 +625,10 @@ TEST_F(MessageFixture, LinesFromTheServerThreadReachTheUIThread)
     {
     public:
         explicit ThreadCheck(std::atomic<bool>& flag) : flag_(flag) {}
-        void RestoreMainWindow() override { flag_ = QThread::currentThread() == QCoreApplication::instance()->thread(); }
+        void RestoreMainWindow() override
+        {
+            flag_ = QThread::currentThread() == QCoreApplication::instance()->thread();
+        }
         bool Shutdown(int) override { return true; }
         AppTheme Theme() const override { return AppTheme::FollowingSystem; }
         void SetTheme(AppTheme) override {}

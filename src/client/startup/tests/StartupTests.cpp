@@ -31,14 +31,10 @@ TEST(IsInTempPath, RefusesTemporaryAndArchiveFolders)
         bool expected;
     };
     const Case cases[] = {
-        {"/home/u/tmp/unpacked/lumora", true},
-        {"/HOME/U/TMP/x", true},
-        {"/opt/Rar$EXa0.123/lumora", true},
-        {"/home/u/7zO1234/lumora", true},
-        {"/home/u/bnz.5/lumora", true},
-        {"C:\\Users\\u\\AppData\\Local\\Temp\\x", true},
-        {"/home/u/360ZIP/lumora", true},
-        {"/opt/lumora", false},
+        {"/home/u/tmp/unpacked/lumora", true}, {"/HOME/U/TMP/x", true},
+        {"/opt/Rar$EXa0.123/lumora", true},    {"/home/u/7zO1234/lumora", true},
+        {"/home/u/bnz.5/lumora", true},        {"C:\\Users\\u\\AppData\\Local\\Temp\\x", true},
+        {"/home/u/360ZIP/lumora", true},       {"/opt/lumora", false},
         {"/home/u/tmpfiles-not-temp", true}, // starts with the temporary folder's text
         {"/home/u/games/lumora7z", false},
     };
@@ -57,10 +53,17 @@ TEST(ShowErrMessageBox, ReadsTheAnswerFromTheConsole)
         R expected;
     };
     const Case cases[] = {
-        {B::OKCancel, "OK", R::OK},        {B::OKCancel, "y", R::OK},       {B::OKCancel, "c", R::Cancel},
-        {B::OKCancel, "n", R::Cancel},     {B::OKCancel, "ok", R::OK},      {B::YesNoCancel, "y", R::Yes},
-        {B::YesNoCancel, "Cancel", R::Cancel}, {B::YesNoCancel, "No", R::No}, {B::YesNo, "c", R::No},
-        {B::YesNo, "Yes", R::Yes},         {B::OK, "No", R::OK},
+        {B::OKCancel, "OK", R::OK},
+        {B::OKCancel, "y", R::OK},
+        {B::OKCancel, "c", R::Cancel},
+        {B::OKCancel, "n", R::Cancel},
+        {B::OKCancel, "ok", R::OK},
+        {B::YesNoCancel, "y", R::Yes},
+        {B::YesNoCancel, "Cancel", R::Cancel},
+        {B::YesNoCancel, "No", R::No},
+        {B::YesNo, "c", R::No},
+        {B::YesNo, "Yes", R::Yes},
+        {B::OK, "No", R::OK},
     };
     for (const Case& c : cases) {
         QString written;
@@ -149,7 +152,8 @@ TEST(WindowsFileSystem, InstalledCopyIsNamedByTheMachineRegistry)
     EXPECT_TRUE(WindowsFileSystem::IsInstalledCopy(QStringLiteral("/opt/Lumora"), store.path()));
     EXPECT_TRUE(WindowsFileSystem::IsInstalledCopy(QStringLiteral("/opt/Lumora\\"), store.path()));
     EXPECT_FALSE(WindowsFileSystem::IsInstalledCopy(QStringLiteral("/opt/Lumora2"), store.path()));
-    EXPECT_FALSE(WindowsFileSystem::IsInstalledCopy(QStringLiteral("/opt/Lumora"), store.path() + QStringLiteral("/x")));
+    EXPECT_FALSE(
+        WindowsFileSystem::IsInstalledCopy(QStringLiteral("/opt/Lumora"), store.path() + QStringLiteral("/x")));
 }
 
 TEST(WindowsFileSystem, InstalledCopyCarriesTheOldDatabasesOverOnce)
@@ -309,7 +313,8 @@ TEST(NativeLibrary, LoadsKnownLibrariesFromTheProgramsNativeFolderOnly)
         NativeLibrary::Resolve(QStringLiteral("steam_api64"));
         FAIL() << "no Steam API library exists";
     } catch (const Veyra::Common::FileNotFoundException& failure) {
-        EXPECT_NE(std::string(failure.what()).find(QString(program.path() + QStringLiteral("/libsteam_api.so")).toStdString()),
+        EXPECT_NE(std::string(failure.what())
+                      .find(QString(program.path() + QStringLiteral("/libsteam_api.so")).toStdString()),
                   std::string::npos);
     }
     ASSERT_TRUE(QFile::copy(probe, program.path() + QStringLiteral("/libsteam_api.so")));

@@ -85,8 +85,9 @@ TEST_F(SteamCommandTest, SwitchMakesTheAccountTheOnlyRecentAndAutoLoginUser)
         SteamAccountSwitch::SwitchSavedSteamAccountAsync(steam, QStringLiteral("bob"), QStringLiteral("-silent")));
     EXPECT_EQ(result, SteamAccountSwitch::SwitchResult::Switched);
     EXPECT_TRUE(SteamAccountSwitch::Describe(result, QStringLiteral("bob")).isEmpty());
-    EXPECT_EQ(steam.calls, (std::vector<QString>{QStringLiteral("read"), QStringLiteral("kill"), QStringLiteral("write"),
-                                                 QStringLiteral("current"), QStringLiteral("start")}));
+    EXPECT_EQ(steam.calls,
+              (std::vector<QString>{QStringLiteral("read"), QStringLiteral("kill"), QStringLiteral("write"),
+                                    QStringLiteral("current"), QStringLiteral("start")}));
     EXPECT_EQ(steam.written, (std::vector<SteamRememberedUser>{{QStringLiteral("alice"), false, false},
                                                                {QStringLiteral("bob"), true, true}}));
     EXPECT_EQ(steam.currentUser, QStringLiteral("bob"));
@@ -106,14 +107,34 @@ TEST_F(SteamCommandTest, SwitchStopsBeforeChangingAnythingWhenItCannotGoOn)
     };
     using R = SteamAccountSwitch::SwitchResult;
     const Case cases[] = {
-        {"unknown account", QStringLiteral("carol"), true, true, {QStringLiteral("read")}, R::AccountUnknown,
+        {"unknown account",
+         QStringLiteral("carol"),
+         true,
+         true,
+         {QStringLiteral("read")},
+         R::AccountUnknown,
          "an account named \"carol\""},
-        {"names compare exactly", QStringLiteral("Bob"), true, true, {QStringLiteral("read")}, R::AccountUnknown,
+        {"names compare exactly",
+         QStringLiteral("Bob"),
+         true,
+         true,
+         {QStringLiteral("read")},
+         R::AccountUnknown,
          "an account named \"Bob\""},
-        {"users unreadable", QStringLiteral("bob"), false, true, {QStringLiteral("read")}, R::UsersUnreadable,
+        {"users unreadable",
+         QStringLiteral("bob"),
+         false,
+         true,
+         {QStringLiteral("read")},
+         R::UsersUnreadable,
          "cannot be read"},
-        {"Steam cannot be ended", QStringLiteral("bob"), true, false, {QStringLiteral("read"), QStringLiteral("kill")},
-         R::SteamNotEnded, "could not be closed"},
+        {"Steam cannot be ended",
+         QStringLiteral("bob"),
+         true,
+         false,
+         {QStringLiteral("read"), QStringLiteral("kill")},
+         R::SteamNotEnded,
+         "could not be closed"},
     };
     for (const Case& c : cases) {
         ScriptedSteam steam = TwoUsers();
@@ -137,12 +158,14 @@ TEST_F(SteamCommandTest, ElevatedRestartPassesTheAccountAsOneArgument)
         arguments = a;
         return 4242;
     });
-    for (const QString& account : {QStringLiteral("my account"), QStringLiteral("say \"hi\""), QStringLiteral("plain")}) {
-        const auto started = SteamAccountSwitch::RunSelfAsAdministrator(SteamAccountSwitch::ElevatedRestartArguments(account));
+    for (const QString& account :
+         {QStringLiteral("my account"), QStringLiteral("say \"hi\""), QStringLiteral("plain")}) {
+        const auto started =
+            SteamAccountSwitch::RunSelfAsAdministrator(SteamAccountSwitch::ElevatedRestartArguments(account));
         EXPECT_EQ(started, 4242);
         EXPECT_EQ(program, Veyra::Zentrix::Client::ProcessEnvironment::ExecutablePath());
-        EXPECT_EQ(arguments, (QStringList{QStringLiteral("-clt"), QStringLiteral("steam"), QStringLiteral("-account"),
-                                          account}));
+        EXPECT_EQ(arguments,
+                  (QStringList{QStringLiteral("-clt"), QStringLiteral("steam"), QStringLiteral("-account"), account}));
     }
     ElevatedProcess::SetStarterForTesting(nullptr);
 }

@@ -50,12 +50,11 @@ struct Token {
     std::size_t end = 0; // one past the token's last byte
 };
 
-class Lexer {
+class Lexer
+{
 public:
     Lexer(std::string_view input, bool escapes, std::vector<std::pair<std::size_t, std::size_t>>* comments)
-        : input_(input)
-        , escapes_(escapes)
-        , comments_(comments)
+        : input_(input), escapes_(escapes), comments_(comments)
     {
         if (input_.substr(0, 3) == "\xEF\xBB\xBF") {
             pos_ = 3;
@@ -351,7 +350,7 @@ const std::vector<KeyValue>& KeyValue::Children() const noexcept
 std::vector<KeyValue>& KeyValue::MutableChildren()
 {
     if (!IsObject()) {
-        data_ = std::vector<KeyValue> {};
+        data_ = std::vector<KeyValue>{};
     }
     return std::get<std::vector<KeyValue>>(data_);
 }
@@ -422,14 +421,14 @@ ParseResult ParseText(std::string_view text, const ParseOptions& options, Source
     KeyValue document;
     // Open objects, innermost last. Only the innermost one gains children while it is open, so
     // the pointers into the parents' child lists stay valid.
-    std::vector<KeyValue*> open { &document };
+    std::vector<KeyValue*> open{&document};
     // With `source`: the index in source->entries of each open object but the document.
     std::vector<std::size_t> openSource;
 
     auto fail = [&](std::size_t offset, std::string message) {
         result.error = lexer.ErrorAt(offset, std::move(message));
         if (source != nullptr) {
-            *source = SourceMap {};
+            *source = SourceMap{};
         }
         return result;
     };
@@ -530,7 +529,7 @@ ParseResult Parse(std::string_view text, const ParseOptions& options)
 
 ParseResult Parse(std::string_view text, const ParseOptions& options, SourceMap& source)
 {
-    source = SourceMap {};
+    source = SourceMap{};
     return ParseText(text, options, &source);
 }
 
@@ -539,7 +538,7 @@ std::string Write(const KeyValue& document)
     std::string out;
     std::string indent;
     for (const KeyValue& entry : document.Children()) {
-        WriteOne(entry, indent, WriteLayout {}, out);
+        WriteOne(entry, indent, WriteLayout{}, out);
     }
     return out;
 }

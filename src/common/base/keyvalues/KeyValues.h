@@ -27,7 +27,8 @@ bool KeyEquals(std::string_view a, std::string_view b, KeyCompare compare = KeyC
 // Condition: the platform conditional of the entry (for example "[$WIN32]"), kept verbatim and
 // never evaluated; empty when there is none.
 // Not thread-safe; a const tree may be read from several threads.
-class KeyValue {
+class KeyValue
+{
 public:
     KeyValue() = default;
     static KeyValue Object(std::string key);
@@ -57,8 +58,8 @@ public:
     const KeyValue* Find(std::string_view key, KeyCompare compare = KeyCompare::IgnoreCase) const noexcept;
     KeyValue* Find(std::string_view key, KeyCompare compare = KeyCompare::IgnoreCase) noexcept;
     // The text of the first child with the name when that child is a text entry.
-    std::optional<std::string_view> FindText(
-        std::string_view key, KeyCompare compare = KeyCompare::IgnoreCase) const noexcept;
+    std::optional<std::string_view> FindText(std::string_view key,
+                                             KeyCompare compare = KeyCompare::IgnoreCase) const noexcept;
 
     // Appends a child (this becomes an object first) and returns it.
     KeyValue& Add(KeyValue child);
@@ -134,7 +135,7 @@ std::string Write(const KeyValue& document);
 
 struct WriteLayout {
     // Begins each line of the entry; nested levels add one tab each.
-    std::string_view indent {};
+    std::string_view indent{};
     std::string_view lineEnd = "\n";
     // Off: texts go between quotes as they are, for text read without escapes; the caller makes
     // sure they hold no quote.

@@ -17,8 +17,8 @@ bool IsBlank(char c) noexcept
 // A byte that cannot continue an unquoted token, so that two tokens around it stay two.
 bool IsDelimiter(char c) noexcept
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == '"' || c == '{'
-        || c == '}';
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == '"' || c == '{' ||
+           c == '}';
 }
 
 // Levels of objects in the entry: 0 for a text, 1 for an object of texts.
@@ -58,7 +58,7 @@ TextEditor::OpenResult TextEditor::Open(std::string text, const ParseOptions& op
     editor.document_ = std::make_unique<KeyValue>(std::move(*parsed.document));
     // The source entries are in document order: walk the tree the same way to pair them up.
     std::size_t next = 0;
-    std::vector<std::pair<const KeyValue*, std::size_t>> pending { { editor.document_.get(), 0 } };
+    std::vector<std::pair<const KeyValue*, std::size_t>> pending{{editor.document_.get(), 0}};
     while (!pending.empty()) {
         auto& [object, index] = pending.back();
         if (index == object->Children().size()) {
@@ -66,15 +66,15 @@ TextEditor::OpenResult TextEditor::Open(std::string text, const ParseOptions& op
             continue;
         }
         const KeyValue& child = object->Children()[index++];
-        editor.sources_.emplace(&child, Placed { source.entries[next++], pending.size() });
+        editor.sources_.emplace(&child, Placed{source.entries[next++], pending.size()});
         if (child.IsObject()) {
             pending.emplace_back(&child, 0);
         }
     }
     editor.bodyBegin_ = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     const std::size_t firstLineFeed = text.find('\n');
-    editor.lineEnd_
-        = firstLineFeed != std::string::npos && firstLineFeed > 0 && text[firstLineFeed - 1] == '\r' ? "\r\n" : "\n";
+    editor.lineEnd_ =
+        firstLineFeed != std::string::npos && firstLineFeed > 0 && text[firstLineFeed - 1] == '\r' ? "\r\n" : "\n";
     editor.text_ = std::move(text);
     result.editor = std::move(editor);
     return result;
@@ -128,7 +128,7 @@ bool TextEditor::SetValue(const KeyValue& entry, std::string_view value)
     if (placed == nullptr || entry.IsObject() || (!options_.escapes && value.find('"') != std::string_view::npos)) {
         return false;
     }
-    Splice splice { placed->source.valueBegin, placed->source.valueEnd, Quote(value, options_.escapes) };
+    Splice splice{placed->source.valueBegin, placed->source.valueEnd, Quote(value, options_.escapes)};
     if (value == entry.Value()) {
         // Nothing to write, but refused all the same where an earlier edit took the bytes.
         return !Conflicts(splice);
@@ -153,13 +153,13 @@ bool TextEditor::Append(const KeyValue& parent, const KeyValue& child)
     if (topLevel) {
         std::string text;
         const bool endsOpenLine = text_.size() > bodyBegin_ && text_.back() != '\n';
-        const bool appendedBefore
-            = std::any_of(splices_.begin(), splices_.end(), [&](const Splice& s) { return s.begin == text_.size(); });
+        const bool appendedBefore =
+            std::any_of(splices_.begin(), splices_.end(), [&](const Splice& s) { return s.begin == text_.size(); });
         if (endsOpenLine && !appendedBefore) {
             text += lineEnd_; // also ends a comment on the last line
         }
         text += WriteEntry(child, layout);
-        return AddSplice({ text_.size(), text_.size(), std::move(text) });
+        return AddSplice({text_.size(), text_.size(), std::move(text)});
     }
     const std::size_t close = placed->source.valueEnd;
     const std::optional<std::string_view> braceIndent = IndentBefore(close);
@@ -167,11 +167,11 @@ bool TextEditor::Append(const KeyValue& parent, const KeyValue& child)
         std::string text = IsDelimiter(text_[close - 1]) ? std::string() : std::string(" ");
         text += WriteEntryInline(child, options_.escapes);
         text += ' ';
-        return AddSplice({ close, close, std::move(text) });
+        return AddSplice({close, close, std::move(text)});
     }
     std::string indent;
-    const std::optional<std::string_view> lastIndent
-        = parent.Children().empty() ? std::nullopt : IndentBefore(PlaceOf(parent.Children().back())->source.begin);
+    const std::optional<std::string_view> lastIndent =
+        parent.Children().empty() ? std::nullopt : IndentBefore(PlaceOf(parent.Children().back())->source.begin);
     if (lastIndent) {
         indent = *lastIndent;
     } else {
@@ -179,7 +179,7 @@ bool TextEditor::Append(const KeyValue& parent, const KeyValue& child)
     }
     layout.indent = indent;
     const std::size_t lineStart = close - braceIndent->size();
-    return AddSplice({ lineStart, lineStart, WriteEntry(child, layout) });
+    return AddSplice({lineStart, lineStart, WriteEntry(child, layout)});
 }
 
 bool TextEditor::Remove(const KeyValue& entry)
@@ -198,16 +198,16 @@ bool TextEditor::Remove(const KeyValue& entry)
         // Alone on its lines: the lines go.
         const std::size_t begin = source.begin - indent->size();
         const std::size_t end = after == text_.size() ? after : after + 1;
-        return AddSplice({ begin, end, BecomesMark(begin, end) ? lineEnd_ : std::string() });
+        return AddSplice({begin, end, BecomesMark(begin, end) ? lineEnd_ : std::string()});
     }
     std::size_t end = source.end;
     while (end < text_.size() && IsBlank(text_[end])) {
         ++end;
     }
     // Keep the tokens on either side apart.
-    const bool joins
-        = source.begin > 0 && !IsDelimiter(text_[source.begin - 1]) && end < text_.size() && !IsDelimiter(text_[end]);
-    return AddSplice({ source.begin, end, joins || BecomesMark(source.begin, end) ? std::string(" ") : std::string() });
+    const bool joins =
+        source.begin > 0 && !IsDelimiter(text_[source.begin - 1]) && end < text_.size() && !IsDelimiter(text_[end]);
+    return AddSplice({source.begin, end, joins || BecomesMark(source.begin, end) ? std::string(" ") : std::string()});
 }
 
 bool TextEditor::BecomesMark(std::size_t begin, std::size_t end) const

@@ -34,7 +34,8 @@ namespace Veyra::Common::KeyValues {
 // set in place, children appended at the end, entries removed); every comment of the text is kept
 // with its bytes, but those inside a removed entry; with no edit, Text() is the text itself.
 // Not thread-safe; a const editor may be read from several threads.
-class TextEditor {
+class TextEditor
+{
 public:
     struct OpenResult;
 

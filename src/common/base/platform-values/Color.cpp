@@ -27,7 +27,8 @@ Color Color::FromArgb(int alpha, int red, int green, int blue)
                 name);
         return static_cast<std::uint32_t>(value);
     };
-    return FromArgb(check(alpha, "alpha") << 24 | check(red, "red") << 16 | check(green, "green") << 8 | check(blue, "blue"));
+    return FromArgb(check(alpha, "alpha") << 24 | check(red, "red") << 16 | check(green, "green") << 8 |
+                    check(blue, "blue"));
 }
 
 Color Color::FromName(std::string name, std::uint32_t argb)

@@ -16,7 +16,8 @@
 
 namespace Veyra::Common {
 
-class Color {
+class Color
+{
 public:
     // The empty colour: ARGB 0, no name.
     Color() = default;
@@ -97,8 +98,10 @@ struct NullableColorFormatter {
 };
 
 template <>
-struct ValueCodec<Color> : ColorFormatter2 {};
+struct ValueCodec<Color> : ColorFormatter2 {
+};
 template <>
-struct ValueCodec<std::optional<Color>> : NullableColorFormatter {};
+struct ValueCodec<std::optional<Color>> : NullableColorFormatter {
+};
 
 } // namespace Veyra::Common

@@ -24,8 +24,8 @@ std::string_view WithoutLeadingDot(std::string_view domain) noexcept
 
 bool IsValidName(std::string_view name) noexcept
 {
-    return !name.empty() && name.front() != '$' && name.front() != ' ' && name.back() != ' '
-        && name.find_first_of("\t\r\n=;,") == std::string_view::npos;
+    return !name.empty() && name.front() != '$' && name.front() != ' ' && name.back() != ' ' &&
+           name.find_first_of("\t\r\n=;,") == std::string_view::npos;
 }
 
 } // namespace
@@ -45,8 +45,7 @@ CookieException CookieException::InvalidAttribute(std::string_view attribute, st
     return CookieException(fmt::format("The '{}'='{}' part of the cookie is invalid.", attribute, value));
 }
 
-Cookie::Cookie(std::string name, std::string value)
-    : value_(std::move(value))
+Cookie::Cookie(std::string name, std::string value) : value_(std::move(value))
 {
     SetName(std::move(name));
 }
@@ -102,14 +101,14 @@ void Cookie::SetPort(std::string port)
 
 bool operator==(const Cookie& a, const Cookie& b) noexcept
 {
-    return EqualsIgnoreCase(a.name_, b.name_) && a.value_ == b.value_ && a.path_ == b.path_
-        && EqualsIgnoreCase(a.domain_, b.domain_) && a.version_ == b.version_ && a.port_ == b.port_;
+    return EqualsIgnoreCase(a.name_, b.name_) && a.value_ == b.value_ && a.path_ == b.path_ &&
+           EqualsIgnoreCase(a.domain_, b.domain_) && a.version_ == b.version_ && a.port_ == b.port_;
 }
 
 bool CookieCollection::SameKey(const Cookie& a, const Cookie& b) noexcept
 {
-    return EqualsIgnoreCase(a.Name(), b.Name()) && EqualsIgnoreCase(WithoutLeadingDot(a.Domain()), WithoutLeadingDot(b.Domain()))
-        && a.Path() == b.Path();
+    return EqualsIgnoreCase(a.Name(), b.Name()) &&
+           EqualsIgnoreCase(WithoutLeadingDot(a.Domain()), WithoutLeadingDot(b.Domain())) && a.Path() == b.Path();
 }
 
 void CookieCollection::Add(Cookie cookie)

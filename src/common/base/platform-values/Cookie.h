@@ -16,7 +16,8 @@
 namespace Veyra::Common {
 
 // An invalid cookie attribute: "The '<attribute>'='<value>' part of the cookie is invalid.".
-class CookieException : public Exception {
+class CookieException : public Exception
+{
 public:
     explicit CookieException(std::string message = {}, std::exception_ptr inner = nullptr);
     std::string_view TypeFullName() const noexcept override;
@@ -24,7 +25,8 @@ public:
     static CookieException InvalidAttribute(std::string_view attribute, std::string_view value);
 };
 
-class Cookie {
+class Cookie
+{
 public:
     // A cookie without name or value.
     Cookie() = default;
@@ -91,7 +93,8 @@ private:
 // Cookies in order. Adding a cookie whose name (ASCII case ignored), domain (case and a leading
 // dot ignored) and path (exact) equal those of one already present replaces that one in place;
 // any other cookie is appended.
-class CookieCollection {
+class CookieCollection
+{
 public:
     void Add(Cookie cookie);
     void Clear() noexcept { cookies_.clear(); }
@@ -111,7 +114,8 @@ private:
 
 // The cookies of a client, in the order they were first added. A cookie with the key of one
 // already held replaces it; a cookie without a domain is refused with ArgumentException.
-class CookieContainer {
+class CookieContainer
+{
 public:
     void Add(Cookie cookie);
     std::size_t Count() const noexcept { return cookies_.Count(); }

@@ -91,11 +91,14 @@ struct CookieContainerFormatter {
 };
 
 template <>
-struct ValueCodec<Cookie> : CookieFormatter2 {};
+struct ValueCodec<Cookie> : CookieFormatter2 {
+};
 template <>
-struct ValueCodec<CookieCollection> : CookieCollectionFormatter {};
+struct ValueCodec<CookieCollection> : CookieCollectionFormatter {
+};
 template <>
-struct ValueCodec<CookieContainer> : CookieContainerFormatter {};
+struct ValueCodec<CookieContainer> : CookieContainerFormatter {
+};
 
 // The table of the MessagePack records this library declares (resolver chains that ask module by
 // module): the cookie object at position 0 and nothing else.

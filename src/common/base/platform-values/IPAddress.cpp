@@ -62,7 +62,8 @@ std::optional<std::array<std::uint8_t, 4>> ParseIPv4(std::string_view text)
     std::size_t start = 0;
     while (true) {
         const auto dot = text.find('.', start);
-        const auto part = ParseIPv4Part(text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        const auto part =
+            ParseIPv4Part(text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
         if (!part || count == 4)
             return std::nullopt;
         parts[count++] = *part;

@@ -22,7 +22,8 @@ enum class AddressFamily : std::int32_t {
     InterNetworkV6 = 23,
 };
 
-class IPAddress {
+class IPAddress
+{
 public:
     // 0.0.0.0
     IPAddress() = default;
@@ -96,6 +97,7 @@ struct IPAddressFormatter {
 };
 
 template <>
-struct ValueCodec<std::optional<IPAddress>> : IPAddressFormatter {};
+struct ValueCodec<std::optional<IPAddress>> : IPAddressFormatter {
+};
 
 } // namespace Veyra::Common

@@ -10,7 +10,8 @@
 
 namespace Veyra::Common {
 
-class MemoryPackFormatters {
+class MemoryPackFormatters
+{
 public:
     MemoryPackFormatters() = delete;
 

@@ -19,7 +19,7 @@ using PortableDateTimeOffsetFormatter = PortableDateTimeOffsetCodec;
 struct LegacyDateTimeOffsetLayout {
     static constexpr std::size_t Size = 16;
     static constexpr std::size_t OffsetMinutes = 0; // int16
-    static constexpr std::size_t UtcTicks = 8;      // int64
+    static constexpr std::size_t UtcTicks = 8; // int64
 };
 
 } // namespace Veyra::Common

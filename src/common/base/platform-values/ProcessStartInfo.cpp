@@ -19,16 +19,15 @@ std::optional<std::string> Present(const std::string& text)
 // Code pages of the encodings the system maps: the Unicode forms, ASCII, the ISO, Windows, DOS,
 // Mac, EBCDIC and East Asian code pages. Sorted.
 constexpr std::array<std::int32_t, 140> KnownCodePages{
-    37,    437,   500,   708,   720,   737,   775,   850,   852,   855,   857,   858,   860,   861,   862,
-    863,   864,   865,   866,   869,   870,   874,   875,   932,   936,   949,   950,   1026,  1047,  1140,
-    1141,  1142,  1143,  1144,  1145,  1146,  1147,  1148,  1149,  1200,  1201,  1250,  1251,  1252,  1253,
-    1254,  1255,  1256,  1257,  1258,  1361,  10000, 10001, 10002, 10003, 10004, 10005, 10006, 10007, 10008,
-    10010, 10017, 10021, 10029, 10079, 10081, 10082, 12000, 12001, 20000, 20001, 20002, 20003, 20004, 20005,
-    20105, 20106, 20107, 20108, 20127, 20261, 20269, 20273, 20277, 20278, 20280, 20284, 20285, 20290, 20297,
-    20420, 20423, 20424, 20833, 20838, 20866, 20871, 20880, 20905, 20924, 20932, 20936, 20949, 21025, 21866,
-    28591, 28592, 28593, 28594, 28595, 28596, 28597, 28598, 28599, 28603, 28605, 29001, 38598, 50220, 50221,
-    50222, 50225, 50227, 51932, 51936, 51949, 52936, 54936, 57002, 57003, 57004, 57005, 57006, 57007, 57008,
-    57009, 57010, 57011, 65000, 65001};
+    37,    437,   500,   708,   720,   737,   775,   850,   852,   855,   857,   858,   860,   861,   862,   863,
+    864,   865,   866,   869,   870,   874,   875,   932,   936,   949,   950,   1026,  1047,  1140,  1141,  1142,
+    1143,  1144,  1145,  1146,  1147,  1148,  1149,  1200,  1201,  1250,  1251,  1252,  1253,  1254,  1255,  1256,
+    1257,  1258,  1361,  10000, 10001, 10002, 10003, 10004, 10005, 10006, 10007, 10008, 10010, 10017, 10021, 10029,
+    10079, 10081, 10082, 12000, 12001, 20000, 20001, 20002, 20003, 20004, 20005, 20105, 20106, 20107, 20108, 20127,
+    20261, 20269, 20273, 20277, 20278, 20280, 20284, 20285, 20290, 20297, 20420, 20423, 20424, 20833, 20838, 20866,
+    20871, 20880, 20905, 20924, 20932, 20936, 20949, 21025, 21866, 28591, 28592, 28593, 28594, 28595, 28596, 28597,
+    28598, 28599, 28603, 28605, 29001, 38598, 50220, 50221, 50222, 50225, 50227, 51932, 51936, 51949, 52936, 54936,
+    57002, 57003, 57004, 57005, 57006, 57007, 57008, 57009, 57010, 57011, 65000, 65001};
 
 static_assert(std::is_sorted(KnownCodePages.begin(), KnownCodePages.end()));
 
@@ -49,9 +48,9 @@ void CheckCodePage(const std::optional<std::int32_t>& codePage)
 
 InvalidEnumArgumentException::InvalidEnumArgumentException(std::string paramName, std::int64_t value,
                                                            std::string_view enumName)
-    : ArgumentException(fmt::format("The value of argument '{}' ({}) is invalid for Enum type '{}'.", paramName, value,
-                                    enumName),
-                        paramName)
+    : ArgumentException(
+          fmt::format("The value of argument '{}' ({}) is invalid for Enum type '{}'.", paramName, value, enumName),
+          paramName)
 {
 }
 
@@ -185,7 +184,8 @@ void ProcessStartInfoFormatter::ReadCompact(CompactReader& r, ProcessStartInfo& 
     v = packable.IsDefault() ? ProcessStartInfo() : packable.ToProcessStartInfo();
 }
 
-void ValueCodec<std::optional<ProcessStartInfo>>::WriteCompact(CompactWriter& w, const std::optional<ProcessStartInfo>& v)
+void ValueCodec<std::optional<ProcessStartInfo>>::WriteCompact(CompactWriter& w,
+                                                               const std::optional<ProcessStartInfo>& v)
 {
     if (v)
         ProcessStartInfoFormatter::WriteCompact(w, *v);

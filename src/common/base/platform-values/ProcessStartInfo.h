@@ -35,7 +35,8 @@ enum class ProcessWindowStyle : std::int32_t {
 
 // An enumeration value without a member: "The value of argument '<name>' (<value>) is invalid for
 // Enum type '<type>'." (parameter <name>).
-class InvalidEnumArgumentException : public ArgumentException {
+class InvalidEnumArgumentException : public ArgumentException
+{
 public:
     InvalidEnumArgumentException(std::string paramName, std::int64_t value, std::string_view enumName);
     std::string_view TypeFullName() const noexcept override;
@@ -47,12 +48,13 @@ using EnvironmentVariables = std::map<std::string, std::optional<std::string>>;
 EnvironmentVariables CurrentProcessEnvironment();
 
 // Whether a code page names a text encoding this system can map (the Windows code pages, the
-// Unicode forms and ASCII). 
+// Unicode forms and ASCII).
 bool IsKnownCodePage(std::int32_t codePage) noexcept;
 
 // What a program is started with. Texts are empty when unset; code pages are absent when no
 // encoding is set for that stream.
-class ProcessStartInfo {
+class ProcessStartInfo
+{
 public:
     std::string Verb;
     bool UseShellExecute = false;
@@ -121,28 +123,28 @@ struct ProcessStartInfoPackable {
     std::string ToString() const;
 
     static constexpr std::string_view TypeName = "ProcessStartInfoPackable";
-    static constexpr auto Fields = std::make_tuple(
-        Field("Verb", &ProcessStartInfoPackable::Verb, NoText),
-        Field("UseShellExecute", &ProcessStartInfoPackable::UseShellExecute, NoText),
-        Field("UserName", &ProcessStartInfoPackable::UserName, NoText),
-        Field("StandardOutputEncoding", &ProcessStartInfoPackable::StandardOutputEncoding, NoText),
-        Field("StandardInputEncoding", &ProcessStartInfoPackable::StandardInputEncoding, NoText),
-        Field("StandardErrorEncoding", &ProcessStartInfoPackable::StandardErrorEncoding, NoText),
-        Field("RedirectStandardOutput", &ProcessStartInfoPackable::RedirectStandardOutput, NoText),
-        Field("RedirectStandardInput", &ProcessStartInfoPackable::RedirectStandardInput, NoText),
-        Field("RedirectStandardError", &ProcessStartInfoPackable::RedirectStandardError, NoText),
-        Field("PasswordInClearText", &ProcessStartInfoPackable::PasswordInClearText, NoText),
-        Field("LoadUserProfile", &ProcessStartInfoPackable::LoadUserProfile, NoText),
-        Field("FileName", &ProcessStartInfoPackable::FileName, NoText),
-        Field("ErrorDialogParentHandle", &ProcessStartInfoPackable::ErrorDialogParentHandle, NoText),
-        Field("ErrorDialog", &ProcessStartInfoPackable::ErrorDialog, NoText),
-        Field("Environment", &ProcessStartInfoPackable::Environment, NoText),
-        Field("Domain", &ProcessStartInfoPackable::Domain, NoText),
-        Field("CreateNoWindow", &ProcessStartInfoPackable::CreateNoWindow, NoText),
-        Field("Arguments", &ProcessStartInfoPackable::Arguments, NoText),
-        Field("ArgumentList", &ProcessStartInfoPackable::ArgumentList, NoText),
-        Field("WindowStyle", &ProcessStartInfoPackable::WindowStyle, NoText),
-        Field("WorkingDirectory", &ProcessStartInfoPackable::WorkingDirectory, NoText));
+    static constexpr auto Fields =
+        std::make_tuple(Field("Verb", &ProcessStartInfoPackable::Verb, NoText),
+                        Field("UseShellExecute", &ProcessStartInfoPackable::UseShellExecute, NoText),
+                        Field("UserName", &ProcessStartInfoPackable::UserName, NoText),
+                        Field("StandardOutputEncoding", &ProcessStartInfoPackable::StandardOutputEncoding, NoText),
+                        Field("StandardInputEncoding", &ProcessStartInfoPackable::StandardInputEncoding, NoText),
+                        Field("StandardErrorEncoding", &ProcessStartInfoPackable::StandardErrorEncoding, NoText),
+                        Field("RedirectStandardOutput", &ProcessStartInfoPackable::RedirectStandardOutput, NoText),
+                        Field("RedirectStandardInput", &ProcessStartInfoPackable::RedirectStandardInput, NoText),
+                        Field("RedirectStandardError", &ProcessStartInfoPackable::RedirectStandardError, NoText),
+                        Field("PasswordInClearText", &ProcessStartInfoPackable::PasswordInClearText, NoText),
+                        Field("LoadUserProfile", &ProcessStartInfoPackable::LoadUserProfile, NoText),
+                        Field("FileName", &ProcessStartInfoPackable::FileName, NoText),
+                        Field("ErrorDialogParentHandle", &ProcessStartInfoPackable::ErrorDialogParentHandle, NoText),
+                        Field("ErrorDialog", &ProcessStartInfoPackable::ErrorDialog, NoText),
+                        Field("Environment", &ProcessStartInfoPackable::Environment, NoText),
+                        Field("Domain", &ProcessStartInfoPackable::Domain, NoText),
+                        Field("CreateNoWindow", &ProcessStartInfoPackable::CreateNoWindow, NoText),
+                        Field("Arguments", &ProcessStartInfoPackable::Arguments, NoText),
+                        Field("ArgumentList", &ProcessStartInfoPackable::ArgumentList, NoText),
+                        Field("WindowStyle", &ProcessStartInfoPackable::WindowStyle, NoText),
+                        Field("WorkingDirectory", &ProcessStartInfoPackable::WorkingDirectory, NoText));
 
     friend bool operator==(const ProcessStartInfoPackable& a, const ProcessStartInfoPackable& b)
     {
@@ -154,7 +156,8 @@ namespace Detail {
 
 // The record form of the packable, reachable although ValueCodec<ProcessStartInfoPackable> is
 // the formatter (which writes the default packable as 255).
-struct ProcessStartInfoPackableForm : ProcessStartInfoPackable {};
+struct ProcessStartInfoPackableForm : ProcessStartInfoPackable {
+};
 
 } // namespace Detail
 
@@ -170,12 +173,16 @@ struct ProcessStartInfoFormatter {
 
     // Start parameters: written as their packable; an absent value (255) or the default packable
     // reads as ProcessStartInfo().
-    static void WriteCompact(CompactWriter& w, const ProcessStartInfo& v) { WritePackable(w, ProcessStartInfoPackable::From(v)); }
+    static void WriteCompact(CompactWriter& w, const ProcessStartInfo& v)
+    {
+        WritePackable(w, ProcessStartInfoPackable::From(v));
+    }
     static void ReadCompact(CompactReader& r, ProcessStartInfo& v);
 };
 
 template <>
-struct ValueCodec<ProcessStartInfo> : ProcessStartInfoFormatter {};
+struct ValueCodec<ProcessStartInfo> : ProcessStartInfoFormatter {
+};
 
 template <>
 struct ValueCodec<std::optional<ProcessStartInfo>> {
@@ -187,8 +194,14 @@ template <>
 struct ValueCodec<ProcessStartInfoPackable> {
     static void WriteCompactNull(CompactWriter& w) { w.WriteNullObjectHeader(); }
     static bool TryReadCompactNull(CompactReader& r) { return ProcessStartInfoFormatter::TryReadCompactNull(r); }
-    static void WriteCompact(CompactWriter& w, const ProcessStartInfoPackable& v) { ProcessStartInfoFormatter::WritePackable(w, v); }
-    static void ReadCompact(CompactReader& r, ProcessStartInfoPackable& v) { v = ProcessStartInfoFormatter::ReadPackable(r); }
+    static void WriteCompact(CompactWriter& w, const ProcessStartInfoPackable& v)
+    {
+        ProcessStartInfoFormatter::WritePackable(w, v);
+    }
+    static void ReadCompact(CompactReader& r, ProcessStartInfoPackable& v)
+    {
+        v = ProcessStartInfoFormatter::ReadPackable(r);
+    }
 };
 
 template <>

@@ -31,11 +31,11 @@ struct RSAParameters {
 
 struct RSAParametersMemoryPackable : RSAParameters {
     static constexpr std::string_view TypeName = "RSAParametersMemoryPackable";
-    static constexpr auto Fields = std::make_tuple(
-        Field("D", &RSAParameters::D, NoText), Field("DP", &RSAParameters::DP, NoText),
-        Field("DQ", &RSAParameters::DQ, NoText), Field("Exponent", &RSAParameters::Exponent),
-        Field("InverseQ", &RSAParameters::InverseQ, NoText), Field("Modulus", &RSAParameters::Modulus),
-        Field("P", &RSAParameters::P, NoText), Field("Q", &RSAParameters::Q, NoText));
+    static constexpr auto Fields =
+        std::make_tuple(Field("D", &RSAParameters::D, NoText), Field("DP", &RSAParameters::DP, NoText),
+                        Field("DQ", &RSAParameters::DQ, NoText), Field("Exponent", &RSAParameters::Exponent),
+                        Field("InverseQ", &RSAParameters::InverseQ, NoText), Field("Modulus", &RSAParameters::Modulus),
+                        Field("P", &RSAParameters::P, NoText), Field("Q", &RSAParameters::Q, NoText));
 };
 
 struct RSAParametersFormatter {
@@ -55,7 +55,8 @@ struct RSAParametersFormatter {
 };
 
 template <>
-struct ValueCodec<RSAParameters> : RSAParametersFormatter {};
+struct ValueCodec<RSAParameters> : RSAParametersFormatter {
+};
 
 } // namespace Veyra::Common
 

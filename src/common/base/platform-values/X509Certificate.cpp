@@ -53,7 +53,8 @@ struct BagsDeleter {
 }
 
 // Key-derivation work of one load.
-class IterationBudget {
+class IterationBudget
+{
 public:
     void Spend(const ASN1_INTEGER* iterations)
     {
@@ -116,7 +117,8 @@ std::string LocalKeyId(const PKCS12_SAFEBAG* bag)
     if (attribute == nullptr || attribute->type != V_ASN1_OCTET_STRING)
         return {};
     const ASN1_OCTET_STRING* id = attribute->value.octet_string;
-    return std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(id)), static_cast<std::size_t>(ASN1_STRING_length(id)));
+    return std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(id)),
+                       static_cast<std::size_t>(ASN1_STRING_length(id)));
 }
 
 void ReadBags(const STACK_OF(PKCS12_SAFEBAG) * bags, const char* password, int passwordLength, IterationBudget& budget,
@@ -213,8 +215,8 @@ std::optional<std::pair<X509Ptr, KeyPtr>> LoadPkcs12(std::span<const std::byte> 
                 Fail(CannotRead);
             bags.reset(PKCS12_unpack_p7data(safe));
         } else if (type == NID_pkcs7_encrypted) {
-            if (safe->d.encrypted == nullptr || safe->d.encrypted->enc_data == nullptr
-                || safe->d.encrypted->enc_data->enc_data == nullptr)
+            if (safe->d.encrypted == nullptr || safe->d.encrypted->enc_data == nullptr ||
+                safe->d.encrypted->enc_data->enc_data == nullptr)
                 Fail(CannotRead);
             budget.SpendAlgorithm(safe->d.encrypted->enc_data->algorithm);
             bags.reset(PKCS12_unpack_p7encdata(safe, pass, passLength));
@@ -312,18 +314,14 @@ std::string_view X509CertificateException::TypeFullName() const noexcept
     return "System.Security.Cryptography.CryptographicException";
 }
 
-X509Certificate::X509Certificate(X509* certificate) noexcept
-    : certificate_(certificate)
-{
-}
+X509Certificate::X509Certificate(X509* certificate) noexcept : certificate_(certificate) {}
 
 X509Certificate::~X509Certificate()
 {
     X509_free(certificate_);
 }
 
-X509Certificate::X509Certificate(const X509Certificate& other) noexcept
-    : certificate_(other.certificate_)
+X509Certificate::X509Certificate(const X509Certificate& other) noexcept : certificate_(other.certificate_)
 {
     if (certificate_ != nullptr)
         X509_up_ref(certificate_);
@@ -363,7 +361,8 @@ std::vector<std::byte> X509Certificate::GetRawCertData() const
         ERR_clear_error();
         throw ArgumentNullException("data");
     }
-    std::vector<std::byte> bytes(reinterpret_cast<const std::byte*>(der), reinterpret_cast<const std::byte*>(der) + length);
+    std::vector<std::byte> bytes(reinterpret_cast<const std::byte*>(der),
+                                 reinterpret_cast<const std::byte*>(der) + length);
     OPENSSL_free(der);
     return bytes;
 }
@@ -388,8 +387,7 @@ bool operator==(const X509Certificate& a, const X509Certificate& b) noexcept
 }
 
 X509Certificate2::X509Certificate2(X509* certificate, EVP_PKEY* privateKey) noexcept
-    : X509Certificate(certificate)
-    , privateKey_(privateKey)
+    : X509Certificate(certificate), privateKey_(privateKey)
 {
 }
 
@@ -399,9 +397,7 @@ X509Certificate2::~X509Certificate2()
 }
 
 X509Certificate2::X509Certificate2(const X509Certificate2& other) noexcept
-    : X509Certificate(other)
-    , privateKey_(other.privateKey_)
-    , keyStorageFlags_(other.keyStorageFlags_)
+    : X509Certificate(other), privateKey_(other.privateKey_), keyStorageFlags_(other.keyStorageFlags_)
 {
     if (privateKey_ != nullptr)
         EVP_PKEY_up_ref(privateKey_);

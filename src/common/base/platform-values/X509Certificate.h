@@ -25,13 +25,15 @@
 namespace Veyra::Common {
 
 // A certificate that cannot be loaded: not a certificate, a wrong password, an unreadable file.
-class X509CertificateException : public Exception {
+class X509CertificateException : public Exception
+{
 public:
     explicit X509CertificateException(std::string message = {}, std::exception_ptr inner = nullptr);
     std::string_view TypeFullName() const noexcept override;
 };
 
-class X509Certificate {
+class X509Certificate
+{
 public:
     static constexpr std::uint64_t Pkcs12IterationLimit = 600'000;
     static constexpr std::uintmax_t MaxCertificateFileSize = 16 * 1024 * 1024;
@@ -64,7 +66,8 @@ protected:
     X509* certificate_ = nullptr;
 };
 
-class X509Certificate2 : public X509Certificate {
+class X509Certificate2 : public X509Certificate
+{
 public:
     X509Certificate2() noexcept = default;
     // Takes one reference of each (the key may be null).

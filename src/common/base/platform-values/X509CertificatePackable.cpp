@@ -4,21 +4,13 @@
 
 namespace Veyra::Common {
 
-X509CertificatePackable::X509CertificatePackable()
-    : views_(std::make_unique<Views>())
-{
-}
+X509CertificatePackable::X509CertificatePackable() : views_(std::make_unique<Views>()) {}
 
 X509CertificatePackable::~X509CertificatePackable() = default;
 
 X509CertificatePackable::X509CertificatePackable(const X509CertificatePackable& other)
-    : Type(other.Type)
-    , Source(other.Source)
-    , RawData(other.RawData)
-    , FileName(other.FileName)
-    , Password(other.Password)
-    , KeyStorageFlags(other.KeyStorageFlags)
-    , views_(std::make_unique<Views>())
+    : Type(other.Type), Source(other.Source), RawData(other.RawData), FileName(other.FileName),
+      Password(other.Password), KeyStorageFlags(other.KeyStorageFlags), views_(std::make_unique<Views>())
 {
 }
 
@@ -32,13 +24,9 @@ X509CertificatePackable& X509CertificatePackable::operator=(const X509Certificat
 }
 
 X509CertificatePackable::X509CertificatePackable(X509CertificatePackable&& other) noexcept
-    : Type(other.Type)
-    , Source(other.Source)
-    , RawData(std::move(other.RawData))
-    , FileName(std::move(other.FileName))
-    , Password(std::move(other.Password))
-    , KeyStorageFlags(other.KeyStorageFlags)
-    , views_(std::exchange(other.views_, nullptr))
+    : Type(other.Type), Source(other.Source), RawData(std::move(other.RawData)), FileName(std::move(other.FileName)),
+      Password(std::move(other.Password)), KeyStorageFlags(other.KeyStorageFlags),
+      views_(std::exchange(other.views_, nullptr))
 {
 }
 

@@ -35,7 +35,8 @@ enum class X509CertificatePackableSource : std::uint8_t {
     FileName = 2,
 };
 
-class X509CertificatePackable {
+class X509CertificatePackable
+{
 public:
     X509CertificatePackableType Type{};
     X509CertificatePackableSource Source{};
@@ -54,7 +55,8 @@ public:
 
     // A packable of the certificate's DER bytes (Type as given, Source RawData). A null
     // certificate, or one without an encoding, fails with ArgumentNullException("data").
-    static X509CertificatePackable FromCertificate(const X509Certificate& certificate, X509CertificatePackableType type);
+    static X509CertificatePackable FromCertificate(const X509Certificate& certificate,
+                                                   X509CertificatePackableType type);
 
     // The certificate these members describe, created on first use (once, also when several
     // threads ask at once) and then kept: Type 1 a plain certificate, Type 2 an extended one; null
@@ -76,7 +78,10 @@ public:
         Field("KeyStorageFlags", &X509CertificatePackable::KeyStorageFlags));
 
     // Same carried members.
-    friend bool operator==(const X509CertificatePackable& a, const X509CertificatePackable& b) { return FieldsEqual(a, b); }
+    friend bool operator==(const X509CertificatePackable& a, const X509CertificatePackable& b)
+    {
+        return FieldsEqual(a, b);
+    }
 
 private:
     struct Views {
@@ -105,16 +110,28 @@ template <>
 struct ValueCodec<std::shared_ptr<X509Certificate>> {
     static void WriteCompactNull(CompactWriter& w) { w.WriteNullObjectHeader(); }
     static bool TryReadCompactNull(CompactReader& r) { return X509CertificateFormatter::TryReadCompactNull(r); }
-    static void WriteCompact(CompactWriter& w, const std::shared_ptr<X509Certificate>& v) { X509CertificateFormatter::WriteCompact(w, v); }
-    static void ReadCompact(CompactReader& r, std::shared_ptr<X509Certificate>& v) { X509CertificateFormatter::ReadCompact(r, v); }
+    static void WriteCompact(CompactWriter& w, const std::shared_ptr<X509Certificate>& v)
+    {
+        X509CertificateFormatter::WriteCompact(w, v);
+    }
+    static void ReadCompact(CompactReader& r, std::shared_ptr<X509Certificate>& v)
+    {
+        X509CertificateFormatter::ReadCompact(r, v);
+    }
 };
 
 template <>
 struct ValueCodec<std::shared_ptr<X509Certificate2>> {
     static void WriteCompactNull(CompactWriter& w) { w.WriteNullObjectHeader(); }
     static bool TryReadCompactNull(CompactReader& r) { return X509CertificateFormatter::TryReadCompactNull(r); }
-    static void WriteCompact(CompactWriter& w, const std::shared_ptr<X509Certificate2>& v) { X509CertificateFormatter::WriteCompact(w, v); }
-    static void ReadCompact(CompactReader& r, std::shared_ptr<X509Certificate2>& v) { X509CertificateFormatter::ReadCompact(r, v); }
+    static void WriteCompact(CompactWriter& w, const std::shared_ptr<X509Certificate2>& v)
+    {
+        X509CertificateFormatter::WriteCompact(w, v);
+    }
+    static void ReadCompact(CompactReader& r, std::shared_ptr<X509Certificate2>& v)
+    {
+        X509CertificateFormatter::ReadCompact(r, v);
+    }
 };
 
 } // namespace Veyra::Common

@@ -60,7 +60,7 @@ struct CommonMessagePackResolver {
 
     // The MessagePack form of a type of the table.
     template <class T>
-        requires HasFormatter<T>
+    requires HasFormatter<T>
     using Formatter = ValueCodec<T>;
 };
 

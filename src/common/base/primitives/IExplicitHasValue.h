@@ -5,7 +5,8 @@
 
 namespace Veyra::Common {
 
-class IExplicitHasValue {
+class IExplicitHasValue
+{
 public:
     virtual ~IExplicitHasValue() = default;
 

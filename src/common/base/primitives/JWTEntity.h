@@ -32,8 +32,7 @@ struct JWTEntity final : IExplicitHasValue {
 
     static constexpr auto Fields = std::make_tuple(
         Field("ExpiresIn", &JWTEntity::ExpiresIn, As<PortableDateTimeOffsetCodec>),
-        Field("AccessToken", &JWTEntity::AccessToken, NoText),
-        Field("RefreshToken", &JWTEntity::RefreshToken, NoText));
+        Field("AccessToken", &JWTEntity::AccessToken, NoText), Field("RefreshToken", &JWTEntity::RefreshToken, NoText));
 };
 
 } // namespace Veyra::Common

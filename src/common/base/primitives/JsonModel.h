@@ -19,7 +19,8 @@ template <class T = void>
 class JsonModel;
 
 template <>
-class JsonModel<void> {
+class JsonModel<void>
+{
 public:
     virtual ~JsonModel() = default;
 
@@ -42,7 +43,8 @@ protected:
 };
 
 template <class T>
-class JsonModel : public JsonModel<void> {
+class JsonModel : public JsonModel<void>
+{
 protected:
     std::string WriteJson(const JsonOptions& options) const override
     {

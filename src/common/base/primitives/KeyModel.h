@@ -12,7 +12,8 @@
 namespace Veyra::Common {
 
 template <class M, class T>
-concept IKeyModel = requires(M& m) {
+concept IKeyModel = requires(M& m)
+{
     requires std::same_as<std::remove_cvref_t<decltype(m.Id)>, T>;
 };
 

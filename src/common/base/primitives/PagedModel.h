@@ -34,27 +34,40 @@ struct PagedModel final : IExplicitHasValue {
     bool ExplicitHasValue() const override { return Current > 0 && PageSize > 0 && Total >= 0; }
 
     static constexpr std::string_view TypeName = "PagedModel";
-    static constexpr auto Fields = std::make_tuple(
-        Field("DataSource", &PagedModel::DataSource), Field("Current", &PagedModel::Current),
-        Field("PageSize", &PagedModel::PageSize), Field("Total", &PagedModel::Total));
+    static constexpr auto Fields =
+        std::make_tuple(Field("DataSource", &PagedModel::DataSource), Field("Current", &PagedModel::Current),
+                        Field("PageSize", &PagedModel::PageSize), Field("Total", &PagedModel::Total));
 };
 
 // The paging contracts: a page number, a page size, a total and a validity test.
 template <class M>
-concept IPagedModel = std::derived_from<M, IExplicitHasValue> && requires(M& m) {
-    { m.Current } -> std::convertible_to<std::int32_t>;
-    { m.PageSize } -> std::convertible_to<std::int32_t>;
-    { m.Total } -> std::convertible_to<std::int32_t>;
+concept IPagedModel = std::derived_from<M, IExplicitHasValue> && requires(M& m)
+{
+    {
+        m.Current
+        } -> std::convertible_to<std::int32_t>;
+    {
+        m.PageSize
+        } -> std::convertible_to<std::int32_t>;
+    {
+        m.Total
+        } -> std::convertible_to<std::int32_t>;
 };
 
 // ... whose items of type T can be read,
 template <class M, class T>
-concept IReadOnlyPagedModel = IPagedModel<M> && requires(const M& m) {
-    { m.DataSource } -> std::convertible_to<std::span<const T>>;
+concept IReadOnlyPagedModel = IPagedModel<M> && requires(const M& m)
+{
+    {
+        m.DataSource
+        } -> std::convertible_to<std::span<const T>>;
 };
 
 // ... and replaced.
 template <class M, class T>
-concept IPagedModelOf = IReadOnlyPagedModel<M, T> && requires(M& m, std::vector<T> items) { m.DataSource = std::move(items); };
+concept IPagedModelOf = IReadOnlyPagedModel<M, T> && requires(M& m, std::vector<T> items)
+{
+    m.DataSource = std::move(items);
+};
 
 } // namespace Veyra::Common

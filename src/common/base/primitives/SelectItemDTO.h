@@ -41,12 +41,18 @@ struct SelectItemDTO : SelectItemDTO<void> {
 
 // Column contracts: a record with a display text, a record with a disabled flag.
 template <class M>
-concept ITitle = requires(M& m) {
-    { m.Title } -> std::convertible_to<std::optional<std::string>>;
+concept ITitle = requires(M& m)
+{
+    {
+        m.Title
+        } -> std::convertible_to<std::optional<std::string>>;
 };
 template <class M>
-concept IDisable = requires(M& m) {
-    { m.Disable } -> std::convertible_to<bool>;
+concept IDisable = requires(M& m)
+{
+    {
+        m.Disable
+        } -> std::convertible_to<bool>;
 };
 
 } // namespace Veyra::Common

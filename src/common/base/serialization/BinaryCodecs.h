@@ -22,7 +22,8 @@ namespace Veyra::Common {
 
 // ---- fixed-width scalars ----
 
-template <> struct ValueCodec<bool> {
+template <>
+struct ValueCodec<bool> {
     static constexpr std::size_t FixedWidth = 1;
     static constexpr std::size_t Alignment = 1;
     static void WriteCompact(CompactWriter& w, const bool& v) { w.WriteByte(v ? 1 : 0); }
@@ -35,7 +36,8 @@ template <> struct ValueCodec<bool> {
 
 // The codecs of the constrained specialisations below are named class templates of their own, so
 // that JsonCodecs.h can define their JSON functions out of line.
-template <class V> struct IntegerCodec {
+template <class V>
+struct IntegerCodec {
     static constexpr std::size_t FixedWidth = sizeof(V);
     static constexpr std::size_t Alignment = sizeof(V);
     static void WriteCompact(CompactWriter& w, const V& v) { w.WriteValue(v); }
@@ -53,7 +55,8 @@ template <class V> struct IntegerCodec {
 };
 
 // Enumerations travel as their underlying number in every form; JSON may use EnumNames<E>.
-template <class E> struct EnumCodec {
+template <class E>
+struct EnumCodec {
     using U = std::underlying_type_t<E>;
     static constexpr std::size_t FixedWidth = sizeof(U);
     static constexpr std::size_t Alignment = sizeof(U);
@@ -68,7 +71,8 @@ template <class E> struct EnumCodec {
     static void ReadJson(const JsonValue& j, E& v, const JsonOptions& o);
 };
 
-template <class V> struct FloatingPointCodec {
+template <class V>
+struct FloatingPointCodec {
     static_assert(sizeof(V) == 4 || sizeof(V) == 8, "float and double only");
     static constexpr std::size_t FixedWidth = sizeof(V);
     static constexpr std::size_t Alignment = sizeof(V);
@@ -105,7 +109,8 @@ requires std::is_floating_point_v<V>
 struct ValueCodec<V> : FloatingPointCodec<V> {
 };
 
-template <> struct ValueCodec<Decimal> {
+template <>
+struct ValueCodec<Decimal> {
     static constexpr std::size_t FixedWidth = 16;
     static constexpr std::size_t Alignment = 8;
     static void WriteCompact(CompactWriter& w, const Decimal& v)
@@ -131,7 +136,8 @@ template <> struct ValueCodec<Decimal> {
     static void ReadJson(const JsonValue& j, Decimal& v, const JsonOptions&);
 };
 
-template <> struct ValueCodec<Guid> {
+template <>
+struct ValueCodec<Guid> {
     static constexpr std::size_t FixedWidth = 16;
     static constexpr std::size_t Alignment = 4;
     static void WriteCompact(CompactWriter& w, const Guid& v) { w.WriteBytes(std::as_bytes(std::span(v.Bytes()))); }
@@ -148,7 +154,8 @@ template <> struct ValueCodec<Guid> {
 // Date-time: compact 8 bytes, ticks in the low 62 bits and the kind in the top two (3 reads as
 // local); MessagePack the timestamp of the instant (local values converted to UTC first), read
 // back as UTC; JSON ISO 8601 with "Z" for UTC, the local offset for local, nothing for unspecified.
-template <> struct ValueCodec<DateTime> {
+template <>
+struct ValueCodec<DateTime> {
     static constexpr std::size_t FixedWidth = 8;
     static constexpr std::size_t Alignment = 8;
     static void WriteCompact(CompactWriter& w, const DateTime& v)
@@ -159,10 +166,9 @@ template <> struct ValueCodec<DateTime> {
     {
         const auto raw = r.ReadValue<std::uint64_t>();
         const auto kind = static_cast<unsigned>(raw >> 62);
-        v = DateTime(static_cast<std::int64_t>(raw & ((1ull << 62) - 1)),
-            kind == 0       ? DateTimeKind::Unspecified
-                : kind == 1 ? DateTimeKind::Utc
-                            : DateTimeKind::Local);
+        v = DateTime(static_cast<std::int64_t>(raw & ((1ull << 62) - 1)), kind == 0   ? DateTimeKind::Unspecified
+                                                                          : kind == 1 ? DateTimeKind::Utc
+                                                                                      : DateTimeKind::Local);
     }
     static void WriteMessagePack(MessagePackWriter& w, const DateTime& v) { Detail::WriteMessagePackDateTime(w, v); }
     static void ReadMessagePack(MessagePackReader& r, DateTime& v) { v = Detail::ReadMessagePackDateTime(r); }
@@ -173,7 +179,8 @@ template <> struct ValueCodec<DateTime> {
 // Date-time with offset: compact 16 bytes (offset minutes written as int32, 4 zero bytes, UTC ticks
 // as int64); MessagePack [timestamp of the clock time taken as UTC, offset minutes]; JSON ISO 8601
 // with its offset. Readers reject values outside the type's range (ArgumentOutOfRangeException).
-template <> struct ValueCodec<DateTimeOffset> {
+template <>
+struct ValueCodec<DateTimeOffset> {
     static constexpr std::size_t FixedWidth = 16;
     static constexpr std::size_t Alignment = 8;
     static void WriteCompact(CompactWriter& w, const DateTimeOffset& v)
@@ -223,7 +230,8 @@ struct PortableDateTimeOffsetCodec : ValueCodec<DateTimeOffset> {
 };
 
 // TimeSpan: ticks as int64 in both binary forms; JSON the constant text [-][d.]hh:mm:ss[.fffffff].
-template <> struct ValueCodec<TimeSpan> {
+template <>
+struct ValueCodec<TimeSpan> {
     static constexpr std::size_t FixedWidth = 8;
     static constexpr std::size_t Alignment = 8;
     static void WriteCompact(CompactWriter& w, const TimeSpan& v) { w.WriteValue<std::int64_t>(v.Ticks()); }
@@ -288,7 +296,8 @@ struct NullableArgbColorCodec {
 // A text. std::string cannot be null: a null text reads as empty (use std::optional<std::string>
 // where null and empty differ). MessagePack and compact texts that are not well-formed UTF-8 are
 // read with U+FFFD in place of the bad bytes.
-template <> struct ValueCodec<std::string> : Detail::CollectionNullForm {
+template <>
+struct ValueCodec<std::string> : Detail::CollectionNullForm {
     static void WriteCompact(CompactWriter& w, const std::string& v) { w.WriteString(v); }
     static void ReadCompact(CompactReader& r, std::string& v)
     {
@@ -303,7 +312,8 @@ template <> struct ValueCodec<std::string> : Detail::CollectionNullForm {
 
 // A byte array (std::vector<std::byte> or std::vector<std::uint8_t>): compact count and bytes,
 // MessagePack bin, JSON Base64.
-template <class V, class B = typename V::value_type> struct ByteArrayCodec : Detail::CollectionNullForm {
+template <class V, class B = typename V::value_type>
+struct ByteArrayCodec : Detail::CollectionNullForm {
     static void WriteCompact(CompactWriter& w, const V& v) { w.WriteByteArray(std::as_bytes(std::span(v))); }
     static void ReadCompact(CompactReader& r, V& v)
     {
@@ -338,19 +348,20 @@ struct ValueCodec<std::vector<B, A>> : ByteArrayCodec<std::vector<B, A>> {
 // std::optional<V>: for a fixed-width V the compact form is a presence byte, padding up to V's
 // alignment and V's bytes (zero when absent); for texts, collections and records V's own null
 // form. MessagePack nil, JSON null.
-template <class V> struct ValueCodec<std::optional<V>> {
+template <class V>
+struct ValueCodec<std::optional<V>> {
     using Inner = ValueCodec<V>;
     static constexpr std::size_t FixedWidth = [] {
         if constexpr (Detail::FixedWidthCodec<Inner>)
             return Inner::Alignment + Inner::FixedWidth;
         else
-            return std::size_t { 0 };
+            return std::size_t{0};
     }();
     static constexpr std::size_t Alignment = [] {
         if constexpr (Detail::FixedWidthCodec<Inner>)
             return Inner::Alignment;
         else
-            return std::size_t { 0 };
+            return std::size_t{0};
     }();
 
     static void WriteCompact(CompactWriter& w, const std::optional<V>& v)
@@ -380,7 +391,7 @@ template <class V> struct ValueCodec<std::optional<V>> {
                 v.reset();
                 return;
             }
-            V value {};
+            V value{};
             Inner::ReadCompact(r, value);
             v = std::move(value);
         } else {
@@ -408,7 +419,7 @@ template <class V> struct ValueCodec<std::optional<V>> {
             v.reset();
             return;
         }
-        V value {};
+        V value{};
         Inner::ReadMessagePack(r, value);
         v = std::move(value);
     }
@@ -417,7 +428,8 @@ template <class V> struct ValueCodec<std::optional<V>> {
 };
 
 // std::unique_ptr<V> and std::shared_ptr<V> of a record or collection: null is the null form.
-template <class P, class V> struct PointerCodec {
+template <class P, class V>
+struct PointerCodec {
     using Inner = ValueCodec<V>;
     static_assert(!Detail::FixedWidthCodec<Inner>, "use std::optional for nullable fixed-width values");
     static void WriteCompact(CompactWriter& w, const P& v)
@@ -470,9 +482,11 @@ private:
     }
 };
 
-template <class V> struct ValueCodec<std::unique_ptr<V>> : PointerCodec<std::unique_ptr<V>, V> {
+template <class V>
+struct ValueCodec<std::unique_ptr<V>> : PointerCodec<std::unique_ptr<V>, V> {
 };
-template <class V> struct ValueCodec<std::shared_ptr<V>> : PointerCodec<std::shared_ptr<V>, V> {
+template <class V>
+struct ValueCodec<std::shared_ptr<V>> : PointerCodec<std::shared_ptr<V>, V> {
 };
 
 // ---- collections ----
@@ -481,7 +495,8 @@ template <class V> struct ValueCodec<std::shared_ptr<V>> : PointerCodec<std::sha
 // clear(), insert() and iteration): compact count (-1 null) and the
 // elements; MessagePack array (one depth level); JSON array. A list read in place whose length
 // matches reuses its elements; sets are refilled, duplicates collapsing as in any set.
-template <class C, class E> struct SequenceCodec : Detail::CollectionNullForm {
+template <class C, class E>
+struct SequenceCodec : Detail::CollectionNullForm {
     using Element = ValueCodec<E>;
     static constexpr bool IsList = Detail::IsVector<C>;
 
@@ -520,7 +535,7 @@ template <class C, class E> struct SequenceCodec : Detail::CollectionNullForm {
             CompactReader::FillModeScope fresh(r, false);
             C result;
             for (std::size_t i = 0; i < *count; ++i) {
-                E element {};
+                E element{};
                 Element::ReadCompact(r, element);
                 result.insert(std::move(element));
             }
@@ -543,7 +558,7 @@ template <class C, class E> struct SequenceCodec : Detail::CollectionNullForm {
         const auto count = r.ReadArrayHeader();
         C result;
         for (std::uint32_t i = 0; i < count; ++i) {
-            E element {};
+            E element{};
             Element::ReadMessagePack(r, element);
             if constexpr (IsList)
                 result.push_back(std::move(element));
@@ -559,7 +574,8 @@ template <class C, class E> struct SequenceCodec : Detail::CollectionNullForm {
 template <class E, class A>
 requires(!Detail::IsByte<E>) struct ValueCodec<std::vector<E, A>> : SequenceCodec<std::vector<E, A>, E> {
 };
-template <class E, class Cmp, class A> struct ValueCodec<std::set<E, Cmp, A>> : SequenceCodec<std::set<E, Cmp, A>, E> {
+template <class E, class Cmp, class A>
+struct ValueCodec<std::set<E, Cmp, A>> : SequenceCodec<std::set<E, Cmp, A>, E> {
 };
 template <class E, class H, class Eq, class A>
 struct ValueCodec<std::unordered_set<E, H, Eq, A>> : SequenceCodec<std::unordered_set<E, H, Eq, A>, E> {
@@ -568,7 +584,8 @@ struct ValueCodec<std::unordered_set<E, H, Eq, A>> : SequenceCodec<std::unordere
 // Maps (std::map, std::unordered_map): compact count (-1 null) then key and value per entry;
 // MessagePack map (one depth level); JSON object keyed by the key's text. A key that occurs twice
 // fails with ArgumentException ("An item with the same key has already been added. Key: <key>").
-template <class M, class K, class V> struct MapCodec : Detail::CollectionNullForm {
+template <class M, class K, class V>
+struct MapCodec : Detail::CollectionNullForm {
     using KeyCodec = ValueCodec<K>;
     using MappedCodec = ValueCodec<V>;
 
@@ -588,9 +605,9 @@ template <class M, class K, class V> struct MapCodec : Detail::CollectionNullFor
             return;
         CompactReader::FillModeScope fresh(r, false);
         for (std::size_t i = 0; i < *count; ++i) {
-            K key {};
+            K key{};
             KeyCodec::ReadCompact(r, key);
-            V value {};
+            V value{};
             MappedCodec::ReadCompact(r, value);
             Add(v, std::move(key), std::move(value));
         }
@@ -611,9 +628,9 @@ template <class M, class K, class V> struct MapCodec : Detail::CollectionNullFor
         MessagePackReader::DepthScope depth(r);
         const auto count = r.ReadMapHeader();
         for (std::uint32_t i = 0; i < count; ++i) {
-            K key {};
+            K key{};
             KeyCodec::ReadMessagePack(r, key);
-            V value {};
+            V value{};
             MappedCodec::ReadMessagePack(r, value);
             Add(v, std::move(key), std::move(value));
         }
@@ -632,7 +649,8 @@ template <class K, class V, class H, class Eq, class A>
 struct ValueCodec<std::unordered_map<K, V, H, Eq, A>> : MapCodec<std::unordered_map<K, V, H, Eq, A>, K, V> {
 };
 
-template <class M, class K, class V> void MapCodec<M, K, V>::Add(M& map, K&& key, V&& value)
+template <class M, class K, class V>
+void MapCodec<M, K, V>::Add(M& map, K&& key, V&& value)
 {
     const auto [it, inserted] = map.try_emplace(std::move(key), std::move(value));
     if (!inserted) {

@@ -35,8 +35,8 @@ std::size_t NextRoom(std::size_t produced, std::size_t expected)
 
 } // namespace
 
-std::vector<std::byte> ByteArrayExtensions::CompressByteArray(
-    std::span<const std::byte> input, const Compressor& compress)
+std::vector<std::byte> ByteArrayExtensions::CompressByteArray(std::span<const std::byte> input,
+                                                              const Compressor& compress)
 {
     if (input.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         throw OverflowException();
@@ -55,8 +55,8 @@ std::vector<std::byte> ByteArrayExtensions::CompressByteArrayByBrotli(std::span<
         std::vector<std::byte> out(BrotliEncoderMaxCompressedSize(data.size()) + 16);
         std::size_t size = out.size();
         if (BrotliEncoderCompress(4, 22, BROTLI_MODE_GENERIC, data.size(),
-                reinterpret_cast<const std::uint8_t*>(data.data()), &size, reinterpret_cast<std::uint8_t*>(out.data()))
-            != BROTLI_TRUE)
+                                  reinterpret_cast<const std::uint8_t*>(data.data()), &size,
+                                  reinterpret_cast<std::uint8_t*>(out.data())) != BROTLI_TRUE)
             throw InvalidOperationException("Brotli compression failed.");
         out.resize(size);
         return out;
@@ -66,7 +66,7 @@ std::vector<std::byte> ByteArrayExtensions::CompressByteArrayByBrotli(std::span<
 std::vector<std::byte> ByteArrayExtensions::CompressByteArrayByGzip(std::span<const std::byte> input)
 {
     return CompressByteArray(input, [](std::span<const std::byte> data) {
-        z_stream zs {};
+        z_stream zs{};
         if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             throw InvalidOperationException("Gzip compression failed.");
         std::vector<std::byte> out(deflateBound(&zs, static_cast<uLong>(data.size())) + 32);
@@ -84,8 +84,8 @@ std::vector<std::byte> ByteArrayExtensions::CompressByteArrayByGzip(std::span<co
     });
 }
 
-std::vector<std::byte> ByteArrayExtensions::DecompressByteArray(
-    std::span<const std::byte> block, const Decompressor& decompress, std::size_t maxLength)
+std::vector<std::byte> ByteArrayExtensions::DecompressByteArray(std::span<const std::byte> block,
+                                                                const Decompressor& decompress, std::size_t maxLength)
 {
     if (block.size() < 4)
         throw ArgumentException("The compressed block is shorter than its four-byte length.", "bytes");
@@ -103,16 +103,16 @@ std::vector<std::byte> ByteArrayExtensions::DecompressByteArray(
     return bytes;
 }
 
-std::vector<std::byte> ByteArrayExtensions::GzipDecompressor(
-    std::span<const std::byte> stream, std::size_t expectedLength)
+std::vector<std::byte> ByteArrayExtensions::GzipDecompressor(std::span<const std::byte> stream,
+                                                             std::size_t expectedLength)
 {
-    z_stream zs {};
+    z_stream zs{};
     if (inflateInit2(&zs, 15 + 16) != Z_OK)
         throw InvalidOperationException("Gzip decompression failed to start.");
     struct End {
         z_stream& zs;
         ~End() { inflateEnd(&zs); }
-    } end { zs };
+    } end{zs};
     std::vector<std::byte> out;
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(stream.data()));
     zs.avail_in = static_cast<uInt>(stream.size());
@@ -144,8 +144,8 @@ std::vector<std::byte> ByteArrayExtensions::GzipDecompressor(
     return out;
 }
 
-std::vector<std::byte> ByteArrayExtensions::BrotliDecompressor(
-    std::span<const std::byte> stream, std::size_t expectedLength)
+std::vector<std::byte> ByteArrayExtensions::BrotliDecompressor(std::span<const std::byte> stream,
+                                                               std::size_t expectedLength)
 {
     BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
     if (!state)
@@ -153,7 +153,7 @@ std::vector<std::byte> ByteArrayExtensions::BrotliDecompressor(
     struct End {
         BrotliDecoderState* state;
         ~End() { BrotliDecoderDestroyInstance(state); }
-    } end { state };
+    } end{state};
     std::vector<std::byte> out;
     std::size_t availableIn = stream.size();
     const auto* nextIn = reinterpret_cast<const std::uint8_t*>(stream.data());
@@ -163,8 +163,8 @@ std::vector<std::byte> ByteArrayExtensions::BrotliDecompressor(
         out.resize(at + room);
         std::size_t availableOut = room;
         auto* nextOut = reinterpret_cast<std::uint8_t*>(out.data() + at);
-        const auto result
-            = BrotliDecoderDecompressStream(state, &availableIn, &nextIn, &availableOut, &nextOut, nullptr);
+        const auto result =
+            BrotliDecoderDecompressStream(state, &availableIn, &nextIn, &availableOut, &nextOut, nullptr);
         out.resize(at + (room - availableOut));
         if (result == BROTLI_DECODER_RESULT_SUCCESS) {
             if (availableIn != 0)

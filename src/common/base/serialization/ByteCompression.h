@@ -16,14 +16,15 @@
 
 namespace Veyra::Common {
 
-class ByteArrayExtensions {
+class ByteArrayExtensions
+{
 public:
     // The whole input to its compressed stream.
     using Compressor = std::function<std::vector<std::byte>(std::span<const std::byte> input)>;
     // A compressed stream to exactly `expectedLength` bytes; a stream that ends early or yields
     // more fails with InvalidDataException, as does corrupt data.
-    using Decompressor
-        = std::function<std::vector<std::byte>(std::span<const std::byte> stream, std::size_t expectedLength)>;
+    using Decompressor =
+        std::function<std::vector<std::byte>(std::span<const std::byte> stream, std::size_t expectedLength)>;
 
     // Stored lengths above this fail unless a caller allows more.
     static constexpr std::size_t DefaultMaxLength = 16 * 1024 * 1024;
@@ -40,7 +41,8 @@ public:
     // than four bytes fails with ArgumentException, a negative stored length with
     // OverflowException, a stored length above `maxLength` with InvalidDataException.
     static std::vector<std::byte> DecompressByteArray(std::span<const std::byte> block,
-        const Decompressor& decompress = GzipDecompressor, std::size_t maxLength = DefaultMaxLength);
+                                                      const Decompressor& decompress = GzipDecompressor,
+                                                      std::size_t maxLength = DefaultMaxLength);
 
     static std::vector<std::byte> GzipDecompressor(std::span<const std::byte> stream, std::size_t expectedLength);
     static std::vector<std::byte> BrotliDecompressor(std::span<const std::byte> stream, std::size_t expectedLength);

@@ -69,17 +69,23 @@ struct JsonOptions {
 //       static constexpr std::array<std::pair<AppTheme, std::string_view>, 2> Values{{
 //           {AppTheme::FollowSystem, "FollowSystem"}, {AppTheme::Light, "Light"}}};
 //   };
-template <class E> struct EnumNames;
+template <class E>
+struct EnumNames;
 
 namespace Detail {
 
-template <class T> inline constexpr bool IsVector = false;
-template <class T, class A> inline constexpr bool IsVector<std::vector<T, A>> = true;
+template <class T>
+inline constexpr bool IsVector = false;
+template <class T, class A>
+inline constexpr bool IsVector<std::vector<T, A>> = true;
 
-template <class T> inline constexpr bool IsOptional = false;
-template <class T> inline constexpr bool IsOptional<std::optional<T>> = true;
+template <class T>
+inline constexpr bool IsOptional = false;
+template <class T>
+inline constexpr bool IsOptional<std::optional<T>> = true;
 
-template <class T> inline constexpr bool IsByte = std::is_same_v<T, std::byte> || std::is_same_v<T, std::uint8_t>;
+template <class T>
+inline constexpr bool IsByte = std::is_same_v<T, std::byte> || std::is_same_v<T, std::uint8_t>;
 
 // clang-format off
 template <class C>
@@ -113,11 +119,14 @@ void WriteMessagePackDateTime(MessagePackWriter& w, DateTime value);
 DateTime ReadMessagePackDateTime(MessagePackReader& r);
 
 // The text of a JSON object key and back, for the key types maps may use.
-template <class K> std::string JsonKeyText(const K& key, const JsonOptions& options);
-template <class K> K ParseJsonKey(const std::string& text, const JsonOptions& options);
+template <class K>
+std::string JsonKeyText(const K& key, const JsonOptions& options);
+template <class K>
+K ParseJsonKey(const std::string& text, const JsonOptions& options);
 
 // A double as float or double; a finite value beyond the float range fails with OverflowException.
-template <class V> V NarrowFloat(double value)
+template <class V>
+V NarrowFloat(double value)
 {
     if constexpr (sizeof(V) == 4) {
         if (std::isfinite(value) && std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()))
@@ -127,7 +136,8 @@ template <class V> V NarrowFloat(double value)
 }
 
 // The codec a field selected.
-template <class F> using FieldCodec = typename std::remove_cvref_t<F>::CodecType;
+template <class F>
+using FieldCodec = typename std::remove_cvref_t<F>::CodecType;
 
 // Scratch buffers of the version-tolerant framing, pooled per thread.
 std::vector<std::byte> RentScratch();

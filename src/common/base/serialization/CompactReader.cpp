@@ -40,8 +40,8 @@ std::optional<std::string> CompactReader::ReadString()
         const auto bytes = ReadBytes(2 * units);
         std::u16string text(units, u'\0');
         for (std::size_t i = 0; i < units; ++i)
-            text[i] = static_cast<char16_t>(
-                std::to_integer<unsigned>(bytes[2 * i]) | (std::to_integer<unsigned>(bytes[2 * i + 1]) << 8));
+            text[i] = static_cast<char16_t>(std::to_integer<unsigned>(bytes[2 * i]) |
+                                            (std::to_integer<unsigned>(bytes[2 * i + 1]) << 8));
         return Utf16::ToUtf8(text);
     }
     const auto byteCount = static_cast<std::size_t>(~header);

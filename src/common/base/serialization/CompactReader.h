@@ -20,15 +20,13 @@
 
 namespace Veyra::Common {
 
-class CompactReader {
+class CompactReader
+{
 public:
     // Nesting of objects at which a read fails (the input cannot drive the stack deeper).
     static constexpr int MaxDepth = 1000;
 
-    explicit CompactReader(std::span<const std::byte> data) noexcept
-        : data_(data)
-    {
-    }
+    explicit CompactReader(std::span<const std::byte> data) noexcept : data_(data) {}
 
     std::size_t Position() const noexcept { return position_; }
     std::size_t Remaining() const noexcept { return data_.size() - position_; }
@@ -97,11 +95,11 @@ public:
     // Whether records are filled in place (members a short header leaves out keep their values)
     // or built anew (they take zero values). Nested records follow the mode of their parent.
     bool FillingExisting() const noexcept { return fillExisting_; }
-    class FillModeScope {
+    class FillModeScope
+    {
     public:
         FillModeScope(CompactReader& reader, bool fillExisting) noexcept
-            : reader_(reader)
-            , saved_(std::exchange(reader.fillExisting_, fillExisting))
+            : reader_(reader), saved_(std::exchange(reader.fillExisting_, fillExisting))
         {
         }
         ~FillModeScope() { reader_.fillExisting_ = saved_; }
@@ -115,10 +113,10 @@ public:
 
     // One nesting level of a nested object; reaching MaxDepth fails with
     // "Deserializing Type '<typeName>' reached depth limit, maybe detect circular reference.".
-    class DepthScope {
+    class DepthScope
+    {
     public:
-        DepthScope(CompactReader& reader, std::string_view typeName)
-            : reader_(reader)
+        DepthScope(CompactReader& reader, std::string_view typeName) : reader_(reader)
         {
             if (reader_.depth_ + 1 >= MaxDepth)
                 throw CompactSerializationException::ReadDepthLimit(typeName);

@@ -11,7 +11,8 @@
 
 namespace Veyra::Common {
 
-class CompactSerializer {
+class CompactSerializer
+{
 public:
     // Appends the form of `value` to `buffer`.
     template <class T>
@@ -21,7 +22,8 @@ public:
         ValueCodec<T>::WriteCompact(writer, value);
     }
 
-    template <class T> static std::vector<std::byte> Serialize(const T& value, CompactOptions options = {})
+    template <class T>
+    static std::vector<std::byte> Serialize(const T& value, CompactOptions options = {})
     {
         std::vector<std::byte> buffer;
         if constexpr (FixedSize<T>() > 0)
@@ -32,17 +34,19 @@ public:
 
     // A new value. Members a short header leaves out take zero values, not the record's defaults;
     // the header 255 gives a default record (read std::optional<Record> to tell null apart).
-    template <class T> static T Deserialize(std::span<const std::byte> bytes)
+    template <class T>
+    static T Deserialize(std::span<const std::byte> bytes)
     {
         CompactReader reader(bytes);
-        T value {};
+        T value{};
         ValueCodec<T>::ReadCompact(reader, value);
         return value;
     }
 
     // Fills `existing` in place: members a short header leaves out keep their current values, and
     // nested records and lists of the same length are filled in place too.
-    template <class T> static void DeserializeInto(std::span<const std::byte> bytes, T& existing)
+    template <class T>
+    static void DeserializeInto(std::span<const std::byte> bytes, T& existing)
     {
         CompactReader reader(bytes);
         CompactReader::FillModeScope mode(reader, true);
@@ -51,7 +55,8 @@ public:
 
     // The compact size of a fixed-size record (one whose binary members are all fixed-width
     // values): the header byte plus the members' widths; 0 for any other type.
-    template <class T> static constexpr std::size_t FixedSize()
+    template <class T>
+    static constexpr std::size_t FixedSize()
     {
         if constexpr (Record<T>) {
             std::size_t size = 1;

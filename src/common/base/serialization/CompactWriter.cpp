@@ -97,8 +97,7 @@ void CompactWriter::WriteVarUInt32(std::uint32_t value)
     }
 }
 
-CompactWriter::DepthScope::DepthScope(CompactWriter& writer, std::string_view typeName)
-    : writer_(writer)
+CompactWriter::DepthScope::DepthScope(CompactWriter& writer, std::string_view typeName) : writer_(writer)
 {
     if (writer_.depth_ + 1 >= MaxDepth)
         throw CompactSerializationException::WriteDepthLimit(typeName);

@@ -27,24 +27,22 @@ struct CompactOptions {
     CompactTextForm Text = CompactTextForm::Utf8;
 };
 
-class CompactWriter {
+class CompactWriter
+{
 public:
     // Nesting at which a write fails ("... reached depth limit ...").
     static constexpr int MaxDepth = 1000;
     static constexpr std::uint8_t NullObject = 255;
 
     explicit CompactWriter(std::vector<std::byte>& buffer, CompactOptions options = {}) noexcept
-        : buffer_(buffer)
-        , options_(options)
+        : buffer_(buffer), options_(options)
     {
     }
 
     // A writer into another buffer that continues the options and the nesting depth of `parent`
     // (scratch buffers of the version-tolerant framing).
     CompactWriter(std::vector<std::byte>& buffer, const CompactWriter& parent) noexcept
-        : buffer_(buffer)
-        , options_(parent.options_)
-        , depth_(parent.depth_)
+        : buffer_(buffer), options_(parent.options_), depth_(parent.depth_)
     {
     }
 
@@ -99,7 +97,8 @@ public:
 
     // One nesting level of a nested object for the duration of its write. Reaching MaxDepth fails
     // with "Serializing Type '<typeName>' reached depth limit, maybe detect circular reference.".
-    class DepthScope {
+    class DepthScope
+    {
     public:
         DepthScope(CompactWriter& writer, std::string_view typeName);
         ~DepthScope() { --writer_.depth_; }

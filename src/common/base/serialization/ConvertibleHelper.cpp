@@ -88,8 +88,8 @@ std::string_view TrimNumberWhite(std::string_view text) noexcept
 // nulls).
 constexpr bool IsUnicodeWhiteOrNull(char32_t c) noexcept
 {
-    return c == 0 || c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680
-        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+    return c == 0 || c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 std::string_view TrimUnicodeWhite(std::string_view text) noexcept
@@ -215,8 +215,8 @@ unsigned __int128 WholeMagnitude(const Decimal& value, bool roundHalfToEven) noe
     return quotient;
 }
 
-bool DecimalToSigned(
-    const Decimal& value, bool roundHalfToEven, std::int64_t min, std::int64_t max, std::int64_t& result) noexcept
+bool DecimalToSigned(const Decimal& value, bool roundHalfToEven, std::int64_t min, std::int64_t max,
+                     std::int64_t& result) noexcept
 {
     const unsigned __int128 whole = WholeMagnitude(value, roundHalfToEven);
     if (value.IsNegative() && whole != 0) {
@@ -307,7 +307,8 @@ bool ExceedsAbove(std::string_view digits) noexcept
     return exponent > 0;
 }
 
-template <class F> F FloatingFromText(std::string_view text)
+template <class F>
+F FloatingFromText(std::string_view text)
 {
     const std::string_view trimmed = TrimNumberWhite(text);
     using Limits = std::numeric_limits<F>;
@@ -333,7 +334,7 @@ template <class F> F FloatingFromText(std::string_view text)
         if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'))
             ThrowFormat();
     }
-    F value {};
+    F value{};
     const char* last = digits.data() + digits.size();
     const auto result = std::from_chars(digits.data(), last, value, std::chars_format::general);
     if (result.ptr != last || (result.ec != std::errc() && result.ec != std::errc::result_out_of_range))
@@ -383,8 +384,9 @@ bool ReadDigits(std::string_view text, std::size_t& position, int& value, std::s
 // "MM/dd/yyyy[ HH:mm[:ss]]" or "yyyy-MM-dd[THH:mm[:ss[.fffffff]]]", surrounded by white space.
 DateTime DateTimeFromText(const std::string& original)
 {
-    const auto fail
-        = [&]() -> void { throw FormatException("String '" + original + "' was not recognized as a valid DateTime."); };
+    const auto fail = [&]() -> void {
+        throw FormatException("String '" + original + "' was not recognized as a valid DateTime.");
+    };
     const std::string_view s = TrimUnicodeWhite(original);
     std::size_t pos = 0;
     const auto expect = [&](char c) {
@@ -478,8 +480,8 @@ char16_t Convertible::ToChar(const ConvertibleValue& value)
     ThrowInvalidCastFrom(value, "Char");
 }
 
-std::int64_t Convertible::ToSigned(
-    const ConvertibleValue& value, std::int64_t min, std::int64_t max, std::string_view typeName)
+std::int64_t Convertible::ToSigned(const ConvertibleValue& value, std::int64_t min, std::int64_t max,
+                                   std::string_view typeName)
 {
     const auto& stored = value.Get();
     std::int64_t result = 0;

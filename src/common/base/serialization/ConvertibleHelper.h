@@ -89,20 +89,26 @@ concept ConvertibleEnum = std::is_enum_v<T>;
 
 // The fixed-width integer type an enumeration's underlying type stands for (an enumeration over
 // `char` counts as its 8-bit number).
-template <class E> struct EnumIntegerOfImpl {
+template <class E>
+struct EnumIntegerOfImpl {
     using U = std::underlying_type_t<E>;
-    using Signed = std::conditional_t<sizeof(U) == 1, std::int8_t,
-        std::conditional_t<sizeof(U) == 2, std::int16_t,
-            std::conditional_t<sizeof(U) == 4, std::int32_t, std::int64_t>>>;
-    using Unsigned = std::conditional_t<sizeof(U) == 1, std::uint8_t,
-        std::conditional_t<sizeof(U) == 2, std::uint16_t,
-            std::conditional_t<sizeof(U) == 4, std::uint32_t, std::uint64_t>>>;
+    using Signed =
+        std::conditional_t<sizeof(U) == 1, std::int8_t,
+                           std::conditional_t<sizeof(U) == 2, std::int16_t,
+                                              std::conditional_t<sizeof(U) == 4, std::int32_t, std::int64_t>>>;
+    using Unsigned =
+        std::conditional_t<sizeof(U) == 1, std::uint8_t,
+                           std::conditional_t<sizeof(U) == 2, std::uint16_t,
+                                              std::conditional_t<sizeof(U) == 4, std::uint32_t, std::uint64_t>>>;
     using Type = std::conditional_t<std::is_signed_v<U>, Signed, Unsigned>;
 };
-template <class E> using EnumIntegerOf = typename EnumIntegerOfImpl<E>::Type;
+template <class E>
+using EnumIntegerOf = typename EnumIntegerOfImpl<E>::Type;
 
-template <class T> inline constexpr bool IsStdOptional = false;
-template <class T> inline constexpr bool IsStdOptional<std::optional<T>> = true;
+template <class T>
+inline constexpr bool IsStdOptional = false;
+template <class T>
+inline constexpr bool IsStdOptional<std::optional<T>> = true;
 
 // Target types read directly rather than as JSON.
 // clang-format off
@@ -112,7 +118,8 @@ concept ConvertiblePrimitive = std::is_enum_v<T> || std::is_same_v<T, bool> || C
 // clang-format on
 
 // The name of a type in failure texts (the .NET names of the primitive kinds).
-template <class T> constexpr std::string_view ConvertibleTypeName() noexcept
+template <class T>
+constexpr std::string_view ConvertibleTypeName() noexcept
 {
     if constexpr (std::is_same_v<T, bool>)
         return "Boolean";
@@ -148,31 +155,24 @@ template <class T> constexpr std::string_view ConvertibleTypeName() noexcept
 // Decimal, a UTF-16 character or a date-time. Implicitly constructible from those (narrower
 // integers widen, enumerations are stored as their number, float as double, a null `const char*`
 // and an empty std::optional as none).
-class ConvertibleValue {
+class ConvertibleValue
+{
 public:
     using Storage = std::variant<std::monostate, std::string, bool, std::int64_t, std::uint64_t, double, Decimal,
-        char16_t, DateTime>;
+                                 char16_t, DateTime>;
 
     ConvertibleValue() noexcept = default;
-    ConvertibleValue(std::nullopt_t) noexcept { }
-    ConvertibleValue(std::string text) noexcept
-        : value_(std::move(text))
-    {
-    }
-    ConvertibleValue(std::string_view text)
-        : value_(std::string(text))
-    {
-    }
+    ConvertibleValue(std::nullopt_t) noexcept {}
+    ConvertibleValue(std::string text) noexcept : value_(std::move(text)) {}
+    ConvertibleValue(std::string_view text) : value_(std::string(text)) {}
     ConvertibleValue(const char* text)
     {
         if (text != nullptr)
             value_ = std::string(text);
     }
-    ConvertibleValue(bool value) noexcept
-        : value_(value)
-    {
-    }
-    template <Detail::ConvertibleInteger I> ConvertibleValue(I value) noexcept
+    ConvertibleValue(bool value) noexcept : value_(value) {}
+    template <Detail::ConvertibleInteger I>
+    ConvertibleValue(I value) noexcept
     {
         if constexpr (std::is_signed_v<I>)
             value_ = static_cast<std::int64_t>(value);
@@ -180,30 +180,14 @@ public:
             value_ = static_cast<std::uint64_t>(value);
     }
     template <Detail::ConvertibleEnum E>
-    ConvertibleValue(E value) noexcept
-        : ConvertibleValue(static_cast<Detail::EnumIntegerOf<E>>(value))
+    ConvertibleValue(E value) noexcept : ConvertibleValue(static_cast<Detail::EnumIntegerOf<E>>(value))
     {
     }
-    ConvertibleValue(char16_t value) noexcept
-        : value_(value)
-    {
-    }
-    ConvertibleValue(double value) noexcept
-        : value_(value)
-    {
-    }
-    ConvertibleValue(float value) noexcept
-        : value_(static_cast<double>(value))
-    {
-    }
-    ConvertibleValue(Decimal value) noexcept
-        : value_(value)
-    {
-    }
-    ConvertibleValue(DateTime value) noexcept
-        : value_(value)
-    {
-    }
+    ConvertibleValue(char16_t value) noexcept : value_(value) {}
+    ConvertibleValue(double value) noexcept : value_(value) {}
+    ConvertibleValue(float value) noexcept : value_(static_cast<double>(value)) {}
+    ConvertibleValue(Decimal value) noexcept : value_(value) {}
+    ConvertibleValue(DateTime value) noexcept : value_(value) {}
     template <class T>
     ConvertibleValue(const std::optional<T>& value)
         : ConvertibleValue(value ? ConvertibleValue(*value) : ConvertibleValue())
@@ -225,8 +209,8 @@ struct Convertible {
     static bool ToBoolean(const ConvertibleValue& value);
     static char16_t ToChar(const ConvertibleValue& value);
     // Within [min, max]; `typeName` names the target in the overflow text.
-    static std::int64_t ToSigned(
-        const ConvertibleValue& value, std::int64_t min, std::int64_t max, std::string_view typeName);
+    static std::int64_t ToSigned(const ConvertibleValue& value, std::int64_t min, std::int64_t max,
+                                 std::string_view typeName);
     static std::uint64_t ToUnsigned(const ConvertibleValue& value, std::uint64_t max, std::string_view typeName);
     static float ToSingle(const ConvertibleValue& value);
     static double ToDouble(const ConvertibleValue& value);
@@ -246,7 +230,8 @@ struct Convertible {
     [[noreturn]] static void ThrowInvalidCast(std::string_view from, std::string_view to);
 };
 
-template <class T, class S> T NumericCast(const S& value)
+template <class T, class S>
+T NumericCast(const S& value)
 {
     if constexpr (std::is_same_v<T, Decimal>) {
         if constexpr (std::is_floating_point_v<S>)
@@ -283,18 +268,20 @@ template <class T, class S> T NumericCast(const S& value)
 
 } // namespace Detail
 
-class ConvertibleHelper {
+class ConvertibleHelper
+{
 public:
     // The value converted to T (see the top of this file); T's default for no value.
-    template <class T> static T Convert(const ConvertibleValue& value)
+    template <class T>
+    static T Convert(const ConvertibleValue& value)
     {
         using Detail::Convertible;
         static_assert(!Detail::IsConvertibleCharType<T> || std::is_same_v<T, char16_t>,
-            "a character is char16_t; a number of 8 bits is std::int8_t or std::uint8_t");
+                      "a character is char16_t; a number of 8 bits is std::int8_t or std::uint8_t");
         static_assert(!std::is_same_v<T, long double>, "long double has no conversion; use double");
 
         if (!value.HasValue())
-            return T {};
+            return T{};
         if constexpr (std::is_enum_v<T>) {
             return static_cast<T>(Convert<Detail::EnumIntegerOf<T>>(value));
         } else if constexpr (Detail::IsStdOptional<T>) {
@@ -331,7 +318,8 @@ public:
 
     // The checked value conversion from Source to Target (see the top of this file). Both types
     // are named: Convert<std::int16_t, std::int64_t>(count).
-    template <class Target, class Source> static Target Convert(const std::type_identity_t<Source>& value)
+    template <class Target, class Source>
+    static Target Convert(const std::type_identity_t<Source>& value)
     {
         using S = std::remove_cv_t<Source>;
         using T = std::remove_cv_t<Target>;
@@ -354,10 +342,11 @@ public:
 private:
     // The conversions a type declares itself; bool takes part in none.
     template <class S, class T>
-    static constexpr bool ImplicitlyConvertible
-        = !std::is_same_v<S, bool> && !std::is_same_v<T, bool> && std::is_convertible_v<const S&, T>;
+    static constexpr bool ImplicitlyConvertible =
+        !std::is_same_v<S, bool> && !std::is_same_v<T, bool> && std::is_convertible_v<const S&, T>;
 
-    template <class T> static T ReadJson(const ConvertibleValue& value)
+    template <class T>
+    static T ReadJson(const ConvertibleValue& value)
     {
         if (const auto* text = std::get_if<std::string>(&value.Get()))
             return Serializable::DJSON<T>(*text);

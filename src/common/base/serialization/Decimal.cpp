@@ -296,8 +296,8 @@ std::size_t Decimal::Hash() const noexcept
     bool n;
     Canonical(*this, m, s, n);
     const auto h1 = std::hash<std::uint64_t>()(static_cast<std::uint64_t>(m));
-    const auto h2 = std::hash<std::uint64_t>()(
-        static_cast<std::uint64_t>(m >> 64) ^ (static_cast<std::uint64_t>(s) << 40) ^ (n ? 1ull << 63 : 0));
+    const auto h2 = std::hash<std::uint64_t>()(static_cast<std::uint64_t>(m >> 64) ^
+                                               (static_cast<std::uint64_t>(s) << 40) ^ (n ? 1ull << 63 : 0));
     return h1 ^ (h2 + 0x9e3779b97f4a7c15ull + (h1 << 6) + (h1 >> 2));
 }
 

@@ -13,7 +13,8 @@
 
 namespace Veyra::Common {
 
-class Decimal {
+class Decimal
+{
 public:
     static constexpr int MaxScale = 28;
 
@@ -65,6 +66,7 @@ private:
 
 } // namespace Veyra::Common
 
-template <> struct std::hash<Veyra::Common::Decimal> {
+template <>
+struct std::hash<Veyra::Common::Decimal> {
     std::size_t operator()(const Veyra::Common::Decimal& value) const noexcept { return value.Hash(); }
 };

@@ -11,23 +11,34 @@ namespace Veyra::Common {
 
 namespace Detail {
 
-template <class T> inline constexpr bool IsSmartPointer = false;
-template <class T> inline constexpr bool IsSmartPointer<std::unique_ptr<T>> = true;
-template <class T> inline constexpr bool IsSmartPointer<std::shared_ptr<T>> = true;
+template <class T>
+inline constexpr bool IsSmartPointer = false;
+template <class T>
+inline constexpr bool IsSmartPointer<std::unique_ptr<T>> = true;
+template <class T>
+inline constexpr bool IsSmartPointer<std::shared_ptr<T>> = true;
 
-template <class T> inline constexpr bool IsByteVector = false;
-template <class T, class A> inline constexpr bool IsByteVector<std::vector<T, A>> = IsByte<T>;
+template <class T>
+inline constexpr bool IsByteVector = false;
+template <class T, class A>
+inline constexpr bool IsByteVector<std::vector<T, A>> = IsByte<T>;
 
-template <class T> inline constexpr bool IsMap = false;
-template <class K, class V, class C, class A> inline constexpr bool IsMap<std::map<K, V, C, A>> = true;
+template <class T>
+inline constexpr bool IsMap = false;
+template <class K, class V, class C, class A>
+inline constexpr bool IsMap<std::map<K, V, C, A>> = true;
 template <class K, class V, class H, class E, class A>
 inline constexpr bool IsMap<std::unordered_map<K, V, H, E, A>> = true;
 
-template <class T> inline constexpr bool IsSet = false;
-template <class K, class C, class A> inline constexpr bool IsSet<std::set<K, C, A>> = true;
-template <class K, class H, class E, class A> inline constexpr bool IsSet<std::unordered_set<K, H, E, A>> = true;
+template <class T>
+inline constexpr bool IsSet = false;
+template <class K, class C, class A>
+inline constexpr bool IsSet<std::set<K, C, A>> = true;
+template <class K, class H, class E, class A>
+inline constexpr bool IsSet<std::unordered_set<K, H, E, A>> = true;
 
-template <class E> std::string_view EnumNameOf(E value) noexcept
+template <class E>
+std::string_view EnumNameOf(E value) noexcept
 {
     if constexpr (requires { EnumNames<E>::Values; }) {
         for (const auto& [member, name] : EnumNames<E>::Values) {
@@ -40,12 +51,15 @@ template <class E> std::string_view EnumNameOf(E value) noexcept
 
 } // namespace Detail
 
-template <class V> bool ValueEquals(const V& a, const V& b);
-template <class V> void AppendValueText(std::string& out, const V& v);
+template <class V>
+bool ValueEquals(const V& a, const V& b);
+template <class V>
+void AppendValueText(std::string& out, const V& v);
 
 // True when every listed field of a and b holds an equal value (records compared field by field,
 // pointers by what they point to, date-times with offset by instant).
-template <Record T> bool FieldsEqual(const T& a, const T& b)
+template <Record T>
+bool FieldsEqual(const T& a, const T& b)
 {
     bool equal = true;
     ForEachField<T>([&](const auto& field) { equal = equal && ValueEquals(field.Get(a), field.Get(b)); });
@@ -53,14 +67,16 @@ template <Record T> bool FieldsEqual(const T& a, const T& b)
 }
 
 // "<TypeName> { A = 1, B = text }", fields marked NoText left out ("<TypeName> { }" when none).
-template <Record T> std::string FieldsToString(const T& v)
+template <Record T>
+std::string FieldsToString(const T& v)
 {
     std::string out;
     AppendValueText(out, v);
     return out;
 }
 
-template <class V> bool ValueEquals(const V& a, const V& b)
+template <class V>
+bool ValueEquals(const V& a, const V& b)
 {
     if constexpr (Record<V>) {
         return FieldsEqual(a, b);
@@ -90,7 +106,8 @@ template <class V> bool ValueEquals(const V& a, const V& b)
     }
 }
 
-template <class V> void AppendValueText(std::string& out, const V& v)
+template <class V>
+void AppendValueText(std::string& out, const V& v)
 {
     if constexpr (Record<V>) {
         out += RecordTraits<V>::Name;

@@ -18,7 +18,8 @@ namespace Veyra::Common {
 
 namespace Detail {
 
-template <class K> std::string JsonKeyText(const K& key, const JsonOptions& options)
+template <class K>
+std::string JsonKeyText(const K& key, const JsonOptions& options)
 {
     if constexpr (std::is_same_v<K, std::string>) {
         return key;
@@ -37,7 +38,8 @@ template <class K> std::string JsonKeyText(const K& key, const JsonOptions& opti
     }
 }
 
-template <class K> K ParseJsonKey(const std::string& text, const JsonOptions& options)
+template <class K>
+K ParseJsonKey(const std::string& text, const JsonOptions& options)
 {
     if constexpr (std::is_same_v<K, std::string>) {
         return text;
@@ -50,7 +52,7 @@ template <class K> K ParseJsonKey(const std::string& text, const JsonOptions& op
         }
         return static_cast<K>(ParseJsonKey<std::underlying_type_t<K>>(text, options));
     } else if constexpr (std::is_integral_v<K> && !std::is_same_v<K, bool>) {
-        K value {};
+        K value{};
         const auto* end = text.data() + text.size();
         const auto [ptr, ec] = std::from_chars(text.data(), end, value);
         if (ec != std::errc() || ptr != end || text.empty())
@@ -80,7 +82,8 @@ inline void ValueCodec<bool>::ReadJson(const JsonValue& j, bool& v, const JsonOp
     v = j.get<bool>();
 }
 
-template <class V> void IntegerCodec<V>::WriteJson(JsonValue& j, const V& v, const JsonOptions&)
+template <class V>
+void IntegerCodec<V>::WriteJson(JsonValue& j, const V& v, const JsonOptions&)
 {
     if constexpr (std::is_signed_v<V>)
         j = static_cast<std::int64_t>(v);
@@ -88,7 +91,8 @@ template <class V> void IntegerCodec<V>::WriteJson(JsonValue& j, const V& v, con
         j = static_cast<std::uint64_t>(v);
 }
 
-template <class V> void IntegerCodec<V>::ReadJson(const JsonValue& j, V& v, const JsonOptions&)
+template <class V>
+void IntegerCodec<V>::ReadJson(const JsonValue& j, V& v, const JsonOptions&)
 {
     if constexpr (std::is_signed_v<V>)
         v = static_cast<V>(
@@ -97,7 +101,8 @@ template <class V> void IntegerCodec<V>::ReadJson(const JsonValue& j, V& v, cons
         v = static_cast<V>(Detail::JsonToUInt64(j, std::numeric_limits<V>::max(), "unsigned integer"));
 }
 
-template <class E> void EnumCodec<E>::WriteJson(JsonValue& j, const E& v, const JsonOptions& o)
+template <class E>
+void EnumCodec<E>::WriteJson(JsonValue& j, const E& v, const JsonOptions& o)
 {
     if constexpr (requires { EnumNames<E>::Values; }) {
         if (o.EnumsAsNames) {
@@ -112,7 +117,8 @@ template <class E> void EnumCodec<E>::WriteJson(JsonValue& j, const E& v, const 
     ValueCodec<U>::WriteJson(j, static_cast<U>(v), o);
 }
 
-template <class E> void EnumCodec<E>::ReadJson(const JsonValue& j, E& v, const JsonOptions& o)
+template <class E>
+void EnumCodec<E>::ReadJson(const JsonValue& j, E& v, const JsonOptions& o)
 {
     if constexpr (requires { EnumNames<E>::Values; }) {
         if (j.is_string()) {
@@ -126,19 +132,21 @@ template <class E> void EnumCodec<E>::ReadJson(const JsonValue& j, E& v, const J
             throw JsonException("The JSON value '" + text + "' is not a member of the enumeration.");
         }
     }
-    U raw {};
+    U raw{};
     ValueCodec<U>::ReadJson(j, raw, o);
     v = static_cast<E>(raw);
 }
 
-template <class V> void FloatingPointCodec<V>::WriteJson(JsonValue& j, const V& v, const JsonOptions&)
+template <class V>
+void FloatingPointCodec<V>::WriteJson(JsonValue& j, const V& v, const JsonOptions&)
 {
     if (!std::isfinite(v))
         throw JsonException("Non-finite floating point values are not supported in JSON.");
     j = static_cast<double>(v);
 }
 
-template <class V> void FloatingPointCodec<V>::ReadJson(const JsonValue& j, V& v, const JsonOptions&)
+template <class V>
+void FloatingPointCodec<V>::ReadJson(const JsonValue& j, V& v, const JsonOptions&)
 {
     v = Detail::NarrowFloat<V>(Detail::JsonToDouble(j));
 }
@@ -214,12 +222,14 @@ inline void ValueCodec<std::string>::ReadJson(const JsonValue& j, std::string& v
     v = j.is_null() ? std::string() : Detail::JsonToString(j);
 }
 
-template <class V, class B> void ByteArrayCodec<V, B>::WriteJson(JsonValue& j, const V& v, const JsonOptions&)
+template <class V, class B>
+void ByteArrayCodec<V, B>::WriteJson(JsonValue& j, const V& v, const JsonOptions&)
 {
     j = Base64Extensions::Base64Encode(std::as_bytes(std::span(v)));
 }
 
-template <class V, class B> void ByteArrayCodec<V, B>::ReadJson(const JsonValue& j, V& v, const JsonOptions&)
+template <class V, class B>
+void ByteArrayCodec<V, B>::ReadJson(const JsonValue& j, V& v, const JsonOptions&)
 {
     if (j.is_null()) {
         v.clear();
@@ -245,12 +255,13 @@ void ValueCodec<std::optional<V>>::ReadJson(const JsonValue& j, std::optional<V>
         v.reset();
         return;
     }
-    V value {};
+    V value{};
     Inner::ReadJson(j, value, o);
     v = std::move(value);
 }
 
-template <class P, class V> void PointerCodec<P, V>::WriteJson(JsonValue& j, const P& v, const JsonOptions& o)
+template <class P, class V>
+void PointerCodec<P, V>::WriteJson(JsonValue& j, const P& v, const JsonOptions& o)
 {
     if (v)
         Inner::WriteJson(j, *v, o);
@@ -258,7 +269,8 @@ template <class P, class V> void PointerCodec<P, V>::WriteJson(JsonValue& j, con
         j = nullptr;
 }
 
-template <class P, class V> void PointerCodec<P, V>::ReadJson(const JsonValue& j, P& v, const JsonOptions& o)
+template <class P, class V>
+void PointerCodec<P, V>::ReadJson(const JsonValue& j, P& v, const JsonOptions& o)
 {
     if (j.is_null()) {
         v.reset();
@@ -269,7 +281,8 @@ template <class P, class V> void PointerCodec<P, V>::ReadJson(const JsonValue& j
     v = std::move(value);
 }
 
-template <class C, class E> void SequenceCodec<C, E>::WriteJson(JsonValue& j, const C& v, const JsonOptions& o)
+template <class C, class E>
+void SequenceCodec<C, E>::WriteJson(JsonValue& j, const C& v, const JsonOptions& o)
 {
     j = JsonValue::array();
     for (const auto& element : v) {
@@ -279,7 +292,8 @@ template <class C, class E> void SequenceCodec<C, E>::WriteJson(JsonValue& j, co
     }
 }
 
-template <class C, class E> void SequenceCodec<C, E>::ReadJson(const JsonValue& j, C& v, const JsonOptions& o)
+template <class C, class E>
+void SequenceCodec<C, E>::ReadJson(const JsonValue& j, C& v, const JsonOptions& o)
 {
     if (j.is_null()) {
         v.clear();
@@ -289,7 +303,7 @@ template <class C, class E> void SequenceCodec<C, E>::ReadJson(const JsonValue& 
         Detail::ThrowJsonMismatch("array");
     C result;
     for (const auto& item : j) {
-        E element {};
+        E element{};
         Element::ReadJson(item, element, o);
         if constexpr (IsList)
             result.push_back(std::move(element));
@@ -299,7 +313,8 @@ template <class C, class E> void SequenceCodec<C, E>::ReadJson(const JsonValue& 
     v = std::move(result);
 }
 
-template <class M, class K, class V> void MapCodec<M, K, V>::WriteJson(JsonValue& j, const M& v, const JsonOptions& o)
+template <class M, class K, class V>
+void MapCodec<M, K, V>::WriteJson(JsonValue& j, const M& v, const JsonOptions& o)
 {
     j = JsonValue::object();
     for (const auto& [key, value] : v) {
@@ -309,7 +324,8 @@ template <class M, class K, class V> void MapCodec<M, K, V>::WriteJson(JsonValue
     }
 }
 
-template <class M, class K, class V> void MapCodec<M, K, V>::ReadJson(const JsonValue& j, M& v, const JsonOptions& o)
+template <class M, class K, class V>
+void MapCodec<M, K, V>::ReadJson(const JsonValue& j, M& v, const JsonOptions& o)
 {
     v.clear();
     if (j.is_null())
@@ -317,13 +333,14 @@ template <class M, class K, class V> void MapCodec<M, K, V>::ReadJson(const Json
     if (!j.is_object())
         Detail::ThrowJsonMismatch("object");
     for (const auto& [text, item] : j.items()) {
-        V value {};
+        V value{};
         MappedCodec::ReadJson(item, value, o);
         Add(v, Detail::ParseJsonKey<K>(text, o), std::move(value));
     }
 }
 
-template <class T> void RecordCodec<T>::WriteJson(JsonValue& j, const T& v, const JsonOptions& o)
+template <class T>
+void RecordCodec<T>::WriteJson(JsonValue& j, const T& v, const JsonOptions& o)
 {
     static_assert(FieldsChecked);
     j = JsonValue::object();
@@ -336,16 +353,17 @@ template <class T> void RecordCodec<T>::WriteJson(JsonValue& j, const T& v, cons
     });
 }
 
-template <class T> void RecordCodec<T>::ReadJson(const JsonValue& j, T& v, const JsonOptions& o)
+template <class T>
+void RecordCodec<T>::ReadJson(const JsonValue& j, T& v, const JsonOptions& o)
 {
     static_assert(FieldsChecked);
     if (j.is_null()) {
-        v = T {};
+        v = T{};
         return;
     }
     if (!j.is_object())
         Detail::ThrowJsonMismatch("object");
-    T result {};
+    T result{};
     ForEachFieldIndexed<T>([&](const auto& field, auto index) {
         if constexpr (std::get<decltype(index)::value>(T::Fields).InJson) {
             const std::string_view name = o.UseMemberNames ? field.Name : field.Json;

@@ -10,8 +10,8 @@ JsonValue JsonSerializer::Parse(std::string_view text, const JsonOptions& option
 {
     const int maxDepth = options.MaxDepth;
     const JsonValue::parser_callback_t limit = [maxDepth](int depth, JsonValue::parse_event_t event, JsonValue&) {
-        if ((event == JsonValue::parse_event_t::object_start || event == JsonValue::parse_event_t::array_start)
-            && depth >= maxDepth)
+        if ((event == JsonValue::parse_event_t::object_start || event == JsonValue::parse_event_t::array_start) &&
+            depth >= maxDepth)
             throw JsonException(fmt::format("The maximum configured depth of {} has been exceeded.", maxDepth));
         return true;
     };

@@ -11,30 +11,35 @@
 
 namespace Veyra::Common {
 
-class JsonSerializer {
+class JsonSerializer
+{
 public:
-    template <class T> static JsonValue ToJson(const T& value, const JsonOptions& options = {})
+    template <class T>
+    static JsonValue ToJson(const T& value, const JsonOptions& options = {})
     {
         JsonValue json;
         ValueCodec<T>::WriteJson(json, value, options);
         return json;
     }
 
-    template <class T> static std::string Serialize(const T& value, const JsonOptions& options = {})
+    template <class T>
+    static std::string Serialize(const T& value, const JsonOptions& options = {})
     {
         return Dump(ToJson(value, options), options.Indent);
     }
 
     // A new value (records from their constructor defaults; properties missing from the text
     // keep them, unknown properties are skipped).
-    template <class T> static T FromJson(const JsonValue& json, const JsonOptions& options = {})
+    template <class T>
+    static T FromJson(const JsonValue& json, const JsonOptions& options = {})
     {
-        T value {};
+        T value{};
         Guard([&] { ValueCodec<T>::ReadJson(json, value, options); });
         return value;
     }
 
-    template <class T> static T Deserialize(std::string_view text, const JsonOptions& options = {})
+    template <class T>
+    static T Deserialize(std::string_view text, const JsonOptions& options = {})
     {
         return FromJson<T>(Parse(text, options), options);
     }
@@ -47,7 +52,8 @@ public:
 
 private:
     // Runs a read, turning the System failures of value parsing into JsonException.
-    template <class F> static void Guard(F&& read)
+    template <class F>
+    static void Guard(F&& read)
     {
         try {
             read();

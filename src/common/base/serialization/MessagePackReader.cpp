@@ -221,7 +221,7 @@ std::string_view MessagePackReader::ReadStringBytes()
     ++position_;
     const auto length = StringLength(code);
     const auto bytes = ReadRaw(length);
-    return { reinterpret_cast<const char*>(bytes.data()), bytes.size() };
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 std::span<const std::byte> MessagePackReader::ReadBinary()
@@ -292,7 +292,7 @@ MessagePackExtensionHeader MessagePackReader::ReadExtensionHeader()
     }
     const auto type = static_cast<std::int8_t>(Byte());
     Require(length);
-    return { type, static_cast<std::uint32_t>(length) };
+    return {type, static_cast<std::uint32_t>(length)};
 }
 
 std::span<const std::byte> MessagePackReader::ReadRaw(std::size_t count)

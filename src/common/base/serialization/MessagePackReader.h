@@ -36,11 +36,11 @@ struct MessagePackExtensionHeader {
     std::uint32_t Length;
 };
 
-class MessagePackReader {
+class MessagePackReader
+{
 public:
     explicit MessagePackReader(std::span<const std::byte> data, const MessagePackOptions& options = {}) noexcept
-        : data_(data)
-        , options_(options)
+        : data_(data), options_(options)
     {
     }
 
@@ -58,7 +58,8 @@ public:
     // Any integer form; OverflowException when the value does not fit.
     std::int64_t ReadInt64();
     std::uint64_t ReadUInt64();
-    template <std::integral T> T ReadInteger()
+    template <std::integral T>
+    T ReadInteger()
     {
         if constexpr (std::is_signed_v<T>) {
             const auto value = ReadInt64();
@@ -93,10 +94,10 @@ public:
 
     // One nesting level of a record or collection; beyond the options' depth limit fails with
     // "This msgpack sequence has an object graph that exceeds the maximum depth allowed of <n>".
-    class DepthScope {
+    class DepthScope
+    {
     public:
-        explicit DepthScope(MessagePackReader& reader)
-            : reader_(reader)
+        explicit DepthScope(MessagePackReader& reader) : reader_(reader)
         {
             if (++reader_.depth_ > reader_.options_.MaximumObjectGraphDepth) {
                 --reader_.depth_;

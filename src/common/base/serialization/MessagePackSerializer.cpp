@@ -18,7 +18,7 @@ constexpr std::int64_t MaxExpansion = 255;
 
 void AppendInt32Fixed(std::vector<std::byte>& out, std::uint32_t value)
 {
-    out.push_back(std::byte { 0xd2 });
+    out.push_back(std::byte{0xd2});
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<std::byte>((value >> shift) & 0xff));
 }
@@ -27,8 +27,9 @@ std::vector<std::byte> CompressBlock(std::span<const std::byte> plain)
 {
     const int bound = LZ4_compressBound(static_cast<int>(plain.size()));
     std::vector<std::byte> compressed(static_cast<std::size_t>(bound));
-    const int size = LZ4_compress_default(reinterpret_cast<const char*>(plain.data()),
-        reinterpret_cast<char*>(compressed.data()), static_cast<int>(plain.size()), bound);
+    const int size =
+        LZ4_compress_default(reinterpret_cast<const char*>(plain.data()), reinterpret_cast<char*>(compressed.data()),
+                             static_cast<int>(plain.size()), bound);
     if (size <= 0)
         throw MessagePackSerializationException::InternalError();
     compressed.resize(static_cast<std::size_t>(size));
@@ -63,7 +64,7 @@ void DecompressInto(std::vector<std::byte>& plain, std::span<const std::byte> bl
     char dummy = 0;
     char* destination = declared > 0 ? reinterpret_cast<char*>(plain.data() + offset) : &dummy;
     const int produced = LZ4_decompress_safe(reinterpret_cast<const char*>(block.data()), destination,
-        static_cast<int>(block.size()), static_cast<int>(declared));
+                                             static_cast<int>(block.size()), static_cast<int>(declared));
     if (produced < 0 || produced != declared)
         ThrowCorrupt();
 }
@@ -73,8 +74,8 @@ void DecompressInto(std::vector<std::byte>& plain, std::span<const std::byte> bl
 void MessagePackSerializer::WriteCompressed(MessagePackWriter& writer, std::span<const std::byte> plain)
 {
     const auto& options = writer.Options();
-    if (options.Compression == MessagePackCompression::None || plain.size() < options.CompressionMinLength
-        || plain.size() > 0x7fff'ffffu) {
+    if (options.Compression == MessagePackCompression::None || plain.size() < options.CompressionMinLength ||
+        plain.size() > 0x7fff'ffffu) {
         writer.WriteRaw(plain);
         return;
     }

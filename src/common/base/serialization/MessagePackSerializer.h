@@ -15,9 +15,11 @@
 
 namespace Veyra::Common {
 
-class MessagePackSerializer {
+class MessagePackSerializer
+{
 public:
-    template <class T> static std::vector<std::byte> Serialize(const T& value, const MessagePackOptions& options = {})
+    template <class T>
+    static std::vector<std::byte> Serialize(const T& value, const MessagePackOptions& options = {})
     {
         std::vector<std::byte> buffer;
         MessagePackWriter writer(buffer, options);
@@ -27,17 +29,19 @@ public:
 
     // A new value (records from their constructor defaults; nil gives a default value, read
     // std::optional<Record> to tell it apart). Trailing bytes after the value are ignored.
-    template <class T> static T Deserialize(std::span<const std::byte> bytes, const MessagePackOptions& options = {})
+    template <class T>
+    static T Deserialize(std::span<const std::byte> bytes, const MessagePackOptions& options = {})
     {
         MessagePackReader reader(bytes, options);
-        T value {};
+        T value{};
         ReadFramed(reader, value);
         return value;
     }
 
     // One value framed by itself with the writer's compression (what the top level does; codecs
     // that compress nested objects one by one call it too).
-    template <class T> static void WriteFramed(MessagePackWriter& writer, const T& value)
+    template <class T>
+    static void WriteFramed(MessagePackWriter& writer, const T& value)
     {
         if (writer.Options().Compression == MessagePackCompression::None) {
             ValueCodec<T>::WriteMessagePack(writer, value);
@@ -49,7 +53,8 @@ public:
         WriteCompressed(writer, plain);
     }
 
-    template <class T> static void ReadFramed(MessagePackReader& reader, T& value)
+    template <class T>
+    static void ReadFramed(MessagePackReader& reader, T& value)
     {
         std::vector<std::byte> plain;
         if (!TryDecompress(reader, plain)) {

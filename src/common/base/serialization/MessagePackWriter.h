@@ -38,11 +38,11 @@ struct MessagePackOptions {
     }
 };
 
-class MessagePackWriter {
+class MessagePackWriter
+{
 public:
     explicit MessagePackWriter(std::vector<std::byte>& buffer, const MessagePackOptions& options = {}) noexcept
-        : buffer_(buffer)
-        , options_(options)
+        : buffer_(buffer), options_(options)
     {
     }
 

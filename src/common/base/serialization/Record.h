@@ -28,43 +28,43 @@ namespace Veyra::Common {
 
 // The codec of one value type: compact, MessagePack and JSON forms (ValueCodecs.h). Specialise it
 // for a value type of your own, or write a codec struct and select it per field with As<Codec>.
-template <class V, class Enable = void> struct ValueCodec;
+template <class V, class Enable = void>
+struct ValueCodec;
 
 // ---- field options ----
 
 // The MessagePack key (array index) of the field; the positions in between are written as nil.
 struct Key {
     int Value;
-    constexpr explicit Key(int value) noexcept
-        : Value(value)
-    {
-    }
+    constexpr explicit Key(int value) noexcept : Value(value) {}
 };
 
 // The JSON property name when it differs from the member name.
 struct JsonName {
     std::string_view Value;
-    constexpr explicit JsonName(std::string_view value) noexcept
-        : Value(value)
-    {
-    }
+    constexpr explicit JsonName(std::string_view value) noexcept : Value(value) {}
 };
 
 // A codec other than ValueCodec<Member> for this field, for example As<PortableDateTimeOffsetCodec>.
-template <class Codec> struct AsCodec {
+template <class Codec>
+struct AsCodec {
     using Type = Codec;
 };
-template <class Codec> inline constexpr AsCodec<Codec> As {};
+template <class Codec>
+inline constexpr AsCodec<Codec> As{};
 
 // Carried by JSON only (neither binary form, no key).
-struct JsonOnlyOption { };
-inline constexpr JsonOnlyOption JsonOnly {};
+struct JsonOnlyOption {
+};
+inline constexpr JsonOnlyOption JsonOnly{};
 // Carried by the binary forms only.
-struct BinaryOnlyOption { };
-inline constexpr BinaryOnlyOption BinaryOnly {};
+struct BinaryOnlyOption {
+};
+inline constexpr BinaryOnlyOption BinaryOnly{};
 // Left out of the text form (secrets); equality still compares it.
-struct NoTextOption { };
-inline constexpr NoTextOption NoText {};
+struct NoTextOption {
+};
+inline constexpr NoTextOption NoText{};
 
 // How the compact form frames a record; a record selects the version-tolerant form with
 //   static constexpr CompactLayout Layout = CompactLayout::VersionTolerant;
@@ -73,7 +73,8 @@ enum class CompactLayout : std::uint8_t {
     VersionTolerant, // member count, one variable-length byte length per member, then the members
 };
 
-template <class Owner, class Member, class Codec> struct FieldInfo {
+template <class Owner, class Member, class Codec>
+struct FieldInfo {
     using OwnerType = Owner;
     using MemberType = Member;
     using CodecType = Codec;
@@ -92,37 +93,47 @@ template <class Owner, class Member, class Codec> struct FieldInfo {
 
 namespace Detail {
 
-template <class Default, class... Options> struct PickCodec {
+template <class Default, class... Options>
+struct PickCodec {
     using Type = Default;
 };
-template <class Default, class C, class... Rest> struct PickCodec<Default, AsCodec<C>, Rest...> {
+template <class Default, class C, class... Rest>
+struct PickCodec<Default, AsCodec<C>, Rest...> {
     using Type = C;
 };
 template <class Default, class First, class... Rest>
 struct PickCodec<Default, First, Rest...> : PickCodec<Default, Rest...> {
 };
 
-template <class F> constexpr void Apply(F& field, Key key) noexcept
+template <class F>
+constexpr void Apply(F& field, Key key) noexcept
 {
     field.ExplicitKey = key.Value;
 }
-template <class F> constexpr void Apply(F& field, JsonName name) noexcept
+template <class F>
+constexpr void Apply(F& field, JsonName name) noexcept
 {
     field.Json = name.Value;
 }
-template <class F> constexpr void Apply(F& field, JsonOnlyOption) noexcept
+template <class F>
+constexpr void Apply(F& field, JsonOnlyOption) noexcept
 {
     field.InBinary = false;
 }
-template <class F> constexpr void Apply(F& field, BinaryOnlyOption) noexcept
+template <class F>
+constexpr void Apply(F& field, BinaryOnlyOption) noexcept
 {
     field.InJson = false;
 }
-template <class F> constexpr void Apply(F& field, NoTextOption) noexcept
+template <class F>
+constexpr void Apply(F& field, NoTextOption) noexcept
 {
     field.InText = false;
 }
-template <class F, class C> constexpr void Apply(F&, AsCodec<C>) noexcept { }
+template <class F, class C>
+constexpr void Apply(F&, AsCodec<C>) noexcept
+{
+}
 
 } // namespace Detail
 
@@ -132,7 +143,7 @@ template <class Owner, class Member, class... Options>
 constexpr auto Field(std::string_view name, Member Owner::*pointer, Options... options) noexcept
 {
     using Codec = typename Detail::PickCodec<ValueCodec<Member>, Options...>::Type;
-    FieldInfo<Owner, Member, Codec> field { name, pointer, -1, name, true, true, true };
+    FieldInfo<Owner, Member, Codec> field{name, pointer, -1, name, true, true, true};
     (Detail::Apply(field, options), ...);
     return field;
 }
@@ -166,7 +177,8 @@ constexpr std::size_t TemplateArgumentLength(std::string_view text) noexcept
 }
 
 // The unqualified name of T from the compiler's signature text, for failure messages.
-template <class T> constexpr std::string_view RawTypeName() noexcept
+template <class T>
+constexpr std::string_view RawTypeName() noexcept
 {
 #if defined(__clang__) || defined(__GNUC__)
     std::string_view text = __PRETTY_FUNCTION__;
@@ -189,7 +201,8 @@ template <class T> constexpr std::string_view RawTypeName() noexcept
 
 // The text `&Owner::Member` of a member pointer from the compiler's signature text; empty when
 // the compiler's text has another shape (the name check is then skipped).
-template <auto Pointer> constexpr std::string_view MemberText() noexcept
+template <auto Pointer>
+constexpr std::string_view MemberText() noexcept
 {
 #if defined(__clang__) || defined(__GNUC__)
     std::string_view text = __PRETTY_FUNCTION__;
@@ -224,13 +237,14 @@ constexpr bool NameFitsMember(std::string_view name, std::string_view member) no
 } // namespace Detail
 
 // Compile-time facts of a record's field list.
-template <Record T> struct RecordTraits {
+template <Record T>
+struct RecordTraits {
 private:
     // Per entry: whether an earlier entry is equal (empty entries skipped when `skipEmpty`).
     template <std::size_t N>
     static constexpr std::array<bool, N> UsedBefore(const std::array<std::string_view, N>& entries, bool skipEmpty)
     {
-        std::array<bool, N> used {};
+        std::array<bool, N> used{};
         for (std::size_t i = 0; i < N; ++i) {
             for (std::size_t j = 0; j < i; ++j)
                 used[i] = used[i] || (entries[i] == entries[j] && !(skipEmpty && entries[i].empty()));
@@ -267,7 +281,7 @@ public:
 
     // MessagePack key of every field (-1 for JSON-only fields).
     static constexpr std::array<int, FieldCount> Keys = [] {
-        std::array<int, FieldCount> keys {};
+        std::array<int, FieldCount> keys{};
         int previous = -1;
         std::size_t i = 0;
         std::apply(
@@ -300,21 +314,21 @@ public:
 
     // Per field, for the checks of RecordCodec.h.
     static constexpr std::array<std::string_view, FieldCount> Names = [] {
-        return std::apply(
-            [](const auto&... f) { return std::array<std::string_view, FieldCount> { f.Name... }; }, T::Fields);
+        return std::apply([](const auto&... f) { return std::array<std::string_view, FieldCount>{f.Name...}; },
+                          T::Fields);
     }();
     static constexpr std::array<std::string_view, FieldCount> JsonNames = [] {
         return std::apply(
-            [](const auto&... f) { return std::array<std::string_view, FieldCount> { (f.InJson ? f.Json : "")... }; },
+            [](const auto&... f) { return std::array<std::string_view, FieldCount>{(f.InJson ? f.Json : "")...}; },
             T::Fields);
     }();
     static constexpr std::array<std::string_view, FieldCount> Members = []<std::size_t... I>(std::index_sequence<I...>)
     {
-        return std::array<std::string_view, FieldCount> { Detail::MemberText<std::get<I>(T::Fields).Pointer>()... };
+        return std::array<std::string_view, FieldCount>{Detail::MemberText<std::get<I>(T::Fields).Pointer>()...};
     }
-    (std::make_index_sequence<FieldCount> {});
+    (std::make_index_sequence<FieldCount>{});
     static constexpr std::array<bool, FieldCount> NameMatchesMember = [] {
-        std::array<bool, FieldCount> matches {};
+        std::array<bool, FieldCount> matches{};
         for (std::size_t i = 0; i < FieldCount; ++i)
             matches[i] = Members[i].empty() || Detail::NameFitsMember(Names[i], Detail::MemberNameIn(Members[i]));
         return matches;
@@ -323,7 +337,7 @@ public:
     static constexpr std::array<bool, FieldCount> JsonNameUsedBefore = UsedBefore(JsonNames, true);
     static constexpr std::array<bool, FieldCount> MemberUsedBefore = UsedBefore(Members, true);
     static constexpr std::array<bool, FieldCount> KeyInOrder = [] {
-        std::array<bool, FieldCount> inOrder {};
+        std::array<bool, FieldCount> inOrder{};
         int previous = -1;
         for (std::size_t i = 0; i < FieldCount; ++i) {
             inOrder[i] = Keys[i] < 0 || Keys[i] > previous;
@@ -338,19 +352,21 @@ public:
 };
 
 // Calls f(field) for every field of T, in order.
-template <Record T, class F> constexpr void ForEachField(F&& f)
+template <Record T, class F>
+constexpr void ForEachField(F&& f)
 {
     std::apply([&](const auto&... field) { (f(field), ...); }, T::Fields);
 }
 
 // Calls f(field, std::integral_constant<std::size_t, I>) for every field of T, in order.
-template <Record T, class F> constexpr void ForEachFieldIndexed(F&& f)
+template <Record T, class F>
+constexpr void ForEachFieldIndexed(F&& f)
 {
     [&]<std::size_t... I>(std::index_sequence<I...>)
     {
-        (f(std::get<I>(T::Fields), std::integral_constant<std::size_t, I> {}), ...);
+        (f(std::get<I>(T::Fields), std::integral_constant<std::size_t, I>{}), ...);
     }
-    (std::make_index_sequence<RecordTraits<T>::FieldCount> {});
+    (std::make_index_sequence<RecordTraits<T>::FieldCount>{});
 }
 
 } // namespace Veyra::Common

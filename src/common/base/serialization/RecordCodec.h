@@ -41,8 +41,9 @@ namespace Veyra::Common {
 namespace Detail {
 
 // A field's name as a template argument, so that a failed check prints it.
-template <std::size_t N> struct FieldNameText {
-    char Text[N] {};
+template <std::size_t N>
+struct FieldNameText {
+    char Text[N]{};
     constexpr FieldNameText(std::string_view name) noexcept
     {
         for (std::size_t i = 0; i < name.size() && i + 1 < N; ++i)
@@ -50,7 +51,8 @@ template <std::size_t N> struct FieldNameText {
     }
 };
 
-template <class T, std::size_t I> constexpr auto FieldNameOf() noexcept
+template <class T, std::size_t I>
+constexpr auto FieldNameOf() noexcept
 {
     constexpr std::string_view name = std::get<I>(T::Fields).Name;
     return FieldNameText<name.size() + 1>(name);
@@ -59,7 +61,8 @@ template <class T, std::size_t I> constexpr auto FieldNameOf() noexcept
 // True when the codec C is defined, and so are the codecs of the values it holds when it is one of
 // the library's optional, pointer, sequence or map codecs (which name them Inner, Element, KeyCodec
 // and MappedCodec). A codec of one's own for a wrapper type counts as it is.
-template <class C> constexpr bool CodecUsable()
+template <class C>
+constexpr bool CodecUsable()
 {
     if constexpr (!requires { sizeof(C); })
         return false;
@@ -77,10 +80,12 @@ template <class C> constexpr bool CodecUsable()
 }
 
 // The checks of field I of record T; Name is there to be printed when one fails.
-template <class T, std::size_t I, FieldNameText Name> struct FieldCheck {
+template <class T, std::size_t I, FieldNameText Name>
+struct FieldCheck {
     using F = std::remove_cvref_t<decltype(std::get<I>(T::Fields))>;
     using Traits = RecordTraits<T>;
-    static_assert(CodecUsable<typename F::CodecType>(),
+    static_assert(
+        CodecUsable<typename F::CodecType>(),
         "the member type of this field has no codec: specialise ValueCodec for it or select one with As<Codec>");
     static_assert(Traits::NameMatchesMember[I], "the name of this field is not the name of its member");
     static_assert(!Traits::NameUsedBefore[I], "two fields of this record have this name");
@@ -90,18 +95,20 @@ template <class T, std::size_t I, FieldNameText Name> struct FieldCheck {
     static constexpr bool Passed = true;
 };
 
-template <class T> constexpr bool CheckFields()
+template <class T>
+constexpr bool CheckFields()
 {
     return []<std::size_t... I>(std::index_sequence<I...>)
     {
         return (FieldCheck<T, I, FieldNameOf<T, I>()>::Passed && ... && true);
     }
-    (std::make_index_sequence<RecordTraits<T>::FieldCount> {});
+    (std::make_index_sequence<RecordTraits<T>::FieldCount>{});
 }
 
 } // namespace Detail
 
-template <class T> struct RecordCodec {
+template <class T>
+struct RecordCodec {
     using Traits = RecordTraits<T>;
     // Checked where the functions are compiled (RecordCodecBinary.h, JsonCodecs.h), so that code
     // seeing the declarations only does not evaluate the checks again.
@@ -124,37 +131,40 @@ template <class T> struct RecordCodec {
     static void ReadJson(const JsonValue& j, T& v, const JsonOptions& o);
 
 private:
-    template <class F> static void ForEachBinary(F&& f)
+    template <class F>
+    static void ForEachBinary(F&& f)
     {
         ForEachFieldIndexed<T>([&](const auto& field, auto index) {
             if constexpr (std::get<decltype(index)::value>(T::Fields).InBinary)
                 f(field);
         });
     }
-    template <std::size_t I> static void ReadMessagePackField(MessagePackReader& r, T& v);
+    template <std::size_t I>
+    static void ReadMessagePackField(MessagePackReader& r, T& v);
     static void WriteVersionTolerant(CompactWriter& w, const T& v);
     static const JsonValue* Find(const JsonValue& j, std::string_view name, bool caseInsensitive);
 };
 
-template <Record T> struct ValueCodec<T> : RecordCodec<T> {
+template <Record T>
+struct ValueCodec<T> : RecordCodec<T> {
 };
 
 } // namespace Veyra::Common
 
 // The functions of a record's codec, one macro per form, for the macros below.
 #define LUMORA_RECORD_CODEC_BINARY_FUNCTIONS(prefix, ...)                                                              \
-    prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::WriteCompact(                                               \
-        ::Veyra::Common::CompactWriter&, const __VA_ARGS__&);                                                          \
+    prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::WriteCompact(::Veyra::Common::CompactWriter&,               \
+                                                                        const __VA_ARGS__&);                           \
     prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::ReadCompact(::Veyra::Common::CompactReader&, __VA_ARGS__&); \
-    prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::WriteMessagePack(                                           \
-        ::Veyra::Common::MessagePackWriter&, const __VA_ARGS__&);                                                      \
-    prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::ReadMessagePack(                                            \
-        ::Veyra::Common::MessagePackReader&, __VA_ARGS__&)
+    prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::WriteMessagePack(::Veyra::Common::MessagePackWriter&,       \
+                                                                            const __VA_ARGS__&);                       \
+    prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::ReadMessagePack(::Veyra::Common::MessagePackReader&,        \
+                                                                           __VA_ARGS__&)
 #define LUMORA_RECORD_CODEC_JSON_FUNCTIONS(prefix, ...)                                                                \
-    prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::WriteJson(                                                  \
-        ::Veyra::Common::JsonValue&, const __VA_ARGS__&, const ::Veyra::Common::JsonOptions&);                         \
-    prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::ReadJson(                                                   \
-        const ::Veyra::Common::JsonValue&, __VA_ARGS__&, const ::Veyra::Common::JsonOptions&)
+    prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::WriteJson(::Veyra::Common::JsonValue&, const __VA_ARGS__&,  \
+                                                                     const ::Veyra::Common::JsonOptions&);             \
+    prefix void ::Veyra::Common::RecordCodec<__VA_ARGS__>::ReadJson(const ::Veyra::Common::JsonValue&, __VA_ARGS__&,   \
+                                                                    const ::Veyra::Common::JsonOptions&)
 
 // After a record that is not a template, in its header (at global scope): the record's codec is
 // compiled in one .cpp only, and nowhere else.

@@ -14,13 +14,16 @@
 
 namespace Veyra::Common {
 
-template <class T> template <std::size_t I> void RecordCodec<T>::ReadMessagePackField(MessagePackReader& r, T& v)
+template <class T>
+template <std::size_t I>
+void RecordCodec<T>::ReadMessagePackField(MessagePackReader& r, T& v)
 {
     constexpr auto& field = std::get<I>(T::Fields);
     std::remove_cvref_t<decltype(field)>::CodecType::ReadMessagePack(r, field.Get(v));
 }
 
-template <class T> void RecordCodec<T>::WriteCompact(CompactWriter& w, const T& v)
+template <class T>
+void RecordCodec<T>::WriteCompact(CompactWriter& w, const T& v)
 {
     static_assert(FieldsChecked);
     CompactWriter::DepthScope depth(w, Traits::Name);
@@ -32,19 +35,20 @@ template <class T> void RecordCodec<T>::WriteCompact(CompactWriter& w, const T& 
     }
 }
 
-template <class T> void RecordCodec<T>::ReadCompact(CompactReader& r, T& v)
+template <class T>
+void RecordCodec<T>::ReadCompact(CompactReader& r, T& v)
 {
     static_assert(FieldsChecked);
     const std::uint8_t header = r.ReadByte();
     if (header == CompactWriter::NullObject) {
-        v = T {};
+        v = T{};
         return;
     }
     CompactReader::DepthScope depth(r, Traits::Name);
     if constexpr (Traits::Layout == CompactLayout::Plain) {
         if (header > Traits::BinaryCount)
-            throw CompactSerializationException::InvalidPropertyCount(
-                Traits::Name, static_cast<int>(Traits::BinaryCount), header);
+            throw CompactSerializationException::InvalidPropertyCount(Traits::Name,
+                                                                      static_cast<int>(Traits::BinaryCount), header);
         std::size_t index = 0;
         ForEachBinary([&](const auto& field) {
             if (index++ < header)
@@ -53,7 +57,7 @@ template <class T> void RecordCodec<T>::ReadCompact(CompactReader& r, T& v)
                 field.Get(v) = {};
         });
     } else {
-        std::array<std::int32_t, 255> lengths {};
+        std::array<std::int32_t, 255> lengths{};
         for (std::size_t i = 0; i < header; ++i)
             lengths[i] = r.ReadLengthVarInt();
         std::size_t index = 0;
@@ -72,7 +76,8 @@ template <class T> void RecordCodec<T>::ReadCompact(CompactReader& r, T& v)
     }
 }
 
-template <class T> void RecordCodec<T>::WriteMessagePack(MessagePackWriter& w, const T& v)
+template <class T>
+void RecordCodec<T>::WriteMessagePack(MessagePackWriter& w, const T& v)
 {
     static_assert(FieldsChecked);
     w.WriteArrayHeader(Traits::ArrayLength);
@@ -88,14 +93,15 @@ template <class T> void RecordCodec<T>::WriteMessagePack(MessagePackWriter& w, c
     });
 }
 
-template <class T> void RecordCodec<T>::WriteVersionTolerant(CompactWriter& w, const T& v)
+template <class T>
+void RecordCodec<T>::WriteVersionTolerant(CompactWriter& w, const T& v)
 {
     struct Lease {
         std::vector<std::byte> buffer = Detail::RentScratch();
         ~Lease() { Detail::ReturnScratch(std::move(buffer)); }
     } lease;
     CompactWriter scratch(lease.buffer, w);
-    std::array<std::int32_t, Traits::BinaryCount> lengths {};
+    std::array<std::int32_t, Traits::BinaryCount> lengths{};
     std::size_t index = 0;
     std::size_t previous = 0;
     ForEachBinary([&](const auto& field) {
@@ -112,12 +118,13 @@ template <class T> void RecordCodec<T>::WriteVersionTolerant(CompactWriter& w, c
     w.WriteBytes(lease.buffer);
 }
 
-template <class T> void RecordCodec<T>::ReadMessagePack(MessagePackReader& r, T& v)
+template <class T>
+void RecordCodec<T>::ReadMessagePack(MessagePackReader& r, T& v)
 {
     static_assert(FieldsChecked);
     using FieldReader = void (*)(MessagePackReader&, T&);
     static constexpr auto readers = [] {
-        std::array<FieldReader, Traits::ArrayLength> table {};
+        std::array<FieldReader, Traits::ArrayLength> table{};
         [&]<std::size_t... I>(std::index_sequence<I...>)
         {
             (
@@ -127,16 +134,16 @@ template <class T> void RecordCodec<T>::ReadMessagePack(MessagePackReader& r, T&
                 }(),
                 ...);
         }
-        (std::make_index_sequence<Traits::FieldCount> {});
+        (std::make_index_sequence<Traits::FieldCount>{});
         return table;
     }();
     if (r.TryReadNil()) {
-        v = T {};
+        v = T{};
         return;
     }
     MessagePackReader::DepthScope depth(r);
     const std::uint32_t count = r.ReadArrayHeader();
-    T result {};
+    T result{};
     for (std::uint32_t i = 0; i < count; ++i) {
         if (i < Traits::ArrayLength && readers[i] != nullptr)
             readers[i](r, result);

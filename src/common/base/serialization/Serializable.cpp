@@ -44,7 +44,7 @@ void Serializable::ReturnNativeMemoryPackWriter(std::vector<std::byte>&& writer)
 {
     if (writer.capacity() > MaxPooledWriterCapacity)
         return;
-    std::fill(writer.begin(), writer.end(), std::byte { 0 });
+    std::fill(writer.begin(), writer.end(), std::byte{0});
     writer.clear();
     cachedWriter = std::move(writer);
 }

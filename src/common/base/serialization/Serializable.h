@@ -24,7 +24,8 @@ enum class JsonImplType : int {
     Platform = 2,
 };
 
-class Serializable {
+class Serializable
+{
 public:
     static constexpr std::size_t MaxPooledWriterCapacity = 65536;
 
@@ -40,7 +41,8 @@ public:
     static bool HasCachedWriterForTesting() noexcept;
 
     // The compact form of a value as a new array of exactly its length.
-    template <class T> static std::vector<std::byte> SMP2(const T& value)
+    template <class T>
+    static std::vector<std::byte> SMP2(const T& value)
     {
         struct Lease {
             std::vector<std::byte> buffer = RentNativeMemoryPackWriter();
@@ -50,16 +52,22 @@ public:
         return std::vector<std::byte>(lease.buffer.begin(), lease.buffer.end());
     }
 
-    template <class T> static T DMP2(std::span<const std::byte> bytes)
+    template <class T>
+    static T DMP2(std::span<const std::byte> bytes)
     {
         return CompactSerializer::Deserialize<T>(bytes);
     }
 
-    template <class T> static T DJSON(JsonImplType type, std::string_view json)
+    template <class T>
+    static T DJSON(JsonImplType type, std::string_view json)
     {
         return JsonSerializer::Deserialize<T>(json, GetJsonOptions(type));
     }
-    template <class T> static T DJSON(std::string_view json) { return DJSON<T>(GetDefaultJsonImplType(), json); }
+    template <class T>
+    static T DJSON(std::string_view json)
+    {
+        return DJSON<T>(GetDefaultJsonImplType(), json);
+    }
 
     // The same JSON indented by two spaces, characters written as they are. Empty or white-space
     // text, text that is not JSON, and (for a type other than Platform) anything but an object

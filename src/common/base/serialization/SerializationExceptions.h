@@ -13,7 +13,8 @@
 namespace Veyra::Common {
 
 // Failures of the compact binary object form.
-class CompactSerializationException : public Exception {
+class CompactSerializationException : public Exception
+{
 public:
     explicit CompactSerializationException(std::string message, std::exception_ptr inner = nullptr);
     std::string_view TypeFullName() const noexcept override;
@@ -35,7 +36,8 @@ public:
 
 // Failures of the MessagePack codec. Input that ends inside a value raises EndOfStreamException,
 // an integer that does not fit its member OverflowException.
-class MessagePackSerializationException : public Exception {
+class MessagePackSerializationException : public Exception
+{
 public:
     explicit MessagePackSerializationException(std::string message, std::exception_ptr inner = nullptr);
     std::string_view TypeFullName() const noexcept override;
@@ -57,7 +59,8 @@ public:
 
 // Failures of the JSON reader and writer: malformed text, a value of the wrong JSON kind, a
 // number out of range for its member.
-class JsonException : public Exception {
+class JsonException : public Exception
+{
 public:
     explicit JsonException(std::string message, std::exception_ptr inner = nullptr);
     std::string_view TypeFullName() const noexcept override;

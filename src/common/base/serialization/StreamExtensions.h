@@ -27,12 +27,10 @@ concept ByteStream = requires(S& stream, std::span<std::byte> buffer) {
 };
 // clang-format on
 
-class MemoryByteStream {
+class MemoryByteStream
+{
 public:
-    explicit MemoryByteStream(std::span<const std::byte> data) noexcept
-        : data_(data)
-    {
-    }
+    explicit MemoryByteStream(std::span<const std::byte> data) noexcept : data_(data) {}
     std::size_t Read(std::span<std::byte> buffer) noexcept
     {
         const std::size_t count = std::min(buffer.size(), data_.size() - position_);
@@ -50,12 +48,10 @@ private:
     std::size_t position_ = 0;
 };
 
-class IStreamByteStream {
+class IStreamByteStream
+{
 public:
-    explicit IStreamByteStream(std::istream& stream) noexcept
-        : stream_(stream)
-    {
-    }
+    explicit IStreamByteStream(std::istream& stream) noexcept : stream_(stream) {}
     std::size_t Read(std::span<std::byte> buffer)
     {
         stream_.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
@@ -72,21 +68,26 @@ enum class StreamTextEncoding : std::uint8_t {
     Utf16,
 };
 
-class StreamExtensions {
+class StreamExtensions
+{
 public:
-    template <ByteStream S> static std::int32_t ReadValueS32(S& stream)
+    template <ByteStream S>
+    static std::int32_t ReadValueS32(S& stream)
     {
         return static_cast<std::int32_t>(ReadLittleEndian<std::uint32_t>(stream));
     }
-    template <ByteStream S> static std::uint32_t ReadValueU32(S& stream)
+    template <ByteStream S>
+    static std::uint32_t ReadValueU32(S& stream)
     {
         return ReadLittleEndian<std::uint32_t>(stream);
     }
-    template <ByteStream S> static std::uint64_t ReadValueU64(S& stream)
+    template <ByteStream S>
+    static std::uint64_t ReadValueU64(S& stream)
     {
         return ReadLittleEndian<std::uint64_t>(stream);
     }
-    template <ByteStream S> static float ReadValueF32(S& stream)
+    template <ByteStream S>
+    static float ReadValueF32(S& stream)
     {
         return std::bit_cast<float>(ReadLittleEndian<std::uint32_t>(stream));
     }
@@ -112,15 +113,16 @@ public:
         if (encoding == StreamTextEncoding::Utf16) {
             std::u16string text(bytes.size() / 2, u'\0');
             for (std::size_t i = 0; i < text.size(); ++i)
-                text[i] = static_cast<char16_t>(
-                    std::to_integer<unsigned>(bytes[2 * i]) | (std::to_integer<unsigned>(bytes[2 * i + 1]) << 8));
+                text[i] = static_cast<char16_t>(std::to_integer<unsigned>(bytes[2 * i]) |
+                                                (std::to_integer<unsigned>(bytes[2 * i + 1]) << 8));
             return Utf16::ToUtf8(text);
         }
         return Utf16::ReplaceInvalidUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
 
 private:
-    template <class T, ByteStream S> static T ReadLittleEndian(S& stream)
+    template <class T, ByteStream S>
+    static T ReadLittleEndian(S& stream)
     {
         std::byte buffer[sizeof(T)] = {};
         stream.Read(std::span(buffer, sizeof(T)));

@@ -185,8 +185,8 @@ TimeSpan ParseJsonTimeSpan(std::string_view text)
     }
     if (i != text.size() || hours > 23 || minutes > 59 || seconds > 59 || days > 10'675'199)
         fail();
-    const std::int64_t ticks = days * TimeSpan::TicksPerDay + hours * TimeSpan::TicksPerHour
-        + minutes * TimeSpan::TicksPerMinute + seconds * TicksPerSecond + fraction;
+    const std::int64_t ticks = days * TimeSpan::TicksPerDay + hours * TimeSpan::TicksPerHour +
+                               minutes * TimeSpan::TicksPerMinute + seconds * TicksPerSecond + fraction;
     if (ticks < 0)
         fail();
     return TimeSpan(negative ? -ticks : ticks);
@@ -222,8 +222,8 @@ void WriteMessagePackDateTime(MessagePackWriter& w, DateTime value)
     if (value.Kind() == DateTimeKind::Local)
         value = value.ToUniversalTime();
     const std::int64_t ticks = value.Ticks();
-    w.WriteTimestamp(
-        ticks / TicksPerSecond - UnixEpochSeconds, static_cast<std::uint32_t>(ticks % TicksPerSecond) * 100);
+    w.WriteTimestamp(ticks / TicksPerSecond - UnixEpochSeconds,
+                     static_cast<std::uint32_t>(ticks % TicksPerSecond) * 100);
 }
 
 DateTime ReadMessagePackDateTime(MessagePackReader& r)

@@ -31,16 +31,16 @@ std::string Encode(const std::uint8_t* data, std::size_t size, const char* alpha
     out.reserve((size + 2) / 3 * 4);
     std::size_t i = 0;
     for (; i + 3 <= size; i += 3) {
-        const std::uint32_t v = (std::uint32_t { data[i] } << 16) | (std::uint32_t { data[i + 1] } << 8) | data[i + 2];
+        const std::uint32_t v = (std::uint32_t{data[i]} << 16) | (std::uint32_t{data[i + 1]} << 8) | data[i + 2];
         out += alphabet[(v >> 18) & 63];
         out += alphabet[(v >> 12) & 63];
         out += alphabet[(v >> 6) & 63];
         out += alphabet[v & 63];
     }
     if (const std::size_t rest = size - i; rest != 0) {
-        std::uint32_t v = std::uint32_t { data[i] } << 16;
+        std::uint32_t v = std::uint32_t{data[i]} << 16;
         if (rest == 2)
-            v |= std::uint32_t { data[i + 1] } << 8;
+            v |= std::uint32_t{data[i + 1]} << 8;
         out += alphabet[(v >> 18) & 63];
         out += alphabet[(v >> 12) & 63];
         if (rest == 2)

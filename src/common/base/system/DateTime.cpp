@@ -53,7 +53,7 @@ constexpr bool LeapYear(int year) noexcept
 
 constexpr int MonthDays(int year, int month) noexcept
 {
-    constexpr int Days[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return month == 2 && LeapYear(year) ? 29 : Days[month - 1];
 }
 
@@ -73,8 +73,8 @@ std::int64_t DateToTicks(int year, int month, int day)
 std::int64_t TimeToTicks(int hour, int minute, int second)
 {
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
-        throw ArgumentOutOfRangeException(
-            {}, "Hour, Minute, and Second parameters describe an un-representable DateTime.");
+        throw ArgumentOutOfRangeException({},
+                                          "Hour, Minute, and Second parameters describe an un-representable DateTime.");
     return hour * TimeSpan::TicksPerHour + minute * TimeSpan::TicksPerMinute + second * TimeSpan::TicksPerSecond;
 }
 
@@ -92,7 +92,7 @@ std::int64_t OffsetAtUtcTicks(std::int64_t utcTicks) noexcept
 {
     const std::int64_t seconds = FloorDiv(utcTicks - DateTime::UnixEpochTicks, TimeSpan::TicksPerSecond);
     const auto t = static_cast<std::time_t>(seconds);
-    std::tm parts {};
+    std::tm parts{};
     if (localtime_r(&t, &parts) == nullptr)
         return 0;
     return static_cast<std::int64_t>(parts.tm_gmtoff) * TimeSpan::TicksPerSecond;
@@ -123,17 +123,14 @@ std::int64_t OffsetAtLocalTicks(std::int64_t localTicks, bool preferEarlier = fa
 DateTime::DateTime(std::int64_t ticks, DateTimeKind kind)
 {
     if (!IsValidTicks(ticks))
-        throw ArgumentOutOfRangeException(
-            "ticks", "Ticks must be between DateTime.MinValue.Ticks and DateTime.MaxValue.Ticks.");
+        throw ArgumentOutOfRangeException("ticks",
+                                          "Ticks must be between DateTime.MinValue.Ticks and DateTime.MaxValue.Ticks.");
     CheckKind(kind);
     ticks_ = ticks;
     kind_ = kind;
 }
 
-DateTime::DateTime(int year, int month, int day, DateTimeKind kind)
-    : DateTime(DateToTicks(year, month, day), kind)
-{
-}
+DateTime::DateTime(int year, int month, int day, DateTimeKind kind) : DateTime(DateToTicks(year, month, day), kind) {}
 
 DateTime::DateTime(int year, int month, int day, int hour, int minute, int second, DateTimeKind kind)
     : DateTime(DateToTicks(year, month, day) + TimeToTicks(hour, minute, second), kind)
@@ -142,31 +139,32 @@ DateTime::DateTime(int year, int month, int day, int hour, int minute, int secon
 
 DateTime::DateTime(int year, int month, int day, int hour, int minute, int second, int millisecond, DateTimeKind kind)
     : DateTime(
-        DateToTicks(year, month, day) + TimeToTicks(hour, minute, second) +
-            [millisecond] {
-                if (millisecond < 0 || millisecond > 999)
-                    throw ArgumentOutOfRangeException("millisecond", "Valid values are between 0 and 999, inclusive.");
-                return millisecond * TimeSpan::TicksPerMillisecond;
-            }(),
-        kind)
+          DateToTicks(year, month, day) + TimeToTicks(hour, minute, second) +
+              [millisecond] {
+                  if (millisecond < 0 || millisecond > 999)
+                      throw ArgumentOutOfRangeException("millisecond",
+                                                        "Valid values are between 0 and 999, inclusive.");
+                  return millisecond * TimeSpan::TicksPerMillisecond;
+              }(),
+          kind)
 {
 }
 
 DateTime DateTime::MaxValue() noexcept
 {
-    return DateTime(Unchecked {}, MaxTicks, DateTimeKind::Unspecified);
+    return DateTime(Unchecked{}, MaxTicks, DateTimeKind::Unspecified);
 }
 
 DateTime DateTime::UnixEpoch() noexcept
 {
-    return DateTime(Unchecked {}, UnixEpochTicks, DateTimeKind::Utc);
+    return DateTime(Unchecked{}, UnixEpochTicks, DateTimeKind::Utc);
 }
 
 DateTime DateTime::UtcNow()
 {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const auto ticks
-        = std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>>(since);
+    const auto ticks =
+        std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>>(since);
     return DateTime(UnixEpochTicks + ticks.count(), DateTimeKind::Utc);
 }
 
@@ -199,7 +197,7 @@ int DateTime::DaysInMonth(int year, int month)
 DateTime DateTime::SpecifyKind(DateTime value, DateTimeKind kind)
 {
     CheckKind(kind);
-    return DateTime(Unchecked {}, value.ticks_, kind);
+    return DateTime(Unchecked{}, value.ticks_, kind);
 }
 
 void DateTime::GetDate(int& year, int& month, int& day) const noexcept
@@ -241,7 +239,7 @@ int DateTime::DayOfYear() const noexcept
 
 DateTime DateTime::Date() const noexcept
 {
-    return DateTime(Unchecked {}, ticks_ - ticks_ % TimeSpan::TicksPerDay, kind_);
+    return DateTime(Unchecked{}, ticks_ - ticks_ % TimeSpan::TicksPerDay, kind_);
 }
 
 DateTime DateTime::AddTicks(std::int64_t value) const
@@ -249,7 +247,7 @@ DateTime DateTime::AddTicks(std::int64_t value) const
     std::int64_t result = 0;
     if (__builtin_add_overflow(ticks_, value, &result) || !IsValidTicks(result))
         throw ArgumentOutOfRangeException("value", AddOutOfRange);
-    return DateTime(Unchecked {}, result, kind_, firstOfAmbiguous_);
+    return DateTime(Unchecked{}, result, kind_, firstOfAmbiguous_);
 }
 
 DateTime DateTime::Add(TimeSpan value) const
@@ -264,8 +262,8 @@ DateTime DateTime::AddUnits(double value, std::int64_t ticksPerUnit) const
         throw ArgumentOutOfRangeException("value", AddOutOfRange);
     const double integral = std::trunc(value);
     const double fraction = value - integral;
-    const std::int64_t ticks = static_cast<std::int64_t>(integral) * ticksPerUnit
-        + static_cast<std::int64_t>(fraction * static_cast<double>(ticksPerUnit));
+    const std::int64_t ticks = static_cast<std::int64_t>(integral) * ticksPerUnit +
+                               static_cast<std::int64_t>(fraction * static_cast<double>(ticksPerUnit));
     return AddTicks(ticks);
 }
 
@@ -311,8 +309,8 @@ DateTime DateTime::AddMonths(int months) const
     if (year < 1 || year > 9999)
         throw ArgumentOutOfRangeException("months", AddOutOfRange);
     const int day = d > MonthDays(year, month) ? MonthDays(year, month) : d;
-    return DateTime(
-        Unchecked {}, DaysFromCivil(year, month, day) * TimeSpan::TicksPerDay + ticks_ % TimeSpan::TicksPerDay, kind_);
+    return DateTime(Unchecked{},
+                    DaysFromCivil(year, month, day) * TimeSpan::TicksPerDay + ticks_ % TimeSpan::TicksPerDay, kind_);
 }
 
 DateTime DateTime::AddYears(int years) const
@@ -331,7 +329,7 @@ DateTime DateTime::Subtract(TimeSpan value) const
     std::int64_t result = 0;
     if (__builtin_sub_overflow(ticks_, value.Ticks(), &result) || !IsValidTicks(result))
         throw ArgumentOutOfRangeException("value", AddOutOfRange);
-    return DateTime(Unchecked {}, result, kind_, firstOfAmbiguous_);
+    return DateTime(Unchecked{}, result, kind_, firstOfAmbiguous_);
 }
 
 TimeSpan DateTime::Subtract(DateTime other) const noexcept
@@ -356,12 +354,12 @@ DateTime DateTime::LocalFromUtc(std::int64_t utcTicks) noexcept
     const std::int64_t offset = OffsetAtUtcTicks(utcTicks);
     const std::int64_t local = utcTicks + offset;
     if (local < MinTicks)
-        return DateTime(Unchecked {}, MinTicks, DateTimeKind::Local);
+        return DateTime(Unchecked{}, MinTicks, DateTimeKind::Local);
     if (local > MaxTicks)
-        return DateTime(Unchecked {}, MaxTicks, DateTimeKind::Local);
+        return DateTime(Unchecked{}, MaxTicks, DateTimeKind::Local);
     // The plain lookup of this wall-clock time gives another offset only when the time repeats
     // and this is its first occurrence.
-    return DateTime(Unchecked {}, local, DateTimeKind::Local, OffsetAtLocalTicks(local) != offset);
+    return DateTime(Unchecked{}, local, DateTimeKind::Local, OffsetAtLocalTicks(local) != offset);
 }
 
 DateTime DateTime::ToUniversalTime() const
@@ -370,10 +368,10 @@ DateTime DateTime::ToUniversalTime() const
         return *this;
     const std::int64_t utc = ticks_ - LocalOffsetTicks();
     if (utc < MinTicks)
-        return DateTime(Unchecked {}, MinTicks, DateTimeKind::Utc);
+        return DateTime(Unchecked{}, MinTicks, DateTimeKind::Utc);
     if (utc > MaxTicks)
-        return DateTime(Unchecked {}, MaxTicks, DateTimeKind::Utc);
-    return DateTime(Unchecked {}, utc, DateTimeKind::Utc);
+        return DateTime(Unchecked{}, MaxTicks, DateTimeKind::Utc);
+    return DateTime(Unchecked{}, utc, DateTimeKind::Utc);
 }
 
 DateTime DateTime::ToLocalTime() const
@@ -392,8 +390,8 @@ std::int64_t DateTime::ToBinary() const
             ticks += TicksCeiling;
         return static_cast<std::int64_t>(static_cast<std::uint64_t>(ticks) | LocalMask);
     }
-    return static_cast<std::int64_t>(
-        static_cast<std::uint64_t>(ticks_) | (static_cast<std::uint64_t>(kind_) << KindShift));
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(ticks_) |
+                                     (static_cast<std::uint64_t>(kind_) << KindShift));
 }
 
 DateTime DateTime::FromBinary(std::int64_t dateData)
@@ -415,14 +413,14 @@ DateTime DateTime::FromBinary(std::int64_t dateData)
             throw ArgumentException(BadData, "dateData");
         if (inRange && local == ticks + OffsetAtUtcTicks(ticks))
             return LocalFromUtc(ticks);
-        return DateTime(Unchecked {}, local, DateTimeKind::Local);
+        return DateTime(Unchecked{}, local, DateTimeKind::Local);
     }
     const auto ticks = static_cast<std::int64_t>(data & TicksMask);
     if (!IsValidTicks(ticks))
         throw ArgumentException(BadData, "dateData");
     // Kind bits 01 = Utc, 00 = Unspecified (the local flag was handled above).
     const auto kind = static_cast<DateTimeKind>(data >> KindShift);
-    return DateTime(Unchecked {}, ticks, kind);
+    return DateTime(Unchecked{}, ticks, kind);
 }
 
 std::int64_t DateTime::ToFileTimeUtc() const
@@ -442,7 +440,7 @@ DateTime DateTime::FromFileTimeUtc(std::int64_t fileTime)
 {
     if (fileTime < 0 || fileTime > MaxTicks - FileTimeEpochTicks)
         throw ArgumentOutOfRangeException("fileTime", "Not a valid Win32 FileTime.");
-    return DateTime(Unchecked {}, fileTime + FileTimeEpochTicks, DateTimeKind::Utc);
+    return DateTime(Unchecked{}, fileTime + FileTimeEpochTicks, DateTimeKind::Utc);
 }
 
 DateTime DateTime::FromFileTime(std::int64_t fileTime)

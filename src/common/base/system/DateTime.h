@@ -31,7 +31,8 @@ enum class DayOfWeek : std::uint8_t {
     Saturday = 6,
 };
 
-class DateTime {
+class DateTime
+{
 public:
     static constexpr std::int64_t MinTicks = 0;
     static constexpr std::int64_t MaxTicks = 3'155'378'975'999'999'999;
@@ -46,10 +47,10 @@ public:
     // Components as .NET validates them (year 1..9999, month 1..12, a day of that month,
     // hour 0..23, minute and second 0..59, millisecond 0..999); ArgumentOutOfRangeException else.
     DateTime(int year, int month, int day, DateTimeKind kind = DateTimeKind::Unspecified);
-    DateTime(
-        int year, int month, int day, int hour, int minute, int second, DateTimeKind kind = DateTimeKind::Unspecified);
+    DateTime(int year, int month, int day, int hour, int minute, int second,
+             DateTimeKind kind = DateTimeKind::Unspecified);
     DateTime(int year, int month, int day, int hour, int minute, int second, int millisecond,
-        DateTimeKind kind = DateTimeKind::Unspecified);
+             DateTimeKind kind = DateTimeKind::Unspecified);
 
     static constexpr bool IsValidTicks(std::int64_t ticks) noexcept { return ticks >= MinTicks && ticks <= MaxTicks; }
 
@@ -134,11 +135,10 @@ public:
     DateTime& operator-=(TimeSpan value) { return *this = Subtract(value); }
 
 private:
-    struct Unchecked { };
+    struct Unchecked {
+    };
     constexpr DateTime(Unchecked, std::int64_t ticks, DateTimeKind kind, bool firstOfAmbiguous = false) noexcept
-        : ticks_(ticks)
-        , kind_(kind)
-        , firstOfAmbiguous_(firstOfAmbiguous)
+        : ticks_(ticks), kind_(kind), firstOfAmbiguous_(firstOfAmbiguous)
     {
     }
     DateTime AddUnits(double value, std::int64_t ticksPerUnit) const;
@@ -155,14 +155,16 @@ private:
 
 } // namespace Veyra::Common
 
-template <> struct std::hash<Veyra::Common::DateTime> {
+template <>
+struct std::hash<Veyra::Common::DateTime> {
     std::size_t operator()(const Veyra::Common::DateTime& value) const noexcept
     {
         return std::hash<std::int64_t>()(value.Ticks());
     }
 };
 
-template <> struct std::hash<Veyra::Common::TimeSpan> {
+template <>
+struct std::hash<Veyra::Common::TimeSpan> {
     std::size_t operator()(const Veyra::Common::TimeSpan& value) const noexcept
     {
         return std::hash<std::int64_t>()(value.Ticks());

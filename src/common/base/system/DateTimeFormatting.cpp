@@ -19,13 +19,12 @@ namespace {
 
 constexpr const char* BadFormat = "Input string was not in a correct format.";
 
-constexpr std::string_view DayNames[]
-    = { "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday" };
-constexpr std::string_view AbbreviatedDayNames[] = { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
-constexpr std::string_view MonthNames[] = { "January", "February", "March", "April", "May", "June", "July", "August",
-    "September", "October", "November", "December" };
-constexpr std::string_view AbbreviatedMonthNames[]
-    = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+constexpr std::string_view DayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr std::string_view AbbreviatedDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr std::string_view MonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
+                                           "July",    "August",   "September", "October", "November", "December"};
+constexpr std::string_view AbbreviatedMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 [[noreturn]] void ThrowBadFormat()
 {
@@ -123,8 +122,8 @@ std::int64_t ZoneOffsetTicks(const ZoneSource& zone)
     return DateTime::GetLocalUtcOffset(zone.value).Ticks();
 }
 
-void FormatCustom(
-    std::string& out, const DateTime& clock, const ZoneSource& zone, std::string_view format, int depth = 0)
+void FormatCustom(std::string& out, const DateTime& clock, const ZoneSource& zone, std::string_view format,
+                  int depth = 0)
 {
     int year = 0, month = 0, day = 0;
     clock.GetDate(year, month, day);
@@ -293,29 +292,29 @@ void AppendDateTime(std::string& out, const DateTime& value, std::string_view fo
     if (format.size() == 1) {
         const char f = format[0];
         if (f == 'o' || f == 'O') {
-            FormatCustom(out, value, ZoneSource { std::nullopt, value }, RoundTripDatePattern);
-            FormatCustom(out, value, ZoneSource { std::nullopt, value }, "K");
+            FormatCustom(out, value, ZoneSource{std::nullopt, value}, RoundTripDatePattern);
+            FormatCustom(out, value, ZoneSource{std::nullopt, value}, "K");
             return;
         }
         if (f == 'U') {
             const DateTime utc = value.ToUniversalTime();
-            FormatCustom(out, utc, ZoneSource { std::nullopt, utc }, "dddd, dd MMMM yyyy HH:mm:ss");
+            FormatCustom(out, utc, ZoneSource{std::nullopt, utc}, "dddd, dd MMMM yyyy HH:mm:ss");
             return;
         }
         const auto pattern = StandardPattern(f);
         if (!pattern)
             ThrowBadFormat();
-        FormatCustom(out, value, ZoneSource { std::nullopt, value }, *pattern);
+        FormatCustom(out, value, ZoneSource{std::nullopt, value}, *pattern);
         return;
     }
-    FormatCustom(out, value, ZoneSource { std::nullopt, value }, format);
+    FormatCustom(out, value, ZoneSource{std::nullopt, value}, format);
 }
 
-void AppendDateTimeOffset(
-    std::string& out, const DateTimeOffset& value, std::string_view format, const NumberFormatInfo&)
+void AppendDateTimeOffset(std::string& out, const DateTimeOffset& value, std::string_view format,
+                          const NumberFormatInfo&)
 {
     const DateTime clock = value.DateTime();
-    const ZoneSource zone { value.Offset().Ticks(), clock };
+    const ZoneSource zone{value.Offset().Ticks(), clock};
     if (format.empty()) {
         FormatCustom(out, clock, zone, "MM/dd/yyyy HH:mm:ss zzz");
         return;
@@ -334,7 +333,7 @@ void AppendDateTimeOffset(
             ThrowBadFormat();
         if (f == 'r' || f == 'R' || f == 'u') {
             const DateTime utc = value.UtcDateTime();
-            FormatCustom(out, utc, ZoneSource { std::int64_t { 0 }, utc }, *pattern);
+            FormatCustom(out, utc, ZoneSource{std::int64_t{0}, utc}, *pattern);
             return;
         }
         FormatCustom(out, clock, zone, *pattern);
@@ -347,8 +346,8 @@ void AppendTimeSpan(std::string& out, const TimeSpan& value, std::string_view fo
 {
     const std::int64_t ticks = value.Ticks();
     const bool negative = ticks < 0;
-    const std::uint64_t magnitude
-        = negative ? 0 - static_cast<std::uint64_t>(ticks) : static_cast<std::uint64_t>(ticks);
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(ticks) : static_cast<std::uint64_t>(ticks);
     const std::uint64_t days = magnitude / TimeSpan::TicksPerDay;
     const std::uint64_t time = magnitude % TimeSpan::TicksPerDay;
     const std::uint64_t hours = time / TimeSpan::TicksPerHour;

@@ -10,16 +10,16 @@ namespace Veyra::Common {
 
 namespace {
 
-constexpr const char* UtcOutOfRange
-    = "The UTC time represented when the offset is applied must be between year 0 and 10,000.";
+constexpr const char* UtcOutOfRange =
+    "The UTC time represented when the offset is applied must be between year 0 and 10,000.";
 
 std::int16_t ValidateOffset(TimeSpan offset)
 {
     const std::int64_t ticks = offset.Ticks();
     if (ticks % TimeSpan::TicksPerMinute != 0)
         throw ArgumentException("Offset must be specified in whole minutes.", "offset");
-    if (ticks < -DateTimeOffset::MaxOffsetMinutes * TimeSpan::TicksPerMinute
-        || ticks > DateTimeOffset::MaxOffsetMinutes * TimeSpan::TicksPerMinute)
+    if (ticks < -DateTimeOffset::MaxOffsetMinutes * TimeSpan::TicksPerMinute ||
+        ticks > DateTimeOffset::MaxOffsetMinutes * TimeSpan::TicksPerMinute)
         throw ArgumentOutOfRangeException("offset", "Offset must be within plus or minus 14 hours.");
     return static_cast<std::int16_t>(ticks / TimeSpan::TicksPerMinute);
 }
@@ -43,7 +43,7 @@ DateTimeOffset DateTimeOffset::FromClock(Veyra::Common::DateTime clock, std::int
     const std::int64_t utc = clock.Ticks() - offsetMinutes * TimeSpan::TicksPerMinute;
     if (!Veyra::Common::DateTime::IsValidTicks(utc))
         throw ArgumentOutOfRangeException("offset", UtcOutOfRange);
-    return DateTimeOffset(Unchecked {}, utc, offsetMinutes);
+    return DateTimeOffset(Unchecked{}, utc, offsetMinutes);
 }
 
 DateTimeOffset::DateTimeOffset(std::int64_t ticks, TimeSpan offset)
@@ -54,8 +54,7 @@ DateTimeOffset::DateTimeOffset(std::int64_t ticks, TimeSpan offset)
 
 DateTimeOffset::DateTimeOffset(Veyra::Common::DateTime dateTime)
 {
-    const std::int16_t minutes
-        = dateTime.Kind() == DateTimeKind::Utc ? std::int16_t { 0 } : LocalOffsetMinutes(dateTime);
+    const std::int16_t minutes = dateTime.Kind() == DateTimeKind::Utc ? std::int16_t{0} : LocalOffsetMinutes(dateTime);
     *this = FromClock(dateTime, minutes);
 }
 
@@ -77,8 +76,8 @@ DateTimeOffset::DateTimeOffset(int year, int month, int day, int hour, int minut
     *this = FromClock(Veyra::Common::DateTime(year, month, day, hour, minute, second), minutes);
 }
 
-DateTimeOffset::DateTimeOffset(
-    int year, int month, int day, int hour, int minute, int second, int millisecond, TimeSpan offset)
+DateTimeOffset::DateTimeOffset(int year, int month, int day, int hour, int minute, int second, int millisecond,
+                               TimeSpan offset)
 {
     const std::int16_t minutes = ValidateOffset(offset);
     *this = FromClock(Veyra::Common::DateTime(year, month, day, hour, minute, second, millisecond), minutes);
@@ -89,26 +88,26 @@ DateTimeOffset DateTimeOffset::FromUtcTicks(std::int64_t utcTicks, int offsetMin
     if (offsetMinutes < -MaxOffsetMinutes || offsetMinutes > MaxOffsetMinutes)
         throw ArgumentOutOfRangeException("offset", "Offset must be within plus or minus 14 hours.");
     if (!Veyra::Common::DateTime::IsValidTicks(utcTicks))
-        throw ArgumentOutOfRangeException(
-            "ticks", "Ticks must be between DateTime.MinValue.Ticks and DateTime.MaxValue.Ticks.");
+        throw ArgumentOutOfRangeException("ticks",
+                                          "Ticks must be between DateTime.MinValue.Ticks and DateTime.MaxValue.Ticks.");
     if (!Veyra::Common::DateTime::IsValidTicks(utcTicks + offsetMinutes * TimeSpan::TicksPerMinute))
         throw ArgumentOutOfRangeException("offset", UtcOutOfRange);
-    return DateTimeOffset(Unchecked {}, utcTicks, static_cast<std::int16_t>(offsetMinutes));
+    return DateTimeOffset(Unchecked{}, utcTicks, static_cast<std::int16_t>(offsetMinutes));
 }
 
 DateTimeOffset DateTimeOffset::MaxValue() noexcept
 {
-    return DateTimeOffset(Unchecked {}, Veyra::Common::DateTime::MaxTicks, 0);
+    return DateTimeOffset(Unchecked{}, Veyra::Common::DateTime::MaxTicks, 0);
 }
 
 DateTimeOffset DateTimeOffset::UnixEpoch() noexcept
 {
-    return DateTimeOffset(Unchecked {}, Veyra::Common::DateTime::UnixEpochTicks, 0);
+    return DateTimeOffset(Unchecked{}, Veyra::Common::DateTime::UnixEpochTicks, 0);
 }
 
 DateTimeOffset DateTimeOffset::UtcNow()
 {
-    return DateTimeOffset(Unchecked {}, Veyra::Common::DateTime::UtcNow().Ticks(), 0);
+    return DateTimeOffset(Unchecked{}, Veyra::Common::DateTime::UtcNow().Ticks(), 0);
 }
 
 DateTimeOffset DateTimeOffset::Now()
@@ -121,7 +120,7 @@ DateTimeOffset DateTimeOffset::FromUnixTimeSeconds(std::int64_t seconds)
     if (seconds < MinUnixSeconds || seconds > MaxUnixSeconds)
         throw ArgumentOutOfRangeException(
             "seconds", fmt::format("Valid values are between {} and {}, inclusive.", MinUnixSeconds, MaxUnixSeconds));
-    return DateTimeOffset(Unchecked {}, (seconds + UnixEpochSeconds) * TimeSpan::TicksPerSecond, 0);
+    return DateTimeOffset(Unchecked{}, (seconds + UnixEpochSeconds) * TimeSpan::TicksPerSecond, 0);
 }
 
 DateTimeOffset DateTimeOffset::FromUnixTimeMilliseconds(std::int64_t milliseconds)
@@ -129,9 +128,9 @@ DateTimeOffset DateTimeOffset::FromUnixTimeMilliseconds(std::int64_t millisecond
     constexpr std::int64_t MinMs = MinUnixSeconds * 1000;
     constexpr std::int64_t MaxMs = MaxUnixSeconds * 1000 + 999;
     if (milliseconds < MinMs || milliseconds > MaxMs)
-        throw ArgumentOutOfRangeException(
-            "milliseconds", fmt::format("Valid values are between {} and {}, inclusive.", MinMs, MaxMs));
-    return DateTimeOffset(Unchecked {}, (milliseconds + UnixEpochSeconds * 1000) * TimeSpan::TicksPerMillisecond, 0);
+        throw ArgumentOutOfRangeException("milliseconds",
+                                          fmt::format("Valid values are between {} and {}, inclusive.", MinMs, MaxMs));
+    return DateTimeOffset(Unchecked{}, (milliseconds + UnixEpochSeconds * 1000) * TimeSpan::TicksPerMillisecond, 0);
 }
 
 std::int64_t DateTimeOffset::ToUnixTimeSeconds() const noexcept
@@ -165,12 +164,12 @@ DateTimeOffset DateTimeOffset::ToOffset(TimeSpan offset) const
     const std::int16_t minutes = ValidateOffset(offset);
     if (!Veyra::Common::DateTime::IsValidTicks(utcTicks_ + minutes * TimeSpan::TicksPerMinute))
         throw ArgumentOutOfRangeException("offset", UtcOutOfRange);
-    return DateTimeOffset(Unchecked {}, utcTicks_, minutes);
+    return DateTimeOffset(Unchecked{}, utcTicks_, minutes);
 }
 
 DateTimeOffset DateTimeOffset::ToUniversalTime() const
 {
-    return DateTimeOffset(Unchecked {}, utcTicks_, 0);
+    return DateTimeOffset(Unchecked{}, utcTicks_, 0);
 }
 
 DateTimeOffset DateTimeOffset::ToLocalTime() const

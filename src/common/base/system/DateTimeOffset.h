@@ -14,7 +14,8 @@
 
 namespace Veyra::Common {
 
-class DateTimeOffset {
+class DateTimeOffset
+{
 public:
     static constexpr int MaxOffsetMinutes = 14 * 60;
     static constexpr std::int64_t UnixEpochSeconds = Veyra::Common::DateTime::UnixEpochTicks / TimeSpan::TicksPerSecond;
@@ -109,10 +110,10 @@ public:
     friend TimeSpan operator-(DateTimeOffset a, DateTimeOffset b) noexcept { return a.Subtract(b); }
 
 private:
-    struct Unchecked { };
+    struct Unchecked {
+    };
     constexpr DateTimeOffset(Unchecked, std::int64_t utcTicks, std::int16_t offsetMinutes) noexcept
-        : utcTicks_(utcTicks)
-        , offsetMinutes_(offsetMinutes)
+        : utcTicks_(utcTicks), offsetMinutes_(offsetMinutes)
     {
     }
     static DateTimeOffset FromClock(Veyra::Common::DateTime clock, std::int16_t offsetMinutes);
@@ -123,7 +124,8 @@ private:
 
 } // namespace Veyra::Common
 
-template <> struct std::hash<Veyra::Common::DateTimeOffset> {
+template <>
+struct std::hash<Veyra::Common::DateTimeOffset> {
     std::size_t operator()(const Veyra::Common::DateTimeOffset& value) const noexcept
     {
         return std::hash<std::int64_t>()(value.UtcTicks());

@@ -11,14 +11,13 @@
 namespace Veyra::Common {
 
 Exception::Exception(std::string message, std::exception_ptr inner)
-    : message_(OrDefault(std::move(message), "Exception of type 'System.Exception' was thrown."))
-    , inner_(std::move(inner))
+    : message_(OrDefault(std::move(message), "Exception of type 'System.Exception' was thrown.")),
+      inner_(std::move(inner))
 {
 }
 
 Exception::Exception(RawMessage, std::string message, std::exception_ptr inner) noexcept
-    : message_(std::move(message))
-    , inner_(std::move(inner))
+    : message_(std::move(message)), inner_(std::move(inner))
 {
 }
 
@@ -52,8 +51,8 @@ std::string ArgumentException::WithParam(std::string message, std::string_view p
 }
 
 ArgumentException::ArgumentException(std::string message, std::string paramName, std::exception_ptr inner)
-    : ArgumentException(RawMessage {}, OrDefault(std::move(message), "Value does not fall within the expected range."),
-        std::move(paramName), std::move(inner))
+    : ArgumentException(RawMessage{}, OrDefault(std::move(message), "Value does not fall within the expected range."),
+                        std::move(paramName), std::move(inner))
 {
 }
 
@@ -62,10 +61,9 @@ ArgumentException::ArgumentException(std::string message, std::exception_ptr inn
 {
 }
 
-ArgumentException::ArgumentException(
-    RawMessage raw, std::string message, std::string paramName, std::exception_ptr inner)
-    : Exception(raw, WithParam(std::move(message), paramName), std::move(inner))
-    , paramName_(std::move(paramName))
+ArgumentException::ArgumentException(RawMessage raw, std::string message, std::string paramName,
+                                     std::exception_ptr inner)
+    : Exception(raw, WithParam(std::move(message), paramName), std::move(inner)), paramName_(std::move(paramName))
 {
 }
 
@@ -75,8 +73,8 @@ std::string_view ArgumentException::TypeFullName() const noexcept
 }
 
 ArgumentNullException::ArgumentNullException(std::string paramName, std::string message)
-    : ArgumentException(
-        RawMessage {}, OrDefault(std::move(message), "Value cannot be null."), std::move(paramName), nullptr)
+    : ArgumentException(RawMessage{}, OrDefault(std::move(message), "Value cannot be null."), std::move(paramName),
+                        nullptr)
 {
 }
 
@@ -86,9 +84,9 @@ std::string_view ArgumentNullException::TypeFullName() const noexcept
 }
 
 ArgumentOutOfRangeException::ArgumentOutOfRangeException(std::string paramName, std::string message)
-    : ArgumentException(RawMessage {},
-        OrDefault(std::move(message), "Specified argument was out of the range of valid values."), std::move(paramName),
-        nullptr)
+    : ArgumentException(RawMessage{},
+                        OrDefault(std::move(message), "Specified argument was out of the range of valid values."),
+                        std::move(paramName), nullptr)
 {
 }
 
@@ -101,7 +99,7 @@ std::string_view ArgumentOutOfRangeException::TypeFullName() const noexcept
 
 #define VEYRA_DEFINE_SIMPLE_EXCEPTION(Name, Base, FullName, DefaultMessage)                                            \
     Name::Name(std::string message, std::exception_ptr inner)                                                          \
-        : Base(RawMessage {}, OrDefault(std::move(message), DefaultMessage), std::move(inner))                         \
+        : Base(RawMessage{}, OrDefault(std::move(message), DefaultMessage), std::move(inner))                          \
     {                                                                                                                  \
     }                                                                                                                  \
     std::string_view Name::TypeFullName() const noexcept                                                               \
@@ -109,38 +107,38 @@ std::string_view ArgumentOutOfRangeException::TypeFullName() const noexcept
         return FullName;                                                                                               \
     }
 
-VEYRA_DEFINE_SIMPLE_EXCEPTION(
-    FormatException, Exception, "System.FormatException", "One of the identified items was in an invalid format.")
+VEYRA_DEFINE_SIMPLE_EXCEPTION(FormatException, Exception, "System.FormatException",
+                              "One of the identified items was in an invalid format.")
 VEYRA_DEFINE_SIMPLE_EXCEPTION(InvalidOperationException, Exception, "System.InvalidOperationException",
-    "Operation is not valid due to the current state of the object.")
-VEYRA_DEFINE_SIMPLE_EXCEPTION(
-    NotSupportedException, Exception, "System.NotSupportedException", "Specified method is not supported.")
-VEYRA_DEFINE_SIMPLE_EXCEPTION(
-    NotImplementedException, Exception, "System.NotImplementedException", "The method or operation is not implemented.")
+                              "Operation is not valid due to the current state of the object.")
+VEYRA_DEFINE_SIMPLE_EXCEPTION(NotSupportedException, Exception, "System.NotSupportedException",
+                              "Specified method is not supported.")
+VEYRA_DEFINE_SIMPLE_EXCEPTION(NotImplementedException, Exception, "System.NotImplementedException",
+                              "The method or operation is not implemented.")
 VEYRA_DEFINE_SIMPLE_EXCEPTION(NullReferenceException, Exception, "System.NullReferenceException",
-    "Object reference not set to an instance of an object.")
-VEYRA_DEFINE_SIMPLE_EXCEPTION(
-    OverflowException, Exception, "System.OverflowException", "Arithmetic operation resulted in an overflow.")
-VEYRA_DEFINE_SIMPLE_EXCEPTION(
-    InvalidCastException, Exception, "System.InvalidCastException", "Specified cast is not valid.")
+                              "Object reference not set to an instance of an object.")
+VEYRA_DEFINE_SIMPLE_EXCEPTION(OverflowException, Exception, "System.OverflowException",
+                              "Arithmetic operation resulted in an overflow.")
+VEYRA_DEFINE_SIMPLE_EXCEPTION(InvalidCastException, Exception, "System.InvalidCastException",
+                              "Specified cast is not valid.")
 VEYRA_DEFINE_SIMPLE_EXCEPTION(TimeoutException, Exception, "System.TimeoutException", "The operation has timed out.")
 VEYRA_DEFINE_SIMPLE_EXCEPTION(KeyNotFoundException, Exception, "System.Collections.Generic.KeyNotFoundException",
-    "The given key was not present in the dictionary.")
-VEYRA_DEFINE_SIMPLE_EXCEPTION(
-    ApplicationException, Exception, "System.ApplicationException", "Error in the application.")
+                              "The given key was not present in the dictionary.")
+VEYRA_DEFINE_SIMPLE_EXCEPTION(ApplicationException, Exception, "System.ApplicationException",
+                              "Error in the application.")
 VEYRA_DEFINE_SIMPLE_EXCEPTION(IOException, Exception, "System.IO.IOException", "I/O error occurred.")
-VEYRA_DEFINE_SIMPLE_EXCEPTION(
-    EndOfStreamException, IOException, "System.IO.EndOfStreamException", "Unable to read beyond the end of the stream.")
+VEYRA_DEFINE_SIMPLE_EXCEPTION(EndOfStreamException, IOException, "System.IO.EndOfStreamException",
+                              "Unable to read beyond the end of the stream.")
 VEYRA_DEFINE_SIMPLE_EXCEPTION(DirectoryNotFoundException, IOException, "System.IO.DirectoryNotFoundException",
-    "Attempted to access a path that is not on the disk.")
+                              "Attempted to access a path that is not on the disk.")
 VEYRA_DEFINE_SIMPLE_EXCEPTION(UnauthorizedAccessException, Exception, "System.UnauthorizedAccessException",
-    "Attempted to perform an unauthorized operation.")
-VEYRA_DEFINE_SIMPLE_EXCEPTION(
-    InvalidDataException, Exception, "System.IO.InvalidDataException", "Found invalid data while decoding.")
-VEYRA_DEFINE_SIMPLE_EXCEPTION(
-    OperationCanceledException, Exception, "System.OperationCanceledException", "The operation was canceled.")
+                              "Attempted to perform an unauthorized operation.")
+VEYRA_DEFINE_SIMPLE_EXCEPTION(InvalidDataException, Exception, "System.IO.InvalidDataException",
+                              "Found invalid data while decoding.")
+VEYRA_DEFINE_SIMPLE_EXCEPTION(OperationCanceledException, Exception, "System.OperationCanceledException",
+                              "The operation was canceled.")
 VEYRA_DEFINE_SIMPLE_EXCEPTION(TaskCanceledException, OperationCanceledException,
-    "System.Threading.Tasks.TaskCanceledException", "A task was canceled.")
+                              "System.Threading.Tasks.TaskCanceledException", "A task was canceled.")
 
 #undef VEYRA_DEFINE_SIMPLE_EXCEPTION
 
@@ -191,8 +189,8 @@ std::exception_ptr FirstOrNull(const std::vector<std::exception_ptr>& inner)
 } // namespace
 
 ObjectDisposedException::ObjectDisposedException(std::string objectName, std::string message)
-    : InvalidOperationException(RawMessage {}, DisposedMessage(std::move(message), objectName), nullptr)
-    , objectName_(std::move(objectName))
+    : InvalidOperationException(RawMessage{}, DisposedMessage(std::move(message), objectName), nullptr),
+      objectName_(std::move(objectName))
 {
 }
 
@@ -207,8 +205,8 @@ FileNotFoundException::FileNotFoundException(std::string message, std::exception
 }
 
 FileNotFoundException::FileNotFoundException(std::string message, std::string fileName, std::exception_ptr inner)
-    : IOException(RawMessage {}, FileNotFoundMessage(std::move(message), fileName), std::move(inner))
-    , fileName_(std::move(fileName))
+    : IOException(RawMessage{}, FileNotFoundMessage(std::move(message), fileName), std::move(inner)),
+      fileName_(std::move(fileName))
 {
 }
 
@@ -223,8 +221,8 @@ AggregateException::AggregateException(std::vector<std::exception_ptr> inner)
 }
 
 AggregateException::AggregateException(std::string message, std::vector<std::exception_ptr> inner)
-    : Exception(RawMessage {}, AggregateMessage(std::move(message), inner), FirstOrNull(inner))
-    , inners_(std::move(inner))
+    : Exception(RawMessage{}, AggregateMessage(std::move(message), inner), FirstOrNull(inner)),
+      inners_(std::move(inner))
 {
 }
 

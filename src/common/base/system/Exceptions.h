@@ -16,7 +16,8 @@ namespace Veyra::Common {
 // the concrete type (for example "Operation is not valid due to the current state of the object.").
 // what() returns Message().c_str(). Instances are immutable after construction and safe to read
 // from any thread.
-class Exception : public std::exception {
+class Exception : public std::exception
+{
 public:
     explicit Exception(std::string message = {}, std::exception_ptr inner = nullptr);
 
@@ -28,7 +29,8 @@ public:
 
 protected:
     // For subclasses: `message` is used as is (subclasses apply their own default text).
-    struct RawMessage { };
+    struct RawMessage {
+    };
     Exception(RawMessage, std::string message, std::exception_ptr inner) noexcept;
     static std::string OrDefault(std::string message, std::string_view defaultMessage);
 
@@ -37,7 +39,8 @@ protected:
 };
 
 #define VEYRA_DECLARE_SIMPLE_EXCEPTION(Name, Base)                                                                     \
-    class Name : public Base {                                                                                         \
+    class Name : public Base                                                                                           \
+    {                                                                                                                  \
     public:                                                                                                            \
         explicit Name(std::string message = {}, std::exception_ptr inner = nullptr);                                   \
         std::string_view TypeFullName() const noexcept override;                                                       \
@@ -51,10 +54,11 @@ protected:
 
 // Argument failures. Message() appends " (Parameter 'name')" when a parameter name is given,
 // as .NET does; ParamName() is the bare name.
-class ArgumentException : public Exception {
+class ArgumentException : public Exception
+{
 public:
-    explicit ArgumentException(
-        std::string message = {}, std::string paramName = {}, std::exception_ptr inner = nullptr);
+    explicit ArgumentException(std::string message = {}, std::string paramName = {},
+                               std::exception_ptr inner = nullptr);
     ArgumentException(std::string message, std::exception_ptr inner);
     const std::string& ParamName() const noexcept { return paramName_; }
     std::string_view TypeFullName() const noexcept override;
@@ -68,14 +72,16 @@ private:
 };
 
 // Default message "Value cannot be null.".
-class ArgumentNullException : public ArgumentException {
+class ArgumentNullException : public ArgumentException
+{
 public:
     explicit ArgumentNullException(std::string paramName = {}, std::string message = {});
     std::string_view TypeFullName() const noexcept override;
 };
 
 // Default message "Specified argument was out of the range of valid values.".
-class ArgumentOutOfRangeException : public ArgumentException {
+class ArgumentOutOfRangeException : public ArgumentException
+{
 public:
     explicit ArgumentOutOfRangeException(std::string paramName = {}, std::string message = {});
     std::string_view TypeFullName() const noexcept override;
@@ -103,7 +109,8 @@ VEYRA_DECLARE_SIMPLE_EXCEPTION(TaskCanceledException, OperationCanceledException
 
 // An operation on a disposed object. Message(): the message (default "Cannot access a disposed
 // object.") followed, when an object name is given, by "\nObject name: '<name>'.".
-class ObjectDisposedException : public InvalidOperationException {
+class ObjectDisposedException : public InvalidOperationException
+{
 public:
     explicit ObjectDisposedException(std::string objectName = {}, std::string message = {});
     const std::string& ObjectName() const noexcept { return objectName_; }
@@ -115,7 +122,8 @@ private:
 
 // A file that does not exist. Default message "Unable to find the specified file.", or
 // "Could not find file '<fileName>'." when only the file name is given.
-class FileNotFoundException : public IOException {
+class FileNotFoundException : public IOException
+{
 public:
     explicit FileNotFoundException(std::string message = {}, std::exception_ptr inner = nullptr);
     FileNotFoundException(std::string message, std::string fileName, std::exception_ptr inner = nullptr);
@@ -129,7 +137,8 @@ private:
 // Several failures at once. InnerException() is the first of InnerExceptions().
 // Message(): the message (default "One or more errors occurred.") followed by " (<inner message>)"
 // for each inner failure, as .NET writes it.
-class AggregateException : public Exception {
+class AggregateException : public Exception
+{
 public:
     explicit AggregateException(std::vector<std::exception_ptr> inner);
     AggregateException(std::string message, std::vector<std::exception_ptr> inner);

@@ -27,19 +27,15 @@ struct FileError {
     // EFBIG for a file above a size cap, EINVAL for an object that is not a regular file,
     // EWOULDBLOCK for a lock not obtained in time.
     int Errno = 0;
-    std::string Message {};
+    std::string Message{};
 };
 
-template <class T> class [[nodiscard]] FileResult {
+template <class T>
+class [[nodiscard]] FileResult
+{
 public:
-    FileResult(T value)
-        : state_(std::move(value))
-    {
-    }
-    FileResult(FileError error)
-        : state_(std::move(error))
-    {
-    }
+    FileResult(T value) : state_(std::move(value)) {}
+    FileResult(FileError error) : state_(std::move(error)) {}
     bool Ok() const noexcept { return state_.index() == 0; }
     explicit operator bool() const noexcept { return Ok(); }
     // Value() and Error() require Ok() and !Ok() respectively.
@@ -53,13 +49,12 @@ private:
     std::variant<T, FileError> state_;
 };
 
-template <> class [[nodiscard]] FileResult<void> {
+template <>
+class [[nodiscard]] FileResult<void>
+{
 public:
     FileResult() = default;
-    FileResult(FileError error)
-        : error_(std::move(error))
-    {
-    }
+    FileResult(FileError error) : error_(std::move(error)) {}
     bool Ok() const noexcept { return !error_.has_value(); }
     explicit operator bool() const noexcept { return Ok(); }
     const FileError& Error() const { return *error_; }
@@ -74,17 +69,12 @@ private:
 [[noreturn]] void ThrowFileError(const FileError& error, std::string_view path);
 
 // An open file descriptor that is closed when the object goes. Move-only.
-class FileDescriptor {
+class FileDescriptor
+{
 public:
     FileDescriptor() noexcept = default;
-    explicit FileDescriptor(int fd) noexcept
-        : fd_(fd)
-    {
-    }
-    FileDescriptor(FileDescriptor&& other) noexcept
-        : fd_(other.Release())
-    {
-    }
+    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.Release()) {}
     FileDescriptor& operator=(FileDescriptor&& other) noexcept;
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -140,17 +130,17 @@ FileResult<FileDescriptor> OpenForAppending(const std::string& path, std::uint32
 struct AtomicReplaceOptions {
     // The permission bits of the new file. When absent, those of the file being replaced, or
     // NewFileMode when there is none.
-    std::optional<std::uint32_t> Mode {};
+    std::optional<std::uint32_t> Mode{};
     std::uint32_t NewFileMode = 0600;
     // When set and a file exists at the target, that file is kept under this path (replacing an
     // older one) just before the new file takes its place: as a second name of the same file
     // where the file system allows it, else as a copy written the same atomic way. A failure to
     // keep the backup does not stop the replacement.
-    std::optional<std::string> BackupPath {};
+    std::optional<std::string> BackupPath{};
     // The temporary file is "<prefix><6 random letters and digits>"; empty means the target's
     // folder followed by DefaultTemporaryPrefix(target). A prefix given here must lie in the
     // target's folder, or the replacement is no longer a single rename on one file system.
-    std::string TemporaryPrefix {};
+    std::string TemporaryPrefix{};
 };
 
 // ".<file name>.tmp-": hidden, so that listings of the folder do not show a temporary file.
@@ -173,15 +163,15 @@ std::string DefaultTemporaryPrefix(const std::string& target);
 // replaced; resolve it first to replace what it points to); keeping the old file's owner, ACLs or
 // extended attributes; replacing a target that is itself a mount point or a bind-mounted file
 // (rename fails then, EBUSY or EXDEV, and the target stays as it was).
-FileResult<void> ReplaceFileAtomically(
-    const std::string& target, std::string_view bytes, const AtomicReplaceOptions& options = {});
+FileResult<void> ReplaceFileAtomically(const std::string& target, std::string_view bytes,
+                                       const AtomicReplaceOptions& options = {});
 
 enum class LockKind { Shared, Exclusive };
 
 struct LockOptions {
     LockKind Kind = LockKind::Exclusive;
     // How long to wait for other holders to let go; zero tries once.
-    std::chrono::milliseconds Timeout { 0 };
+    std::chrono::milliseconds Timeout{0};
     // Wait in the kernel until the lock is free, however long that takes (Timeout is ignored).
     bool Block = false;
     // Refuse a symbolic link as the lock file.
@@ -193,13 +183,11 @@ struct LockOptions {
 // A held flock(2) lock on a lock file, released when the object goes (and by the kernel when the
 // process dies). Locks are per open file description: two LockFile calls in one process contend
 // like two processes do.
-class FileLock {
+class FileLock
+{
 public:
     FileLock() noexcept = default;
-    explicit FileLock(FileDescriptor fd) noexcept
-        : fd_(std::move(fd))
-    {
-    }
+    explicit FileLock(FileDescriptor fd) noexcept : fd_(std::move(fd)) {}
     bool IsHeld() const noexcept { return fd_.IsOpen(); }
     void Release() noexcept;
 

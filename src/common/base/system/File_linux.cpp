@@ -30,7 +30,7 @@ FileError Failure(const char* what, std::string_view path, int error)
     }
     message += ": ";
     message += std::strerror(error);
-    return FileError { error, std::move(message) };
+    return FileError{error, std::move(message)};
 }
 
 int OpenRetrying(int directory, const char* path, int flags, mode_t mode = 0)
@@ -84,10 +84,10 @@ void KeepBackup(const std::string& target, const std::string& backup)
     if (::link(target.c_str(), backup.c_str()) == 0) {
         return;
     }
-    FileResult<std::string> content = ReadRegularFile(target, RegularFileOptions { .MaxSize = SIZE_MAX });
+    FileResult<std::string> content = ReadRegularFile(target, RegularFileOptions{.MaxSize = SIZE_MAX});
     if (content) {
         static_cast<void>(ReplaceFileAtomically(
-            backup, content.Value(), AtomicReplaceOptions { .Mode = 0600, .TemporaryPrefix = backup + ".tmp-" }));
+            backup, content.Value(), AtomicReplaceOptions{.Mode = 0600, .TemporaryPrefix = backup + ".tmp-"}));
     }
 }
 
@@ -108,7 +108,7 @@ FileResult<void> FileDescriptor::Close() noexcept
     if (fd < 0 || ::close(fd) == 0 || errno == EINTR) {
         return {};
     }
-    return FileError { errno, std::string("Cannot close a file: ") + std::strerror(errno) };
+    return FileError{errno, std::string("Cannot close a file: ") + std::strerror(errno)};
 }
 
 FileResult<std::string> ReadAll(int fd, std::size_t maxSize, std::string_view pathForMessages)
@@ -127,8 +127,8 @@ FileResult<std::string> ReadAll(int fd, std::size_t maxSize, std::string_view pa
             return bytes;
         }
         if (static_cast<std::size_t>(got) > maxSize - bytes.size()) {
-            return FileError { EFBIG,
-                "'" + std::string(pathForMessages) + "' is larger than " + std::to_string(maxSize) + " bytes" };
+            return FileError{EFBIG, "'" + std::string(pathForMessages) + "' is larger than " + std::to_string(maxSize) +
+                                        " bytes"};
         }
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
@@ -182,15 +182,16 @@ FileResult<FileDescriptor> OpenRegularFileForReading(const std::string& path, co
     if (!fd) {
         return Failure("Cannot open", path, errno);
     }
-    struct stat status { };
+    struct stat status {
+    };
     if (::fstat(fd.Get(), &status) != 0) {
         return Failure("Cannot read", path, errno);
     }
     if (!S_ISREG(status.st_mode)) {
-        return FileError { EINVAL, "'" + path + "' is not a regular file" };
+        return FileError{EINVAL, "'" + path + "' is not a regular file"};
     }
     if (static_cast<std::uint64_t>(status.st_size) > options.MaxSize) {
-        return FileError { EFBIG, "'" + path + "' is larger than " + std::to_string(options.MaxSize) + " bytes" };
+        return FileError{EFBIG, "'" + path + "' is larger than " + std::to_string(options.MaxSize) + " bytes"};
     }
     const int current = ::fcntl(fd.Get(), F_GETFL);
     if (current < 0 || ::fcntl(fd.Get(), F_SETFL, current & ~O_NONBLOCK) != 0) {
@@ -217,13 +218,13 @@ FileResult<FileDescriptor> OpenForAppending(const std::string& path, std::uint32
     return FileDescriptor(fd);
 }
 
-FileResult<void> ReplaceFileAtomically(
-    const std::string& target, std::string_view bytes, const AtomicReplaceOptions& options)
+FileResult<void> ReplaceFileAtomically(const std::string& target, std::string_view bytes,
+                                       const AtomicReplaceOptions& options)
 {
     const std::string folder = FolderOf(target);
     const std::string prefix = options.TemporaryPrefix.empty()
-        ? (folder == "/" ? "/" : folder + "/") + DefaultTemporaryPrefix(target)
-        : options.TemporaryPrefix;
+                                   ? (folder == "/" ? "/" : folder + "/") + DefaultTemporaryPrefix(target)
+                                   : options.TemporaryPrefix;
     std::string temporary;
     FileResult<FileDescriptor> created = CreateTemporary(prefix, temporary);
     if (!created) {
@@ -237,7 +238,8 @@ FileResult<void> ReplaceFileAtomically(
     };
 
     mode_t mode = static_cast<mode_t>(options.NewFileMode & 07777);
-    struct stat existing { };
+    struct stat existing {
+    };
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (options.Mode) {
         mode = static_cast<mode_t>(*options.Mode & 07777);
@@ -304,7 +306,7 @@ FileResult<FileLock> LockFile(const std::string& path, const LockOptions& option
         }
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
-            return FileError { EWOULDBLOCK, "'" + path + "' is locked by another holder" };
+            return FileError{EWOULDBLOCK, "'" + path + "' is locked by another holder"};
         }
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
         pause = std::min(pause * 2, std::chrono::microseconds(20'000));

@@ -23,16 +23,16 @@ inline constexpr int MaxPrecision = 100'000;
 
 // `bits` is the width of the original type (8, 16, 32 or 64): hexadecimal and binary forms of
 // negative values show its two's complement at that width, as .NET does.
-void AppendSigned(
-    std::string& out, std::int64_t value, int bits, std::string_view format, const NumberFormatInfo& info);
-void AppendUnsigned(
-    std::string& out, std::uint64_t value, int bits, std::string_view format, const NumberFormatInfo& info);
+void AppendSigned(std::string& out, std::int64_t value, int bits, std::string_view format,
+                  const NumberFormatInfo& info);
+void AppendUnsigned(std::string& out, std::uint64_t value, int bits, std::string_view format,
+                    const NumberFormatInfo& info);
 // `single`: the value came from a float (7-digit precision rules instead of 15).
 void AppendDouble(std::string& out, double value, bool single, std::string_view format, const NumberFormatInfo& info);
 
 void AppendDateTime(std::string& out, const DateTime& value, std::string_view format, const NumberFormatInfo& info);
-void AppendDateTimeOffset(
-    std::string& out, const DateTimeOffset& value, std::string_view format, const NumberFormatInfo& info);
+void AppendDateTimeOffset(std::string& out, const DateTimeOffset& value, std::string_view format,
+                          const NumberFormatInfo& info);
 void AppendTimeSpan(std::string& out, const TimeSpan& value, std::string_view format, const NumberFormatInfo& info);
 
 } // namespace Veyra::Common::FormatDetail

@@ -15,7 +15,7 @@ namespace {
 constexpr char HexDigits[] = "0123456789abcdef";
 
 // Text order of the 16 bytes: the first three groups are stored little-endian.
-constexpr int TextOrder[16] = { 3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15 };
+constexpr int TextOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
 
 int HexValue(char c) noexcept
 {
@@ -78,16 +78,29 @@ Guid::Guid(std::span<const std::byte> bytes)
 }
 
 Guid::Guid(std::uint32_t a, std::uint16_t b, std::uint16_t c, std::uint8_t d, std::uint8_t e, std::uint8_t f,
-    std::uint8_t g, std::uint8_t h, std::uint8_t i, std::uint8_t j, std::uint8_t k) noexcept
-    : bytes_ { static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(a >> 8), static_cast<std::uint8_t>(a >> 16),
-        static_cast<std::uint8_t>(a >> 24), static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(b >> 8),
-        static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8), d, e, f, g, h, i, j, k }
+           std::uint8_t g, std::uint8_t h, std::uint8_t i, std::uint8_t j, std::uint8_t k) noexcept
+    : bytes_{static_cast<std::uint8_t>(a),
+             static_cast<std::uint8_t>(a >> 8),
+             static_cast<std::uint8_t>(a >> 16),
+             static_cast<std::uint8_t>(a >> 24),
+             static_cast<std::uint8_t>(b),
+             static_cast<std::uint8_t>(b >> 8),
+             static_cast<std::uint8_t>(c),
+             static_cast<std::uint8_t>(c >> 8),
+             d,
+             e,
+             f,
+             g,
+             h,
+             i,
+             j,
+             k}
 {
 }
 
 Guid Guid::NewGuid()
 {
-    Bytes16 bytes {};
+    Bytes16 bytes{};
     Random2::GetBytes(std::span<std::uint8_t>(bytes));
     // Version 4 in the high nibble of the third group (byte 7, little-endian), RFC 4122 variant.
     bytes[7] = static_cast<std::uint8_t>((bytes[7] & 0x0F) | 0x40);
@@ -149,7 +162,7 @@ std::string Guid::ToString(char format) const
 bool Guid::TryParseExact(std::string_view text, char format, Guid& result) noexcept
 {
     result = Guid();
-    Bytes16 bytes {};
+    Bytes16 bytes{};
     bool ok = false;
     switch (NormalFormat(format)) {
     case 'N':
@@ -159,12 +172,12 @@ bool Guid::TryParseExact(std::string_view text, char format, Guid& result) noexc
         ok = ParseDigits(text, true, bytes);
         break;
     case 'B':
-        ok = text.size() == 38 && text.front() == '{' && text.back() == '}'
-            && ParseDigits(text.substr(1, 36), true, bytes);
+        ok = text.size() == 38 && text.front() == '{' && text.back() == '}' &&
+             ParseDigits(text.substr(1, 36), true, bytes);
         break;
     case 'P':
-        ok = text.size() == 38 && text.front() == '(' && text.back() == ')'
-            && ParseDigits(text.substr(1, 36), true, bytes);
+        ok = text.size() == 38 && text.front() == '(' && text.back() == ')' &&
+             ParseDigits(text.substr(1, 36), true, bytes);
         break;
     default:
         break;

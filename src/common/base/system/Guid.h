@@ -15,22 +15,20 @@
 
 namespace Veyra::Common {
 
-class Guid {
+class Guid
+{
 public:
     using Bytes16 = std::array<std::uint8_t, 16>;
 
     // The empty GUID (all zero).
     constexpr Guid() noexcept = default;
-    constexpr explicit Guid(const Bytes16& bytes) noexcept
-        : bytes_(bytes)
-    {
-    }
+    constexpr explicit Guid(const Bytes16& bytes) noexcept : bytes_(bytes) {}
     // Fails with ArgumentException("b") unless exactly 16 bytes are given.
     explicit Guid(std::span<const std::uint8_t> bytes);
     explicit Guid(std::span<const std::byte> bytes);
     // The components as .NET's Guid(int a, short b, short c, byte d..k).
     Guid(std::uint32_t a, std::uint16_t b, std::uint16_t c, std::uint8_t d, std::uint8_t e, std::uint8_t f,
-        std::uint8_t g, std::uint8_t h, std::uint8_t i, std::uint8_t j, std::uint8_t k) noexcept;
+         std::uint8_t g, std::uint8_t h, std::uint8_t i, std::uint8_t j, std::uint8_t k) noexcept;
 
     static constexpr Guid Empty() noexcept { return Guid(); }
     // A random (version 4) GUID from the operating system's cryptographic source.
@@ -58,12 +56,13 @@ public:
     friend std::strong_ordering operator<=>(const Guid& a, const Guid& b) noexcept;
 
 private:
-    Bytes16 bytes_ {};
+    Bytes16 bytes_{};
 };
 
 } // namespace Veyra::Common
 
-template <> struct std::hash<Veyra::Common::Guid> {
+template <>
+struct std::hash<Veyra::Common::Guid> {
     std::size_t operator()(const Veyra::Common::Guid& value) const noexcept
     {
         std::size_t hash = 14695981039346656037ULL;

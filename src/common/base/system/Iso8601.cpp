@@ -10,13 +10,10 @@ namespace Veyra::Common::Iso8601 {
 
 namespace {
 
-class Reader {
+class Reader
+{
 public:
-    Reader(std::string_view text, bool flexible)
-        : text_(text)
-        , flexible_(flexible)
-    {
-    }
+    Reader(std::string_view text, bool flexible) : text_(text), flexible_(flexible) {}
 
     bool AtEnd() const noexcept { return at_ >= text_.size(); }
     char Peek() const noexcept { return AtEnd() ? '\0' : text_[at_]; }
@@ -98,13 +95,13 @@ std::optional<Parts> Parse(std::string_view text, const ParseOptions& options)
                 return std::nullopt;
             }
         }
-        if ((seconds || options.FractionAfterMinutes) && in.Take('.')
-            && !in.Fraction(options.MaxFractionDigits, fraction)) {
+        if ((seconds || options.FractionAfterMinutes) && in.Take('.') &&
+            !in.Fraction(options.MaxFractionDigits, fraction)) {
             return std::nullopt;
         }
     }
-    const bool zoneAllowed
-        = options.Zone == ZoneRule::AfterDateOrTime || (options.Zone == ZoneRule::AfterTime && parts.HasTime);
+    const bool zoneAllowed =
+        options.Zone == ZoneRule::AfterDateOrTime || (options.Zone == ZoneRule::AfterTime && parts.HasTime);
     if (zoneAllowed && in.TakeDesignator('Z', options.LowerCaseDesignators)) {
         parts.Zone = Zone::Utc;
     } else if (zoneAllowed && (in.Peek() == '+' || in.Peek() == '-')) {
@@ -142,8 +139,8 @@ std::string FormatClock(const DateTime& clock)
     int month = 0;
     int day = 0;
     clock.GetDate(year, month, day);
-    std::string text = fmt::format(
-        "{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", year, month, day, clock.Hour(), clock.Minute(), clock.Second());
+    std::string text = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", year, month, day, clock.Hour(),
+                                   clock.Minute(), clock.Second());
     const std::int64_t fraction = clock.Ticks() % TimeSpan::TicksPerSecond;
     if (fraction != 0) {
         std::string digits = fmt::format("{:07}", fraction);

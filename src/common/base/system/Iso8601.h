@@ -42,15 +42,15 @@ struct ParseOptions {
     // (whose caller trims white space and also reads "MM/dd/yyyy").
     static constexpr ParseOptions Json()
     {
-        return ParseOptions { false, true, ZoneRule::AfterDateOrTime, false, false, SIZE_MAX };
+        return ParseOptions{false, true, ZoneRule::AfterDateOrTime, false, false, SIZE_MAX};
     }
     static constexpr ParseOptions Settings()
     {
-        return ParseOptions { false, false, ZoneRule::AfterTime, true, false, 16 };
+        return ParseOptions{false, false, ZoneRule::AfterTime, true, false, 16};
     }
     static constexpr ParseOptions Conversion()
     {
-        return ParseOptions { true, false, ZoneRule::None, false, true, SIZE_MAX };
+        return ParseOptions{true, false, ZoneRule::None, false, true, SIZE_MAX};
     }
 };
 

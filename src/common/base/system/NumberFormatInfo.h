@@ -13,7 +13,7 @@ namespace Veyra::Common {
 struct NumberFormatInfo {
     std::string NumberDecimalSeparator = ".";
     std::string NumberGroupSeparator = ",";
-    std::vector<int> NumberGroupSizes = { 3 };
+    std::vector<int> NumberGroupSizes = {3};
     int NumberDecimalDigits = 2;
     int NumberNegativePattern = 1; // 0 "(n)", 1 "-n", 2 "- n", 3 "n-", 4 "n -"
     std::string NegativeSign = "-";

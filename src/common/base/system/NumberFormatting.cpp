@@ -141,8 +141,8 @@ NumberBuffer DoubleToNumber(double value, bool single, int precision, bool signi
         return number;
     const double magnitude = std::fabs(value);
     if (precision < 0) {
-        const std::string text
-            = single ? fmt::format("{}", static_cast<float>(magnitude)) : fmt::format("{}", magnitude);
+        const std::string text =
+            single ? fmt::format("{}", static_cast<float>(magnitude)) : fmt::format("{}", magnitude);
         ParseDecimalText(text, number);
     } else if (significant) {
         ParseDecimalText(PrintF(true, precision > 0 ? precision - 1 : 0, magnitude), number);
@@ -204,8 +204,8 @@ void AppendDecimal(std::string& out, std::uint64_t value, int minDigits)
     out += digits;
 }
 
-void FormatExponent(
-    std::string& out, const NumberFormatInfo& info, int value, char expChar, int minDigits, bool positiveSign)
+void FormatExponent(std::string& out, const NumberFormatInfo& info, int value, char expChar, int minDigits,
+                    bool positiveSign)
 {
     out += expChar;
     if (value < 0) {
@@ -218,7 +218,7 @@ void FormatExponent(
 }
 
 void FormatFixed(std::string& out, const NumberBuffer& number, int nMaxDigits, const std::vector<int>* groupDigits,
-    const std::string& decimalSep, const std::string& groupSep)
+                 const std::string& decimalSep, const std::string& groupSep)
 {
     int digPos = number.scale;
     std::size_t cur = 0;
@@ -231,8 +231,8 @@ void FormatFixed(std::string& out, const NumberBuffer& number, int nMaxDigits, c
             int digitCount = 0;
             for (int i = digPos - 1; i >= 0; --i) {
                 integral += number.DigitAt(static_cast<std::size_t>(i)) != '\0'
-                    ? number.digits[static_cast<std::size_t>(i)]
-                    : '0';
+                                ? number.digits[static_cast<std::size_t>(i)]
+                                : '0';
                 if (groupSize > 0) {
                     ++digitCount;
                     if (digitCount == groupSize && i != 0) {
@@ -276,8 +276,8 @@ void FormatFixed(std::string& out, const NumberBuffer& number, int nMaxDigits, c
     }
 }
 
-void FormatScientific(
-    std::string& out, const NumberBuffer& number, int nMaxDigits, const NumberFormatInfo& info, char expChar)
+void FormatScientific(std::string& out, const NumberBuffer& number, int nMaxDigits, const NumberFormatInfo& info,
+                      char expChar)
 {
     std::size_t cur = 0;
     char d = number.DigitAt(cur);
@@ -296,8 +296,8 @@ void FormatScientific(
     FormatExponent(out, info, e, expChar, 3, true);
 }
 
-void FormatGeneral(
-    std::string& out, const NumberBuffer& number, int nMaxDigits, const NumberFormatInfo& info, char expChar)
+void FormatGeneral(std::string& out, const NumberBuffer& number, int nMaxDigits, const NumberFormatInfo& info,
+                   char expChar)
 {
     int digPos = number.scale;
     bool scientific = false;
@@ -330,7 +330,7 @@ void FormatGeneral(
 
 // Expands a pattern: '#' is the number, '-' the negative sign, '$' / '%' the symbol.
 void ApplyPattern(std::string& out, std::string_view pattern, const NumberFormatInfo& info, const std::string& symbol,
-    const auto& writeNumber)
+                  const auto& writeNumber)
 {
     for (const char c : pattern) {
         if (c == '#')
@@ -344,20 +344,22 @@ void ApplyPattern(std::string& out, std::string_view pattern, const NumberFormat
     }
 }
 
-template <std::size_t N> std::string_view PickPattern(const std::string_view (&patterns)[N], int index)
+template <std::size_t N>
+std::string_view PickPattern(const std::string_view (&patterns)[N], int index)
 {
     return patterns[index >= 0 && static_cast<std::size_t>(index) < N ? index : 0];
 }
 
 void NumberToString(std::string& out, NumberBuffer& number, char format, int nMaxDigits, const NumberFormatInfo& info,
-    bool correctlyRounded)
+                    bool correctlyRounded)
 {
     switch (format) {
     case 'C':
     case 'c': {
-        static constexpr std::string_view Positive[] = { "$#", "#$", "$ #", "# $" };
-        static constexpr std::string_view Negative[] = { "($#)", "-$#", "$-#", "$#-", "(#$)", "-#$", "#-$", "#$-",
-            "-# $", "-$ #", "# $-", "$ #-", "$ -#", "#- $", "($ #)", "(# $)", "$- #" };
+        static constexpr std::string_view Positive[] = {"$#", "#$", "$ #", "# $"};
+        static constexpr std::string_view Negative[] = {"($#)", "-$#",  "$-#",   "$#-",   "(#$)", "-#$",
+                                                        "#-$",  "#$-",  "-# $",  "-$ #",  "# $-", "$ #-",
+                                                        "$ -#", "#- $", "($ #)", "(# $)", "$- #"};
         if (nMaxDigits < 0)
             nMaxDigits = info.CurrencyDecimalDigits;
         RoundNumber(number, number.scale + nMaxDigits, correctlyRounded);
@@ -365,7 +367,7 @@ void NumberToString(std::string& out, NumberBuffer& number, char format, int nMa
                                                          : PickPattern(Positive, info.CurrencyPositivePattern);
         ApplyPattern(out, pattern, info, info.CurrencySymbol, [&] {
             FormatFixed(out, number, nMaxDigits, &info.NumberGroupSizes, info.NumberDecimalSeparator,
-                info.NumberGroupSeparator);
+                        info.NumberGroupSeparator);
         });
         return;
     }
@@ -380,14 +382,14 @@ void NumberToString(std::string& out, NumberBuffer& number, char format, int nMa
         return;
     case 'N':
     case 'n': {
-        static constexpr std::string_view Negative[] = { "(#)", "-#", "- #", "#-", "# -" };
+        static constexpr std::string_view Negative[] = {"(#)", "-#", "- #", "#-", "# -"};
         if (nMaxDigits < 0)
             nMaxDigits = info.NumberDecimalDigits;
         RoundNumber(number, number.scale + nMaxDigits, correctlyRounded);
         const std::string_view pattern = number.negative ? PickPattern(Negative, info.NumberNegativePattern) : "#";
         ApplyPattern(out, pattern, info, {}, [&] {
             FormatFixed(out, number, nMaxDigits, &info.NumberGroupSizes, info.NumberDecimalSeparator,
-                info.NumberGroupSeparator);
+                        info.NumberGroupSeparator);
         });
         return;
     }
@@ -412,9 +414,9 @@ void NumberToString(std::string& out, NumberBuffer& number, char format, int nMa
         return;
     case 'P':
     case 'p': {
-        static constexpr std::string_view Positive[] = { "# %", "#%", "%#", "% #" };
-        static constexpr std::string_view Negative[]
-            = { "-# %", "-#%", "-%#", "%-#", "%#-", "#-%", "#%-", "-% #", "# %-", "% #-", "% -#", "#- %" };
+        static constexpr std::string_view Positive[] = {"# %", "#%", "%#", "% #"};
+        static constexpr std::string_view Negative[] = {"-# %", "-#%",  "-%#",  "%-#",  "%#-",  "#-%",
+                                                        "#%-",  "-% #", "# %-", "% #-", "% -#", "#- %"};
         if (nMaxDigits < 0)
             nMaxDigits = info.PercentDecimalDigits;
         number.scale += 2;
@@ -423,7 +425,7 @@ void NumberToString(std::string& out, NumberBuffer& number, char format, int nMa
                                                          : PickPattern(Positive, info.PercentPositivePattern);
         ApplyPattern(out, pattern, info, info.PercentSymbol, [&] {
             FormatFixed(out, number, nMaxDigits, &info.NumberGroupSizes, info.NumberDecimalSeparator,
-                info.NumberGroupSeparator);
+                        info.NumberGroupSeparator);
         });
         return;
     }
@@ -446,7 +448,8 @@ std::size_t FindSection(std::string_view format, int section)
         switch (ch) {
         case '\'':
         case '"':
-            while (src < format.size() && format[src] != '\0' && format[src++] != ch) { }
+            while (src < format.size() && format[src] != '\0' && format[src++] != ch) {
+            }
             break;
         case '\\':
             if (src < format.size() && format[src] != '\0')
@@ -527,7 +530,8 @@ void NumberToStringFormat(std::string& out, NumberBuffer& number, std::string_vi
                 break;
             case '\'':
             case '"':
-                while (src < format.size() && format[src] != '\0' && format[src++] != ch) { }
+                while (src < format.size() && format[src] != '\0' && format[src++] != ch) {
+                }
                 break;
             case '\\':
                 if (src < format.size() && format[src] != '\0')
@@ -535,10 +539,10 @@ void NumberToStringFormat(std::string& out, NumberBuffer& number, std::string_vi
                 break;
             case 'E':
             case 'e':
-                if ((src < format.size() && format[src] == '0')
-                    || (src + 1 < format.size() && (format[src] == '+' || format[src] == '-')
-                        && format[src + 1] == '0')) {
-                    while (++src < format.size() && format[src] == '0') { }
+                if ((src < format.size() && format[src] == '0') ||
+                    (src + 1 < format.size() && (format[src] == '+' || format[src] == '-') && format[src + 1] == '0')) {
+                    while (++src < format.size() && format[src] == '0') {
+                    }
                     scientific = true;
                 }
                 break;
@@ -622,8 +626,8 @@ void NumberToStringFormat(std::string& out, NumberBuffer& number, std::string_vi
     bool decimalWritten = false;
     std::size_t cur = 0;
     auto appendSeparatorIfDue = [&] {
-        if (thousandSeps != 0 && digPos > 1 && thousandsSepCtr >= 0
-            && digPos == thousandsSepPos[static_cast<std::size_t>(thousandsSepCtr)] + 1) {
+        if (thousandSeps != 0 && digPos > 1 && thousandsSepCtr >= 0 &&
+            digPos == thousandsSepPos[static_cast<std::size_t>(thousandsSepCtr)] + 1) {
             out += info.NumberGroupSeparator;
             --thousandsSepCtr;
         }
@@ -741,7 +745,7 @@ void NumberToStringFormat(std::string& out, NumberBuffer& number, std::string_vi
 void AppendRadix(std::string& out, std::uint64_t value, int digits, unsigned shift, bool upper)
 {
     const char* alphabet = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    const std::uint64_t mask = (std::uint64_t { 1 } << shift) - 1;
+    const std::uint64_t mask = (std::uint64_t{1} << shift) - 1;
     char buffer[64];
     int n = 0;
     do {
@@ -756,11 +760,11 @@ void AppendRadix(std::string& out, std::uint64_t value, int digits, unsigned shi
 
 std::uint64_t MaskToWidth(std::uint64_t value, int bits)
 {
-    return bits >= 64 ? value : value & ((std::uint64_t { 1 } << bits) - 1);
+    return bits >= 64 ? value : value & ((std::uint64_t{1} << bits) - 1);
 }
 
 void AppendInteger(std::string& out, std::uint64_t magnitude, bool negative, std::uint64_t rawBits, int bits,
-    std::string_view format, const NumberFormatInfo& info)
+                   std::string_view format, const NumberFormatInfo& info)
 {
     int digits = -1;
     const char fmtChar = ParseFormatSpecifier(format, digits);
@@ -798,8 +802,8 @@ void AppendSigned(std::string& out, std::int64_t value, int bits, std::string_vi
     AppendInteger(out, magnitude, value < 0, raw, bits, format, info);
 }
 
-void AppendUnsigned(
-    std::string& out, std::uint64_t value, int bits, std::string_view format, const NumberFormatInfo& info)
+void AppendUnsigned(std::string& out, std::uint64_t value, int bits, std::string_view format,
+                    const NumberFormatInfo& info)
 {
     AppendInteger(out, value, false, value, bits, format, info);
 }

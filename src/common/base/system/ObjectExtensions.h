@@ -10,14 +10,16 @@
 
 namespace Veyra::Common {
 
-class ObjectExtensions {
+class ObjectExtensions
+{
 public:
     // Raises ArgumentNullException with `paramName` as its parameter name. Never returns.
     [[noreturn]] static void Throw(std::string_view paramName);
 
     // When `value` is null, Throw(expressionText), where the text is the guarded argument as the
     // caller wrote it (see VEYRA_THROW_IS_NULL).
-    template <typename T> static void ThrowIsNull(const T& value, std::string_view expressionText)
+    template <typename T>
+    static void ThrowIsNull(const T& value, std::string_view expressionText)
     {
         if (value == nullptr)
             Throw(expressionText);

@@ -64,7 +64,8 @@ char Random2::RandomCharAt(std::string_view text, int index)
     if (text.empty())
         throw ArgumentException("The text must not be empty.", "text");
     if (index < 0)
-        throw ArgumentOutOfRangeException("index",
+        throw ArgumentOutOfRangeException(
+            "index",
             "Index was out of range. Must be non-negative and less than or equal to the size of the collection.");
     const auto i = static_cast<std::size_t>(index);
     return text[i < text.size() ? i : i % text.size()];
@@ -85,7 +86,7 @@ std::string Random2::GenerateRandomString(int length, std::string_view alphabet)
     std::string text;
     text.reserve(static_cast<std::size_t>(length));
     // Draw random words in batches; rejected words are simply skipped.
-    std::array<std::uint32_t, 64> pool {};
+    std::array<std::uint32_t, 64> pool{};
     std::size_t next = pool.size();
     while (text.size() < static_cast<std::size_t>(length)) {
         if (next == pool.size()) {

@@ -12,7 +12,8 @@
 
 namespace Veyra::Common {
 
-class Random2 {
+class Random2
+{
 public:
     static constexpr std::string_view Alphanumeric = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     static constexpr std::string_view LowerCaseLetters = "abcdefghijklmnopqrstuvwxyz";

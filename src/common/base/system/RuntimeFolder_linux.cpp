@@ -19,15 +19,16 @@ namespace {
 
 FileError Failure(const char* what, const std::string& path, int error)
 {
-    return FileError { error, std::string(what) + " '" + path + "': " + std::strerror(error) };
+    return FileError{error, std::string(what) + " '" + path + "': " + std::strerror(error)};
 }
 
 // A folder, not a link, of the effective user, that nobody else may enter.
 bool IsPrivateFolder(const std::string& path)
 {
-    struct stat status { };
-    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()
-        && (status.st_mode & 077) == 0;
+    struct stat status {
+    };
+    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
+           (status.st_mode & 077) == 0;
 }
 
 // "/a//b/./c/../" -> "/a/b"; the path must be absolute.
@@ -115,28 +116,28 @@ FileResult<std::string> PrivateRuntimeFolder()
     if (temporary.empty()) {
         temporary = "/tmp";
     }
-    const std::string folder
-        = (temporary == "/" ? std::string() : temporary) + "/lumora-runtime-" + std::to_string(::geteuid());
+    const std::string folder =
+        (temporary == "/" ? std::string() : temporary) + "/lumora-runtime-" + std::to_string(::geteuid());
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         return Failure("Cannot create the runtime folder", folder, errno);
     }
-    struct stat status { };
+    struct stat status {
+    };
     if (::lstat(folder.c_str(), &status) != 0) {
         return Failure("Cannot read the runtime folder", folder, errno);
     }
     if (!S_ISDIR(status.st_mode)) {
-        return FileError { EACCES, "The runtime folder '" + folder + "' is not a folder" };
+        return FileError{EACCES, "The runtime folder '" + folder + "' is not a folder"};
     }
     if (status.st_uid != ::geteuid()) {
-        return FileError { EACCES,
-                           "The runtime folder '" + folder + "' belongs to another user (uid "
-                               + std::to_string(status.st_uid) + ")" };
+        return FileError{EACCES, "The runtime folder '" + folder + "' belongs to another user (uid " +
+                                     std::to_string(status.st_uid) + ")"};
     }
     if ((status.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
         return Failure("Cannot make the runtime folder private", folder, errno);
     }
     if (!IsPrivateFolder(folder)) {
-        return FileError { EACCES, "The runtime folder '" + folder + "' is not private to this user" };
+        return FileError{EACCES, "The runtime folder '" + folder + "' is not private to this user"};
     }
     return folder;
 }
@@ -154,8 +155,8 @@ FileResult<std::string> LockPathFor(const std::string& target)
     const std::string& path = canonical.Value();
     std::string name = path.substr(path.rfind('/') + 1, 64);
     for (char& c : name) {
-        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
-            || c == '_' || c == '-';
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                          c == '_' || c == '-';
         if (!kept) {
             c = '_';
         }

@@ -17,9 +17,9 @@ std::string ShortGuid::Encode(const Guid& guid)
 Guid ShortGuid::DecodeCore(std::string_view value)
 {
     if (value.size() != 22)
-        throw ArgumentException("A ShortGuid must be exactly 22 characters long. Received a "
-                + std::to_string(value.size()) + " character string.",
-            "value");
+        throw ArgumentException("A ShortGuid must be exactly 22 characters long. Received a " +
+                                    std::to_string(value.size()) + " character string.",
+                                "value");
     // Back to the standard alphabet with padding; the decoder rejects anything else.
     std::string standard(value);
     for (char& c : standard) {
@@ -30,14 +30,15 @@ Guid ShortGuid::DecodeCore(std::string_view value)
     }
     standard += "==";
     const std::vector<std::byte> bytes = Base64Extensions::Base64DecodeToByteArray(standard);
-    const Guid guid { std::span<const std::byte>(bytes) };
+    const Guid guid{std::span<const std::byte>(bytes)};
 
     // Reject texts whose last character carries bits beyond the 128 of the GUID, and texts in
     // the standard alphabet.
     const std::string reencoded = Encode(guid);
     if (reencoded != value)
-        throw FormatException("Invalid strict ShortGuid encoded string. The string '" + std::string(value)
-            + "' is valid URL-safe Base64, " + "but failed a round-trip test expecting '" + reencoded + "'.");
+        throw FormatException("Invalid strict ShortGuid encoded string. The string '" + std::string(value) +
+                              "' is valid URL-safe Base64, " + "but failed a round-trip test expecting '" + reencoded +
+                              "'.");
     return guid;
 }
 

@@ -10,7 +10,8 @@
 
 namespace Veyra::Common {
 
-class ShortGuid {
+class ShortGuid
+{
 public:
     static std::string Encode(const Guid& guid);
 

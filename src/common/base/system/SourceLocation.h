@@ -15,7 +15,8 @@ namespace Veyra::Common {
 #if defined(__cpp_lib_source_location)
 using SourceLocation = std::source_location;
 #else
-class SourceLocation {
+class SourceLocation
+{
 public:
     static constexpr SourceLocation current(const char* file = __builtin_FILE(),
                                             const char* function = __builtin_FUNCTION(),

@@ -22,8 +22,8 @@ bool IsDigit(char c) noexcept
 
 // Appends the composite format result; false when the template is malformed or refers to a
 // missing argument. Argument formatting may throw FormatException.
-bool FormatCore(
-    std::string& out, std::string_view format, std::span<const FormatArg> args, const NumberFormatInfo& info)
+bool FormatCore(std::string& out, std::string_view format, std::span<const FormatArg> args,
+                const NumberFormatInfo& info)
 {
     const std::size_t len = format.size();
     std::size_t pos = 0;
@@ -130,7 +130,7 @@ void FormatArg::AppendTo(std::string& out, std::string_view format, const Number
         std::string_view format;
         const NumberFormatInfo& info;
 
-        void operator()(std::monostate) const { }
+        void operator()(std::monostate) const {}
         void operator()(const Signed& v) const { FormatDetail::AppendSigned(out, v.value, v.bits, format, info); }
         void operator()(const Unsigned& v) const { FormatDetail::AppendUnsigned(out, v.value, v.bits, format, info); }
         void operator()(double v) const { FormatDetail::AppendDouble(out, v, false, format, info); }
@@ -148,7 +148,7 @@ void FormatArg::AppendTo(std::string& out, std::string_view format, const Number
             out += v.ToString(format.empty() ? 'D' : format[0]);
         }
     };
-    std::visit(Visitor { out, format, provider }, value_);
+    std::visit(Visitor{out, format, provider}, value_);
 }
 
 std::string FormatArg::ToString(std::string_view format, const NumberFormatInfo& provider) const
@@ -164,8 +164,8 @@ std::string FormatArg::ToString(std::string_view format) const
     return ToString(format, *culture);
 }
 
-std::string StringExtensions::JoinWithArguments(
-    std::string_view format, std::span<const FormatArg> args, const NumberFormatInfo& provider)
+std::string StringExtensions::JoinWithArguments(std::string_view format, std::span<const FormatArg> args,
+                                                const NumberFormatInfo& provider)
 {
     std::string out(format);
     for (const FormatArg& arg : args) {
@@ -175,8 +175,8 @@ std::string StringExtensions::JoinWithArguments(
     return out;
 }
 
-std::optional<std::string> StringExtensions::TryFormat(
-    const NumberFormatInfo& provider, std::string_view format, std::span<const FormatArg> args)
+std::optional<std::string> StringExtensions::TryFormat(const NumberFormatInfo& provider, std::string_view format,
+                                                       std::span<const FormatArg> args)
 {
     std::string out;
     out.reserve(format.size() + 16 * args.size());
@@ -197,8 +197,8 @@ std::optional<std::string> StringExtensions::TryFormat(std::string_view format, 
     return TryFormat(*culture, format, args);
 }
 
-std::string StringExtensions::Format(
-    const NumberFormatInfo& provider, std::string_view format, std::span<const FormatArg> args)
+std::string StringExtensions::Format(const NumberFormatInfo& provider, std::string_view format,
+                                     std::span<const FormatArg> args)
 {
     try {
         if (auto result = TryFormat(provider, format, args))

@@ -26,7 +26,8 @@ namespace Veyra::Common {
 // One argument of a composite format: null, a signed or unsigned integer (with the width of its
 // type), double, float, bool, text (UTF-8, owned), DateTime, DateTimeOffset, TimeSpan or Guid.
 // Implicitly constructible from those, so call sites read like .NET's params object[].
-class FormatArg {
+class FormatArg
+{
 public:
     struct Signed {
         std::int64_t value;
@@ -37,79 +38,32 @@ public:
         std::uint8_t bits;
     };
     using Value = std::variant<std::monostate, Signed, Unsigned, double, float, bool, std::string, DateTime,
-        DateTimeOffset, TimeSpan, Guid>;
+                               DateTimeOffset, TimeSpan, Guid>;
 
     FormatArg() noexcept = default;
-    FormatArg(std::nullptr_t) noexcept { }
+    FormatArg(std::nullptr_t) noexcept {}
 
     template <std::signed_integral T>
     requires(!std::same_as<T, char>) FormatArg(T value)
-    noexcept
-        : value_(Signed { static_cast<std::int64_t>(value), static_cast<std::uint8_t>(sizeof(T) * 8) })
-    {
-    }
+    noexcept : value_(Signed{static_cast<std::int64_t>(value), static_cast<std::uint8_t>(sizeof(T) * 8)}) {}
     template <std::unsigned_integral T>
-    requires(
-        !std::same_as<T,
-            bool> && !std::same_as<T, char> && !std::same_as<T, char8_t> && !std::same_as<T, char16_t> && !std::same_as<T, char32_t> && !std::same_as<T, wchar_t>)
-        FormatArg(T value)
-    noexcept
-        : value_(Unsigned { static_cast<std::uint64_t>(value), static_cast<std::uint8_t>(sizeof(T) * 8) })
-    {
-    }
-    FormatArg(bool value) noexcept
-        : value_(value)
-    {
-    }
-    FormatArg(double value) noexcept
-        : value_(value)
-    {
-    }
-    FormatArg(float value) noexcept
-        : value_(value)
-    {
-    }
-    FormatArg(char value)
-        : value_(std::string(1, value))
-    {
-    }
+    requires(!std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char8_t> &&
+             !std::same_as<T, char16_t> && !std::same_as<T, char32_t> && !std::same_as<T, wchar_t>) FormatArg(T value)
+    noexcept : value_(Unsigned{static_cast<std::uint64_t>(value), static_cast<std::uint8_t>(sizeof(T) * 8)}) {}
+    FormatArg(bool value) noexcept : value_(value) {}
+    FormatArg(double value) noexcept : value_(value) {}
+    FormatArg(float value) noexcept : value_(value) {}
+    FormatArg(char value) : value_(std::string(1, value)) {}
     // A null pointer is a null argument (empty text).
-    FormatArg(const char* text)
-        : value_(text ? Value(std::string(text)) : Value())
-    {
-    }
-    FormatArg(char* text)
-        : FormatArg(static_cast<const char*>(text))
-    {
-    }
-    FormatArg(std::string_view text)
-        : value_(std::string(text))
-    {
-    }
-    FormatArg(const std::string& text)
-        : value_(text)
-    {
-    }
-    FormatArg(std::string&& text) noexcept
-        : value_(std::move(text))
-    {
-    }
-    FormatArg(const DateTime& value) noexcept
-        : value_(value)
-    {
-    }
-    FormatArg(const DateTimeOffset& value) noexcept
-        : value_(value)
-    {
-    }
-    FormatArg(const TimeSpan& value) noexcept
-        : value_(value)
-    {
-    }
-    FormatArg(const Guid& value) noexcept
-        : value_(value)
-    {
-    }
+    FormatArg(const char* text) : value_(text ? Value(std::string(text)) : Value()) {}
+    FormatArg(char* text) : FormatArg(static_cast<const char*>(text)) {}
+    FormatArg(std::string_view text) : value_(std::string(text)) {}
+    FormatArg(const std::string& text) : value_(text) {}
+    FormatArg(std::string&& text) noexcept : value_(std::move(text)) {}
+    FormatArg(const DateTime& value) noexcept : value_(value) {}
+    FormatArg(const DateTimeOffset& value) noexcept : value_(value) {}
+    FormatArg(const TimeSpan& value) noexcept : value_(value) {}
+    FormatArg(const Guid& value) noexcept : value_(value) {}
     // An empty optional is a null argument.
     template <typename T>
     requires std::is_constructible_v<FormatArg, const T&> FormatArg(const std::optional<T>& value)
@@ -117,7 +71,8 @@ public:
     {
     }
     // Other pointers would silently become bool; format them explicitly instead.
-    template <typename T> FormatArg(T*) = delete;
+    template <typename T>
+    FormatArg(T*) = delete;
 
     const Value& Get() const noexcept { return value_; }
     bool IsNull() const noexcept { return std::holds_alternative<std::monostate>(value_); }
@@ -137,25 +92,27 @@ private:
 template <typename T>
 concept FormatArgument = std::is_constructible_v<FormatArg, T>;
 
-class StringExtensions {
+class StringExtensions
+{
 public:
     // Composite formatting with the current culture (NumberFormatInfo::Current()) or the given
     // one. Never throws: a bad template (unbalanced braces, bad index or alignment, an index
     // beyond the arguments, a format that does not suit its argument) gives the template
     // followed by each argument's default text, joined by single spaces.
     static std::string Format(std::string_view format, std::span<const FormatArg> args);
-    static std::string Format(
-        const NumberFormatInfo& provider, std::string_view format, std::span<const FormatArg> args);
+    static std::string Format(const NumberFormatInfo& provider, std::string_view format,
+                              std::span<const FormatArg> args);
     static std::string Format(std::string_view format, std::initializer_list<FormatArg> args)
     {
         return Format(format, std::span<const FormatArg>(args.begin(), args.size()));
     }
-    template <FormatArgument... Args> static std::string Format(std::string_view format, Args&&... args)
+    template <FormatArgument... Args>
+    static std::string Format(std::string_view format, Args&&... args)
     {
         if constexpr (sizeof...(Args) == 0) {
             return Format(format, std::span<const FormatArg>());
         } else {
-            const FormatArg list[] = { FormatArg(std::forward<Args>(args))... };
+            const FormatArg list[] = {FormatArg(std::forward<Args>(args))...};
             return Format(format, std::span<const FormatArg>(list));
         }
     }
@@ -165,7 +122,7 @@ public:
         if constexpr (sizeof...(Args) == 0) {
             return Format(provider, format, std::span<const FormatArg>());
         } else {
-            const FormatArg list[] = { FormatArg(std::forward<Args>(args))... };
+            const FormatArg list[] = {FormatArg(std::forward<Args>(args))...};
             return Format(provider, format, std::span<const FormatArg>(list));
         }
     }
@@ -173,22 +130,22 @@ public:
     // The same formatting, but a bad template gives nullopt (the caller picks its own fallback).
     // Only an allocation failure can escape.
     static std::optional<std::string> TryFormat(std::string_view format, std::span<const FormatArg> args);
-    static std::optional<std::string> TryFormat(
-        const NumberFormatInfo& provider, std::string_view format, std::span<const FormatArg> args);
+    static std::optional<std::string> TryFormat(const NumberFormatInfo& provider, std::string_view format,
+                                                std::span<const FormatArg> args);
     template <FormatArgument... Args>
     static std::optional<std::string> TryFormat(std::string_view format, Args&&... args)
     {
         if constexpr (sizeof...(Args) == 0) {
             return TryFormat(format, std::span<const FormatArg>());
         } else {
-            const FormatArg list[] = { FormatArg(std::forward<Args>(args))... };
+            const FormatArg list[] = {FormatArg(std::forward<Args>(args))...};
             return TryFormat(format, std::span<const FormatArg>(list));
         }
     }
 
     // The fallback text: the template, then a space and the default text of each argument.
-    static std::string JoinWithArguments(
-        std::string_view format, std::span<const FormatArg> args, const NumberFormatInfo& provider);
+    static std::string JoinWithArguments(std::string_view format, std::span<const FormatArg> args,
+                                         const NumberFormatInfo& provider);
 };
 
 } // namespace Veyra::Common

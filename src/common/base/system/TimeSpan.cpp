@@ -27,8 +27,8 @@ TimeSpan FromUnits(double value, double ticksPerUnit)
     return TimeSpan(static_cast<std::int64_t>(ticks));
 }
 
-std::int64_t CheckedTotal(
-    std::int64_t days, std::int64_t hours, std::int64_t minutes, std::int64_t seconds, std::int64_t milliseconds)
+std::int64_t CheckedTotal(std::int64_t days, std::int64_t hours, std::int64_t minutes, std::int64_t seconds,
+                          std::int64_t milliseconds)
 {
     // In milliseconds every component product fits in 64 bits for int inputs.
     const std::int64_t totalMs = ((days * 3600 * 24 + hours * 3600 + minutes * 60 + seconds) * 1000) + milliseconds;
@@ -41,10 +41,7 @@ std::int64_t CheckedTotal(
 
 } // namespace
 
-TimeSpan::TimeSpan(int hours, int minutes, int seconds)
-    : ticks_(CheckedTotal(0, hours, minutes, seconds, 0))
-{
-}
+TimeSpan::TimeSpan(int hours, int minutes, int seconds) : ticks_(CheckedTotal(0, hours, minutes, seconds, 0)) {}
 
 TimeSpan::TimeSpan(int days, int hours, int minutes, int seconds, int milliseconds)
     : ticks_(CheckedTotal(days, hours, minutes, seconds, milliseconds))
@@ -129,15 +126,15 @@ std::string TimeSpan::ToString() const
 {
     // Work on the magnitude as unsigned so that MinValue is representable.
     const bool negative = ticks_ < 0;
-    const std::uint64_t magnitude
-        = negative ? 0 - static_cast<std::uint64_t>(ticks_) : static_cast<std::uint64_t>(ticks_);
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(ticks_) : static_cast<std::uint64_t>(ticks_);
     const std::uint64_t days = magnitude / TicksPerDay;
     const std::uint64_t rest = magnitude % TicksPerDay;
     std::string text = negative ? "-" : "";
     if (days != 0)
         text += fmt::format("{}.", days);
-    text += fmt::format(
-        "{:02}:{:02}:{:02}", rest / TicksPerHour, rest / TicksPerMinute % 60, rest / TicksPerSecond % 60);
+    text +=
+        fmt::format("{:02}:{:02}:{:02}", rest / TicksPerHour, rest / TicksPerMinute % 60, rest / TicksPerSecond % 60);
     if (const std::uint64_t fraction = rest % TicksPerSecond; fraction != 0)
         text += fmt::format(".{:07}", fraction);
     return text;

@@ -12,7 +12,8 @@
 
 namespace Veyra::Common {
 
-class TimeSpan {
+class TimeSpan
+{
 public:
     static constexpr std::int64_t TicksPerMicrosecond = 10;
     static constexpr std::int64_t TicksPerMillisecond = 10'000;
@@ -22,10 +23,7 @@ public:
     static constexpr std::int64_t TicksPerDay = 864'000'000'000;
 
     constexpr TimeSpan() noexcept = default;
-    constexpr explicit TimeSpan(std::int64_t ticks) noexcept
-        : ticks_(ticks)
-    {
-    }
+    constexpr explicit TimeSpan(std::int64_t ticks) noexcept : ticks_(ticks) {}
     // Components may be of any sign; the total must fit, else ArgumentOutOfRangeException
     // ("TimeSpan overflowed because the duration is too long.").
     TimeSpan(int hours, int minutes, int seconds);
@@ -108,7 +106,8 @@ public:
     TimeSpan& operator-=(TimeSpan other) { return *this = Subtract(other); }
 
 private:
-    template <std::integral T> static TimeSpan FromWholeUnits(T value, std::int64_t ticksPerUnit)
+    template <std::integral T>
+    static TimeSpan FromWholeUnits(T value, std::int64_t ticksPerUnit)
     {
         if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(std::int64_t)) {
             if (value > static_cast<T>(INT64_MAX))

@@ -13,7 +13,8 @@ enum class UnixTimestampType : int {
     Seconds = 1,
 };
 
-class UnixTimestamp {
+class UnixTimestamp
+{
 public:
     static constexpr std::int64_t EpochTicks = DateTime::UnixEpochTicks; // 621355968000000000
 
@@ -21,8 +22,8 @@ public:
     // read as local time), rounded down (toward the past, so 1969-12-31 23:59:59.5 UTC is -1 s).
     // Computed exactly on ticks. An undefined type fails with
     // ArgumentOutOfRangeException("unixTimestampType").
-    static std::int64_t ToUnixTimestamp(
-        const DateTime& dateTime, UnixTimestampType type = UnixTimestampType::Milliseconds);
+    static std::int64_t ToUnixTimestamp(const DateTime& dateTime,
+                                        UnixTimestampType type = UnixTimestampType::Milliseconds);
 
     // The UTC tick count of a Unix time. Milliseconds above 253402300799999 (the last one of
     // year 9999) are clamped to it; below -922337203685477 they fail with

@@ -113,8 +113,8 @@ std::string ToUtf8(std::u16string_view utf16)
     for (std::size_t i = 0; i < utf16.size(); ++i) {
         const char16_t u = utf16[i];
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
-            const char32_t cp = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10)
-                + (static_cast<char32_t>(utf16[i + 1]) - 0xDC00);
+            const char32_t cp =
+                0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (static_cast<char32_t>(utf16[i + 1]) - 0xDC00);
             AppendUtf8(out, cp);
             ++i;
         } else {

@@ -53,14 +53,15 @@ constexpr bool HasFlag(ArchitectureFlags value, ArchitectureFlags flag) noexcept
     return (value & flag) == flag;
 }
 
-class ArchitectureEnumExtensions {
+class ArchitectureEnumExtensions
+{
 public:
     ArchitectureEnumExtensions() = delete;
 
     // The flag of the architecture; with includeCompatible also the flag of the architecture it
     // runs code of (X64 with X86, Arm64 with Arm). Nothing for an architecture without a flag.
-    static constexpr std::optional<ArchitectureFlags> TryConvert(
-        Architecture architecture, bool includeCompatible = false) noexcept
+    static constexpr std::optional<ArchitectureFlags> TryConvert(Architecture architecture,
+                                                                 bool includeCompatible = false) noexcept
     {
         switch (architecture) {
         case Architecture::X86:

@@ -11,7 +11,8 @@
 
 namespace Veyra::Common {
 
-class CancellationToken {
+class CancellationToken
+{
 public:
     // The token that never cancels (the default argument of …Async operations).
     CancellationToken() = default;
@@ -25,10 +26,7 @@ public:
         return CancellationToken(std::move(state));
     }
 
-    bool IsCancellationRequested() const
-    {
-        return m_state && m_state->load(std::memory_order_acquire);
-    }
+    bool IsCancellationRequested() const { return m_state && m_state->load(std::memory_order_acquire); }
 
     // True when the token has a source (it can ever be cancelled).
     bool CanBeCanceled() const { return m_state != nullptr; }
@@ -48,7 +46,8 @@ private:
     std::shared_ptr<std::atomic_bool> m_state;
 };
 
-class CancellationTokenSource {
+class CancellationTokenSource
+{
 public:
     CancellationTokenSource() : m_state(std::make_shared<std::atomic_bool>(false)) {}
 

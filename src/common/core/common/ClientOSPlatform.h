@@ -31,7 +31,8 @@ enum class ClientOSPlatform : std::uint8_t {
     WinUI = 19,
 };
 
-class ClientOSPlatformEnumExtensions {
+class ClientOSPlatformEnumExtensions
+{
 public:
     ClientOSPlatformEnumExtensions() = delete;
 

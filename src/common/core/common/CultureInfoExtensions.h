@@ -10,7 +10,8 @@
 
 namespace Veyra::Common {
 
-class CultureInfoExtensions {
+class CultureInfoExtensions
+{
 public:
     CultureInfoExtensions() = delete;
 

@@ -9,7 +9,8 @@ namespace Veyra::Common {
 
 // Dispose() releases what the object holds; calling it again does nothing. Implementations
 // that the service provider disposes may be called on whichever thread shuts the provider down.
-class IDisposable {
+class IDisposable
+{
 public:
     virtual ~IDisposable() = default;
     virtual void Dispose() = 0;
@@ -17,7 +18,8 @@ public:
 
 // DisposeAsync() releases what the object holds without blocking the calling thread; the
 // returned task completes once it has. Calling it again completes at once.
-class IAsyncDisposable {
+class IAsyncDisposable
+{
 public:
     virtual ~IAsyncDisposable() = default;
     virtual QCoro::Task<> DisposeAsync() = 0;

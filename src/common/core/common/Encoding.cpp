@@ -11,9 +11,7 @@
 namespace Veyra::Common {
 
 DecoderFallbackException::DecoderFallbackException(std::string message, QByteArray bytesUnknown, qsizetype index)
-    : ArgumentException(std::move(message))
-    , bytesUnknown_(std::move(bytesUnknown))
-    , index_(index)
+    : ArgumentException(std::move(message)), bytesUnknown_(std::move(bytesUnknown)), index_(index)
 {
 }
 
@@ -23,9 +21,7 @@ std::string_view DecoderFallbackException::TypeFullName() const noexcept
 }
 
 EncoderFallbackException::EncoderFallbackException(std::string message, char16_t charUnknown, qsizetype index)
-    : ArgumentException(std::move(message))
-    , charUnknown_(charUnknown)
-    , index_(index)
+    : ArgumentException(std::move(message)), charUnknown_(charUnknown), index_(index)
 {
 }
 
@@ -97,7 +93,8 @@ qsizetype Utf8SequenceLength(QByteArrayView bytes, qsizetype i, char32_t& codePo
     return length;
 }
 
-class StrictUtf8Encoding final : public Encoding {
+class StrictUtf8Encoding final : public Encoding
+{
 public:
     QString WebName() const override { return QStringLiteral("utf-8"); }
     QByteArray GetPreamble() const override { return {}; }
@@ -115,7 +112,7 @@ public:
                 throw EncoderFallbackException(
                     fmt::format("Unable to translate Unicode character \\u{:04X} at index {} to "
                                 "specified code page.",
-                        static_cast<unsigned>(c), i),
+                                static_cast<unsigned>(c), i),
                     static_cast<char16_t>(c), i);
             }
             if (c < 0x80) {
@@ -161,13 +158,10 @@ public:
 
 // A character set through an ICU converter. ICU converters are not thread-safe; one converter
 // is shared under a lock.
-class IcuEncoding final : public Encoding {
+class IcuEncoding final : public Encoding
+{
 public:
-    IcuEncoding(UConverter* converter, QString name)
-        : converter_(converter)
-        , name_(std::move(name))
-    {
-    }
+    IcuEncoding(UConverter* converter, QString name) : converter_(converter), name_(std::move(name)) {}
     ~IcuEncoding() override { ucnv_close(converter_); }
     IcuEncoding(const IcuEncoding&) = delete;
     IcuEncoding& operator=(const IcuEncoding&) = delete;
@@ -184,8 +178,8 @@ public:
         ucnv_setSubstChars(converter, "?", 1, &error);
         error = U_ZERO_ERROR;
         const char* canonical = ucnv_getName(converter, &error);
-        const QString shown
-            = U_SUCCESS(error) && canonical ? QString::fromLatin1(canonical) : QString::fromLatin1(name);
+        const QString shown =
+            U_SUCCESS(error) && canonical ? QString::fromLatin1(canonical) : QString::fromLatin1(name);
         return std::make_shared<IcuEncoding>(converter, shown);
     }
 

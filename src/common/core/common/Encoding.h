@@ -17,7 +17,8 @@ namespace Veyra::Common {
 
 // Bytes that a strict decoding cannot turn into text. Message: "Unable to translate bytes
 // [<hex bytes>] at index <i> from specified code page to Unicode.".
-class DecoderFallbackException : public ArgumentException {
+class DecoderFallbackException : public ArgumentException
+{
 public:
     DecoderFallbackException(std::string message, QByteArray bytesUnknown, qsizetype index);
     const QByteArray& BytesUnknown() const noexcept { return bytesUnknown_; }
@@ -31,7 +32,8 @@ private:
 
 // Text that a strict encoding cannot write (a lone surrogate). Message: "Unable to translate
 // Unicode character \\u<HEX> at index <i> to specified code page.".
-class EncoderFallbackException : public ArgumentException {
+class EncoderFallbackException : public ArgumentException
+{
 public:
     EncoderFallbackException(std::string message, char16_t charUnknown, qsizetype index);
     char16_t CharUnknown() const noexcept { return charUnknown_; }
@@ -43,7 +45,8 @@ private:
     qsizetype index_;
 };
 
-class Encoding {
+class Encoding
+{
 public:
     virtual ~Encoding() = default;
 
@@ -62,13 +65,15 @@ public:
 // bytes, truncated or overlong sequences, encoded surrogates, code points above U+10FFFF) raise
 // DecoderFallbackException instead of being replaced, and lone surrogates raise
 // EncoderFallbackException.
-class EncodingCache {
+class EncodingCache
+{
 public:
     EncodingCache() = delete;
     static const Encoding& UTF8NoBOM() noexcept;
 };
 
-class Encoding2 {
+class Encoding2
+{
 public:
     Encoding2() = delete;
     // The encoding of the system locale's character set (nl_langinfo(CODESET) under the

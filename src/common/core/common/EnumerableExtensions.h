@@ -13,7 +13,8 @@
 
 namespace Veyra::Common {
 
-class EnumerableExtensions {
+class EnumerableExtensions
+{
 public:
     EnumerableExtensions() = delete;
 

@@ -44,14 +44,14 @@ ExceptionKnownType ExceptionExtensions::GetKnownType(const std::exception_ptr& e
     return ExceptionKnownType::Unknown;
 }
 
-QString ExceptionExtensions::GetAllMessage(
-    const std::exception_ptr& exception, const QString& message, const std::optional<LogArguments>& args)
+QString ExceptionExtensions::GetAllMessage(const std::exception_ptr& exception, const QString& message,
+                                           const std::optional<LogArguments>& args)
 {
     return GetAllMessageCore(exception, !IsNullOrWhiteSpace(message), HasArgs(args), message, args);
 }
 
 QString ExceptionExtensions::GetAllMessageCore(const std::exception_ptr& exception, bool hasMessage, bool hasArgs,
-    const QString& message, const std::optional<LogArguments>& args)
+                                               const QString& message, const std::optional<LogArguments>& args)
 {
     QString text;
     if (hasMessage) {
@@ -76,8 +76,9 @@ QString ExceptionExtensions::GetAllMessageCore(const std::exception_ptr& excepti
 }
 
 void ExceptionExtensions::LogAndShowCore(const std::exception_ptr& exception, const ShowCallback& show,
-    const QString& tag, const std::shared_ptr<ILogger>& logger, LogLevel level, const QString& memberName,
-    const QString& message, const std::optional<LogArguments>& args)
+                                         const QString& tag, const std::shared_ptr<ILogger>& logger, LogLevel level,
+                                         const QString& memberName, const QString& message,
+                                         const std::optional<LogArguments>& args)
 {
     QString text = message;
     bool hasMessage = !IsNullOrWhiteSpace(text);
@@ -94,7 +95,7 @@ void ExceptionExtensions::LogAndShowCore(const std::exception_ptr& exception, co
             target = Log::Factory()->CreateLogger(tag);
         }
         if (target) {
-            target->Log(level, EventId {}, exception, text, hasArgs ? *args : LogArguments {});
+            target->Log(level, EventId{}, exception, text, hasArgs ? *args : LogArguments{});
         }
     }
 

@@ -23,7 +23,8 @@ enum class ExceptionKnownType {
     TaskCanceled = 4,
 };
 
-class ExceptionExtensions {
+class ExceptionExtensions
+{
 public:
     ExceptionExtensions() = delete;
 
@@ -39,7 +40,7 @@ public:
     // GetAllMessageCore with the message present when it is not empty or white space and the
     // arguments present when there is at least one.
     static QString GetAllMessage(const std::exception_ptr& exception, const QString& message = {},
-        const std::optional<LogArguments>& args = std::nullopt);
+                                 const std::optional<LogArguments>& args = std::nullopt);
 
     // Lines joined by CR LF, outer white space trimmed: first the message when present
     // (composite-formatted with positional "{0}" placeholders when arguments are present; when
@@ -47,7 +48,7 @@ public:
     // the message of each failure of the chain (at most MaxChainLength failures) that is not
     // empty or white space.
     static QString GetAllMessageCore(const std::exception_ptr& exception, bool hasMessage, bool hasArgs,
-        const QString& message, const std::optional<LogArguments>& args);
+                                     const QString& message, const std::optional<LogArguments>& args);
 
     using ShowCallback = std::function<void(const QString& text)>;
 
@@ -63,8 +64,8 @@ public:
     //    with arguments; else the message.
     // Failures of the logger and of the callback are not caught.
     static void LogAndShowCore(const std::exception_ptr& exception, const ShowCallback& show, const QString& tag,
-        const std::shared_ptr<ILogger>& logger, LogLevel level, const QString& memberName, const QString& message,
-        const std::optional<LogArguments>& args);
+                               const std::shared_ptr<ILogger>& logger, LogLevel level, const QString& memberName,
+                               const QString& message, const std::optional<LogArguments>& args);
 
     // The failure as the logs write it, like .NET's Exception.ToString() without stack traces:
     // "<full type name>: <message>", each inner failure after "\n ---> " and closed by

@@ -74,8 +74,8 @@ QStringList SplitKeyPath(const QString& subKey)
 
 bool IsSteamKey(RegistryHive hive, const QStringList& parts)
 {
-    return hive == RegistryHive::CurrentUser && parts.size() >= 3 && NameEquals(parts[0], QStringLiteral("Software"))
-        && NameEquals(parts[1], QStringLiteral("Valve")) && NameEquals(parts[2], QStringLiteral("Steam"));
+    return hive == RegistryHive::CurrentUser && parts.size() >= 3 && NameEquals(parts[0], QStringLiteral("Software")) &&
+           NameEquals(parts[1], QStringLiteral("Valve")) && NameEquals(parts[2], QStringLiteral("Steam"));
 }
 
 QString HiveFileStem(RegistryHive hive)
@@ -128,8 +128,8 @@ struct KeyNode {
 
     auto FindValue(const QString& valueName)
     {
-        return std::find_if(
-            values.begin(), values.end(), [&](const auto& entry) { return NameEquals(entry.first, valueName); });
+        return std::find_if(values.begin(), values.end(),
+                            [&](const auto& entry) { return NameEquals(entry.first, valueName); });
     }
 };
 
@@ -146,7 +146,7 @@ KeyNode* FindKeyPath(KeyNode& root, const QStringList& parts)
     return node;
 }
 
-const char* const KindNames[] = { "string", "dword", "qword", "binary", "multi_string" };
+const char* const KindNames[] = {"string", "dword", "qword", "binary", "multi_string"};
 
 [[noreturn]] void ThrowBadHive(const QString& path, const char* what)
 {
@@ -162,8 +162,8 @@ RegistryValue ValueFromJson(const QJsonObject& object, const QString& path)
     }
     if (kind == QLatin1String("dword") && data.isDouble()) {
         const double number = data.toDouble();
-        if (number >= 0 && number <= 4294967295.0
-            && number == static_cast<double>(static_cast<std::uint32_t>(number))) {
+        if (number >= 0 && number <= 4294967295.0 &&
+            number == static_cast<double>(static_cast<std::uint32_t>(number))) {
             return RegistryValue::DWord(static_cast<std::uint32_t>(number));
         }
     }
@@ -273,15 +273,15 @@ KeyNode ParseHive(const std::optional<QByteArray>& bytes, const QString& path)
     if (!bytes || bytes->trimmed().isEmpty()) {
         return root;
     }
-    QJsonParseError error {};
+    QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
     if (error.error != QJsonParseError::NoError) {
-        throw InvalidDataException("The registry file '" + Utf8(QDir::toNativeSeparators(path))
-            + "' is damaged: " + Utf8(error.errorString()) + " at offset " + std::to_string(error.offset));
+        throw InvalidDataException("The registry file '" + Utf8(QDir::toNativeSeparators(path)) + "' is damaged: " +
+                                   Utf8(error.errorString()) + " at offset " + std::to_string(error.offset));
     }
     const QJsonObject top = document.object();
-    if (!document.isObject() || top.value(QLatin1String("version")).toInt() != HiveFileVersion
-        || !top.value(QLatin1String("root")).isObject()) {
+    if (!document.isObject() || top.value(QLatin1String("version")).toInt() != HiveFileVersion ||
+        !top.value(QLatin1String("root")).isObject()) {
         ThrowBadHive(path, "not a registry file of a known version");
     }
     KeyFromJson(top.value(QLatin1String("root")).toObject(), root, path, 0);
@@ -323,7 +323,7 @@ bool IsVdfValue(const KV::KeyValue& entry, const QString& name)
 // "Registry" / "HKCU" followed by the key path (which begins "Software" / "Valve" / "Steam").
 QStringList VdfPath(const QStringList& parts)
 {
-    return QStringList { QStringLiteral("Registry"), QStringLiteral("HKCU") } + parts;
+    return QStringList{QStringLiteral("Registry"), QStringLiteral("HKCU")} + parts;
 }
 
 // The object of the key path in a registry.vdf document, or null when a key on the way does not
@@ -344,7 +344,7 @@ const KV::KeyValue* FindVdfKeyPath(const KV::KeyValue& document, const QStringLi
 // order: all the places where a reader of the file might look for the path's values.
 std::vector<const KV::KeyValue*> FindAllVdfKeyPaths(const KV::KeyValue& document, const QStringList& parts)
 {
-    std::vector<const KV::KeyValue*> level { &document };
+    std::vector<const KV::KeyValue*> level{&document};
     for (const QString& part : VdfPath(parts)) {
         std::vector<const KV::KeyValue*> next;
         for (const KV::KeyValue* node : level) {
@@ -364,9 +364,10 @@ KV::TextEditor OpenVdf(const std::optional<QByteArray>& bytes, const QString& pa
     KV::TextEditor::OpenResult opened = KV::TextEditor::Open(
         bytes ? std::string(bytes->constData(), static_cast<std::size_t>(bytes->size())) : std::string());
     if (!opened) {
-        throw InvalidDataException("The Steam registry file '" + Utf8(QDir::toNativeSeparators(path))
-            + "' cannot be read: " + opened.error.message + " at line " + std::to_string(opened.error.line)
-            + ", column " + std::to_string(opened.error.column));
+        throw InvalidDataException("The Steam registry file '" + Utf8(QDir::toNativeSeparators(path)) +
+                                   "' cannot be read: " + opened.error.message + " at line " +
+                                   std::to_string(opened.error.line) + ", column " +
+                                   std::to_string(opened.error.column));
     }
     return std::move(*opened.editor);
 }
@@ -395,9 +396,10 @@ KV::KeyValue ParseVdf(const std::optional<QByteArray>& bytes, const QString& pat
     }
     KV::ParseResult parsed = KV::Parse(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())));
     if (!parsed) {
-        throw InvalidDataException("The Steam registry file '" + Utf8(QDir::toNativeSeparators(path))
-            + "' cannot be read: " + parsed.error.message + " at line " + std::to_string(parsed.error.line)
-            + ", column " + std::to_string(parsed.error.column));
+        throw InvalidDataException("The Steam registry file '" + Utf8(QDir::toNativeSeparators(path)) +
+                                   "' cannot be read: " + parsed.error.message + " at line " +
+                                   std::to_string(parsed.error.line) + ", column " +
+                                   std::to_string(parsed.error.column));
     }
     return std::move(*parsed.document);
 }
@@ -422,8 +424,7 @@ std::string VdfText(const RegistryValue& value)
 } // namespace
 
 FileRegistry::FileRegistry(QString storeDirectory, QString steamRegistryFile)
-    : storeDirectory_(std::move(storeDirectory))
-    , steamRegistryFile_(std::move(steamRegistryFile))
+    : storeDirectory_(std::move(storeDirectory)), steamRegistryFile_(std::move(steamRegistryFile))
 {
 }
 
@@ -433,8 +434,8 @@ QString FileRegistry::HiveFilePath(RegistryHive hive, RegistryView view) const
         .filePath(HiveFileStem(hive) + QLatin1Char('.') + QString::number(ViewBits(view)) + QLatin1String(".json"));
 }
 
-std::optional<RegistryValue> FileRegistry::Read(
-    RegistryHive hive, RegistryView view, const QString& subKey, const QString& valueName) const
+std::optional<RegistryValue> FileRegistry::Read(RegistryHive hive, RegistryView view, const QString& subKey,
+                                                const QString& valueName) const
 {
     const QStringList parts = SplitKeyPath(subKey);
     if (IsSteamKey(hive, parts)) {
@@ -463,56 +464,57 @@ std::optional<RegistryValue> FileRegistry::Read(
 }
 
 void FileRegistry::Write(RegistryHive hive, RegistryView view, const QString& subKey, const QString& valueName,
-    const RegistryValue& value) const
+                         const RegistryValue& value) const
 {
     const QStringList parts = SplitKeyPath(subKey);
     if (IsSteamKey(hive, parts)) {
         ViewBits(view); // the view is checked although both views share Steam's file
         const std::string text = VdfText(value);
-        if (static_cast<std::size_t>(VdfPath(parts).size()) >= KV::ParseOptions {}.maxDepth) {
+        if (static_cast<std::size_t>(VdfPath(parts).size()) >= KV::ParseOptions{}.maxDepth) {
             // Deeper than the KeyValues reader accepts: the file would not read back.
             throw ArgumentException("The registry key path is nested too deeply for Steam's registry file.", "subKey");
         }
         // Edited in place, so that the rest of the file (comments, layout, line ends, a byte-order
         // mark) stays byte for byte as Steam or the user left it.
         RewriteLocked(steamRegistryFile_, LockPlace::RuntimeFolder,
-            [&](const std::optional<QByteArray>& current) -> std::optional<QByteArray> {
-                KV::TextEditor editor = OpenVdf(current, steamRegistryFile_);
-                const KV::KeyValue& document = editor.Document();
-                // Every occurrence of the value that a reader could take gets the value, in every
-                // duplicate of the keys on the way: whichever one a reader settles on, it reads
-                // what was written, and nothing of the user's file is thrown away.
-                for (const KV::KeyValue* key : FindAllVdfKeyPaths(document, parts)) {
-                    for (const KV::KeyValue& entry : key->Children()) {
-                        if (IsVdfValue(entry, valueName)) {
-                            CheckEdit(editor.SetValue(entry, text));
-                        }
-                    }
-                }
-                // What is missing is added where Steam reads: under the first key of each name.
-                const QStringList path = VdfPath(parts);
-                const KV::KeyValue* node = &document;
-                qsizetype found = 0;
-                for (; found < path.size(); ++found) {
-                    const KV::KeyValue* next = FindVdfKey(*node, path[found]);
-                    if (next == nullptr) {
-                        break;
-                    }
-                    node = next;
-                }
-                KV::KeyValue added = KV::KeyValue::Text(Utf8(valueName), text);
-                for (qsizetype i = path.size() - 1; i >= found; --i) {
-                    KV::KeyValue key = KV::KeyValue::Object(Utf8(path[i]));
-                    key.Add(std::move(added));
-                    added = std::move(key);
-                }
-                const bool hasValue = std::any_of(node->Children().begin(), node->Children().end(),
-                    [&](const KV::KeyValue& e) { return IsVdfValue(e, valueName); });
-                if (found < path.size() || !hasValue) {
-                    CheckEdit(editor.Append(*node, added));
-                }
-                return EditedVdf(editor);
-            });
+                      [&](const std::optional<QByteArray>& current) -> std::optional<QByteArray> {
+                          KV::TextEditor editor = OpenVdf(current, steamRegistryFile_);
+                          const KV::KeyValue& document = editor.Document();
+                          // Every occurrence of the value that a reader could take gets the value, in every
+                          // duplicate of the keys on the way: whichever one a reader settles on, it reads
+                          // what was written, and nothing of the user's file is thrown away.
+                          for (const KV::KeyValue* key : FindAllVdfKeyPaths(document, parts)) {
+                              for (const KV::KeyValue& entry : key->Children()) {
+                                  if (IsVdfValue(entry, valueName)) {
+                                      CheckEdit(editor.SetValue(entry, text));
+                                  }
+                              }
+                          }
+                          // What is missing is added where Steam reads: under the first key of each name.
+                          const QStringList path = VdfPath(parts);
+                          const KV::KeyValue* node = &document;
+                          qsizetype found = 0;
+                          for (; found < path.size(); ++found) {
+                              const KV::KeyValue* next = FindVdfKey(*node, path[found]);
+                              if (next == nullptr) {
+                                  break;
+                              }
+                              node = next;
+                          }
+                          KV::KeyValue added = KV::KeyValue::Text(Utf8(valueName), text);
+                          for (qsizetype i = path.size() - 1; i >= found; --i) {
+                              KV::KeyValue key = KV::KeyValue::Object(Utf8(path[i]));
+                              key.Add(std::move(added));
+                              added = std::move(key);
+                          }
+                          const bool hasValue =
+                              std::any_of(node->Children().begin(), node->Children().end(),
+                                          [&](const KV::KeyValue& e) { return IsVdfValue(e, valueName); });
+                          if (found < path.size() || !hasValue) {
+                              CheckEdit(editor.Append(*node, added));
+                          }
+                          return EditedVdf(editor);
+                      });
         return;
     }
 
@@ -542,8 +544,8 @@ void FileRegistry::Write(RegistryHive hive, RegistryView view, const QString& su
     });
 }
 
-FileRegistry::DeleteResult FileRegistry::Delete(
-    RegistryHive hive, RegistryView view, const QString& subKey, const QString& valueName) const
+FileRegistry::DeleteResult FileRegistry::Delete(RegistryHive hive, RegistryView view, const QString& subKey,
+                                                const QString& valueName) const
 {
     const QStringList parts = SplitKeyPath(subKey);
     DeleteResult result = DeleteResult::SubKeyMissing;
@@ -553,26 +555,26 @@ FileRegistry::DeleteResult FileRegistry::Delete(
             return result; // nothing to lock or create
         }
         RewriteLocked(steamRegistryFile_, LockPlace::RuntimeFolder,
-            [&](const std::optional<QByteArray>& current) -> std::optional<QByteArray> {
-                result = DeleteResult::SubKeyMissing;
-                KV::TextEditor editor = OpenVdf(current, steamRegistryFile_);
-                // The value goes from every duplicate of the keys on the way, so that no reader
-                // finds it afterwards.
-                const std::vector<const KV::KeyValue*> keys = FindAllVdfKeyPaths(editor.Document(), parts);
-                if (keys.empty()) {
-                    return std::nullopt;
-                }
-                result = DeleteResult::ValueMissing;
-                for (const KV::KeyValue* key : keys) {
-                    for (const KV::KeyValue& entry : key->Children()) {
-                        if (IsVdfValue(entry, valueName)) {
-                            CheckEdit(editor.Remove(entry));
-                            result = DeleteResult::Deleted;
-                        }
-                    }
-                }
-                return EditedVdf(editor);
-            });
+                      [&](const std::optional<QByteArray>& current) -> std::optional<QByteArray> {
+                          result = DeleteResult::SubKeyMissing;
+                          KV::TextEditor editor = OpenVdf(current, steamRegistryFile_);
+                          // The value goes from every duplicate of the keys on the way, so that no reader
+                          // finds it afterwards.
+                          const std::vector<const KV::KeyValue*> keys = FindAllVdfKeyPaths(editor.Document(), parts);
+                          if (keys.empty()) {
+                              return std::nullopt;
+                          }
+                          result = DeleteResult::ValueMissing;
+                          for (const KV::KeyValue* key : keys) {
+                              for (const KV::KeyValue& entry : key->Children()) {
+                                  if (IsVdfValue(entry, valueName)) {
+                                      CheckEdit(editor.Remove(entry));
+                                      result = DeleteResult::Deleted;
+                                  }
+                              }
+                          }
+                          return EditedVdf(editor);
+                      });
         return result;
     }
 

@@ -49,16 +49,17 @@
 
 namespace Veyra::Common {
 
-class FileRegistry {
+class FileRegistry
+{
 public:
     FileRegistry(QString storeDirectory, QString steamRegistryFile);
 
     // Nothing when the subkey or the value does not exist.
-    std::optional<RegistryValue> Read(
-        RegistryHive hive, RegistryView view, const QString& subKey, const QString& valueName) const;
+    std::optional<RegistryValue> Read(RegistryHive hive, RegistryView view, const QString& subKey,
+                                      const QString& valueName) const;
     // Creates the subkey and the folders as needed.
     void Write(RegistryHive hive, RegistryView view, const QString& subKey, const QString& valueName,
-        const RegistryValue& value) const;
+               const RegistryValue& value) const;
 
     enum class DeleteResult { Deleted, SubKeyMissing, ValueMissing };
     DeleteResult Delete(RegistryHive hive, RegistryView view, const QString& subKey, const QString& valueName) const;
@@ -86,7 +87,7 @@ private:
     // missing) and writes what it returns atomically; when it returns nothing the file is left
     // as it is. Failures of `change` propagate with the file untouched.
     static void RewriteLocked(const QString& path, LockPlace lockPlace,
-        const std::function<std::optional<QByteArray>(const std::optional<QByteArray>&)>& change);
+                              const std::function<std::optional<QByteArray>(const std::optional<QByteArray>&)>& change);
 
     QString storeDirectory_;
     QString steamRegistryFile_;

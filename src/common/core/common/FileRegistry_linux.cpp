@@ -37,13 +37,13 @@ void EnsureDirectory(const QString& directory)
     }
     const QString absolute = QDir(directory).absolutePath();
     QDir().mkpath(QFileInfo(absolute).path());
-    if (!QDir().mkdir(absolute, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
-        && !QFileInfo(absolute).isDir()) {
+    if (!QDir().mkdir(absolute, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) &&
+        !QFileInfo(absolute).isDir()) {
         throw IOException("Cannot create the folder '" + Native(absolute) + "'");
     }
 }
 
-std::atomic_bool BlockingLockWait { false };
+std::atomic_bool BlockingLockWait{false};
 
 // A symbolic link (Steam's folders are full of them) is followed, so the file it points to is
 // replaced and the link stays.
@@ -78,7 +78,8 @@ void FileRegistry::SetBlockingLockWaitForTesting(bool blocking)
     BlockingLockWait.store(blocking);
 }
 
-void FileRegistry::RewriteLocked(const QString& path, LockPlace lockPlace,
+void FileRegistry::RewriteLocked(
+    const QString& path, LockPlace lockPlace,
     const std::function<std::optional<QByteArray>(const std::optional<QByteArray>&)>& change)
 {
     const QString target = ResolveTarget(path);

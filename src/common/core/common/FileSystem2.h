@@ -7,7 +7,8 @@
 
 namespace Veyra::Common {
 
-class FileSystem2 {
+class FileSystem2
+{
 public:
     FileSystem2() = delete;
 

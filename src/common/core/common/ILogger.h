@@ -42,7 +42,8 @@ using LogArguments = QList<QVariant>;
 
 namespace Detail {
 
-template <typename T> QVariant ToLogArgument(const T& value)
+template <typename T>
+QVariant ToLogArgument(const T& value)
 {
     using V = std::decay_t<T>;
     if constexpr (std::is_same_v<V, QVariant>) {
@@ -110,7 +111,8 @@ template <typename T> QVariant ToLogArgument(const T& value)
 // integers the Qt integer of their width and signedness, float float, other floating point
 // double, enumerations their number, types with a ToString() its text, anything else
 // QVariant::fromValue.
-template <typename... A> LogArguments MakeLogArguments(const A&... args)
+template <typename... A>
+LogArguments MakeLogArguments(const A&... args)
 {
     LogArguments list;
     list.reserve(static_cast<qsizetype>(sizeof...(A)));
@@ -118,33 +120,37 @@ template <typename... A> LogArguments MakeLogArguments(const A&... args)
     return list;
 }
 
-class ILogger {
+class ILogger
+{
 public:
     virtual ~ILogger() = default;
 
     // Writes one entry when `level` is enabled. `exception` may be null. Without arguments the
     // message is written unchanged; with arguments it is a message template.
     virtual void Log(LogLevel level, EventId eventId, const std::exception_ptr& exception, const QString& message,
-        const LogArguments& args)
-        = 0;
+                     const LogArguments& args) = 0;
     virtual bool IsEnabled(LogLevel level) const = 0;
     // A scope around the entries written until the returned object is disposed; null when the
     // logger keeps no scopes.
     virtual std::shared_ptr<IDisposable> BeginScope(const QString& state) = 0;
 
-    template <typename... A> void LogTrace(const QString& message, const A&... args)
+    template <typename... A>
+    void LogTrace(const QString& message, const A&... args)
     {
         Log(LogLevel::Trace, {}, nullptr, message, MakeLogArguments(args...));
     }
-    template <typename... A> void LogDebug(const QString& message, const A&... args)
+    template <typename... A>
+    void LogDebug(const QString& message, const A&... args)
     {
         Log(LogLevel::Debug, {}, nullptr, message, MakeLogArguments(args...));
     }
-    template <typename... A> void LogInformation(const QString& message, const A&... args)
+    template <typename... A>
+    void LogInformation(const QString& message, const A&... args)
     {
         Log(LogLevel::Information, {}, nullptr, message, MakeLogArguments(args...));
     }
-    template <typename... A> void LogWarning(const QString& message, const A&... args)
+    template <typename... A>
+    void LogWarning(const QString& message, const A&... args)
     {
         Log(LogLevel::Warning, {}, nullptr, message, MakeLogArguments(args...));
     }
@@ -153,7 +159,8 @@ public:
     {
         Log(LogLevel::Warning, {}, exception, message, MakeLogArguments(args...));
     }
-    template <typename... A> void LogError(const QString& message, const A&... args)
+    template <typename... A>
+    void LogError(const QString& message, const A&... args)
     {
         Log(LogLevel::Error, {}, nullptr, message, MakeLogArguments(args...));
     }
@@ -170,34 +177,38 @@ public:
 };
 
 // Creates the loggers of one logging back end.
-class ILoggerProvider : public IDisposable {
+class ILoggerProvider : public IDisposable
+{
 public:
     virtual std::shared_ptr<ILogger> CreateLogger(const QString& categoryName) = 0;
 };
 
 // Creates loggers by category name (as a rule the class name). CreateLogger never returns null.
-class ILoggerFactory : public IDisposable {
+class ILoggerFactory : public IDisposable
+{
 public:
     virtual std::shared_ptr<ILogger> CreateLogger(const QString& categoryName) = 0;
     virtual void AddProvider(std::shared_ptr<ILoggerProvider> provider) = 0;
 };
 
 // A logger that reports every level as disabled, writes nothing and opens no scope.
-class EmptyLogger final : public ILogger {
+class EmptyLogger final : public ILogger
+{
 public:
     static const std::shared_ptr<EmptyLogger>& Instance();
 
-    void Log(LogLevel, EventId, const std::exception_ptr&, const QString&, const LogArguments&) override { }
+    void Log(LogLevel, EventId, const std::exception_ptr&, const QString&, const LogArguments&) override {}
     bool IsEnabled(LogLevel) const override { return false; }
     std::shared_ptr<IDisposable> BeginScope(const QString&) override { return nullptr; }
 };
 
 // Creates an EmptyLogger for any name, ignores added providers, has nothing to dispose.
-class EmptyLoggerFactory final : public ILoggerFactory {
+class EmptyLoggerFactory final : public ILoggerFactory
+{
 public:
     std::shared_ptr<ILogger> CreateLogger(const QString&) override { return EmptyLogger::Instance(); }
-    void AddProvider(std::shared_ptr<ILoggerProvider>) override { }
-    void Dispose() override { }
+    void AddProvider(std::shared_ptr<ILoggerProvider>) override {}
+    void Dispose() override {}
 };
 
 } // namespace Veyra::Common

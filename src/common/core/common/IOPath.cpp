@@ -197,9 +197,8 @@ void IOPath::TryDeleteCacheSubDir(const QString& dirName)
 const QStringList& IOPath::SizeUnits()
 {
     static const QStringList units{
-        QStringLiteral("B"),  QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB"),
-        QStringLiteral("TB"), QStringLiteral("PB"), QStringLiteral("EB"), QStringLiteral("ZB"),
-        QStringLiteral("YB"), QStringLiteral("BB"),
+        QStringLiteral("B"),  QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB"), QStringLiteral("TB"),
+        QStringLiteral("PB"), QStringLiteral("EB"), QStringLiteral("ZB"), QStringLiteral("YB"), QStringLiteral("BB"),
     };
     return units;
 }
@@ -315,8 +314,8 @@ void IOPath::CopyFile(const QString& source, const QString& target, bool overwri
     // POSIX has no sharing violations: a file open elsewhere can always be
     // read, so the plain copy is the only path.
     std::error_code error;
-    const auto options = overwrite ? std::filesystem::copy_options::overwrite_existing
-                                   : std::filesystem::copy_options::none;
+    const auto options =
+        overwrite ? std::filesystem::copy_options::overwrite_existing : std::filesystem::copy_options::none;
     std::filesystem::copy_file(ToFsPath(source), ToFsPath(target), options, error);
     if (error) {
         throw IOException("Could not copy '" + Utf8(source) + "' to '" + Utf8(target) + "': " + error.message());

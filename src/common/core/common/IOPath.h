@@ -29,7 +29,8 @@ class QProcess;
 
 namespace Veyra::Common {
 
-class IOPath {
+class IOPath
+{
 public:
     IOPath() = delete;
 
@@ -154,8 +155,7 @@ public:
     // (nothing, false, null) without calling func. Nothing is logged.
     template <typename F, typename Task = std::invoke_result_t<F&, const QString&, CancellationToken>,
               typename T = typename Task::value_type>
-    static QCoro::Task<TryCallResult<T>> TryCallAsync(QString path, F func,
-                                                      CancellationToken cancellationToken = {})
+    static QCoro::Task<TryCallResult<T>> TryCallAsync(QString path, F func, CancellationToken cancellationToken = {})
     {
         TryCallResult<T> outcome;
         if (path.trimmed().isEmpty()) {

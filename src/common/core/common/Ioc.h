@@ -16,7 +16,8 @@
 
 namespace Veyra::Common {
 
-class Ioc {
+class Ioc
+{
 public:
     Ioc() = delete;
 
@@ -29,7 +30,8 @@ public:
     // "DI.Get* fail, serviceType: <full type name>". With one: the provider's GetRequiredService
     // (InvalidOperationException for an unregistered type). Failures of the service's factory
     // pass through unchanged.
-    template <typename T> static std::shared_ptr<T> Get()
+    template <typename T>
+    static std::shared_ptr<T> Get()
     {
         const auto provider = Provider();
         if (!provider) {
@@ -40,7 +42,8 @@ public:
 
     // The service, or null when the type is not registered or no provider is installed.
     // Failures of the service's factory pass through unchanged.
-    template <typename T> static std::shared_ptr<T> Get_Nullable()
+    template <typename T>
+    static std::shared_ptr<T> Get_Nullable()
     {
         const auto provider = Provider();
         return provider ? provider->GetService<T>() : nullptr;

@@ -57,9 +57,9 @@ std::shared_ptr<ILoggerFactory> Log::Factory()
 }
 
 void Log::Write(const QString& tag, LogLevel level, const std::exception_ptr& exception, const QString& messageTemplate,
-    const LogArguments& args)
+                const LogArguments& args)
 {
-    Factory()->CreateLogger(tag)->Log(level, EventId {}, exception, messageTemplate, args);
+    Factory()->CreateLogger(tag)->Log(level, EventId{}, exception, messageTemplate, args);
 }
 
 void Log::Info(const QString& tag, const QString& message)

@@ -14,7 +14,8 @@
 
 namespace Veyra::Common {
 
-class Log {
+class Log
+{
 public:
     Log() = delete;
 
@@ -48,15 +49,15 @@ public:
     }
 
     template <typename... A>
-    requires(sizeof...(A) > 0) static void Error(
-        const QString& tag, const std::exception_ptr& exception, const QString& messageTemplate, const A&... args)
+    requires(sizeof...(A) > 0) static void Error(const QString& tag, const std::exception_ptr& exception,
+                                                 const QString& messageTemplate, const A&... args)
     {
         Write(tag, LogLevel::Error, exception, messageTemplate, MakeLogArguments(args...));
     }
 
     // The common step of all operations above.
     static void Write(const QString& tag, LogLevel level, const std::exception_ptr& exception,
-        const QString& messageTemplate, const LogArguments& args);
+                      const QString& messageTemplate, const LogArguments& args);
 
     // Tests only: forgets the cached factory and clears FactorySource.
     static void ResetForTesting();

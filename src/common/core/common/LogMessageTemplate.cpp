@@ -89,8 +89,8 @@ QString LogMessageTemplate::Format(const QString& messageTemplate, const LogArgu
         if (index >= args.size() || !alignmentOk) {
             out.append(raw);
         } else {
-            std::optional<QString> formatted
-                = QStringExtensions::TryFormatValue(args[index], hole.format, invariant, true);
+            std::optional<QString> formatted =
+                QStringExtensions::TryFormatValue(args[index], hole.format, invariant, true);
             if (!formatted) {
                 // A format that does not suit the value: its default text.
                 formatted = QStringExtensions::TryFormatValue(args[index], {}, invariant, true);

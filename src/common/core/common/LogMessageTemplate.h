@@ -9,7 +9,8 @@
 
 namespace Veyra::Common {
 
-class LogMessageTemplate {
+class LogMessageTemplate
+{
 public:
     LogMessageTemplate() = delete;
 

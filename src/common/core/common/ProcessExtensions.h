@@ -13,12 +13,13 @@ namespace Veyra::Common {
 // The executable image of a running process. Linux executables carry no
 // version resource, so FileVersion is empty unless a platform supplies one.
 struct ProcessModule {
-    QString FileName;   // full path of the executable
+    QString FileName; // full path of the executable
     QString ModuleName; // its file name
     QString FileVersion;
 };
 
-class ProcessExtensions {
+class ProcessExtensions
+{
 public:
     ProcessExtensions() = delete;
 

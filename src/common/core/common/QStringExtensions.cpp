@@ -85,8 +85,8 @@ NumberFormatInfo QStringExtensions::ToNumberFormatInfo(const QLocale& culture)
     return info;
 }
 
-std::optional<QString> QStringExtensions::TryFormat(
-    const QLocale& culture, const QString& format, const LogArguments& args)
+std::optional<QString> QStringExtensions::TryFormat(const QLocale& culture, const QString& format,
+                                                    const LogArguments& args)
 {
     const NumberFormatInfo info = ToNumberFormatInfo(culture);
     const std::vector<FormatArg> list = ToFormatArgs(args);
@@ -115,8 +115,8 @@ QString QStringExtensions::Format(const QString& format, const LogArguments& arg
     return Format(QLocale(), format, args);
 }
 
-std::optional<QString> QStringExtensions::TryFormatValue(
-    const QVariant& value, QStringView format, const QLocale& culture, bool nullText)
+std::optional<QString> QStringExtensions::TryFormatValue(const QVariant& value, QStringView format,
+                                                         const QLocale& culture, bool nullText)
 {
     const FormatArg arg = ToFormatArg(value);
     if (arg.IsNull()) {

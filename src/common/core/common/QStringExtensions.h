@@ -18,7 +18,8 @@
 
 namespace Veyra::Common {
 
-class QStringExtensions {
+class QStringExtensions
+{
 public:
     QStringExtensions() = delete;
 
@@ -43,8 +44,8 @@ public:
     // One value in a .NET format ("N2", "X8", "yyyy-MM-dd"; empty: the default text). Null is
     // "(null)" when nullText is true (as logging writes it), else ""; booleans are "True"/"False".
     // nullopt when the format does not suit the value.
-    static std::optional<QString> TryFormatValue(
-        const QVariant& value, QStringView format, const QLocale& culture, bool nullText = false);
+    static std::optional<QString> TryFormatValue(const QVariant& value, QStringView format, const QLocale& culture,
+                                                 bool nullText = false);
 
     // The argument as StringExtensions sees it: numbers keep their width, QString and QByteArray
     // become UTF-8 text, other types their QVariant text.

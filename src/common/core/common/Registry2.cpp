@@ -2,11 +2,11 @@
 // Registry access by text path over the file-backed store.
 #include "common/Registry2.h"
 
-#include "system/Exceptions.h"
 #include "common/FileRegistry.h"
 #include "common/IOPath.h"
 #include "common/Ioc.h"
 #include "common/Log.h"
+#include "system/Exceptions.h"
 
 #include <QDir>
 #include <QMutex>
@@ -59,8 +59,8 @@ ExplodedRegistryKey Explode(const QString& path, RegistryView view)
         throw ArgumentException("Registry HKEY was out of range: '" + std::string(name.constData()) + "'.", "hKey");
     }
     if (view != RegistryView::Default && view != RegistryView::Registry64 && view != RegistryView::Registry32) {
-        throw ArgumentException(
-            "The registry view " + std::to_string(static_cast<int>(view)) + " is not valid.", "view");
+        throw ArgumentException("The registry view " + std::to_string(static_cast<int>(view)) + " is not valid.",
+                                "view");
     }
     key.View = view;
     const QStringList pieces = path.mid(5).split(QLatin1Char(':'));

@@ -33,11 +33,11 @@ struct RegistryValue {
     using Data = std::variant<QString, std::uint32_t, std::uint64_t, QByteArray, QStringList>;
     Data data;
 
-    static RegistryValue String(QString text) { return { Data(std::in_place_index<0>, std::move(text)) }; }
-    static RegistryValue DWord(std::uint32_t number) { return { Data(std::in_place_index<1>, number) }; }
-    static RegistryValue QWord(std::uint64_t number) { return { Data(std::in_place_index<2>, number) }; }
-    static RegistryValue Binary(QByteArray bytes) { return { Data(std::in_place_index<3>, std::move(bytes)) }; }
-    static RegistryValue MultiString(QStringList texts) { return { Data(std::in_place_index<4>, std::move(texts)) }; }
+    static RegistryValue String(QString text) { return {Data(std::in_place_index<0>, std::move(text))}; }
+    static RegistryValue DWord(std::uint32_t number) { return {Data(std::in_place_index<1>, number)}; }
+    static RegistryValue QWord(std::uint64_t number) { return {Data(std::in_place_index<2>, number)}; }
+    static RegistryValue Binary(QByteArray bytes) { return {Data(std::in_place_index<3>, std::move(bytes))}; }
+    static RegistryValue MultiString(QStringList texts) { return {Data(std::in_place_index<4>, std::move(texts))}; }
 
     RegistryValueKind Kind() const noexcept { return static_cast<RegistryValueKind>(data.index()); }
     // The text form: a string as it is, numbers in decimal, binary data as "(hex) " and two
@@ -56,7 +56,8 @@ struct ExplodedRegistryKey {
     QString ValueName; // "" is the key's default value
 };
 
-class Registry2 {
+class Registry2
+{
 public:
     Registry2() = delete;
 
@@ -81,8 +82,8 @@ public:
     // fifth is skipped unseen; the rest is split at every ':' into subkey path and value name,
     // further pieces ignored. Nothing for an unknown hive or view, a path shorter than five
     // characters or one without ':'. Logs nothing.
-    static std::optional<ExplodedRegistryKey> ExplodeRegistryKey(
-        const QString& path, RegistryView view = RegistryView::Default);
+    static std::optional<ExplodedRegistryKey> ExplodeRegistryKey(const QString& path,
+                                                                 RegistryView view = RegistryView::Default);
 
     // Where the store keeps its hive files; empty (the default) is the application-data
     // directory joined with "Registry", read at every operation (StoreDirectory() throws
@@ -97,7 +98,8 @@ public:
 
 // The registry writes and deletes as a service, so that a process without the rights can be
 // given one that forwards them elsewhere.
-class IRegistryService {
+class IRegistryService
+{
 public:
     virtual ~IRegistryService() = default;
     virtual bool SetRegistryKey(const QString& path, RegistryView view, const QString& value) = 0;
@@ -109,7 +111,8 @@ public:
 };
 
 // Forwards every call to Registry2 unchanged.
-class DefaultRegistryService final : public IRegistryService {
+class DefaultRegistryService final : public IRegistryService
+{
 public:
     bool SetRegistryKey(const QString& path, RegistryView view, const QString& value) override;
     bool DeleteRegistryKey(const QString& path, RegistryView view) override;

@@ -27,7 +27,7 @@ bool ServiceCollection::TryAdd(ServiceDescriptor descriptor)
 bool ServiceCollection::Contains(std::type_index serviceType) const
 {
     return std::any_of(descriptors_.begin(), descriptors_.end(),
-        [&](const ServiceDescriptor& d) { return d.ServiceType == serviceType; });
+                       [&](const ServiceDescriptor& d) { return d.ServiceType == serviceType; });
 }
 
 std::shared_ptr<ServiceProvider> ServiceCollection::BuildServiceProvider() const

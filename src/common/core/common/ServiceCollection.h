@@ -16,11 +16,12 @@ namespace Veyra::Common {
 namespace Detail {
 
 template <typename F, typename TService>
-concept ServiceFactoryOf = std::invocable<F&,
-    IServiceProvider&> && std::is_convertible_v<std::invoke_result_t<F&, IServiceProvider&>, std::shared_ptr<TService>>;
+concept ServiceFactoryOf = std::invocable<F&, IServiceProvider&> &&
+    std::is_convertible_v<std::invoke_result_t<F&, IServiceProvider&>, std::shared_ptr<TService>>;
 
 // A factory returning shared_ptr<R>: the disposal interfaces are looked up on R.
-template <typename TService, typename F> ServiceFactory WrapFactory(F factory)
+template <typename TService, typename F>
+ServiceFactory WrapFactory(F factory)
 {
     return [factory = std::move(factory)](IServiceProvider& provider) mutable {
         auto object = factory(provider);
@@ -33,10 +34,11 @@ template <typename TService, typename F> ServiceFactory WrapFactory(F factory)
 }
 
 // TImplementation built from the provider when it takes one, else default-constructed.
-template <typename TService, typename TImplementation> ServiceFactory ConstructingFactory()
+template <typename TService, typename TImplementation>
+ServiceFactory ConstructingFactory()
 {
-    static_assert(
-        std::is_convertible_v<TImplementation*, TService*>, "the implementation must derive from the service type");
+    static_assert(std::is_convertible_v<TImplementation*, TService*>,
+                  "the implementation must derive from the service type");
     return [](IServiceProvider& provider) {
         if constexpr (std::is_constructible_v<TImplementation, IServiceProvider&>) {
             return ServiceInstance::Make<TService>(std::make_shared<TImplementation>(provider));
@@ -51,11 +53,13 @@ template <typename TService, typename TImplementation> ServiceFactory Constructi
 // Registration operations. For one service type, GetService() resolves the newest registration
 // and GetServices() all of them in registration order. The TryAdd... forms add only when the
 // type has no registration yet, so defaults registered last never replace earlier choices.
-class ServiceCollection {
+class ServiceCollection
+{
 public:
     // A ready instance, shared by every resolution and never disposed by the provider.
     // Raises ArgumentNullException for a null instance.
-    template <typename TService> ServiceCollection& AddSingleton(std::shared_ptr<TService> instance)
+    template <typename TService>
+    ServiceCollection& AddSingleton(std::shared_ptr<TService> instance)
     {
         return Add(InstanceDescriptor<TService>(std::move(instance)));
     }
@@ -71,10 +75,11 @@ public:
 
     // TImplementation constructed from the provider (when it has such a constructor) or by
     // default, once.
-    template <typename TService, typename TImplementation = TService> ServiceCollection& AddSingleton()
+    template <typename TService, typename TImplementation = TService>
+    ServiceCollection& AddSingleton()
     {
-        return Add(FactoryDescriptor<TService>(
-            ServiceLifetime::Singleton, Detail::ConstructingFactory<TService, TImplementation>()));
+        return Add(FactoryDescriptor<TService>(ServiceLifetime::Singleton,
+                                               Detail::ConstructingFactory<TService, TImplementation>()));
     }
 
     // factory called on every resolution.
@@ -85,13 +90,15 @@ public:
             FactoryDescriptor<TService>(ServiceLifetime::Transient, Detail::WrapFactory<TService>(std::move(factory))));
     }
 
-    template <typename TService, typename TImplementation = TService> ServiceCollection& AddTransient()
+    template <typename TService, typename TImplementation = TService>
+    ServiceCollection& AddTransient()
     {
-        return Add(FactoryDescriptor<TService>(
-            ServiceLifetime::Transient, Detail::ConstructingFactory<TService, TImplementation>()));
+        return Add(FactoryDescriptor<TService>(ServiceLifetime::Transient,
+                                               Detail::ConstructingFactory<TService, TImplementation>()));
     }
 
-    template <typename TService> bool TryAddSingleton(std::shared_ptr<TService> instance)
+    template <typename TService>
+    bool TryAddSingleton(std::shared_ptr<TService> instance)
     {
         return TryAdd(InstanceDescriptor<TService>(std::move(instance)));
     }
@@ -104,10 +111,11 @@ public:
             FactoryDescriptor<TService>(ServiceLifetime::Singleton, Detail::WrapFactory<TService>(std::move(factory))));
     }
 
-    template <typename TService, typename TImplementation = TService> bool TryAddSingleton()
+    template <typename TService, typename TImplementation = TService>
+    bool TryAddSingleton()
     {
-        return TryAdd(FactoryDescriptor<TService>(
-            ServiceLifetime::Singleton, Detail::ConstructingFactory<TService, TImplementation>()));
+        return TryAdd(FactoryDescriptor<TService>(ServiceLifetime::Singleton,
+                                                  Detail::ConstructingFactory<TService, TImplementation>()));
     }
 
     template <typename TService, typename F>
@@ -118,10 +126,11 @@ public:
             FactoryDescriptor<TService>(ServiceLifetime::Transient, Detail::WrapFactory<TService>(std::move(factory))));
     }
 
-    template <typename TService, typename TImplementation = TService> bool TryAddTransient()
+    template <typename TService, typename TImplementation = TService>
+    bool TryAddTransient()
     {
-        return TryAdd(FactoryDescriptor<TService>(
-            ServiceLifetime::Transient, Detail::ConstructingFactory<TService, TImplementation>()));
+        return TryAdd(FactoryDescriptor<TService>(ServiceLifetime::Transient,
+                                                  Detail::ConstructingFactory<TService, TImplementation>()));
     }
 
     // Raises ArgumentNullException when the descriptor has neither instance nor factory.
@@ -129,7 +138,11 @@ public:
     // Adds and returns true only when the type has no registration yet.
     bool TryAdd(ServiceDescriptor descriptor);
 
-    template <typename TService> bool Contains() const { return Contains(typeid(TService)); }
+    template <typename TService>
+    bool Contains() const
+    {
+        return Contains(typeid(TService));
+    }
     bool Contains(std::type_index serviceType) const;
 
     const std::vector<ServiceDescriptor>& Descriptors() const noexcept { return descriptors_; }
@@ -139,20 +152,21 @@ public:
     std::shared_ptr<ServiceProvider> BuildServiceProvider() const;
 
 private:
-    template <typename TService> static ServiceDescriptor InstanceDescriptor(std::shared_ptr<TService> instance)
+    template <typename TService>
+    static ServiceDescriptor InstanceDescriptor(std::shared_ptr<TService> instance)
     {
         if (!instance) {
             throw ArgumentNullException("instance");
         }
-        return ServiceDescriptor { typeid(TService), std::string(TypeName<TService>()), ServiceLifetime::Singleton,
-            std::move(instance), nullptr };
+        return ServiceDescriptor{typeid(TService), std::string(TypeName<TService>()), ServiceLifetime::Singleton,
+                                 std::move(instance), nullptr};
     }
 
     template <typename TService>
     static ServiceDescriptor FactoryDescriptor(ServiceLifetime lifetime, ServiceFactory factory)
     {
-        return ServiceDescriptor { typeid(TService), std::string(TypeName<TService>()), lifetime, nullptr,
-            std::move(factory) };
+        return ServiceDescriptor{typeid(TService), std::string(TypeName<TService>()), lifetime, nullptr,
+                                 std::move(factory)};
     }
 
     std::vector<ServiceDescriptor> descriptors_;

@@ -83,8 +83,8 @@ std::shared_ptr<void> ServiceProvider::Resolve(Registration& registration)
     // A factory that (directly or through others) asks for its own service on this thread would
     // wait for itself on the registration's lock.
     if (registration.creatingThread.load(std::memory_order_acquire) == std::this_thread::get_id()) {
-        throw InvalidOperationException(
-            "A circular dependency was detected for the service of type '" + descriptor.ServiceTypeName + "'.");
+        throw InvalidOperationException("A circular dependency was detected for the service of type '" +
+                                        descriptor.ServiceTypeName + "'.");
     }
     std::lock_guard lock(registration.mutex);
     if (registration.singleton) {
@@ -115,8 +115,8 @@ void ServiceProvider::Track(const ServiceInstance& instance, const Registration&
         std::erase_if(created_, [](const Created& c) { return c.disposable.expired() && c.asyncDisposable.expired(); });
         pruneAt_ = std::max<std::size_t>(64, created_.size() * 2);
     }
-    created_.push_back(Created {
-        instance.Identity, &registration.descriptor.ServiceTypeName, instance.Disposable, instance.AsyncDisposable });
+    created_.push_back(Created{instance.Identity, &registration.descriptor.ServiceTypeName, instance.Disposable,
+                               instance.AsyncDisposable});
 }
 
 bool ServiceProvider::BeginDispose()
@@ -160,9 +160,10 @@ void ServiceProvider::Dispose()
             if (auto disposable = c.disposable.lock()) {
                 disposable->Dispose();
             } else if (c.asyncDisposable.lock()) {
-                throw InvalidOperationException("'" + *c.serviceTypeName
-                    + "' type only implements IAsyncDisposable. Use DisposeAsync to dispose the "
-                      "container.");
+                throw InvalidOperationException(
+                    "'" + *c.serviceTypeName +
+                    "' type only implements IAsyncDisposable. Use DisposeAsync to dispose the "
+                    "container.");
             }
         } catch (...) {
             failures.push_back(std::current_exception());

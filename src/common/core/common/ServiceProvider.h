@@ -45,7 +45,8 @@ struct ServiceInstance {
     // `object` is converted to TService (the pointer the provider hands out); the disposal
     // interfaces are looked up on the object's own type R, so an implementation that is
     // disposable behind a non-disposable interface is still found.
-    template <typename TService, typename R> static ServiceInstance Make(std::shared_ptr<R> object)
+    template <typename TService, typename R>
+    static ServiceInstance Make(std::shared_ptr<R> object)
     {
         ServiceInstance instance;
         instance.Identity = object.get();
@@ -79,7 +80,8 @@ struct ServiceDescriptor {
 };
 
 // Resolves services by type. Safe for use from any thread.
-class IServiceProvider {
+class IServiceProvider
+{
 public:
     virtual ~IServiceProvider() = default;
 
@@ -89,14 +91,16 @@ public:
     // The services of every registration for the type, oldest registration first.
     virtual std::vector<std::shared_ptr<void>> GetServiceObjects(std::type_index serviceType) = 0;
 
-    template <typename T> std::shared_ptr<T> GetService()
+    template <typename T>
+    std::shared_ptr<T> GetService()
     {
         return std::static_pointer_cast<T>(GetServiceObject(typeid(T)));
     }
 
     // Like GetService(), but a type without a registration (or whose factory gave null) raises
     // InvalidOperationException "No service for type '<full name>' has been registered.".
-    template <typename T> std::shared_ptr<T> GetRequiredService()
+    template <typename T>
+    std::shared_ptr<T> GetRequiredService()
     {
         std::shared_ptr<T> service = GetService<T>();
         if (!service) {
@@ -105,7 +109,8 @@ public:
         return service;
     }
 
-    template <typename T> std::vector<std::shared_ptr<T>> GetServices()
+    template <typename T>
+    std::vector<std::shared_ptr<T>> GetServices()
     {
         std::vector<std::shared_ptr<T>> services;
         for (auto& object : GetServiceObjects(typeid(T))) {
@@ -130,7 +135,8 @@ public:
 //   object that only implements IAsyncDisposable. Every object is visited even when one fails;
 //   one failure is rethrown as is, several as AggregateException. Afterwards the singletons are
 //   released and resolution raises ObjectDisposedException.
-class ServiceProvider final : public IServiceProvider, public IDisposable, public IAsyncDisposable {
+class ServiceProvider final : public IServiceProvider, public IDisposable, public IAsyncDisposable
+{
 public:
     explicit ServiceProvider(std::vector<ServiceDescriptor> descriptors);
     ~ServiceProvider() override;
@@ -145,13 +151,10 @@ public:
 
 private:
     struct Registration {
-        explicit Registration(ServiceDescriptor d)
-            : descriptor(std::move(d))
-        {
-        }
+        explicit Registration(ServiceDescriptor d) : descriptor(std::move(d)) {}
         ServiceDescriptor descriptor;
         std::mutex mutex;
-        std::atomic<std::thread::id> creatingThread {};
+        std::atomic<std::thread::id> creatingThread{};
         std::optional<ServiceInstance> singleton;
     };
 
@@ -174,7 +177,7 @@ private:
     std::mutex createdMutex_;
     std::vector<Created> created_;
     std::size_t pruneAt_ = 64;
-    std::atomic<bool> disposed_ { false };
+    std::atomic<bool> disposed_{false};
 };
 
 } // namespace Veyra::Common

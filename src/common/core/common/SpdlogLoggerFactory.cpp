@@ -13,7 +13,7 @@ namespace Veyra::Common {
 
 struct SpdlogLoggerFactory::Shared {
     std::shared_ptr<spdlog::sinks::dist_sink_mt> sinks = std::make_shared<spdlog::sinks::dist_sink_mt>();
-    std::atomic<int> minimumLevel { static_cast<int>(LogLevel::Information) };
+    std::atomic<int> minimumLevel{static_cast<int>(LogLevel::Information)};
 };
 
 namespace {
@@ -27,12 +27,12 @@ struct PendingEntry {
 
 thread_local PendingEntry tlsPending;
 
-class PendingScope {
+class PendingScope
+{
 public:
-    PendingScope(const LogEntry& entry, const char* payload)
-        : previous_(tlsPending)
+    PendingScope(const LogEntry& entry, const char* payload) : previous_(tlsPending)
     {
-        tlsPending = PendingEntry { &entry, payload };
+        tlsPending = PendingEntry{&entry, payload};
     }
     ~PendingScope() { tlsPending = previous_; }
     PendingScope(const PendingScope&) = delete;
@@ -42,20 +42,20 @@ private:
     PendingEntry previous_;
 };
 
-class SpdlogLogger final : public ILogger {
+class SpdlogLogger final : public ILogger
+{
 public:
     SpdlogLogger(const QString& name, std::shared_ptr<SpdlogLoggerFactory::Shared> shared,
-        std::vector<std::shared_ptr<ILogger>> others)
-        : shared_(std::move(shared))
-        , others_(std::move(others))
-        , logger_(std::make_shared<spdlog::logger>(name.toStdString(), shared_->sinks))
+                 std::vector<std::shared_ptr<ILogger>> others)
+        : shared_(std::move(shared)), others_(std::move(others)),
+          logger_(std::make_shared<spdlog::logger>(name.toStdString(), shared_->sinks))
     {
         // The minimum level is checked here; spdlog passes whatever reaches it.
         logger_->set_level(spdlog::level::trace);
     }
 
     void Log(LogLevel level, EventId eventId, const std::exception_ptr& exception, const QString& message,
-        const LogArguments& args) override
+             const LogArguments& args) override
     {
         if (IsOwnLevelEnabled(level)) {
             const std::string text = LogMessageTemplate::Format(message, args).toStdString();
@@ -72,8 +72,8 @@ public:
             entry.Message = text;
             entry.ExceptionText = exceptionText;
             PendingScope pending(entry, payload.data());
-            logger_->log(
-                spdlog::source_loc {}, ToSpdlogLevel(level), spdlog::string_view_t(payload.data(), payload.size()));
+            logger_->log(spdlog::source_loc{}, ToSpdlogLevel(level),
+                         spdlog::string_view_t(payload.data(), payload.size()));
         }
         for (const auto& other : others_) {
             other->Log(level, eventId, exception, message, args);
@@ -98,8 +98,8 @@ public:
 private:
     bool IsOwnLevelEnabled(LogLevel level) const
     {
-        return level != LogLevel::None
-            && static_cast<int>(level) >= shared_->minimumLevel.load(std::memory_order_relaxed);
+        return level != LogLevel::None &&
+               static_cast<int>(level) >= shared_->minimumLevel.load(std::memory_order_relaxed);
     }
 
     std::shared_ptr<SpdlogLoggerFactory::Shared> shared_;

@@ -37,11 +37,12 @@ struct LogEntry {
 // own lines, for example). Entries from SpdlogLoggerFactory's loggers arrive with all fields;
 // entries from other spdlog loggers with the payload as message and no exception text.
 // Write runs under the sink's mutex on the logging thread.
-class LogEntrySink : public spdlog::sinks::base_sink<std::mutex> {
+class LogEntrySink : public spdlog::sinks::base_sink<std::mutex>
+{
 protected:
     virtual void Write(const LogEntry& entry) = 0;
     void sink_it_(const spdlog::details::log_msg& msg) final;
-    void flush_() override { }
+    void flush_() override {}
 };
 
 // Loggers writing through the given spdlog sinks. Plain spdlog sinks receive, per entry, the
@@ -50,10 +51,11 @@ protected:
 // parts apart. Entries below the minimum level are dropped before their message is rendered.
 // Loggers are created once per name and shared. Thread-safe, including AddSink and
 // SetMinimumLevel while other threads log.
-class SpdlogLoggerFactory final : public ILoggerFactory {
+class SpdlogLoggerFactory final : public ILoggerFactory
+{
 public:
-    explicit SpdlogLoggerFactory(
-        std::vector<spdlog::sink_ptr> sinks = {}, LogLevel minimumLevel = LogLevel::Information);
+    explicit SpdlogLoggerFactory(std::vector<spdlog::sink_ptr> sinks = {},
+                                 LogLevel minimumLevel = LogLevel::Information);
     ~SpdlogLoggerFactory() override;
 
     std::shared_ptr<ILogger> CreateLogger(const QString& categoryName) override;

@@ -8,7 +8,8 @@
 
 namespace Veyra::Common {
 
-class StringBuilderExtensions {
+class StringBuilderExtensions
+{
 public:
     StringBuilderExtensions() = delete;
 

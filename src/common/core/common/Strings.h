@@ -13,7 +13,8 @@
 
 namespace Veyra::Common {
 
-class Strings {
+class Strings
+{
 public:
     Strings() = delete;
 

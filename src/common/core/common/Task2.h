@@ -10,7 +10,8 @@
 
 namespace Veyra::Common {
 
-class Task2 {
+class Task2
+{
 public:
     Task2() = delete;
 

@@ -60,7 +60,8 @@ struct ResumeTarget {
         if (thread != nullptr && thread != QThread::currentThread()) {
             if (QAbstractEventDispatcher* d = dispatcher.data()) {
                 const std::coroutine_handle<> h = handle;
-                if (QMetaObject::invokeMethod(d, [h] { h.resume(); }, Qt::QueuedConnection)) {
+                if (QMetaObject::invokeMethod(
+                        d, [h] { h.resume(); }, Qt::QueuedConnection)) {
                     return;
                 }
             }
@@ -86,19 +87,19 @@ struct CompletionState {
 // taken once. Setting an outcome twice is a programming error
 // (InvalidOperationException from Set*, false from TrySet*).
 template <typename T = void>
-class TaskCompletionSource {
+class TaskCompletionSource
+{
 public:
     TaskCompletionSource() : m_state(std::make_shared<Detail::CompletionState<T>>()) {}
 
     template <typename U = T>
-        requires(!std::is_void_v<U>)
-    bool TrySetResult(U value)
+    requires(!std::is_void_v<U>) bool TrySetResult(U value)
     {
         return Complete([&](auto& s) { s.value.emplace(std::move(value)); });
     }
 
     template <typename U = T>
-        requires std::is_void_v<U>
+    requires std::is_void_v<U>
     bool TrySetResult()
     {
         return Complete([](auto& s) { s.value.emplace(true); });
@@ -110,8 +111,7 @@ public:
     }
 
     template <typename U = T>
-        requires(!std::is_void_v<U>)
-    void SetResult(U value)
+    requires(!std::is_void_v<U>) void SetResult(U value)
     {
         if (!TrySetResult<U>(std::move(value))) {
             ThrowAlreadyCompleted();
@@ -119,7 +119,7 @@ public:
     }
 
     template <typename U = T>
-        requires std::is_void_v<U>
+    requires std::is_void_v<U>
     void SetResult()
     {
         if (!TrySetResult<U>()) {
@@ -219,7 +219,8 @@ private:
 
     [[noreturn]] static void ThrowAlreadyCompleted()
     {
-        throw InvalidOperationException("An attempt was made to transition a task to a final state when it had already completed.");
+        throw InvalidOperationException(
+            "An attempt was made to transition a task to a final state when it had already completed.");
     }
 
     std::shared_ptr<State> m_state;

@@ -7,11 +7,11 @@
 
 #include <QString>
 
+#include "system/SourceLocation.h"
 #include <concepts>
 #include <exception>
 #include <functional>
 #include <optional>
-#include "system/SourceLocation.h"
 #include <type_traits>
 #include <utility>
 
@@ -28,15 +28,18 @@ struct TaskLog {
 
 namespace Detail {
 template <typename T>
-struct IsQCoroTask : std::false_type {};
+struct IsQCoroTask : std::false_type {
+};
 template <typename T>
-struct IsQCoroTask<QCoro::Task<T>> : std::true_type {};
+struct IsQCoroTask<QCoro::Task<T>> : std::true_type {
+};
 } // namespace Detail
 
 template <typename T>
 concept QCoroTask = Detail::IsQCoroTask<std::remove_cvref_t<T>>::value;
 
-class TaskExtensions {
+class TaskExtensions
+{
 public:
     TaskExtensions() = delete;
 
@@ -51,7 +54,7 @@ public:
     // The locale (QLocale's default) is process-wide, so the function sees
     // the caller's culture without any hand-over.
     template <typename F>
-        requires std::invocable<F&> && QCoroTask<std::invoke_result_t<F&>>
+    requires std::invocable<F&> && QCoroTask<std::invoke_result_t<F&>>
     static auto RunSync(F func) -> typename std::invoke_result_t<F&>::value_type
     {
         using T = typename std::invoke_result_t<F&>::value_type;
@@ -68,8 +71,7 @@ public:
     // to the do-nothing TaskLog handler with the caller's location). Never
     // blocks. The task keeps running after this call returns.
     template <typename T>
-    static void ForgetAndDispose(QCoro::Task<T>&& task,
-                                 SourceLocation caller = SourceLocation::current())
+    static void ForgetAndDispose(QCoro::Task<T>&& task, SourceLocation caller = SourceLocation::current())
     {
         Observe(std::move(task), caller);
     }

@@ -12,7 +12,8 @@ namespace Veyra::Common {
 
 namespace Detail {
 
-template <typename T> constexpr std::string_view PrettyFunctionOf()
+template <typename T>
+constexpr std::string_view PrettyFunctionOf()
 {
     return __PRETTY_FUNCTION__;
 }
@@ -51,7 +52,7 @@ constexpr std::string_view ExtractTypeName(std::string_view pretty)
 // `out` may be null to only measure.
 constexpr std::size_t WriteDotted(std::string_view name, char* out)
 {
-    constexpr std::string_view anonymous[] = { "{anonymous}::", "(anonymous namespace)::" };
+    constexpr std::string_view anonymous[] = {"{anonymous}::", "(anonymous namespace)::"};
     std::size_t length = 0;
     for (std::size_t i = 0; i < name.size();) {
         bool skipped = false;
@@ -78,15 +79,17 @@ constexpr std::size_t WriteDotted(std::string_view name, char* out)
     return length;
 }
 
-template <std::size_t N> constexpr std::array<char, N + 1> Dotted(std::string_view name)
+template <std::size_t N>
+constexpr std::array<char, N + 1> Dotted(std::string_view name)
 {
-    std::array<char, N + 1> out {};
+    std::array<char, N + 1> out{};
     WriteDotted(name, out.data());
     out[N] = '\0';
     return out;
 }
 
-template <typename T> struct TypeNameHolder {
+template <typename T>
+struct TypeNameHolder {
     static constexpr std::string_view raw = ExtractTypeName(PrettyFunctionOf<T>());
     static constexpr std::size_t length = WriteDotted(raw, nullptr);
     static constexpr std::array<char, length + 1> value = Dotted<length>(raw);
@@ -97,9 +100,10 @@ template <typename T> struct TypeNameHolder {
 // The type's namespace-qualified name with every "::" written as "." and anonymous namespaces
 // left out; qualifiers and template arguments are kept as the compiler spells them. The view points at static storage,
 // is null-terminated and valid for the life of the program.
-template <typename T> constexpr std::string_view TypeName() noexcept
+template <typename T>
+constexpr std::string_view TypeName() noexcept
 {
-    return { Detail::TypeNameHolder<T>::value.data(), Detail::TypeNameHolder<T>::length };
+    return {Detail::TypeNameHolder<T>::value.data(), Detail::TypeNameHolder<T>::length};
 }
 
 } // namespace Veyra::Common

@@ -26,14 +26,8 @@ MdPtr FetchDigest(const QString& hashAlgorithmName)
         const char* openssl;
     };
     static constexpr Known kKnown[] = {
-        { u"MD5", "MD5" },
-        { u"SHA1", "SHA1" },
-        { u"SHA256", "SHA256" },
-        { u"SHA384", "SHA384" },
-        { u"SHA512", "SHA512" },
-        { u"SHA3_256", "SHA3-256" },
-        { u"SHA3_384", "SHA3-384" },
-        { u"SHA3_512", "SHA3-512" },
+        {u"MD5", "MD5"},       {u"SHA1", "SHA1"},         {u"SHA256", "SHA256"},     {u"SHA384", "SHA384"},
+        {u"SHA512", "SHA512"}, {u"SHA3_256", "SHA3-256"}, {u"SHA3_384", "SHA3-384"}, {u"SHA3_512", "SHA3-512"},
     };
     for (const Known& known : kKnown) {
         if (QStringView(known.name).compare(hashAlgorithmName, Qt::CaseInsensitive) == 0) {
@@ -43,8 +37,8 @@ MdPtr FetchDigest(const QString& hashAlgorithmName)
             break;
         }
     }
-    throw ArgumentException(
-        "'" + hashAlgorithmName.toStdString() + "' is not a known hash algorithm.", "hashAlgorithmName");
+    throw ArgumentException("'" + hashAlgorithmName.toStdString() + "' is not a known hash algorithm.",
+                            "hashAlgorithmName");
 }
 
 void CheckCertificate(const X509* certificate)
@@ -80,14 +74,14 @@ QByteArray X509CertificateExtensions::GetCertHashCompatImpl(const X509* certific
     if (derLength < 0 || !der) {
         throw InvalidOperationException("The certificate could not be encoded.");
     }
-    const std::unique_ptr<unsigned char, void (*)(unsigned char*)> derOwner(
-        der, [](unsigned char* p) { OPENSSL_free(p); });
+    const std::unique_ptr<unsigned char, void (*)(unsigned char*)> derOwner(der,
+                                                                            [](unsigned char* p) { OPENSSL_free(p); });
     const std::unique_ptr<EVP_MD_CTX, MdContextDeleter> context(EVP_MD_CTX_new());
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (!context || EVP_DigestInit_ex(context.get(), md.get(), nullptr) != 1
-        || EVP_DigestUpdate(context.get(), der, static_cast<std::size_t>(derLength)) != 1
-        || EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
+    if (!context || EVP_DigestInit_ex(context.get(), md.get(), nullptr) != 1 ||
+        EVP_DigestUpdate(context.get(), der, static_cast<std::size_t>(derLength)) != 1 ||
+        EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
         throw InvalidOperationException("The certificate hash could not be computed.");
     }
     return QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length));

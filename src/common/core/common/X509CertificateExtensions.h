@@ -11,7 +11,8 @@
 
 namespace Veyra::Common {
 
-class X509CertificateExtensions {
+class X509CertificateExtensions
+{
 public:
     X509CertificateExtensions() = delete;
 

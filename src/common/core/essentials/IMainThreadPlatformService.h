@@ -4,9 +4,9 @@
 // operations the rest of the system calls on top of them.
 #pragma once
 
-#include "essentials/ThreadingDispatcherPriority.h"
 #include "common/TaskCompletionSource.h"
 #include "common/TaskExtensions.h"
+#include "essentials/ThreadingDispatcherPriority.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -19,7 +19,8 @@
 
 namespace Veyra::Common {
 
-class IMainThreadPlatformService {
+class IMainThreadPlatformService
+{
 public:
     using Action = std::function<void()>;
 
@@ -56,9 +57,8 @@ public:
     // another thread every failure, synchronous or awaited, travels in the
     // returned task.
     template <typename F>
-        requires std::invocable<F&> && QCoroTask<std::invoke_result_t<F&>>
-    std::invoke_result_t<F&> InvokeOnMainThreadAsync(
-        F func, ThreadingDispatcherPriority priority = ThreadingDispatcherPriority::Normal)
+    requires std::invocable<F&> && QCoroTask<std::invoke_result_t<F&>> std::invoke_result_t<F&>
+    InvokeOnMainThreadAsync(F func, ThreadingDispatcherPriority priority = ThreadingDispatcherPriority::Normal)
     {
         using T = typename std::invoke_result_t<F&>::value_type;
         if (PlatformIsMainThread()) {

@@ -45,7 +45,8 @@ struct PreferencesValueTraits;
 namespace Detail {
 
 // The stored text read as T by the common conversion.
-template <typename T> T ConvertPreferenceText(const QString& text)
+template <typename T>
+T ConvertPreferenceText(const QString& text)
 {
     return ConvertibleHelper::Convert<T>(ConvertibleValue(text.toStdString()));
 }
@@ -106,12 +107,18 @@ struct PreferencesValueTraits<QString> {
 };
 
 template <typename T>
-concept PreferenceValue = requires(const T& value, const QString& text) {
-    { PreferencesValueTraits<T>::Format(value) } -> std::convertible_to<QString>;
-    { PreferencesValueTraits<T>::Parse(text) } -> std::convertible_to<T>;
+concept PreferenceValue = requires(const T& value, const QString& text)
+{
+    {
+        PreferencesValueTraits<T>::Format(value)
+        } -> std::convertible_to<QString>;
+    {
+        PreferencesValueTraits<T>::Parse(text)
+        } -> std::convertible_to<T>;
 };
 
-class IPreferencesPlatformService {
+class IPreferencesPlatformService
+{
 public:
     virtual ~IPreferencesPlatformService() = default;
 

@@ -9,7 +9,8 @@
 
 namespace Veyra::Common {
 
-class MainThread2 {
+class MainThread2
+{
 public:
     MainThread2() = delete;
 

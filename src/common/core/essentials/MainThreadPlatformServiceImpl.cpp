@@ -28,8 +28,7 @@ bool MainThreadPlatformServiceImpl::PlatformIsMainThread() const
     return QThread::currentThread() == app->thread();
 }
 
-void MainThreadPlatformServiceImpl::PlatformBeginInvokeOnMainThread(Action action,
-                                                                    ThreadingDispatcherPriority priority)
+void MainThreadPlatformServiceImpl::PlatformBeginInvokeOnMainThread(Action action, ThreadingDispatcherPriority priority)
 {
     static_cast<void>(priority);
     QCoreApplication* app = QCoreApplication::instance();

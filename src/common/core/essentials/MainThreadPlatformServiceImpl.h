@@ -9,7 +9,8 @@
 
 namespace Veyra::Common {
 
-class MainThreadPlatformServiceImpl final : public IMainThreadPlatformService {
+class MainThreadPlatformServiceImpl final : public IMainThreadPlatformService
+{
 public:
     // uiStarted: whether the application's event loop already serves posted
     // work; usually false at registration, then SetUIStarted once it does.

@@ -63,8 +63,8 @@ bool PreferencesPlatformServiceImpl::PlatformContainsKey(const QString& key, con
     return m_connection.Run([&](SQLiteDatabase& db) { return db.Count(row) > 0; });
 }
 
-std::optional<std::optional<QString>> PreferencesPlatformServiceImpl::PlatformGetText(
-    const QString& key, const std::optional<QString>& sharedName)
+std::optional<std::optional<QString>>
+PreferencesPlatformServiceImpl::PlatformGetText(const QString& key, const std::optional<QString>& sharedName)
 {
     const QueryPredicate<Entity> row = RowOf(key, sharedName);
     const std::optional<Entity> found = m_connection.Run([&](SQLiteDatabase& db) { return db.FirstOrDefault(row); });

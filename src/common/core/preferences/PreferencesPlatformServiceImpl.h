@@ -20,7 +20,8 @@
 
 namespace Veyra::Common {
 
-class PreferencesPlatformServiceImpl : public IPreferencesPlatformService {
+class PreferencesPlatformServiceImpl : public IPreferencesPlatformService
+{
 public:
     struct Entity : IEntity<QString> {
         // GetId(key, shared name).
@@ -30,10 +31,10 @@ public:
         QString SharedName = QStringLiteral("");
 
         static constexpr std::string_view SQLiteTableName = "1984415E";
-        static constexpr auto SQLiteColumns = std::make_tuple(
-            SQLiteColumn("0F5E4BAA", &Entity::Id, SQLitePrimaryKey, SQLiteNotNull),
-            SQLiteColumn("4FC331D7", &Entity::Value, SQLiteNotNull),
-            SQLiteColumn("F6A739AA", &Entity::SharedName, SQLiteNotNull));
+        static constexpr auto SQLiteColumns =
+            std::make_tuple(SQLiteColumn("0F5E4BAA", &Entity::Id, SQLitePrimaryKey, SQLiteNotNull),
+                            SQLiteColumn("4FC331D7", &Entity::Value, SQLiteNotNull),
+                            SQLiteColumn("F6A739AA", &Entity::SharedName, SQLiteNotNull));
 
         // For diagnostics: "id, value" and ", shared name" when there is one.
         QString ToString() const;

@@ -18,8 +18,7 @@ VersionTracking2::State VersionTracking2::InitVersionTracking(IPreferencesPlatfo
         const QString stored = preferences.PlatformGet<QString>(key, QString(), sharedName);
         state.RecordedVersions = stored.split(QLatin1Char('|'), Qt::SkipEmptyParts);
     }
-    state.FirstRunOfThisVersion =
-        state.RecordedVersions.isEmpty() || state.RecordedVersions.last() != currentVersion;
+    state.FirstRunOfThisVersion = state.RecordedVersions.isEmpty() || state.RecordedVersions.last() != currentVersion;
     if (state.FirstRunOfThisVersion) {
         state.RecordedVersions.append(currentVersion);
         preferences.PlatformSet<QString>(key, state.RecordedVersions.join(QLatin1Char('|')), sharedName);

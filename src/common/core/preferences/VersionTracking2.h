@@ -18,7 +18,8 @@
 
 namespace Veyra::Common {
 
-class VersionTracking2 {
+class VersionTracking2
+{
 public:
     VersionTracking2() = delete;
 

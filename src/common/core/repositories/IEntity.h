@@ -40,8 +40,11 @@ struct IEntity {
 
 // An entity type whose key is its member `Id` of type TPrimaryKey.
 template <typename TEntity, typename TPrimaryKey>
-concept EntityWithKey = requires(TEntity& entity) {
-    { entity.Id } -> std::convertible_to<TPrimaryKey>;
+concept EntityWithKey = requires(TEntity& entity)
+{
+    {
+        entity.Id
+        } -> std::convertible_to<TPrimaryKey>;
     requires std::is_same_v<std::remove_cvref_t<decltype(TEntity::Id)>, TPrimaryKey>;
 };
 

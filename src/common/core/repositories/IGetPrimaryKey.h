@@ -11,7 +11,8 @@ class IGetPrimaryKey;
 
 // The key as an untyped value.
 template <typename TEntity>
-class IGetPrimaryKey<TEntity> {
+class IGetPrimaryKey<TEntity>
+{
 public:
     virtual ~IGetPrimaryKey() = default;
 
@@ -21,7 +22,8 @@ public:
 
 // The typed key. By default an entity's key is its `Id`.
 template <typename TEntity, typename TPrimaryKey>
-class IGetPrimaryKey<TEntity, TPrimaryKey> : public virtual IGetPrimaryKey<TEntity> {
+class IGetPrimaryKey<TEntity, TPrimaryKey> : public virtual IGetPrimaryKey<TEntity>
+{
 public:
     virtual TPrimaryKey GetPrimaryKey(const TEntity& entity) const { return DefaultGetPrimaryKey(entity); }
 

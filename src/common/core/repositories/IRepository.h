@@ -54,13 +54,14 @@ auto RepositoryInvokeOperate(Operate& operate, Item& item, const CancellationTok
 }
 
 template <typename Operate, typename Item>
-using RepositoryOperateValue = typename RepositoryTaskValue<std::remove_cvref_t<
-    decltype(RepositoryInvokeOperate(std::declval<Operate&>(), std::declval<Item&>(), std::declval<const CancellationToken&>()))>>::type;
+using RepositoryOperateValue = typename RepositoryTaskValue<std::remove_cvref_t<decltype(RepositoryInvokeOperate(
+    std::declval<Operate&>(), std::declval<Item&>(), std::declval<const CancellationToken&>()))>>::type;
 
 } // namespace Detail
 
 template <>
-class IRepository<> {
+class IRepository<>
+{
 public:
     virtual ~IRepository() = default;
 
@@ -70,7 +71,8 @@ public:
     // operate takes (item) or (item, token) and returns QCoro::Task<int>; the items must outlive
     // the returned task.
     template <typename Range, typename Operate>
-    static QCoro::Task<int> OperateRangeAsync(Range& entities, Operate operate, CancellationToken cancellationToken = {})
+    static QCoro::Task<int> OperateRangeAsync(Range& entities, Operate operate,
+                                              CancellationToken cancellationToken = {})
     {
         std::vector<QCoro::Task<int>> tasks;
         std::exception_ptr failure;
@@ -105,9 +107,10 @@ public:
     // never processed; a failure ends the sequence at its item. operate receives
     // cancellationToken when it takes a token.
     template <typename T, typename Operate>
-        requires std::same_as<Detail::RepositoryOperateValue<Operate, T>, int>
-    static QCoro::AsyncGenerator<std::pair<int, T>> OperateRangeAsyncEnumerable(
-        std::vector<T> entities, Operate operate, CancellationToken cancellationToken = {})
+    requires std::same_as < Detail::RepositoryOperateValue<Operate, T>,
+    int >
+        static QCoro::AsyncGenerator<std::pair<int, T>>
+        OperateRangeAsyncEnumerable(std::vector<T> entities, Operate operate, CancellationToken cancellationToken = {})
     {
         for (T& item : entities) {
             const int rows = co_await Detail::RepositoryInvokeOperate(operate, item, cancellationToken);
@@ -116,9 +119,9 @@ public:
     }
 
     template <typename T, typename Operate>
-        requires std::same_as<Detail::RepositoryOperateValue<Operate, T>, std::pair<int, DbRowExecResult>>
-    static QCoro::AsyncGenerator<std::tuple<int, DbRowExecResult, T>> OperateRangeAsyncEnumerable(
-        std::vector<T> entities, Operate operate, CancellationToken cancellationToken = {})
+    requires std::same_as<Detail::RepositoryOperateValue<Operate, T>, std::pair<int, DbRowExecResult>>
+    static QCoro::AsyncGenerator<std::tuple<int, DbRowExecResult, T>>
+    OperateRangeAsyncEnumerable(std::vector<T> entities, Operate operate, CancellationToken cancellationToken = {})
     {
         for (T& item : entities) {
             const auto [rows, result] = co_await Detail::RepositoryInvokeOperate(operate, item, cancellationToken);
@@ -128,7 +131,8 @@ public:
 };
 
 template <typename TEntity>
-class IRepository<TEntity> : public virtual IRepository<> {
+class IRepository<TEntity> : public virtual IRepository<>
+{
 public:
     // Rows inserted. An assigned key is written back into entity.
     virtual QCoro::Task<int> InsertAsync(TEntity& entity, CancellationToken cancellationToken = {}) = 0;
@@ -175,7 +179,8 @@ protected:
 
 template <typename TEntity, typename TPrimaryKey>
 class IRepository<TEntity, TPrimaryKey> : public virtual IRepository<TEntity>,
-                                          public virtual IGetPrimaryKey<TEntity, TPrimaryKey> {
+                                          public virtual IGetPrimaryKey<TEntity, TPrimaryKey>
+{
 public:
     using IRepository<TEntity>::DeleteAsync;
     using IRepository<TEntity>::DeleteRangeAsync;
@@ -221,12 +226,11 @@ public:
     }
 
     // Default: InsertOrUpdateAsync for each entity in turn, as the consumer reads.
-    virtual QCoro::AsyncGenerator<std::tuple<int, DbRowExecResult, TEntity>> InsertOrUpdateAsync(
-        std::vector<TEntity> entities, CancellationToken cancellationToken = {})
+    virtual QCoro::AsyncGenerator<std::tuple<int, DbRowExecResult, TEntity>>
+    InsertOrUpdateAsync(std::vector<TEntity> entities, CancellationToken cancellationToken = {})
     {
         return IRepository<>::OperateRangeAsyncEnumerable(
-            std::move(entities),
-            [this](TEntity& e, CancellationToken t) { return InsertOrUpdateAsync(e, t); },
+            std::move(entities), [this](TEntity& e, CancellationToken t) { return InsertOrUpdateAsync(e, t); },
             cancellationToken);
     }
 

@@ -25,7 +25,8 @@
 
 namespace Veyra::Common {
 
-class ISecureStorage {
+class ISecureStorage
+{
 public:
     virtual ~ISecureStorage() = default;
 
@@ -91,12 +92,13 @@ public:
 
     // Stores value in its MessagePack form.
     template <typename T>
-        requires(!std::is_convertible_v<T, std::optional<QByteArray>> && !std::is_convertible_v<T, std::optional<QString>>)
-    QCoro::Task<> SetAsync(QString key, T value, MessagePackOptions options = {})
+    requires(!std::is_convertible_v<T, std::optional<QByteArray>> &&
+             !std::is_convertible_v<T, std::optional<QString>>) QCoro::Task<> SetAsync(QString key, T value,
+                                                                                       MessagePackOptions options = {})
     {
         const std::vector<std::byte> encoded = MessagePackSerializer::Serialize(value, options);
-        std::optional<QByteArray> bytes(QByteArray(reinterpret_cast<const char*>(encoded.data()),
-                                                   static_cast<qsizetype>(encoded.size())));
+        std::optional<QByteArray> bytes(
+            QByteArray(reinterpret_cast<const char*>(encoded.data()), static_cast<qsizetype>(encoded.size())));
         co_await SetAsync(std::move(key), std::move(bytes));
     }
 };

@@ -35,9 +35,11 @@ enum class QueryOperator : std::uint8_t {
 namespace Detail {
 
 template <typename T>
-struct QueryIsOptional : std::false_type {};
+struct QueryIsOptional : std::false_type {
+};
 template <typename T>
-struct QueryIsOptional<std::optional<T>> : std::true_type {};
+struct QueryIsOptional<std::optional<T>> : std::true_type {
+};
 
 // The absent value of a member type, if it has one.
 template <typename M>
@@ -96,7 +98,8 @@ bool QueryCompareValues(const M& left, QueryOperator op, const M& right)
 } // namespace Detail
 
 template <typename TEntity>
-class QueryPredicate {
+class QueryPredicate
+{
 public:
     struct Term {
         // The compared member, a `M TEntity::*` for the member's type M.
@@ -113,7 +116,7 @@ public:
     // member <op> value. An ordering operator on a type without an order raises
     // NotSupportedException.
     template <typename M>
-        requires std::equality_comparable<M>
+    requires std::equality_comparable<M>
     static QueryPredicate Compare(M TEntity::*member, QueryOperator op, std::type_identity_t<M> value)
     {
         if (op != QueryOperator::Equal && op != QueryOperator::NotEqual && !std::totally_ordered<M>) {
@@ -132,7 +135,7 @@ public:
     }
 
     template <typename M>
-        requires std::equality_comparable<M>
+    requires std::equality_comparable<M>
     static QueryPredicate Equal(M TEntity::*member, std::type_identity_t<M> value)
     {
         return Compare(member, QueryOperator::Equal, std::move(value));

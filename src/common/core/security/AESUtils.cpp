@@ -14,8 +14,7 @@ AesCipher AESUtils::Create(int keySize, PaddingMode padding, CipherMode mode)
 {
     if (keySize != 128 && keySize != 192 && keySize != 256)
         throw CryptographicException("Specified key is not a valid size for this algorithm.");
-    return AesCipher(CryptoPrimitives::RandomBytes(keySize / 8), CryptoPrimitives::RandomBytes(16),
-                     mode, padding);
+    return AesCipher(CryptoPrimitives::RandomBytes(keySize / 8), CryptoPrimitives::RandomBytes(16), mode, padding);
 }
 
 AESUtils::Parameters::Parameters() = default;
@@ -64,19 +63,37 @@ std::uint16_t AESUtils::Parameters::FlagsOf(CipherMode mode, PaddingMode padding
 {
     std::uint16_t modeBit = FlagCBC;
     switch (mode) {
-    case CipherMode::CFB: modeBit = FlagCFB; break;
-    case CipherMode::OFB: modeBit = FlagOFB; break;
-    case CipherMode::ECB: modeBit = FlagECB; break;
-    case CipherMode::CTS: modeBit = FlagCTS; break;
-    default: break;
+    case CipherMode::CFB:
+        modeBit = FlagCFB;
+        break;
+    case CipherMode::OFB:
+        modeBit = FlagOFB;
+        break;
+    case CipherMode::ECB:
+        modeBit = FlagECB;
+        break;
+    case CipherMode::CTS:
+        modeBit = FlagCTS;
+        break;
+    default:
+        break;
     }
     std::uint16_t paddingBit = FlagPKCS7;
     switch (padding) {
-    case PaddingMode::None: paddingBit = FlagNone; break;
-    case PaddingMode::Zeros: paddingBit = FlagZeros; break;
-    case PaddingMode::ANSIX923: paddingBit = FlagANSIX923; break;
-    case PaddingMode::ISO10126: paddingBit = FlagISO10126; break;
-    default: break;
+    case PaddingMode::None:
+        paddingBit = FlagNone;
+        break;
+    case PaddingMode::Zeros:
+        paddingBit = FlagZeros;
+        break;
+    case PaddingMode::ANSIX923:
+        paddingBit = FlagANSIX923;
+        break;
+    case PaddingMode::ISO10126:
+        paddingBit = FlagISO10126;
+        break;
+    default:
+        break;
     }
     return static_cast<std::uint16_t>(modeBit | paddingBit);
 }
@@ -139,8 +156,8 @@ AESUtils::Parameters AESUtils::Parameters::FromByteArray(QByteArrayView bytes, i
     if (keyLength != 16 && keyLength != 24 && keyLength != 32)
         throw CryptographicException("Specified key is not a valid size for this algorithm.");
     Parameters p;
-    p.SetFlags(static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[0])
-                                          | (static_cast<unsigned char>(bytes[1]) << 8)));
+    p.SetFlags(
+        static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[0]) | (static_cast<unsigned char>(bytes[1]) << 8)));
     p.SetIVByteArray(bytes.sliced(2, ivLength).toByteArray());
     QByteArray key = bytes.sliced(2 + ivLength).toByteArray();
     std::reverse(key.begin(), key.end());

@@ -26,8 +26,7 @@ public:
     static AesCipher Create(int keySize, PaddingMode padding, CipherMode mode);
 
     // Flag bits that fold mode and padding into one 16-bit set.
-    enum Flag : std::uint16_t
-    {
+    enum Flag : std::uint16_t {
         FlagCBC = 0x0002,
         FlagISO10126 = 0x0004,
         FlagPKCS7 = 0x0008,

@@ -19,8 +19,7 @@ namespace {
 
 constexpr int kBlockSize = 16;
 
-struct CtxDeleter
-{
+struct CtxDeleter {
     void operator()(EVP_CIPHER_CTX* ctx) const noexcept { EVP_CIPHER_CTX_free(ctx); }
 };
 
@@ -53,13 +52,8 @@ const EVP_CIPHER* SelectCipher(int keyBytes, CipherMode mode, int feedbackBits)
 
 } // namespace
 
-AesCipher::AesCipher(QByteArray key, QByteArray iv, CipherMode mode, PaddingMode padding,
-                     int feedbackSizeBits)
-    : key_(std::move(key))
-    , iv_(std::move(iv))
-    , mode_(mode)
-    , padding_(padding)
-    , feedbackSizeBits_(feedbackSizeBits)
+AesCipher::AesCipher(QByteArray key, QByteArray iv, CipherMode mode, PaddingMode padding, int feedbackSizeBits)
+    : key_(std::move(key)), iv_(std::move(iv)), mode_(mode), padding_(padding), feedbackSizeBits_(feedbackSizeBits)
 {
     if (key_.size() != 16 && key_.size() != 24 && key_.size() != 32)
         throw CryptographicException("Specified key is not a valid size for this algorithm.");
@@ -70,8 +64,8 @@ AesCipher::AesCipher(QByteArray key, QByteArray iv, CipherMode mode, PaddingMode
         throw CryptographicException("Specified cipher mode is not valid for this algorithm.");
     if (mode_ == CipherMode::CFB && feedbackSizeBits_ != 8 && feedbackSizeBits_ != 128)
         throw CryptographicException("Specified feedback size is not valid for this algorithm.");
-    if (static_cast<std::int32_t>(padding_) < static_cast<std::int32_t>(PaddingMode::None)
-        || static_cast<std::int32_t>(padding_) > static_cast<std::int32_t>(PaddingMode::ISO10126))
+    if (static_cast<std::int32_t>(padding_) < static_cast<std::int32_t>(PaddingMode::None) ||
+        static_cast<std::int32_t>(padding_) > static_cast<std::int32_t>(PaddingMode::ISO10126))
         throw ArgumentOutOfRangeException("value");
 }
 
@@ -88,18 +82,15 @@ bool AesCipher::Transform(bool encrypt, QByteArrayView input, QByteArray& out) c
     int written = 0;
     int finalWritten = 0;
     const bool ok =
-        ctx
-        && EVP_CipherInit_ex(ctx.get(), SelectCipher(static_cast<int>(key_.size()), mode_, feedbackSizeBits_),
-                             nullptr, reinterpret_cast<const unsigned char*>(key_.constData()),
-                             mode_ == CipherMode::ECB ? nullptr
-                                                      : reinterpret_cast<const unsigned char*>(iv_.constData()),
-                             encrypt ? 1 : 0)
-               == 1
-        && EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1
-        && EVP_CipherUpdate(ctx.get(), outBytes, &written, reinterpret_cast<const unsigned char*>(input.data()),
-                            static_cast<int>(input.size()))
-               == 1
-        && EVP_CipherFinal_ex(ctx.get(), outBytes + written, &finalWritten) == 1;
+        ctx &&
+        EVP_CipherInit_ex(ctx.get(), SelectCipher(static_cast<int>(key_.size()), mode_, feedbackSizeBits_), nullptr,
+                          reinterpret_cast<const unsigned char*>(key_.constData()),
+                          mode_ == CipherMode::ECB ? nullptr : reinterpret_cast<const unsigned char*>(iv_.constData()),
+                          encrypt ? 1 : 0) == 1 &&
+        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1 &&
+        EVP_CipherUpdate(ctx.get(), outBytes, &written, reinterpret_cast<const unsigned char*>(input.data()),
+                         static_cast<int>(input.size())) == 1 &&
+        EVP_CipherFinal_ex(ctx.get(), outBytes + written, &finalWritten) == 1;
     if (ok)
         out.resize(written + finalWritten);
     return ok;
@@ -115,8 +106,7 @@ QByteArray AesCipher::Encrypt(QByteArrayView plain) const
     switch (padding_) {
     case PaddingMode::None:
         if (rest != 0)
-            throw CryptographicException(
-                "The input data is not a complete block.");
+            throw CryptographicException("The input data is not a complete block.");
         break;
     case PaddingMode::Zeros:
         if (rest != 0)

@@ -11,8 +11,7 @@
 namespace Veyra::Common {
 
 // Cipher modes in the platform's numbering (stored in files and sent to the web service).
-enum class CipherMode : std::int32_t
-{
+enum class CipherMode : std::int32_t {
     CBC = 1,
     ECB = 2,
     OFB = 3,
@@ -21,8 +20,7 @@ enum class CipherMode : std::int32_t
 };
 
 // Padding modes in the platform's numbering.
-enum class PaddingMode : std::int32_t
-{
+enum class PaddingMode : std::int32_t {
     None = 1,
     PKCS7 = 2,
     Zeros = 3,

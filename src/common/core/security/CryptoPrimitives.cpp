@@ -21,8 +21,7 @@ namespace {
 constexpr int kGcmNonceSize = 12;
 constexpr int kGcmTagSize = 16;
 
-struct CtxDeleter
-{
+struct CtxDeleter {
     void operator()(EVP_CIPHER_CTX* ctx) const noexcept { EVP_CIPHER_CTX_free(ctx); }
 };
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter>;
@@ -49,8 +48,7 @@ QByteArray Digest(const EVP_MD* md, QByteArrayView data)
 {
     QByteArray out(EVP_MD_get_size(md), Qt::Uninitialized);
     unsigned int outLength = 0;
-    if (EVP_Digest(data.data(), static_cast<size_t>(data.size()), Bytes(out), &outLength, md,
-                   nullptr) != 1)
+    if (EVP_Digest(data.data(), static_cast<size_t>(data.size()), Bytes(out), &outLength, md, nullptr) != 1)
         throw CryptographicException("The digest could not be computed.");
     out.resize(static_cast<qsizetype>(outLength));
     return out;
@@ -110,8 +108,7 @@ QByteArray HkdfSha256(QByteArrayView key, QByteArrayView salt, QByteArrayView in
     return out;
 }
 
-QByteArray GcmSeal(QByteArrayView key, QByteArrayView nonce, QByteArrayView aad,
-                   QByteArrayView plain)
+QByteArray GcmSeal(QByteArrayView key, QByteArrayView nonce, QByteArrayView aad, QByteArrayView plain)
 {
     if (key.size() != 32 || nonce.size() != kGcmNonceSize)
         throw CryptographicException("Bad AES-GCM key or nonce size.");
@@ -120,18 +117,16 @@ QByteArray GcmSeal(QByteArrayView key, QByteArrayView nonce, QByteArrayView aad,
     QByteArray out(plainLength + kGcmTagSize, Qt::Uninitialized);
     int written = 0;
     int finalWritten = 0;
-    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, Bytes(key), Bytes(nonce)) != 1
-        || EVP_EncryptUpdate(ctx.get(), nullptr, &written, Bytes(aad), CheckedLength(aad)) != 1
-        || EVP_EncryptUpdate(ctx.get(), Bytes(out), &written, Bytes(plain), plainLength) != 1
-        || EVP_EncryptFinal_ex(ctx.get(), Bytes(out) + written, &finalWritten) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kGcmTagSize,
-                               Bytes(out) + written + finalWritten) != 1)
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, Bytes(key), Bytes(nonce)) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), nullptr, &written, Bytes(aad), CheckedLength(aad)) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), Bytes(out), &written, Bytes(plain), plainLength) != 1 ||
+        EVP_EncryptFinal_ex(ctx.get(), Bytes(out) + written, &finalWritten) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kGcmTagSize, Bytes(out) + written + finalWritten) != 1)
         throw CryptographicException("AES-GCM encryption failed.");
     return out;
 }
 
-QByteArray GcmOpen(QByteArrayView key, QByteArrayView nonce, QByteArrayView aad,
-                   QByteArrayView cipherTextAndTag)
+QByteArray GcmOpen(QByteArrayView key, QByteArrayView nonce, QByteArrayView aad, QByteArrayView cipherTextAndTag)
 {
     if (key.size() != 32 || nonce.size() != kGcmNonceSize)
         throw CryptographicException("Bad AES-GCM key or nonce size.");
@@ -143,12 +138,12 @@ QByteArray GcmOpen(QByteArrayView key, QByteArrayView nonce, QByteArrayView aad,
     QByteArray out(CheckedLength(cipherText), Qt::Uninitialized);
     int written = 0;
     int finalWritten = 0;
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, Bytes(key), Bytes(nonce)) != 1
-        || EVP_DecryptUpdate(ctx.get(), nullptr, &written, Bytes(aad), CheckedLength(aad)) != 1
-        || EVP_DecryptUpdate(ctx.get(), Bytes(out), &written, Bytes(cipherText),
-                             static_cast<int>(cipherText.size())) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kGcmTagSize, Bytes(tag)) != 1
-        || EVP_DecryptFinal_ex(ctx.get(), Bytes(out) + written, &finalWritten) != 1) {
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, Bytes(key), Bytes(nonce)) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), nullptr, &written, Bytes(aad), CheckedLength(aad)) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), Bytes(out), &written, Bytes(cipherText), static_cast<int>(cipherText.size())) !=
+            1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kGcmTagSize, Bytes(tag)) != 1 ||
+        EVP_DecryptFinal_ex(ctx.get(), Bytes(out) + written, &finalWritten) != 1) {
         OPENSSL_cleanse(out.data(), static_cast<size_t>(out.size()));
         throw CryptographicException("The protected data does not open for this user or machine.");
     }

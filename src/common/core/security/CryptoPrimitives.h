@@ -23,7 +23,6 @@ QByteArray HkdfSha256(QByteArrayView key, QByteArrayView salt, QByteArrayView in
 // when the tag does not verify (wrong key, altered bytes, other associated data).
 QByteArray GcmSeal(QByteArrayView key, QByteArrayView nonce, QByteArrayView aad,
                    QByteArrayView plain); // returns cipher text followed by the tag
-QByteArray GcmOpen(QByteArrayView key, QByteArrayView nonce, QByteArrayView aad,
-                   QByteArrayView cipherTextAndTag);
+QByteArray GcmOpen(QByteArrayView key, QByteArrayView nonce, QByteArrayView aad, QByteArrayView cipherTextAndTag);
 
 } // namespace Veyra::Common::CryptoPrimitives

@@ -5,8 +5,7 @@
 namespace Veyra::Common {
 
 CryptographicException::CryptographicException(std::string message, std::exception_ptr inner)
-    : Exception(RawMessage{},
-                OrDefault(std::move(message), "Error occurred during a cryptographic operation."),
+    : Exception(RawMessage{}, OrDefault(std::move(message), "Error occurred during a cryptographic operation."),
                 std::move(inner))
 {
 }

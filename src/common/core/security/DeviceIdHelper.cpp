@@ -2,14 +2,13 @@
 // The installation's secret pair.
 #include "security/DeviceIdHelper.h"
 
+#include "common/ServiceProvider.h"
 #include "security/LocalKeyStore.h"
 #include "system/Exceptions.h"
-#include "common/ServiceProvider.h"
 
 namespace Veyra::Common {
 
-DeviceIdHelper::DeviceIdHelper(std::shared_ptr<LocalKeyStore> keyStore)
-    : keyStore_(std::move(keyStore))
+DeviceIdHelper::DeviceIdHelper(std::shared_ptr<LocalKeyStore> keyStore) : keyStore_(std::move(keyStore))
 {
     if (!keyStore_)
         throw ArgumentNullException("keyStore");

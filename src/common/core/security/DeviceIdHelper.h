@@ -20,10 +20,9 @@ class LocalKeyStore;
 class DeviceIdHelper
 {
 public:
-    struct SecretPair
-    {
+    struct SecretPair {
         QByteArray Key; // 32 bytes
-        QByteArray IV;  // 16 bytes
+        QByteArray IV; // 16 bytes
     };
 
     explicit DeviceIdHelper(std::shared_ptr<LocalKeyStore> keyStore);

@@ -2,11 +2,11 @@
 // The embedded protection layer and its key list from the deployment's configuration.
 #include "security/EmbeddedAesDataProtectionProvider.h"
 
+#include "common/Log.h"
 #include "security/AESUtils.h"
 #include "security/CryptographicException.h"
 #include "security/LittleEndian.h"
 #include "system/Exceptions.h"
-#include "common/Log.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,8 +28,7 @@ constexpr qint64 kMaxConfigurationSize = 1024 * 1024;
 
 // ---- EmbeddedAesDataProtectionProviderBase ----
 
-QByteArray EmbeddedAesDataProtectionProviderBase::E_(const AesCipherList& ciphers,
-                                                      QByteArrayView value)
+QByteArray EmbeddedAesDataProtectionProviderBase::E_(const AesCipherList& ciphers, QByteArrayView value)
 {
     if (value.isEmpty())
         return value.toByteArray();
@@ -41,8 +40,7 @@ QByteArray EmbeddedAesDataProtectionProviderBase::E_(const AesCipherList& cipher
     return out;
 }
 
-QByteArray EmbeddedAesDataProtectionProviderBase::D_(const AesCipherList& ciphers,
-                                                      QByteArrayView value)
+QByteArray EmbeddedAesDataProtectionProviderBase::D_(const AesCipherList& ciphers, QByteArrayView value)
 {
     if (value.isEmpty())
         return value.toByteArray();
@@ -87,8 +85,8 @@ QString EmbeddedAesOptions::DefaultConfigurationPath()
     const QString fromEnvironment = qEnvironmentVariable(ConfigurationPathVariable);
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
-    const QString directory = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                            : QDir::currentPath();
+    const QString directory =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
     return QDir(directory).filePath(QStringLiteral("appsettings.json"));
 }
 
@@ -101,8 +99,7 @@ EmbeddedAesDataProtectionProvider::EmbeddedAesDataProtectionProvider(EmbeddedAes
         options_.ConfigurationPath = EmbeddedAesOptions::DefaultConfigurationPath();
 }
 
-std::shared_ptr<const AesCipherList>
-EmbeddedAesDataProtectionProvider::LoadKeys(const QString& configurationPath)
+std::shared_ptr<const AesCipherList> EmbeddedAesDataProtectionProvider::LoadKeys(const QString& configurationPath)
 {
     QFile file(configurationPath);
     if (!file.exists())
@@ -136,8 +133,8 @@ EmbeddedAesDataProtectionProvider::LoadKeys(const QString& configurationPath)
     for (const QJsonValue& entry : entries) {
         if (!entry.isString())
             throw InvalidDataException("An embedded AES key is not a string.");
-        const auto decoded = QByteArray::fromBase64Encoding(
-            entry.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded =
+            QByteArray::fromBase64Encoding(entry.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             throw InvalidDataException("An embedded AES key is not Base64.");
         try {
@@ -159,8 +156,7 @@ std::shared_ptr<const AesCipherList> EmbeddedAesDataProtectionProvider::Aes()
     aes_ = LoadKeys(options_.ConfigurationPath);
     if (!aes_) {
         failed_ = true;
-        Log::Error(QStringLiteral("EmbeddedAesDataProtectionProvider"),
-                   QStringLiteral("IsNotOfficialChannelPackage"));
+        Log::Error(QStringLiteral("EmbeddedAesDataProtectionProvider"), QStringLiteral("IsNotOfficialChannelPackage"));
     }
     return aes_;
 }

@@ -57,8 +57,7 @@ protected:
 //
 // Each entry is the binary form of an AES parameter record (AESUtils::Parameters::ToByteArray:
 // flags, 16-byte IV, key in reverse order), oldest first.
-struct EmbeddedAesOptions
-{
+struct EmbeddedAesOptions {
     // The configuration file; empty means DefaultConfigurationPath().
     QString ConfigurationPath;
 

@@ -34,8 +34,7 @@ public:
     // E: the UTF-8 bytes of the text protected by EB; an absent or empty text gives nothing.
     virtual QCoro::Task<std::optional<QByteArray>> E(std::optional<QString> value, EncryptionMode mode,
                                                      std::optional<QString> secondaryPassword = {}) = 0;
-    virtual QCoro::Task<std::optional<QByteArray>> EB(std::optional<QByteArray> value,
-                                                      EncryptionMode mode,
+    virtual QCoro::Task<std::optional<QByteArray>> EB(std::optional<QByteArray> value, EncryptionMode mode,
                                                       std::optional<QString> secondaryPassword = {}) = 0;
 
     // D2: the text and Success; UTF8GetStringFail for bytes that are not valid UTF-8; a value

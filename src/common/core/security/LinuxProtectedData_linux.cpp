@@ -2,14 +2,13 @@
 // The platform protection of the local layer on Linux, over the per-user key file.
 #include "security/LinuxProtectedData.h"
 
+#include "common/ServiceProvider.h"
 #include "security/LocalKeyStore.h"
 #include "system/Exceptions.h"
-#include "common/ServiceProvider.h"
 
 namespace Veyra::Common {
 
-LinuxProtectedData::LinuxProtectedData(std::shared_ptr<LocalKeyStore> keyStore)
-    : keyStore_(std::move(keyStore))
+LinuxProtectedData::LinuxProtectedData(std::shared_ptr<LocalKeyStore> keyStore) : keyStore_(std::move(keyStore))
 {
     if (!keyStore_)
         throw ArgumentNullException("keyStore");

@@ -2,10 +2,10 @@
 // The local protection layer.
 #include "security/LocalDataProtectionProvider.h"
 
+#include "common/ServiceProvider.h"
 #include "security/DeviceIdHelper.h"
 #include "security/LittleEndian.h"
 #include "system/Exceptions.h"
-#include "common/ServiceProvider.h"
 
 namespace Veyra::Common {
 
@@ -15,12 +15,10 @@ LocalDataProtectionType LocalDataProtectionProviderBase::DefaultType() noexcept
 }
 
 LocalDataProtectionProviderBase::LocalDataProtectionProviderBase(
-    std::shared_ptr<IProtectedData> protectedData,
-    std::shared_ptr<IDataProtectionProvider> dataProtectionProvider,
+    std::shared_ptr<IProtectedData> protectedData, std::shared_ptr<IDataProtectionProvider> dataProtectionProvider,
     LocalDataProtectionType defaultType)
-    : protectedData_(std::move(protectedData))
-    , dataProtectionProvider_(std::move(dataProtectionProvider))
-    , defaultType_(defaultType)
+    : protectedData_(std::move(protectedData)), dataProtectionProvider_(std::move(dataProtectionProvider)),
+      defaultType_(defaultType)
 {
     if (!protectedData_)
         throw ArgumentNullException("protectedData");
@@ -37,20 +35,19 @@ const AesCipher& LocalDataProtectionProviderBase::Cipher()
             throw NullReferenceException("IVByteArray");
         if (!pair.KeyByteArray)
             throw NullReferenceException("KeyByteArray");
-        cipher_.emplace(std::move(*pair.KeyByteArray), std::move(*pair.IVByteArray),
-                        CipherMode::CFB, PaddingMode::PKCS7, 8);
+        cipher_.emplace(std::move(*pair.KeyByteArray), std::move(*pair.IVByteArray), CipherMode::CFB,
+                        PaddingMode::PKCS7, 8);
     }
     return *cipher_;
 }
 
-QCoro::Task<std::optional<QByteArray>> LocalDataProtectionProviderBase::EB(
-    std::optional<QByteArray> value)
+QCoro::Task<std::optional<QByteArray>> LocalDataProtectionProviderBase::EB(std::optional<QByteArray> value)
 {
     if (!value || value->isEmpty())
         co_return value;
     const auto type = defaultType_;
-    if (type != LocalDataProtectionType::AesCFB && type != LocalDataProtectionType::ProtectedDataWithAesCFB
-        && type != LocalDataProtectionType::Win10WithAesCFB)
+    if (type != LocalDataProtectionType::AesCFB && type != LocalDataProtectionType::ProtectedDataWithAesCFB &&
+        type != LocalDataProtectionType::Win10WithAesCFB)
         throw ArgumentOutOfRangeException("defaultELocalDataProtectionType");
 
     QByteArray protectedBytes = Cipher().Encrypt(*value);
@@ -64,8 +61,7 @@ QCoro::Task<std::optional<QByteArray>> LocalDataProtectionProviderBase::EB(
     co_return out;
 }
 
-QCoro::Task<std::optional<QByteArray>> LocalDataProtectionProviderBase::DB(
-    std::optional<QByteArray> value)
+QCoro::Task<std::optional<QByteArray>> LocalDataProtectionProviderBase::DB(std::optional<QByteArray> value)
 {
     if (!value)
         co_return std::nullopt;
@@ -102,12 +98,10 @@ QCoro::Task<std::optional<QByteArray>> LocalDataProtectionProviderBase::DBCore(Q
 }
 
 LocalDataProtectionProvider::LocalDataProtectionProvider(
-    std::shared_ptr<IProtectedData> protectedData,
-    std::shared_ptr<IDataProtectionProvider> dataProtectionProvider,
+    std::shared_ptr<IProtectedData> protectedData, std::shared_ptr<IDataProtectionProvider> dataProtectionProvider,
     std::shared_ptr<DeviceIdHelper> deviceIdHelper, LocalDataProtectionType defaultType)
-    : LocalDataProtectionProviderBase(std::move(protectedData), std::move(dataProtectionProvider),
-                                      defaultType)
-    , deviceIdHelper_(std::move(deviceIdHelper))
+    : LocalDataProtectionProviderBase(std::move(protectedData), std::move(dataProtectionProvider), defaultType),
+      deviceIdHelper_(std::move(deviceIdHelper))
 {
     if (!deviceIdHelper_)
         throw ArgumentNullException("deviceIdHelper");

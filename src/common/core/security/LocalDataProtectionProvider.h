@@ -20,12 +20,11 @@ class DeviceIdHelper;
 class IServiceProvider;
 
 // Which local protection a value carries; its first 4 bytes, little-endian.
-enum class LocalDataProtectionType : std::int32_t
-{
-    None = 0,                    // nothing (and no prefix: never written)
-    AesCFB = 1,                  // AES-CFB with the installation's key
+enum class LocalDataProtectionType : std::int32_t {
+    None = 0, // nothing (and no prefix: never written)
+    AesCFB = 1, // AES-CFB with the installation's key
     ProtectedDataWithAesCFB = 2, // AES-CFB, then IProtectedData
-    Win10WithAesCFB = 3,         // AES-CFB, then IDataProtectionProvider
+    Win10WithAesCFB = 3, // AES-CFB, then IDataProtectionProvider
 };
 
 // Platform protection, synchronous form. Failures raise (CryptographicException for a value
@@ -58,8 +57,7 @@ public:
 };
 
 // The installation's secret pair that keys the AES-CFB step.
-struct LocalSecretPair
-{
+struct LocalSecretPair {
     std::optional<QByteArray> KeyByteArray;
     std::optional<QByteArray> IVByteArray;
 };

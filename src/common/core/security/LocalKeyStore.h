@@ -15,8 +15,7 @@
 
 namespace Veyra::Common {
 
-struct LocalKeyStoreOptions
-{
+struct LocalKeyStoreOptions {
     // The folder of the key file; empty means DefaultDirectory(). Created 0700 when missing.
     QString Directory;
     // The file whose contents identify this machine; empty means "/etc/machine-id".
@@ -56,8 +55,7 @@ public:
     QString KeyFilePath() const;
 
 private:
-    struct Keys
-    {
+    struct Keys {
         QByteArray sealKey;
         QByteArray deviceKey;
         QByteArray deviceIv;

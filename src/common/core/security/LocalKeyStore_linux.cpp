@@ -42,8 +42,7 @@ const char kKeyFileName[] = "local-protection.key";
 
 std::string ErrnoText(const char* operation, const QString& path)
 {
-    return std::string(operation) + " '" + path.toStdString() + "' failed (errno "
-           + std::to_string(errno) + ")";
+    return std::string(operation) + " '" + path.toStdString() + "' failed (errno " + std::to_string(errno) + ")";
 }
 
 QString HomeDirectory()
@@ -64,7 +63,8 @@ FileDescriptor OpenPrivateDirectory(const QString& path)
     for (qsizetype i = 1; i <= native.size(); ++i) {
         if (i == native.size() || native[i] == '/') {
             const QByteArray prefix = native.left(i);
-            struct stat st{};
+            struct stat st {
+            };
             if (::stat(prefix.constData(), &st) == 0 || errno != ENOENT)
                 continue;
             if (::mkdir(prefix.constData(), 0700) != 0 && errno != EEXIST)
@@ -74,7 +74,8 @@ FileDescriptor OpenPrivateDirectory(const QString& path)
     FileDescriptor dir(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dir)
         Fail(ErrnoText("open", path));
-    struct stat st{};
+    struct stat st {
+    };
     if (::fstat(dir.Get(), &st) != 0)
         Fail(ErrnoText("stat", path));
     if (st.st_uid != ::geteuid())
@@ -105,7 +106,8 @@ bool ReadKeyFile(const FileDescriptor& dir, QByteArray& key)
         Fail("the key file cannot be opened");
     }
     const FileDescriptor& file = opened.Value();
-    struct stat st{};
+    struct stat st {
+    };
     if (::fstat(file.Get(), &st) != 0)
         Fail("the key file is not a regular file");
     if (st.st_uid != ::geteuid())
@@ -131,8 +133,8 @@ QByteArray CreateKeyFile(const FileDescriptor& dir)
 {
     const int dirFd = dir.Get();
     QByteArray key = CryptoPrimitives::RandomBytes(kKeySize);
-    const std::string tempName = std::string(kKeyFileName) + ".tmp-"
-                                 + CryptoPrimitives::RandomBytes(8).toHex().toStdString();
+    const std::string tempName =
+        std::string(kKeyFileName) + ".tmp-" + CryptoPrimitives::RandomBytes(8).toHex().toStdString();
     {
         FileDescriptor temp(
             ::openat(dirFd, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -168,8 +170,8 @@ QByteArray ReadMachineId(const QString& path)
     if (!file)
         Fail("the machine identity cannot be read");
     QByteArray content(kMaxMachineIdSize, Qt::Uninitialized);
-    const FileResult<std::size_t> n
-        = ReadInto(file.Value().Get(), std::span<char>(content.data(), static_cast<std::size_t>(content.size())));
+    const FileResult<std::size_t> n =
+        ReadInto(file.Value().Get(), std::span<char>(content.data(), static_cast<std::size_t>(content.size())));
     if (!n)
         Fail("the machine identity cannot be read");
     content.resize(static_cast<qsizetype>(n.Value()));
@@ -193,14 +195,12 @@ QByteArray Info(const char* label, std::uint32_t uid)
 QString LocalKeyStoreOptions::DefaultDirectory()
 {
     const QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    const QString base = !state.isEmpty() && QDir::isAbsolutePath(state)
-                             ? state
-                             : HomeDirectory() + QStringLiteral("/.local/state");
+    const QString base =
+        !state.isEmpty() && QDir::isAbsolutePath(state) ? state : HomeDirectory() + QStringLiteral("/.local/state");
     return QDir(base).filePath(QStringLiteral("lumora"));
 }
 
-LocalKeyStore::LocalKeyStore(LocalKeyStoreOptions options)
-    : options_(std::move(options))
+LocalKeyStore::LocalKeyStore(LocalKeyStoreOptions options) : options_(std::move(options))
 {
     if (options_.Directory.isEmpty())
         options_.Directory = LocalKeyStoreOptions::DefaultDirectory();
@@ -227,10 +227,9 @@ const LocalKeyStore::Keys& LocalKeyStore::LoadedKeys()
 
     const std::uint32_t uid = options_.UidForTesting.value_or(::geteuid());
     Keys keys;
-    keys.sealKey = CryptoPrimitives::HkdfSha256(fileKey, machineId,
-                                                Info("lumora local data protection v1", uid), 32);
-    const QByteArray device = CryptoPrimitives::HkdfSha256(
-        fileKey, machineId, Info("lumora device secret pair v1", uid), 48);
+    keys.sealKey = CryptoPrimitives::HkdfSha256(fileKey, machineId, Info("lumora local data protection v1", uid), 32);
+    const QByteArray device =
+        CryptoPrimitives::HkdfSha256(fileKey, machineId, Info("lumora device secret pair v1", uid), 48);
     keys.deviceKey = device.left(32);
     keys.deviceIv = device.mid(32, 16);
     OPENSSL_cleanse(fileKey.data(), static_cast<size_t>(fileKey.size()));

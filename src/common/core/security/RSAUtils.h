@@ -9,15 +9,12 @@
 namespace Veyra::Common {
 
 // An RSA encryption padding: PKCS #1 v1.5, or OAEP with a hash algorithm.
-struct RSAEncryptionPadding
-{
-    enum class PaddingMode
-    {
+struct RSAEncryptionPadding {
+    enum class PaddingMode {
         Pkcs1,
         Oaep,
     };
-    enum class HashAlgorithm
-    {
+    enum class HashAlgorithm {
         SHA1,
         SHA256,
         SHA384,

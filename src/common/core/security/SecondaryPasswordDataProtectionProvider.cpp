@@ -22,13 +22,12 @@ void ThrowIfNoPassword(const std::optional<QString>& secondaryPassword)
 
 } // namespace
 
-AESUtils::Parameters SecondaryPasswordDataProtectionProvider::DeriveParameters(
-    const QString& secondaryPassword)
+AESUtils::Parameters SecondaryPasswordDataProtectionProvider::DeriveParameters(const QString& secondaryPassword)
 {
     QByteArray p = secondaryPassword.toUtf8();
     QByteArray key = CryptoPrimitives::Sha1(p);
-    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(p.constData()),
-                            static_cast<uInt>(p.size()));
+    const uLong crc =
+        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(p.constData()), static_cast<uInt>(p.size()));
     for (int shift = 24; shift >= 0; shift -= 8)
         key.append(static_cast<char>((crc >> shift) & 0xFF));
     AESUtils::Parameters parameters;
@@ -40,8 +39,8 @@ AESUtils::Parameters SecondaryPasswordDataProtectionProvider::DeriveParameters(
     return parameters;
 }
 
-std::optional<QByteArray> SecondaryPasswordDataProtectionProvider::EB(
-    std::optional<QByteArray> value, const std::optional<QString>& secondaryPassword)
+std::optional<QByteArray> SecondaryPasswordDataProtectionProvider::EB(std::optional<QByteArray> value,
+                                                                      const std::optional<QString>& secondaryPassword)
 {
     ThrowIfNoPassword(secondaryPassword);
     if (!value || value->isEmpty())
@@ -54,8 +53,8 @@ std::optional<QByteArray> SecondaryPasswordDataProtectionProvider::EB(
     return out;
 }
 
-std::optional<QByteArray> SecondaryPasswordDataProtectionProvider::DB(
-    std::optional<QByteArray> value, const std::optional<QString>& secondaryPassword)
+std::optional<QByteArray> SecondaryPasswordDataProtectionProvider::DB(std::optional<QByteArray> value,
+                                                                      const std::optional<QString>& secondaryPassword)
 {
     ThrowIfNoPassword(secondaryPassword);
     if (!value || value->isEmpty())

@@ -2,9 +2,9 @@
 // The data-protection service.
 #include "security/SecurityService.h"
 
+#include "common/ServiceProvider.h"
 #include "security/LittleEndian.h"
 #include "system/Exceptions.h"
-#include "common/ServiceProvider.h"
 
 #include <QStringDecoder>
 
@@ -31,13 +31,10 @@ bool UsesLocal(int mode)
 
 } // namespace
 
-SecurityService::SecurityService(
-    std::shared_ptr<IEmbeddedAesDataProtectionProvider> embedded,
-    std::shared_ptr<ILocalDataProtectionProvider> local,
-    std::shared_ptr<ISecondaryPasswordDataProtectionProvider> secondaryPassword)
-    : embedded_(std::move(embedded))
-    , local_(std::move(local))
-    , secondaryPassword_(std::move(secondaryPassword))
+SecurityService::SecurityService(std::shared_ptr<IEmbeddedAesDataProtectionProvider> embedded,
+                                 std::shared_ptr<ILocalDataProtectionProvider> local,
+                                 std::shared_ptr<ISecondaryPasswordDataProtectionProvider> secondaryPassword)
+    : embedded_(std::move(embedded)), local_(std::move(local)), secondaryPassword_(std::move(secondaryPassword))
 {
     if (!embedded_)
         throw ArgumentNullException("embedded");
@@ -54,8 +51,7 @@ SecurityService::SecurityService(IServiceProvider& provider)
 {
 }
 
-QCoro::Task<std::optional<QByteArray>> SecurityService::E(std::optional<QString> value,
-                                                          EncryptionMode mode,
+QCoro::Task<std::optional<QByteArray>> SecurityService::E(std::optional<QString> value, EncryptionMode mode,
                                                           std::optional<QString> secondaryPassword)
 {
     if (!value || value->isEmpty())
@@ -63,18 +59,16 @@ QCoro::Task<std::optional<QByteArray>> SecurityService::E(std::optional<QString>
     co_return co_await EB(value->toUtf8(), mode, std::move(secondaryPassword));
 }
 
-QCoro::Task<std::optional<QByteArray>> SecurityService::EB(std::optional<QByteArray> value,
-                                                           EncryptionMode mode,
+QCoro::Task<std::optional<QByteArray>> SecurityService::EB(std::optional<QByteArray> value, EncryptionMode mode,
                                                            std::optional<QString> secondaryPassword)
 {
     if (!value || value->isEmpty())
         co_return value;
     const int m = static_cast<int>(mode);
     if (m < 1 || m > 4)
-        throw ArgumentOutOfRangeException(
-            "encryptionMode",
-            "Specified argument was out of the range of valid values. Actual value was "
-                + std::to_string(m) + ".");
+        throw ArgumentOutOfRangeException("encryptionMode",
+                                          "Specified argument was out of the range of valid values. Actual value was " +
+                                              std::to_string(m) + ".");
     if (UsesSecondaryPassword(m) && IsBlank(secondaryPassword))
         throw ArgumentNullException("secondaryPassword");
 
@@ -109,8 +103,7 @@ SecurityService::D2(std::optional<QByteArray> value, std::optional<QString> seco
                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder.decode(*bytes);
     if (decoder.hasError())
-        co_return std::pair<std::optional<QString>, DResultCode>{std::nullopt,
-                                                                 DResultCode::UTF8GetStringFail};
+        co_return std::pair<std::optional<QString>, DResultCode>{std::nullopt, DResultCode::UTF8GetStringFail};
     co_return std::pair<std::optional<QString>, DResultCode>{std::move(text), DResultCode::Success};
 }
 
@@ -165,8 +158,8 @@ SecurityService::DB2(std::optional<QByteArray> value, std::optional<QString> sec
         // passes about once in 256 tries and then yields other bytes. After that layer, the
         // embedded layer's key index and padding are what confirm the password, so their refusal
         // is the password's failure: a wrong password never reads as EmbeddedAesFail.
-        co_return Result { std::nullopt,
-            UsesSecondaryPassword(mode) ? DResultCode::SecondaryPasswordFail : DResultCode::EmbeddedAesFail };
+        co_return Result{std::nullopt, UsesSecondaryPassword(mode) ? DResultCode::SecondaryPasswordFail
+                                                                   : DResultCode::EmbeddedAesFail};
     }
     co_return Result{std::move(result), DResultCode::Success};
 }

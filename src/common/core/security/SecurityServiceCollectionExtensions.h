@@ -2,11 +2,11 @@
 // Registration of the data-protection services on a process's service collection.
 #pragma once
 
+#include "common/ServiceCollection.h"
 #include "security/DeviceIdHelper.h"
 #include "security/LinuxProtectedData.h"
 #include "security/LocalKeyStore.h"
 #include "security/SecurityService.h"
-#include "common/ServiceCollection.h"
 
 #include <memory>
 
@@ -21,10 +21,8 @@ template <typename TEmbedded, typename TLocal>
 ServiceCollection& AddSecurityService(ServiceCollection& services)
 {
     services.TryAddSingleton<IProtectedData, LocalDataProtectionProviderBase::EmptyProtectedData>();
-    services.TryAddSingleton<IDataProtectionProvider,
-                             LocalDataProtectionProviderBase::EmptyDataProtectionProvider>();
-    services.TryAddSingleton<ISecondaryPasswordDataProtectionProvider,
-                             SecondaryPasswordDataProtectionProvider>();
+    services.TryAddSingleton<IDataProtectionProvider, LocalDataProtectionProviderBase::EmptyDataProtectionProvider>();
+    services.TryAddSingleton<ISecondaryPasswordDataProtectionProvider, SecondaryPasswordDataProtectionProvider>();
     services.AddSingleton<IEmbeddedAesDataProtectionProvider, TEmbedded>();
     services.AddSingleton<ILocalDataProtectionProvider, TLocal>();
     services.AddSingleton<ISecurityService, SecurityService>();
@@ -34,8 +32,7 @@ ServiceCollection& AddSecurityService(ServiceCollection& services)
 // This system's platform protection of the local layer, registered before AddSecurityService so
 // that its fallbacks are not used: the per-user key store, DeviceIdHelper over it, and
 // LinuxProtectedData / LinuxDataProtectionProvider as IProtectedData / IDataProtectionProvider.
-inline ServiceCollection& AddPlatformDataProtection(ServiceCollection& services,
-                                                    LocalKeyStoreOptions options = {})
+inline ServiceCollection& AddPlatformDataProtection(ServiceCollection& services, LocalKeyStoreOptions options = {})
 {
     services.AddSingleton<LocalKeyStore>(std::make_shared<LocalKeyStore>(std::move(options)));
     services.AddSingleton<DeviceIdHelper, DeviceIdHelper>();

@@ -21,9 +21,9 @@ struct KeyValuePair : IEntity<QString> {
     QByteArray Value = QByteArray("", 0);
 
     static constexpr std::string_view SQLiteTableName = "C2F5F5F5";
-    static constexpr auto SQLiteColumns = std::make_tuple(
-        SQLiteColumn("B1E54167", &KeyValuePair::Id, SQLitePrimaryKey, SQLiteNotNull),
-        SQLiteColumn("70E8B6F4", &KeyValuePair::Value, SQLiteNotNull));
+    static constexpr auto SQLiteColumns =
+        std::make_tuple(SQLiteColumn("B1E54167", &KeyValuePair::Id, SQLitePrimaryKey, SQLiteNotNull),
+                        SQLiteColumn("70E8B6F4", &KeyValuePair::Value, SQLiteNotNull));
 
     // For debugging: the digest, ", " and the protected value in Base64.
     QString ToString() const { return Id + QStringLiteral(", ") + QString::fromLatin1(Value.toBase64()); }

@@ -52,7 +52,8 @@ QCoro::Task<> SQLiteRetryDelayAsync(std::chrono::milliseconds delay, Cancellatio
 } // namespace Detail
 
 template <>
-class Repository<> : public virtual IRepository<> {
+class Repository<> : public virtual IRepository<>
+{
 public:
     static constexpr const char* DataBaseFileName = "application.dbf";
     static constexpr const char* DataBaseFileName2 = "application2.dbf";
@@ -89,8 +90,8 @@ public:
     // Stands in for Detail::SQLiteRetryDelayAsync in the waits before retries, so that a test
     // of the policy need not wait for real; empty restores the real delay. The delay runs on the
     // retrying coroutine and may throw (OperationCanceledException ends the operation).
-    using RetryDelay
-        = std::function<QCoro::Task<>(std::chrono::milliseconds wait, CancellationToken cancellationToken)>;
+    using RetryDelay =
+        std::function<QCoro::Task<>(std::chrono::milliseconds wait, CancellationToken cancellationToken)>;
     static void SetRetryDelayForTesting(RetryDelay delay);
 
 protected:
@@ -174,13 +175,13 @@ private:
 };
 
 template <SQLiteEntity TEntity>
-class Repository<TEntity> : public Repository<>, public virtual IRepository<TEntity> {
+class Repository<TEntity> : public Repository<>, public virtual IRepository<TEntity>
+{
 public:
     // Rows inserted; an auto-increment key is written back into entity.
     QCoro::Task<int> InsertAsync(TEntity& entity, CancellationToken cancellationToken = {}) override
     {
-        return RunStatement(
-            [&entity](SQLiteDatabase& db) { return db.Insert(entity); }, cancellationToken);
+        return RunStatement([&entity](SQLiteDatabase& db) { return db.Insert(entity); }, cancellationToken);
     }
 
     // One INSERT per entity in one transaction: all rows or none.
@@ -201,16 +202,14 @@ public:
 
     QCoro::Task<int> DeleteAsync(TEntity entity, CancellationToken cancellationToken = {}) override
     {
-        return RunStatement(
-            [entity = std::move(entity)](SQLiteDatabase& db) { return db.Delete(entity); },
-            cancellationToken);
+        return RunStatement([entity = std::move(entity)](SQLiteDatabase& db) { return db.Delete(entity); },
+                            cancellationToken);
     }
 
     QCoro::Task<int> UpdateAsync(TEntity entity, CancellationToken cancellationToken = {}) override
     {
-        return RunStatement(
-            [entity = std::move(entity)](SQLiteDatabase& db) { return db.Update(entity); },
-            cancellationToken);
+        return RunStatement([entity = std::move(entity)](SQLiteDatabase& db) { return db.Update(entity); },
+                            cancellationToken);
     }
 
     // One UPDATE per entity in one transaction: all rows or none.
@@ -241,17 +240,15 @@ public:
     QCoro::Task<std::vector<TEntity>> QueryAsync(QueryPredicate<TEntity> predicate = {},
                                                  CancellationToken cancellationToken = {})
     {
-        return RunStatement(
-            [predicate = std::move(predicate)](SQLiteDatabase& db) { return db.Select(predicate); },
-            cancellationToken);
+        return RunStatement([predicate = std::move(predicate)](SQLiteDatabase& db) { return db.Select(predicate); },
+                            cancellationToken);
     }
 
     // How many entities meet the predicate (all of them for an empty one).
     QCoro::Task<int> CountAsync(QueryPredicate<TEntity> predicate = {}, CancellationToken cancellationToken = {})
     {
-        return RunStatement(
-            [predicate = std::move(predicate)](SQLiteDatabase& db) { return db.Count(predicate); },
-            cancellationToken);
+        return RunStatement([predicate = std::move(predicate)](SQLiteDatabase& db) { return db.Count(predicate); },
+                            cancellationToken);
     }
 
 protected:
@@ -276,8 +273,8 @@ protected:
 };
 
 template <SQLiteEntity TEntity, typename TPrimaryKey>
-class Repository<TEntity, TPrimaryKey> : public Repository<TEntity>,
-                                         public virtual IRepository<TEntity, TPrimaryKey> {
+class Repository<TEntity, TPrimaryKey> : public Repository<TEntity>, public virtual IRepository<TEntity, TPrimaryKey>
+{
 public:
     using IRepository<TEntity, TPrimaryKey>::DeleteRangeAsync;
     using IRepository<TEntity, TPrimaryKey>::ExistAsync;

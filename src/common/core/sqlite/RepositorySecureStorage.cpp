@@ -8,8 +8,7 @@
 
 namespace Veyra::Common {
 
-RepositorySecureStorage::RepositorySecureStorage(std::shared_ptr<ISecurityService> ss)
-    : m_ss(std::move(ss))
+RepositorySecureStorage::RepositorySecureStorage(std::shared_ptr<ISecurityService> ss) : m_ss(std::move(ss))
 {
     if (!m_ss) {
         throw ArgumentNullException("ss");

@@ -19,7 +19,8 @@ namespace Veyra::Common {
 
 class IServiceProvider;
 
-class RepositorySecureStorage : public Repository<KeyValuePair, QString>, public ISecureStorage {
+class RepositorySecureStorage : public Repository<KeyValuePair, QString>, public ISecureStorage
+{
 public:
     // ss protects and unprotects every value; required.
     explicit RepositorySecureStorage(std::shared_ptr<ISecurityService> ss);

@@ -26,10 +26,7 @@ struct SQLiteWorker::State {
     std::thread Thread;
 };
 
-SQLiteWorker::SQLiteWorker()
-    : m_state(std::make_shared<State>())
-{
-}
+SQLiteWorker::SQLiteWorker() : m_state(std::make_shared<State>()) {}
 
 SQLiteWorker::~SQLiteWorker()
 {
@@ -94,7 +91,8 @@ void SQLiteResumer::Resume() const
 {
     if (QObject* dispatcher = m_dispatcher.data()) {
         const std::coroutine_handle<> handle = m_handle;
-        if (QMetaObject::invokeMethod(dispatcher, [handle] { handle.resume(); }, Qt::QueuedConnection)) {
+        if (QMetaObject::invokeMethod(
+                dispatcher, [handle] { handle.resume(); }, Qt::QueuedConnection)) {
             return;
         }
     }

@@ -35,7 +35,8 @@ namespace Veyra::Common {
 namespace Detail {
 
 // Runs posted jobs one after another on a thread of its own, started with the first job.
-class SQLiteWorker {
+class SQLiteWorker
+{
 public:
     SQLiteWorker();
     ~SQLiteWorker();
@@ -50,10 +51,7 @@ private:
 };
 
 struct SQLiteSharedHandle {
-    explicit SQLiteSharedHandle(QString path)
-        : Database(std::move(path))
-    {
-    }
+    explicit SQLiteSharedHandle(QString path) : Database(std::move(path)) {}
 
     template <typename F>
     auto RunLocked(F& work) -> std::invoke_result_t<F&, SQLiteDatabase&>
@@ -71,7 +69,8 @@ struct SQLiteSharedHandle {
 
 // Where a coroutine suspended on the worker resumes: posted to its own thread when that thread
 // can process events (the main thread, or any thread inside an event loop), else inline.
-class SQLiteResumer {
+class SQLiteResumer
+{
 public:
     static SQLiteResumer Capture(std::coroutine_handle<> handle);
     void Resume() const;
@@ -82,11 +81,11 @@ private:
 };
 
 template <typename R>
-class SQLiteRunAwaiter {
+class SQLiteRunAwaiter
+{
 public:
     SQLiteRunAwaiter(std::shared_ptr<SQLiteSharedHandle> handle, std::function<R(SQLiteDatabase&)> work)
-        : m_handle(std::move(handle))
-        , m_work(std::move(work))
+        : m_handle(std::move(handle)), m_work(std::move(work))
     {
     }
 
@@ -130,7 +129,8 @@ private:
 
 } // namespace Detail
 
-class SQLiteConnection {
+class SQLiteConnection
+{
 public:
     // No file; every operation raises InvalidOperationException.
     SQLiteConnection() = default;
@@ -176,10 +176,7 @@ public:
     int InjectedFailuresRaisedForTesting() const;
 
 private:
-    explicit SQLiteConnection(std::shared_ptr<Detail::SQLiteSharedHandle> handle)
-        : m_handle(std::move(handle))
-    {
-    }
+    explicit SQLiteConnection(std::shared_ptr<Detail::SQLiteSharedHandle> handle) : m_handle(std::move(handle)) {}
 
     const std::shared_ptr<Detail::SQLiteSharedHandle>& Handle() const;
 

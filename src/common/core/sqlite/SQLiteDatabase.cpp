@@ -62,8 +62,8 @@ std::string Placeholders(std::size_t count)
 
 [[noreturn]] void BadMapping(std::string_view entityName, std::string_view problem)
 {
-    throw InvalidOperationException("The SQLite mapping of " + std::string(entityName) + " is invalid: " +
-                                    std::string(problem));
+    throw InvalidOperationException("The SQLite mapping of " + std::string(entityName) +
+                                    " is invalid: " + std::string(problem));
 }
 
 } // namespace
@@ -217,10 +217,7 @@ SQLiteValue ReadColumn(sqlite3_stmt* statement, int index)
 
 } // namespace
 
-SQLiteDatabase::SQLiteDatabase(QString path)
-    : m_path(std::move(path))
-{
-}
+SQLiteDatabase::SQLiteDatabase(QString path) : m_path(std::move(path)) {}
 
 SQLiteDatabase::~SQLiteDatabase()
 {
@@ -299,7 +296,8 @@ void SQLiteDatabase::Query(std::string_view sql, std::span<const SQLiteValue> va
         throw ArgumentException("The statement text holds no statement.", "sql");
     }
     const char* end = sql.data() + sql.size();
-    if (tail != nullptr && std::any_of(tail, end, [](char c) { return !std::isspace(static_cast<unsigned char>(c)); })) {
+    if (tail != nullptr &&
+        std::any_of(tail, end, [](char c) { return !std::isspace(static_cast<unsigned char>(c)); })) {
         throw ArgumentException("The statement text holds more than one statement.", "sql");
     }
     if (sqlite3_bind_parameter_count(statement.get()) != static_cast<int>(values.size())) {

@@ -55,16 +55,16 @@ struct SQLiteStatements {
     std::string TableName;
     std::string QuotedTable;
     std::string CreateTable;
-    std::string Insert;          // every column but an auto-increment key
+    std::string Insert; // every column but an auto-increment key
     std::string InsertOrReplace; // every column
-    std::string Update;          // non-key columns, then the key
+    std::string Update; // non-key columns, then the key
     std::string DeleteByKey;
-    std::string Select;          // SELECT <columns> FROM <table>
+    std::string Select; // SELECT <columns> FROM <table>
     std::string FindByKey;
-    std::string Count;           // SELECT COUNT(*) FROM <table>
+    std::string Count; // SELECT COUNT(*) FROM <table>
     std::vector<std::string> ColumnNames;
-    std::vector<std::string> ColumnDefinitions;       // for CREATE TABLE
-    std::vector<std::string> AddedColumnDefinitions;  // for ALTER TABLE ... ADD COLUMN
+    std::vector<std::string> ColumnDefinitions; // for CREATE TABLE
+    std::vector<std::string> AddedColumnDefinitions; // for ALTER TABLE ... ADD COLUMN
     std::vector<std::string> CreateIndexes;
     int PrimaryKeyIndex = -1;
     bool AutoIncrementKey = false;
@@ -105,7 +105,8 @@ const SQLiteStatements& StatementsOf()
 
 } // namespace Detail
 
-class SQLiteDatabase {
+class SQLiteDatabase
+{
 public:
     // SQLite open flags: read-write, create, shared cache.
     static constexpr int OpenFlags = 0x20006;

@@ -7,8 +7,7 @@
 namespace Veyra::Common {
 
 SQLiteException::SQLiteException(int extendedResult, std::string message)
-    : Exception(std::move(message))
-    , m_extendedResult(extendedResult)
+    : Exception(std::move(message)), m_extendedResult(extendedResult)
 {
 }
 

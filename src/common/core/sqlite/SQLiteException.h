@@ -9,7 +9,8 @@
 
 namespace Veyra::Common {
 
-class SQLiteException : public Exception {
+class SQLiteException : public Exception
+{
 public:
     // extendedResult is SQLite's extended result code (the primary code in its low byte).
     SQLiteException(int extendedResult, std::string message);
@@ -30,7 +31,8 @@ private:
 };
 
 // A NOT NULL constraint failed (SQLITE_CONSTRAINT_NOTNULL).
-class NotNullConstraintViolationException : public SQLiteException {
+class NotNullConstraintViolationException : public SQLiteException
+{
 public:
     NotNullConstraintViolationException(int extendedResult, std::string message);
     std::string_view TypeFullName() const noexcept override;

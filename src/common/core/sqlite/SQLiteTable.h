@@ -32,14 +32,18 @@ namespace Veyra::Common {
 
 // ---- column and index options ----
 
-struct SQLitePrimaryKeyOption {};
+struct SQLitePrimaryKeyOption {
+};
 inline constexpr SQLitePrimaryKeyOption SQLitePrimaryKey{};
 // An integer primary key that SQLite assigns on insert; the assigned key is written back.
-struct SQLiteAutoIncrementOption {};
+struct SQLiteAutoIncrementOption {
+};
 inline constexpr SQLiteAutoIncrementOption SQLiteAutoIncrement{};
-struct SQLiteNotNullOption {};
+struct SQLiteNotNullOption {
+};
 inline constexpr SQLiteNotNullOption SQLiteNotNull{};
-struct SQLiteUniqueOption {};
+struct SQLiteUniqueOption {
+};
 inline constexpr SQLiteUniqueOption SQLiteUnique{};
 
 template <class Owner, class Member>
@@ -83,8 +87,8 @@ constexpr void ApplySQLiteOption(C& column, SQLiteNotNullOption) noexcept
 template <class Owner, class Member, class... Options>
 constexpr auto SQLiteColumn(std::string_view name, Member Owner::*pointer, Options... options) noexcept
 {
-    static_assert(requires { SQLiteValueTraits<Member>::DeclaredType; },
-                  "the member's type has no SQLiteValueTraits");
+    static_assert(
+        requires { SQLiteValueTraits<Member>::DeclaredType; }, "the member's type has no SQLiteValueTraits");
     SQLiteColumnInfo<Owner, Member> column{name, pointer};
     (Detail::ApplySQLiteOption(column, options), ...);
     return column;
@@ -120,8 +124,11 @@ constexpr SQLiteIndexInfo SQLiteIndex(std::string_view name, std::initializer_li
 
 // An entity type the SQLite layer can store.
 template <class T>
-concept SQLiteEntity = std::is_class_v<T> && std::default_initializable<T> && std::copyable<T> && requires {
-    { T::SQLiteTableName } -> std::convertible_to<std::string_view>;
+concept SQLiteEntity = std::is_class_v<T> && std::default_initializable<T> && std::copyable<T> && requires
+{
+    {
+        T::SQLiteTableName
+        } -> std::convertible_to<std::string_view>;
     std::tuple_size<std::remove_cvref_t<decltype(T::SQLiteColumns)>>::value;
 };
 
@@ -137,7 +144,8 @@ template <SQLiteEntity T, class F>
 void ForEachSQLiteIndex(F&& f)
 {
     if constexpr (requires { T::SQLiteIndexes; }) {
-        std::apply([&](const auto&... index) { (f(static_cast<const SQLiteIndexInfo&>(index)), ...); }, T::SQLiteIndexes);
+        std::apply([&](const auto&... index) { (f(static_cast<const SQLiteIndexInfo&>(index)), ...); },
+                   T::SQLiteIndexes);
     }
 }
 

@@ -153,10 +153,7 @@ struct SQLiteValueTraits<QByteArray> {
     static constexpr const char* DeclaredType = "BLOB";
     static constexpr const char* ZeroLiteral = "X''";
     // Always a blob: an empty (or null) array is the empty blob, not NULL.
-    static SQLiteValue ToValue(const QByteArray& value)
-    {
-        return value.isNull() ? QByteArray("", 0) : value;
-    }
+    static SQLiteValue ToValue(const QByteArray& value) { return value.isNull() ? QByteArray("", 0) : value; }
     static QByteArray FromValue(const SQLiteValue& value)
     {
         if (const auto* b = std::get_if<QByteArray>(&value)) {

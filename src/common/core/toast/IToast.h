@@ -12,7 +12,8 @@
 
 namespace Veyra::Common {
 
-class IToast {
+class IToast
+{
 public:
     virtual ~IToast() = default;
 

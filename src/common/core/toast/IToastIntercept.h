@@ -11,7 +11,8 @@
 
 namespace Veyra::Common {
 
-class IToastIntercept {
+class IToastIntercept
+{
 public:
     virtual ~IToastIntercept() = default;
 
@@ -21,7 +22,8 @@ public:
 };
 
 // The default interceptor: lets everything through.
-class NoneToastIntercept final : public IToastIntercept {
+class NoneToastIntercept final : public IToastIntercept
+{
 public:
     bool OnShowExecuting(ToastIcon, const QString&, std::optional<int>) override { return false; }
 };

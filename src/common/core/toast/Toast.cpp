@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "toast/Toast.h"
 
-#include "toast/IToast.h"
-#include "toast/IToastIntercept.h"
 #include "common/ExceptionExtensions.h"
 #include "common/Ioc.h"
 #include "common/ServiceCollection.h"
+#include "toast/IToast.h"
+#include "toast/IToastIntercept.h"
 
 #include <string_view>
 

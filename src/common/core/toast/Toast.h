@@ -7,14 +7,15 @@
 
 #include <QString>
 
-#include <exception>
 #include "system/SourceLocation.h"
+#include <exception>
 
 namespace Veyra::Common {
 
 class ServiceCollection;
 
-class Toast {
+class Toast
+{
 public:
     Toast() = delete;
 
@@ -29,8 +30,7 @@ public:
     // ExceptionExtensions::LogAndShowCore for the texts.
     // The member name is the calling function's, taken from the caller's
     // source location unless given.
-    static void LogAndShow(const std::exception_ptr& exception, const QString& tag = {},
-                           const LogArguments& args = {},
+    static void LogAndShow(const std::exception_ptr& exception, const QString& tag = {}, const LogArguments& args = {},
                            SourceLocation caller = SourceLocation::current());
     static void LogAndShow(const std::exception_ptr& exception, const QString& tag, const QString& memberName,
                            const LogArguments& args = {});

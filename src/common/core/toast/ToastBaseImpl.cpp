@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "toast/ToastBaseImpl.h"
 
-#include "essentials/MainThread2.h"
 #include "common/Log.h"
 #include "common/ServiceProvider.h"
+#include "essentials/MainThread2.h"
 #include "system/Exceptions.h"
 
 namespace Veyra::Common {
@@ -25,8 +25,7 @@ ToastBaseImpl::ToastBaseImpl(std::shared_ptr<IToastIntercept> intercept) : m_int
     }
 }
 
-ToastBaseImpl::ToastBaseImpl(IServiceProvider& provider)
-    : ToastBaseImpl(provider.GetRequiredService<IToastIntercept>())
+ToastBaseImpl::ToastBaseImpl(IServiceProvider& provider) : ToastBaseImpl(provider.GetRequiredService<IToastIntercept>())
 {
 }
 

@@ -13,7 +13,8 @@ namespace Veyra::Common {
 
 class IServiceProvider;
 
-class ToastBaseImpl : public IToast, public std::enable_shared_from_this<ToastBaseImpl> {
+class ToastBaseImpl : public IToast, public std::enable_shared_from_this<ToastBaseImpl>
+{
 public:
     // Throws ArgumentNullException("intercept") for a null interceptor.
     explicit ToastBaseImpl(std::shared_ptr<IToastIntercept> intercept);

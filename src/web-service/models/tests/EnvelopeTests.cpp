@@ -4,9 +4,9 @@
 #include "models/ApiRspHelper.h"
 #include "models/PageQueryRequest.h"
 
+#include "GoldenBytes.h"
 #include "primitives/JWTEntity.h"
 #include "primitives/PagedModel.h"
-#include "GoldenBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -34,23 +34,26 @@ std::vector<Golden::BinaryForms> GoldenCases()
     std::vector<Golden::BinaryForms> cases;
     cases.push_back(Case("ApiRsp{1003}", ApiRsp<>(ApiRspCode::ClientDeserializeFail), "02 EB 03 00 00 FF FF FF FF",
                          "92 CD 03 EB C0"));
-    cases.push_back(Case("ApiRsp<bool>{200, true}", ApiRsp<bool>(true), "03 C8 00 00 00 FF FF FF FF 01", "93 CC C8 C0 C3"));
+    cases.push_back(
+        Case("ApiRsp<bool>{200, true}", ApiRsp<bool>(true), "03 C8 00 00 00 FF FF FF FF 01", "93 CC C8 C0 C3"));
     cases.push_back(Case("ApiRsp<int>{200, 5}", ApiRsp<std::int32_t>(5), "03 C8 00 00 00 FF FF FF FF 05 00 00 00",
                          "93 CC C8 C0 05"));
     cases.push_back(Case("ApiRsp<string> without content", ApiRsp<std::string>(ApiRspCode::NotFound, "no"),
                          "03 94 01 00 00 FD FF FF FF 02 00 00 00 6E 6F FF FF FF FF", "93 CD 01 94 A2 6E 6F C0"));
-    cases.push_back(Case("ApiRsp<PagedModel> of a new page", ApiRsp<PagedModel<std::int32_t>>(PagedModel<std::int32_t>{}),
-                         "03 C8 00 00 00 FF FF FF FF 04 00 00 00 00 01 00 00 00 0A 00 00 00 00 00 00 00",
-                         "93 CC C8 C0 94 90 01 0A 00"));
+    cases.push_back(Case(
+        "ApiRsp<PagedModel> of a new page", ApiRsp<PagedModel<std::int32_t>>(PagedModel<std::int32_t>{}),
+        "03 C8 00 00 00 FF FF FF FF 04 00 00 00 00 01 00 00 00 0A 00 00 00 00 00 00 00", "93 CC C8 C0 94 90 01 0A 00"));
     cases.push_back(Case("ApiRsp<JWTEntity> without content", ApiRsp<JWTEntity>(ApiRspCode::Unauthorized),
                          "03 91 01 00 00 FF FF FF FF FF", "93 CD 01 91 C0 C0"));
-    cases.push_back(Case("ApiRsp<Guid[]> of one GUID",
-                         ApiRsp<std::vector<Guid>>(std::vector<Guid>{Guid::Parse("00112233-4455-6677-8899-aabbccddeeff")}),
-                         "03 C8 00 00 00 FF FF FF FF 01 00 00 00 33 22 11 00 55 44 77 66 88 99 AA BB CC DD EE FF",
-                         "93 CC C8 C0 91 D9 24 30 30 31 31 32 32 33 33 2D 34 34 35 35 2D 36 36 37 37 2D 38 38 39 39 2D 61 "
-                         "61 62 62 63 63 64 64 65 65 66 66"));
+    cases.push_back(
+        Case("ApiRsp<Guid[]> of one GUID",
+             ApiRsp<std::vector<Guid>>(std::vector<Guid>{Guid::Parse("00112233-4455-6677-8899-aabbccddeeff")}),
+             "03 C8 00 00 00 FF FF FF FF 01 00 00 00 33 22 11 00 55 44 77 66 88 99 AA BB CC DD EE FF",
+             "93 CC C8 C0 91 D9 24 30 30 31 31 32 32 33 33 2D 34 34 35 35 2D 36 36 37 37 2D 38 38 39 39 2D 61 "
+             "61 62 62 63 63 64 64 65 65 66 66"));
     cases.push_back(Case("null ApiRsp", std::optional<ApiRsp<>>{}, "FF", "C0"));
-    cases.push_back(Case("new PageQueryRequest", PageQueryRequest<JWTEntity>{}, "03 00 00 00 00 0F 00 00 00 FF", "93 00 0F C0"));
+    cases.push_back(
+        Case("new PageQueryRequest", PageQueryRequest<JWTEntity>{}, "03 00 00 00 00 0F 00 00 00 FF", "93 00 0F C0"));
     return cases;
 }
 

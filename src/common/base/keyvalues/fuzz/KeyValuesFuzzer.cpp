@@ -46,8 +46,7 @@ struct EditWalk {
     std::string NewValue(std::size_t n) const
     {
         // Texts that need quoting, escaping, or look like comments and braces.
-        static const char* const shapes[]
-            = { "plain", "two words", "a//b", "{x}", "back\\slash", "\"q\"", "tab\tnl\n" };
+        static const char* const shapes[] = {"plain", "two words", "a//b", "{x}", "back\\slash", "\"q\"", "tab\tnl\n"};
         std::string value = shapes[(n + seed) % (options.escapes ? 7 : 5)];
         value += std::to_string(n);
         return value;
@@ -110,13 +109,14 @@ struct EditWalk {
 };
 
 // The comments of the text, but those inside the given entries, without trailing CRs.
-std::vector<std::string_view> Comments(
-    std::string_view text, const SourceMap& source, const std::vector<EntrySource>& without = {})
+std::vector<std::string_view> Comments(std::string_view text, const SourceMap& source,
+                                       const std::vector<EntrySource>& without = {})
 {
     std::vector<std::string_view> comments;
     for (const auto& comment : source.comments) {
-        const bool inside = std::any_of(without.begin(), without.end(),
-            [&](const EntrySource& entry) { return entry.begin <= comment.first && comment.second <= entry.end; });
+        const bool inside = std::any_of(without.begin(), without.end(), [&](const EntrySource& entry) {
+            return entry.begin <= comment.first && comment.second <= entry.end;
+        });
         if (!inside) {
             std::string_view bytes = text.substr(comment.first, comment.second - comment.first);
             // A comment that ended the text may end in CR; once a line end follows, that CR can
@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(opened && opened.editor->Document() == *first.document);
     TextEditor& editor = *opened.editor;
     Check(editor.Text() == input);
-    EditWalk walk { editor, options, before, size == 0 ? 0u : data[size - 1], 0, 0, {} };
+    EditWalk walk{editor, options, before, size == 0 ? 0u : data[size - 1], 0, 0, {}};
     KeyValue expected;
     expected.MutableChildren();
     walk.Walk(editor.Document(), expected, 0);

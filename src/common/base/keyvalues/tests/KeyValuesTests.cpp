@@ -54,16 +54,16 @@ TEST(KeyValuesParse, QuotedTextEscapes)
         std::string value;
     };
     const Case cases[] = {
-        { R"("k" "a\nb")", true, "a\nb" },
-        { R"("k" "a\tb\rc")", true, "a\tb\rc" },
-        { R"("k" "C:\\Games\\Steam")", true, "C:\\Games\\Steam" },
-        { R"("k" "say \"hi\"")", true, "say \"hi\"" },
-        { R"("k" "C:\Games")", true, "C:\\Games" }, // not an escape: both characters stay
-        { R"("k" "C:\\Games")", false, "C:\\\\Games" },
-        { R"("k" "a\")", false, "a\\" },
-        { "\"k\" \"line1\nline2\"", true, "line1\nline2" },
-        { "\"k\" \"a//b\"", true, "a//b" },
-        { "\"k\" \"\"", true, "" },
+        {R"("k" "a\nb")", true, "a\nb"},
+        {R"("k" "a\tb\rc")", true, "a\tb\rc"},
+        {R"("k" "C:\\Games\\Steam")", true, "C:\\Games\\Steam"},
+        {R"("k" "say \"hi\"")", true, "say \"hi\""},
+        {R"("k" "C:\Games")", true, "C:\\Games"}, // not an escape: both characters stay
+        {R"("k" "C:\\Games")", false, "C:\\\\Games"},
+        {R"("k" "a\")", false, "a\\"},
+        {"\"k\" \"line1\nline2\"", true, "line1\nline2"},
+        {"\"k\" \"a//b\"", true, "a//b"},
+        {"\"k\" \"\"", true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
@@ -129,16 +129,16 @@ TEST(KeyValuesParse, BadInputGivesPositionedError)
         std::size_t column;
     };
     const Case cases[] = {
-        { "\"k\" \"open", "unterminated quoted text", 1, 5 },
-        { "\"k\"\n{\n\"a\" \"b\"\n", "missing '}' at end of input", 4, 1 },
-        { "\"k\" \"v\"\n}", "'}' without an open '{'", 2, 1 },
-        { "\"k\"", "value or '{' expected after key \"k\"", 1, 4 },
-        { "\"k\" }", "value or '{' expected after key \"k\"", 1, 5 },
-        { "{ }", "'{' without a key", 1, 1 },
-        { "[$WIN32] \"k\" \"v\"", "conditional without a key", 1, 1 },
-        { "\"k\" [$WIN32 \"v\"", "unterminated conditional", 1, 5 },
-        { "\"k\" [$A] \"v\" [$B]", "second conditional on one entry", 1, 14 },
-        { "\"k\" \"v\" \"orphan\"", "value or '{' expected after key \"orphan\"", 1, 17 },
+        {"\"k\" \"open", "unterminated quoted text", 1, 5},
+        {"\"k\"\n{\n\"a\" \"b\"\n", "missing '}' at end of input", 4, 1},
+        {"\"k\" \"v\"\n}", "'}' without an open '{'", 2, 1},
+        {"\"k\"", "value or '{' expected after key \"k\"", 1, 4},
+        {"\"k\" }", "value or '{' expected after key \"k\"", 1, 5},
+        {"{ }", "'{' without a key", 1, 1},
+        {"[$WIN32] \"k\" \"v\"", "conditional without a key", 1, 1},
+        {"\"k\" [$WIN32 \"v\"", "unterminated conditional", 1, 5},
+        {"\"k\" [$A] \"v\" [$B]", "second conditional on one entry", 1, 14},
+        {"\"k\" \"v\" \"orphan\"", "value or '{' expected after key \"orphan\"", 1, 17},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
@@ -181,15 +181,14 @@ TEST(KeyValuesWrite, LayoutAndEscapes)
     KeyValue& child = root.Add(KeyValue::Object("child"));
     ASSERT_TRUE(child.SetCondition("[$WIN32]"));
     child.Add(KeyValue::Text("", ""));
-    EXPECT_EQ(Write(doc),
-        "\"Root\"\n"
-        "{\n"
-        "\t\"path\"\t\t\"C:\\\\x \\\"y\\\"\\n\\tz\\r\"\n"
-        "\t\"child\"\t[$WIN32]\n"
-        "\t{\n"
-        "\t\t\"\"\t\t\"\"\n"
-        "\t}\n"
-        "}\n");
+    EXPECT_EQ(Write(doc), "\"Root\"\n"
+                          "{\n"
+                          "\t\"path\"\t\t\"C:\\\\x \\\"y\\\"\\n\\tz\\r\"\n"
+                          "\t\"child\"\t[$WIN32]\n"
+                          "\t{\n"
+                          "\t\t\"\"\t\t\"\"\n"
+                          "\t}\n"
+                          "}\n");
     EXPECT_EQ(MustParse(Write(doc)), doc);
 }
 
@@ -233,7 +232,7 @@ TEST(KeyValuesEdit, SetRemoveAndConditions)
     EXPECT_EQ(text.Value(), "");
 
     KeyValue entry;
-    for (const char* bad : { "WIN32", "[a]b]", "[a\"]", "[a\n]", "[{]", "[" }) {
+    for (const char* bad : {"WIN32", "[a]b]", "[a\"]", "[a\n]", "[{]", "["}) {
         EXPECT_FALSE(entry.SetCondition(bad)) << bad;
     }
     EXPECT_TRUE(entry.SetCondition("[$WIN32 && !$X360]"));

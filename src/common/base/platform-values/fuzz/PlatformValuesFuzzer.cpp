@@ -29,10 +29,9 @@ struct Mixed {
     DateTimeOffset At;
     std::optional<Cookie> Session;
 
-    static constexpr auto Fields = std::make_tuple(Field("Fill", &Mixed::Fill), Field("Stroke", &Mixed::Stroke),
-                                                   Field("Address", &Mixed::Address),
-                                                   Field("At", &Mixed::At, As<PortableDateTimeOffsetFormatter>),
-                                                   Field("Session", &Mixed::Session));
+    static constexpr auto Fields = std::make_tuple(
+        Field("Fill", &Mixed::Fill), Field("Stroke", &Mixed::Stroke), Field("Address", &Mixed::Address),
+        Field("At", &Mixed::At, As<PortableDateTimeOffsetFormatter>), Field("Session", &Mixed::Session));
 };
 
 template <class T>
@@ -44,8 +43,7 @@ void Compact(std::span<const std::byte> input, bool inPlace)
 template <class T>
 void MessagePack(std::span<const std::byte> input, bool compressed)
 {
-    Fuzzing::MessagePackRoundTrip<T>(input,
-                                     compressed ? Serializable::GetMessagePackOptions() : MessagePackOptions{});
+    Fuzzing::MessagePackRoundTrip<T>(input, compressed ? Serializable::GetMessagePackOptions() : MessagePackOptions{});
 }
 
 template <class T>

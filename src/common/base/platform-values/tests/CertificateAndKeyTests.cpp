@@ -139,10 +139,12 @@ TEST(X509CertificateLoading, EncodedContainersFilesAndFailures)
     EXPECT_TRUE(withoutPassword->HasPrivateKey());
     EXPECT_EQ(X509Certificate::Load(identity.Pkcs12(nullptr))->GetRawCertData(), identity.Der());
 
-    EXPECT_EQ(FailureText([] { X509Certificate::Load(Hex("30 03 02 01 01")); }), "The certificate data cannot be read.");
+    EXPECT_EQ(FailureText([] { X509Certificate::Load(Hex("30 03 02 01 01")); }),
+              "The certificate data cannot be read.");
     EXPECT_THROW(X509Certificate::Load({}), X509CertificateException);
-    const std::string encryptedPem = "-----BEGIN CERTIFICATE-----\nProc-Type: 4,ENCRYPTED\nDEK-Info: "
-                                     "AES-128-CBC,00000000000000000000000000000000\n\nAAAA\n-----END CERTIFICATE-----\n";
+    const std::string encryptedPem =
+        "-----BEGIN CERTIFICATE-----\nProc-Type: 4,ENCRYPTED\nDEK-Info: "
+        "AES-128-CBC,00000000000000000000000000000000\n\nAAAA\n-----END CERTIFICATE-----\n";
     EXPECT_THROW(X509Certificate::Load(std::as_bytes(std::span(encryptedPem))), X509CertificateException)
         << "never asks for a password";
 
@@ -174,9 +176,9 @@ TEST(X509CertificateLoading, ContainersDemandingTooMuchWorkAreRefusedQuickly)
     // count patched, so a MAC verified first would have ended in "wrong password" instead, for
     // the right password as for a wrong one.
     const auto heavy = TestIdentity::Get().Pkcs12("pw", 64, 50'000'000);
-    for (const char* password : { "pw", "not the password" }) {
+    for (const char* password : {"pw", "not the password"}) {
         EXPECT_EQ(FailureText([&] { X509Certificate2::Load(heavy, std::string(password)); }),
-            "The certificate data demands more key-derivation iterations than allowed.")
+                  "The certificate data demands more key-derivation iterations than allowed.")
             << password;
     }
 

@@ -185,13 +185,15 @@ TEST(IPAddressText, ParsingAndStandardText)
 TEST(IPAddressForms, TextInBothFormsAndAbsentForAnythingElse)
 {
     const std::optional<IPAddress> loopback = IPAddress::Loopback();
-    EXPECT_EQ(ToHex(CompactSerializer::Serialize(loopback)), Normal("F6 FF FF FF 09 00 00 00 31 32 37 2E 30 2E 30 2E 31"));
+    EXPECT_EQ(ToHex(CompactSerializer::Serialize(loopback)),
+              Normal("F6 FF FF FF 09 00 00 00 31 32 37 2E 30 2E 30 2E 31"));
     EXPECT_EQ(ToHex(MessagePackSerializer::Serialize(loopback)), Normal("A9 31 32 37 2E 30 2E 30 2E 31"));
     EXPECT_EQ(ToHex(CompactSerializer::Serialize(std::optional<IPAddress>{})), "FF FF FF FF");
     EXPECT_EQ(ToHex(MessagePackSerializer::Serialize(std::optional<IPAddress>{})), "C0");
 
     using Address = std::optional<IPAddress>;
-    EXPECT_EQ(CompactSerializer::Deserialize<Address>(Hex("F6 FF FF FF 09 00 00 00 31 32 37 2E 30 2E 30 2E 31")), loopback);
+    EXPECT_EQ(CompactSerializer::Deserialize<Address>(Hex("F6 FF FF FF 09 00 00 00 31 32 37 2E 30 2E 30 2E 31")),
+              loopback);
     EXPECT_EQ(CompactSerializer::Deserialize<Address>(Hex("03 00 00 00 3A 00 3A 00 31 00")), IPAddress::IPv6Loopback());
     EXPECT_FALSE(CompactSerializer::Deserialize<Address>(Hex("FF FF FF FF")).has_value());
     EXPECT_FALSE(CompactSerializer::Deserialize<Address>(Hex("FD FF FF FF 02 00 00 00 6E 6F")).has_value());

@@ -115,7 +115,8 @@ TEST(CookieForms, LocalExpiryKeepsItsKindOnlyInTheCompactForm)
 TEST(CookieForms, ShortAndLongMessagePackObjects)
 {
     // Keys 0..7 only: Path and Port keep the object's defaults.
-    const auto eight = MessagePackSerializer::Deserialize<Cookie>(Hex("98 C0 C0 C2 A1 64 C0 D6 FF 00 00 00 00 C2 A1 6E"));
+    const auto eight =
+        MessagePackSerializer::Deserialize<Cookie>(Hex("98 C0 C0 C2 A1 64 C0 D6 FF 00 00 00 00 C2 A1 6E"));
     EXPECT_EQ(eight.Name(), "n");
     EXPECT_EQ(eight.Path(), "/");
     EXPECT_EQ(eight.Port(), "");
@@ -222,7 +223,8 @@ TEST(CookieCollectionForms, SameKeyReplacesAndTargetsAreFilledByTheirRules)
     CompactSerializer::DeserializeInto(form, container);
     EXPECT_EQ(container.Count(), 2u);
     // The MessagePack reader builds a new container.
-    EXPECT_EQ(MessagePackSerializer::Deserialize<CookieContainer>(MessagePackSerializer::Serialize(container)).Count(), 2u);
+    EXPECT_EQ(MessagePackSerializer::Deserialize<CookieContainer>(MessagePackSerializer::Serialize(container)).Count(),
+              2u);
     EXPECT_EQ(MessagePackSerializer::Deserialize<CookieContainer>(Hex("90")).Count(), 0u);
 }
 
@@ -238,8 +240,9 @@ TEST(CookieContainerForms, WrittenAsTheCollectionOfItsCookiesAndRefusingCookiesW
     withoutDomain.Add(SmallCookie());
     withoutDomain.Add(Cookie("n", "v"));
     CookieContainer target;
-    EXPECT_EQ(FailureText([&] { CompactSerializer::DeserializeInto(CompactSerializer::Serialize(withoutDomain), target); }),
-              "The parameter 'cookie.Domain' cannot be an empty string. (Parameter 'cookie.Domain')");
+    EXPECT_EQ(
+        FailureText([&] { CompactSerializer::DeserializeInto(CompactSerializer::Serialize(withoutDomain), target); }),
+        "The parameter 'cookie.Domain' cannot be an empty string. (Parameter 'cookie.Domain')");
     EXPECT_EQ(target.Count(), 1u) << "the cookie added before the failure stays";
     EXPECT_THROW(MessagePackSerializer::Deserialize<CookieContainer>(MessagePackSerializer::Serialize(withoutDomain)),
                  ArgumentException);
@@ -273,7 +276,10 @@ TEST(CookieCollectionForms, EachCookieIsCompressedByItselfWithTheWritersOptions)
     ExpectSameAttributes(back[0], big);
     ExpectSameAttributes(back[1], SmallCookie());
     EXPECT_LT(bytes.size(), MessagePackSerializer::Serialize(cookies).size());
-    EXPECT_EQ(MessagePackSerializer::Deserialize<CookieCollection>(MessagePackSerializer::Serialize(cookies, options), options).Count(), 2u);
+    EXPECT_EQ(MessagePackSerializer::Deserialize<CookieCollection>(MessagePackSerializer::Serialize(cookies, options),
+                                                                   options)
+                  .Count(),
+              2u);
 }
 
 TEST(CookieCollectionForms, FramesInsideAFrameShareTheMessagesDecompressionLimit)

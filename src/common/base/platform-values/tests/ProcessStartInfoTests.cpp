@@ -16,12 +16,12 @@ using namespace Testing;
 
 // Header 21 and the members of a packable holding only FileName "a" and no environment.
 constexpr const char* FileNameOnly =
-    "15 FF FF FF FF 00 FF FF FF FF "                      // Verb, UseShellExecute, UserName
+    "15 FF FF FF FF 00 FF FF FF FF " // Verb, UseShellExecute, UserName
     "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 " // encodings, redirections
-    "FF FF FF FF 00 FE FF FF FF 01 00 00 00 61 "          // PasswordInClearText, LoadUserProfile, FileName
-    "00 00 00 00 00 00 00 00 00 "                         // ErrorDialogParentHandle, ErrorDialog
-    "FF FF FF FF FF FF FF FF 00 FF FF FF FF "             // Environment, Domain, CreateNoWindow, Arguments
-    "00 00 00 00 00 00 00 00 FF FF FF FF";                // ArgumentList (empty), WindowStyle, WorkingDirectory
+    "FF FF FF FF 00 FE FF FF FF 01 00 00 00 61 " // PasswordInClearText, LoadUserProfile, FileName
+    "00 00 00 00 00 00 00 00 00 " // ErrorDialogParentHandle, ErrorDialog
+    "FF FF FF FF FF FF FF FF 00 FF FF FF FF " // Environment, Domain, CreateNoWindow, Arguments
+    "00 00 00 00 00 00 00 00 FF FF FF FF"; // ArgumentList (empty), WindowStyle, WorkingDirectory
 
 ProcessStartInfoPackable FileNameOnlyPackable()
 {
@@ -59,8 +59,8 @@ TEST(ProcessStartInfoForms, OnlyAFileNameCarriesTheWholeEnvironmentAndNoArgument
     const auto bytes = CompactSerializer::Serialize(info);
     const auto packable = CompactSerializer::Deserialize<ProcessStartInfoPackable>(bytes);
     EXPECT_EQ(packable.FileName, "/usr/bin/true");
-    EXPECT_FALSE(packable.Verb || packable.UserName || packable.PasswordInClearText || packable.Domain
-                 || packable.Arguments || packable.WorkingDirectory);
+    EXPECT_FALSE(packable.Verb || packable.UserName || packable.PasswordInClearText || packable.Domain ||
+                 packable.Arguments || packable.WorkingDirectory);
     ASSERT_TRUE(packable.ArgumentList.has_value());
     EXPECT_TRUE(packable.ArgumentList->empty());
     ASSERT_TRUE(packable.Environment.has_value());

@@ -3,8 +3,8 @@
 // certificate with its key made on the fly, and PKCS#12 containers of it.
 #pragma once
 
-#include "platform-values/X509Certificate.h"
 #include "GoldenBytes.h"
+#include "platform-values/X509Certificate.h"
 
 #include <openssl/ec.h>
 #include <openssl/evp.h>
@@ -86,7 +86,8 @@ private:
         X509_gmtime_adj(X509_getm_notBefore(certificate), 0);
         X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
         X509_NAME* name = X509_get_subject_name(certificate);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("lumora-test"), -1, -1, 0);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("lumora-test"), -1,
+                                   -1, 0);
         X509_set_issuer_name(certificate, name);
         X509_set_pubkey(certificate, identity.Key);
         X509_sign(certificate, identity.Key, EVP_sha256());

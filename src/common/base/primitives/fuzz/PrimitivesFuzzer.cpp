@@ -28,8 +28,7 @@ void Compact(std::span<const std::byte> input, bool inPlace)
 template <class T>
 void MessagePack(std::span<const std::byte> input, bool compressed)
 {
-    Fuzzing::MessagePackRoundTrip<T>(input,
-                                     compressed ? Serializable::GetMessagePackOptions() : MessagePackOptions{});
+    Fuzzing::MessagePackRoundTrip<T>(input, compressed ? Serializable::GetMessagePackOptions() : MessagePackOptions{});
 }
 
 template <class T>

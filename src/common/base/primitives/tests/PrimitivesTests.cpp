@@ -23,7 +23,8 @@ using Golden::Hex;
 using Golden::Normal;
 using Golden::ToHex;
 
-JWTEntity TokenAt(DateTimeOffset expires, std::optional<std::string> access = {}, std::optional<std::string> refresh = {})
+JWTEntity TokenAt(DateTimeOffset expires, std::optional<std::string> access = {},
+                  std::optional<std::string> refresh = {})
 {
     JWTEntity token;
     token.ExpiresIn = expires;
@@ -38,8 +39,8 @@ const DateTimeOffset NewYearInBeijing(2024, 1, 1, 8, 0, 0, TimeSpan::FromHours(8
 template <class T>
 Golden::BinaryForms Case(const std::string& name, const T& value, std::string compactHex, std::string messagePackHex)
 {
-    return Golden::BinaryFormsOf<CompactSerializer, MessagePackSerializer>(
-        name, value, std::move(compactHex), std::move(messagePackHex));
+    return Golden::BinaryFormsOf<CompactSerializer, MessagePackSerializer>(name, value, std::move(compactHex),
+                                                                           std::move(messagePackHex));
 }
 
 std::vector<Golden::BinaryForms> GoldenCases()
@@ -56,8 +57,8 @@ std::vector<Golden::BinaryForms> GoldenCases()
                          "03 D4 FE 00 00 00 00 00 00 00 68 07 23 00 6A DC 08 FE FF FF FF 01 00 00 00 61 00 00 00 00",
                          "93 92 D6 FF 66 32 2E C0 D1 FE D4 A1 61 A0"));
     cases.push_back(Case("null JWTEntity", std::optional<JWTEntity>{}, "FF", "C0"));
-    cases.push_back(Case("new PagedModel", PagedModel<std::int32_t>{}, "04 00 00 00 00 01 00 00 00 0A 00 00 00 00 00 00 00",
-                         "94 90 01 0A 00"));
+    cases.push_back(Case("new PagedModel", PagedModel<std::int32_t>{},
+                         "04 00 00 00 00 01 00 00 00 0A 00 00 00 00 00 00 00", "94 90 01 0A 00"));
     PagedModel<SelectItemDTO<>> page;
     page.DataSource.resize(2);
     page.DataSource[1].Title.reset();
@@ -74,9 +75,10 @@ std::vector<Golden::BinaryForms> GoldenCases()
     item.Value = -2;
     cases.push_back(Case("SelectItemDTO of int", item, "03 FC FF FF FF 03 00 00 00 61 62 63 00 FE FF FF FF",
                          "93 A3 61 62 63 C2 FE"));
-    cases.push_back(Case("KeyModel of Guid", KeyModel<Guid>{Guid::Parse("00112233-4455-6677-8899-aabbccddeeff")}, "",
-                         "91 D9 24 30 30 31 31 32 32 33 33 2D 34 34 35 35 2D 36 36 37 37 2D 38 38 39 39 2D 61 61 62 62 63 "
-                         "63 64 64 65 65 66 66"));
+    cases.push_back(
+        Case("KeyModel of Guid", KeyModel<Guid>{Guid::Parse("00112233-4455-6677-8899-aabbccddeeff")}, "",
+             "91 D9 24 30 30 31 31 32 32 33 33 2D 34 34 35 35 2D 36 36 37 37 2D 38 38 39 39 2D 61 61 62 62 63 "
+             "63 64 64 65 65 66 66"));
     return cases;
 }
 
@@ -101,8 +103,9 @@ TEST(PrimitivesGolden, TruncationFailuresNameTheirCause)
     // A text header announcing more than remains, and a fixed-width block cut short.
     EXPECT_EQ(FailureText([] { CompactSerializer::Deserialize<SelectItemDTO<>>(Hex("02 F0 FF FF FF")); }),
               "Length header size is larger than buffer size, length: 15");
-    EXPECT_EQ(FailureText([] { CompactSerializer::Deserialize<PagedModel<std::int32_t>>(Hex("04 00 00 00 00 01 00 00")); }),
-              "Sequence reached end, reader can not provide more buffer.");
+    EXPECT_EQ(
+        FailureText([] { CompactSerializer::Deserialize<PagedModel<std::int32_t>>(Hex("04 00 00 00 00 01 00 00")); }),
+        "Sequence reached end, reader can not provide more buffer.");
     EXPECT_EQ(FailureText([] { CompactSerializer::Deserialize<PagedModel<std::int32_t>>(Hex("04 10 00 00 00")); }),
               "Length header size is larger than buffer size, length: 16");
 }
@@ -210,8 +213,9 @@ TEST(PrimitivesMessagePack, ShortArraysKeepConstructorDefaultsAndLongOnesAreSkip
 
 TEST(PrimitivesMessagePack, MalformedFormsFailWithTheCodecsErrors)
 {
-    EXPECT_EQ(FailureText([] { MessagePackSerializer::Deserialize<JWTEntity>(Hex("93 93 D6 FF 65 92 71 00 00 00 C0 C0")); }),
-              "Invalid DateTimeOffset format.");
+    EXPECT_EQ(
+        FailureText([] { MessagePackSerializer::Deserialize<JWTEntity>(Hex("93 93 D6 FF 65 92 71 00 00 00 C0 C0")); }),
+        "Invalid DateTimeOffset format.");
     EXPECT_EQ(FailureText([] { MessagePackSerializer::Deserialize<PagedModel<std::int32_t>>(Hex("81 00 01")); }),
               "Unexpected msgpack code 129 (fixmap) encountered.");
     EXPECT_EQ(FailureText([] { MessagePackSerializer::Deserialize<PagedModel<std::int32_t>>(Hex("92 90 C0")); }),
@@ -231,7 +235,11 @@ TEST(PrimitivesRules, TokenPairHasAValueOnlyWithBothTokens)
         bool HasValue;
     };
     const Row rows[]{
-        {"a", "r", true}, {"a", "", false}, {"a", std::nullopt, false}, {"", "r", false}, {std::nullopt, std::nullopt, false},
+        {"a", "r", true},
+        {"a", "", false},
+        {"a", std::nullopt, false},
+        {"", "r", false},
+        {std::nullopt, std::nullopt, false},
     };
     for (const auto& row : rows) {
         const auto token = TokenAt(DateTimeOffset(1999, 1, 1, 0, 0, 0, TimeSpan()), row.Access, row.Refresh);
@@ -265,7 +273,8 @@ TEST(PrimitivesJson, NamesAndOrderOfTheMembers)
 {
     EXPECT_EQ(JsonSerializer::Serialize(TokenAt(NewYearInBeijing, "a", std::nullopt)),
               R"({"ExpiresIn":"2024-01-01T08:00:00+08:00","AccessToken":"a","RefreshToken":null})");
-    EXPECT_EQ(JsonSerializer::Serialize(PagedModel<std::int32_t>{}), R"({"DataSource":[],"Current":1,"PageSize":10,"Total":0})");
+    EXPECT_EQ(JsonSerializer::Serialize(PagedModel<std::int32_t>{}),
+              R"({"DataSource":[],"Current":1,"PageSize":10,"Total":0})");
 
     const auto page = JsonSerializer::Deserialize<PagedModel<std::int32_t>>(R"({"DataSource":null,"Total":3})");
     EXPECT_TRUE(page.DataSource.empty());
@@ -285,7 +294,8 @@ struct LoginStatus final : JsonModel<LoginStatus> {
     std::string Name;
     double Ratio = 0;
 
-    static constexpr auto Fields = std::make_tuple(Field("Name", &LoginStatus::Name), Field("Ratio", &LoginStatus::Ratio));
+    static constexpr auto Fields =
+        std::make_tuple(Field("Name", &LoginStatus::Name), Field("Ratio", &LoginStatus::Ratio));
 };
 
 TEST(PrimitivesJsonModel, TextFormIsTheIndentedJsonOrTheTypeName)
@@ -303,7 +313,8 @@ TEST(PrimitivesJsonModel, TextFormIsTheIndentedJsonOrTheTypeName)
 TEST(PrimitivesResolver, TheTableAnswersItsRecordsOnly)
 {
     using R = CommonMessagePackResolver;
-    struct Unformattable {};
+    struct Unformattable {
+    };
     static_assert(R::HasFormatter<JWTEntity> && R::HasFormatter<SelectItemDTO<>>);
     static_assert(R::HasFormatter<PagedModel<Unformattable>> && R::HasFormatter<SelectItemDTO<int>>);
     static_assert(R::HasFormatter<KeyModel<Guid>>);

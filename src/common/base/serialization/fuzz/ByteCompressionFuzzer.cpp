@@ -11,8 +11,8 @@ using namespace Veyra::Common;
 
 void Blocks(std::span<const std::byte> input, bool brotli)
 {
-    const ByteArrayExtensions::Decompressor decompress
-        = brotli ? ByteArrayExtensions::BrotliDecompressor : ByteArrayExtensions::GzipDecompressor;
+    const ByteArrayExtensions::Decompressor decompress =
+        brotli ? ByteArrayExtensions::BrotliDecompressor : ByteArrayExtensions::GzipDecompressor;
     std::vector<std::byte> bytes;
     try {
         bytes = ByteArrayExtensions::DecompressByteArray(input, decompress, 1024 * 1024);

@@ -4,13 +4,13 @@
 #include "FuzzRecords.h"
 #include "RoundTrip.h"
 
-
 namespace {
 
 using namespace Veyra::Common;
 using namespace Veyra::Common::Fuzzing;
 
-template <class T> void RoundTrip(std::span<const std::byte> input, bool inPlace)
+template <class T>
+void RoundTrip(std::span<const std::byte> input, bool inPlace)
 {
     CompactRoundTrip<T>(input, inPlace, {CompactTextForm::Utf8, CompactTextForm::Utf16});
 }

@@ -17,7 +17,8 @@ namespace {
 using namespace Veyra::Common;
 using namespace Veyra::Common::Fuzzing;
 
-template <class T> bool Same(const T& a, const T& b)
+template <class T>
+bool Same(const T& a, const T& b)
 {
     if constexpr (std::is_floating_point_v<T>)
         return std::isnan(a) ? std::isnan(b) : a == b && std::signbit(a) == std::signbit(b);
@@ -25,9 +26,10 @@ template <class T> bool Same(const T& a, const T& b)
         return a == b;
 }
 
-template <class T> void RoundTrip(const ConvertibleValue& input)
+template <class T>
+void RoundTrip(const ConvertibleValue& input)
 {
-    T value {};
+    T value{};
     try {
         value = ConvertibleHelper::Convert<T>(input);
     } catch (const FormatException&) {
@@ -43,7 +45,8 @@ template <class T> void RoundTrip(const ConvertibleValue& input)
         std::abort();
 }
 
-template <class T, class S> void CheckedCast(S value)
+template <class T, class S>
+void CheckedCast(S value)
 {
     bool converted = true;
     try {
@@ -72,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0 || size > MaxInput)
         return 0;
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-    const ConvertibleValue text { std::string(bytes) };
+    const ConvertibleValue text{std::string(bytes)};
     switch (data[0] % 12) {
     case 0:
         RoundTrip<std::int64_t>(text);
@@ -127,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckedCast<std::uint8_t>(real);
         CheckedCast<std::int64_t>(real);
         CheckedCast<std::uint64_t>(real);
-        for (const ConvertibleValue& stored : { ConvertibleValue(integer), ConvertibleValue(real) }) {
+        for (const ConvertibleValue& stored : {ConvertibleValue(integer), ConvertibleValue(real)}) {
             RoundTrip<std::int16_t>(stored);
             RoundTrip<std::uint32_t>(stored);
             RoundTrip<double>(stored);

@@ -30,9 +30,9 @@ struct Item {
 struct Token {
     DateTimeOffset ExpiresIn;
     std::optional<std::string> AccessToken;
-    static constexpr auto Fields
-        = std::make_tuple(Field("ExpiresIn", &Token::ExpiresIn, As<PortableDateTimeOffsetCodec>),
-            Field("AccessToken", &Token::AccessToken, Key(2)));
+    static constexpr auto Fields =
+        std::make_tuple(Field("ExpiresIn", &Token::ExpiresIn, As<PortableDateTimeOffsetCodec>),
+                        Field("AccessToken", &Token::AccessToken, Key(2)));
 };
 
 struct Everything {
@@ -65,16 +65,16 @@ struct Everything {
     std::vector<std::optional<Item>> Many;
     Token Pair;
 
-    static constexpr auto Fields = std::make_tuple(Field("Flag", &Everything::Flag), Field("I8", &Everything::I8),
-        Field("I16", &Everything::I16), Field("U32", &Everything::U32), Field("I64", &Everything::I64),
-        Field("U64", &Everything::U64), Field("Real", &Everything::Real), Field("Single", &Everything::Single),
-        Field("Money", &Everything::Money), Field("Id", &Everything::Id), Field("When", &Everything::When),
-        Field("At", &Everything::At), Field("Span", &Everything::Span), Field("Choice", &Everything::Choice),
-        Field("Name", &Everything::Name), Field("Blob", &Everything::Blob), Field("Numbers", &Everything::Numbers),
-        Field("Counts", &Everything::Counts), Field("ByNumber", &Everything::ByNumber),
-        Field("Modes", &Everything::Modes), Field("MaybeId", &Everything::MaybeId),
-        Field("MaybeAt", &Everything::MaybeAt), Field("MaybeList", &Everything::MaybeList),
-        Field("Colour", &Everything::Colour, As<ArgbColorCodec>),
+    static constexpr auto Fields = std::make_tuple(
+        Field("Flag", &Everything::Flag), Field("I8", &Everything::I8), Field("I16", &Everything::I16),
+        Field("U32", &Everything::U32), Field("I64", &Everything::I64), Field("U64", &Everything::U64),
+        Field("Real", &Everything::Real), Field("Single", &Everything::Single), Field("Money", &Everything::Money),
+        Field("Id", &Everything::Id), Field("When", &Everything::When), Field("At", &Everything::At),
+        Field("Span", &Everything::Span), Field("Choice", &Everything::Choice), Field("Name", &Everything::Name),
+        Field("Blob", &Everything::Blob), Field("Numbers", &Everything::Numbers), Field("Counts", &Everything::Counts),
+        Field("ByNumber", &Everything::ByNumber), Field("Modes", &Everything::Modes),
+        Field("MaybeId", &Everything::MaybeId), Field("MaybeAt", &Everything::MaybeAt),
+        Field("MaybeList", &Everything::MaybeList), Field("Colour", &Everything::Colour, As<ArgbColorCodec>),
         Field("MaybeColour", &Everything::MaybeColour, As<NullableArgbColorCodec>), Field("One", &Everything::One),
         Field("Many", &Everything::Many), Field("Pair", &Everything::Pair, JsonName("🦄")));
 };
@@ -84,21 +84,22 @@ struct Tolerant {
     std::optional<std::string> Nick;
     std::vector<Item> Items;
     static constexpr CompactLayout Layout = CompactLayout::VersionTolerant;
-    static constexpr auto Fields
-        = std::make_tuple(Field("Id", &Tolerant::Id), Field("Nick", &Tolerant::Nick), Field("Items", &Tolerant::Items));
+    static constexpr auto Fields =
+        std::make_tuple(Field("Id", &Tolerant::Id), Field("Nick", &Tolerant::Nick), Field("Items", &Tolerant::Items));
 };
 
 struct Node {
     std::int32_t Value = 0;
     std::unique_ptr<Node> Next;
     std::vector<std::shared_ptr<Node>> Children;
-    static constexpr auto Fields
-        = std::make_tuple(Field("Value", &Node::Value), Field("Next", &Node::Next), Field("Children", &Node::Children));
+    static constexpr auto Fields =
+        std::make_tuple(Field("Value", &Node::Value), Field("Next", &Node::Next), Field("Children", &Node::Children));
 };
 
 } // namespace Veyra::Common::Fuzzing
 
-template <> struct Veyra::Common::EnumNames<Veyra::Common::Fuzzing::Mode> {
+template <>
+struct Veyra::Common::EnumNames<Veyra::Common::Fuzzing::Mode> {
     using E = Veyra::Common::Fuzzing::Mode;
-    static constexpr std::array<std::pair<E, std::string_view>, 2> Values { { { E::A, "A" }, { E::B, "B" } } };
+    static constexpr std::array<std::pair<E, std::string_view>, 2> Values{{{E::A, "A"}, {E::B, "B"}}};
 };

@@ -10,9 +10,10 @@ namespace {
 using namespace Veyra::Common;
 using namespace Veyra::Common::Fuzzing;
 
-template <class T> void RoundTrip(std::string_view input, const JsonOptions& options)
+template <class T>
+void RoundTrip(std::string_view input, const JsonOptions& options)
 {
-    T value {};
+    T value{};
     try {
         value = JsonSerializer::Deserialize<T>(input, options);
     } catch (const JsonException&) {

@@ -46,23 +46,23 @@ TEST(ByteCompression, LargeBlocksRoundTripExactly)
 TEST(ByteCompression, TheStoredLengthIsCappedAndMustMatch)
 {
     const auto input = Varied(1000);
-    for (const bool brotli : { false, true }) {
+    for (const bool brotli : {false, true}) {
         SCOPED_TRACE(brotli);
         auto block = brotli ? ByteArrayExtensions::CompressByteArrayByBrotli(input)
                             : ByteArrayExtensions::CompressByteArrayByGzip(input);
-        const ByteArrayExtensions::Decompressor decompressor
-            = brotli ? ByteArrayExtensions::BrotliDecompressor : ByteArrayExtensions::GzipDecompressor;
+        const ByteArrayExtensions::Decompressor decompressor =
+            brotli ? ByteArrayExtensions::BrotliDecompressor : ByteArrayExtensions::GzipDecompressor;
         auto withLength = [&](std::int32_t length) {
             auto copy = block;
             for (int i = 0; i < 4; ++i)
-                copy[static_cast<std::size_t>(i)]
-                    = static_cast<std::byte>((static_cast<std::uint32_t>(length) >> (8 * i)) & 0xff);
+                copy[static_cast<std::size_t>(i)] =
+                    static_cast<std::byte>((static_cast<std::uint32_t>(length) >> (8 * i)) & 0xff);
             return copy;
         };
         EXPECT_THROW(ByteArrayExtensions::DecompressByteArray(withLength(1001), decompressor), InvalidDataException);
         EXPECT_THROW(ByteArrayExtensions::DecompressByteArray(withLength(999), decompressor), InvalidDataException);
-        EXPECT_THROW(
-            ByteArrayExtensions::DecompressByteArray(withLength(0x7fffffff), decompressor), InvalidDataException);
+        EXPECT_THROW(ByteArrayExtensions::DecompressByteArray(withLength(0x7fffffff), decompressor),
+                     InvalidDataException);
         EXPECT_THROW(ByteArrayExtensions::DecompressByteArray(withLength(-1), decompressor), OverflowException);
         EXPECT_EQ(ByteArrayExtensions::DecompressByteArray(withLength(1000), decompressor, 1000), input);
         auto truncated = block;
@@ -153,7 +153,7 @@ TEST(Serializable, JsonReadingByImplementation)
 {
     const char* text = "{\"code\":200,\"InternalMessage\":\"m\"}";
     EXPECT_EQ(Serializable::DJSON<ApiRspPlain>(JsonImplType::Reflection, text).Code, ApiRspCode::OK);
-    EXPECT_EQ(Serializable::DJSON<ApiRspPlain>(text).Code, ApiRspCode {});
+    EXPECT_EQ(Serializable::DJSON<ApiRspPlain>(text).Code, ApiRspCode{});
     EXPECT_EQ(Serializable::GetMessagePackOptions().Compression, MessagePackCompression::Lz4BlockArray);
 }
 

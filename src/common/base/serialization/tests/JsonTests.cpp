@@ -13,17 +13,17 @@ using Text = std::optional<std::string>;
 
 TEST(Json, WritesMembersInFieldOrderWithTheirJsonNames)
 {
-    const ApiRsp<std::int32_t> envelope { ApiRspCode::OK, Text(), 5 };
+    const ApiRsp<std::int32_t> envelope{ApiRspCode::OK, Text(), 5};
     EXPECT_EQ(JsonSerializer::Serialize(envelope), "{\"🦄\":200,\"🐴\":null,\"🦓\":5}");
 
     JWTEntity token;
     token.ExpiresIn = DateTimeOffset(2024, 5, 1, 12, 0, 0, 123, TimeSpan(8, 0, 0));
     token.AccessToken = "a<&>\xE4\xBD\xA0";
     EXPECT_EQ(JsonSerializer::Serialize(token),
-        "{\"ExpiresIn\":\"2024-05-01T12:00:00.123+08:00\",\"AccessToken\":\"a<&>\xE4\xBD\xA0\","
-        "\"RefreshToken\":null}");
-    EXPECT_EQ(JsonSerializer::Serialize(PagedModel<std::int32_t> {}),
-        "{\"DataSource\":[],\"Current\":1,\"PageSize\":10,\"Total\":0}");
+              "{\"ExpiresIn\":\"2024-05-01T12:00:00.123+08:00\",\"AccessToken\":\"a<&>\xE4\xBD\xA0\","
+              "\"RefreshToken\":null}");
+    EXPECT_EQ(JsonSerializer::Serialize(PagedModel<std::int32_t>{}),
+              "{\"DataSource\":[],\"Current\":1,\"PageSize\":10,\"Total\":0}");
 }
 
 TEST(Json, ValueForms)
@@ -35,19 +35,18 @@ TEST(Json, ValueForms)
     };
     const auto dump = [](const auto& value) { return JsonSerializer::Serialize(value); };
     const Case cases[] = {
-        { "utc date-time", dump(DateTime(2024, 5, 1, 4, 0, 0, DateTimeKind::Utc)), "\"2024-05-01T04:00:00Z\"" },
-        { "unspecified date-time", dump(DateTime(2024, 5, 1, 4, 0, 0, 500)), "\"2024-05-01T04:00:00.5\"" },
-        { "offset zero", dump(DateTimeOffset(2024, 5, 1, 4, 0, 0, TimeSpan())), "\"2024-05-01T04:00:00+00:00\"" },
-        { "offset west", dump(DateTimeOffset(2024, 5, 1, 4, 0, 0, TimeSpan(-5, -30, 0))),
-            "\"2024-05-01T04:00:00-05:30\"" },
-        { "guid", dump(Guid::Parse("00112233-4455-6677-8899-AABBCCDDEEFF")),
-            "\"00112233-4455-6677-8899-aabbccddeeff\"" },
-        { "bytes", dump(Hex("00 01 FF FE")), "\"AAH//g==\"" },
-        { "decimal integer", dump(Decimal::Parse("-12")), "-12" },
-        { "decimal fraction", dump(Decimal::Parse("1.5")), "1.5" },
-        { "time span", dump(TimeSpan(1, 2, 3, 4, 5)), "\"1.02:03:04.0050000\"" },
-        { "enum number", dump(AppTheme::Dark), "2" },
-        { "map", dump(std::map<std::int32_t, std::string> { { 2, "b" } }), "{\"2\":\"b\"}" },
+        {"utc date-time", dump(DateTime(2024, 5, 1, 4, 0, 0, DateTimeKind::Utc)), "\"2024-05-01T04:00:00Z\""},
+        {"unspecified date-time", dump(DateTime(2024, 5, 1, 4, 0, 0, 500)), "\"2024-05-01T04:00:00.5\""},
+        {"offset zero", dump(DateTimeOffset(2024, 5, 1, 4, 0, 0, TimeSpan())), "\"2024-05-01T04:00:00+00:00\""},
+        {"offset west", dump(DateTimeOffset(2024, 5, 1, 4, 0, 0, TimeSpan(-5, -30, 0))),
+         "\"2024-05-01T04:00:00-05:30\""},
+        {"guid", dump(Guid::Parse("00112233-4455-6677-8899-AABBCCDDEEFF")), "\"00112233-4455-6677-8899-aabbccddeeff\""},
+        {"bytes", dump(Hex("00 01 FF FE")), "\"AAH//g==\""},
+        {"decimal integer", dump(Decimal::Parse("-12")), "-12"},
+        {"decimal fraction", dump(Decimal::Parse("1.5")), "1.5"},
+        {"time span", dump(TimeSpan(1, 2, 3, 4, 5)), "\"1.02:03:04.0050000\""},
+        {"enum number", dump(AppTheme::Dark), "2"},
+        {"map", dump(std::map<std::int32_t, std::string>{{2, "b"}}), "{\"2\":\"b\"}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,8 +54,8 @@ TEST(Json, ValueForms)
     }
     JsonOptions names;
     names.EnumsAsNames = true;
-    EXPECT_EQ(JsonSerializer::Serialize(std::map<AppTheme, AppTheme> { { AppTheme::Light, AppTheme { 9 } } }, names),
-        "{\"Light\":9}");
+    EXPECT_EQ(JsonSerializer::Serialize(std::map<AppTheme, AppTheme>{{AppTheme::Light, AppTheme{9}}}, names),
+              "{\"Light\":9}");
 }
 
 TEST(Json, ReadsBackEveryValueKind)
@@ -74,15 +73,15 @@ TEST(Json, ReadsBackEveryValueKind)
     value.Theme = AppTheme::Dark;
     value.Name = "x\"y\\z\n";
     value.Blob = Hex("00 01 02");
-    value.Numbers = { 1, 2 };
-    value.Counts = { { "k", 3 } };
-    value.Themes = { AppTheme::FollowSystem };
-    value.MaybeList = std::vector<std::string> { "a" };
+    value.Numbers = {1, 2};
+    value.Counts = {{"k", 3}};
+    value.Themes = {AppTheme::FollowSystem};
+    value.MaybeList = std::vector<std::string>{"a"};
     value.MaybeColour = 12;
-    value.Item = SelectItemDTO { Text(), true };
-    value.Items = { std::nullopt };
+    value.Item = SelectItemDTO{Text(), true};
+    value.Items = {std::nullopt};
     value.Secret = "json only";
-    for (const bool asNames : { false, true }) {
+    for (const bool asNames : {false, true}) {
         JsonOptions options;
         options.EnumsAsNames = asNames;
         const auto text = JsonSerializer::Serialize(value, options);
@@ -106,7 +105,7 @@ TEST(Json, ReadingRules)
     EXPECT_EQ(JsonSerializer::Deserialize<AppTheme>("2"), AppTheme::Dark);
     // Dates with an offset read as local time, "Z" as UTC.
     EXPECT_EQ(JsonSerializer::Deserialize<DateTime>("\"2024-05-01T12:00:00+08:00\"").ToUniversalTime(),
-        DateTime(2024, 5, 1, 4, 0, 0, DateTimeKind::Utc));
+              DateTime(2024, 5, 1, 4, 0, 0, DateTimeKind::Utc));
     EXPECT_EQ(JsonSerializer::Deserialize<DateTime>("\"2024-05-01T04:00:00Z\"").Kind(), DateTimeKind::Utc);
     EXPECT_TRUE(JsonSerializer::Deserialize<DateTimeOffset>("\"2024-05-01T12:00:00.5-05:00\"")
                     .EqualsExact(DateTimeOffset(2024, 5, 1, 12, 0, 0, 500, TimeSpan(-5, 0, 0))));
@@ -140,26 +139,26 @@ TEST(Json, MalformedAndMismatchedInputFailsWithJsonException)
     }
     const std::string deep(100, '[');
     EXPECT_EQ(FailureText([&] { JsonSerializer::Parse(deep + std::string(100, ']')); }),
-        "The maximum configured depth of 64 has been exceeded.");
+              "The maximum configured depth of 64 has been exceeded.");
     EXPECT_THROW(JsonSerializer::Serialize(std::string("\xFF")), JsonException);
     EXPECT_THROW(JsonSerializer::Serialize(std::numeric_limits<double>::quiet_NaN()), JsonException);
 }
 
 struct Empty {
     static constexpr std::string_view TypeName = "ProcessStartInfoPackable";
-    static constexpr std::tuple<> Fields {};
+    static constexpr std::tuple<> Fields{};
 };
 
 TEST(RecordText, FieldListDrivesTextFormAndEquality)
 {
-    EXPECT_EQ(FieldsToString(SelectItemDTO { Text("t"), true }), "SelectItemDTO { Title = t, Disable = True }");
+    EXPECT_EQ(FieldsToString(SelectItemDTO{Text("t"), true}), "SelectItemDTO { Title = t, Disable = True }");
     JWTEntity token;
     token.AccessToken = "secret";
     EXPECT_EQ(FieldsToString(token), "JWTEntity { ExpiresIn = 01/01/0001 00:00:00 +00:00 }");
-    EXPECT_EQ(FieldsToString(PagedModel<std::int32_t> { { 1, 2 } }),
-        "PagedModel { DataSource = [1, 2], Current = 1, PageSize = 10, Total = 0 }");
+    EXPECT_EQ(FieldsToString(PagedModel<std::int32_t>{{1, 2}}),
+              "PagedModel { DataSource = [1, 2], Current = 1, PageSize = 10, Total = 0 }");
 
-    EXPECT_EQ(FieldsToString(Empty {}), "ProcessStartInfoPackable { }");
+    EXPECT_EQ(FieldsToString(Empty{}), "ProcessStartInfoPackable { }");
 
     JWTEntity other = token;
     EXPECT_EQ(token, other);
@@ -203,24 +202,25 @@ struct Clashing {
     Opaque C;
     std::int32_t count_ = 0;
 
-    static constexpr auto Fields = std::make_tuple(Field("A", &Clashing::A), Field("A", &Clashing::B),
-        Field("D", &Clashing::A, JsonName("A")), Field("C", &Clashing::C), Field("Count", &Clashing::count_));
+    static constexpr auto Fields =
+        std::make_tuple(Field("A", &Clashing::A), Field("A", &Clashing::B), Field("D", &Clashing::A, JsonName("A")),
+                        Field("C", &Clashing::C), Field("Count", &Clashing::count_));
 };
 using Traits = RecordTraits<Clashing>;
 
-static_assert(Traits::NameMatchesMember == std::array { true, false, false, true, true });
-static_assert(Traits::NameUsedBefore == std::array { false, true, false, false, false });
-static_assert(Traits::JsonNameUsedBefore == std::array { false, true, true, false, false });
-static_assert(Traits::MemberUsedBefore == std::array { false, false, true, false, false });
-static_assert(Traits::KeyInOrder == std::array { true, true, true, true, true });
+static_assert(Traits::NameMatchesMember == std::array{true, false, false, true, true});
+static_assert(Traits::NameUsedBefore == std::array{false, true, false, false, false});
+static_assert(Traits::JsonNameUsedBefore == std::array{false, true, true, false, false});
+static_assert(Traits::MemberUsedBefore == std::array{false, false, true, false, false});
+static_assert(Traits::KeyInOrder == std::array{true, true, true, true, true});
 static_assert(!Detail::CodecUsable<ValueCodec<Opaque>>());
 static_assert(!Detail::CodecUsable<ValueCodec<std::optional<std::vector<Opaque>>>>());
 static_assert(!Detail::CodecUsable<ValueCodec<std::map<std::string, Opaque>>>());
 static_assert(Detail::CodecUsable<ValueCodec<std::map<Guid, std::unique_ptr<Node>>>>());
 
 // The records of the tests pass every check.
-static_assert(RecordCodec<Everything>::FieldsChecked && RecordCodec<KeyedCookie>::FieldsChecked
-    && RecordCodec<Node>::FieldsChecked && RecordCodec<PagedModel<SelectItemDTO>>::FieldsChecked);
+static_assert(RecordCodec<Everything>::FieldsChecked && RecordCodec<KeyedCookie>::FieldsChecked &&
+              RecordCodec<Node>::FieldsChecked && RecordCodec<PagedModel<SelectItemDTO>>::FieldsChecked);
 
 } // namespace
 } // namespace Veyra::Common::Testing

@@ -35,24 +35,25 @@ struct JWTEntity {
     friend bool operator==(const JWTEntity& a, const JWTEntity& b) { return FieldsEqual(a, b); }
 };
 
-template <class T> struct PagedModel {
+template <class T>
+struct PagedModel {
     std::vector<T> DataSource;
     std::int32_t Current = 1;
     std::int32_t PageSize = 10;
     std::int32_t Total = 0;
 
     static constexpr std::string_view TypeName = "PagedModel";
-    static constexpr auto Fields
-        = std::make_tuple(Field("DataSource", &PagedModel::DataSource), Field("Current", &PagedModel::Current),
-            Field("PageSize", &PagedModel::PageSize), Field("Total", &PagedModel::Total));
+    static constexpr auto Fields =
+        std::make_tuple(Field("DataSource", &PagedModel::DataSource), Field("Current", &PagedModel::Current),
+                        Field("PageSize", &PagedModel::PageSize), Field("Total", &PagedModel::Total));
 };
 
 struct SelectItemDTO {
     std::optional<std::string> Title = "";
     bool Disable = false;
 
-    static constexpr auto Fields
-        = std::make_tuple(Field("Title", &SelectItemDTO::Title), Field("Disable", &SelectItemDTO::Disable));
+    static constexpr auto Fields =
+        std::make_tuple(Field("Title", &SelectItemDTO::Title), Field("Disable", &SelectItemDTO::Disable));
 };
 
 enum class ApiRspCode : std::int32_t {
@@ -60,23 +61,25 @@ enum class ApiRspCode : std::int32_t {
     ClientDeserializeFail = 1003,
 };
 
-template <class T> struct ApiRsp {
-    ApiRspCode Code {};
+template <class T>
+struct ApiRsp {
+    ApiRspCode Code{};
     std::optional<std::string> InternalMessage;
-    T Content {};
+    T Content{};
 
     static constexpr auto Fields = std::make_tuple(Field("Code", &ApiRsp::Code, JsonName("🦄")),
-        Field("InternalMessage", &ApiRsp::InternalMessage, JsonName("🐴")),
-        Field("Content", &ApiRsp::Content, JsonName("🦓")));
+                                                   Field("InternalMessage", &ApiRsp::InternalMessage, JsonName("🐴")),
+                                                   Field("Content", &ApiRsp::Content, JsonName("🦓")));
 };
 
 struct ApiRspPlain {
-    ApiRspCode Code {};
+    ApiRspCode Code{};
     std::optional<std::string> InternalMessage;
 
     static constexpr std::string_view TypeName = "ApiRsp";
-    static constexpr auto Fields = std::make_tuple(Field("Code", &ApiRspPlain::Code, JsonName("🦄")),
-        Field("InternalMessage", &ApiRspPlain::InternalMessage, JsonName("🐴")));
+    static constexpr auto Fields =
+        std::make_tuple(Field("Code", &ApiRspPlain::Code, JsonName("🦄")),
+                        Field("InternalMessage", &ApiRspPlain::InternalMessage, JsonName("🐴")));
 };
 
 // A fixed-size request: one date-time with offset.
@@ -93,8 +96,9 @@ struct QueryRankRecordsRequest {
     std::uint8_t CurrencyCode = 1;
     std::optional<std::int32_t> Limit;
 
-    static constexpr auto Fields = std::make_tuple(Field("Start", &QueryRankRecordsRequest::Start),
-        Field("End", &QueryRankRecordsRequest::End), Field("IsAmount", &QueryRankRecordsRequest::IsAmount),
+    static constexpr auto Fields = std::make_tuple(
+        Field("Start", &QueryRankRecordsRequest::Start), Field("End", &QueryRankRecordsRequest::End),
+        Field("IsAmount", &QueryRankRecordsRequest::IsAmount),
         Field("CurrencyCode", &QueryRankRecordsRequest::CurrencyCode), Field("Limit", &QueryRankRecordsRequest::Limit));
 };
 
@@ -105,8 +109,8 @@ struct ProfileV2 {
     std::int64_t Level = 0;
 
     static constexpr CompactLayout Layout = CompactLayout::VersionTolerant;
-    static constexpr auto Fields = std::make_tuple(
-        Field("Id", &ProfileV2::Id), Field("NickName", &ProfileV2::NickName), Field("Level", &ProfileV2::Level));
+    static constexpr auto Fields = std::make_tuple(Field("Id", &ProfileV2::Id), Field("NickName", &ProfileV2::NickName),
+                                                   Field("Level", &ProfileV2::Level));
 };
 
 struct ProfileV3 {
@@ -117,7 +121,7 @@ struct ProfileV3 {
 
     static constexpr CompactLayout Layout = CompactLayout::VersionTolerant;
     static constexpr auto Fields = std::make_tuple(Field("Id", &ProfileV3::Id), Field("NickName", &ProfileV3::NickName),
-        Field("Level", &ProfileV3::Level), Field("Tags", &ProfileV3::Tags));
+                                                   Field("Level", &ProfileV3::Level), Field("Tags", &ProfileV3::Tags));
 };
 
 // MessagePack key gap: position 4 unused, as in the cookie object.
@@ -128,9 +132,10 @@ struct KeyedCookie {
     std::optional<std::string> Path = "/";
     std::int32_t Version = 0;
 
-    static constexpr auto Fields = std::make_tuple(Field("Comment", &KeyedCookie::Comment),
-        Field("Domain", &KeyedCookie::Domain, Key(3)), Field("Discard", &KeyedCookie::Discard, Key(5)),
-        Field("Path", &KeyedCookie::Path, Key(8)), Field("Version", &KeyedCookie::Version, Key(12)));
+    static constexpr auto Fields =
+        std::make_tuple(Field("Comment", &KeyedCookie::Comment), Field("Domain", &KeyedCookie::Domain, Key(3)),
+                        Field("Discard", &KeyedCookie::Discard, Key(5)), Field("Path", &KeyedCookie::Path, Key(8)),
+                        Field("Version", &KeyedCookie::Version, Key(12)));
 };
 
 enum class AppTheme : std::uint8_t {
@@ -167,12 +172,13 @@ struct Everything {
     std::vector<std::optional<SelectItemDTO>> Items;
     std::string Secret;
 
-    static constexpr auto Fields = std::make_tuple(Field("Flag", &Everything::Flag), Field("I8", &Everything::I8),
-        Field("I16", &Everything::I16), Field("U32", &Everything::U32), Field("I64", &Everything::I64),
-        Field("U64", &Everything::U64), Field("Real", &Everything::Real), Field("Single", &Everything::Single),
-        Field("Money", &Everything::Money), Field("Id", &Everything::Id), Field("When", &Everything::When),
-        Field("Span", &Everything::Span), Field("Theme", &Everything::Theme), Field("Name", &Everything::Name),
-        Field("Blob", &Everything::Blob), Field("Numbers", &Everything::Numbers), Field("Counts", &Everything::Counts),
+    static constexpr auto Fields = std::make_tuple(
+        Field("Flag", &Everything::Flag), Field("I8", &Everything::I8), Field("I16", &Everything::I16),
+        Field("U32", &Everything::U32), Field("I64", &Everything::I64), Field("U64", &Everything::U64),
+        Field("Real", &Everything::Real), Field("Single", &Everything::Single), Field("Money", &Everything::Money),
+        Field("Id", &Everything::Id), Field("When", &Everything::When), Field("Span", &Everything::Span),
+        Field("Theme", &Everything::Theme), Field("Name", &Everything::Name), Field("Blob", &Everything::Blob),
+        Field("Numbers", &Everything::Numbers), Field("Counts", &Everything::Counts),
         Field("Themes", &Everything::Themes), Field("MaybeId", &Everything::MaybeId),
         Field("MaybeList", &Everything::MaybeList), Field("Colour", &Everything::Colour, As<ArgbColorCodec>),
         Field("MaybeColour", &Everything::MaybeColour, As<NullableArgbColorCodec>), Field("Item", &Everything::Item),
@@ -203,10 +209,11 @@ inline std::unique_ptr<Node> Chain(int length)
 
 } // namespace Veyra::Common::Testing
 
-template <> struct Veyra::Common::EnumNames<Veyra::Common::Testing::AppTheme> {
+template <>
+struct Veyra::Common::EnumNames<Veyra::Common::Testing::AppTheme> {
     using E = Veyra::Common::Testing::AppTheme;
-    static constexpr std::array<std::pair<E, std::string_view>, 3> Values { { { E::FollowSystem, "FollowSystem" },
-        { E::Light, "Light" }, { E::Dark, "Dark" } } };
+    static constexpr std::array<std::pair<E, std::string_view>, 3> Values{
+        {{E::FollowSystem, "FollowSystem"}, {E::Light, "Light"}, {E::Dark, "Dark"}}};
 };
 
 LUMORA_DECLARE_RECORD_CODEC(Veyra::Common::Testing::JWTEntity);

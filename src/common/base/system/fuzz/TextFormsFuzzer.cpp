@@ -39,11 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(ShortGuid::Parse(guid.ToString('B'), again) && again == guid);
     }
     if (Guid::TryParse(text, guid)) {
-        for (const char format : { 'N', 'D', 'B', 'P' })
+        for (const char format : {'N', 'D', 'B', 'P'})
             Check(Guid::Parse(guid.ToString(format)) == guid);
     }
 
-    for (const auto option : { Base64FormattingOptions::None, Base64FormattingOptions::InsertLineBreaks }) {
+    for (const auto option : {Base64FormattingOptions::None, Base64FormattingOptions::InsertLineBreaks}) {
         try {
             const std::vector<std::byte> bytes = Base64Extensions::Base64DecodeToByteArray(text, option);
             const std::string encoded = Base64Extensions::Base64Encode(bytes, option);
@@ -53,16 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     for (const Iso8601::ParseOptions& options :
-        { Iso8601::ParseOptions::Json(), Iso8601::ParseOptions::Settings(), Iso8601::ParseOptions::Conversion() }) {
+         {Iso8601::ParseOptions::Json(), Iso8601::ParseOptions::Settings(), Iso8601::ParseOptions::Conversion()}) {
         const std::optional<Iso8601::Parts> parts = Iso8601::Parse(text, options);
         if (!parts) {
             continue;
         }
         // The written form of what was read reads back the same in every form that takes zones.
-        const std::string written
-            = Iso8601::FormatClock(DateTime(parts->ClockTicks)) + Iso8601::FormatOffset(parts->OffsetMinutes);
-        for (const Iso8601::ParseOptions& zoned :
-            { Iso8601::ParseOptions::Json(), Iso8601::ParseOptions::Settings() }) {
+        const std::string written =
+            Iso8601::FormatClock(DateTime(parts->ClockTicks)) + Iso8601::FormatOffset(parts->OffsetMinutes);
+        for (const Iso8601::ParseOptions& zoned : {Iso8601::ParseOptions::Json(), Iso8601::ParseOptions::Settings()}) {
             const std::optional<Iso8601::Parts> again = Iso8601::Parse(written, zoned);
             Check(again && again->ClockTicks == parts->ClockTicks && again->OffsetMinutes == parts->OffsetMinutes);
         }
@@ -75,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(Utf16::IsValidUtf8(text) == (repaired == text));
 
     // The template is untrusted; Format must never throw and TryFormat agrees with it.
-    const FormatArg args[]
-        = { -12345, 3.25, "text", DateTime(2009, 6, 15, 13, 45, 30), TimeSpan(90), Guid(), std::uint64_t { 7 }, 0.1f };
+    const FormatArg args[] = {-12345,       3.25,   "text",           DateTime(2009, 6, 15, 13, 45, 30),
+                              TimeSpan(90), Guid(), std::uint64_t{7}, 0.1f};
     const std::string formatted = StringExtensions::Format(text, args);
     const auto tried = StringExtensions::TryFormat(NumberFormatInfo::Invariant(), text, args);
     Check(!tried || *tried == formatted);

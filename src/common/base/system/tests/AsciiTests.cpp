@@ -63,7 +63,7 @@ TEST(Ascii, ComparesEqualsAndHashesWithoutRegardToCase)
     byName["set-cookie"] = 2;
     EXPECT_EQ(byName.size(), 1u);
     EXPECT_EQ(byName.find(std::string_view("SET-COOKIE"))->second, 2);
-    std::map<std::string, int, Ascii::IgnoreCaseLess> sorted { { "beta", 2 }, { "Alpha", 1 }, { "ALPHA", 3 } };
+    std::map<std::string, int, Ascii::IgnoreCaseLess> sorted{{"beta", 2}, {"Alpha", 1}, {"ALPHA", 3}};
     ASSERT_EQ(sorted.size(), 2u);
     EXPECT_EQ(sorted.begin()->first, "Alpha");
     EXPECT_EQ(sorted.count(std::string_view("BETA")), 1u);

@@ -28,13 +28,13 @@ std::vector<std::byte> Bytes(std::string_view text)
 TEST(Base64Extensions, Rfc4648Vectors)
 {
     const std::pair<std::string_view, std::string_view> vectors[] = {
-        { "", "" },
-        { "f", "Zg==" },
-        { "fo", "Zm8=" },
-        { "foo", "Zm9v" },
-        { "foob", "Zm9vYg==" },
-        { "fooba", "Zm9vYmE=" },
-        { "foobar", "Zm9vYmFy" },
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (const auto& [plain, encoded] : vectors) {
         EXPECT_EQ(Base64Extensions::Base64Encode(std::span<const std::byte>(Bytes(plain))), encoded);
@@ -44,7 +44,7 @@ TEST(Base64Extensions, Rfc4648Vectors)
 
 TEST(Base64Extensions, LineBreaksEverySeventySixCharacters)
 {
-    std::array<std::uint8_t, 100> data {};
+    std::array<std::uint8_t, 100> data{};
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<std::uint8_t>(i * 7);
     const std::string single = Base64Extensions::Base64Encode(data);
@@ -54,7 +54,7 @@ TEST(Base64Extensions, LineBreaksEverySeventySixCharacters)
     EXPECT_EQ(broken.substr(76, 2), "\r\n");
     EXPECT_EQ(broken.substr(0, 76) + broken.substr(78), single);
     // Exactly one line: no trailing break.
-    const std::array<std::uint8_t, 57> oneLine {};
+    const std::array<std::uint8_t, 57> oneLine{};
     EXPECT_EQ(Base64Extensions::Base64Encode(oneLine, Base64FormattingOptions::InsertLineBreaks).size(), 76u);
 
     const auto decoded = Base64Extensions::Base64DecodeToByteArray(broken, Base64FormattingOptions::InsertLineBreaks);
@@ -66,7 +66,7 @@ TEST(Base64Extensions, LineBreaksEverySeventySixCharacters)
 
 TEST(Base64Extensions, RejectsMalformedText)
 {
-    const char* bad[] = { "Zg=", "Zg", "Z===", "====", "Zg==Zg==", "Zm9v!", "Zm 9v", "Zm9=v", "Zg=\n=" };
+    const char* bad[] = {"Zg=", "Zg", "Z===", "====", "Zg==Zg==", "Zm9v!", "Zm 9v", "Zm9=v", "Zg=\n="};
     for (const char* text : bad) {
         EXPECT_THROW(Base64Extensions::Base64DecodeToByteArray(text), FormatException) << text;
     }
@@ -74,8 +74,8 @@ TEST(Base64Extensions, RejectsMalformedText)
     EXPECT_EQ(
         Base64Extensions::Base64DecodeToByteArray(" Zm 9v\tYg\r\n= = ", Base64FormattingOptions::InsertLineBreaks),
         Bytes("foob"));
-    EXPECT_THROW(
-        Base64Extensions::Base64DecodeToByteArray("Zm9v!", Base64FormattingOptions::InsertLineBreaks), FormatException);
+    EXPECT_THROW(Base64Extensions::Base64DecodeToByteArray("Zm9v!", Base64FormattingOptions::InsertLineBreaks),
+                 FormatException);
     // Unused low bits of the last group are not checked.
     EXPECT_EQ(Base64Extensions::Base64DecodeToByteArray("Zh=="), Bytes("f"));
 }
@@ -122,7 +122,7 @@ TEST(Random2, GeneratesUniformTextOverTheAlphabet)
         EXPECT_LT(count, 1180) << c;
     }
     EXPECT_NE(Random2::GenerateRandomString(32, Random2::LowerCaseLetters),
-        Random2::GenerateRandomString(32, Random2::LowerCaseLetters));
+              Random2::GenerateRandomString(32, Random2::LowerCaseLetters));
 }
 
 TEST(Random2, IntegerDrawsStayInRange)

@@ -13,7 +13,8 @@ using namespace Veyra::Common;
 
 namespace {
 
-template <typename E> std::exception_ptr Make(E e)
+template <typename E>
+std::exception_ptr Make(E e)
 {
     return std::make_exception_ptr(std::move(e));
 }
@@ -31,7 +32,7 @@ TEST(Exceptions, ArgumentFailuresAppendTheParameterNameLikeDotNet)
     EXPECT_EQ(ArgumentNullException("user").Message(), "Value cannot be null. (Parameter 'user')");
     EXPECT_EQ(ArgumentNullException().Message(), "Value cannot be null.");
     EXPECT_EQ(ArgumentOutOfRangeException("index").Message(),
-        "Specified argument was out of the range of valid values. (Parameter 'index')");
+              "Specified argument was out of the range of valid values. (Parameter 'index')");
     EXPECT_EQ(ArgumentOutOfRangeException("index", "Too big.").Message(), "Too big. (Parameter 'index')");
 }
 
@@ -43,27 +44,26 @@ TEST(Exceptions, DefaultMessagesAndFullTypeNames)
         std::string_view typeName;
     };
     const Case cases[] = {
-        { [] { throw Exception(); }, "Exception of type 'System.Exception' was thrown.", "System.Exception" },
-        { [] { throw FormatException(); }, "One of the identified items was in an invalid format.",
-            "System.FormatException" },
-        { [] { throw InvalidOperationException(); }, "Operation is not valid due to the current state of the object.",
-            "System.InvalidOperationException" },
-        { [] { throw NotSupportedException(); }, "Specified method is not supported.", "System.NotSupportedException" },
-        { [] { throw OverflowException(); }, "Arithmetic operation resulted in an overflow.",
-            "System.OverflowException" },
-        { [] { throw KeyNotFoundException(); }, "The given key was not present in the dictionary.",
-            "System.Collections.Generic.KeyNotFoundException" },
-        { [] { throw EndOfStreamException(); }, "Unable to read beyond the end of the stream.",
-            "System.IO.EndOfStreamException" },
-        { [] { throw FileNotFoundException({}, std::string("a.txt")); }, "Could not find file 'a.txt'.",
-            "System.IO.FileNotFoundException" },
-        { [] { throw OperationCanceledException(); }, "The operation was canceled.",
-            "System.OperationCanceledException" },
-        { [] { throw TaskCanceledException(); }, "A task was canceled.",
-            "System.Threading.Tasks.TaskCanceledException" },
-        { [] { throw ObjectDisposedException("Pipe"); }, "Cannot access a disposed object.\nObject name: 'Pipe'.",
-            "System.ObjectDisposedException" },
-        { [] { throw InvalidDataException("custom"); }, "custom", "System.IO.InvalidDataException" },
+        {[] { throw Exception(); }, "Exception of type 'System.Exception' was thrown.", "System.Exception"},
+        {[] { throw FormatException(); }, "One of the identified items was in an invalid format.",
+         "System.FormatException"},
+        {[] { throw InvalidOperationException(); }, "Operation is not valid due to the current state of the object.",
+         "System.InvalidOperationException"},
+        {[] { throw NotSupportedException(); }, "Specified method is not supported.", "System.NotSupportedException"},
+        {[] { throw OverflowException(); }, "Arithmetic operation resulted in an overflow.",
+         "System.OverflowException"},
+        {[] { throw KeyNotFoundException(); }, "The given key was not present in the dictionary.",
+         "System.Collections.Generic.KeyNotFoundException"},
+        {[] { throw EndOfStreamException(); }, "Unable to read beyond the end of the stream.",
+         "System.IO.EndOfStreamException"},
+        {[] { throw FileNotFoundException({}, std::string("a.txt")); }, "Could not find file 'a.txt'.",
+         "System.IO.FileNotFoundException"},
+        {[] { throw OperationCanceledException(); }, "The operation was canceled.",
+         "System.OperationCanceledException"},
+        {[] { throw TaskCanceledException(); }, "A task was canceled.", "System.Threading.Tasks.TaskCanceledException"},
+        {[] { throw ObjectDisposedException("Pipe"); }, "Cannot access a disposed object.\nObject name: 'Pipe'.",
+         "System.ObjectDisposedException"},
+        {[] { throw InvalidDataException("custom"); }, "custom", "System.IO.InvalidDataException"},
     };
     for (const Case& c : cases) {
         try {
@@ -92,7 +92,7 @@ TEST(Exceptions, AggregateListsItsInnerMessagesAndExposesTheFirst)
 {
     const auto first = Make(InvalidOperationException("first"));
     const auto second = Make(std::runtime_error("second"));
-    const AggregateException aggregate({ first, second });
+    const AggregateException aggregate({first, second});
     EXPECT_EQ(aggregate.Message(), "One or more errors occurred. (first) (second)");
     EXPECT_EQ(aggregate.InnerException(), first);
     EXPECT_EQ(aggregate.InnerExceptions().size(), 2u);

@@ -29,7 +29,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempFolder {
+class TempFolder
+{
 public:
     TempFolder()
     {
@@ -66,7 +67,8 @@ std::string Contents(const std::string& path)
 
 mode_t ModeOf(const std::string& path)
 {
-    struct stat status { };
+    struct stat status {
+    };
     return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
@@ -121,13 +123,13 @@ TEST(ReadRegularFile, RefusesWhatIsNotARegularFileAtOnce)
         int expectedErrno;
     };
     const Case cases[] = {
-        { folder / "fifo", {}, EINVAL },
-        { folder / "folder", {}, EINVAL },
-        { "/dev/null", {}, EINVAL },
-        { "/dev/zero", {}, EINVAL },
-        { folder / "link", { .NoFollow = true }, ELOOP },
-        { folder / "missing", {}, ENOENT },
-        { folder / "file", { .MaxSize = 6 }, EFBIG },
+        {folder / "fifo", {}, EINVAL},
+        {folder / "folder", {}, EINVAL},
+        {"/dev/null", {}, EINVAL},
+        {"/dev/zero", {}, EINVAL},
+        {folder / "link", {.NoFollow = true}, ELOOP},
+        {folder / "missing", {}, ENOENT},
+        {folder / "file", {.MaxSize = 6}, EFBIG},
     };
     for (const Case& c : cases) {
         // Done on another thread, so that a reader that blocked would fail the test instead of
@@ -144,23 +146,23 @@ TEST(ReadRegularFile, RefusesWhatIsNotARegularFileAtOnce)
     EXPECT_EQ(fifo.Error().Message, "'" + (folder / "fifo") + "' is not a regular file");
 
     EXPECT_EQ(Contents(folder / "link"), "content");
-    EXPECT_EQ(ReadRegularFile(folder / "file", { .MaxSize = 7 }).Value(), "content");
+    EXPECT_EQ(ReadRegularFile(folder / "file", {.MaxSize = 7}).Value(), "content");
     FileDescriptor dir(::open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    EXPECT_EQ(ReadRegularFile("file", { .Directory = &dir }).Value(), "content");
+    EXPECT_EQ(ReadRegularFile("file", {.Directory = &dir}).Value(), "content");
     // The descriptor reads like any other: blocking mode is back.
     FileResult<FileDescriptor> opened = OpenRegularFileForReading(folder / "file");
     ASSERT_TRUE(opened);
     EXPECT_EQ(::fcntl(opened.Value().Get(), F_GETFL) & O_NONBLOCK, 0);
     EXPECT_NE(::fcntl(opened.Value().Get(), F_GETFD) & FD_CLOEXEC, 0);
 
-    EXPECT_THROW(
-        ThrowFileError(ReadRegularFile(folder / "missing").Error(), folder / "missing"), FileNotFoundException);
+    EXPECT_THROW(ThrowFileError(ReadRegularFile(folder / "missing").Error(), folder / "missing"),
+                 FileNotFoundException);
     EXPECT_THROW(ThrowFileError(fifo.Error(), folder / "fifo"), IOException);
 }
 
 namespace {
 
-void IgnoreSignal(int) { }
+void IgnoreSignal(int) {}
 
 } // namespace
 
@@ -168,10 +170,12 @@ TEST(WriteAllAndReadAll, CarryOnThroughShortTransfersAndInterruptions)
 {
     // A handler without SA_RESTART: a blocked read or write then returns early, with EINTR or a
     // short count, which is what both loops must absorb.
-    struct sigaction action { };
+    struct sigaction action {
+    };
     action.sa_handler = IgnoreSignal;
     sigemptyset(&action.sa_mask);
-    struct sigaction previous { };
+    struct sigaction previous {
+    };
     ASSERT_EQ(::sigaction(SIGUSR1, &action, &previous), 0);
 
     int raw[2];
@@ -184,7 +188,7 @@ TEST(WriteAllAndReadAll, CarryOnThroughShortTransfersAndInterruptions)
         c = static_cast<char>(random());
     }
 
-    std::atomic<bool> done { false };
+    std::atomic<bool> done{false};
     std::promise<pthread_t> writerThread;
     std::thread writing([&] {
         writerThread.set_value(::pthread_self());
@@ -234,13 +238,13 @@ TEST(ReplaceFileAtomically, ReplacesKeepsOrSetsTheModeAndLeavesNoTemporaryFile)
     EXPECT_EQ(Contents(target), "second");
     EXPECT_EQ(ModeOf(target), 0640u);
 
-    ASSERT_TRUE(ReplaceFileAtomically(target, "third", { .Mode = 0604 }));
+    ASSERT_TRUE(ReplaceFileAtomically(target, "third", {.Mode = 0604}));
     EXPECT_EQ(ModeOf(target), 0604u);
-    ASSERT_TRUE(ReplaceFileAtomically(folder / "fresh", "", { .NewFileMode = 0644 }));
+    ASSERT_TRUE(ReplaceFileAtomically(folder / "fresh", "", {.NewFileMode = 0644}));
     EXPECT_EQ(ModeOf(folder / "fresh"), 0644u);
     EXPECT_EQ(Contents(folder / "fresh"), "");
 
-    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string> { "fresh", "settings.json" }));
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"fresh", "settings.json"}));
 }
 
 TEST(ReplaceFileAtomically, KeepsTheReplacedFileAsBackup)
@@ -248,14 +252,14 @@ TEST(ReplaceFileAtomically, KeepsTheReplacedFileAsBackup)
     TempFolder folder;
     const std::string target = folder / "a.json";
     const std::string backup = folder / "a.json.bak";
-    ASSERT_TRUE(ReplaceFileAtomically(target, "old", { .BackupPath = backup }));
+    ASSERT_TRUE(ReplaceFileAtomically(target, "old", {.BackupPath = backup}));
     EXPECT_FALSE(fs::exists(backup)); // nothing to keep yet
-    ASSERT_TRUE(ReplaceFileAtomically(target, "new", { .BackupPath = backup }));
+    ASSERT_TRUE(ReplaceFileAtomically(target, "new", {.BackupPath = backup}));
     EXPECT_EQ(Contents(target), "new");
     EXPECT_EQ(Contents(backup), "old");
-    ASSERT_TRUE(ReplaceFileAtomically(target, "newer", { .BackupPath = backup }));
+    ASSERT_TRUE(ReplaceFileAtomically(target, "newer", {.BackupPath = backup}));
     EXPECT_EQ(Contents(backup), "new");
-    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string> { "a.json", "a.json.bak" }));
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"a.json", "a.json.bak"}));
 }
 
 TEST(ReplaceFileAtomically, AFailureLeavesTheTargetAndNoTemporaryFile)
@@ -267,15 +271,15 @@ TEST(ReplaceFileAtomically, AFailureLeavesTheTargetAndNoTemporaryFile)
     ASSERT_FALSE(overFolder);
     EXPECT_EQ(overFolder.Errno(), EISDIR);
     EXPECT_EQ(overFolder.Error().Message.rfind("Cannot replace '" + (folder / "target") + "': ", 0), 0u);
-    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string> { "target" }));
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"target"}));
 
     const FileResult<void> noFolder = ReplaceFileAtomically(folder / "missing/file", "bytes");
     EXPECT_EQ(noFolder.Errno(), ENOENT);
 
     // The temporary prefix is honoured, and the temporary file is never one that exists already.
     WriteFile(folder / "kept", "kept");
-    ASSERT_TRUE(ReplaceFileAtomically(folder / "other", "x", { .TemporaryPrefix = folder / "other.tmp." }));
-    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string> { "kept", "other", "target" }));
+    ASSERT_TRUE(ReplaceFileAtomically(folder / "other", "x", {.TemporaryPrefix = folder / "other.tmp."}));
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"kept", "other", "target"}));
 }
 
 TEST(ReplaceFileAtomically, AProcessKilledWhileReplacingLeavesTheOldOrTheNewFile)
@@ -331,18 +335,18 @@ TEST(LockFile, ExclusiveAndSharedLocksContendAcrossOpenFilesAndProcesses)
         ASSERT_FALSE(second);
         EXPECT_EQ(second.Errno(), EWOULDBLOCK);
         EXPECT_EQ(second.Error().Message, "'" + path + "' is locked by another holder");
-        EXPECT_EQ(LockFile(path, { .Kind = LockKind::Shared }).Errno(), EWOULDBLOCK);
+        EXPECT_EQ(LockFile(path, {.Kind = LockKind::Shared}).Errno(), EWOULDBLOCK);
         // A bounded wait gives up once its time is spent.
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(LockFile(path, { .Timeout = std::chrono::milliseconds(50) }).Errno(), EWOULDBLOCK);
+        EXPECT_EQ(LockFile(path, {.Timeout = std::chrono::milliseconds(50)}).Errno(), EWOULDBLOCK);
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
         first.Value().Release();
         EXPECT_FALSE(first.Value().IsHeld());
         EXPECT_TRUE(LockFile(path));
     }
     {
-        FileResult<FileLock> reader1 = LockFile(path, { .Kind = LockKind::Shared });
-        FileResult<FileLock> reader2 = LockFile(path, { .Kind = LockKind::Shared });
+        FileResult<FileLock> reader1 = LockFile(path, {.Kind = LockKind::Shared});
+        FileResult<FileLock> reader2 = LockFile(path, {.Kind = LockKind::Shared});
         EXPECT_TRUE(reader1);
         EXPECT_TRUE(reader2);
         EXPECT_EQ(LockFile(path).Errno(), EWOULDBLOCK);
@@ -365,25 +369,25 @@ TEST(LockFile, ExclusiveAndSharedLocksContendAcrossOpenFilesAndProcesses)
     ASSERT_EQ(::read(held[0], &mark, 1), 1);
     EXPECT_EQ(LockFile(path).Errno(), EWOULDBLOCK);
     ASSERT_EQ(::write(letGo[1], "+", 1), 1);
-    const FileResult<FileLock> waited = LockFile(path, { .Timeout = std::chrono::seconds(30) });
+    const FileResult<FileLock> waited = LockFile(path, {.Timeout = std::chrono::seconds(30)});
     EXPECT_TRUE(waited) << waited.Error().Message;
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    for (int fd : { held[0], held[1], letGo[0], letGo[1] }) {
+    for (int fd : {held[0], held[1], letGo[0], letGo[1]}) {
         ::close(fd);
     }
 
     EXPECT_EQ(LockFile(folder / "missing/x.lock").Errno(), ENOENT);
     ASSERT_EQ(::symlink(path.c_str(), (folder / "link.lock").c_str()), 0);
-    EXPECT_EQ(LockFile(folder / "link.lock", { .NoFollow = true }).Errno(), ELOOP);
+    EXPECT_EQ(LockFile(folder / "link.lock", {.NoFollow = true}).Errno(), ELOOP);
 }
 
 TEST(OpenForAppending, CreatesWithTheModeAndAppends)
 {
     TempFolder folder;
     const std::string path = folder / "log";
-    for (const char* line : { "one\n", "two\n" }) {
+    for (const char* line : {"one\n", "two\n"}) {
         FileResult<FileDescriptor> fd = OpenForAppending(path, 0640);
         ASSERT_TRUE(fd);
         ASSERT_TRUE(WriteAll(fd.Value().Get(), line));

@@ -18,8 +18,8 @@ const Guid Sample = Guid::Parse("00112233-4455-6677-8899-aabbccddeeff");
 
 TEST(Guid, BytesAreInDotNetOrder)
 {
-    const Guid::Bytes16 expected
-        = { 0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66, 0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff };
+    const Guid::Bytes16 expected = {0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66,
+                                    0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
     EXPECT_EQ(Sample.Bytes(), expected);
     EXPECT_EQ(Guid(expected), Sample);
     EXPECT_EQ(Guid(0x00112233, 0x4455, 0x6677, 0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff), Sample);
@@ -41,7 +41,7 @@ TEST(Guid, TextForms)
 
 TEST(Guid, ParsesEveryFormAndRejectsMalformedText)
 {
-    for (const char format : { 'N', 'D', 'B', 'P' }) {
+    for (const char format : {'N', 'D', 'B', 'P'}) {
         const std::string text = Sample.ToString(format);
         Guid parsed;
         EXPECT_TRUE(Guid::TryParse(text, parsed)) << text;
@@ -116,9 +116,8 @@ TEST(ShortGuid, StrictDecodingFailures)
         FAIL();
     } catch (const ArgumentException& e) {
         EXPECT_EQ(e.ParamName(), "value");
-        EXPECT_EQ(e.Message(),
-            "A ShortGuid must be exactly 22 characters long. Received a 3 character "
-            "string. (Parameter 'value')");
+        EXPECT_EQ(e.Message(), "A ShortGuid must be exactly 22 characters long. Received a 3 character "
+                               "string. (Parameter 'value')");
     }
     EXPECT_THROW(ShortGuid::DecodeCore(""), ArgumentException);
 
@@ -127,10 +126,9 @@ TEST(ShortGuid, StrictDecodingFailures)
         ShortGuid::DecodeCore("AAAAAAAAAAAAAAAAAAAAAB");
         FAIL();
     } catch (const FormatException& e) {
-        EXPECT_EQ(e.Message(),
-            "Invalid strict ShortGuid encoded string. The string "
-            "'AAAAAAAAAAAAAAAAAAAAAB' is valid URL-safe Base64, but failed a "
-            "round-trip test expecting 'AAAAAAAAAAAAAAAAAAAAAA'.");
+        EXPECT_EQ(e.Message(), "Invalid strict ShortGuid encoded string. The string "
+                               "'AAAAAAAAAAAAAAAAAAAAAB' is valid URL-safe Base64, but failed a "
+                               "round-trip test expecting 'AAAAAAAAAAAAAAAAAAAAAA'.");
     }
     // The standard alphabet decodes but fails the round trip; other characters fail in Base64.
     EXPECT_THROW(ShortGuid::DecodeCore("MyIRAFVEd2aImaq7zN3u/w"), FormatException);
@@ -147,7 +145,7 @@ TEST(ShortGuid, StrictDecodingFailures)
 
 TEST(ShortGuid, ParseAcceptsThePlainFormsOnly)
 {
-    for (const char format : { 'N', 'D', 'B', 'P' }) {
+    for (const char format : {'N', 'D', 'B', 'P'}) {
         Guid guid;
         EXPECT_TRUE(ShortGuid::Parse(Sample.ToString(format), guid)) << format;
         EXPECT_EQ(guid, Sample);

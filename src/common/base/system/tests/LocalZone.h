@@ -10,7 +10,8 @@
 
 namespace VeyraTest {
 
-class ScopedLocalZone {
+class ScopedLocalZone
+{
 public:
     explicit ScopedLocalZone(const char* tz)
     {

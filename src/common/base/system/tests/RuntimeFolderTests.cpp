@@ -20,10 +20,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Sets an environment variable for the test's lifetime.
-class ScopedEnv {
+class ScopedEnv
+{
 public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value)
-        : name_(name)
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name)
     {
         if (const char* old = std::getenv(name)) {
             old_ = old;
@@ -45,7 +45,8 @@ private:
     std::optional<std::string> old_;
 };
 
-class RuntimeFolderTest : public ::testing::Test {
+class RuntimeFolderTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -68,7 +69,8 @@ protected:
 
 mode_t ModeOf(const std::string& path)
 {
-    struct stat status { };
+    struct stat status {
+    };
     return ::lstat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
@@ -82,13 +84,9 @@ TEST_F(RuntimeFolderTest, XdgRuntimeDirWhenPrivateElseOurFolderInTheTemporaryFol
         std::string expected;
     };
     const Case cases[] = {
-        { Path("run"), Path("run") },
-        { Path("run") + "/", Path("run") },
-        { Path("open"), Fallback() }, // others may enter
-        { Path("link"), Fallback() }, // a link, not a folder
-        { "relative/run", Fallback() },
-        { Path("missing"), Fallback() },
-        { std::nullopt, Fallback() },
+        {Path("run"), Path("run")},   {Path("run") + "/", Path("run")}, {Path("open"), Fallback()}, // others may enter
+        {Path("link"), Fallback()}, // a link, not a folder
+        {"relative/run", Fallback()}, {Path("missing"), Fallback()},    {std::nullopt, Fallback()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.runtime.value_or("<unset>"));

@@ -20,7 +20,8 @@ using VeyraTest::UsEastern;
 
 namespace {
 
-template <typename E, typename F> std::string MessageOf(F&& f)
+template <typename E, typename F>
+std::string MessageOf(F&& f)
 {
     try {
         f();
@@ -41,13 +42,13 @@ TEST(TimeSpan, FloatingFactoriesTruncateAndCheckTheRange)
     EXPECT_EQ(TimeSpan::FromDays(1.0).Ticks(), TimeSpan::TicksPerDay);
     EXPECT_THROW(TimeSpan::FromSeconds(std::nan("")), ArgumentException);
     EXPECT_EQ(MessageOf<OverflowException>([] { TimeSpan::FromDays(1e20); }),
-        "TimeSpan overflowed because the duration is too long.");
+              "TimeSpan overflowed because the duration is too long.");
     EXPECT_THROW(TimeSpan::FromMilliseconds(-std::numeric_limits<double>::infinity()), OverflowException);
 }
 
 TEST(TimeSpan, IntegerFactoriesAreExactAndFailAsArgumentOutOfRange)
 {
-    EXPECT_EQ(TimeSpan::FromMilliseconds(std::int64_t { 253'402'300'799'999 }).Ticks(), 2'534'023'007'999'990'000);
+    EXPECT_EQ(TimeSpan::FromMilliseconds(std::int64_t{253'402'300'799'999}).Ticks(), 2'534'023'007'999'990'000);
     EXPECT_EQ(TimeSpan::FromSeconds(922'337'203'685LL).Ticks(), 9'223'372'036'850'000'000);
     EXPECT_EQ(TimeSpan::FromMilliseconds(-922'337'203'685'477LL).Ticks(), -9'223'372'036'854'770'000);
     EXPECT_THROW(TimeSpan::FromMilliseconds(-922'337'203'685'478LL), ArgumentOutOfRangeException);
@@ -170,8 +171,8 @@ TEST(DateTime, BinaryFormMatchesDotNetBitLayout)
 {
     const std::int64_t ticks = DateTime(2024, 5, 6, 7, 8, 9).Ticks();
     EXPECT_EQ(DateTime(ticks, DateTimeKind::Unspecified).ToBinary(), ticks);
-    EXPECT_EQ(DateTime(ticks, DateTimeKind::Utc).ToBinary(), ticks | (std::int64_t { 1 } << 62));
-    const DateTime utc = DateTime::FromBinary(ticks | (std::int64_t { 1 } << 62));
+    EXPECT_EQ(DateTime(ticks, DateTimeKind::Utc).ToBinary(), ticks | (std::int64_t{1} << 62));
+    const DateTime utc = DateTime::FromBinary(ticks | (std::int64_t{1} << 62));
     EXPECT_EQ(utc.Ticks(), ticks);
     EXPECT_EQ(utc.Kind(), DateTimeKind::Utc);
     EXPECT_EQ(DateTime::FromBinary(ticks).Kind(), DateTimeKind::Unspecified);
@@ -192,7 +193,7 @@ TEST(DateTime, BinaryFormMatchesDotNetBitLayout)
     const DateTime earlyLocal(1, 1, 1, 1, 0, 0, DateTimeKind::Local);
     const auto earlyBinary = static_cast<std::uint64_t>(earlyLocal.ToBinary());
     EXPECT_EQ(earlyBinary & 0x3FFF'FFFF'FFFF'FFFFULL,
-        static_cast<std::uint64_t>(0x4000'0000'0000'0000LL - 8 * TimeSpan::TicksPerHour));
+              static_cast<std::uint64_t>(0x4000'0000'0000'0000LL - 8 * TimeSpan::TicksPerHour));
     EXPECT_EQ(DateTime::FromBinary(earlyLocal.ToBinary()), earlyLocal);
 }
 
@@ -236,7 +237,7 @@ TEST(DateTime, FileTimes)
     EXPECT_THROW(DateTime::FromFileTimeUtc(-1), ArgumentOutOfRangeException);
     const ScopedLocalZone zone(UsEastern);
     EXPECT_EQ(DateTime(2024, 1, 1, 0, 0, 0).ToFileTime(),
-        DateTime(2024, 1, 1, 5, 0, 0).ToFileTimeUtc()); // Unspecified read as local
+              DateTime(2024, 1, 1, 5, 0, 0).ToFileTimeUtc()); // Unspecified read as local
 }
 
 TEST(DateTime, NowIsCloseToTheSystemClock)
@@ -245,7 +246,7 @@ TEST(DateTime, NowIsCloseToTheSystemClock)
     EXPECT_EQ(utc.Kind(), DateTimeKind::Utc);
     const auto seconds = static_cast<std::int64_t>(std::time(nullptr));
     EXPECT_NEAR(static_cast<double>((utc.Ticks() - DateTime::UnixEpochTicks) / TimeSpan::TicksPerSecond),
-        static_cast<double>(seconds), 5.0);
+                static_cast<double>(seconds), 5.0);
     EXPECT_EQ(DateTime::Now().Kind(), DateTimeKind::Local);
     EXPECT_EQ(DateTime::Today().TimeOfDay(), TimeSpan::Zero());
 }
@@ -279,7 +280,7 @@ TEST(DateTimeOffset, UnixTimeRoundsTowardThePastAndChecksItsRange)
     EXPECT_EQ(DateTimeOffset::FromUnixTimeSeconds(253'402'300'799).UtcTicks(), DateTime::MaxTicks - 9'999'999);
     EXPECT_EQ(DateTimeOffset::FromUnixTimeSeconds(-62'135'596'800).UtcTicks(), 0);
     EXPECT_EQ(MessageOf<ArgumentOutOfRangeException>([] { DateTimeOffset::FromUnixTimeSeconds(253'402'300'800); }),
-        "Valid values are between -62135596800 and 253402300799, inclusive. (Parameter 'seconds')");
+              "Valid values are between -62135596800 and 253402300799, inclusive. (Parameter 'seconds')");
     EXPECT_THROW(DateTimeOffset::FromUnixTimeMilliseconds(253'402'300'800'000), ArgumentOutOfRangeException);
     EXPECT_EQ(DateTimeOffset(2024, 1, 1, 8, 0, 0, TimeSpan(8, 0, 0)).ToUnixTimeSeconds(), 1'704'067'200);
 }
@@ -299,8 +300,8 @@ TEST(DateTimeOffset, ComparesInstantsAndConvertsZones)
     EXPECT_EQ(local.OffsetMinutes(), -240);
     EXPECT_EQ(DateTimeOffset(DateTime(2024, 1, 1, 12, 0, 0)).OffsetMinutes(), -300); // Unspecified = local
     EXPECT_THROW(DateTimeOffset(DateTime(2024, 7, 1, 12, 0, 0, DateTimeKind::Local), TimeSpan()), ArgumentException);
-    const DateTimeOffset firstOfRepeated
-        = DateTimeOffset(DateTime(2024, 11, 3, 5, 30, 0, DateTimeKind::Utc)).ToLocalTime();
+    const DateTimeOffset firstOfRepeated =
+        DateTimeOffset(DateTime(2024, 11, 3, 5, 30, 0, DateTimeKind::Utc)).ToLocalTime();
     EXPECT_EQ(firstOfRepeated.OffsetMinutes(), -240);
     EXPECT_EQ(firstOfRepeated.Hour(), 1);
 }
@@ -318,7 +319,7 @@ TEST(UnixTimestamp, TicksOfUnixTimes)
     EXPECT_NO_THROW(UnixTimestamp::GetTicks(-922'337'203'685'477, UnixTimestampType::Milliseconds));
     EXPECT_EQ(MessageOf<ArgumentOutOfRangeException>(
                   [] { UnixTimestamp::GetTicks(-922'337'203'685'478, UnixTimestampType::Milliseconds); }),
-        "TimeSpan overflowed because the duration is too long.");
+              "TimeSpan overflowed because the duration is too long.");
     EXPECT_THROW(UnixTimestamp::GetTicks(922'337'203'686, UnixTimestampType::Seconds), ArgumentOutOfRangeException);
     EXPECT_THROW(UnixTimestamp::GetTicks(-922'337'203'686, UnixTimestampType::Seconds), ArgumentOutOfRangeException);
     // Not clamped: the largest accepted seconds give a tick count outside every DateTime.
@@ -332,9 +333,9 @@ TEST(UnixTimestamp, ToUnixTimestampRoundsDownInUtc)
     EXPECT_EQ(UnixTimestamp::ToUnixTimestamp(beforeEpoch, UnixTimestampType::Seconds), -1);
     EXPECT_EQ(UnixTimestamp::ToUnixTimestamp(beforeEpoch, UnixTimestampType::Milliseconds), -500);
     EXPECT_EQ(UnixTimestamp::ToUnixTimestamp(DateTime(beforeEpoch.Ticks() - 1, DateTimeKind::Utc)), -501);
-    EXPECT_EQ(UnixTimestamp::ToUnixTimestamp(
-                  DateTime(2024, 1, 1, 0, 0, 0, 999, DateTimeKind::Utc), UnixTimestampType::Seconds),
-        1'704'067'200);
+    EXPECT_EQ(UnixTimestamp::ToUnixTimestamp(DateTime(2024, 1, 1, 0, 0, 0, 999, DateTimeKind::Utc),
+                                             UnixTimestampType::Seconds),
+              1'704'067'200);
     EXPECT_EQ(UnixTimestamp::ToUnixTimestamp(DateTime(DateTime::MaxTicks, DateTimeKind::Utc)), 253'402'300'799'999);
 
     const ScopedLocalZone zone(UsEastern);

@@ -20,30 +20,30 @@ struct Case {
 const std::vector<Case>& Cases()
 {
     static const std::vector<Case> cases = {
-        { "", u"", true },
-        { "abc", u"abc", true },
-        { "\xC3\xA9", u"\u00E9", true },
-        { "\xE2\x82\xAC", u"\u20AC", true },
-        { "\xF0\x9F\x98\x80", u"\U0001F600", true },
-        { "\xEF\xBF\xBD", u"\uFFFD", true }, // a real U+FFFD is valid
-        { "\xC3", u"\uFFFD", false }, // truncated
-        { "\xE2\x82", u"\uFFFD", false }, // one maximal subpart
-        { "\xF0\x9F\x98", u"\uFFFD", false },
-        { "a\x80"
-          "b",
-            u"a\uFFFDb", false }, // stray continuation
-        { "\xC0\xAF", u"\uFFFD\uFFFD", false }, // overlong
-        { "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD", false }, // overlong, 3 bytes
-        { "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", false }, // encoded surrogate
-        { "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", false }, // above U+10FFFF
-        { "\xF5\x80", u"\uFFFD\uFFFD", false },
-        { "\xFF", u"\uFFFD", false },
-        { "\xE2\x82"
-          "A",
-            u"\uFFFD"
-            "A",
-            false }, // subpart ends at a non-continuation
-        { std::string("a\0b", 3), std::u16string(u"a\0b", 3), true },
+        {"", u"", true},
+        {"abc", u"abc", true},
+        {"\xC3\xA9", u"\u00E9", true},
+        {"\xE2\x82\xAC", u"\u20AC", true},
+        {"\xF0\x9F\x98\x80", u"\U0001F600", true},
+        {"\xEF\xBF\xBD", u"\uFFFD", true}, // a real U+FFFD is valid
+        {"\xC3", u"\uFFFD", false}, // truncated
+        {"\xE2\x82", u"\uFFFD", false}, // one maximal subpart
+        {"\xF0\x9F\x98", u"\uFFFD", false},
+        {"a\x80"
+         "b",
+         u"a\uFFFDb", false}, // stray continuation
+        {"\xC0\xAF", u"\uFFFD\uFFFD", false}, // overlong
+        {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD", false}, // overlong, 3 bytes
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", false}, // encoded surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", false}, // above U+10FFFF
+        {"\xF5\x80", u"\uFFFD\uFFFD", false},
+        {"\xFF", u"\uFFFD", false},
+        {"\xE2\x82"
+         "A",
+         u"\uFFFD"
+         "A",
+         false}, // subpart ends at a non-continuation
+        {std::string("a\0b", 3), std::u16string(u"a\0b", 3), true},
     };
     return cases;
 }
@@ -68,12 +68,11 @@ TEST(Utf16, ConvertsAndReplacesIllFormedSubparts)
 
 TEST(Utf16, UnpairedSurrogatesBecomeReplacementCharacters)
 {
-    const std::u16string lone = { u'a', 0xD800, u'b', 0xDC00 };
+    const std::u16string lone = {u'a', 0xD800, u'b', 0xDC00};
     EXPECT_FALSE(Utf16::IsValidUtf16(lone));
-    EXPECT_EQ(Utf16::ToUtf8(lone),
-        "a\xEF\xBF\xBD"
-        "b\xEF\xBF\xBD");
-    EXPECT_FALSE(Utf16::IsValidUtf16(std::u16string(1, char16_t { 0xD83D })));
+    EXPECT_EQ(Utf16::ToUtf8(lone), "a\xEF\xBF\xBD"
+                                   "b\xEF\xBF\xBD");
+    EXPECT_FALSE(Utf16::IsValidUtf16(std::u16string(1, char16_t{0xD83D})));
     EXPECT_TRUE(Utf16::IsValidUtf16(u"\U0001F600x"));
     std::string out;
     Utf16::AppendUtf8(out, 0x110000);

@@ -22,17 +22,16 @@ QString Q(const char* text)
     return QString::fromUtf8(text);
 }
 
-template <typename E> std::exception_ptr Make(E e)
+template <typename E>
+std::exception_ptr Make(E e)
 {
     return std::make_exception_ptr(std::move(e));
 }
 
-class MyCanceled : public TaskCanceledException {
+class MyCanceled : public TaskCanceledException
+{
 public:
-    MyCanceled()
-        : TaskCanceledException("mine")
-    {
-    }
+    MyCanceled() : TaskCanceledException("mine") {}
 };
 
 std::exception_ptr OuterInner()
@@ -64,8 +63,8 @@ struct LogAndShowFixture : ::testing::Test {
     void TearDown() override { Log::ResetForTesting(); }
 
     void Run(const std::exception_ptr& e, const QString& tag, LogLevel level, const QString& member,
-        const QString& message, std::optional<LogArguments> args = std::nullopt,
-        std::shared_ptr<ILogger> logger = nullptr)
+             const QString& message, std::optional<LogArguments> args = std::nullopt,
+             std::shared_ptr<ILogger> logger = nullptr)
     {
         ExceptionExtensions::LogAndShowCore(
             e, [this](const QString& text) { shown.push_back(text); }, tag, logger, level, member, message, args);
@@ -85,20 +84,20 @@ TEST(ExceptionExtensionsTest, GetKnownTypeWalksTheInnerChain)
         ExceptionKnownType expected;
     };
     const Case cases[] = {
-        { "null", nullptr, ExceptionKnownType::Unknown },
-        { "plain", Make(InvalidOperationException("x")), ExceptionKnownType::Unknown },
-        { "std", Make(std::runtime_error("x")), ExceptionKnownType::Unknown },
-        { "operation", Make(OperationCanceledException()), ExceptionKnownType::OperationCanceled },
-        { "task", Make(TaskCanceledException()), ExceptionKnownType::TaskCanceled },
-        { "derived from task", Make(MyCanceled()), ExceptionKnownType::OperationCanceled },
-        { "wrapped task", Make(Exception("a", Make(Exception("b", Make(TaskCanceledException()))))),
-            ExceptionKnownType::TaskCanceled },
-        { "wrapped operation", Make(Exception("a", Make(OperationCanceledException()))),
-            ExceptionKnownType::OperationCanceled },
-        { "nested task", Nested(Make(TaskCanceledException())), ExceptionKnownType::TaskCanceled },
-        { "aggregate's first inner", Make(AggregateException({ Make(TaskCanceledException()) })),
-            ExceptionKnownType::TaskCanceled },
-        { "thrown int", Make(42), ExceptionKnownType::Unknown },
+        {"null", nullptr, ExceptionKnownType::Unknown},
+        {"plain", Make(InvalidOperationException("x")), ExceptionKnownType::Unknown},
+        {"std", Make(std::runtime_error("x")), ExceptionKnownType::Unknown},
+        {"operation", Make(OperationCanceledException()), ExceptionKnownType::OperationCanceled},
+        {"task", Make(TaskCanceledException()), ExceptionKnownType::TaskCanceled},
+        {"derived from task", Make(MyCanceled()), ExceptionKnownType::OperationCanceled},
+        {"wrapped task", Make(Exception("a", Make(Exception("b", Make(TaskCanceledException()))))),
+         ExceptionKnownType::TaskCanceled},
+        {"wrapped operation", Make(Exception("a", Make(OperationCanceledException()))),
+         ExceptionKnownType::OperationCanceled},
+        {"nested task", Nested(Make(TaskCanceledException())), ExceptionKnownType::TaskCanceled},
+        {"aggregate's first inner", Make(AggregateException({Make(TaskCanceledException())})),
+         ExceptionKnownType::TaskCanceled},
+        {"thrown int", Make(42), ExceptionKnownType::Unknown},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ExceptionExtensions::GetKnownType(c.e), c.expected) << c.name;
@@ -115,16 +114,16 @@ TEST(ExceptionExtensionsTest, GetAllMessageJoinsMessageAndChainWithCrLf)
         const char* expected;
     };
     const Case cases[] = {
-        { "formatted", OuterInner(), "Load {0}", MakeLogArguments(5), "Load 5\r\nouter\r\ninner" },
-        { "formatting fails", OuterInner(), "Load {x}", MakeLogArguments(5), "Load {x} 5\r\nouter\r\ninner" },
-        { "two args, one missing", OuterInner(), "{0} and {1}", MakeLogArguments(Q("A")),
-            "{0} and {1} A\r\nouter\r\ninner" },
-        { "no message", OuterInner(), "", std::nullopt, "outer\r\ninner" },
-        { "white space message", OuterInner(), " \t ", MakeLogArguments(1), "outer\r\ninner" },
-        { "no args: unformatted", OuterInner(), "Load {0}", LogArguments {}, "Load {0}\r\nouter\r\ninner" },
-        { "blank inner skipped", Make(Exception("a", Make(std::runtime_error("  ")))), "", std::nullopt, "a" },
-        { "no failure", nullptr, "  only  ", std::nullopt, "only" },
-        { "nested std", Nested(Make(std::logic_error("root"))), "", std::nullopt, "wrapped\r\nroot" },
+        {"formatted", OuterInner(), "Load {0}", MakeLogArguments(5), "Load 5\r\nouter\r\ninner"},
+        {"formatting fails", OuterInner(), "Load {x}", MakeLogArguments(5), "Load {x} 5\r\nouter\r\ninner"},
+        {"two args, one missing", OuterInner(), "{0} and {1}", MakeLogArguments(Q("A")),
+         "{0} and {1} A\r\nouter\r\ninner"},
+        {"no message", OuterInner(), "", std::nullopt, "outer\r\ninner"},
+        {"white space message", OuterInner(), " \t ", MakeLogArguments(1), "outer\r\ninner"},
+        {"no args: unformatted", OuterInner(), "Load {0}", LogArguments{}, "Load {0}\r\nouter\r\ninner"},
+        {"blank inner skipped", Make(Exception("a", Make(std::runtime_error("  ")))), "", std::nullopt, "a"},
+        {"no failure", nullptr, "  only  ", std::nullopt, "only"},
+        {"nested std", Nested(Make(std::logic_error("root"))), "", std::nullopt, "wrapped\r\nroot"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ExceptionExtensions::GetAllMessage(c.e, Q(c.message), c.args), Q(c.expected)) << c.name;
@@ -147,9 +146,8 @@ TEST(ExceptionExtensionsTest, ToStringWritesTypesMessagesAndInnerMarkers)
 {
     EXPECT_EQ(ExceptionExtensions::ToString(nullptr), "");
     EXPECT_EQ(ExceptionExtensions::ToString(Make(IOException("disk"))), "System.IO.IOException: disk");
-    EXPECT_EQ(ExceptionExtensions::ToString(OuterInner()),
-        "System.Exception: outer\n ---> System.Exception: inner\n"
-        "   --- End of inner exception stack trace ---");
+    EXPECT_EQ(ExceptionExtensions::ToString(OuterInner()), "System.Exception: outer\n ---> System.Exception: inner\n"
+                                                           "   --- End of inner exception stack trace ---");
 }
 
 TEST_F(LogAndShowFixture, CancellationIsShownButNotLogged)
@@ -165,7 +163,7 @@ TEST_F(LogAndShowFixture, LevelNoneShowsWithoutLogging)
 {
     Run(OuterInner(), Q("Tag"), LogLevel::None, QString(), Q("Saving"));
     EXPECT_TRUE(factory->Entries().empty());
-    EXPECT_EQ(shown, (std::vector<QString> { Q("Saving\r\nouter\r\ninner") }));
+    EXPECT_EQ(shown, (std::vector<QString>{Q("Saving\r\nouter\r\ninner")}));
 }
 
 TEST_F(LogAndShowFixture, MemberNameStandsInForAMissingMessage)
@@ -177,7 +175,7 @@ TEST_F(LogAndShowFixture, MemberNameStandsInForAMissingMessage)
     EXPECT_EQ(entries[0].level, LogLevel::Error);
     EXPECT_EQ(entries[0].eventId, 0);
     EXPECT_EQ(entries[0].rendered, Q("Save Error"));
-    EXPECT_EQ(shown, (std::vector<QString> { Q("Save Error") }));
+    EXPECT_EQ(shown, (std::vector<QString>{Q("Save Error")}));
 }
 
 TEST_F(LogAndShowFixture, WithoutLoggerOrTagOnlyShows)
@@ -185,7 +183,7 @@ TEST_F(LogAndShowFixture, WithoutLoggerOrTagOnlyShows)
     Run(OuterInner(), QString(), LogLevel::Error, QString(), QString());
     Run(nullptr, Q("  "), LogLevel::Warning, QString(), QString()); // nothing at all to show
     EXPECT_TRUE(factory->Entries().empty());
-    EXPECT_EQ(shown, (std::vector<QString> { Q("outer\r\ninner"), QString() }));
+    EXPECT_EQ(shown, (std::vector<QString>{Q("outer\r\ninner"), QString()}));
 }
 
 TEST_F(LogAndShowFixture, GivenLoggerIsUsedAndArgumentsReachLogAndText)
@@ -205,13 +203,13 @@ TEST_F(LogAndShowFixture, GivenLoggerIsUsedAndArgumentsReachLogAndText)
     EXPECT_EQ(entries[0].exception, e);
     EXPECT_EQ(entries[0].messageTemplate, Q("Hello {0}"));
     EXPECT_EQ(entries[0].args, MakeLogArguments(Q("World")));
-    EXPECT_EQ(shown, (std::vector<QString> { Q("Hello World\r\nouter\r\ninner"), Q("Hello {x} World") }));
+    EXPECT_EQ(shown, (std::vector<QString>{Q("Hello World\r\nouter\r\ninner"), Q("Hello {x} World")}));
 }
 
 TEST_F(LogAndShowFixture, NoCallbackStillLogs)
 {
-    ExceptionExtensions::LogAndShowCore(
-        OuterInner(), nullptr, Q("Tag"), nullptr, LogLevel::Critical, QString(), QString(), std::nullopt);
+    ExceptionExtensions::LogAndShowCore(OuterInner(), nullptr, Q("Tag"), nullptr, LogLevel::Critical, QString(),
+                                        QString(), std::nullopt);
     ASSERT_EQ(factory->Entries().size(), 1U);
     EXPECT_EQ(factory->Entries()[0].level, LogLevel::Critical);
 }

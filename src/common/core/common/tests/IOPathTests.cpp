@@ -46,7 +46,8 @@ QByteArray ReadFile(const QString& path)
 
 // Installs roots inside a temporary folder for one test and removes them
 // afterwards, so every test starts uninitialised.
-class IOPathTest : public ::testing::Test {
+class IOPathTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -66,7 +67,8 @@ protected:
     QString cache;
 };
 
-class LocaleScope {
+class LocaleScope
+{
 public:
     explicit LocaleScope(const QLocale& locale) : m_saved(QLocale()) { QLocale::setDefault(locale); }
     ~LocaleScope() { QLocale::setDefault(m_saved); }
@@ -180,10 +182,12 @@ TEST(IOPathSizeTest, TablesAndTheirBounds)
 
 TEST_F(IOPathTest, CacheFilePathCreatesTheFolderAndAFreshFile)
 {
-    const QString path = IOPath::GetCacheFilePath(QStringLiteral("Reg"), QStringLiteral("Temp"), QStringLiteral(".reg"));
+    const QString path =
+        IOPath::GetCacheFilePath(QStringLiteral("Reg"), QStringLiteral("Temp"), QStringLiteral(".reg"));
     const QFileInfo info(path);
     EXPECT_EQ(info.absolutePath(), QDir(cache).filePath(QStringLiteral("Reg")));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Temp_\\d{17,19}[0-9a-zA-Z]{4}\\.reg$")).match(info.fileName()).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^Temp_\\d{17,19}[0-9a-zA-Z]{4}\\.reg$")).match(info.fileName()).hasMatch())
         << info.fileName().toStdString();
     // Reserved on disk, empty, and writable by the caller.
     EXPECT_TRUE(info.isFile());
@@ -202,7 +206,8 @@ TEST_F(IOPathTest, ConcurrentCallersNeverReceiveTheSamePath)
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < kPerThread; ++i) {
-                const QString path = IOPath::GetCacheFilePath(QStringLiteral("Same"), QStringLiteral("P"), QStringLiteral(".tmp"));
+                const QString path =
+                    IOPath::GetCacheFilePath(QStringLiteral("Same"), QStringLiteral("P"), QStringLiteral(".tmp"));
                 std::lock_guard lock(mutex);
                 paths.push_back(path);
             }
@@ -219,7 +224,8 @@ TEST_F(IOPathTest, ConcurrentCallersNeverReceiveTheSamePath)
 TEST_F(IOPathTest, CacheFilePathReportsAFolderItCannotCreate)
 {
     WriteFile(QDir(cache).filePath(QStringLiteral("blocked")), "a file, not a folder");
-    EXPECT_THROW(IOPath::GetCacheFilePath(QStringLiteral("blocked"), QStringLiteral("P"), QStringLiteral(".x")), IOException);
+    EXPECT_THROW(IOPath::GetCacheFilePath(QStringLiteral("blocked"), QStringLiteral("P"), QStringLiteral(".x")),
+                 IOException);
 }
 
 TEST_F(IOPathTest, TryDeleteCacheSubDirRemovesTheTree)
@@ -351,7 +357,9 @@ TEST_F(IOPathTest, TryCallAsyncOutcomes)
     EXPECT_EQ(ok.Result, QStringLiteral("p"));
     EXPECT_FALSE(ok.Exception);
 
-    auto nothing = [](const QString&, CancellationToken) -> QCoro::Task<std::shared_ptr<int>> { co_return std::shared_ptr<int>{}; };
+    auto nothing = [](const QString&, CancellationToken) -> QCoro::Task<std::shared_ptr<int>> {
+        co_return std::shared_ptr<int>{};
+    };
     auto none = LumoraTest::RunTask(IOPath::TryCallAsync(QStringLiteral("p"), nothing));
     EXPECT_FALSE(none.Success);
     EXPECT_FALSE(none.Result);
@@ -365,7 +373,8 @@ TEST_F(IOPathTest, TryCallAsyncOutcomes)
         token.ThrowIfCancellationRequested();
         co_return 1;
     };
-    auto stopped = LumoraTest::RunTask(IOPath::TryCallAsync(QStringLiteral("p"), cancelled, CancellationToken::Canceled()));
+    auto stopped =
+        LumoraTest::RunTask(IOPath::TryCallAsync(QStringLiteral("p"), cancelled, CancellationToken::Canceled()));
     EXPECT_FALSE(stopped.Success);
     EXPECT_THROW(std::rethrow_exception(stopped.Exception), OperationCanceledException);
 }
@@ -380,7 +389,8 @@ TEST_F(IOPathTest, ReadAllTextAsyncDetectsByteOrderMarks)
 
     const QString utf8Bom = Path(QStringLiteral("bom8.txt"));
     WriteFile(utf8Bom, QByteArray("\xEF\xBB\xBF") + QStringLiteral("\u4e2d").toUtf8());
-    EXPECT_EQ(LumoraTest::RunTask(IOPath::ReadAllTextAsync(utf8Bom, QStringConverter::Latin1)), QStringLiteral("\u4e2d"));
+    EXPECT_EQ(LumoraTest::RunTask(IOPath::ReadAllTextAsync(utf8Bom, QStringConverter::Latin1)),
+              QStringLiteral("\u4e2d"));
 
     const QString utf16 = Path(QStringLiteral("bom16.txt"));
     QByteArray le("\xFF\xFE", 2);
@@ -401,8 +411,9 @@ TEST_F(IOPathTest, ReadAllTextAsyncDetectsByteOrderMarks)
     };
     EXPECT_THROW(std::rethrow_exception(failureOf(IOPath::ReadAllTextAsync(Path(QStringLiteral("missing"))))),
                  FileNotFoundException);
-    EXPECT_THROW(std::rethrow_exception(failureOf(IOPath::ReadAllTextAsync(plain, std::nullopt, CancellationToken::Canceled()))),
-                 OperationCanceledException);
+    EXPECT_THROW(
+        std::rethrow_exception(failureOf(IOPath::ReadAllTextAsync(plain, std::nullopt, CancellationToken::Canceled()))),
+        OperationCanceledException);
 }
 
 TEST_F(IOPathTest, TryDeleteInDelayWaitsBeforeDeleting)
@@ -458,8 +469,8 @@ TEST_F(IOPathTest, TryDeleteInDelayKillsAProcessTreeThatOutstaysTheWait)
     // The shell starts a grandchild and reports its pid, then waits. The grandchild blocks reading
     // the shell's standard input, which this process keeps open (a background job's own standard
     // input would be /dev/null, hence the copy on fd 3).
-    parent.start(
-        QStringLiteral("/bin/sh"), { QStringLiteral("-c"), QStringLiteral("exec 3<&0; cat <&3 & echo $!; wait") });
+    parent.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"), QStringLiteral("exec 3<&0; cat <&3 & echo $!; wait")});
     ASSERT_TRUE(parent.waitForStarted());
     ASSERT_TRUE(parent.waitForReadyRead(5000));
     const qint64 grandchild = parent.readLine().trimmed().toLongLong();

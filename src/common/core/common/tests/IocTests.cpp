@@ -21,9 +21,11 @@ using namespace std::chrono_literals;
 namespace Veyra::Common {
 namespace Deep::Inner {
 struct Widget {
-    struct Nested { };
+    struct Nested {
+    };
 };
-template <typename A, typename B> struct Pair {
+template <typename A, typename B>
+struct Pair {
 };
 } // namespace Deep::Inner
 } // namespace Veyra::Common
@@ -36,25 +38,19 @@ struct IGreeter {
 };
 
 struct Greeter : IGreeter {
-    explicit Greeter(std::string word = "hello")
-        : word_(std::move(word))
-    {
-    }
+    explicit Greeter(std::string word = "hello") : word_(std::move(word)) {}
     std::string Greet() const override { return word_; }
     std::string word_;
 };
 
-struct NotRegistered { };
+struct NotRegistered {
+};
 
 // Records disposal into a shared journal.
 using Journal = std::vector<std::string>;
 
 struct SyncResource : IGreeter, IDisposable {
-    SyncResource(std::string name, Journal& journal)
-        : name_(std::move(name))
-        , journal_(journal)
-    {
-    }
+    SyncResource(std::string name, Journal& journal) : name_(std::move(name)), journal_(journal) {}
     std::string Greet() const override { return name_; }
     void Dispose() override { journal_.push_back(name_ + ".Dispose"); }
     std::string name_;
@@ -62,11 +58,7 @@ struct SyncResource : IGreeter, IDisposable {
 };
 
 struct AsyncResource : IGreeter, IAsyncDisposable {
-    AsyncResource(std::string name, Journal& journal)
-        : name_(std::move(name))
-        , journal_(journal)
-    {
-    }
+    AsyncResource(std::string name, Journal& journal) : name_(std::move(name)), journal_(journal) {}
     std::string Greet() const override { return name_; }
     QCoro::Task<> DisposeAsync() override
     {
@@ -79,11 +71,7 @@ struct AsyncResource : IGreeter, IAsyncDisposable {
 };
 
 struct BothResource : IGreeter, IDisposable, IAsyncDisposable {
-    BothResource(std::string name, Journal& journal)
-        : name_(std::move(name))
-        , journal_(journal)
-    {
-    }
+    BothResource(std::string name, Journal& journal) : name_(std::move(name)), journal_(journal) {}
     std::string Greet() const override { return name_; }
     void Dispose() override { journal_.push_back(name_ + ".Dispose"); }
     QCoro::Task<> DisposeAsync() override
@@ -125,7 +113,7 @@ TEST(TypeNameTest, WritesNamespacesWithDots)
     EXPECT_EQ(TypeName<Veyra::Common::ILoggerFactory>(), "Veyra.Common.ILoggerFactory");
     EXPECT_EQ(TypeName<Deep::Inner::Widget::Nested>(), "Veyra.Common.Deep.Inner.Widget.Nested");
     EXPECT_EQ((TypeName<Deep::Inner::Pair<int, Deep::Inner::Widget>>()),
-        "Veyra.Common.Deep.Inner.Pair<int, Veyra.Common.Deep.Inner.Widget>");
+              "Veyra.Common.Deep.Inner.Pair<int, Veyra.Common.Deep.Inner.Widget>");
     EXPECT_EQ(TypeName<int>(), "int");
     static_assert(TypeName<Veyra::Common::Exception>() == "Veyra.Common.Exception");
 }
@@ -176,7 +164,7 @@ TEST(ServiceProviderTest, NewestRegistrationWinsAndGetServicesKeepsOrder)
     for (const auto& g : provider->GetServices<IGreeter>()) {
         all.push_back(g->Greet());
     }
-    EXPECT_EQ(all, (std::vector<std::string> { "first", "second", "hello" }));
+    EXPECT_EQ(all, (std::vector<std::string>{"first", "second", "hello"}));
     EXPECT_TRUE(provider->GetServices<NotRegistered>().empty());
     EXPECT_NE(provider->GetService<Greeter>(), provider->GetService<Greeter>()); // transient
 }
@@ -196,8 +184,8 @@ TEST(ServiceProviderTest, FactoriesSeeTheProviderAndNullInstancesAreRejected)
 
 TEST(ServiceProviderTest, SingletonIsCreatedOnceUnderConcurrentResolution)
 {
-    std::atomic<int> calls { 0 };
-    std::atomic<int> arrived { 0 };
+    std::atomic<int> calls{0};
+    std::atomic<int> arrived{0};
     std::vector<std::shared_ptr<IGreeter>> seen(8);
     ServiceCollection services;
     services.AddSingleton<IGreeter>([&](IServiceProvider&) {
@@ -288,7 +276,7 @@ TEST(ServiceProviderTest, DisposeAsyncDisposesCreatedServicesNewestFirstEachOnce
 
     LumoraTest::RunTask(provider->DisposeAsync());
     EXPECT_EQ(journal,
-        (Journal { "t.Dispose", "a.Dispose", "c.DisposeAsync", "b.DisposeAsync.begin", "b.DisposeAsync.end" }));
+              (Journal{"t.Dispose", "a.Dispose", "c.DisposeAsync", "b.DisposeAsync.begin", "b.DisposeAsync.end"}));
     EXPECT_TRUE(a.expired()) << "singletons are released after disposal";
     EXPECT_THROW(provider->GetService<IGreeter>(), ObjectDisposedException);
 
@@ -318,7 +306,7 @@ TEST(ServiceProviderTest, SyncDisposeReportsAsyncOnlyServicesAndStillDisposesThe
     } catch (const InvalidOperationException& e) {
         EXPECT_NE(e.Message().find("only implements IAsyncDisposable"), std::string::npos);
     }
-    EXPECT_EQ(journal, (Journal { "c.Dispose", "a.Dispose" }));
+    EXPECT_EQ(journal, (Journal{"c.Dispose", "a.Dispose"}));
 }
 
 TEST(ServiceProviderTest, DisposalFailuresDoNotStopTheOthers)
@@ -335,7 +323,7 @@ TEST(ServiceProviderTest, DisposalFailuresDoNotStopTheOthers)
     const std::exception_ptr failure = RunTaskForFailure(provider->DisposeAsync());
     EXPECT_EQ(ExceptionTypeFullName(failure), "System.IO.IOException");
     EXPECT_EQ(ExceptionMessage(failure), "disk gone");
-    EXPECT_EQ(journal, (Journal { "a.Dispose" }));
+    EXPECT_EQ(journal, (Journal{"a.Dispose"}));
 }
 
 namespace {
@@ -369,7 +357,7 @@ TEST_F(IocFixture, DisposeAsyncPrefersAsynchronousDisposalAndKeepsTheProvider)
     auto both = std::make_shared<RecordingProvider>();
     Ioc::SetProvider(both);
     LumoraTest::RunTask(Ioc::DisposeAsync());
-    EXPECT_EQ(both->journal, (Journal { "DisposeAsync" }));
+    EXPECT_EQ(both->journal, (Journal{"DisposeAsync"}));
     EXPECT_EQ(Ioc::Provider(), both);
 
     auto syncOnly = std::make_shared<SyncOnlyProvider>();
@@ -387,6 +375,6 @@ TEST_F(IocFixture, DisposeAsyncOfTheContainerDisposesItsServices)
     Ioc::SetProvider(services.BuildServiceProvider());
     Ioc::Get<AsyncResource>();
     LumoraTest::RunTask(Ioc::DisposeAsync());
-    EXPECT_EQ(journal, (Journal { "b.DisposeAsync.begin", "b.DisposeAsync.end" }));
+    EXPECT_EQ(journal, (Journal{"b.DisposeAsync.begin", "b.DisposeAsync.end"}));
     EXPECT_THROW(Ioc::Get<AsyncResource>(), ObjectDisposedException);
 }

@@ -49,7 +49,8 @@ struct LogFixture : ::testing::Test {
 };
 
 // Keeps the parts of every entry a sink receives.
-class CollectingSink final : public LogEntrySink {
+class CollectingSink final : public LogEntrySink
+{
 public:
     struct Item {
         LogLevel level;
@@ -62,8 +63,8 @@ public:
 protected:
     void Write(const LogEntry& entry) override
     {
-        items.push_back(Item {
-            entry.Level, std::string(entry.Category), std::string(entry.Message), std::string(entry.ExceptionText) });
+        items.push_back(Item{entry.Level, std::string(entry.Category), std::string(entry.Message),
+                             std::string(entry.ExceptionText)});
     }
 };
 
@@ -77,24 +78,24 @@ TEST(LogMessageTemplateTest, FillsPlaceholdersInOrderAndNeverFails)
         const char* expected;
     };
     const Case cases[] = {
-        { "Loaded {Count} files from {Path}", MakeLogArguments(3, "/tmp"), "Loaded 3 files from /tmp" },
-        { "{A} and {B}", MakeLogArguments(1), "1 and {B}" }, // missing argument
-        { "{A}", MakeLogArguments(1, 2), "1" }, // extra argument
-        { "{A} {A}", MakeLogArguments(1, 2), "1 2" }, // a name per position
-        { "{{literal}} {X}", MakeLogArguments(Q("y")), "{literal} y" },
-        { "{{x}} {Y}", {}, "{{x}} {Y}" }, // no arguments: unchanged
-        { "[{A,5}|{B,-4}]", MakeLogArguments(1, 22), "[    1|22  ]" },
-        { "[{A,x}]", MakeLogArguments(1), "[{A,x}]" }, // malformed alignment
-        { "[{A,99999999}]", MakeLogArguments(1), "[{A,99999999}]" }, // absurd alignment
-        { "unclosed {A", MakeLogArguments(1), "unclosed {A" },
-        { "stray } brace {A}", MakeLogArguments(1), "stray } brace 1" },
-        { "{N} {B} {S}", MakeLogArguments(nullptr, true, std::string("{0}")), "(null) True {0}" },
-        { "{D}", MakeLogArguments(-2.5), "-2.5" },
+        {"Loaded {Count} files from {Path}", MakeLogArguments(3, "/tmp"), "Loaded 3 files from /tmp"},
+        {"{A} and {B}", MakeLogArguments(1), "1 and {B}"}, // missing argument
+        {"{A}", MakeLogArguments(1, 2), "1"}, // extra argument
+        {"{A} {A}", MakeLogArguments(1, 2), "1 2"}, // a name per position
+        {"{{literal}} {X}", MakeLogArguments(Q("y")), "{literal} y"},
+        {"{{x}} {Y}", {}, "{{x}} {Y}"}, // no arguments: unchanged
+        {"[{A,5}|{B,-4}]", MakeLogArguments(1, 22), "[    1|22  ]"},
+        {"[{A,x}]", MakeLogArguments(1), "[{A,x}]"}, // malformed alignment
+        {"[{A,99999999}]", MakeLogArguments(1), "[{A,99999999}]"}, // absurd alignment
+        {"unclosed {A", MakeLogArguments(1), "unclosed {A"},
+        {"stray } brace {A}", MakeLogArguments(1), "stray } brace 1"},
+        {"{N} {B} {S}", MakeLogArguments(nullptr, true, std::string("{0}")), "(null) True {0}"},
+        {"{D}", MakeLogArguments(-2.5), "-2.5"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LogMessageTemplate::Format(Q(c.tmpl), c.args), Q(c.expected)) << c.tmpl;
     }
-    EXPECT_EQ(LogMessageTemplate::PlaceholderNames(Q("a {X} {{b}} {Y,3:N2}")), (QStringList { Q("X"), Q("Y") }));
+    EXPECT_EQ(LogMessageTemplate::PlaceholderNames(Q("a {X} {{b}} {Y,3:N2}")), (QStringList{Q("X"), Q("Y")}));
 }
 
 TEST_F(LogFixture, EachOperationWritesItsLevelExceptionAndMessage)
@@ -111,13 +112,13 @@ TEST_F(LogFixture, EachOperationWritesItsLevelExceptionAndMessage)
         const char* rendered;
     };
     const Case cases[] = {
-        { [&] { Log::Info(tag, Q("i {0}")); }, LogLevel::Information, false, "i {0}" },
-        { [&] { Log::Warn(tag, Q("w")); }, LogLevel::Warning, false, "w" },
-        { [&] { Log::Warn(tag, e, Q("we")); }, LogLevel::Warning, true, "we" },
-        { [&] { Log::Error(tag, Q("e")); }, LogLevel::Error, false, "e" },
-        { [&] { Log::Error(tag, Q("e {Id} {Name}"), 7, Q("x")); }, LogLevel::Error, false, "e 7 x" },
-        { [&] { Log::Error(tag, e, Q("ee")); }, LogLevel::Error, true, "ee" },
-        { [&] { Log::Error(tag, e, Q("ee {Id}"), 8); }, LogLevel::Error, true, "ee 8" },
+        {[&] { Log::Info(tag, Q("i {0}")); }, LogLevel::Information, false, "i {0}"},
+        {[&] { Log::Warn(tag, Q("w")); }, LogLevel::Warning, false, "w"},
+        {[&] { Log::Warn(tag, e, Q("we")); }, LogLevel::Warning, true, "we"},
+        {[&] { Log::Error(tag, Q("e")); }, LogLevel::Error, false, "e"},
+        {[&] { Log::Error(tag, Q("e {Id} {Name}"), 7, Q("x")); }, LogLevel::Error, false, "e 7 x"},
+        {[&] { Log::Error(tag, e, Q("ee")); }, LogLevel::Error, true, "ee"},
+        {[&] { Log::Error(tag, e, Q("ee {Id}"), 8); }, LogLevel::Error, true, "ee 8"},
     };
     for (const Case& c : cases) {
         c.call();
@@ -193,7 +194,7 @@ TEST(SpdlogLoggerFactoryTest, SinksGetTheEntryPartsAboveTheMinimumLevel)
     std::ostringstream plain;
     auto plainSink = std::make_shared<spdlog::sinks::ostream_sink_mt>(plain);
     plainSink->set_pattern("%l|%n|%v");
-    SpdlogLoggerFactory factory({ collecting, plainSink }, LogLevel::Information);
+    SpdlogLoggerFactory factory({collecting, plainSink}, LogLevel::Information);
 
     auto logger = factory.CreateLogger(Q("Steam"));
     EXPECT_EQ(logger, factory.CreateLogger(Q("Steam"))); // one per name
@@ -263,15 +264,15 @@ TEST(QStringExtensionsTest, CompositeFormattingInTheCultureNeverFails)
         const char* expected;
     };
     const Case cases[] = {
-        { "Hello {0}", MakeLogArguments(Q("World")), "C", "Hello World" },
-        { "Hello {x}", MakeLogArguments(Q("World")), "C", "Hello {x} World" },
-        { "{0} and {1}", MakeLogArguments(Q("A")), "C", "{0} and {1} A" },
-        { "{0:N2}", MakeLogArguments(1234.5), "C", "1,234.50" },
-        { "{0:N2}", MakeLogArguments(1234.5), "de-DE", "1.234,50" },
-        { "{0:X}", MakeLogArguments(-1), "C", "FFFFFFFF" }, // int keeps its width
-        { "{0:X}", MakeLogArguments(std::int64_t { -1 }), "C", "FFFFFFFFFFFFFFFF" },
-        { "[{0,4}]", MakeLogArguments(7u), "C", "[   7]" },
-        { "{0}|{1}", MakeLogArguments(true, nullptr), "C", "True|" },
+        {"Hello {0}", MakeLogArguments(Q("World")), "C", "Hello World"},
+        {"Hello {x}", MakeLogArguments(Q("World")), "C", "Hello {x} World"},
+        {"{0} and {1}", MakeLogArguments(Q("A")), "C", "{0} and {1} A"},
+        {"{0:N2}", MakeLogArguments(1234.5), "C", "1,234.50"},
+        {"{0:N2}", MakeLogArguments(1234.5), "de-DE", "1.234,50"},
+        {"{0:X}", MakeLogArguments(-1), "C", "FFFFFFFF"}, // int keeps its width
+        {"{0:X}", MakeLogArguments(std::int64_t{-1}), "C", "FFFFFFFFFFFFFFFF"},
+        {"[{0,4}]", MakeLogArguments(7u), "C", "[   7]"},
+        {"{0}|{1}", MakeLogArguments(true, nullptr), "C", "True|"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(QStringExtensions::Format(QLocale(Q(c.culture)), Q(c.format), c.args), Q(c.expected))
@@ -284,6 +285,6 @@ TEST(QStringExtensionsTest, CompositeFormattingInTheCultureNeverFails)
 TEST(LogMessageTemplateTest, FormatSpecifiersUseTheInvariantCulture)
 {
     EXPECT_EQ(LogMessageTemplate::Format(Q("{Ratio:0.00} {Size:N0} {Id:X4}"), MakeLogArguments(0.5, 1234567, 255)),
-        Q("0.50 1,234,567 00FF"));
+              Q("0.50 1,234,567 00FF"));
     EXPECT_EQ(LogMessageTemplate::Format(Q("{Count:D1000000}"), MakeLogArguments(5)), Q("5")); // refused format
 }

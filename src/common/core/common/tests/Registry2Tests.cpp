@@ -39,19 +39,18 @@ struct LogEntry {
     bool hasException;
 };
 
-class RecordingLogger final : public ILogger {
+class RecordingLogger final : public ILogger
+{
 public:
     RecordingLogger(QString tag, std::shared_ptr<std::vector<LogEntry>> entries, std::shared_ptr<QMutex> mutex)
-        : tag_(std::move(tag))
-        , entries_(std::move(entries))
-        , mutex_(std::move(mutex))
+        : tag_(std::move(tag)), entries_(std::move(entries)), mutex_(std::move(mutex))
     {
     }
     void Log(LogLevel level, EventId, const std::exception_ptr& exception, const QString& message,
-        const LogArguments&) override
+             const LogArguments&) override
     {
         const QMutexLocker lock(mutex_.get());
-        entries_->push_back({ tag_, level, message, exception != nullptr });
+        entries_->push_back({tag_, level, message, exception != nullptr});
     }
     bool IsEnabled(LogLevel) const override { return true; }
     std::shared_ptr<IDisposable> BeginScope(const QString&) override { return nullptr; }
@@ -62,14 +61,15 @@ private:
     std::shared_ptr<QMutex> mutex_;
 };
 
-class RecordingLoggerFactory final : public ILoggerFactory {
+class RecordingLoggerFactory final : public ILoggerFactory
+{
 public:
     std::shared_ptr<ILogger> CreateLogger(const QString& categoryName) override
     {
         return std::make_shared<RecordingLogger>(categoryName, entries, mutex);
     }
-    void AddProvider(std::shared_ptr<ILoggerProvider>) override { }
-    void Dispose() override { }
+    void AddProvider(std::shared_ptr<ILoggerProvider>) override {}
+    void Dispose() override {}
 
     std::vector<LogEntry> Take()
     {
@@ -116,7 +116,7 @@ KV::KeyValue ParseVdfFile(const QString& path)
 const KV::KeyValue* SteamKeyOf(const KV::KeyValue& doc)
 {
     const KV::KeyValue* node = &doc;
-    for (const char* name : { "Registry", "HKCU", "Software", "Valve", "Steam" }) {
+    for (const char* name : {"Registry", "HKCU", "Software", "Valve", "Steam"}) {
         node = node->Find(name);
         if (node == nullptr) {
             return nullptr;
@@ -138,7 +138,8 @@ const QByteArray SteamRegistrySample = "\"Registry\"\n{\n"
                                        "\t\t\t\t\t\t}\n\t\t\t\t\t}\n"
                                        "\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n";
 
-class Registry2Test : public ::testing::Test {
+class Registry2Test : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -174,7 +175,7 @@ protected:
     {
         const QDir steamDir = QFileInfo(steamFile_).dir();
         EXPECT_EQ(steamDir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-            QStringList { QStringLiteral("registry.vdf") });
+                  QStringList{QStringLiteral("registry.vdf")});
         const FileResult<std::string> lock = LockPathFor(QFile::encodeName(steamFile_).toStdString());
         ASSERT_TRUE(lock);
         EXPECT_TRUE(QFileInfo(QFile::decodeName(QByteArray::fromStdString(lock.Value()))).isFile());
@@ -215,11 +216,11 @@ TEST_F(Registry2Test, EveryValueKindRoundTripsInEachView)
         RegistryValue::QWord(0),
         RegistryValue::QWord(0xFFFFFFFFFFFFFFFFull), // beyond what a JSON double holds exactly
         RegistryValue::Binary(QByteArray()),
-        RegistryValue::Binary(Bytes({ 0x00, 0x0A, 0xFF, 0x7F })),
+        RegistryValue::Binary(Bytes({0x00, 0x0A, 0xFF, 0x7F})),
         RegistryValue::MultiString({}),
-        RegistryValue::MultiString({ QStringLiteral("one"), QString(), QStringLiteral("drei ß") }),
+        RegistryValue::MultiString({QStringLiteral("one"), QString(), QStringLiteral("drei ß")}),
     };
-    for (const RegistryView view : { RegistryView::Default, RegistryView::Registry64, RegistryView::Registry32 }) {
+    for (const RegistryView view : {RegistryView::Default, RegistryView::Registry64, RegistryView::Registry32}) {
         for (std::size_t i = 0; i < values.size(); ++i) {
             SCOPED_TRACE(testing::Message() << "view " << static_cast<int>(view) << ", value " << i);
             const QString path = QStringLiteral("HKCU\\Software\\Lumora\\Kinds:Value") + QString::number(i);
@@ -233,8 +234,8 @@ TEST_F(Registry2Test, EveryValueKindRoundTripsInEachView)
     // Every value is kept after the later writes (each rewrote the whole file).
     for (std::size_t i = 0; i < values.size(); ++i) {
         EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Lumora\\Kinds:Value") + QString::number(i),
-                      RegistryView::Registry32),
-            values[i]);
+                                             RegistryView::Registry32),
+                  values[i]);
     }
     EXPECT_TRUE(LoggedErrors().isEmpty());
 }
@@ -246,15 +247,15 @@ TEST_F(Registry2Test, ValueTextChoosesStringOrBinary)
         RegistryValue expected;
     };
     const Case cases[] = {
-        { QStringLiteral("plain text"), RegistryValue::String(QStringLiteral("plain text")) },
-        { QString(), RegistryValue::String(QString()) },
-        { QStringLiteral(""), RegistryValue::String(QString()) },
-        { QStringLiteral("(hex) 0A0B"), RegistryValue::Binary(Bytes({ 0x0A, 0x0B })) },
-        { QStringLiteral("(hex) ff00aB"), RegistryValue::Binary(Bytes({ 0xFF, 0x00, 0xAB })) },
-        { QStringLiteral("(hex) "), RegistryValue::Binary(QByteArray()) },
-        { QStringLiteral("(hex)_0A0B"), RegistryValue::Binary(Bytes({ 0x0A, 0x0B })) }, // sixth character unseen
-        { QStringLiteral("(HEX) 0A0B"), RegistryValue::String(QStringLiteral("(HEX) 0A0B")) },
-        { QStringLiteral(" (hex) 0A"), RegistryValue::String(QStringLiteral(" (hex) 0A")) },
+        {QStringLiteral("plain text"), RegistryValue::String(QStringLiteral("plain text"))},
+        {QString(), RegistryValue::String(QString())},
+        {QStringLiteral(""), RegistryValue::String(QString())},
+        {QStringLiteral("(hex) 0A0B"), RegistryValue::Binary(Bytes({0x0A, 0x0B}))},
+        {QStringLiteral("(hex) ff00aB"), RegistryValue::Binary(Bytes({0xFF, 0x00, 0xAB}))},
+        {QStringLiteral("(hex) "), RegistryValue::Binary(QByteArray())},
+        {QStringLiteral("(hex)_0A0B"), RegistryValue::Binary(Bytes({0x0A, 0x0B}))}, // sixth character unseen
+        {QStringLiteral("(HEX) 0A0B"), RegistryValue::String(QStringLiteral("(HEX) 0A0B"))},
+        {QStringLiteral(" (hex) 0A"), RegistryValue::String(QStringLiteral(" (hex) 0A"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -263,7 +264,7 @@ TEST_F(Registry2Test, ValueTextChoosesStringOrBinary)
         EXPECT_EQ(Registry2::ReadRegistryKey(path), c.expected);
     }
     // The text form of binary data reads back as the same bytes.
-    const RegistryValue binary = RegistryValue::Binary(Bytes({ 0x0A, 0x0B }));
+    const RegistryValue binary = RegistryValue::Binary(Bytes({0x0A, 0x0B}));
     EXPECT_EQ(binary.ToText(), QStringLiteral("(hex) 0A0B"));
     EXPECT_EQ(RegistryValue::DWord(7).ToText(), QStringLiteral("7"));
     EXPECT_TRUE(LoggedErrors().isEmpty());
@@ -273,58 +274,55 @@ TEST_F(Registry2Test, BadHexTextIsRefusedAndKeepsTheOldValue)
 {
     const QString path = QStringLiteral("HKCU\\Software\\Lumora:Blob");
     ASSERT_TRUE(Registry2::SetRegistryKey(path, RegistryView::Default, QStringLiteral("(hex) 0A0B")));
-    for (const char* bad : { "(hex) 0A0", "(hex) 0G", "(hex) 0A 0B", "(hex)0A0B", "(hex)" }) {
+    for (const char* bad : {"(hex) 0A0", "(hex) 0G", "(hex) 0A 0B", "(hex)0A0B", "(hex)"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(Registry2::SetRegistryKey(path, RegistryView::Default, QString::fromLatin1(bad)));
-        EXPECT_EQ(LoggedErrors(), QStringList { QStringLiteral("SetRegistryKey failed") });
+        EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("SetRegistryKey failed")});
     }
-    EXPECT_EQ(Registry2::ReadRegistryKey(path), RegistryValue::Binary(Bytes({ 0x0A, 0x0B })));
+    EXPECT_EQ(Registry2::ReadRegistryKey(path), RegistryValue::Binary(Bytes({0x0A, 0x0B})));
 }
 
 TEST_F(Registry2Test, MalformedPathsFailAndAreLoggedOnce)
 {
-    ASSERT_TRUE(Registry2::SetRegistryKey(
-        QStringLiteral("HKCU\\Software\\X:Name"), RegistryView::Default, QStringLiteral("v")));
+    ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\X:Name"), RegistryView::Default,
+                                          QStringLiteral("v")));
     const char* const paths[] = {
         "HKCU\\Software\\X", // no colon
-        "HKU\\Software\\X:Name",
-        "HKEY_CURRENT_USER\\Software\\X:Name",
-        "HKXX\\Software\\X:Name",
-        "HKCU",
-        "HKC",
-        "",
+        "HKU\\Software\\X:Name", "HKEY_CURRENT_USER\\Software\\X:Name", "HKXX\\Software\\X:Name", "HKCU", "HKC", "",
     };
     for (const char* path : paths) {
         SCOPED_TRACE(path);
         const QString text = QString::fromLatin1(path);
         EXPECT_EQ(Registry2::ExplodeRegistryKey(text), std::nullopt);
         EXPECT_EQ(Registry2::ReadRegistryKey(text), std::nullopt);
-        EXPECT_EQ(LoggedErrors(), QStringList { QStringLiteral("ReadRegistryKey failed") });
+        EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("ReadRegistryKey failed")});
         EXPECT_FALSE(Registry2::SetRegistryKey(text, RegistryView::Default, QStringLiteral("v")));
-        EXPECT_EQ(LoggedErrors(), QStringList { QStringLiteral("SetRegistryKey failed") });
+        EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("SetRegistryKey failed")});
         EXPECT_FALSE(Registry2::DeleteRegistryKey(text));
-        EXPECT_EQ(LoggedErrors(), QStringList { QStringLiteral("DeleteRegistryKey failed") });
+        EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("DeleteRegistryKey failed")});
     }
     // A view the platform does not know.
     const QString good = QStringLiteral("HKCU\\Software\\X:Name");
     EXPECT_EQ(Registry2::ReadRegistryKey(good, static_cast<RegistryView>(768)), std::nullopt);
-    EXPECT_EQ(LoggedErrors(), QStringList { QStringLiteral("ReadRegistryKey failed") });
+    EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("ReadRegistryKey failed")});
     EXPECT_EQ(Registry2::ReadRegistryKey(good), RegistryValue::String(QStringLiteral("v")));
 }
 
 TEST_F(Registry2Test, ExplodeFollowsTheTextGrammar)
 {
-    const auto key
-        = Registry2::ExplodeRegistryKey(QStringLiteral("hklm/SOFTWARE\\Wow:Name:ignored"), RegistryView::Registry32);
+    const auto key =
+        Registry2::ExplodeRegistryKey(QStringLiteral("hklm/SOFTWARE\\Wow:Name:ignored"), RegistryView::Registry32);
     ASSERT_TRUE(key.has_value());
     EXPECT_EQ(key->Hive, RegistryHive::LocalMachine);
     EXPECT_EQ(key->View, RegistryView::Registry32);
     EXPECT_EQ(key->SubKey, QStringLiteral("SOFTWARE\\Wow")); // the fifth character is skipped unseen
     EXPECT_EQ(key->ValueName, QStringLiteral("Name"));
 
-    const std::pair<const char*, RegistryHive> hives[] = { { "hkcr", RegistryHive::ClassesRoot },
-        { "HkCu", RegistryHive::CurrentUser }, { "HKLM", RegistryHive::LocalMachine },
-        { "HKCC", RegistryHive::CurrentConfig }, { "hkpd", RegistryHive::PerformanceData } };
+    const std::pair<const char*, RegistryHive> hives[] = {{"hkcr", RegistryHive::ClassesRoot},
+                                                          {"HkCu", RegistryHive::CurrentUser},
+                                                          {"HKLM", RegistryHive::LocalMachine},
+                                                          {"HKCC", RegistryHive::CurrentConfig},
+                                                          {"hkpd", RegistryHive::PerformanceData}};
     for (const auto& [abbreviation, hive] : hives) {
         const auto exploded = Registry2::ExplodeRegistryKey(QString::fromLatin1(abbreviation) + QStringLiteral("\\:"));
         ASSERT_TRUE(exploded.has_value()) << abbreviation;
@@ -336,15 +334,15 @@ TEST_F(Registry2Test, ExplodeFollowsTheTextGrammar)
 
 TEST_F(Registry2Test, NamesIgnoreCaseAndKeysMayBeWrittenLoosely)
 {
-    ASSERT_TRUE(Registry2::SetRegistryKey(
-        QStringLiteral("HKCU\\Software\\X:Name"), RegistryView::Default, QStringLiteral("first")));
+    ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\X:Name"), RegistryView::Default,
+                                          QStringLiteral("first")));
     EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("hkcu\\software\\x:NAME")),
-        RegistryValue::String(QStringLiteral("first")));
+              RegistryValue::String(QStringLiteral("first")));
     // Doubled and trailing backslashes name the same key; the overwrite keeps one value.
-    ASSERT_TRUE(Registry2::SetRegistryKey(
-        QStringLiteral("HKCU\\\\SOFTWARE\\\\x\\:name"), RegistryView::Default, QStringLiteral("second")));
+    ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\\\SOFTWARE\\\\x\\:name"), RegistryView::Default,
+                                          QStringLiteral("second")));
     EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\X:Name")),
-        RegistryValue::String(QStringLiteral("second")));
+              RegistryValue::String(QStringLiteral("second")));
     const QByteArray file = ReadAll(storeDir_ + QStringLiteral("/HKCU.64.json"));
     EXPECT_EQ(file.count("\"Software\""), 1);
     EXPECT_EQ(file.count("\"Name\""), 1); // first spelling kept
@@ -355,8 +353,8 @@ TEST_F(Registry2Test, NamesIgnoreCaseAndKeysMayBeWrittenLoosely)
     // A key name longer than the platform allows is refused.
     EXPECT_FALSE(
         Registry2::SetRegistryKey(QStringLiteral("HKCU\\") + QString(256, QLatin1Char('k')) + QStringLiteral(":v"),
-            RegistryView::Default, QStringLiteral("x")));
-    EXPECT_EQ(LoggedErrors(), QStringList { QStringLiteral("SetRegistryKey failed") });
+                                  RegistryView::Default, QStringLiteral("x")));
+    EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("SetRegistryKey failed")});
 }
 
 TEST_F(Registry2Test, DeepKeysNeverLeaveAStoreFileThatNoLongerReads)
@@ -369,25 +367,25 @@ TEST_F(Registry2Test, DeepKeysNeverLeaveAStoreFileThatNoLongerReads)
         return path + QStringLiteral(":v");
     };
     ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Lumora:Kept"), RegistryView::Default,
-        QStringLiteral("kept")));
+                                          QStringLiteral("kept")));
     // The deepest key the store holds takes every kind of value, the list (the most deeply
     // nested form) included.
-    const RegistryValue list = RegistryValue::MultiString({ QStringLiteral("a"), QStringLiteral("b") });
+    const RegistryValue list = RegistryValue::MultiString({QStringLiteral("a"), QStringLiteral("b")});
     ASSERT_TRUE(Registry2::SetRegistryKey(pathAt(509), RegistryView::Default, list));
     EXPECT_EQ(Registry2::ReadRegistryKey(pathAt(509)), list);
     // One level more is refused before anything is written; the platform's own limit of 512
     // levels is refused as well.
-    for (const int depth : { 510, 512 }) {
+    for (const int depth : {510, 512}) {
         SCOPED_TRACE(depth);
         EXPECT_FALSE(Registry2::SetRegistryKey(pathAt(depth), RegistryView::Default, list));
-        EXPECT_EQ(LoggedErrors(), QStringList { QStringLiteral("SetRegistryKey failed") });
+        EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("SetRegistryKey failed")});
     }
     // The hive still reads and takes writes.
     EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Lumora:Kept")),
-        RegistryValue::String(QStringLiteral("kept")));
+              RegistryValue::String(QStringLiteral("kept")));
     EXPECT_EQ(Registry2::ReadRegistryKey(pathAt(509)), list);
     EXPECT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Lumora:After"), RegistryView::Default,
-        QStringLiteral("after")));
+                                          QStringLiteral("after")));
     EXPECT_TRUE(LoggedErrors().isEmpty());
 }
 
@@ -402,7 +400,7 @@ TEST_F(Registry2Test, ViewsAreSeparateNamespaces)
     EXPECT_EQ(Registry2::ReadRegistryKey(path, RegistryView::Default), RegistryValue::DWord(64)); // a 64-bit process
     // Hives are separate too.
     EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\SOFTWARE\\Lumora:Bits"), RegistryView::Registry64),
-        std::nullopt);
+              std::nullopt);
     EXPECT_TRUE(QFileInfo::exists(storeDir_ + QStringLiteral("/HKLM.64.json")));
     EXPECT_TRUE(QFileInfo::exists(storeDir_ + QStringLiteral("/HKLM.32.json")));
     EXPECT_TRUE(LoggedErrors().isEmpty());
@@ -412,18 +410,18 @@ TEST_F(Registry2Test, DeleteValues)
 {
     // Nothing stored at all, then a subkey that does not exist: true, quietly.
     EXPECT_TRUE(Registry2::DeleteRegistryKey(QStringLiteral("HKCU\\Software\\Missing:Name")));
-    ASSERT_TRUE(Registry2::SetRegistryKey(
-        QStringLiteral("HKCU\\Software\\X:Name"), RegistryView::Default, QStringLiteral("v")));
+    ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\X:Name"), RegistryView::Default,
+                                          QStringLiteral("v")));
     EXPECT_TRUE(Registry2::DeleteRegistryKey(QStringLiteral("HKCU\\Software\\Missing:Name")));
     EXPECT_TRUE(LoggedErrors().isEmpty());
 
     EXPECT_FALSE(Registry2::DeleteRegistryKey(QStringLiteral("HKCU\\Software\\X:Other")));
-    EXPECT_EQ(LoggedErrors(), QStringList { QStringLiteral("DeleteRegistryKey failed") });
+    EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("DeleteRegistryKey failed")});
 
     EXPECT_TRUE(Registry2::DeleteRegistryKey(QStringLiteral("hkcu\\software\\x:name")));
     EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\X:Name")), std::nullopt);
     EXPECT_FALSE(Registry2::DeleteRegistryKey(QStringLiteral("HKCU\\Software\\X:Name"))); // the key stays
-    EXPECT_EQ(LoggedErrors(), QStringList { QStringLiteral("DeleteRegistryKey failed") });
+    EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("DeleteRegistryKey failed")});
     EXPECT_TRUE(LoggedErrors().isEmpty());
 }
 
@@ -441,12 +439,12 @@ TEST_F(Registry2Test, DamagedStoreFileIsReportedAndLeftAlone)
         SCOPED_TRACE(content);
         WriteAll(file, QByteArray(content));
         EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\:A")), std::nullopt);
-        EXPECT_EQ(LoggedErrors(), QStringList { QStringLiteral("ReadRegistryKey failed") });
+        EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("ReadRegistryKey failed")});
         EXPECT_FALSE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\:B"), RegistryView::Default, QStringLiteral("v")));
-        EXPECT_EQ(LoggedErrors(), QStringList { QStringLiteral("SetRegistryKey failed") });
+        EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("SetRegistryKey failed")});
         EXPECT_EQ(ReadAll(file), QByteArray(content));
     }
-    EXPECT_TRUE(QDir(storeDir_).entryList({ QStringLiteral("*.tmp.*") }, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(storeDir_).entryList({QStringLiteral("*.tmp.*")}, QDir::Files).isEmpty());
 }
 
 TEST_F(Registry2Test, AFifoOrFolderWhereAFileBelongsIsRefusedAtOnce)
@@ -455,12 +453,12 @@ TEST_F(Registry2Test, AFifoOrFolderWhereAFileBelongsIsRefusedAtOnce)
     ASSERT_TRUE(QDir().mkpath(QFileInfo(steamFile_).path()));
     ASSERT_EQ(::mkfifo(QFile::encodeName(steamFile_).constData(), 0600), 0);
     ASSERT_TRUE(QDir().mkpath(storeDir_ + QStringLiteral("/HKCU.64.json")));
-    for (const char* key : { "HKCU\\Software\\Valve\\Steam:AutoLoginUser", "HKCU\\Software\\Other:Name" }) {
+    for (const char* key : {"HKCU\\Software\\Valve\\Steam:AutoLoginUser", "HKCU\\Software\\Other:Name"}) {
         SCOPED_TRACE(key);
         EXPECT_EQ(Registry2::ReadRegistryKey(QString::fromLatin1(key)), std::nullopt);
-        EXPECT_EQ(LoggedErrors(), QStringList { QStringLiteral("ReadRegistryKey failed") });
+        EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("ReadRegistryKey failed")});
         EXPECT_FALSE(Registry2::SetRegistryKey(QString::fromLatin1(key), RegistryView::Default, QStringLiteral("v")));
-        EXPECT_EQ(LoggedErrors(), QStringList { QStringLiteral("SetRegistryKey failed") });
+        EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("SetRegistryKey failed")});
     }
     EXPECT_FALSE(QFileInfo(steamFile_).isFile());
 }
@@ -471,27 +469,27 @@ TEST_F(Registry2Test, SteamKeyIsSteamsRegistryVdf)
     const KV::KeyValue before = ParseVdfFile(steamFile_);
 
     EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:AutoLoginUser")),
-        RegistryValue::String(QStringLiteral("gabe")));
-    EXPECT_EQ(Registry2::ReadRegistryKey(
-                  QStringLiteral("hkcu\\SOFTWARE\\valve\\steam\\Apps\\480:running"), RegistryView::Registry32),
-        RegistryValue::String(QStringLiteral("0")));
+              RegistryValue::String(QStringLiteral("gabe")));
+    EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("hkcu\\SOFTWARE\\valve\\steam\\Apps\\480:running"),
+                                         RegistryView::Registry32),
+              RegistryValue::String(QStringLiteral("0")));
     EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:apps")), std::nullopt); // a key
     EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKLM\\Software\\Valve\\Steam:SteamPID")), std::nullopt);
 
     // Numbers are stored as Steam stores them: decimal text, read back as text.
     ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:RememberPassword"),
-        RegistryView::Registry64, RegistryValue::DWord(1)));
+                                          RegistryView::Registry64, RegistryValue::DWord(1)));
     ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:autologinuser"),
-        RegistryView::Default, QStringLiteral("new \"user\"")));
+                                          RegistryView::Default, QStringLiteral("new \"user\"")));
     ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam\\Apps\\570:Installed"),
-        RegistryView::Registry32, QStringLiteral("1")));
+                                          RegistryView::Registry32, QStringLiteral("1")));
     EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:RememberPassword")),
-        RegistryValue::String(QStringLiteral("1")));
+              RegistryValue::String(QStringLiteral("1")));
     // Texts come back character for character, a leading U+FEFF included.
-    ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:Marked"),
-        RegistryView::Default, QStringLiteral("\uFEFFmarked")));
+    ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:Marked"), RegistryView::Default,
+                                          QStringLiteral("\uFEFFmarked")));
     EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:Marked")),
-        RegistryValue::String(QStringLiteral("\uFEFFmarked")));
+              RegistryValue::String(QStringLiteral("\uFEFFmarked")));
     EXPECT_TRUE(LoggedErrors().isEmpty());
 
     const KV::KeyValue after = ParseVdfFile(steamFile_);
@@ -509,10 +507,10 @@ TEST_F(Registry2Test, SteamKeyIsSteamsRegistryVdf)
     EXPECT_FALSE(QFileInfo::exists(storeDir_ + QStringLiteral("/HKCU.64.json"))); // nothing went to the store
 
     // Binary data and lists have no place in Steam's text file.
-    EXPECT_FALSE(Registry2::SetRegistryKey(
-        QStringLiteral("HKCU\\Software\\Valve\\Steam:Blob"), RegistryView::Default, QStringLiteral("(hex) 0A0B")));
+    EXPECT_FALSE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:Blob"), RegistryView::Default,
+                                           QStringLiteral("(hex) 0A0B")));
     EXPECT_FALSE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:List"), RegistryView::Default,
-        RegistryValue::MultiString({ QStringLiteral("a") })));
+                                           RegistryValue::MultiString({QStringLiteral("a")})));
     // A key deeper than the KeyValues reader takes would leave a file that no longer reads.
     QString deep = QStringLiteral("HKCU\\Software\\Valve\\Steam");
     for (int i = 0; i < 100; ++i) {
@@ -520,19 +518,19 @@ TEST_F(Registry2Test, SteamKeyIsSteamsRegistryVdf)
     }
     EXPECT_FALSE(Registry2::SetRegistryKey(deep + QStringLiteral(":v"), RegistryView::Default, QStringLiteral("x")));
     EXPECT_EQ(LoggedErrors(),
-        (QStringList { QStringLiteral("SetRegistryKey failed"), QStringLiteral("SetRegistryKey failed"),
-            QStringLiteral("SetRegistryKey failed") }));
+              (QStringList{QStringLiteral("SetRegistryKey failed"), QStringLiteral("SetRegistryKey failed"),
+                           QStringLiteral("SetRegistryKey failed")}));
     EXPECT_NE(SteamKeyOf(ParseVdfFile(steamFile_)), nullptr);
 
     EXPECT_TRUE(Registry2::DeleteRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:Language")));
     EXPECT_EQ(SteamKeyOf(ParseVdfFile(steamFile_))->Find("language"), nullptr);
     EXPECT_FALSE(Registry2::DeleteRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:Language")));
     EXPECT_TRUE(Registry2::DeleteRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam\\NoSuchKey:x")));
-    EXPECT_EQ(LoggedErrors(), QStringList { QStringLiteral("DeleteRegistryKey failed") });
+    EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("DeleteRegistryKey failed")});
 
     // Keys beside Steam's stay in the store.
-    ASSERT_TRUE(Registry2::SetRegistryKey(
-        QStringLiteral("HKCU\\Software\\Valve\\SteamVR:x"), RegistryView::Default, QStringLiteral("y")));
+    ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\SteamVR:x"), RegistryView::Default,
+                                          QStringLiteral("y")));
     EXPECT_TRUE(QFileInfo::exists(storeDir_ + QStringLiteral("/HKCU.64.json")));
     EXPECT_EQ(SteamKeyOf(ParseVdfFile(steamFile_))->Find("x"), nullptr);
 }
@@ -544,7 +542,7 @@ TEST_F(Registry2Test, SteamRegistryVdfIsCreatedAndLinksAreFollowed)
     EXPECT_FALSE(QFileInfo::exists(steamFile_));
 
     ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:SteamPath"),
-        RegistryView::Default, QStringLiteral("/home/u/.local/share/Steam")));
+                                          RegistryView::Default, QStringLiteral("/home/u/.local/share/Steam")));
     const KV::KeyValue created = ParseVdfFile(steamFile_);
     const KV::KeyValue* steam = SteamKeyOf(created);
     ASSERT_NE(steam, nullptr);
@@ -555,17 +553,17 @@ TEST_F(Registry2Test, SteamRegistryVdfIsCreatedAndLinksAreFollowed)
     WriteAll(real, SteamRegistrySample);
     ASSERT_TRUE(QFile::remove(steamFile_));
     ASSERT_TRUE(QFile::link(real, steamFile_));
-    ASSERT_TRUE(Registry2::SetRegistryKey(
-        QStringLiteral("HKCU\\Software\\Valve\\Steam:AutoLoginUser"), RegistryView::Default, QStringLiteral("linked")));
+    ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:AutoLoginUser"),
+                                          RegistryView::Default, QStringLiteral("linked")));
     EXPECT_TRUE(QFileInfo(steamFile_).isSymLink());
     EXPECT_EQ(SteamKeyOf(ParseVdfFile(real))->FindText("AutoLoginUser"), "linked");
 
     // A damaged registry.vdf is reported, never replaced.
     WriteAll(real, QByteArray("\"Registry\" { \"HKCU\" {"));
-    EXPECT_FALSE(Registry2::SetRegistryKey(
-        QStringLiteral("HKCU\\Software\\Valve\\Steam:A"), RegistryView::Default, QStringLiteral("b")));
+    EXPECT_FALSE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:A"), RegistryView::Default,
+                                           QStringLiteral("b")));
     EXPECT_EQ(ReadAll(real), QByteArray("\"Registry\" { \"HKCU\" {"));
-    EXPECT_EQ(LoggedErrors(), QStringList { QStringLiteral("SetRegistryKey failed") });
+    EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("SetRegistryKey failed")});
 }
 
 QByteArray TestData(const char* name)
@@ -580,12 +578,12 @@ TEST_F(Registry2Test, SteamRegistryVdfChangesOnlyWhatIsSet)
     // CR LF line ends, a byte-order mark, comments, a blank line: all kept byte for byte.
     WriteAll(steamFile_, TestData("steam-registry-crlf.vdf"));
     const QString steam = QStringLiteral("HKCU\\Software\\Valve\\Steam");
-    ASSERT_TRUE(Registry2::SetRegistryKey(
-        steam + QStringLiteral(":AutoLoginUser"), RegistryView::Default, QStringLiteral("new \"user\"")));
-    ASSERT_TRUE(Registry2::SetRegistryKey(
-        steam + QStringLiteral(":RememberPassword"), RegistryView::Default, RegistryValue::DWord(1)));
-    ASSERT_TRUE(Registry2::SetRegistryKey(
-        steam + QStringLiteral("\\Apps\\570:Installed"), RegistryView::Default, QStringLiteral("1")));
+    ASSERT_TRUE(Registry2::SetRegistryKey(steam + QStringLiteral(":AutoLoginUser"), RegistryView::Default,
+                                          QStringLiteral("new \"user\"")));
+    ASSERT_TRUE(Registry2::SetRegistryKey(steam + QStringLiteral(":RememberPassword"), RegistryView::Default,
+                                          RegistryValue::DWord(1)));
+    ASSERT_TRUE(Registry2::SetRegistryKey(steam + QStringLiteral("\\Apps\\570:Installed"), RegistryView::Default,
+                                          QStringLiteral("1")));
     ASSERT_TRUE(Registry2::DeleteRegistryKey(steam + QStringLiteral(":Language")));
     EXPECT_TRUE(LoggedErrors().isEmpty());
     EXPECT_EQ(ReadAll(steamFile_), TestData("steam-registry-crlf.after.vdf"));
@@ -594,15 +592,16 @@ TEST_F(Registry2Test, SteamRegistryVdfChangesOnlyWhatIsSet)
     // Setting what is already there, or deleting what is not, leaves the file alone: not even
     // replaced by an equal copy.
     const auto inode = [&] {
-        struct stat status { };
+        struct stat status {
+        };
         EXPECT_EQ(::stat(QFile::encodeName(steamFile_).constData(), &status), 0);
         return status.st_ino;
     };
     const auto before = inode();
-    ASSERT_TRUE(Registry2::SetRegistryKey(
-        steam + QStringLiteral(":autologinuser"), RegistryView::Default, QStringLiteral("new \"user\"")));
+    ASSERT_TRUE(Registry2::SetRegistryKey(steam + QStringLiteral(":autologinuser"), RegistryView::Default,
+                                          QStringLiteral("new \"user\"")));
     EXPECT_FALSE(Registry2::DeleteRegistryKey(steam + QStringLiteral(":Language")));
-    EXPECT_EQ(LoggedErrors(), QStringList { QStringLiteral("DeleteRegistryKey failed") });
+    EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("DeleteRegistryKey failed")});
     EXPECT_EQ(inode(), before);
     EXPECT_EQ(ReadAll(steamFile_), TestData("steam-registry-crlf.after.vdf"));
 }
@@ -613,20 +612,20 @@ TEST_F(Registry2Test, DuplicateSteamKeysNeverDisagree)
     // every copy of the value gets the new one, so no reader finds the old.
     WriteAll(steamFile_, TestData("steam-registry-duplicates.vdf"));
     const QString steam = QStringLiteral("HKCU\\Software\\Valve\\Steam");
-    ASSERT_TRUE(Registry2::SetRegistryKey(
-        steam + QStringLiteral(":AutoLoginUser"), RegistryView::Default, QStringLiteral("gabe")));
-    ASSERT_TRUE(Registry2::SetRegistryKey(
-        steam + QStringLiteral(":RememberPassword"), RegistryView::Default, QStringLiteral("1")));
+    ASSERT_TRUE(Registry2::SetRegistryKey(steam + QStringLiteral(":AutoLoginUser"), RegistryView::Default,
+                                          QStringLiteral("gabe")));
+    ASSERT_TRUE(Registry2::SetRegistryKey(steam + QStringLiteral(":RememberPassword"), RegistryView::Default,
+                                          QStringLiteral("1")));
     ASSERT_TRUE(Registry2::DeleteRegistryKey(steam + QStringLiteral(":language"))); // only in the second block
     EXPECT_TRUE(LoggedErrors().isEmpty());
     EXPECT_EQ(ReadAll(steamFile_), TestData("steam-registry-duplicates.after.vdf"));
     EXPECT_EQ(Registry2::ReadRegistryKey(steam + QStringLiteral(":AutoLoginUser")),
-        RegistryValue::String(QStringLiteral("gabe")));
+              RegistryValue::String(QStringLiteral("gabe")));
     EXPECT_EQ(Registry2::ReadRegistryKey(steam + QStringLiteral(":Language")), std::nullopt);
 
     // Every occurrence the reader could take, in every block, says the same.
     std::function<void(const KV::KeyValue&, int)> walk = [&](const KV::KeyValue& node, int level) {
-        static const char* const path[] = { "Registry", "HKCU", "Software", "Valve", "Steam" };
+        static const char* const path[] = {"Registry", "HKCU", "Software", "Valve", "Steam"};
         for (const KV::KeyValue& child : node.Children()) {
             if (level < 5 && child.IsObject() && KV::KeyEquals(child.Key(), path[level])) {
                 walk(child, level + 1);
@@ -644,12 +643,12 @@ TEST_F(Registry2Test, RegistryServiceForwardsToRegistry2)
     const std::shared_ptr<IRegistryService> service = IRegistryService::Instance();
     ASSERT_NE(service, nullptr);
     EXPECT_EQ(service, IRegistryService::Instance());
-    EXPECT_TRUE(service->SetRegistryKey(
-        QStringLiteral("HKCU\\Software\\S:v"), RegistryView::Default, QStringLiteral("(hex) 01")));
-    EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\S:v")), RegistryValue::Binary(Bytes({ 1 })));
+    EXPECT_TRUE(service->SetRegistryKey(QStringLiteral("HKCU\\Software\\S:v"), RegistryView::Default,
+                                        QStringLiteral("(hex) 01")));
+    EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\S:v")), RegistryValue::Binary(Bytes({1})));
     EXPECT_TRUE(service->DeleteRegistryKey(QStringLiteral("HKCU\\Software\\S:v"), RegistryView::Default));
     EXPECT_FALSE(service->DeleteRegistryKey(QStringLiteral("HKCU\\Software\\S:v"), RegistryView::Default));
-    EXPECT_EQ(LoggedErrors(), QStringList { QStringLiteral("DeleteRegistryKey failed") });
+    EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("DeleteRegistryKey failed")});
 }
 
 // --- two processes at once ---
@@ -674,15 +673,15 @@ TEST(Registry2ChildProcess, DISABLED_WriteValues)
     for (int i = 0; i < ValuesPerChild; ++i) {
         const QString value = name + QLatin1Char('_') + QString::number(i);
         ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Lumora\\Race:") + value,
-            RegistryView::Default, RegistryValue::DWord(static_cast<quint32>(i))));
-        ASSERT_TRUE(Registry2::SetRegistryKey(
-            QStringLiteral("HKCU\\Software\\Valve\\Steam\\Race:") + value, RegistryView::Default, value));
+                                              RegistryView::Default, RegistryValue::DWord(static_cast<quint32>(i))));
+        ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam\\Race:") + value,
+                                              RegistryView::Default, value));
     }
 }
 
 TEST_F(Registry2Test, ParallelProcessesLoseNothing)
 {
-    const QStringList names { QStringLiteral("alpha"), QStringLiteral("beta") };
+    const QStringList names{QStringLiteral("alpha"), QStringLiteral("beta")};
     std::vector<std::unique_ptr<QProcess>> children;
     for (const QString& name : names) {
         auto child = std::make_unique<QProcess>();
@@ -693,8 +692,8 @@ TEST_F(Registry2Test, ParallelProcessesLoseNothing)
         child->setProcessEnvironment(env);
         child->setProcessChannelMode(QProcess::MergedChannels);
         child->start(QCoreApplication::applicationFilePath(),
-            { QStringLiteral("--gtest_also_run_disabled_tests"),
-                QStringLiteral("--gtest_filter=Registry2ChildProcess.DISABLED_WriteValues") });
+                     {QStringLiteral("--gtest_also_run_disabled_tests"),
+                      QStringLiteral("--gtest_filter=Registry2ChildProcess.DISABLED_WriteValues")});
         ASSERT_TRUE(child->waitForStarted(10000));
         children.push_back(std::move(child));
     }
@@ -712,14 +711,14 @@ TEST_F(Registry2Test, ParallelProcessesLoseNothing)
         for (int i = 0; i < ValuesPerChild; ++i) {
             const QString value = name + QLatin1Char('_') + QString::number(i);
             EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Lumora\\Race:") + value),
-                RegistryValue::DWord(static_cast<quint32>(i)))
+                      RegistryValue::DWord(static_cast<quint32>(i)))
                 << value.toStdString();
             EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam\\Race:") + value),
-                RegistryValue::String(value))
+                      RegistryValue::String(value))
                 << value.toStdString();
         }
     }
-    EXPECT_TRUE(QDir(storeDir_).entryList({ QStringLiteral("*.tmp.*") }, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(storeDir_).entryList({QStringLiteral("*.tmp.*")}, QDir::Files).isEmpty());
     ExpectOnlyRegistryVdfInSteamsFolder();
     EXPECT_TRUE(LoggedErrors().isEmpty());
 }

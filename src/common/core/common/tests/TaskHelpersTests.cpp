@@ -83,7 +83,8 @@ TEST(ForgetAndDisposeTest, AFailingTaskIsObservedAndDroppedAndARunningOneContinu
     QCoreApplication::processEvents();
 }
 
-class InBackgroundTest : public ::testing::Test {
+class InBackgroundTest : public ::testing::Test
+{
 protected:
     void TearDown() override { Task2::SetUnhandledExceptionHandler({}); }
 };

@@ -61,15 +61,8 @@ TEST(StringBuilderExtensionsTest, GetLineIndex)
         qsizetype expected;
     };
     const Case cases[] = {
-        { "ab\ncd", 0, 0 },
-        { "ab\ncd", 1, 3 },
-        { "ab\ncd", 2, -1 },
-        { "ab\n", 1, -1 },
-        { "ab\n", 0, 0 },
-        { "", 0, -1 },
-        { "\n\nx", 2, 2 },
-        { "\n\nx", 1, 1 },
-        { "ab", -1, -1 },
+        {"ab\ncd", 0, 0}, {"ab\ncd", 1, 3}, {"ab\ncd", 2, -1}, {"ab\n", 1, -1}, {"ab\n", 0, 0},
+        {"", 0, -1},      {"\n\nx", 2, 2},  {"\n\nx", 1, 1},   {"ab", -1, -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StringBuilderExtensions::GetLineIndex(Q(c.text), c.line), c.expected) << c.text << " line " << c.line;
@@ -78,11 +71,11 @@ TEST(StringBuilderExtensionsTest, GetLineIndex)
     const QString a = Q("ab\n");
     const QString b = Q("");
     const QString c = Q("cd\nef");
-    const QStringView chunks[] = { a, b, c };
+    const QStringView chunks[] = {a, b, c};
     EXPECT_EQ(StringBuilderExtensions::GetLineIndex(chunks, 1), 3);
     EXPECT_EQ(StringBuilderExtensions::GetLineIndex(chunks, 2), 6);
     EXPECT_EQ(StringBuilderExtensions::GetLineIndex(chunks, 3), -1);
-    const QStringView trailing[] = { a };
+    const QStringView trailing[] = {a};
     EXPECT_EQ(StringBuilderExtensions::GetLineIndex(trailing, 1), -1);
 }
 
@@ -96,16 +89,16 @@ TEST(CultureInfoExtensionsTest, NamesParentsAndAcceptLanguage)
     };
     const char* english = "en-US;q=0.9,en;q=0.8";
     const Case cases[] = {
-        { "zh-CN", "zh-CN", { Q("zh-CN"), Q("zh-Hans"), Q("zh") }, "zh-CN,zh;q=0.9,en-US;q=0.8,en;q=0.7" },
-        { "zh-SG", "zh-SG", { Q("zh-SG"), Q("zh-Hans"), Q("zh") }, "zh-CN,zh;q=0.9,en-US;q=0.8,en;q=0.7" },
-        { "zh-TW", "zh-TW", { Q("zh-TW"), Q("zh-Hant"), Q("zh") }, "zh-HK,zh-TW,zh;q=0.9,en-US;q=0.8,en;q=0.7" },
-        { "zh-HK", "zh-HK", { Q("zh-HK"), Q("zh-Hant"), Q("zh") }, "zh-HK,zh-TW,zh;q=0.9,en-US;q=0.8,en;q=0.7" },
-        { "ko-KR", "ko-KR", { Q("ko-KR"), Q("ko") }, "ko;q=0.9,en-US;q=0.8,en;q=0.7" },
-        { "ja-JP", "ja-JP", { Q("ja-JP"), Q("ja") }, "ja;q=0.9,en-US;q=0.8,en;q=0.7" },
-        { "ru-RU", "ru-RU", { Q("ru-RU"), Q("ru") }, "ru;q=0.9,en-US;q=0.8,en;q=0.7" },
-        { "en-GB", "en-GB", { Q("en-GB"), Q("en") }, english },
-        { "de-DE", "de-DE", { Q("de-DE"), Q("de") }, english },
-        { "sr-Latn-RS", "sr-Latn-RS", { Q("sr-Latn-RS"), Q("sr-Latn"), Q("sr") }, english },
+        {"zh-CN", "zh-CN", {Q("zh-CN"), Q("zh-Hans"), Q("zh")}, "zh-CN,zh;q=0.9,en-US;q=0.8,en;q=0.7"},
+        {"zh-SG", "zh-SG", {Q("zh-SG"), Q("zh-Hans"), Q("zh")}, "zh-CN,zh;q=0.9,en-US;q=0.8,en;q=0.7"},
+        {"zh-TW", "zh-TW", {Q("zh-TW"), Q("zh-Hant"), Q("zh")}, "zh-HK,zh-TW,zh;q=0.9,en-US;q=0.8,en;q=0.7"},
+        {"zh-HK", "zh-HK", {Q("zh-HK"), Q("zh-Hant"), Q("zh")}, "zh-HK,zh-TW,zh;q=0.9,en-US;q=0.8,en;q=0.7"},
+        {"ko-KR", "ko-KR", {Q("ko-KR"), Q("ko")}, "ko;q=0.9,en-US;q=0.8,en;q=0.7"},
+        {"ja-JP", "ja-JP", {Q("ja-JP"), Q("ja")}, "ja;q=0.9,en-US;q=0.8,en;q=0.7"},
+        {"ru-RU", "ru-RU", {Q("ru-RU"), Q("ru")}, "ru;q=0.9,en-US;q=0.8,en;q=0.7"},
+        {"en-GB", "en-GB", {Q("en-GB"), Q("en")}, english},
+        {"de-DE", "de-DE", {Q("de-DE"), Q("de")}, english},
+        {"sr-Latn-RS", "sr-Latn-RS", {Q("sr-Latn-RS"), Q("sr-Latn"), Q("sr")}, english},
     };
     for (const Case& c : cases) {
         const QLocale culture(Q(c.culture));
@@ -132,10 +125,10 @@ TEST(CultureInfoExtensionsTest, IsMatchIgnoresCaseAndStopsBeforeTheInvariantCult
 TEST(Utf8StringComparerOrdinalIgnoreCaseTest, IgnoresBitFiveOnly)
 {
     constexpr Utf8StringComparerOrdinalIgnoreCase comparer;
-    static_assert(comparer(std::uint8_t { 0x41 }, std::uint8_t { 0x61 }));
-    EXPECT_TRUE(comparer(std::uint8_t { 0x40 }, std::uint8_t { 0x60 }));
-    EXPECT_FALSE(comparer(std::uint8_t { 0x41 }, std::uint8_t { 0x42 }));
-    EXPECT_FALSE(comparer(std::uint8_t { 0x41 }, std::uint8_t { 0xC1 })); // other bits count
+    static_assert(comparer(std::uint8_t{0x41}, std::uint8_t{0x61}));
+    EXPECT_TRUE(comparer(std::uint8_t{0x40}, std::uint8_t{0x60}));
+    EXPECT_FALSE(comparer(std::uint8_t{0x41}, std::uint8_t{0x42}));
+    EXPECT_FALSE(comparer(std::uint8_t{0x41}, std::uint8_t{0xC1})); // other bits count
     EXPECT_EQ(Utf8StringComparerOrdinalIgnoreCase::GetHashCode(0x61), 0x41);
 
     const std::string_view a = "Content-Type";
@@ -156,17 +149,17 @@ TEST(ArchitectureEnumExtensionsTest, TryConvert)
         std::optional<F> compatible;
     };
     const Case cases[] = {
-        { Architecture::X86, F::X86, F::X86 },
-        { Architecture::X64, F::X64, F::X64 | F::X86 },
-        { Architecture::Arm, F::Arm, F::Arm },
-        { Architecture::Arm64, F::Arm64, F::Arm64 | F::Arm },
-        { Architecture::Wasm, F::Wasm, F::Wasm },
-        { Architecture::S390x, F::S390x, F::S390x },
-        { Architecture::LoongArch64, F::LoongArch64, F::LoongArch64 },
-        { Architecture::Armv6, F::Armv6, F::Armv6 },
-        { Architecture::Ppc64le, F::Ppc64le, F::Ppc64le },
-        { Architecture::RiscV64, std::nullopt, std::nullopt },
-        { static_cast<Architecture>(77), std::nullopt, std::nullopt },
+        {Architecture::X86, F::X86, F::X86},
+        {Architecture::X64, F::X64, F::X64 | F::X86},
+        {Architecture::Arm, F::Arm, F::Arm},
+        {Architecture::Arm64, F::Arm64, F::Arm64 | F::Arm},
+        {Architecture::Wasm, F::Wasm, F::Wasm},
+        {Architecture::S390x, F::S390x, F::S390x},
+        {Architecture::LoongArch64, F::LoongArch64, F::LoongArch64},
+        {Architecture::Armv6, F::Armv6, F::Armv6},
+        {Architecture::Ppc64le, F::Ppc64le, F::Ppc64le},
+        {Architecture::RiscV64, std::nullopt, std::nullopt},
+        {static_cast<Architecture>(77), std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ArchitectureEnumExtensions::TryConvert(c.architecture), c.plain) << static_cast<int>(c.architecture);
@@ -185,19 +178,11 @@ TEST(ClientOSPlatformEnumExtensionsTest, DisplayNamesAndAndroidFamily)
         const char* displayName;
     };
     const Case cases[] = {
-        { 0, false, "" },
-        { 1, false, "UWP" },
-        { 2, false, "Windows Desktop Bridge" },
-        { 3, false, "Windows" },
-        { 4, true, "Android" },
-        { 5, true, "Android" },
-        { 6, false, "iPadOS" },
-        { 11, false, "Linux" },
-        { 12, true, "Android" },
-        { 13, true, "Android" },
-        { 18, true, "Android" },
-        { 19, false, "WinUI" },
-        { 200, false, "200" },
+        {0, false, ""},        {1, false, "UWP"},     {2, false, "Windows Desktop Bridge"},
+        {3, false, "Windows"}, {4, true, "Android"},  {5, true, "Android"},
+        {6, false, "iPadOS"},  {11, false, "Linux"},  {12, true, "Android"},
+        {13, true, "Android"}, {18, true, "Android"}, {19, false, "WinUI"},
+        {200, false, "200"},
     };
     for (const Case& c : cases) {
         const auto value = static_cast<ClientOSPlatform>(c.value);
@@ -213,12 +198,12 @@ TEST(StringsTest, TextsFollowTheCultureChainWithSimplifiedChineseAsNeutral)
         const char* fixedSize;
     };
     const Case cases[] = {
-        { "en-US", "Collection was of a fixed size." },
-        { "en-GB", "Collection was of a fixed size." },
-        { "zh-CN", "集合的大小是固定的。" },
-        { "zh-TW", "集合的大小是固定的。" },
-        { "de-DE", "集合的大小是固定的。" }, // no German: the neutral text
-        { "ja-JP", "コレクションのサイズは固定されています。" },
+        {"en-US", "Collection was of a fixed size."},
+        {"en-GB", "Collection was of a fixed size."},
+        {"zh-CN", "集合的大小是固定的。"},
+        {"zh-TW", "集合的大小是固定的。"},
+        {"de-DE", "集合的大小是固定的。"}, // no German: the neutral text
+        {"ja-JP", "コレクションのサイズは固定されています。"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Strings::GetString(u"NotSupported_FixedSizeCollection", QLocale(Q(c.culture))), Q(c.fixedSize))
@@ -228,7 +213,7 @@ TEST(StringsTest, TextsFollowTheCultureChainWithSimplifiedChineseAsNeutral)
 
     Strings::SetCulture(QLocale(Q("en-GB")));
     EXPECT_EQ(Strings::OpenCoreByProcess_Win32Exception_(),
-        Q("Open web link failed 0x{0}, please set the system default browser before trying"));
+              Q("Open web link failed 0x{0}, please set the system default browser before trying"));
     Strings::SetCulture(QLocale(Q("zh-HK")));
     EXPECT_EQ(Strings::OpenCoreByProcess_Win32Exception_(), Q("開啟網頁連結失敗 0x{0}，請先設定系統預設瀏覽器後再試"));
     Strings::SetCulture(std::nullopt);
@@ -257,16 +242,16 @@ TEST(EncodingCacheTest, StrictUtf8RejectsInvalidBytes)
         const char* message;
     };
     const Case cases[] = {
-        { "stray continuation", Bytes({ 'a', 0x80 }), 1, Bytes({ 0x80 }),
-            "Unable to translate bytes [80] at index 1 from specified code page to Unicode." },
-        { "invalid lead", Bytes({ 0xFF }), 0, Bytes({ 0xFF }), nullptr },
-        { "overlong two", Bytes({ 0xC0, 0xAF }), 0, Bytes({ 0xC0 }), nullptr },
-        { "overlong three", Bytes({ 0xE0, 0x80, 0xAF }), 0, Bytes({ 0xE0 }), nullptr },
-        { "surrogate", Bytes({ 0xED, 0xA0, 0x80 }), 0, Bytes({ 0xED }), nullptr },
-        { "above U+10FFFF", Bytes({ 0xF4, 0x90, 0x80, 0x80 }), 0, Bytes({ 0xF4 }), nullptr },
-        { "truncated", Bytes({ 'x', 0xE4, 0xB8 }), 1, Bytes({ 0xE4, 0xB8 }),
-            "Unable to translate bytes [E4][B8] at index 1 from specified code page to Unicode." },
-        { "broken middle", Bytes({ 0xF0, 0x9F, 0x41 }), 0, Bytes({ 0xF0, 0x9F }), nullptr },
+        {"stray continuation", Bytes({'a', 0x80}), 1, Bytes({0x80}),
+         "Unable to translate bytes [80] at index 1 from specified code page to Unicode."},
+        {"invalid lead", Bytes({0xFF}), 0, Bytes({0xFF}), nullptr},
+        {"overlong two", Bytes({0xC0, 0xAF}), 0, Bytes({0xC0}), nullptr},
+        {"overlong three", Bytes({0xE0, 0x80, 0xAF}), 0, Bytes({0xE0}), nullptr},
+        {"surrogate", Bytes({0xED, 0xA0, 0x80}), 0, Bytes({0xED}), nullptr},
+        {"above U+10FFFF", Bytes({0xF4, 0x90, 0x80, 0x80}), 0, Bytes({0xF4}), nullptr},
+        {"truncated", Bytes({'x', 0xE4, 0xB8}), 1, Bytes({0xE4, 0xB8}),
+         "Unable to translate bytes [E4][B8] at index 1 from specified code page to Unicode."},
+        {"broken middle", Bytes({0xF0, 0x9F, 0x41}), 0, Bytes({0xF0, 0x9F}), nullptr},
     };
     for (const Case& c : cases) {
         try {
@@ -306,14 +291,14 @@ TEST(Encoding2Test, CharacterSetEncodingsReplaceWhatTheyCannotMap)
 
     const auto gbk = Encoding2::GetEncoding(Q("GBK"));
     ASSERT_NE(gbk, nullptr);
-    EXPECT_EQ(gbk->GetBytes(Q("\xE4\xB8\xAD")), Bytes({ 0xD6, 0xD0 }));
-    EXPECT_EQ(gbk->GetString(Bytes({ 0xD6, 0xD0 })), Q("\xE4\xB8\xAD"));
+    EXPECT_EQ(gbk->GetBytes(Q("\xE4\xB8\xAD")), Bytes({0xD6, 0xD0}));
+    EXPECT_EQ(gbk->GetString(Bytes({0xD6, 0xD0})), Q("\xE4\xB8\xAD"));
 
     const auto latin1 = Encoding2::GetEncoding(Q("ISO-8859-1"));
     ASSERT_NE(latin1, nullptr);
     EXPECT_EQ(latin1->GetBytes(Q("a\xE2\x82\xAC"
                                  "b")),
-        QByteArray("a?b")); // € is not in Latin-1
+              QByteArray("a?b")); // € is not in Latin-1
     EXPECT_EQ(Encoding2::GetEncoding(Q("no-such-charset")), nullptr);
     EXPECT_EQ(Encoding2::GetEncoding(QString()), nullptr);
 }
@@ -358,7 +343,7 @@ TEST(X509CertificateExtensionsTest, HashesMatchOpenSslFingerprints)
     EXPECT_EQ(X509CertificateExtensions::GetCertHashStringCompat(certificate.get(), Q("sha1")), Q(kSha1));
     EXPECT_EQ(QString::fromLatin1(
                   X509CertificateExtensions::GetCertHashCompatImpl(certificate.get(), Q("SHA256")).toHex().toUpper()),
-        Q(kSha256));
+              Q(kSha256));
     EXPECT_EQ(X509CertificateExtensions::GetCertHashCompatImpl(certificate.get(), Q("SHA512")).size(), 64);
 
     try {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the main-thread contract over the Qt implementation: what runs
 // inline, what is posted, on which thread, and where failures travel.
-#include "essentials/MainThread2.h"
-#include "essentials/MainThreadPlatformServiceImpl.h"
 #include "common/Ioc.h"
 #include "common/ServiceCollection.h"
+#include "essentials/MainThread2.h"
+#include "essentials/MainThreadPlatformServiceImpl.h"
 
 #include "QtTestSupport.h"
 
@@ -36,7 +36,8 @@ QThread* MainQThread()
 }
 
 // A thread with a running event loop on which a test starts coroutines.
-class Worker {
+class Worker
+{
 public:
     Worker()
     {
@@ -57,7 +58,8 @@ private:
     QObject m_context;
 };
 
-class MainThreadServiceTest : public ::testing::Test {
+class MainThreadServiceTest : public ::testing::Test
+{
 protected:
     std::shared_ptr<MainThreadPlatformServiceImpl> service = std::make_shared<MainThreadPlatformServiceImpl>(true);
 };
@@ -68,8 +70,8 @@ TEST(MainThreadPlatformServiceImplTest, MapsPrioritiesToTheToolkitScale)
         int priority;
         int expected;
     } cases[] = {
-        {-1, -6}, {0, -6}, {1, -5}, {2, -4}, {3, -3}, {4, -2}, {5, -1},
-        {6, 1},   {7, 4},  {8, 7},  {9, 8},  {10, 9}, {11, 9}, {127, 9}, {-100, -6},
+        {-1, -6}, {0, -6}, {1, -5}, {2, -4}, {3, -3}, {4, -2},  {5, -1},    {6, 1},
+        {7, 4},   {8, 7},  {9, 8},  {10, 9}, {11, 9}, {127, 9}, {-100, -6},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MainThreadPlatformServiceImpl::ToDispatcherPriority(static_cast<P>(c.priority)), c.expected)

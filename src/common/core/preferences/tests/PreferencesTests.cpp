@@ -19,7 +19,8 @@ using namespace LumoraTest;
 
 namespace {
 
-class PreferencesTest : public DatabaseFixture {
+class PreferencesTest : public DatabaseFixture
+{
 protected:
     QString SecondFile() const { return QDir(DataDirectory()).filePath(QStringLiteral("application2.dbf")); }
 
@@ -82,16 +83,17 @@ TEST_F(PreferencesTest, ValuesAreStoredAsCultureIndependentText)
     preferences.PlatformSet(QStringLiteral("char"), QChar(u'é'));
 
     EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{{"big_K", "18446744073709551615", ""},
-                                                            {"bool_K", "True", ""},
-                                                            {"char_K", "é", ""},
-                                                            {"double_K", "1.5", ""},
-                                                            {"int_K", "42", ""},
-                                                            {"when_K", "03/09/2024 17:05:08", ""}}));
+                                                             {"bool_K", "True", ""},
+                                                             {"char_K", "é", ""},
+                                                             {"double_K", "1.5", ""},
+                                                             {"int_K", "42", ""},
+                                                             {"when_K", "03/09/2024 17:05:08", ""}}));
     EXPECT_EQ(preferences.PlatformGet(QStringLiteral("int"), 0), 42);
     EXPECT_TRUE(preferences.PlatformGet(QStringLiteral("bool"), false));
     EXPECT_EQ(preferences.PlatformGet(QStringLiteral("double"), 0.0), 1.5);
     EXPECT_EQ(preferences.PlatformGet(QStringLiteral("when"), DateTime()), DateTime(2024, 3, 9, 17, 5, 8));
-    EXPECT_EQ(preferences.PlatformGet(QStringLiteral("big"), std::uint64_t{0}), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(preferences.PlatformGet(QStringLiteral("big"), std::uint64_t{0}),
+              std::numeric_limits<std::uint64_t>::max());
     EXPECT_EQ(preferences.PlatformGet(QStringLiteral("char"), QChar()), QChar(u'é'));
 
     // Text that does not parse fails and the row stays.
@@ -141,7 +143,8 @@ TEST(PreferencesValueText, ParsesTheInvariantForms)
     EXPECT_THROW(PreferencesValueTraits<QChar>::Parse(QStringLiteral("ab")), FormatException);
 }
 
-class VersionTrackingTest : public PreferencesTest {
+class VersionTrackingTest : public PreferencesTest
+{
 protected:
     QString Stored(PreferencesPlatformServiceImpl& preferences)
     {

@@ -28,7 +28,8 @@ struct Item : IEntity<int> {
 
 // Keeps items in a map; only the abstract operations are written here, so the defaults of
 // the contract are what the tests exercise.
-class MemoryRepository : public IRepository<Item, int> {
+class MemoryRepository : public IRepository<Item, int>
+{
 public:
     QCoro::Task<int> InsertAsync(Item& entity, CancellationToken = {}) override
     {
@@ -197,7 +198,8 @@ TEST(QueryPredicates, MatchInMemoryWithAbsentValuesOnlyEqualToAbsent)
     EXPECT_FALSE(absent.Matches(named));
     // Qt counts a null and an empty text as equal; a query must not.
     EXPECT_FALSE(QueryPredicate<Item>::Equal(&Item::Name, QStringLiteral("")).Matches(unnamed));
-    EXPECT_TRUE(QueryPredicate<Item>::Compare(&Item::Name, QueryOperator::NotEqual, QStringLiteral("x")).Matches(unnamed));
+    EXPECT_TRUE(
+        QueryPredicate<Item>::Compare(&Item::Name, QueryOperator::NotEqual, QStringLiteral("x")).Matches(unnamed));
 
     const auto range = QueryPredicate<Item>::Compare(&Item::Id, QueryOperator::Greater, 3) &&
                        QueryPredicate<Item>::Compare(&Item::Id, QueryOperator::LessOrEqual, 4);

@@ -80,8 +80,7 @@ T RunSync(QCoro::Task<T> task)
     return std::move(*result);
 }
 
-struct Harness
-{
+struct Harness {
     SecurityService service{std::make_shared<FixedEmbedded>(), std::make_shared<FixedLocal>(),
                             std::make_shared<SecondaryPasswordDataProtectionProvider>()};
     QTemporaryDir dir;

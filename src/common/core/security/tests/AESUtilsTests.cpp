@@ -28,16 +28,18 @@ QByteArray Range(int from, int count)
 
 TEST(AESUtilsParameters, FlagsFollowModeAndPadding)
 {
-    struct Case
-    {
+    struct Case {
         CipherMode mode;
         PaddingMode padding;
         std::uint16_t flags;
     };
     const Case cases[] = {
-        {CipherMode::CFB, PaddingMode::PKCS7, 0x48},     {CipherMode::CBC, PaddingMode::None, 0x1002},
-        {CipherMode::ECB, PaddingMode::Zeros, 0x410},    {CipherMode::OFB, PaddingMode::ANSIX923, 0x820},
-        {CipherMode::CTS, PaddingMode::ISO10126, 0x204}, {static_cast<CipherMode>(99), static_cast<PaddingMode>(99), 0x0A},
+        {CipherMode::CFB, PaddingMode::PKCS7, 0x48},
+        {CipherMode::CBC, PaddingMode::None, 0x1002},
+        {CipherMode::ECB, PaddingMode::Zeros, 0x410},
+        {CipherMode::OFB, PaddingMode::ANSIX923, 0x820},
+        {CipherMode::CTS, PaddingMode::ISO10126, 0x204},
+        {static_cast<CipherMode>(99), static_cast<PaddingMode>(99), 0x0A},
     };
     for (const Case& c : cases) {
         AESUtils::Parameters p;
@@ -49,8 +51,7 @@ TEST(AESUtilsParameters, FlagsFollowModeAndPadding)
 
 TEST(AESUtilsParameters, ModeAndPaddingFollowFlagsInPriorityOrder)
 {
-    struct Case
-    {
+    struct Case {
         std::uint16_t flags;
         CipherMode mode;
         PaddingMode padding;
@@ -58,7 +59,7 @@ TEST(AESUtilsParameters, ModeAndPaddingFollowFlagsInPriorityOrder)
     const Case cases[] = {
         {0x1002, CipherMode::CBC, PaddingMode::None},
         {0x0262 | 0x0C0C, CipherMode::CBC, PaddingMode::PKCS7}, // CBC and PKCS7 win over all
-        {0x0270, CipherMode::CTS, PaddingMode::PKCS7},          // CTS before OFB, CFB, ECB
+        {0x0270, CipherMode::CTS, PaddingMode::PKCS7}, // CTS before OFB, CFB, ECB
         {0x0070 | 0x0C04, CipherMode::OFB, PaddingMode::Zeros}, // OFB before CFB; Zeros before 923
         {0x0050 | 0x1804, CipherMode::CFB, PaddingMode::ANSIX923},
         {0x0010 | 0x1004, CipherMode::ECB, PaddingMode::ISO10126},
@@ -133,8 +134,7 @@ TEST(AESUtilsParameters, MissingArraysNameTheIvFirst)
 TEST(AesCipher, MatchesIndependentVectors)
 {
     const QByteArray iv = Range(0x40, 16);
-    struct Case
-    {
+    struct Case {
         const char* name;
         AesCipher cipher;
         QByteArray plain;
@@ -142,12 +142,12 @@ TEST(AesCipher, MatchesIndependentVectors)
     };
     const Case cases[] = {
         // CFB-8 pads to its 1-byte feedback block: PKCS7 always appends 01.
-        {"cfb8-pkcs7", AesCipher(Range(0, 32), iv, CipherMode::CFB, PaddingMode::PKCS7),
-         QByteArray("Hello, CFB-8!"), Hex("ebe0f6eff5a9cb743492f3c12301")},
-        {"cbc-ansix923", AesCipher(Range(0, 16), iv, CipherMode::CBC, PaddingMode::ANSIX923),
-         QByteArray("abc"), Hex("2f7d9288bd3ad2d742f0897e8d45cdd0")},
-        {"ecb-zeros", AesCipher(Range(0, 16), iv, CipherMode::ECB, PaddingMode::Zeros),
-         QByteArray("abc"), Hex("7516b2e97d7ecdc3ffd9c47b69c29174")},
+        {"cfb8-pkcs7", AesCipher(Range(0, 32), iv, CipherMode::CFB, PaddingMode::PKCS7), QByteArray("Hello, CFB-8!"),
+         Hex("ebe0f6eff5a9cb743492f3c12301")},
+        {"cbc-ansix923", AesCipher(Range(0, 16), iv, CipherMode::CBC, PaddingMode::ANSIX923), QByteArray("abc"),
+         Hex("2f7d9288bd3ad2d742f0897e8d45cdd0")},
+        {"ecb-zeros", AesCipher(Range(0, 16), iv, CipherMode::ECB, PaddingMode::Zeros), QByteArray("abc"),
+         Hex("7516b2e97d7ecdc3ffd9c47b69c29174")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.cipher.Encrypt(c.plain).toHex(), c.expected.toHex()) << c.name;
@@ -162,9 +162,8 @@ TEST(AesCipher, RoundTripsEveryModePaddingAndKeySize)
     const QByteArray inputs[] = {QByteArray(), QByteArray("x"), Range(0, 16), Range(1, 33)};
     for (const int keySize : {128, 192, 256}) {
         for (const CipherMode mode : {CipherMode::CBC, CipherMode::ECB, CipherMode::CFB}) {
-            for (const PaddingMode padding : {PaddingMode::PKCS7, PaddingMode::ANSIX923,
-                                              PaddingMode::ISO10126, PaddingMode::Zeros,
-                                              PaddingMode::None}) {
+            for (const PaddingMode padding : {PaddingMode::PKCS7, PaddingMode::ANSIX923, PaddingMode::ISO10126,
+                                              PaddingMode::Zeros, PaddingMode::None}) {
                 const AesCipher cipher = AESUtils::Create(keySize, padding, mode);
                 EXPECT_EQ(cipher.KeySize(), keySize);
                 for (const QByteArray& input : inputs) {
@@ -218,12 +217,10 @@ TEST(AESUtils, CreateGivesFreshRandomKeys)
 
 // ---- RSA ----
 
-struct PKeyFree
-{
+struct PKeyFree {
     void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
 };
-struct CtxFree
-{
+struct CtxFree {
     void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
 };
 
@@ -246,9 +243,8 @@ TEST(RSAUtils, DefaultPaddingIsOaepSha256AndDecryptsWithThePrivateKey)
     ASSERT_TRUE(key);
     const QByteArray n = BigEndianParam(key.get(), OSSL_PKEY_PARAM_RSA_N);
     const QByteArray e = BigEndianParam(key.get(), OSSL_PKEY_PARAM_RSA_E);
-    const QByteArray block = AESUtils::Parameters::FromCipher(
-                                 AESUtils::Create(256, PaddingMode::PKCS7, CipherMode::CBC))
-                                 .ToByteArray();
+    const QByteArray block =
+        AESUtils::Parameters::FromCipher(AESUtils::Create(256, PaddingMode::PKCS7, CipherMode::CBC)).ToByteArray();
     const QByteArray sealed = RSAUtils::Encrypt(n, e, block);
     EXPECT_EQ(sealed.size(), 256);
 

@@ -64,17 +64,16 @@ TEST_F(EmbeddedAesTest, DamagedValuesGiveNothing)
     flipped[4 + 15] = static_cast<char>(flipped[4 + 15] ^ 0x5A);
 
     const QByteArray damaged[] = {
-        good.left(4),              // index only
+        good.left(4), // index only
         good.left(good.size() - 1), // not whole blocks
-        flipped,                    // padding does not check
+        flipped, // padding does not check
         Hex("02000000") + good.mid(4), // index past the list
         Hex("ffffffff") + good.mid(4), // negative index
         Hex("01000001") + good.mid(4), // high bytes count for the index
     };
     for (const QByteArray& value : damaged)
         EXPECT_EQ(provider.DB(value), std::nullopt) << value.toHex().constData();
-    EXPECT_THROW(EmbeddedAesDataProtectionProviderBase::D_(GenerateKeys(1), Hex("00000000")),
-                 CryptographicException);
+    EXPECT_THROW(EmbeddedAesDataProtectionProviderBase::D_(GenerateKeys(1), Hex("00000000")), CryptographicException);
 }
 
 TEST_F(EmbeddedAesTest, NoKeyMaterialPassesValuesThrough)

@@ -23,7 +23,8 @@ using namespace SecurityTest;
 
 mode_t ModeOf(const QString& path)
 {
-    struct stat st{};
+    struct stat st {
+    };
     EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
     return st.st_mode & 07777;
 }
@@ -98,8 +99,7 @@ TEST_F(LocalKeyStoreTest, FailsWithoutAMachineIdentityOrAUsableKeyFile)
     LocalKeyStore noMachine({alice.directory, sandbox.Path(QStringLiteral("missing")), alice.uid});
     EXPECT_THROW(noMachine.Seal("x"), CryptographicException);
     const QString emptyMachine = sandbox.Machine(QStringLiteral("empty"), "  ");
-    EXPECT_THROW(LocalKeyStore({alice.directory, emptyMachine, alice.uid}).Seal("x"),
-                 CryptographicException);
+    EXPECT_THROW(LocalKeyStore({alice.directory, emptyMachine, alice.uid}).Seal("x"), CryptographicException);
 
     LocalKeyStore store(alice.Options());
     (void)store.Seal("x");
@@ -111,7 +111,7 @@ TEST_F(LocalKeyStoreTest, AFifoInPlaceOfTheKeyFileOrTheMachineIdentityIsRefusedA
 {
     const QString fifo = sandbox.Path(QStringLiteral("machine-fifo"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    EXPECT_THROW(LocalKeyStore({ alice.directory, fifo, alice.uid }).Seal("x"), CryptographicException);
+    EXPECT_THROW(LocalKeyStore({alice.directory, fifo, alice.uid}).Seal("x"), CryptographicException);
 
     LocalKeyStore store(alice.Options());
     ASSERT_TRUE(QDir().mkpath(alice.directory));
@@ -141,11 +141,9 @@ TEST_F(LocalKeyStoreTest, TightensLoosePermissionsAndRefusesForeignFiles)
 class FixedPairProvider : public LocalDataProtectionProviderBase
 {
 public:
-    FixedPairProvider(std::shared_ptr<IProtectedData> protectedData,
-                      std::shared_ptr<IDataProtectionProvider> provider, LocalDataProtectionType type,
-                      LocalSecretPair pair)
-        : LocalDataProtectionProviderBase(std::move(protectedData), std::move(provider), type)
-        , pair_(std::move(pair))
+    FixedPairProvider(std::shared_ptr<IProtectedData> protectedData, std::shared_ptr<IDataProtectionProvider> provider,
+                      LocalDataProtectionType type, LocalSecretPair pair)
+        : LocalDataProtectionProviderBase(std::move(protectedData), std::move(provider), type), pair_(std::move(pair))
     {
     }
 
@@ -159,13 +157,12 @@ private:
 class LocalLayerTest : public LocalKeyStoreTest
 {
 protected:
-    std::shared_ptr<LocalDataProtectionProvider> ProviderFor(const Principal& who,
-                                                             LocalDataProtectionType type)
+    std::shared_ptr<LocalDataProtectionProvider> ProviderFor(const Principal& who, LocalDataProtectionType type)
     {
         auto store = std::make_shared<LocalKeyStore>(who.Options());
-        return std::make_shared<LocalDataProtectionProvider>(
-            std::make_shared<LinuxProtectedData>(store), std::make_shared<LinuxDataProtectionProvider>(store),
-            std::make_shared<DeviceIdHelper>(store), type);
+        return std::make_shared<LocalDataProtectionProvider>(std::make_shared<LinuxProtectedData>(store),
+                                                             std::make_shared<LinuxDataProtectionProvider>(store),
+                                                             std::make_shared<DeviceIdHelper>(store), type);
     }
 };
 
@@ -220,8 +217,7 @@ TEST_F(LocalLayerTest, ReadsWhatItCanAndOtherwiseGivesNothing)
     Principal bob = sandbox.User(QStringLiteral("bob"), machineA, 1001);
     Principal aliceOnB{alice.directory, machineB, alice.uid};
     for (const Principal& other : {bob, aliceOnB})
-        EXPECT_EQ(Await(ProviderFor(other, LocalDataProtectionType::Win10WithAesCFB)->DB(good)),
-                  std::nullopt);
+        EXPECT_EQ(Await(ProviderFor(other, LocalDataProtectionType::Win10WithAesCFB)->DB(good)), std::nullopt);
 }
 
 TEST_F(LocalLayerTest, MissingSecretPairNamesTheMissingHalf)

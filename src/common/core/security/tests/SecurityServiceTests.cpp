@@ -22,14 +22,14 @@ constexpr EncryptionMode kModes[] = {EncryptionMode::EmbeddedAes, EncryptionMode
 
 bool HasPassword(EncryptionMode mode)
 {
-    return mode == EncryptionMode::EmbeddedAesWithSecondaryPassword
-           || mode == EncryptionMode::EmbeddedAesWithSecondaryPasswordWithLocal;
+    return mode == EncryptionMode::EmbeddedAesWithSecondaryPassword ||
+           mode == EncryptionMode::EmbeddedAesWithSecondaryPasswordWithLocal;
 }
 
 bool HasLocal(EncryptionMode mode)
 {
-    return mode == EncryptionMode::EmbeddedAesWithLocal
-           || mode == EncryptionMode::EmbeddedAesWithSecondaryPasswordWithLocal;
+    return mode == EncryptionMode::EmbeddedAesWithLocal ||
+           mode == EncryptionMode::EmbeddedAesWithSecondaryPasswordWithLocal;
 }
 
 class SecurityServiceTest : public ::testing::Test
@@ -41,9 +41,9 @@ protected:
     std::shared_ptr<SecurityService> ServiceFor(const Principal& who, bool withKeys = true)
     {
         auto store = std::make_shared<LocalKeyStore>(who.Options());
-        auto local = std::make_shared<LocalDataProtectionProvider>(
-            std::make_shared<LinuxProtectedData>(store), std::make_shared<LinuxDataProtectionProvider>(store),
-            std::make_shared<DeviceIdHelper>(store));
+        auto local = std::make_shared<LocalDataProtectionProvider>(std::make_shared<LinuxProtectedData>(store),
+                                                                   std::make_shared<LinuxDataProtectionProvider>(store),
+                                                                   std::make_shared<DeviceIdHelper>(store));
         auto embedded = std::make_shared<EmbeddedAesDataProtectionProvider>(
             EmbeddedAesOptions{withKeys ? keysPath : sandbox.Path(QStringLiteral("none.json"))});
         return std::make_shared<SecurityService>(embedded, local,
@@ -82,8 +82,7 @@ TEST_F(SecurityServiceTest, RoundTripsEveryModeWithAndWithoutEmbeddedKeys)
             const QByteArray bytes = Hex("00ff10ee") + QByteArray(40, '\x7f');
             const std::optional<QByteArray> sealed = Await(service->EB(bytes, mode, pw));
             ASSERT_TRUE(sealed);
-            EXPECT_EQ(Await(service->DB2(*sealed, pw)),
-                      std::make_pair(std::optional(bytes), DResultCode::Success));
+            EXPECT_EQ(Await(service->DB2(*sealed, pw)), std::make_pair(std::optional(bytes), DResultCode::Success));
             EXPECT_EQ(Await(service->DB(*sealed, pw)), bytes);
 
             // Empty in, empty out, with no marker; an empty text gives nothing.
@@ -108,9 +107,9 @@ TEST_F(SecurityServiceTest, SecondaryPasswordVector)
     const QByteArray vector = Hex("0300000000000000"
                                   "82999e37611bd06d9cd679746a9de7bcf82861a98c122fe9fd3386b23229d6f8");
     auto service = ServiceFor(alice, false); // no embedded keys: the secondary layer alone
-    EXPECT_EQ(Await(service->E(QStringLiteral("vault secret: 42!"),
-                                 EncryptionMode::EmbeddedAesWithSecondaryPassword, pw)),
-              vector);
+    EXPECT_EQ(
+        Await(service->E(QStringLiteral("vault secret: 42!"), EncryptionMode::EmbeddedAesWithSecondaryPassword, pw)),
+        vector);
     EXPECT_EQ(Await(service->D2(vector, pw)),
               std::make_pair(std::optional(QStringLiteral("vault secret: 42!")), DResultCode::Success));
 }
@@ -124,7 +123,8 @@ TEST_F(SecurityServiceTest, WrongOrMissingPasswordFailsAsSecondaryPassword)
             const QByteArray value = *Await(service->E(QStringLiteral("hidden"), mode, password));
             for (const std::optional<QString>& wrong :
                  {std::optional<QString>(), std::optional(QString()), std::optional(QStringLiteral(" \t")),
-                  std::optional(QStringLiteral("Correct horse")), std::optional(QString(password + QLatin1Char(' ')))}) {
+                  std::optional(QStringLiteral("Correct horse")),
+                  std::optional(QString(password + QLatin1Char(' ')))}) {
                 EXPECT_EQ(Await(service->D2(value, wrong)),
                           std::make_pair(std::optional<QString>(), DResultCode::SecondaryPasswordFail))
                     << static_cast<int>(mode) << " '" << wrong.value_or(QStringLiteral("<none>")).toStdString() << "'";
@@ -139,8 +139,8 @@ TEST_F(SecurityServiceTest, WrongPasswordsNeverOpenWhenEmbeddedKeysExist)
     // and padding must then still reject the garbage, so no wrong password reads as success, and
     // the refusal is still the password's.
     auto service = ServiceFor(alice, true);
-    const QByteArray value = *Await(service->EB(QByteArray("0123456789"),
-                                                  EncryptionMode::EmbeddedAesWithSecondaryPassword, password));
+    const QByteArray value =
+        *Await(service->EB(QByteArray("0123456789"), EncryptionMode::EmbeddedAesWithSecondaryPassword, password));
     for (int i = 0; i < 2000; ++i) {
         const auto [bytes, code] = Await(service->DB2(value, QStringLiteral("guess-%1").arg(i)));
         ASSERT_EQ(code, DResultCode::SecondaryPasswordFail) << i;
@@ -152,45 +152,45 @@ TEST_F(SecurityServiceTest, WrongPasswordThatPassesThePaddingStillFailsAsSeconda
 {
     // Under this fixed embedded key, "Correct horse" opens the password layer of "hidden" written
     // with `password` to 31 other bytes: the 32 it decrypts to happen to end in the padding 01.
-    const auto fixedKey
-        = [](const char* label) { return AesCipher(CryptoPrimitives::Sha256(label), CryptoPrimitives::Md5(label)); };
-    WriteKeyConfiguration(keysPath, { fixedKey("embedded-69") });
+    const auto fixedKey = [](const char* label) {
+        return AesCipher(CryptoPrimitives::Sha256(label), CryptoPrimitives::Md5(label));
+    };
+    WriteKeyConfiguration(keysPath, {fixedKey("embedded-69")});
     auto service = ServiceFor(alice);
     const QString wrong = QStringLiteral("Correct horse");
-    const QByteArray value
-        = *Await(service->E(QStringLiteral("hidden"), EncryptionMode::EmbeddedAesWithSecondaryPassword, password));
-    ASSERT_EQ(value,
-        Hex("03000000"
-            "00000000"
-            "26aa551df79714ad3b0b80b0757172f441713425675838357c23038442fef10e"));
+    const QByteArray value =
+        *Await(service->E(QStringLiteral("hidden"), EncryptionMode::EmbeddedAesWithSecondaryPassword, password));
+    ASSERT_EQ(value, Hex("03000000"
+                         "00000000"
+                         "26aa551df79714ad3b0b80b0757172f441713425675838357c23038442fef10e"));
     ASSERT_EQ(SecondaryPasswordDataProtectionProvider().DB(value.sliced(4), wrong),
-        Hex("56f3a2691145fe5a9d1e6f4381ec53fecb4ef7e92d71dc5ab9105e4681c73a"));
+              Hex("56f3a2691145fe5a9d1e6f4381ec53fecb4ef7e92d71dc5ab9105e4681c73a"));
 
-    for (const EncryptionMode mode : { EncryptionMode::EmbeddedAesWithSecondaryPassword,
-             EncryptionMode::EmbeddedAesWithSecondaryPasswordWithLocal }) {
+    for (const EncryptionMode mode : {EncryptionMode::EmbeddedAesWithSecondaryPassword,
+                                      EncryptionMode::EmbeddedAesWithSecondaryPasswordWithLocal}) {
         const QByteArray sealed = *Await(service->E(QStringLiteral("hidden"), mode, password));
         EXPECT_EQ(Await(service->DB2(sealed, wrong)),
-            std::make_pair(std::optional<QByteArray>(), DResultCode::SecondaryPasswordFail))
+                  std::make_pair(std::optional<QByteArray>(), DResultCode::SecondaryPasswordFail))
             << static_cast<int>(mode);
         EXPECT_EQ(Await(service->D2(sealed, wrong)),
-            std::make_pair(std::optional<QString>(), DResultCode::SecondaryPasswordFail))
+                  std::make_pair(std::optional<QString>(), DResultCode::SecondaryPasswordFail))
             << static_cast<int>(mode);
         EXPECT_EQ(Await(service->D2(sealed, password)),
-            std::make_pair(std::optional(QStringLiteral("hidden")), DResultCode::Success))
+                  std::make_pair(std::optional(QStringLiteral("hidden")), DResultCode::Success))
             << static_cast<int>(mode);
     }
 
     // The reader cannot tell that garbage from a value whose embedded layer it cannot open even
     // with the right password (here one written under a longer key list): behind a password
     // both are the password's failure; without one the embedded layer's.
-    WriteKeyConfiguration(keysPath, { fixedKey("embedded-69"), fixedKey("embedded-70") });
+    WriteKeyConfiguration(keysPath, {fixedKey("embedded-69"), fixedKey("embedded-70")});
     auto newer = ServiceFor(alice);
     for (const EncryptionMode mode : kModes) {
         const std::optional<QString> pw = HasPassword(mode) ? std::optional(password) : std::nullopt;
         const QByteArray sealed = *Await(newer->E(QStringLiteral("hidden"), mode, pw));
         EXPECT_EQ(Await(service->DB2(sealed, pw)),
-            std::make_pair(std::optional<QByteArray>(),
-                HasPassword(mode) ? DResultCode::SecondaryPasswordFail : DResultCode::EmbeddedAesFail))
+                  std::make_pair(std::optional<QByteArray>(),
+                                 HasPassword(mode) ? DResultCode::SecondaryPasswordFail : DResultCode::EmbeddedAesFail))
             << static_cast<int>(mode);
     }
 }
@@ -212,9 +212,7 @@ TEST_F(SecurityServiceTest, ModeOnePasswordIsNotNeeded)
 TEST_F(SecurityServiceTest, BadInputGivesItsFailureCodeAndNeverRaises)
 {
     auto service = ServiceFor(alice);
-    const auto code = [&](const QByteArray& value) {
-        return Await(service->DB2(value, password)).second;
-    };
+    const auto code = [&](const QByteArray& value) { return Await(service->DB2(value, password)).second; };
     EXPECT_EQ(Await(service->DB2(std::nullopt)), std::make_pair(std::optional<QByteArray>(), DResultCode::Success));
     EXPECT_EQ(Await(service->DB2(QByteArray())), std::make_pair(std::optional(QByteArray()), DResultCode::Success));
     EXPECT_EQ(code(Hex("01000000")), DResultCode::IncorrectValueFail);
@@ -314,14 +312,15 @@ TEST_F(SecurityServiceTest, RegistrationBuildsTheServiceOnThisPlatform)
     EXPECT_NE(std::dynamic_pointer_cast<LinuxProtectedData>(provider->GetRequiredService<IProtectedData>()), nullptr);
     EXPECT_EQ(service, provider->GetRequiredService<ISecurityService>());
     const QByteArray value = *Await(service->E(QStringLiteral("via the container"),
-                                                 EncryptionMode::EmbeddedAesWithSecondaryPasswordWithLocal, password));
+                                               EncryptionMode::EmbeddedAesWithSecondaryPasswordWithLocal, password));
     EXPECT_EQ(Await(ServiceFor(alice)->D(value, password)), QStringLiteral("via the container"));
     // The embedded keys of the configuration were applied: without them the inner bytes differ.
     EXPECT_NE(Await(ServiceFor(alice, false)->DB(value, password)), QByteArray("via the container"));
 
     // Without a platform registration the pass-through fallbacks fill in.
     ServiceCollection bare;
-    bare.AddSingleton<DeviceIdHelper>(std::make_shared<DeviceIdHelper>(std::make_shared<LocalKeyStore>(alice.Options())));
+    bare.AddSingleton<DeviceIdHelper>(
+        std::make_shared<DeviceIdHelper>(std::make_shared<LocalKeyStore>(alice.Options())));
     AddSecurityService<EmbeddedAesDataProtectionProvider, LocalDataProtectionProvider>(bare);
     auto bareProvider = bare.BuildServiceProvider();
     EXPECT_NE(std::dynamic_pointer_cast<LocalDataProtectionProviderBase::EmptyProtectedData>(

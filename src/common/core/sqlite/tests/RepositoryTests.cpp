@@ -19,7 +19,8 @@ using namespace LumoraTest;
 namespace {
 
 // The waits before retries are recorded and end at once, unless a test puts another delay in.
-class RepositoryTest : public DatabaseFixture {
+class RepositoryTest : public DatabaseFixture
+{
 protected:
     void SetUp() override
     {
@@ -125,7 +126,8 @@ TEST_F(RepositoryTest, EntityOperationsRoundTrip)
     EXPECT_EQ(Await(notes.UpdateAsync(b)), 1);
     EXPECT_EQ(Await(notes.FindAsync(b.Id))->Text, QStringLiteral("beta 2"));
 
-    const auto byText = Await(notes.FirstOrDefaultAsync(QueryPredicate<Note>::Equal(&Note::Text, QStringLiteral("beta 2"))));
+    const auto byText =
+        Await(notes.FirstOrDefaultAsync(QueryPredicate<Note>::Equal(&Note::Text, QStringLiteral("beta 2"))));
     ASSERT_TRUE(byText.has_value());
     EXPECT_EQ(byText->Id, b.Id);
     EXPECT_FALSE(Await(notes.FirstOrDefaultAsync(QueryPredicate<Note>::Equal(&Note::Text, QStringLiteral("none")))));
@@ -229,7 +231,8 @@ TEST_F(RepositoryTest, InsertOrUpdateOverASequenceYieldsOneTriplePerEntity)
     std::vector<std::tuple<int, DbRowExecResult, Note>> seen;
     Await([&]() -> QCoro::Task<> {
         auto sequence = notes.InsertOrUpdateAsync(std::vector<Note>{existing, MakeNote("added")});
-        QCORO_FOREACH(const auto& triple, sequence) {
+        QCORO_FOREACH(const auto& triple, sequence)
+        {
             seen.push_back(triple);
         }
     }());
@@ -245,11 +248,10 @@ TEST_F(RepositoryTest, InjectedBusyFailureIsTriedElevenTimesWithDoublingWaits)
     NoteRepository notes;
     SQLiteConnection connection = Await(notes.Connection());
     std::vector<std::int64_t> waits;
-    Repository<>::SetRetryObserverForTesting(
-        [&](int retry, std::chrono::milliseconds wait) {
-            EXPECT_EQ(retry, static_cast<int>(waits.size()) + 1);
-            waits.push_back(wait.count());
-        });
+    Repository<>::SetRetryObserverForTesting([&](int retry, std::chrono::milliseconds wait) {
+        EXPECT_EQ(retry, static_cast<int>(waits.size()) + 1);
+        waits.push_back(wait.count());
+    });
     // Each wait comes after the failure it follows and before the next run.
     std::vector<int> failuresBeforeWait;
     Repository<>::SetRetryDelayForTesting([&](std::chrono::milliseconds wait, CancellationToken) -> QCoro::Task<> {
@@ -267,13 +269,13 @@ TEST_F(RepositoryTest, InjectedBusyFailureIsTriedElevenTimesWithDoublingWaits)
         EXPECT_EQ(e.Result(), SQLITE_BUSY);
     }
 
-    const std::vector<std::int64_t> doubling { 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024 };
+    const std::vector<std::int64_t> doubling{2, 4, 8, 16, 32, 64, 128, 256, 512, 1024};
     EXPECT_EQ(connection.InjectedFailuresRaisedForTesting(), 11);
     EXPECT_EQ(waits, doubling);
     // The delay was asked for every announced wait: 2046 ms in all.
     EXPECT_EQ(m_delays, doubling);
-    EXPECT_EQ(std::accumulate(m_delays.begin(), m_delays.end(), std::int64_t { 0 }), 2046);
-    EXPECT_EQ(failuresBeforeWait, (std::vector<int> { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }));
+    EXPECT_EQ(std::accumulate(m_delays.begin(), m_delays.end(), std::int64_t{0}), 2046);
+    EXPECT_EQ(failuresBeforeWait, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 
     // Fewer failures than retries: the operation succeeds in the end.
     Repository<>::SetRetryObserverForTesting(nullptr);
@@ -281,7 +283,7 @@ TEST_F(RepositoryTest, InjectedBusyFailureIsTriedElevenTimesWithDoublingWaits)
     connection.InjectFailuresForTesting(SQLITE_IOERR_WRITE, 3);
     EXPECT_EQ(Await(notes.InsertAsync(note)), 1);
     EXPECT_EQ(connection.InjectedFailuresRaisedForTesting(), 3);
-    EXPECT_EQ(m_delays, (std::vector<std::int64_t> { 2, 4, 8 }));
+    EXPECT_EQ(m_delays, (std::vector<std::int64_t>{2, 4, 8}));
     connection.InjectFailuresForTesting(0, 0);
 }
 
@@ -336,7 +338,7 @@ TEST_F(RepositoryTest, CancellingDuringTheRetryWaitsStopsTheOperation)
     EXPECT_THROW(Await(notes.InsertAsync(note, source.Token())), OperationCanceledException);
     EXPECT_LT(connection.InjectedFailuresRaisedForTesting(), 11);
     EXPECT_EQ(connection.InjectedFailuresRaisedForTesting(), 3);
-    EXPECT_EQ(m_delays, (std::vector<std::int64_t> { 2, 4, 8 }));
+    EXPECT_EQ(m_delays, (std::vector<std::int64_t>{2, 4, 8}));
     connection.InjectFailuresForTesting(0, 0);
 
     // A token cancelled up front runs nothing.
@@ -354,8 +356,8 @@ TEST_F(RepositoryTest, RetryDelayWaitsItsTimeAndEndsWhenTheTokenIsCancelled)
     // An hour-long wait ends as soon as the token is cancelled (else the await times out).
     CancellationTokenSource source;
     QTimer::singleShot(0, [&] { source.Cancel(); });
-    EXPECT_THROW(
-        Await(Detail::SQLiteRetryDelayAsync(std::chrono::hours(1), source.Token()), 10000), OperationCanceledException);
+    EXPECT_THROW(Await(Detail::SQLiteRetryDelayAsync(std::chrono::hours(1), source.Token()), 10000),
+                 OperationCanceledException);
 }
 
 TEST_F(RepositoryTest, AttemptAndRetryPassesOtherFailuresThroughAtOnce)
@@ -380,7 +382,7 @@ TEST_F(RepositoryTest, AttemptAndRetryPassesOtherFailuresThroughAtOnce)
         2));
     EXPECT_EQ(value, 42);
     EXPECT_EQ(runs, 3);
-    EXPECT_EQ(m_delays, (std::vector<std::int64_t> { 2, 4 }));
+    EXPECT_EQ(m_delays, (std::vector<std::int64_t>{2, 4}));
 
     runs = 0;
     EXPECT_THROW(Await(NoteRepository::AttemptAndRetry<int>(
@@ -392,7 +394,7 @@ TEST_F(RepositoryTest, AttemptAndRetryPassesOtherFailuresThroughAtOnce)
                      1)),
                  SQLiteException);
     EXPECT_EQ(runs, 2);
-    EXPECT_EQ(m_delays, (std::vector<std::int64_t> { 2, 4, 2 }));
+    EXPECT_EQ(m_delays, (std::vector<std::int64_t>{2, 4, 2}));
 }
 
 TEST_F(RepositoryTest, StatementsRunOffTheCallingThreadAndResultsComeBackToIt)

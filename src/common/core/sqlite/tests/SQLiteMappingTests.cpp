@@ -16,9 +16,9 @@ struct Hostile : IEntity<QString> {
     QString Body = QStringLiteral("");
 
     static constexpr std::string_view SQLiteTableName = "ta\"ble'; DROP TABLE \"5A0C33E1\"; --";
-    static constexpr auto SQLiteColumns = std::make_tuple(
-        SQLiteColumn("i\"d", &Hostile::Id, SQLitePrimaryKey, SQLiteNotNull),
-        SQLiteColumn("bo\"dy'--", &Hostile::Body, SQLiteNotNull));
+    static constexpr auto SQLiteColumns =
+        std::make_tuple(SQLiteColumn("i\"d", &Hostile::Id, SQLitePrimaryKey, SQLiteNotNull),
+                        SQLiteColumn("bo\"dy'--", &Hostile::Body, SQLiteNotNull));
 };
 
 enum class Colour : std::uint8_t { Red = 1, Blue = 200 };
@@ -50,8 +50,8 @@ struct TwoKeys {
     int A = 0;
     int B = 0;
     static constexpr std::string_view SQLiteTableName = "BAD";
-    static constexpr auto SQLiteColumns =
-        std::make_tuple(SQLiteColumn("a", &TwoKeys::A, SQLitePrimaryKey), SQLiteColumn("b", &TwoKeys::B, SQLitePrimaryKey));
+    static constexpr auto SQLiteColumns = std::make_tuple(SQLiteColumn("a", &TwoKeys::A, SQLitePrimaryKey),
+                                                          SQLiteColumn("b", &TwoKeys::B, SQLitePrimaryKey));
 };
 
 struct SameName {
@@ -75,7 +75,8 @@ struct NoKey {
     static constexpr auto SQLiteColumns = std::make_tuple(SQLiteColumn("a", &NoKey::A));
 };
 
-class MappingTest : public DatabaseFixture {
+class MappingTest : public DatabaseFixture
+{
 protected:
     void SetUp() override
     {
@@ -127,7 +128,8 @@ TEST_F(MappingTest, OlderTableGetsItsMissingColumnsAndKeepsItsRows)
 {
     {
         RawDatabase raw(File());
-        raw.Exec("CREATE TABLE \"5A0C33E1\" (\"0F5E4BAA\" INTEGER PRIMARY KEY AUTOINCREMENT, \"4FC331D7\" TEXT NOT NULL)");
+        raw.Exec(
+            "CREATE TABLE \"5A0C33E1\" (\"0F5E4BAA\" INTEGER PRIMARY KEY AUTOINCREMENT, \"4FC331D7\" TEXT NOT NULL)");
         raw.Exec("INSERT INTO \"5A0C33E1\" VALUES (7, 'old row')");
     }
     m_connection.Run([](SQLiteDatabase& db) {

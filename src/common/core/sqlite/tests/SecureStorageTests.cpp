@@ -5,18 +5,18 @@
 
 #include "sqlite/RepositorySecureStorage.h"
 
+#include "SecurityTestSupport.h"
 #include "security/DeviceIdHelper.h"
 #include "security/EmbeddedAesDataProtectionProvider.h"
 #include "security/LinuxProtectedData.h"
 #include "security/LocalDataProtectionProvider.h"
 #include "security/SecondaryPasswordDataProtectionProvider.h"
 #include "security/SecurityService.h"
-#include "SecurityTestSupport.h"
 
 #include "serialization/Record.h"
 
-#include "common/Log.h"
 #include "RecordingLogger.h"
+#include "common/Log.h"
 
 using namespace Veyra::Common;
 using namespace LumoraTest;
@@ -28,19 +28,21 @@ struct Session {
     std::int32_t Count = 0;
     std::vector<std::string> Tags;
 
-    static constexpr auto Fields = std::make_tuple(Field("User", &Session::User), Field("Count", &Session::Count),
-                                                   Field("Tags", &Session::Tags));
+    static constexpr auto Fields =
+        std::make_tuple(Field("User", &Session::User), Field("Count", &Session::Count), Field("Tags", &Session::Tags));
     friend bool operator==(const Session&, const Session&) = default;
 };
 
 // A security service whose protection gives nothing.
-class NothingSecurityService : public ISecurityService {
+class NothingSecurityService : public ISecurityService
+{
 public:
     QCoro::Task<std::optional<QByteArray>> E(std::optional<QString>, EncryptionMode, std::optional<QString>) override
     {
         co_return std::nullopt;
     }
-    QCoro::Task<std::optional<QByteArray>> EB(std::optional<QByteArray>, EncryptionMode, std::optional<QString>) override
+    QCoro::Task<std::optional<QByteArray>> EB(std::optional<QByteArray>, EncryptionMode,
+                                              std::optional<QString>) override
     {
         co_return std::nullopt;
     }
@@ -64,7 +66,8 @@ public:
     }
 };
 
-class SecureStorageTest : public DatabaseFixture {
+class SecureStorageTest : public DatabaseFixture
+{
 protected:
     void SetUp() override
     {
@@ -84,9 +87,9 @@ protected:
     std::shared_ptr<ISecurityService> ServiceFor(const SecurityTest::Principal& who)
     {
         auto store = std::make_shared<LocalKeyStore>(who.Options());
-        auto local = std::make_shared<LocalDataProtectionProvider>(
-            std::make_shared<LinuxProtectedData>(store), std::make_shared<LinuxDataProtectionProvider>(store),
-            std::make_shared<DeviceIdHelper>(store));
+        auto local = std::make_shared<LocalDataProtectionProvider>(std::make_shared<LinuxProtectedData>(store),
+                                                                   std::make_shared<LinuxDataProtectionProvider>(store),
+                                                                   std::make_shared<DeviceIdHelper>(store));
         auto embedded = std::make_shared<EmbeddedAesDataProtectionProvider>(EmbeddedAesOptions{m_keysPath});
         return std::make_shared<SecurityService>(embedded, local,
                                                  std::make_shared<SecondaryPasswordDataProtectionProvider>());
@@ -189,7 +192,8 @@ TEST_F(SecureStorageTest, MissingEntriesGiveNoneAndDefaultsWithoutLogging)
     RepositorySecureStorage storage(ServiceFor(m_alice));
     EXPECT_EQ(Await(storage.GetBytesAsync(QStringLiteral("never"))), std::nullopt);
     EXPECT_EQ(Await(storage.GetAsync(QStringLiteral("never"))), std::nullopt);
-    EXPECT_EQ(Await(storage.GetAsync<SecureStorageTests::Session>(QStringLiteral("never"))), SecureStorageTests::Session{});
+    EXPECT_EQ(Await(storage.GetAsync<SecureStorageTests::Session>(QStringLiteral("never"))),
+              SecureStorageTests::Session{});
     EXPECT_TRUE(m_logs->Entries().empty());
 }
 
@@ -197,7 +201,8 @@ TEST_F(SecureStorageTest, UndecodableValueIsLoggedWithThePlainKeyAndGivesTheDefa
 {
     RepositorySecureStorage storage(ServiceFor(m_alice));
     Await(storage.SetAsync(QStringLiteral("KEY_X"), std::optional<QByteArray>(QByteArray("\xc1\xc1\xc1", 3))));
-    EXPECT_EQ(Await(storage.GetAsync<SecureStorageTests::Session>(QStringLiteral("KEY_X"))), SecureStorageTests::Session{});
+    EXPECT_EQ(Await(storage.GetAsync<SecureStorageTests::Session>(QStringLiteral("KEY_X"))),
+              SecureStorageTests::Session{});
     const auto entries = m_logs->Entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].category, QStringLiteral("ISecureStorage"));
@@ -215,7 +220,8 @@ TEST_F(SecureStorageTest, ValueProtectedElsewhereReadsAsNoneAndStays)
     RepositorySecureStorage elsewhere(ServiceFor(m_aliceElsewhere));
     EXPECT_EQ(Await(elsewhere.GetBytesAsync(QStringLiteral("k"))), std::nullopt);
     EXPECT_EQ(Await(elsewhere.GetAsync(QStringLiteral("k"))), std::nullopt);
-    EXPECT_EQ(Await(elsewhere.GetAsync<SecureStorageTests::Session>(QStringLiteral("k"))), SecureStorageTests::Session{});
+    EXPECT_EQ(Await(elsewhere.GetAsync<SecureStorageTests::Session>(QStringLiteral("k"))),
+              SecureStorageTests::Session{});
     EXPECT_EQ(Rows().size(), 1u);
     // Overwriting makes it readable again.
     Await(elsewhere.SetAsync(QStringLiteral("k"), std::optional<QString>(QStringLiteral("new"))));

@@ -4,11 +4,11 @@
 #include "toast/Toast.h"
 #include "toast/ToastBaseImpl.h"
 
-#include "essentials/MainThread2.h"
-#include "essentials/MainThreadPlatformServiceImpl.h"
 #include "common/Ioc.h"
 #include "common/Log.h"
 #include "common/ServiceCollection.h"
+#include "essentials/MainThread2.h"
+#include "essentials/MainThreadPlatformServiceImpl.h"
 
 #include "QtTestSupport.h"
 
@@ -33,7 +33,8 @@ struct Shown {
     QThread* thread;
 };
 
-class RecordingToast final : public ToastBaseImpl {
+class RecordingToast final : public ToastBaseImpl
+{
 public:
     using ToastBaseImpl::ToastBaseImpl;
 
@@ -59,7 +60,8 @@ private:
     std::vector<Shown> m_calls;
 };
 
-class RecordingIntercept final : public IToastIntercept {
+class RecordingIntercept final : public IToastIntercept
+{
 public:
     bool OnShowExecuting(ToastIcon, const QString& text, std::optional<int>) override
     {
@@ -81,9 +83,11 @@ struct Entry {
     LogArguments args;
 };
 
-class RecordingLoggerFactory final : public ILoggerFactory {
+class RecordingLoggerFactory final : public ILoggerFactory
+{
 public:
-    class Logger final : public ILogger {
+    class Logger final : public ILogger
+    {
     public:
         Logger(RecordingLoggerFactory& owner, QString category) : m_owner(owner), m_category(std::move(category)) {}
         void Log(LogLevel level, EventId, const std::exception_ptr& exception, const QString& message,
@@ -111,7 +115,8 @@ public:
     std::vector<Entry> entries;
 };
 
-class ToastTest : public ::testing::Test {
+class ToastTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -246,8 +251,8 @@ void SaveSettings(const std::exception_ptr& failure)
 
 TEST_F(ToastTest, LogAndShowLogsUnderToastAndShowsTheMessages)
 {
-    const auto failure = std::make_exception_ptr(
-        InvalidOperationException("outer", std::make_exception_ptr(IOException("disk full"))));
+    const auto failure =
+        std::make_exception_ptr(InvalidOperationException("outer", std::make_exception_ptr(IOException("disk full"))));
     SaveSettings(failure);
 
     const auto calls = toast->Calls();

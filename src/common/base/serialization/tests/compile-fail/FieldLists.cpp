@@ -22,8 +22,8 @@ struct Bad {
 #elif LUMORA_CASE == 2 // a name that is not the member's
     static constexpr auto Fields = std::make_tuple(Field("A", &Bad::A), Field("C", &Bad::B));
 #elif LUMORA_CASE == 3 // two fields with one JSON name
-    static constexpr auto Fields
-        = std::make_tuple(Field("A", &Bad::A, JsonName("X")), Field("B", &Bad::B, JsonName("X")));
+    static constexpr auto Fields =
+        std::make_tuple(Field("A", &Bad::A, JsonName("X")), Field("B", &Bad::B, JsonName("X")));
 #elif LUMORA_CASE == 4 // a member type without a codec
     static constexpr auto Fields = std::make_tuple(Field("A", &Bad::A), Field("C", &Bad::C));
 #elif LUMORA_CASE == 5 // MessagePack keys out of order
@@ -35,5 +35,5 @@ struct Bad {
 
 std::size_t Use()
 {
-    return Veyra::Common::CompactSerializer::Serialize(Veyra::Common::Bad {}).size();
+    return Veyra::Common::CompactSerializer::Serialize(Veyra::Common::Bad{}).size();
 }
