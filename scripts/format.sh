@@ -16,14 +16,15 @@ if [ "${1:-}" != "--check" ]; then
   printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 20 "$formatter" -i
   exit 0
 fi
-bad=0
-for f in "${files[@]}"; do
-  if ! "$formatter" "$f" | diff -u --label "$f" --label "$f (formatted)" "$f" - ; then
-    bad=$((bad + 1))
-  fi
-done
-if [ "$bad" -gt 0 ]; then
-  echo "format: $bad file(s) differ from .clang-format; run scripts/format.sh" >&2
-  exit 1
+# Each file is compared with its formatted form, several at once; a differing file prints its diff.
+check_one() {
+    "$1" "$2" | diff -u --label "$2" --label "$2 (formatted)" "$2" - || echo "format: $2 differs" >&2
+}
+export -f check_one
+report="$(printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 1 bash -c 'check_one "$0" "$1"' "$formatter" 2>&1)"
+if [ -n "$report" ]; then
+    printf '%s\n' "$report"
+    echo "format: $(grep -c '^format: .* differs$' <<<"$report") file(s) differ from .clang-format; run scripts/format.sh" >&2
+    exit 1
 fi
 echo "format: ${#files[@]} files formatted"

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds every target with the sanitizers on and runs
-# every test, then runs each fuzzer for a short while.
+# every test, then runs each fuzzer for a short while. Fails first when a source
+# file is not formatted as .clang-format says.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
+
+"$root/scripts/format.sh" --check
 
 build="$root/build/test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=ON -DLUMORA_UNITY=OFF >/dev/null
