@@ -50,8 +50,7 @@ bool LogFileReader::IsPlainDirectory(const QString& path)
     if (!parent.isEmpty() && parent != clean && !IsPlainDirectory(parent)) {
         return false;
     }
-    struct stat status {
-    };
+    struct stat status = {};
     if (::lstat(QFile::encodeName(clean).constData(), &status) != 0) {
         ThrowErrno(errno, clean);
     }
@@ -60,8 +59,7 @@ bool LogFileReader::IsPlainDirectory(const QString& path)
 
 bool LogFileReader::IsPlainFile(const QString& path)
 {
-    struct stat status {
-    };
+    struct stat status = {};
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
@@ -87,8 +85,7 @@ LogFileReader::ScanError LogFileReader::ListFolder(const QString& folder, int li
         ++examined;
         FolderEntry item;
         item.Name = QFile::decodeName(entry->d_name);
-        struct stat status {
-        };
+        struct stat status = {};
         const QByteArray path = native + '/' + entry->d_name;
         if (::lstat(path.constData(), &status) != 0) {
             if (errno == ENOENT) {

@@ -99,16 +99,14 @@ bool ShutdownSignals::Install(Handler handler)
     const int readEnd = route.ReadEnd;
     QObject::connect(route.Notifier.data(), &QSocketNotifier::activated, route.Notifier.data(),
                      [readEnd] { Dispatch(readEnd); });
-    struct sigaction action {
-    };
+    struct sigaction action = {};
     action.sa_handler = &OnShutdownSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     bool installed = true;
     for (const int signalNumber : Signals) {
         // A signal ignored from the start stays ignored (nohup, a background job of a script).
-        struct sigaction previous {
-        };
+        struct sigaction previous = {};
         if (::sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
             continue;
         }

@@ -195,8 +195,7 @@ bool HoldsFlockOn(qint64 processId, dev_t device, ino_t inode)
         if (entry->d_name[0] == '.') {
             continue;
         }
-        struct stat status {
-        };
+        struct stat status = {};
         if (::stat(QByteArray(folder + "/fd/" + entry->d_name).constData(), &status) != 0 || status.st_dev != device ||
             status.st_ino != inode) {
             continue;
@@ -223,8 +222,7 @@ qint64 SingleInstancePipeline::VerifiedLockHolder(const QString& lockPath)
     if (descriptor < 0) {
         return 0;
     }
-    struct stat file {
-    };
+    struct stat file = {};
     char buffer[32] = {};
     const bool opened = ::fstat(descriptor, &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == ::geteuid();
     const ssize_t length = opened ? ::pread(descriptor, buffer, sizeof buffer - 1, 0) : -1;
@@ -238,8 +236,7 @@ qint64 SingleInstancePipeline::VerifiedLockHolder(const QString& lockPath)
         return 0;
     }
     const QByteArray folder = "/proc/" + QByteArray::number(processId);
-    struct stat process {
-    };
+    struct stat process = {};
     if (::stat(folder.constData(), &process) != 0 || process.st_uid != ::geteuid()) {
         return 0;
     }

@@ -72,8 +72,7 @@ protected:
     // Each save replaces the file by another one.
     ino_t FileVersion() const
     {
-        struct stat status {
-        };
+        struct stat status = {};
         return ::stat(QFile::encodeName(path_).constData(), &status) == 0 ? status.st_ino : 0;
     }
     std::shared_ptr<TestSettings_> Model() const { return env_.Monitor<TestSettings_>()->CurrentValue(); }

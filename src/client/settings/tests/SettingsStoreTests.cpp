@@ -39,8 +39,7 @@ QByteArray Golden(const char* name)
 
 ino_t InodeOf(const QString& path)
 {
-    struct stat status {
-    };
+    struct stat status = {};
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 

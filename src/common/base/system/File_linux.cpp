@@ -182,8 +182,7 @@ FileResult<FileDescriptor> OpenRegularFileForReading(const std::string& path, co
     if (!fd) {
         return Failure("Cannot open", path, errno);
     }
-    struct stat status {
-    };
+    struct stat status = {};
     if (::fstat(fd.Get(), &status) != 0) {
         return Failure("Cannot read", path, errno);
     }
@@ -238,8 +237,7 @@ FileResult<void> ReplaceFileAtomically(const std::string& target, std::string_vi
     };
 
     mode_t mode = static_cast<mode_t>(options.NewFileMode & 07777);
-    struct stat existing {
-    };
+    struct stat existing = {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (options.Mode) {
         mode = static_cast<mode_t>(*options.Mode & 07777);

@@ -25,8 +25,7 @@ FileError Failure(const char* what, const std::string& path, int error)
 // A folder, not a link, of the effective user, that nobody else may enter.
 bool IsPrivateFolder(const std::string& path)
 {
-    struct stat status {
-    };
+    struct stat status = {};
     return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
            (status.st_mode & 077) == 0;
 }
@@ -121,8 +120,7 @@ FileResult<std::string> PrivateRuntimeFolder()
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         return Failure("Cannot create the runtime folder", folder, errno);
     }
-    struct stat status {
-    };
+    struct stat status = {};
     if (::lstat(folder.c_str(), &status) != 0) {
         return Failure("Cannot read the runtime folder", folder, errno);
     }

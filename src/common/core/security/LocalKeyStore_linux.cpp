@@ -63,8 +63,7 @@ FileDescriptor OpenPrivateDirectory(const QString& path)
     for (qsizetype i = 1; i <= native.size(); ++i) {
         if (i == native.size() || native[i] == '/') {
             const QByteArray prefix = native.left(i);
-            struct stat st {
-            };
+            struct stat st = {};
             if (::stat(prefix.constData(), &st) == 0 || errno != ENOENT)
                 continue;
             if (::mkdir(prefix.constData(), 0700) != 0 && errno != EEXIST)
@@ -74,8 +73,7 @@ FileDescriptor OpenPrivateDirectory(const QString& path)
     FileDescriptor dir(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dir)
         Fail(ErrnoText("open", path));
-    struct stat st {
-    };
+    struct stat st = {};
     if (::fstat(dir.Get(), &st) != 0)
         Fail(ErrnoText("stat", path));
     if (st.st_uid != ::geteuid())
@@ -106,8 +104,7 @@ bool ReadKeyFile(const FileDescriptor& dir, QByteArray& key)
         Fail("the key file cannot be opened");
     }
     const FileDescriptor& file = opened.Value();
-    struct stat st {
-    };
+    struct stat st = {};
     if (::fstat(file.Get(), &st) != 0)
         Fail("the key file is not a regular file");
     if (st.st_uid != ::geteuid())

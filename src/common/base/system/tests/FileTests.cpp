@@ -67,8 +67,7 @@ std::string Contents(const std::string& path)
 
 mode_t ModeOf(const std::string& path)
 {
-    struct stat status {
-    };
+    struct stat status = {};
     return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
@@ -170,12 +169,10 @@ TEST(WriteAllAndReadAll, CarryOnThroughShortTransfersAndInterruptions)
 {
     // A handler without SA_RESTART: a blocked read or write then returns early, with EINTR or a
     // short count, which is what both loops must absorb.
-    struct sigaction action {
-    };
+    struct sigaction action = {};
     action.sa_handler = IgnoreSignal;
     sigemptyset(&action.sa_mask);
-    struct sigaction previous {
-    };
+    struct sigaction previous = {};
     ASSERT_EQ(::sigaction(SIGUSR1, &action, &previous), 0);
 
     int raw[2];

@@ -69,8 +69,7 @@ protected:
 
 mode_t ModeOf(const std::string& path)
 {
-    struct stat status {
-    };
+    struct stat status = {};
     return ::lstat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 

@@ -592,8 +592,7 @@ TEST_F(Registry2Test, SteamRegistryVdfChangesOnlyWhatIsSet)
     // Setting what is already there, or deleting what is not, leaves the file alone: not even
     // replaced by an equal copy.
     const auto inode = [&] {
-        struct stat status {
-        };
+        struct stat status = {};
         EXPECT_EQ(::stat(QFile::encodeName(steamFile_).constData(), &status), 0);
         return status.st_ino;
     };

@@ -23,8 +23,7 @@ using namespace SecurityTest;
 
 mode_t ModeOf(const QString& path)
 {
-    struct stat st {
-    };
+    struct stat st = {};
     EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
     return st.st_mode & 07777;
 }
