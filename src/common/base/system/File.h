@@ -30,6 +30,10 @@ struct FileError {
     std::string Message{};
 };
 
+// The failure of a call that set `error`: "<what> '<path>': <strerror(error)>" (no quoted path
+// when `path` is empty).
+FileError ErrnoFailure(const char* what, std::string_view path, int error);
+
 template <class T>
 class [[nodiscard]] FileResult
 {

@@ -20,19 +20,6 @@ namespace Veyra::Common {
 
 namespace {
 
-FileError Failure(const char* what, std::string_view path, int error)
-{
-    std::string message = what;
-    if (!path.empty()) {
-        message += " '";
-        message += path;
-        message += '\'';
-    }
-    message += ": ";
-    message += std::strerror(error);
-    return FileError{error, std::move(message)};
-}
-
 int OpenRetrying(int directory, const char* path, int flags, mode_t mode = 0)
 {
     for (;;) {
@@ -70,10 +57,10 @@ FileResult<FileDescriptor> CreateTemporary(const std::string& prefix, std::strin
             return FileDescriptor(fd);
         }
         if (errno != EEXIST) {
-            return Failure("Cannot create a temporary file", path, errno);
+            return ErrnoFailure("Cannot create a temporary file", path, errno);
         }
     }
-    return Failure("Cannot create a temporary file", path, EEXIST);
+    return ErrnoFailure("Cannot create a temporary file", path, EEXIST);
 }
 
 // The file under backup: a second name when the file system allows it, else a copy. Failures are
@@ -121,7 +108,7 @@ FileResult<std::string> ReadAll(int fd, std::size_t maxSize, std::string_view pa
             if (errno == EINTR) {
                 continue;
             }
-            return Failure("Cannot read", pathForMessages, errno);
+            return ErrnoFailure("Cannot read", pathForMessages, errno);
         }
         if (got == 0) {
             return bytes;
@@ -143,7 +130,7 @@ FileResult<std::size_t> ReadInto(int fd, std::span<char> buffer, std::string_vie
             if (errno == EINTR) {
                 continue;
             }
-            return Failure("Cannot read", pathForMessages, errno);
+            return ErrnoFailure("Cannot read", pathForMessages, errno);
         }
         if (got == 0) {
             break;
@@ -163,7 +150,7 @@ FileResult<void> WriteAll(int fd, std::string_view bytes, std::string_view pathF
             if (errno == EINTR) {
                 continue;
             }
-            return Failure("Cannot write", pathForMessages, errno);
+            return ErrnoFailure("Cannot write", pathForMessages, errno);
         }
         data += written;
         left -= static_cast<std::size_t>(written);
@@ -180,11 +167,11 @@ FileResult<FileDescriptor> OpenRegularFileForReading(const std::string& path, co
     }
     FileDescriptor fd(OpenRetrying(directory, path.c_str(), flags));
     if (!fd) {
-        return Failure("Cannot open", path, errno);
+        return ErrnoFailure("Cannot open", path, errno);
     }
     struct stat status = {};
     if (::fstat(fd.Get(), &status) != 0) {
-        return Failure("Cannot read", path, errno);
+        return ErrnoFailure("Cannot read", path, errno);
     }
     if (!S_ISREG(status.st_mode)) {
         return FileError{EINVAL, "'" + path + "' is not a regular file"};
@@ -194,7 +181,7 @@ FileResult<FileDescriptor> OpenRegularFileForReading(const std::string& path, co
     }
     const int current = ::fcntl(fd.Get(), F_GETFL);
     if (current < 0 || ::fcntl(fd.Get(), F_SETFL, current & ~O_NONBLOCK) != 0) {
-        return Failure("Cannot read", path, errno);
+        return ErrnoFailure("Cannot read", path, errno);
     }
     return fd;
 }
@@ -212,7 +199,7 @@ FileResult<FileDescriptor> OpenForAppending(const std::string& path, std::uint32
 {
     const int fd = OpenRetrying(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_APPEND, static_cast<mode_t>(mode));
     if (fd < 0) {
-        return Failure("Cannot open", path, errno);
+        return ErrnoFailure("Cannot open", path, errno);
     }
     return FileDescriptor(fd);
 }
@@ -245,22 +232,22 @@ FileResult<void> ReplaceFileAtomically(const std::string& target, std::string_vi
         mode = existing.st_mode & 07777;
     }
     if (::fchmod(fd.Get(), mode) != 0) {
-        return fail(Failure("Cannot set the mode of", temporary, errno));
+        return fail(ErrnoFailure("Cannot set the mode of", temporary, errno));
     }
     if (FileResult<void> written = WriteAll(fd.Get(), bytes, temporary); !written) {
         return fail(written.Error());
     }
     if (::fsync(fd.Get()) != 0) {
-        return fail(Failure("Cannot flush", temporary, errno));
+        return fail(ErrnoFailure("Cannot flush", temporary, errno));
     }
     if (FileResult<void> closed = fd.Close(); !closed) {
-        return fail(Failure("Cannot close", temporary, closed.Errno()));
+        return fail(ErrnoFailure("Cannot close", temporary, closed.Errno()));
     }
     if (options.BackupPath && exists) {
         KeepBackup(target, *options.BackupPath);
     }
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        return fail(Failure("Cannot replace", target, errno));
+        return fail(ErrnoFailure("Cannot replace", target, errno));
     }
     SyncFolder(folder);
     return {};
@@ -282,12 +269,12 @@ FileResult<FileLock> LockFile(const std::string& path, const LockOptions& option
     }
     FileDescriptor fd(OpenRetrying(AT_FDCWD, path.c_str(), flags, 0600));
     if (!fd) {
-        return Failure("Cannot open the lock file", path, errno);
+        return ErrnoFailure("Cannot open the lock file", path, errno);
     }
     if (options.Block) {
         while (::flock(fd.Get(), options.Kind == LockKind::Exclusive ? LOCK_EX : LOCK_SH) != 0) {
             if (errno != EINTR) {
-                return Failure("Cannot lock", path, errno);
+                return ErrnoFailure("Cannot lock", path, errno);
             }
         }
         return FileLock(std::move(fd));
@@ -300,7 +287,7 @@ FileResult<FileLock> LockFile(const std::string& path, const LockOptions& option
             continue;
         }
         if (errno != EWOULDBLOCK) {
-            return Failure("Cannot lock", path, errno);
+            return ErrnoFailure("Cannot lock", path, errno);
         }
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
@@ -310,6 +297,19 @@ FileResult<FileLock> LockFile(const std::string& path, const LockOptions& option
         pause = std::min(pause * 2, std::chrono::microseconds(20'000));
     }
     return FileLock(std::move(fd));
+}
+
+FileError ErrnoFailure(const char* what, std::string_view path, int error)
+{
+    std::string message = what;
+    if (!path.empty()) {
+        message += " '";
+        message += path;
+        message += '\'';
+    }
+    message += ": ";
+    message += std::strerror(error);
+    return FileError{error, std::move(message)};
 }
 
 } // namespace Veyra::Common

@@ -17,11 +17,6 @@ namespace Veyra::Common {
 
 namespace {
 
-FileError Failure(const char* what, const std::string& path, int error)
-{
-    return FileError{error, std::string(what) + " '" + path + "': " + std::strerror(error)};
-}
-
 // A folder, not a link, of the effective user, that nobody else may enter.
 bool IsPrivateFolder(const std::string& path)
 {
@@ -86,14 +81,14 @@ FileResult<std::string> CanonicalPath(const std::string& path)
         return canonical;
     }
     if (errno != ENOENT) {
-        return Failure("Cannot resolve", path, errno);
+        return ErrnoFailure("Cannot resolve", path, errno);
     }
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     char* resolved = ::realpath(folder.c_str(), nullptr);
     if (resolved == nullptr) {
-        return Failure("Cannot resolve", folder, errno);
+        return ErrnoFailure("Cannot resolve", folder, errno);
     }
     std::string canonical(resolved);
     std::free(resolved);
@@ -118,11 +113,11 @@ FileResult<std::string> PrivateRuntimeFolder()
     const std::string folder =
         (temporary == "/" ? std::string() : temporary) + "/lumora-runtime-" + std::to_string(::geteuid());
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return Failure("Cannot create the runtime folder", folder, errno);
+        return ErrnoFailure("Cannot create the runtime folder", folder, errno);
     }
     struct stat status = {};
     if (::lstat(folder.c_str(), &status) != 0) {
-        return Failure("Cannot read the runtime folder", folder, errno);
+        return ErrnoFailure("Cannot read the runtime folder", folder, errno);
     }
     if (!S_ISDIR(status.st_mode)) {
         return FileError{EACCES, "The runtime folder '" + folder + "' is not a folder"};
@@ -132,7 +127,7 @@ FileResult<std::string> PrivateRuntimeFolder()
                                      std::to_string(status.st_uid) + ")"};
     }
     if ((status.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
-        return Failure("Cannot make the runtime folder private", folder, errno);
+        return ErrnoFailure("Cannot make the runtime folder private", folder, errno);
     }
     if (!IsPrivateFolder(folder)) {
         return FileError{EACCES, "The runtime folder '" + folder + "' is not private to this user"};
