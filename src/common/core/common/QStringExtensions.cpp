@@ -4,6 +4,8 @@
 
 #include "system/Exceptions.h"
 
+#include <QDateTime>
+
 #include <vector>
 
 namespace Veyra::Common {
@@ -62,6 +64,21 @@ FormatArg QStringExtensions::ToFormatArg(const QVariant& value)
         return FormatArg(value.toString().toStdString());
     case QMetaType::QByteArray:
         return FormatArg(value.toByteArray().toStdString());
+    case QMetaType::QDate:
+    case QMetaType::QDateTime: {
+        // Dates keep their fields (in their own zone) so that date formats apply to them.
+        const QDateTime dateTime = value.toDateTime();
+        const QDate date = dateTime.date();
+        const QTime time = dateTime.time();
+        if (!dateTime.isValid() || date.year() < 1 || date.year() > 9999) {
+            return FormatArg(value.toString().toStdString());
+        }
+        const DateTimeKind kind = dateTime.timeSpec() == Qt::UTC         ? DateTimeKind::Utc
+                                  : dateTime.timeSpec() == Qt::LocalTime ? DateTimeKind::Local
+                                                                         : DateTimeKind::Unspecified;
+        return FormatArg(DateTime(date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second(),
+                                  time.msec(), kind));
+    }
     default:
         return FormatArg(value.toString().toStdString());
     }

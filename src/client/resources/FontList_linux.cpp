@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The installed font families with a regular style, from fontconfig: each as (its name in the UI
+// culture's language when the font has one, its English name), sorted by display name.
+#include "resources/ResourceService.h"
+
+#include "common/CultureInfoExtensions.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <map>
+
+namespace Veyra::Zentrix::Services {
+
+std::vector<ResourceService::Entry> InstalledFontFamilies(const QLocale& uiCulture);
+
+namespace {
+
+// fontconfig names languages in lower case with '-' ("zh-cn", "zh-tw", "en", "ja").
+bool LanguageMatches(const QString& fcLang, const QStringList& chain)
+{
+    for (const QString& name : chain) {
+        if (fcLang.compare(name, Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<ResourceService::Entry> InstalledFontFamilies(const QLocale& uiCulture)
+{
+    std::vector<ResourceService::Entry> result;
+    if (!FcInit()) {
+        return result;
+    }
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_WEIGHT, nullptr);
+    FcFontSet* set = FcFontList(nullptr, pattern, objects);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    if (!set) {
+        return result;
+    }
+    QStringList chain = Veyra::Common::CultureInfoExtensions::GetCultureChain(uiCulture);
+    // Chinese cultures: fontconfig tags names "zh-cn"/"zh-tw" rather than by script.
+    if (uiCulture.language() == QLocale::Chinese) {
+        chain.prepend(uiCulture.script() == QLocale::TraditionalHanScript ? QStringLiteral("zh-tw")
+                                                                          : QStringLiteral("zh-cn"));
+    }
+    std::map<QString, QString> byEnglish; // English name -> display name
+    for (int i = 0; i < set->nfont; ++i) {
+        FcPattern* font = set->fonts[i];
+        int weight = 0;
+        if (FcPatternGetInteger(font, FC_WEIGHT, 0, &weight) != FcResultMatch ||
+            (weight != FC_WEIGHT_REGULAR && weight != FC_WEIGHT_BOOK)) {
+            continue;
+        }
+        QString english;
+        QString local;
+        QString first;
+        for (int n = 0;; ++n) {
+            FcChar8* family = nullptr;
+            if (FcPatternGetString(font, FC_FAMILY, n, &family) != FcResultMatch) {
+                break;
+            }
+            FcChar8* lang = nullptr;
+            const QString name = QString::fromUtf8(reinterpret_cast<const char*>(family));
+            const QString langName = FcPatternGetString(font, FC_FAMILYLANG, n, &lang) == FcResultMatch
+                                         ? QString::fromUtf8(reinterpret_cast<const char*>(lang))
+                                         : QString();
+            if (first.isEmpty()) {
+                first = name;
+            }
+            if (english.isEmpty() && langName == QLatin1String("en")) {
+                english = name;
+            }
+            if (local.isEmpty() && LanguageMatches(langName, chain)) {
+                local = name;
+            }
+        }
+        if (english.isEmpty()) {
+            english = first;
+        }
+        if (english.isEmpty()) {
+            continue;
+        }
+        byEnglish.emplace(english, local.isEmpty() ? english : local);
+    }
+    FcFontSetDestroy(set);
+    for (const auto& [english, display] : byEnglish) {
+        result.emplace_back(display, english);
+    }
+    std::stable_sort(result.begin(), result.end(),
+                     [](const ResourceService::Entry& a, const ResourceService::Entry& b) {
+                         return QString::localeAwareCompare(a.first, b.first) < 0;
+                     });
+    return result;
+}
+
+} // namespace Veyra::Zentrix::Services

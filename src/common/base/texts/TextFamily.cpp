@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "texts/TextFamily.h"
+
+#include "system/Ascii.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace Veyra::Common::Texts {
+
+std::optional<std::size_t> TextFamily::Find(std::string_view key) const
+{
+    const std::uint32_t* end = sortedIds + keyCount;
+    const std::uint32_t* it =
+        std::lower_bound(sortedIds, end, key, [this](std::uint32_t id, std::string_view k) { return keys[id] < k; });
+    if (it == end || keys[*it] != key) {
+        return std::nullopt;
+    }
+    return *it;
+}
+
+const TextTable* TextFamily::TableOf(std::string_view culture) const
+{
+    for (std::size_t i = 0; i < tableCount; ++i) {
+        if (Ascii::EqualsIgnoreCase(tables[i].culture, culture)) {
+            return &tables[i];
+        }
+    }
+    return nullptr;
+}
+
+std::string_view TextFamily::Lookup(std::size_t id, CultureChain chain) const
+{
+    if (id >= keyCount) {
+        return {};
+    }
+    for (const std::string& culture : chain) {
+        if (const TextTable* table = TableOf(culture); table && table->texts[id]) {
+            return table->texts[id];
+        }
+    }
+    return neutral[id];
+}
+
+std::optional<std::string_view> TextFamily::Lookup(std::string_view key, CultureChain chain) const
+{
+    const auto id = Find(key);
+    if (!id) {
+        return std::nullopt;
+    }
+    return Lookup(*id, chain);
+}
+
+namespace {
+
+std::mutex& ChainMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<std::string>& ChainField()
+{
+    static std::vector<std::string> chain;
+    return chain;
+}
+
+} // namespace
+
+std::vector<std::string> UICulture::Chain()
+{
+    std::lock_guard lock(ChainMutex());
+    return ChainField();
+}
+
+void UICulture::SetChain(std::vector<std::string> chain)
+{
+    std::lock_guard lock(ChainMutex());
+    ChainField() = std::move(chain);
+}
+
+} // namespace Veyra::Common::Texts

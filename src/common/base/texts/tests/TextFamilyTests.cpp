@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "texts/TextFamily.h"
+
+#include <gtest/gtest.h>
+
+namespace TextsTest {
+const Veyra::Common::Texts::TextFamily& SampleTable();
+}
+
+namespace {
+
+using Veyra::Common::Texts::TextFamily;
+
+std::vector<std::string> Chain(std::initializer_list<const char*> names)
+{
+    return {names.begin(), names.end()};
+}
+
+TEST(TextFamily, WalksTheChainAndFallsBackToTheNeutralText)
+{
+    const TextFamily& family = TextsTest::SampleTable();
+    struct Case {
+        std::vector<std::string> chain;
+        const char* key;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {Chain({"en-GB", "en"}), "Hello", "Hello"},
+        {Chain({"EN"}), "Count_", "{0:N0} items"}, // culture names ignore case
+        {Chain({"zh-TW", "zh-Hant", "zh"}), "Hello", "你好（繁）"}, // the parent's table
+        {Chain({"zh-TW", "zh-Hant", "zh"}), "Count_", "共 {0:N0} 项"}, // missing there: neutral
+        {Chain({"de-DE", "de"}), "Hello", "你好"}, // no table: neutral
+        {Chain({}), "在线", "在线"},
+        {Chain({"en"}), "在线", "Online"},
+    };
+    for (const Case& c : cases) {
+        const auto text = family.Lookup(c.key, c.chain);
+        ASSERT_TRUE(text) << c.key;
+        EXPECT_EQ(*text, c.expected) << c.key << " in " << (c.chain.empty() ? "neutral" : c.chain.front());
+    }
+}
+
+TEST(TextFamily, KeysAreExactAndUnknownKeysHaveNoText)
+{
+    const TextFamily& family = TextsTest::SampleTable();
+    const auto en = Chain({"en"});
+    EXPECT_FALSE(family.Lookup("hello", en));
+    EXPECT_FALSE(family.Lookup("Hello ", en));
+    EXPECT_FALSE(family.Lookup("", en));
+    EXPECT_EQ(family.Lookup(family.keyCount, en), "");
+    for (std::size_t id = 0; id < family.keyCount; ++id) {
+        EXPECT_EQ(family.Find(family.keys[id]), id);
+    }
+}
+
+TEST(UICulture, HoldsTheChainSetLast)
+{
+    Veyra::Common::Texts::UICulture::SetChain({"ja-JP", "ja"});
+    EXPECT_EQ(Veyra::Common::Texts::UICulture::Chain(), Chain({"ja-JP", "ja"}));
+    Veyra::Common::Texts::UICulture::SetChain({});
+    EXPECT_TRUE(Veyra::Common::Texts::UICulture::Chain().empty());
+}
+
+} // namespace
