@@ -40,10 +40,21 @@ std::mutex& StateMutex()
 
 State* CreateState(const QLocale& systemCulture);
 
+// The system's UI culture. A process under the C/POSIX locale (no language chosen, as in scripts
+// and services) speaks English rather than the neutral table's Simplified Chinese.
+QLocale SystemUICulture()
+{
+    const QLocale system = QLocale::system();
+    if (system.language() == QLocale::C) {
+        return QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+    return system;
+}
+
 // The state, created on first use from the system UI culture.
 State& GetState()
 {
-    static State* state = CreateState(QLocale::system());
+    static State* state = CreateState(SystemUICulture());
     return *state;
 }
 

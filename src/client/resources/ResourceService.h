@@ -32,7 +32,7 @@ public:
     static const std::vector<Entry>& Languages();
     // (culture name, Steam language name), matched in this order.
     static const std::vector<Entry>& SteamLanguages();
-    // The system UI culture when the service was first used.
+    // The system UI culture when the service was first used (English for the C/POSIX locale).
     static QLocale DefaultUICulture();
 
     // Applies the stored language (none or blank: the system UI culture) and returns the Steam

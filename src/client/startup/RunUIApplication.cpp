@@ -7,6 +7,8 @@
 #include "startup/SettingsSecretProtector.h"
 #include "startup/SingleInstancePipeline.h"
 
+#include "resources/ResourceService.h"
+
 #include "settings/GeneralSettings.h"
 #include "settings/ISettings.h"
 #include "settings/SteamSettings.h"
@@ -64,11 +66,12 @@ void Startup::RunUIApplication(std::optional<AppServicesLevel> level, const Mess
     LocalSettingsSecretProtector::InstallDefault();
     std::vector<ConfigureServicesStep> steps;
     const auto general = LoadSettings<GeneralSettings_>(*this, settingsFolderExisted, steps);
-    LoadSettings<UISettings_>(*this, settingsFolderExisted, steps);
+    const auto ui = LoadSettings<UISettings_>(*this, settingsFolderExisted, steps);
     const std::shared_ptr<GeneralSettings_> generalModel =
         general ? general->CurrentValue() : std::make_shared<GeneralSettings_>();
 
-    // 4. The UI language is applied here once the localised resources exist.
+    // 4. The UI language, once per process, before any window exists.
+    Veyra::Zentrix::Services::ResourceService::InitializeLanguage(ui ? ui->CurrentValue()->Language : std::nullopt);
 
     // 5. Plugins.
     if (IsMainProcess || HasIPCSubProcess || !filter.isEmpty()) {

@@ -19,6 +19,7 @@
 #include "sqlite/Repository.h"
 #include "system/Exceptions.h"
 
+#include <QDir>
 #include <QTextStream>
 
 #include <cstdio>
@@ -174,6 +175,15 @@ void Startup::SetUpLogging()
 
 QCoro::Task<int> Startup::InvokeCommandTreeAsync(const QStringList& arguments)
 {
+    // The service roles that the program starts itself show no help; a user's command speaks the
+    // stored UI language from its help on.
+    const bool serviceRole = !arguments.isEmpty() && (arguments.front() == QLatin1String("sudo") ||
+                                                      arguments.front() == QLatin1String("plugins") ||
+                                                      arguments.front() == QLatin1String("app"));
+    if (!serviceRole) {
+        StartupTexts::UseStoredUILanguage(QDir(QDir(IOPath::AppDataDirectory()).filePath(QStringLiteral("Settings")))
+                                              .filePath(QStringLiteral("UISettings.json")));
+    }
     const Cli::RootCommand tree = BuildCommandTree();
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -2,6 +2,14 @@
 // The built-in English texts of the start-up.
 #include "startup/StartupTexts.h"
 
+#include "resources/ResourceService.h"
+#include "resources/Strings.h"
+
+#include "settings/SettingsFileIO.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <array>
 #include <cstring>
 #include <utility>
@@ -58,6 +66,31 @@ QString StartupTexts::Get(const char* key)
         }
     }
     return name;
+}
+
+std::optional<QString> StartupTexts::ReadStoredUILanguage(const QString& uiSettingsFile)
+{
+    QByteArray bytes;
+    try {
+        bytes = ReadSettingsFile(uiSettingsFile);
+    } catch (const std::exception&) {
+        return std::nullopt; // missing or unreadable: the settings store reports it when it loads
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    const QJsonValue language = document.object().value(QStringLiteral("Language"));
+    if (!language.isString()) {
+        return std::nullopt;
+    }
+    return language.toString();
+}
+
+void StartupTexts::UseStoredUILanguage(const QString& uiSettingsFile)
+{
+    using Resources::Strings;
+    using Veyra::Zentrix::Services::ResourceService;
+    Strings::SetCulture(
+        ResourceService::TryGetCultureInfo(ReadStoredUILanguage(uiSettingsFile), ResourceService::DefaultUICulture()));
+    Lookup = [](const QString& key) { return Strings::GetString(key); };
 }
 
 } // namespace Veyra::Zentrix::Client
