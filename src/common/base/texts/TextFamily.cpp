@@ -79,4 +79,10 @@ void UICulture::SetChain(std::vector<std::string> chain)
     ChainField() = std::move(chain);
 }
 
+std::string_view CurrentText(const TextFamily& family, std::size_t id)
+{
+    const std::vector<std::string> chain = UICulture::Chain();
+    return family.Lookup(id, chain);
+}
+
 } // namespace Veyra::Common::Texts

@@ -58,4 +58,8 @@ public:
     static void SetChain(std::vector<std::string> chain);
 };
 
+// The text of the id in the process's UI culture (UICulture::Chain()), for accessors that pass no
+// culture of their own.
+std::string_view CurrentText(const TextFamily& family, std::size_t id);
+
 } // namespace Veyra::Common::Texts

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The localised texts of the web service's responses (family Veyra.Zentrix.Strings of the
+// web-service primitives) and of the primitives' update and account messages (family
+// Veyra.Zentrix.Strings of the primitives), each with one accessor per key. Lookups follow the
+// process's UI culture (Veyra::Common::Texts::UICulture), which the language chosen at start sets;
+// texts are UTF-8. Any thread.
+#pragma once
+
+#include "models/ApiRspCode.h"
+
+#include "texts/TextFamily.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Veyra::Zentrix::MicroServices::Primitives::R {
+
+class Strings
+{
+public:
+    Strings() = delete;
+    static const Veyra::Common::Texts::TextFamily& ResourceManager();
+
+#define LUMORA_TEXT(name, id)                                                                                          \
+    static std::string name()                                                                                          \
+    {                                                                                                                  \
+        return std::string(Veyra::Common::Texts::CurrentText(ResourceManager(), id));                                  \
+    }
+#include "ResponseStringsTable.inc"
+#undef LUMORA_TEXT
+};
+
+} // namespace Veyra::Zentrix::MicroServices::Primitives::R
+
+namespace Veyra::Zentrix::R {
+
+class Strings
+{
+public:
+    Strings() = delete;
+    static const Veyra::Common::Texts::TextFamily& ResourceManager();
+
+#define LUMORA_TEXT(name, id)                                                                                          \
+    static std::string name()                                                                                          \
+    {                                                                                                                  \
+        return std::string(Veyra::Common::Texts::CurrentText(ResourceManager(), id));                                  \
+    }
+#include "PrimitivesStringsTable.inc"
+#undef LUMORA_TEXT
+};
+
+} // namespace Veyra::Zentrix::R
+
+namespace Veyra::Zentrix::WebService {
+
+// The message shown for a response: empty for 200 and 1007; the fixed text of 401, 502, 1010,
+// 1015, 1018, 1019 and 1021; any other code formatted with {0} = the code and {1} = the
+// response's own message, by `format` when given, else "ClientError__" (1006) or "ServerError__"
+// when the response has a message and "ClientError_" or "ServerError_" when it has none. A format
+// that cannot take the two values falls back to the standard text.
+std::string GetResponseMessage(ApiRspCode code, std::string_view responseMessage,
+                               std::optional<std::string_view> format = std::nullopt);
+
+// The text of an update failure code: 0 DownloadUpdateFail, 1 UpdatePackVerificationFail, 2
+// UpdatePackCacheHashInvalidDeleteFileFail_ with {0} = cachedPackagePath, 3 UpdateEnumOutOfRange,
+// 4 UpdateUnpackFail. Throws ArgumentOutOfRangeException for any other code.
+std::string GetUpdateFailureMessage(int code, std::string_view cachedPackagePath = {});
+
+} // namespace Veyra::Zentrix::WebService
