@@ -3,6 +3,8 @@
 // the culture of Strings. Any thread.
 #pragma once
 
+#include "resources/Strings.h"
+
 #include "texts/TextFamily.h"
 
 #include <QString>
@@ -18,11 +20,7 @@ public:
 
     static const Veyra::Common::Texts::TextFamily& ResourceManager();
 
-#define LUMORA_TEXT(name, id)                                                                                          \
-    static QString name()                                                                                              \
-    {                                                                                                                  \
-        return ById(id);                                                                                               \
-    }
+#define LUMORA_TEXT LUMORA_QSTRING_TEXT
 #include "ProxyStringsTable.inc"
 #undef LUMORA_TEXT
 

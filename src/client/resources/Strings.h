@@ -23,6 +23,13 @@
 #include <cstddef>
 #include <optional>
 
+// Inside an accessor class with a static ById(std::size_t): the accessor of one key.
+#define LUMORA_QSTRING_TEXT(name, id)                                                                                  \
+    static QString name()                                                                                              \
+    {                                                                                                                  \
+        return ById(id);                                                                                               \
+    }
+
 namespace Veyra::Zentrix::Client::Resources {
 
 class Strings
@@ -55,11 +62,7 @@ public:
     static std::vector<std::string> ChainOf(const QLocale& culture);
 
     // One accessor per key read by name.
-#define LUMORA_TEXT(name, id)                                                                                          \
-    static QString name()                                                                                              \
-    {                                                                                                                  \
-        return ById(id);                                                                                               \
-    }
+#define LUMORA_TEXT LUMORA_QSTRING_TEXT
 #include "StringsTable.inc"
 #undef LUMORA_TEXT
 

@@ -15,6 +15,13 @@
 #include <string>
 #include <string_view>
 
+// One accessor per key of a family's accessor list, in the UI culture.
+#define LUMORA_TEXT(name, id)                                                                                          \
+    static std::string name()                                                                                          \
+    {                                                                                                                  \
+        return std::string(Veyra::Common::Texts::CurrentText(ResourceManager(), id));                                  \
+    }
+
 namespace Veyra::Zentrix::MicroServices::Primitives::R {
 
 class Strings
@@ -23,13 +30,7 @@ public:
     Strings() = delete;
     static const Veyra::Common::Texts::TextFamily& ResourceManager();
 
-#define LUMORA_TEXT(name, id)                                                                                          \
-    static std::string name()                                                                                          \
-    {                                                                                                                  \
-        return std::string(Veyra::Common::Texts::CurrentText(ResourceManager(), id));                                  \
-    }
 #include "ResponseStringsTable.inc"
-#undef LUMORA_TEXT
 };
 
 } // namespace Veyra::Zentrix::MicroServices::Primitives::R
@@ -42,16 +43,12 @@ public:
     Strings() = delete;
     static const Veyra::Common::Texts::TextFamily& ResourceManager();
 
-#define LUMORA_TEXT(name, id)                                                                                          \
-    static std::string name()                                                                                          \
-    {                                                                                                                  \
-        return std::string(Veyra::Common::Texts::CurrentText(ResourceManager(), id));                                  \
-    }
 #include "PrimitivesStringsTable.inc"
-#undef LUMORA_TEXT
 };
 
 } // namespace Veyra::Zentrix::R
+
+#undef LUMORA_TEXT
 
 namespace Veyra::Zentrix::WebService {
 

@@ -5,10 +5,13 @@
 #include "common/ClientOSPlatform.h"
 #include "common/CultureInfoExtensions.h"
 #include "common/Encoding.h"
+#include "common/QStringExtensions.h"
 #include "common/StringBuilderExtensions.h"
 #include "common/Strings.h"
 #include "common/Utf8StringComparerOrdinalIgnoreCase.h"
 #include "common/X509CertificateExtensions.h"
+
+#include <QDateTime>
 
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -120,6 +123,19 @@ TEST(CultureInfoExtensionsTest, IsMatchIgnoresCaseAndStopsBeforeTheInvariantCult
     EXPECT_FALSE(CultureInfoExtensions::IsMatch(QLocale(Q("en-GB")), u"en-Latn"));
     EXPECT_FALSE(CultureInfoExtensions::IsMatch(QLocale::c(), u""));
     EXPECT_FALSE(CultureInfoExtensions::IsMatch(QLocale::c(), u"C"));
+}
+
+TEST(QStringExtensionsTest, QtDatesTakeDateFormats)
+{
+    const QLocale en(QStringLiteral("en"));
+    const QDateTime moment(QDate(2024, 2, 29), QTime(13, 5, 9, 250));
+    EXPECT_EQ(QStringExtensions::Format(en, QStringLiteral("{0:yyyy-MM-dd HH:mm:ss}"), MakeLogArguments(moment)),
+              QStringLiteral("2024-02-29 13:05:09"));
+    EXPECT_EQ(QStringExtensions::Format(en, QStringLiteral("{0:yyyy-MM-dd}"), MakeLogArguments(QDate(2025, 1, 2))),
+              QStringLiteral("2025-01-02"));
+    // No date is a null argument: empty text whatever the format.
+    EXPECT_EQ(QStringExtensions::TryFormat(en, QStringLiteral("[{0:yyyy}]"), MakeLogArguments(QDateTime())),
+              QStringLiteral("[]"));
 }
 
 TEST(Utf8StringComparerOrdinalIgnoreCaseTest, IgnoresBitFiveOnly)
