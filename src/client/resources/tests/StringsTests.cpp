@@ -91,6 +91,7 @@ TEST_F(StringsTest, CulturesFallBackAlongTheirChain)
     ASSERT_FALSE(tableHas("ru", "GameTools_Cpu_RollbackFailed"));
     Use("ru");
     EXPECT_EQ(Strings::GameTools_Cpu_RollbackFailed(), neutral("GameTools_Cpu_RollbackFailed"));
+    Use("en-GB");
 
     // zh-TW reads the zh-Hant table through its parent; zh-CN and de-DE have no table.
     ASSERT_TRUE(tableHas("zh-Hant", "Cancel"));
@@ -103,7 +104,11 @@ TEST_F(StringsTest, CulturesFallBackAlongTheirChain)
     EXPECT_EQ(Strings::Settings(), neutral("Settings"));
     Use("en-GB");
     EXPECT_EQ(Strings::Settings(), QStringLiteral("Settings"));
+    Use("ja-JP");
+    EXPECT_EQ(Strings::Cancel(), QString::fromUtf8("キャンセル"));
+    EXPECT_EQ(Strings::GameTools_Cpu_RollbackFailed(), neutral("GameTools_Cpu_RollbackFailed"));
 
+    Use("en-GB");
     // Run-time keys: by key, in the culture given or Strings' own; unknown keys have no text.
     EXPECT_EQ(Strings::GetString(u"ProxyMode_Hosts"), QStringLiteral("Hosts routing mode"));
     EXPECT_EQ(Strings::GetString(u"在线"), QStringLiteral("Online"));
