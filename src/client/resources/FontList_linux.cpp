@@ -32,16 +32,20 @@ bool LanguageMatches(const QString& fcLang, const QStringList& chain)
 std::vector<ResourceService::Entry> InstalledFontFamilies(const QLocale& uiCulture)
 {
     std::vector<ResourceService::Entry> result;
-    if (!FcInit()) {
+    // A configuration of its own, released at the end: the list is read once per process, and the
+    // process-wide configuration would stay allocated until exit.
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) {
         return result;
     }
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_WEIGHT, nullptr);
-    FcFontSet* set = FcFontList(nullptr, pattern, objects);
+    FcFontSet* set = FcFontList(config, pattern, objects);
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
     if (!set) {
+        FcConfigDestroy(config);
         return result;
     }
     QStringList chain = Veyra::Common::CultureInfoExtensions::GetCultureChain(uiCulture);
@@ -90,6 +94,7 @@ std::vector<ResourceService::Entry> InstalledFontFamilies(const QLocale& uiCultu
         byEnglish.emplace(english, local.isEmpty() ? english : local);
     }
     FcFontSetDestroy(set);
+    FcConfigDestroy(config);
     for (const auto& [english, display] : byEnglish) {
         result.emplace_back(display, english);
     }
