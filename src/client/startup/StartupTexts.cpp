@@ -77,7 +77,9 @@ std::optional<QString> StartupTexts::ReadStoredUILanguage(const QString& uiSetti
         return std::nullopt; // missing or unreadable: the settings store reports it when it loads
     }
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
-    const QJsonValue language = document.object().value(QStringLiteral("Language"));
+    // The file holds the model under its settings name: {"UISettings": {"Language": ...}}.
+    const QJsonValue language =
+        document.object().value(QStringLiteral("UISettings")).toObject().value(QStringLiteral("Language"));
     if (!language.isString()) {
         return std::nullopt;
     }

@@ -29,8 +29,8 @@ public:
     // step still runs when the UI application starts. Main thread, before the command tree.
     static void UseStoredUILanguage(const QString& uiSettingsFile);
 
-    // The "Language" of a UI settings file; none when the file is missing, unreadable, not JSON
-    // or has no text there.
+    // The stored "Language" of a UI settings file; none when the file is missing, unreadable, not
+    // JSON or has no text there.
     static std::optional<QString> ReadStoredUILanguage(const QString& uiSettingsFile);
 };
 

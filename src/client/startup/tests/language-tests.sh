@@ -42,16 +42,18 @@ case_() {
     fi
 }
 
-case_ english '{"Language":"en"}' 'Command Line Tools (CLT)' '命令行工具'
-case_ english-other-case '{"Language":"EN"}' 'Safely shut down the running application'
-case_ english-region '{"Language":"en-GB"}' 'Start the IPC service process with administrator privileges'
-case_ simplified '{"Language":"zh-Hans"}' '命令行工具（CLT）' 'Command Line Tools'
-case_ simplified-help-lines '{"Language":"zh-Hans"}' '安全关闭正在运行的程序'
-case_ traditional '{"Language":"zh-TW"}' 'Steam 相關操作'
-case_ auto '{"Language":""}' 'Command Line Tools (CLT)'
+case_ english '{"UISettings":{"Language":"en"}}' 'Command Line Tools (CLT)' '命令行工具'
+case_ english-other-case '{"UISettings":{"Language":"EN"}}' 'Safely shut down the running application'
+case_ english-region '{"UISettings":{"Language":"en-GB"}}' 'Start the IPC service process with administrator privileges'
+case_ simplified '{"UISettings":{"Language":"zh-Hans"}}' '命令行工具（CLT）' 'Command Line Tools'
+case_ simplified-help-lines '{"UISettings":{"Language":"zh-Hans"}}' '安全关闭正在运行的程序'
+case_ traditional '{"UISettings":{"Language":"zh-TW"}}' 'Steam 相關操作'
+case_ auto '{"UISettings":{"Language":""}}' 'Command Line Tools (CLT)'
 case_ no-settings @none 'Command Line Tools (CLT)'
-case_ not-a-culture '{"Language":"not a culture!"}' 'Command Line Tools (CLT)'
-case_ damaged-json '{"Language":' 'Command Line Tools (CLT)'
+case_ not-a-culture '{"UISettings":{"Language":"not a culture!"}}' 'Command Line Tools (CLT)'
+case_ damaged-json '{"UISettings":{"Language":' 'Command Line Tools (CLT)'
+case_ flat-member '{"Language":"zh-Hans"}' 'Command Line Tools (CLT)'
+case_ written-by-the-store "$(printf '{\n  "UISettings": {\n    "Theme": "Dark",\n    "Language": "zh-Hans"\n  }\n}\n')" '命令行工具（CLT）'
 case_ fifo @fifo 'Command Line Tools (CLT)'
 
 echo "$passed passed, $failed failed"
