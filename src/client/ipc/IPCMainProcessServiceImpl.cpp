@@ -114,7 +114,7 @@ QCoro::Task<IpcPeer*> IPCMainProcessServiceImpl::AdministratorAsync(QString* err
             administratorFailure_ =
                 QStringLiteral("The administrator service could not be started or elevation was canceled.");
         } else {
-            administrator_->start(QIODevice::WriteOnly);
+            administrator_->start();
             if (!administrator_->waitForStarted(30000)) {
                 administratorFailure_ =
                     QStringLiteral("The administrator service could not be started or elevation was canceled.");

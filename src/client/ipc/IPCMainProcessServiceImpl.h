@@ -51,8 +51,8 @@ public:
     // Where the elevated process keeps and may touch the program's files (handed to it at start).
     QString AppDataDirectory;
     QString CacheDirectory;
-    // The hosts file that a non-root elevated process (tests) works on; root always uses
-    // /etc/hosts.
+    // The hosts file that the service works on when it was not elevated through pkexec (tests);
+    // a pkexec-elevated service always uses /etc/hosts.
     QString HostsPathForTesting;
 
     // Tests only: start the elevated process without pkexec, and admit this executable as peer.

@@ -7,6 +7,8 @@
 #include "common/Log.h"
 #include "common/TaskCompletionSource.h"
 
+#include <QTimer>
+
 #include <nlohmann/json.hpp>
 
 namespace Veyra::Zentrix::Client {
@@ -23,7 +25,11 @@ public:
     explicit SubProcessModule(std::shared_ptr<Veyra::Common::TaskCompletionSource<int>> exit) : exit_(std::move(exit))
     {
     }
-    void Dispose() override { exit_->TrySetResult(IPCSubProcessService::ExitNormal); }
+    // Ends the channel once the answer to this call has been sent.
+    void Dispose() override
+    {
+        QTimer::singleShot(0, [exit = exit_] { exit->TrySetResult(IPCSubProcessService::ExitNormal); });
+    }
 
 private:
     std::shared_ptr<Veyra::Common::TaskCompletionSource<int>> exit_;
@@ -95,6 +101,11 @@ IPCSubProcessService::MainAsync(QString pipeName, qint64 parentPid, QString modu
     peer->SetOnBroken([exit](const QString&) { exit->TrySetResult(ExitNormal); });
     const int code = co_await std::move(exited);
     peer->SetOnBroken(nullptr);
+    // The answer to a Dispose call is still in the socket's buffer.
+    if (QLocalSocket* socket = peer->Socket(); socket && socket->state() == QLocalSocket::ConnectedState) {
+        socket->flush();
+        socket->waitForBytesWritten(1000);
+    }
     co_return code;
 }
 

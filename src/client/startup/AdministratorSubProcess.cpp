@@ -22,11 +22,19 @@ namespace Veyra::Zentrix::Client {
 
 namespace {
 
-// Test runs start the service unelevated from a test program; these settings are honoured only
-// by a process that is not root, where they grant nothing the user does not already have.
+// pkexec marks the processes it elevates with the invoking user's uid (and clears the rest of the
+// environment): such a process serves an unprivileged main process and takes nothing from it but
+// what it checks.
+bool StartedThroughPkexec()
+{
+    return qEnvironmentVariableIsSet("PKEXEC_UID");
+}
+
+// Test runs start the service from a test program. The setting is never honoured by a process
+// that pkexec elevated; anywhere else it grants nothing its starter does not already have.
 QString TestParentExecutable()
 {
-    if (ProcessEnvironment::IsElevated()) {
+    if (StartedThroughPkexec()) {
         return {};
     }
     return qEnvironmentVariable("LUMORA_TEST_PARENT_EXECUTABLE");
@@ -58,12 +66,13 @@ QCoro::Task<int> Startup::RunAdministratorSubProcessAsync(const QString& pipe, c
     if (const QString extra = TestParentExecutable(); !extra.isEmpty()) {
         parents.append(extra);
     }
-    const bool root = ProcessEnvironment::IsElevated();
+    const bool root = StartedThroughPkexec();
     const unsigned owner = OwnerOfProcess(parent);
     co_return co_await IPCSubProcessService::MainAsync(
         pipe, parent, QStringLiteral("Administrator"),
         [root, owner](IpcServiceTable& table, const IpcSubProcessHello& hello) {
-            // Root manages the system's hosts file only; an unelevated run (tests) the one it is given.
+            // A pkexec-elevated service manages the system's hosts file only; a service started
+            // by a main process with the same rights (tests, a root session) the one it is given.
             const QString hosts = root || hello.HostsPath.isEmpty() ? QStringLiteral("/etc/hosts") : hello.HostsPath;
             ServeHostsFileService(table, std::make_shared<HostsFileServiceImpl>(hosts));
             ServeIPCPlatformService(table, std::make_shared<ElevatedPlatformService>(
