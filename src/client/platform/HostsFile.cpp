@@ -269,9 +269,20 @@ PassResult Handle(std::string_view text, Mode mode, const Entries& entriesIn)
                     number.remove_prefix(1);
                 }
                 if (const auto parsed = ParseLineNumber(number)) {
-                    const std::string domain(tokens[2]);
-                    if (!oldBackups.Contains(domain)) {
-                        oldBackups.Set(domain, Backup{*parsed, Join(tokens, 1)});
+                    // The saved line is everything after "#<n> ", so that it comes back exactly
+                    // as it was written, blanks included. Only a mapping line can have been
+                    // saved: anything else (a marker above all) is dropped, never restored.
+                    std::size_t start = static_cast<std::size_t>(tokens[0].data() - line.data()) + tokens[0].size();
+                    if (start < line.size() && line[start] == ' ') {
+                        ++start;
+                    }
+                    const std::string_view saved = line.substr(start);
+                    const std::vector<std::string_view> savedTokens = Tokens(saved);
+                    if (IsMapping(savedTokens) && !IsLegacy(savedTokens)) {
+                        const std::string domain(savedTokens[1]);
+                        if (!oldBackups.Contains(domain)) {
+                            oldBackups.Set(domain, Backup{*parsed, std::string(saved)});
+                        }
                     }
                 }
             }

@@ -77,6 +77,11 @@ TEST(HostsFileTest, GoldenBeforeAndAfter)
          {{"a.com", "8.8.8.8"}},
          "\n# Lumora Start\n2.2.2.2 b.com\n# Lumora End\n\n# Lumora Backup Start\n#1 1.2.3.4 a.com\n# Lumora Backup "
          "End\n"},
+        {"a saved line that is no mapping (a marker above all) is never restored",
+         "x\n\n# Lumora Backup Start\n#1 # Lumora Start\n#2  1.1.1.1   a.com\n# Lumora Backup End\n",
+         Mode::Remove,
+         {},
+         "x\n 1.1.1.1   a.com\n"},
         {"backups beyond the end, at 0 or negative are appended",
          "x\n\n# Lumora Backup Start\n#99 1.1.1.1 a.com\n#0 2.2.2.2 b.com\n#-3 3.3.3.3 c.com\n# Lumora Backup End\n",
          Mode::Remove,
