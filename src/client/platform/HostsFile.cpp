@@ -29,7 +29,7 @@ std::vector<std::string_view> Lines(std::string_view text)
             end = text.size();
         }
         std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') {
+        while (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
         lines.push_back(line);
@@ -38,16 +38,23 @@ std::vector<std::string_view> Lines(std::string_view text)
     return lines;
 }
 
+// Tokens are cut at blanks. A carriage return also ends a token: the file's line ends may be
+// CR LF, and a token must read back the same after this program has written it with LF.
+bool IsTokenBreak(char c)
+{
+    return c == ' ' || c == '\r';
+}
+
 std::vector<std::string_view> Tokens(std::string_view line)
 {
     std::vector<std::string_view> tokens;
     std::size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && line[i] == ' ') {
+        while (i < line.size() && IsTokenBreak(line[i])) {
             ++i;
         }
         const std::size_t begin = i;
-        while (i < line.size() && line[i] != ' ') {
+        while (i < line.size() && !IsTokenBreak(line[i])) {
             ++i;
         }
         if (i > begin) {

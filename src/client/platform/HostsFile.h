@@ -5,7 +5,7 @@
 // "#<line number> <line>") and put back in their place when the names are released.
 //
 // Standard C++ only, no I/O: text in, text out, safe on any input (fuzzed). Lines end in "\n" on
-// output; a "\r" before a line feed is dropped on input, as is a UTF-8 byte-order mark.
+// output; carriage returns before a line feed are dropped on input, as is a UTF-8 byte-order mark.
 #pragma once
 
 #include <optional>

@@ -3,13 +3,11 @@
 #include "platform/DesktopNotificationService.h"
 
 #include "AwaitTask.h"
+#include "PrivateBus.h"
 #include "QtTestSupport.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusVirtualObject>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -19,65 +17,28 @@ namespace {
 using LumoraTest::Await;
 using LumoraTest::WaitUntil;
 
-struct Received {
-    QString member;
-    QVariantList arguments;
-};
-
-class TestNotificationServer final : public QDBusVirtualObject
-{
-public:
-    std::vector<Received> received;
-    quint32 nextId = 41;
-
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
-    {
-        if (message.interface() != QLatin1String("org.freedesktop.Notifications")) {
-            return false;
-        }
-        received.push_back({message.member(), message.arguments()});
-        if (message.member() == QLatin1String("Notify")) {
-            const quint32 replaces = message.arguments().value(1).toUInt();
-            connection.send(message.createReply(QVariant::fromValue(replaces != 0 ? replaces : ++nextId)));
-        } else {
-            connection.send(message.createReply());
-        }
-        return true;
-    }
-    QString introspect(const QString&) const override { return {}; }
-};
-
 class DesktopNotificationTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(daemon_.waitForStarted(10000));
-        ASSERT_TRUE(WaitUntil([&] { return daemon_.canReadLine(); }, 10000));
-        address_ = QString::fromUtf8(daemon_.readLine().trimmed());
-        server_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address_, QStringLiteral("server")));
-        ASSERT_TRUE(server_->isConnected());
-        ASSERT_TRUE(server_->registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications_));
-        ASSERT_TRUE(server_->registerService(QStringLiteral("org.freedesktop.Notifications")));
-        client_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address_, QStringLiteral("client")));
+        ASSERT_TRUE(bus_.IsRunning());
+        notifications_.reply = [this](const QDBusMessage& message) {
+            if (message.member() != QLatin1String("Notify")) {
+                return message.createReply();
+            }
+            const quint32 replaces = message.arguments().value(1).toUInt();
+            return message.createReply(QVariant::fromValue(replaces != 0 ? replaces : ++nextId_));
+        };
+        ASSERT_TRUE(bus_.Serve(QStringLiteral("org.freedesktop.Notifications"),
+                               QStringLiteral("/org/freedesktop/Notifications"), &notifications_));
+        client_ = std::make_unique<QDBusConnection>(bus_.Connect(QStringLiteral("client")));
         ASSERT_TRUE(client_->isConnected());
     }
-    void TearDown() override
-    {
-        client_.reset();
-        server_.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("client"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("server"));
-        daemon_.kill();
-        daemon_.waitForFinished(5000);
-    }
 
-    QProcess daemon_;
-    QString address_;
-    TestNotificationServer notifications_;
-    std::unique_ptr<QDBusConnection> server_;
+    LumoraTest::PrivateBus bus_;
+    LumoraTest::ScriptedBusObject notifications_{QStringLiteral("org.freedesktop.Notifications")};
+    quint32 nextId_ = 41;
     std::unique_ptr<QDBusConnection> client_;
 };
 
@@ -118,19 +79,10 @@ TEST_F(DesktopNotificationTest, DownloadShowsProgressAndClosesAtTheEnd)
 
 TEST(DesktopNotificationNoServerTest, MissingServerGivesZero)
 {
-    QProcess daemon;
-    daemon.start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    ASSERT_TRUE(daemon.waitForStarted(10000));
-    ASSERT_TRUE(WaitUntil([&] { return daemon.canReadLine(); }, 10000));
-    const QString address = QString::fromUtf8(daemon.readLine().trimmed());
-    {
-        DesktopNotificationService service(QDBusConnection::connectToBus(address, QStringLiteral("lonely")));
-        EXPECT_EQ(Await(service.NotifyAsync(QStringLiteral("x"), NotificationType::Message, true, QString())), 0U);
-    }
-    QDBusConnection::disconnectFromBus(QStringLiteral("lonely"));
-    daemon.kill();
-    daemon.waitForFinished(5000);
+    LumoraTest::PrivateBus bus;
+    ASSERT_TRUE(bus.IsRunning());
+    DesktopNotificationService service(bus.Connect(QStringLiteral("lonely")));
+    EXPECT_EQ(Await(service.NotifyAsync(QStringLiteral("x"), NotificationType::Message, true, QString())), 0U);
 }
 
 } // namespace
