@@ -30,13 +30,21 @@ QString HomeFolder(const char* variable, const QString& fallback)
 
 bool WriteFile(const QString& path, const QString& text)
 {
+    const QByteArray bytes = text.toUtf8();
+    if (QFileInfo(path).isFile()) {
+        Veyra::Common::RegularFileOptions read;
+        read.MaxSize = 1024 * 1024;
+        const auto existing = Veyra::Common::ReadRegularFile(QFile::encodeName(path).toStdString(), read);
+        if (existing && existing.Value() == bytes.toStdString()) {
+            return true; // already as wanted: nothing rewritten at every start
+        }
+    }
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         Log::Warn(EntryLogTag, QStringLiteral("Cannot create the folder of ") + path);
         return false;
     }
     Veyra::Common::AtomicReplaceOptions options;
     options.Mode = 0644;
-    const QByteArray bytes = text.toUtf8();
     const auto written = Veyra::Common::ReplaceFileAtomically(
         QFile::encodeName(path).toStdString(),
         std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), options);

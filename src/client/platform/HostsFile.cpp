@@ -396,6 +396,11 @@ PassResult Handle(std::string_view text, Mode mode, const Entries& entriesIn)
             output += '\n';
         }
     }
+    // The file never starts with a byte-order mark, even when a line that began with one's
+    // bytes has moved to the top.
+    while (output.size() >= 3 && output.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        output.erase(0, 3);
+    }
     result.Ok = true;
     result.Text = std::move(output);
     return result;

@@ -18,8 +18,11 @@ std::vector<std::string> NoProxyHostNames(const std::string& apiHost, const std:
         hosts.push_back("172." + std::to_string(octet) + ".*");
     }
     hosts.emplace_back("192.168.*");
-    hosts.push_back(apiHost);
-    hosts.push_back(shopApiHost);
+    for (const std::string* host : {&apiHost, &shopApiHost}) {
+        if (!host->empty()) {
+            hosts.push_back(*host);
+        }
+    }
     return hosts;
 }
 

@@ -18,7 +18,7 @@ inline constexpr std::string_view InternetSettingsKey =
     "HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 
 // "10.*", "172.16.*" ... "172.31.*", "192.168.*", then the web service's API host and its shop
-// API host.
+// API host (each left out while empty).
 std::vector<std::string> NoProxyHostNames(const std::string& apiHost, const std::string& shopApiHost);
 
 // UTF-8 with a byte-order mark, lines ended by CR LF; the "proxyServer" line (an address given
