@@ -69,57 +69,48 @@ std::optional<QString> ElevatedPlatformService::Admit(const QString& path, unsig
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> ElevatedPlatformService::ReadAllText(QString path)
+bool ElevatedPlatformService::RunInside(const QString& path, const char* operation,
+                                        const std::function<bool(const QByteArray& resolved)>& work) const
 {
     unsigned uid = 0;
     unsigned gid = 0;
     const auto admitted = Admit(path, &uid, &gid);
     if (!admitted) {
-        Log::Warn(ElevatedLogTag, QStringLiteral("ReadAllText refused outside the program's folders: ") + path);
-        co_return std::nullopt;
+        Log::Warn(ElevatedLogTag,
+                  QLatin1String(operation) + QStringLiteral(" refused outside the program's folders: ") + path);
+        return false;
     }
+    const QByteArray native = QFile::encodeName(*admitted);
+    return RunWithFileSystemIdentity(uid, gid, [&] { return work(native); });
+}
+
+QCoro::Task<std::optional<QString>> ElevatedPlatformService::ReadAllText(QString path)
+{
     std::optional<QString> text;
-    RunWithFileSystemIdentity(uid, gid, [&] {
+    RunInside(path, "ReadAllText", [&](const QByteArray& resolved) {
         Veyra::Common::RegularFileOptions options;
         options.NoFollow = true;
-        auto bytes = Veyra::Common::ReadRegularFile(QFile::encodeName(*admitted).toStdString(), options);
-        if (!bytes) {
-            return false;
+        auto bytes = Veyra::Common::ReadRegularFile(resolved.toStdString(), options);
+        if (bytes) {
+            text = QString::fromStdString(bytes.Value());
         }
-        text = QString::fromStdString(bytes.Value());
-        return true;
+        return bytes.Ok();
     });
     co_return text;
 }
 
 QCoro::Task<bool> ElevatedPlatformService::FileTryDelete(QString path)
 {
-    unsigned uid = 0;
-    unsigned gid = 0;
-    const auto admitted = Admit(path, &uid, &gid);
-    if (!admitted) {
-        Log::Warn(ElevatedLogTag, QStringLiteral("FileTryDelete refused outside the program's folders: ") + path);
-        co_return false;
-    }
-    co_return RunWithFileSystemIdentity(uid, gid, [&] {
-        const QByteArray native = QFile::encodeName(*admitted);
-        return ::unlink(native.constData()) == 0 || errno == ENOENT;
+    co_return RunInside(path, "FileTryDelete", [](const QByteArray& resolved) {
+        return ::unlink(resolved.constData()) == 0 || errno == ENOENT;
     });
 }
 
 QCoro::Task<bool> ElevatedPlatformService::WriteAllBytes(QString path, QByteArray contents)
 {
-    unsigned uid = 0;
-    unsigned gid = 0;
-    const auto admitted = Admit(path, &uid, &gid);
-    if (!admitted) {
-        Log::Warn(ElevatedLogTag, QStringLiteral("Write refused outside the program's folders: ") + path);
-        co_return false;
-    }
-    co_return RunWithFileSystemIdentity(uid, gid, [&] {
+    co_return RunInside(path, "WriteAllBytes", [&](const QByteArray& resolved) {
         const auto written = Veyra::Common::ReplaceFileAtomically(
-            QFile::encodeName(*admitted).toStdString(),
-            std::string_view(contents.constData(), static_cast<std::size_t>(contents.size())));
+            resolved.toStdString(), std::string_view(contents.constData(), static_cast<std::size_t>(contents.size())));
         if (!written) {
             Log::Warn(ElevatedLogTag, QString::fromStdString(written.Error().Message));
         }

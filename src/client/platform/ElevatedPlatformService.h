@@ -10,6 +10,7 @@
 
 #include "ipc/IpcRemoteInterfaces.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,11 @@ public:
     std::optional<QString> Admit(const QString& path, unsigned* ownerUid, unsigned* ownerGid) const;
 
 private:
+    // Admits `path`, logs a refusal under `operation`, and runs `work` on the resolved path with
+    // the root folder owner's file-system identity.
+    bool RunInside(const QString& path, const char* operation,
+                   const std::function<bool(const QByteArray& resolved)>& work) const;
+
     QStringList roots_;
 };
 

@@ -4,12 +4,11 @@
 #include "ipc/IpcEndpoint.h"
 #include "ipc/IpcRemoteInterfaces.h"
 
-#include "common/Log.h"
 #include "common/TaskCompletionSource.h"
 
 #include "AwaitTask.h"
+#include "IpcTestLogs.h"
 #include "QtTestSupport.h"
-#include "RecordingLogger.h"
 
 #include <QLocalSocket>
 #include <QTemporaryDir>
@@ -23,32 +22,15 @@ using LumoraTest::Await;
 using LumoraTest::WaitUntil;
 using nlohmann::json;
 
-std::shared_ptr<LumoraTest::RecordingLoggerFactory> Logs()
-{
-    static const auto logs = [] {
-        auto factory = std::make_shared<LumoraTest::RecordingLoggerFactory>();
-        Veyra::Common::Log::FactorySource = [factory] { return factory; };
-        return factory;
-    }();
-    return logs;
-}
-
-bool Logged(const QString& text)
-{
-    for (const auto& entry : Logs()->Entries()) {
-        if (entry.rendered.contains(text)) {
-            return true;
-        }
-    }
-    return false;
-}
+using LumoraTest::IpcLogged;
+using LumoraTest::IpcLogs;
 
 class IpcChannelTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        Logs();
+        IpcLogs();
         qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
         served_ = std::make_shared<IpcServiceTable>();
         served_->Add(QStringLiteral("Main.Echo"), [](json a) -> QCoro::Task<json> { co_return a; });
@@ -120,7 +102,7 @@ TEST_F(IpcChannelTest, WrongTokenIsRefusedAndLogged)
     EXPECT_FALSE(client);
     ASSERT_TRUE(WaitUntil([&] { return !refusals_.empty(); }));
     EXPECT_EQ(refusals_[0], QStringLiteral("the client presented a wrong token"));
-    EXPECT_TRUE(Logged(QStringLiteral("IPC client refused: the client presented a wrong token")));
+    EXPECT_TRUE(IpcLogged(QStringLiteral("IPC client refused: the client presented a wrong token")));
     EXPECT_EQ(endpoint_->Peer(endpoint_->PeerNameOf(QStringLiteral("Administrator"))), nullptr);
 }
 
@@ -156,7 +138,7 @@ TEST_F(IpcChannelTest, GarbageAndSilentPeersAreDroppedWithoutHarmingOthers)
     const auto still = Await(good->CallAsync(QStringLiteral("Main.Echo"), json::array({7}), std::chrono::seconds(10)));
     ASSERT_TRUE(still) << "the well-behaved peer keeps working";
     EXPECT_EQ(*still, json::array({7}));
-    EXPECT_TRUE(Logged(QStringLiteral("no hello within the handshake time-out")));
+    EXPECT_TRUE(IpcLogged(QStringLiteral("no hello within the handshake time-out")));
 }
 
 TEST_F(IpcChannelTest, StalledMemberGivesItsDefaultAfterItsTimeOut)

@@ -8,11 +8,9 @@
 #include "ipc/IpcPeerCredentials.h"
 #include "ipc/IpcRemoteInterfaces.h"
 
-#include "common/Log.h"
-
 #include "AwaitTask.h"
+#include "IpcTestLogs.h"
 #include "QtTestSupport.h"
-#include "RecordingLogger.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,16 +26,6 @@ namespace {
 
 using LumoraTest::Await;
 using LumoraTest::WaitUntil;
-
-std::shared_ptr<LumoraTest::RecordingLoggerFactory> ElevatedLogs()
-{
-    static const auto logs = [] {
-        auto factory = std::make_shared<LumoraTest::RecordingLoggerFactory>();
-        Veyra::Common::Log::FactorySource = [factory] { return factory; };
-        return factory;
-    }();
-    return logs;
-}
 
 QByteArray ReadFile(const QString& path)
 {
@@ -60,7 +48,7 @@ class ElevatedServiceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ElevatedLogs();
+        LumoraTest::IpcLogs();
         ASSERT_TRUE(root_.isValid());
         for (const char* folder : {"runtime", "data", "cache", "config", "app", "outside"}) {
             ASSERT_TRUE(QDir(root_.path()).mkpath(QString::fromLatin1(folder)));
@@ -166,11 +154,7 @@ TEST_F(ElevatedServiceTest, ForeignExecutableAndWrongTokenAreRefused)
         EXPECT_TRUE(refusals[0].contains(QLatin1String(c.refusal))) << c.name << ": " << refusals[0].toStdString();
         ASSERT_TRUE(WaitUntil([&] { return child.state() == QProcess::NotRunning; }, 20000)) << c.name;
         EXPECT_NE(child.exitCode(), 0) << c.name;
-        bool logged = false;
-        for (const auto& entry : ElevatedLogs()->Entries()) {
-            logged = logged || entry.rendered.contains(QLatin1String(c.refusal));
-        }
-        EXPECT_TRUE(logged) << c.name;
+        EXPECT_TRUE(LumoraTest::IpcLogged(QLatin1String(c.refusal))) << c.name;
     }
 }
 
