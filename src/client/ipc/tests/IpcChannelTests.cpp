@@ -144,13 +144,13 @@ TEST_F(IpcChannelTest, GarbageAndSilentPeersAreDroppedWithoutHarmingOthers)
 TEST_F(IpcChannelTest, StalledMemberGivesItsDefaultAfterItsTimeOut)
 {
     auto never = std::make_shared<Veyra::Common::TaskCompletionSource<json>>();
+    auto neverReset = std::make_shared<Veyra::Common::TaskCompletionSource<json>>();
     auto clientServes = std::make_shared<IpcServiceTable>();
     // A hosts service whose members never answer.
     clientServes->Add(QStringLiteral("IHostsFileService.UpdateHosts#1"),
                       [never](json) -> QCoro::Task<json> { co_return co_await never->Task(); });
-    clientServes->Add(QStringLiteral("IHostsFileService.ResetFile"), [](json) -> QCoro::Task<json> {
-        co_return co_await Veyra::Common::TaskCompletionSource<json>().Task();
-    });
+    clientServes->Add(QStringLiteral("IHostsFileService.ResetFile"),
+                      [neverReset](json) -> QCoro::Task<json> { co_return co_await neverReset->Task(); });
     std::unique_ptr<IpcPeer> client = Connect(QStringLiteral("Administrator"), clientServes);
     ASSERT_TRUE(client);
     IpcEndpoint* endpoint = endpoint_.get();
@@ -166,6 +166,7 @@ TEST_F(IpcChannelTest, StalledMemberGivesItsDefaultAfterItsTimeOut)
 
     // The late answer is dropped; the channel goes on.
     never->TrySetResult(IpcJson::FromResult(OperationResult(OperationResultType::Success, QStringLiteral("late"))));
+    neverReset->TrySetResult(json(true));
     SetIpcTimeoutForTesting(std::chrono::milliseconds(0));
     const auto echoed =
         Await(client->CallAsync(QStringLiteral("Main.Echo"), json::array({1}), std::chrono::seconds(10)));
