@@ -15,6 +15,7 @@ packages=(
   libgtest-dev libgmock-dev
   locales
   xvfb xauth
+  dbus libglib2.0-bin gsettings-desktop-schemas pkexec xdg-utils
 )
 
 missing=()

@@ -1,26 +1,95 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The elevated service process's entry into the inter-process channel.
-// Minimal bodies: filled by the inter-process channel work.
+// The elevated service process's entry into the inter-process channel: it serves the hosts-file
+// service and the file members of the platform service to the main process until the main
+// process ends or lets it go.
 #include "startup/Startup.h"
 
 #include "startup/ProcessEnvironment.h"
 
 #include "common/ProcessExtensions.h"
+#include "ipc/IPCSubProcessService.h"
+#include "ipc/IpcRemoteInterfaces.h"
+#include "platform/ElevatedPlatformService.h"
+#include "platform/HostsFileServiceImpl.h"
+
+#include <QFile>
+#include <QLocale>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Veyra::Zentrix::Client {
 
+namespace {
+
+// pkexec marks the processes it elevates with the invoking user's uid (and clears the rest of the
+// environment): such a process serves an unprivileged main process and takes nothing from it but
+// what it checks.
+bool StartedThroughPkexec()
+{
+    return qEnvironmentVariableIsSet("PKEXEC_UID");
+}
+
+// Test runs start the service from a test program. The setting is never honoured by a process
+// that pkexec elevated; anywhere else it grants nothing its starter does not already have.
+QString TestParentExecutable()
+{
+    if (StartedThroughPkexec()) {
+        return {};
+    }
+    return qEnvironmentVariable("LUMORA_TEST_PARENT_EXECUTABLE");
+}
+
+unsigned OwnerOfProcess(qint64 pid)
+{
+    struct stat info = {};
+    const QByteArray path = "/proc/" + QByteArray::number(pid);
+    return ::stat(path.constData(), &info) == 0 ? info.st_uid : ::getuid();
+}
+
+} // namespace
+
+bool Startup::UnelevatedServiceAllowedForTesting()
+{
+    return !ProcessEnvironment::IsElevated() &&
+           qEnvironmentVariable("LUMORA_TEST_UNELEVATED_SERVICE") == QLatin1String("1");
+}
+
 QCoro::Task<int> Startup::RunAdministratorSubProcessAsync(const QString& pipe, const QString& pid)
 {
-    static_cast<void>(pipe);
-    static_cast<void>(pid);
-    co_return 0;
+    bool ok = false;
+    const qint64 parent = QLocale().toLongLong(pid.trimmed(), &ok);
+    if (!ok || parent <= 0) {
+        co_return 4003;
+    }
+    QStringList parents{ProcessEnvironment::ExecutablePath()};
+    if (const QString extra = TestParentExecutable(); !extra.isEmpty()) {
+        parents.append(extra);
+    }
+    const bool root = StartedThroughPkexec();
+    const unsigned owner = OwnerOfProcess(parent);
+    co_return co_await IPCSubProcessService::MainAsync(
+        pipe, parent, QStringLiteral("Administrator"),
+        [root, owner](IpcServiceTable& table, const IpcSubProcessHello& hello) {
+            // A pkexec-elevated service manages the system's hosts file only; a service started
+            // by a main process with the same rights (tests, a root session) the one it is given.
+            const QString hosts = root || hello.HostsPath.isEmpty() ? QStringLiteral("/etc/hosts") : hello.HostsPath;
+            ServeHostsFileService(table, std::make_shared<HostsFileServiceImpl>(hosts));
+            ServeIPCPlatformService(table, std::make_shared<ElevatedPlatformService>(
+                                               QStringList{hello.AppDataDirectory, hello.CacheDirectory}, owner));
+        },
+        parents);
 }
 
 bool Startup::CheckBePid(qint64 pid)
 {
-    // At least: the process runs this program's executable.
+    // The process runs this program's executable (or, in a test run, the test's).
     const auto module = Veyra::Common::ProcessExtensions::TryGetMainModule(pid);
-    return module && module->FileName == ProcessEnvironment::ExecutablePath();
+    if (!module) {
+        return false;
+    }
+    const QString extra = TestParentExecutable();
+    return module->FileName == ProcessEnvironment::ExecutablePath() || (!extra.isEmpty() && module->FileName == extra);
 }
 
 } // namespace Veyra::Zentrix::Client

@@ -275,7 +275,7 @@ Cli::RootCommand Startup::BuildCommandTree()
         if (IsBlank(pipe) || !pid) {
             co_return 400;
         }
-        if (!ProcessEnvironment::IsElevated()) {
+        if (!ProcessEnvironment::IsElevated() && !UnelevatedServiceAllowedForTesting()) {
             co_return 401;
         }
         if (ModuleName != QLatin1String("Administrator")) {

@@ -3,6 +3,7 @@
 // the single instance, the web proxy, the container and, in the UI main process, the UI.
 #include "startup/Startup.h"
 
+#include "startup/ProcessEnvironment.h"
 #include "startup/ProcessSetUp.h"
 #include "startup/SettingsSecretProtector.h"
 #include "startup/SingleInstancePipeline.h"
@@ -15,6 +16,8 @@
 #include "settings/UISettings.h"
 
 #include "common/IOPath.h"
+#include "common/Log.h"
+#include "platform/DesktopEntries.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -91,8 +94,11 @@ void Startup::RunUIApplication(std::optional<AppServicesLevel> level, const Mess
             return; // the running instance took the request
         }
         SingleInstance->AddMessageReceived([this](const QString& line) { OnMessageReceived(line); });
-        // The custom URL scheme's registration for this executable is made here once the
-        // platform services exist.
+        // The "lmr:" links open this executable.
+        if (!DesktopEntries::RegisterUrlScheme(ProcessEnvironment::ExecutablePath())) {
+            Veyra::Common::Log::Warn(QStringLiteral("Startup"),
+                                     QStringLiteral("The lmr URL scheme could not be registered."));
+        }
     }
 
     // 7. The web proxy of the process's HTTP stack.

@@ -9,7 +9,15 @@
 #include "startup/Startup.h"
 
 #include "common/ILogger.h"
+#include "common/IOPath.h"
+#include "common/Log.h"
 #include "essentials/MainThreadPlatformServiceImpl.h"
+#include "ipc/IPCMainProcessServiceImpl.h"
+#include "ipc/IpcRemoteInterfaces.h"
+#include "platform/DesktopNotificationService.h"
+#include "platform/HostsFileServiceImpl.h"
+#include "platform/SystemProxyScripts.h"
+#include "platform/SystemProxyService.h"
 #include "preferences/PreferencesPlatformServiceImpl.h"
 #include "security/EmbeddedAesDataProtectionProvider.h"
 #include "security/LocalDataProtectionProvider.h"
@@ -36,6 +44,29 @@ void GuardedPluginStep(const IPlugin& plugin, const char* step, F&& registration
         }
         Startup::GlobalExceptionHandler::Handler(std::current_exception(), name + QLatin1String(step));
     }
+}
+
+// The elevated process's hosts-file service, reached through the main process's channel hub
+// (the elevated process is started on this first need).
+std::shared_ptr<IHostsFileService> MainProcessHostsFileService(Veyra::Common::IServiceProvider& provider)
+{
+    const std::weak_ptr<IPCMainProcessServiceImpl> hub = provider.GetService<IPCMainProcessServiceImpl>();
+    return std::make_shared<HostsFileServiceImpl>(
+        QStringLiteral("/etc/hosts"), [hub]() -> QCoro::Task<std::shared_ptr<IHostsFileService>> {
+            const std::shared_ptr<IPCMainProcessServiceImpl> service = hub.lock();
+            if (!service) {
+                co_return std::shared_ptr<IHostsFileService>();
+            }
+            QString error;
+            if (co_await service->AdministratorAsync(&error) == nullptr) {
+                co_return std::shared_ptr<IHostsFileService>();
+            }
+            co_return MakeHostsFileServiceProxy([hub]() -> IpcPeer* {
+                const auto alive = hub.lock();
+                IpcEndpoint* endpoint = alive ? alive->Endpoint() : nullptr;
+                return endpoint ? endpoint->Peer(endpoint->PeerNameOf(QStringLiteral("Administrator"))) : nullptr;
+            });
+        });
 }
 
 } // namespace
@@ -72,8 +103,25 @@ void ServiceRegistration::ConfigureDemandServices(Startup& startup, ServiceColle
     // factory (with this process's request cache) and the image client come with the HTTP
     // client; the web-service client, model validator and user manager with the web-service
     // client; the user, notification and request-cache repositories with it as well.
-    // IsMainProcess: the notification service comes with the platform services.
-    // HasHosts / HasIPCSubProcess: the hosts-file service comes with the platform services.
+    if (startup.IsMainProcess) {
+        services.AddSingleton<DesktopNotificationService>(
+            [](Veyra::Common::IServiceProvider&) { return std::make_shared<DesktopNotificationService>(); });
+        // The proxy settings belong to the user's session: switched from this process, never
+        // from the elevated one.
+        services.AddSingleton<SystemProxyService>([](Veyra::Common::IServiceProvider&) {
+            // The web service's API and shop API hosts join the list once its client is in place.
+            QStringList noProxy;
+            for (const std::string& host : SystemProxyScripts::NoProxyHostNames({}, {})) {
+                noProxy.append(QString::fromStdString(host));
+            }
+            return std::make_shared<SystemProxyService>(noProxy);
+        });
+    }
+    // HasHosts in the main process: the hosts-file service forwards its writes to the elevated
+    // process; the elevated process serves its own on the channel (AdministratorSubProcess.cpp).
+    if (startup.HasHosts && startup.IsMainProcess) {
+        services.AddSingleton<IHostsFileService>(MainProcessHostsFileService);
+    }
     // HasSteam: the Steam services come with the local Steam integration.
     // IsMainProcess: the update service comes with the updates.
 }
@@ -106,8 +154,21 @@ void ServiceRegistration::ConfigureRequiredServices(Startup& startup, ServiceCol
     // 22. The security service with the embedded and local providers.
     Veyra::Common::AddSecurityService<Veyra::Common::EmbeddedAesDataProtectionProvider,
                                       Veyra::Common::LocalDataProtectionProvider>(services);
-    // 23. The main process's channel hub, or a sub-process's side of the channel, comes with the
-    // inter-process channel.
+    // 23. The main process's channel hub (a sub-process's side of the channel is its command's
+    // entry). It listens from its creation; the elevated process starts on first need.
+    if (startup.IsMainProcess) {
+        services.AddSingleton<IPCMainProcessServiceImpl>([](Veyra::Common::IServiceProvider&) {
+            auto hub = std::make_shared<IPCMainProcessServiceImpl>(std::make_shared<IpcServiceTable>());
+            hub->AppDataDirectory = Veyra::Common::IOPath::AppDataDirectory();
+            hub->CacheDirectory = Veyra::Common::IOPath::CacheDirectory();
+            QString error;
+            if (!hub->Run(&error)) {
+                Veyra::Common::Log::Error(QStringLiteral("IPCMainProcessServiceImpl"),
+                                          QStringLiteral("The inter-process channel could not start: ") + error);
+            }
+            return hub;
+        });
+    }
 }
 
 } // namespace Veyra::Zentrix::Client

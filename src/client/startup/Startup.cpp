@@ -16,6 +16,7 @@
 #include "common/IOPath.h"
 #include "common/Ioc.h"
 #include "common/Log.h"
+#include "platform/SystemProxyService.h"
 #include "sqlite/Repository.h"
 #include "system/Exceptions.h"
 
@@ -196,6 +197,17 @@ QCoro::Task<int> Startup::RunExitStepsAsync(int exitCode)
         co_await DisposeAppAsync();
     } catch (...) {
         GlobalExceptionHandler::Handler(std::current_exception(), QStringLiteral("DisposeAppAsync"));
+    }
+    // What this process switched in the user's proxy settings is switched back, whatever became
+    // of the elevated process.
+    if (IsMainProcess && Veyra::Common::Ioc::Provider()) {
+        try {
+            if (const auto proxy = Veyra::Common::Ioc::Get_Nullable<SystemProxyService>()) {
+                co_await proxy->RestoreAtExitAsync();
+            }
+        } catch (...) {
+            GlobalExceptionHandler::Handler(std::current_exception(), QStringLiteral("RestoreSystemProxy"));
+        }
     }
     try {
         co_await Veyra::Common::Ioc::DisposeAsync();

@@ -252,6 +252,8 @@ public:
     QCoro::Task<int> RunAdministratorSubProcessAsync(const QString& pipe, const QString& pid);
     // Startup/AdministratorSubProcess.cpp: the peer check of a main process id for `sudo`.
     bool CheckBePid(qint64 pid);
+    // A test run may start the elevated service without elevation (never honoured as root).
+    static bool UnelevatedServiceAllowedForTesting();
 
     // ---- calls into the loaded plugins (Startup/PluginCalls.cpp) ----
 

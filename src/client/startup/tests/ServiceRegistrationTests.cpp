@@ -9,6 +9,10 @@
 #include "common/ILogger.h"
 #include "essentials/IMainThreadPlatformService.h"
 #include "essentials/IPreferencesPlatformService.h"
+#include "ipc/IPCMainProcessServiceImpl.h"
+#include "ipc/IpcRemoteInterfaces.h"
+#include "platform/DesktopNotificationService.h"
+#include "platform/SystemProxyService.h"
 #include "repositories/ISecureStorage.h"
 #include "security/ISecurityService.h"
 #include "security/LocalDataProtectionProvider.h"
@@ -54,6 +58,20 @@ TEST_F(ServiceRegistrationTest, ElevatedServiceProcessCarriesNoUIServices)
     const ServiceCollection services = Registered(startup, static_cast<AppServicesLevel>(0x110));
     ExpectRequiredServices(services);
     EXPECT_FALSE(services.Contains<Veyra::Common::IToastIntercept>());
+    // It serves its hosts-file service on the channel; it is no channel hub itself.
+    EXPECT_FALSE(services.Contains<Veyra::Zentrix::Client::IPCMainProcessServiceImpl>());
+    EXPECT_FALSE(services.Contains<Veyra::Zentrix::Client::IHostsFileService>());
+}
+
+TEST_F(ServiceRegistrationTest, MainProcessCarriesTheChannelHubAndThePlatformServices)
+{
+    TestStartup startup;
+    startup.IsMainProcess = true;
+    const ServiceCollection services = Registered(startup, std::nullopt);
+    EXPECT_TRUE(services.Contains<Veyra::Zentrix::Client::IPCMainProcessServiceImpl>());
+    EXPECT_TRUE(services.Contains<Veyra::Zentrix::Client::IHostsFileService>());
+    EXPECT_TRUE(services.Contains<Veyra::Zentrix::Client::DesktopNotificationService>());
+    EXPECT_TRUE(services.Contains<Veyra::Zentrix::Client::SystemProxyService>());
 }
 
 TEST_F(ServiceRegistrationTest, PerAppChildAndMainProcessCarryTheUIServices)

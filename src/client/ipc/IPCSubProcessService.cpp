@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ipc/IPCSubProcessService.h"
+
+#include "ipc/IpcEndpoint.h"
+#include "ipc/IpcRemoteInterfaces.h"
+
+#include "common/Log.h"
+#include "common/TaskCompletionSource.h"
+
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+namespace Veyra::Zentrix::Client {
+
+using Veyra::Common::Log;
+
+namespace {
+
+const QString SubLogTag = QStringLiteral("IPCSubProcessServiceImpl");
+
+class SubProcessModule final : public IPCSubProcessModuleService
+{
+public:
+    explicit SubProcessModule(std::shared_ptr<Veyra::Common::TaskCompletionSource<int>> exit) : exit_(std::move(exit))
+    {
+    }
+    // Ends the channel once the answer to this call has been sent.
+    void Dispose() override
+    {
+        QTimer::singleShot(0, [exit = exit_] { exit->TrySetResult(IPCSubProcessService::ExitNormal); });
+    }
+
+private:
+    std::shared_ptr<Veyra::Common::TaskCompletionSource<int>> exit_;
+};
+
+} // namespace
+
+std::optional<IpcSubProcessHello> IPCSubProcessService::ParseHello(const QByteArray& line)
+{
+    if (line.size() > 65536) {
+        return std::nullopt;
+    }
+    const nlohmann::json value = nlohmann::json::parse(line.toStdString(), nullptr, false);
+    if (value.is_discarded() || !value.is_object()) {
+        return std::nullopt;
+    }
+    auto text = [&](const char* key) -> std::optional<QString> {
+        const auto found = value.find(key);
+        if (found == value.end() || !found->is_string()) {
+            return std::nullopt;
+        }
+        return QString::fromStdString(found->get<std::string>());
+    };
+    const auto socket = text("socket");
+    const auto token = text("token");
+    if (!socket || !token || socket->isEmpty() || token->size() != 64) {
+        return std::nullopt;
+    }
+    IpcSubProcessHello hello;
+    hello.SocketPath = *socket;
+    hello.Token = token->toLatin1();
+    hello.AppDataDirectory = text("appData").value_or(QString());
+    hello.CacheDirectory = text("cache").value_or(QString());
+    hello.HostsPath = text("hosts").value_or(QString());
+    return hello;
+}
+
+QCoro::Task<int>
+IPCSubProcessService::MainAsync(QString pipeName, qint64 parentPid, QString module,
+                                std::function<void(IpcServiceTable&, const IpcSubProcessHello&)> configure,
+                                QStringList allowedParentExecutables)
+{
+    const std::optional<QByteArray> line = ReadHelloLine(std::chrono::seconds(30));
+    const std::optional<IpcSubProcessHello> hello = line ? ParseHello(*line) : std::nullopt;
+    if (!hello) {
+        co_return ExitBadHello;
+    }
+    auto exit = std::make_shared<Veyra::Common::TaskCompletionSource<int>>();
+    QCoro::Task<int> exited = exit->Task();
+    ParentProcessWatch watch(parentPid, [exit] { exit->TrySetResult(ExitNormal); });
+
+    auto table = std::make_shared<IpcServiceTable>();
+    ServeIPCSubProcessModuleService(*table, std::make_shared<SubProcessModule>(exit));
+    if (configure) {
+        configure(*table, *hello);
+    }
+    IpcConnectOptions options;
+    options.SocketPath = hello->SocketPath;
+    options.Name = pipeName + QLatin1Char('_') + module;
+    options.Token = hello->Token;
+    options.ServerPid = parentPid;
+    options.ServerExecutables = allowedParentExecutables;
+    QString error;
+    std::unique_ptr<IpcPeer> peer = co_await ConnectIpcPeerAsync(options, table, &error);
+    if (!peer) {
+        Log::Error(SubLogTag, QStringLiteral("IPC subprocess startup failed. ") + error);
+        co_return error.contains(QLatin1String("not the expected")) ? ExitParentNotOurs : ExitFailed;
+    }
+    peer->SetOnBroken([exit](const QString&) { exit->TrySetResult(ExitNormal); });
+    const int code = co_await std::move(exited);
+    peer->SetOnBroken(nullptr);
+    // The answer to a Dispose call is still in the socket's buffer.
+    if (QLocalSocket* socket = peer->Socket(); socket && socket->state() == QLocalSocket::ConnectedState) {
+        socket->flush();
+        socket->waitForBytesWritten(1000);
+    }
+    co_return code;
+}
+
+} // namespace Veyra::Zentrix::Client

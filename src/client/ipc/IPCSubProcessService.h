@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A sub-process's side of the inter-process channel: it reads its connection details and token
+// from its standard input (one JSON line, never its command line), checks that the process it
+// connects to is its parent running our executable, serves what it was asked to serve, and ends
+// when the main process ends, its connection closes, or the main process asks it to end.
+//
+// Thread: the main thread of the sub-process, with its event loop running.
+#pragma once
+
+#include "ipc/IpcPeer.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace Veyra::Zentrix::Client {
+
+// What the main process hands a sub-process on its standard input.
+struct IpcSubProcessHello {
+    QString SocketPath;
+    QByteArray Token;
+    QString AppDataDirectory;
+    QString CacheDirectory;
+    QString HostsPath;
+};
+
+class IPCSubProcessService
+{
+public:
+    IPCSubProcessService() = delete;
+
+    // Exit codes of MainAsync.
+    static constexpr int ExitNormal = 0;
+    static constexpr int ExitNoParent = 4004;
+    static constexpr int ExitBadHello = 4005;
+    static constexpr int ExitParentNotOurs = 4043;
+    static constexpr int ExitFailed = 500;
+
+    // Parses the hello line; none when it is not one (too long, not JSON, fields missing).
+    static std::optional<IpcSubProcessHello> ParseHello(const QByteArray& line);
+
+    // Runs the channel of module `module` for main process `parentPid`: reads the hello,
+    // connects, serves `configure`'s registrations plus IPCSubProcessModuleService, and returns
+    // an exit code when the channel ends.
+    static QCoro::Task<int> MainAsync(QString pipeName, qint64 parentPid, QString module,
+                                      std::function<void(IpcServiceTable&, const IpcSubProcessHello&)> configure,
+                                      QStringList allowedParentExecutables = {});
+
+    // Reads one line of at most 64 KiB from standard input, waiting at most `timeout`.
+    static std::optional<QByteArray> ReadHelloLine(std::chrono::milliseconds timeout);
+};
+
+// Calls `onExit` on this thread when process `pid` ends (at once when it is gone already).
+// The returned object stops watching when destroyed.
+class ParentProcessWatch
+{
+public:
+    ParentProcessWatch(qint64 pid, std::function<void()> onExit);
+    ~ParentProcessWatch();
+    ParentProcessWatch(const ParentProcessWatch&) = delete;
+    ParentProcessWatch& operator=(const ParentProcessWatch&) = delete;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace Veyra::Zentrix::Client

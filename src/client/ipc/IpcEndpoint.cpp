@@ -1,0 +1,337 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ipc/IpcEndpoint.h"
+
+#include "ipc/IpcPeerCredentials.h"
+
+#include "common/Log.h"
+#include "common/TaskCompletionSource.h"
+#include "system/RuntimeFolder.h"
+
+#include <QFile>
+#include <QTimer>
+
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace Veyra::Zentrix::Client {
+
+using Veyra::Common::Log;
+
+namespace {
+
+const QString LogTag = QStringLiteral("IPCMainProcessServiceImpl");
+
+QByteArray NewIpcToken()
+{
+    unsigned char bytes[32];
+    if (RAND_bytes(bytes, sizeof(bytes)) != 1) {
+        throw std::runtime_error("No random bytes for the inter-process token.");
+    }
+    return QByteArray(reinterpret_cast<const char*>(bytes), sizeof(bytes)).toHex();
+}
+
+bool SameToken(const std::string& presented, const QByteArray& expected)
+{
+    return presented.size() == static_cast<std::size_t>(expected.size()) &&
+           CRYPTO_memcmp(presented.data(), expected.constData(), presented.size()) == 0;
+}
+
+// Deletes a peer once the event loop is back, so that a peer dropped from inside one of its own
+// socket's signals is not deleted under that signal.
+void DeleteLater(std::unique_ptr<IpcPeer> peer)
+{
+    if (!peer) {
+        return;
+    }
+    IpcPeer* raw = peer.release();
+    QTimer::singleShot(0, [raw] { delete raw; });
+}
+
+} // namespace
+
+bool IsValidIpcModuleName(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 64) {
+        return false;
+    }
+    return std::all_of(name.begin(), name.end(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+               (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char('_') ||
+               c == QLatin1Char('-');
+    });
+}
+
+IpcEndpoint::IpcEndpoint(QString pipeName, std::shared_ptr<const IpcServiceTable> served)
+    : pipeName_(std::move(pipeName)), served_(std::move(served)), token_(NewIpcToken())
+{
+}
+
+IpcEndpoint::~IpcEndpoint()
+{
+    *alive_ = false;
+    for (auto& [wanted, waiter] : waiters_) {
+        if (auto completion = waiter.lock()) {
+            completion->TrySetResult(false);
+        }
+    }
+    waiters_.clear();
+    handshaking_.clear();
+    peers_.clear();
+    if (server_) {
+        server_->close();
+    }
+}
+
+bool IpcEndpoint::Listen(QString* error)
+{
+    if (!IsValidIpcModuleName(pipeName_)) {
+        *error = QStringLiteral("The pipe name is not valid.");
+        return false;
+    }
+    const auto folder = Veyra::Common::PrivateRuntimeFolder();
+    if (!folder) {
+        *error = QString::fromStdString(folder.Error().Message);
+        return false;
+    }
+    socketPath_ = QString::fromStdString(folder.Value()) + QLatin1Char('/') + pipeName_;
+    QLocalServer::removeServer(socketPath_);
+    server_ = std::make_unique<QLocalServer>();
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(socketPath_)) {
+        *error = server_->errorString();
+        server_.reset();
+        return false;
+    }
+    QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] { OnNewConnection(); });
+    return true;
+}
+
+void IpcEndpoint::OnNewConnection()
+{
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        auto peer = std::make_unique<IpcPeer>(socket, served_);
+        IpcPeer* raw = peer.get();
+        handshaking_.push_back(std::move(peer));
+        const auto credentials = IpcCredentialsOf(socket->socketDescriptor());
+        if (!credentials) {
+            Refuse(raw, QStringLiteral("the system does not report the client's process"));
+            continue;
+        }
+        bool admitted = false;
+        if (credentials->Uid == IpcEffectiveUid()) {
+            const QString executable = IpcExecutableOf(credentials->Pid);
+            admitted =
+                !executable.isEmpty() && (executable == IpcOwnExecutable() || extraExecutables_.contains(executable));
+        } else if (credentials->Uid == 0) {
+            admitted = elevatedPids_.count(credentials->Pid) > 0;
+        }
+        if (!admitted) {
+            Refuse(
+                raw,
+                QStringLiteral("process %1 (uid %2) is not this program").arg(credentials->Pid).arg(credentials->Uid));
+            continue;
+        }
+        raw->SetHandshake([this](IpcPeer& p, const nlohmann::json& message) { return AcceptHello(p, message); });
+        raw->SetOnBroken([this, raw](const QString& reason) {
+            if (!raw->IsOpen()) {
+                Log::Warn(LogTag, QStringLiteral("IPC client refused: ") + reason);
+                if (OnPeerRefused) {
+                    OnPeerRefused(reason);
+                }
+            }
+            Forget(raw);
+        });
+        const std::weak_ptr<bool> alive = alive_;
+        QTimer::singleShot(handshakeTimeout_, server_.get(), [this, raw, alive] {
+            if (alive.expired()) {
+                return;
+            }
+            const bool waiting =
+                std::any_of(handshaking_.begin(), handshaking_.end(), [raw](const auto& p) { return p.get() == raw; });
+            if (waiting) {
+                raw->Drop(QStringLiteral("no hello within the handshake time-out"));
+            }
+        });
+        raw->Start();
+    }
+}
+
+void IpcEndpoint::Refuse(IpcPeer* peer, const QString& reason)
+{
+    Log::Warn(LogTag, QStringLiteral("IPC client refused: ") + reason);
+    peer->SetOnBroken(nullptr);
+    peer->Drop(reason);
+    Forget(peer);
+    if (OnPeerRefused) {
+        OnPeerRefused(reason);
+    }
+}
+
+bool IpcEndpoint::AcceptHello(IpcPeer& peer, const nlohmann::json& message)
+{
+    const auto type = message.find("t");
+    const auto name = message.find("name");
+    const auto token = message.find("token");
+    if (type == message.end() || *type != "hello" || name == message.end() || !name->is_string() ||
+        token == message.end() || !token->is_string()) {
+        peer.RefusalReason = QStringLiteral("the first message is not a hello");
+        return false;
+    }
+    if (!SameToken(token->get<std::string>(), token_)) {
+        peer.RefusalReason = QStringLiteral("the client presented a wrong token");
+        return false;
+    }
+    const QString peerName = QString::fromStdString(name->get<std::string>());
+    const QString prefix = pipeName_ + QLatin1Char('_');
+    const bool validName =
+        peerName == pipeName_ || (peerName.startsWith(prefix) && IsValidIpcModuleName(peerName.mid(prefix.size())));
+    if (!validName) {
+        peer.RefusalReason = QStringLiteral("the client's name is not valid");
+        return false;
+    }
+    peer.Name = peerName;
+    peer.Open();
+    peer.Send(nlohmann::json{{"t", "welcome"}});
+    const auto found =
+        std::find_if(handshaking_.begin(), handshaking_.end(), [&peer](const auto& p) { return p.get() == &peer; });
+    std::unique_ptr<IpcPeer> owned = std::move(*found);
+    handshaking_.erase(found);
+    IpcPeer* raw = owned.get();
+    raw->SetOnBroken([this, raw](const QString&) { Forget(raw); });
+    auto previous = peers_.find(peerName);
+    if (previous != peers_.end()) {
+        std::unique_ptr<IpcPeer> old = std::move(previous->second);
+        peers_.erase(previous);
+        old->SetOnBroken(nullptr);
+        old->Drop(QStringLiteral("replaced by a new connection"));
+        DeleteLater(std::move(old));
+    }
+    peers_.emplace(peerName, std::move(owned));
+    const bool reconnected = !seen_.insert(peerName).second;
+    auto waiters = std::move(waiters_);
+    waiters_.clear();
+    for (auto& [wanted, waiter] : waiters) {
+        if (auto completion = waiter.lock()) {
+            if (wanted == peerName) {
+                completion->TrySetResult(true);
+            } else {
+                waiters_.emplace_back(wanted, waiter);
+            }
+        }
+    }
+    if (OnPeerConnected) {
+        OnPeerConnected(*raw, reconnected);
+    }
+    return true;
+}
+
+void IpcEndpoint::Forget(IpcPeer* peer)
+{
+    const auto waiting =
+        std::find_if(handshaking_.begin(), handshaking_.end(), [peer](const auto& p) { return p.get() == peer; });
+    if (waiting != handshaking_.end()) {
+        std::unique_ptr<IpcPeer> owned = std::move(*waiting);
+        handshaking_.erase(waiting);
+        DeleteLater(std::move(owned));
+        return;
+    }
+    for (auto it = peers_.begin(); it != peers_.end(); ++it) {
+        if (it->second.get() == peer) {
+            std::unique_ptr<IpcPeer> owned = std::move(it->second);
+            peers_.erase(it);
+            DeleteLater(std::move(owned));
+            return;
+        }
+    }
+}
+
+IpcPeer* IpcEndpoint::Peer(const QString& name) const
+{
+    const auto found = peers_.find(name);
+    return found == peers_.end() || found->second->IsBroken() ? nullptr : found->second.get();
+}
+
+QCoro::Task<IpcPeer*> IpcEndpoint::WaitForPeerAsync(QString name, std::chrono::milliseconds timeout)
+{
+    if (IpcPeer* peer = Peer(name)) {
+        co_return peer;
+    }
+    const std::weak_ptr<bool> alive = alive_;
+    auto completion = std::make_shared<Veyra::Common::TaskCompletionSource<bool>>();
+    QCoro::Task<bool> signalled = completion->Task();
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [completion] { completion->TrySetResult(false); });
+    timer.start(timeout);
+    waiters_.emplace_back(name, completion);
+    co_await std::move(signalled);
+    if (alive.expired()) {
+        co_return nullptr;
+    }
+    co_return Peer(name);
+}
+
+QCoro::Task<std::unique_ptr<IpcPeer>> ConnectIpcPeerAsync(IpcConnectOptions options,
+                                                          std::shared_ptr<const IpcServiceTable> served, QString* error)
+{
+    auto socket = new QLocalSocket();
+    auto peer = std::make_unique<IpcPeer>(socket, std::move(served));
+    auto completion = std::make_shared<Veyra::Common::TaskCompletionSource<QString>>();
+    QCoro::Task<QString> outcome = completion->Task();
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout,
+                     [completion] { completion->TrySetResult(QStringLiteral("no answer within the time-out")); });
+    QObject::connect(socket, &QLocalSocket::errorOccurred, &timer,
+                     [completion, socket](QLocalSocket::LocalSocketError) {
+                         completion->TrySetResult(QStringLiteral("cannot connect: ") + socket->errorString());
+                     });
+    QObject::connect(socket, &QLocalSocket::connected, &timer, [&, completion, socket] {
+        const auto credentials = IpcCredentialsOf(socket->socketDescriptor());
+        if (!credentials) {
+            completion->TrySetResult(QStringLiteral("the system does not report the serving process"));
+            return;
+        }
+        const unsigned ownUid = IpcEffectiveUid();
+        const QString executable = IpcExecutableOf(credentials->Pid);
+        const QStringList allowed =
+            options.ServerExecutables.isEmpty() ? QStringList{IpcOwnExecutable()} : options.ServerExecutables;
+        if (credentials->Pid != options.ServerPid || (ownUid != 0 && credentials->Uid != ownUid) ||
+            executable.isEmpty() || !allowed.contains(executable)) {
+            completion->TrySetResult(QStringLiteral("the serving process is not the expected main process"));
+            return;
+        }
+        peer->SetHandshake([completion](IpcPeer& p, const nlohmann::json& message) {
+            if (message.value("t", std::string()) != "welcome") {
+                completion->TrySetResult(QStringLiteral("the main process did not welcome us"));
+                return false;
+            }
+            p.Open();
+            completion->TrySetResult(QString());
+            return true;
+        });
+        peer->SetOnBroken([completion](const QString& reason) { completion->TrySetResult(reason); });
+        peer->Start();
+        peer->Send(nlohmann::json{
+            {"t", "hello"}, {"name", options.Name.toStdString()}, {"token", options.Token.toStdString()}});
+        peer->Name = options.Name;
+    });
+    timer.start(options.Timeout);
+    socket->connectToServer(options.SocketPath);
+    // Sending before Open is the hello only; IpcPeer::Send refuses nothing before Open.
+    QString failure = co_await std::move(outcome);
+    timer.stop();
+    QObject::disconnect(socket, nullptr, &timer, nullptr);
+    if (!failure.isEmpty() || !peer->IsOpen()) {
+        *error = failure.isEmpty() ? QStringLiteral("the connection ended") : failure;
+        peer->SetOnBroken(nullptr);
+        co_return std::unique_ptr<IpcPeer>();
+    }
+    peer->SetOnBroken(nullptr);
+    co_return std::move(peer);
+}
+
+} // namespace Veyra::Zentrix::Client

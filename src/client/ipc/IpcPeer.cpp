@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ipc/IpcPeer.h"
+
+#include "common/TaskCompletionSource.h"
+
+#include <QTimer>
+
+#include <exception>
+
+namespace Veyra::Zentrix::Client {
+
+struct IpcPeer::Pending {
+    Veyra::Common::TaskCompletionSource<std::optional<nlohmann::json>> completion;
+    std::unique_ptr<QTimer> timer;
+};
+
+IpcPeer::IpcPeer(QLocalSocket* socket, std::shared_ptr<const IpcServiceTable> served)
+    : socket_(socket), served_(std::move(served))
+{
+}
+
+IpcPeer::~IpcPeer()
+{
+    *alive_ = false;
+    auto pending = std::move(pending_);
+    for (auto& [id, call] : pending) {
+        call->completion.TrySetResult(std::nullopt);
+    }
+    if (socket_) {
+        QObject::disconnect(socket_, nullptr, nullptr, nullptr);
+        socket_->abort();
+        delete socket_.data();
+    }
+}
+
+void IpcPeer::Start()
+{
+    if (!socket_) {
+        Drop(QStringLiteral("no connection"));
+        return;
+    }
+    QObject::connect(socket_, &QLocalSocket::readyRead, socket_, [this] { OnReadable(); });
+    QObject::connect(socket_, &QLocalSocket::disconnected, socket_,
+                     [this] { Drop(QStringLiteral("the connection ended")); });
+    QObject::connect(socket_, &QLocalSocket::errorOccurred, socket_, [this](QLocalSocket::LocalSocketError error) {
+        if (error != QLocalSocket::OperationError) {
+            Drop(QStringLiteral("the connection failed: ") + socket_->errorString());
+        }
+    });
+    if (socket_->state() != QLocalSocket::ConnectedState) {
+        Drop(QStringLiteral("the connection ended"));
+        return;
+    }
+    if (socket_->bytesAvailable() > 0) {
+        QTimer::singleShot(0, socket_, [this] { OnReadable(); });
+    }
+}
+
+bool IpcPeer::Send(const nlohmann::json& message)
+{
+    if (broken_ || !socket_ || socket_->state() != QLocalSocket::ConnectedState) {
+        return false;
+    }
+    std::string frame;
+    try {
+        frame = EncodeIpcFrame(message);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return socket_->write(frame.data(), static_cast<qint64>(frame.size())) == static_cast<qint64>(frame.size());
+}
+
+void IpcPeer::Drop(const QString& reason)
+{
+    if (broken_) {
+        return;
+    }
+    broken_ = true;
+    auto pending = std::move(pending_);
+    pending_.clear();
+    for (auto& [id, call] : pending) {
+        if (call->timer) {
+            call->timer->stop();
+        }
+        call->completion.TrySetResult(std::nullopt);
+    }
+    if (socket_) {
+        socket_->abort();
+    }
+    if (onBroken_) {
+        auto handler = std::move(onBroken_);
+        onBroken_ = nullptr;
+        handler(reason);
+    }
+}
+
+void IpcPeer::OnReadable()
+{
+    if (broken_ || !socket_) {
+        return;
+    }
+    const std::weak_ptr<bool> alive = alive_;
+    while (socket_ && socket_->bytesAvailable() > 0) {
+        const QByteArray chunk = socket_->read(65536);
+        reader_.Append(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())));
+        for (;;) {
+            IpcFrameReader::Result next = reader_.Next();
+            if (next.status == IpcFrameReader::Status::NeedMore) {
+                break;
+            }
+            if (next.status == IpcFrameReader::Status::Garbage) {
+                Drop(QStringLiteral("the peer sent a broken frame: ") + QString::fromStdString(next.error));
+                return;
+            }
+            if (!open_) {
+                if (!handshake_ || !handshake_(*this, next.message)) {
+                    if (!alive.expired()) {
+                        Drop(RefusalReason.isEmpty() ? QStringLiteral("the peer failed the handshake") : RefusalReason);
+                    }
+                    return;
+                }
+            } else {
+                Dispatch(std::move(next.message));
+            }
+            if (alive.expired() || broken_) {
+                return;
+            }
+        }
+    }
+}
+
+void IpcPeer::Dispatch(nlohmann::json message)
+{
+    const auto type = message.find("t");
+    const auto id = message.find("id");
+    if (type == message.end() || !type->is_string() || id == message.end() || !id->is_number_unsigned()) {
+        Drop(QStringLiteral("the peer sent a message of unknown form"));
+        return;
+    }
+    const std::uint64_t callId = id->get<std::uint64_t>();
+    const auto& kind = type->get_ref<const std::string&>();
+    if (kind == "call") {
+        const auto member = message.find("m");
+        const auto arguments = message.find("a");
+        if (member == message.end() || !member->is_string() || arguments == message.end() || !arguments->is_array()) {
+            Drop(QStringLiteral("the peer sent a call of unknown form"));
+            return;
+        }
+        Serve(callId, member->get<std::string>(), std::move(*arguments));
+    } else if (kind == "reply") {
+        const auto result = message.find("r");
+        if (result != message.end()) {
+            FinishPending(callId, std::move(*result));
+        } else if (message.contains("e")) {
+            FinishPending(callId, std::nullopt);
+        } else {
+            Drop(QStringLiteral("the peer sent a reply of unknown form"));
+        }
+    } else {
+        Drop(QStringLiteral("the peer sent a message of unknown kind"));
+    }
+}
+
+void IpcPeer::Serve(std::uint64_t id, std::string member, nlohmann::json arguments)
+{
+    const IpcServiceTable::Handler* handler = served_ ? served_->Find(member) : nullptr;
+    if (handler == nullptr) {
+        Send(nlohmann::json{{"t", "reply"}, {"id", id}, {"e", "unknown member " + member}});
+        return;
+    }
+    // The body may outlive this peer (the connection can end while it waits): it holds its own
+    // copy of the handler and checks that the peer is still there before it answers.
+    [](IpcServiceTable::Handler body, nlohmann::json args, std::uint64_t callId, IpcPeer* self,
+       std::weak_ptr<bool> alive) -> QCoro::Task<> {
+        nlohmann::json reply{{"t", "reply"}, {"id", callId}};
+        try {
+            reply["r"] = co_await body(std::move(args));
+        } catch (const std::exception& error) {
+            reply["e"] = error.what();
+        } catch (...) {
+            reply["e"] = "the member failed";
+        }
+        if (!alive.expired()) {
+            self->Send(reply);
+        }
+    }(*handler, std::move(arguments), id, this, alive_);
+}
+
+void IpcPeer::FinishPending(std::uint64_t id, std::optional<nlohmann::json> result)
+{
+    const auto found = pending_.find(id);
+    if (found == pending_.end()) {
+        return; // a late answer after its time-out
+    }
+    const std::shared_ptr<Pending> call = found->second;
+    pending_.erase(found);
+    if (call->timer) {
+        call->timer->stop();
+    }
+    call->completion.TrySetResult(std::move(result));
+}
+
+QCoro::Task<std::optional<nlohmann::json>> IpcPeer::CallAsync(const QString& member, nlohmann::json arguments,
+                                                              std::chrono::milliseconds timeout)
+{
+    if (!IsOpen()) {
+        co_return std::nullopt;
+    }
+    const std::uint64_t id = nextId_++;
+    auto call = std::make_shared<Pending>();
+    call->timer = std::make_unique<QTimer>();
+    call->timer->setSingleShot(true);
+    const std::weak_ptr<bool> alive = alive_;
+    QObject::connect(call->timer.get(), &QTimer::timeout, call->timer.get(), [this, id, alive] {
+        if (!alive.expired()) {
+            FinishPending(id, std::nullopt);
+        }
+    });
+    pending_.emplace(id, call);
+    QCoro::Task<std::optional<nlohmann::json>> answer = call->completion.Task();
+    const bool sent =
+        Send(nlohmann::json{{"t", "call"}, {"id", id}, {"m", member.toStdString()}, {"a", std::move(arguments)}});
+    if (!sent) {
+        FinishPending(id, std::nullopt);
+    } else {
+        call->timer->start(timeout);
+    }
+    co_return co_await std::move(answer);
+}
+
+} // namespace Veyra::Zentrix::Client

@@ -1,0 +1,273 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ipc/IpcRemoteInterfaces.h"
+
+#include <atomic>
+
+namespace Veyra::Zentrix::Client {
+
+using nlohmann::json;
+namespace J = IpcJson;
+
+namespace {
+
+std::atomic<long long> TestTimeoutMs{0};
+
+std::chrono::milliseconds TimeoutOf(long long memberMs)
+{
+    const long long forced = TestTimeoutMs.load();
+    return std::chrono::milliseconds(forced > 0 ? forced : memberMs);
+}
+
+constexpr long long DefaultTimeoutMs = 8000;
+
+QCoro::Task<std::optional<json>> Call(const IpcPeerSource& source, QString member, json arguments,
+                                      long long timeoutMs = DefaultTimeoutMs)
+{
+    IpcPeer* peer = source ? source() : nullptr;
+    if (peer == nullptr) {
+        co_return std::nullopt;
+    }
+    co_return co_await peer->CallAsync(member, std::move(arguments), TimeoutOf(timeoutMs));
+}
+
+// The awaited answer read with `read`; a malformed answer counts as none.
+template <typename T, typename Read>
+std::optional<T> ReadAnswer(const std::optional<json>& answer, Read read)
+{
+    if (!answer) {
+        return std::nullopt;
+    }
+    try {
+        return read(*answer);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+json NoResult()
+{
+    return nullptr;
+}
+
+class HostsFileServiceProxy final : public IHostsFileService
+{
+public:
+    explicit HostsFileServiceProxy(IpcPeerSource peer) : peer_(std::move(peer)) {}
+
+    void OpenFile() override { Fire("IHostsFileService.OpenFile"); }
+    void OpenFileDir() override { Fire("IHostsFileService.OpenFileDir"); }
+    QCoro::Task<bool> ResetFile() override
+    {
+        json arguments = json::array();
+        const auto answer = co_await Call(peer_, QStringLiteral("IHostsFileService.ResetFile"), std::move(arguments));
+        co_return ReadAnswer<bool>(answer, J::ToBool).value_or(false);
+    }
+    OperationResultPairs ReadHostsAllLines() override
+    {
+        // Listing runs in the calling process; a proxy cannot wait synchronously on its own
+        // thread's event loop without re-entering it.
+        return OperationResultPairs(IpcCallErrorResult());
+    }
+    QCoro::Task<OperationResult> UpdateHosts(QString address, QString domain) override
+    {
+        json arguments = json::array({J::FromText(address), J::FromText(domain)});
+        co_return Result(co_await Call(peer_, QStringLiteral("IHostsFileService.UpdateHosts#1"), std::move(arguments)));
+    }
+    QCoro::Task<OperationResult> UpdateHosts(std::vector<TextPair> pairs) override
+    {
+        json arguments = json::array({J::FromPairs(pairs)});
+        co_return Result(co_await Call(peer_, QStringLiteral("IHostsFileService.UpdateHosts#2"), std::move(arguments)));
+    }
+    QCoro::Task<OperationResult> UpdateHosts(std::map<QString, QString> map) override
+    {
+        json arguments = json::array({J::FromMap(map)});
+        co_return Result(co_await Call(peer_, QStringLiteral("IHostsFileService.UpdateHosts#3"), std::move(arguments)));
+    }
+    QCoro::Task<OperationResult> RemoveHosts(QString address, QString domain) override
+    {
+        json arguments = json::array({J::FromText(address), J::FromText(domain)});
+        co_return Result(co_await Call(peer_, QStringLiteral("IHostsFileService.RemoveHosts#1"), std::move(arguments)));
+    }
+    QCoro::Task<OperationResult> RemoveHosts(QString domain) override
+    {
+        json arguments = json::array({J::FromText(domain)});
+        co_return Result(co_await Call(peer_, QStringLiteral("IHostsFileService.RemoveHosts#2"), std::move(arguments)));
+    }
+    QCoro::Task<OperationResult> RemoveHostsByTag() override
+    {
+        json arguments = json::array();
+        co_return Result(
+            co_await Call(peer_, QStringLiteral("IHostsFileService.RemoveHostsByTag"), std::move(arguments)));
+    }
+    QCoro::Task<> OnExitRestoreHosts() override
+    {
+        json arguments = json::array();
+        co_await Call(peer_, QStringLiteral("IHostsFileService.OnExitRestoreHosts"), std::move(arguments));
+    }
+    bool ContainsHostsByTag() override { return false; }
+
+private:
+    static OperationResult Result(const std::optional<json>& answer)
+    {
+        return ReadAnswer<OperationResult>(answer, J::ToResult).value_or(IpcCallErrorResult());
+    }
+    void Fire(const char* member)
+    {
+        if (IpcPeer* peer = peer_ ? peer_() : nullptr) {
+            [](QCoro::Task<std::optional<json>> call) -> QCoro::Task<> {
+                co_await std::move(call);
+            }(peer->CallAsync(QString::fromLatin1(member), json::array(), TimeoutOf(DefaultTimeoutMs)));
+        }
+    }
+
+    IpcPeerSource peer_;
+};
+
+class IPCPlatformServiceProxy final : public IPCPlatformService
+{
+public:
+    explicit IPCPlatformServiceProxy(IpcPeerSource peer) : peer_(std::move(peer)) {}
+
+    QCoro::Task<std::optional<QString>> ReadAllText(QString path) override
+    {
+        json arguments = json::array({J::FromText(path), nullptr});
+        const auto answer =
+            co_await Call(peer_, QStringLiteral("IPCPlatformService.ReadAllText"), std::move(arguments));
+        if (!answer || answer->is_null()) {
+            co_return std::nullopt;
+        }
+        co_return ReadAnswer<QString>(answer, J::ToText);
+    }
+    QCoro::Task<bool> FileTryDelete(QString path) override
+    {
+        json arguments = json::array({J::FromText(path)});
+        co_return Bool(co_await Call(peer_, QStringLiteral("IPCPlatformService.FileTryDelete"), std::move(arguments)));
+    }
+    QCoro::Task<bool> WriteAllText(QString path, QString contents) override
+    {
+        json arguments = json::array({J::FromText(path), J::FromText(contents), nullptr});
+        co_return Bool(co_await Call(peer_, QStringLiteral("IPCPlatformService.WriteAllText"), std::move(arguments)));
+    }
+    QCoro::Task<bool> WriteAllBytes(QString path, QByteArray contents) override
+    {
+        json arguments = json::array({J::FromText(path), J::FromBytes(contents)});
+        co_return Bool(co_await Call(peer_, QStringLiteral("IPCPlatformService.WriteAllBytes"), std::move(arguments)));
+    }
+
+private:
+    static bool Bool(const std::optional<json>& answer) { return ReadAnswer<bool>(answer, J::ToBool).value_or(false); }
+
+    IpcPeerSource peer_;
+};
+
+template <typename F>
+IpcServiceTable::Handler Sync(F body)
+{
+    return [body](json arguments) -> QCoro::Task<json> { co_return body(arguments); };
+}
+
+} // namespace
+
+void SetIpcTimeoutForTesting(std::chrono::milliseconds timeout)
+{
+    TestTimeoutMs = timeout.count();
+}
+
+void ServeHostsFileService(IpcServiceTable& table, std::shared_ptr<IHostsFileService> service)
+{
+    table.Add(QStringLiteral("IHostsFileService.OpenFile"), Sync([service](const json&) {
+                  service->OpenFile();
+                  return NoResult();
+              }));
+    table.Add(QStringLiteral("IHostsFileService.OpenFileDir"), Sync([service](const json&) {
+                  service->OpenFileDir();
+                  return NoResult();
+              }));
+    table.Add(QStringLiteral("IHostsFileService.ResetFile"),
+              [service](json) -> QCoro::Task<json> { co_return json(co_await service->ResetFile()); });
+    table.Add(QStringLiteral("IHostsFileService.ReadHostsAllLines"),
+              Sync([service](const json&) { return J::FromResult(service->ReadHostsAllLines()); }));
+    table.Add(QStringLiteral("IHostsFileService.UpdateHosts#1"), [service](json a) -> QCoro::Task<json> {
+        QString address = J::ToText(J::Argument(a, 0));
+        QString domain = J::ToText(J::Argument(a, 1));
+        co_return J::FromResult(co_await service->UpdateHosts(std::move(address), std::move(domain)));
+    });
+    table.Add(QStringLiteral("IHostsFileService.UpdateHosts#2"), [service](json a) -> QCoro::Task<json> {
+        std::vector<TextPair> pairs = J::ToPairs(J::Argument(a, 0));
+        co_return J::FromResult(co_await service->UpdateHosts(std::move(pairs)));
+    });
+    table.Add(QStringLiteral("IHostsFileService.UpdateHosts#3"), [service](json a) -> QCoro::Task<json> {
+        std::map<QString, QString> map = J::ToMap(J::Argument(a, 0));
+        co_return J::FromResult(co_await service->UpdateHosts(std::move(map)));
+    });
+    table.Add(QStringLiteral("IHostsFileService.RemoveHosts#1"), [service](json a) -> QCoro::Task<json> {
+        QString address = J::ToText(J::Argument(a, 0));
+        QString domain = J::ToText(J::Argument(a, 1));
+        co_return J::FromResult(co_await service->RemoveHosts(std::move(address), std::move(domain)));
+    });
+    table.Add(QStringLiteral("IHostsFileService.RemoveHosts#2"), [service](json a) -> QCoro::Task<json> {
+        QString domain = J::ToText(J::Argument(a, 0));
+        co_return J::FromResult(co_await service->RemoveHosts(std::move(domain)));
+    });
+    table.Add(QStringLiteral("IHostsFileService.RemoveHostsByTag"),
+              [service](json) -> QCoro::Task<json> { co_return J::FromResult(co_await service->RemoveHostsByTag()); });
+    table.Add(QStringLiteral("IHostsFileService.OnExitRestoreHosts"), [service](json) -> QCoro::Task<json> {
+        co_await service->OnExitRestoreHosts();
+        co_return NoResult();
+    });
+    table.Add(QStringLiteral("IHostsFileService.ContainsHostsByTag"),
+              Sync([service](const json&) { return json(service->ContainsHostsByTag()); }));
+}
+
+void ServeIPCPlatformService(IpcServiceTable& table, std::shared_ptr<IPCPlatformService> service)
+{
+    table.Add(QStringLiteral("IPCPlatformService.ReadAllText"), [service](json a) -> QCoro::Task<json> {
+        QString path = J::ToText(J::Argument(a, 0));
+        const std::optional<QString> text = co_await service->ReadAllText(std::move(path));
+        co_return text ? J::FromText(*text) : json(nullptr);
+    });
+    table.Add(QStringLiteral("IPCPlatformService.FileTryDelete"), [service](json a) -> QCoro::Task<json> {
+        QString path = J::ToText(J::Argument(a, 0));
+        co_return json(co_await service->FileTryDelete(std::move(path)));
+    });
+    table.Add(QStringLiteral("IPCPlatformService.WriteAllText"), [service](json a) -> QCoro::Task<json> {
+        QString path = J::ToText(J::Argument(a, 0));
+        QString contents = J::ToText(J::Argument(a, 1));
+        co_return json(co_await service->WriteAllText(std::move(path), std::move(contents)));
+    });
+    table.Add(QStringLiteral("IPCPlatformService.WriteAllBytes"), [service](json a) -> QCoro::Task<json> {
+        QString path = J::ToText(J::Argument(a, 0));
+        QByteArray contents = J::ToBytes(J::Argument(a, 1));
+        co_return json(co_await service->WriteAllBytes(std::move(path), std::move(contents)));
+    });
+}
+
+void ServeIPCSubProcessModuleService(IpcServiceTable& table, std::shared_ptr<IPCSubProcessModuleService> service)
+{
+    table.Add(QStringLiteral("IPCSubProcessModuleService.Dispose"), Sync([service](const json&) {
+                  service->Dispose();
+                  return json(true);
+              }));
+}
+
+std::shared_ptr<IHostsFileService> MakeHostsFileServiceProxy(IpcPeerSource peer)
+{
+    return std::make_shared<HostsFileServiceProxy>(std::move(peer));
+}
+
+std::shared_ptr<IPCPlatformService> MakeIPCPlatformServiceProxy(IpcPeerSource peer)
+{
+    return std::make_shared<IPCPlatformServiceProxy>(std::move(peer));
+}
+
+QCoro::Task<bool> DisposeSubProcessAsync(IpcPeer* peer)
+{
+    if (peer == nullptr) {
+        co_return false;
+    }
+    const auto answer = co_await peer->CallAsync(QStringLiteral("IPCSubProcessModuleService.Dispose"), json::array(),
+                                                 TimeoutOf(DefaultTimeoutMs));
+    co_return answer && answer->is_boolean() && answer->get<bool>();
+}
+
+} // namespace Veyra::Zentrix::Client

@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real elevated service process ("lumora -clt sudo ...") as a child, started without
+// elevation (the test switch that only an unelevated process honours), reached through the
+// channel's proxies.
+#include "ipc/IPCMainProcessServiceImpl.h"
+#include "ipc/IPCSubProcessService.h"
+#include "ipc/IpcEndpoint.h"
+#include "ipc/IpcPeerCredentials.h"
+#include "ipc/IpcRemoteInterfaces.h"
+
+#include "AwaitTask.h"
+#include "IpcTestLogs.h"
+#include "QtTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace Veyra::Zentrix::Client {
+namespace {
+
+using LumoraTest::Await;
+using LumoraTest::WaitUntil;
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool ProcessGone(qint64 pid)
+{
+    if (::kill(static_cast<pid_t>(pid), 0) != 0) {
+        return true;
+    }
+    const QByteArray stat = ReadFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close < 0 || stat.mid(close + 2, 1) == "Z";
+}
+
+class ElevatedServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LumoraTest::IpcLogs();
+        ASSERT_TRUE(root_.isValid());
+        for (const char* folder : {"runtime", "data", "cache", "config", "app", "outside"}) {
+            ASSERT_TRUE(QDir(root_.path()).mkpath(QString::fromLatin1(folder)));
+        }
+        QFile::setPermissions(Path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", Path("runtime").toLocal8Bit());
+        qputenv("XDG_DATA_HOME", Path("data").toLocal8Bit());
+        qputenv("XDG_CACHE_HOME", Path("cache").toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", Path("config").toLocal8Bit());
+        qputenv("LUMORA_TEST_UNELEVATED_SERVICE", "1");
+        qputenv("LUMORA_TEST_PARENT_EXECUTABLE", IpcOwnExecutable().toLocal8Bit());
+    }
+    QString Path(const char* name) const { return root_.path() + QLatin1Char('/') + QString::fromLatin1(name); }
+
+    QTemporaryDir root_;
+};
+
+TEST_F(ElevatedServiceTest, ServesFileWritesInOurFoldersAndHostsUpdates)
+{
+    const QString hosts = Path("hosts");
+    {
+        QFile file(hosts);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("127.0.0.1 localhost\n");
+    }
+    auto hub = std::make_unique<IPCMainProcessServiceImpl>(std::make_shared<IpcServiceTable>());
+    hub->SetStartWithoutElevationForTesting(true);
+    hub->SetExecutableForTesting(QStringLiteral(LUMORA_EXECUTABLE));
+    hub->AppDataDirectory = Path("app");
+    hub->HostsPathForTesting = hosts;
+    QString error;
+    ASSERT_TRUE(hub->Run(&error)) << error.toStdString();
+    IpcPeer* peer = Await(hub->AdministratorAsync(&error));
+    ASSERT_NE(peer, nullptr) << error.toStdString();
+    EXPECT_EQ(Await(hub->AdministratorAsync(&error)), peer) << "a second request reuses the running service";
+
+    IPCMainProcessServiceImpl* raw = hub.get();
+    const IpcPeerSource source = [raw] {
+        return raw->Endpoint()->Peer(raw->Endpoint()->PeerNameOf(QStringLiteral("Administrator")));
+    };
+    auto platform = MakeIPCPlatformServiceProxy(source);
+    EXPECT_TRUE(Await(platform->WriteAllText(Path("app") + QStringLiteral("/notes.txt"), QStringLiteral("hello"))));
+    EXPECT_EQ(ReadFile(Path("app") + QStringLiteral("/notes.txt")), QByteArray("hello"));
+    EXPECT_EQ(Await(platform->ReadAllText(Path("app") + QStringLiteral("/notes.txt"))), QStringLiteral("hello"));
+    const QStringList outside{Path("outside") + QStringLiteral("/x.txt"),
+                              Path("app") + QStringLiteral("/../outside/y.txt"), QStringLiteral("relative.txt")};
+    for (const QString& refused : outside) {
+        EXPECT_FALSE(Await(platform->WriteAllText(refused, QStringLiteral("no")))) << refused.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(Path("outside") + QStringLiteral("/x.txt")));
+    EXPECT_FALSE(QFile::exists(Path("outside") + QStringLiteral("/y.txt")));
+
+    auto hostsService = MakeHostsFileServiceProxy(source);
+    const OperationResult updated = Await(hostsService->UpdateHosts(
+        std::map<QString, QString>{{QStringLiteral("example.com"), QStringLiteral("127.0.0.1")}}));
+    EXPECT_EQ(updated.ResultType, OperationResultType::Success) << updated.Message.toStdString();
+    EXPECT_EQ(ReadFile(hosts),
+              QByteArray("127.0.0.1 localhost\n\n# Lumora Start\n127.0.0.1 example.com\n# Lumora End\n"));
+    const OperationResult injected =
+        Await(hostsService->UpdateHosts(QStringLiteral("127.0.0.1"), QStringLiteral("evil.com\n1.2.3.4 bank.com")));
+    EXPECT_EQ(injected.ResultType, OperationResultType::ParamError);
+    EXPECT_EQ(Await(hostsService->RemoveHostsByTag()).ResultType, OperationResultType::Success);
+    EXPECT_EQ(ReadFile(hosts), QByteArray("127.0.0.1 localhost\n"));
+
+    // Letting the main side go ends the service.
+    QProcess* child = hub->AdministratorProcess();
+    ASSERT_TRUE(Await(DisposeSubProcessAsync(peer)));
+    ASSERT_TRUE(child->waitForFinished(10000));
+    EXPECT_EQ(child->exitCode(), 0);
+}
+
+TEST_F(ElevatedServiceTest, ForeignExecutableAndWrongTokenAreRefused)
+{
+    struct Case {
+        const char* name;
+        bool allowLumora;
+        bool rightToken;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"executable not ours", false, true, "is not this program"},
+        {"wrong token", true, false, "the client presented a wrong token"},
+    };
+    for (const Case& c : cases) {
+        IpcEndpoint endpoint(QStringLiteral("ipc_refuse"), std::make_shared<IpcServiceTable>());
+        QString error;
+        ASSERT_TRUE(endpoint.Listen(&error)) << error.toStdString();
+        if (c.allowLumora) {
+            endpoint.AllowPeerExecutableForTesting(QStringLiteral(LUMORA_EXECUTABLE));
+        }
+        std::vector<QString> refusals;
+        endpoint.OnPeerRefused = [&](const QString& reason) { refusals.push_back(reason); };
+        QProcess child;
+        child.setProgram(QStringLiteral(LUMORA_EXECUTABLE));
+        child.setArguments({QStringLiteral("-clt"), QStringLiteral("sudo"), QStringLiteral("-n"), endpoint.PipeName(),
+                            QStringLiteral("-p"), QString::number(QCoreApplication::applicationPid())});
+        child.start();
+        ASSERT_TRUE(child.waitForStarted(10000)) << c.name;
+        const QByteArray token = c.rightToken ? endpoint.Token() : QByteArray(64, '0');
+        child.write("{\"socket\":\"" + endpoint.SocketPath().toUtf8() + "\",\"token\":\"" + token + "\"}\n");
+        child.closeWriteChannel();
+        ASSERT_TRUE(WaitUntil([&] { return !refusals.empty(); }, 20000)) << c.name;
+        EXPECT_TRUE(refusals[0].contains(QLatin1String(c.refusal))) << c.name << ": " << refusals[0].toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return child.state() == QProcess::NotRunning; }, 20000)) << c.name;
+        EXPECT_NE(child.exitCode(), 0) << c.name;
+        EXPECT_TRUE(LumoraTest::IpcLogged(QLatin1String(c.refusal))) << c.name;
+    }
+}
+
+TEST_F(ElevatedServiceTest, ServiceEndsWhenItsMainProcessIsKilled)
+{
+    QProcess main;
+    main.setProgram(QStringLiteral(IPC_MAIN_FOR_TESTING));
+    main.setArguments({QStringLiteral(LUMORA_EXECUTABLE)});
+    main.setProcessChannelMode(QProcess::SeparateChannels);
+    // The stand-in main is the service's parent: let the service accept it.
+    qputenv("LUMORA_TEST_PARENT_EXECUTABLE", QByteArray(IPC_MAIN_FOR_TESTING));
+    main.start();
+    ASSERT_TRUE(main.waitForStarted(10000));
+    ASSERT_TRUE(WaitUntil([&] { return main.canReadLine() || main.state() == QProcess::NotRunning; }, 30000));
+    bool ok = false;
+    const qint64 service = main.readLine().trimmed().toLongLong(&ok);
+    ASSERT_TRUE(ok) << main.readAllStandardError().toStdString();
+    ASSERT_FALSE(ProcessGone(service));
+
+    main.kill();
+    ASSERT_TRUE(main.waitForFinished(10000));
+    EXPECT_TRUE(WaitUntil([&] { return ProcessGone(service); }, 20000));
+}
+
+} // namespace
+} // namespace Veyra::Zentrix::Client

@@ -1,0 +1,327 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/DesktopEntries.h"
+
+#include "common/Log.h"
+#include "system/File.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace Veyra::Zentrix::Client::DesktopEntries {
+
+using Veyra::Common::Log;
+
+namespace {
+
+const QString EntryLogTag = QStringLiteral("DesktopEntries");
+
+QString HomeFolder(const char* variable, const QString& fallback)
+{
+    const QString value = qEnvironmentVariable(variable);
+    if (!value.isEmpty() && QDir::isAbsolutePath(value)) {
+        return QDir::cleanPath(value);
+    }
+    return QDir::homePath() + QLatin1Char('/') + fallback;
+}
+
+bool WriteFile(const QString& path, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (QFileInfo(path).isFile()) {
+        Veyra::Common::RegularFileOptions read;
+        read.MaxSize = 1024 * 1024;
+        const auto existing = Veyra::Common::ReadRegularFile(QFile::encodeName(path).toStdString(), read);
+        if (existing && existing.Value() == bytes.toStdString()) {
+            return true; // already as wanted: nothing rewritten at every start
+        }
+    }
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        Log::Warn(EntryLogTag, QStringLiteral("Cannot create the folder of ") + path);
+        return false;
+    }
+    Veyra::Common::AtomicReplaceOptions options;
+    options.Mode = 0644;
+    const auto written = Veyra::Common::ReplaceFileAtomically(
+        QFile::encodeName(path).toStdString(),
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), options);
+    if (!written) {
+        Log::Warn(EntryLogTag, QString::fromStdString(written.Error().Message));
+    }
+    return written.Ok();
+}
+
+bool RemoveFile(const QString& path)
+{
+    return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT;
+}
+
+// Splits a command-line text at blanks, keeping double-quoted parts together.
+QStringList SplitArguments(const QString& text)
+{
+    QStringList arguments;
+    QString current;
+    bool quoted = false;
+    bool any = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            any = true;
+        } else if (c == QLatin1Char(' ') && !quoted) {
+            if (any) {
+                arguments.append(current);
+            }
+            current.clear();
+            any = false;
+        } else {
+            current += c;
+            any = true;
+        }
+    }
+    if (any) {
+        arguments.append(current);
+    }
+    return arguments;
+}
+
+} // namespace
+
+QString EscapeValue(const QString& value)
+{
+    QString escaped;
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '\\':
+            escaped += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            escaped += QStringLiteral("\\n");
+            break;
+        case '\t':
+            escaped += QStringLiteral("\\t");
+            break;
+        case '\r':
+            escaped += QStringLiteral("\\r");
+            break;
+        default:
+            if (c.unicode() >= 0x20 && c.unicode() != 0x7F) {
+                escaped += c;
+            }
+        }
+    }
+    return escaped;
+}
+
+QString QuoteExecArgument(const QString& argument)
+{
+    QString plain;
+    bool needsQuotes = argument.isEmpty();
+    for (const QChar c : argument) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+            continue;
+        }
+        if (QStringLiteral(" \t\"'\\><~|&;$*?#()`=").contains(c)) {
+            needsQuotes = true;
+        }
+        plain += c;
+    }
+    plain.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    if (!needsQuotes) {
+        return plain;
+    }
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : plain) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\')) {
+            quoted += QLatin1Char('\\');
+        }
+        quoted += c;
+    }
+    quoted += QLatin1Char('"');
+    // The entry syntax then escapes each backslash once more.
+    return quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+}
+
+QString Build(const Entry& entry)
+{
+    QStringList exec{QuoteExecArgument(entry.Program)};
+    for (const QString& argument : entry.Arguments) {
+        exec.append(QuoteExecArgument(argument));
+    }
+    if (!entry.FieldCode.isEmpty()) {
+        exec.append(entry.FieldCode);
+    }
+    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.0\n");
+    text += QStringLiteral("Name=") + EscapeValue(entry.Name) + QLatin1Char('\n');
+    if (!entry.Comment.isEmpty()) {
+        text += QStringLiteral("Comment=") + EscapeValue(entry.Comment) + QLatin1Char('\n');
+    }
+    text += QStringLiteral("Exec=") + exec.join(QLatin1Char(' ')) + QLatin1Char('\n');
+    if (!entry.Icon.isEmpty()) {
+        text += QStringLiteral("Icon=") + EscapeValue(entry.Icon) + QLatin1Char('\n');
+    }
+    if (!entry.WorkingDirectory.isEmpty()) {
+        text += QStringLiteral("Path=") + EscapeValue(entry.WorkingDirectory) + QLatin1Char('\n');
+    }
+    if (!entry.MimeType.isEmpty()) {
+        text += QStringLiteral("MimeType=") + EscapeValue(entry.MimeType) + QStringLiteral(";\n");
+    }
+    text += QStringLiteral("Terminal=false\n");
+    if (entry.NoDisplay) {
+        text += QStringLiteral("NoDisplay=true\n");
+    }
+    return text;
+}
+
+QString ConfigHome()
+{
+    return HomeFolder("XDG_CONFIG_HOME", QStringLiteral(".config"));
+}
+
+QString DataHome()
+{
+    return HomeFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
+}
+
+QString AutoStartPath(const QString& baseName)
+{
+    return ConfigHome() + QStringLiteral("/autostart/") + baseName + QStringLiteral(".desktop");
+}
+
+bool SetBootAutoStart(bool on, const QString& baseName, const QString& executable, const QString& baseFolder)
+{
+    if (baseName.isEmpty() || baseName.contains(QLatin1Char('/')) || baseName.startsWith(QLatin1Char('.'))) {
+        return false;
+    }
+    const QString path = AutoStartPath(baseName);
+    if (!on) {
+        return RemoveFile(path);
+    }
+    Entry entry;
+    entry.Name = baseName;
+    entry.Comment = baseName + QStringLiteral(" System Boot Run");
+    entry.Program = executable;
+    entry.Arguments = {QStringLiteral("-clt"), QStringLiteral("c"), QStringLiteral("-silence")};
+    entry.WorkingDirectory = baseFolder;
+    entry.NoDisplay = true;
+    return WriteFile(path, Build(entry) + QStringLiteral("X-GNOME-Autostart-enabled=true\n"));
+}
+
+QString WithDefaultApplication(const QString& mimeApps, const QString& mimeType, const QString& desktopFile)
+{
+    QStringList lines = mimeApps.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.back().isEmpty()) {
+        lines.removeLast();
+    }
+    const QString section = QStringLiteral("[Default Applications]");
+    const QString key = mimeType + QLatin1Char('=');
+    qsizetype sectionAt = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].trimmed() == section) {
+            sectionAt = i;
+            break;
+        }
+    }
+    if (sectionAt < 0) {
+        if (desktopFile.isEmpty()) {
+            return mimeApps;
+        }
+        if (!lines.isEmpty()) {
+            lines.append(QString());
+        }
+        lines.append(section);
+        lines.append(key + desktopFile);
+        return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    }
+    qsizetype end = sectionAt + 1;
+    while (end < lines.size() && !lines[end].trimmed().startsWith(QLatin1Char('['))) {
+        ++end;
+    }
+    bool replaced = false;
+    for (qsizetype i = end - 1; i > sectionAt; --i) {
+        if (lines[i].trimmed().startsWith(key)) {
+            if (desktopFile.isEmpty() || replaced) {
+                lines.removeAt(i);
+            } else {
+                lines[i] = key + desktopFile;
+                replaced = true;
+            }
+        }
+    }
+    if (!replaced && !desktopFile.isEmpty()) {
+        lines.insert(sectionAt + 1, key + desktopFile);
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+namespace {
+
+bool UpdateMimeApps(const QString& desktopFile)
+{
+    const QString path = ConfigHome() + QStringLiteral("/mimeapps.list");
+    QString current;
+    if (QFileInfo::exists(path)) {
+        auto bytes = Veyra::Common::ReadRegularFile(QFile::encodeName(path).toStdString(), {});
+        if (!bytes) {
+            Log::Warn(EntryLogTag, QString::fromStdString(bytes.Error().Message));
+            return false;
+        }
+        current = QString::fromStdString(bytes.Value());
+    }
+    const QString updated = WithDefaultApplication(current, QStringLiteral("x-scheme-handler/lmr"), desktopFile);
+    return updated == current || WriteFile(path, updated);
+}
+
+} // namespace
+
+bool RegisterUrlScheme(const QString& executable)
+{
+    Entry entry;
+    entry.Name = QStringLiteral("Lumora");
+    entry.Program = executable;
+    entry.FieldCode = QStringLiteral("%u");
+    entry.MimeType = QStringLiteral("x-scheme-handler/lmr");
+    entry.NoDisplay = true;
+    const QString file = QString::fromLatin1(SchemeHandlerFile);
+    return WriteFile(DataHome() + QStringLiteral("/applications/") + file, Build(entry)) && UpdateMimeApps(file);
+}
+
+bool UnregisterUrlScheme()
+{
+    const bool removed =
+        RemoveFile(DataHome() + QStringLiteral("/applications/") + QString::fromLatin1(SchemeHandlerFile));
+    return UpdateMimeApps(QString()) && removed;
+}
+
+bool CreateShortcut(const QString& pathLink, const QString& targetPath, const QString& arguments,
+                    const QString& description, const QString& hotKey, const QString& iconLocation,
+                    const QString& workingDirectory)
+{
+    static_cast<void>(hotKey);
+    if (pathLink.isEmpty() || !QDir::isAbsolutePath(pathLink)) {
+        return false;
+    }
+    QString path = pathLink;
+    if (path.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive)) {
+        path.chop(4);
+    }
+    if (!path.endsWith(QLatin1String(".desktop"))) {
+        path += QStringLiteral(".desktop");
+    }
+    Entry entry;
+    entry.Name = QFileInfo(path).completeBaseName();
+    entry.Comment = description;
+    entry.Program = targetPath;
+    entry.Arguments = SplitArguments(arguments);
+    QString icon = iconLocation;
+    if (const qsizetype comma = icon.lastIndexOf(QLatin1Char(',')); comma > 0) {
+        icon.truncate(comma);
+    }
+    entry.Icon = icon;
+    entry.WorkingDirectory = workingDirectory;
+    return WriteFile(path, Build(entry));
+}
+
+} // namespace Veyra::Zentrix::Client::DesktopEntries

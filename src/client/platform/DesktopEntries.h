@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Desktop entry files (freedesktop.org): start at logon as an XDG autostart entry, the "lmr://"
+// scheme as a handler of x-scheme-handler/lmr, and shortcuts. Files are written atomically; the
+// folders are XDG_CONFIG_HOME / XDG_DATA_HOME when absolute, else ~/.config and ~/.local/share.
+//
+// Every value is written in the entry syntax (line breaks and backslashes escaped) and every
+// Exec argument quoted, so no text of a caller can add a key or a command.
+//
+// Thread: any; synchronous file work.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace Veyra::Zentrix::Client::DesktopEntries {
+
+// One Exec argument, quoted where the entry syntax needs it ("%" doubled).
+QString QuoteExecArgument(const QString& argument);
+// A string value: "\\", "\n", "\t", "\r" escaped; other control characters dropped.
+QString EscapeValue(const QString& value);
+
+struct Entry {
+    QString Name;
+    QString Comment;
+    QString Program;
+    QStringList Arguments;
+    // Appended unquoted after the arguments (a field code such as "%u"), or empty.
+    QString FieldCode;
+    QString Icon;
+    QString WorkingDirectory;
+    QString MimeType;
+    bool NoDisplay = false;
+};
+QString Build(const Entry& entry);
+
+QString ConfigHome();
+QString DataHome();
+
+// "<config>/autostart/<baseName>.desktop" running "<executable> -clt c -silence"; removed when
+// `on` is false. False when the file could not be written or removed.
+QString AutoStartPath(const QString& baseName);
+bool SetBootAutoStart(bool on, const QString& baseName, const QString& executable, const QString& baseFolder);
+
+// "<data>/applications/lumora-url-handler.desktop" opening "lmr:" links with the executable, and
+// the default for x-scheme-handler/lmr in "<config>/mimeapps.list" (other lines kept as they
+// are). Unregistering removes both.
+inline constexpr const char* SchemeHandlerFile = "lumora-url-handler.desktop";
+bool RegisterUrlScheme(const QString& executable);
+bool UnregisterUrlScheme();
+// The mimeapps.list text with `mimeType` set to `desktopFile` in [Default Applications], or
+// taken out when `desktopFile` is empty.
+QString WithDefaultApplication(const QString& mimeApps, const QString& mimeType, const QString& desktopFile);
+
+// A shortcut file at `pathLink` (".lnk" becomes ".desktop"); the hot key has no equivalent and is
+// ignored; the icon location loses its ",<index>".
+bool CreateShortcut(const QString& pathLink, const QString& targetPath, const QString& arguments,
+                    const QString& description, const QString& hotKey, const QString& iconLocation,
+                    const QString& workingDirectory);
+
+} // namespace Veyra::Zentrix::Client::DesktopEntries

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program's notifications as desktop notifications (org.freedesktop.Notifications over the
+// session bus). A new notification of a type replaces the one of the same type still shown; a
+// download notification shows its progress in the "value" hint and goes away at 100 %.
+//
+// Texts are sent as plain text: '&', '<' and '>' are escaped, since servers may read the body as
+// markup. Failures are logged ("Notify Error", category "Toast") and never raised.
+//
+// Thread: the thread of the bus connection (the main thread).
+#pragma once
+
+#include <QDBusConnection>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace Veyra::Zentrix::Client {
+
+enum class NotificationType : int {
+    NewVersion = 1,
+    Announcement = 2,
+    Message = 3,
+    ProxyForegroundService = 4,
+    ArchiSteamFarmForegroundService = 5,
+};
+
+class DesktopNotificationService
+{
+public:
+    explicit DesktopNotificationService(QDBusConnection bus = QDBusConnection::sessionBus());
+
+    // Shows (or replaces) the notification of `type`; the id the server gave, 0 on failure.
+    QCoro::Task<quint32> NotifyAsync(QString text, NotificationType type, bool autoRemove, QString title);
+
+    bool IsSupportNotifyDownload() const { return true; }
+    // A progress reporter: each call shows the percentage (0 to 100) and the provider's text;
+    // 100 closes the notification.
+    using ProgressReporter = std::function<void(float percentage)>;
+    ProgressReporter NotifyDownload(std::function<QString()> textProvider, NotificationType type, QString title = {});
+
+    static QString EscapeBody(const QString& text);
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+} // namespace Veyra::Zentrix::Client

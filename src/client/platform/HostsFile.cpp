@@ -1,0 +1,457 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/HostsFile.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <map>
+#include <set>
+
+namespace Veyra::Zentrix::Client::HostsFile {
+
+namespace {
+
+enum class Marker { None, Start, End, BackupStart, BackupEnd };
+
+std::vector<std::string_view> Lines(std::string_view text)
+{
+    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3);
+    }
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        const bool last = end == std::string_view::npos;
+        if (last) {
+            end = text.size();
+        }
+        std::string_view line = text.substr(start, end - start);
+        while (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Tokens are cut at blanks. A carriage return also ends a token: the file's line ends may be
+// CR LF, and a token must read back the same after this program has written it with LF.
+bool IsTokenBreak(char c)
+{
+    return c == ' ' || c == '\r';
+}
+
+std::vector<std::string_view> Tokens(std::string_view line)
+{
+    std::vector<std::string_view> tokens;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && IsTokenBreak(line[i])) {
+            ++i;
+        }
+        const std::size_t begin = i;
+        while (i < line.size() && !IsTokenBreak(line[i])) {
+            ++i;
+        }
+        if (i > begin) {
+            tokens.push_back(line.substr(begin, i - begin));
+        }
+    }
+    return tokens;
+}
+
+std::string Join(const std::vector<std::string_view>& tokens, std::size_t from)
+{
+    std::string joined;
+    for (std::size_t i = from; i < tokens.size(); ++i) {
+        if (i > from) {
+            joined += ' ';
+        }
+        joined += tokens[i];
+    }
+    return joined;
+}
+
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+Marker MarkerOf(const std::vector<std::string_view>& tokens)
+{
+    if (tokens.size() != 3 && tokens.size() != 4) {
+        return Marker::None;
+    }
+    const std::string joined = Join(tokens, 0);
+    if (EqualsIgnoreAsciiCase(joined, BlockStart)) {
+        return Marker::Start;
+    }
+    if (EqualsIgnoreAsciiCase(joined, BlockEnd)) {
+        return Marker::End;
+    }
+    if (EqualsIgnoreAsciiCase(joined, BackupStart)) {
+        return Marker::BackupStart;
+    }
+    if (EqualsIgnoreAsciiCase(joined, BackupEnd)) {
+        return Marker::BackupEnd;
+    }
+    return Marker::None;
+}
+
+std::string_view MarkerText(Marker marker)
+{
+    switch (marker) {
+    case Marker::Start:
+        return BlockStart;
+    case Marker::End:
+        return BlockEnd;
+    case Marker::BackupStart:
+        return BackupStart;
+    case Marker::BackupEnd:
+        return BackupEnd;
+    case Marker::None:
+        break;
+    }
+    return {};
+}
+
+bool IsMapping(const std::vector<std::string_view>& tokens)
+{
+    if (tokens.size() < 2 || tokens[0].front() == '#') {
+        return false;
+    }
+    return tokens.size() == 2 || tokens[2].front() == '#';
+}
+
+bool IsLegacy(const std::vector<std::string_view>& tokens)
+{
+    return tokens.size() == 3 && tokens[2] == "#Lumora";
+}
+
+bool IsBlank(std::string_view line)
+{
+    return std::all_of(line.begin(), line.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+}
+
+std::optional<long long> ParseLineNumber(std::string_view text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
+        text.remove_suffix(1);
+    }
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// An insertion-ordered map.
+template <typename V>
+class Ordered
+{
+public:
+    V* Find(const std::string& key)
+    {
+        const auto found = index_.find(key);
+        return found == index_.end() ? nullptr : &items_[found->second].second;
+    }
+    bool Contains(const std::string& key) const { return index_.count(key) > 0; }
+    void Set(const std::string& key, V value)
+    {
+        if (V* existing = Find(key)) {
+            *existing = std::move(value);
+            return;
+        }
+        index_.emplace(key, items_.size());
+        items_.emplace_back(key, std::move(value));
+    }
+    void Erase(const std::string& key)
+    {
+        const auto found = index_.find(key);
+        if (found == index_.end()) {
+            return;
+        }
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(found->second));
+        Reindex();
+    }
+    const std::vector<std::pair<std::string, V>>& Items() const { return items_; }
+    bool Empty() const { return items_.empty(); }
+
+private:
+    void Reindex()
+    {
+        index_.clear();
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            index_[items_[i].first] = i;
+        }
+    }
+    std::vector<std::pair<std::string, V>> items_;
+    std::map<std::string, std::size_t> index_;
+};
+
+using Backup = std::pair<long long, std::string>;
+
+void Restore(std::string& output, const std::vector<std::pair<std::string, Backup>>& backups)
+{
+    for (const auto& [domain, backup] : backups) {
+        const auto& [number, saved] = backup;
+        std::size_t position = std::string::npos;
+        if (number >= 1) {
+            std::size_t start = 0;
+            long long line = 1;
+            while (line < number && start != std::string::npos) {
+                const std::size_t feed = output.find('\n', start);
+                start = feed == std::string::npos ? std::string::npos : feed + 1;
+                ++line;
+            }
+            if (start != std::string::npos && start < output.size()) {
+                position = start;
+            }
+        }
+        const std::string insert = saved + "\n";
+        if (position == std::string::npos) {
+            output += insert;
+        } else {
+            output.insert(position, insert);
+        }
+    }
+}
+
+} // namespace
+
+PassResult Handle(std::string_view text, Mode mode, const Entries& entriesIn)
+{
+    PassResult result;
+    Ordered<std::string> wanted;
+    for (const auto& [domain, address] : entriesIn) {
+        if (!wanted.Contains(domain)) {
+            wanted.Set(domain, address);
+        }
+    }
+    const bool hasEntries = !wanted.Empty();
+    if (mode == Mode::Update && !hasEntries) {
+        result.Message = "An update needs at least one entry.";
+        return result;
+    }
+    std::string output;
+    std::set<Marker> met;
+    std::optional<std::size_t> lastCopiedAt; // where the last copied line begins in `output`
+    std::string_view lastCopied;
+    Ordered<std::string> block;
+    Ordered<Backup> oldBackups;
+    Ordered<Backup> newBackups;
+    long long counter = 0;
+
+    for (const std::string_view line : Lines(text)) {
+        ++counter;
+        const std::vector<std::string_view> tokens = Tokens(line);
+        auto takeOut = [&] { --counter; };
+        auto copy = [&] {
+            lastCopiedAt = output.size();
+            lastCopied = line;
+            output.append(line);
+            output += '\n';
+        };
+        const bool inBackup = met.count(Marker::BackupStart) > 0 && met.count(Marker::BackupEnd) == 0;
+        const Marker marker = MarkerOf(tokens);
+        if (inBackup) {
+            if (marker == Marker::BackupEnd) {
+                met.insert(marker);
+            } else if (tokens.size() >= 3 && tokens[0].front() == '#') {
+                std::string_view number = tokens[0];
+                while (!number.empty() && number.front() == '#') {
+                    number.remove_prefix(1);
+                }
+                if (const auto parsed = ParseLineNumber(number)) {
+                    // The saved line is everything after "#<n> ", so that it comes back exactly
+                    // as it was written, blanks included. Only a mapping line can have been
+                    // saved: anything else (a marker above all) is dropped, never restored.
+                    std::size_t start = static_cast<std::size_t>(tokens[0].data() - line.data()) + tokens[0].size();
+                    if (start < line.size() && line[start] == ' ') {
+                        ++start;
+                    }
+                    const std::string_view saved = line.substr(start);
+                    const std::vector<std::string_view> savedTokens = Tokens(saved);
+                    if (IsMapping(savedTokens) && !IsLegacy(savedTokens)) {
+                        const std::string domain(savedTokens[1]);
+                        if (!oldBackups.Contains(domain)) {
+                            oldBackups.Set(domain, Backup{*parsed, std::string(saved)});
+                        }
+                    }
+                }
+            }
+            takeOut();
+            continue;
+        }
+        if (marker != Marker::None) {
+            if ((marker == Marker::End && met.count(Marker::Start) == 0) ||
+                (marker == Marker::BackupEnd && met.count(Marker::BackupStart) == 0)) {
+                takeOut();
+                continue;
+            }
+            if ((marker == Marker::Start || marker == Marker::BackupStart) && lastCopiedAt && IsBlank(lastCopied)) {
+                output.resize(*lastCopiedAt);
+                lastCopiedAt.reset();
+                --counter;
+            }
+            if (!met.insert(marker).second) {
+                result.Code = 5;
+                result.Message = "Mark appears multiple [" + std::string(MarkerText(marker)) +
+                                 "], try resetting the Hosts file or editing the Hosts file and removing the excess "
+                                 "Mark and try again";
+                return result;
+            }
+            takeOut();
+            continue;
+        }
+        if (!IsMapping(tokens)) {
+            copy();
+            continue;
+        }
+        if (IsLegacy(tokens)) {
+            takeOut();
+            continue;
+        }
+        const std::string address(tokens[0]);
+        const std::string domain(tokens[1]);
+        const bool managed = wanted.Contains(domain);
+        const bool insideBlock = met.count(Marker::Start) > 0 && met.count(Marker::End) == 0;
+        if (!insideBlock) {
+            if (!managed) {
+                copy();
+                continue;
+            }
+            if (mode == Mode::Update && !block.Contains(domain)) {
+                block.Set(domain, address);
+            }
+            newBackups.Set(domain, Backup{counter, std::string(line)});
+            takeOut();
+            continue;
+        }
+        if (!managed) {
+            block.Set(domain, address);
+        } else if (mode == Mode::Update) {
+            block.Set(domain, *wanted.Find(domain));
+        } else {
+            block.Erase(domain);
+        }
+        takeOut();
+    }
+    if (mode == Mode::Update) {
+        for (const auto& [domain, address] : wanted.Items()) {
+            block.Set(domain, address);
+        }
+    }
+    const bool removeEverything = mode == Mode::Remove && !hasEntries;
+    if (removeEverything) {
+        Restore(output, oldBackups.Items());
+    } else {
+        std::vector<std::pair<std::string, Backup>> restore;
+        for (const auto& item : oldBackups.Items()) {
+            if (block.Empty() || !block.Contains(item.first)) {
+                restore.push_back(item);
+            }
+        }
+        Restore(output, restore);
+        for (const auto& item : restore) {
+            oldBackups.Erase(item.first);
+        }
+        if (!block.Empty()) {
+            output += '\n';
+            output += BlockStart;
+            output += '\n';
+            for (const auto& [domain, address] : block.Items()) {
+                output += address + " " + domain + "\n";
+            }
+            output += BlockEnd;
+            output += '\n';
+        }
+        std::vector<std::pair<std::string, Backup>> backups = newBackups.Items();
+        for (const auto& item : oldBackups.Items()) {
+            if (block.Contains(item.first) && !newBackups.Contains(item.first)) {
+                backups.push_back(item);
+            }
+        }
+        if (!backups.empty()) {
+            output += '\n';
+            output += BackupStart;
+            output += '\n';
+            for (const auto& [domain, backup] : backups) {
+                output += "#" + std::to_string(backup.first) + " " + backup.second + "\n";
+            }
+            output += BackupEnd;
+            output += '\n';
+        }
+    }
+    // The file never starts with a byte-order mark, even when a line that began with one's
+    // bytes has moved to the top.
+    while (output.size() >= 3 && output.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        output.erase(0, 3);
+    }
+    result.Ok = true;
+    result.Text = std::move(output);
+    return result;
+}
+
+std::vector<std::pair<std::string, std::string>> ListMappings(std::string_view text)
+{
+    std::vector<std::pair<std::string, std::string>> list;
+    std::map<std::string, std::size_t> index;
+    for (const std::string_view line : Lines(text)) {
+        if (IsBlank(line)) {
+            continue;
+        }
+        const std::vector<std::string_view> tokens = Tokens(line);
+        if (!IsMapping(tokens) || IsLegacy(tokens)) {
+            continue;
+        }
+        const std::string domain(tokens[1]);
+        const auto found = index.find(domain);
+        if (found == index.end()) {
+            index.emplace(domain, list.size());
+            list.emplace_back(std::string(tokens[0]), domain);
+        } else {
+            list[found->second].first = std::string(tokens[0]);
+        }
+    }
+    return list;
+}
+
+bool ContainsBlock(std::string_view text)
+{
+    const std::vector<std::string_view> lines = Lines(text);
+    return std::any_of(lines.rbegin(), lines.rend(),
+                       [](std::string_view line) { return line.substr(0, BlockEnd.size()) == BlockEnd; });
+}
+
+bool IsValidAddress(const std::string& address)
+{
+    unsigned char buffer[16];
+    return !address.empty() && address.size() < 64 &&
+           (::inet_pton(AF_INET, address.c_str(), buffer) == 1 || ::inet_pton(AF_INET6, address.c_str(), buffer) == 1);
+}
+
+bool IsValidDomain(std::string_view domain)
+{
+    if (domain.empty() || domain.size() > 253 || domain.front() == '.' || domain.front() == '-') {
+        return false;
+    }
+    return std::all_of(domain.begin(), domain.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    });
+}
+
+} // namespace Veyra::Zentrix::Client::HostsFile

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The hosts file's text as this program manages it: its own mappings in one block between
+// "# Lumora Start" and "# Lumora End" at the end of the file, the user's lines for the same names
+// kept in a backup section ("# Lumora Backup Start" ... "# Lumora Backup End", each saved line as
+// "#<line number> <line>") and put back in their place when the names are released.
+//
+// Standard C++ only, no I/O: text in, text out, safe on any input (fuzzed). Lines end in "\n" on
+// output; carriage returns before a line feed are dropped on input, as is a UTF-8 byte-order mark.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace Veyra::Zentrix::Client::HostsFile {
+
+inline constexpr std::string_view BlockStart = "# Lumora Start";
+inline constexpr std::string_view BlockEnd = "# Lumora End";
+inline constexpr std::string_view BackupStart = "# Lumora Backup Start";
+inline constexpr std::string_view BackupEnd = "# Lumora Backup End";
+
+enum class Mode { Update, Remove };
+
+// Domain to address, in the caller's order (the first of a domain counts).
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+struct PassResult {
+    bool Ok = false;
+    std::string Text;
+    // 5 when a marker occurs twice (the file must be reset), with `Message` naming it.
+    int Code = 0;
+    std::string Message;
+};
+
+// One pass over `text`: in Update mode the block gets `entries` (keeping its other entries); in
+// Remove mode the block loses the domains of `entries`, or, with no entries, the block and the
+// backup section go and every backup is restored.
+PassResult Handle(std::string_view text, Mode mode, const Entries& entries);
+
+// Every mapping line of the text, (address, domain) in order of each domain's first mapping with
+// its last address; legacy tagged lines and lines of several names are not listed.
+std::vector<std::pair<std::string, std::string>> ListMappings(std::string_view text);
+
+// Whether some line, searched from the last, begins with the block end text.
+bool ContainsBlock(std::string_view text);
+
+// An address is an IPv4 or IPv6 literal; a domain is 1-253 letters, digits, '-' and '.', not
+// starting with '.' or '-'. Anything else (blanks, line breaks, '#', a second name) is refused.
+bool IsValidAddress(const std::string& address);
+bool IsValidDomain(std::string_view domain);
+
+} // namespace Veyra::Zentrix::Client::HostsFile

@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/SystemProxyService.h"
+
+#include "platform/HostsFile.h"
+
+#include "common/Log.h"
+#include "common/Registry2.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace Veyra::Zentrix::Client {
+
+using Veyra::Common::Log;
+using Veyra::Common::Registry2;
+using Veyra::Common::RegistryValue;
+using Veyra::Common::RegistryView;
+
+namespace {
+
+const QString ProxyLogTag = QStringLiteral("WindowsPlatformS");
+const QString ProxySchema = QStringLiteral("org.gnome.system.proxy");
+const QString HttpSchema = QStringLiteral("org.gnome.system.proxy.http");
+const QString HttpsSchema = QStringLiteral("org.gnome.system.proxy.https");
+
+// A GVariant text literal of a string.
+QString VariantString(const QString& text)
+{
+    QString quoted = QStringLiteral("'");
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('\'')) {
+            quoted += QLatin1Char('\\');
+        }
+        quoted += c;
+    }
+    return quoted + QLatin1Char('\'');
+}
+
+QString VariantStrings(const QStringList& texts)
+{
+    QStringList items;
+    for (const QString& text : texts) {
+        items.append(VariantString(text));
+    }
+    return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+bool HasControlCharacter(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
+const QStringList SavedKeys{
+    ProxySchema + QStringLiteral(" mode"),
+    ProxySchema + QStringLiteral(" ignore-hosts"),
+    ProxySchema + QStringLiteral(" autoconfig-url"),
+    HttpSchema + QStringLiteral(" host"),
+    HttpSchema + QStringLiteral(" port"),
+    HttpsSchema + QStringLiteral(" host"),
+    HttpsSchema + QStringLiteral(" port"),
+};
+
+} // namespace
+
+SystemProxyService::SystemProxyService(QStringList noProxy) : noProxy_(std::move(noProxy)) {}
+
+QString SystemProxyService::InternetSettingsPath(const QString& valueName)
+{
+    return QStringLiteral("HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings:") + valueName;
+}
+
+bool SystemProxyService::HasGnomeProxySettings()
+{
+    if (!gnome_) {
+        gnome_ = !QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty() &&
+                 Get(ProxySchema, QStringLiteral("mode")).has_value();
+    }
+    return *gnome_;
+}
+
+std::optional<QString> SystemProxyService::Get(const QString& schema, const QString& key)
+{
+    QProcess process;
+    process.start(QStringLiteral("gsettings"), {QStringLiteral("get"), schema, key});
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+bool SystemProxyService::Set(const QString& schema, const QString& key, const QString& value)
+{
+    QProcess process;
+    process.start(QStringLiteral("gsettings"), {QStringLiteral("set"), schema, key, value});
+    const bool ran =
+        process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!ran) {
+        Log::Warn(ProxyLogTag, QStringLiteral("gsettings set ") + schema + QLatin1Char(' ') + key +
+                                   QStringLiteral(" failed: ") +
+                                   QString::fromUtf8(process.readAllStandardError()).trimmed());
+        return false;
+    }
+    return Get(schema, key) == value;
+}
+
+bool SystemProxyService::Save(const QStringList& keys)
+{
+    if (saved_) {
+        return true;
+    }
+    Saved saved;
+    for (const QString& entry : keys) {
+        const QStringList parts = entry.split(QLatin1Char(' '));
+        const auto value = Get(parts[0], parts[1]);
+        if (!value) {
+            return false;
+        }
+        saved.values[entry] = *value;
+    }
+    saved_ = std::move(saved);
+    return true;
+}
+
+bool SystemProxyService::RestoreSaved()
+{
+    if (!saved_) {
+        return true;
+    }
+    bool all = true;
+    for (const auto& [entry, value] : saved_->values) {
+        const QStringList parts = entry.split(QLatin1Char(' '));
+        // Values read back in gsettings' own text form can be set as they are, except that a
+        // number prints as plain digits, which `set` reads just the same.
+        QProcess process;
+        process.start(QStringLiteral("gsettings"), {QStringLiteral("set"), parts[0], parts[1], value});
+        all = process.waitForFinished(10000) && process.exitCode() == 0 && all;
+    }
+    if (all) {
+        saved_.reset();
+    }
+    return all;
+}
+
+QCoro::Task<bool> SystemProxyService::SetAsSystemProxyAsync(bool on, QString address, int port)
+{
+    if (on && (!HostsFile::IsValidAddress(address.toStdString()) || port < 0 || port > 65535)) {
+        Log::Error(ProxyLogTag, QStringLiteral("SetAsSystemProxyAsync Error: not an address and port."));
+        co_return false;
+    }
+    if (HasControlCharacter(noProxy_.join(QLatin1Char(';')))) {
+        co_return false;
+    }
+    proxyOn_ = on;
+    bool ok = Registry2::SetRegistryKey(InternetSettingsPath(QStringLiteral("ProxyEnable")), RegistryView::Default,
+                                        RegistryValue::DWord(on ? 1U : 0U));
+    if (on) {
+        ok = Registry2::SetRegistryKey(InternetSettingsPath(QStringLiteral("ProxyOverride")), RegistryView::Default,
+                                       RegistryValue::String(noProxy_.join(QLatin1Char(';')))) &&
+             ok;
+    }
+    if (!address.isEmpty() && port >= 0) {
+        ok = Registry2::SetRegistryKey(InternetSettingsPath(QStringLiteral("proxyServer")), RegistryView::Default,
+                                       RegistryValue::String(address + QLatin1Char(':') + QString::number(port))) &&
+             ok;
+    }
+    ok = ok && Registry2::ReadRegistryKey(InternetSettingsPath(QStringLiteral("ProxyEnable"))) ==
+                   std::optional<RegistryValue>(RegistryValue::DWord(on ? 1U : 0U));
+    if (HasGnomeProxySettings()) {
+        if (on) {
+            ok = Save(SavedKeys) && Set(HttpSchema, QStringLiteral("host"), VariantString(address)) &&
+                 Set(HttpSchema, QStringLiteral("port"), QString::number(port)) &&
+                 Set(HttpsSchema, QStringLiteral("host"), VariantString(address)) &&
+                 Set(HttpsSchema, QStringLiteral("port"), QString::number(port)) &&
+                 Set(ProxySchema, QStringLiteral("ignore-hosts"), VariantStrings(noProxy_)) &&
+                 Set(ProxySchema, QStringLiteral("mode"), VariantString(QStringLiteral("manual"))) && ok;
+        } else if (pacOn_) {
+            ok = Set(ProxySchema, QStringLiteral("mode"), VariantString(QStringLiteral("auto"))) && ok;
+        } else {
+            ok = RestoreSaved() && ok;
+        }
+    }
+    if (!ok) {
+        Log::Error(ProxyLogTag, QStringLiteral("SetAsSystemProxyAsync Error"));
+    }
+    co_return ok;
+}
+
+QCoro::Task<bool> SystemProxyService::SetAsSystemPACProxyAsync(bool on, QString pacAddress)
+{
+    if (on && (pacAddress.isEmpty() || HasControlCharacter(pacAddress))) {
+        Log::Error(ProxyLogTag, QStringLiteral("SetAsSystemPACProxyAsync Error: not a PAC address."));
+        co_return false;
+    }
+    pacOn_ = on;
+    const QString value = on ? pacAddress : QString(QLatin1String(""));
+    bool ok = Registry2::SetRegistryKey(InternetSettingsPath(QStringLiteral("AutoConfigURL")), RegistryView::Default,
+                                        RegistryValue::String(value)) &&
+              Registry2::ReadRegistryKey(InternetSettingsPath(QStringLiteral("AutoConfigURL"))) ==
+                  std::optional<RegistryValue>(RegistryValue::String(value));
+    if (HasGnomeProxySettings()) {
+        if (on) {
+            ok = Save(SavedKeys) && Set(ProxySchema, QStringLiteral("autoconfig-url"), VariantString(pacAddress)) &&
+                 Set(ProxySchema, QStringLiteral("mode"), VariantString(QStringLiteral("auto"))) && ok;
+        } else if (proxyOn_) {
+            ok = Set(ProxySchema, QStringLiteral("mode"), VariantString(QStringLiteral("manual"))) && ok;
+        } else {
+            ok = RestoreSaved() && ok;
+        }
+    }
+    if (!ok) {
+        Log::Error(ProxyLogTag, QStringLiteral("SetAsSystemPACProxyAsync Error"));
+    }
+    co_return ok;
+}
+
+QCoro::Task<> SystemProxyService::RestoreAtExitAsync()
+{
+    if (proxyOn_) {
+        co_await SetAsSystemProxyAsync(false, QString(), 0);
+    }
+    if (pacOn_) {
+        co_await SetAsSystemPACProxyAsync(false, QString());
+    }
+}
+
+} // namespace Veyra::Zentrix::Client

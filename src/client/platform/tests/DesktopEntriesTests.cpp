@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/DesktopEntries.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace Veyra::Zentrix::Client {
+namespace {
+
+namespace D = DesktopEntries;
+
+QString ReadText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+class DesktopEntriesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("XDG_CONFIG_HOME", (dir_.path() + QStringLiteral("/config")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (dir_.path() + QStringLiteral("/data")).toLocal8Bit());
+    }
+    QTemporaryDir dir_;
+};
+
+TEST(DesktopEntryTextTest, ArgumentsAndValuesCannotBreakOut)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"plain", "plain"},
+        {"/opt/Lumora Games/lumora", "\"/opt/Lumora Games/lumora\""},
+        {"x\"y", "\"x\\\\\"y\""},
+        {"$HOME", "\"\\\\$HOME\""},
+        {"100%", "100%%"},
+        {"a\nExec=evil", "\"aExec=evil\""},
+        {"", "\"\""},
+    };
+    for (const auto& [argument, quoted] : cases) {
+        EXPECT_EQ(D::QuoteExecArgument(QString::fromUtf8(argument)), QString::fromUtf8(quoted)) << argument;
+    }
+    EXPECT_EQ(D::EscapeValue(QStringLiteral("a\nExec=rm\\x")), QStringLiteral("a\\nExec=rm\\\\x"));
+
+    D::Entry entry;
+    entry.Name = QStringLiteral("Evil\nExec=sh");
+    entry.Program = QStringLiteral("/usr/bin/lumora");
+    entry.Arguments = {QStringLiteral("-clt"), QStringLiteral("c")};
+    entry.FieldCode = QStringLiteral("%u");
+    const QString text = D::Build(entry);
+    EXPECT_TRUE(text.contains(QStringLiteral("\nExec=/usr/bin/lumora -clt c %u\n")));
+    EXPECT_EQ(text.count(QStringLiteral("\nExec=")), 1);
+}
+
+TEST_F(DesktopEntriesTest, AutostartEntryAppearsAndDisappears)
+{
+    const QString path = D::AutoStartPath(QStringLiteral("Lumora"));
+    EXPECT_EQ(path, dir_.path() + QStringLiteral("/config/autostart/Lumora.desktop"));
+    ASSERT_TRUE(D::SetBootAutoStart(true, QStringLiteral("Lumora"), QStringLiteral("/opt/lumora/lumora"),
+                                    QStringLiteral("/opt/lumora")));
+    const QString text = ReadText(path);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("[Desktop Entry]\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nExec=/opt/lumora/lumora -clt c -silence\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nPath=/opt/lumora\n")));
+    ASSERT_TRUE(D::SetBootAutoStart(false, QStringLiteral("Lumora"), QString(), QString()));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(D::SetBootAutoStart(false, QStringLiteral("Lumora"), QString(), QString())) << "already off";
+    EXPECT_FALSE(D::SetBootAutoStart(true, QStringLiteral("../x"), QStringLiteral("/a"), QString()));
+}
+
+TEST_F(DesktopEntriesTest, SchemeHandlerIsRegisteredBesideOtherDefaults)
+{
+    const QString mimeApps = dir_.path() + QStringLiteral("/config/mimeapps.list");
+    ASSERT_TRUE(QDir().mkpath(dir_.path() + QStringLiteral("/config")));
+    {
+        QFile file(mimeApps);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            "[Default Applications]\ntext/html=firefox.desktop\n\n[Added Associations]\nimage/png=eog.desktop\n");
+    }
+    ASSERT_TRUE(D::RegisterUrlScheme(QStringLiteral("/opt/lumora/lumora")));
+    const QString handler = ReadText(dir_.path() + QStringLiteral("/data/applications/lumora-url-handler.desktop"));
+    EXPECT_TRUE(handler.contains(QStringLiteral("\nExec=/opt/lumora/lumora %u\n")));
+    EXPECT_TRUE(handler.contains(QStringLiteral("\nMimeType=x-scheme-handler/lmr;\n")));
+    EXPECT_EQ(ReadText(mimeApps),
+              QStringLiteral("[Default Applications]\nx-scheme-handler/lmr=lumora-url-handler.desktop\n"
+                             "text/html=firefox.desktop\n\n[Added Associations]\nimage/png=eog.desktop\n"));
+    ASSERT_TRUE(D::RegisterUrlScheme(QStringLiteral("/opt/lumora/lumora")));
+    EXPECT_EQ(ReadText(mimeApps).count(QStringLiteral("x-scheme-handler/lmr=")), 1);
+
+    ASSERT_TRUE(D::UnregisterUrlScheme());
+    EXPECT_FALSE(QFile::exists(dir_.path() + QStringLiteral("/data/applications/lumora-url-handler.desktop")));
+    EXPECT_EQ(
+        ReadText(mimeApps),
+        QStringLiteral(
+            "[Default Applications]\ntext/html=firefox.desktop\n\n[Added Associations]\nimage/png=eog.desktop\n"));
+    EXPECT_EQ(D::WithDefaultApplication(QString(), QStringLiteral("x-scheme-handler/lmr"), QStringLiteral("a.desktop")),
+              QStringLiteral("[Default Applications]\nx-scheme-handler/lmr=a.desktop\n"));
+}
+
+TEST_F(DesktopEntriesTest, ShortcutBecomesADesktopFile)
+{
+    const QString link = dir_.path() + QStringLiteral("/Steam Account.lnk");
+    ASSERT_TRUE(D::CreateShortcut(link, QStringLiteral("/opt/lumora/lumora"), QStringLiteral("-clt steam -id \"7 6\""),
+                                  QStringLiteral("Switch account"), QStringLiteral("Ctrl+Alt+S"),
+                                  QStringLiteral("/opt/lumora/icon.png,0"), QStringLiteral("/opt/lumora")));
+    const QString text = ReadText(dir_.path() + QStringLiteral("/Steam Account.desktop"));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nName=Steam Account\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nExec=/opt/lumora/lumora -clt steam -id \"7 6\"\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nIcon=/opt/lumora/icon.png\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nComment=Switch account\n")));
+}
+
+} // namespace
+} // namespace Veyra::Zentrix::Client

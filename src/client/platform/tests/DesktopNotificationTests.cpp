@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Notifications on a private session bus (its own dbus-daemon) with a small notification server.
+#include "platform/DesktopNotificationService.h"
+
+#include "AwaitTask.h"
+#include "PrivateBus.h"
+#include "QtTestSupport.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+
+#include <gtest/gtest.h>
+
+namespace Veyra::Zentrix::Client {
+namespace {
+
+using LumoraTest::Await;
+using LumoraTest::WaitUntil;
+
+class DesktopNotificationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus_.IsRunning());
+        notifications_.reply = [this](const QDBusMessage& message) {
+            if (message.member() != QLatin1String("Notify")) {
+                return message.createReply();
+            }
+            const quint32 replaces = message.arguments().value(1).toUInt();
+            return message.createReply(QVariant::fromValue(replaces != 0 ? replaces : ++nextId_));
+        };
+        ASSERT_TRUE(bus_.Serve(QStringLiteral("org.freedesktop.Notifications"),
+                               QStringLiteral("/org/freedesktop/Notifications"), &notifications_));
+        client_ = std::make_unique<QDBusConnection>(bus_.Connect(QStringLiteral("client")));
+        ASSERT_TRUE(client_->isConnected());
+    }
+
+    LumoraTest::PrivateBus bus_;
+    LumoraTest::ScriptedBusObject notifications_{QStringLiteral("org.freedesktop.Notifications")};
+    quint32 nextId_ = 41;
+    std::unique_ptr<QDBusConnection> client_;
+};
+
+TEST_F(DesktopNotificationTest, NotificationReachesTheServerAndReplacesItsPredecessor)
+{
+    DesktopNotificationService service(*client_);
+    const quint32 first = Await(service.NotifyAsync(QStringLiteral("Version <b>2</b> & more"),
+                                                    NotificationType::NewVersion, true, QStringLiteral("Update")));
+    EXPECT_EQ(first, 42U);
+    ASSERT_EQ(notifications_.received.size(), 1U);
+    const QVariantList& arguments = notifications_.received[0].arguments;
+    EXPECT_EQ(arguments.value(0).toString(), QStringLiteral("Lumora"));
+    EXPECT_EQ(arguments.value(1).toUInt(), 0U);
+    EXPECT_EQ(arguments.value(3).toString(), QStringLiteral("Update"));
+    EXPECT_EQ(arguments.value(4).toString(), QStringLiteral("Version &lt;b&gt;2&lt;/b&gt; &amp; more"));
+
+    EXPECT_EQ(Await(service.NotifyAsync(QStringLiteral("again"), NotificationType::NewVersion, true, QString())), 42U);
+    EXPECT_EQ(notifications_.received.back().arguments.value(1).toUInt(), 42U) << "same type replaces";
+    EXPECT_EQ(Await(service.NotifyAsync(QStringLiteral("news"), NotificationType::Announcement, true, QString())), 43U);
+}
+
+TEST_F(DesktopNotificationTest, DownloadShowsProgressAndClosesAtTheEnd)
+{
+    DesktopNotificationService service(*client_);
+    int step = 0;
+    auto report = service.NotifyDownload([&] { return QStringLiteral("Downloading:%1").arg(++step); },
+                                         NotificationType::NewVersion);
+    report(50.0F);
+    ASSERT_TRUE(WaitUntil([&] { return notifications_.received.size() == 1; }));
+    const QVariantMap hints = qdbus_cast<QVariantMap>(notifications_.received[0].arguments.value(6));
+    EXPECT_EQ(hints.value(QStringLiteral("value")).toInt(), 50);
+    EXPECT_EQ(notifications_.received[0].arguments.value(3).toString(), QStringLiteral("Zentra Dadodev"));
+    report(100.0F);
+    ASSERT_TRUE(WaitUntil([&] { return notifications_.received.size() == 2; }));
+    EXPECT_EQ(notifications_.received[1].member, QStringLiteral("CloseNotification"));
+    EXPECT_EQ(notifications_.received[1].arguments.value(0).toUInt(), 42U);
+}
+
+TEST(DesktopNotificationNoServerTest, MissingServerGivesZero)
+{
+    LumoraTest::PrivateBus bus;
+    ASSERT_TRUE(bus.IsRunning());
+    DesktopNotificationService service(bus.Connect(QStringLiteral("lonely")));
+    EXPECT_EQ(Await(service.NotifyAsync(QStringLiteral("x"), NotificationType::Message, true, QString())), 0U);
+}
+
+} // namespace
+} // namespace Veyra::Zentrix::Client

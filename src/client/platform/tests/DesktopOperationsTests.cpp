@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/DesktopOperations.h"
+
+#include "AwaitTask.h"
+#include "PrivateBus.h"
+#include "QtTestSupport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace Veyra::Zentrix::Client {
+namespace {
+
+using LumoraTest::Await;
+using LumoraTest::WaitUntil;
+
+TEST(DesktopOperationsTest, PowerActionsGoToLogindAndItsRefusalIsReported)
+{
+    LumoraTest::PrivateBus bus;
+    ASSERT_TRUE(bus.IsRunning());
+    LumoraTest::ScriptedBusObject logind(QStringLiteral("org.freedesktop.login1.Manager"));
+    logind.reply = [](const QDBusMessage& message) {
+        return message.member() == QLatin1String("Hibernate")
+                   ? message.createErrorReply(QStringLiteral("org.freedesktop.login1.SleepVerbNotSupported"),
+                                              QStringLiteral("Not enough swap space for hibernation"))
+                   : message.createReply();
+    };
+    ASSERT_TRUE(
+        bus.Serve(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"), &logind));
+    DesktopOperations operations(bus.Connect(QStringLiteral("caller")));
+
+    EXPECT_TRUE(Await(operations.SystemShutdownAsync(0)));
+    EXPECT_TRUE(Await(operations.SystemSleepAsync(0)));
+    EXPECT_FALSE(Await(operations.SystemHibernateAsync(0)));
+    ASSERT_EQ(logind.received.size(), 3U);
+    EXPECT_EQ(logind.received[0].member, QStringLiteral("PowerOff"));
+    EXPECT_EQ(logind.received[0].arguments, QVariantList{false}) << "never interactive";
+    EXPECT_EQ(logind.received[1].member, QStringLiteral("Suspend"));
+    EXPECT_EQ(logind.received[2].member, QStringLiteral("Hibernate"));
+}
+
+TEST(DesktopOperationsTest, ColourSchemeOfTheDesktop)
+{
+    EXPECT_EQ(DesktopOperations::ParseColorScheme(QStringLiteral("'prefer-dark'\n")), LightOrDark::Dark);
+    EXPECT_EQ(DesktopOperations::ParseColorScheme(QStringLiteral("'prefer-light'")), LightOrDark::Light);
+    EXPECT_EQ(DesktopOperations::ParseColorScheme(QStringLiteral("'default'")), LightOrDark::Light);
+    EXPECT_EQ(DesktopOperations::ParseColorScheme(QStringLiteral("No such key")), LightOrDark::Unknown);
+
+    QTemporaryDir config;
+    qputenv("GSETTINGS_BACKEND", "keyfile");
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QProcess set;
+    set.start(QStringLiteral("gsettings"), {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.interface"),
+                                            QStringLiteral("color-scheme"), QStringLiteral("'prefer-dark'")});
+    ASSERT_TRUE(set.waitForFinished(10000));
+    ASSERT_EQ(set.exitCode(), 0);
+    EXPECT_EQ(DesktopOperations::IsLightOrDarkTheme(), LightOrDark::Dark);
+}
+
+TEST(DesktopOperationsTest, StartAsUserDropsRootRights)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can start a program as another user";
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::Permissions(0x7777)));
+    const QString out = dir.path() + QStringLiteral("/ids");
+    const auto pid = DesktopOperations::StartAsUser(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("echo $(id -u) $(id -g) $HOME > \"$1\""), QStringLiteral("sh"), out},
+        65534);
+    ASSERT_TRUE(pid);
+    ASSERT_TRUE(WaitUntil([&] { return QFile(out).size() > 0; }, 10000));
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> ids = file.readAll().trimmed().split(' ');
+    ASSERT_EQ(ids.size(), 3);
+    EXPECT_EQ(ids[0], "65534");
+    EXPECT_NE(ids[1], "0");
+}
+
+} // namespace
+} // namespace Veyra::Zentrix::Client

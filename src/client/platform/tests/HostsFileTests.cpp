@@ -1,0 +1,252 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/HostsFile.h"
+#include "platform/HostsFileServiceImpl.h"
+
+#include "AwaitTask.h"
+#include "QtTestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace Veyra::Zentrix::Client {
+namespace {
+
+using HostsFile::Mode;
+using LumoraTest::Await;
+using LumoraTest::WaitUntil;
+
+struct Golden {
+    const char* name;
+    std::string before;
+    Mode mode;
+    HostsFile::Entries entries;
+    std::string after;
+};
+
+TEST(HostsFileTest, GoldenBeforeAndAfter)
+{
+    const std::string seven = "# 1\n# 2\n# 3\n# 4\n# 5\n# 6\n1.2.3.4 example.com\n# 8\n";
+    const std::string sevenManaged = "# 1\n# 2\n# 3\n# 4\n# 5\n# 6\n# 8\n"
+                                     "\n# Lumora Start\n127.0.0.1 example.com\n# Lumora End\n"
+                                     "\n# Lumora Backup Start\n#7 1.2.3.4 example.com\n# Lumora Backup End\n";
+    const Golden cases[] = {
+        {"no markers yet",
+         "127.0.0.1 localhost\r\n::1 localhost\n",
+         Mode::Update,
+         {{"example.com", "127.0.0.1"}},
+         "127.0.0.1 localhost\n::1 localhost\n\n# Lumora Start\n127.0.0.1 example.com\n# Lumora End\n"},
+        {"a user line for the same host is backed up",
+         seven,
+         Mode::Update,
+         {{"example.com", "127.0.0.1"}},
+         sevenManaged},
+        {"and restored in its place when the block goes", sevenManaged, Mode::Remove, {}, seven},
+        {"a byte-order mark is dropped",
+         "\xEF\xBB\xBF"
+         "10.0.0.1 a.example\n",
+         Mode::Update,
+         {{"b.example", "10.0.0.2"}},
+         "10.0.0.1 a.example\n\n# Lumora Start\n10.0.0.2 b.example\n# Lumora End\n"},
+        {"a later update keeps the block's other entries",
+         "\n# Lumora Start\n1.1.1.1 a.example\n# Lumora End\n",
+         Mode::Update,
+         {{"b.example", "2.2.2.2"}},
+         "\n# Lumora Start\n1.1.1.1 a.example\n2.2.2.2 b.example\n# Lumora End\n"},
+        {"markers in other cases and spacing; a tab is no marker",
+         "x\n\n#  LUMORA   start\n1.1.1.1 a.example\n#\tLumora End\n# lumora end\n",
+         Mode::Update,
+         {{"a.example", "9.9.9.9"}},
+         "x\n#\tLumora End\n\n# Lumora Start\n9.9.9.9 a.example\n# Lumora End\n"},
+        {"legacy tagged lines go, several names on a line stay",
+         "127.0.0.1 old.example #Lumora\n1.2.3.4 a.com b.com\n",
+         Mode::Update,
+         {{"a.com", "127.0.0.1"}},
+         "1.2.3.4 a.com b.com\n\n# Lumora Start\n127.0.0.1 a.com\n# Lumora End\n"},
+        {"an end marker without a start is dropped",
+         "# Lumora End\nx\n",
+         Mode::Update,
+         {{"a.com", "1.1.1.1"}},
+         "x\n\n# Lumora Start\n1.1.1.1 a.com\n# Lumora End\n"},
+        {"removing one domain leaves the others and moves the user's line aside",
+         "1.2.3.4 a.com\n\n# Lumora Start\n1.1.1.1 a.com\n2.2.2.2 b.com\n# Lumora End\n",
+         Mode::Remove,
+         {{"a.com", "8.8.8.8"}},
+         "\n# Lumora Start\n2.2.2.2 b.com\n# Lumora End\n\n# Lumora Backup Start\n#1 1.2.3.4 a.com\n# Lumora Backup "
+         "End\n"},
+        {"a saved line that is no mapping (a marker above all) is never restored",
+         "x\n\n# Lumora Backup Start\n#1 # Lumora Start\n#2  1.1.1.1   a.com\n# Lumora Backup End\n",
+         Mode::Remove,
+         {},
+         "x\n 1.1.1.1   a.com\n"},
+        {"backups beyond the end, at 0 or negative are appended",
+         "x\n\n# Lumora Backup Start\n#99 1.1.1.1 a.com\n#0 2.2.2.2 b.com\n#-3 3.3.3.3 c.com\n# Lumora Backup End\n",
+         Mode::Remove,
+         {},
+         "x\n1.1.1.1 a.com\n2.2.2.2 b.com\n3.3.3.3 c.com\n"},
+    };
+    for (const Golden& c : cases) {
+        const HostsFile::PassResult result = HostsFile::Handle(c.before, c.mode, c.entries);
+        ASSERT_TRUE(result.Ok) << c.name << ": " << result.Message;
+        EXPECT_EQ(result.Text, c.after) << c.name;
+        if (c.mode == Mode::Update) {
+            const HostsFile::PassResult again = HostsFile::Handle(result.Text, c.mode, c.entries);
+            EXPECT_EQ(again.Text, result.Text) << c.name << ": a second update changes nothing";
+        }
+    }
+}
+
+TEST(HostsFileTest, DuplicateMarkersAndEmptyUpdatesFail)
+{
+    const auto twice = HostsFile::Handle("# Lumora Start\n# Lumora Start\n", Mode::Update, {{"a.com", "1.1.1.1"}});
+    EXPECT_FALSE(twice.Ok);
+    EXPECT_EQ(twice.Code, 5);
+    EXPECT_NE(twice.Message.find("[# Lumora Start]"), std::string::npos);
+    EXPECT_FALSE(HostsFile::Handle("x\n", Mode::Update, {}).Ok);
+}
+
+TEST(HostsFileTest, ListingAndEntryChecks)
+{
+    const auto list = HostsFile::ListMappings("1.1.1.1 a.com\n2.2.2.2 b.com\n3.3.3.3 a.com\n"
+                                              "127.0.0.1 t.com #Lumora\n4.4.4.4 x.com y.com\n# 5.5.5.5 c.com\n");
+    const std::vector<std::pair<std::string, std::string>> expected{{"3.3.3.3", "a.com"}, {"2.2.2.2", "b.com"}};
+    EXPECT_EQ(list, expected);
+    EXPECT_TRUE(HostsFile::ContainsBlock("# Lumora End\n"));
+    EXPECT_FALSE(HostsFile::ContainsBlock(" # Lumora End\n"));
+
+    for (const char* good : {"127.0.0.1", "::1", "fe80::1"}) {
+        EXPECT_TRUE(HostsFile::IsValidAddress(good)) << good;
+    }
+    for (const char* bad : {"", "1.2.3", "1.2.3.4 x", "localhost", "1.2.3.4\n"}) {
+        EXPECT_FALSE(HostsFile::IsValidAddress(bad)) << bad;
+    }
+    for (const char* bad : {"", "a b", "a.com\r\n1.2.3.4 b.com", "a#b", "a\tb", ".a", "-a", "a/b"}) {
+        EXPECT_FALSE(HostsFile::IsValidDomain(bad)) << bad;
+    }
+    EXPECT_TRUE(HostsFile::IsValidDomain("steamcommunity.com"));
+}
+
+class HostsFileServiceTest : public ::testing::Test
+{
+protected:
+    QString Path() const { return dir_.path() + QStringLiteral("/hosts"); }
+    void Write(const QByteArray& bytes) const
+    {
+        QFile file(Path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    QByteArray Read(const QString& path) const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    std::map<QString, QString> Map(std::initializer_list<std::pair<const char*, const char*>> items)
+    {
+        std::map<QString, QString> map;
+        for (const auto& [domain, address] : items) {
+            map[QString::fromLatin1(domain)] = QString::fromLatin1(address);
+        }
+        return map;
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(HostsFileServiceTest, DuplicateMarkersAreKeptInTheBackupCopyAndTheFileStartsAfresh)
+{
+    const QByteArray broken = "1.2.3.4 mine.example\n# Lumora Start\n# Lumora Start\n";
+    Write(broken);
+    HostsFileServiceImpl service(Path());
+    const OperationResult result = Await(service.UpdateHosts(Map({{"a.com", "127.0.0.1"}})));
+    EXPECT_EQ(result.ResultType, OperationResultType::Success) << result.Message.toStdString();
+    EXPECT_EQ(Read(Path() + QStringLiteral(".lmr.bak")), broken);
+    EXPECT_EQ(Read(Path()), HostsFileServiceImpl::DefaultHostsContent().toUtf8() +
+                                "\n# Lumora Start\n127.0.0.1 a.com\n# Lumora End\n");
+    EXPECT_FALSE(Read(Path()).startsWith("\xEF\xBB\xBF"));
+}
+
+TEST_F(HostsFileServiceTest, FileOverTheCapIsRefusedAndUntouched)
+{
+    Write("x\n");
+    ASSERT_EQ(::truncate(QFile::encodeName(Path()).constData(), HostsFileServiceImpl::MaxHostsFileBytes + 1), 0);
+    HostsFileServiceImpl service(Path());
+    const OperationResult result = Await(service.UpdateHosts(Map({{"a.com", "127.0.0.1"}})));
+    EXPECT_EQ(result.ResultType, OperationResultType::Error);
+    EXPECT_EQ(result.Message, QStringLiteral("The file size is too large"));
+    EXPECT_EQ(service.ReadHostsAllLines().Message, QStringLiteral("The file size is too large"));
+    EXPECT_FALSE(service.ContainsHostsByTag());
+    EXPECT_EQ(QFile(Path()).size(), HostsFileServiceImpl::MaxHostsFileBytes + 1);
+}
+
+TEST_F(HostsFileServiceTest, InjectedEntriesAreRefusedAndNothingIsWritten)
+{
+    Write("127.0.0.1 localhost\n");
+    HostsFileServiceImpl service(Path());
+    const std::pair<const char*, const char*> bad[] = {
+        {"a.com\n1.2.3.4 bank.com", "127.0.0.1"},
+        {"a.com b.com", "127.0.0.1"},
+        {"a.com#x", "127.0.0.1"},
+        {"a.com", "127.0.0.1 b.com"},
+        {"a.com", "not-an-ip"},
+    };
+    for (const auto& [domain, address] : bad) {
+        const OperationResult result =
+            Await(service.UpdateHosts(QString::fromLatin1(address), QString::fromLatin1(domain)));
+        EXPECT_EQ(result.ResultType, OperationResultType::ParamError) << domain << " / " << address;
+    }
+    EXPECT_EQ(Read(Path()), QByteArray("127.0.0.1 localhost\n"));
+}
+
+TEST_F(HostsFileServiceTest, MissingFileStartsFromTheDefaultContent)
+{
+    HostsFileServiceImpl service(Path());
+    EXPECT_TRUE(Await(service.UpdateHosts(QStringLiteral("127.0.0.1"), QStringLiteral("a.com"))).IsSuccess());
+    EXPECT_TRUE(Read(Path()).startsWith(HostsFileServiceImpl::DefaultHostsContent().toUtf8()));
+    const OperationResultPairs listed = service.ReadHostsAllLines();
+    EXPECT_TRUE(listed.IsSuccess());
+    EXPECT_EQ(listed.AppendData.back(), TextPair(QStringLiteral("127.0.0.1"), QStringLiteral("a.com")));
+    EXPECT_TRUE(service.ContainsHostsByTag());
+}
+
+TEST_F(HostsFileServiceTest, OutsideRewriteIsReappliedAndARemovalSticks)
+{
+    Write("127.0.0.1 localhost\n");
+    HostsFileServiceImpl service(Path());
+    ASSERT_TRUE(Await(service.UpdateHosts(Map({{"a.com", "127.0.0.1"}, {"b.com", "127.0.0.1"}}))).IsSuccess());
+    ASSERT_TRUE(Await(service.RemoveHosts(QStringLiteral("a.com"))).IsSuccess());
+
+    // Another program puts its own file in place.
+    QFile replacement(dir_.path() + QStringLiteral("/hosts.new"));
+    ASSERT_TRUE(replacement.open(QIODevice::WriteOnly));
+    replacement.write("10.0.0.1 router\n");
+    replacement.close();
+    ASSERT_EQ(::rename(QFile::encodeName(replacement.fileName()).constData(), QFile::encodeName(Path()).constData()),
+              0);
+
+    ASSERT_TRUE(WaitUntil([&] { return service.WatcherReapplicationsForTesting() >= 1; }, 10000));
+    EXPECT_EQ(Read(Path()), QByteArray("10.0.0.1 router\n\n# Lumora Start\n127.0.0.1 b.com\n# Lumora End\n"));
+
+    // Removing the block ends the watch: a later outside rewrite stays as it is written.
+    ASSERT_TRUE(Await(service.RemoveHostsByTag()).IsSuccess());
+    EXPECT_EQ(Read(Path()), QByteArray("10.0.0.1 router\n"));
+    EXPECT_FALSE(service.ContainsHostsByTag());
+}
+
+TEST_F(HostsFileServiceTest, ExitRestoreRemovesTheBlockOnce)
+{
+    Write("1.2.3.4 a.com\n");
+    HostsFileServiceImpl service(Path());
+    ASSERT_TRUE(Await(service.UpdateHosts(QStringLiteral("127.0.0.1"), QStringLiteral("a.com"))).IsSuccess());
+    Await(service.OnExitRestoreHosts());
+    EXPECT_EQ(Read(Path()), QByteArray("1.2.3.4 a.com\n"));
+    Write("\n# Lumora Start\n127.0.0.1 z.com\n# Lumora End\n");
+    Await(service.OnExitRestoreHosts());
+    EXPECT_TRUE(service.ContainsHostsByTag()) << "the second call does nothing";
+}
+
+} // namespace
+} // namespace Veyra::Zentrix::Client
