@@ -1,0 +1,344 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "formats/SteamApp.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+namespace Veyra::SteamClient {
+
+namespace {
+
+char LowerAscii(char c) noexcept
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+bool ContainsIgnoreCase(std::string_view text, std::string_view part) noexcept
+{
+    if (part.size() > text.size())
+        return false;
+    for (std::size_t i = 0; i + part.size() <= text.size(); ++i)
+        if (EqualsIgnoreCase(text.substr(i, part.size()), part))
+            return true;
+    return false;
+}
+
+// Ordinal comparison ignoring case, for the order of launch entries and save rules.
+bool LessIgnoreCase(std::string_view a, std::string_view b) noexcept
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(LowerAscii(a[i]));
+        const auto y = static_cast<unsigned char>(LowerAscii(b[i]));
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
+
+bool IsBlank(std::string_view text) noexcept
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+}
+
+std::optional<std::string> OptionalText(const SteamAppPropertyTable* table, std::string_view key)
+{
+    if (!table)
+        return std::nullopt;
+    if (const auto text = table->String(key))
+        return std::string(*text);
+    return std::nullopt;
+}
+
+std::string Text(const SteamAppPropertyTable* table, std::string_view key)
+{
+    if (!table)
+        return {};
+    const auto text = table->String(key);
+    return text ? std::string(*text) : std::string();
+}
+
+std::optional<std::int32_t> Int32Of(const SteamAppPropertyTable* table, std::string_view key)
+{
+    const SteamAppProperty* p = table ? table->Item(key) : nullptr;
+    return p ? p->AsInt32() : std::nullopt;
+}
+
+// Table-valued entries in the order of their names (ordinal, ignoring case; ties keep order).
+std::vector<const SteamAppProperty*> SortedTableEntries(const SteamAppPropertyTable& table)
+{
+    std::vector<const SteamAppProperty*> entries;
+    for (const SteamAppProperty& p : table.Properties)
+        if (p.AsTable())
+            entries.push_back(&p);
+    std::stable_sort(entries.begin(), entries.end(), [](const SteamAppProperty* a, const SteamAppProperty* b) {
+        return LessIgnoreCase(a->Name, b->Name);
+    });
+    return entries;
+}
+
+constexpr std::array<std::string_view, 20> kTypeNames = {
+    "Unknown",  "Game",      "Application", "Tool",   "Demo",  "Media",  "DLC",      "Guide",     "Driver", "Config",
+    "Hardware", "Franchise", "Video",       "Plugin", "Music", "Series", "Shortcut", "DepotOnly", "Mod",    "Beta"};
+
+SteamAppLaunchItem LaunchItemOf(const SteamAppPropertyTable& entry)
+{
+    SteamAppLaunchItem item;
+    item.Label = OptionalText(&entry, "description");
+    item.Executable = OptionalText(&entry, "executable");
+    item.Arguments = OptionalText(&entry, "arguments");
+    item.WorkingDir = OptionalText(&entry, "workingdir");
+    item.Platform = OptionalText(entry.Table("config"), "oslist");
+    return item;
+}
+
+bool RecursiveOf(const SteamAppPropertyTable& rule)
+{
+    const SteamAppProperty* p = rule.Item("recursive");
+    if (!p)
+        return false;
+    if (const auto i = p->AsInt32())
+        return *i != 0;
+    if (const auto s = p->AsString())
+        return *s == "1" || EqualsIgnoreCase(*s, "true");
+    return false;
+}
+
+} // namespace
+
+SteamAppType ParseSteamAppType(std::string_view text) noexcept
+{
+    for (std::size_t i = 0; i < kTypeNames.size(); ++i)
+        if (EqualsIgnoreCase(text, kTypeNames[i]))
+            return static_cast<SteamAppType>(i);
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (!text.empty() && error == std::errc() && end == text.data() + text.size() && value < kTypeNames.size())
+        return static_cast<SteamAppType>(value);
+    return SteamAppType::Unknown;
+}
+
+std::vector<std::pair<std::string, std::string>> SteamApp::ExtractLocalizedNames(const SteamAppPropertyTable* common,
+                                                                                 const SteamAppPropertyTable* appinfo)
+{
+    const SteamAppPropertyTable* source = common ? common->Table("name_localized") : nullptr;
+    const SteamAppPropertyTable* steamEdit = appinfo ? appinfo->Table("steam_edit") : nullptr;
+    if (!source && steamEdit)
+        if (const SteamAppPropertyTable* originals = steamEdit->Table("zentrix_original"))
+            if (const SteamAppPropertyTable* wrapper = originals->Table("name_localized"))
+                source = wrapper->Table("name_localized");
+    if (!source && steamEdit)
+        source = steamEdit->Table("base_name_localized");
+    std::vector<std::pair<std::string, std::string>> names;
+    if (!source)
+        return names;
+    for (const SteamAppProperty& p : source->Properties) {
+        const auto value = p.AsString();
+        if (!value || IsBlank(p.Name) || IsBlank(*value))
+            continue;
+        const auto same = std::find_if(names.begin(), names.end(),
+                                       [&p](const auto& entry) { return EqualsIgnoreCase(entry.first, p.Name); });
+        if (same != names.end())
+            same->second = std::string(*value);
+        else
+            names.emplace_back(p.Name, std::string(*value));
+    }
+    return names;
+}
+
+void SteamApp::ExtractReaderProperty(const SteamAppPropertyTable* root, const SteamAppIdSet* installed)
+{
+    if (!root)
+        return;
+    const SteamAppPropertyTable* appinfo = root->Table("appinfo");
+    const SteamAppPropertyTable* common = appinfo ? appinfo->Table("common") : nullptr;
+    const SteamAppPropertyTable* extended = appinfo ? appinfo->Table("extended") : nullptr;
+    const SteamAppPropertyTable* ufs = appinfo ? appinfo->Table("ufs") : nullptr;
+
+    Name = Text(common, "name");
+    LocalizedNames = ExtractLocalizedNames(common, appinfo);
+    SortAs = Text(common, "sortas");
+    if (SortAs.empty() || SortAs == Name)
+        SortAs = Name;
+    if (const auto parent = Int32Of(common, "parent"))
+        ParentId = static_cast<std::uint32_t>(*parent);
+    Developer = Text(extended, "developer");
+    Publisher = Text(extended, "publisher");
+    if (common)
+        if (const auto type = common->String("type"))
+            Type = ParseSteamAppType(*type);
+    OSList = Text(common, "oslist");
+
+    if (installed && installed->contains(AppId) &&
+        (Type == SteamAppType::Game || Type == SteamAppType::Application || Type == SteamAppType::Tool ||
+         Type == SteamAppType::Demo))
+        StateFlags = 4;
+    if (IsInstalled() && appinfo)
+        if (const SteamAppPropertyTable* config = appinfo->Table("config"))
+            if (const SteamAppPropertyTable* launch = config->Table("launch")) {
+                std::vector<SteamAppLaunchItem> items;
+                for (const SteamAppProperty* entry : SortedTableEntries(*launch))
+                    items.push_back(LaunchItemOf(*entry->AsTable()));
+                LaunchItems = std::move(items);
+            }
+    if (const auto quota = Int32Of(ufs, "quota"))
+        CloudQuota = *quota;
+    if (const auto maxFiles = Int32Of(ufs, "maxnumfiles"))
+        CloudMaxnumFiles = *maxFiles;
+    if (const SteamAppPropertyTable* saveFiles = ufs ? ufs->Table("savefiles") : nullptr) {
+        std::vector<SteamAppSaveFile> rules;
+        for (const SteamAppProperty* entry : SortedTableEntries(*saveFiles)) {
+            const SteamAppPropertyTable& rule = *entry->AsTable();
+            rules.push_back({OptionalText(&rule, "root"), OptionalText(&rule, "path"), OptionalText(&rule, "pattern"),
+                             RecursiveOf(rule), AppId});
+        }
+        SaveFiles = std::move(rules);
+    }
+    OriginalEdit = SteamAppEditProperties::ReadOriginals(appinfo);
+    BaseName = OriginalEdit && OriginalEdit->Name ? *OriginalEdit->Name : Name;
+    IsEdited = OriginalEdit.has_value();
+}
+
+bool SteamApp::TryGetLocalizedName(std::string_view language, std::string& name) const
+{
+    if (IsBlank(language) || LocalizedNames.empty())
+        return false;
+    const auto lookup = [this, &name](std::string_view lang) {
+        for (const auto& [key, value] : LocalizedNames)
+            if (EqualsIgnoreCase(key, lang) && !IsBlank(value)) {
+                name = value;
+                return true;
+            }
+        return false;
+    };
+    if (lookup(language))
+        return true;
+    std::string lower(language);
+    std::transform(lower.begin(), lower.end(), lower.begin(), LowerAscii);
+    static constexpr std::pair<std::string_view, std::string_view> kPartners[] = {
+        {"schinese", "sc_schinese"}, {"sc_schinese", "schinese"}, {"latam", "spanish"},
+        {"spanish", "latam"},        {"brazilian", "portuguese"}, {"portuguese", "brazilian"}};
+    for (const auto& [from, to] : kPartners)
+        if (lower == from)
+            return lookup(to);
+    return false;
+}
+
+std::string SteamApp::GetLocalizedDisplayName(std::string_view language) const
+{
+    if ((!OriginalEdit || !OriginalEdit->Name) && !LocalizedNames.empty()) {
+        std::string localized;
+        if (TryGetLocalizedName(IsBlank(language) ? std::string_view("english") : language, localized))
+            return localized;
+    }
+    return Name.empty() ? std::to_string(AppId) : Name;
+}
+
+std::string SteamApp::ResolveSteamLanguage(std::string_view culture)
+{
+    if (IsBlank(culture))
+        return "english";
+    const std::size_t dash = culture.find_first_of("-_");
+    std::string code(culture.substr(0, dash));
+    std::transform(code.begin(), code.end(), code.begin(), LowerAscii);
+    if (code.size() != 2)
+        return "english";
+    if (code == "zh")
+        return ContainsIgnoreCase(culture, "Hant") || ContainsIgnoreCase(culture, "TW") ||
+                       ContainsIgnoreCase(culture, "HK") || ContainsIgnoreCase(culture, "MO")
+                   ? "tchinese"
+                   : "schinese";
+    if (code == "pt")
+        return ContainsIgnoreCase(culture, "BR") ? "brazilian" : "portuguese";
+    if (code == "es")
+        return culture.find("419") != std::string_view::npos ? "latam" : "spanish";
+    static constexpr std::pair<std::string_view, std::string_view> kLanguages[] = {
+        {"ar", "arabic"},    {"bg", "bulgarian"}, {"cs", "czech"},   {"da", "danish"},    {"de", "german"},
+        {"el", "greek"},     {"fi", "finnish"},   {"fr", "french"},  {"hu", "hungarian"}, {"id", "indonesian"},
+        {"it", "italian"},   {"ja", "japanese"},  {"ko", "koreana"}, {"nl", "dutch"},     {"nb", "norwegian"},
+        {"nn", "norwegian"}, {"no", "norwegian"}, {"pl", "polish"},  {"ro", "romanian"},  {"ru", "russian"},
+        {"sv", "swedish"},   {"th", "thai"},      {"tr", "turkish"}, {"uk", "ukrainian"}, {"vi", "vietnamese"}};
+    for (const auto& [from, to] : kLanguages)
+        if (code == from)
+            return std::string(to);
+    return "english";
+}
+
+SteamAppEdit CaptureAppEdit(const SteamApp& app)
+{
+    SteamAppEdit edit;
+    edit.Name = app.Name;
+    edit.SortAs = app.SortAs;
+    edit.Developer = app.Developer;
+    edit.Publisher = app.Publisher;
+    auto items = std::make_shared<std::vector<SteamLaunchEdit>>();
+    if (app.LaunchItems)
+        for (const SteamAppLaunchItem& item : *app.LaunchItems)
+            items->push_back({item.Label, item.Executable, item.Arguments, item.WorkingDir, item.Platform});
+    edit.LaunchItems = std::move(items);
+    return edit;
+}
+
+void ApplyEditTo(const SteamAppEdit& edit, SteamApp& app)
+{
+    const std::string sort = edit.SortAs ? *edit.SortAs : app.SortAs;
+    if (edit.Name)
+        app.SetName(*edit.Name);
+    app.SortAs = sort;
+    if (edit.Developer)
+        app.Developer = *edit.Developer;
+    if (edit.Publisher)
+        app.Publisher = *edit.Publisher;
+    if (edit.LaunchItems) {
+        if (edit.LaunchItems->empty()) {
+            app.LaunchItems.reset();
+        } else {
+            std::vector<SteamAppLaunchItem> items;
+            for (const SteamLaunchEdit& e : *edit.LaunchItems)
+                items.push_back({e.Label, e.Executable, e.Arguments, e.WorkingDir, e.Platform});
+            app.LaunchItems = std::move(items);
+        }
+    }
+}
+
+SteamAppEdit OriginalFields(const SteamAppEdit& edit, const SteamApp& app)
+{
+    const SteamAppEdit current = CaptureAppEdit(app);
+    SteamAppEdit out;
+    if (edit.Name)
+        out.Name = current.Name;
+    if (edit.SortAs)
+        out.SortAs = current.SortAs;
+    if (edit.Developer)
+        out.Developer = current.Developer;
+    if (edit.Publisher)
+        out.Publisher = current.Publisher;
+    if (edit.LaunchItems)
+        out.LaunchItems = current.LaunchItems;
+    return out;
+}
+
+void SteamApp::ApplyAppInfoEdit(const SteamAppEdit& edit)
+{
+    if (OriginalEdit)
+        ApplyEditTo(*OriginalEdit, *this);
+    if (edit.IsEmpty())
+        OriginalEdit.reset();
+    else
+        OriginalEdit = OriginalFields(edit, *this);
+    ApplyEditTo(edit, *this);
+    IsEdited = !edit.IsEmpty();
+}
+
+} // namespace Veyra::SteamClient

@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program's record of one Steam app: filled from an app-info record's property table (names,
+// localised names, type, launch items, cloud-save rules, this program's edits) and from the app's
+// manifest (install and download state). A plain value built on one thread; the services wrap it
+// for change notification where the UI needs it.
+#pragma once
+
+#include "formats/AppEdit.h"
+#include "formats/PropertyTable.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace Veyra::SteamClient {
+
+enum class SteamAppType : std::uint8_t {
+    Unknown = 0,
+    Game = 1,
+    Application = 2,
+    Tool = 3,
+    Demo = 4,
+    Media = 5,
+    DLC = 6,
+    Guide = 7,
+    Driver = 8,
+    Config = 9,
+    Hardware = 10,
+    Franchise = 11,
+    Video = 12,
+    Plugin = 13,
+    Music = 14,
+    Series = 15,
+    Shortcut = 16,
+    DepotOnly = 17,
+    Mod = 18,
+    Beta = 19,
+};
+
+// By member name ignoring ASCII case, or by number; Unknown otherwise.
+SteamAppType ParseSteamAppType(std::string_view text) noexcept;
+
+struct SteamAppLaunchItem {
+    std::optional<std::string> Label;
+    std::optional<std::string> Executable;
+    std::optional<std::string> Arguments;
+    std::optional<std::string> WorkingDir;
+    std::optional<std::string> Platform;
+    friend bool operator==(const SteamAppLaunchItem&, const SteamAppLaunchItem&) = default;
+};
+
+struct SteamAppSaveFile {
+    std::optional<std::string> Root;
+    std::optional<std::string> Path;
+    std::optional<std::string> Pattern;
+    bool Recursive = false;
+    std::uint32_t AppId = 0;
+};
+
+using SteamAppIdSet = std::unordered_set<std::uint32_t>;
+
+struct SteamApp {
+    std::uint32_t AppId = 0;
+    std::string Name;
+    std::string SortAs;
+    std::string BaseName;
+    // Steam language -> localised name; languages compare ignoring ASCII case.
+    std::vector<std::pair<std::string, std::string>> LocalizedNames;
+    SteamAppType Type = SteamAppType::Unknown;
+    std::uint32_t ParentId = 0;
+    std::string Developer;
+    std::string Publisher;
+    std::string OSList;
+    std::optional<std::vector<SteamAppLaunchItem>> LaunchItems;
+    std::optional<std::vector<SteamAppSaveFile>> SaveFiles;
+    std::int64_t CloudQuota = 0;
+    std::int32_t CloudMaxnumFiles = 0;
+    std::uint32_t ChangeNumber = 0;
+    // Raw reads only: the 16 bytes after a legacy record's size, the record body, the whole table.
+    std::optional<std::array<std::uint8_t, 16>> RawHeader;
+    std::optional<std::string> RawData;
+    std::shared_ptr<SteamAppPropertyTable> RawTable;
+    std::optional<SteamAppEdit> OriginalEdit;
+    bool IsEdited = false;
+
+    // From the manifest.
+    std::int32_t StateFlags = 0;
+    std::string InstalledDir;
+    std::int64_t SizeOnDisk = 0;
+    std::int64_t BytesToDownload = 0;
+    std::int64_t BytesDownloaded = 0;
+    std::int64_t BytesToStage = 0;
+    std::int64_t BytesStaged = 0;
+    std::uint64_t LastOwner = 0;
+    std::int64_t LastUpdatedUnixSeconds = 0;
+    bool IsWatchDownloading = false;
+    std::string IconHash;
+    std::vector<std::uint32_t> ChildApp;
+
+    bool IsInstalled() const noexcept { return (StateFlags & 4) != 0; }
+    bool IsCloudArchive() const noexcept { return CloudQuota > 0; }
+
+    // Sets Name and resets SortAs to it.
+    void SetName(std::string name)
+    {
+        Name = std::move(name);
+        SortAs = Name;
+    }
+
+    // Fills the model from a record's root table (null: nothing happens).
+    void ExtractReaderProperty(const SteamAppPropertyTable* root, const SteamAppIdSet* installed);
+    static std::vector<std::pair<std::string, std::string>> ExtractLocalizedNames(const SteamAppPropertyTable* common,
+                                                                                  const SteamAppPropertyTable* appinfo);
+    bool TryGetLocalizedName(std::string_view language, std::string& name) const;
+    // Localised name (unless an edit replaced the name), else Name, else the id.
+    std::string GetLocalizedDisplayName(std::string_view language) const;
+    // Steam's language for a culture name such as "zh-TW" or "pt-BR".
+    static std::string ResolveSteamLanguage(std::string_view culture);
+    // Bit 0x2 or 0x400 set and bit 0x200 clear.
+    static bool CheckDownloading(std::int32_t stateFlags) noexcept
+    {
+        return (stateFlags & 0x2 || stateFlags & 0x400) && !(stateFlags & 0x200);
+    }
+
+    // Puts back the previous edit's originals, then applies `edit`.
+    void ApplyAppInfoEdit(const SteamAppEdit& edit);
+};
+
+// The edit holding the app's current values.
+SteamAppEdit CaptureAppEdit(const SteamApp& app);
+// Sets the app's fields the edit has.
+void ApplyEditTo(const SteamAppEdit& edit, SteamApp& app);
+// For each field the edit sets, the app's current value.
+SteamAppEdit OriginalFields(const SteamAppEdit& edit, const SteamApp& app);
+
+} // namespace Veyra::SteamClient
