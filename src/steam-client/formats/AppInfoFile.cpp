@@ -217,10 +217,13 @@ LegacyAppInfoResult ReadLegacyAppInfos(std::string_view file, std::string_view f
             read.Selection = options.Raw ? AppInfoSelection::All : AppInfoSelection::Root;
             read.KeepLaunchConfig = installed;
             SteamAppPropertyTable table = ReadPropertyTable(body, read);
-            app.ExtractReaderProperty(&table, options.Installed);
             if (options.Raw) {
-                app.RawData = std::string(file.substr(record.BodyStart, record.BodyEnd - record.BodyStart));
+                app.ExtractReaderProperty(&table, options.Installed);
+                app.RawData = std::make_shared<const std::string>(
+                    file.substr(record.BodyStart, record.BodyEnd - record.BodyStart));
                 app.RawTable = std::make_shared<SteamAppPropertyTable>(std::move(table));
+            } else {
+                app.ExtractReaderPropertyConsuming(&table, options.Installed);
             }
         } catch (const Common::OperationCanceledException&) {
             throw;
@@ -326,9 +329,12 @@ void ReadAppInfoShard(std::string_view file, std::string_view fileName, const Ap
                                        " in " + std::string(fileName) + ".");
         SteamApp app;
         app.AppId = entry.AppId;
-        app.ExtractReaderProperty(&table, options.Installed);
-        if (options.Raw)
+        if (options.Raw) {
+            app.ExtractReaderProperty(&table, options.Installed);
             app.RawTable = std::make_shared<SteamAppPropertyTable>(std::move(table));
+        } else {
+            app.ExtractReaderPropertyConsuming(&table, options.Installed);
+        }
         // Records usually follow each other; only a forward run is given back.
         if (entry.Offset >= furthest) {
             furthest = entry.Offset + entry.Length;

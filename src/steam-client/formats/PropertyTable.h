@@ -65,6 +65,8 @@ public:
     SteamAppPropertyType Type = SteamAppPropertyType::_Invalid_;
 
     const SteamAppPropertyValue& Value() const noexcept { return value_; }
+    // The value for changing it in place; the caller keeps it of the representation of Type.
+    SteamAppPropertyValue& MutableValue() noexcept { return value_; }
     bool HasValue() const noexcept { return value_.index() != 0; }
     // Stores a value: kept as it is when it has the representation of Type; a text given for
     // Int32, Float or Uint64 is parsed with invariant rules (white space and a sign allowed;

@@ -61,11 +61,19 @@ std::optional<std::string> OptionalText(const SteamAppPropertyTable* table, std:
     return std::nullopt;
 }
 
-std::string Text(const SteamAppPropertyTable* table, std::string_view key)
+// The text under key; moved out of the table when `steal` is set (the table is then dropped by
+// the caller, see ExtractReaderPropertyConsuming).
+std::string Text(const SteamAppPropertyTable* table, std::string_view key, bool steal = false)
 {
     if (!table)
         return {};
-    const auto text = table->String(key);
+    const SteamAppProperty* p = table->Item(key);
+    if (!p || p->Type != SteamAppPropertyType::String)
+        return {};
+    if (steal)
+        if (auto* text = std::get_if<std::string>(&const_cast<SteamAppProperty*>(p)->MutableValue()))
+            return std::move(*text);
+    const auto text = p->AsString();
     return text ? std::string(*text) : std::string();
 }
 
@@ -129,8 +137,8 @@ SteamAppType ParseSteamAppType(std::string_view text) noexcept
     return SteamAppType::Unknown;
 }
 
-std::vector<std::pair<std::string, std::string>> SteamApp::ExtractLocalizedNames(const SteamAppPropertyTable* common,
-                                                                                 const SteamAppPropertyTable* appinfo)
+SteamLocalizedNames SteamApp::ExtractLocalizedNames(const SteamAppPropertyTable* common,
+                                                    const SteamAppPropertyTable* appinfo)
 {
     const SteamAppPropertyTable* source = common ? common->Table("name_localized") : nullptr;
     const SteamAppPropertyTable* steamEdit = appinfo ? appinfo->Table("steam_edit") : nullptr;
@@ -140,24 +148,29 @@ std::vector<std::pair<std::string, std::string>> SteamApp::ExtractLocalizedNames
                 source = wrapper->Table("name_localized");
     if (!source && steamEdit)
         source = steamEdit->Table("base_name_localized");
-    std::vector<std::pair<std::string, std::string>> names;
+    SteamLocalizedNames names;
     if (!source)
         return names;
     for (const SteamAppProperty& p : source->Properties) {
         const auto value = p.AsString();
         if (!value || IsBlank(p.Name) || IsBlank(*value))
             continue;
-        const auto same = std::find_if(names.begin(), names.end(),
-                                       [&p](const auto& entry) { return EqualsIgnoreCase(entry.first, p.Name); });
-        if (same != names.end())
-            same->second = std::string(*value);
-        else
-            names.emplace_back(p.Name, std::string(*value));
+        names.Set(p.Name, *value);
     }
     return names;
 }
 
 void SteamApp::ExtractReaderProperty(const SteamAppPropertyTable* root, const SteamAppIdSet* installed)
+{
+    Extract(root, installed, false);
+}
+
+void SteamApp::ExtractReaderPropertyConsuming(SteamAppPropertyTable* root, const SteamAppIdSet* installed)
+{
+    Extract(root, installed, true);
+}
+
+void SteamApp::Extract(const SteamAppPropertyTable* root, const SteamAppIdSet* installed, bool steal)
 {
     if (!root)
         return;
@@ -166,19 +179,19 @@ void SteamApp::ExtractReaderProperty(const SteamAppPropertyTable* root, const St
     const SteamAppPropertyTable* extended = appinfo ? appinfo->Table("extended") : nullptr;
     const SteamAppPropertyTable* ufs = appinfo ? appinfo->Table("ufs") : nullptr;
 
-    Name = Text(common, "name");
+    Name = Text(common, "name", steal);
     LocalizedNames = ExtractLocalizedNames(common, appinfo);
-    SortAs = Text(common, "sortas");
+    SortAs = Text(common, "sortas", steal);
     if (SortAs.empty() || SortAs == Name)
         SortAs = Name;
     if (const auto parent = Int32Of(common, "parent"))
         ParentId = static_cast<std::uint32_t>(*parent);
-    Developer = Text(extended, "developer");
-    Publisher = Text(extended, "publisher");
+    Developer = Text(extended, "developer", steal);
+    Publisher = Text(extended, "publisher", steal);
     if (common)
         if (const auto type = common->String("type"))
             Type = ParseSteamAppType(*type);
-    OSList = Text(common, "oslist");
+    OSList = Text(common, "oslist", steal);
 
     if (installed && installed->contains(AppId) &&
         (Type == SteamAppType::Game || Type == SteamAppType::Application || Type == SteamAppType::Tool ||
@@ -205,9 +218,10 @@ void SteamApp::ExtractReaderProperty(const SteamAppPropertyTable* root, const St
         }
         SaveFiles = std::move(rules);
     }
-    OriginalEdit = SteamAppEditProperties::ReadOriginals(appinfo);
+    if (auto originals = SteamAppEditProperties::ReadOriginals(appinfo))
+        OriginalEdit = std::make_shared<const SteamAppEdit>(std::move(*originals));
     BaseName = OriginalEdit && OriginalEdit->Name ? *OriginalEdit->Name : Name;
-    IsEdited = OriginalEdit.has_value();
+    IsEdited = OriginalEdit != nullptr;
 }
 
 bool SteamApp::TryGetLocalizedName(std::string_view language, std::string& name) const
@@ -215,12 +229,11 @@ bool SteamApp::TryGetLocalizedName(std::string_view language, std::string& name)
     if (IsBlank(language) || LocalizedNames.empty())
         return false;
     const auto lookup = [this, &name](std::string_view lang) {
-        for (const auto& [key, value] : LocalizedNames)
-            if (EqualsIgnoreCase(key, lang) && !IsBlank(value)) {
-                name = value;
-                return true;
-            }
-        return false;
+        const auto value = LocalizedNames.Find(lang);
+        if (!value || IsBlank(*value))
+            return false;
+        name = std::string(*value);
+        return true;
     };
     if (lookup(language))
         return true;
@@ -273,6 +286,37 @@ std::string SteamApp::ResolveSteamLanguage(std::string_view culture)
         if (code == from)
             return std::string(to);
     return "english";
+}
+
+std::size_t SteamLocalizedNames::size() const noexcept
+{
+    return static_cast<std::size_t>(std::count(blob_.begin(), blob_.end(), '\0')) / 2;
+}
+
+std::optional<std::string_view> SteamLocalizedNames::Find(std::string_view language) const noexcept
+{
+    std::optional<std::string_view> found;
+    ForEach([&](std::string_view lang, std::string_view name) {
+        if (!found && EqualsIgnoreCase(lang, language))
+            found = name;
+    });
+    return found;
+}
+
+void SteamLocalizedNames::Set(std::string_view language, std::string_view name)
+{
+    std::size_t pos = 0;
+    while (pos < blob_.size()) {
+        const std::size_t a = blob_.find('\0', pos);
+        const std::size_t b = blob_.find('\0', a + 1);
+        if (EqualsIgnoreCase(std::string_view(blob_).substr(pos, a - pos), language)) {
+            blob_.replace(a + 1, b - a - 1, name);
+            return;
+        }
+        pos = b + 1;
+    }
+    blob_.append(language).push_back('\0');
+    blob_.append(name).push_back('\0');
 }
 
 SteamAppEdit CaptureAppEdit(const SteamApp& app)
@@ -336,7 +380,7 @@ void SteamApp::ApplyAppInfoEdit(const SteamAppEdit& edit)
     if (edit.IsEmpty())
         OriginalEdit.reset();
     else
-        OriginalEdit = OriginalFields(edit, *this);
+        OriginalEdit = std::make_shared<const SteamAppEdit>(OriginalFields(edit, *this));
     ApplyEditTo(edit, *this);
     IsEdited = !edit.IsEmpty();
 }

@@ -65,13 +65,40 @@ struct SteamAppSaveFile {
 
 using SteamAppIdSet = std::unordered_set<std::uint32_t>;
 
+// Steam language -> localised name, languages compared ignoring ASCII case. Kept as one text
+// ("language NUL name NUL ...") so that the names of many apps cost one allocation each.
+class SteamLocalizedNames
+{
+public:
+    bool empty() const noexcept { return blob_.empty(); }
+    std::size_t size() const noexcept;
+    // Replaces the name of an equal language, else appends.
+    void Set(std::string_view language, std::string_view name);
+    // The name of the language, or nullopt.
+    std::optional<std::string_view> Find(std::string_view language) const noexcept;
+    // Calls f(language, name) for each entry in order.
+    template <class F>
+    void ForEach(F&& f) const
+    {
+        std::size_t pos = 0;
+        while (pos < blob_.size()) {
+            const std::size_t a = blob_.find('\0', pos);
+            const std::size_t b = blob_.find('\0', a + 1);
+            f(std::string_view(blob_).substr(pos, a - pos), std::string_view(blob_).substr(a + 1, b - a - 1));
+            pos = b + 1;
+        }
+    }
+
+private:
+    std::string blob_;
+};
+
 struct SteamApp {
     std::uint32_t AppId = 0;
     std::string Name;
     std::string SortAs;
     std::string BaseName;
-    // Steam language -> localised name; languages compare ignoring ASCII case.
-    std::vector<std::pair<std::string, std::string>> LocalizedNames;
+    SteamLocalizedNames LocalizedNames;
     SteamAppType Type = SteamAppType::Unknown;
     std::uint32_t ParentId = 0;
     std::string Developer;
@@ -84,9 +111,10 @@ struct SteamApp {
     std::uint32_t ChangeNumber = 0;
     // Raw reads only: the 16 bytes after a legacy record's size, the record body, the whole table.
     std::optional<std::array<std::uint8_t, 16>> RawHeader;
-    std::optional<std::string> RawData;
+    std::shared_ptr<const std::string> RawData;
     std::shared_ptr<SteamAppPropertyTable> RawTable;
-    std::optional<SteamAppEdit> OriginalEdit;
+    // The values from before this program's edits; null when the app is not edited.
+    std::shared_ptr<const SteamAppEdit> OriginalEdit;
     bool IsEdited = false;
 
     // From the manifest.
@@ -115,8 +143,10 @@ struct SteamApp {
 
     // Fills the model from a record's root table (null: nothing happens).
     void ExtractReaderProperty(const SteamAppPropertyTable* root, const SteamAppIdSet* installed);
-    static std::vector<std::pair<std::string, std::string>> ExtractLocalizedNames(const SteamAppPropertyTable* common,
-                                                                                  const SteamAppPropertyTable* appinfo);
+    // The same for a table that is dropped afterwards: its texts are moved into the model.
+    void ExtractReaderPropertyConsuming(SteamAppPropertyTable* root, const SteamAppIdSet* installed);
+    static SteamLocalizedNames ExtractLocalizedNames(const SteamAppPropertyTable* common,
+                                                     const SteamAppPropertyTable* appinfo);
     bool TryGetLocalizedName(std::string_view language, std::string& name) const;
     // Localised name (unless an edit replaced the name), else Name, else the id.
     std::string GetLocalizedDisplayName(std::string_view language) const;
@@ -130,6 +160,9 @@ struct SteamApp {
 
     // Puts back the previous edit's originals, then applies `edit`.
     void ApplyAppInfoEdit(const SteamAppEdit& edit);
+
+private:
+    void Extract(const SteamAppPropertyTable* root, const SteamAppIdSet* installed, bool steal);
 };
 
 // The edit holding the app's current values.
