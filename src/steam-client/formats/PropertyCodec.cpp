@@ -199,6 +199,7 @@ SteamAppPropertyTable ReadPropertyTable(AppInfoCursor& input, const PropertyRead
     if (depth >= MaxPropertyTableDepth)
         throw InvalidDataException(kTooDeep);
     SteamAppPropertyTable table;
+    table.Properties.reserve(8);
     const std::optional<std::size_t> bound = options.Bound;
     for (;;) {
         if (bound && input.Position() >= *bound)

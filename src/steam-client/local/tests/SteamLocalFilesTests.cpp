@@ -8,6 +8,7 @@
 #include "keyvalues/KeyValues.h"
 #include "local/SteamInstall.h"
 #include "local/SteamLocalFiles.h"
+#include "local/SteamServiceImpl.h"
 #include "system/Exceptions.h"
 #include "system/File.h"
 
@@ -328,4 +329,43 @@ TEST_F(FakeSteam, SteamProcessesAreThoseOfItsFolder)
     stranger.kill();
     stranger.waitForFinished();
     EXPECT_TRUE(FindSteamProcesses(steam_).empty());
+}
+
+TEST_F(FakeSteam, SavingEditsIntoSteamIsRefusedWhileSteamRuns)
+{
+    SteamServiceImpl::Settings settings;
+    settings.SteamProgramPath = [this] { return std::optional<QString>(QString::fromStdString(steam_ + "/steam.sh")); };
+    settings.AppDataDirectory = [this] { return QString::fromStdString((home_ / "data").string()); };
+    SteamServiceImpl service(settings);
+    ASSERT_EQ(service.SteamDirPath(), steam_);
+    SteamAppPropertyTable root;
+    root.GetOrAddTable("appinfo").GetOrAddTable("common").SetPropertyValue("name", SteamAppPropertyType::String,
+                                                                           std::string("Original"));
+    LegacyAppInfoWriter writer(AppInfoMagic28, 1);
+    writer.Add(10, {}, 1, root);
+    const std::string cache = writer.Finish();
+    const fs::path cachePath = fs::path(steam_) / "appcache" / "appinfo.vdf";
+    Write(cachePath, cache);
+    SteamAppEdits edits;
+    edits[10].Name = "Edited";
+    service.SaveLocalAppInfoEdits(edits);
+    EXPECT_EQ(service.GetAppInfoEdits().at(10).Name, "Edited");
+
+    const fs::path client = fs::path(steam_) / "ubuntu12_32" / "steam";
+    fs::create_directories(client.parent_path());
+    fs::copy_file("/bin/sleep", client);
+    QProcess steam;
+    steam.start(QString::fromStdString(client.string()), {QStringLiteral("600")});
+    ASSERT_TRUE(steam.waitForStarted());
+    EXPECT_FALSE(service.SaveAppInfosToSteam());
+    EXPECT_EQ(Read(cachePath), cache);
+    steam.kill();
+    steam.waitForFinished();
+
+    EXPECT_TRUE(service.SaveAppInfosToSteam());
+    std::vector<SteamApp> apps;
+    ReadAppInfos(steam_, false, {}, nullptr, [&apps](SteamApp&& app) { apps.push_back(std::move(app)); });
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].Name, "Edited");
+    EXPECT_EQ(apps[0].BaseName, "Original");
 }
