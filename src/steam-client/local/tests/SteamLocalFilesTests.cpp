@@ -6,6 +6,7 @@
 #include "common/Registry2.h"
 #include "formats/AppInfoFile.h"
 #include "keyvalues/KeyValues.h"
+#include "local/SteamDownloadWatch.h"
 #include "local/SteamInstall.h"
 #include "local/SteamLocalFiles.h"
 #include "local/SteamServiceImpl.h"
@@ -16,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 
 using namespace Veyra::SteamClient;
 namespace fs = std::filesystem;
@@ -368,4 +371,42 @@ TEST_F(FakeSteam, SavingEditsIntoSteamIsRefusedWhileSteamRuns)
     ASSERT_EQ(apps.size(), 1u);
     EXPECT_EQ(apps[0].Name, "Edited");
     EXPECT_EQ(apps[0].BaseName, "Original");
+}
+
+TEST_F(FakeSteam, DownloadWatchReportsWrittenRenamedAndDeletedManifests)
+{
+    const fs::path steamapps = fs::path(steam_) / "steamapps";
+    std::mutex lock;
+    std::condition_variable signal;
+    std::vector<std::string> events;
+    const auto record = [&](std::string event) {
+        std::lock_guard guard(lock);
+        events.push_back(std::move(event));
+        signal.notify_all();
+    };
+    const auto waitFor = [&](std::size_t count) {
+        std::unique_lock guard(lock);
+        return signal.wait_for(guard, std::chrono::seconds(10), [&] { return events.size() >= count; });
+    };
+    SteamDownloadWatch watch;
+    ASSERT_TRUE(watch.Start(
+        GetLibraryPaths(steam_),
+        [&](SteamApp&& app) { record("changed " + std::to_string(app.AppId) + " " + std::to_string(app.StateFlags)); },
+        [&](std::uint32_t appId) { record("deleted " + std::to_string(appId)); }));
+    // Written in place, then replaced through a rename, then removed; other files are not reported.
+    {
+        const std::string text = Manifest(10, 1026);
+        FILE* f = std::fopen((steamapps / "appmanifest_10.acf").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    ASSERT_TRUE(waitFor(1));
+    Write(steamapps / "notes.txt", "x");
+    Write(steamapps / "appmanifest_10.acf", Manifest(10, 4)); // temporary file + rename
+    ASSERT_TRUE(waitFor(2));
+    fs::remove(steamapps / "appmanifest_10.acf");
+    ASSERT_TRUE(waitFor(3));
+    watch.Stop();
+    EXPECT_EQ(events, (std::vector<std::string>{"changed 10 1026", "changed 10 4", "deleted 10"}));
 }
