@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Tests of the Steam id forms.
+// Tests of the Steam id forms and the Steam library's texts.
 #include "formats/SteamIdConvert.h"
+#include "formats/SteamStrings.h"
+#include "system/Exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -48,4 +50,18 @@ TEST(SteamIdConvert, UnrecognisedInputKeepsTheInitialResults)
         EXPECT_EQ(id.SteamId64, "") << input;
     }
     EXPECT_EQ(AccountIdOf(76561202255233023ull), 4294967295u);
+}
+
+TEST(SteamStrings, CultureSetsAndFormatting)
+{
+    EXPECT_EQ(SteamStrings::Format("LoginError", "en-US", {"x"}), "Login error: x");
+    EXPECT_EQ(SteamStrings::Format("LoginError", "de-DE", {"x"}), "登录错误: x");
+    EXPECT_EQ(SteamStrings::Format("QrResultError", "en", {"a", "5"}), "a (EResult 5)");
+    EXPECT_EQ(SteamStrings::Get("QrCanceled", "en-GB"), "QR code login was canceled.");
+    try {
+        SteamStrings::Get("Nope", "en");
+        ADD_FAILURE();
+    } catch (const Veyra::Common::InvalidOperationException& e) {
+        EXPECT_EQ(e.Message(), "Missing Steam resource: Nope");
+    }
 }
