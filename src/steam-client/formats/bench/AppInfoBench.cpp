@@ -22,7 +22,6 @@
 #include <filesystem>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -51,11 +50,19 @@ double CurrentRssMegabytes()
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// The peak resident size of this process's memory (VmHWM). Not getrusage: its maximum survives
+// exec, so a child spawned from a large parent would report the parent's peak.
 double PeakRssMegabytes()
 {
-    rusage usage = {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    double peak = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, "VmHWM:", 6) == 0)
+                peak = std::strtod(line + 6, nullptr) / 1024.0;
+        std::fclose(f);
+    }
+    return peak;
 }
 
 // Deterministic pseudo-random numbers, so that every run writes the same cache.
