@@ -46,6 +46,14 @@ struct SteamAppEdit {
 
 using SteamAppEdits = std::map<std::uint32_t, SteamAppEdit>;
 
+struct SteamApp;
+
+// True when every stored edit is already in the cache as read raw: each edited app is there, its
+// edited state matches, and its texts and launch entries equal the edit's.
+bool AreAppEditsAlreadyApplied(const SteamAppEdits& edits, const std::vector<SteamApp>& rawApps);
+// config/launch holds exactly the items, entry "i" matching item i (empty texts count as none).
+bool AreLaunchItemsAlreadyApplied(const SteamAppPropertyTable& appinfo, const std::vector<SteamLaunchEdit>& items);
+
 class SteamAppEditProperties
 {
 public:

@@ -319,6 +319,61 @@ void SteamLocalizedNames::Set(std::string_view language, std::string_view name)
     blob_.append(name).push_back('\0');
 }
 
+bool AreLaunchItemsAlreadyApplied(const SteamAppPropertyTable& appinfo, const std::vector<SteamLaunchEdit>& items)
+{
+    const SteamAppPropertyTable* config = appinfo.Table("config");
+    const SteamAppPropertyTable* launch = config ? config->Table("launch") : nullptr;
+    if (!launch || launch->Properties.size() != items.size())
+        return false;
+    const auto none = [](const std::optional<std::string>& text) {
+        return text && !text->empty() ? text : std::nullopt;
+    };
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const SteamAppPropertyTable* entry = launch->Table(std::to_string(i));
+        if (!entry)
+            return false;
+        const SteamLaunchEdit& item = items[i];
+        if (OptionalText(entry, "executable").value_or(std::string()) != item.Executable.value_or(std::string()) ||
+            OptionalText(entry, "description") != none(item.Label) ||
+            OptionalText(entry, "arguments") != none(item.Arguments) ||
+            OptionalText(entry, "workingdir") != none(item.WorkingDir) ||
+            OptionalText(entry->Table("config"), "oslist") != none(item.Platform))
+            return false;
+    }
+    return true;
+}
+
+bool AreAppEditsAlreadyApplied(const SteamAppEdits& edits, const std::vector<SteamApp>& rawApps)
+{
+    if (edits.empty())
+        return false;
+    std::size_t matched = 0;
+    for (const SteamApp& app : rawApps) {
+        const auto found = edits.find(app.AppId);
+        if (found == edits.end())
+            continue;
+        const SteamAppEdit& edit = found->second;
+        const SteamAppPropertyTable* appinfo = app.RawTable ? app.RawTable->Table("appinfo") : nullptr;
+        if (!appinfo || app.IsEdited != !edit.IsEmpty())
+            return false;
+        const SteamAppPropertyTable* common = appinfo->Table("common");
+        const SteamAppPropertyTable* extended = appinfo->Table("extended");
+        SteamAppEdit current;
+        current.Name = OptionalText(common, "name");
+        current.SortAs = OptionalText(common, "sortas");
+        current.Developer = OptionalText(extended, "developer");
+        current.Publisher = OptionalText(extended, "publisher");
+        SteamAppEdit texts = edit;
+        texts.LaunchItems.reset();
+        if (!SteamAppEdit::Diff(SteamAppEdit::WithOverrides(current, texts), current).IsEmpty())
+            return false;
+        if (edit.LaunchItems && !AreLaunchItemsAlreadyApplied(*appinfo, *edit.LaunchItems))
+            return false;
+        ++matched;
+    }
+    return matched == edits.size();
+}
+
 SteamAppEdit CaptureAppEdit(const SteamApp& app)
 {
     SteamAppEdit edit;

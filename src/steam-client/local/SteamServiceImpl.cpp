@@ -149,7 +149,15 @@ bool SteamServiceImpl::SaveAppInfosToSteam()
     if (edits.empty())
         return false;
     try {
-        return RewriteAppInfoCache(steamDir, edits, canWrite);
+        if (RewriteAppInfoCache(steamDir, edits, canWrite))
+            return true;
+        // Nothing was written: true when the cache already carries every edit.
+        if (!canWrite())
+            return false;
+        std::vector<SteamApp> apps;
+        const AppInfoReadResult read =
+            ReadAppInfos(steamDir, true, {}, nullptr, [&apps](SteamApp&& app) { apps.push_back(std::move(app)); });
+        return read.Complete && canWrite() && AreAppEditsAlreadyApplied(edits, apps);
     } catch (const std::exception& failure) {
         Common::Log::Error(QStringLiteral("SteamS"), std::make_exception_ptr(std::runtime_error(failure.what())),
                            QStringLiteral("Unable to update Steam appinfo cache."));

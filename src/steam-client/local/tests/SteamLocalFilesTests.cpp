@@ -366,6 +366,15 @@ TEST_F(FakeSteam, SavingEditsIntoSteamIsRefusedWhileSteamRuns)
     steam.waitForFinished();
 
     EXPECT_TRUE(service.SaveAppInfosToSteam());
+    // Saving again writes nothing and finds the edits in place; an edit of an app the cache
+    // does not hold is not in place.
+    const std::string saved = Read(cachePath);
+    EXPECT_TRUE(service.SaveAppInfosToSteam());
+    EXPECT_EQ(Read(cachePath), saved);
+    SteamAppEdits missing;
+    missing[99].Name = "Nowhere";
+    service.SaveLocalAppInfoEdits(missing);
+    EXPECT_FALSE(service.SaveAppInfosToSteam());
     std::vector<SteamApp> apps;
     ReadAppInfos(steam_, false, {}, nullptr, [&apps](SteamApp&& app) { apps.push_back(std::move(app)); });
     ASSERT_EQ(apps.size(), 1u);
