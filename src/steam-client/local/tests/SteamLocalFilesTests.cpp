@@ -39,15 +39,28 @@ protected:
         fs::create_directories(fs::path(steam_) / "config");
         fs::create_directories(fs::path(steam_) / "steamapps");
         fs::create_directories(fs::path(steam_) / "appcache");
+        // Locks of files in folders not ours go to the private runtime folder: a fresh one here.
+        fs::create_directories(home_ / "run");
+        fs::permissions(home_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+        previousRuntime_ = qgetenv("XDG_RUNTIME_DIR");
+        previousHome_ = qgetenv("HOME");
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString((home_ / "run").string()));
+        Veyra::Common::Registry2::SetStoreDirectory(QString::fromStdString((home_ / "store").string()));
         Veyra::Common::Registry2::SetSteamRegistryFile(
             QString::fromStdString((home_ / ".steam" / "registry.vdf").string()));
+        Veyra::Common::Log::ResetForTesting();
+        Veyra::Common::Log::FactorySource = [factory = logs_] { return factory; };
     }
     void TearDown() override
     {
         Veyra::Common::Registry2::SetSteamRegistryFile(QString());
         Veyra::Common::Registry2::SetStoreDirectory(QString());
-        qputenv("XDG_RUNTIME_DIR", previousRuntime_);
-        qputenv("HOME", previousHome_);
+        for (const auto& [name, value] :
+             {std::pair{"XDG_RUNTIME_DIR", previousRuntime_}, std::pair{"HOME", previousHome_}})
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
         Veyra::Common::Log::ResetForTesting();
         fs::remove_all(home_);
     }
@@ -146,6 +159,21 @@ TEST_F(FakeSteam, RememberedAccountsAndTheAutoLoginSwitch)
     const auto config = Parse(fs::path(steam_) / "config" / "config.vdf");
     EXPECT_EQ(config.Children().front().Find("WebStorage")->Find("Auth")->FindText("AlwaysShowUserChooser"), "0");
 
+    // Steam's registry is only written where Steam made its key.
+    EXPECT_FALSE(SetSteamCurrentUser(QStringLiteral("bob")));
+    Write(home_ / ".steam" / "registry.vdf",
+          "\"Registry\"\n{\n\t\"HKCU\"\n\t{\n\t\t\"Software\"\n\t\t{\n\t\t\t\"Valve\"\n\t\t\t{\n\t\t\t\t\"Steam\"\n"
+          "\t\t\t\t{\n\t\t\t\t\t\"AutoLoginUser\"\t\t\"alice\"\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n");
+    ASSERT_TRUE(SetSteamCurrentUser(QStringLiteral("bob")));
+    for (const char* name : {"AutoLoginUser", "AutoLoginUser_steamchina"}) {
+        const auto value = Veyra::Common::Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:") +
+                                                                     QString::fromLatin1(name));
+        ASSERT_TRUE(value) << name;
+        EXPECT_EQ(value->ToText(), QStringLiteral("bob"));
+    }
+    EXPECT_EQ(Veyra::Common::Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:RememberPassword"))
+                  ->ToText(),
+              QStringLiteral("1"));
     // Without a registry value, the usual place under HOME.
     qputenv("HOME", QByteArray::fromStdString(home_.string()));
     EXPECT_EQ(FindSteamDirectory(std::nullopt), steam_);
