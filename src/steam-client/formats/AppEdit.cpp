@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "formats/AppEdit.h"
 
+#include "formats/PropertyCodec.h"
+#include "serialization/MessagePackReader.h"
+#include "system/Exceptions.h"
+
 namespace Veyra::SteamClient {
 
 namespace {
@@ -318,6 +322,37 @@ SteamAppEdit SteamAppEditProperties::ReadLegacyEdit(const SteamAppPropertyTable&
     if (const SteamAppPropertyTable* launch = config ? config->Table("launch") : nullptr)
         edit.LaunchItems = std::make_shared<const std::vector<SteamLaunchEdit>>(ReadLaunch(launch));
     return edit;
+}
+
+SteamAppEdits ReadLegacyAppInfoEdits(std::string_view bytes)
+{
+    Common::MessagePackReader reader(std::as_bytes(std::span<const char>(bytes.data(), bytes.size())));
+    if (reader.TryReadNil())
+        throw Common::InvalidDataException("Missing Steam app edits.");
+    SteamAppEdits edits;
+    const std::uint32_t count = reader.ReadArrayHeader();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (reader.TryReadNil())
+            throw Common::InvalidDataException("A Steam app edit record is missing.");
+        const std::uint32_t fields = reader.ReadArrayHeader();
+        std::uint32_t appId = 0;
+        std::span<const std::byte> changes;
+        for (std::uint32_t f = 0; f < fields; ++f) {
+            if (f == 0)
+                appId = reader.ReadInteger<std::uint32_t>();
+            else if (f == 2 && !reader.TryReadNil())
+                changes = reader.ReadBinary();
+            else
+                reader.Skip();
+        }
+        if (appId == 0 || changes.empty())
+            continue;
+        AppInfoCursor cursor(std::string_view(reinterpret_cast<const char*>(changes.data()), changes.size()));
+        const SteamAppPropertyTable table = ReadPropertyTable(cursor, PropertyReadOptions{});
+        if (const SteamAppPropertyTable* appinfo = table.Table("appinfo"))
+            edits[appId] = SteamAppEditProperties::ReadLegacyEdit(*appinfo);
+    }
+    return edits;
 }
 
 } // namespace Veyra::SteamClient

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Veyra::SteamClient {
@@ -47,6 +48,12 @@ struct SteamAppEdit {
 using SteamAppEdits = std::map<std::uint32_t, SteamAppEdit>;
 
 struct SteamApp;
+
+// The edits of the legacy binary file "modifications.vdf": a MessagePack array of records
+// [app id, unused bytes, changed properties as an inline-key property table]. Records with app id
+// 0 or without "appinfo" are left out; a later record of an app replaces an earlier one.
+// InvalidDataException (or the reader's failures) for a damaged file.
+SteamAppEdits ReadLegacyAppInfoEdits(std::string_view bytes);
 
 // True when every stored edit is already in the cache as read raw: each edited app is there, its
 // edited state matches, and its texts and launch entries equal the edit's.

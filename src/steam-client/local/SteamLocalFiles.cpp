@@ -728,15 +728,32 @@ SteamAppEdits ParseAppInfoEdits(std::string_view json)
     return edits;
 }
 
+SteamAppEdits ParseStoredAppInfoEdits(std::string_view bytes)
+{
+    // A store that begins with "{" is JSON; anything else is the legacy binary form.
+    if (!bytes.empty() && bytes.front() == '{')
+        return ParseAppInfoEdits(bytes);
+    return ReadLegacyAppInfoEdits(bytes);
+}
+
 SteamAppEdits ReadAppInfoEdits(const std::string& path)
 {
     auto text = Common::ReadRegularFile(path, {.MaxSize = std::size_t{64} << 20});
-    if (!text) {
-        if (text.Errno() == ENOENT)
-            return {};
+    if (text)
+        return ParseStoredAppInfoEdits(text.Value());
+    if (text.Errno() != ENOENT)
         throw Common::IOException(text.Error().Message);
+    // The legacy file is read once, converted, and left in place.
+    const std::string legacy = (fs::path(path).parent_path() / "modifications.vdf").string();
+    auto old = Common::ReadRegularFile(legacy, {.MaxSize = std::size_t{64} << 20});
+    if (!old) {
+        if (old.Errno() == ENOENT)
+            return {};
+        throw Common::IOException(old.Error().Message);
     }
-    return ParseAppInfoEdits(text.Value());
+    SteamAppEdits edits = ParseStoredAppInfoEdits(old.Value());
+    WriteAppInfoEdits(path, edits);
+    return edits;
 }
 
 void WriteAppInfoEdits(const std::string& path, const SteamAppEdits& edits)

@@ -145,12 +145,14 @@ AppInfoReadResult ReadAppInfos(const std::string& steamDir, bool raw,
 
 // --- the store of app edits ("steam-app-edits.json") ---
 
-// The edits of the file; an empty map when it is missing. Throws (InvalidDataException,
-// IOException) for a file that cannot be read.
+// The edits of the file (JSON, or the legacy binary form when it does not begin with "{"); when it
+// is missing, those of "modifications.vdf" beside it, converted into the file; an empty map when
+// neither exists. Throws (InvalidDataException, IOException) for a file that cannot be read.
 SteamAppEdits ReadAppInfoEdits(const std::string& path);
 // Replaces the file atomically with the edits (compact JSON). Throws IOException on failure.
 void WriteAppInfoEdits(const std::string& path, const SteamAppEdits& edits);
 std::string SerializeAppInfoEdits(const SteamAppEdits& edits);
 SteamAppEdits ParseAppInfoEdits(std::string_view json);
+SteamAppEdits ParseStoredAppInfoEdits(std::string_view bytes);
 
 } // namespace Veyra::SteamClient

@@ -2,7 +2,9 @@
 // Fuzzes the app-info readers: a property table with inline or indexed keys (whatever reads must
 // write back to exactly the bytes it was read from, and read again to an equal table; the
 // selective read and the skipper must agree with the full read), and whole legacy and shard files
-// (any input reads or fails cleanly, and the walk agrees with the reader on the record count).
+// (any input reads or fails cleanly, and the walk agrees with the reader on the record count), and
+// the legacy edits file (reads or fails cleanly).
+#include "formats/AppEdit.h"
 #include "formats/AppInfoFile.h"
 #include "formats/PropertyCodec.h"
 

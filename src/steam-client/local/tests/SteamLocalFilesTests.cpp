@@ -10,6 +10,7 @@
 #include "local/SteamInstall.h"
 #include "local/SteamLocalFiles.h"
 #include "local/SteamServiceImpl.h"
+#include "serialization/MessagePackWriter.h"
 #include "system/Exceptions.h"
 #include "system/File.h"
 
@@ -446,4 +447,46 @@ TEST_F(FakeSteam, DownloadWatchReportsWrittenRenamedAndDeletedManifests)
     ASSERT_TRUE(waitFor(3));
     watch.Stop();
     EXPECT_EQ(events, (std::vector<std::string>{"changed 10 1026", "changed 10 4", "deleted 10"}));
+}
+
+TEST_F(FakeSteam, LegacyEditsFileIsConvertedOnce)
+{
+    const auto changes = [](const char* name, const char* baseName) {
+        SteamAppPropertyTable root;
+        SteamAppPropertyTable& appinfo = root.GetOrAddTable("appinfo");
+        appinfo.GetOrAddTable("common").SetPropertyValue("name", SteamAppPropertyType::String, std::string(name));
+        appinfo.GetOrAddTable("extended")
+            .SetPropertyValue("developer", SteamAppPropertyType::String, std::string("Dev"));
+        if (baseName)
+            appinfo.GetOrAddTable("steam_edit")
+                .SetPropertyValue("base_name", SteamAppPropertyType::String, std::string(baseName));
+        std::string bytes;
+        WritePropertyTable(bytes, root);
+        return bytes;
+    };
+    std::vector<std::byte> buffer;
+    Veyra::Common::MessagePackWriter writer(buffer);
+    writer.WriteArrayHeader(4);
+    const auto record = [&writer](std::uint32_t appId, const std::string& bytes) {
+        writer.WriteArrayHeader(3);
+        writer.WriteUInt64(appId);
+        writer.WriteNil();
+        writer.WriteBinary(std::as_bytes(std::span<const char>(bytes.data(), bytes.size())));
+    };
+    record(10, changes("New name", nullptr));
+    record(20, changes("Same", "Same")); // the name equals its base name: no name edit
+    record(0, changes("dropped", nullptr));
+    record(30, std::string("\x08", 1)); // no appinfo: dropped
+    const fs::path folder = home_ / "data";
+    Write(folder / "modifications.vdf", std::string(reinterpret_cast<const char*>(buffer.data()), buffer.size()));
+    const std::string store = (folder / "steam-app-edits.json").string();
+    const SteamAppEdits edits = ReadAppInfoEdits(store);
+    ASSERT_EQ(edits.size(), 2u);
+    EXPECT_EQ(edits.at(10).Name, "New name");
+    EXPECT_EQ(edits.at(10).Developer, "Dev");
+    EXPECT_FALSE(edits.at(20).Name);
+    EXPECT_TRUE(fs::exists(folder / "modifications.vdf"));
+    EXPECT_EQ(Read(store).front(), '{');
+    EXPECT_EQ(ReadAppInfoEdits(store).at(10).Name, "New name");
+    EXPECT_THROW(ParseStoredAppInfoEdits(std::string_view("\xc0", 1)), Veyra::Common::InvalidDataException);
 }
