@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
+#include <filesystem>
 
 namespace Veyra::SteamClient {
 
@@ -125,6 +127,71 @@ bool RecursiveOf(const SteamAppPropertyTable& rule)
 
 } // namespace
 
+namespace {
+
+// "C:\x", "/x", "\x": the part after the root.
+std::string WithoutRoot(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':')
+        path.erase(0, 2);
+    while (!path.empty() && path.front() == '/')
+        path.erase(0, 1);
+    return path;
+}
+
+void ReplaceAll(std::string& text, std::string_view token, std::string_view value)
+{
+    for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + value.size()))
+        text.replace(at, token.size(), value);
+}
+
+} // namespace
+
+void SteamAppSaveFile::FormatPathGenerate(const SaveFileContext& context)
+{
+    if (!Root || !Path || !Pattern || Root->empty() || Path->empty() || Pattern->empty())
+        return;
+    const std::string windowsUser =
+        context.ProtonPrefix.empty() ? std::string() : context.ProtonPrefix + "/drive_c/users/steamuser";
+    std::string base;
+    if (EqualsIgnoreCase(*Root, "WinAppDataRoaming"))
+        base = windowsUser.empty() ? std::string() : windowsUser + "/AppData/Roaming";
+    else if (EqualsIgnoreCase(*Root, "WinAppDataLocal"))
+        base = windowsUser.empty() ? std::string() : windowsUser + "/AppData/Local";
+    else if (EqualsIgnoreCase(*Root, "WinAppDataLocalLow"))
+        base = windowsUser.empty() ? std::string() : windowsUser + "/AppData/LocalLow";
+    else if (EqualsIgnoreCase(*Root, "WinMyDocuments"))
+        base = windowsUser.empty() ? std::string() : windowsUser + "/Documents";
+    else if (EqualsIgnoreCase(*Root, "gameinstall"))
+        base = context.InstalledDir;
+    else if (EqualsIgnoreCase(*Root, "LinuxHome"))
+        base = context.Home;
+    else if (EqualsIgnoreCase(*Root, "LinuxXdgDataHome"))
+        base = context.XdgDataHome;
+    else if (EqualsIgnoreCase(*Root, "LinuxXdgConfigHome"))
+        base = context.XdgConfigHome;
+    else
+        base = "unknown";
+    if (base.empty())
+        return;
+    std::string relative = *Path;
+    ReplaceAll(relative, "{64BitSteamID}", context.SteamId64 ? std::to_string(*context.SteamId64) : std::string());
+    ReplaceAll(relative, "{Steam3AccountID}",
+               context.SteamId64 ? std::to_string(*context.SteamId64 & 0xFFFFFFFFull) : std::string());
+    relative = WithoutRoot(std::move(relative));
+    const std::filesystem::path folder = (std::filesystem::path(base) / relative).lexically_normal();
+    // A rule whose path climbs out of its base names nothing of the app's.
+    const std::filesystem::path inside = folder.lexically_relative(std::filesystem::path(base).lexically_normal());
+    if (inside.empty() || *inside.begin() == "..")
+        return;
+    std::string dir = folder.string();
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    FormatDirPath = dir;
+    FormatFilePath = (std::filesystem::path(dir) / *Pattern).string();
+}
+
 SteamAppType ParseSteamAppType(std::string_view text) noexcept
 {
     for (std::size_t i = 0; i < kTypeNames.size(); ++i)
@@ -214,7 +281,7 @@ void SteamApp::Extract(const SteamAppPropertyTable* root, const SteamAppIdSet* i
         for (const SteamAppProperty* entry : SortedTableEntries(*saveFiles)) {
             const SteamAppPropertyTable& rule = *entry->AsTable();
             rules.push_back({OptionalText(&rule, "root"), OptionalText(&rule, "path"), OptionalText(&rule, "pattern"),
-                             RecursiveOf(rule), AppId});
+                             RecursiveOf(rule), AppId, std::nullopt, std::nullopt});
         }
         SaveFiles = std::move(rules);
     }

@@ -55,12 +55,34 @@ struct SteamAppLaunchItem {
     friend bool operator==(const SteamAppLaunchItem&, const SteamAppLaunchItem&) = default;
 };
 
+// Where a save rule's folders are on this computer. Windows folders of a game that runs through
+// Proton are those of its prefix ("<library>/steamapps/compatdata/<app id>/pfx"); empty texts
+// leave the roots that need them unresolved.
+struct SaveFileContext {
+    std::string InstalledDir;
+    std::string ProtonPrefix;
+    std::string Home;
+    std::string XdgDataHome;
+    std::string XdgConfigHome;
+    std::optional<std::uint64_t> SteamId64;
+};
+
 struct SteamAppSaveFile {
     std::optional<std::string> Root;
     std::optional<std::string> Path;
     std::optional<std::string> Pattern;
     bool Recursive = false;
     std::uint32_t AppId = 0;
+    std::optional<std::string> FormatDirPath;
+    std::optional<std::string> FormatFilePath;
+
+    // Computes the folder and file pattern of the rule: the root's folder ("WinAppDataRoaming",
+    // "WinAppDataLocal", "WinAppDataLocalLow", "WinMyDocuments" inside the Proton prefix;
+    // "gameinstall"; "LinuxHome", "LinuxXdgDataHome", "LinuxXdgConfigHome"; any other root the
+    // relative folder "unknown") joined with the path, whose "{64BitSteamID}" and
+    // "{Steam3AccountID}" are replaced (removed without a user) and whose own root is cut off.
+    // Leaves both unset when a part is missing or the path climbs out of its root's folder.
+    void FormatPathGenerate(const SaveFileContext& context);
 };
 
 using SteamAppIdSet = std::unordered_set<std::uint32_t>;

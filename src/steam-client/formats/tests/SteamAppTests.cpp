@@ -144,3 +144,39 @@ TEST(SteamApp, ApplyingEditsRestoresTheEarlierOne)
     EXPECT_FALSE(SteamApp::CheckDownloading(0x602));
     EXPECT_FALSE(SteamApp::CheckDownloading(4));
 }
+
+TEST(SteamApp, SaveRulePathsOnLinux)
+{
+    SaveFileContext context;
+    context.InstalledDir = "/games/steamapps/common/Game";
+    context.ProtonPrefix = "/games/steamapps/compatdata/70/pfx";
+    context.Home = "/home/u";
+    context.SteamId64 = 76561197960287930ull;
+    struct Case {
+        const char* root;
+        const char* path;
+        std::optional<std::string> dir;
+    };
+    const Case cases[] = {
+        {"WinAppDataLocalLow", "{64BitSteamID}/Saves",
+         "/games/steamapps/compatdata/70/pfx/drive_c/users/steamuser/AppData/LocalLow/76561197960287930/Saves"},
+        {"winmydocuments", "C:\\My Games\\{Steam3AccountID}",
+         "/games/steamapps/compatdata/70/pfx/drive_c/users/steamuser/Documents/My Games/22202"},
+        {"gameinstall", "/save", "/games/steamapps/common/Game/save"},
+        {"LinuxHome", ".game", "/home/u/.game"},
+        {"Elsewhere", "x", "unknown/x"},
+        {"gameinstall", "../../../etc", std::nullopt},
+        {"LinuxXdgDataHome", "x", std::nullopt}, // no folder known for the root
+    };
+    for (const Case& c : cases) {
+        SteamAppSaveFile rule{c.root, c.path, "*.sav", false, 70, {}, {}};
+        rule.FormatPathGenerate(context);
+        EXPECT_EQ(rule.FormatDirPath, c.dir) << c.root << " " << c.path;
+        if (c.dir) {
+            EXPECT_EQ(rule.FormatFilePath, *c.dir + "/*.sav");
+        }
+    }
+    SteamAppSaveFile missing{"gameinstall", std::nullopt, "*", false, 70, {}, {}};
+    missing.FormatPathGenerate(context);
+    EXPECT_FALSE(missing.FormatDirPath);
+}
