@@ -108,7 +108,7 @@ SteamAppPropertyTable& Add(SteamAppPropertyTable& t, std::string key)
     return *t.Properties.back().AsTable();
 }
 
-// One app's record, about 1.5 KB encoded: common with localised names and associations,
+// One app's record, about 1.6 KB encoded with indexed keys: common with localised names and associations,
 // extended, config with launch entries, one or two depots whose ids are distinct keys.
 SteamAppPropertyTable SyntheticApp(std::uint32_t appId, Random& random)
 {
@@ -155,6 +155,7 @@ SteamAppPropertyTable SyntheticApp(std::uint32_t appId, Random& random)
     Set(extended, "homepage", "https://example.com/" + random.Word(12));
     Set(extended, "gamedir", random.Word(10));
     Set(extended, "listofdlc", std::to_string(appId + 1) + "," + std::to_string(appId + 2));
+    Set(extended, "description", random.Word(360));
 
     SteamAppPropertyTable& config = Add(appinfo, "config");
     Set(config, "installdir", name);
