@@ -2,8 +2,11 @@
 // The host's registrations per process role.
 #include "startup/ServiceRegistration.h"
 
+#include "common/IOPath.h"
+#include "local/SteamServiceImpl.h"
 #include "logging/HostLogging.h"
 #include "plugin-api/IPlugin.h"
+#include "settings/SteamSettings.h"
 #include "startup/IApplication.h"
 #include "startup/ProcessSetUp.h"
 #include "startup/Startup.h"
@@ -122,7 +125,14 @@ void ServiceRegistration::ConfigureDemandServices(Startup& startup, ServiceColle
     if (startup.HasHosts && startup.IsMainProcess) {
         services.AddSingleton<IHostsFileService>(MainProcessHostsFileService);
     }
-    // HasSteam: the Steam services come with the local Steam integration.
+    if (startup.HasSteam) {
+        Veyra::SteamClient::SteamServiceImpl::Settings steamSettings;
+        steamSettings.SteamProgramPath = [] { return SteamSettings::SteamProgramPath().Value(); };
+        steamSettings.SteamStartParameter = [] { return SteamSettings::SteamStratParameter().Value(); };
+        steamSettings.AppDataDirectory = [] { return Veyra::Common::IOPath::AppDataDirectory(); };
+        services.AddSingleton<ISteamService>(std::static_pointer_cast<ISteamService>(
+            std::make_shared<Veyra::SteamClient::SteamServiceImpl>(std::move(steamSettings))));
+    }
     // IsMainProcess: the update service comes with the updates.
 }
 

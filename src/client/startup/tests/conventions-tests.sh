@@ -92,8 +92,9 @@ check "--version prints $version" [ "$(cat "$work/out")" = "$version" ]
 new_env steam
 run "${env_args[@]}" "$lumora" -clt steam -account someone
 check "steam switch without Steam fails clearly" failed_clearly
-check "steam switch says that Steam is not available" err_has "Steam is not available"
-check "steam switch failure is logged" log_has "Steam is not available"
+# With the Steam integration in place and no Steam in the test's HOME, the accounts cannot be read.
+check "steam switch says that Steam's accounts cannot be read" err_has "remembered accounts cannot be read"
+check "steam switch failure is logged" log_has "remembered accounts cannot be read"
 
 new_env cert
 run "${env_args[@]}" "$lumora" -clt show -cert

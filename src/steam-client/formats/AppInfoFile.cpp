@@ -1,0 +1,470 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "formats/AppInfoFile.h"
+
+#include "system/Exceptions.h"
+
+#include <openssl/sha.h>
+#include <zlib.h>
+
+#include <cstring>
+
+namespace Veyra::SteamClient {
+
+using Common::InvalidDataException;
+
+namespace {
+
+constexpr std::size_t kReleaseStep = 8u << 20;
+
+void CheckCancel(const AppInfoReadOptions& options)
+{
+    if (options.Cancel && options.Cancel->load(std::memory_order_relaxed))
+        throw Common::OperationCanceledException("The operation was canceled.");
+}
+
+std::uint32_t U32At(std::string_view bytes, std::size_t offset) noexcept
+{
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data() + offset);
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
+}
+
+void PutU32(std::string& bytes, std::size_t offset, std::uint32_t value) noexcept
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+}
+
+std::size_t PrefixLength(std::uint32_t magic) noexcept
+{
+    return magic == AppInfoMagic27 ? 40 : 60;
+}
+
+// Tells the caller, in steps, which part of the input is behind the read.
+class ReleaseTracker
+{
+public:
+    explicit ReleaseTracker(const AppInfoReadOptions& options, std::size_t start) : options_(options), from_(start) {}
+    void Reached(std::size_t position)
+    {
+        if (options_.Consumed && position > from_ && position - from_ >= kReleaseStep) {
+            options_.Consumed(from_, position);
+            from_ = position;
+        }
+    }
+
+private:
+    const AppInfoReadOptions& options_;
+    std::size_t from_;
+};
+
+} // namespace
+
+std::string AppInfoHex(std::uint32_t value)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text(8, '0');
+    for (int i = 7; i >= 0; --i, value >>= 4)
+        text[static_cast<std::size_t>(i)] = digits[value & 0xF];
+    return text;
+}
+
+std::array<std::uint8_t, 20> AppInfoSha1(std::string_view bytes)
+{
+    std::array<std::uint8_t, 20> digest{};
+    SHA1(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest.data());
+    return digest;
+}
+
+std::uint32_t AppInfoCrc32(std::string_view bytes, std::uint32_t crc)
+{
+    while (!bytes.empty()) {
+        const auto chunk = static_cast<uInt>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        crc = static_cast<std::uint32_t>(::crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), chunk));
+        bytes.remove_prefix(chunk);
+    }
+    return crc;
+}
+
+std::vector<std::string> ReadShardStringTable(std::string_view bytes, std::uint32_t count)
+{
+    std::vector<std::string> strings;
+    strings.reserve(std::min<std::size_t>(count, bytes.size()));
+    std::size_t pos = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t nul = bytes.find('\0', pos);
+        if (nul == std::string_view::npos)
+            throw InvalidDataException("Truncated Steam appinfo shard string table.");
+        strings.emplace_back(bytes.substr(pos, nul - pos));
+        pos = nul + 1;
+    }
+    if (pos != bytes.size())
+        throw InvalidDataException("Unexpected bytes after the Steam appinfo shard string table.");
+    return strings;
+}
+
+std::vector<std::string> ReadLegacyStringTable(std::string_view file, std::size_t offset)
+{
+    AppInfoCursor input(file);
+    input.Seek(offset);
+    const std::uint32_t count = input.ReadU32();
+    // Every string but one at the very end takes at least its NUL byte.
+    if (count > input.Remaining() + 1)
+        throw InvalidDataException("Invalid Steam appinfo string table length.");
+    std::vector<std::string> strings;
+    strings.reserve(count);
+    std::size_t pos = input.Position();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t nul = file.find('\0', pos);
+        if (nul == std::string_view::npos) {
+            strings.emplace_back(file.substr(std::min(pos, file.size())));
+            pos = file.size();
+        } else {
+            strings.emplace_back(file.substr(pos, nul - pos));
+            pos = nul + 1;
+        }
+    }
+    return strings;
+}
+
+namespace {
+
+struct LegacyHeader {
+    std::uint32_t Magic = 0;
+    std::uint32_t Universe = 0;
+    std::size_t RecordsStart = 0;
+    std::vector<std::string> Strings;
+    bool Indexed = false;
+};
+
+LegacyHeader ReadLegacyHeaderForReading(std::string_view file, std::string_view fileName)
+{
+    AppInfoCursor input(file);
+    LegacyHeader header;
+    header.Magic = input.ReadU32();
+    if (header.Magic != AppInfoMagic27 && header.Magic != AppInfoMagic28 && header.Magic != AppInfoMagic29)
+        throw InvalidDataException("\"" + std::string(fileName) + "\" magic code is not supported: 0x" +
+                                   AppInfoHex(header.Magic));
+    header.Universe = input.ReadU32();
+    if (header.Magic == AppInfoMagic29) {
+        const std::int64_t offset = input.ReadI64();
+        if (offset < 16 || static_cast<std::uint64_t>(offset) > file.size())
+            ThrowEndOfData();
+        header.Strings = ReadLegacyStringTable(file, static_cast<std::size_t>(offset));
+        header.Indexed = true;
+    }
+    header.RecordsStart = input.Position();
+    return header;
+}
+
+// One legacy record's framing: the body is the `size` bytes after the size field.
+struct LegacyRecord {
+    std::uint32_t AppId = 0;
+    std::size_t BodyStart = 0;
+    std::size_t BodyEnd = 0;
+};
+
+// Reads the next record's framing; AppId 0 at the end marker.
+LegacyRecord NextLegacyRecord(AppInfoCursor& input, std::size_t prefix)
+{
+    LegacyRecord record;
+    record.AppId = input.ReadU32();
+    if (record.AppId == 0)
+        return record;
+    if (input.Remaining() < 4)
+        throw InvalidDataException("Missing Steam appinfo length for " + std::to_string(record.AppId) + ".");
+    const std::int32_t size = input.ReadI32();
+    if (size < 0 || static_cast<std::size_t>(size) < prefix || static_cast<std::size_t>(size) > input.Remaining())
+        throw InvalidDataException("Invalid Steam appinfo length for " + std::to_string(record.AppId) + ".");
+    record.BodyStart = input.Position();
+    record.BodyEnd = record.BodyStart + static_cast<std::size_t>(size);
+    return record;
+}
+
+} // namespace
+
+LegacyAppInfoResult ReadLegacyAppInfos(std::string_view file, std::string_view fileName,
+                                       const AppInfoReadOptions& options, const AppInfoPublish& publish)
+{
+    LegacyAppInfoResult result;
+    if (file.empty())
+        return result;
+    const LegacyHeader header = ReadLegacyHeaderForReading(file, fileName);
+    result.Magic = header.Magic;
+    result.Universe = header.Universe;
+    const std::size_t prefix = PrefixLength(header.Magic);
+    AppInfoCursor input(file, header.RecordsStart);
+    ReleaseTracker release(options, 0);
+    for (;;) {
+        CheckCancel(options);
+        const LegacyRecord record = NextLegacyRecord(input, prefix);
+        if (record.AppId == 0)
+            break;
+        SteamApp app;
+        app.AppId = record.AppId;
+        try {
+            AppInfoCursor body(file, record.BodyStart);
+            if (options.Raw) {
+                std::array<std::uint8_t, 16> opaque{};
+                std::memcpy(opaque.data(), file.data() + record.BodyStart, 16);
+                app.RawHeader = opaque;
+            }
+            app.ChangeNumber = U32At(file, record.BodyStart + 36);
+            body.Seek(record.BodyStart + prefix);
+            PropertyReadOptions read;
+            read.StringTable = header.Indexed ? &header.Strings : nullptr;
+            read.Bound = record.BodyEnd;
+            const bool installed = options.Installed && options.Installed->contains(app.AppId);
+            read.Selection = options.Raw ? AppInfoSelection::All : AppInfoSelection::Root;
+            read.KeepLaunchConfig = installed;
+            SteamAppPropertyTable table = ReadPropertyTable(body, read);
+            if (options.Raw) {
+                app.ExtractReaderProperty(&table, options.Installed);
+                app.RawData = std::make_shared<const std::string>(
+                    file.substr(record.BodyStart, record.BodyEnd - record.BodyStart));
+                app.RawTable = std::make_shared<SteamAppPropertyTable>(std::move(table));
+            } else {
+                app.ExtractReaderPropertyConsuming(&table, options.Installed);
+            }
+        } catch (const Common::OperationCanceledException&) {
+            throw;
+        } catch (const std::exception& failure) {
+            if (!options.RecordFailed)
+                throw;
+            ++result.FailedRecords;
+            options.RecordFailed(record.AppId, failure);
+            input.Seek(record.BodyEnd);
+            continue;
+        }
+        input.Seek(record.BodyEnd);
+        release.Reached(input.Position());
+        publish(std::move(app));
+    }
+    return result;
+}
+
+namespace {
+
+struct ShardLayout {
+    std::uint32_t RecordCount = 0;
+    std::string_view Index;
+    std::string_view StringTable;
+    std::uint32_t StringCount = 0;
+    std::size_t RecordsStart = 0;
+    std::size_t RecordsLength = 0;
+};
+
+ShardLayout ReadShardLayout(std::string_view file, std::string_view fileName)
+{
+    if (file.size() < AppInfoShardHeaderSize)
+        ThrowEndOfData();
+    const std::uint32_t magic = U32At(file, 0);
+    if (magic != AppInfoShardMagic)
+        throw InvalidDataException("Unsupported Steam appinfo shard " + std::string(fileName) + ": 0x" +
+                                   AppInfoHex(magic) + ".");
+    ShardLayout layout;
+    layout.RecordCount = U32At(file, 16);
+    const std::uint64_t indexLength = U32At(file, 20);
+    layout.StringCount = U32At(file, 24);
+    const std::uint64_t stringLength = U32At(file, 28);
+    const std::uint64_t recordsLength = U32At(file, 32);
+    const std::uint64_t sum = indexLength + stringLength + recordsLength;
+    if (sum > AppInfoMaxSection || file.size() != AppInfoShardHeaderSize + sum ||
+        16ull * layout.RecordCount > indexLength || layout.StringCount > stringLength)
+        throw InvalidDataException("Invalid Steam appinfo shard sections in " + std::string(fileName) + ".");
+    layout.Index = file.substr(AppInfoShardHeaderSize, indexLength);
+    layout.StringTable = file.substr(AppInfoShardHeaderSize + indexLength, stringLength);
+    layout.RecordsStart = AppInfoShardHeaderSize + indexLength + stringLength;
+    layout.RecordsLength = recordsLength;
+    return layout;
+}
+
+struct ShardEntry {
+    std::uint32_t AppId = 0;
+    std::size_t Offset = 0;
+    std::size_t Length = 0;
+};
+
+ShardEntry NextShardEntry(const ShardLayout& layout, std::size_t& cursor, std::string_view fileName)
+{
+    if (layout.Index.size() - cursor < 16)
+        throw InvalidDataException("Truncated Steam appinfo index in " + std::string(fileName) + ".");
+    ShardEntry entry;
+    entry.AppId = U32At(layout.Index, cursor);
+    entry.Offset = U32At(layout.Index, cursor + 4);
+    entry.Length = U32At(layout.Index, cursor + 8);
+    const std::size_t extra = U32At(layout.Index, cursor + 12);
+    if (extra > layout.Index.size() - cursor - 16 || entry.Length <= 20 ||
+        entry.Offset + entry.Length > layout.RecordsLength)
+        throw InvalidDataException("Invalid Steam appinfo record " + std::to_string(entry.AppId) + " in " +
+                                   std::string(fileName) + ".");
+    cursor += 16 + extra;
+    return entry;
+}
+
+} // namespace
+
+void ReadAppInfoShard(std::string_view file, std::string_view fileName, const AppInfoReadOptions& options,
+                      const AppInfoPublish& publish)
+{
+    CheckCancel(options);
+    const ShardLayout layout = ReadShardLayout(file, fileName);
+    const std::vector<std::string> strings = ReadShardStringTable(layout.StringTable, layout.StringCount);
+    ReleaseTracker release(options, layout.RecordsStart);
+    std::size_t furthest = 0;
+    std::size_t cursor = 0;
+    for (std::uint32_t i = 0; i < layout.RecordCount; ++i) {
+        CheckCancel(options);
+        const ShardEntry entry = NextShardEntry(layout, cursor, fileName);
+        const std::size_t start = layout.RecordsStart + entry.Offset;
+        const std::size_t end = start + entry.Length;
+        AppInfoCursor body(file, start + 20);
+        PropertyReadOptions read;
+        read.StringTable = &strings;
+        read.Bound = end;
+        read.Selection = options.Raw ? AppInfoSelection::All : AppInfoSelection::Root;
+        read.KeepLaunchConfig = options.Installed && options.Installed->contains(entry.AppId);
+        SteamAppPropertyTable table = ReadPropertyTable(body, read);
+        if (body.Position() != end)
+            throw InvalidDataException("Invalid Steam appinfo record length for " + std::to_string(entry.AppId) +
+                                       " in " + std::string(fileName) + ".");
+        SteamApp app;
+        app.AppId = entry.AppId;
+        if (options.Raw) {
+            app.ExtractReaderProperty(&table, options.Installed);
+            app.RawTable = std::make_shared<SteamAppPropertyTable>(std::move(table));
+        } else {
+            app.ExtractReaderPropertyConsuming(&table, options.Installed);
+        }
+        // Records usually follow each other; only a forward run is given back.
+        if (entry.Offset >= furthest) {
+            furthest = entry.Offset + entry.Length;
+            release.Reached(start);
+        }
+        publish(std::move(app));
+    }
+    if (cursor != layout.Index.size())
+        throw InvalidDataException("Unexpected bytes after the Steam appinfo index in " + std::string(fileName) + ".");
+}
+
+std::size_t WalkAppInfo(std::string_view file)
+{
+    if (file.empty())
+        return 0;
+    std::size_t records = 0;
+    const std::uint32_t magic = file.size() >= 4 ? U32At(file, 0) : 0;
+    if (magic == AppInfoShardMagic) {
+        const ShardLayout layout = ReadShardLayout(file, "shard");
+        std::size_t cursor = 0;
+        for (std::uint32_t i = 0; i < layout.RecordCount; ++i) {
+            const ShardEntry entry = NextShardEntry(layout, cursor, "shard");
+            const std::size_t start = layout.RecordsStart + entry.Offset;
+            AppInfoCursor body(file, start + 20);
+            SkipPropertyValue(body, 0, true, start + entry.Length);
+            ++records;
+        }
+        return records;
+    }
+    AppInfoCursor input(file);
+    const std::uint32_t fileMagic = input.ReadU32();
+    if (fileMagic != AppInfoMagic27 && fileMagic != AppInfoMagic28 && fileMagic != AppInfoMagic29)
+        throw InvalidDataException("\"appinfo.vdf\" magic code is not supported: 0x" + AppInfoHex(fileMagic));
+    input.Skip(fileMagic == AppInfoMagic29 ? 12 : 4);
+    const std::size_t prefix = PrefixLength(fileMagic);
+    for (;;) {
+        const LegacyRecord record = NextLegacyRecord(input, prefix);
+        if (record.AppId == 0)
+            return records;
+        AppInfoCursor body(file, record.BodyStart + prefix);
+        SkipPropertyValue(body, 0, fileMagic == AppInfoMagic29, record.BodyEnd);
+        input.Seek(record.BodyEnd);
+        ++records;
+    }
+}
+
+LegacyAppInfoWriter::LegacyAppInfoWriter(std::uint32_t magic, std::uint32_t universe) : magic_(magic)
+{
+    AppendU32(out_, magic);
+    AppendU32(out_, universe);
+    if (magic == AppInfoMagic29)
+        AppendU64(out_, 0); // string-table offset, set by Finish
+}
+
+void LegacyAppInfoWriter::Add(std::uint32_t appId, const std::array<std::uint8_t, 16>& opaque,
+                              std::uint32_t changeNumber, const SteamAppPropertyTable& table, std::string_view tail)
+{
+    scratch_.clear();
+    if (magic_ == AppInfoMagic29)
+        WritePropertyTable_0x07564429(scratch_, table, pool_);
+    else
+        WritePropertyTable(scratch_, table);
+    const std::size_t size = PrefixLength(magic_) + scratch_.size() + tail.size();
+    if (size > 0x7FFFFFFF)
+        throw Common::OverflowException("A Steam appinfo record is too large.");
+    AppendU32(out_, appId);
+    AppendU32(out_, static_cast<std::uint32_t>(size));
+    out_.append(reinterpret_cast<const char*>(opaque.data()), opaque.size());
+    const auto textSha = AppInfoSha1(table.ToString());
+    out_.append(reinterpret_cast<const char*>(textSha.data()), textSha.size());
+    AppendU32(out_, changeNumber);
+    if (magic_ != AppInfoMagic27) {
+        const auto binarySha = AppInfoSha1(scratch_);
+        out_.append(reinterpret_cast<const char*>(binarySha.data()), binarySha.size());
+    }
+    out_.append(scratch_);
+    out_.append(tail);
+}
+
+std::string LegacyAppInfoWriter::Finish()
+{
+    AppendU32(out_, 0);
+    if (magic_ == AppInfoMagic29) {
+        const std::uint64_t offset = out_.size();
+        for (int i = 0; i < 8; ++i)
+            out_[8 + static_cast<std::size_t>(i)] = static_cast<char>(offset >> (8 * i));
+        AppendU32(out_, static_cast<std::uint32_t>(pool_.Strings.size()));
+        for (const std::string& s : pool_.Strings)
+            AppendAppInfoString(out_, s);
+    }
+    return std::move(out_);
+}
+
+AppInfoShardWriter::AppInfoShardWriter(const std::array<std::uint8_t, 12>& reserved) : reserved_(reserved) {}
+
+void AppInfoShardWriter::Add(std::uint32_t appId, const SteamAppPropertyTable& table, std::string_view extra)
+{
+    scratch_.clear();
+    WritePropertyTable_0x07564429(scratch_, table, pool_);
+    const std::size_t offset = records_.size();
+    const auto sha = AppInfoSha1(scratch_);
+    records_.append(reinterpret_cast<const char*>(sha.data()), sha.size());
+    records_.append(scratch_);
+    AppendU32(index_, appId);
+    AppendU32(index_, static_cast<std::uint32_t>(offset));
+    AppendU32(index_, static_cast<std::uint32_t>(20 + scratch_.size()));
+    AppendU32(index_, static_cast<std::uint32_t>(extra.size()));
+    index_.append(extra);
+    ++count_;
+}
+
+std::string AppInfoShardWriter::Finish()
+{
+    std::string strings;
+    for (const std::string& s : pool_.Strings)
+        AppendAppInfoString(strings, s);
+    std::string out(AppInfoShardHeaderSize, '\0');
+    PutU32(out, 0, AppInfoShardMagic);
+    std::memcpy(out.data() + 4, reserved_.data(), reserved_.size());
+    PutU32(out, 16, count_);
+    PutU32(out, 20, static_cast<std::uint32_t>(index_.size()));
+    PutU32(out, 24, static_cast<std::uint32_t>(pool_.Strings.size()));
+    PutU32(out, 28, static_cast<std::uint32_t>(strings.size()));
+    PutU32(out, 32, static_cast<std::uint32_t>(records_.size()));
+    PutU32(out, 36, AppInfoCrc32(strings, AppInfoCrc32(index_)));
+    PutU32(out, 40, AppInfoCrc32(std::string_view(out).substr(0, 40)));
+    out += index_;
+    out += strings;
+    out += records_;
+    return out;
+}
+
+} // namespace Veyra::SteamClient

@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Steam's app-info cache files: the legacy "appinfo.vdf" (magics 0x07564427, 0x07564428 and
+// 0x07564429 with its trailing string table) and the shard files "appinfo_??.vdf" (magic
+// 0x0756442A) - their readers into SteamApp records, a walk that only follows the framing and the
+// value tokens, and writers that produce valid files (for the program's tests and benchmark, and
+// for synthetic caches).
+//
+// Inputs are whole files held in memory (read or mapped). Every size, offset and count is checked
+// against the bytes before use; malformed data raises InvalidDataException with a fixed English
+// message, early end EndOfStreamException, cancellation OperationCanceledException. Nothing is
+// shared between calls; any thread.
+#pragma once
+
+#include "formats/PropertyCodec.h"
+#include "formats/SteamApp.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Veyra::SteamClient {
+
+inline constexpr std::uint32_t AppInfoMagic27 = 0x07564427;
+inline constexpr std::uint32_t AppInfoMagic28 = 0x07564428;
+inline constexpr std::uint32_t AppInfoMagic29 = 0x07564429;
+inline constexpr std::uint32_t AppInfoShardMagic = 0x0756442A;
+inline constexpr std::size_t AppInfoShardHeaderSize = 44;
+inline constexpr std::uint64_t AppInfoMaxSection = 0x7FFFFFC7;
+
+// The magic as eight upper-case hexadecimal digits.
+std::string AppInfoHex(std::uint32_t value);
+
+struct AppInfoReadOptions {
+    const SteamAppIdSet* Installed = nullptr;
+    // Keep each app's whole table and, for legacy records, the record bytes.
+    bool Raw = false;
+    const std::atomic<bool>* Cancel = nullptr;
+    // Told the range [from, to) of the input that the read no longer needs, so that a mapped
+    // file can give its pages back. Optional.
+    std::function<void(std::size_t from, std::size_t to)> Consumed{};
+    // A legacy record whose table cannot be read: the record is left out and the read goes on.
+    // Without a handler the failure ends the read.
+    std::function<void(std::uint32_t appId, const std::exception& failure)> RecordFailed{};
+};
+
+using AppInfoPublish = std::function<void(SteamApp&& app)>;
+
+struct LegacyAppInfoResult {
+    std::uint32_t Magic = 0;
+    // The second header word, not interpreted.
+    std::uint32_t Universe = 0;
+    std::size_t FailedRecords = 0;
+};
+
+// Reads a legacy file; an empty file yields no apps.
+LegacyAppInfoResult ReadLegacyAppInfos(std::string_view file, std::string_view fileName,
+                                       const AppInfoReadOptions& options, const AppInfoPublish& publish);
+
+// Reads one shard file.
+void ReadAppInfoShard(std::string_view file, std::string_view fileName, const AppInfoReadOptions& options,
+                      const AppInfoPublish& publish);
+
+// `count` NUL-terminated strings that fill `bytes` exactly.
+std::vector<std::string> ReadShardStringTable(std::string_view bytes, std::uint32_t count);
+
+// The legacy file's string table at `offset`: a u32 count, then that many NUL-terminated strings
+// (the last may run to the end of the file).
+std::vector<std::string> ReadLegacyStringTable(std::string_view file, std::size_t offset);
+
+// Follows the framing of a legacy or shard file and the value tokens of every table without
+// building anything; the number of records. Same checks as the readers.
+std::size_t WalkAppInfo(std::string_view file);
+
+// Builds a legacy file record by record.
+class LegacyAppInfoWriter
+{
+public:
+    LegacyAppInfoWriter(std::uint32_t magic, std::uint32_t universe);
+    // `tail`: bytes kept in the record after its table.
+    void Add(std::uint32_t appId, const std::array<std::uint8_t, 16>& opaque, std::uint32_t changeNumber,
+             const SteamAppPropertyTable& table, std::string_view tail = {});
+    // The whole file: header, records, end marker and (0x07564429) the string table.
+    std::string Finish();
+
+private:
+    std::uint32_t magic_;
+    std::string out_;
+    AppInfoKeyPool pool_;
+    std::string scratch_;
+};
+
+// Builds a shard file record by record.
+class AppInfoShardWriter
+{
+public:
+    explicit AppInfoShardWriter(const std::array<std::uint8_t, 12>& reserved = {});
+    void Add(std::uint32_t appId, const SteamAppPropertyTable& table, std::string_view extra = {});
+    std::string Finish();
+
+private:
+    std::array<std::uint8_t, 12> reserved_;
+    std::string index_;
+    std::string records_;
+    std::uint32_t count_ = 0;
+    AppInfoKeyPool pool_;
+    std::string scratch_;
+};
+
+// SHA-1 and CRC-32 (IEEE) of bytes.
+std::array<std::uint8_t, 20> AppInfoSha1(std::string_view bytes);
+std::uint32_t AppInfoCrc32(std::string_view bytes, std::uint32_t crc = 0);
+
+} // namespace Veyra::SteamClient

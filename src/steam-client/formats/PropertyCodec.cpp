@@ -1,0 +1,455 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "formats/PropertyCodec.h"
+
+#include "system/Exceptions.h"
+#include "system/Utf16.h"
+
+#include <cstring>
+
+namespace Veyra::SteamClient {
+
+using Common::InvalidDataException;
+using Common::NotImplementedException;
+
+namespace {
+
+constexpr char kUnsupportedType[] = "Unsupported Steam appinfo property type: ";
+constexpr char kUnterminatedTable[] = "Unterminated Steam appinfo property table.";
+constexpr char kCrossesBoundary[] = "A Steam appinfo property crosses its record boundary.";
+constexpr char kUnterminatedString[] = "Unterminated Steam appinfo string value.";
+constexpr char kMissingString[] = "Missing Steam appinfo string value.";
+constexpr char kBadIndex[] = "Invalid Steam appinfo string table index.";
+constexpr char kTooDeep[] = "The Steam appinfo property table is too deeply nested.";
+constexpr char kNulInString[] = "A Steam appinfo string cannot contain a NUL character.";
+constexpr char kNulInWideString[] = "A Steam appinfo wide string cannot contain a NUL character.";
+
+[[noreturn]] void ThrowUnsupported(std::uint8_t type)
+{
+    throw InvalidDataException(kUnsupportedType + std::to_string(type) + ".");
+}
+
+// Position of the first NUL in [from, to), or npos.
+std::size_t FindNul(std::string_view bytes, std::size_t from, std::size_t to) noexcept
+{
+    if (from >= to)
+        return std::string_view::npos;
+    const void* hit = std::memchr(bytes.data() + from, 0, to - from);
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data()) : std::string_view::npos;
+}
+
+// Reads a key: a u32 index into the string table, or a NUL-terminated text.
+std::string_view ReadKey(AppInfoCursor& input, const std::vector<std::string>* stringTable)
+{
+    if (stringTable) {
+        const std::uint32_t index = input.ReadU32();
+        if (index >= stringTable->size())
+            throw InvalidDataException(kBadIndex);
+        return (*stringTable)[index];
+    }
+    const std::string_view bytes = input.Bytes();
+    const std::size_t start = input.Position();
+    const std::size_t nul = FindNul(bytes, start, bytes.size());
+    if (nul == std::string_view::npos)
+        ThrowEndOfData();
+    input.Seek(nul + 1);
+    return bytes.substr(start, nul - start);
+}
+
+std::u16string ReadWide(AppInfoCursor& input)
+{
+    std::u16string text;
+    for (;;) {
+        const std::uint16_t unit = input.ReadU16();
+        if (unit == 0)
+            return text;
+        text.push_back(static_cast<char16_t>(unit));
+    }
+}
+
+} // namespace
+
+void ThrowEndOfData()
+{
+    throw Common::EndOfStreamException("Unable to read beyond the end of the stream.");
+}
+
+void AppInfoCursor::Require(std::size_t count) const
+{
+    if (position_ > bytes_.size() || bytes_.size() - position_ < count)
+        ThrowEndOfData();
+}
+
+void AppInfoCursor::Seek(std::size_t position)
+{
+    if (position > bytes_.size())
+        ThrowEndOfData();
+    position_ = position;
+}
+
+std::uint8_t AppInfoCursor::ReadByte()
+{
+    Require(1);
+    return static_cast<std::uint8_t>(bytes_[position_++]);
+}
+
+std::uint16_t AppInfoCursor::ReadU16()
+{
+    Require(2);
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes_.data() + position_);
+    position_ += 2;
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+std::uint32_t AppInfoCursor::ReadU32()
+{
+    Require(4);
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes_.data() + position_);
+    position_ += 4;
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
+}
+
+std::uint64_t AppInfoCursor::ReadU64()
+{
+    const std::uint64_t low = ReadU32();
+    return low | (std::uint64_t{ReadU32()} << 32);
+}
+
+float AppInfoCursor::ReadFloat()
+{
+    const std::uint32_t bits = ReadU32();
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::string_view AppInfoCursor::ReadBytes(std::size_t count)
+{
+    Require(count);
+    const std::string_view out = bytes_.substr(position_, count);
+    position_ += count;
+    return out;
+}
+
+void AppInfoCursor::Skip(std::size_t count)
+{
+    Require(count);
+    position_ += count;
+}
+
+AppInfoSelection SelectAppInfoPart(AppInfoSelection level, std::string_view key, bool keepLaunchConfig) noexcept
+{
+    using S = AppInfoSelection;
+    switch (level) {
+    case S::All:
+        return S::All;
+    case S::Root:
+        return key == "appinfo" ? S::AppInfo : S::Skip;
+    case S::AppInfo:
+        if (key == "common")
+            return S::Common;
+        if (key == "extended")
+            return S::Extended;
+        if (key == "config")
+            return keepLaunchConfig ? S::Config : S::Skip;
+        if (key == "ufs")
+            return S::Ufs;
+        if (key == "steam_edit")
+            return S::All;
+        return S::Skip;
+    case S::Common:
+        return key == "name" || key == "name_localized" || key == "sortas" || key == "parent" || key == "type" ||
+                       key == "oslist"
+                   ? S::All
+                   : S::Skip;
+    case S::Extended:
+        return key == "developer" || key == "publisher" ? S::All : S::Skip;
+    case S::Config:
+        return key == "launch" ? S::All : S::Skip;
+    case S::Ufs:
+        return key == "quota" || key == "maxnumfiles" || key == "savefiles" ? S::All : S::Skip;
+    case S::Skip:
+        return S::Skip;
+    }
+    return S::Skip;
+}
+
+std::string ReadPropertyString(AppInfoCursor& input, std::optional<std::size_t> bound)
+{
+    const std::string_view bytes = input.Bytes();
+    const std::size_t start = input.Position();
+    std::size_t nul;
+    if (bound) {
+        const std::size_t end = std::min(*bound, bytes.size());
+        if (start >= end)
+            throw InvalidDataException(kMissingString);
+        nul = FindNul(bytes, start, end);
+        if (nul == std::string_view::npos)
+            throw InvalidDataException(kUnterminatedString);
+    } else {
+        nul = FindNul(bytes, start, bytes.size());
+        if (nul == std::string_view::npos)
+            ThrowEndOfData();
+    }
+    input.Seek(nul + 1);
+    return std::string(bytes.substr(start, nul - start));
+}
+
+SteamAppPropertyTable ReadPropertyTable(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth)
+{
+    if (depth >= MaxPropertyTableDepth)
+        throw InvalidDataException(kTooDeep);
+    SteamAppPropertyTable table;
+    table.Properties.reserve(8);
+    const std::optional<std::size_t> bound = options.Bound;
+    for (;;) {
+        if (bound && input.Position() >= *bound)
+            throw InvalidDataException(kUnterminatedTable);
+        const std::uint8_t type = input.ReadByte();
+        if (type == 8)
+            return table;
+        const std::string_view key = ReadKey(input, options.StringTable);
+        const AppInfoSelection level = SelectAppInfoPart(options.Selection, key, options.KeepLaunchConfig);
+        if (level == AppInfoSelection::Skip) {
+            // The key's bytes stay valid while skipping: they are in the input or the string table.
+            SkipPropertyValue(input, type, options.StringTable != nullptr, bound ? *bound : input.Bytes().size());
+            continue;
+        }
+        SteamAppPropertyValue value;
+        switch (type) {
+        case 0: {
+            PropertyReadOptions nested = options;
+            nested.Selection = level;
+            value = std::make_unique<SteamAppPropertyTable>(ReadPropertyTable(input, nested, depth + 1));
+            break;
+        }
+        case 1:
+            value = ReadPropertyString(input, bound);
+            break;
+        case 2:
+            value = input.ReadI32();
+            break;
+        case 3:
+            value = input.ReadFloat();
+            break;
+        case 5:
+            value = ReadWide(input);
+            break;
+        case 6: {
+            const std::string_view c = input.ReadBytes(4);
+            value = SteamAppColor{static_cast<std::uint8_t>(c[3]), static_cast<std::uint8_t>(c[0]),
+                                  static_cast<std::uint8_t>(c[1]), static_cast<std::uint8_t>(c[2])};
+            break;
+        }
+        case 7:
+            value = input.ReadU64();
+            break;
+        default:
+            ThrowUnsupported(type);
+        }
+        if (bound && input.Position() > *bound)
+            throw InvalidDataException(kCrossesBoundary);
+        table.Properties.emplace_back(std::string(key), static_cast<SteamAppPropertyType>(type), std::move(value));
+    }
+}
+
+void SkipPropertyValue(AppInfoCursor& input, std::uint8_t type, bool indexedKeys, std::size_t bound)
+{
+    const std::string_view bytes = input.Bytes();
+    bound = std::min(bound, bytes.size());
+    std::size_t pos = input.Position();
+    std::size_t nesting = 0;
+    for (;;) {
+        switch (type) {
+        case 0:
+            ++nesting;
+            break;
+        case 1: {
+            const std::size_t nul = FindNul(bytes, pos, bound);
+            if (nul == std::string_view::npos)
+                throw InvalidDataException(kUnterminatedString);
+            pos = nul + 1;
+            break;
+        }
+        case 2:
+        case 3:
+            pos += 4;
+            break;
+        case 5:
+            while (bound >= 2 && pos <= bound - 2) {
+                const bool end = bytes[pos] == 0 && bytes[pos + 1] == 0;
+                pos += 2;
+                if (end)
+                    break;
+            }
+            break;
+        case 6:
+            pos += 4;
+            break;
+        case 7:
+            pos += 8;
+            break;
+        case 8:
+            --nesting;
+            break;
+        default:
+            ThrowUnsupported(type);
+        }
+        if (pos > bound)
+            throw InvalidDataException(kCrossesBoundary);
+        if (nesting == 0)
+            break;
+        if (pos >= bound)
+            throw InvalidDataException(kUnterminatedTable);
+        type = static_cast<std::uint8_t>(bytes[pos++]);
+        if (type != 8) {
+            if (indexedKeys) {
+                pos += 4;
+            } else {
+                const std::size_t nul = FindNul(bytes, pos, bound);
+                if (nul == std::string_view::npos)
+                    throw InvalidDataException(kUnterminatedString);
+                pos = nul + 1;
+            }
+            if (pos > bound)
+                throw InvalidDataException(kCrossesBoundary);
+        }
+    }
+    input.Seek(pos);
+}
+
+void AppendU32(std::string& output, std::uint32_t value)
+{
+    const char bytes[4] = {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+                           static_cast<char>(value >> 24)};
+    output.append(bytes, 4);
+}
+
+void AppendU64(std::string& output, std::uint64_t value)
+{
+    AppendU32(output, static_cast<std::uint32_t>(value));
+    AppendU32(output, static_cast<std::uint32_t>(value >> 32));
+}
+
+void AppendAppInfoString(std::string& output, std::string_view text)
+{
+    if (text.find('\0') != std::string_view::npos)
+        throw InvalidDataException(kNulInString);
+    output.append(text);
+    output.push_back('\0');
+}
+
+namespace {
+
+template <class WriteKey>
+void WriteTableWith(std::string& output, const SteamAppPropertyTable& table, WriteKey& writeKey)
+{
+    for (const SteamAppProperty& p : table.Properties) {
+        const SteamAppPropertyValue& v = p.Value();
+        switch (p.Type) {
+        case SteamAppPropertyType::Table:
+        case SteamAppPropertyType::String:
+        case SteamAppPropertyType::Int32:
+        case SteamAppPropertyType::Float:
+        case SteamAppPropertyType::WString:
+        case SteamAppPropertyType::Color:
+        case SteamAppPropertyType::Uint64:
+            break;
+        default:
+            throw NotImplementedException("The value type " + SteamAppPropertyTypeName(p.Type) +
+                                          " has not been implemented.");
+        }
+        output.push_back(static_cast<char>(static_cast<std::uint8_t>(static_cast<std::int32_t>(p.Type))));
+        writeKey(output, p.Name);
+        switch (p.Type) {
+        case SteamAppPropertyType::Table:
+            if (const SteamAppPropertyTable* child = p.AsTable())
+                WriteTableWith(output, *child, writeKey);
+            else
+                output.push_back('\x08');
+            break;
+        case SteamAppPropertyType::String: {
+            const auto* s = std::get_if<std::string>(&v);
+            AppendAppInfoString(output, s ? std::string_view(*s) : std::string_view());
+            break;
+        }
+        case SteamAppPropertyType::Int32: {
+            const auto* i = std::get_if<std::int32_t>(&v);
+            AppendU32(output, i ? static_cast<std::uint32_t>(*i) : 0);
+            break;
+        }
+        case SteamAppPropertyType::Float: {
+            std::uint32_t bits = 0;
+            if (const auto* f = std::get_if<float>(&v))
+                std::memcpy(&bits, f, sizeof bits);
+            AppendU32(output, bits);
+            break;
+        }
+        case SteamAppPropertyType::Uint64: {
+            const auto* u = std::get_if<std::uint64_t>(&v);
+            AppendU64(output, u ? *u : 0);
+            break;
+        }
+        case SteamAppPropertyType::WString: {
+            const auto* w = std::get_if<std::u16string>(&v);
+            const std::u16string_view text = w ? std::u16string_view(*w) : std::u16string_view();
+            if (text.find(u'\0') != std::u16string_view::npos)
+                throw InvalidDataException(kNulInWideString);
+            for (char16_t unit : text) {
+                output.push_back(static_cast<char>(unit & 0xFF));
+                output.push_back(static_cast<char>(unit >> 8));
+            }
+            output.append(2, '\0');
+            break;
+        }
+        case SteamAppPropertyType::Color: {
+            const auto* c = std::get_if<SteamAppColor>(&v);
+            const SteamAppColor color = c ? *c : SteamAppColor{0, 0, 0, 0};
+            output.push_back(static_cast<char>(color.R));
+            output.push_back(static_cast<char>(color.G));
+            output.push_back(static_cast<char>(color.B));
+            output.push_back(static_cast<char>(color.A));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    output.push_back('\x08');
+}
+
+} // namespace
+
+void WritePropertyTable(std::string& output, const SteamAppPropertyTable& table)
+{
+    auto writeKey = [](std::string& out, const std::string& key) { AppendAppInfoString(out, key); };
+    WriteTableWith(output, table, writeKey);
+}
+
+std::uint32_t AppInfoKeyPool::IndexOf(std::string_view key)
+{
+    std::string text(key);
+    if (const auto it = Index.find(text); it != Index.end())
+        return it->second;
+    const auto index = static_cast<std::uint32_t>(Strings.size());
+    Strings.push_back(text);
+    Index.emplace(std::move(text), index);
+    return index;
+}
+
+AppInfoKeyPool AppInfoKeyPool::From(const std::vector<std::string>& strings)
+{
+    AppInfoKeyPool pool;
+    pool.Strings = strings;
+    pool.Index.reserve(strings.size());
+    for (std::size_t i = 0; i < strings.size(); ++i)
+        pool.Index.emplace(strings[i], static_cast<std::uint32_t>(i)); // a repeated text keeps its first index
+    return pool;
+}
+
+void WritePropertyTable_0x07564429(std::string& output, const SteamAppPropertyTable& table, AppInfoKeyPool& pool)
+{
+    auto writeKey = [&pool](std::string& out, const std::string& key) { AppendU32(out, pool.IndexOf(key)); };
+    WriteTableWith(output, table, writeKey);
+}
+
+} // namespace Veyra::SteamClient

@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The binary encoding of property tables: a bounded cursor over bytes held in memory, the reader
+// (with its depth limit and the selective "Root" read that keeps only what the app model needs),
+// the skipper for both key forms, and the writers with inline keys and with keys as indices into
+// a string pool. All numbers little-endian.
+//
+// Failures: InvalidDataException with a fixed English message for malformed input,
+// EndOfStreamException when the input ends early, NotImplementedException for a type that cannot
+// be written. Nothing is shared between calls; any thread.
+#pragma once
+
+#include "formats/PropertyTable.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace Veyra::SteamClient {
+
+// A read position over bytes in memory. Reads past the end throw EndOfStreamException.
+class AppInfoCursor
+{
+public:
+    explicit AppInfoCursor(std::string_view bytes, std::size_t position = 0) noexcept
+        : bytes_(bytes), position_(position)
+    {
+    }
+
+    std::string_view Bytes() const noexcept { return bytes_; }
+    std::size_t Position() const noexcept { return position_; }
+    void Seek(std::size_t position);
+    std::size_t Remaining() const noexcept { return position_ < bytes_.size() ? bytes_.size() - position_ : 0; }
+
+    std::uint8_t ReadByte();
+    std::uint16_t ReadU16();
+    std::uint32_t ReadU32();
+    std::int32_t ReadI32() { return static_cast<std::int32_t>(ReadU32()); }
+    std::uint64_t ReadU64();
+    std::int64_t ReadI64() { return static_cast<std::int64_t>(ReadU64()); }
+    float ReadFloat();
+    std::string_view ReadBytes(std::size_t count);
+    void Skip(std::size_t count);
+
+private:
+    void Require(std::size_t count) const;
+
+    std::string_view bytes_;
+    std::size_t position_ = 0;
+};
+
+[[noreturn]] void ThrowEndOfData();
+
+// Which part of a record tree a read is in; the answer for a key is the level of its value.
+enum class AppInfoSelection : std::uint8_t {
+    All = 0,
+    Root = 1,
+    AppInfo = 2,
+    Common = 3,
+    Extended = 4,
+    Config = 5,
+    Ufs = 6,
+    Skip = 7
+};
+
+AppInfoSelection SelectAppInfoPart(AppInfoSelection level, std::string_view key, bool keepLaunchConfig) noexcept;
+
+struct PropertyReadOptions {
+    // Keys are u32 indices into this table when set, NUL-terminated texts otherwise.
+    const std::vector<std::string>* StringTable = nullptr;
+    // Absolute position at which the record ends. Required when the selection skips anything.
+    std::optional<std::size_t> Bound{};
+    AppInfoSelection Selection = AppInfoSelection::All;
+    bool KeepLaunchConfig = false;
+};
+
+inline constexpr std::size_t MaxPropertyTableDepth = 64;
+
+// Reads one table (entries up to and including its end byte 8) at the cursor; depth 0 for a
+// record's top table.
+SteamAppPropertyTable ReadPropertyTable(AppInfoCursor& input, const PropertyReadOptions& options,
+                                        std::size_t depth = 0);
+
+// A type-1 value at the cursor.
+std::string ReadPropertyString(AppInfoCursor& input, std::optional<std::size_t> bound);
+
+// Moves past the value of one entry of type `type` whose key has been read. Iterative: any
+// nesting is skipped without recursion.
+void SkipPropertyValue(AppInfoCursor& input, std::uint8_t type, bool indexedKeys, std::size_t bound);
+
+// Writes a table with inline keys, then its end byte.
+void WritePropertyTable(std::string& output, const SteamAppPropertyTable& table);
+
+// Keys already given an index, and the order in which they were given.
+struct AppInfoKeyPool {
+    std::vector<std::string> Strings;
+    std::unordered_map<std::string, std::uint32_t> Index;
+
+    // The index of key, appending it when new (a repeated existing string keeps its first index).
+    std::uint32_t IndexOf(std::string_view key);
+    // A pool holding `strings` in order.
+    static AppInfoKeyPool From(const std::vector<std::string>& strings);
+};
+
+// Writes a table with keys as u32 indices into `pool` (new keys appended depth-first, a
+// property's key before the keys of its nested table), then its end byte. Text values stay
+// inline. NUL checks of new keys happen when the pool is written.
+void WritePropertyTable_0x07564429(std::string& output, const SteamAppPropertyTable& table, AppInfoKeyPool& pool);
+
+// Appends a NUL-terminated UTF-8 text; InvalidDataException when it holds a NUL.
+void AppendAppInfoString(std::string& output, std::string_view text);
+
+void AppendU32(std::string& output, std::uint32_t value);
+void AppendU64(std::string& output, std::uint64_t value);
+
+} // namespace Veyra::SteamClient

@@ -1,0 +1,510 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "formats/SteamApp.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+
+namespace Veyra::SteamClient {
+
+namespace {
+
+char LowerAscii(char c) noexcept
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+bool ContainsIgnoreCase(std::string_view text, std::string_view part) noexcept
+{
+    if (part.size() > text.size())
+        return false;
+    for (std::size_t i = 0; i + part.size() <= text.size(); ++i)
+        if (EqualsIgnoreCase(text.substr(i, part.size()), part))
+            return true;
+    return false;
+}
+
+// Ordinal comparison ignoring case, for the order of launch entries and save rules.
+bool LessIgnoreCase(std::string_view a, std::string_view b) noexcept
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(LowerAscii(a[i]));
+        const auto y = static_cast<unsigned char>(LowerAscii(b[i]));
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
+
+bool IsBlank(std::string_view text) noexcept
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+}
+
+std::optional<std::string> OptionalText(const SteamAppPropertyTable* table, std::string_view key)
+{
+    if (!table)
+        return std::nullopt;
+    if (const auto text = table->String(key))
+        return std::string(*text);
+    return std::nullopt;
+}
+
+// The text under key; moved out of the table when `steal` is set (the table is then dropped by
+// the caller, see ExtractReaderPropertyConsuming).
+std::string Text(const SteamAppPropertyTable* table, std::string_view key, bool steal = false)
+{
+    if (!table)
+        return {};
+    const SteamAppProperty* p = table->Item(key);
+    if (!p || p->Type != SteamAppPropertyType::String)
+        return {};
+    if (steal)
+        if (auto* text = std::get_if<std::string>(&const_cast<SteamAppProperty*>(p)->MutableValue()))
+            return std::move(*text);
+    const auto text = p->AsString();
+    return text ? std::string(*text) : std::string();
+}
+
+std::optional<std::int32_t> Int32Of(const SteamAppPropertyTable* table, std::string_view key)
+{
+    const SteamAppProperty* p = table ? table->Item(key) : nullptr;
+    return p ? p->AsInt32() : std::nullopt;
+}
+
+// Table-valued entries in the order of their names (ordinal, ignoring case; ties keep order).
+std::vector<const SteamAppProperty*> SortedTableEntries(const SteamAppPropertyTable& table)
+{
+    std::vector<const SteamAppProperty*> entries;
+    for (const SteamAppProperty& p : table.Properties)
+        if (p.AsTable())
+            entries.push_back(&p);
+    std::stable_sort(entries.begin(), entries.end(), [](const SteamAppProperty* a, const SteamAppProperty* b) {
+        return LessIgnoreCase(a->Name, b->Name);
+    });
+    return entries;
+}
+
+constexpr std::array<std::string_view, 20> kTypeNames = {
+    "Unknown",  "Game",      "Application", "Tool",   "Demo",  "Media",  "DLC",      "Guide",     "Driver", "Config",
+    "Hardware", "Franchise", "Video",       "Plugin", "Music", "Series", "Shortcut", "DepotOnly", "Mod",    "Beta"};
+
+SteamAppLaunchItem LaunchItemOf(const SteamAppPropertyTable& entry)
+{
+    SteamAppLaunchItem item;
+    item.Label = OptionalText(&entry, "description");
+    item.Executable = OptionalText(&entry, "executable");
+    item.Arguments = OptionalText(&entry, "arguments");
+    item.WorkingDir = OptionalText(&entry, "workingdir");
+    item.Platform = OptionalText(entry.Table("config"), "oslist");
+    return item;
+}
+
+bool RecursiveOf(const SteamAppPropertyTable& rule)
+{
+    const SteamAppProperty* p = rule.Item("recursive");
+    if (!p)
+        return false;
+    if (const auto i = p->AsInt32())
+        return *i != 0;
+    if (const auto s = p->AsString())
+        return *s == "1" || EqualsIgnoreCase(*s, "true");
+    return false;
+}
+
+} // namespace
+
+namespace {
+
+// "C:\x", "/x", "\x": the part after the root.
+std::string WithoutRoot(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':')
+        path.erase(0, 2);
+    while (!path.empty() && path.front() == '/')
+        path.erase(0, 1);
+    return path;
+}
+
+void ReplaceAll(std::string& text, std::string_view token, std::string_view value)
+{
+    for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + value.size()))
+        text.replace(at, token.size(), value);
+}
+
+} // namespace
+
+void SteamAppSaveFile::FormatPathGenerate(const SaveFileContext& context)
+{
+    if (!Root || !Path || !Pattern || Root->empty() || Path->empty() || Pattern->empty())
+        return;
+    const std::string windowsUser =
+        context.ProtonPrefix.empty() ? std::string() : context.ProtonPrefix + "/drive_c/users/steamuser";
+    std::string base;
+    if (EqualsIgnoreCase(*Root, "WinAppDataRoaming"))
+        base = windowsUser.empty() ? std::string() : windowsUser + "/AppData/Roaming";
+    else if (EqualsIgnoreCase(*Root, "WinAppDataLocal"))
+        base = windowsUser.empty() ? std::string() : windowsUser + "/AppData/Local";
+    else if (EqualsIgnoreCase(*Root, "WinAppDataLocalLow"))
+        base = windowsUser.empty() ? std::string() : windowsUser + "/AppData/LocalLow";
+    else if (EqualsIgnoreCase(*Root, "WinMyDocuments"))
+        base = windowsUser.empty() ? std::string() : windowsUser + "/Documents";
+    else if (EqualsIgnoreCase(*Root, "gameinstall"))
+        base = context.InstalledDir;
+    else if (EqualsIgnoreCase(*Root, "LinuxHome"))
+        base = context.Home;
+    else if (EqualsIgnoreCase(*Root, "LinuxXdgDataHome"))
+        base = context.XdgDataHome;
+    else if (EqualsIgnoreCase(*Root, "LinuxXdgConfigHome"))
+        base = context.XdgConfigHome;
+    else
+        base = "unknown";
+    if (base.empty())
+        return;
+    std::string relative = *Path;
+    ReplaceAll(relative, "{64BitSteamID}", context.SteamId64 ? std::to_string(*context.SteamId64) : std::string());
+    ReplaceAll(relative, "{Steam3AccountID}",
+               context.SteamId64 ? std::to_string(*context.SteamId64 & 0xFFFFFFFFull) : std::string());
+    relative = WithoutRoot(std::move(relative));
+    const std::filesystem::path folder = (std::filesystem::path(base) / relative).lexically_normal();
+    // A rule whose path climbs out of its base names nothing of the app's.
+    const std::filesystem::path inside = folder.lexically_relative(std::filesystem::path(base).lexically_normal());
+    if (inside.empty() || *inside.begin() == "..")
+        return;
+    std::string dir = folder.string();
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    FormatDirPath = dir;
+    FormatFilePath = (std::filesystem::path(dir) / *Pattern).string();
+}
+
+SteamAppType ParseSteamAppType(std::string_view text) noexcept
+{
+    for (std::size_t i = 0; i < kTypeNames.size(); ++i)
+        if (EqualsIgnoreCase(text, kTypeNames[i]))
+            return static_cast<SteamAppType>(i);
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (!text.empty() && error == std::errc() && end == text.data() + text.size() && value < kTypeNames.size())
+        return static_cast<SteamAppType>(value);
+    return SteamAppType::Unknown;
+}
+
+SteamLocalizedNames SteamApp::ExtractLocalizedNames(const SteamAppPropertyTable* common,
+                                                    const SteamAppPropertyTable* appinfo)
+{
+    const SteamAppPropertyTable* source = common ? common->Table("name_localized") : nullptr;
+    const SteamAppPropertyTable* steamEdit = appinfo ? appinfo->Table("steam_edit") : nullptr;
+    if (!source && steamEdit)
+        if (const SteamAppPropertyTable* originals = steamEdit->Table("zentrix_original"))
+            if (const SteamAppPropertyTable* wrapper = originals->Table("name_localized"))
+                source = wrapper->Table("name_localized");
+    if (!source && steamEdit)
+        source = steamEdit->Table("base_name_localized");
+    SteamLocalizedNames names;
+    if (!source)
+        return names;
+    for (const SteamAppProperty& p : source->Properties) {
+        const auto value = p.AsString();
+        if (!value || IsBlank(p.Name) || IsBlank(*value))
+            continue;
+        names.Set(p.Name, *value);
+    }
+    return names;
+}
+
+void SteamApp::ExtractReaderProperty(const SteamAppPropertyTable* root, const SteamAppIdSet* installed)
+{
+    Extract(root, installed, false);
+}
+
+void SteamApp::ExtractReaderPropertyConsuming(SteamAppPropertyTable* root, const SteamAppIdSet* installed)
+{
+    Extract(root, installed, true);
+}
+
+void SteamApp::Extract(const SteamAppPropertyTable* root, const SteamAppIdSet* installed, bool steal)
+{
+    if (!root)
+        return;
+    const SteamAppPropertyTable* appinfo = root->Table("appinfo");
+    const SteamAppPropertyTable* common = appinfo ? appinfo->Table("common") : nullptr;
+    const SteamAppPropertyTable* extended = appinfo ? appinfo->Table("extended") : nullptr;
+    const SteamAppPropertyTable* ufs = appinfo ? appinfo->Table("ufs") : nullptr;
+
+    Name = Text(common, "name", steal);
+    LocalizedNames = ExtractLocalizedNames(common, appinfo);
+    SortAs = Text(common, "sortas", steal);
+    if (SortAs.empty() || SortAs == Name)
+        SortAs = Name;
+    if (const auto parent = Int32Of(common, "parent"))
+        ParentId = static_cast<std::uint32_t>(*parent);
+    Developer = Text(extended, "developer", steal);
+    Publisher = Text(extended, "publisher", steal);
+    if (common)
+        if (const auto type = common->String("type"))
+            Type = ParseSteamAppType(*type);
+    OSList = Text(common, "oslist", steal);
+
+    if (installed && installed->contains(AppId) &&
+        (Type == SteamAppType::Game || Type == SteamAppType::Application || Type == SteamAppType::Tool ||
+         Type == SteamAppType::Demo))
+        StateFlags = 4;
+    if (IsInstalled() && appinfo)
+        if (const SteamAppPropertyTable* config = appinfo->Table("config"))
+            if (const SteamAppPropertyTable* launch = config->Table("launch")) {
+                std::vector<SteamAppLaunchItem> items;
+                for (const SteamAppProperty* entry : SortedTableEntries(*launch))
+                    items.push_back(LaunchItemOf(*entry->AsTable()));
+                LaunchItems = std::move(items);
+            }
+    if (const auto quota = Int32Of(ufs, "quota"))
+        CloudQuota = *quota;
+    if (const auto maxFiles = Int32Of(ufs, "maxnumfiles"))
+        CloudMaxnumFiles = *maxFiles;
+    if (const SteamAppPropertyTable* saveFiles = ufs ? ufs->Table("savefiles") : nullptr) {
+        std::vector<SteamAppSaveFile> rules;
+        for (const SteamAppProperty* entry : SortedTableEntries(*saveFiles)) {
+            const SteamAppPropertyTable& rule = *entry->AsTable();
+            rules.push_back({OptionalText(&rule, "root"), OptionalText(&rule, "path"), OptionalText(&rule, "pattern"),
+                             RecursiveOf(rule), AppId, std::nullopt, std::nullopt});
+        }
+        SaveFiles = std::move(rules);
+    }
+    if (auto originals = SteamAppEditProperties::ReadOriginals(appinfo))
+        OriginalEdit = std::make_shared<const SteamAppEdit>(std::move(*originals));
+    BaseName = OriginalEdit && OriginalEdit->Name ? *OriginalEdit->Name : Name;
+    IsEdited = OriginalEdit != nullptr;
+}
+
+bool SteamApp::TryGetLocalizedName(std::string_view language, std::string& name) const
+{
+    if (IsBlank(language) || LocalizedNames.empty())
+        return false;
+    const auto lookup = [this, &name](std::string_view lang) {
+        const auto value = LocalizedNames.Find(lang);
+        if (!value || IsBlank(*value))
+            return false;
+        name = std::string(*value);
+        return true;
+    };
+    if (lookup(language))
+        return true;
+    std::string lower(language);
+    std::transform(lower.begin(), lower.end(), lower.begin(), LowerAscii);
+    static constexpr std::pair<std::string_view, std::string_view> kPartners[] = {
+        {"schinese", "sc_schinese"}, {"sc_schinese", "schinese"}, {"latam", "spanish"},
+        {"spanish", "latam"},        {"brazilian", "portuguese"}, {"portuguese", "brazilian"}};
+    for (const auto& [from, to] : kPartners)
+        if (lower == from)
+            return lookup(to);
+    return false;
+}
+
+std::string SteamApp::GetLocalizedDisplayName(std::string_view language) const
+{
+    if ((!OriginalEdit || !OriginalEdit->Name) && !LocalizedNames.empty()) {
+        std::string localized;
+        if (TryGetLocalizedName(IsBlank(language) ? std::string_view("english") : language, localized))
+            return localized;
+    }
+    return Name.empty() ? std::to_string(AppId) : Name;
+}
+
+std::string SteamApp::ResolveSteamLanguage(std::string_view culture)
+{
+    if (IsBlank(culture))
+        return "english";
+    const std::size_t dash = culture.find_first_of("-_");
+    std::string code(culture.substr(0, dash));
+    std::transform(code.begin(), code.end(), code.begin(), LowerAscii);
+    if (code.size() != 2)
+        return "english";
+    if (code == "zh")
+        return ContainsIgnoreCase(culture, "Hant") || ContainsIgnoreCase(culture, "TW") ||
+                       ContainsIgnoreCase(culture, "HK") || ContainsIgnoreCase(culture, "MO")
+                   ? "tchinese"
+                   : "schinese";
+    if (code == "pt")
+        return ContainsIgnoreCase(culture, "BR") ? "brazilian" : "portuguese";
+    if (code == "es")
+        return culture.find("419") != std::string_view::npos ? "latam" : "spanish";
+    static constexpr std::pair<std::string_view, std::string_view> kLanguages[] = {
+        {"ar", "arabic"},    {"bg", "bulgarian"}, {"cs", "czech"},   {"da", "danish"},    {"de", "german"},
+        {"el", "greek"},     {"fi", "finnish"},   {"fr", "french"},  {"hu", "hungarian"}, {"id", "indonesian"},
+        {"it", "italian"},   {"ja", "japanese"},  {"ko", "koreana"}, {"nl", "dutch"},     {"nb", "norwegian"},
+        {"nn", "norwegian"}, {"no", "norwegian"}, {"pl", "polish"},  {"ro", "romanian"},  {"ru", "russian"},
+        {"sv", "swedish"},   {"th", "thai"},      {"tr", "turkish"}, {"uk", "ukrainian"}, {"vi", "vietnamese"}};
+    for (const auto& [from, to] : kLanguages)
+        if (code == from)
+            return std::string(to);
+    return "english";
+}
+
+std::size_t SteamLocalizedNames::size() const noexcept
+{
+    return static_cast<std::size_t>(std::count(blob_.begin(), blob_.end(), '\0')) / 2;
+}
+
+std::optional<std::string_view> SteamLocalizedNames::Find(std::string_view language) const noexcept
+{
+    std::optional<std::string_view> found;
+    ForEach([&](std::string_view lang, std::string_view name) {
+        if (!found && EqualsIgnoreCase(lang, language))
+            found = name;
+    });
+    return found;
+}
+
+void SteamLocalizedNames::Set(std::string_view language, std::string_view name)
+{
+    std::size_t pos = 0;
+    while (pos < blob_.size()) {
+        const std::size_t a = blob_.find('\0', pos);
+        const std::size_t b = blob_.find('\0', a + 1);
+        if (EqualsIgnoreCase(std::string_view(blob_).substr(pos, a - pos), language)) {
+            blob_.replace(a + 1, b - a - 1, name);
+            return;
+        }
+        pos = b + 1;
+    }
+    blob_.append(language).push_back('\0');
+    blob_.append(name).push_back('\0');
+}
+
+bool AreLaunchItemsAlreadyApplied(const SteamAppPropertyTable& appinfo, const std::vector<SteamLaunchEdit>& items)
+{
+    const SteamAppPropertyTable* config = appinfo.Table("config");
+    const SteamAppPropertyTable* launch = config ? config->Table("launch") : nullptr;
+    if (!launch || launch->Properties.size() != items.size())
+        return false;
+    const auto none = [](const std::optional<std::string>& text) {
+        return text && !text->empty() ? text : std::nullopt;
+    };
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const SteamAppPropertyTable* entry = launch->Table(std::to_string(i));
+        if (!entry)
+            return false;
+        const SteamLaunchEdit& item = items[i];
+        if (OptionalText(entry, "executable").value_or(std::string()) != item.Executable.value_or(std::string()) ||
+            OptionalText(entry, "description") != none(item.Label) ||
+            OptionalText(entry, "arguments") != none(item.Arguments) ||
+            OptionalText(entry, "workingdir") != none(item.WorkingDir) ||
+            OptionalText(entry->Table("config"), "oslist") != none(item.Platform))
+            return false;
+    }
+    return true;
+}
+
+bool AreAppEditsAlreadyApplied(const SteamAppEdits& edits, const std::vector<SteamApp>& rawApps)
+{
+    if (edits.empty())
+        return false;
+    std::size_t matched = 0;
+    for (const SteamApp& app : rawApps) {
+        const auto found = edits.find(app.AppId);
+        if (found == edits.end())
+            continue;
+        const SteamAppEdit& edit = found->second;
+        const SteamAppPropertyTable* appinfo = app.RawTable ? app.RawTable->Table("appinfo") : nullptr;
+        if (!appinfo || app.IsEdited != !edit.IsEmpty())
+            return false;
+        const SteamAppPropertyTable* common = appinfo->Table("common");
+        const SteamAppPropertyTable* extended = appinfo->Table("extended");
+        SteamAppEdit current;
+        current.Name = OptionalText(common, "name");
+        current.SortAs = OptionalText(common, "sortas");
+        current.Developer = OptionalText(extended, "developer");
+        current.Publisher = OptionalText(extended, "publisher");
+        SteamAppEdit texts = edit;
+        texts.LaunchItems.reset();
+        if (!SteamAppEdit::Diff(SteamAppEdit::WithOverrides(current, texts), current).IsEmpty())
+            return false;
+        if (edit.LaunchItems && !AreLaunchItemsAlreadyApplied(*appinfo, *edit.LaunchItems))
+            return false;
+        ++matched;
+    }
+    return matched == edits.size();
+}
+
+SteamAppEdit CaptureAppEdit(const SteamApp& app)
+{
+    SteamAppEdit edit;
+    edit.Name = app.Name;
+    edit.SortAs = app.SortAs;
+    edit.Developer = app.Developer;
+    edit.Publisher = app.Publisher;
+    auto items = std::make_shared<std::vector<SteamLaunchEdit>>();
+    if (app.LaunchItems)
+        for (const SteamAppLaunchItem& item : *app.LaunchItems)
+            items->push_back({item.Label, item.Executable, item.Arguments, item.WorkingDir, item.Platform});
+    edit.LaunchItems = std::move(items);
+    return edit;
+}
+
+void ApplyEditTo(const SteamAppEdit& edit, SteamApp& app)
+{
+    const std::string sort = edit.SortAs ? *edit.SortAs : app.SortAs;
+    if (edit.Name)
+        app.SetName(*edit.Name);
+    app.SortAs = sort;
+    if (edit.Developer)
+        app.Developer = *edit.Developer;
+    if (edit.Publisher)
+        app.Publisher = *edit.Publisher;
+    if (edit.LaunchItems) {
+        if (edit.LaunchItems->empty()) {
+            app.LaunchItems.reset();
+        } else {
+            std::vector<SteamAppLaunchItem> items;
+            for (const SteamLaunchEdit& e : *edit.LaunchItems)
+                items.push_back({e.Label, e.Executable, e.Arguments, e.WorkingDir, e.Platform});
+            app.LaunchItems = std::move(items);
+        }
+    }
+}
+
+SteamAppEdit OriginalFields(const SteamAppEdit& edit, const SteamApp& app)
+{
+    const SteamAppEdit current = CaptureAppEdit(app);
+    SteamAppEdit out;
+    if (edit.Name)
+        out.Name = current.Name;
+    if (edit.SortAs)
+        out.SortAs = current.SortAs;
+    if (edit.Developer)
+        out.Developer = current.Developer;
+    if (edit.Publisher)
+        out.Publisher = current.Publisher;
+    if (edit.LaunchItems)
+        out.LaunchItems = current.LaunchItems;
+    return out;
+}
+
+void SteamApp::ApplyAppInfoEdit(const SteamAppEdit& edit)
+{
+    if (OriginalEdit)
+        ApplyEditTo(*OriginalEdit, *this);
+    if (edit.IsEmpty())
+        OriginalEdit.reset();
+    else
+        OriginalEdit = std::make_shared<const SteamAppEdit>(OriginalFields(edit, *this));
+    ApplyEditTo(edit, *this);
+    IsEdited = !edit.IsEmpty();
+}
+
+} // namespace Veyra::SteamClient

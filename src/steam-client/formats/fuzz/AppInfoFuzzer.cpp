@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Fuzzes the app-info readers: a property table with inline or indexed keys (whatever reads must
+// write back to exactly the bytes it was read from, and read again to an equal table; the
+// selective read and the skipper must agree with the full read), and whole legacy and shard files
+// (any input reads or fails cleanly, and the walk agrees with the reader on the record count), and
+// the legacy edits file (reads or fails cleanly).
+#include "formats/AppEdit.h"
+#include "formats/AppInfoFile.h"
+#include "formats/PropertyCodec.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace Veyra::SteamClient;
+
+namespace {
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void FuzzTable(std::string_view bytes, bool indexed)
+{
+    const std::vector<std::string> strings = {"appinfo", "common", "name", "config", "launch", "k"};
+    PropertyReadOptions options;
+    options.StringTable = indexed ? &strings : nullptr;
+    options.Bound = bytes.size();
+    SteamAppPropertyTable table;
+    std::size_t consumed = 0;
+    try {
+        AppInfoCursor cursor(bytes);
+        table = ReadPropertyTable(cursor, options);
+        consumed = cursor.Position();
+    } catch (const std::exception&) {
+        return;
+    }
+    // The skipper accepts exactly what the full read accepts and ends at the same place.
+    AppInfoCursor skip(bytes);
+    SkipPropertyValue(skip, 0, indexed, bytes.size());
+    Check(skip.Position() == consumed);
+    // The selective read of the same bytes succeeds too.
+    PropertyReadOptions filtered = options;
+    filtered.Selection = AppInfoSelection::Root;
+    filtered.KeepLaunchConfig = true;
+    AppInfoCursor again(bytes);
+    ReadPropertyTable(again, filtered);
+    Check(again.Position() == consumed);
+
+    std::string written;
+    if (indexed) {
+        AppInfoKeyPool pool = AppInfoKeyPool::From(strings);
+        WritePropertyTable_0x07564429(written, table, pool);
+        Check(pool.Strings.size() == strings.size());
+    } else {
+        WritePropertyTable(written, table);
+    }
+    Check(written == bytes.substr(0, consumed));
+    AppInfoCursor back(written);
+    Check(ReadPropertyTable(back, options) == table);
+    table.ToString();
+}
+
+void FuzzFile(std::string_view bytes, bool shard)
+{
+    std::size_t apps = 0;
+    AppInfoReadOptions options;
+    options.Raw = true;
+    try {
+        if (shard)
+            ReadAppInfoShard(bytes, "appinfo_00.vdf", options, [&apps](SteamApp&&) { ++apps; });
+        else
+            ReadLegacyAppInfos(bytes, "appinfo.vdf", options, [&apps](SteamApp&&) { ++apps; });
+    } catch (const std::exception&) {
+        return;
+    }
+    // The walk checks no more than the reader does, so it takes every file the reader took.
+    std::size_t walked = 0;
+    try {
+        walked = WalkAppInfo(bytes);
+    } catch (const std::exception&) {
+        Check(false);
+    }
+    Check(walked == apps);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1 || size > 65536)
+        return 0;
+    const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    switch (data[0] & 3) {
+    case 0:
+        FuzzTable(bytes, false);
+        break;
+    case 1:
+        FuzzTable(bytes, true);
+        break;
+    case 2:
+        FuzzFile(bytes, false);
+        break;
+    default:
+        FuzzFile(bytes, true);
+        break;
+    }
+    return 0;
+}

@@ -1,0 +1,261 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Tests of the app-info cache files: every version written by the writers reads back, and every
+// malformed layout gives its message.
+#include "TableBuilder.h"
+
+#include "formats/AppInfoFile.h"
+#include "system/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace Veyra::SteamClient;
+using namespace Veyra::SteamClient::Testing;
+using Veyra::Common::InvalidDataException;
+
+namespace {
+
+SteamAppPropertyTable Record(std::uint32_t appId, const std::string& name)
+{
+    return Table({{"appinfo",
+                   {{"appid", static_cast<std::int32_t>(appId)},
+                    {"common", {{"name", name}, {"type", "game"}, {"oslist", "windows,linux"}}},
+                    {"extended", {{"developer", "Dev " + name}}},
+                    {"config", {{"launch", {{"1", {{"executable", "b"}}}, {"0", {{"executable", "a"}}}}}}},
+                    {"depots", {{"c", SteamAppPropertyType::Color, SteamAppColor{9, 8, 7, 6}}}}}}});
+}
+
+constexpr std::array<std::uint8_t, 16> kOpaque = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+std::string Legacy(std::uint32_t magic, int apps, std::string_view tail = {})
+{
+    LegacyAppInfoWriter writer(magic, 0x29);
+    for (int i = 1; i <= apps; ++i)
+        writer.Add(static_cast<std::uint32_t>(i * 10), kOpaque, 1000u + static_cast<std::uint32_t>(i),
+                   Record(static_cast<std::uint32_t>(i * 10), "App" + std::to_string(i)), tail);
+    return writer.Finish();
+}
+
+std::string Shard(int apps, std::string_view extra = {})
+{
+    AppInfoShardWriter writer;
+    for (int i = 1; i <= apps; ++i)
+        writer.Add(static_cast<std::uint32_t>(i * 10),
+                   Record(static_cast<std::uint32_t>(i * 10), "App" + std::to_string(i)), extra);
+    return writer.Finish();
+}
+
+std::vector<SteamApp> ReadAll(const std::string& file, bool shard, bool raw, const SteamAppIdSet* installed = nullptr)
+{
+    std::vector<SteamApp> apps;
+    AppInfoReadOptions options;
+    options.Raw = raw;
+    options.Installed = installed;
+    const auto publish = [&apps](SteamApp&& app) { apps.push_back(std::move(app)); };
+    if (shard)
+        ReadAppInfoShard(file, "appinfo_00.vdf", options, publish);
+    else
+        ReadLegacyAppInfos(file, "appinfo.vdf", options, publish);
+    return apps;
+}
+
+std::string FailureOf(const std::string& file, bool shard)
+{
+    try {
+        ReadAll(file, shard, false);
+    } catch (const InvalidDataException& e) {
+        return e.Message();
+    } catch (const Veyra::Common::EndOfStreamException&) {
+        return "<end of data>";
+    }
+    return "<no failure>";
+}
+
+void PutU32(std::string& bytes, std::size_t offset, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+}
+
+std::uint32_t GetU32(const std::string& bytes, std::size_t offset)
+{
+    std::uint32_t v = 0;
+    std::memcpy(&v, bytes.data() + offset, 4);
+    return v;
+}
+
+} // namespace
+
+TEST(AppInfoFile, EveryVersionReadsBackWhatTheWritersWrote)
+{
+    const SteamAppIdSet installed = {10};
+    for (const std::uint32_t magic : {AppInfoMagic27, AppInfoMagic28, AppInfoMagic29}) {
+        const std::string file = Legacy(magic, 3, "tail");
+        const std::vector<SteamApp> raw = ReadAll(file, false, true, &installed);
+        ASSERT_EQ(raw.size(), 3u) << std::hex << magic;
+        EXPECT_EQ(*raw[1].RawTable, Record(20, "App2"));
+        EXPECT_EQ(raw[1].RawHeader, kOpaque);
+        EXPECT_EQ(raw[1].ChangeNumber, 1002u);
+        EXPECT_EQ(raw[1].RawData->substr(raw[1].RawData->size() - 4), "tail");
+        // The text SHA-1 of a record is that of its table's dump.
+        const auto textSha = AppInfoSha1(Record(10, "App1").ToString());
+        EXPECT_EQ(std::memcmp(raw[0].RawData->data() + 16, textSha.data(), 20), 0);
+
+        const std::vector<SteamApp> apps = ReadAll(file, false, false, &installed);
+        ASSERT_EQ(apps.size(), 3u);
+        EXPECT_EQ(apps[0].Name, "App1");
+        EXPECT_EQ(apps[0].Developer, "Dev App1");
+        EXPECT_EQ(apps[0].Type, SteamAppType::Game);
+        EXPECT_TRUE(apps[0].IsInstalled());
+        ASSERT_TRUE(apps[0].LaunchItems);
+        EXPECT_EQ(apps[0].LaunchItems->at(0).Executable, "a");
+        EXPECT_FALSE(apps[1].LaunchItems);
+        EXPECT_EQ(apps[1].RawTable, nullptr);
+        EXPECT_EQ(WalkAppInfo(file), 3u);
+    }
+}
+
+TEST(AppInfoFile, ShardReadsBackAndKeepsLaunchOnlyForInstalledApps)
+{
+    const std::string file = Shard(3, "xyz");
+    const SteamAppIdSet installed = {30};
+    const std::vector<SteamApp> raw = ReadAll(file, true, true, &installed);
+    ASSERT_EQ(raw.size(), 3u);
+    EXPECT_EQ(*raw[2].RawTable, Record(30, "App3"));
+    EXPECT_TRUE(raw[0].RawTable->Table("appinfo")->Table("config"));
+    const std::vector<SteamApp> apps = ReadAll(file, true, false, &installed);
+    EXPECT_FALSE(apps[0].LaunchItems);
+    ASSERT_TRUE(apps[2].LaunchItems);
+    EXPECT_EQ(apps[2].LaunchItems->size(), 2u);
+    EXPECT_EQ(WalkAppInfo(file), 3u);
+    // The writer's checksums cover the index and string table, and the header.
+    const std::size_t indexLength = GetU32(file, 20);
+    const std::size_t stringLength = GetU32(file, 28);
+    EXPECT_EQ(GetU32(file, 36), AppInfoCrc32(std::string_view(file).substr(44, indexLength + stringLength)));
+    EXPECT_EQ(GetU32(file, 40), AppInfoCrc32(std::string_view(file).substr(0, 40)));
+}
+
+TEST(AppInfoFile, EmptyOrBadlyHeadedFiles)
+{
+    EXPECT_TRUE(ReadAll("", false, false).empty());
+    std::string file = Legacy(AppInfoMagic28, 1);
+    PutU32(file, 0, 0x07564426);
+    EXPECT_EQ(FailureOf(file, false), "\"appinfo.vdf\" magic code is not supported: 0x07564426");
+    std::string shard = Shard(1);
+    PutU32(shard, 0, 0xDEADBEEF);
+    EXPECT_EQ(FailureOf(shard, true), "Unsupported Steam appinfo shard appinfo_00.vdf: 0xDEADBEEF.");
+    EXPECT_EQ(FailureOf(Shard(1) + "x", true), "Invalid Steam appinfo shard sections in appinfo_00.vdf.");
+    EXPECT_EQ(FailureOf(Shard(1).substr(0, 43), true), "<end of data>");
+}
+
+TEST(AppInfoFile, ShardLayoutFaults)
+{
+    // Two entries whose first claims 8 extra bytes: the second has no 16 bytes left.
+    {
+        std::string shard = Shard(2);
+        PutU32(shard, 44 + 12, 8);
+        EXPECT_EQ(FailureOf(shard, true), "Truncated Steam appinfo index in appinfo_00.vdf.");
+    }
+    {
+        std::string shard = Shard(1);
+        PutU32(shard, 44 + 8, 20);
+        EXPECT_EQ(FailureOf(shard, true), "Invalid Steam appinfo record 10 in appinfo_00.vdf.");
+    }
+    {
+        std::string shard = Shard(1);
+        PutU32(shard, 44 + 4, 1); // offset + length past the records
+        EXPECT_EQ(FailureOf(shard, true), "Invalid Steam appinfo record 10 in appinfo_00.vdf.");
+    }
+    {
+        // One record whose length says one byte more than its table: that byte is slack.
+        std::string shard = Shard(1) + "z";
+        PutU32(shard, 44 + 8, GetU32(shard, 44 + 8) + 1);
+        PutU32(shard, 32, GetU32(shard, 32) + 1);
+        EXPECT_EQ(FailureOf(shard, true), "Invalid Steam appinfo record length for 10 in appinfo_00.vdf.");
+    }
+    {
+        std::string shard = Shard(1);
+        PutU32(shard, 16, 0); // count 0 with a non-empty index
+        EXPECT_EQ(FailureOf(shard, true), "Unexpected bytes after the Steam appinfo index in appinfo_00.vdf.");
+    }
+    EXPECT_TRUE(ReadAll(AppInfoShardWriter().Finish(), true, false).empty());
+    EXPECT_EQ(ReadShardStringTable(std::string_view("a\0b\0", 4), 2), (std::vector<std::string>{"a", "b"}));
+    try {
+        ReadShardStringTable(std::string_view("a\0b", 3), 2);
+        ADD_FAILURE();
+    } catch (const InvalidDataException& e) {
+        EXPECT_EQ(e.Message(), "Truncated Steam appinfo shard string table.");
+    }
+    try {
+        ReadShardStringTable(std::string_view("a\0b\0", 4), 1);
+        ADD_FAILURE();
+    } catch (const InvalidDataException& e) {
+        EXPECT_EQ(e.Message(), "Unexpected bytes after the Steam appinfo shard string table.");
+    }
+}
+
+TEST(AppInfoFile, LegacyRecordFaults)
+{
+    // A size beyond the file ends the read: the records after it cannot be framed.
+    {
+        std::string file = Legacy(AppInfoMagic28, 2);
+        PutU32(file, 12, 0x7FFFFFF0);
+        EXPECT_EQ(FailureOf(file, false), "Invalid Steam appinfo length for 10.");
+        PutU32(file, 12, 59); // shorter than the fixed prefix
+        EXPECT_EQ(FailureOf(file, false), "Invalid Steam appinfo length for 10.");
+    }
+    EXPECT_EQ(FailureOf(Legacy(AppInfoMagic27, 1).substr(0, 8 + 4 + 2), false), "Missing Steam appinfo length for 10.");
+    EXPECT_EQ(FailureOf(Legacy(AppInfoMagic27, 1).substr(0, Legacy(AppInfoMagic27, 1).size() - 4), false),
+              "<end of data>");
+    // A record whose table is broken: reported, left out, and the next record still read.
+    std::string file = Legacy(AppInfoMagic27, 2);
+    file[8 + 8 + 40] = '\x04';
+    EXPECT_EQ(FailureOf(file, false), "Unsupported Steam appinfo property type: 4.");
+    std::vector<std::uint32_t> failed;
+    std::vector<SteamApp> apps;
+    AppInfoReadOptions options;
+    options.RecordFailed = [&failed](std::uint32_t appId, const std::exception&) { failed.push_back(appId); };
+    const LegacyAppInfoResult result =
+        ReadLegacyAppInfos(file, "appinfo.vdf", options, [&apps](SteamApp&& app) { apps.push_back(std::move(app)); });
+    EXPECT_EQ(failed, std::vector<std::uint32_t>{10});
+    EXPECT_EQ(result.FailedRecords, 1u);
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].AppId, 20u);
+}
+
+TEST(AppInfoFile, LegacyStringTable)
+{
+    // The last string may run to the end of the file without its NUL.
+    std::string file = Legacy(AppInfoMagic29, 1);
+    ASSERT_EQ(file.back(), '\0');
+    const std::vector<SteamApp> whole = ReadAll(file, false, true);
+    file.pop_back();
+    const std::vector<SteamApp> apps = ReadAll(file, false, true);
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(*apps[0].RawTable, *whole[0].RawTable);
+    // A count that the remaining bytes cannot hold, an offset outside the file.
+    std::string badCount = Legacy(AppInfoMagic29, 1);
+    std::uint64_t offset = 0;
+    std::memcpy(&offset, badCount.data() + 8, 8);
+    PutU32(badCount, static_cast<std::size_t>(offset), 0xFFFFFFFF);
+    EXPECT_EQ(FailureOf(badCount, false), "Invalid Steam appinfo string table length.");
+    std::string badOffset = Legacy(AppInfoMagic29, 1);
+    PutU32(badOffset, 8, static_cast<std::uint32_t>(badOffset.size() + 1));
+    EXPECT_EQ(FailureOf(badOffset, false), "<end of data>");
+    // An index beyond the table.
+    std::string badIndex = Legacy(AppInfoMagic29, 1);
+    PutU32(badIndex, static_cast<std::size_t>(offset), 1);
+    EXPECT_EQ(FailureOf(badIndex, false), "Invalid Steam appinfo string table index.");
+}
+
+TEST(AppInfoFile, CancellationStopsTheRead)
+{
+    std::atomic<bool> cancel = true;
+    AppInfoReadOptions options;
+    options.Cancel = &cancel;
+    EXPECT_THROW(ReadLegacyAppInfos(Legacy(AppInfoMagic28, 1), "appinfo.vdf", options, [](SteamApp&&) {}),
+                 Veyra::Common::OperationCanceledException);
+    EXPECT_THROW(ReadAppInfoShard(Shard(1), "appinfo_00.vdf", options, [](SteamApp&&) {}),
+                 Veyra::Common::OperationCanceledException);
+}

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Where Steam for Linux is and its processes: the Steam folder from the configured program, else
+// from Steam's registry.vdf ("SteamPath"), else the usual places ("~/.steam/steam",
+// "~/.local/share/Steam", the Flatpak folder); Steam's processes of this user, told by their
+// process name and by their program lying inside the Steam folder (never by name alone); starting
+// Steam through its launcher with an argument vector; ending it with SIGTERM, then SIGKILL after
+// the wait. Any thread.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Veyra::SteamClient {
+
+// The folder of the configured program when one is given (as typed), else the registry's
+// SteamPath, else the first existing usual place; nullopt when none exists.
+std::optional<std::string> FindSteamDirectory(const std::optional<std::string>& configuredProgram);
+// The configured program, else the registry's "SteamExe", else "steam.sh" in the Steam folder.
+std::optional<std::string> FindSteamProgram(const std::optional<std::string>& configuredProgram);
+
+// The process names of Steam for Linux, the client first.
+const std::vector<std::string>& SteamProcessNames();
+
+// This user's processes with a Steam process name whose program lies inside steamDir.
+std::vector<int> FindSteamProcesses(const std::string& steamDir);
+// The client's process id, or 0.
+int GetSteamProcessPid(const std::string& steamDir);
+// True when the client was started with "-steamchina" (any letter case).
+bool IsSteamChinaLauncher(const std::string& steamDir);
+// SIGTERM to every Steam process, SIGKILL to those still there after `wait`. True when all are
+// gone.
+bool KillSteamProcesses(const std::string& steamDir, std::chrono::milliseconds wait = std::chrono::seconds(10));
+// Starts the program detached with the arguments (no shell). False when it is missing or could
+// not start.
+bool StartSteam(const std::string& program, const QStringList& arguments);
+
+// Makes Steam sign in the account at its next start: "AutoLoginUser",
+// "AutoLoginUser_steamchina" and "RememberPassword" = 1 in Steam's registry.vdf, written only when
+// the key exists there. False when a value could not be written.
+bool SetSteamCurrentUser(const QString& accountName);
+
+} // namespace Veyra::SteamClient

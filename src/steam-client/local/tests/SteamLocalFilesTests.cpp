@@ -1,0 +1,492 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Tests of Steam's local files and processes on a fake Steam folder made under a temporary HOME.
+#include "RecordingLogger.h"
+
+#include "common/Log.h"
+#include "common/Registry2.h"
+#include "formats/AppInfoFile.h"
+#include "keyvalues/KeyValues.h"
+#include "local/SteamDownloadWatch.h"
+#include "local/SteamInstall.h"
+#include "local/SteamLocalFiles.h"
+#include "local/SteamServiceImpl.h"
+#include "serialization/MessagePackWriter.h"
+#include "system/Exceptions.h"
+#include "system/File.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+using namespace Veyra::SteamClient;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FakeSteam : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "fake-home-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        home_ = pattern;
+        steam_ = (home_ / ".local" / "share" / "Steam").string();
+        fs::create_directories(fs::path(steam_) / "config");
+        fs::create_directories(fs::path(steam_) / "steamapps");
+        fs::create_directories(fs::path(steam_) / "appcache");
+        // Locks of files in folders not ours go to the private runtime folder: a fresh one here.
+        fs::create_directories(home_ / "run");
+        fs::permissions(home_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+        previousRuntime_ = qgetenv("XDG_RUNTIME_DIR");
+        previousHome_ = qgetenv("HOME");
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString((home_ / "run").string()));
+        Veyra::Common::Registry2::SetStoreDirectory(QString::fromStdString((home_ / "store").string()));
+        Veyra::Common::Registry2::SetSteamRegistryFile(
+            QString::fromStdString((home_ / ".steam" / "registry.vdf").string()));
+        Veyra::Common::Log::ResetForTesting();
+        Veyra::Common::Log::FactorySource = [factory = logs_] { return factory; };
+    }
+    void TearDown() override
+    {
+        Veyra::Common::Registry2::SetSteamRegistryFile(QString());
+        Veyra::Common::Registry2::SetStoreDirectory(QString());
+        for (const auto& [name, value] :
+             {std::pair{"XDG_RUNTIME_DIR", previousRuntime_}, std::pair{"HOME", previousHome_}})
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        Veyra::Common::Log::ResetForTesting();
+        fs::remove_all(home_);
+    }
+    static void Write(const fs::path& path, const std::string& text)
+    {
+        fs::create_directories(path.parent_path());
+        ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(path.string(), text).Ok());
+    }
+    static std::string Read(const fs::path& path)
+    {
+        auto text = Veyra::Common::ReadRegularFile(path.string());
+        return text ? text.Value() : std::string("<missing>");
+    }
+    static Veyra::Common::KeyValues::KeyValue Parse(const fs::path& path)
+    {
+        auto parsed = Veyra::Common::KeyValues::Parse(Read(path));
+        EXPECT_TRUE(parsed);
+        return parsed ? *parsed.document : Veyra::Common::KeyValues::KeyValue();
+    }
+    static std::string Manifest(std::uint32_t id, int stateFlags, const char* name = "Game")
+    {
+        return "\"AppState\"\n{\n\t\"appid\"\t\t\"" + std::to_string(id) + "\"\n\t\"name\"\t\t\"" + name +
+               "\"\n\t\"installdir\"\t\t\"Dir" + std::to_string(id) + "\"\n\t\"StateFlags\"\t\t\"" +
+               std::to_string(stateFlags) + "\"\n\t\"SizeOnDisk\"\t\t\"123\"\n}\n";
+    }
+
+    fs::path home_;
+    std::string steam_;
+    QByteArray previousRuntime_;
+    QByteArray previousHome_;
+    std::shared_ptr<LumoraTest::RecordingLoggerFactory> logs_ = std::make_shared<LumoraTest::RecordingLoggerFactory>();
+};
+
+const char* kLoginUsers = R"("users"
+{
+	"76561197960287930"
+	{
+		"AccountName"		"alice"
+		"PersonaName"		"Alice"
+		"RememberPassword"		"1"
+		"AllowAutoLogin"		"1"
+		"mostrecent"		"0"
+		"MostRecent"		"1"
+		"Timestamp"		"1700000000"
+	}
+	"76561202255233023"
+	{
+		"AccountName"		"bob"
+	}
+	"not-a-number"
+	{
+		"AccountName"		"broken"
+	}
+}
+)";
+
+} // namespace
+
+TEST_F(FakeSteam, RememberedAccountsAndTheAutoLoginSwitch)
+{
+    Write(fs::path(steam_) / "config" / "loginusers.vdf", kLoginUsers);
+    Write(fs::path(steam_) / "config" / "config.vdf",
+          "\"InstallConfigStore\"\n{\n\t\"WebStorage\"\n\t{\n\t\t\"Auth\"\n\t\t{"
+          "\n\t\t\t\"AlwaysShowUserChooser\"\t\t\"1\"\n"
+          "\t\t}\n\t}\n}\n");
+    std::vector<SteamUser> users;
+    ASSERT_TRUE(TryGetRememberUserList(steam_, users));
+    ASSERT_EQ(users.size(), 2u);
+    EXPECT_EQ(users[0].AccountName, "alice");
+    EXPECT_TRUE(users[0].AutoLogin); // from AllowAutoLogin
+    EXPECT_FALSE(users[0].MostRecent); // the lower-case key wins
+    EXPECT_EQ(users[0].Timestamp, 1700000000);
+    EXPECT_TRUE(users[0].RememberPassword);
+    EXPECT_EQ(users[0].AccountId(), 22202u);
+    EXPECT_EQ(users[1].AccountName, "bob");
+    EXPECT_FALSE(users[1].AutoLogin || users[1].AllowAutoLogin || users[1].MostRecent || users[1].RememberPassword ||
+                 users[1].WantsOfflineMode);
+    EXPECT_TRUE(users[1].SkipOfflineModeWarning);
+    EXPECT_EQ(users[1].State, PersonaState::Default);
+    EXPECT_EQ(users[1].AccountId(), 4294967295u); // account ids above 2^31 stay unsigned
+    EXPECT_EQ(users[1].UserdataPath(), "userdata/4294967295");
+
+    // Switch the automatic sign-in to bob; alice is left out of the list given.
+    users[1].AutoLogin = users[1].MostRecent = true;
+    ASSERT_TRUE(UpdateLocalUserData(steam_, {users[1]}));
+    const auto document = Parse(fs::path(steam_) / "config" / "loginusers.vdf");
+    const auto& root = document.Children().front();
+    const auto* alice = root.Find("76561197960287930");
+    const auto* bob = root.Find("76561202255233023");
+    EXPECT_EQ(alice->FindText("MostRecent"), "0");
+    EXPECT_EQ(alice->FindText("AccountName"), "alice");
+    EXPECT_EQ(bob->FindText("AutoLogin"), "1");
+    EXPECT_EQ(bob->FindText("AllowAutoLogin"), "1");
+    EXPECT_EQ(bob->FindText("MostRecent"), "1");
+    EXPECT_EQ(bob->FindText("SkipOfflineModeWarning"), "1");
+    const auto config = Parse(fs::path(steam_) / "config" / "config.vdf");
+    EXPECT_EQ(config.Children().front().Find("WebStorage")->Find("Auth")->FindText("AlwaysShowUserChooser"), "0");
+
+    // Steam's registry is only written where Steam made its key.
+    EXPECT_FALSE(SetSteamCurrentUser(QStringLiteral("bob")));
+    Write(home_ / ".steam" / "registry.vdf",
+          "\"Registry\"\n{\n\t\"HKCU\"\n\t{\n\t\t\"Software\"\n\t\t{\n\t\t\t\"Valve\"\n\t\t\t{\n\t\t\t\t\"Steam\"\n"
+          "\t\t\t\t{\n\t\t\t\t\t\"AutoLoginUser\"\t\t\"alice\"\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n");
+    ASSERT_TRUE(SetSteamCurrentUser(QStringLiteral("bob")));
+    for (const char* name : {"AutoLoginUser", "AutoLoginUser_steamchina"}) {
+        const auto value = Veyra::Common::Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:") +
+                                                                     QString::fromLatin1(name));
+        ASSERT_TRUE(value) << name;
+        EXPECT_EQ(value->ToText(), QStringLiteral("bob"));
+    }
+    EXPECT_EQ(Veyra::Common::Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:RememberPassword"))
+                  ->ToText(),
+              QStringLiteral("1"));
+    // Without a registry value, the usual place under HOME.
+    qputenv("HOME", QByteArray::fromStdString(home_.string()));
+    EXPECT_EQ(FindSteamDirectory(std::nullopt), steam_);
+    EXPECT_EQ(FindSteamDirectory(std::string("/opt/steam/steam.sh")), "/opt/steam");
+
+    // An unreadable account list is not trusted; a list of only broken accounts neither.
+    Write(fs::path(steam_) / "config" / "loginusers.vdf", "\"users\"\n{\n\t\"x\"\n\t{\n\t}\n}\n");
+    EXPECT_FALSE(TryGetRememberUserList(steam_, users));
+    fs::remove(fs::path(steam_) / "config" / "loginusers.vdf");
+    EXPECT_TRUE(TryGetRememberUserList(steam_, users));
+    EXPECT_TRUE(users.empty());
+}
+
+TEST_F(FakeSteam, ForgettingAnAccountStaysInsideUserdata)
+{
+    Write(fs::path(steam_) / "config" / "loginusers.vdf", kLoginUsers);
+    Write(fs::path(steam_) / "userdata" / "22202" / "config" / "localconfig.vdf",
+          "\"UserLocalConfigStore\"\n{\n\t\"friends\"\t\t\"{\\\"ePersonaState\\\":1,\\\"x\\\":2}\"\n}\n");
+    // The persona state is the number after the key, and nothing else changes.
+    ASSERT_TRUE(SetPersonaState(steam_, "22202", PersonaState::Invisible));
+    EXPECT_EQ(Read(fs::path(steam_) / "userdata" / "22202" / "config" / "localconfig.vdf"),
+              "\"UserLocalConfigStore\"\n{\n\t\"friends\"\t\t\"{\\\"ePersonaState\\\":7,\\\"x\\\":2}\"\n}\n");
+    EXPECT_FALSE(SetPersonaState(steam_, "../22202", PersonaState::Online));
+
+    SteamUser zero;
+    zero.SteamId64 = 76561197960265728;
+    EXPECT_FALSE(DeleteLocalUserData(steam_, zero, true));
+    EXPECT_TRUE(fs::exists(fs::path(steam_) / "userdata"));
+
+    // A userdata entry that is a link to elsewhere is not followed.
+    const fs::path outside = home_ / "precious";
+    fs::create_directories(outside / "keep");
+    fs::create_symlink(outside, fs::path(steam_) / "userdata" / "4294967295");
+    SteamUser bob;
+    bob.SteamId64 = 76561202255233023;
+    EXPECT_TRUE(DeleteLocalUserData(steam_, bob, true));
+    EXPECT_TRUE(fs::exists(outside / "keep"));
+
+    SteamUser alice;
+    alice.SteamId64 = 76561197960287930;
+    EXPECT_TRUE(DeleteLocalUserData(steam_, alice, true));
+    EXPECT_FALSE(fs::exists(fs::path(steam_) / "userdata" / "22202"));
+    // Only the unreadable "not-a-number" entry is left: the list cannot be trusted.
+    std::vector<SteamUser> users;
+    EXPECT_FALSE(TryGetRememberUserList(steam_, users));
+    EXPECT_TRUE(users.empty());
+}
+
+TEST_F(FakeSteam, LibrariesManifestsAndInstalledApps)
+{
+    const fs::path mounted = home_ / "games";
+    const fs::path unmounted = home_ / "usb";
+    fs::create_directories(mounted / "steamapps");
+    fs::create_directories(unmounted / "steamapps");
+    Write(fs::path(steam_) / "steamapps" / "libraryfolders.vdf",
+          "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + steam_ +
+              "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + mounted.string() +
+              "\"\n\t}\n\t\"2\"\n\t{\n\t\t\"path\"\t\t\"" + unmounted.string() +
+              "\"\n\t\t\"mounted\"\t\t\"0\"\n\t}\n\t\"3\"\n\t{\n\t\t\"path\"\t\t\"" + (home_ / "none").string() +
+              "\"\n\t}\n\t\"5\"\n\t{\n\t\t\"path\"\t\t\"" + unmounted.string() + "\"\n\t}\n}\n");
+    EXPECT_EQ(GetLibraryPaths(steam_),
+              (std::vector<std::string>{steam_ + "/steamapps", (mounted / "steamapps").string()}));
+
+    Write(fs::path(steam_) / "steamapps" / "appmanifest_10.acf", Manifest(10, 4));
+    Write(fs::path(steam_) / "steamapps" / "appmanifest_20.acf", Manifest(20, 1026));
+    Write(mounted / "steamapps" / "appmanifest_30.acf", Manifest(30, 6, "Third"));
+    Write(mounted / "steamapps" / "appmanifest_40.acf",
+          "\"AppState\"\n{\n\t\"AppId\"\t\t\"40\"\n\t\"installdir\"\t\t\"d\"\n}\n");
+    Write(mounted / "steamapps" / "appmanifest_50.acf", "");
+    Write(mounted / "steamapps" / "appmanifest_60.acf", std::string(3, '\0'));
+    Write(unmounted / "steamapps" / "appmanifest_70.acf", Manifest(70, 4));
+
+    const std::vector<SteamApp> apps = GetDownloadingAppList(steam_);
+    ASSERT_EQ(apps.size(), 3u);
+    EXPECT_EQ(apps[2].Name, "Third");
+    EXPECT_EQ(apps[2].InstalledDir, (mounted / "steamapps" / "common" / "Dir30").string());
+    EXPECT_EQ(apps[2].SizeOnDisk, 123);
+    EXPECT_EQ(GetInstalledAppIds(steam_), (SteamAppIdSet{10, 30}));
+    EXPECT_FALSE(FileToAppInfo((mounted / "steamapps" / "appmanifest_40.acf").string())); // no "name"
+
+    EXPECT_EQ(IdFromAcfFilename("/x/appmanifest_730.acf"), 730u);
+    EXPECT_EQ(IdFromAcfFilename("/x/foo.acf"), 0u);
+    EXPECT_EQ(IdFromAcfFilename("/x/appmanifest_x.acf"), 0u);
+
+    EXPECT_EQ(GetAppLibCacheFilePath(steam_, 10, LibCacheType::Logo, "schinese"),
+              steam_ + "/appcache/librarycache/10_logo_schinese.png");
+    Write(fs::path(steam_) / "appcache" / "librarycache" / "10_logo.png", "png");
+    EXPECT_EQ(GetAppLibCacheFilePath(steam_, 10, LibCacheType::Logo, "schinese"),
+              steam_ + "/appcache/librarycache/10_logo.png");
+    SteamUser user;
+    user.SteamId64 = 76561197960287930;
+    EXPECT_EQ(GetAppCustomImageFilePath(steam_, 10, user, LibCacheType::Library600x900),
+              steam_ + "/userdata/22202/config/grid/10p.png");
+    EXPECT_FALSE(GetAppCustomImageFilePath(steam_, 10, user, LibCacheType::Icon));
+}
+
+TEST_F(FakeSteam, AppInfoCacheOfTheSteamFolder)
+{
+    Write(fs::path(steam_) / "steamapps" / "appmanifest_10.acf", Manifest(10, 4));
+    const auto record = [](std::uint32_t id, const char* name) {
+        SteamAppPropertyTable root;
+        SteamAppPropertyTable& appinfo = root.GetOrAddTable("appinfo");
+        SteamAppPropertyTable& common = appinfo.GetOrAddTable("common");
+        common.SetPropertyValue("name", SteamAppPropertyType::String, std::string(name));
+        common.SetPropertyValue("type", SteamAppPropertyType::String, std::string("Game"));
+        appinfo.GetOrAddTable("config").GetOrAddTable("launch").GetOrAddTable("0").SetPropertyValue(
+            "executable", SteamAppPropertyType::String, std::string("run-" + std::to_string(id)));
+        return root;
+    };
+    LegacyAppInfoWriter legacy(AppInfoMagic29, 1);
+    legacy.Add(10, {}, 1, record(10, "Ten"));
+    legacy.Add(20, {}, 1, record(20, "Twenty"));
+    legacy.Add(30, {}, 1, record(30, "Hidden"));
+    Write(fs::path(steam_) / "appcache" / "appinfo.vdf", legacy.Finish());
+    std::vector<SteamApp> apps;
+    const auto collect = [&apps](SteamApp&& app) { apps.push_back(std::move(app)); };
+    const AppInfoReadResult result = ReadAppInfos(steam_, false, {{30, "Hidden"}}, nullptr, collect);
+    EXPECT_TRUE(result.Complete) << result.Error;
+    ASSERT_EQ(apps.size(), 2u);
+    ASSERT_TRUE(apps[0].LaunchItems);
+    EXPECT_EQ(apps[0].LaunchItems->at(0).Executable, "run-10");
+    EXPECT_FALSE(apps[1].LaunchItems);
+
+    // Shards, once there, are the cache.
+    AppInfoShardWriter shard;
+    shard.Add(40, record(40, "Forty"));
+    Write(fs::path(steam_) / "appcache" / "appinfo" / "appinfo_1f.vdf", shard.Finish());
+    Write(fs::path(steam_) / "appcache" / "appinfo" / "appinfo_zz.vdf", "not a shard");
+    apps.clear();
+    EXPECT_TRUE(ReadAppInfos(steam_, true, {}, nullptr, collect).Complete);
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].Name, "Forty");
+
+    // A damaged cache is reported, not delivered as a whole list.
+    Write(fs::path(steam_) / "appcache" / "appinfo" / "appinfo_1f.vdf", "broken");
+    const AppInfoReadResult broken = ReadAppInfos(steam_, false, {}, nullptr, collect);
+    EXPECT_FALSE(broken.Complete);
+    EXPECT_FALSE(broken.Error.empty());
+}
+
+TEST_F(FakeSteam, EditsStore)
+{
+    SteamAppEdits edits;
+    edits[570].Name = "Mine";
+    edits[10] = SteamAppEdit{};
+    edits[20].LaunchItems = std::make_shared<const std::vector<SteamLaunchEdit>>(
+        std::vector<SteamLaunchEdit>{{"Play", "run", std::nullopt, std::nullopt, "linux"}});
+    EXPECT_EQ(
+        SerializeAppInfoEdits(edits),
+        R"({"10":{},"20":{"LaunchItems":[{"Label":"Play","Executable":"run","Platform":"linux"}]},"570":{"Name":"Mine"}})");
+    const std::string path = (home_ / "data" / "steam-app-edits.json").string();
+    EXPECT_TRUE(ReadAppInfoEdits(path).empty());
+    WriteAppInfoEdits(path, edits);
+    const SteamAppEdits back = ReadAppInfoEdits(path);
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back.at(570).Name, "Mine");
+    EXPECT_TRUE(back.at(10).IsEmpty());
+    EXPECT_EQ(*back.at(20).LaunchItems, *edits.at(20).LaunchItems);
+    for (const char* bad : {"null", "[]", R"({"-1":{}})", R"({"4294967296":{}})", R"({"1":{"Name":5}})", "{"})
+        EXPECT_THROW(ParseAppInfoEdits(bad), Veyra::Common::InvalidDataException) << bad;
+}
+
+TEST_F(FakeSteam, SteamProcessesAreThoseOfItsFolder)
+{
+    // A program named like Steam's client inside the Steam folder, and one outside it.
+    const fs::path inside = fs::path(steam_) / "ubuntu12_32" / "steam";
+    const fs::path outside = home_ / "elsewhere" / "steam";
+    fs::create_directories(inside.parent_path());
+    fs::create_directories(outside.parent_path());
+    fs::copy_file("/bin/sleep", inside);
+    fs::copy_file("/bin/sleep", outside);
+    QProcess client;
+    QProcess stranger;
+    client.start(QString::fromStdString(inside.string()), {QStringLiteral("600")});
+    stranger.start(QString::fromStdString(outside.string()), {QStringLiteral("600")});
+    ASSERT_TRUE(client.waitForStarted());
+    ASSERT_TRUE(stranger.waitForStarted());
+    EXPECT_EQ(FindSteamProcesses(steam_), std::vector<int>{static_cast<int>(client.processId())});
+    EXPECT_EQ(GetSteamProcessPid(steam_), static_cast<int>(client.processId()));
+    EXPECT_FALSE(IsSteamChinaLauncher(steam_));
+    EXPECT_TRUE(KillSteamProcesses(steam_, std::chrono::seconds(5)));
+    EXPECT_TRUE(client.waitForFinished());
+    EXPECT_EQ(stranger.state(), QProcess::Running);
+    stranger.kill();
+    stranger.waitForFinished();
+    EXPECT_TRUE(FindSteamProcesses(steam_).empty());
+}
+
+TEST_F(FakeSteam, SavingEditsIntoSteamIsRefusedWhileSteamRuns)
+{
+    SteamServiceImpl::Settings settings;
+    settings.SteamProgramPath = [this] { return std::optional<QString>(QString::fromStdString(steam_ + "/steam.sh")); };
+    settings.AppDataDirectory = [this] { return QString::fromStdString((home_ / "data").string()); };
+    SteamServiceImpl service(settings);
+    ASSERT_EQ(service.SteamDirPath(), steam_);
+    SteamAppPropertyTable root;
+    root.GetOrAddTable("appinfo").GetOrAddTable("common").SetPropertyValue("name", SteamAppPropertyType::String,
+                                                                           std::string("Original"));
+    LegacyAppInfoWriter writer(AppInfoMagic28, 1);
+    writer.Add(10, {}, 1, root);
+    const std::string cache = writer.Finish();
+    const fs::path cachePath = fs::path(steam_) / "appcache" / "appinfo.vdf";
+    Write(cachePath, cache);
+    SteamAppEdits edits;
+    edits[10].Name = "Edited";
+    service.SaveLocalAppInfoEdits(edits);
+    EXPECT_EQ(service.GetAppInfoEdits().at(10).Name, "Edited");
+
+    const fs::path client = fs::path(steam_) / "ubuntu12_32" / "steam";
+    fs::create_directories(client.parent_path());
+    fs::copy_file("/bin/sleep", client);
+    QProcess steam;
+    steam.start(QString::fromStdString(client.string()), {QStringLiteral("600")});
+    ASSERT_TRUE(steam.waitForStarted());
+    EXPECT_FALSE(service.SaveAppInfosToSteam());
+    EXPECT_EQ(Read(cachePath), cache);
+    steam.kill();
+    steam.waitForFinished();
+
+    EXPECT_TRUE(service.SaveAppInfosToSteam());
+    // Saving again writes nothing and finds the edits in place; an edit of an app the cache
+    // does not hold is not in place.
+    const std::string saved = Read(cachePath);
+    EXPECT_TRUE(service.SaveAppInfosToSteam());
+    EXPECT_EQ(Read(cachePath), saved);
+    SteamAppEdits missing;
+    missing[99].Name = "Nowhere";
+    service.SaveLocalAppInfoEdits(missing);
+    EXPECT_FALSE(service.SaveAppInfosToSteam());
+    std::vector<SteamApp> apps;
+    ReadAppInfos(steam_, false, {}, nullptr, [&apps](SteamApp&& app) { apps.push_back(std::move(app)); });
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].Name, "Edited");
+    EXPECT_EQ(apps[0].BaseName, "Original");
+}
+
+TEST_F(FakeSteam, DownloadWatchReportsWrittenRenamedAndDeletedManifests)
+{
+    const fs::path steamapps = fs::path(steam_) / "steamapps";
+    std::mutex lock;
+    std::condition_variable signal;
+    std::vector<std::string> events;
+    const auto record = [&](std::string event) {
+        std::lock_guard guard(lock);
+        events.push_back(std::move(event));
+        signal.notify_all();
+    };
+    const auto waitFor = [&](std::size_t count) {
+        std::unique_lock guard(lock);
+        return signal.wait_for(guard, std::chrono::seconds(10), [&] { return events.size() >= count; });
+    };
+    SteamDownloadWatch watch;
+    ASSERT_TRUE(watch.Start(
+        GetLibraryPaths(steam_),
+        [&](SteamApp&& app) { record("changed " + std::to_string(app.AppId) + " " + std::to_string(app.StateFlags)); },
+        [&](std::uint32_t appId) { record("deleted " + std::to_string(appId)); }));
+    // Written in place, then replaced through a rename, then removed; other files are not reported.
+    {
+        const std::string text = Manifest(10, 1026);
+        FILE* f = std::fopen((steamapps / "appmanifest_10.acf").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    ASSERT_TRUE(waitFor(1));
+    Write(steamapps / "notes.txt", "x");
+    Write(steamapps / "appmanifest_10.acf", Manifest(10, 4)); // temporary file + rename
+    ASSERT_TRUE(waitFor(2));
+    fs::remove(steamapps / "appmanifest_10.acf");
+    ASSERT_TRUE(waitFor(3));
+    watch.Stop();
+    EXPECT_EQ(events, (std::vector<std::string>{"changed 10 1026", "changed 10 4", "deleted 10"}));
+}
+
+TEST_F(FakeSteam, LegacyEditsFileIsConvertedOnce)
+{
+    const auto changes = [](const char* name, const char* baseName) {
+        SteamAppPropertyTable root;
+        SteamAppPropertyTable& appinfo = root.GetOrAddTable("appinfo");
+        appinfo.GetOrAddTable("common").SetPropertyValue("name", SteamAppPropertyType::String, std::string(name));
+        appinfo.GetOrAddTable("extended")
+            .SetPropertyValue("developer", SteamAppPropertyType::String, std::string("Dev"));
+        if (baseName)
+            appinfo.GetOrAddTable("steam_edit")
+                .SetPropertyValue("base_name", SteamAppPropertyType::String, std::string(baseName));
+        std::string bytes;
+        WritePropertyTable(bytes, root);
+        return bytes;
+    };
+    std::vector<std::byte> buffer;
+    Veyra::Common::MessagePackWriter writer(buffer);
+    writer.WriteArrayHeader(4);
+    const auto record = [&writer](std::uint32_t appId, const std::string& bytes) {
+        writer.WriteArrayHeader(3);
+        writer.WriteUInt64(appId);
+        writer.WriteNil();
+        writer.WriteBinary(std::as_bytes(std::span<const char>(bytes.data(), bytes.size())));
+    };
+    record(10, changes("New name", nullptr));
+    record(20, changes("Same", "Same")); // the name equals its base name: no name edit
+    record(0, changes("dropped", nullptr));
+    record(30, std::string("\x08", 1)); // no appinfo: dropped
+    const fs::path folder = home_ / "data";
+    Write(folder / "modifications.vdf", std::string(reinterpret_cast<const char*>(buffer.data()), buffer.size()));
+    const std::string store = (folder / "steam-app-edits.json").string();
+    const SteamAppEdits edits = ReadAppInfoEdits(store);
+    ASSERT_EQ(edits.size(), 2u);
+    EXPECT_EQ(edits.at(10).Name, "New name");
+    EXPECT_EQ(edits.at(10).Developer, "Dev");
+    EXPECT_FALSE(edits.at(20).Name);
+    EXPECT_TRUE(fs::exists(folder / "modifications.vdf"));
+    EXPECT_EQ(Read(store).front(), '{');
+    EXPECT_EQ(ReadAppInfoEdits(store).at(10).Name, "New name");
+    EXPECT_THROW(ParseStoredAppInfoEdits(std::string_view("\xc0", 1)), Veyra::Common::InvalidDataException);
+}
