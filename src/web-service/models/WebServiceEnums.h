@@ -366,6 +366,94 @@ enum class GameResourceType : std::uint8_t {
     Movie = 7,
 };
 
+// ---- shop orders, raffles and notices ----
+
+enum class OrderType : std::uint8_t {
+    GeneralOrder = 1,
+    RenewalOrder = 2,
+};
+
+enum class OrderStatus : std::uint8_t {
+    WaitPay = 1,
+    Paid = 2,
+    Expired = 3,
+    Canceled = 4,
+    Closed = 5,
+    Completed = 6,
+    Refunded = 7,
+};
+
+enum class GoodsRechargeType : std::uint8_t {
+    礼品卡 = 1, // gift card
+    自助礼品卡 = 2, // self-service gift card
+    余额交易 = 3, // balance trade
+    点数交易 = 4, // points trade
+    用户账号点数交易 = 5, // points trade of a user account
+};
+
+enum class GoodsRechargeStatus : std::uint8_t {
+    Pending = 1,
+    Recharged = 2,
+    InProgress = 3,
+    Exception = 4,
+    Closed = 5,
+    Waiting = 6,
+};
+
+enum class BusinessSource : std::int32_t {
+    普通订单 = 0, // ordinary order
+    CDK激活 = 1, // activation of a CD key
+};
+
+// The operating-system platform of a client (no member has 0).
+enum class ClientOSPlatform : std::uint8_t {
+    UWP = 1,
+    WindowsDesktopBridge = 2,
+    Windows = 3,
+    WSA = 4,
+    AndroidUnknown = 5,
+    iPadOS = 6,
+    iOS = 7,
+    macOS = 8,
+    tvOS = 9,
+    watchOS = 10,
+    Linux = 11,
+    AndroidPhone = 12,
+    AndroidTablet = 13,
+    AndroidDesktop = 14,
+    AndroidTV = 15,
+    AndroidWatch = 16,
+    AndroidVirtual = 17,
+    ChromeOS = 18,
+    WinUI = 19,
+};
+
+enum class ActivityType : std::int32_t {
+    OnlineRaffle = 1,
+    WaitingRaffleResult = 2,
+};
+
+enum class ConditionType : std::int32_t {
+    Age = 1,
+    SponsorUser = 2,
+    GeographicLocation = 3,
+    SteamWishListMatching = 4,
+    PhoneNumber = 5,
+    XunYouOrder = 6,
+};
+
+enum class OfficialMessageType : std::uint8_t {
+    OfficialMessage = 1,
+    Promotions = 2,
+    News = 3,
+    SteamNews = 4,
+};
+
+enum class DownloadMethod : std::uint8_t {
+    Http = 1,
+    BitTorrent = 2,
+};
+
 } // namespace Veyra::Zentrix::WebService
 
 // The member names of ExternalLoginChannel, the keys of the avatar map in JSON: a value is

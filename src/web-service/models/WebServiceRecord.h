@@ -38,10 +38,58 @@ using Bytes = std::optional<std::vector<std::uint8_t>>;
 template <class E>
 using List = std::optional<std::vector<E>>;
 
+// The codec of a computed member that travels: written as the record puts it, and dropped
+// when read (the member keeps what it held, or the zero value of a short compact form).
+template <class V>
+struct DroppedOnReadCodec : Common::ValueCodec<V> {
+    static void ReadCompact(Common::CompactReader& r, V&)
+    {
+        V ignored{};
+        Common::ValueCodec<V>::ReadCompact(r, ignored);
+    }
+    static void ReadMessagePack(Common::MessagePackReader& r, V&)
+    {
+        V ignored{};
+        Common::ValueCodec<V>::ReadMessagePack(r, ignored);
+    }
+    static void ReadJson(const Common::JsonValue&, V&, const Common::JsonOptions&) {}
+};
+template <class V>
+inline constexpr Common::AsCodec<DroppedOnReadCodec<V>> Computed{};
+
+// The codec of a record with computed members: each writer writes T::WithComputed(value), a
+// copy whose computed members' slots hold their values at that moment.
+template <class T>
+struct ComputedRecordCodec : Common::RecordCodec<T> {
+    static void WriteCompact(Common::CompactWriter& w, const T& v)
+    {
+        Common::RecordCodec<T>::WriteCompact(w, T::WithComputed(v));
+    }
+    static void WriteMessagePack(Common::MessagePackWriter& w, const T& v)
+    {
+        Common::RecordCodec<T>::WriteMessagePack(w, T::WithComputed(v));
+    }
+    static void WriteJson(Common::JsonValue& j, const T& v, const Common::JsonOptions& o)
+    {
+        Common::RecordCodec<T>::WriteJson(j, T::WithComputed(v), o);
+    }
+};
+
 } // namespace Veyra::Zentrix::WebService
+
+// After a record with computed members (at global scope): its codec writes them.
+#define LUMORA_WEB_RECORD_WITH_COMPUTED_MEMBERS(R)                                                                     \
+    template <>                                                                                                        \
+    struct Veyra::Common::ValueCodec<Veyra::Zentrix::WebService::R>                                                    \
+        : Veyra::Zentrix::WebService::ComputedRecordCodec<Veyra::Zentrix::WebService::R> {                             \
+    }
 
 #define LUMORA_DECLARE_WEB_RECORD(R) LUMORA_DECLARE_RECORD_CODEC(Veyra::Zentrix::WebService::R);
 #define LUMORA_DECLARE_WEB_BINARY_RECORD(R)                                                                            \
     LUMORA_RECORD_CODEC_BINARY_FUNCTIONS(extern template, Veyra::Zentrix::WebService::R);
 #define LUMORA_INSTANTIATE_WEB_RECORD(R) LUMORA_INSTANTIATE_RECORD_CODEC(Veyra::Zentrix::WebService::R);
 #define LUMORA_INSTANTIATE_WEB_BINARY_RECORD(R) LUMORA_INSTANTIATE_RECORD_BINARY_CODEC(Veyra::Zentrix::WebService::R);
+#define LUMORA_DECLARE_WEB_JSON_RECORD(R)                                                                              \
+    LUMORA_RECORD_CODEC_JSON_FUNCTIONS(extern template, Veyra::Zentrix::WebService::R);
+#define LUMORA_INSTANTIATE_WEB_JSON_RECORD(R)                                                                          \
+    LUMORA_RECORD_CODEC_JSON_FUNCTIONS(template, Veyra::Zentrix::WebService::R);

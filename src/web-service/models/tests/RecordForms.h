@@ -29,10 +29,21 @@ inline std::string Zeros(int n)
     return text;
 }
 
+// The bytes of an ASCII text as hex.
+inline std::string AsciiHex(std::string_view text)
+{
+    std::vector<std::byte> bytes;
+    for (const char c : text)
+        bytes.push_back(static_cast<std::byte>(c));
+    return Golden::ToHex(bytes) + " ";
+}
+
 // The all-zero GUID and the zero date-time with offset in MessagePack.
 inline const std::string GuidZeroPack = "D9 24 30 30 30 30 30 30 30 30 2D 30 30 30 30 2D 30 30 30 30 2D 30 30 30 30 2D "
                                         "30 30 30 30 30 30 30 30 30 30 30 30 ";
 inline const std::string OffsetZeroPack = "92 C7 0C FF 00 00 00 00 FF FF FF F1 88 6E 09 00 00 ";
+inline const std::string DecimalZeroPack = "A1 30 ";
+inline const std::string Null4 = "FF FF FF FF ";
 
 template <class T>
 inline constexpr bool IsOptional = false;
