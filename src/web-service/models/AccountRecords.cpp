@@ -7,18 +7,8 @@
 #include "system/Exceptions.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace Veyra::Zentrix::WebService {
-
-namespace {
-
-bool IsBlank(const Text& text)
-{
-    return !text || std::all_of(text->begin(), text->end(), [](unsigned char c) { return std::isspace(c) != 0; });
-}
-
-} // namespace
 
 int IdentityUserInfoDTO::AgeYears(DateTime today) const
 {
@@ -49,8 +39,8 @@ template struct LoginOrRegisterResponseOf<IdentityUserInfoDTO_v1>;
 
 bool ThirdPartyLoginRequest::ExplicitHasValue() const
 {
-    return SKey && !SKey->empty() && !IsBlank(AccessToken) && AccessTokenExpires.UtcTicks() != 0 &&
-           !IsBlank(SKeyPadding) && !IsBlank(Version);
+    return SKey && !SKey->empty() && !IsBlankText(AccessToken) && AccessTokenExpires.UtcTicks() != 0 &&
+           !IsBlankText(SKeyPadding) && !IsBlankText(Version);
 }
 
 } // namespace Veyra::Zentrix::WebService

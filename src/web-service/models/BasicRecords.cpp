@@ -12,11 +12,6 @@ namespace Veyra::Zentrix::WebService {
 
 namespace {
 
-bool IsBlankText(const Text& text)
-{
-    return !text || std::all_of(text->begin(), text->end(), [](unsigned char c) { return std::isspace(c) != 0; });
-}
-
 constexpr std::array<std::int32_t, 32> CloudFileTypes{2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  256,
                                                       257, 258, 259, 260, 261, 262, 263, 264, 265, 300, 301,
                                                       302, 303, 304, 305, 306, 307, 308, 309, 901, 902};

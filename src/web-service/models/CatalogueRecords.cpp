@@ -13,7 +13,7 @@ namespace Veyra::Zentrix::WebService {
 std::vector<std::string> SplitValues(const Text& text)
 {
     std::vector<std::string> pieces;
-    if (!text || std::all_of(text->begin(), text->end(), [](unsigned char c) { return std::isspace(c) != 0; }))
+    if (IsBlankText(text))
         return pieces;
     std::string_view rest = *text;
     while (!rest.empty()) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Veyra::Zentrix::WebService {
@@ -37,6 +38,20 @@ using Bytes = std::optional<std::vector<std::uint8_t>>;
 // A list, array or sequence of the service, null when absent.
 template <class E>
 using List = std::optional<std::vector<E>>;
+
+// Null, empty or only white space (the ASCII white-space characters).
+inline bool IsBlankText(std::string_view text)
+{
+    for (const char c : text) {
+        if (c != ' ' && (c < '\t' || c > '\r'))
+            return false;
+    }
+    return true;
+}
+inline bool IsBlankText(const Text& text)
+{
+    return !text || IsBlankText(std::string_view(*text));
+}
 
 // The codec of a computed member that travels: written as the record puts it, and dropped
 // when read (the member keeps what it held, or the zero value of a short compact form).
