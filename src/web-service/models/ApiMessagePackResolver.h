@@ -37,14 +37,14 @@ template <class T>
 using Page = Common::PagedModel<T>;
 
 // The content types of the 26 envelopes, in the order of the resolver's table.
-using ApiRspContentTypes = std::tuple<
-    std::vector<UserAuthenticatorDeleteBackupResponse>, std::vector<UserAuthenticatorResponse>,
-    std::vector<std::uint8_t>, std::vector<Guid>, Common::JWTEntity, Page<ArticleItemDTO>,
-    Page<OfficialMessageItemDTO>, Page<QueryRankRecordsResponse>, Page<ScriptDTO>, Page<ScriptEvaluationDTO>,
-    AppVersionDTO, ClockInResponse, IdentityUserInfoDTO, LoginOrRegisterResponse, ScriptDTO, ScriptInfoDTO,
-    UserAuthenticatorPushResponse, XunYouVipEndTimeResponse, std::string, bool, std::int32_t,
-    std::vector<AccelerateProjectGroupDTO>, std::vector<AdvertisementDTO>, std::vector<ScriptInfoDTO>,
-    std::vector<XunYouGoodDTO>, std::vector<DateTimeOffset>>;
+using ApiRspContentTypes =
+    std::tuple<std::vector<UserAuthenticatorDeleteBackupResponse>, std::vector<UserAuthenticatorResponse>,
+               std::vector<std::uint8_t>, std::vector<Guid>, Common::JWTEntity, Page<ArticleItemDTO>,
+               Page<OfficialMessageItemDTO>, Page<QueryRankRecordsResponse>, Page<ScriptDTO>, Page<ScriptEvaluationDTO>,
+               AppVersionDTO, ClockInResponse, IdentityUserInfoDTO, LoginOrRegisterResponse, ScriptDTO, ScriptInfoDTO,
+               UserAuthenticatorPushResponse, XunYouVipEndTimeResponse, std::string, bool, std::int32_t,
+               std::vector<AccelerateProjectGroupDTO>, std::vector<AdvertisementDTO>, std::vector<ScriptInfoDTO>,
+               std::vector<XunYouGoodDTO>, std::vector<DateTimeOffset>>;
 
 // The wire types for which MessagePack forms must exist, as one record the program never builds:
 // an array of 28 (nil for null), element i in the form of member i.
@@ -159,10 +159,10 @@ template <class T>
 struct ApiMessagePackResolverEntry {
     static constexpr int ClosedPosition = Detail::FirstPosition<T, ApiMessagePackResolverClosedTypes>(
         std::make_index_sequence<std::tuple_size_v<ApiMessagePackResolverClosedTypes>>{});
-    static constexpr Common::ResolverTable Table =
-        ClosedPosition >= 0                             ? Common::ResolverTable::ExactType
-        : Detail::OpenDefinition<T>::Position >= 0 ? Common::ResolverTable::GenericDefinition
-                                                        : Common::ResolverTable::None;
+    static constexpr Common::ResolverTable Table = ClosedPosition >= 0 ? Common::ResolverTable::ExactType
+                                                   : Detail::OpenDefinition<T>::Position >= 0
+                                                       ? Common::ResolverTable::GenericDefinition
+                                                       : Common::ResolverTable::None;
     static constexpr int Position = ClosedPosition >= 0 ? ClosedPosition : Detail::OpenDefinition<T>::Position;
 };
 

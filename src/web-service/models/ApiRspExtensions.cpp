@@ -83,7 +83,8 @@ std::string AllMessages(const std::exception_ptr& failure)
 
 } // namespace
 
-std::string ApiRspExtensions::GetMessage(ApiRspCode code, std::string_view errorAppendText, std::string_view errorFormat)
+std::string ApiRspExtensions::GetMessage(ApiRspCode code, std::string_view errorAppendText,
+                                         std::string_view errorFormat)
 {
     if (const char* fixed = FixedText(code))
         return fixed;

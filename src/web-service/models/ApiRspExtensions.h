@@ -28,9 +28,8 @@ public:
     static std::string GetMessage(const ApiRsp<>& rsp, std::string_view errorAppendText = {},
                                   std::string_view errorFormat = {});
     template <class T>
-    requires(!std::is_void_v<T>) static std::string GetMessage(const ApiRsp<T>& rsp,
-                                                               std::string_view errorAppendText = {},
-                                                               std::string_view errorFormat = {})
+    requires(!std::is_void_v<T>) static std::string
+        GetMessage(const ApiRsp<T>& rsp, std::string_view errorAppendText = {}, std::string_view errorFormat = {})
     {
         return TypedMessage(rsp, errorAppendText, errorFormat);
     }

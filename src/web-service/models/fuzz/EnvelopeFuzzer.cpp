@@ -67,7 +67,7 @@ void Decoders(std::span<const std::byte> body)
 #endif
 }
 
- // A value of the type table that is not a typed envelope, through the serializers directly.
+// A value of the type table that is not a typed envelope, through the serializers directly.
 template <class T>
 void Plain(std::span<const std::byte> body)
 {

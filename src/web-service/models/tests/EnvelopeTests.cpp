@@ -278,8 +278,8 @@ TEST(EnvelopeMessages, TextsOfCodesAndEnvelopes)
     ApiRsp<> given(ApiRspCode::NotFound, "gone");
     EXPECT_EQ(ApiRspExtensions::GetMessage(given, "x"), "gone");
 
-    const auto failure = std::make_exception_ptr(
-        Common::Exception("A", std::make_exception_ptr(Common::Exception("B"))));
+    const auto failure =
+        std::make_exception_ptr(Common::Exception("A", std::make_exception_ptr(Common::Exception("B"))));
     EXPECT_EQ(ApiRspExtensions::GetMessage(ApiRsp<>(failure)), "Client Error 1006 - A\r\nB");
     EXPECT_EQ(ApiRspExtensions::GetMessage(ApiRsp<>(failure), "while saving"),
               "Client Error 1006 - while saving\r\nA\r\nB");
