@@ -183,3 +183,40 @@ TEST(BasicRecordsComputed, VersionAndDownloadValidity)
 
 } // namespace
 } // namespace Veyra::Zentrix::WebService
+
+#include "models/SessionRecords.h"
+
+namespace Veyra::Zentrix::WebService {
+namespace {
+
+TEST(SessionRecords, FormsPresenceAndSecretsOutOfTheText)
+{
+    ExpectRecordForms<AppSettings>("AppSettings", "04" + Zeros(16) + Null4 + Null4 + Null4,
+                                   "94" + GuidZeroPack + "C0 C0 C0");
+    ExpectRecordForms<CurrentUser>("CurrentUser", "04" + Zeros(16) + "FF" + Null4 + "FF",
+                                   "94" + GuidZeroPack + "C0 C0 C0");
+
+    CurrentUser user;
+    EXPECT_FALSE(user.ExplicitHasValue());
+    EXPECT_FALSE(user.Clone());
+    user.AuthToken.emplace();
+    EXPECT_FALSE(user.ExplicitHasValue());
+    user.AuthToken->AccessToken = "a";
+    user.AuthToken->RefreshToken = "r";
+    user.PhoneNumber = "";
+    ASSERT_TRUE(user.Clone());
+    EXPECT_EQ(user.Clone()->AuthToken->AccessToken, "a");
+    const auto back =
+        MessagePackSerializer::Deserialize<CurrentUser>(MessagePackSerializer::Serialize(CurrentUser{}, PlainPack()));
+    EXPECT_FALSE(back.AuthToken);
+
+    AppSettings settings;
+    settings.AesSecret = std::vector<std::uint8_t>{0x5a, 0x5b};
+    settings.ApiBaseUrl = "https://api.example";
+    const auto text = Common::FieldsToString(settings);
+    EXPECT_NE(text.find("https://api.example"), std::string::npos);
+    EXPECT_EQ(text.find("AesSecret"), std::string::npos);
+}
+
+} // namespace
+} // namespace Veyra::Zentrix::WebService
