@@ -45,14 +45,8 @@ inline const std::string OffsetZeroPack = "92 C7 0C FF 00 00 00 00 FF FF FF F1 8
 inline const std::string DecimalZeroPack = "A1 30 ";
 inline const std::string Null4 = "FF FF FF FF ";
 
-template <class T>
-inline constexpr bool IsOptional = false;
-template <class T>
-inline constexpr bool IsOptional<std::optional<T>> = true;
-template <class T>
-inline constexpr bool IsVector = false;
-template <class T, class A>
-inline constexpr bool IsVector<std::vector<T, A>> = true;
+using Common::Detail::IsOptional;
+using Common::Detail::IsVector;
 template <class T>
 inline constexpr bool IsMap = false;
 template <class K, class V, class C, class A>
