@@ -57,16 +57,37 @@ void CountDecompressed(std::int64_t& total, std::int64_t declared, const Message
     total += declared;
 }
 
+// Output room of the first decoding step; each further step doubles it.
+constexpr std::size_t FirstStep = 64 * 1024;
+
+// Decodes one block, appending exactly `declared` bytes to `plain`. The output grows in steps as
+// LZ4 really produces it (each step decodes the block's prefix again into a room twice as large),
+// so a block that declares far more than it yields, or is corrupt, costs memory in proportion to
+// what it yields and not to what it declares.
 void DecompressInto(std::vector<std::byte>& plain, std::span<const std::byte> block, std::int64_t declared)
 {
     const auto offset = plain.size();
-    plain.resize(offset + static_cast<std::size_t>(declared));
-    char dummy = 0;
-    char* destination = declared > 0 ? reinterpret_cast<char*>(plain.data() + offset) : &dummy;
-    const int produced = LZ4_decompress_safe(reinterpret_cast<const char*>(block.data()), destination,
-                                             static_cast<int>(block.size()), static_cast<int>(declared));
-    if (produced < 0 || produced != declared)
-        ThrowCorrupt();
+    const auto* source = reinterpret_cast<const char*>(block.data());
+    const int sourceSize = static_cast<int>(block.size());
+    const auto target = static_cast<std::size_t>(declared);
+    std::size_t room = std::min(target, std::max(FirstStep, block.size()));
+    while (true) {
+        plain.resize(offset + room);
+        char dummy = 0;
+        char* destination = room > 0 ? reinterpret_cast<char*>(plain.data() + offset) : &dummy;
+        if (room == target) {
+            const int produced = LZ4_decompress_safe(source, destination, sourceSize, static_cast<int>(room));
+            if (produced < 0 || static_cast<std::size_t>(produced) != target)
+                ThrowCorrupt();
+            return;
+        }
+        const int produced = LZ4_decompress_safe_partial(source, destination, sourceSize, static_cast<int>(room),
+                                                         static_cast<int>(room));
+        // A block that ends before filling the room yields less than it declares.
+        if (produced < 0 || static_cast<std::size_t>(produced) < room)
+            ThrowCorrupt();
+        room = std::min(target, room * 2);
+    }
 }
 
 } // namespace
@@ -151,7 +172,6 @@ bool MessagePackSerializer::TryDecompress(MessagePackReader& reader, std::vector
     }
     CountDecompressed(probe.decompressed_, total, options);
     plain.clear();
-    plain.reserve(static_cast<std::size_t>(total));
     for (std::size_t i = 0; i < blocks.size(); ++i)
         DecompressInto(plain, blocks[i], lengths[i]);
     reader = probe;

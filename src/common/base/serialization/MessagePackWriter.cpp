@@ -3,6 +3,7 @@
 #include "serialization/MessagePackWriter.h"
 
 #include "serialization/SerializationExceptions.h"
+#include "system/Utf16.h"
 
 #include <bit>
 #include <cstring>
@@ -86,6 +87,10 @@ void MessagePackWriter::WriteDouble(double value)
 
 void MessagePackWriter::WriteString(std::string_view utf8)
 {
+    // Other decoders reject ill-formed UTF-8 and ours would read U+FFFD in its place, so such
+    // text is refused here, as the compact writer refuses it.
+    if (!Utf16::IsValidUtf8(utf8))
+        throw MessagePackSerializationException("Failed in Utf8 encoding/decoding process, status: InvalidData");
     const auto length = utf8.size();
     if (length <= 31)
         Byte(static_cast<std::uint8_t>(0xa0 | length));

@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The three envelope decoders on arbitrary bodies: each fails cleanly or yields an envelope that
 // encodes, decodes again and encodes to the same bytes. Built once per decoder
-// (LUMORA_FUZZ_FORM_<form>); the first input byte picks the content type (bits 2..4).
+// (LUMORA_FUZZ_FORM_<form>); the first input byte picks the type: below 0x20 one of eight content
+// types (bits 2..4), from 0x20 on an entry of the web service's MessagePack type table (the byte
+// minus 0x20, modulo its 49 entries): every envelope, page, array and record it lists.
+#include "models/ApiMessagePackResolver.h"
 #include "models/ApiRspHelper.h"
 #include "models/PageQueryRequest.h"
 
 #include "primitives/JWTEntity.h"
 #include "primitives/PagedModel.h"
 
+#include <array>
 #include <cstdlib>
+#include <tuple>
+#include <type_traits>
 
 namespace {
 
@@ -61,6 +67,68 @@ void Decoders(std::span<const std::byte> body)
 #endif
 }
 
+// A value of the type table that is not a typed envelope, through the serializers directly.
+template <class T>
+void Plain(std::span<const std::byte> body)
+{
+    T value{};
+#if defined(LUMORA_FUZZ_FORM_compact)
+    try {
+        value = CompactSerializer::Deserialize<T>(body);
+    } catch (const std::exception&) {
+        return;
+    }
+    const auto once = CompactSerializer::Serialize(value);
+    if (CompactSerializer::Serialize(CompactSerializer::Deserialize<T>(once)) != once)
+        std::abort();
+#elif defined(LUMORA_FUZZ_FORM_messagepack)
+    const auto& options = ApiMessagePack::Options();
+    try {
+        value = MessagePackSerializer::Deserialize<T>(body, options);
+    } catch (const std::exception&) {
+        return;
+    }
+    const auto once = MessagePackSerializer::Serialize(value, options);
+    if (MessagePackSerializer::Serialize(MessagePackSerializer::Deserialize<T>(once, options), options) != once)
+        std::abort();
+#else
+    const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+    try {
+        value = JsonSerializer::Deserialize<T>(text);
+    } catch (const std::exception&) {
+        return;
+    }
+    const auto once = JsonSerializer::Serialize(value);
+    if (JsonSerializer::Serialize(JsonSerializer::Deserialize<T>(once)) != once)
+        std::abort();
+#endif
+}
+
+template <class T>
+struct IsTypedEnvelope : std::false_type {
+};
+template <class C>
+struct IsTypedEnvelope<ApiRsp<C>> : std::true_type {
+    using Content = C;
+};
+
+template <std::size_t I>
+void TableEntry(std::span<const std::byte> body)
+{
+    using T = std::tuple_element_t<I, ApiMessagePackResolverClosedTypes>;
+    if constexpr (IsTypedEnvelope<T>::value)
+        Decoders<typename IsTypedEnvelope<T>::Content>(body);
+    else
+        Plain<T>(body);
+}
+
+using EntryDecoder = void (*)(std::span<const std::byte>);
+constexpr auto TableDecoders = []<std::size_t... I>(std::index_sequence<I...>)
+{
+    return std::array<EntryDecoder, sizeof...(I)>{&TableEntry<I>...};
+}
+(std::make_index_sequence<ApiMessagePackResolver::ClosedCount>{});
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -69,6 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const auto body = std::as_bytes(std::span(data + 1, size - 1));
     const std::uint8_t mode = data[0];
+    if (mode >= 0x20) {
+        TableDecoders[(mode - 0x20) % TableDecoders.size()](body);
+        return 0;
+    }
     switch ((mode >> 2) & 0x07) {
     case 0:
         Decoders<void>(body);

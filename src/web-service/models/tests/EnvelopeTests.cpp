@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The response envelope and the paging request: golden bytes of both binary forms, how the
 // decoders treat null, short, long, malformed and compressed bodies, and the factories.
+#include "models/ApiRspExtensions.h"
 #include "models/ApiRspHelper.h"
 #include "models/PageQueryRequest.h"
 
@@ -243,6 +244,46 @@ TEST(EnvelopeFactories, CodesMessagesContentsAndFailures)
     static_assert(std::is_same_v<ApiRspHelper::DeserializeType<void>, ApiRsp<>>);
     static_assert(std::is_same_v<ApiRsp<bool>::ContentType, bool>);
     static_assert(std::is_same_v<ApiRsp<std::string>::ContentType, std::optional<std::string>>);
+}
+
+} // namespace
+} // namespace Veyra::Zentrix::WebService
+
+namespace Veyra::Zentrix::WebService {
+namespace {
+
+TEST(EnvelopeMessages, TextsOfCodesAndEnvelopes)
+{
+    struct Case {
+        ApiRspCode Code;
+        const char* Append;
+        const char* Expected;
+    };
+    for (const auto& c : std::vector<Case>{
+             {ApiRspCode::ClientException, "", "Client Error 1006"},
+             {ApiRspCode::InternalServerError, "timeout", "Server-side error 500 - timeout"},
+             {ApiRspCode::NotFound, "  ", "Server-side error 404"},
+             {ApiRspCode::OK, "x", ""},
+             {ApiRspCode::Canceled, "x", ""},
+             {ApiRspCode::Unauthorized, "x", "The login credentials are invalid, please log in again"},
+             {ApiRspCode::BadGateway, "", "服务器正在维护中，请稍后重试"},
+             {static_cast<ApiRspCode>(-1), "", "Server-side error -1"},
+         }) {
+        EXPECT_EQ(ApiRspExtensions::GetMessage(c.Code, c.Append), c.Expected) << static_cast<int>(c.Code);
+    }
+    EXPECT_EQ(ApiRspExtensions::GetMessage(ApiRspCode::Fail, "b", "{0}:{1}"), "1002:b");
+
+    ApiRsp<> spaces(ApiRspCode::NotFound, "   ");
+    EXPECT_EQ(ApiRspExtensions::GetMessage(spaces), "Server-side error 404");
+    ApiRsp<> given(ApiRspCode::NotFound, "gone");
+    EXPECT_EQ(ApiRspExtensions::GetMessage(given, "x"), "gone");
+
+    const auto failure =
+        std::make_exception_ptr(Common::Exception("A", std::make_exception_ptr(Common::Exception("B"))));
+    EXPECT_EQ(ApiRspExtensions::GetMessage(ApiRsp<>(failure)), "Client Error 1006 - A\r\nB");
+    EXPECT_EQ(ApiRspExtensions::GetMessage(ApiRsp<>(failure), "while saving"),
+              "Client Error 1006 - while saving\r\nA\r\nB");
+    EXPECT_EQ(ApiRspExtensions::GetMessage(ApiRsp<bool>(failure)), "Client Error 1006");
 }
 
 } // namespace
