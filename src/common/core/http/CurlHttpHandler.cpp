@@ -275,7 +275,14 @@ QCoro::Task<HttpResponsePtr> CurlHttpHandler::SendOnceAsync(const HttpRequestMes
     handle.headers = curl_slist_append(handle.headers, "Expect:");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, handle.headers);
 
-    const CURLcode result = co_await CurlMultiDriver::ForCurrentThread().Perform(easy);
+    // A named awaiter: the driver points at it until the transfer ends.
+    CurlMultiDriver::TransferAwaiter transfer = CurlMultiDriver::ForCurrentThread().Perform(easy, [&state] {
+        if (state.cancellation->IsCancellationRequested() || state.clientLifetime->IsCancellationRequested()) {
+            state.cancelled = true;
+        }
+        return state.cancelled;
+    });
+    const CURLcode result = co_await transfer;
 
     if (state.cancelled) {
         throw TaskCanceledException("A task was canceled.");

@@ -39,6 +39,12 @@ public:
 
     const CurlHttpHandlerOptions& Options() const noexcept { return options_; }
     const std::shared_ptr<CookieJar>& Cookies() const noexcept { return options_.CookieContainer; }
+    // Replaces the proxy of the handler; only before its first request.
+    void SetProxy(std::shared_ptr<IWebProxy> proxy, bool useProxy = true)
+    {
+        options_.Proxy = std::move(proxy);
+        options_.UseProxy = useProxy;
+    }
 
     QCoro::Task<HttpResponsePtr> SendAsync(HttpRequestPtr request, HttpSendLimits limits,
                                            CancellationToken cancellation) override;

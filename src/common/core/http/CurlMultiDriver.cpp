@@ -40,6 +40,8 @@ CurlMultiDriver::CurlMultiDriver()
     curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { OnTimeout(); });
+    cancelPoll_.setInterval(CancelPollIntervalMs);
+    connect(&cancelPoll_, &QTimer::timeout, this, [this] { PollCancellation(); });
 }
 
 CurlMultiDriver::~CurlMultiDriver()
@@ -60,6 +62,9 @@ void CurlMultiDriver::TransferAwaiter::await_suspend(std::coroutine_handle<> han
 void CurlMultiDriver::Start(TransferAwaiter& awaiter)
 {
     pending_[awaiter.easy_] = &awaiter;
+    if (awaiter.cancelled_ && !cancelPoll_.isActive()) {
+        cancelPoll_.start();
+    }
     const CURLMcode added = curl_multi_add_handle(multi_, awaiter.easy_);
     if (added != CURLM_OK) {
         pending_.erase(awaiter.easy_);
@@ -147,7 +152,34 @@ void CurlMultiDriver::CompleteFinished()
         ready.push_back(found->second->handle_);
         pending_.erase(found);
     }
+    if (pending_.empty()) {
+        cancelPoll_.stop();
+    }
     // Resumed only now: a resumed coroutine may start or end transfers of its own.
+    for (std::coroutine_handle<> handle : ready) {
+        handle.resume();
+    }
+}
+
+void CurlMultiDriver::PollCancellation()
+{
+    std::vector<std::coroutine_handle<>> ready;
+    bool anyCancellable = false;
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        TransferAwaiter* awaiter = it->second;
+        if (awaiter->cancelled_ && awaiter->cancelled_()) {
+            curl_multi_remove_handle(multi_, it->first);
+            awaiter->result_ = CURLE_ABORTED_BY_CALLBACK;
+            ready.push_back(awaiter->handle_);
+            it = pending_.erase(it);
+        } else {
+            anyCancellable = anyCancellable || static_cast<bool>(awaiter->cancelled_);
+            ++it;
+        }
+    }
+    if (!anyCancellable) {
+        cancelPoll_.stop();
+    }
     for (std::coroutine_handle<> handle : ready) {
         handle.resume();
     }

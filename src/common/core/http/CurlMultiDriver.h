@@ -14,6 +14,7 @@
 #include <curl/curl.h>
 
 #include <coroutine>
+#include <functional>
 #include <unordered_map>
 
 namespace Veyra::Common {
@@ -29,7 +30,10 @@ public:
     class TransferAwaiter
     {
     public:
-        TransferAwaiter(CurlMultiDriver& driver, CURL* easy) : driver_(driver), easy_(easy) {}
+        TransferAwaiter(CurlMultiDriver& driver, CURL* easy, std::function<bool()> cancelled)
+            : driver_(driver), easy_(easy), cancelled_(std::move(cancelled))
+        {
+        }
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> handle);
         CURLcode await_resume() const noexcept { return result_; }
@@ -38,12 +42,20 @@ public:
         friend class CurlMultiDriver;
         CurlMultiDriver& driver_;
         CURL* easy_;
+        std::function<bool()> cancelled_;
         std::coroutine_handle<> handle_;
         CURLcode result_ = CURLE_OK;
     };
 
-    // co_await Perform(easy) runs the transfer and yields its result code.
-    TransferAwaiter Perform(CURL* easy) { return TransferAwaiter(*this, easy); }
+    // co_await Perform(easy) runs the transfer and yields its result code. The predicate, when
+    // given, is asked every CancelPollInterval; once it holds, the transfer is removed and ends
+    // with CURLE_ABORTED_BY_CALLBACK, also while the peer sends nothing at all.
+    TransferAwaiter Perform(CURL* easy, std::function<bool()> cancelled = {})
+    {
+        return TransferAwaiter(*this, easy, std::move(cancelled));
+    }
+
+    static constexpr int CancelPollIntervalMs = 50;
 
     // Transfers in progress (for tests of the clean-up).
     std::size_t ActiveTransfers() const noexcept { return pending_.size(); }
@@ -56,10 +68,12 @@ private:
     void OnSocketActivity(curl_socket_t socket, int eventMask);
     void OnTimeout();
     void CompleteFinished();
+    void PollCancellation();
 
     struct SocketWatch;
     CURLM* multi_ = nullptr;
     QTimer timer_;
+    QTimer cancelPoll_;
     std::unordered_map<CURL*, TransferAwaiter*> pending_;
 };
 

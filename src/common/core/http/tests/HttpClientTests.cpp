@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "http/CurlHttpHandler.h"
+#include "http/CurlMultiDriver.h"
 #include "http/HttpClient.h"
 
 #include "AwaitTask.h"
@@ -178,8 +179,20 @@ TEST(HttpClientTests, CancelledAndDisposedClientsFail)
 {
     LocalHttpServer server;
     server.On("/ok", [](const HttpTestRequest&) { return Body("ok"); });
+    server.On("/hold", [](const HttpTestRequest&) {
+        HttpTestReply reply;
+        reply.hold = true;
+        return reply;
+    });
     auto client = NewClient();
     EXPECT_THROW(Await(client->GetAsync(server.Url("/ok"), CancellationToken::Canceled())), OperationCanceledException);
+    // A request to a peer that never answers ends as soon as it is cancelled.
+    CancellationTokenSource source;
+    auto waiting = client->GetAsync(server.Url("/hold"), source.Token());
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return server.Hits("/hold") == 1; }));
+    source.Cancel();
+    EXPECT_THROW(Await(std::move(waiting)), TaskCanceledException);
+    EXPECT_EQ(CurlMultiDriver::ForCurrentThread().ActiveTransfers(), 0u);
     client->Dispose();
     EXPECT_THROW(Await(client->GetAsync(server.Url("/ok"))), ObjectDisposedException);
 }
