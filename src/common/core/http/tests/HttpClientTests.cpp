@@ -196,3 +196,24 @@ TEST(HttpClientTests, CancelledAndDisposedClientsFail)
     client->Dispose();
     EXPECT_THROW(Await(client->GetAsync(server.Url("/ok"))), ObjectDisposedException);
 }
+
+TEST(HttpClientTests, RequestsGoThroughTheProxyTheyAreGiven)
+{
+    LocalHttpServer proxyServer;
+    proxyServer.On("http://site.invalid/page", [](const HttpTestRequest& request) {
+        return Body("via proxy, auth " + request.Header("Proxy-Authorization"));
+    });
+    CurlHttpHandlerOptions options;
+    options.Proxy = std::make_shared<WebProxy>(QUrl(QString::fromLatin1(proxyServer.Base())), false,
+                                               NetworkCredential{QStringLiteral("u"), QStringLiteral("p"), {}});
+    HttpClient client(std::make_shared<CurlHttpHandler>(std::move(options)));
+    HttpResponsePtr response = Await(client.GetAsync(QUrl(QStringLiteral("http://site.invalid/page"))));
+    EXPECT_EQ(response->Content, "via proxy, auth Basic dTpw"); // base64 of "u:p"
+
+    // Through the direct-connection object the same address is not reached at all.
+    CurlHttpHandlerOptions direct;
+    direct.Proxy = HttpNoProxy::Instance();
+    HttpClient directClient(std::make_shared<CurlHttpHandler>(std::move(direct)));
+    EXPECT_THROW(Await(directClient.GetAsync(QUrl(QStringLiteral("http://site.invalid/page")))), HttpRequestException);
+    EXPECT_EQ(proxyServer.Requests().size(), 1u);
+}
