@@ -3,6 +3,7 @@
 
 #include "common/Log.h"
 #include "common/Registry2.h"
+#include "system/Exceptions.h"
 
 #include <QDir>
 #include <QFileSystemWatcher>
