@@ -10,6 +10,8 @@
 
 #include "common/ILogger.h"
 #include "essentials/MainThreadPlatformServiceImpl.h"
+#include "http/ImageHttpClientService.h"
+#include "mvvm/FusilladeHttpClientFactory.h"
 #include "preferences/PreferencesPlatformServiceImpl.h"
 #include "security/EmbeddedAesDataProtectionProvider.h"
 #include "security/LocalDataProtectionProvider.h"
@@ -68,10 +70,26 @@ void ServiceRegistration::ConfigureDemandServices(Startup& startup, ServiceColle
         // The file pickers, window manager, navigation, desktop toasts and view-model manager
         // come with the desktop UI shell.
     }
-    // HasHttpClientFactory / HasServerApi: the HTTP platform helper, the caching HTTP client
-    // factory (with this process's request cache) and the image client come with the HTTP
-    // client; the web-service client, model validator and user manager with the web-service
-    // client; the user, notification and request-cache repositories with it as well.
+    if (startup.HasHttpClientFactory || startup.HasServerApi) {
+        // The web-service client registers its own platform helper earlier; this one serves
+        // processes without it. Its request cache, once it has one, is installed with
+        // NetCache::SetRequestCache by the web-service client.
+        services.TryAddSingleton<Veyra::Common::IHttpPlatformHelperService>([](Veyra::Common::IServiceProvider&) {
+            return std::make_shared<Veyra::Common::DefaultHttpPlatformHelperService>();
+        });
+        services.AddSingleton<Veyra::Common::IHttpClientFactory>([](Veyra::Common::IServiceProvider&) {
+            return std::make_shared<Veyra::Common::FusilladeHttpClientFactory>(
+                Veyra::Common::FusilladeHttpClientFactory::CreateHandler());
+        });
+        services.AddSingleton<Veyra::Common::IImageHttpClientService>([](Veyra::Common::IServiceProvider& provider) {
+            return std::make_shared<Veyra::Common::ImageHttpClientService>(
+                provider.GetRequiredService<Veyra::Common::ILoggerFactory>(),
+                provider.GetRequiredService<Veyra::Common::IHttpPlatformHelperService>(),
+                provider.GetRequiredService<Veyra::Common::IHttpClientFactory>());
+        });
+    }
+    // HasServerApi: the web-service client, model validator and user manager come with the
+    // web-service client; the user, notification and request-cache repositories with it as well.
     // IsMainProcess: the notification service comes with the platform services.
     // HasHosts / HasIPCSubProcess: the hosts-file service comes with the platform services.
     // HasSteam: the Steam services come with the local Steam integration.

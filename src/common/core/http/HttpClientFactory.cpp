@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "http/HttpClientFactory.h"
 
+#include <QLocale>
 #include <QRandomGenerator>
 
 namespace Veyra::Common {
@@ -8,6 +9,16 @@ namespace Veyra::Common {
 QCoro::Task<bool> HttpPlatformHelperService::IsConnectedAsync()
 {
     co_return IsConnected();
+}
+
+QString DefaultHttpPlatformHelperService::UserAgent() const
+{
+    return QString::fromLatin1(ConsoleRandomGetUserAgentServiceImpl::Candidates()[1]);
+}
+
+QString DefaultHttpPlatformHelperService::AcceptLanguage() const
+{
+    return QLocale::system().uiLanguages().join(QLatin1Char(','));
 }
 
 GeneralHttpClientFactory::GeneralHttpClientFactory(std::shared_ptr<ILogger> logger,

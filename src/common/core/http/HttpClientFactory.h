@@ -59,6 +59,16 @@ public:
     QCoro::Task<bool> IsConnectedAsync() override;
 };
 
+// The helper a process uses when nothing more specific is registered: a desktop browser's user
+// agent, the system's UI languages, always connected.
+class DefaultHttpPlatformHelperService final : public HttpPlatformHelperService
+{
+public:
+    QString UserAgent() const override;
+    QString AcceptLanguage() const override;
+    bool IsConnected() const override { return true; }
+};
+
 // Base of services that use named shared clients: every client it hands out has a 45-second
 // time-out (kept silently when a shared client has already sent and refuses the change).
 class GeneralHttpClientFactory : public IHttpClientFactory

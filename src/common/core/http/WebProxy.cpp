@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "http/WebProxy.h"
 
+#include "http/SystemProxy.h"
+
 #include <QHostAddress>
 
 namespace Veyra::Common {
@@ -78,6 +80,7 @@ namespace {
 struct DefaultProxyState {
     std::mutex mutex;
     std::shared_ptr<IWebProxy> proxy;
+    bool followSystem = false;
 };
 
 DefaultProxyState& DefaultState()
@@ -92,6 +95,9 @@ std::shared_ptr<IWebProxy> DefaultWebProxy::Get()
 {
     DefaultProxyState& state = DefaultState();
     std::lock_guard lock(state.mutex);
+    if (!state.proxy && state.followSystem) {
+        state.proxy = DynamicHttpWindowsProxy::Instance();
+    }
     return state.proxy;
 }
 
@@ -100,6 +106,15 @@ void DefaultWebProxy::Set(std::shared_ptr<IWebProxy> proxy)
     DefaultProxyState& state = DefaultState();
     std::lock_guard lock(state.mutex);
     state.proxy = std::move(proxy);
+    state.followSystem = false;
+}
+
+void DefaultWebProxy::SetFollowSystem()
+{
+    DefaultProxyState& state = DefaultState();
+    std::lock_guard lock(state.mutex);
+    state.proxy.reset();
+    state.followSystem = true;
 }
 
 std::shared_ptr<IWebProxy> DefaultWebProxy::GetDefaultProxy()
