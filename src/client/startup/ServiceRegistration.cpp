@@ -12,12 +12,14 @@
 #include "essentials/MainThreadPlatformServiceImpl.h"
 #include "http/ImageHttpClientService.h"
 #include "mvvm/FusilladeHttpClientFactory.h"
+#include "pinyin/Pinyin.h"
 #include "preferences/PreferencesPlatformServiceImpl.h"
 #include "security/EmbeddedAesDataProtectionProvider.h"
 #include "security/LocalDataProtectionProvider.h"
 #include "security/SecurityServiceCollectionExtensions.h"
 #include "sqlite/RepositorySecureStorage.h"
 #include "toast/Toast.h"
+#include "utils/DeviceInfo2.h"
 
 namespace Veyra::Zentrix::Client {
 
@@ -62,8 +64,9 @@ void ServiceRegistration::ConfigureServices(Startup& startup, ServiceCollection&
 void ServiceRegistration::ConfigureDemandServices(Startup& startup, ServiceCollection& services)
 {
     if (startup.HasUI) {
-        // The pinyin service comes with the common library's text services, the font manager,
-        // the start-up toast interceptor and the toast service with the desktop UI shell.
+        services.TryAddSingleton<Veyra::Common::IPinyin, Veyra::Common::PinyinImpl>();
+        // The font manager, the start-up toast interceptor and the toast service come with the
+        // desktop UI shell.
         Veyra::Common::Toast::TryAddToastIntercept(services);
         services.AddSingleton<IApplication>(
             [&startup](Veyra::Common::IServiceProvider&) { return ProcessSetUp::GetOrCreateApplication(startup); });
@@ -119,8 +122,9 @@ void ServiceRegistration::ConfigureRequiredServices(Startup& startup, ServiceCol
     // 18. The Steam session service comes with the local Steam integration.
     // 19. The main-thread service.
     services.AddSingleton<Veyra::Common::IMainThreadPlatformService, Veyra::Common::MainThreadPlatformServiceImpl>();
-    // 20-21. The device information and the common library's essentials (with the host's
-    // application-version service) come with the common library's platform essentials.
+    // 20-21. The common library's essentials: browser, connectivity and device information (the
+    // application-version, clipboard and file-picker services come with the desktop UI shell).
+    Veyra::Common::TryAddEssentials(services);
     // 22. The security service with the embedded and local providers.
     Veyra::Common::AddSecurityService<Veyra::Common::EmbeddedAesDataProtectionProvider,
                                       Veyra::Common::LocalDataProtectionProvider>(services);
