@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "http/CookiesHelper.h"
 #include "http/HttpClientFactory.h"
 #include "http/HttpClientUseCookiesServices.h"
 
@@ -81,6 +82,18 @@ TEST(ClientBasesTests, CookiesLiveAsLongAsTheServiceObject)
     Await(first.Client()->GetAsync(server.Url("/login")));
     EXPECT_EQ(Await(first.Client()->GetAsync(server.Url("/me")))->Content, "steamLoginSecure=abc");
     EXPECT_EQ(Await(second.Client()->GetAsync(server.Url("/me")))->Content, "");
+
+    // The session cookie as the sign-in services read it.
+    EXPECT_EQ(
+        CookiesHelper::GetCookieValue(first.CookieContainer(), server.Url("/"), QStringLiteral("steamLoginSecure")),
+        QStringLiteral("abc"));
+    EXPECT_FALSE(
+        CookiesHelper::GetCookieValue(first.CookieContainer(), server.Url("/"), QStringLiteral("SteamLoginSecure")));
+    EXPECT_FALSE(
+        CookiesHelper::GetCookieValue(second.CookieContainer(), server.Url("/"), QStringLiteral("steamLoginSecure")));
+    EXPECT_THROW(CookiesHelper::GetCookieValue(nullptr, server.Url("/"), QStringLiteral("x")), ArgumentNullException);
+    EXPECT_THROW(CookiesHelper::GetCookieValue(first.CookieContainer(), server.Url("/"), QString()),
+                 ArgumentNullException);
 }
 
 TEST(ClientBasesTests, DynamicProxyServiceKeepsTheDefaultOfItsCreation)
