@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/Registry2.h"
 #include "http/SystemProxy.h"
+#include "system/Exceptions.h"
 
 #include "QtTestSupport.h"
 
