@@ -2,6 +2,7 @@
 #include "http/CurlHttpHandler.h"
 
 #include "http/CurlMultiDriver.h"
+#include "http/SystemProxy.h"
 
 #include <QElapsedTimer>
 
@@ -229,34 +230,47 @@ QCoro::Task<HttpResponsePtr> CurlHttpHandler::SendOnceAsync(const HttpRequestMes
         curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.constData());
     }
 
-    // Proxy: always set, so that libcurl never picks one from the environment on its own.
+    // Proxy: always set, so that libcurl never picks one from the environment on its own. A proxy
+    // with several candidates moves on to the next when one cannot be reached.
     std::optional<QUrl> proxyUrl;
-    std::optional<NetworkCredential> proxyCredentials;
+    std::optional<NetworkCredential> configuredCredentials;
+    std::optional<MultiProxy> candidates;
     if (options_.UseProxy) {
         const std::shared_ptr<IWebProxy> proxy = options_.Proxy ? options_.Proxy : DefaultWebProxy::GetDefaultProxy();
         if (!proxy->IsBypassed(request.RequestUri)) {
-            proxyUrl = proxy->GetProxy(request.RequestUri);
-            proxyCredentials = proxy->Credentials();
+            if (const auto* multi = dynamic_cast<const IMultiWebProxy*>(proxy.get())) {
+                candidates = multi->GetMultiProxy(request.RequestUri);
+                QUrl first;
+                bool isFinal = false;
+                if (candidates->ReadNext(first, isFinal)) {
+                    proxyUrl = first;
+                }
+            } else {
+                proxyUrl = proxy->GetProxy(request.RequestUri);
+            }
+            configuredCredentials = proxy->Credentials();
         }
     }
     QByteArray proxyText;
     QByteArray proxyUser;
     QByteArray proxyPassword;
-    if (proxyUrl) {
-        QUrl withoutUser = *proxyUrl;
-        if (!proxyCredentials && !withoutUser.userName().isEmpty()) {
-            proxyCredentials = NetworkCredential{withoutUser.userName(), withoutUser.password(), {}};
+    const auto applyProxy = [&] {
+        proxyText.clear();
+        std::optional<NetworkCredential> credentials = configuredCredentials;
+        if (proxyUrl) {
+            QUrl withoutUser = *proxyUrl;
+            if (!credentials && !withoutUser.userName().isEmpty()) {
+                credentials = NetworkCredential{withoutUser.userName(), withoutUser.password(), {}};
+            }
+            withoutUser.setUserInfo({});
+            proxyText = withoutUser.toEncoded();
         }
-        withoutUser.setUserInfo({});
-        proxyText = withoutUser.toEncoded();
-    }
-    curl_easy_setopt(easy, CURLOPT_PROXY, proxyText.constData());
-    if (proxyUrl && proxyCredentials) {
-        proxyUser = proxyCredentials->UserName.toUtf8();
-        proxyPassword = proxyCredentials->Password.toUtf8();
-        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxyUser.constData());
-        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
-    }
+        curl_easy_setopt(easy, CURLOPT_PROXY, proxyText.constData());
+        proxyUser = proxyUrl && credentials ? credentials->UserName.toUtf8() : QByteArray();
+        proxyPassword = proxyUrl && credentials ? credentials->Password.toUtf8() : QByteArray();
+        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxyUrl && credentials ? proxyUser.constData() : nullptr);
+        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxyUrl && credentials ? proxyPassword.constData() : nullptr);
+    };
 
     bool hasCookieField = false;
     for (const auto& [name, value] : request.Headers.Entries()) {
@@ -275,14 +289,27 @@ QCoro::Task<HttpResponsePtr> CurlHttpHandler::SendOnceAsync(const HttpRequestMes
     handle.headers = curl_slist_append(handle.headers, "Expect:");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, handle.headers);
 
-    // A named awaiter: the driver points at it until the transfer ends.
-    CurlMultiDriver::TransferAwaiter transfer = CurlMultiDriver::ForCurrentThread().Perform(easy, [&state] {
-        if (state.cancellation->IsCancellationRequested() || state.clientLifetime->IsCancellationRequested()) {
-            state.cancelled = true;
+    CURLcode result = CURLE_OK;
+    while (true) {
+        applyProxy();
+        // A named awaiter: the driver points at it until the transfer ends.
+        CurlMultiDriver::TransferAwaiter transfer = CurlMultiDriver::ForCurrentThread().Perform(easy, [&state] {
+            if (state.cancellation->IsCancellationRequested() || state.clientLifetime->IsCancellationRequested()) {
+                state.cancelled = true;
+            }
+            return state.cancelled;
+        });
+        result = co_await transfer;
+        const bool proxyUnreachable = result == CURLE_COULDNT_RESOLVE_PROXY || result == CURLE_COULDNT_CONNECT;
+        QUrl next;
+        bool isFinal = false;
+        if (!proxyUnreachable || !proxyUrl || !candidates || state.cancelled || !candidates->ReadNext(next, isFinal)) {
+            break;
         }
-        return state.cancelled;
-    });
-    const CURLcode result = co_await transfer;
+        proxyUrl = next; // the failed one is skipped by later requests for a while
+        state.response = HttpResponseMessage();
+        errorText[0] = '\0';
+    }
 
     if (state.cancelled) {
         throw TaskCanceledException("A task was canceled.");

@@ -809,6 +809,14 @@ void DynamicHttpWindowsProxy::SetInnerProxy(std::shared_ptr<IWebProxy> proxy)
     }
 }
 
+MultiProxy DynamicHttpWindowsProxy::GetMultiProxy(const QUrl& uri) const
+{
+    if (auto snapshot = std::dynamic_pointer_cast<HttpWindowsProxy>(InnerProxy())) {
+        return snapshot->GetMultiProxy(uri);
+    }
+    return {};
+}
+
 void DynamicHttpWindowsProxy::Rebuild()
 {
     std::shared_ptr<HttpWindowsProxy> snapshot = HttpWindowsProxy::TryCreate(read_(), ticks_);

@@ -103,6 +103,15 @@ private:
     std::optional<QUrl> current_;
 };
 
+// A proxy that hands out the ordered candidates for an address, so that a request can move on
+// to the next one when a proxy cannot be reached.
+class IMultiWebProxy
+{
+public:
+    virtual ~IMultiWebProxy() = default;
+    virtual MultiProxy GetMultiProxy(const QUrl& uri) const = 0;
+};
+
 // The user's proxy settings, one snapshot.
 struct ProxySettings {
     std::optional<QString> AutoConfigUrl;
@@ -156,7 +165,7 @@ private:
 };
 
 // One immutable snapshot of the settings with the mapping from address to proxies.
-class HttpWindowsProxy final : public IWebProxy
+class HttpWindowsProxy final : public IWebProxy, public IMultiWebProxy
 {
 public:
     // Nothing when the settings use neither automatic nor manual configuration.
@@ -165,7 +174,7 @@ public:
 
     HttpWindowsProxy(ProxySettings settings, ProxyTickSource ticks);
 
-    MultiProxy GetMultiProxy(const QUrl& uri) const;
+    MultiProxy GetMultiProxy(const QUrl& uri) const override;
     static bool IsSecureUri(const QUrl& uri);
 
     std::optional<NetworkCredential> Credentials() const override;
@@ -225,7 +234,7 @@ private:
 };
 
 // The shared proxy object that follows the system settings.
-class DynamicHttpWindowsProxy final : public IWebProxy
+class DynamicHttpWindowsProxy final : public IWebProxy, public IMultiWebProxy
 {
 public:
     // Created on first use; reads the settings and starts watching them.
@@ -248,6 +257,8 @@ public:
     }
     std::optional<QUrl> GetProxy(const QUrl& destination) const override { return InnerProxy()->GetProxy(destination); }
     bool IsBypassed(const QUrl& destination) const override { return InnerProxy()->IsBypassed(destination); }
+    // The current snapshot's candidates; none when it connects directly.
+    MultiProxy GetMultiProxy(const QUrl& uri) const override;
 
     void Dispose();
 

@@ -2,6 +2,9 @@
 #include "http/CurlHttpHandler.h"
 #include "http/CurlMultiDriver.h"
 #include "http/HttpClient.h"
+#include "http/SystemProxy.h"
+
+#include <QTcpServer>
 
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"
@@ -216,4 +219,31 @@ TEST(HttpClientTests, RequestsGoThroughTheProxyTheyAreGiven)
     HttpClient directClient(std::make_shared<CurlHttpHandler>(std::move(direct)));
     EXPECT_THROW(Await(directClient.GetAsync(QUrl(QStringLiteral("http://site.invalid/page")))), HttpRequestException);
     EXPECT_EQ(proxyServer.Requests().size(), 1u);
+}
+
+TEST(HttpClientTests, UnreachableProxyIsSkippedForTheNextCandidate)
+{
+    LocalHttpServer proxyServer;
+    proxyServer.On("http://site.invalid/p", [](const HttpTestRequest&) { return Body("second proxy"); });
+    QTcpServer closed; // a port that is certainly free once closed
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 deadPort = closed.serverPort();
+    closed.close();
+    ProxySettings settings;
+    settings.Proxy = QStringLiteral("127.0.0.1:%1;127.0.0.1:%2").arg(deadPort).arg(proxyServer.Port());
+    settings.UseProxy = true;
+    auto proxy = HttpWindowsProxy::TryCreate(settings);
+    ASSERT_TRUE(proxy);
+    CurlHttpHandlerOptions options;
+    options.Proxy = proxy;
+    HttpClient client(std::make_shared<CurlHttpHandler>(std::move(options)));
+    EXPECT_EQ(Await(client.GetAsync(QUrl(QStringLiteral("http://site.invalid/p"))))->Content, "second proxy");
+    EXPECT_GT(proxy->FailedProxies()->GetProxyRenewTicks(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(deadPort))), 0);
+
+    // Progress reports reach the caller while the body arrives.
+    std::int64_t received = 0;
+    auto request = std::make_shared<HttpRequestMessage>("GET", QUrl(QStringLiteral("http://site.invalid/p")));
+    request->Progress = [&](std::int64_t now, std::int64_t) { received = now; };
+    Await(client.SendAsync(request));
+    EXPECT_EQ(received, 12);
 }
