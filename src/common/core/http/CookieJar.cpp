@@ -114,7 +114,9 @@ std::optional<Cookie> CookieJar::ParseSetCookie(const QUrl& uri, const QByteArra
                 }
                 const bool isAddress = !QHostAddress(host).isNull();
                 const bool covers = host == domain || (!isAddress && host.endsWith(QLatin1Char('.') + domain));
-                if (domain.isEmpty() || !covers) {
+                // A bare top-level name ("com") would reach every site under it.
+                const bool topLevel = !domain.contains(QLatin1Char('.')) && domain != host;
+                if (domain.isEmpty() || !covers || topLevel) {
                     return std::nullopt;
                 }
                 cookie.SetDomain(host == domain && isAddress ? domain.toStdString()

@@ -4,8 +4,9 @@
 //
 // A cookie set without a Domain attribute belongs to its host only and is stored with that host
 // as its domain; one set with a Domain attribute is stored with a leading dot and also matches
-// the domain's subdomains. A Domain attribute that does not cover the answering host is refused,
-// as is a cookie that cannot be stored (an invalid name or attribute).
+// the domain's subdomains. A Domain attribute that does not cover the answering host, or that is
+// a bare top-level name, is refused, as is a cookie that cannot be stored (an invalid name or
+// attribute).
 #pragma once
 
 #include "platform-values/Cookie.h"

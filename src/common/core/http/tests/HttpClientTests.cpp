@@ -150,7 +150,8 @@ TEST(HttpClientTests, CookiesSetByTheServerAreSentBackByTheSameHandlerOnly)
     server.On("/login", [](const HttpTestRequest&) {
         return Body("ok", {{"Set-Cookie", "session=abc; Path=/; HttpOnly"},
                            {"Set-Cookie", "secure-only=1; Secure"},
-                           {"Set-Cookie", "other=1; Domain=example.com"}});
+                           {"Set-Cookie", "other=1; Domain=example.com"},
+                           {"Set-Cookie", "wide=1; Domain=1"}});
     });
     server.On("/me", [](const HttpTestRequest& request) { return Body(request.Header("Cookie")); });
     auto client = NewClient();
@@ -246,4 +247,34 @@ TEST(HttpClientTests, UnreachableProxyIsSkippedForTheNextCandidate)
     request->Progress = [&](std::int64_t now, std::int64_t) { received = now; };
     Await(client.SendAsync(request));
     EXPECT_EQ(received, 12);
+}
+
+TEST(HttpClientTests, CookieDomainsMustCoverTheAnsweringHost)
+{
+    const QUrl origin(QStringLiteral("https://shop.example.com/cart/items"));
+    const DateTime now(DateTime::UnixEpochTicks, DateTimeKind::Utc);
+    const std::pair<const char*, const char*> cases[] = {
+        {"a=1", "shop.example.com"}, // host only
+        {"a=1; Domain=example.com", ".example.com"},
+        {"a=1; Domain=.Example.COM", ".example.com"},
+        {"a=1; Domain=other.com", nullptr}, // another site
+        {"a=1; Domain=com", nullptr}, // a whole top-level domain
+        {"a=1; Domain=hop.example.com", nullptr},
+        {"=1", nullptr},
+        {"$a=1", nullptr},
+    };
+    for (const auto& [field, domain] : cases) {
+        const std::optional<Cookie> cookie = CookieJar::ParseSetCookie(origin, field, now);
+        EXPECT_EQ(cookie.has_value(), domain != nullptr) << field;
+        if (cookie && domain) {
+            EXPECT_EQ(cookie->Domain(), domain) << field;
+            EXPECT_EQ(cookie->Path(), "/cart");
+        }
+    }
+    // Max-Age wins over Expires; a past expiry deletes.
+    CookieJar jar;
+    jar.SetCookies(origin, {"s=1; Max-Age=60; Expires=Thu, 01 Jan 1970 00:00:00 GMT"}, now);
+    EXPECT_EQ(jar.GetCookieHeader(origin, now), "s=1");
+    jar.SetCookies(origin, {"s=1; Max-Age=0"}, now);
+    EXPECT_EQ(jar.GetCookieHeader(origin, now), "");
 }
