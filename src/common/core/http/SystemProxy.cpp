@@ -6,6 +6,7 @@
 #include "system/Exceptions.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QNetworkInterface>
 #include <QProcess>
@@ -759,14 +760,22 @@ QString DynamicHttpWindowsProxy::InternetSettingsKey()
 
 QStringList DynamicHttpWindowsProxy::SystemWatchedPaths()
 {
+    QStringList paths;
     try {
         const QString store = Registry2::StoreDirectory();
         QDir().mkpath(store);
-        return {store};
+        paths.append(store);
     } catch (const std::exception& e) {
-        Log::Warn(ProxyTag, QStringLiteral("The proxy settings are not watched: ") + QString::fromUtf8(e.what()));
-        return {};
+        Log::Warn(ProxyTag,
+                  QStringLiteral("The registry's proxy settings are not watched: ") + QString::fromUtf8(e.what()));
     }
+    // GNOME keeps its settings in the dconf database of this folder.
+    const QString dconf =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/dconf");
+    if (QFileInfo(dconf).isDir()) {
+        paths.append(dconf);
+    }
+    return paths;
 }
 
 const std::shared_ptr<DynamicHttpWindowsProxy>& DynamicHttpWindowsProxy::Instance()

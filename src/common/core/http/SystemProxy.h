@@ -262,7 +262,8 @@ public:
 
     void Dispose();
 
-    // The registry stand-in's key of the settings, and the files that hold them.
+    // The registry stand-in's key of the settings, and the folders whose changes rebuild the
+    // snapshot (the registry store, GNOME's dconf database).
     static QString InternetSettingsKey();
     static QStringList SystemWatchedPaths();
 
