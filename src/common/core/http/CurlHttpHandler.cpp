@@ -94,6 +94,21 @@ bool IsHttpScheme(const QString& scheme)
            scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
+long CurlHttpVersion(HttpVersion version, HttpVersionPolicy policy)
+{
+    const bool two = version.Major >= 2;
+    if (two) {
+        // Exactly 2 over TLS is negotiated too: libcurl then refuses a server without it only for
+        // plain http, where it speaks HTTP/2 directly.
+        return policy == HttpVersionPolicy::RequestVersionExact ? CURL_HTTP_VERSION_2_PRIOR_KNOWLEDGE
+                                                                : CURL_HTTP_VERSION_2TLS;
+    }
+    if (policy == HttpVersionPolicy::RequestVersionOrHigher) {
+        return CURL_HTTP_VERSION_2TLS;
+    }
+    return version.Minor == 0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1;
+}
+
 std::string TimeoutMessage(std::chrono::milliseconds timeout)
 {
     const double seconds = static_cast<double>(timeout.count()) / 1000.0;
@@ -199,7 +214,7 @@ QCoro::Task<HttpResponsePtr> CurlHttpHandler::SendOnceAsync(const HttpRequestMes
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CurlHttpVersion(request.Version, request.VersionPolicy));
     curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);

@@ -81,7 +81,9 @@ QCoro::Task<HttpResponsePtr> HttpClient::SendAsync(HttpRequestPtr request, Cance
 
 QCoro::Task<HttpResponsePtr> HttpClient::GetAsync(const QUrl& uri, CancellationToken cancellation)
 {
-    return SendAsync(std::make_shared<HttpRequestMessage>(QByteArrayLiteral("GET"), uri), std::move(cancellation));
+    auto request = std::make_shared<HttpRequestMessage>(QByteArrayLiteral("GET"), uri);
+    UseDefault(*request);
+    return SendAsync(std::move(request), std::move(cancellation));
 }
 
 QCoro::Task<QByteArray> HttpClient::GetByteArrayAsync(const QUrl& uri, CancellationToken cancellation)

@@ -36,6 +36,17 @@ public:
     // the first request; they are read concurrently afterwards.
     HttpHeaders& DefaultRequestHeaders() noexcept { return defaultHeaders_; }
     const std::shared_ptr<HttpMessageHandler>& Handler() const noexcept { return handler_; }
+    // The version rules of the requests this client builds itself (GetAsync and the like).
+    HttpVersion DefaultRequestVersion() const noexcept { return defaultVersion_; }
+    void SetDefaultRequestVersion(HttpVersion version) noexcept { defaultVersion_ = version; }
+    HttpVersionPolicy DefaultVersionPolicy() const noexcept { return defaultPolicy_; }
+    void SetDefaultVersionPolicy(HttpVersionPolicy policy) noexcept { defaultPolicy_ = policy; }
+    // Gives a request built by hand the client's version rules.
+    void UseDefault(HttpRequestMessage& request) const noexcept
+    {
+        request.Version = defaultVersion_;
+        request.VersionPolicy = defaultPolicy_;
+    }
 
     QCoro::Task<HttpResponsePtr> SendAsync(HttpRequestPtr request, CancellationToken cancellation = {});
     QCoro::Task<HttpResponsePtr> GetAsync(const QUrl& uri, CancellationToken cancellation = {});
@@ -50,6 +61,8 @@ private:
 
     std::shared_ptr<HttpMessageHandler> handler_;
     HttpHeaders defaultHeaders_;
+    HttpVersion defaultVersion_;
+    HttpVersionPolicy defaultPolicy_ = HttpVersionPolicy::RequestVersionOrLower;
     mutable std::mutex mutex_;
     std::chrono::milliseconds timeout_ = DefaultTimeout;
     std::int64_t maxBuffer_ = DefaultMaxResponseContentBufferSize;

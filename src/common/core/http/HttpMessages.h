@@ -50,6 +50,16 @@ private:
 // Bytes received so far and the announced total (-1 when the server gave none).
 using HttpProgressCallback = std::function<void(std::int64_t received, std::int64_t total)>;
 
+// Which HTTP versions a request may travel with, given its Version.
+enum class HttpVersionPolicy { RequestVersionOrLower = 0, RequestVersionOrHigher = 1, RequestVersionExact = 2 };
+
+// An HTTP version as major.minor (1.0, 1.1, 2.0).
+struct HttpVersion {
+    int Major = 2;
+    int Minor = 0;
+    friend bool operator==(const HttpVersion&, const HttpVersion&) = default;
+};
+
 class HttpRequestMessage
 {
 public:
@@ -64,6 +74,9 @@ public:
     std::optional<QByteArray> Content;
     // Called on the requesting thread while the body arrives; may be empty.
     HttpProgressCallback Progress;
+    // HTTP/2 where the server offers it over TLS, else HTTP/1.1.
+    HttpVersion Version;
+    HttpVersionPolicy VersionPolicy = HttpVersionPolicy::RequestVersionOrLower;
 };
 
 // A request that also keeps the address exactly as its caller wrote it, so that identical

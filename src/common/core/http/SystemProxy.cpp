@@ -10,6 +10,7 @@
 #include <QFileSystemWatcher>
 #include <QNetworkInterface>
 #include <QProcess>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -707,8 +708,10 @@ void RegistryMonitor_::Start()
             }
         }
     };
-    QObject::connect(thread_, &QThread::started, watcher, [this, watch, watcher, paths] {
+    auto watching = std::make_shared<QSemaphore>();
+    QObject::connect(thread_, &QThread::started, watcher, [this, watch, watcher, paths, watching] {
         watch();
+        watching->release();
         if (watcher->files().isEmpty() && watcher->directories().isEmpty() && !paths.isEmpty() && OnError) {
             OnError(std::make_exception_ptr(IOException("None of the proxy settings' files can be watched.")));
         }
@@ -723,6 +726,8 @@ void RegistryMonitor_::Start()
     QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, watcher, changed);
     QObject::connect(thread_, &QThread::finished, watcher, &QObject::deleteLater);
     thread_->start();
+    // Returns once the watch is in place, so that no change after Start() goes unnoticed.
+    watching->acquire();
 }
 
 void RegistryMonitor_::Stop()
@@ -789,14 +794,15 @@ DynamicHttpWindowsProxy::DynamicHttpWindowsProxy(std::function<ProxySettings()> 
                                                  ProxyTickSource ticks)
     : read_(std::move(read)), ticks_(std::move(ticks))
 {
-    std::shared_ptr<HttpWindowsProxy> snapshot = HttpWindowsProxy::TryCreate(read_(), ticks_);
-    inner_ = snapshot ? std::shared_ptr<IWebProxy>(snapshot) : HttpNoProxy::Instance();
+    inner_ = HttpNoProxy::Instance();
+    // Watching starts before the first read, so that a change in between is not lost.
     monitor_ = std::make_unique<RegistryMonitor_>(std::move(watchedPaths));
     monitor_->RegChanged = [this] { Rebuild(); };
     monitor_->OnError = [](std::exception_ptr error) {
         Log::Warn(ProxyTag, error, QStringLiteral("The proxy settings are no longer followed."));
     };
     monitor_->Start();
+    Rebuild();
 }
 
 DynamicHttpWindowsProxy::~DynamicHttpWindowsProxy()
@@ -828,6 +834,8 @@ MultiProxy DynamicHttpWindowsProxy::GetMultiProxy(const QUrl& uri) const
 
 void DynamicHttpWindowsProxy::Rebuild()
 {
+    // One rebuild at a time, so that an older read never replaces a newer one.
+    std::lock_guard rebuild(rebuildMutex_);
     std::shared_ptr<HttpWindowsProxy> snapshot = HttpWindowsProxy::TryCreate(read_(), ticks_);
     if (snapshot) {
         SetInnerProxy(std::move(snapshot));

@@ -271,6 +271,7 @@ private:
     std::function<ProxySettings()> read_;
     ProxyTickSource ticks_;
     mutable std::mutex mutex_;
+    std::mutex rebuildMutex_;
     std::shared_ptr<IWebProxy> inner_;
     std::unique_ptr<RegistryMonitor_> monitor_;
     bool disposed_ = false;

@@ -90,6 +90,13 @@ TEST(HttpClientTests, ErrorStatusIsAResponseNotAFailure)
 {
     LocalHttpServer server;
     auto client = NewClient();
+    // A request built by hand takes the client's version rules.
+    client->SetDefaultRequestVersion(HttpVersion{1, 1});
+    client->SetDefaultVersionPolicy(HttpVersionPolicy::RequestVersionExact);
+    HttpRequestMessage byHand("GET", server.Url("/missing"));
+    client->UseDefault(byHand);
+    EXPECT_EQ(byHand.Version, (HttpVersion{1, 1}));
+    EXPECT_EQ(byHand.VersionPolicy, HttpVersionPolicy::RequestVersionExact);
     HttpResponsePtr response = Await(client->GetAsync(server.Url("/missing")));
     EXPECT_EQ(response->StatusCode, 404);
     EXPECT_EQ(response->Content, "not found");
