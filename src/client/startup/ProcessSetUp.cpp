@@ -16,6 +16,9 @@
 
 #include "common/IOPath.h"
 #include "common/Ioc.h"
+#include "http/CurlMultiDriver.h"
+#include "http/WebProxy.h"
+#include "platform-values/MemoryPackFormatters.h"
 #include "system/Guid.h"
 #include "toast/IToast.h"
 
@@ -169,10 +172,48 @@ AppWebProxy ProcessSetUp::SetWebProxyMode(AppWebProxyMode mode, const GeneralSet
         mode, settings.CustomWebProxyModeHost, settings.CustomWebProxyModePort, settings.CustomWebProxyModeAddress,
         settings.CustomWebProxyModeBypassOnLocal, settings.CustomWebProxyModeCredentialUserName,
         settings.CustomWebProxyModeCredentialPassword, settings.CustomWebProxyModeCredentialDomain);
+    // The HTTP stack's process-wide default proxy follows the same choice.
+    switch (proxy.Mode) {
+    case AppWebProxy::Kind::NoProxy:
+        Veyra::Common::DefaultWebProxy::Set(Veyra::Common::HttpNoProxy::Instance());
+        break;
+    case AppWebProxy::Kind::Custom: {
+        std::optional<Veyra::Common::NetworkCredential> credentials;
+        if (proxy.Credential) {
+            credentials = Veyra::Common::NetworkCredential{proxy.Credential->UserName, proxy.Credential->Password,
+                                                           proxy.Credential->Domain};
+        }
+        Veyra::Common::DefaultWebProxy::Set(
+            std::make_shared<Veyra::Common::WebProxy>(proxy.Address, proxy.BypassOnLocal, std::move(credentials)));
+        break;
+    }
+    case AppWebProxy::Kind::System:
+        Veyra::Common::DefaultWebProxy::SetFollowSystem();
+        break;
+    }
     ProcessState& state = State();
     std::lock_guard lock(state.Mutex);
     state.WebProxy = proxy;
     return proxy;
+}
+
+const std::vector<std::type_index>& ProcessSetUp::RegisterBinaryFormsAndHttpStack()
+{
+    static std::vector<std::type_index> types;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // 6. The types whose binary forms the common library registers, collected by a hook that
+        // is removed again afterwards.
+        Veyra::Common::MemoryPackFormatters::OnRegistered = [](const std::type_info& type) {
+            types.emplace_back(type);
+        };
+        Veyra::Common::MemoryPackFormatters::RegisterFormatter();
+        Veyra::Common::MemoryPackFormatters::OnRegistered = nullptr;
+        // 7. Code pages need no registration here: the encodings come from ICU on demand.
+        // 8. The HTTP stack: libcurl's global state; every transfer allows TLS 1.2 and 1.3 only.
+        Veyra::Common::InitializeHttpStack();
+    });
+    return types;
 }
 
 AppWebProxy ProcessSetUp::DefaultWebProxy()

@@ -8,6 +8,9 @@
 // except where a member says otherwise.
 #pragma once
 
+#include <typeindex>
+#include <vector>
+
 #include "startup/AppServicesLevel.h"
 #include "startup/Startup.h"
 
@@ -54,7 +57,12 @@ public:
     // The default proxy of the process's HTTP stack, as the general settings choose it: no proxy,
     // a custom address (with its credentials) or the system's proxy settings. Kept for the HTTP
     // client factory, which reads DefaultWebProxy().
+    // The HTTP stack's default proxy (DefaultWebProxy) is set to match.
     static AppWebProxy SetWebProxyMode(AppWebProxyMode mode, const GeneralSettings_& settings);
+
+    // Start-up steps 6 to 8, once per process: the binary forms of platform values are registered
+    // (the returned list holds the types announced), then the HTTP stack is set up.
+    static const std::vector<std::type_index>& RegisterBinaryFormsAndHttpStack();
     static AppWebProxy DefaultWebProxy();
 
     // The application object of the process, created on first use (the object the container

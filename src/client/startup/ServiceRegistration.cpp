@@ -15,8 +15,11 @@
 #include "common/IOPath.h"
 #include "common/Log.h"
 #include "essentials/MainThreadPlatformServiceImpl.h"
+#include "http/ImageHttpClientService.h"
 #include "ipc/IPCMainProcessServiceImpl.h"
 #include "ipc/IpcRemoteInterfaces.h"
+#include "mvvm/FusilladeHttpClientFactory.h"
+#include "pinyin/Pinyin.h"
 #include "platform/DesktopNotificationService.h"
 #include "platform/HostsFileServiceImpl.h"
 #include "platform/SystemProxyScripts.h"
@@ -27,6 +30,7 @@
 #include "security/SecurityServiceCollectionExtensions.h"
 #include "sqlite/RepositorySecureStorage.h"
 #include "toast/Toast.h"
+#include "utils/DeviceInfo2.h"
 
 namespace Veyra::Zentrix::Client {
 
@@ -94,18 +98,35 @@ void ServiceRegistration::ConfigureServices(Startup& startup, ServiceCollection&
 void ServiceRegistration::ConfigureDemandServices(Startup& startup, ServiceCollection& services)
 {
     if (startup.HasUI) {
-        // The pinyin service comes with the common library's text services, the font manager,
-        // the start-up toast interceptor and the toast service with the desktop UI shell.
+        services.TryAddSingleton<Veyra::Common::IPinyin, Veyra::Common::PinyinImpl>();
+        // The font manager, the start-up toast interceptor and the toast service come with the
+        // desktop UI shell.
         Veyra::Common::Toast::TryAddToastIntercept(services);
         services.AddSingleton<IApplication>(
             [&startup](Veyra::Common::IServiceProvider&) { return ProcessSetUp::GetOrCreateApplication(startup); });
         // The file pickers, window manager, navigation, desktop toasts and view-model manager
         // come with the desktop UI shell.
     }
-    // HasHttpClientFactory / HasServerApi: the HTTP platform helper, the caching HTTP client
-    // factory (with this process's request cache) and the image client come with the HTTP
-    // client; the web-service client, model validator and user manager with the web-service
-    // client; the user, notification and request-cache repositories with it as well.
+    if (startup.HasHttpClientFactory || startup.HasServerApi) {
+        // The web-service client registers its own platform helper earlier; this one serves
+        // processes without it. Its request cache, once it has one, is installed with
+        // NetCache::SetRequestCache by the web-service client.
+        services.TryAddSingleton<Veyra::Common::IHttpPlatformHelperService>([](Veyra::Common::IServiceProvider&) {
+            return std::make_shared<Veyra::Common::DefaultHttpPlatformHelperService>();
+        });
+        services.AddSingleton<Veyra::Common::IHttpClientFactory>([](Veyra::Common::IServiceProvider&) {
+            return std::make_shared<Veyra::Common::FusilladeHttpClientFactory>(
+                Veyra::Common::FusilladeHttpClientFactory::CreateHandler());
+        });
+        services.AddSingleton<Veyra::Common::IImageHttpClientService>([](Veyra::Common::IServiceProvider& provider) {
+            return std::make_shared<Veyra::Common::ImageHttpClientService>(
+                provider.GetRequiredService<Veyra::Common::ILoggerFactory>(),
+                provider.GetRequiredService<Veyra::Common::IHttpPlatformHelperService>(),
+                provider.GetRequiredService<Veyra::Common::IHttpClientFactory>());
+        });
+    }
+    // HasServerApi: the web-service client, model validator and user manager come with the
+    // web-service client; the user, notification and request-cache repositories with it as well.
     if (startup.IsMainProcess) {
         services.AddSingleton<DesktopNotificationService>(
             [](Veyra::Common::IServiceProvider&) { return std::make_shared<DesktopNotificationService>(); });
@@ -159,8 +180,9 @@ void ServiceRegistration::ConfigureRequiredServices(Startup& startup, ServiceCol
     // 18. The Steam session service comes with the local Steam integration.
     // 19. The main-thread service.
     services.AddSingleton<Veyra::Common::IMainThreadPlatformService, Veyra::Common::MainThreadPlatformServiceImpl>();
-    // 20-21. The device information and the common library's essentials (with the host's
-    // application-version service) come with the common library's platform essentials.
+    // 20-21. The common library's essentials: browser, connectivity and device information (the
+    // application-version, clipboard and file-picker services come with the desktop UI shell).
+    Veyra::Common::TryAddEssentials(services);
     // 22. The security service with the embedded and local providers.
     Veyra::Common::AddSecurityService<Veyra::Common::EmbeddedAesDataProtectionProvider,
                                       Veyra::Common::LocalDataProtectionProvider>(services);

@@ -6,6 +6,7 @@
 #include "startup/IApplication.h"
 #include "startup/NativeLibrary.h"
 #include "startup/ProcessEnvironment.h"
+#include "startup/ProcessSetUp.h"
 #include "startup/Program.h"
 #include "startup/SingleInstancePipeline.h"
 #include "startup/StartupTexts.h"
@@ -95,6 +96,7 @@ QCoro::Task<int> Startup::StartAsync()
             co_return co_await RunExitStepsAsync(FailureExitCode);
         }
         NativeLibrary::Register();
+        ProcessSetUp::RegisterBinaryFormsAndHttpStack();
         bool rootsAccessible = true;
         try {
             WindowsFileSystem::InitFileSystem();

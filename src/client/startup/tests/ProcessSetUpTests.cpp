@@ -5,6 +5,8 @@
 
 #include "startup/IApplication.h"
 #include "startup/ProcessSetUp.h"
+
+#include "http/WebProxy.h"
 #include "startup/SettingsSecretProtector.h"
 
 #include "settings/IOptionsMonitor.h"
@@ -218,8 +220,13 @@ TEST_F(ProcessSetUpTest, CustomProxyWithoutAPortOrAddressFollowsTheSystem)
     const auto custom = ProcessSetUp::SetWebProxyMode(Veyra::Zentrix::Client::AppWebProxyMode::Custom, settings);
     EXPECT_EQ(custom.Mode, Kind::Custom);
     EXPECT_EQ(custom.Address.port(), 8080);
+    // The HTTP stack follows: a custom address is asked for every request, no proxy is direct.
+    const QUrl target(QStringLiteral("https://store.example/"));
+    EXPECT_EQ(Veyra::Common::DefaultWebProxy::GetDefaultProxy()->GetProxy(target), custom.Address);
     EXPECT_EQ(ProcessSetUp::SetWebProxyMode(Veyra::Zentrix::Client::AppWebProxyMode::NoProxy, settings).Mode,
               Kind::NoProxy);
+    EXPECT_EQ(Veyra::Common::DefaultWebProxy::Get(), Veyra::Common::HttpNoProxy::Instance());
+    Veyra::Common::DefaultWebProxy::Set(nullptr);
 }
 
 TEST_F(ProcessSetUpTest, UIMainProcessLoadsAllPluginsBuildsTheContainerAndStartsTheUIOnce)

@@ -1,0 +1,859 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "http/SystemProxy.h"
+
+#include "common/Log.h"
+#include "common/Registry2.h"
+#include "system/Exceptions.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QSemaphore>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <chrono>
+#include <limits>
+
+namespace Veyra::Common {
+
+namespace {
+
+const QString ProxyTag = QStringLiteral("DynamicHttpWindowsProxy");
+
+bool IsProxyDelimiter(QChar c)
+{
+    return c == QLatin1Char(';') || c == QLatin1Char(' ') || c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
+           c == QLatin1Char('\t');
+}
+
+bool NonEmpty(const std::optional<QString>& text)
+{
+    return text && !text->isEmpty();
+}
+
+} // namespace
+
+ProxyTickSource SystemProxyTicks()
+{
+    return [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+}
+
+bool SimpleRegex::IsMatchWithStarWildcard(QStringView input, QStringView pattern)
+{
+    const auto same = [](QChar a, QChar b) { return a == b || a.toUpper() == b.toUpper(); };
+    qsizetype i = 0;
+    qsizetype p = 0;
+    qsizetype starPattern = -1;
+    qsizetype starInput = -1;
+    while (i < input.size()) {
+        if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+            starPattern = ++p;
+            starInput = i;
+            continue;
+        }
+        if (p < pattern.size() && same(input[i], pattern[p])) {
+            ++i;
+            ++p;
+            continue;
+        }
+        if (starPattern >= 0) {
+            p = starPattern;
+            i = ++starInput;
+            continue;
+        }
+        return false;
+    }
+    while (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+// --- FailedProxyCache ----------------------------------------------------------------------
+
+FailedProxyCache::FailedProxyCache(ProxyTickSource ticks) : ticks_(std::move(ticks))
+{
+    failed_.reserve(31);
+    nextCleanup_ = ticks_() + CleanupIntervalMs;
+}
+
+std::size_t FailedProxyCache::Count() const
+{
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(failed_.size());
+}
+
+std::int64_t FailedProxyCache::GetProxyRenewTicks(const QUrl& uri)
+{
+    const std::int64_t now = ticks_();
+    if (Count() > static_cast<std::size_t>(CleanupThreshold) && now >= nextCleanup_.load()) {
+        CleanupHelper();
+    }
+    std::lock_guard lock(mutex_);
+    const auto found = failed_.find(uri.toString());
+    if (found == failed_.end()) {
+        return 0;
+    }
+    if (found.value() > now) {
+        return found.value();
+    }
+    failed_.erase(found);
+    return 0;
+}
+
+void FailedProxyCache::SetProxyFailed(const QUrl& uri)
+{
+    const std::int64_t now = ticks_();
+    std::size_t count = 0;
+    {
+        std::lock_guard lock(mutex_);
+        failed_.insert(uri.toString(), now + FailureTimeoutMs);
+        count = static_cast<std::size_t>(failed_.size());
+    }
+    if (count > static_cast<std::size_t>(CleanupThreshold) && now >= nextCleanup_.load()) {
+        CleanupHelper();
+    }
+}
+
+bool FailedProxyCache::TryRenewProxy(const QUrl& uri, std::int64_t renewTicks)
+{
+    std::lock_guard lock(mutex_);
+    const auto found = failed_.find(uri.toString());
+    if (found == failed_.end() || found.value() != renewTicks) {
+        return false;
+    }
+    failed_.erase(found);
+    return true;
+}
+
+void FailedProxyCache::CleanupHelper()
+{
+    std::unique_lock cleanup(cleanupLock_, std::try_to_lock);
+    if (!cleanup.owns_lock()) {
+        return; // another thread is cleaning up; nobody waits for it
+    }
+    const std::int64_t now = ticks_();
+    {
+        std::lock_guard lock(mutex_);
+        failed_.removeIf([now](const auto& entry) { return entry.value() <= now; });
+    }
+    nextCleanup_.exchange(now + CleanupIntervalMs);
+}
+
+// --- MultiProxy -----------------------------------------------------------------------------
+
+bool MultiProxy::TryParseProxyConfigPart(QStringView text, bool secure, QUrl& uri, qsizetype& consumed)
+{
+    const int wanted = secure ? 1 : 2;
+    qsizetype pos = 0;
+    while (true) {
+        while (pos < text.size() && IsProxyDelimiter(text[pos])) {
+            ++pos;
+        }
+        if (pos >= text.size()) {
+            uri = QUrl();
+            consumed = text.size();
+            return false;
+        }
+        int type = 3;
+        if (text.mid(pos).startsWith(QLatin1String("http="))) {
+            type = 2;
+            pos += 5;
+        } else if (text.mid(pos).startsWith(QLatin1String("https="))) {
+            type = 1;
+            pos += 6;
+        }
+        QString scheme = QStringLiteral("http");
+        if (text.mid(pos).startsWith(QLatin1String("http://"))) {
+            type = 2;
+            pos += 7;
+        } else if (text.mid(pos).startsWith(QLatin1String("https://"))) {
+            type = 1;
+            pos += 8;
+            scheme = QStringLiteral("https"); // a proxy reached over TLS stays one
+        }
+        qsizetype end = pos;
+        while (end < text.size() && !IsProxyDelimiter(text[end])) {
+            ++end;
+        }
+        if ((type & wanted) != 0 && end > pos) {
+            const QUrl candidate(scheme + QStringLiteral("://") + text.mid(pos, end - pos).toString(),
+                                 QUrl::StrictMode);
+            if (candidate.isValid() && !candidate.host().isEmpty()) {
+                uri = candidate;
+                consumed = end;
+                return true;
+            }
+        }
+        pos = end;
+    }
+}
+
+MultiProxy MultiProxy::Parse(std::shared_ptr<FailedProxyCache> cache, const QString& text, bool secure)
+{
+    MultiProxy proxy;
+    proxy.cache_ = std::move(cache);
+    proxy.secure_ = secure;
+    QStringView rest(text);
+    while (!rest.isEmpty()) {
+        QUrl uri;
+        qsizetype consumed = 0;
+        if (!TryParseProxyConfigPart(rest, secure, uri, consumed)) {
+            break;
+        }
+        proxy.uris_.push_back(uri);
+        rest = rest.mid(consumed);
+    }
+    return proxy;
+}
+
+MultiProxy MultiProxy::CreateLazy(std::shared_ptr<FailedProxyCache> cache, const QString& text, bool secure)
+{
+    if (text.isEmpty()) {
+        return {};
+    }
+    MultiProxy proxy;
+    proxy.cache_ = std::move(cache);
+    proxy.text_ = text;
+    proxy.lazy_ = true;
+    proxy.secure_ = secure;
+    return proxy;
+}
+
+bool MultiProxy::ReadNextHelper(QUrl& uri, bool& isFinal)
+{
+    if (!lazy_) {
+        if (position_ >= static_cast<qsizetype>(uris_.size())) {
+            return false;
+        }
+        uri = uris_[static_cast<std::size_t>(position_++)];
+        isFinal = position_ == static_cast<qsizetype>(uris_.size());
+        return true;
+    }
+    if (position_ >= text_.size()) {
+        return false;
+    }
+    qsizetype consumed = 0;
+    const bool found = TryParseProxyConfigPart(QStringView(text_).mid(position_), secure_, uri, consumed);
+    position_ += consumed;
+    isFinal = position_ >= text_.size();
+    return found;
+}
+
+bool MultiProxy::ReadNext(QUrl& uri, bool& isFinal)
+{
+    const bool firstRead = !current_.has_value();
+    if (current_ && cache_) {
+        cache_->SetProxyFailed(*current_); // asked again: the current one failed
+    }
+    QUrl candidate;
+    bool final = false;
+    if (!ReadNextHelper(candidate, final)) {
+        current_.reset();
+        return false;
+    }
+    std::optional<QUrl> best;
+    std::int64_t bestTicks = std::numeric_limits<std::int64_t>::max();
+    do {
+        const std::int64_t renew = cache_ ? cache_->GetProxyRenewTicks(candidate) : 0;
+        if (renew == 0) {
+            current_ = candidate;
+            uri = candidate;
+            isFinal = final;
+            return true;
+        }
+        if (renew < bestTicks) {
+            bestTicks = renew;
+            best = candidate;
+        }
+    } while (ReadNextHelper(candidate, final));
+    if (firstRead && best) {
+        // Every candidate failed recently: the one renewed first is the best guess.
+        current_ = best;
+        uri = *best;
+        isFinal = true;
+        cache_->TryRenewProxy(*best, bestTicks);
+        return true;
+    }
+    current_.reset();
+    return false;
+}
+
+// --- Settings -------------------------------------------------------------------------------
+
+ProxySettings ProxySettings::FromRegistry()
+{
+    const QString key = DynamicHttpWindowsProxy::InternetSettingsKey() + QLatin1Char(':');
+    const auto text = [&](const char* name) -> std::optional<QString> {
+        const std::optional<RegistryValue> value = Registry2::ReadRegistryKey(key + QLatin1String(name));
+        if (!value) {
+            return std::nullopt;
+        }
+        return value->ToText();
+    };
+    ProxySettings settings;
+    const bool enabled = text("ProxyEnable").value_or(QString()).trimmed() == QLatin1String("1");
+    settings.AutoDetect = text("AutoDetect").value_or(QString()).trimmed() == QLatin1String("1");
+    settings.AutoConfigUrl = text("AutoConfigURL");
+    if (enabled) {
+        settings.Proxy = text("ProxyServer");
+        settings.ProxyBypass = text("ProxyOverride");
+    }
+    settings.UseProxy =
+        (enabled && NonEmpty(settings.Proxy)) || settings.AutoDetect || NonEmpty(settings.AutoConfigUrl);
+    return settings;
+}
+
+ProxySettings ProxySettings::FromEnvironment(const std::function<QString(const char*)>& getenv)
+{
+    const auto value = [&](const char* lower, const char* upper) {
+        QString v = getenv(lower).trimmed();
+        return v.isEmpty() ? getenv(upper).trimmed() : v;
+    };
+    // "http://host:port" serves as "host:port"; a TLS proxy keeps its "https://".
+    const auto part = [](const QString& prefix, QString proxy) -> QString {
+        if (proxy.isEmpty()) {
+            return {};
+        }
+        if (proxy.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) {
+            proxy = proxy.mid(7);
+        } else if (proxy.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+            proxy = QStringLiteral("https://") + proxy.mid(8);
+        } else if (proxy.contains(QLatin1String("://"))) {
+            return {}; // socks and the like are not used for HTTP here
+        }
+        while (proxy.endsWith(QLatin1Char('/'))) {
+            proxy.chop(1);
+        }
+        return prefix + proxy;
+    };
+    QStringList parts;
+    for (const QString& p : {part(QStringLiteral("http="), value("http_proxy", "HTTP_PROXY")),
+                             part(QStringLiteral("https="), value("https_proxy", "HTTPS_PROXY"))}) {
+        if (!p.isEmpty()) {
+            parts.append(p);
+        }
+    }
+    ProxySettings settings;
+    if (parts.isEmpty()) {
+        return settings;
+    }
+    settings.Proxy = parts.join(QLatin1Char(';'));
+    QStringList bypass;
+    for (QString entry : value("no_proxy", "NO_PROXY").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        entry = entry.trimmed();
+        if (entry.startsWith(QLatin1Char('.'))) {
+            bypass.append(QLatin1Char('*') + entry);
+            bypass.append(entry.mid(1));
+        } else if (!entry.isEmpty()) {
+            bypass.append(entry);
+        }
+    }
+    if (!bypass.isEmpty()) {
+        settings.ProxyBypass = bypass.join(QLatin1Char(';'));
+    }
+    settings.UseProxy = true;
+    return settings;
+}
+
+ProxySettings ProxySettings::FromGnome(const std::function<std::optional<QString>(const QString&)>& key)
+{
+    const auto text = [&](const char* name) {
+        QString v = key(QLatin1String(name)).value_or(QString()).trimmed();
+        if (v.size() >= 2 && v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\''))) {
+            v = v.mid(1, v.size() - 2);
+        }
+        return v;
+    };
+    ProxySettings settings;
+    const QString mode = text("org.gnome.system.proxy mode");
+    if (mode == QLatin1String("auto")) {
+        const QString url = text("org.gnome.system.proxy autoconfig-url");
+        settings.AutoConfigUrl = url;
+        settings.AutoDetect = url.isEmpty();
+        settings.UseProxy = true;
+        return settings;
+    }
+    if (mode != QLatin1String("manual")) {
+        return settings;
+    }
+    QStringList parts;
+    const QString httpHost = text("org.gnome.system.proxy.http host");
+    const QString httpPort = text("org.gnome.system.proxy.http port");
+    if (!httpHost.isEmpty()) {
+        QString user;
+        if (text("org.gnome.system.proxy.http use-authentication") == QLatin1String("true")) {
+            const QString name = text("org.gnome.system.proxy.http authentication-user");
+            const QString password = text("org.gnome.system.proxy.http authentication-password");
+            if (!name.isEmpty()) {
+                user = QString::fromLatin1(QUrl::toPercentEncoding(name)) + QLatin1Char(':') +
+                       QString::fromLatin1(QUrl::toPercentEncoding(password)) + QLatin1Char('@');
+            }
+        }
+        parts.append(QStringLiteral("http=") + user + httpHost + QLatin1Char(':') + httpPort);
+    }
+    const QString httpsHost = text("org.gnome.system.proxy.https host");
+    if (!httpsHost.isEmpty()) {
+        parts.append(QStringLiteral("https=") + httpsHost + QLatin1Char(':') +
+                     text("org.gnome.system.proxy.https port"));
+    }
+    if (parts.isEmpty()) {
+        return settings;
+    }
+    settings.Proxy = parts.join(QLatin1Char(';'));
+    // A list in GVariant text form: ['localhost', '127.0.0.0/8', '::1']
+    QString ignore = text("org.gnome.system.proxy ignore-hosts");
+    ignore.remove(QLatin1Char('[')).remove(QLatin1Char(']')).remove(QLatin1Char('\''));
+    QStringList bypass;
+    for (const QString& host : ignore.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (!host.trimmed().isEmpty()) {
+            bypass.append(host.trimmed());
+        }
+    }
+    if (!bypass.isEmpty()) {
+        settings.ProxyBypass = bypass.join(QLatin1Char(';'));
+    }
+    settings.UseProxy = true;
+    return settings;
+}
+
+namespace {
+
+// GNOME's proxy keys in one run of gsettings (started with an argument vector); nothing when
+// the desktop is not GNOME or gsettings is missing.
+std::optional<QHash<QString, QString>> ReadGnomeProxyKeys()
+{
+    if (!qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"), Qt::CaseInsensitive)) {
+        return std::nullopt;
+    }
+    const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+    if (gsettings.isEmpty()) {
+        return std::nullopt;
+    }
+    QProcess process;
+    process.start(gsettings, {QStringLiteral("list-recursively"), QStringLiteral("org.gnome.system.proxy")});
+    if (!process.waitForFinished(3000) || process.exitCode() != 0) {
+        process.kill();
+        process.waitForFinished(1000);
+        return std::nullopt;
+    }
+    QHash<QString, QString> keys;
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() >= 3) {
+            keys.insert(QString::fromUtf8(words[0] + ' ' + words[1]),
+                        QString::fromUtf8(line.mid(words[0].size() + words[1].size() + 2)));
+        }
+    }
+    return keys;
+}
+
+} // namespace
+
+ProxySettings ProxySettings::ReadSystem()
+{
+    ProxySettings registry = FromRegistry();
+    if (registry.UseProxy) {
+        return registry;
+    }
+    if (const auto gnome = ReadGnomeProxyKeys()) {
+        ProxySettings fromGnome = FromGnome([&](const QString& name) -> std::optional<QString> {
+            const auto found = gnome->constFind(name);
+            return found == gnome->constEnd() ? std::nullopt : std::optional<QString>(*found);
+        });
+        if (fromGnome.UseProxy) {
+            return fromGnome;
+        }
+    }
+    return FromEnvironment([](const char* name) { return qEnvironmentVariable(name); });
+}
+
+// --- WinInetProxyHelper ---------------------------------------------------------------------
+
+WinInetProxyHelper::WinInetProxyHelper(ProxySettings settings, ProxyTickSource ticks)
+    : settings_(std::move(settings)), ticks_(std::move(ticks))
+{
+    if (settings_.AutoConfigUrl && settings_.AutoConfigUrl->isNull()) {
+        settings_.AutoConfigUrl = QString(QLatin1String(""));
+    }
+}
+
+bool WinInetProxyHelper::AutoSettingsUsed() const
+{
+    return settings_.AutoDetect || NonEmpty(settings_.AutoConfigUrl);
+}
+
+bool WinInetProxyHelper::ManualSettingsUsed() const
+{
+    return NonEmpty(settings_.Proxy);
+}
+
+bool WinInetProxyHelper::RecentAutoDetectionFailure() const
+{
+    return autoDetectionFailed_.load() && ticks_() - lastFailure_.load() < RecentAutoDetectionIntervalMs + 1;
+}
+
+bool WinInetProxyHelper::GetProxyForUrl(const QUrl&, ProxyInfo& info)
+{
+    info = ProxyInfo{};
+    if (!settings_.UseProxy) {
+        return false;
+    }
+    ++evaluations_;
+    autoDetectionFailed_ = false;
+    if (settings_.AutoDetect) {
+        // No detection service here: the same outcome as a network without a script.
+        lastFailure_ = ticks_();
+        autoDetectionFailed_ = true;
+    }
+    if (NonEmpty(settings_.Proxy)) {
+        info.AccessType = 3;
+        info.Proxy = settings_.Proxy;
+        if (NonEmpty(settings_.ProxyBypass)) {
+            info.ProxyBypass = settings_.ProxyBypass;
+        }
+        return true;
+    }
+    return false;
+}
+
+// --- HttpWindowsProxy -----------------------------------------------------------------------
+
+std::shared_ptr<HttpWindowsProxy> HttpWindowsProxy::TryCreate(ProxySettings settings, ProxyTickSource ticks)
+{
+    WinInetProxyHelper probe(settings, ticks);
+    if (!probe.AutoSettingsUsed() && !probe.ManualSettingsUsed()) {
+        return nullptr;
+    }
+    return std::make_shared<HttpWindowsProxy>(std::move(settings), std::move(ticks));
+}
+
+HttpWindowsProxy::HttpWindowsProxy(ProxySettings settings, ProxyTickSource ticks)
+    : helper_(std::move(settings), ticks), failedProxyCache_(std::make_shared<FailedProxyCache>(ticks))
+{
+    const ProxySettings& s = helper_.Settings();
+    const QString proxy = s.Proxy.value_or(QString());
+    secureProxy_ = MultiProxy::Parse(failedProxyCache_, proxy, true);
+    insecureProxy_ = MultiProxy::Parse(failedProxyCache_, proxy, false);
+
+    const QString text = s.ProxyBypass.value_or(QString());
+    if (!text.trimmed().isEmpty()) {
+        QStringList list;
+        list.reserve(text.size() / 5);
+        qsizetype pos = 0;
+        while (pos < text.size()) {
+            while (pos < text.size() && text[pos] == QLatin1Char(' ')) {
+                ++pos;
+            }
+            if (QStringView(text).mid(pos).startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) {
+                pos += 7;
+            } else if (QStringView(text).mid(pos).startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+                pos += 8;
+            }
+            if (pos < text.size() && text[pos] == QLatin1Char('[')) {
+                ++pos;
+            }
+            const qsizetype start = pos;
+            while (pos < text.size() && text[pos] != QLatin1Char(' ') && text[pos] != QLatin1Char(';') &&
+                   text[pos] != QLatin1Char(']')) {
+                ++pos;
+            }
+            const QString take = text.mid(start, pos - start);
+            if (take.startsWith(QLatin1String("<local>"), Qt::CaseInsensitive)) {
+                bypassLocal_ = true;
+            } else if (!take.isEmpty()) {
+                list.append(take);
+            }
+            if (pos < text.size() && text[pos] != QLatin1Char(';')) {
+                pos = text.indexOf(QLatin1Char(';'), pos);
+                if (pos < 0) {
+                    pos = text.size();
+                }
+            }
+            if (pos < text.size()) {
+                ++pos;
+            }
+        }
+        if (!list.isEmpty()) {
+            bypass_ = std::move(list);
+        }
+    }
+    if (bypassLocal_) {
+        localAddresses_ = QNetworkInterface::allAddresses();
+    }
+}
+
+bool HttpWindowsProxy::IsSecureUri(const QUrl& uri)
+{
+    return uri.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ||
+           uri.scheme().compare(QLatin1String("wss"), Qt::CaseInsensitive) == 0;
+}
+
+bool HttpWindowsProxy::IsLocalHost(const QUrl& uri) const
+{
+    const QString host = uri.host();
+    QHostAddress address;
+    const bool isAddress = address.setAddress(host);
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || (isAddress && address.isLoopback())) {
+        return true;
+    }
+    if (isAddress && localAddresses_.contains(address)) {
+        return true;
+    }
+    const bool isIPv6 = isAddress && address.protocol() == QAbstractSocket::IPv6Protocol;
+    return !isIPv6 && !host.contains(QLatin1Char('.'));
+}
+
+MultiProxy HttpWindowsProxy::GetMultiProxy(const QUrl& uri) const
+{
+    if (helper_.AutoSettingsUsed() && !helper_.RecentAutoDetectionFailure()) {
+        WinInetProxyHelper::ProxyInfo info;
+        if (!helper_.GetProxyForUrl(uri, info)) {
+            return {};
+        }
+        if (info.Proxy && !info.ProxyBypass) {
+            return MultiProxy::CreateLazy(failedProxyCache_, *info.Proxy, IsSecureUri(uri));
+        }
+        if (!info.Proxy && !info.ProxyBypass) {
+            return {};
+        }
+    }
+    if (helper_.ManualSettingsUsed()) {
+        if (bypassLocal_ && IsLocalHost(uri)) {
+            return {};
+        }
+        if (bypass_) {
+            const QString host = uri.host();
+            for (const QString& pattern : *bypass_) {
+                if (SimpleRegex::IsMatchWithStarWildcard(host, pattern)) {
+                    return {};
+                }
+            }
+        }
+        return IsSecureUri(uri) ? secureProxy_ : insecureProxy_;
+    }
+    return {};
+}
+
+std::optional<QUrl> HttpWindowsProxy::GetProxy(const QUrl& destination) const
+{
+    MultiProxy proxies = GetMultiProxy(destination);
+    QUrl uri;
+    bool isFinal = false;
+    if (proxies.ReadNext(uri, isFinal)) {
+        return uri;
+    }
+    return std::nullopt;
+}
+
+std::optional<NetworkCredential> HttpWindowsProxy::Credentials() const
+{
+    std::lock_guard lock(mutex_);
+    return credentials_;
+}
+
+void HttpWindowsProxy::SetCredentials(std::optional<NetworkCredential> credentials)
+{
+    std::lock_guard lock(mutex_);
+    credentials_ = std::move(credentials);
+}
+
+// --- RegistryMonitor_ -----------------------------------------------------------------------
+
+RegistryMonitor_::RegistryMonitor_(QStringList paths) : paths_(std::move(paths)) {}
+
+RegistryMonitor_::~RegistryMonitor_()
+{
+    if (!disposed_) {
+        Dispose();
+    }
+}
+
+void RegistryMonitor_::CheckDisposed() const
+{
+    if (disposed_) {
+        throw ObjectDisposedException(std::string(), "This instance is already disposed");
+    }
+}
+
+bool RegistryMonitor_::IsRunning() const
+{
+    std::lock_guard lock(mutex_);
+    return thread_ != nullptr;
+}
+
+void RegistryMonitor_::Start()
+{
+    std::lock_guard lock(mutex_);
+    CheckDisposed();
+    if (thread_) {
+        return;
+    }
+    thread_ = new QThread();
+    thread_->setObjectName(QStringLiteral("RegistryMonitor"));
+    auto* watcher = new QFileSystemWatcher();
+    watcher->moveToThread(thread_);
+    const QStringList paths = paths_;
+    const auto watch = [watcher, paths] {
+        for (const QString& path : paths) {
+            if (QFileInfo::exists(path) && !watcher->files().contains(path) && !watcher->directories().contains(path)) {
+                watcher->addPath(path);
+            }
+        }
+    };
+    auto watching = std::make_shared<QSemaphore>();
+    QObject::connect(thread_, &QThread::started, watcher, [this, watch, watcher, paths, watching] {
+        watch();
+        watching->release();
+        if (watcher->files().isEmpty() && watcher->directories().isEmpty() && !paths.isEmpty() && OnError) {
+            OnError(std::make_exception_ptr(IOException("None of the proxy settings' files can be watched.")));
+        }
+    });
+    const auto changed = [this, watch] {
+        watch(); // a file replaced by rename is watched again
+        if (RegChanged) {
+            RegChanged();
+        }
+    };
+    QObject::connect(watcher, &QFileSystemWatcher::fileChanged, watcher, changed);
+    QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, watcher, changed);
+    QObject::connect(thread_, &QThread::finished, watcher, &QObject::deleteLater);
+    thread_->start();
+    // Returns once the watch is in place, so that no change after Start() goes unnoticed.
+    watching->acquire();
+}
+
+void RegistryMonitor_::Stop()
+{
+    QThread* thread = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        CheckDisposed();
+        thread = thread_;
+        thread_ = nullptr;
+    }
+    if (thread) {
+        thread->quit();
+        thread->wait();
+        delete thread;
+    }
+}
+
+void RegistryMonitor_::Dispose()
+{
+    if (disposed_) {
+        return;
+    }
+    Stop();
+    std::lock_guard lock(mutex_);
+    disposed_ = true;
+}
+
+// --- DynamicHttpWindowsProxy ----------------------------------------------------------------
+
+QString DynamicHttpWindowsProxy::InternetSettingsKey()
+{
+    return QStringLiteral("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
+}
+
+QStringList DynamicHttpWindowsProxy::SystemWatchedPaths()
+{
+    QStringList paths;
+    try {
+        const QString store = Registry2::StoreDirectory();
+        QDir().mkpath(store);
+        paths.append(store);
+    } catch (const std::exception& e) {
+        Log::Warn(ProxyTag,
+                  QStringLiteral("The registry's proxy settings are not watched: ") + QString::fromUtf8(e.what()));
+    }
+    // GNOME keeps its settings in the dconf database of this folder.
+    const QString dconf =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/dconf");
+    if (QFileInfo(dconf).isDir()) {
+        paths.append(dconf);
+    }
+    return paths;
+}
+
+const std::shared_ptr<DynamicHttpWindowsProxy>& DynamicHttpWindowsProxy::Instance()
+{
+    static const std::shared_ptr<DynamicHttpWindowsProxy> instance =
+        std::make_shared<DynamicHttpWindowsProxy>(&ProxySettings::ReadSystem, SystemWatchedPaths());
+    return instance;
+}
+
+DynamicHttpWindowsProxy::DynamicHttpWindowsProxy(std::function<ProxySettings()> read, QStringList watchedPaths,
+                                                 ProxyTickSource ticks)
+    : read_(std::move(read)), ticks_(std::move(ticks))
+{
+    inner_ = HttpNoProxy::Instance();
+    // Watching starts before the first read, so that a change in between is not lost.
+    monitor_ = std::make_unique<RegistryMonitor_>(std::move(watchedPaths));
+    monitor_->RegChanged = [this] { Rebuild(); };
+    monitor_->OnError = [](std::exception_ptr error) {
+        Log::Warn(ProxyTag, error, QStringLiteral("The proxy settings are no longer followed."));
+    };
+    monitor_->Start();
+    Rebuild();
+}
+
+DynamicHttpWindowsProxy::~DynamicHttpWindowsProxy()
+{
+    Dispose();
+}
+
+std::shared_ptr<IWebProxy> DynamicHttpWindowsProxy::InnerProxy() const
+{
+    std::lock_guard lock(mutex_);
+    return inner_;
+}
+
+void DynamicHttpWindowsProxy::SetInnerProxy(std::shared_ptr<IWebProxy> proxy)
+{
+    std::lock_guard lock(mutex_);
+    if (proxy != inner_) {
+        inner_ = std::move(proxy);
+    }
+}
+
+MultiProxy DynamicHttpWindowsProxy::GetMultiProxy(const QUrl& uri) const
+{
+    if (auto snapshot = std::dynamic_pointer_cast<HttpWindowsProxy>(InnerProxy())) {
+        return snapshot->GetMultiProxy(uri);
+    }
+    return {};
+}
+
+void DynamicHttpWindowsProxy::Rebuild()
+{
+    // One rebuild at a time, so that an older read never replaces a newer one.
+    std::lock_guard rebuild(rebuildMutex_);
+    std::shared_ptr<HttpWindowsProxy> snapshot = HttpWindowsProxy::TryCreate(read_(), ticks_);
+    if (snapshot) {
+        SetInnerProxy(std::move(snapshot));
+    } else {
+        SetInnerProxy(HttpNoProxy::Instance());
+    }
+}
+
+void DynamicHttpWindowsProxy::Dispose()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (disposed_) {
+            return;
+        }
+        disposed_ = true;
+    }
+    monitor_->Dispose();
+}
+
+} // namespace Veyra::Common

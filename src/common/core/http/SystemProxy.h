@@ -1,0 +1,280 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The system proxy reader: a proxy object that answers, for every request address, the proxy
+// the user's settings prescribe, and rebuilds itself when those settings change.
+//
+// The settings are read, in this order of precedence, from: the registry stand-in's Internet
+// Settings of the current user (ProxyEnable, ProxyServer, ProxyOverride, AutoConfigURL,
+// AutoDetect: the values the platform's proxy service writes); GNOME's proxy settings when the
+// desktop has them; the environment (http_proxy, https_proxy, no_proxy). Configuration scripts
+// and automatic detection are not evaluated here: they count as a failed evaluation, so the
+// manual list is used when there is one and a direct connection otherwise.
+//
+// Threads: GetProxy runs concurrently on any thread. A snapshot (HttpWindowsProxy) is immutable
+// apart from its autodetection-failure record and its failed-proxy cache, both synchronised.
+// DynamicHttpWindowsProxy's snapshot is replaced from the "RegistryMonitor" thread.
+// Credentials in proxy addresses are handed to the transport only and never logged.
+#pragma once
+
+#include "http/WebProxy.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class QThread;
+
+namespace Veyra::Common {
+
+// A monotonic millisecond tick count; tests inject their own.
+using ProxyTickSource = std::function<std::int64_t()>;
+ProxyTickSource SystemProxyTicks();
+
+// The star-wildcard matcher of bypass lists; letters compare ignoring case.
+struct SimpleRegex {
+    static bool IsMatchWithStarWildcard(QStringView input, QStringView pattern);
+};
+
+// Proxies that failed recently and the tick at which each may be used again.
+class FailedProxyCache
+{
+public:
+    static constexpr std::int64_t FailureTimeoutMs = 1800000;
+    static constexpr std::int64_t CleanupIntervalMs = 300000;
+    static constexpr int CleanupThreshold = 8;
+
+    explicit FailedProxyCache(ProxyTickSource ticks = SystemProxyTicks());
+
+    // 0 when usable now, else the tick it may be used again.
+    std::int64_t GetProxyRenewTicks(const QUrl& uri);
+    void SetProxyFailed(const QUrl& uri);
+    // Removes the entry only when its tick is still `renewTicks`.
+    bool TryRenewProxy(const QUrl& uri, std::int64_t renewTicks);
+    std::size_t Count() const;
+
+private:
+    void CleanupHelper();
+
+    ProxyTickSource ticks_;
+    mutable std::mutex mutex_;
+    QHash<QString, std::int64_t> failed_;
+    std::atomic<std::int64_t> nextCleanup_;
+    std::mutex cleanupLock_;
+};
+
+// The ordered proxy addresses for one request, with fail-over: reading the next address reports
+// the current one as failed.
+class MultiProxy
+{
+public:
+    MultiProxy() = default;
+    static MultiProxy Parse(std::shared_ptr<FailedProxyCache> cache, const QString& text, bool secure);
+    static MultiProxy CreateLazy(std::shared_ptr<FailedProxyCache> cache, const QString& text, bool secure);
+
+    // The next usable address; false when none is left.
+    bool ReadNext(QUrl& uri, bool& isFinal);
+    const std::optional<QUrl>& Current() const noexcept { return current_; }
+
+    // One part of a proxy list ("http=a:80", "https=b:443", "c:3128", "https://d:443") for the
+    // wanted kind of request; `consumed` counts the characters used up to the end of the part.
+    // A part written with "https://" keeps that scheme (a proxy reached over TLS); every other
+    // part is an http proxy.
+    static bool TryParseProxyConfigPart(QStringView text, bool secure, QUrl& uri, qsizetype& consumed);
+
+private:
+    bool ReadNextHelper(QUrl& uri, bool& isFinal);
+
+    std::shared_ptr<FailedProxyCache> cache_;
+    std::vector<QUrl> uris_;
+    QString text_;
+    bool lazy_ = false;
+    bool secure_ = false;
+    qsizetype position_ = 0;
+    std::optional<QUrl> current_;
+};
+
+// A proxy that hands out the ordered candidates for an address, so that a request can move on
+// to the next one when a proxy cannot be reached.
+class IMultiWebProxy
+{
+public:
+    virtual ~IMultiWebProxy() = default;
+    virtual MultiProxy GetMultiProxy(const QUrl& uri) const = 0;
+};
+
+// The user's proxy settings, one snapshot.
+struct ProxySettings {
+    std::optional<QString> AutoConfigUrl;
+    bool AutoDetect = false;
+    std::optional<QString> Proxy;
+    std::optional<QString> ProxyBypass;
+    // True when settings could be read at all.
+    bool UseProxy = false;
+
+    // The registry stand-in, then GNOME, then the environment.
+    static ProxySettings ReadSystem();
+    // The registry stand-in's values alone; unused (UseProxy false) when they enable nothing.
+    static ProxySettings FromRegistry();
+    // The settings the environment gives (http_proxy and HTTP_PROXY, https_proxy, no_proxy).
+    static ProxySettings FromEnvironment(const std::function<QString(const char*)>& getenv);
+    // GNOME's org.gnome.system.proxy keys, given as a key-to-value lookup of their text forms.
+    static ProxySettings FromGnome(const std::function<std::optional<QString>(const QString&)>& key);
+};
+
+// Reads the settings and evaluates automatic configuration.
+class WinInetProxyHelper
+{
+public:
+    static constexpr std::int64_t RecentAutoDetectionIntervalMs = 120000;
+
+    struct ProxyInfo {
+        int AccessType = 1; // 1 = direct, 3 = named proxy
+        std::optional<QString> Proxy;
+        std::optional<QString> ProxyBypass;
+    };
+
+    explicit WinInetProxyHelper(ProxySettings settings, ProxyTickSource ticks = SystemProxyTicks());
+
+    const ProxySettings& Settings() const noexcept { return settings_; }
+    bool AutoSettingsUsed() const;
+    bool ManualSettingsUsed() const;
+    bool RecentAutoDetectionFailure() const;
+    // Automatic configuration is not evaluated on this platform: automatic detection records a
+    // failure (skipped for two minutes afterwards); then the manual list is answered when there
+    // is one.
+    bool GetProxyForUrl(const QUrl& uri, ProxyInfo& info);
+    // Evaluations tried so far (for tests of the two-minute pause).
+    int Evaluations() const noexcept { return evaluations_.load(); }
+
+private:
+    ProxySettings settings_;
+    ProxyTickSource ticks_;
+    std::atomic_bool autoDetectionFailed_{false};
+    std::atomic<std::int64_t> lastFailure_{0};
+    std::atomic_int evaluations_{0};
+};
+
+// One immutable snapshot of the settings with the mapping from address to proxies.
+class HttpWindowsProxy final : public IWebProxy, public IMultiWebProxy
+{
+public:
+    // Nothing when the settings use neither automatic nor manual configuration.
+    static std::shared_ptr<HttpWindowsProxy> TryCreate(ProxySettings settings,
+                                                       ProxyTickSource ticks = SystemProxyTicks());
+
+    HttpWindowsProxy(ProxySettings settings, ProxyTickSource ticks);
+
+    MultiProxy GetMultiProxy(const QUrl& uri) const override;
+    static bool IsSecureUri(const QUrl& uri);
+
+    std::optional<NetworkCredential> Credentials() const override;
+    void SetCredentials(std::optional<NetworkCredential> credentials) override;
+    std::optional<QUrl> GetProxy(const QUrl& destination) const override;
+    // Bypassing is expressed by GetProxy answering nothing.
+    bool IsBypassed(const QUrl&) const override { return false; }
+
+    const std::optional<QStringList>& BypassList() const noexcept { return bypass_; }
+    bool BypassLocal() const noexcept { return bypassLocal_; }
+    const std::shared_ptr<FailedProxyCache>& FailedProxies() const noexcept { return failedProxyCache_; }
+    WinInetProxyHelper& Helper() noexcept { return helper_; }
+
+    // The addresses of this machine that count as local; tests replace them.
+    void SetLocalAddressesForTesting(QList<QHostAddress> addresses) { localAddresses_ = std::move(addresses); }
+
+private:
+    bool IsLocalHost(const QUrl& uri) const;
+
+    mutable WinInetProxyHelper helper_;
+    std::shared_ptr<FailedProxyCache> failedProxyCache_;
+    MultiProxy secureProxy_;
+    MultiProxy insecureProxy_;
+    std::optional<QStringList> bypass_;
+    bool bypassLocal_ = false;
+    QList<QHostAddress> localAddresses_;
+    mutable std::mutex mutex_;
+    std::optional<NetworkCredential> credentials_;
+};
+
+// Watches the files behind the proxy settings on a background thread named "RegistryMonitor"
+// and calls RegChanged there on every change.
+class RegistryMonitor_
+{
+public:
+    explicit RegistryMonitor_(QStringList paths);
+    ~RegistryMonitor_();
+    RegistryMonitor_(const RegistryMonitor_&) = delete;
+    RegistryMonitor_& operator=(const RegistryMonitor_&) = delete;
+
+    std::function<void()> RegChanged;
+    std::function<void(std::exception_ptr)> OnError;
+
+    // ObjectDisposedException "This instance is already disposed" after Dispose.
+    void Start();
+    void Stop();
+    void Dispose();
+    bool IsRunning() const;
+
+private:
+    void CheckDisposed() const;
+
+    QStringList paths_;
+    mutable std::mutex mutex_;
+    QThread* thread_ = nullptr;
+    bool disposed_ = false;
+};
+
+// The shared proxy object that follows the system settings.
+class DynamicHttpWindowsProxy final : public IWebProxy, public IMultiWebProxy
+{
+public:
+    // Created on first use; reads the settings and starts watching them.
+    static const std::shared_ptr<DynamicHttpWindowsProxy>& Instance();
+
+    // With a reader of the settings and the paths whose changes rebuild the snapshot.
+    DynamicHttpWindowsProxy(std::function<ProxySettings()> read, QStringList watchedPaths,
+                            ProxyTickSource ticks = SystemProxyTicks());
+    ~DynamicHttpWindowsProxy() override;
+
+    std::shared_ptr<IWebProxy> InnerProxy() const;
+    void SetInnerProxy(std::shared_ptr<IWebProxy> proxy);
+    // Reads the settings again (what a change notification does).
+    void Rebuild();
+
+    std::optional<NetworkCredential> Credentials() const override { return InnerProxy()->Credentials(); }
+    void SetCredentials(std::optional<NetworkCredential> credentials) override
+    {
+        InnerProxy()->SetCredentials(std::move(credentials));
+    }
+    std::optional<QUrl> GetProxy(const QUrl& destination) const override { return InnerProxy()->GetProxy(destination); }
+    bool IsBypassed(const QUrl& destination) const override { return InnerProxy()->IsBypassed(destination); }
+    // The current snapshot's candidates; none when it connects directly.
+    MultiProxy GetMultiProxy(const QUrl& uri) const override;
+
+    void Dispose();
+
+    // The registry stand-in's key of the settings, and the folders whose changes rebuild the
+    // snapshot (the registry store, GNOME's dconf database).
+    static QString InternetSettingsKey();
+    static QStringList SystemWatchedPaths();
+
+private:
+    std::function<ProxySettings()> read_;
+    ProxyTickSource ticks_;
+    mutable std::mutex mutex_;
+    std::mutex rebuildMutex_;
+    std::shared_ptr<IWebProxy> inner_;
+    std::unique_ptr<RegistryMonitor_> monitor_;
+    bool disposed_ = false;
+};
+
+} // namespace Veyra::Common

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Texts that come from outside the program into the HTTP stack: Set-Cookie fields from any
+// server, and proxy lists and bypass lists from the user's settings and environment. Parsing
+// never fails with anything but a refusal, a cookie is never stored for a host it does not
+// cover, and a proxy part always yields an http or https address within the text.
+#include "http/CookieJar.h"
+#include "http/SystemProxy.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+using namespace Veyra::Common;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1 || size > 16 * 1024) {
+        return 0;
+    }
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+    const DateTime now(DateTime::UnixEpochTicks + 1'700'000'000LL * 10'000'000, DateTimeKind::Utc);
+    if (data[0] % 2 == 0) {
+        const QUrl origin(QStringLiteral("https://shop.example.com/a/b"));
+        if (std::optional<Cookie> cookie = CookieJar::ParseSetCookie(origin, bytes, now)) {
+            QString domain = QString::fromStdString(cookie->Domain()).toLower();
+            const bool hostOnly = !domain.startsWith(QLatin1Char('.'));
+            if (!hostOnly) {
+                domain.remove(0, 1);
+            }
+            const QString host = origin.host();
+            if (hostOnly ? domain != host : !(host == domain || host.endsWith(QLatin1Char('.') + domain))) {
+                std::abort();
+            }
+            CookieJar jar;
+            jar.Add(*cookie);
+            (void)jar.GetCookieHeader(origin, now);
+        }
+        return 0;
+    }
+    const QString text = QString::fromUtf8(bytes);
+    for (bool secure : {false, true}) {
+        QUrl uri;
+        qsizetype consumed = 0;
+        if (MultiProxy::TryParseProxyConfigPart(text, secure, uri, consumed)) {
+            if (consumed > text.size() || !uri.isValid() ||
+                (uri.scheme() != QLatin1String("http") && uri.scheme() != QLatin1String("https"))) {
+                std::abort();
+            }
+        } else if (consumed != text.size()) {
+            std::abort();
+        }
+    }
+    ProxySettings settings;
+    settings.Proxy = text;
+    settings.ProxyBypass = text;
+    settings.UseProxy = true;
+    if (auto proxy = HttpWindowsProxy::TryCreate(settings)) {
+        proxy->SetLocalAddressesForTesting({});
+        (void)proxy->GetProxy(QUrl(QStringLiteral("https://a.example/")));
+        (void)proxy->GetProxy(QUrl(QStringLiteral("http://intranet/")));
+    }
+    return 0;
+}

@@ -1,0 +1,253 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/Registry2.h"
+#include "http/SystemProxy.h"
+#include "system/Exceptions.h"
+
+#include "QtTestSupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace Veyra::Common;
+
+namespace {
+
+// A clock the test moves by hand.
+struct ManualClock {
+    std::shared_ptr<std::int64_t> now = std::make_shared<std::int64_t>(1000000);
+    ProxyTickSource Source() const
+    {
+        return [now = now] { return *now; };
+    }
+    void Advance(std::int64_t ms) const { *now += ms; }
+};
+
+ProxySettings Manual(const char* proxy, const char* bypass = nullptr)
+{
+    ProxySettings settings;
+    settings.Proxy = QString::fromLatin1(proxy);
+    if (bypass) {
+        settings.ProxyBypass = QString::fromLatin1(bypass);
+    }
+    settings.UseProxy = true;
+    return settings;
+}
+
+QString ProxyFor(const IWebProxy& proxy, const char* url)
+{
+    const std::optional<QUrl> answer = proxy.GetProxy(QUrl(QString::fromLatin1(url)));
+    return answer ? answer->toString() : QStringLiteral("direct");
+}
+
+} // namespace
+
+TEST(SystemProxyTests, ManualListWithBypassForms)
+{
+    auto proxy = HttpWindowsProxy::TryCreate(Manual("proxy:8080", "*.local;<local>"));
+    ASSERT_TRUE(proxy);
+    proxy->SetLocalAddressesForTesting({QHostAddress(QStringLiteral("10.1.2.3"))});
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://intranet/page", "direct"},
+        {"http://a.b.local/", "direct"},
+        {"http://A.B.LOCAL/", "direct"},
+        {"http://localhost:8080/", "direct"},
+        {"http://127.0.0.1/", "direct"},
+        {"http://[::1]/", "direct"},
+        {"http://10.1.2.3/", "direct"},
+        {"https://store.example.com/", "http://proxy:8080"},
+        {"http://10.1.2.4/", "http://proxy:8080"},
+        {"http://[fe80::2]/", "http://proxy:8080"},
+    };
+    for (const auto& [url, expected] : cases) {
+        EXPECT_EQ(ProxyFor(*proxy, url), QString::fromLatin1(expected)) << url;
+        EXPECT_FALSE(proxy->IsBypassed(QUrl(QString::fromLatin1(url))));
+    }
+
+    auto parsed = HttpWindowsProxy::TryCreate(Manual("p:1", "  http://host; [fe80::1]; host2;HTTPS://x.y ;;"));
+    ASSERT_TRUE(parsed && parsed->BypassList());
+    EXPECT_EQ(*parsed->BypassList(), QStringList({QStringLiteral("host"), QStringLiteral("fe80::1"),
+                                                  QStringLiteral("host2"), QStringLiteral("x.y")}));
+    EXPECT_FALSE(parsed->BypassLocal());
+    EXPECT_FALSE(HttpWindowsProxy::TryCreate(ProxySettings{}));
+    EXPECT_TRUE(HttpNoProxy::Instance()->IsBypassed(QUrl(QStringLiteral("http://anything/"))));
+}
+
+TEST(SystemProxyTests, ProxyListPartsByRequestKind)
+{
+    struct Case {
+        const char* list;
+        const char* url;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"http=p1:80;https=p2:443", "http://a.example/", "http://p1:80"},
+        {"http=p1:80;https=p2:443", "https://a.example/", "http://p2:443"},
+        {"http=p1:80;https=p2:443", "wss://a.example/", "http://p2:443"},
+        {"p3:3128", "http://a.example/", "http://p3:3128"},
+        {"p3:3128", "https://a.example/", "http://p3:3128"},
+        {"https=p2:443", "http://a.example/", "direct"},
+        {" \t;http=p1:80", "http://a.example/", "http://p1:80"},
+        {"https=https://tls.proxy:443", "https://a.example/", "https://tls.proxy:443"},
+        {"HTTP=p1:80", "http://a.example/", "direct"}, // prefixes are exact lower case
+    };
+    for (const Case& c : cases) {
+        auto proxy = HttpWindowsProxy::TryCreate(Manual(c.list));
+        ASSERT_TRUE(proxy);
+        EXPECT_EQ(ProxyFor(*proxy, c.url), QString::fromLatin1(c.expected)) << c.list << " " << c.url;
+    }
+}
+
+TEST(SystemProxyTests, StarWildcard)
+{
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"abc", "a*c", true},  {"ABC", "a*c", true},   {"axbyc", "a*b*c", true},       {"abd", "a*c", false},
+        {"", "**", true},      {"", "a", false},       {"a.b.local", "*.local", true}, {"local", "*.local", false},
+        {"abc", "abc*", true}, {"abcd", "abc", false},
+    };
+    for (const auto& [input, pattern, expected] : cases) {
+        EXPECT_EQ(SimpleRegex::IsMatchWithStarWildcard(QString::fromLatin1(input), QString::fromLatin1(pattern)),
+                  expected)
+            << input << " ~ " << pattern;
+    }
+}
+
+TEST(SystemProxyTests, FailedProxyIsSkippedForItsCooldown)
+{
+    ManualClock clock;
+    auto cache = std::make_shared<FailedProxyCache>(clock.Source());
+    QUrl uri;
+    bool isFinal = false;
+
+    MultiProxy list = MultiProxy::Parse(cache, QStringLiteral("a:1;b:2"), false);
+    ASSERT_TRUE(list.ReadNext(uri, isFinal));
+    EXPECT_EQ(uri, QUrl(QStringLiteral("http://a:1")));
+    EXPECT_FALSE(isFinal);
+    ASSERT_TRUE(list.ReadNext(uri, isFinal)); // a failed
+    EXPECT_EQ(uri, QUrl(QStringLiteral("http://b:2")));
+    EXPECT_TRUE(isFinal);
+
+    MultiProxy next = MultiProxy::Parse(cache, QStringLiteral("a:1;b:2"), false);
+    ASSERT_TRUE(next.ReadNext(uri, isFinal));
+    EXPECT_EQ(uri, QUrl(QStringLiteral("http://b:2"))); // a is cooling down
+    clock.Advance(1000);
+    EXPECT_FALSE(next.ReadNext(uri, isFinal)); // b failed too, nothing left
+
+    // All failed: a first read gives the one renewed first (a, it failed earlier).
+    MultiProxy third = MultiProxy::Parse(cache, QStringLiteral("b:2;a:1"), false);
+    ASSERT_TRUE(third.ReadNext(uri, isFinal));
+    EXPECT_EQ(uri, QUrl(QStringLiteral("http://a:1")));
+
+    // Thirty minutes after its failure b is usable again.
+    clock.Advance(FailedProxyCache::FailureTimeoutMs);
+    MultiProxy later = MultiProxy::Parse(cache, QStringLiteral("b:2"), false);
+    ASSERT_TRUE(later.ReadNext(uri, isFinal));
+    EXPECT_EQ(uri, QUrl(QStringLiteral("http://b:2")));
+    EXPECT_EQ(cache->GetProxyRenewTicks(QUrl(QStringLiteral("http://b:2"))), 0);
+}
+
+TEST(SystemProxyTests, AutomaticSettingsFallBackToManualAndPauseAfterDetectionFails)
+{
+    ManualClock clock;
+    ProxySettings settings = Manual("m:1");
+    settings.AutoDetect = true;
+    auto proxy = HttpWindowsProxy::TryCreate(settings, clock.Source());
+    ASSERT_TRUE(proxy);
+    EXPECT_EQ(ProxyFor(*proxy, "http://a.example/"), QStringLiteral("http://m:1"));
+    EXPECT_EQ(proxy->Helper().Evaluations(), 1);
+    clock.Advance(WinInetProxyHelper::RecentAutoDetectionIntervalMs);
+    EXPECT_EQ(ProxyFor(*proxy, "http://b.example/"), QStringLiteral("http://m:1"));
+    EXPECT_EQ(proxy->Helper().Evaluations(), 1); // skipped for two minutes
+    clock.Advance(1);
+    ProxyFor(*proxy, "http://c.example/");
+    EXPECT_EQ(proxy->Helper().Evaluations(), 2);
+
+    // A script address without a manual list connects directly.
+    ProxySettings script;
+    script.AutoConfigUrl = QStringLiteral("http://wpad/wpad.dat");
+    script.UseProxy = true;
+    auto scripted = HttpWindowsProxy::TryCreate(script, clock.Source());
+    ASSERT_TRUE(scripted);
+    EXPECT_EQ(ProxyFor(*scripted, "http://a.example/"), QStringLiteral("direct"));
+}
+
+TEST(SystemProxyTests, EnvironmentAndGnomeSettings)
+{
+    std::map<std::string, QString> env = {
+        {"http_proxy", QStringLiteral("http://user:secret@proxy:3128/")},
+        {"HTTPS_PROXY", QStringLiteral("https://tls.proxy:443")},
+        {"no_proxy", QStringLiteral(".corp, localhost")},
+    };
+    const ProxySettings fromEnv = ProxySettings::FromEnvironment([&](const char* name) {
+        const auto found = env.find(name);
+        return found == env.end() ? QString() : found->second;
+    });
+    ASSERT_TRUE(fromEnv.UseProxy);
+    auto proxy = HttpWindowsProxy::TryCreate(fromEnv);
+    ASSERT_TRUE(proxy);
+    const std::optional<QUrl> plain = proxy->GetProxy(QUrl(QStringLiteral("http://a.example/")));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->host(), QStringLiteral("proxy"));
+    EXPECT_EQ(plain->password(), QStringLiteral("secret")); // handed to the transport, not logged
+    EXPECT_EQ(ProxyFor(*proxy, "https://a.example/"), QStringLiteral("https://tls.proxy:443"));
+    EXPECT_EQ(ProxyFor(*proxy, "https://git.corp/"), QStringLiteral("direct"));
+    EXPECT_EQ(ProxyFor(*proxy, "https://corp/"), QStringLiteral("direct"));
+    EXPECT_EQ(ProxyFor(*proxy, "http://localhost/"), QStringLiteral("direct"));
+    EXPECT_FALSE(ProxySettings::FromEnvironment([](const char*) { return QString(); }).UseProxy);
+
+    std::map<QString, QString> gnome = {
+        {QStringLiteral("org.gnome.system.proxy mode"), QStringLiteral("'manual'")},
+        {QStringLiteral("org.gnome.system.proxy.http host"), QStringLiteral("'gp'")},
+        {QStringLiteral("org.gnome.system.proxy.http port"), QStringLiteral("8080")},
+        {QStringLiteral("org.gnome.system.proxy ignore-hosts"), QStringLiteral("['localhost', '*.lan']")},
+    };
+    const auto lookup = [&](const QString& key) -> std::optional<QString> {
+        const auto found = gnome.find(key);
+        return found == gnome.end() ? std::nullopt : std::optional<QString>(found->second);
+    };
+    auto fromGnome = HttpWindowsProxy::TryCreate(ProxySettings::FromGnome(lookup));
+    ASSERT_TRUE(fromGnome);
+    EXPECT_EQ(ProxyFor(*fromGnome, "http://a.example/"), QStringLiteral("http://gp:8080"));
+    EXPECT_EQ(ProxyFor(*fromGnome, "https://a.example/"), QStringLiteral("direct"));
+    EXPECT_EQ(ProxyFor(*fromGnome, "http://nas.lan/"), QStringLiteral("direct"));
+    gnome[QStringLiteral("org.gnome.system.proxy mode")] = QStringLiteral("'none'");
+    EXPECT_FALSE(ProxySettings::FromGnome(lookup).UseProxy);
+}
+
+TEST(SystemProxyTests, RegistryChangesRebuildTheSharedProxy)
+{
+    QTemporaryDir store;
+    ASSERT_TRUE(store.isValid());
+    Registry2::SetStoreDirectory(store.path());
+    const QString key = DynamicHttpWindowsProxy::InternetSettingsKey() + QLatin1Char(':');
+    ASSERT_TRUE(
+        Registry2::SetRegistryKey(key + QStringLiteral("ProxyEnable"), RegistryView::Default, RegistryValue::DWord(1)));
+    ASSERT_TRUE(Registry2::SetRegistryKey(key + QStringLiteral("ProxyServer"), RegistryView::Default,
+                                          QStringLiteral("first:8080")));
+    {
+        DynamicHttpWindowsProxy proxy(&ProxySettings::FromRegistry, {store.path()});
+        EXPECT_EQ(ProxyFor(proxy, "http://a.example/"), QStringLiteral("http://first:8080"));
+
+        ASSERT_TRUE(Registry2::SetRegistryKey(key + QStringLiteral("ProxyServer"), RegistryView::Default,
+                                              QStringLiteral("second:8080")));
+        EXPECT_TRUE(LumoraTest::WaitUntil(
+            [&] { return ProxyFor(proxy, "http://a.example/") == QLatin1String("http://second:8080"); }));
+
+        ASSERT_TRUE(Registry2::DeleteRegistryKey(key + QStringLiteral("ProxyEnable")));
+        EXPECT_TRUE(
+            LumoraTest::WaitUntil([&] { return ProxyFor(proxy, "http://a.example/") == QLatin1String("direct"); }));
+        EXPECT_EQ(proxy.InnerProxy(), HttpNoProxy::Instance());
+    }
+    Registry2::SetStoreDirectory(QString());
+
+    RegistryMonitor_ monitor({});
+    monitor.Dispose();
+    try {
+        monitor.Start();
+        ADD_FAILURE() << "a disposed monitor started";
+    } catch (const ObjectDisposedException& e) {
+        EXPECT_NE(std::string(e.what()).find("This instance is already disposed"), std::string::npos);
+    }
+}

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "process/Process2.h"
+
+#include "common/Strings.h"
+#include "system/Exceptions.h"
+
+#include <QFileInfo>
+#include <QMutex>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace Veyra::Common {
+
+namespace {
+
+QMutex openerMutex;
+QString opener = QStringLiteral("xdg-open");
+
+QString Opener()
+{
+    QMutexLocker lock(&openerMutex);
+    return opener;
+}
+
+std::optional<qint64> StartDetached(const QString& program, const QStringList& arguments, const QString& directory,
+                                    const std::vector<std::pair<QString, QString>>& environment, QString* error)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (!directory.isEmpty()) {
+        process.setWorkingDirectory(directory);
+    }
+    if (!environment.empty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : environment) {
+            env.insert(name, value);
+        }
+        process.setProcessEnvironment(env);
+    }
+    process.setStandardInputFile(QProcess::nullDevice());
+    qint64 pid = 0;
+    if (!process.startDetached(&pid)) {
+        if (error) {
+            *error = process.errorString();
+        }
+        return std::nullopt;
+    }
+    return pid;
+}
+
+} // namespace
+
+void Process2::SetOpenerForTesting(QString program)
+{
+    QMutexLocker lock(&openerMutex);
+    opener = program.isEmpty() ? QStringLiteral("xdg-open") : std::move(program);
+}
+
+std::optional<qint64> Process2::Start(const ProcessStartRequest& request)
+{
+    if (request.FileName.isEmpty()) {
+        return std::nullopt;
+    }
+    if (request.UseShellExecute) {
+        QStringList arguments{request.FileName};
+        return StartDetached(Opener(), arguments, request.WorkingDirectory, request.Environment, nullptr);
+    }
+    QString directory = request.WorkingDirectory;
+    if (directory.isEmpty() && request.FileName.contains(QLatin1Char('/'))) {
+        const QFileInfo file(request.FileName);
+        if (file.isFile()) {
+            directory = file.absolutePath();
+        }
+    }
+    QString error;
+    if (auto pid = StartDetached(request.FileName, request.Arguments, directory, request.Environment, &error)) {
+        return pid;
+    }
+    // A document or a program that cannot be started directly: once more through the opener.
+    QString openerError;
+    auto pid = StartDetached(Opener(), {request.FileName}, QString(), request.Environment, &openerError);
+    if (!pid) {
+        throw IOException("Cannot start '" + request.FileName.toStdString() + "': " + error.toStdString());
+    }
+    return pid;
+}
+
+bool Process2::OpenCoreByProcess(const QString& target, const std::function<void(const QString&)>& onError)
+{
+    QString error;
+    if (StartDetached(Opener(), {target}, QString(), {}, &error)) {
+        return true;
+    }
+    if (onError) {
+        QString text = Strings::OpenCoreByProcess_Win32Exception_();
+        onError(text.isEmpty() ? error : text.replace(QLatin1String("{0}"), QStringLiteral("2")));
+    }
+    return false;
+}
+
+QString ProcessCommandLine::Read(qint64 processId)
+{
+    QStringList quoted;
+    for (QString argument : ReadArguments(processId)) {
+        if (argument.isEmpty() || argument.contains(QLatin1Char(' ')) || argument.contains(QLatin1Char('"'))) {
+            argument.replace(QLatin1String("\""), QLatin1String("\\\""));
+            argument = QLatin1Char('"') + argument + QLatin1Char('"');
+        }
+        quoted.append(argument);
+    }
+    return quoted.join(QLatin1Char(' '));
+}
+
+std::optional<QHostAddress> IPAddress2::TryParse(const QString& text)
+{
+    if (text == QLatin1String("127.0.0.1") || text.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
+        return QHostAddress(QHostAddress::LocalHost);
+    }
+    QHostAddress address;
+    if (!address.setAddress(text)) {
+        return std::nullopt;
+    }
+    return address;
+}
+
+} // namespace Veyra::Common

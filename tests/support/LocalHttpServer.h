@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A small HTTP/1.1 server on 127.0.0.1 with a port of the system's choice, for tests of HTTP
+// clients. Runs on the thread that creates it (the test's event loop); each connection carries
+// one request and is closed after the reply. A route answers from a function; a reply marked
+// Hold is never sent (for time-out tests) until the server is destroyed.
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace LumoraTest {
+
+struct HttpTestRequest {
+    QByteArray method;
+    QByteArray target; // path and query as sent
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    QByteArray Header(const QByteArray& name) const
+    {
+        for (const auto& [key, value] : headers) {
+            if (key.compare(name, Qt::CaseInsensitive) == 0) {
+                return value;
+            }
+        }
+        return {};
+    }
+};
+
+struct HttpTestReply {
+    int status = 200;
+    QByteArray reason = "OK";
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    bool hold = false;
+};
+
+class LocalHttpServer
+{
+public:
+    using Route = std::function<HttpTestReply(const HttpTestRequest&)>;
+
+    LocalHttpServer()
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] { Accept(); });
+    }
+
+    quint16 Port() const { return server_.serverPort(); }
+    QByteArray Base() const { return "http://127.0.0.1:" + QByteArray::number(Port()); }
+    QUrl Url(const char* path) const { return QUrl(QString::fromLatin1(Base() + path)); }
+
+    // The route of a path (the target without its query); unknown paths answer 404.
+    void On(const QByteArray& path, Route route) { routes_[path] = std::move(route); }
+
+    const std::vector<HttpTestRequest>& Requests() const { return requests_; }
+    int Hits(const QByteArray& path) const
+    {
+        int hits = 0;
+        for (const HttpTestRequest& request : requests_) {
+            if (request.target.split('?').value(0) == path) {
+                ++hits;
+            }
+        }
+        return hits;
+    }
+
+private:
+    struct Connection {
+        QPointer<QTcpSocket> socket;
+        QByteArray buffer;
+        bool answered = false;
+    };
+
+    void Accept()
+    {
+        while (QTcpSocket* socket = server_.nextPendingConnection()) {
+            auto connection = std::make_shared<Connection>();
+            connection->socket = socket;
+            connections_.push_back(connection);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, connection] { Read(*connection); });
+        }
+    }
+
+    void Read(Connection& connection)
+    {
+        if (connection.answered || !connection.socket) {
+            return;
+        }
+        connection.buffer += connection.socket->readAll();
+        const qsizetype end = connection.buffer.indexOf("\r\n\r\n");
+        if (end < 0) {
+            return;
+        }
+        HttpTestRequest request;
+        const QList<QByteArray> lines = connection.buffer.left(end).split('\n');
+        const QList<QByteArray> start = lines.value(0).trimmed().split(' ');
+        request.method = start.value(0);
+        request.target = start.value(1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0) {
+                request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+            }
+        }
+        const qsizetype length = request.Header("Content-Length").toLongLong();
+        if (connection.buffer.size() - (end + 4) < length) {
+            return;
+        }
+        request.body = connection.buffer.mid(end + 4, length);
+        connection.answered = true;
+        requests_.push_back(request);
+        const auto route = routes_.find(request.target.split('?').value(0));
+        HttpTestReply reply;
+        if (route == routes_.end()) {
+            reply.status = 404;
+            reply.reason = "Not Found";
+            reply.body = "not found";
+        } else {
+            reply = route->second(request);
+        }
+        if (reply.hold) {
+            return;
+        }
+        QByteArray bytes = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
+        for (const auto& [name, value] : reply.headers) {
+            bytes += name + ": " + value + "\r\n";
+        }
+        bytes += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+        if (request.method != "HEAD") {
+            bytes += reply.body;
+        }
+        connection.socket->write(bytes);
+        connection.socket->disconnectFromHost();
+    }
+
+    QTcpServer server_;
+    std::map<QByteArray, Route> routes_;
+    std::vector<HttpTestRequest> requests_;
+    std::vector<std::shared_ptr<Connection>> connections_;
+};
+
+} // namespace LumoraTest
