@@ -35,12 +35,14 @@ TEST(ProcessTests, OwnerOfAListeningSocketIsThisProcess)
 
 TEST(ProcessTests, CommandLineOfAChildProcess)
 {
+    // cat reads its standard input (a pipe kept open) before it looks at the second file, so the
+    // child stays alive, with its arguments, until it is killed.
     QProcess child;
-    child.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30"), QStringLiteral("an argument")});
+    child.start(QStringLiteral("/bin/cat"), {QStringLiteral("-"), QStringLiteral("an argument")});
     ASSERT_TRUE(child.waitForStarted());
     EXPECT_EQ(ProcessCommandLine::ReadArguments(child.processId()),
-              QStringList({QStringLiteral("/bin/sleep"), QStringLiteral("30"), QStringLiteral("an argument")}));
-    EXPECT_EQ(ProcessCommandLine::Read(child.processId()), QStringLiteral("/bin/sleep 30 \"an argument\""));
+              QStringList({QStringLiteral("/bin/cat"), QStringLiteral("-"), QStringLiteral("an argument")}));
+    EXPECT_EQ(ProcessCommandLine::Read(child.processId()), QStringLiteral("/bin/cat - \"an argument\""));
     child.kill();
     child.waitForFinished();
     EXPECT_THROW(ProcessCommandLine::ReadArguments(0), IOException);
