@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Hexadecimal text of byte fields, as the secret text forms write them (upper case).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace VovOzoz::Hex {
+
+std::string ToUpper(std::span<const std::uint8_t> bytes);
+std::string ToUpper(std::string_view utf8);
+// Either case; an odd length or a non-hexadecimal character fails with FormatException.
+std::vector<std::uint8_t> Decode(std::string_view text);
+std::string DecodeToText(std::string_view text);
+
+} // namespace VovOzoz::Hex
