@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -41,6 +42,16 @@ void RandomFill(std::uint8_t* data, std::size_t size)
         throw Veyra::Common::InvalidOperationException("The random generator failed.");
 }
 
+// Fetched once: an implicit fetch on every operation costs more than sealing a short field.
+const EVP_CIPHER* Aes256Gcm()
+{
+    static const struct Fetched {
+        EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+        ~Fetched() { EVP_CIPHER_free(cipher); }
+    } fetched;
+    return fetched.cipher ? fetched.cipher : EVP_aes_256_gcm();
+}
+
 struct CipherContext {
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     ~CipherContext() { EVP_CIPHER_CTX_free(ctx); }
@@ -52,7 +63,7 @@ void GcmEncrypt(const std::uint8_t* key, const std::uint8_t* nonce, std::span<co
 {
     CipherContext c;
     int length = 0;
-    if (!c.ctx || EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+    if (!c.ctx || EVP_EncryptInit_ex(c.ctx, Aes256Gcm(), nullptr, nullptr, nullptr) != 1 ||
         EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(NonceSize), nullptr) != 1 ||
         EVP_EncryptInit_ex(c.ctx, nullptr, nullptr, key, nonce) != 1 ||
         EVP_EncryptUpdate(c.ctx, nullptr, &length, aad.data(), static_cast<int>(aad.size())) != 1 ||
@@ -69,7 +80,7 @@ bool GcmDecrypt(const std::uint8_t* key, const std::uint8_t* nonce, std::span<co
     int length = 0;
     std::uint8_t tagCopy[TagSize];
     std::memcpy(tagCopy, tag, TagSize);
-    return c.ctx && EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+    return c.ctx && EVP_DecryptInit_ex(c.ctx, Aes256Gcm(), nullptr, nullptr, nullptr) == 1 &&
            EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(NonceSize), nullptr) == 1 &&
            EVP_DecryptInit_ex(c.ctx, nullptr, nullptr, key, nonce) == 1 &&
            EVP_DecryptUpdate(c.ctx, nullptr, &length, aad.data(), static_cast<int>(aad.size())) == 1 &&
@@ -153,6 +164,7 @@ const std::array<std::uint8_t, 32>& AuthenticatorEnvelope::Keys::Get(const Salt&
     if (cache_.size() >= MaxCachedKeys)
         Fail(400);
     std::array<std::uint8_t, 32> key{};
+    const auto start = std::chrono::steady_clock::now();
     if (PKCS5_PBKDF2_HMAC(password_.data(), static_cast<int>(password_.size()), salt.data(),
                           static_cast<int>(salt.size()), iterations_, EVP_sha256(), static_cast<int>(key.size()),
                           key.data()) != 1) {
@@ -160,6 +172,8 @@ const std::array<std::uint8_t, 32>& AuthenticatorEnvelope::Keys::Get(const Salt&
         throw Veyra::Common::InvalidOperationException("Key derivation failed.");
     }
     ++derivations_;
+    derivationNanoseconds_ +=
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
     auto [it, inserted] = cache_.emplace(salt, key);
     OPENSSL_cleanse(key.data(), key.size());
     return it->second;

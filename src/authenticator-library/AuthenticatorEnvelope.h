@@ -85,6 +85,8 @@ public:
         const std::array<std::uint8_t, 32>& Get(const Salt& salt);
         // How many keys were derived (not served from the cache); for tests and benchmarks.
         int Derivations() const noexcept { return derivations_; }
+        // The time spent deriving keys, in nanoseconds (monotonic clock); for benchmarks.
+        std::int64_t DerivationNanoseconds() const noexcept { return derivationNanoseconds_; }
         void Dispose() noexcept;
 
     private:
@@ -93,6 +95,7 @@ public:
         bool helloVerified_;
         std::int32_t iterations_;
         int derivations_ = 0;
+        std::int64_t derivationNanoseconds_ = 0;
         std::map<Salt, std::array<std::uint8_t, 32>> cache_;
     };
 

@@ -283,6 +283,13 @@ AccountPlatformAuthenticatorRepository::ConvertToList(const std::vector<Row>& ro
                                                       bool helloVerified)
 {
     auto keys = MakeKeys(password, helloVerified);
+    return ConvertToList(rows, password, keys);
+}
+
+std::vector<AccountPlatformAuthenticatorRepository::Entry>
+AccountPlatformAuthenticatorRepository::ConvertToList(const std::vector<Row>& rows, const QString& password,
+                                                      AuthenticatorEnvelope::Keys& keys)
+{
     std::vector<Entry> entries;
     entries.reserve(rows.size());
     try {

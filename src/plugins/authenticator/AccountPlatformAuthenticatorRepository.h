@@ -74,6 +74,9 @@ public:
     QCoro::Task<std::vector<Row>> GetAllSourceAsync();
     // Entries in the order of `rows`; a failure wipes the keys decoded so far and passes on.
     std::vector<Entry> ConvertToList(const std::vector<Row>& rows, const QString& password, bool helloVerified);
+    // The same with the caller's key set (one operation's keys for several lists).
+    std::vector<Entry> ConvertToList(const std::vector<Row>& rows, const QString& password,
+                                     AuthenticatorEnvelope::Keys& keys);
     QCoro::Task<std::vector<Entry>> ConvertToListAsync(std::vector<Row> rows, QString password, bool helloVerified);
 
     // ---- writing ----

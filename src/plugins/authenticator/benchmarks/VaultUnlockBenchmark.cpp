@@ -67,34 +67,31 @@ int main(int argc, char** argv)
     }
     vault.InsertOrUpdate(entries, true, password, false);
 
-    constexpr int Runs = 5;
-    std::vector<double> derivation, unlock;
+    // The derivation is timed inside each unlock, so both parts come from the same run.
+    constexpr int Runs = 7;
+    std::vector<double> derivation, rest;
     for (int run = 0; run < Runs; ++run) {
-        {
-            auto keys = vault.MakeKeys(password, false);
-            const auto salt = AuthenticatorEnvelope::NewSalt();
-            const auto start = Clock::now();
-            keys.Get(salt);
-            derivation.push_back(Milliseconds(Clock::now() - start));
-        }
+        auto keys = vault.MakeKeys(password, false);
         const auto start = Clock::now();
-        auto list = vault.ConvertToList(vault.GetAllSource(), password, false);
-        unlock.push_back(Milliseconds(Clock::now() - start));
-        if (list.size() != 200)
+        auto list = vault.ConvertToList(vault.GetAllSource(), password, keys);
+        const double total = Milliseconds(Clock::now() - start);
+        const double kdf = static_cast<double>(keys.DerivationNanoseconds()) / 1e6;
+        if (list.size() != 200 || keys.Derivations() != 1)
             return 2;
+        derivation.push_back(kdf);
+        rest.push_back(total - kdf);
         AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(list);
     }
     std::sort(derivation.begin(), derivation.end());
-    std::sort(unlock.begin(), unlock.end());
+    std::sort(rest.begin(), rest.end());
     const double kdf = derivation[Runs / 2];
-    const double total = unlock[Runs / 2];
-    const double rest = std::max(0.0, total - kdf);
-    std::printf("vault unlock, 200 authenticators, median of %d runs\n", Runs);
-    std::printf("  PBKDF2-HMAC-SHA256 (600,000 iterations): %8.1f ms\n", kdf);
-    std::printf("  whole unlock (read, unwrap, decrypt, decode): %8.1f ms\n", total);
-    std::printf("  everything but the derivation: %8.1f ms (%.1f %% of the derivation; target <= 10 %%)\n", rest,
-                100.0 * rest / kdf);
-    const bool met = rest <= kdf / 10;
+    const double others = rest[Runs / 2];
+    std::printf("vault unlock, 200 authenticators (password and current user), median of %d runs\n", Runs);
+    std::printf("  PBKDF2-HMAC-SHA256, 600,000 iterations, once: %8.1f ms\n", kdf);
+    std::printf("  everything else (read table, unwrap, decrypt, decode 200 rows): %8.1f ms = %.1f %% of the derivation"
+                " (target <= 10 %%)\n",
+                others, 100.0 * others / kdf);
+    const bool met = others <= kdf / 10;
     std::printf("%s\n", met ? "target met" : "TARGET MISSED");
     return met ? 0 : 1;
 }
