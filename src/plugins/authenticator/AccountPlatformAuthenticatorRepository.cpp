@@ -175,7 +175,7 @@ std::vector<AccountPlatformAuthenticator> AccountPlatformAuthenticatorRepository
 
 QCoro::Task<std::vector<AccountPlatformAuthenticator>> AccountPlatformAuthenticatorRepository::GetAllSourceAsync()
 {
-    co_return co_await connection_.RunAsync([this](SQLiteDatabase& db) { return ReadAll(db); });
+    return connection_.RunAsync([this](SQLiteDatabase& db) { return ReadAll(db); });
 }
 
 std::vector<std::uint8_t> AccountPlatformAuthenticatorRepository::ReadLegacy(const QByteArray& bytes,
@@ -305,8 +305,9 @@ AccountPlatformAuthenticatorRepository::ConvertToList(const std::vector<Row>& ro
 QCoro::Task<std::vector<AccountPlatformAuthenticatorRepository::Entry>>
 AccountPlatformAuthenticatorRepository::ConvertToListAsync(std::vector<Row> rows, QString password, bool helloVerified)
 {
-    // Run on the file's worker thread: key derivation never blocks the caller's thread.
-    co_return co_await connection_.RunAsync([this, rows = std::move(rows), password, helloVerified](SQLiteDatabase&) {
+    // Run on the file's worker thread: key derivation never blocks the caller's thread. Not a
+    // coroutine itself: GCC 12 destroys moved-into lambda captures of a coroutine's frame twice.
+    return connection_.RunAsync([this, rows = std::move(rows), password, helloVerified](SQLiteDatabase&) {
         return ConvertToList(rows, password, helloVerified);
     });
 }
@@ -456,7 +457,7 @@ QCoro::Task<std::vector<AccountPlatformAuthenticatorRepository::Entry>>
 AccountPlatformAuthenticatorRepository::InsertOrUpdateAsync(std::vector<Entry> entries, bool local, QString password,
                                                             bool helloVerified)
 {
-    co_return co_await connection_.RunAsync(
+    return connection_.RunAsync(
         [this, entries = std::move(entries), local, password, helloVerified](SQLiteDatabase& db) mutable {
             InsertOrUpdateCore(db, entries, local, password, helloVerified);
             return std::move(entries);
@@ -566,7 +567,7 @@ QCoro::Task<void> AccountPlatformAuthenticatorRepository::SwitchEncryptionModeAs
                                                                                     bool useWindowsHello,
                                                                                     bool helloVerified)
 {
-    co_await connection_.RunAsync([=, this](SQLiteDatabase& db) {
+    return connection_.RunAsync([=, this](SQLiteDatabase& db) {
         SwitchCore(db, local, oldPassword, newPassword, useWindowsHello, helloVerified);
     });
 }
