@@ -6,6 +6,7 @@
 #include "authenticator-library/AuthenticatorFormatters.h"
 #include "authenticator-library/Base32.h"
 #include "authenticator-library/SteamFiles.h"
+#include "authenticator-library/SteamPhoneRecords.h"
 
 #include "serialization/CompactSerializer.h"
 #include "serialization/MessagePackSerializer.h"
@@ -287,6 +288,34 @@ TEST(ConfirmationKey, SignaturesOfListAcceptAndReject)
     EXPECT_EQ(CreateTimeHash(1700000000, "reject", secret), "bCLT9BsK8WeriJezDUeqsSHe2Rw=");
     EXPECT_EQ(CreateTimeHash(1700000000, std::string(40, 'x'), secret), "o5m1LdUQA8cdaD+PiYA1RfvIHVc=");
     EXPECT_THROW(CreateTimeHash(1, "list", ""), Veyra::Common::ArgumentNullException);
+}
+
+TEST(SteamPhoneRecords, AnswersOfThePhoneBinding)
+{
+    const auto country = ReadGetUserCountryResponse(R"({"response":{}})");
+    ASSERT_TRUE(country && country->Response);
+    EXPECT_FALSE(country->CountryOrNothing());
+    EXPECT_EQ(ReadGetUserCountryResponse(R"({"response":{"country":"DE","x":[1]}})")->CountryOrNothing(), "DE");
+    EXPECT_FALSE(ReadGetUserCountryResponse("{}")->CountryOrNothing());
+    EXPECT_FALSE(ReadGetUserCountryResponse("null"));
+
+    const auto phone = ReadSteamAddPhoneNumberResponse(R"({"response":{"phone_number_formatted":"+49 1"}})");
+    EXPECT_FALSE(phone->Response->ConfirmationEmailAddress); // the binding then reports "no e-mail"
+    EXPECT_EQ(phone->Response->PhoneNumberFormatted, "+49 1");
+
+    const auto waiting = ReadIsAccountWaitingForEmailConfirmationResponse(
+        R"({"response":{"awaiting_email_confirmation":true,"seconds_to_wait":30}})");
+    EXPECT_TRUE(waiting->Response->AwaitingEmailConfirmation);
+    EXPECT_EQ(waiting->Response->SecondsToWait, 30);
+    EXPECT_EQ(
+        ToJson(IsAccountWaitingForEmailConfirmationResponse{IsAccountWaitingForEmailConfirmationResponseResponse{}}),
+        R"({"response":{"awaiting_email_confirmation":false,"seconds_to_wait":0}})");
+    EXPECT_THROW(
+        ReadIsAccountWaitingForEmailConfirmationResponse(R"({"response":{"awaiting_email_confirmation":"true"}})"),
+        Veyra::Common::FormatException);
+    EXPECT_THROW(ReadGetUserCountryResponse("[]"), Veyra::Common::FormatException);
+    EXPECT_THROW(ReadSteamAddPhoneNumberResponse(R"({"response":{"confirmation_email_address":1}})"),
+                 Veyra::Common::FormatException);
 }
 
 } // namespace

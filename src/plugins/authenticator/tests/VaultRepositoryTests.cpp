@@ -57,8 +57,9 @@ TEST(Vault, EveryModeStoresAndOpensItsEntries)
         EXPECT_EQ(rows[0].IsNotLocal, !mode.local) << mode.what;
         EXPECT_EQ(rows[0].IsNeedSecondaryPassword, !mode.password.isEmpty()) << mode.what;
         EXPECT_EQ(AccountPlatformAuthenticatorRepository::RequiresWindowsHello(rows[0]), mode.hello) << mode.what;
-        if (!mode.password.isEmpty())
+        if (!mode.password.isEmpty()) {
             EXPECT_TRUE(AuthenticatorEnvelope::SharePasswordSalt(Span(rows[0].Value), Span(rows[1].Value)));
+        }
 
         const auto back = vault->ConvertToList(rows, mode.password, mode.hello);
         ASSERT_EQ(back.size(), 2U);
@@ -73,8 +74,9 @@ TEST(Vault, EveryModeStoresAndOpensItsEntries)
             EXPECT_EQ(ReadCodeOf([&] { vault->ConvertToList(rows, QStringLiteral("wrong"), false); }), 903);
             EXPECT_EQ(ReadCodeOf([&] { vault->ConvertToList(rows, QString(), false); }), 903);
         }
-        if (mode.hello)
+        if (mode.hello) {
             EXPECT_EQ(ReadCodeOf([&] { vault->ConvertToList(rows, QString(), false); }), 450);
+        }
     }
 }
 
