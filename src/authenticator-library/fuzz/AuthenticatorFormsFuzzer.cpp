@@ -4,7 +4,9 @@
 #include "authenticator-library/AuthenticatorDTO.h"
 #include "authenticator-library/AuthenticatorEnvelope.h"
 #include "authenticator-library/AuthenticatorFormatters.h"
+#include "authenticator-library/LegacyForms.h"
 #include "authenticator-library/SteamFiles.h"
+#include "authenticator-library/SteamPhoneRecords.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1 || size > 64 * 1024)
         return 0;
-    const auto selector = data[0] % 4;
+    const auto selector = data[0] % 6;
     const std::span<const std::uint8_t> input(data + 1, size - 1);
     const std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
     try {
@@ -69,6 +71,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto steam = SteamAuthenticatorFromMaFile(text);
             const auto again = SteamAuthenticatorFromMaFile(MaFileFromSteamAuthenticator(*steam));
             Check(again->SecretKey == steam->SecretKey);
+            break;
+        }
+        case 4: {
+            const auto value = VovOzoz::ReadXmlv2(text, "pw", true);
+            if (value && value->SecretKey)
+                (void)value->SecretData();
+            break;
+        }
+        case 5: {
+            if (const auto country = ReadGetUserCountryResponse(text))
+                Check(ReadGetUserCountryResponse(ToJson(*country))->CountryOrNothing() == country->CountryOrNothing());
+            if (const auto waiting = ReadIsAccountWaitingForEmailConfirmationResponse(text))
+                (void)ReadIsAccountWaitingForEmailConfirmationResponse(ToJson(*waiting));
             break;
         }
         default: {
