@@ -345,7 +345,8 @@ AccountPlatformAuthenticator AccountPlatformAuthenticatorRepository::Encode(cons
                                                                             AuthenticatorEnvelope::Keys& keys,
                                                                             bool windowsHello)
 {
-    if (!entry.Value)
+    // A value without its secret (never set, or wiped after use) would overwrite the stored secret.
+    if (!entry.Value || !entry.Value->SecretKey || entry.Value->SecretKey->empty())
         throw Veyra::Common::ArgumentException("Authenticator value is required.", "item");
     Row row;
     row.Id = entry.Id;

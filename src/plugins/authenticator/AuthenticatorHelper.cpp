@@ -2,6 +2,7 @@
 #include "authenticator/AuthenticatorHelper.h"
 
 #include "plugin-api/PluginTexts.h"
+#include "serialization/CompactSerializer.h"
 #include "system/Exceptions.h"
 
 #include <algorithm>
@@ -33,6 +34,32 @@ AuthenticatorHelper::AuthenticatorHelper(std::shared_ptr<AccountPlatformAuthenti
     : repository_(std::move(repository)), prompts_(std::move(prompts)), verification_(std::move(verification)),
       settings_(std::move(settings)), cloud_(std::move(cloud))
 {
+}
+
+AuthenticatorHelper::Entry
+AuthenticatorHelper::ConvertToAuthenticatorDto(const std::optional<std::vector<std::byte>>& token,
+                                               const Veyra::Common::Guid& id, std::int32_t order)
+{
+    if (!token || token->empty())
+        throw Veyra::Common::InvalidDataException("The cloud authenticator has no token.");
+    std::optional<Veyra::Zentrix::Models::AuthenticatorExportDTO> record;
+    try {
+        record = Veyra::Common::CompactSerializer::Deserialize<
+            std::optional<Veyra::Zentrix::Models::AuthenticatorExportDTO>>(*token);
+    } catch (const std::exception&) {
+        throw Veyra::Common::InvalidDataException("The cloud authenticator's token cannot be read.");
+    }
+    if (!record)
+        throw Veyra::Common::InvalidDataException("The cloud authenticator has no token.");
+    Entry entry;
+    try {
+        entry = Veyra::Zentrix::Models::FromExport(*record);
+    } catch (const Veyra::Common::ArgumentException&) {
+        throw Veyra::Common::InvalidDataException("The cloud authenticator's token has an unknown kind.");
+    }
+    entry.ServerId = id;
+    entry.Index = order;
+    return entry;
 }
 
 std::pair<bool, bool> AuthenticatorHelper::HasEncrypt(const std::vector<Row>& rows)

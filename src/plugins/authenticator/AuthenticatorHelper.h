@@ -107,6 +107,12 @@ public:
                         std::shared_ptr<IVaultPrompts> prompts, std::shared_ptr<IUserVerification> verification,
                         std::shared_ptr<IAuthenticatorSettings> settings, std::shared_ptr<IAuthenticatorCloud> cloud);
 
+    // The entry of a cloud copy: its token (the export record in the compact form) decoded into a
+    // value; ServerId and Index from the cloud record. An absent or undecodable token throws
+    // InvalidDataException (the token's bytes are never part of the text).
+    static Entry ConvertToAuthenticatorDto(const std::optional<std::vector<std::byte>>& token,
+                                           const Veyra::Common::Guid& id, std::int32_t order);
+
     // (local, password) of the stored rows.
     static std::pair<bool, bool> HasEncrypt(const std::vector<Row>& rows);
     // Read code 400 when rows require verification and a password at once.

@@ -2,7 +2,9 @@
 #include "authenticator/UserVerification.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <qcoro/qcoroprocess.h>
 
@@ -15,8 +17,12 @@ PolkitUserVerification::PolkitUserVerification(QString pkcheck, QString actionId
 
 QCoro::Task<bool> PolkitUserVerification::VerifyAsync()
 {
+    // A checker that is not there is a refusal at once (starting it would only time out).
+    const QString program = pkcheck_.contains(QLatin1Char('/')) ? pkcheck_ : QStandardPaths::findExecutable(pkcheck_);
+    if (program.isEmpty() || !QFileInfo(program).isExecutable())
+        co_return false;
     QProcess process;
-    process.setProgram(pkcheck_);
+    process.setProgram(program);
     process.setArguments({QStringLiteral("--action-id"), actionId_, QStringLiteral("--process"),
                           QString::number(QCoreApplication::applicationPid()),
                           QStringLiteral("--allow-user-interaction")});

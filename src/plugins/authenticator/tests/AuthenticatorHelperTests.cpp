@@ -5,6 +5,8 @@
 
 #include "authenticator/AuthenticatorHelper.h"
 
+#include "serialization/CompactSerializer.h"
+
 #include <deque>
 
 #include "AwaitTask.h"
@@ -217,6 +219,28 @@ TEST(AuthenticatorHelper, OrderGoesToTheCloudFirstAndIsRestoredWhenTheLocalWrite
         EXPECT_EQ(e.Message(),
                   "Cloud order synchronization failed or its outcome is unknown. Synchronize before retrying.");
     }
+}
+
+TEST(AuthenticatorHelper, CloudCopiesDecodeFromTheirToken)
+{
+    const auto entry = Totp("cloud", 0x77);
+    auto record = Veyra::Zentrix::Models::ToExport(entry);
+    record.Platform = Veyra::Zentrix::Models::AuthenticatorPlatform::HOTP;
+    record.Counter = 4;
+    const auto token = Veyra::Common::CompactSerializer::Serialize(record);
+    const auto id = Veyra::Common::Guid::NewGuid();
+    const auto back = AuthenticatorHelper::ConvertToAuthenticatorDto(token, id, 3);
+    EXPECT_EQ(back.Name, "cloud");
+    EXPECT_EQ(back.ServerId, id);
+    EXPECT_EQ(back.Index, 3);
+    EXPECT_EQ(dynamic_cast<VovOzoz::HOTPAuthenticator&>(*back.Value).Counter, 4);
+    EXPECT_EQ(*back.Value->SecretKey, std::vector<std::uint8_t>(20, 0x77));
+
+    EXPECT_THROW(AuthenticatorHelper::ConvertToAuthenticatorDto(std::nullopt, id, 1),
+                 Veyra::Common::InvalidDataException);
+    auto damaged = token;
+    damaged.resize(damaged.size() / 2);
+    EXPECT_THROW(AuthenticatorHelper::ConvertToAuthenticatorDto(damaged, id, 1), Veyra::Common::InvalidDataException);
 }
 
 TEST(AuthenticatorHelper, SecurityAnswer)

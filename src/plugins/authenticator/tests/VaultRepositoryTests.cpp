@@ -136,6 +136,12 @@ TEST(Vault, AnEntryMovedAndSavedAgainKeepsItsSecret)
     loaded[0].Name = "renamed";
     vault->InsertOrUpdate(loaded, true, QString(), false);
 
+    // Entries whose secrets were wiped after use are refused, not stored without them.
+    auto wiped = vault->ConvertToList(vault->GetAllSource(), QString(), false);
+    AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(wiped);
+    wiped[1].Index = 9;
+    EXPECT_THROW(vault->InsertOrUpdate(wiped, true, QString(), false), Veyra::Common::ArgumentException);
+
     const auto back = vault->ConvertToList(vault->GetAllSource(), QString(), false);
     ASSERT_EQ(back.size(), 2U);
     EXPECT_EQ(back[0].Name, "renamed");
