@@ -2,7 +2,10 @@
 // Identity of the authenticator plugin.
 #include "authenticator/Plugin.h"
 
+#include "authenticator/AuthenticatorSettings.h"
+
 #include "plugin-api/PluginTexts.h"
+#include "settings/ISettings.h"
 
 namespace Veyra::Zentrix::Plugins::Authenticator {
 
@@ -11,9 +14,19 @@ std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugi
     return {}; // the plugin's pages come with its own view models
 }
 
-std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool)
+std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool directoryExists)
 {
-    return {}; // the plugin's settings classes come with its own services
+    using Veyra::Zentrix::Client::AuthenticatorSettings_;
+    using Veyra::Zentrix::Client::ISettings;
+    ISettings::ConfigureServices configure;
+    std::shared_ptr<Veyra::Zentrix::Client::OptionsMonitor<AuthenticatorSettings_>> monitor;
+    const bool fellBack =
+        ISettings::Load<AuthenticatorSettings_>(directoryExists, configure, monitor, AppDataDirectory());
+    Abstractions::PluginSettingsEntry entry;
+    entry.SettingsName = QStringLiteral("AuthenticatorSettings");
+    entry.FellBackToDefaults = fellBack;
+    entry.ConfigureServices = std::move(configure);
+    return {std::move(entry)};
 }
 
 Veyra::Common::Guid Plugin::Id() const
