@@ -473,6 +473,14 @@ int AccountPlatformAuthenticatorRepository::Delete(std::uint16_t id)
     });
 }
 
+QCoro::Task<int> AccountPlatformAuthenticatorRepository::DeleteAsync(std::uint16_t id)
+{
+    return connection_.RunAsync([this, id](SQLiteDatabase& db) {
+        ReadAll(db);
+        return db.DeleteByKey<Row>(id);
+    });
+}
+
 int AccountPlatformAuthenticatorRepository::DeleteByServerId(const Veyra::Common::Guid& serverId)
 {
     return connection_.Run([&](SQLiteDatabase& db) {
@@ -482,45 +490,56 @@ int AccountPlatformAuthenticatorRepository::DeleteByServerId(const Veyra::Common
     });
 }
 
+void AccountPlatformAuthenticatorRepository::RenameCore(SQLiteDatabase& db, std::uint16_t id, const QString& newName,
+                                                        const QString& password, bool helloVerified)
+{
+    const auto snapshot = ReadAll(db);
+    const auto it = std::find_if(snapshot.begin(), snapshot.end(), [&](const Row& r) { return r.Id == id; });
+    if (it == snapshot.end())
+        return;
+    const bool local = !it->IsNotLocal;
+    const bool hasPassword = it->IsNeedSecondaryPassword;
+    if ((!local && (HasLegacyLocal(it->Name) || HasLegacyLocal(it->Value))) ||
+        (!hasPassword && (HasLegacyPassword(it->Name) || HasLegacyPassword(it->Value))))
+        throw AuthenticatorReadException(400);
+    auto keys = MakeKeys(password, helloVerified);
+    std::optional<Salt> salt;
+    if (hasPassword) {
+        salt = AuthenticatorEnvelope::ReadSalt(BytesOf(it->Value));
+        for (auto r = snapshot.begin(); !salt && r != snapshot.end(); ++r)
+            salt = AuthenticatorEnvelope::ReadSalt(BytesOf(r->Value));
+        if (!salt)
+            salt = AuthenticatorEnvelope::NewSalt();
+    }
+    auto [oldName, payload] = ReadPayload(*it, password, keys);
+    WipeBytes(oldName);
+    const auto utf8 = newName.toUtf8();
+    std::vector<std::uint8_t> name(utf8.begin(), utf8.end());
+    Row row = *it;
+    try {
+        SetPayload(row, name, payload, local, salt, keys, RequiresWindowsHello(*it));
+    } catch (...) {
+        WipeBytes(name);
+        WipeBytes(payload);
+        throw;
+    }
+    WipeBytes(name);
+    WipeBytes(payload);
+    std::vector<Row> rows{row};
+    WriteRowsCore(db, snapshot, rows);
+}
+
 void AccountPlatformAuthenticatorRepository::Rename(std::uint16_t id, const QString& newName, const QString& password,
                                                     bool helloVerified)
 {
-    connection_.Run([&](SQLiteDatabase& db) {
-        const auto snapshot = ReadAll(db);
-        const auto it = std::find_if(snapshot.begin(), snapshot.end(), [&](const Row& r) { return r.Id == id; });
-        if (it == snapshot.end())
-            return;
-        const bool local = !it->IsNotLocal;
-        const bool hasPassword = it->IsNeedSecondaryPassword;
-        if ((!local && (HasLegacyLocal(it->Name) || HasLegacyLocal(it->Value))) ||
-            (!hasPassword && (HasLegacyPassword(it->Name) || HasLegacyPassword(it->Value))))
-            throw AuthenticatorReadException(400);
-        auto keys = MakeKeys(password, helloVerified);
-        std::optional<Salt> salt;
-        if (hasPassword) {
-            salt = AuthenticatorEnvelope::ReadSalt(BytesOf(it->Value));
-            for (auto r = snapshot.begin(); !salt && r != snapshot.end(); ++r)
-                salt = AuthenticatorEnvelope::ReadSalt(BytesOf(r->Value));
-            if (!salt)
-                salt = AuthenticatorEnvelope::NewSalt();
-        }
-        auto [oldName, payload] = ReadPayload(*it, password, keys);
-        WipeBytes(oldName);
-        const auto utf8 = newName.toUtf8();
-        std::vector<std::uint8_t> name(utf8.begin(), utf8.end());
-        Row row = *it;
-        try {
-            SetPayload(row, name, payload, local, salt, keys, RequiresWindowsHello(*it));
-        } catch (...) {
-            WipeBytes(name);
-            WipeBytes(payload);
-            throw;
-        }
-        WipeBytes(name);
-        WipeBytes(payload);
-        std::vector<Row> rows{row};
-        WriteRowsCore(db, snapshot, rows);
-    });
+    connection_.Run([&](SQLiteDatabase& db) { RenameCore(db, id, newName, password, helloVerified); });
+}
+
+QCoro::Task<void> AccountPlatformAuthenticatorRepository::RenameAsync(std::uint16_t id, QString newName,
+                                                                      QString password, bool helloVerified)
+{
+    return connection_.RunAsync(
+        [=, this](SQLiteDatabase& db) { RenameCore(db, id, newName, password, helloVerified); });
 }
 
 void AccountPlatformAuthenticatorRepository::SwitchCore(SQLiteDatabase& db, bool local, const QString& oldPassword,

@@ -88,9 +88,11 @@ public:
     QCoro::Task<std::vector<Entry>> InsertOrUpdateAsync(std::vector<Entry> entries, bool local, QString password,
                                                         bool helloVerified);
     int Delete(std::uint16_t id);
+    QCoro::Task<int> DeleteAsync(std::uint16_t id);
     int DeleteByServerId(const Veyra::Common::Guid& serverId);
     // Re-seals one row under a new name in its own mode; a missing id does nothing.
     void Rename(std::uint16_t id, const QString& newName, const QString& password, bool helloVerified);
+    QCoro::Task<void> RenameAsync(std::uint16_t id, QString newName, QString password, bool helloVerified);
     // Re-seals every row in the new mode, all in one transaction (a new salt with a new password).
     void SwitchEncryptionMode(bool local, const QString& oldPassword, const QString& newPassword, bool useWindowsHello,
                               bool helloVerified);
@@ -125,6 +127,8 @@ private:
     std::vector<Row> ReadAll(Veyra::Common::SQLiteDatabase& db);
     void InsertOrUpdateCore(Veyra::Common::SQLiteDatabase& db, std::vector<Entry>& entries, bool local,
                             const QString& password, bool helloVerified);
+    void RenameCore(Veyra::Common::SQLiteDatabase& db, std::uint16_t id, const QString& newName,
+                    const QString& password, bool helloVerified);
     void SwitchCore(Veyra::Common::SQLiteDatabase& db, bool local, const QString& oldPassword,
                     const QString& newPassword, bool useWindowsHello, bool helloVerified);
     void WriteRowsCore(Veyra::Common::SQLiteDatabase& db, const std::vector<Row>& snapshot, std::vector<Row>& rows);

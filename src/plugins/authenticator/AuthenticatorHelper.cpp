@@ -223,7 +223,8 @@ QCoro::Task<bool> AuthenticatorHelper::SaveEditAuthNameAsync(Entry entry, QStrin
     if (!current.Success)
         co_return false;
     try {
-        repository_->Rename(entry.Id, newName, current.Password.value_or(QString()), current.HelloVerified);
+        co_await repository_->RenameAsync(entry.Id, newName, current.Password.value_or(QString()),
+                                          current.HelloVerified);
     } catch (const AuthenticatorReadException& e) {
         prompts_->ShowWarning(ReadErrorText(e.ResultCode()));
         co_return false;

@@ -152,6 +152,13 @@ TEST(AuthenticatorHelper, OpeningAPasswordVault)
     EXPECT_TRUE(Await(f.helper.SaveAuthenticatorAsync(Totp("b", 2))));
     EXPECT_EQ(f.prompts->successes.size(), 1U);
     EXPECT_EQ(f.vault->ConvertToList(f.vault->GetAllSource(), QStringLiteral("secret"), false).size(), 2U);
+
+    // Renaming asks for the password and re-seals the name in the same mode.
+    f.prompts->passwords = {QStringLiteral("secret")};
+    EXPECT_TRUE(Await(f.helper.SaveEditAuthNameAsync(opened.Entries[0], QStringLiteral("renamed"))));
+    EXPECT_EQ(f.vault->ConvertToList(f.vault->GetAllSource(), QStringLiteral("secret"), false)[0].Name, "renamed");
+    f.prompts->passwords = {std::nullopt};
+    EXPECT_FALSE(Await(f.helper.SaveEditAuthNameAsync(opened.Entries[0], QStringLiteral("again"))));
 }
 
 TEST(AuthenticatorHelper, UnprotectedAndVerifiedVaults)
