@@ -140,6 +140,13 @@ bool AccountPlatformAuthenticatorRepository::RequiresWindowsHello(const Row& row
            AuthenticatorEnvelope::RequiresWindowsHello(BytesOf(row.Value));
 }
 
+bool AccountPlatformAuthenticatorRepository::NeedsProtectionUpgrade(const Row& row)
+{
+    if (AuthenticatorEnvelope::IsEnvelope(BytesOf(row.Value)))
+        return false;
+    return row.IsNeedSecondaryPassword || HasLegacyPassword(row.Value) || !row.IsNotLocal || HasLegacyLocal(row.Value);
+}
+
 bool AccountPlatformAuthenticatorRepository::HasLocal(const std::vector<Row>& rows)
 {
     return std::any_of(rows.begin(), rows.end(), [](const Row& r) { return !r.IsNotLocal; });

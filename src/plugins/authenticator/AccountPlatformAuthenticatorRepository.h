@@ -104,6 +104,8 @@ public:
     // ---- predicates ----
     static std::int32_t GetOrder(const Row& row) { return row.Index != 0 ? row.Index : row.Id; }
     static bool RequiresWindowsHello(const Row& row);
+    // A row of an older form that is protected and should be re-sealed as an envelope.
+    static bool NeedsProtectionUpgrade(const Row& row);
     static bool HasLocal(const std::vector<Row>& rows);
     static bool HasSecondaryPassword(const std::vector<Row>& rows);
     static void ClearDecodedSecrets(std::vector<Entry>& entries) noexcept;

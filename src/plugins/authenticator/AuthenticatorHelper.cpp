@@ -232,6 +232,15 @@ QCoro::Task<bool> AuthenticatorHelper::SaveEditAuthNameAsync(Entry entry, QStrin
     co_return true;
 }
 
+QCoro::Task<bool> AuthenticatorHelper::VerifyMaxValueAsync()
+{
+    const auto rows = co_await repository_->GetAllSourceAsync();
+    if (rows.size() < MaximumAuthenticators)
+        co_return true;
+    prompts_->ShowWarning(Text(u"Info_AuthMaximumQuantity", u"The local token limit has been reached"));
+    co_return false;
+}
+
 int AuthenticatorHelper::DeleteAuth(const Entry& entry)
 {
     if (entry.ServerId)

@@ -128,6 +128,10 @@ public:
     // Saves one entry in the vault's mode; a read failure is a warning and false.
     QCoro::Task<bool> SaveAuthenticatorAsync(Entry entry, std::optional<CurrentPassword> current = std::nullopt);
     QCoro::Task<bool> SaveEditAuthNameAsync(Entry entry, QString newName);
+    // True while fewer than 1000 authenticators are stored; otherwise shows the limit and is false.
+    QCoro::Task<bool> VerifyMaxValueAsync();
+    static constexpr std::size_t MaximumAuthenticators = 1000;
+
     // Deletes the rows of its cloud identifier first, then the row; returns the count by id.
     int DeleteAuth(const Entry& entry);
 

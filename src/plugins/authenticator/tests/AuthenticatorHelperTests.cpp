@@ -250,6 +250,21 @@ TEST(AuthenticatorHelper, CloudCopiesDecodeFromTheirToken)
     EXPECT_THROW(AuthenticatorHelper::ConvertToAuthenticatorDto(damaged, id, 1), Veyra::Common::InvalidDataException);
 }
 
+TEST(AuthenticatorHelper, TheStoreHoldsAtMostAThousand)
+{
+    HelperFixture f;
+    std::vector<AuthenticatorDTO> entries;
+    for (int i = 0; i < 999; ++i)
+        entries.push_back(Totp("t" + std::to_string(i), static_cast<std::uint8_t>(i)));
+    f.vault->InsertOrUpdate(entries, true, QString(), false);
+    EXPECT_TRUE(Await(f.helper.VerifyMaxValueAsync()));
+    std::vector<AuthenticatorDTO> last{Totp("last", 1)};
+    f.vault->InsertOrUpdate(last, true, QString(), false);
+    EXPECT_FALSE(Await(f.helper.VerifyMaxValueAsync()));
+    ASSERT_EQ(f.prompts->warnings.size(), 1U);
+    EXPECT_EQ(f.prompts->warnings[0], QStringLiteral("The local token limit has been reached"));
+}
+
 TEST(AuthenticatorHelper, SecurityAnswer)
 {
     HelperFixture f;

@@ -51,6 +51,7 @@ TEST(LegacyRows, AnUnprotectedVaultUsesTheEmbeddedForm)
     f.vault->InsertOrUpdate(entries, false, QString(), false);
     const auto rows = f.vault->GetAllSource();
     EXPECT_EQ(AccountPlatformAuthenticatorRepository::LegacyMode(rows[0].Value), 1);
+    EXPECT_FALSE(AccountPlatformAuthenticatorRepository::NeedsProtectionUpgrade(rows[0])) << "nothing to protect";
     EXPECT_FALSE(rows[0].Value.contains("plain vault"));
     const auto back = f.vault->ConvertToList(rows, QString(), false);
     EXPECT_EQ(back[0].Name, "plain vault");
@@ -75,6 +76,7 @@ TEST(LegacyRows, OlderPasswordRowsOpenAndAreUpgradedByAPasswordChange)
     f.vault->Connection().Run([&](SQLiteDatabase& db) { db.Insert(row); });
 
     const auto rows = f.vault->GetAllSource();
+    EXPECT_TRUE(AccountPlatformAuthenticatorRepository::NeedsProtectionUpgrade(rows[0]));
     EXPECT_EQ(f.vault->ConvertToList(rows, QStringLiteral("old secret"), false)[0].Name, "older");
     EXPECT_EQ(ReadCodeOf([&] { f.vault->ConvertToList(rows, QStringLiteral("wrong"), false); }), 903);
 
@@ -83,6 +85,7 @@ TEST(LegacyRows, OlderPasswordRowsOpenAndAreUpgradedByAPasswordChange)
     EXPECT_TRUE(AuthenticatorEnvelope::IsEnvelope(
         std::span(reinterpret_cast<const std::uint8_t*>(upgraded[0].Value.constData()),
                   static_cast<std::size_t>(upgraded[0].Value.size()))));
+    EXPECT_FALSE(AccountPlatformAuthenticatorRepository::NeedsProtectionUpgrade(upgraded[0]));
     EXPECT_EQ(f.vault->ConvertToList(upgraded, QStringLiteral("new secret"), false)[0].Name, "older");
 }
 
