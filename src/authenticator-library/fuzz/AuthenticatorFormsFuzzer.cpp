@@ -7,6 +7,7 @@
 #include "authenticator-library/LegacyForms.h"
 #include "authenticator-library/SteamFiles.h"
 #include "authenticator-library/SteamPhoneRecords.h"
+#include "authenticator-library/SteamWebRecords.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -84,6 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Check(ReadGetUserCountryResponse(ToJson(*country))->CountryOrNothing() == country->CountryOrNothing());
             if (const auto waiting = ReadIsAccountWaitingForEmailConfirmationResponse(text))
                 (void)ReadIsAccountWaitingForEmailConfirmationResponse(ToJson(*waiting));
+            if (const auto data = SteamConvertSteamDataJsonStruct::Parse(text)) {
+                const auto again = SteamConvertSteamDataJsonStruct::Parse(data->ToJson());
+                Check(again && again->SteamId == data->SteamId && again->IdentitySecret == data->IdentitySecret);
+            }
+            (void)SteamGetConfirmationJsonStruct::Accepted(text);
+            (void)RemoveAuthenticatorResponse::Removed(text);
             break;
         }
         default: {
