@@ -3,6 +3,7 @@
 // converters of the Steam data, the refusals of the confirmation list, and failures that must
 // never read as success.
 #include "authenticator-library/Errors.h"
+#include "authenticator-library/SteamSessionRecords.h"
 #include "authenticator-library/SteamWebRecords.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,37 @@ TEST(SteamReplies, TimeQuery)
     EXPECT_THROW(SteamSyncStruct::ServerTimeMilliseconds("null"), Veyra::Common::ArgumentNullException);
     EXPECT_THROW(SteamSyncStruct::ServerTimeMilliseconds(R"({"response":{"server_time":"soon"}})"),
                  Veyra::Common::FormatException);
+}
+
+TEST(SteamSessionText, RoundTripAndTokenExpiry)
+{
+    SteamSession session;
+    session.SteamID = 123;
+    session.AccessToken = "a.b.c";
+    session.RefreshToken = "r";
+    session.SessionID = "s";
+    session.Language = "german";
+    const auto text = session.ToJson();
+    EXPECT_EQ(text, R"({"steamid":123,"access_token":"a.b.c","refresh_token":"r","sessionid":"s"})");
+    const auto back = SteamSession::FromJson(text);
+    EXPECT_EQ(back.SteamID, 123U);
+    EXPECT_EQ(back.AccessToken, "a.b.c");
+    EXPECT_EQ(back.SessionID, "s");
+    EXPECT_TRUE(back.Language.empty());
+    EXPECT_EQ(SteamSession::FromJson(R"({"SteamID":5})").SteamID, 0U);
+    EXPECT_THROW(SteamSession::FromJson(R"({"steamid":"123"})"), Veyra::Common::FormatException);
+    EXPECT_THROW(SteamSession::FromJson(""), Veyra::Common::ArgumentNullException);
+    EXPECT_THROW(SteamSession::FromJson("null"), Veyra::Common::ArgumentNullException);
+
+    // {"exp":100,"sub":"x"} as an unpadded Base64url payload.
+    const std::string token = "eyJhbGciOiJFZERTQSJ9.eyJleHAiOjEwMCwic3ViIjoieCJ9.sig";
+    EXPECT_EQ(TokenExpiry(token), 100);
+    EXPECT_FALSE(IsTokenExpired(token, 100)); // the second of expiry is still valid
+    EXPECT_TRUE(IsTokenExpired(token, 101));
+    EXPECT_TRUE(IsTokenExpired(std::string(), 0));
+    EXPECT_TRUE(IsTokenExpired(std::nullopt, 0));
+    for (const char* bad : {"nodots", "a.***.c", "a.bm90IGpzb24.c"})
+        EXPECT_THROW(TokenExpiry(bad), Veyra::Common::FormatException) << bad;
 }
 
 } // namespace
