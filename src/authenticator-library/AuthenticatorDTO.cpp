@@ -2,8 +2,10 @@
 #include "authenticator-library/AuthenticatorDTO.h"
 
 #include "authenticator-library/Base32.h"
+#include "authenticator-library/Hex.h"
 
 #include "serialization/RecordCodecDefinitions.h"
+#include "system/Ascii.h"
 #include "system/Exceptions.h"
 
 #include <nlohmann/json.hpp>
@@ -63,25 +65,16 @@ std::string FormEncode(std::string_view text)
     return out;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 std::string PercentDecode(std::string_view text, bool plusIsSpace)
 {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '%' && i + 2 < text.size() + 0 && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(HexValue(text[i + 1]) << 4 | HexValue(text[i + 2])));
+        if (c == '%' && i + 2 < text.size() + 0 && VovOzoz::Hex::DigitValue(text[i + 1]) >= 0 &&
+            VovOzoz::Hex::DigitValue(text[i + 2]) >= 0) {
+            out.push_back(
+                static_cast<char>(VovOzoz::Hex::DigitValue(text[i + 1]) << 4 | VovOzoz::Hex::DigitValue(text[i + 2])));
             i += 2;
         } else if (c == '+' && plusIsSpace) {
             out.push_back(' ');
@@ -100,22 +93,6 @@ T ParseNumber(std::string_view text, const char* name)
     if (error != std::errc() || end != text.data() + text.size() || text.empty())
         throw FormatException(std::string("The ") + name + " of the otpauth URL is not a number.");
     return value;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -226,15 +203,15 @@ AuthenticatorDTO FromExport(const AuthenticatorExportDTO& record)
 AuthenticatorExportDTO ParseOtpAuthUrl(std::string_view url)
 {
     constexpr std::string_view scheme = "otpauth://";
-    if (url.size() < scheme.size() || !EqualsIgnoreCase(url.substr(0, scheme.size()), scheme))
+    if (url.size() < scheme.size() || !Veyra::Common::Ascii::EqualsIgnoreCase(url.substr(0, scheme.size()), scheme))
         throw FormatException("The text is not an otpauth URL.");
     url.remove_prefix(scheme.size());
     const auto slash = url.find('/');
     if (slash == std::string_view::npos)
         throw FormatException("The otpauth URL has no label.");
     const auto type = url.substr(0, slash);
-    const bool hotp = EqualsIgnoreCase(type, "hotp");
-    if (!hotp && !EqualsIgnoreCase(type, "totp"))
+    const bool hotp = Veyra::Common::Ascii::EqualsIgnoreCase(type, "hotp");
+    if (!hotp && !Veyra::Common::Ascii::EqualsIgnoreCase(type, "totp"))
         throw FormatException("The otpauth URL type is neither totp nor hotp.");
     url.remove_prefix(slash + 1);
     const auto question = url.find('?');
@@ -271,7 +248,7 @@ AuthenticatorExportDTO ParseOtpAuthUrl(std::string_view url)
         const auto equals = pair.find('=');
         const auto key = PercentDecode(pair.substr(0, equals), true);
         auto value = equals == std::string_view::npos ? std::string() : PercentDecode(pair.substr(equals + 1), true);
-        if (EqualsIgnoreCase(key, "secret")) {
+        if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "secret")) {
             try {
                 record.SecretKey = VovOzoz::Base32::Decode(value);
             } catch (const std::exception&) {
@@ -280,19 +257,19 @@ AuthenticatorExportDTO ParseOtpAuthUrl(std::string_view url)
             }
             OPENSSL_cleanse(value.data(), value.size());
             haveSecret = true;
-        } else if (EqualsIgnoreCase(key, "digits")) {
+        } else if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "digits")) {
             record.CodeDigits = ParseNumber<std::int32_t>(value, "digits");
             if (record.CodeDigits < 1 || record.CodeDigits > 10)
                 throw FormatException("The digits of the otpauth URL are out of range.");
-        } else if (EqualsIgnoreCase(key, "period")) {
+        } else if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "period")) {
             record.Period = ParseNumber<std::int32_t>(value, "period");
             if (record.Period < 1)
                 throw FormatException("The period of the otpauth URL is out of range.");
             if (record.Period == 30)
                 record.Period = 0;
-        } else if (EqualsIgnoreCase(key, "counter")) {
+        } else if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "counter")) {
             record.Counter = ParseNumber<std::int64_t>(value, "counter");
-        } else if (EqualsIgnoreCase(key, "algorithm")) {
+        } else if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "algorithm")) {
             for (auto& c : value)
                 if (c >= 'a' && c <= 'z')
                     c = static_cast<char>(c - 'a' + 'A');
@@ -304,15 +281,15 @@ AuthenticatorExportDTO ParseOtpAuthUrl(std::string_view url)
                 record.HMACType = HMACTypes::SHA512;
             else
                 throw FormatException("The algorithm of the otpauth URL is not supported.");
-        } else if (EqualsIgnoreCase(key, "issuer")) {
+        } else if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "issuer")) {
             if (!value.empty())
                 record.Issuer = value;
-        } else if (EqualsIgnoreCase(key, "serial")) {
+        } else if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "serial")) {
             record.Serial = value;
-        } else if (EqualsIgnoreCase(key, "deviceid")) {
+        } else if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "deviceid")) {
             record.DeviceId = value;
             haveSteamData = true;
-        } else if (EqualsIgnoreCase(key, "data")) {
+        } else if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "data")) {
             record.SteamData = value;
             haveSteamData = true;
         }

@@ -9,7 +9,7 @@ namespace {
 
 constexpr char Digits[] = "0123456789ABCDEF";
 
-int Nibble(char c)
+int NibbleOf(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -21,6 +21,11 @@ int Nibble(char c)
 }
 
 } // namespace
+
+int DigitValue(char c) noexcept
+{
+    return NibbleOf(c);
+}
 
 std::string ToUpper(std::span<const std::uint8_t> bytes)
 {
@@ -45,8 +50,8 @@ std::vector<std::uint8_t> Decode(std::string_view text)
             "The input is not a valid hex string as its length is not a multiple of 2.");
     std::vector<std::uint8_t> out(text.size() / 2);
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const int high = Nibble(text[2 * i]);
-        const int low = Nibble(text[2 * i + 1]);
+        const int high = NibbleOf(text[2 * i]);
+        const int low = NibbleOf(text[2 * i + 1]);
         if (high < 0 || low < 0)
             throw Veyra::Common::FormatException(
                 "The input is not a valid hex string as it contains a non-hex character.");

@@ -10,6 +10,9 @@
 
 namespace VovOzoz::Hex {
 
+// The value of one hexadecimal digit (either case), or -1.
+int DigitValue(char c) noexcept;
+
 std::string ToUpper(std::span<const std::uint8_t> bytes);
 std::string ToUpper(std::string_view utf8);
 // Either case; an odd length or a non-hexadecimal character fails with FormatException.

@@ -4,6 +4,7 @@
 #include "authenticator-library/Errors.h"
 #include "authenticator-library/Hex.h"
 
+#include "system/Ascii.h"
 #include "system/Exceptions.h"
 
 #define OPENSSL_SUPPRESS_DEPRECATED // Blowfish has no provider-free EVP form; the key schedule is what the old files
@@ -35,22 +36,6 @@ struct WipedBytes {
             OPENSSL_cleanse(bytes.data(), bytes.size());
     }
 };
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 [[noreturn]] void ThrowPlatformLayer()
 {
@@ -104,26 +89,26 @@ std::unique_ptr<AuthenticatorValueDTO> CreateOfType(std::string type)
 {
     constexpr std::string_view oldPrefix = "DozovirEredorozavizi.";
     if (type.size() >= oldPrefix.size() &&
-        EqualsIgnoreCase(std::string_view(type).substr(0, oldPrefix.size()), oldPrefix))
+        Veyra::Common::Ascii::EqualsIgnoreCase(std::string_view(type).substr(0, oldPrefix.size()), oldPrefix))
         type = "VovOzoz." + type.substr(oldPrefix.size());
     auto timeBased = [](std::unique_ptr<AuthenticatorValueDTO> value) {
         value->CodeDigits = 6;
         value->Period = 30;
         return value;
     };
-    if (EqualsIgnoreCase(type, "Veyra.Zentrix.Models.AuthenticatorValueDTO"))
+    if (Veyra::Common::Ascii::EqualsIgnoreCase(type, "Veyra.Zentrix.Models.AuthenticatorValueDTO"))
         return std::make_unique<AuthenticatorValueDTO>();
-    if (EqualsIgnoreCase(type, "VovOzoz.BattleNetAuthenticator"))
+    if (Veyra::Common::Ascii::EqualsIgnoreCase(type, "VovOzoz.BattleNetAuthenticator"))
         return std::make_unique<BattleNetAuthenticator>();
-    if (EqualsIgnoreCase(type, "VovOzoz.GoogleAuthenticator"))
+    if (Veyra::Common::Ascii::EqualsIgnoreCase(type, "VovOzoz.GoogleAuthenticator"))
         return timeBased(std::make_unique<GoogleAuthenticator>());
-    if (EqualsIgnoreCase(type, "VovOzoz.HOTPAuthenticator"))
+    if (Veyra::Common::Ascii::EqualsIgnoreCase(type, "VovOzoz.HOTPAuthenticator"))
         return timeBased(std::make_unique<HOTPAuthenticator>());
-    if (EqualsIgnoreCase(type, "VovOzoz.MicrosoftAuthenticator"))
+    if (Veyra::Common::Ascii::EqualsIgnoreCase(type, "VovOzoz.MicrosoftAuthenticator"))
         return timeBased(std::make_unique<MicrosoftAuthenticator>());
-    if (EqualsIgnoreCase(type, "VovOzoz.SteamAuthenticator"))
+    if (Veyra::Common::Ascii::EqualsIgnoreCase(type, "VovOzoz.SteamAuthenticator"))
         return std::make_unique<SteamAuthenticator>();
-    if (EqualsIgnoreCase(type, "VovOzoz.TOTPAuthenticator"))
+    if (Veyra::Common::Ascii::EqualsIgnoreCase(type, "VovOzoz.TOTPAuthenticator"))
         return timeBased(std::make_unique<TOTPAuthenticator>());
     throw FormatException("Unknown authenticator type: " + type);
 }

@@ -2,6 +2,7 @@
 #include "authenticator-library/SteamFiles.h"
 
 #include "authenticator-library/Errors.h"
+#include "authenticator-library/JsonText.h"
 
 #include "system/Base64Extensions.h"
 #include "system/Exceptions.h"
@@ -23,52 +24,6 @@ using Veyra::Common::FormatException;
 
 namespace {
 
-void Wipe(std::optional<std::string>& text) noexcept
-{
-    if (text && !text->empty())
-        OPENSSL_cleanse(text->data(), text->size());
-}
-
-template <class T>
-bool ParseIntegerText(std::string text, T& value)
-{
-    auto begin = text.find_first_not_of(" \t\r\n");
-    auto end = text.find_last_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return false;
-    std::string_view trimmed(text.data() + begin, end - begin + 1);
-    if (trimmed.front() == '+')
-        trimmed.remove_prefix(1);
-    T parsed{};
-    const auto [at, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), parsed);
-    if (error != std::errc() || at != trimmed.data() + trimmed.size())
-        return false;
-    value = parsed;
-    return true;
-}
-
-std::int64_t ReadLong(const Json& j)
-{
-    if (j.is_number_integer())
-        return j.get<std::int64_t>();
-    if (j.is_number_unsigned()) {
-        const auto u = j.get<std::uint64_t>();
-        return u > static_cast<std::uint64_t>(INT64_MAX) ? 0 : static_cast<std::int64_t>(u);
-    }
-    std::int64_t value = 0;
-    if (j.is_string() && ParseIntegerText(j.get<std::string>(), value))
-        return value;
-    return 0;
-}
-
-std::int32_t ReadIntFromText(const Json& j)
-{
-    std::int32_t value = 0;
-    if (j.is_string() && ParseIntegerText(j.get<std::string>(), value))
-        return value;
-    return 0;
-}
-
 std::optional<std::string> ReadString(const Json& j, const char* name)
 {
     if (j.is_null())
@@ -83,11 +38,6 @@ bool ReadBool(const Json& j, const char* name)
     if (!j.is_boolean())
         throw FormatException(std::string("The JSON value of \"") + name + "\" is not true or false.");
     return j.get<bool>();
-}
-
-Json StringOrNull(const std::optional<std::string>& text)
-{
-    return text ? Json(*text) : Json(nullptr);
 }
 
 Json ParseObject(std::string_view text)
@@ -115,7 +65,7 @@ Session ReadSession(const Json& j)
         else if (key == "OAuthToken")
             session.OAuthToken = ReadString(value, "OAuthToken");
         else if (key == "SteamID")
-            session.SteamId = ReadLong(value);
+            session.SteamId = VovOzoz::JsonText::LongFromNumberOrText(value);
     }
     return session;
 }
@@ -124,10 +74,10 @@ Session ReadSession(const Json& j)
 
 SdaFileModel::~SdaFileModel()
 {
-    Wipe(SharedSecret);
-    Wipe(IdentitySecret);
-    Wipe(Secret1);
-    Wipe(RevocationCode);
+    VovOzoz::JsonText::Wipe(SharedSecret);
+    VovOzoz::JsonText::Wipe(IdentitySecret);
+    VovOzoz::JsonText::Wipe(Secret1);
+    VovOzoz::JsonText::Wipe(RevocationCode);
 }
 
 std::optional<SdaFileModel> SdaFileModel::Parse(std::string_view text)
@@ -146,11 +96,11 @@ std::optional<SdaFileModel> SdaFileModel::Parse(std::string_view text)
         else if (key == "uri")
             file.Uri = ReadString(value, "uri");
         else if (key == "server_time")
-            file.ServerTime = ReadLong(value);
+            file.ServerTime = VovOzoz::JsonText::LongFromNumberOrText(value);
         else if (key == "account_name")
             file.AccountName = ReadString(value, "account_name");
         else if (key == "steamid")
-            file.SteamId = ReadLong(value);
+            file.SteamId = VovOzoz::JsonText::LongFromNumberOrText(value);
         else if (key == "token_gid")
             file.TokenGid = ReadString(value, "token_gid");
         else if (key == "identity_secret")
@@ -158,7 +108,7 @@ std::optional<SdaFileModel> SdaFileModel::Parse(std::string_view text)
         else if (key == "secret_1")
             file.Secret1 = ReadString(value, "secret_1");
         else if (key == "status")
-            file.Status = ReadIntFromText(value);
+            file.Status = VovOzoz::JsonText::IntFromText(value);
         else if (key == "device_id")
             file.DeviceId = ReadString(value, "device_id");
         else if (key == "fully_enrolled")
@@ -178,26 +128,26 @@ std::optional<SdaFileModel> SdaFileModel::Parse(std::string_view text)
 std::string SdaFileModel::ToJson() const
 {
     Json j;
-    j["shared_secret"] = StringOrNull(SharedSecret);
-    j["serial_number"] = StringOrNull(SerialNumber);
-    j["revocation_code"] = StringOrNull(RevocationCode);
-    j["uri"] = StringOrNull(Uri);
+    j["shared_secret"] = VovOzoz::JsonText::StringOrNull(SharedSecret);
+    j["serial_number"] = VovOzoz::JsonText::StringOrNull(SerialNumber);
+    j["revocation_code"] = VovOzoz::JsonText::StringOrNull(RevocationCode);
+    j["uri"] = VovOzoz::JsonText::StringOrNull(Uri);
     j["server_time"] = ServerTime;
-    j["account_name"] = StringOrNull(AccountName);
+    j["account_name"] = VovOzoz::JsonText::StringOrNull(AccountName);
     j["steamid"] = SteamId;
-    j["token_gid"] = StringOrNull(TokenGid);
-    j["identity_secret"] = StringOrNull(IdentitySecret);
-    j["secret_1"] = StringOrNull(Secret1);
+    j["token_gid"] = VovOzoz::JsonText::StringOrNull(TokenGid);
+    j["identity_secret"] = VovOzoz::JsonText::StringOrNull(IdentitySecret);
+    j["secret_1"] = VovOzoz::JsonText::StringOrNull(Secret1);
     j["status"] = Status;
-    j["device_id"] = StringOrNull(DeviceId);
+    j["device_id"] = VovOzoz::JsonText::StringOrNull(DeviceId);
     j["fully_enrolled"] = FullyEnrolled;
     if (Session) {
         Json s;
-        s["SessionID"] = StringOrNull(Session->SessionId);
-        s["SteamLogin"] = StringOrNull(Session->SteamLogin);
-        s["SteamLoginSecure"] = StringOrNull(Session->SteamLoginSecure);
-        s["WebCookie"] = StringOrNull(Session->WebCookie);
-        s["OAuthToken"] = StringOrNull(Session->OAuthToken);
+        s["SessionID"] = VovOzoz::JsonText::StringOrNull(Session->SessionId);
+        s["SteamLogin"] = VovOzoz::JsonText::StringOrNull(Session->SteamLogin);
+        s["SteamLoginSecure"] = VovOzoz::JsonText::StringOrNull(Session->SteamLoginSecure);
+        s["WebCookie"] = VovOzoz::JsonText::StringOrNull(Session->WebCookie);
+        s["OAuthToken"] = VovOzoz::JsonText::StringOrNull(Session->OAuthToken);
         s["SteamID"] = Session->SteamId;
         j["Session"] = std::move(s);
     } else {
@@ -222,24 +172,24 @@ std::optional<SteamGuardModel> SteamGuardModel::Parse(std::string_view text)
 std::string SteamGuardModel::ToJson() const
 {
     Json j;
-    j["shared_secret"] = StringOrNull(SharedSecret);
-    j["serial_number"] = StringOrNull(SerialNumber);
+    j["shared_secret"] = VovOzoz::JsonText::StringOrNull(SharedSecret);
+    j["serial_number"] = VovOzoz::JsonText::StringOrNull(SerialNumber);
     return j.dump();
 }
 
 std::string SdaFileConvertToSteamData(const SdaFileModel& file)
 {
     Json j;
-    j["shared_secret"] = StringOrNull(file.SharedSecret);
-    j["serial_number"] = StringOrNull(file.SerialNumber);
-    j["revocation_code"] = StringOrNull(file.RevocationCode);
-    j["uri"] = StringOrNull(file.Uri);
+    j["shared_secret"] = VovOzoz::JsonText::StringOrNull(file.SharedSecret);
+    j["serial_number"] = VovOzoz::JsonText::StringOrNull(file.SerialNumber);
+    j["revocation_code"] = VovOzoz::JsonText::StringOrNull(file.RevocationCode);
+    j["uri"] = VovOzoz::JsonText::StringOrNull(file.Uri);
     j["server_time"] = file.ServerTime;
-    j["account_name"] = StringOrNull(file.AccountName);
+    j["account_name"] = VovOzoz::JsonText::StringOrNull(file.AccountName);
     j["steamid"] = file.SteamId > 0 ? file.SteamId : (file.Session ? file.Session->SteamId : 0);
-    j["token_gid"] = StringOrNull(file.TokenGid);
-    j["identity_secret"] = StringOrNull(file.IdentitySecret);
-    j["secret_1"] = StringOrNull(file.Secret1);
+    j["token_gid"] = VovOzoz::JsonText::StringOrNull(file.TokenGid);
+    j["identity_secret"] = VovOzoz::JsonText::StringOrNull(file.IdentitySecret);
+    j["secret_1"] = VovOzoz::JsonText::StringOrNull(file.Secret1);
     j["status"] = file.Status;
     return j.dump();
 }

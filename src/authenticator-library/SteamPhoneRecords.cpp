@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "authenticator-library/SteamPhoneRecords.h"
 
+#include "authenticator-library/JsonText.h"
+
 #include "system/Exceptions.h"
 
 #include <nlohmann/json.hpp>
@@ -42,11 +44,6 @@ const Json* PhoneResponseOf(const Json& outer)
     if (!it->is_object())
         throw FormatException("The Steam answer's \"response\" is not an object.");
     return &*it;
-}
-
-Json PhoneStringOrNull(const std::optional<std::string>& text)
-{
-    return text ? Json(*text) : Json(nullptr);
 }
 
 } // namespace
@@ -109,7 +106,7 @@ std::string ToJson(const GetUserCountryResponse& record)
 {
     Json j;
     if (record.Response)
-        j["response"] = Json{{"country", PhoneStringOrNull(record.Response->Country)}};
+        j["response"] = Json{{"country", VovOzoz::JsonText::StringOrNull(record.Response->Country)}};
     else
         j["response"] = nullptr;
     return j.dump();
@@ -120,8 +117,9 @@ std::string ToJson(const SteamAddPhoneNumberResponse& record)
     Json j;
     if (record.Response) {
         Json inner;
-        inner["confirmation_email_address"] = PhoneStringOrNull(record.Response->ConfirmationEmailAddress);
-        inner["phone_number_formatted"] = PhoneStringOrNull(record.Response->PhoneNumberFormatted);
+        inner["confirmation_email_address"] =
+            VovOzoz::JsonText::StringOrNull(record.Response->ConfirmationEmailAddress);
+        inner["phone_number_formatted"] = VovOzoz::JsonText::StringOrNull(record.Response->PhoneNumberFormatted);
         j["response"] = std::move(inner);
     } else {
         j["response"] = nullptr;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "authenticator-library/SteamSessionRecords.h"
 
+#include "authenticator-library/JsonText.h"
+
 #include "system/Base64Extensions.h"
 #include "system/Exceptions.h"
 
@@ -14,12 +16,6 @@ using Veyra::Common::FormatException;
 
 namespace {
 
-void SessionWipe(std::optional<std::string>& text) noexcept
-{
-    if (text && !text->empty())
-        OPENSSL_cleanse(text->data(), text->size());
-}
-
 std::optional<std::string> SessionString(const Json& j, const char* name)
 {
     if (j.is_null())
@@ -29,26 +25,21 @@ std::optional<std::string> SessionString(const Json& j, const char* name)
     return j.get<std::string>();
 }
 
-Json SessionStringOrNull(const std::optional<std::string>& text)
-{
-    return text ? Json(*text) : Json(nullptr);
-}
-
 } // namespace
 
 SteamSession::~SteamSession()
 {
-    SessionWipe(AccessToken);
-    SessionWipe(RefreshToken);
+    VovOzoz::JsonText::Wipe(AccessToken);
+    VovOzoz::JsonText::Wipe(RefreshToken);
 }
 
 std::string SteamSession::ToJson() const
 {
     Json j;
     j["steamid"] = SteamID;
-    j["access_token"] = SessionStringOrNull(AccessToken);
-    j["refresh_token"] = SessionStringOrNull(RefreshToken);
-    j["sessionid"] = SessionStringOrNull(SessionID);
+    j["access_token"] = VovOzoz::JsonText::StringOrNull(AccessToken);
+    j["refresh_token"] = VovOzoz::JsonText::StringOrNull(RefreshToken);
+    j["sessionid"] = VovOzoz::JsonText::StringOrNull(SessionID);
     return j.dump();
 }
 

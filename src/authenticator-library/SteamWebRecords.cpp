@@ -2,6 +2,7 @@
 #include "authenticator-library/SteamWebRecords.h"
 
 #include "authenticator-library/Errors.h"
+#include "authenticator-library/JsonText.h"
 
 #include "system/Exceptions.h"
 
@@ -62,42 +63,7 @@ T WebNumber(const Json& j, const std::string& name)
     return static_cast<T>(value);
 }
 
-template <class T>
-bool WebIntegerText(const std::string& text, T& value)
-{
-    const auto begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return false;
-    const auto end = text.find_last_not_of(" \t\r\n");
-    std::string_view digits(text.data() + begin, end - begin + 1);
-    if (digits.front() == '+')
-        digits.remove_prefix(1);
-    T parsed{};
-    const auto [at, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
-    if (error != std::errc() || at != digits.data() + digits.size())
-        return false;
-    value = parsed;
-    return true;
-}
-
-// The Steam data converters: never fail, unusable values read as 0.
-std::int32_t WebIntFromText(const Json& j)
-{
-    std::int32_t value = 0;
-    return j.is_string() && WebIntegerText(j.get<std::string>(), value) ? value : 0;
-}
-
-std::int64_t WebLongFromNumberOrText(const Json& j)
-{
-    if (j.is_number_integer()) {
-        if (j.is_number_unsigned() && j.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
-            return 0;
-        return j.get<std::int64_t>();
-    }
-    std::int64_t value = 0;
-    return j.is_string() && WebIntegerText(j.get<std::string>(), value) ? value : 0;
-}
-
+// The converter of "steamguard_scheme": a number becomes its text, null stays null, anything else "".
 std::optional<std::string> WebTextFromNumber(const Json& j)
 {
     if (j.is_null())
@@ -105,17 +71,6 @@ std::optional<std::string> WebTextFromNumber(const Json& j)
     if (j.is_number_integer())
         return j.is_number_unsigned() ? std::to_string(j.get<std::uint64_t>()) : std::to_string(j.get<std::int64_t>());
     return std::string();
-}
-
-Json WebStringOrNull(const std::optional<std::string>& text)
-{
-    return text ? Json(*text) : Json(nullptr);
-}
-
-void WebWipe(std::optional<std::string>& text) noexcept
-{
-    if (text && !text->empty())
-        OPENSSL_cleanse(text->data(), text->size());
 }
 
 const Json* WebResponse(const Json& outer)
@@ -148,7 +103,7 @@ SteamConvertSteamDataJsonStruct ReadSteamData(const Json& j)
     SteamConvertSteamDataJsonStruct data;
     for (const auto& [key, value] : j.items()) {
         if (key == "status")
-            data.Status = WebIntFromText(value);
+            data.Status = VovOzoz::JsonText::IntFromText(value);
         else if (key == "shared_secret")
             data.SharedSecret = WebString(value, key);
         else if (key == "serial_number")
@@ -156,11 +111,11 @@ SteamConvertSteamDataJsonStruct ReadSteamData(const Json& j)
         else if (key == "revocation_code")
             data.RevocationCode = WebString(value, key);
         else if (key == "steamid")
-            data.SteamId = WebLongFromNumberOrText(value);
+            data.SteamId = VovOzoz::JsonText::LongFromNumberOrText(value);
         else if (key == "steamguard_scheme")
             data.SteamGuardScheme = WebTextFromNumber(value);
         else if (key == "server_time")
-            data.ServerTime = WebLongFromNumberOrText(value);
+            data.ServerTime = VovOzoz::JsonText::LongFromNumberOrText(value);
         else if (key == "uri")
             data.Uri = WebString(value, key);
         else if (key == "account_name")
@@ -217,10 +172,10 @@ SteamMobileTradeConf ReadConfirmation(const Json& j)
 
 SteamConvertSteamDataJsonStruct::~SteamConvertSteamDataJsonStruct()
 {
-    WebWipe(SharedSecret);
-    WebWipe(IdentitySecret);
-    WebWipe(Secret_1);
-    WebWipe(RevocationCode);
+    VovOzoz::JsonText::Wipe(SharedSecret);
+    VovOzoz::JsonText::Wipe(IdentitySecret);
+    VovOzoz::JsonText::Wipe(Secret_1);
+    VovOzoz::JsonText::Wipe(RevocationCode);
 }
 
 std::optional<SteamConvertSteamDataJsonStruct> SteamConvertSteamDataJsonStruct::Parse(std::string_view text)
@@ -235,18 +190,18 @@ std::string SteamConvertSteamDataJsonStruct::ToJson() const
 {
     Json j;
     j["status"] = Status;
-    j["shared_secret"] = WebStringOrNull(SharedSecret);
-    j["serial_number"] = WebStringOrNull(SerialNumber);
-    j["revocation_code"] = WebStringOrNull(RevocationCode);
+    j["shared_secret"] = VovOzoz::JsonText::StringOrNull(SharedSecret);
+    j["serial_number"] = VovOzoz::JsonText::StringOrNull(SerialNumber);
+    j["revocation_code"] = VovOzoz::JsonText::StringOrNull(RevocationCode);
     j["steamid"] = SteamId;
-    j["steamguard_scheme"] = WebStringOrNull(SteamGuardScheme);
+    j["steamguard_scheme"] = VovOzoz::JsonText::StringOrNull(SteamGuardScheme);
     j["server_time"] = ServerTime;
-    j["uri"] = WebStringOrNull(Uri);
-    j["account_name"] = WebStringOrNull(AccountName);
-    j["token_gid"] = WebStringOrNull(TokenGid);
-    j["identity_secret"] = WebStringOrNull(IdentitySecret);
-    j["secret_1"] = WebStringOrNull(Secret_1);
-    j["phone_number_hint"] = WebStringOrNull(PhoneNumberHint);
+    j["uri"] = VovOzoz::JsonText::StringOrNull(Uri);
+    j["account_name"] = VovOzoz::JsonText::StringOrNull(AccountName);
+    j["token_gid"] = VovOzoz::JsonText::StringOrNull(TokenGid);
+    j["identity_secret"] = VovOzoz::JsonText::StringOrNull(IdentitySecret);
+    j["secret_1"] = VovOzoz::JsonText::StringOrNull(Secret_1);
+    j["phone_number_hint"] = VovOzoz::JsonText::StringOrNull(PhoneNumberHint);
     return j.dump();
 }
 
@@ -412,7 +367,7 @@ std::int64_t SteamSyncStruct::ServerTimeMilliseconds(std::string_view text)
     if (!reply->Response)
         throw Veyra::Common::ArgumentNullException("json.Response");
     std::int64_t seconds = 0;
-    if (!reply->Response->ServerTime || !WebIntegerText(*reply->Response->ServerTime, seconds) ||
+    if (!reply->Response->ServerTime || !VovOzoz::JsonText::ParseInteger(*reply->Response->ServerTime, seconds) ||
         seconds > std::numeric_limits<std::int64_t>::max() / 1000 || seconds < 0)
         throw FormatException("The Steam server time is not a number.");
     return seconds * 1000;
