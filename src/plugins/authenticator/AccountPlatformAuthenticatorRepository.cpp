@@ -85,6 +85,17 @@ bool IsStrictUtf8(std::span<const std::uint8_t> bytes)
     return true;
 }
 
+// Wipes a row's two unprotected fields when it leaves scope, also on failure.
+struct WipeBothOnExit {
+    std::vector<std::uint8_t>& name;
+    std::vector<std::uint8_t>& payload;
+    ~WipeBothOnExit()
+    {
+        WipeBytes(name);
+        WipeBytes(payload);
+    }
+};
+
 bool HasLegacyLocal(const QByteArray& bytes)
 {
     const int mode = AccountPlatformAuthenticatorRepository::LegacyMode(bytes);
@@ -253,15 +264,7 @@ AccountPlatformAuthenticatorRepository::Decode(const Row& row, const QString& pa
                                                AuthenticatorEnvelope::Keys& keys)
 {
     auto [name, payload] = ReadPayload(row, password, keys);
-    struct Wipe {
-        std::vector<std::uint8_t>& a;
-        std::vector<std::uint8_t>& b;
-        ~Wipe()
-        {
-            WipeBytes(a);
-            WipeBytes(b);
-        }
-    } wipe{name, payload};
+    const WipeBothOnExit wipe{name, payload};
     if (!IsStrictUtf8(name))
         throw AuthenticatorReadException(905);
     if (payload.empty())
@@ -367,15 +370,7 @@ AccountPlatformAuthenticator AccountPlatformAuthenticatorRepository::Encode(cons
     std::vector<std::uint8_t> payload(packed.size());
     std::memcpy(payload.data(), packed.data(), packed.size());
     OPENSSL_cleanse(const_cast<std::byte*>(packed.data()), packed.size());
-    struct Wipe {
-        std::vector<std::uint8_t>& a;
-        std::vector<std::uint8_t>& b;
-        ~Wipe()
-        {
-            WipeBytes(a);
-            WipeBytes(b);
-        }
-    } wipe{name, payload};
+    const WipeBothOnExit wipe{name, payload};
     if (payload.size() <= 1) // nil: a value of no known kind would be saved without its secret
         throw Veyra::Common::ArgumentException("Authenticator value is required.", "item");
     SetPayload(row, name, payload, local, salt, keys, windowsHello);
