@@ -2,7 +2,21 @@
 // Identity of the authenticator plugin.
 #include "authenticator/Plugin.h"
 
+#include "authenticator/AccountPlatformAuthenticatorRepository.h"
+#include "authenticator/AuthenticatorSettings.h"
+#include "authenticator/CurrentUserProtection.h"
+#include "authenticator/SecurityServiceLegacyProtection.h"
+
+#include "common/ServiceCollection.h"
+#include "common/ServiceProvider.h"
+#include "plugin-api/IPluginHost.h"
 #include "plugin-api/PluginTexts.h"
+#include "security/ISecurityService.h"
+#include "security/LocalDataProtectionProvider.h"
+#include "settings/ISettings.h"
+#include "sqlite/Repository.h"
+
+#include <QDir>
 
 namespace Veyra::Zentrix::Plugins::Authenticator {
 
@@ -11,9 +25,36 @@ std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugi
     return {}; // the plugin's pages come with its own view models
 }
 
-std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool)
+std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool directoryExists)
 {
-    return {}; // the plugin's settings classes come with its own services
+    using Veyra::Zentrix::Client::AuthenticatorSettings_;
+    using Veyra::Zentrix::Client::ISettings;
+    ISettings::ConfigureServices configure;
+    std::shared_ptr<Veyra::Zentrix::Client::OptionsMonitor<AuthenticatorSettings_>> monitor;
+    const bool fellBack =
+        ISettings::Load<AuthenticatorSettings_>(directoryExists, configure, monitor, AppDataDirectory());
+    Abstractions::PluginSettingsEntry entry;
+    entry.SettingsName = QStringLiteral("AuthenticatorSettings");
+    entry.FellBackToDefaults = fellBack;
+    entry.ConfigureServices = std::move(configure);
+    return {std::move(entry)};
+}
+
+void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host)
+{
+    if (!host.GetHasServerApi())
+        return;
+    services.AddSingleton<AccountPlatformAuthenticatorRepository>([](Veyra::Common::IServiceProvider& provider) {
+        using Veyra::Common::Repository;
+        const QString database =
+            QDir(Repository<>::DataBaseDirectory()).filePath(QString::fromLatin1(Repository<>::DataBaseFileName));
+        return std::make_shared<AccountPlatformAuthenticatorRepository>(
+            Repository<>::GetConnection(database),
+            std::make_shared<AuthenticatorCurrentUserProtection>(
+                provider.GetRequiredService<Veyra::Common::IProtectedData>()),
+            std::make_shared<SecurityServiceLegacyProtection>(
+                provider.GetRequiredService<Veyra::Common::ISecurityService>()));
+    });
 }
 
 Veyra::Common::Guid Plugin::Id() const

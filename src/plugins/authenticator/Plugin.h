@@ -17,6 +17,9 @@ public:
 
     std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> GetMenuTabItems() override;
     std::vector<Abstractions::PluginSettingsEntry> GetConfiguration(bool directoryExists) override;
+    // With the web-service client enabled: the vault repository, as a singleton made on first use
+    // over the local database, the current-user protection and the security service.
+    void ConfigureDemandServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host) override;
 
     Veyra::Common::Guid Id() const override;
     QString Name() const override;

@@ -1,0 +1,340 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "authenticator-library/AuthenticatorDTO.h"
+
+#include "authenticator-library/Base32.h"
+#include "authenticator-library/Hex.h"
+
+#include "serialization/RecordCodecDefinitions.h"
+#include "system/Ascii.h"
+#include "system/Exceptions.h"
+
+#include <nlohmann/json.hpp>
+#include <openssl/crypto.h>
+
+#include <charconv>
+
+LUMORA_INSTANTIATE_RECORD_CODEC(Veyra::Zentrix::Models::AuthenticatorExportDTO);
+
+namespace Veyra::Zentrix::Models {
+
+using Veyra::Common::FormatException;
+
+namespace {
+
+bool IsUnreserved(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
+// Every byte but the unreserved ones as %XX (a space is %20).
+std::string PathEncode(std::string_view text)
+{
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (IsUnreserved(c)) {
+            out.push_back(ch);
+        } else {
+            out.push_back('%');
+            out.push_back(Digits[c >> 4]);
+            out.push_back(Digits[c & 15]);
+        }
+    }
+    return out;
+}
+
+// Form encoding: a space is "+", the unreserved bytes and !*() stay, the rest is %xx.
+std::string FormEncode(std::string_view text)
+{
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == ' ') {
+            out.push_back('+');
+        } else if ((IsUnreserved(c) && c != '~') || c == '!' || c == '*' || c == '(' || c == ')') {
+            out.push_back(ch);
+        } else {
+            out.push_back('%');
+            out.push_back(Digits[c >> 4]);
+            out.push_back(Digits[c & 15]);
+        }
+    }
+    return out;
+}
+
+std::string PercentDecode(std::string_view text, bool plusIsSpace)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '%' && i + 2 < text.size() + 0 && VovOzoz::Hex::DigitValue(text[i + 1]) >= 0 &&
+            VovOzoz::Hex::DigitValue(text[i + 2]) >= 0) {
+            out.push_back(
+                static_cast<char>(VovOzoz::Hex::DigitValue(text[i + 1]) << 4 | VovOzoz::Hex::DigitValue(text[i + 2])));
+            i += 2;
+        } else if (c == '+' && plusIsSpace) {
+            out.push_back(' ');
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+template <class T>
+T ParseNumber(std::string_view text, const char* name)
+{
+    T value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        throw FormatException(std::string("The ") + name + " of the otpauth URL is not a number.");
+    return value;
+}
+
+} // namespace
+
+AuthenticatorExportDTO::~AuthenticatorExportDTO()
+{
+    if (SecretKey && !SecretKey->empty())
+        OPENSSL_cleanse(SecretKey->data(), SecretKey->size());
+}
+
+AuthenticatorExportDTO ToExport(const AuthenticatorDTO& entry, bool omitSteamData)
+{
+    if (!entry.Value)
+        throw Veyra::Common::ArgumentNullException("Value");
+    const auto& value = *entry.Value;
+    AuthenticatorExportDTO record;
+    if (value.Issuer && !value.Issuer->empty())
+        record.Issuer = value.Issuer;
+    record.HMACType = value.HMACType;
+    if (const auto* battleNet = dynamic_cast<const VovOzoz::BattleNetAuthenticator*>(&value)) {
+        record.Platform = AuthenticatorPlatform::BattleNet;
+        record.Serial = battleNet->Serial;
+    } else if (const auto* steam = dynamic_cast<const VovOzoz::SteamAuthenticator*>(&value)) {
+        record.Platform = AuthenticatorPlatform::Steam;
+        if (!omitSteamData) {
+            record.DeviceId = steam->DeviceId;
+            record.SteamData = steam->SteamData;
+        }
+    } else if (const auto* hotp = dynamic_cast<const VovOzoz::HOTPAuthenticator*>(&value)) {
+        record.Platform = AuthenticatorPlatform::HOTP;
+        record.Counter = hotp->Counter;
+    } else if (dynamic_cast<const VovOzoz::MicrosoftAuthenticator*>(&value)) {
+        record.Platform = AuthenticatorPlatform::Microsoft;
+    } else if (dynamic_cast<const VovOzoz::GoogleAuthenticator*>(&value)) {
+        record.Platform = AuthenticatorPlatform::Google;
+    }
+    record.SecretKey = value.SecretKey;
+    if (value.Period != 30)
+        record.Period = value.Period;
+    record.CodeDigits = value.CodeDigits;
+    record.Name = entry.Name;
+    return record;
+}
+
+std::string ToUrl(const AuthenticatorExportDTO& record, bool omitSteamData)
+{
+    std::string extra;
+    const bool hasIssuer = record.Issuer && !record.Issuer->empty();
+    if (hasIssuer)
+        extra += "&issuer=" + FormEncode(*record.Issuer);
+    if (record.HMACType != HMACTypes::SHA1)
+        extra += "&algorithm=" + HMACTypeName(record.HMACType);
+    if (record.Platform == AuthenticatorPlatform::BattleNet) {
+        std::string serial = record.Serial.value_or("");
+        std::erase(serial, '-');
+        extra += "&serial=" + FormEncode(serial);
+    }
+    if (record.Platform == AuthenticatorPlatform::Steam && !omitSteamData) {
+        extra += "&deviceid=" + FormEncode(record.DeviceId.value_or(""));
+        extra += "&data=" + FormEncode(record.SteamData.value_or(""));
+    }
+    if (record.Platform == AuthenticatorPlatform::HOTP)
+        extra += "&counter=" + std::to_string(record.Counter);
+    if (record.Period != 30 && record.Period != 0)
+        extra += "&period=" + std::to_string(record.Period);
+
+    std::string url = record.Platform == AuthenticatorPlatform::HOTP ? "otpauth://hotp" : "otpauth://totp";
+    url += '/';
+    url += hasIssuer ? PathEncode(*record.Issuer) + ":" + PathEncode(record.Name) : PathEncode(record.Name);
+    std::string secret = record.SecretKey ? VovOzoz::Base32::Encode(*record.SecretKey) : std::string();
+    url += "?secret=" + FormEncode(secret);
+    OPENSSL_cleanse(secret.data(), secret.size());
+    url += "&digits=" + std::to_string(record.CodeDigits) + extra;
+    return url;
+}
+
+AuthenticatorDTO FromExport(const AuthenticatorExportDTO& record)
+{
+    auto value = VovOzoz::CreateAuthenticator(record.Platform);
+    if (!value)
+        throw Veyra::Common::ArgumentException("Unknown authenticator platform " +
+                                               std::to_string(static_cast<int>(record.Platform)));
+    if (record.Issuer && !record.Issuer->empty())
+        value->Issuer = record.Issuer;
+    value->HMACType = record.HMACType;
+    value->SetSecretKey(record.SecretKey);
+    value->Period = record.Period == 0 ? 30 : record.Period;
+    value->CodeDigits = record.CodeDigits;
+    if (auto* battleNet = dynamic_cast<VovOzoz::BattleNetAuthenticator*>(value.get())) {
+        battleNet->Serial = record.Serial;
+    } else if (auto* steam = dynamic_cast<VovOzoz::SteamAuthenticator*>(value.get())) {
+        steam->DeviceId = record.DeviceId;
+        steam->SteamData = record.SteamData;
+        if (const auto json = nlohmann::json::parse(record.SteamData.value_or(""), nullptr, false);
+            json.is_object() && json.contains("serial_number") && json["serial_number"].is_string())
+            steam->Serial = json["serial_number"].get<std::string>();
+        else
+            steam->Serial = std::string();
+    } else if (auto* hotp = dynamic_cast<VovOzoz::HOTPAuthenticator*>(value.get())) {
+        hotp->Counter = record.Counter;
+    }
+    AuthenticatorDTO entry;
+    entry.Name = record.Name;
+    entry.Value = std::move(value);
+    return entry;
+}
+
+AuthenticatorExportDTO ParseOtpAuthUrl(std::string_view url)
+{
+    constexpr std::string_view scheme = "otpauth://";
+    if (url.size() < scheme.size() || !Veyra::Common::Ascii::EqualsIgnoreCase(url.substr(0, scheme.size()), scheme))
+        throw FormatException("The text is not an otpauth URL.");
+    url.remove_prefix(scheme.size());
+    const auto slash = url.find('/');
+    if (slash == std::string_view::npos)
+        throw FormatException("The otpauth URL has no label.");
+    const auto type = url.substr(0, slash);
+    const bool hotp = Veyra::Common::Ascii::EqualsIgnoreCase(type, "hotp");
+    if (!hotp && !Veyra::Common::Ascii::EqualsIgnoreCase(type, "totp"))
+        throw FormatException("The otpauth URL type is neither totp nor hotp.");
+    url.remove_prefix(slash + 1);
+    const auto question = url.find('?');
+    const auto labelText = PercentDecode(url.substr(0, question), false);
+    const auto query = question == std::string_view::npos ? std::string_view() : url.substr(question + 1);
+
+    AuthenticatorExportDTO record;
+    record.Platform = hotp ? AuthenticatorPlatform::HOTP : AuthenticatorPlatform::TOTP;
+    record.CodeDigits = 6;
+    std::optional<std::string> labelIssuer;
+    if (const auto colon = labelText.find(':'); colon != std::string::npos) {
+        labelIssuer = labelText.substr(0, colon);
+        record.Name = labelText.substr(colon + 1);
+        while (!record.Name.empty() && record.Name.front() == ' ')
+            record.Name.erase(0, 1);
+    } else {
+        record.Name = labelText;
+    }
+
+    bool haveSecret = false;
+    bool haveSteamData = false;
+    std::size_t start = 0;
+    while (start <= query.size() && !query.empty()) {
+        auto end = query.find('&', start);
+        if (end == std::string_view::npos)
+            end = query.size();
+        const auto pair = query.substr(start, end - start);
+        start = end + 1;
+        if (pair.empty()) {
+            if (end == query.size())
+                break;
+            continue;
+        }
+        const auto equals = pair.find('=');
+        const auto key = PercentDecode(pair.substr(0, equals), true);
+        auto value = equals == std::string_view::npos ? std::string() : PercentDecode(pair.substr(equals + 1), true);
+        if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "secret")) {
+            try {
+                record.SecretKey = VovOzoz::Base32::Decode(value);
+            } catch (const std::exception&) {
+                OPENSSL_cleanse(value.data(), value.size());
+                throw FormatException("The secret of the otpauth URL is not Base32 text.");
+            }
+            OPENSSL_cleanse(value.data(), value.size());
+            haveSecret = true;
+        } else if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "digits")) {
+            record.CodeDigits = ParseNumber<std::int32_t>(value, "digits");
+            if (record.CodeDigits < 1 || record.CodeDigits > 10)
+                throw FormatException("The digits of the otpauth URL are out of range.");
+        } else if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "period")) {
+            record.Period = ParseNumber<std::int32_t>(value, "period");
+            if (record.Period < 1)
+                throw FormatException("The period of the otpauth URL is out of range.");
+            if (record.Period == 30)
+                record.Period = 0;
+        } else if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "counter")) {
+            record.Counter = ParseNumber<std::int64_t>(value, "counter");
+        } else if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "algorithm")) {
+            for (auto& c : value)
+                if (c >= 'a' && c <= 'z')
+                    c = static_cast<char>(c - 'a' + 'A');
+            if (value == "SHA1")
+                record.HMACType = HMACTypes::SHA1;
+            else if (value == "SHA256")
+                record.HMACType = HMACTypes::SHA256;
+            else if (value == "SHA512")
+                record.HMACType = HMACTypes::SHA512;
+            else
+                throw FormatException("The algorithm of the otpauth URL is not supported.");
+        } else if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "issuer")) {
+            if (!value.empty())
+                record.Issuer = value;
+        } else if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "serial")) {
+            record.Serial = value;
+        } else if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "deviceid")) {
+            record.DeviceId = value;
+            haveSteamData = true;
+        } else if (Veyra::Common::Ascii::EqualsIgnoreCase(key, "data")) {
+            record.SteamData = value;
+            haveSteamData = true;
+        }
+        if (end == query.size())
+            break;
+    }
+    if (!haveSecret)
+        throw FormatException("The otpauth URL has no secret.");
+    if (!record.Issuer && labelIssuer && !labelIssuer->empty())
+        record.Issuer = labelIssuer;
+    if (!hotp) {
+        if (record.Serial)
+            record.Platform = AuthenticatorPlatform::BattleNet;
+        else if (haveSteamData || (record.Issuer && *record.Issuer == "Steam"))
+            record.Platform = AuthenticatorPlatform::Steam;
+    }
+    return record;
+}
+
+std::vector<AuthenticatorExportDTO> ParseOtpAuthUrlList(std::string_view text)
+{
+    std::vector<AuthenticatorExportDTO> records;
+    std::size_t start = 0;
+    int line = 0;
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        auto current = text.substr(start, end - start);
+        start = end + 1;
+        ++line;
+        while (!current.empty() && (current.back() == '\r' || current.back() == ' ' || current.back() == '\t'))
+            current.remove_suffix(1);
+        while (!current.empty() && (current.front() == ' ' || current.front() == '\t' || current.front() == '\xEF' ||
+                                    current.front() == '\xBB' || current.front() == '\xBF'))
+            current.remove_prefix(1);
+        if (current.empty())
+            continue;
+        try {
+            records.push_back(ParseOtpAuthUrl(current));
+        } catch (const Veyra::Common::Exception& error) {
+            throw FormatException("Line " + std::to_string(line) + ": " + error.Message());
+        }
+    }
+    return records;
+}
+
+} // namespace Veyra::Zentrix::Models

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Small pieces shared by the library's JSON records: integers given as text, optional strings
+// written as JSON null, and wiping secret texts. Internal to the library.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <openssl/crypto.h>
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace VovOzoz::JsonText {
+
+// An integer of type T in `text`: surrounding white space and a leading "+" or "-" allowed.
+template <class T>
+bool ParseInteger(std::string_view text, T& value)
+{
+    const auto begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string_view::npos)
+        return false;
+    const auto end = text.find_last_not_of(" \t\r\n");
+    std::string_view digits = text.substr(begin, end - begin + 1);
+    if (digits.front() == '+')
+        digits.remove_prefix(1);
+    T parsed{};
+    const auto [at, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
+    if (error != std::errc() || at != digits.data() + digits.size())
+        return false;
+    value = parsed;
+    return true;
+}
+
+// The Steam data converters, which never fail: a 32-bit integer only from a numeric string, a
+// 64-bit one from a number or a numeric string; anything else reads as 0.
+inline std::int32_t IntFromText(const nlohmann::ordered_json& j)
+{
+    std::int32_t value = 0;
+    return j.is_string() && ParseInteger(j.get_ref<const std::string&>(), value) ? value : 0;
+}
+
+inline std::int64_t LongFromNumberOrText(const nlohmann::ordered_json& j)
+{
+    if (j.is_number_unsigned())
+        return j.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX) ? 0 : j.get<std::int64_t>();
+    if (j.is_number_integer())
+        return j.get<std::int64_t>();
+    std::int64_t value = 0;
+    return j.is_string() && ParseInteger(j.get_ref<const std::string&>(), value) ? value : 0;
+}
+
+inline nlohmann::ordered_json StringOrNull(const std::optional<std::string>& text)
+{
+    return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
+}
+
+inline void Wipe(std::optional<std::string>& text) noexcept
+{
+    if (text && !text->empty())
+        OPENSSL_cleanse(text->data(), text->size());
+}
+
+} // namespace VovOzoz::JsonText

@@ -1,0 +1,376 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "authenticator-library/SteamWebRecords.h"
+
+#include "authenticator-library/Errors.h"
+#include "authenticator-library/JsonText.h"
+
+#include "system/Exceptions.h"
+
+#include <nlohmann/json.hpp>
+#include <openssl/crypto.h>
+
+#include <charconv>
+#include <limits>
+
+namespace Veyra::Zentrix::Models {
+
+using Json = nlohmann::ordered_json;
+using Veyra::Common::FormatException;
+
+namespace {
+
+Json WebParse(std::string_view text)
+{
+    auto json = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (json.is_discarded())
+        throw FormatException("The Steam reply is not valid JSON.");
+    if (!json.is_null() && !json.is_object())
+        throw FormatException("The Steam reply is not a JSON object.");
+    return json;
+}
+
+[[noreturn]] void WebWrongKind(const std::string& name)
+{
+    throw FormatException("The Steam reply's \"" + name + "\" has the wrong JSON kind.");
+}
+
+std::optional<std::string> WebString(const Json& j, const std::string& name)
+{
+    if (j.is_null())
+        return std::nullopt;
+    if (!j.is_string())
+        WebWrongKind(name);
+    return j.get<std::string>();
+}
+
+bool WebBool(const Json& j, const std::string& name)
+{
+    if (!j.is_boolean())
+        WebWrongKind(name);
+    return j.get<bool>();
+}
+
+template <class T>
+T WebNumber(const Json& j, const std::string& name)
+{
+    if (!j.is_number_integer())
+        WebWrongKind(name);
+    if (j.is_number_unsigned() && j.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
+        WebWrongKind(name);
+    const auto value = j.get<std::int64_t>();
+    if (value < std::numeric_limits<T>::min() || value > std::numeric_limits<T>::max())
+        WebWrongKind(name);
+    return static_cast<T>(value);
+}
+
+// The converter of "steamguard_scheme": a number becomes its text, null stays null, anything else "".
+std::optional<std::string> WebTextFromNumber(const Json& j)
+{
+    if (j.is_null())
+        return std::nullopt;
+    if (j.is_number_integer())
+        return j.is_number_unsigned() ? std::to_string(j.get<std::uint64_t>()) : std::to_string(j.get<std::int64_t>());
+    return std::string();
+}
+
+const Json* WebResponse(const Json& outer)
+{
+    const auto it = outer.find("response");
+    if (it == outer.end() || it->is_null())
+        return nullptr;
+    if (!it->is_object())
+        WebWrongKind("response");
+    return &*it;
+}
+
+std::optional<std::vector<std::string>> WebStringList(const Json& j, const std::string& name)
+{
+    if (j.is_null())
+        return std::nullopt;
+    if (!j.is_array())
+        WebWrongKind(name);
+    std::vector<std::string> list;
+    for (const auto& item : j) {
+        if (!item.is_string())
+            WebWrongKind(name);
+        list.push_back(item.get<std::string>());
+    }
+    return list;
+}
+
+SteamConvertSteamDataJsonStruct ReadSteamData(const Json& j)
+{
+    SteamConvertSteamDataJsonStruct data;
+    for (const auto& [key, value] : j.items()) {
+        if (key == "status")
+            data.Status = VovOzoz::JsonText::IntFromText(value);
+        else if (key == "shared_secret")
+            data.SharedSecret = WebString(value, key);
+        else if (key == "serial_number")
+            data.SerialNumber = WebString(value, key);
+        else if (key == "revocation_code")
+            data.RevocationCode = WebString(value, key);
+        else if (key == "steamid")
+            data.SteamId = VovOzoz::JsonText::LongFromNumberOrText(value);
+        else if (key == "steamguard_scheme")
+            data.SteamGuardScheme = WebTextFromNumber(value);
+        else if (key == "server_time")
+            data.ServerTime = VovOzoz::JsonText::LongFromNumberOrText(value);
+        else if (key == "uri")
+            data.Uri = WebString(value, key);
+        else if (key == "account_name")
+            data.AccountName = WebString(value, key);
+        else if (key == "token_gid")
+            data.TokenGid = WebString(value, key);
+        else if (key == "identity_secret")
+            data.IdentitySecret = WebString(value, key);
+        else if (key == "secret_1")
+            data.Secret_1 = WebString(value, key);
+        else if (key == "phone_number_hint")
+            data.PhoneNumberHint = WebString(value, key);
+    }
+    return data;
+}
+
+SteamMobileTradeConf ReadConfirmation(const Json& j)
+{
+    if (!j.is_object())
+        WebWrongKind("conf");
+    SteamMobileTradeConf conf;
+    for (const auto& [key, value] : j.items()) {
+        if (key == "type")
+            conf.Type = WebNumber<std::int32_t>(value, key);
+        else if (key == "type_name")
+            conf.TypeName = WebString(value, key);
+        else if (key == "id")
+            conf.Id = WebString(value, key);
+        else if (key == "creator_id")
+            conf.CreatorId = WebString(value, key);
+        else if (key == "nonce")
+            conf.Nonce = WebString(value, key);
+        else if (key == "creation_time")
+            conf.CreationTime = WebNumber<std::int64_t>(value, key);
+        else if (key == "cancel")
+            conf.Cancel = WebString(value, key);
+        else if (key == "accept")
+            conf.Accept = WebString(value, key);
+        else if (key == "icon")
+            conf.Icon = WebString(value, key);
+        else if (key == "multi")
+            conf.Multi = WebBool(value, key);
+        else if (key == "headline")
+            conf.Headline = WebString(value, key);
+        else if (key == "summary")
+            conf.Summary = WebStringList(value, key);
+        else if (key == "warn")
+            conf.Warn = WebStringList(value, key);
+    }
+    return conf;
+}
+
+} // namespace
+
+SteamConvertSteamDataJsonStruct::~SteamConvertSteamDataJsonStruct()
+{
+    VovOzoz::JsonText::Wipe(SharedSecret);
+    VovOzoz::JsonText::Wipe(IdentitySecret);
+    VovOzoz::JsonText::Wipe(Secret_1);
+    VovOzoz::JsonText::Wipe(RevocationCode);
+}
+
+std::optional<SteamConvertSteamDataJsonStruct> SteamConvertSteamDataJsonStruct::Parse(std::string_view text)
+{
+    const auto json = WebParse(text);
+    if (json.is_null())
+        return std::nullopt;
+    return ReadSteamData(json);
+}
+
+std::string SteamConvertSteamDataJsonStruct::ToJson() const
+{
+    Json j;
+    j["status"] = Status;
+    j["shared_secret"] = VovOzoz::JsonText::StringOrNull(SharedSecret);
+    j["serial_number"] = VovOzoz::JsonText::StringOrNull(SerialNumber);
+    j["revocation_code"] = VovOzoz::JsonText::StringOrNull(RevocationCode);
+    j["steamid"] = SteamId;
+    j["steamguard_scheme"] = VovOzoz::JsonText::StringOrNull(SteamGuardScheme);
+    j["server_time"] = ServerTime;
+    j["uri"] = VovOzoz::JsonText::StringOrNull(Uri);
+    j["account_name"] = VovOzoz::JsonText::StringOrNull(AccountName);
+    j["token_gid"] = VovOzoz::JsonText::StringOrNull(TokenGid);
+    j["identity_secret"] = VovOzoz::JsonText::StringOrNull(IdentitySecret);
+    j["secret_1"] = VovOzoz::JsonText::StringOrNull(Secret_1);
+    j["phone_number_hint"] = VovOzoz::JsonText::StringOrNull(PhoneNumberHint);
+    return j.dump();
+}
+
+std::optional<SteamDoLoginTfaJsonStruct> SteamDoLoginTfaJsonStruct::Parse(std::string_view text)
+{
+    const auto json = WebParse(text);
+    if (json.is_null())
+        return std::nullopt;
+    SteamDoLoginTfaJsonStruct reply;
+    if (const auto* response = WebResponse(json))
+        reply.Response = ReadSteamData(*response);
+    return reply;
+}
+
+std::optional<SteamDoLoginFinalizeJsonStruct> SteamDoLoginFinalizeJsonStruct::Parse(std::string_view text)
+{
+    const auto json = WebParse(text);
+    if (json.is_null())
+        return std::nullopt;
+    SteamDoLoginFinalizeJsonStruct reply;
+    if (const auto* response = WebResponse(json)) {
+        auto& r = reply.Response.emplace();
+        for (const auto& [key, value] : response->items()) {
+            if (key == "status")
+                r.Status = WebNumber<std::int32_t>(value, key);
+            else if (key == "server_time")
+                r.ServerTime = WebString(value, key);
+            else if (key == "success")
+                r.Success = WebBool(value, key);
+            else if (key == "want_more")
+                r.WantMore = WebBool(value, key);
+        }
+    }
+    return reply;
+}
+
+std::optional<RemoveAuthenticatorResponse> RemoveAuthenticatorResponse::Parse(std::string_view text)
+{
+    const auto json = WebParse(text);
+    if (json.is_null())
+        return std::nullopt;
+    RemoveAuthenticatorResponse reply;
+    if (const auto* response = WebResponse(json)) {
+        auto& r = reply.Response.emplace();
+        for (const auto& [key, value] : response->items()) {
+            if (key == "success")
+                r.Success = WebBool(value, key);
+            else if (key == "revocation_attempts_remaining")
+                r.RevocationAttemptsRemaining = WebNumber<std::int32_t>(value, key);
+        }
+    }
+    return reply;
+}
+
+bool RemoveAuthenticatorResponse::Removed(std::string_view text)
+{
+    try {
+        const auto reply = Parse(text);
+        return reply && reply->Response && reply->Response->Success;
+    } catch (const FormatException&) {
+        return false;
+    }
+}
+
+std::optional<SteamMobileConfGetListJsonStruct> SteamMobileConfGetListJsonStruct::Parse(std::string_view text)
+{
+    const auto json = WebParse(text);
+    if (json.is_null())
+        return std::nullopt;
+    SteamMobileConfGetListJsonStruct list;
+    for (const auto& [key, value] : json.items()) {
+        if (key == "success") {
+            list.Success = WebBool(value, key);
+        } else if (key == "needauth") {
+            list.NeedAuth = WebBool(value, key);
+        } else if (key == "conf") {
+            if (value.is_null())
+                continue;
+            if (!value.is_array())
+                WebWrongKind(key);
+            auto& conf = list.Conf.emplace();
+            for (const auto& item : value)
+                conf.push_back(ReadConfirmation(item));
+        }
+    }
+    return list;
+}
+
+std::vector<SteamMobileTradeConf> SteamMobileConfGetListJsonStruct::Confirmations(std::string_view text)
+{
+    const auto list = Parse(text);
+    if (!list)
+        throw VovOzoz::VovOzozInvalidSteamRequestException("Steam returned no confirmation list.");
+    if (list->NeedAuth)
+        throw VovOzoz::VovOzozUnauthorisedSteamRequestException();
+    if (!list->Success)
+        throw VovOzoz::VovOzozInvalidSteamRequestException("Steam could not retrieve confirmations.");
+    return list->Conf.value_or(std::vector<SteamMobileTradeConf>{});
+}
+
+std::optional<SteamGetConfirmationJsonStruct> SteamGetConfirmationJsonStruct::Parse(std::string_view text)
+{
+    const auto json = WebParse(text);
+    if (json.is_null())
+        return std::nullopt;
+    SteamGetConfirmationJsonStruct reply;
+    for (const auto& [key, value] : json.items()) {
+        if (key == "success")
+            reply.Success = WebBool(value, key);
+        else if (key == "html")
+            reply.Html = WebString(value, key);
+    }
+    return reply;
+}
+
+bool SteamGetConfirmationJsonStruct::Accepted(std::string_view text)
+{
+    try {
+        const auto reply = Parse(text);
+        return reply && reply->Success;
+    } catch (const FormatException&) {
+        return false;
+    }
+}
+
+std::optional<SteamSyncStruct> SteamSyncStruct::Parse(std::string_view text)
+{
+    const auto json = WebParse(text);
+    if (json.is_null())
+        return std::nullopt;
+    SteamSyncStruct reply;
+    if (const auto* response = WebResponse(json)) {
+        auto& r = reply.Response.emplace();
+        for (const auto& [key, value] : response->items()) {
+            if (key == "server_time")
+                r.ServerTime = WebString(value, key);
+            else if (key == "skew_tolerance_seconds")
+                r.SkewToleranceSeconds = WebString(value, key);
+            else if (key == "large_time_jink")
+                r.LargeTimeJink = WebString(value, key);
+            else if (key == "probe_frequency_seconds")
+                r.ProbeFrequencySeconds = WebNumber<std::int32_t>(value, key);
+            else if (key == "adjusted_time_probe_frequency_seconds")
+                r.AdjustedTimeProbeFrequencySeconds = WebNumber<std::int32_t>(value, key);
+            else if (key == "hint_probe_frequency_seconds")
+                r.HintProbeFrequencySeconds = WebNumber<std::int32_t>(value, key);
+            else if (key == "sync_timeout")
+                r.SyncTimeOut = WebNumber<std::int32_t>(value, key);
+            else if (key == "try_again_seconds")
+                r.TryAgainSeconds = WebNumber<std::int32_t>(value, key);
+            else if (key == "max_attempts")
+                r.MaxAttempts = WebNumber<std::int32_t>(value, key);
+        }
+    }
+    return reply;
+}
+
+std::int64_t SteamSyncStruct::ServerTimeMilliseconds(std::string_view text)
+{
+    const auto reply = Parse(text);
+    if (!reply)
+        throw Veyra::Common::ArgumentNullException("json");
+    if (!reply->Response)
+        throw Veyra::Common::ArgumentNullException("json.Response");
+    std::int64_t seconds = 0;
+    if (!reply->Response->ServerTime || !VovOzoz::JsonText::ParseInteger(*reply->Response->ServerTime, seconds) ||
+        seconds > std::numeric_limits<std::int64_t>::max() / 1000 || seconds < 0)
+        throw FormatException("The Steam server time is not a number.");
+    return seconds * 1000;
+}
+
+} // namespace Veyra::Zentrix::Models
