@@ -4,6 +4,8 @@
 // carry the numeric value in the width of the underlying type.
 #pragma once
 
+#include "system/PlatformEnums.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -11,6 +13,9 @@
 #include <type_traits>
 
 namespace Veyra::Zentrix::Client {
+
+// Client platforms, one bit each: shared with the web-service records.
+using Veyra::Common::Platform;
 
 template <typename E>
 struct SettingsEnumMember {
@@ -100,17 +105,6 @@ enum class AppWebProxyMode : std::uint8_t {
 enum class TextReaderProvider : std::int32_t {
     Notepad = 0,
     VSCode = 1,
-};
-
-// Client platforms, one bit each (there is no member 2).
-enum class Platform : std::int32_t {
-    Unknown = 1,
-    Windows = 4,
-    Linux = 8,
-    Android = 16,
-    Apple = 32,
-    UWP = 64,
-    WinUI = 128,
 };
 
 // ---- SteamSettings ----

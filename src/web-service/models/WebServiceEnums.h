@@ -4,6 +4,8 @@
 // without a member pass through unchanged, so no reader checks them.
 #pragma once
 
+#include "system/PlatformEnums.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -15,6 +17,12 @@ struct EnumNames;
 }
 
 namespace Veyra::Zentrix::WebService {
+
+// Shared with the settings and the device services.
+using Veyra::Common::ArchitectureFlags;
+using Veyra::Common::ClientOSPlatform;
+using Veyra::Common::DeviceIdiom;
+using Veyra::Common::Platform;
 
 enum class Gender : std::uint8_t {
     Unknown = 0,
@@ -285,40 +293,6 @@ enum class ClientPlatform : std::int64_t {
     LinuxLoongArch64 = 4294967296,
 };
 
-// Flags.
-enum class DeviceIdiom : std::int32_t {
-    Unknown = 1,
-    Phone = 4,
-    Tablet = 8,
-    Desktop = 16,
-    TV = 32,
-    Watch = 64,
-};
-
-// Flags: the platform a client runs on.
-enum class Platform : std::int32_t {
-    Unknown = 1,
-    Windows = 4,
-    Linux = 8,
-    Android = 16,
-    Apple = 32,
-    UWP = 64,
-    WinUI = 128,
-};
-
-// Flags: processor architectures.
-enum class ArchitectureFlags : std::int32_t {
-    X86 = 16,
-    Arm = 32,
-    X64 = 128,
-    Arm64 = 256,
-    Wasm = 512,
-    S390x = 1024,
-    LoongArch64 = 2048,
-    Armv6 = 4096,
-    Ppc64le = 8192,
-};
-
 // ---- store catalogue ----
 
 // Flags; macOS has a second name.
@@ -403,29 +377,6 @@ enum class GoodsRechargeStatus : std::uint8_t {
 enum class BusinessSource : std::int32_t {
     普通订单 = 0, // ordinary order
     CDK激活 = 1, // activation of a CD key
-};
-
-// The operating-system platform of a client (no member has 0).
-enum class ClientOSPlatform : std::uint8_t {
-    UWP = 1,
-    WindowsDesktopBridge = 2,
-    Windows = 3,
-    WSA = 4,
-    AndroidUnknown = 5,
-    iPadOS = 6,
-    iOS = 7,
-    macOS = 8,
-    tvOS = 9,
-    watchOS = 10,
-    Linux = 11,
-    AndroidPhone = 12,
-    AndroidTablet = 13,
-    AndroidDesktop = 14,
-    AndroidTV = 15,
-    AndroidWatch = 16,
-    AndroidVirtual = 17,
-    ChromeOS = 18,
-    WinUI = 19,
 };
 
 enum class ActivityType : std::int32_t {

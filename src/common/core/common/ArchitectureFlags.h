@@ -3,6 +3,8 @@
 // (signed 32-bit on the wire).
 #pragma once
 
+#include "system/PlatformEnums.h"
+
 #include <cstdint>
 #include <optional>
 #include <type_traits>
@@ -22,36 +24,6 @@ enum class Architecture : std::int32_t {
     Ppc64le = 8,
     RiscV64 = 9,
 };
-
-enum class ArchitectureFlags : std::int32_t {
-    None = 0,
-    X86 = 0x10,
-    Arm = 0x20,
-    X64 = 0x80,
-    Arm64 = 0x100,
-    Wasm = 0x200,
-    S390x = 0x400,
-    LoongArch64 = 0x800,
-    Armv6 = 0x1000,
-    Ppc64le = 0x2000,
-};
-
-constexpr ArchitectureFlags operator|(ArchitectureFlags a, ArchitectureFlags b) noexcept
-{
-    return static_cast<ArchitectureFlags>(static_cast<std::int32_t>(a) | static_cast<std::int32_t>(b));
-}
-constexpr ArchitectureFlags operator&(ArchitectureFlags a, ArchitectureFlags b) noexcept
-{
-    return static_cast<ArchitectureFlags>(static_cast<std::int32_t>(a) & static_cast<std::int32_t>(b));
-}
-constexpr ArchitectureFlags& operator|=(ArchitectureFlags& a, ArchitectureFlags b) noexcept
-{
-    return a = a | b;
-}
-constexpr bool HasFlag(ArchitectureFlags value, ArchitectureFlags flag) noexcept
-{
-    return (value & flag) == flag;
-}
 
 class ArchitectureEnumExtensions
 {

@@ -3,33 +3,13 @@
 // display names.
 #pragma once
 
+#include "system/PlatformEnums.h"
+
 #include <QString>
 
 #include <cstdint>
 
 namespace Veyra::Common {
-
-enum class ClientOSPlatform : std::uint8_t {
-    UWP = 1,
-    WindowsDesktopBridge = 2,
-    Windows = 3,
-    WSA = 4,
-    AndroidUnknown = 5,
-    iPadOS = 6,
-    iOS = 7,
-    macOS = 8,
-    tvOS = 9,
-    watchOS = 10,
-    Linux = 11,
-    AndroidPhone = 12,
-    AndroidTablet = 13,
-    AndroidDesktop = 14,
-    AndroidTV = 15,
-    AndroidWatch = 16,
-    AndroidVirtual = 17,
-    ChromeOS = 18,
-    WinUI = 19,
-};
 
 class ClientOSPlatformEnumExtensions
 {

@@ -14,7 +14,6 @@
 
 namespace Veyra::Common {
 
-enum class DeviceIdiom : std::int32_t { Unknown = 1, Phone = 4, Tablet = 8, Desktop = 16, TV = 32, Watch = 64 };
 enum class DeviceType : std::int32_t { Unknown = 0, Physical = 1, Virtual = 2 };
 
 class IDeviceInfoPlatformService
