@@ -446,6 +446,11 @@ void SteamAppRecordReader::CommonLevel(AppInfoCursor& input, const PropertyReadO
 {
     Seen seen = 0;
     VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
+        if (key == "name_localized" && type == 0 && FirstOf(seen, 32)) {
+            fields_.LocalizedNames.emplace();
+            LocalizedNamesLevel(input, NestedOptions(options, level), depth + 1, *fields_.LocalizedNames);
+            return;
+        }
         SteamAppPropertyValue value = ReadPropertyValue(input, type, options, level, depth);
         if (key == "name") {
             if (FirstOf(seen, 1))
@@ -468,6 +473,17 @@ void SteamAppRecordReader::CommonLevel(AppInfoCursor& input, const PropertyReadO
             if (FirstOf(seen, 32))
                 fields_.NameLocalized = Keep(std::move(value));
         }
+    });
+}
+
+void SteamAppRecordReader::LocalizedNamesLevel(AppInfoCursor& input, const PropertyReadOptions& options,
+                                               std::size_t depth, SteamLocalizedNames& names)
+{
+    VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
+        if (type == 1)
+            names.SetIfNotBlank(key, ReadPropertyStringView(input, options.Bound));
+        else
+            ReadPropertyValue(input, type, options, level, depth);
     });
 }
 

@@ -87,6 +87,8 @@ public:
 private:
     void AppInfoLevel(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth);
     void CommonLevel(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth);
+    void LocalizedNamesLevel(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth,
+                             SteamLocalizedNames& names);
     void ExtendedLevel(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth);
     void ConfigLevel(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth);
     void UfsLevel(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth);

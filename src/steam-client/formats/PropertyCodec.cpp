@@ -175,6 +175,11 @@ AppInfoSelection SelectAppInfoPart(AppInfoSelection level, std::string_view key,
 
 std::string ReadPropertyString(AppInfoCursor& input, std::optional<std::size_t> bound)
 {
+    return std::string(ReadPropertyStringView(input, bound));
+}
+
+std::string_view ReadPropertyStringView(AppInfoCursor& input, std::optional<std::size_t> bound)
+{
     const std::string_view bytes = input.Bytes();
     const std::size_t start = input.Position();
     std::size_t nul;
@@ -191,7 +196,7 @@ std::string ReadPropertyString(AppInfoCursor& input, std::optional<std::size_t> 
             ThrowEndOfData();
     }
     input.Seek(nul + 1);
-    return std::string(bytes.substr(start, nul - start));
+    return bytes.substr(start, nul - start);
 }
 
 void ThrowPropertyTableTooDeep()

@@ -100,6 +100,8 @@ std::string_view ReadPropertyKey(AppInfoCursor& input, const std::vector<std::st
 
 // A type-1 value at the cursor.
 std::string ReadPropertyString(AppInfoCursor& input, std::optional<std::size_t> bound);
+// The same, as a view into the input.
+std::string_view ReadPropertyStringView(AppInfoCursor& input, std::optional<std::size_t> bound);
 
 // Moves past the value of one entry of type `type` whose key has been read. Iterative: any
 // nesting is skipped without recursion.

@@ -218,12 +218,9 @@ SteamLocalizedNames LocalizedNamesOf(const SteamAppPropertyTable* nameLocalized,
     SteamLocalizedNames names;
     if (!source)
         return names;
-    for (const SteamAppProperty& p : source->Properties) {
-        const auto value = p.AsString();
-        if (!value || IsBlank(p.Name) || IsBlank(*value))
-            continue;
-        names.Set(p.Name, *value);
-    }
+    for (const SteamAppProperty& p : source->Properties)
+        if (const auto value = p.AsString())
+            names.SetIfNotBlank(p.Name, *value);
     return names;
 }
 
@@ -280,7 +277,8 @@ void SteamApp::Extract(const SteamAppPropertyTable* root, const SteamAppIdSet* i
 void SteamApp::ExtractRecordFields(SteamAppRecordFields& fields, const SteamAppIdSet* installed)
 {
     Name = std::move(fields.Name);
-    LocalizedNames = LocalizedNamesOf(fields.NameLocalized, fields.SteamEdit);
+    LocalizedNames = fields.LocalizedNames ? std::move(*fields.LocalizedNames)
+                                           : LocalizedNamesOf(fields.NameLocalized, fields.SteamEdit);
     SortAs = std::move(fields.SortAs);
     if (SortAs.empty() || SortAs == Name)
         SortAs = Name;
@@ -383,6 +381,12 @@ std::string SteamApp::ResolveSteamLanguage(std::string_view culture)
         if (code == from)
             return std::string(to);
     return "english";
+}
+
+void SteamLocalizedNames::SetIfNotBlank(std::string_view language, std::string_view name)
+{
+    if (!IsBlank(language) && !IsBlank(name))
+        Set(language, name);
 }
 
 std::size_t SteamLocalizedNames::size() const noexcept

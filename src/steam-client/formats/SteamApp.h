@@ -96,6 +96,8 @@ public:
     std::size_t size() const noexcept;
     // Replaces the name of an equal language, else appends.
     void Set(std::string_view language, std::string_view name);
+    // Set, unless the language or the name is empty or only whitespace (as the readers take them).
+    void SetIfNotBlank(std::string_view language, std::string_view name);
     // The name of the language, or nullopt.
     std::optional<std::string_view> Find(std::string_view language) const noexcept;
     // Calls f(language, name) for each entry in order.
@@ -130,6 +132,8 @@ struct SteamAppRecordFields {
     std::optional<std::int32_t> CloudQuota;
     std::optional<std::int32_t> CloudMaxnumFiles;
     const SteamAppPropertyTable* NameLocalized = nullptr; // common/name_localized
+    // In place of NameLocalized: the names already taken from that table.
+    std::optional<SteamLocalizedNames> LocalizedNames;
     const SteamAppPropertyTable* Launch = nullptr; // config/launch
     const SteamAppPropertyTable* SaveFiles = nullptr; // ufs/savefiles
     const SteamAppPropertyTable* SteamEdit = nullptr; // steam_edit
