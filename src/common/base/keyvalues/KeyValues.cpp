@@ -116,7 +116,8 @@ public:
         token.end = pos_;
     }
 
-    // Whether the next token is a conditional, without consuming it. Whitespace is passed for
+    // Whether the next token starts a conditional (it may still be an unterminated one), without
+    // consuming it. Whitespace is passed for
     // good; comments are recorded only by the Next that consumes what follows them.
     bool NextIsCondition()
     {
@@ -530,6 +531,9 @@ ParseResult ParseText(std::string_view text, const ParseOptions& options, Source
             std::size_t end = token.end;
             if (lexer.NextIsCondition()) {
                 lexer.Next(next);
+                if (next.kind == TokenKind::Error) {
+                    return fail(next.offset, std::string(next.text)); // an unterminated conditional
+                }
                 if (!closed.Condition().empty()) {
                     return fail(next.offset, "second conditional on one entry");
                 }
@@ -573,6 +577,9 @@ ParseResult ParseText(std::string_view text, const ParseOptions& options, Source
                 place.end = next.end;
                 if (lexer.NextIsCondition()) {
                     lexer.Next(next);
+                    if (next.kind == TokenKind::Error) {
+                        return fail(next.offset, std::string(next.text)); // an unterminated conditional
+                    }
                     if (!entry.Condition().empty()) {
                         return fail(next.offset, "second conditional on one entry");
                     }
