@@ -216,14 +216,16 @@ LegacyAppInfoResult ReadLegacyAppInfos(std::string_view file, std::string_view f
             const bool installed = options.Installed && options.Installed->contains(app.AppId);
             read.Selection = options.Raw ? AppInfoSelection::All : AppInfoSelection::Root;
             read.KeepLaunchConfig = installed;
-            SteamAppPropertyTable table = ReadPropertyTable(body, read);
             if (options.Raw) {
+                SteamAppPropertyTable table = ReadPropertyTable(body, read);
                 app.ExtractReaderProperty(&table, options.Installed);
                 app.RawData = std::make_shared<const std::string>(
                     file.substr(record.BodyStart, record.BodyEnd - record.BodyStart));
                 app.RawTable = std::make_shared<SteamAppPropertyTable>(std::move(table));
             } else {
-                app.ExtractReaderPropertyConsuming(&table, options.Installed);
+                SteamAppRecordReader fields;
+                fields.Read(body, read);
+                fields.ApplyTo(app, options.Installed);
             }
         } catch (const Common::OperationCanceledException&) {
             throw;
@@ -323,17 +325,23 @@ void ReadAppInfoShard(std::string_view file, std::string_view fileName, const Ap
         read.Bound = end;
         read.Selection = options.Raw ? AppInfoSelection::All : AppInfoSelection::Root;
         read.KeepLaunchConfig = options.Installed && options.Installed->contains(entry.AppId);
-        SteamAppPropertyTable table = ReadPropertyTable(body, read);
-        if (body.Position() != end)
-            throw InvalidDataException("Invalid Steam appinfo record length for " + std::to_string(entry.AppId) +
-                                       " in " + std::string(fileName) + ".");
+        const auto checkLength = [&] {
+            if (body.Position() != end)
+                throw InvalidDataException("Invalid Steam appinfo record length for " + std::to_string(entry.AppId) +
+                                           " in " + std::string(fileName) + ".");
+        };
         SteamApp app;
         app.AppId = entry.AppId;
         if (options.Raw) {
+            SteamAppPropertyTable table = ReadPropertyTable(body, read);
+            checkLength();
             app.ExtractReaderProperty(&table, options.Installed);
             app.RawTable = std::make_shared<SteamAppPropertyTable>(std::move(table));
         } else {
-            app.ExtractReaderPropertyConsuming(&table, options.Installed);
+            SteamAppRecordReader fields;
+            fields.Read(body, read);
+            checkLength();
+            fields.ApplyTo(app, options.Installed);
         }
         // Records usually follow each other; only a forward run is given back.
         if (entry.Offset >= furthest) {
@@ -344,6 +352,197 @@ void ReadAppInfoShard(std::string_view file, std::string_view fileName, const Ap
     }
     if (cursor != layout.Index.size())
         throw InvalidDataException("Unexpected bytes after the Steam appinfo index in " + std::string(fileName) + ".");
+}
+
+namespace {
+
+// A level's entries of the same name: only the first is what the table lookups would find; the
+// later ones are read and dropped, so that they fail as the reader fails.
+using Seen = std::uint32_t;
+
+bool FirstOf(Seen& seen, Seen bit) noexcept
+{
+    const bool first = (seen & bit) == 0;
+    seen |= bit;
+    return first;
+}
+
+PropertyReadOptions NestedOptions(const PropertyReadOptions& options, AppInfoSelection level)
+{
+    PropertyReadOptions nested = options;
+    nested.Selection = level;
+    return nested;
+}
+
+// A text entry's text (the lookups find only type-1 values as texts).
+void TakeText(std::uint8_t type, SteamAppPropertyValue value, std::string& out)
+{
+    if (type == 1)
+        if (auto* text = std::get_if<std::string>(&value))
+            out = std::move(*text);
+}
+
+void TakeInt32(std::uint8_t type, const SteamAppPropertyValue& value, std::optional<std::int32_t>& out)
+{
+    if (type == 2)
+        if (const auto* number = std::get_if<std::int32_t>(&value))
+            out = *number;
+}
+
+} // namespace
+
+const SteamAppPropertyTable* SteamAppRecordReader::Keep(SteamAppPropertyValue value)
+{
+    auto* table = std::get_if<std::unique_ptr<SteamAppPropertyTable>>(&value);
+    if (!table || !*table)
+        return nullptr;
+    kept_.push_back(std::move(*table));
+    return kept_.back().get();
+}
+
+void SteamAppRecordReader::Read(AppInfoCursor& input, const PropertyReadOptions& options)
+{
+    Seen seen = 0;
+    VisitPropertyTable(input, options, 0, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
+        if (level == AppInfoSelection::AppInfo && type == 0 && FirstOf(seen, 1)) {
+            appInfo_ = true;
+            AppInfoLevel(input, NestedOptions(options, level), 1);
+            return;
+        }
+        if (key == "appinfo")
+            seen |= 1;
+        ReadPropertyValue(input, type, options, level, 0);
+    });
+}
+
+void SteamAppRecordReader::AppInfoLevel(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth)
+{
+    Seen seen = 0;
+    VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
+        const auto nested = [&] { return NestedOptions(options, level); };
+        if (key == "common") {
+            if (FirstOf(seen, 1) && type == 0) {
+                commonTable_ = true;
+                return CommonLevel(input, nested(), depth + 1);
+            }
+        } else if (key == "extended") {
+            if (FirstOf(seen, 2) && type == 0)
+                return ExtendedLevel(input, nested(), depth + 1);
+        } else if (key == "config") {
+            if (FirstOf(seen, 4) && type == 0)
+                return ConfigLevel(input, nested(), depth + 1);
+        } else if (key == "ufs") {
+            if (FirstOf(seen, 8) && type == 0)
+                return UfsLevel(input, nested(), depth + 1);
+        } else if (key == "steam_edit" && FirstOf(seen, 16)) {
+            fields_.SteamEdit = Keep(ReadPropertyValue(input, type, options, level, depth));
+            return;
+        }
+        ReadPropertyValue(input, type, options, level, depth);
+    });
+}
+
+void SteamAppRecordReader::CommonLevel(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth)
+{
+    Seen seen = 0;
+    VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
+        if (key == "name_localized" && type == 0 && FirstOf(seen, 32)) {
+            fields_.LocalizedNames.emplace();
+            LocalizedNamesLevel(input, NestedOptions(options, level), depth + 1, *fields_.LocalizedNames);
+            return;
+        }
+        SteamAppPropertyValue value = ReadPropertyValue(input, type, options, level, depth);
+        if (key == "name") {
+            if (FirstOf(seen, 1))
+                TakeText(type, std::move(value), fields_.Name);
+        } else if (key == "sortas") {
+            if (FirstOf(seen, 2))
+                TakeText(type, std::move(value), fields_.SortAs);
+        } else if (key == "oslist") {
+            if (FirstOf(seen, 4))
+                TakeText(type, std::move(value), fields_.OSList);
+        } else if (key == "type") {
+            if (FirstOf(seen, 8) && type == 1) {
+                fields_.TypeText.emplace();
+                TakeText(type, std::move(value), *fields_.TypeText);
+            }
+        } else if (key == "parent") {
+            if (FirstOf(seen, 16))
+                TakeInt32(type, value, fields_.Parent);
+        } else if (key == "name_localized") {
+            if (FirstOf(seen, 32))
+                fields_.NameLocalized = Keep(std::move(value));
+        }
+    });
+}
+
+void SteamAppRecordReader::LocalizedNamesLevel(AppInfoCursor& input, const PropertyReadOptions& options,
+                                               std::size_t depth, SteamLocalizedNames& names)
+{
+    VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
+        if (type == 1)
+            names.SetIfNotBlank(key, ReadPropertyStringView(input, options.Bound));
+        else
+            ReadPropertyValue(input, type, options, level, depth);
+    });
+}
+
+void SteamAppRecordReader::ExtendedLevel(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth)
+{
+    Seen seen = 0;
+    VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
+        SteamAppPropertyValue value = ReadPropertyValue(input, type, options, level, depth);
+        if (key == "developer" && FirstOf(seen, 1))
+            TakeText(type, std::move(value), fields_.Developer);
+        else if (key == "publisher" && FirstOf(seen, 2))
+            TakeText(type, std::move(value), fields_.Publisher);
+    });
+}
+
+void SteamAppRecordReader::ConfigLevel(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth)
+{
+    Seen seen = 0;
+    VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
+        SteamAppPropertyValue value = ReadPropertyValue(input, type, options, level, depth);
+        if (key == "launch" && FirstOf(seen, 1))
+            fields_.Launch = Keep(std::move(value));
+    });
+}
+
+void SteamAppRecordReader::UfsLevel(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth)
+{
+    Seen seen = 0;
+    VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
+        SteamAppPropertyValue value = ReadPropertyValue(input, type, options, level, depth);
+        if (key == "quota") {
+            if (FirstOf(seen, 1))
+                TakeInt32(type, value, fields_.CloudQuota);
+        } else if (key == "maxnumfiles") {
+            if (FirstOf(seen, 2))
+                TakeInt32(type, value, fields_.CloudMaxnumFiles);
+        } else if (key == "savefiles" && FirstOf(seen, 4)) {
+            fields_.SaveFiles = Keep(std::move(value));
+        }
+    });
+}
+
+void SteamAppRecordReader::ApplyTo(SteamApp& app, const SteamAppIdSet* installed)
+{
+    if (!appInfo_)
+        return; // as for a table without "appinfo": nothing is taken
+    if (fields_.SteamEdit) {
+        // The originals read "steam_edit" and, for an empty sort name, the current name.
+        SteamAppPropertyTable appinfo;
+        appinfo.Properties.emplace_back("steam_edit", SteamAppPropertyType::Table,
+                                        std::make_unique<SteamAppPropertyTable>(*fields_.SteamEdit));
+        if (commonTable_ && !fields_.Name.empty()) {
+            auto common = std::make_unique<SteamAppPropertyTable>();
+            common->Properties.emplace_back("name", SteamAppPropertyType::String, fields_.Name);
+            appinfo.Properties.emplace_back("common", SteamAppPropertyType::Table, std::move(common));
+        }
+        fields_.Originals = SteamAppEditProperties::ReadOriginals(&appinfo);
+    }
+    app.ExtractRecordFields(fields_, installed);
 }
 
 std::size_t WalkAppInfo(std::string_view file)

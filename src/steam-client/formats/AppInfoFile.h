@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,32 @@ std::vector<std::string> ReadShardStringTable(std::string_view bytes, std::uint3
 // The legacy file's string table at `offset`: a u32 count, then that many NUL-terminated strings
 // (the last may run to the end of the file).
 std::vector<std::string> ReadLegacyStringTable(std::string_view file, std::size_t offset);
+
+// Reads a record's top table at the cursor with the checks and failures of ReadPropertyTable
+// under `options` (normally the "Root" selection), building no table: it keeps only what
+// SteamApp takes from it (the few nested tables the model reads whole are built).
+class SteamAppRecordReader
+{
+public:
+    void Read(AppInfoCursor& input, const PropertyReadOptions& options);
+    // Fills the app from what Read kept; once per Read.
+    void ApplyTo(SteamApp& app, const SteamAppIdSet* installed);
+
+private:
+    void AppInfoLevel(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth);
+    void CommonLevel(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth);
+    void LocalizedNamesLevel(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth,
+                             SteamLocalizedNames& names);
+    void ExtendedLevel(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth);
+    void ConfigLevel(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth);
+    void UfsLevel(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth);
+    const SteamAppPropertyTable* Keep(SteamAppPropertyValue value);
+
+    SteamAppRecordFields fields_;
+    std::vector<std::unique_ptr<SteamAppPropertyTable>> kept_;
+    bool appInfo_ = false;
+    bool commonTable_ = false;
+};
 
 // Follows the framing of a legacy or shard file and the value tokens of every table without
 // building anything; the number of records. Same checks as the readers.

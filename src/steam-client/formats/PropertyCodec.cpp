@@ -175,6 +175,11 @@ AppInfoSelection SelectAppInfoPart(AppInfoSelection level, std::string_view key,
 
 std::string ReadPropertyString(AppInfoCursor& input, std::optional<std::size_t> bound)
 {
+    return std::string(ReadPropertyStringView(input, bound));
+}
+
+std::string_view ReadPropertyStringView(AppInfoCursor& input, std::optional<std::size_t> bound)
+{
     const std::string_view bytes = input.Bytes();
     const std::size_t start = input.Position();
     std::size_t nul;
@@ -191,65 +196,67 @@ std::string ReadPropertyString(AppInfoCursor& input, std::optional<std::size_t> 
             ThrowEndOfData();
     }
     input.Seek(nul + 1);
-    return std::string(bytes.substr(start, nul - start));
+    return bytes.substr(start, nul - start);
+}
+
+void ThrowPropertyTableTooDeep()
+{
+    throw InvalidDataException(kTooDeep);
+}
+
+void ThrowUnterminatedPropertyTable()
+{
+    throw InvalidDataException(kUnterminatedTable);
+}
+
+void ThrowPropertyCrossesBoundary()
+{
+    throw InvalidDataException(kCrossesBoundary);
+}
+
+std::string_view ReadPropertyKey(AppInfoCursor& input, const std::vector<std::string>* stringTable)
+{
+    return ReadKey(input, stringTable);
+}
+
+SteamAppPropertyValue ReadPropertyValue(AppInfoCursor& input, std::uint8_t type, const PropertyReadOptions& options,
+                                        AppInfoSelection level, std::size_t depth)
+{
+    switch (type) {
+    case 0: {
+        PropertyReadOptions nested = options;
+        nested.Selection = level;
+        return std::make_unique<SteamAppPropertyTable>(ReadPropertyTable(input, nested, depth + 1));
+    }
+    case 1:
+        return ReadPropertyString(input, options.Bound);
+    case 2:
+        return input.ReadI32();
+    case 3:
+        return input.ReadFloat();
+    case 5:
+        return ReadWide(input);
+    case 6: {
+        const std::string_view c = input.ReadBytes(4);
+        return SteamAppColor{static_cast<std::uint8_t>(c[3]), static_cast<std::uint8_t>(c[0]),
+                             static_cast<std::uint8_t>(c[1]), static_cast<std::uint8_t>(c[2])};
+    }
+    case 7:
+        return input.ReadU64();
+    default:
+        ThrowUnsupported(type);
+    }
 }
 
 SteamAppPropertyTable ReadPropertyTable(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth)
 {
-    if (depth >= MaxPropertyTableDepth)
-        throw InvalidDataException(kTooDeep);
     SteamAppPropertyTable table;
     table.Properties.reserve(8);
-    const std::optional<std::size_t> bound = options.Bound;
-    for (;;) {
-        if (bound && input.Position() >= *bound)
-            throw InvalidDataException(kUnterminatedTable);
-        const std::uint8_t type = input.ReadByte();
-        if (type == 8)
-            return table;
-        const std::string_view key = ReadKey(input, options.StringTable);
-        const AppInfoSelection level = SelectAppInfoPart(options.Selection, key, options.KeepLaunchConfig);
-        if (level == AppInfoSelection::Skip) {
-            // The key's bytes stay valid while skipping: they are in the input or the string table.
-            SkipPropertyValue(input, type, options.StringTable != nullptr, bound ? *bound : input.Bytes().size());
-            continue;
-        }
-        SteamAppPropertyValue value;
-        switch (type) {
-        case 0: {
-            PropertyReadOptions nested = options;
-            nested.Selection = level;
-            value = std::make_unique<SteamAppPropertyTable>(ReadPropertyTable(input, nested, depth + 1));
-            break;
-        }
-        case 1:
-            value = ReadPropertyString(input, bound);
-            break;
-        case 2:
-            value = input.ReadI32();
-            break;
-        case 3:
-            value = input.ReadFloat();
-            break;
-        case 5:
-            value = ReadWide(input);
-            break;
-        case 6: {
-            const std::string_view c = input.ReadBytes(4);
-            value = SteamAppColor{static_cast<std::uint8_t>(c[3]), static_cast<std::uint8_t>(c[0]),
-                                  static_cast<std::uint8_t>(c[1]), static_cast<std::uint8_t>(c[2])};
-            break;
-        }
-        case 7:
-            value = input.ReadU64();
-            break;
-        default:
-            ThrowUnsupported(type);
-        }
-        if (bound && input.Position() > *bound)
-            throw InvalidDataException(kCrossesBoundary);
+    VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
+        SteamAppPropertyValue value = ReadPropertyValue(input, type, options, level, depth);
         table.Properties.emplace_back(std::string(key), static_cast<SteamAppPropertyType>(type), std::move(value));
-    }
+    });
+    return table;
 }
 
 void SkipPropertyValue(AppInfoCursor& input, std::uint8_t type, bool indexedKeys, std::size_t bound)

@@ -85,12 +85,56 @@ inline constexpr std::size_t MaxPropertyTableDepth = 64;
 SteamAppPropertyTable ReadPropertyTable(AppInfoCursor& input, const PropertyReadOptions& options,
                                         std::size_t depth = 0);
 
+// The value of one selected entry of type `type` whose key has been read, as ReadPropertyTable
+// keeps it: a nested table is read with `level` as its selection at `depth + 1`.
+SteamAppPropertyValue ReadPropertyValue(AppInfoCursor& input, std::uint8_t type, const PropertyReadOptions& options,
+                                        AppInfoSelection level, std::size_t depth);
+
+// A key at the cursor: a u32 index into `stringTable` when set, a NUL-terminated text otherwise.
+// The view points into the input or the table.
+std::string_view ReadPropertyKey(AppInfoCursor& input, const std::vector<std::string>* stringTable);
+
+[[noreturn]] void ThrowPropertyTableTooDeep();
+[[noreturn]] void ThrowUnterminatedPropertyTable();
+[[noreturn]] void ThrowPropertyCrossesBoundary();
+
 // A type-1 value at the cursor.
 std::string ReadPropertyString(AppInfoCursor& input, std::optional<std::size_t> bound);
+// The same, as a view into the input.
+std::string_view ReadPropertyStringView(AppInfoCursor& input, std::optional<std::size_t> bound);
 
 // Moves past the value of one entry of type `type` whose key has been read. Iterative: any
 // nesting is skipped without recursion.
 void SkipPropertyValue(AppInfoCursor& input, std::uint8_t type, bool indexedKeys, std::size_t bound);
+
+// The walk behind ReadPropertyTable: the entries of one table at the cursor, up to and including
+// its end byte, with the depth, boundary and type checks of the reader. Entries the selection
+// leaves out are skipped; each other one is handed to take(type, key, level), which must move the
+// cursor past its value (ReadPropertyValue, or a nested walk at depth + 1).
+template <class Take>
+void VisitPropertyTable(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth, Take&& take)
+{
+    if (depth >= MaxPropertyTableDepth)
+        ThrowPropertyTableTooDeep();
+    const std::optional<std::size_t> bound = options.Bound;
+    for (;;) {
+        if (bound && input.Position() >= *bound)
+            ThrowUnterminatedPropertyTable();
+        const std::uint8_t type = input.ReadByte();
+        if (type == 8)
+            return;
+        const std::string_view key = ReadPropertyKey(input, options.StringTable);
+        const AppInfoSelection level = SelectAppInfoPart(options.Selection, key, options.KeepLaunchConfig);
+        if (level == AppInfoSelection::Skip) {
+            // The key's bytes stay valid while skipping: they are in the input or the string table.
+            SkipPropertyValue(input, type, options.StringTable != nullptr, bound ? *bound : input.Bytes().size());
+            continue;
+        }
+        take(type, key, level);
+        if (bound && input.Position() > *bound)
+            ThrowPropertyCrossesBoundary();
+    }
+}
 
 // Writes a table with inline keys, then its end byte.
 void WritePropertyTable(std::string& output, const SteamAppPropertyTable& table);

@@ -204,11 +204,11 @@ SteamAppType ParseSteamAppType(std::string_view text) noexcept
     return SteamAppType::Unknown;
 }
 
-SteamLocalizedNames SteamApp::ExtractLocalizedNames(const SteamAppPropertyTable* common,
-                                                    const SteamAppPropertyTable* appinfo)
+namespace {
+
+SteamLocalizedNames LocalizedNamesOf(const SteamAppPropertyTable* nameLocalized, const SteamAppPropertyTable* steamEdit)
 {
-    const SteamAppPropertyTable* source = common ? common->Table("name_localized") : nullptr;
-    const SteamAppPropertyTable* steamEdit = appinfo ? appinfo->Table("steam_edit") : nullptr;
+    const SteamAppPropertyTable* source = nameLocalized;
     if (!source && steamEdit)
         if (const SteamAppPropertyTable* originals = steamEdit->Table("zentrix_original"))
             if (const SteamAppPropertyTable* wrapper = originals->Table("name_localized"))
@@ -218,13 +218,19 @@ SteamLocalizedNames SteamApp::ExtractLocalizedNames(const SteamAppPropertyTable*
     SteamLocalizedNames names;
     if (!source)
         return names;
-    for (const SteamAppProperty& p : source->Properties) {
-        const auto value = p.AsString();
-        if (!value || IsBlank(p.Name) || IsBlank(*value))
-            continue;
-        names.Set(p.Name, *value);
-    }
+    for (const SteamAppProperty& p : source->Properties)
+        if (const auto value = p.AsString())
+            names.SetIfNotBlank(p.Name, *value);
     return names;
+}
+
+} // namespace
+
+SteamLocalizedNames SteamApp::ExtractLocalizedNames(const SteamAppPropertyTable* common,
+                                                    const SteamAppPropertyTable* appinfo)
+{
+    return LocalizedNamesOf(common ? common->Table("name_localized") : nullptr,
+                            appinfo ? appinfo->Table("steam_edit") : nullptr);
 }
 
 void SteamApp::ExtractReaderProperty(const SteamAppPropertyTable* root, const SteamAppIdSet* installed)
@@ -245,48 +251,70 @@ void SteamApp::Extract(const SteamAppPropertyTable* root, const SteamAppIdSet* i
     const SteamAppPropertyTable* common = appinfo ? appinfo->Table("common") : nullptr;
     const SteamAppPropertyTable* extended = appinfo ? appinfo->Table("extended") : nullptr;
     const SteamAppPropertyTable* ufs = appinfo ? appinfo->Table("ufs") : nullptr;
+    const SteamAppPropertyTable* config = appinfo ? appinfo->Table("config") : nullptr;
 
-    Name = Text(common, "name", steal);
-    LocalizedNames = ExtractLocalizedNames(common, appinfo);
-    SortAs = Text(common, "sortas", steal);
-    if (SortAs.empty() || SortAs == Name)
-        SortAs = Name;
-    if (const auto parent = Int32Of(common, "parent"))
-        ParentId = static_cast<std::uint32_t>(*parent);
-    Developer = Text(extended, "developer", steal);
-    Publisher = Text(extended, "publisher", steal);
+    SteamAppRecordFields fields;
+    // Before the texts are moved out: the originals fall back on the current name.
+    fields.Originals = SteamAppEditProperties::ReadOriginals(appinfo);
+    fields.Name = Text(common, "name", steal);
+    fields.SortAs = Text(common, "sortas", steal);
+    fields.Parent = Int32Of(common, "parent");
     if (common)
         if (const auto type = common->String("type"))
-            Type = ParseSteamAppType(*type);
-    OSList = Text(common, "oslist", steal);
+            fields.TypeText = std::string(*type);
+    fields.OSList = Text(common, "oslist", steal);
+    fields.Developer = Text(extended, "developer", steal);
+    fields.Publisher = Text(extended, "publisher", steal);
+    fields.CloudQuota = Int32Of(ufs, "quota");
+    fields.CloudMaxnumFiles = Int32Of(ufs, "maxnumfiles");
+    fields.NameLocalized = common ? common->Table("name_localized") : nullptr;
+    fields.Launch = config ? config->Table("launch") : nullptr;
+    fields.SaveFiles = ufs ? ufs->Table("savefiles") : nullptr;
+    fields.SteamEdit = appinfo ? appinfo->Table("steam_edit") : nullptr;
+    ExtractRecordFields(fields, installed);
+}
+
+void SteamApp::ExtractRecordFields(SteamAppRecordFields& fields, const SteamAppIdSet* installed)
+{
+    Name = std::move(fields.Name);
+    LocalizedNames = fields.LocalizedNames ? std::move(*fields.LocalizedNames)
+                                           : LocalizedNamesOf(fields.NameLocalized, fields.SteamEdit);
+    SortAs = std::move(fields.SortAs);
+    if (SortAs.empty() || SortAs == Name)
+        SortAs = Name;
+    if (fields.Parent)
+        ParentId = static_cast<std::uint32_t>(*fields.Parent);
+    Developer = std::move(fields.Developer);
+    Publisher = std::move(fields.Publisher);
+    if (fields.TypeText)
+        Type = ParseSteamAppType(*fields.TypeText);
+    OSList = std::move(fields.OSList);
 
     if (installed && installed->contains(AppId) &&
         (Type == SteamAppType::Game || Type == SteamAppType::Application || Type == SteamAppType::Tool ||
          Type == SteamAppType::Demo))
         StateFlags = 4;
-    if (IsInstalled() && appinfo)
-        if (const SteamAppPropertyTable* config = appinfo->Table("config"))
-            if (const SteamAppPropertyTable* launch = config->Table("launch")) {
-                std::vector<SteamAppLaunchItem> items;
-                for (const SteamAppProperty* entry : SortedTableEntries(*launch))
-                    items.push_back(LaunchItemOf(*entry->AsTable()));
-                LaunchItems = std::move(items);
-            }
-    if (const auto quota = Int32Of(ufs, "quota"))
-        CloudQuota = *quota;
-    if (const auto maxFiles = Int32Of(ufs, "maxnumfiles"))
-        CloudMaxnumFiles = *maxFiles;
-    if (const SteamAppPropertyTable* saveFiles = ufs ? ufs->Table("savefiles") : nullptr) {
+    if (IsInstalled() && fields.Launch) {
+        std::vector<SteamAppLaunchItem> items;
+        for (const SteamAppProperty* entry : SortedTableEntries(*fields.Launch))
+            items.push_back(LaunchItemOf(*entry->AsTable()));
+        LaunchItems = std::move(items);
+    }
+    if (fields.CloudQuota)
+        CloudQuota = *fields.CloudQuota;
+    if (fields.CloudMaxnumFiles)
+        CloudMaxnumFiles = *fields.CloudMaxnumFiles;
+    if (fields.SaveFiles) {
         std::vector<SteamAppSaveFile> rules;
-        for (const SteamAppProperty* entry : SortedTableEntries(*saveFiles)) {
+        for (const SteamAppProperty* entry : SortedTableEntries(*fields.SaveFiles)) {
             const SteamAppPropertyTable& rule = *entry->AsTable();
             rules.push_back({OptionalText(&rule, "root"), OptionalText(&rule, "path"), OptionalText(&rule, "pattern"),
                              RecursiveOf(rule), AppId, std::nullopt, std::nullopt});
         }
         SaveFiles = std::move(rules);
     }
-    if (auto originals = SteamAppEditProperties::ReadOriginals(appinfo))
-        OriginalEdit = std::make_shared<const SteamAppEdit>(std::move(*originals));
+    if (fields.Originals)
+        OriginalEdit = std::make_shared<const SteamAppEdit>(std::move(*fields.Originals));
     BaseName = OriginalEdit && OriginalEdit->Name ? *OriginalEdit->Name : Name;
     IsEdited = OriginalEdit != nullptr;
 }
@@ -353,6 +381,12 @@ std::string SteamApp::ResolveSteamLanguage(std::string_view culture)
         if (code == from)
             return std::string(to);
     return "english";
+}
+
+void SteamLocalizedNames::SetIfNotBlank(std::string_view language, std::string_view name)
+{
+    if (!IsBlank(language) && !IsBlank(name))
+        Set(language, name);
 }
 
 std::size_t SteamLocalizedNames::size() const noexcept

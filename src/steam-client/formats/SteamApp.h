@@ -96,6 +96,8 @@ public:
     std::size_t size() const noexcept;
     // Replaces the name of an equal language, else appends.
     void Set(std::string_view language, std::string_view name);
+    // Set, unless the language or the name is empty or only whitespace (as the readers take them).
+    void SetIfNotBlank(std::string_view language, std::string_view name);
     // The name of the language, or nullopt.
     std::optional<std::string_view> Find(std::string_view language) const noexcept;
     // Calls f(language, name) for each entry in order.
@@ -113,6 +115,30 @@ public:
 
 private:
     std::string blob_;
+};
+
+// What the model takes from a record's table: for each name, the first entry of that name in its
+// table (as the table lookups find it) when it has the type the model reads. Texts are empty and
+// numbers unset when missing; the tables point into storage the filler keeps alive until the
+// fields are applied.
+struct SteamAppRecordFields {
+    std::string Name;
+    std::string SortAs;
+    std::optional<std::string> TypeText;
+    std::optional<std::int32_t> Parent;
+    std::string OSList;
+    std::string Developer;
+    std::string Publisher;
+    std::optional<std::int32_t> CloudQuota;
+    std::optional<std::int32_t> CloudMaxnumFiles;
+    const SteamAppPropertyTable* NameLocalized = nullptr; // common/name_localized
+    // In place of NameLocalized: the names already taken from that table.
+    std::optional<SteamLocalizedNames> LocalizedNames;
+    const SteamAppPropertyTable* Launch = nullptr; // config/launch
+    const SteamAppPropertyTable* SaveFiles = nullptr; // ufs/savefiles
+    const SteamAppPropertyTable* SteamEdit = nullptr; // steam_edit
+    // This program's originals under steam_edit, read before any text was moved out.
+    std::optional<SteamAppEdit> Originals;
 };
 
 struct SteamApp {
@@ -167,6 +193,8 @@ struct SteamApp {
     void ExtractReaderProperty(const SteamAppPropertyTable* root, const SteamAppIdSet* installed);
     // The same for a table that is dropped afterwards: its texts are moved into the model.
     void ExtractReaderPropertyConsuming(SteamAppPropertyTable* root, const SteamAppIdSet* installed);
+    // Fills the model from gathered fields (their texts are moved out).
+    void ExtractRecordFields(SteamAppRecordFields& fields, const SteamAppIdSet* installed);
     static SteamLocalizedNames ExtractLocalizedNames(const SteamAppPropertyTable* common,
                                                      const SteamAppPropertyTable* appinfo);
     bool TryGetLocalizedName(std::string_view language, std::string& name) const;

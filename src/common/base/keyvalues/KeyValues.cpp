@@ -5,6 +5,8 @@
 #include "system/Ascii.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -12,9 +14,31 @@ namespace Veyra::Common::KeyValues {
 
 namespace {
 
+// Byte classes for the scanner: whitespace, and the bytes that end an unquoted token.
+enum : unsigned char { kSpace = 1, kEndsUnquoted = 2 };
+
+constexpr std::array<unsigned char, 256> MakeByteClasses() noexcept
+{
+    std::array<unsigned char, 256> classes{};
+    for (const unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f'}) {
+        classes[c] = kSpace | kEndsUnquoted;
+    }
+    for (const unsigned char c : {'"', '{', '}'}) {
+        classes[c] = kEndsUnquoted;
+    }
+    return classes;
+}
+
+constexpr std::array<unsigned char, 256> kByteClasses = MakeByteClasses();
+
 bool IsSpace(char c) noexcept
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    return (kByteClasses[static_cast<unsigned char>(c)] & kSpace) != 0;
+}
+
+bool EndsUnquoted(char c) noexcept
+{
+    return (kByteClasses[static_cast<unsigned char>(c)] & kEndsUnquoted) != 0;
 }
 
 bool IsValidCondition(std::string_view condition) noexcept
@@ -43,9 +67,11 @@ const std::string& EmptyText() noexcept
 
 enum class TokenKind { End, Text, Open, Close, Condition, Error };
 
+// A token's text is a view into the input, or into `unescaped` when the quoted text held escapes
+// (or into a static message for an error). Views stay valid until the next token is read.
 struct Token {
     TokenKind kind = TokenKind::End;
-    std::string text;
+    std::string_view text;
     std::size_t offset = 0;
     std::size_t end = 0; // one past the token's last byte
 };
@@ -61,14 +87,17 @@ public:
         }
     }
 
-    Token Next()
+    // The next token. Its text may point into this lexer's scratch buffer, which the following
+    // Next overwrites; callers copy what they keep before asking again.
+    void Next(Token& token)
     {
         SkipSpaceAndComments();
-        Token token;
         token.offset = pos_;
+        token.text = {};
         if (pos_ >= input_.size()) {
             token.kind = TokenKind::End;
-            return token;
+            token.end = pos_;
+            return;
         }
         const char c = input_[pos_];
         if (c == '{') {
@@ -85,19 +114,24 @@ public:
             ReadUnquoted(token);
         }
         token.end = pos_;
-        return token;
     }
 
-    // The next token without consuming it. Comments skipped on the way are recorded once, by the
-    // Next that consumes the token.
-    Token Peek()
+    // Whether the next token starts a conditional (it may still be an unterminated one), without
+    // consuming it. Whitespace is passed for
+    // good; comments are recorded only by the Next that consumes what follows them.
+    bool NextIsCondition()
     {
-        const std::size_t saved = pos_;
-        auto* const comments = std::exchange(comments_, nullptr);
-        Token token = Next();
-        comments_ = comments;
-        pos_ = saved;
-        return token;
+        SkipSpace();
+        if (pos_ < input_.size() && input_[pos_] == '/') {
+            const std::size_t saved = pos_;
+            auto* const comments = std::exchange(comments_, nullptr);
+            SkipSpaceAndComments();
+            comments_ = comments;
+            const bool condition = pos_ < input_.size() && input_[pos_] == '[';
+            pos_ = saved;
+            return condition;
+        }
+        return pos_ < input_.size() && input_[pos_] == '[';
     }
 
     ParseError ErrorAt(std::size_t offset, std::string message) const
@@ -118,66 +152,107 @@ public:
     }
 
 private:
+    void SkipSpace() noexcept
+    {
+        while (pos_ < input_.size() && IsSpace(input_[pos_])) {
+            ++pos_;
+        }
+    }
+
     void SkipSpaceAndComments()
     {
-        while (pos_ < input_.size()) {
-            if (IsSpace(input_[pos_])) {
-                ++pos_;
-            } else if (input_[pos_] == '/' && pos_ + 1 < input_.size() && input_[pos_ + 1] == '/') {
-                const std::size_t eol = input_.find('\n', pos_);
-                std::size_t end = eol == std::string_view::npos ? input_.size() : eol;
-                if (eol != std::string_view::npos && end > pos_ && input_[end - 1] == '\r') {
-                    --end; // a CR LF line end
-                }
-                if (comments_ != nullptr) {
-                    comments_->emplace_back(pos_, end);
-                }
-                pos_ = eol == std::string_view::npos ? input_.size() : eol + 1;
-            } else {
+        for (;;) {
+            SkipSpace();
+            if (pos_ + 1 >= input_.size() || input_[pos_] != '/' || input_[pos_ + 1] != '/') {
                 return;
             }
+            const std::size_t eol = input_.find('\n', pos_);
+            std::size_t end = eol == std::string_view::npos ? input_.size() : eol;
+            if (eol != std::string_view::npos && end > pos_ && input_[end - 1] == '\r') {
+                --end; // a CR LF line end
+            }
+            if (comments_ != nullptr) {
+                comments_->emplace_back(pos_, end);
+            }
+            pos_ = eol == std::string_view::npos ? input_.size() : eol + 1;
         }
     }
 
     void ReadQuoted(Token& token)
     {
-        ++pos_; // opening quote
+        const std::size_t start = ++pos_; // past the opening quote
+        const char* const base = input_.data();
+        const std::size_t size = input_.size();
+        const void* quote = std::memchr(base + start, '"', size - start);
+        const std::size_t close = quote ? static_cast<std::size_t>(static_cast<const char*>(quote) - base) : size;
+        if (!escapes_ || std::memchr(base + start, '\\', close - start) == nullptr) {
+            if (quote == nullptr) {
+                pos_ = size;
+                token.kind = TokenKind::Error;
+                token.text = "unterminated quoted text";
+                return;
+            }
+            pos_ = close + 1;
+            token.kind = TokenKind::Text;
+            token.text = input_.substr(start, close - start);
+            return;
+        }
+        ReadEscaped(token, start);
+    }
+
+    // A quoted text that holds a backslash: copied into the scratch buffer with its escapes
+    // resolved. An escaped quote does not end the text.
+    void ReadEscaped(Token& token, std::size_t start)
+    {
+        unescaped_.clear();
+        pos_ = start;
         while (pos_ < input_.size()) {
+            // Copy the run up to the next quote or backslash in one go.
+            std::size_t stop = pos_;
+            while (stop < input_.size() && input_[stop] != '"' && input_[stop] != '\\') {
+                ++stop;
+            }
+            unescaped_.append(input_.data() + pos_, stop - pos_);
+            pos_ = stop;
+            if (pos_ >= input_.size()) {
+                break;
+            }
             const char c = input_[pos_];
             if (c == '"') {
                 ++pos_;
                 token.kind = TokenKind::Text;
+                token.text = unescaped_;
                 return;
             }
-            if (c == '\\' && escapes_ && pos_ + 1 < input_.size()) {
-                const char e = input_[pos_ + 1];
-                switch (e) {
-                case 'n':
-                    token.text += '\n';
-                    break;
-                case 't':
-                    token.text += '\t';
-                    break;
-                case 'r':
-                    token.text += '\r';
-                    break;
-                case '\\':
-                    token.text += '\\';
-                    break;
-                case '"':
-                    token.text += '"';
-                    break;
-                default:
-                    // Not an escape: keep both characters, as a path like "C:\Games" reads.
-                    token.text += '\\';
-                    token.text += e;
-                    break;
-                }
-                pos_ += 2;
-                continue;
+            if (pos_ + 1 >= input_.size()) {
+                unescaped_ += c; // a backslash as the last byte of the input
+                ++pos_;
+                break;
             }
-            token.text += c;
-            ++pos_;
+            const char e = input_[pos_ + 1];
+            switch (e) {
+            case 'n':
+                unescaped_ += '\n';
+                break;
+            case 't':
+                unescaped_ += '\t';
+                break;
+            case 'r':
+                unescaped_ += '\r';
+                break;
+            case '\\':
+                unescaped_ += '\\';
+                break;
+            case '"':
+                unescaped_ += '"';
+                break;
+            default:
+                // Not an escape: keep both characters, as a path like "C:\Games" reads.
+                unescaped_ += '\\';
+                unescaped_ += e;
+                break;
+            }
+            pos_ += 2;
         }
         token.kind = TokenKind::Error;
         token.text = "unterminated quoted text";
@@ -191,7 +266,7 @@ private:
             if (c == ']') {
                 ++pos_;
                 token.kind = TokenKind::Condition;
-                token.text.assign(input_.substr(start, pos_ - start));
+                token.text = input_.substr(start, pos_ - start);
                 return;
             }
             if (c == '"' || c == '{' || c == '}' || c == '\r' || c == '\n') {
@@ -206,21 +281,18 @@ private:
     void ReadUnquoted(Token& token)
     {
         const std::size_t start = pos_;
-        while (pos_ < input_.size()) {
-            const char c = input_[pos_];
-            if (IsSpace(c) || c == '"' || c == '{' || c == '}') {
-                break;
-            }
+        while (pos_ < input_.size() && !EndsUnquoted(input_[pos_])) {
             ++pos_;
         }
         token.kind = TokenKind::Text;
-        token.text.assign(input_.substr(start, pos_ - start));
+        token.text = input_.substr(start, pos_ - start);
     }
 
     std::string_view input_;
     bool escapes_;
     std::vector<std::pair<std::size_t, std::size_t>>* comments_;
     std::size_t pos_ = 0;
+    std::string unescaped_;
 };
 
 void AppendQuoted(std::string_view text, bool escapes, std::string& out)
@@ -433,8 +505,10 @@ ParseResult ParseText(std::string_view text, const ParseOptions& options, Source
         return result;
     };
 
+    Token token;
+    Token next;
     for (;;) {
-        Token token = lexer.Next();
+        lexer.Next(token);
         switch (token.kind) {
         case TokenKind::End:
             if (open.size() > 1) {
@@ -443,7 +517,7 @@ ParseResult ParseText(std::string_view text, const ParseOptions& options, Source
             result.document = std::move(document);
             return result;
         case TokenKind::Error:
-            return fail(token.offset, token.text);
+            return fail(token.offset, std::string(token.text));
         case TokenKind::Open:
             return fail(token.offset, "'{' without a key");
         case TokenKind::Condition:
@@ -455,13 +529,16 @@ ParseResult ParseText(std::string_view text, const ParseOptions& options, Source
             open.pop_back();
             KeyValue& closed = open.back()->MutableChildren().back();
             std::size_t end = token.end;
-            if (lexer.Peek().kind == TokenKind::Condition) {
-                Token condition = lexer.Next();
-                if (!closed.Condition().empty()) {
-                    return fail(condition.offset, "second conditional on one entry");
+            if (lexer.NextIsCondition()) {
+                lexer.Next(next);
+                if (next.kind == TokenKind::Error) {
+                    return fail(next.offset, std::string(next.text)); // an unterminated conditional
                 }
-                closed.SetCondition(std::move(condition.text));
-                end = condition.end;
+                if (!closed.Condition().empty()) {
+                    return fail(next.offset, "second conditional on one entry");
+                }
+                closed.SetCondition(std::string(next.text));
+                end = next.end;
             }
             if (source != nullptr) {
                 EntrySource& place = source->entries[openSource.back()];
@@ -474,42 +551,46 @@ ParseResult ParseText(std::string_view text, const ParseOptions& options, Source
         case TokenKind::Text: {
             EntrySource place;
             place.begin = token.offset;
-            KeyValue entry = KeyValue::Object(std::move(token.text));
-            Token next = lexer.Next();
+            // Built in place: the parent is the innermost open object, and a failure drops the
+            // whole document anyway.
+            KeyValue& entry = open.back()->MutableChildren().emplace_back();
+            entry.SetKey(std::string(token.text));
+            lexer.Next(next);
             if (next.kind == TokenKind::Condition) {
-                entry.SetCondition(std::move(next.text));
-                next = lexer.Next();
+                entry.SetCondition(std::string(next.text));
+                lexer.Next(next);
             }
             if (next.kind == TokenKind::Open) {
                 if (open.size() > options.maxDepth) {
                     return fail(next.offset, "objects nested too deeply");
                 }
-                KeyValue& added = open.back()->Add(std::move(entry));
-                open.push_back(&added);
+                open.push_back(&entry);
                 if (source != nullptr) {
                     place.valueBegin = next.offset;
                     openSource.push_back(source->entries.size());
                     source->entries.push_back(place);
                 }
             } else if (next.kind == TokenKind::Text) {
-                entry.SetValue(std::move(next.text));
+                entry.SetValue(std::string(next.text));
                 place.valueBegin = next.offset;
                 place.valueEnd = next.end;
                 place.end = next.end;
-                if (lexer.Peek().kind == TokenKind::Condition) {
-                    Token condition = lexer.Next();
-                    if (!entry.Condition().empty()) {
-                        return fail(condition.offset, "second conditional on one entry");
+                if (lexer.NextIsCondition()) {
+                    lexer.Next(next);
+                    if (next.kind == TokenKind::Error) {
+                        return fail(next.offset, std::string(next.text)); // an unterminated conditional
                     }
-                    entry.SetCondition(std::move(condition.text));
-                    place.end = condition.end;
+                    if (!entry.Condition().empty()) {
+                        return fail(next.offset, "second conditional on one entry");
+                    }
+                    entry.SetCondition(std::string(next.text));
+                    place.end = next.end;
                 }
-                open.back()->Add(std::move(entry));
                 if (source != nullptr) {
                     source->entries.push_back(place);
                 }
             } else if (next.kind == TokenKind::Error) {
-                return fail(next.offset, next.text);
+                return fail(next.offset, std::string(next.text));
             } else {
                 std::string key = entry.Key().substr(0, 64);
                 return fail(next.offset, "value or '{' expected after key \"" + key + "\"");

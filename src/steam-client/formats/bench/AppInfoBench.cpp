@@ -7,7 +7,8 @@
 // synthetic caches with the project's writers (150,000 apps in 0x07564429 and 0x07564428 forms)
 // and a 5 MB localconfig.vdf into a temporary folder, measures each file in a child process of its
 // own (so that the writing does not count towards the peak), and removes the folder.
-// appinfo-bench --write <file> <28|29> writes one synthetic cache and stops.
+// appinfo-bench --write <file> <28|29> writes one synthetic cache and stops;
+// appinfo-bench --write-text <file> the synthetic localconfig.vdf, and --text <file> measures one.
 // The last line reads "walk=<ms> read=<ms> apps=<count> rss=<MB>" (for the 0x07564429 cache
 // when synthetic).
 #include "formats/AppInfoFile.h"
@@ -336,6 +337,8 @@ int main(int argc, char** argv)
         return MeasureCache(argv[2]);
     if (argc == 2)
         return MeasureCache(argv[1]);
+    if (argc == 3 && std::strcmp(argv[1], "--write-text") == 0)
+        return WriteFile(argv[2], SyntheticLocalConfig(5u << 20)) ? 0 : 1;
     if (argc == 4 && std::strcmp(argv[1], "--write") == 0) {
         const std::uint32_t magic = std::strcmp(argv[3], "28") == 0 ? AppInfoMagic28 : AppInfoMagic29;
         return WriteFile(argv[2], WriteSyntheticCache(magic, 150000)) ? 0 : 1;

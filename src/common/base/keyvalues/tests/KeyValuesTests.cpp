@@ -137,6 +137,8 @@ TEST(KeyValuesParse, BadInputGivesPositionedError)
         {"{ }", "'{' without a key", 1, 1},
         {"[$WIN32] \"k\" \"v\"", "conditional without a key", 1, 1},
         {"\"k\" [$WIN32 \"v\"", "unterminated conditional", 1, 5},
+        {"\"k\" \"v\" [$WIN32 \"x\"", "unterminated conditional", 1, 9},
+        {"\"k\" { } // c\n[$WIN32\n", "unterminated conditional", 2, 1},
         {"\"k\" [$A] \"v\" [$B]", "second conditional on one entry", 1, 14},
         {"\"k\" \"v\" \"orphan\"", "value or '{' expected after key \"orphan\"", 1, 17},
     };
