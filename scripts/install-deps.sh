@@ -15,6 +15,10 @@ packages=(
   libgtest-dev libgmock-dev
   locales
   xvfb xauth
+  qt6-declarative-dev qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-window
+  qml6-module-qtquick-layouts qml6-module-qtquick-templates qml6-module-qtquick-shapes
+  qml6-module-qtqml-workerscript
+  x11-apps netpbm openbox
 )
 
 missing=()
