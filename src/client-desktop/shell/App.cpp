@@ -11,6 +11,7 @@
 #include "settings/UISettings.h"
 #include "startup/ProcessSetUp.h"
 #include "startup/Program.h"
+#include "startup/Startup.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -178,20 +179,21 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
 {
     auto* app = dynamic_cast<App*>(&application);
     if (app == nullptr || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
-        std::fputs("The desktop UI needs a graphical session.\n", stderr);
-        return 1;
+        Startup::ReportFailure(QStringLiteral("The desktop UI needs a graphical session."));
+        return Startup::FailureExitCode;
     }
     if (!startup.IsMainProcess) {
-        std::fputs("The requested window (achievements or cloud saves) is not available in this build yet.\n", stderr);
-        return 1;
+        Startup::ReportFailure(
+            QStringLiteral("The requested window (achievements or cloud saves) is not available in this build yet."));
+        return Startup::FailureExitCode;
     }
     NavigationService navigation;
     ShellController controller(navigation);
     QQmlApplicationEngine engine;
     QWindow* window = LoadMainWindow(engine, controller);
     if (window == nullptr) {
-        std::fputs("The main window could not be created.\n", stderr);
-        return 1;
+        Startup::ReportFailure(QStringLiteral("The main window could not be created."));
+        return Startup::FailureExitCode;
     }
     app->Attach(window, &controller);
     std::unique_ptr<TrayIcon> tray;

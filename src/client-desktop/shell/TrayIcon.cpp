@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
@@ -56,6 +57,12 @@ TrayIcon::~TrayIcon() = default;
 
 bool TrayIcon::IsAvailable()
 {
+    // The platforms without a desktop (offscreen rendering, the minimal one) have no tray; asking
+    // would only open a session-bus connection for nothing.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+        return false;
+    }
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
