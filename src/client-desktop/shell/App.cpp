@@ -92,13 +92,7 @@ void App::RestoreMainWindow()
 
 bool App::Shutdown(int exitCode)
 {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (application == nullptr) {
-        return false;
-    }
-    QMetaObject::invokeMethod(
-        application, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
-    return true;
+    return PostExit(exitCode);
 }
 
 void App::SetTheme(AppTheme theme)
