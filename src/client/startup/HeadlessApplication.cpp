@@ -17,13 +17,7 @@ void HeadlessApplication::RestoreMainWindow()
 
 bool HeadlessApplication::Shutdown(int exitCode)
 {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (application == nullptr) {
-        return false;
-    }
-    QMetaObject::invokeMethod(
-        application, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
-    return true;
+    return PostExit(exitCode);
 }
 
 int HeadlessApplication::Run()

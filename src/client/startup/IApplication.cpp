@@ -7,7 +7,9 @@
 
 #include "system/Exceptions.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QMetaObject>
 
 #include <atomic>
 #include <mutex>
@@ -103,6 +105,17 @@ void IApplication::SetLoggerMinLevel(int level)
 int IApplication::LoggerMinLevel()
 {
     return loggerMinLevel.load();
+}
+
+bool IApplication::PostExit(int exitCode)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr) {
+        return false;
+    }
+    QMetaObject::invokeMethod(
+        application, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
+    return true;
 }
 
 } // namespace Veyra::Zentrix::Client

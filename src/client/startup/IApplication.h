@@ -40,6 +40,10 @@ public:
 
     // ---- process-wide ----
 
+    // Posts the end of the Qt event loop with the exit code to the UI thread; false when there
+    // is no Qt application. Any thread. The application objects' Shutdown.
+    static bool PostExit(int exitCode);
+
     // Client platform value sent to the web service: LinuxX64 (bit 32) for this build.
     static std::int64_t ClientPlatform();
     static constexpr std::int64_t ClientPlatformLinuxX64 = 32;

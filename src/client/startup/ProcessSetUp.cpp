@@ -39,6 +39,7 @@ struct ProcessState {
     AppWebProxy WebProxy;
     std::optional<bool> CanInteractForTesting;
     ProcessSetUp::DesktopUIRunner DesktopUI;
+    ProcessSetUp::ApplicationFactory MakeApplication;
     bool StartupOver = false;
     bool ShutdownRequested = false;
     std::vector<std::shared_ptr<Veyra::Common::IDisposable>> Subscriptions;
@@ -227,9 +228,27 @@ std::shared_ptr<IApplication> ProcessSetUp::GetOrCreateApplication(Startup& star
 {
     std::lock_guard lock(ApplicationMutex());
     if (!startup.App) {
-        startup.App = std::make_shared<HeadlessApplication>();
+        ApplicationFactory factory;
+        {
+            ProcessState& state = State();
+            std::lock_guard stateLock(state.Mutex);
+            factory = state.MakeApplication;
+        }
+        if (factory) {
+            startup.App = factory();
+        }
+        if (!startup.App) {
+            startup.App = std::make_shared<HeadlessApplication>();
+        }
     }
     return startup.App;
+}
+
+void ProcessSetUp::SetApplicationFactory(ApplicationFactory factory)
+{
+    ProcessState& state = State();
+    std::lock_guard lock(state.Mutex);
+    state.MakeApplication = std::move(factory);
 }
 
 bool ProcessSetUp::CanInteractWithUser()

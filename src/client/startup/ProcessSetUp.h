@@ -68,6 +68,10 @@ public:
     // The application object of the process, created on first use (the object the container
     // hands out as IApplication). Any thread.
     static std::shared_ptr<IApplication> GetOrCreateApplication(Startup& startup);
+    // The maker of that object: the desktop UI shell installs its own; HeadlessApplication
+    // without one. Called under the application lock, at most once per start-up object.
+    using ApplicationFactory = std::function<std::shared_ptr<IApplication>()>;
+    static void SetApplicationFactory(ApplicationFactory factory);
 
     // Whether the process can show a UI: a graphical session is reachable (DISPLAY or
     // WAYLAND_DISPLAY is set) or a Qt platform is chosen (QT_QPA_PLATFORM).

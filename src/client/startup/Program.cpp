@@ -81,6 +81,19 @@ void Program::SetBuildTreeForTesting(const QString& folder)
     buildTree = folder;
 }
 
+namespace {
+Program::QtApplicationFactory& QtApplicationMaker()
+{
+    static Program::QtApplicationFactory maker;
+    return maker;
+}
+} // namespace
+
+void Program::SetQtApplicationFactory(QtApplicationFactory factory)
+{
+    QtApplicationMaker() = std::move(factory);
+}
+
 int Program::Main(int argc, char** argv, const char* buildTreeFolder)
 {
     if (buildTreeFolder != nullptr) {
@@ -92,7 +105,13 @@ int Program::Main(int argc, char** argv, const char* buildTreeFolder)
     // The identity section is part of every executable of the product.
     static_cast<void>(AssemblyInfo::OwnIdentity());
 
-    QCoreApplication application(argc, argv);
+    std::unique_ptr<QCoreApplication> application;
+    if (QtApplicationMaker()) {
+        application = QtApplicationMaker()(argc, argv);
+    }
+    if (!application) {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
 
     try {
         QDir folder(ExecutableFolder());

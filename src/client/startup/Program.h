@@ -5,7 +5,10 @@
 
 #include "startup/Startup.h"
 
+#include <QCoreApplication>
 #include <QStringList>
+
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -24,6 +27,12 @@ public:
     // the build folder that the executable was built in, when the build compiles it in (see
     // IsInBuildTree).
     static int Main(int argc, char** argv, const char* buildTree = nullptr);
+
+    // The maker of the Qt application object of Main: the desktop UI shell installs one that
+    // makes a widgets application when a graphical session is reachable; a plain
+    // QCoreApplication without one. `argc` outlives the object (Qt keeps a reference to it).
+    using QtApplicationFactory = std::function<std::unique_ptr<QCoreApplication>(int& argc, char** argv)>;
+    static void SetQtApplicationFactory(QtApplicationFactory factory);
 
     // The start-up object of this process once Main has built it.
     static inline Program* Current = nullptr;

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shell/ShellController.h"
+
+#include "resources/Strings.h"
+
+#include <QVariantMap>
+
+namespace Veyra::Zentrix::Client {
+
+namespace {
+QVariantList TabMaps(const MenuTabList& tabs)
+{
+    QVariantList list;
+    for (const auto& tab : tabs) {
+        if (!tab || !tab->IsShowTab) {
+            continue;
+        }
+        list.append(QVariantMap{{QStringLiteral("id"), tab->Id()},
+                                {QStringLiteral("name"), tab->Name()},
+                                {QStringLiteral("icon"), tab->IconKey()},
+                                {QStringLiteral("page"), tab->PageType()}});
+    }
+    return list;
+}
+} // namespace
+
+ShellController::ShellController(NavigationService& navigation, QObject* parent)
+    : QObject(parent), navigation_(navigation)
+{
+    navigation_.AttachFrame(this);
+}
+
+ShellController::~ShellController()
+{
+    navigation_.DetachFrame(this);
+}
+
+void ShellController::SetMainWindowViewModel(std::shared_ptr<MainWindowViewModel> viewModel)
+{
+    viewModel_ = std::move(viewModel);
+    emit TabsChanged();
+    emit CurrentPageChanged();
+}
+
+QString ShellController::Title() const
+{
+    return viewModel_ ? viewModel_->Title() : QStringLiteral("Zentra Dadodev");
+}
+
+void ShellController::SetThemeVariant(ThemeVariant variant)
+{
+    if (variant_ != variant) {
+        variant_ = variant;
+        emit ThemeVariantChanged();
+    }
+}
+
+void ShellController::SetStartupDone()
+{
+    if (!startupDone_) {
+        startupDone_ = true;
+        emit StartupDoneChanged();
+    }
+}
+
+QVariantList ShellController::Tabs() const
+{
+    return viewModel_ ? TabMaps(viewModel_->TabItems()) : QVariantList();
+}
+
+QVariantList ShellController::FooterTabs() const
+{
+    return viewModel_ ? TabMaps(viewModel_->FooterTabItems()) : QVariantList();
+}
+
+QString ShellController::CurrentTitle() const
+{
+    const QString page = CurrentPage();
+    if (viewModel_) {
+        for (const MenuTabList* list : {&viewModel_->TabItems(), &viewModel_->FooterTabItems()}) {
+            for (const auto& tab : *list) {
+                if (tab && tab->PageType() == page) {
+                    return tab->Name();
+                }
+            }
+        }
+    }
+    return page;
+}
+
+QString ShellController::CurrentPage() const
+{
+    if (!placeholder_.isEmpty()) {
+        return placeholder_;
+    }
+    return history_.isEmpty() ? QString() : history_.back();
+}
+
+void ShellController::Show(const QString& page, NavigationTransitionEffect effect, bool keepInHistory)
+{
+    static_cast<void>(effect); // the page view animates by kind; the frame keeps no state of it
+    if (keepInHistory) {
+        placeholder_.clear();
+        history_.append(page);
+    } else {
+        placeholder_ = page;
+    }
+    emit CurrentPageChanged();
+}
+
+void ShellController::GoBack()
+{
+    if (history_.size() > 1) {
+        placeholder_.clear();
+        history_.removeLast();
+        emit CurrentPageChanged();
+    }
+}
+
+QString ShellController::text(const QString& key) const
+{
+    return Resources::Strings::GetString(key).value_or(key);
+}
+
+void ShellController::navigate(const QString& page)
+{
+    navigation_.Navigate(page, NavigationTransitionEffect::None);
+}
+
+} // namespace Veyra::Zentrix::Client

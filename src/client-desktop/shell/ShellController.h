@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window's side of the view models as QML sees it: the title, the theme variant, the
+// splash state, the navigation pane's tabs and the page frame. It is the frame the navigation
+// service drives (a history of page names); QML shows the current page and calls back on
+// clicks.
+//
+// Threads: UI thread.
+#pragma once
+
+#include "shell/MainWindowViewModel.h"
+#include "shell/NavigationService.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+
+namespace Veyra::Zentrix::Client {
+
+// The look of the views: 0 light, 1 dark, 2 high contrast (light's sizes, own colours).
+enum class ThemeVariant { Light = 0, Dark = 1, HighContrast = 2 };
+
+class ShellController : public QObject, public INavigationFrame
+{
+    Q_OBJECT
+    Q_PROPERTY(QString title READ Title NOTIFY TabsChanged)
+    Q_PROPERTY(int themeVariant READ ThemeVariantValue NOTIFY ThemeVariantChanged)
+    Q_PROPERTY(bool startupDone READ StartupDone NOTIFY StartupDoneChanged)
+    Q_PROPERTY(QVariantList tabs READ Tabs NOTIFY TabsChanged)
+    Q_PROPERTY(QVariantList footerTabs READ FooterTabs NOTIFY TabsChanged)
+    Q_PROPERTY(QString currentPage READ CurrentPage NOTIFY CurrentPageChanged)
+    Q_PROPERTY(QString currentTitle READ CurrentTitle NOTIFY CurrentPageChanged)
+    Q_PROPERTY(bool canGoBack READ CanGoBack NOTIFY CurrentPageChanged)
+
+public:
+    explicit ShellController(NavigationService& navigation, QObject* parent = nullptr);
+    ~ShellController() override;
+
+    void SetMainWindowViewModel(std::shared_ptr<MainWindowViewModel> viewModel);
+    const std::shared_ptr<MainWindowViewModel>& MainWindowViewModelOf() const noexcept { return viewModel_; }
+
+    QString Title() const;
+    int ThemeVariantValue() const noexcept { return static_cast<int>(variant_); }
+    void SetThemeVariant(ThemeVariant variant);
+    bool StartupDone() const noexcept { return startupDone_; }
+    void SetStartupDone();
+
+    // One map per tab: id, name, icon, page.
+    QVariantList Tabs() const;
+    QVariantList FooterTabs() const;
+    // The display name of the page's tab; the page name when no tab shows it.
+    QString CurrentTitle() const;
+
+    // INavigationFrame
+    QString CurrentPage() const override;
+    void Show(const QString& page, NavigationTransitionEffect effect, bool keepInHistory) override;
+    bool CanGoBack() const override { return history_.size() > 1; }
+    void GoBack() override;
+
+    // From the navigation pane.
+    Q_INVOKABLE void navigate(const QString& page);
+    Q_INVOKABLE void goBack() { navigation_.GoBack(); }
+    // Whether a close request on the main window only hides it (the tray brings it back).
+    Q_INVOKABLE bool closeHides() const { return HidesOnClose && HidesOnClose(); }
+    std::function<bool()> HidesOnClose;
+
+    // The text of a key of the host's text table in the UI culture; the key when it lacks one.
+    Q_INVOKABLE QString text(const QString& key) const;
+
+signals:
+    void ThemeVariantChanged();
+    void StartupDoneChanged();
+    void TabsChanged();
+    void CurrentPageChanged();
+
+private:
+    NavigationService& navigation_;
+    std::shared_ptr<MainWindowViewModel> viewModel_;
+    ThemeVariant variant_ = ThemeVariant::Light;
+    bool startupDone_ = false;
+    QStringList history_;
+    QString placeholder_; // the page shown without a history entry; empty when none
+};
+
+} // namespace Veyra::Zentrix::Client

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The notification-area icon of the UI main process: a click shows the main window again, its
+// menu ends the program. The desktop may have no tray (no StatusNotifier host); the close
+// button then ends the program instead of hiding the window.
+//
+// Threads: UI thread.
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace Veyra::Zentrix::Client {
+
+class TrayIcon : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `restore` shows the main window; `exit` ends the program.
+    TrayIcon(std::function<void()> restore, std::function<void()> exit, QObject* parent = nullptr);
+    ~TrayIcon() override;
+
+    // Whether closing the main window only hides it: the tray setting is on and the desktop has
+    // a tray to bring it back from.
+    static bool HidesOnClose(bool traySetting, bool trayAvailable) { return traySetting && trayAvailable; }
+    static bool IsAvailable();
+
+    void SetVisible(bool visible);
+    bool IsVisible() const;
+
+    // As a click on the icon does.
+    void Activate();
+
+private:
+    std::function<void()> restore_;
+    std::function<void()> exit_;
+    std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<QSystemTrayIcon> icon_;
+};
+
+} // namespace Veyra::Zentrix::Client

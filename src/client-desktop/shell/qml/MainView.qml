@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main view: the title bar across the top, the navigation pane at the left with the menu
+// tabs and the footer tabs, and the page frame.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Window
+import Lumora.Shell
+
+Item {
+    id: root
+    required property var shell
+    required property Window hostWindow
+
+    // Navigation pane.
+    Rectangle {
+        id: pane
+        width: Theme.navPaneWidth
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        color: Theme.windowBackground
+
+        Column {
+            id: tabColumn
+            objectName: "menuTabs"
+            anchors.top: parent.top
+            anchors.topMargin: root.shell.canGoBack ? Theme.titleBarHeight + 36 : Theme.titleBarHeight
+            Repeater {
+                model: root.shell.tabs
+                delegate: NavItem {
+                    required property var modelData
+                    objectName: "tab:" + modelData.id
+                    text: modelData.name
+                    iconKey: modelData.icon
+                    selected: root.shell.currentPage === modelData.page
+                    onClicked: root.shell.navigate(modelData.page)
+                }
+            }
+        }
+        Column {
+            objectName: "footerTabs"
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 4
+            Repeater {
+                model: root.shell.footerTabs
+                delegate: NavItem {
+                    required property var modelData
+                    objectName: "tab:" + modelData.id
+                    text: modelData.name
+                    iconKey: modelData.icon
+                    selected: root.shell.currentPage === modelData.page
+                    onClicked: root.shell.navigate(modelData.page)
+                }
+            }
+        }
+    }
+
+    // Page frame: a card with a rounded top-left corner, below the title bar.
+    Rectangle {
+        id: frame
+        objectName: "frame"
+        anchors.left: pane.right
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.topMargin: Theme.titleBarHeight
+        anchors.bottom: parent.bottom
+        color: Theme.cardBackground
+        border.color: Theme.cardBorder
+        radius: Theme.overlayCornerRadius
+        Rectangle { // squares the corners other than the top-left one
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            width: parent.width - Theme.overlayCornerRadius
+            color: parent.color
+            Rectangle { anchors.top: parent.top; width: parent.width; height: 1; color: Theme.cardBorder }
+        }
+        Rectangle {
+            anchors.left: parent.left
+            anchors.bottom: parent.bottom
+            anchors.top: parent.top
+            anchors.topMargin: Theme.overlayCornerRadius
+            width: Theme.overlayCornerRadius
+            color: parent.color
+            Rectangle { anchors.left: parent.left; height: parent.height; width: 1; color: Theme.cardBorder }
+        }
+        EmptyPage {
+            anchors.fill: parent
+            title: root.shell.currentTitle
+        }
+    }
+
+    TitleBar {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: Theme.titleBarHeight
+        shell: root.shell
+        hostWindow: root.hostWindow
+    }
+}

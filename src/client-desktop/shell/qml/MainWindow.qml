@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window: frameless, with our own title bar and caption buttons; the splash screen
+// while the start-up tasks run, then the main view (navigation pane and page frame).
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Window
+import Lumora.Shell
+
+ApplicationWindow {
+    id: window
+    required property var shell
+
+    title: shell.title
+    width: 960
+    height: 680
+    minimumWidth: 528
+    minimumHeight: 508
+    visible: true
+    flags: Qt.Window | Qt.FramelessWindowHint
+    color: Theme.windowBackground
+    font.family: Theme.fontFamily
+    font.pixelSize: Theme.bodySize
+
+    Binding { target: Theme; property: "variant"; value: window.shell.themeVariant }
+
+    // With the tray icon on, closing the window only hides it; the tray shows it again.
+    onClosing: function(close) {
+        if (window.shell.closeHides()) {
+            close.accepted = false
+            window.hide()
+        }
+    }
+
+    Shortcut {
+        sequence: "Ctrl+Q"
+        onActivated: window.close()
+    }
+
+    SplashScreen {
+        objectName: "splash"
+        anchors.fill: parent
+        visible: !window.shell.startupDone
+    }
+
+    MainView {
+        objectName: "mainView"
+        anchors.fill: parent
+        visible: window.shell.startupDone
+        shell: window.shell
+        hostWindow: window
+    }
+
+    // Resizing from the window's edges and corners (the window has no system frame).
+    Repeater {
+        model: [
+            { edges: Qt.LeftEdge, x: 0, y: 8, w: 4, h: -16, cursor: Qt.SizeHorCursor },
+            { edges: Qt.RightEdge, x: -4, y: 8, w: 4, h: -16, cursor: Qt.SizeHorCursor },
+            { edges: Qt.TopEdge, x: 8, y: 0, w: -16, h: 4, cursor: Qt.SizeVerCursor },
+            { edges: Qt.BottomEdge, x: 8, y: -4, w: -16, h: 4, cursor: Qt.SizeVerCursor },
+            { edges: Qt.LeftEdge | Qt.TopEdge, x: 0, y: 0, w: 8, h: 8, cursor: Qt.SizeFDiagCursor },
+            { edges: Qt.RightEdge | Qt.BottomEdge, x: -8, y: -8, w: 8, h: 8, cursor: Qt.SizeFDiagCursor },
+            { edges: Qt.RightEdge | Qt.TopEdge, x: -8, y: 0, w: 8, h: 8, cursor: Qt.SizeBDiagCursor },
+            { edges: Qt.LeftEdge | Qt.BottomEdge, x: 0, y: -8, w: 8, h: 8, cursor: Qt.SizeBDiagCursor }
+        ]
+        delegate: MouseArea {
+            required property var modelData
+            x: modelData.x < 0 ? window.width + modelData.x : modelData.x
+            y: modelData.y < 0 ? window.height + modelData.y : modelData.y
+            width: modelData.w <= 0 ? window.width + modelData.w : modelData.w
+            height: modelData.h <= 0 ? window.height + modelData.h : modelData.h
+            cursorShape: modelData.cursor
+            visible: window.visibility !== Window.Maximized
+            onPressed: window.startSystemResize(modelData.edges)
+        }
+    }
+}

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The content of the first main window while the start-up tasks run: the product icon above a
+// spinning ring.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumora.Shell
+
+Rectangle {
+    color: Theme.windowBackground
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Rectangle {
+                anchors.centerIn: parent
+                width: 128
+                height: 128
+                radius: 28
+                color: Theme.accent
+                Text {
+                    anchors.centerIn: parent
+                    text: "Z"
+                    color: Theme.accentText
+                    font.pixelSize: 72
+                    font.bold: true
+                }
+            }
+        }
+        BusyIndicator {
+            objectName: "splashRing"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 45
+            Layout.preferredHeight: 45
+            running: true
+            palette.dark: Theme.accent
+        }
+        Item {
+            Layout.preferredHeight: 150
+        }
+    }
+}

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The look of every view: colours of the light, dark and high-contrast variants (high contrast
+// keeps light's sizes and type ramp), the type ramp, sizes and the icon geometries. `variant`
+// is set by the main window from the application's theme: 0 light, 1 dark, 2 high contrast.
+pragma Singleton
+import QtQuick
+
+QtObject {
+    property int variant: 0
+    readonly property bool dark: variant === 1
+    readonly property bool highContrast: variant === 2
+
+    // ---- colours ----
+    readonly property color accent: highContrast ? "#1AEBFF" : (dark ? "#60CDFF" : "#005FB8")
+    readonly property color accentText: highContrast ? "#000000" : (dark ? "#000000" : "#FFFFFF")
+    readonly property color windowBackground: highContrast ? "#000000" : (dark ? "#202020" : "#F3F3F3")
+    readonly property color paneBackground: highContrast ? "#000000" : (dark ? "#1C1C1C" : "#EBEBEB")
+    readonly property color cardBackground: highContrast ? "#000000" : (dark ? "#2B2B2B" : "#FFFFFF")
+    readonly property color cardBorder: highContrast ? "#FFFFFF" : (dark ? "#1D1D1D" : "#E5E5E5")
+    readonly property color textPrimary: highContrast ? "#FFFFFF" : (dark ? "#FFFFFF" : "#1A1A1A")
+    readonly property color textSecondary: highContrast ? "#FFFFFF" : (dark ? "#C5C5C5" : "#5F5F5F")
+    // High contrast marks hover and selection with an outline instead of a fill.
+    readonly property color subtleFillHover: highContrast ? "transparent" : (dark ? "#0FFFFFFF" : "#09000000")
+    readonly property color subtleFillPressed: highContrast ? "transparent" : (dark ? "#0AFFFFFF" : "#06000000")
+    readonly property color subtleOutline: highContrast ? "#1AEBFF" : "transparent"
+    readonly property color captionCloseHover: "#C42B1C"
+    readonly property color focusStroke: highContrast ? "#FFFFFF" : (dark ? "#FFFFFF" : "#000000")
+
+    // ---- type ramp ----
+    readonly property string fontFamily: "Noto Sans"
+    readonly property int captionSize: 12
+    readonly property int bodySize: 14
+    readonly property int subtitleSize: 20
+    readonly property int titleSize: 28
+    readonly property int navLabelSize: 10
+
+    // ---- sizes ----
+    readonly property int controlCornerRadius: 4
+    readonly property int overlayCornerRadius: 8
+    readonly property int titleBarHeight: 48
+    readonly property int navPaneWidth: 72
+    readonly property int navItemMinHeight: 75
+    readonly property int navIconSize: 28
+    readonly property int pageMargin: 24
+
+    // ---- icons: SVG path geometries on a 24 x 24 grid ----
+    readonly property var icons: ({
+        "home": "M12 3 L2.5 11.2 L3.8 12.7 L5 11.7 L5 20.5 L10 20.5 L10 14.5 L14 14.5 L14 20.5 L19 20.5 L19 11.7 L20.2 12.7 L21.5 11.2 Z M7 9.9 L12 5.6 L17 9.9 L17 18.5 L16 18.5 L16 12.5 L8 12.5 L8 18.5 L7 18.5 Z",
+        "settings": "M10.3 2 L13.7 2 L14.2 4.6 A7.8 7.8 0 0 1 16.3 5.8 L18.8 4.9 L20.5 7.9 L18.5 9.6 A7.8 7.8 0 0 1 18.5 14.4 L20.5 16.1 L18.8 19.1 L16.3 18.2 A7.8 7.8 0 0 1 14.2 19.4 L13.7 22 L10.3 22 L9.8 19.4 A7.8 7.8 0 0 1 7.7 18.2 L5.2 19.1 L3.5 16.1 L5.5 14.4 A7.8 7.8 0 0 1 5.5 9.6 L3.5 7.9 L5.2 4.9 L7.7 5.8 A7.8 7.8 0 0 1 9.8 4.6 Z M12 8.5 A3.5 3.5 0 1 0 12.001 8.5 Z",
+        "back": "M11 5 L4 12 L11 19 L12.4 17.6 L7.8 13 L20 13 L20 11 L7.8 11 L12.4 6.4 Z",
+        "minimize": "M5 11 L19 11 L19 13 L5 13 Z",
+        "maximize": "M5 5 L19 5 L19 19 L5 19 Z M6.5 6.5 L6.5 17.5 L17.5 17.5 L17.5 6.5 Z",
+        "close": "M6.7 6 L12 11.3 L17.3 6 L18 6.7 L12.7 12 L18 17.3 L17.3 18 L12 12.7 L6.7 18 L6 17.3 L11.3 12 L6 6.7 Z",
+        "page": "M6 2 L14 2 L20 8 L20 22 L4 22 L4 2 Z M6 4 L6 20 L18 20 L18 9 L13 9 L13 4 Z"
+    })
+    function icon(key) { return icons[key] !== undefined ? icons[key] : icons["page"] }
+}

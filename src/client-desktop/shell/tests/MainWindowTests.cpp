@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real main window's views, loaded as the UI loop loads them, under the offscreen platform.
+#include "shell/App.h"
+#include "shell/MainWindowViewModel.h"
+#include "shell/NavigationService.h"
+#include "shell/ShellController.h"
+#include "shell/StartupTasks.h"
+#include "shell/TrayIcon.h"
+
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace Veyra::Zentrix::Client {
+namespace {
+
+// Walks the visual tree (repeated delegates are visual children only).
+QQuickItem* FindIn(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = FindIn(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+QQuickItem* FindItem(QWindow* window, const QString& name)
+{
+    auto* quick = qobject_cast<QQuickWindow*>(window);
+    return quick ? FindIn(quick->contentItem(), name) : nullptr;
+}
+
+TEST(MainWindowTest, SplashThenTheMainViewWithTabsAndNavigation)
+{
+    NavigationService navigation;
+    ShellController controller(navigation);
+    QQmlApplicationEngine engine;
+    QWindow* window = App::LoadMainWindow(engine, controller);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(window->title(), QStringLiteral("Zentra Dadodev"));
+    EXPECT_EQ(window->minimumSize(), QSize(528, 508));
+    ASSERT_NE(FindItem(window, QStringLiteral("splash")), nullptr);
+    EXPECT_TRUE(FindItem(window, QStringLiteral("splash"))->isVisible());
+    EXPECT_FALSE(FindItem(window, QStringLiteral("mainView"))->isVisible());
+
+    std::vector<PluginMenuTabs> plugins{{QStringLiteral("GameList"), [] {
+                                             auto tab = std::make_shared<MenuTabItemViewModel>(
+                                                 QStringLiteral("GameList"), QStringLiteral("GameList"));
+                                             tab->IsResourceKey = true;
+                                             tab->SetPageType(QStringLiteral("GameListPage"));
+                                             return MenuTabList{tab};
+                                         }}};
+    controller.SetMainWindowViewModel(std::make_shared<MainWindowViewModel>(
+        StartupTasks::HostTabs(), StartupTasks::HostFooterTabs(), plugins, nullptr));
+    navigation.Navigate(QStringLiteral("HomePage"));
+    controller.SetStartupDone();
+
+    EXPECT_FALSE(FindItem(window, QStringLiteral("splash"))->isVisible());
+    EXPECT_TRUE(FindItem(window, QStringLiteral("mainView"))->isVisible());
+    for (const char* id : {"tab:Zentra Dadodev-Welcome", "tab:GameList-GameList", "tab:Zentra Dadodev-Settings"}) {
+        EXPECT_NE(FindItem(window, QString::fromUtf8(id)), nullptr) << id;
+    }
+    QQuickItem* pageTitle = FindItem(window, QStringLiteral("pageTitle"));
+    ASSERT_NE(pageTitle, nullptr);
+    const QString homeTitle = pageTitle->property("text").toString();
+    EXPECT_FALSE(homeTitle.isEmpty());
+    EXPECT_NE(homeTitle, QStringLiteral("HomePage"));
+    EXPECT_FALSE(FindItem(window, QStringLiteral("backButton"))->isVisible());
+
+    // A click on the settings tab shows its page; the back button comes with the history.
+    QQuickItem* settings = FindItem(window, QStringLiteral("tab:Zentra Dadodev-Settings"));
+    // The pane lays out its footer on the next polish.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return settings->mapToScene(QPointF(0, settings->height())).y() <= window->height(); }));
+    const QPointF centre = settings->mapToScene(QPointF(settings->width() / 2, settings->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    EXPECT_EQ(controller.CurrentPage(), QStringLiteral("SettingsPage"));
+    EXPECT_NE(pageTitle->property("text").toString(), homeTitle);
+    EXPECT_TRUE(FindItem(window, QStringLiteral("backButton"))->isVisible());
+    controller.goBack();
+    EXPECT_EQ(pageTitle->property("text").toString(), homeTitle);
+
+    // The theme variant reaches the views.
+    auto* quick = qobject_cast<QQuickWindow*>(window);
+    const QColor light = quick->color();
+    controller.SetThemeVariant(ThemeVariant::Dark);
+    EXPECT_NE(quick->color(), light);
+    EXPECT_LT(quick->color().lightness(), 128);
+}
+
+TEST(MainWindowTest, CloseHidesWithTheTrayAndTheApplicationShowsItAgain)
+{
+    for (const bool hides : {true, false}) {
+        SCOPED_TRACE(hides ? "tray" : "no tray");
+        NavigationService navigation;
+        ShellController controller(navigation);
+        controller.HidesOnClose = [hides] { return hides; };
+        QQmlApplicationEngine engine;
+        QWindow* window = App::LoadMainWindow(engine, controller);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        App app;
+        app.Attach(window, &controller);
+
+        EXPECT_EQ(window->close(), !hides);
+        EXPECT_FALSE(window->isVisible());
+        if (hides) {
+            app.RestoreMainWindow();
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        }
+        app.Detach();
+    }
+}
+
+TEST(TrayIconTest, CloseHidesOnlyWithTheSettingAndATray)
+{
+    EXPECT_TRUE(TrayIcon::HidesOnClose(true, true));
+    EXPECT_FALSE(TrayIcon::HidesOnClose(true, false));
+    EXPECT_FALSE(TrayIcon::HidesOnClose(false, true));
+    EXPECT_FALSE(TrayIcon::HidesOnClose(false, false));
+}
+
+} // namespace
+} // namespace Veyra::Zentrix::Client
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (at discovery) runs without the test environment as well.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QApplication application(argc, argv);
+    // A real close of the test windows must not end the application's loop for the next test.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    return RUN_ALL_TESTS();
+}
