@@ -427,12 +427,41 @@ std::vector<KeyValue>& KeyValue::MutableChildren()
     return std::get<std::vector<KeyValue>>(data_);
 }
 
+KeyValue::KeyValue(const KeyValue& other)
+    : key_(other.key_), data_(other.data_),
+      condition_(other.condition_ ? std::make_unique<std::string>(*other.condition_) : nullptr)
+{
+}
+
+KeyValue& KeyValue::operator=(const KeyValue& other)
+{
+    if (this != &other) {
+        KeyValue copy(other); // `other` may be a child of this entry
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+bool operator==(const KeyValue& a, const KeyValue& b)
+{
+    return a.key_ == b.key_ && a.data_ == b.data_ && a.Condition() == b.Condition();
+}
+
+const std::string& KeyValue::Condition() const noexcept
+{
+    return condition_ ? *condition_ : EmptyText();
+}
+
 bool KeyValue::SetCondition(std::string condition)
 {
     if (!IsValidCondition(condition)) {
         return false;
     }
-    condition_ = std::move(condition);
+    if (condition.empty()) {
+        condition_.reset();
+    } else {
+        condition_ = std::make_unique<std::string>(std::move(condition));
+    }
     return true;
 }
 

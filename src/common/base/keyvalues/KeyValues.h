@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,11 @@ class KeyValue
 {
 public:
     KeyValue() = default;
+    KeyValue(const KeyValue& other);
+    KeyValue& operator=(const KeyValue& other);
+    KeyValue(KeyValue&&) noexcept = default;
+    KeyValue& operator=(KeyValue&&) noexcept = default;
+    ~KeyValue() = default;
     static KeyValue Object(std::string key);
     static KeyValue Text(std::string key, std::string value);
 
@@ -48,7 +54,7 @@ public:
     // The children for changing them; a text entry becomes an empty object first.
     std::vector<KeyValue>& MutableChildren();
 
-    const std::string& Condition() const noexcept { return condition_; }
+    const std::string& Condition() const noexcept;
     // Accepts "" or a text that starts with '[', ends with ']' and holds no other ']', no quote,
     // brace or line break; returns false (and changes nothing) otherwise, so that the writer's
     // output always reads back.
@@ -70,12 +76,14 @@ public:
     std::size_t Remove(std::string_view key, KeyCompare compare = KeyCompare::IgnoreCase);
 
     // Deep equality of names, values, conditions and child order.
-    friend bool operator==(const KeyValue& a, const KeyValue& b) = default;
+    friend bool operator==(const KeyValue& a, const KeyValue& b);
 
 private:
     std::string key_;
     std::variant<std::vector<KeyValue>, std::string> data_;
-    std::string condition_;
+    // Null when the entry has no conditional, as nearly every entry of Steam's files: a document
+    // holds many entries, and a pointer is a quarter of an empty string's size.
+    std::unique_ptr<std::string> condition_;
 };
 
 struct ParseOptions {
