@@ -23,6 +23,19 @@ std::optional<std::string> FindSteamDirectory(const std::optional<std::string>& 
 // The configured program, else the registry's "SteamExe", else "steam.sh" in the Steam folder.
 std::optional<std::string> FindSteamProgram(const std::optional<std::string>& configuredProgram);
 
+// Whether the configured program is the one Steam's registry.vdf names ("SteamExe"): false when the
+// registry program is absent or blank; otherwise both are made absolute (against the working
+// folder), with "." / ".." and symbolic links resolved as far as they exist ("~/.steam/steam" is a
+// link to Steam's real folder), and compared byte for byte: Linux file names are case-sensitive.
+// A path that cannot be resolved gives false.
+bool IsSystemSteamProgramPath(const std::optional<std::string>& configuredProgram,
+                              const std::optional<std::string>& registryProgram);
+// The registry folder when no program is configured or the configured one is the registry's;
+// otherwise the folder part of the configured program as given, or nullopt when it has none.
+std::optional<std::string> GetEffectiveSteamDirPath(const std::optional<std::string>& configuredProgram,
+                                                    const std::optional<std::string>& registryDirectory,
+                                                    const std::optional<std::string>& registryProgram);
+
 // The process names of Steam for Linux, the client first.
 const std::vector<std::string>& SteamProcessNames();
 

@@ -68,6 +68,34 @@ bool Inside(const fs::path& path, const fs::path& folder)
 
 } // namespace
 
+bool IsSystemSteamProgramPath(const std::optional<std::string>& configuredProgram,
+                              const std::optional<std::string>& registryProgram)
+{
+    if (Blank(registryProgram) || Blank(configuredProgram))
+        return false;
+    const auto resolve = [](const std::string& path) -> std::optional<fs::path> {
+        std::error_code error;
+        const fs::path absolute = fs::absolute(path, error);
+        if (error)
+            return std::nullopt;
+        fs::path resolved = fs::weakly_canonical(absolute, error);
+        return error ? std::nullopt : std::optional<fs::path>(std::move(resolved));
+    };
+    const auto configured = resolve(*configuredProgram);
+    const auto registry = resolve(*registryProgram);
+    return configured && registry && *configured == *registry;
+}
+
+std::optional<std::string> GetEffectiveSteamDirPath(const std::optional<std::string>& configuredProgram,
+                                                    const std::optional<std::string>& registryDirectory,
+                                                    const std::optional<std::string>& registryProgram)
+{
+    if (Blank(configuredProgram) || IsSystemSteamProgramPath(configuredProgram, registryProgram))
+        return registryDirectory;
+    const std::string folder = fs::path(*configuredProgram).parent_path().string();
+    return folder.empty() ? std::nullopt : std::optional<std::string>(folder);
+}
+
 std::optional<std::string> FindSteamDirectory(const std::optional<std::string>& configuredProgram)
 {
     if (!Blank(configuredProgram)) {

@@ -188,6 +188,43 @@ TEST_F(FakeSteam, RememberedAccountsAndTheAutoLoginSwitch)
     EXPECT_TRUE(users.empty());
 }
 
+TEST_F(FakeSteam, ConfiguredProgramAgainstTheRegistryProgram)
+{
+    const std::string script = (fs::path(steam_) / "steam.sh").string();
+    Write(script, "#!/bin/sh\n");
+    fs::create_directories(home_ / ".steam");
+    fs::create_directory_symlink(steam_, home_ / ".steam" / "steam");
+    const std::string viaLink = (home_ / ".steam" / "steam" / "steam.sh").string();
+    const std::string upper = (home_ / ".local" / "share" / "STEAM" / "steam.sh").string();
+    const std::string dotted = (fs::path(steam_) / "ubuntu12_32" / ".." / "." / "steam.sh").string();
+    const std::optional<std::string> none;
+
+    const struct {
+        std::optional<std::string> configured, registry;
+        bool same;
+    } cases[] = {
+        {script, none, false},
+        {script, std::string(" \t"), false},
+        {none, script, false},
+        {script, script, true},
+        {viaLink, script, true}, // the usual link to Steam's folder
+        {dotted, script, true},
+        {upper, script, false}, // another file on a case-sensitive file system
+        {std::string("/opt/steam/steam.sh"), script, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsSystemSteamProgramPath(c.configured, c.registry), c.same)
+            << c.configured.value_or("<none>") << " / " << c.registry.value_or("<none>");
+    }
+
+    const std::optional<std::string> registryDir = steam_;
+    EXPECT_EQ(GetEffectiveSteamDirPath(none, registryDir, script), registryDir);
+    EXPECT_EQ(GetEffectiveSteamDirPath(std::string("  "), registryDir, script), registryDir);
+    EXPECT_EQ(GetEffectiveSteamDirPath(viaLink, registryDir, script), registryDir);
+    EXPECT_EQ(GetEffectiveSteamDirPath(std::string("/opt/steam/steam.sh"), registryDir, script), "/opt/steam");
+    EXPECT_EQ(GetEffectiveSteamDirPath(std::string("steam.sh"), registryDir, script), std::nullopt);
+}
+
 TEST_F(FakeSteam, ForgettingAnAccountStaysInsideUserdata)
 {
     Write(fs::path(steam_) / "config" / "loginusers.vdf", kLoginUsers);
