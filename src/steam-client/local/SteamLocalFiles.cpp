@@ -563,6 +563,60 @@ std::optional<std::string> GetAppCustomImageFilePath(const std::string& steamDir
     return (fs::path(steamDir) / user.UserdataPath() / "config" / "grid" / (std::to_string(appId) + name)).string();
 }
 
+bool SaveAppImageToSteamFile(const std::string& steamDir, const AppImageSource& source, const SteamUser& user,
+                             std::uint32_t appId, SteamGridItemType kind)
+{
+    if (steamDir.empty())
+        return false;
+    const char* name = ".png";
+    switch (kind) {
+    case SteamGridItemType::Grid:
+        name = "p.png";
+        break;
+    case SteamGridItemType::Hero:
+        name = "_hero.png";
+        break;
+    case SteamGridItemType::Logo:
+        name = "_logo.png";
+        break;
+    case SteamGridItemType::Icon:
+    case SteamGridItemType::Header:
+        break;
+    }
+    const fs::path folder = fs::path(steamDir) / user.UserdataPath() / "config" / "grid";
+    const std::string target = (folder / (std::to_string(appId) + name)).string();
+    const auto fail = [](const std::string& detail) {
+        LogError(std::runtime_error(detail), "SaveAppImageToSteamFile");
+        return false;
+    };
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error)
+        return fail("Cannot create '" + folder.string() + "': " + error.message());
+
+    if (std::holds_alternative<std::monostate>(source)) {
+        if (!fs::exists(fs::symlink_status(target, error)))
+            return false;
+        if (!fs::remove(target, error) || error)
+            return fail("Cannot remove '" + target + "': " + error.message());
+        return true;
+    }
+    std::string read;
+    const std::string* bytes = std::get_if<std::string>(&source);
+    if (const auto* file = std::get_if<AppImageFile>(&source)) {
+        if (!IsFile(file->Path))
+            return true; // nothing to copy
+        auto content = Common::ReadRegularFile(file->Path, {.MaxSize = std::size_t{256} << 20});
+        if (!content)
+            return fail(content.Error().Message);
+        read = std::move(content.Value());
+        bytes = &read;
+    }
+    if (const auto written = Common::ReplaceFileAtomically(target, *bytes); !written)
+        return fail(written.Error().Message);
+    return true;
+}
+
 std::optional<std::string> GetAppLibCacheFilePath(const std::string& steamDir, std::uint32_t appId, LibCacheType kind,
                                                   const std::string& language)
 {

@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace Veyra::SteamClient {
@@ -127,6 +128,25 @@ std::optional<std::string> GetAppCustomImageFilePath(const std::string& steamDir
 // "_<language>" before its extension.
 std::optional<std::string> GetAppLibCacheFilePath(const std::string& steamDir, std::uint32_t appId, LibCacheType kind,
                                                   const std::string& language);
+
+// The kinds of custom artwork the app editor writes, each with its grid file name after the app id:
+// Grid "p.png", Hero "_hero.png", Logo "_logo.png", Icon and Header ".png".
+enum class SteamGridItemType : std::uint8_t { Grid = 0, Hero = 1, Logo = 2, Icon = 3, Header = 4 };
+
+// An image file to copy.
+struct AppImageFile {
+    std::string Path;
+};
+// What to store as a custom image: nothing (the image is removed), the image's bytes, or a file.
+using AppImageSource = std::variant<std::monostate, std::string, AppImageFile>;
+
+// Stores the user's custom image of the app in "<steam>/userdata/<account id>/config/grid"
+// (creating the folder), replacing the file atomically. No source: removes the file; false when
+// there was none. A file source that names no regular file writes nothing and gives true. False
+// (logged as "SaveAppImageToSteamFile") when steamDir is empty or a file could not be read,
+// written or removed; a failed write leaves the old image as it was.
+bool SaveAppImageToSteamFile(const std::string& steamDir, const AppImageSource& source, const SteamUser& user,
+                             std::uint32_t appId, SteamGridItemType kind);
 
 // --- the app-info cache ---
 

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <unistd.h>
 
 using namespace Veyra::SteamClient;
 namespace fs = std::filesystem;
@@ -223,6 +224,59 @@ TEST_F(FakeSteam, ConfiguredProgramAgainstTheRegistryProgram)
     EXPECT_EQ(GetEffectiveSteamDirPath(viaLink, registryDir, script), registryDir);
     EXPECT_EQ(GetEffectiveSteamDirPath(std::string("/opt/steam/steam.sh"), registryDir, script), "/opt/steam");
     EXPECT_EQ(GetEffectiveSteamDirPath(std::string("steam.sh"), registryDir, script), std::nullopt);
+}
+
+TEST_F(FakeSteam, CustomGridImagesAreStoredReplacedAndRemoved)
+{
+    SteamUser alice;
+    alice.SteamId64 = 76561197960287930; // account 22202
+    const fs::path grid = fs::path(steam_) / "userdata" / "22202" / "config" / "grid";
+    const auto read = [](const fs::path& path) {
+        auto text = Veyra::Common::ReadRegularFile(path.string());
+        return text ? text.Value() : std::string("<missing>");
+    };
+
+    // Nothing to remove: false, and the folder is made all the same.
+    EXPECT_FALSE(SaveAppImageToSteamFile(steam_, std::monostate{}, alice, 10, SteamGridItemType::Grid));
+    EXPECT_TRUE(fs::is_directory(grid));
+
+    const struct {
+        SteamGridItemType kind;
+        const char* file;
+    } kinds[] = {{SteamGridItemType::Grid, "10p.png"},
+                 {SteamGridItemType::Hero, "10_hero.png"},
+                 {SteamGridItemType::Logo, "10_logo.png"},
+                 {SteamGridItemType::Icon, "10.png"},
+                 {SteamGridItemType::Header, "10.png"}};
+    for (const auto& k : kinds) {
+        const std::string bytes = std::string("png\0") + k.file;
+        ASSERT_TRUE(SaveAppImageToSteamFile(steam_, bytes, alice, 10, k.kind)) << k.file;
+        EXPECT_EQ(read(grid / k.file), bytes);
+    }
+
+    // A file source is copied over the old image; a source naming no file (or a folder) writes
+    // nothing and is no failure.
+    Write(home_ / "cover.png", "cover bytes");
+    ASSERT_TRUE(SaveAppImageToSteamFile(steam_, AppImageFile{(home_ / "cover.png").string()}, alice, 10,
+                                        SteamGridItemType::Grid));
+    EXPECT_EQ(read(grid / "10p.png"), "cover bytes");
+    EXPECT_TRUE(SaveAppImageToSteamFile(steam_, AppImageFile{(home_ / "none.png").string()}, alice, 20,
+                                        SteamGridItemType::Grid));
+    EXPECT_TRUE(SaveAppImageToSteamFile(steam_, AppImageFile{home_.string()}, alice, 20, SteamGridItemType::Grid));
+    EXPECT_FALSE(fs::exists(grid / "20p.png"));
+
+    // A write that cannot happen is reported and keeps the old image.
+    fs::permissions(grid, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    const bool written = SaveAppImageToSteamFile(steam_, std::string("new"), alice, 10, SteamGridItemType::Grid);
+    fs::permissions(grid, fs::perms::owner_all, fs::perm_options::replace);
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(written);
+        EXPECT_EQ(read(grid / "10p.png"), "cover bytes");
+    }
+
+    EXPECT_TRUE(SaveAppImageToSteamFile(steam_, std::monostate{}, alice, 10, SteamGridItemType::Grid));
+    EXPECT_FALSE(fs::exists(grid / "10p.png"));
+    EXPECT_FALSE(SaveAppImageToSteamFile("", std::string("x"), alice, 10, SteamGridItemType::Grid));
 }
 
 TEST_F(FakeSteam, ForgettingAnAccountStaysInsideUserdata)
