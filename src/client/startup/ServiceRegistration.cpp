@@ -30,6 +30,7 @@
 #include "security/SecurityServiceCollectionExtensions.h"
 #include "sqlite/RepositorySecureStorage.h"
 #include "toast/Toast.h"
+#include "utils/ClipboardPlatformService.h"
 #include "utils/DeviceInfo2.h"
 
 namespace Veyra::Zentrix::Client {
@@ -99,6 +100,9 @@ void ServiceRegistration::ConfigureDemandServices(Startup& startup, ServiceColle
 {
     if (startup.HasUI) {
         services.TryAddSingleton<Veyra::Common::IPinyin, Veyra::Common::PinyinImpl>();
+        // The session's clipboard; it needs the GUI application of a UI process.
+        services
+            .TryAddSingleton<Veyra::Common::IClipboardPlatformService, Veyra::Common::ClipboardPlatformServiceImpl>();
         // The font manager, the start-up toast interceptor and the toast service come with the
         // desktop UI shell.
         Veyra::Common::Toast::TryAddToastIntercept(services);
@@ -181,7 +185,7 @@ void ServiceRegistration::ConfigureRequiredServices(Startup& startup, ServiceCol
     // 19. The main-thread service.
     services.AddSingleton<Veyra::Common::IMainThreadPlatformService, Veyra::Common::MainThreadPlatformServiceImpl>();
     // 20-21. The common library's essentials: browser, connectivity and device information (the
-    // application-version, clipboard and file-picker services come with the desktop UI shell).
+    // clipboard of a UI process is registered above).
     Veyra::Common::TryAddEssentials(services);
     // 22. The security service with the embedded and local providers.
     Veyra::Common::AddSecurityService<Veyra::Common::EmbeddedAesDataProtectionProvider,
