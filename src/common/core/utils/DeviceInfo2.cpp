@@ -151,6 +151,8 @@ void TryAddEssentials(ServiceCollection& services)
     services.TryAddSingleton<IConnectivityPlatformService, ConnectivityPlatformServiceImpl>();
     services.TryAddSingleton<IDeviceInfoPlatformService>(
         [](IServiceProvider&) { return std::make_shared<DeviceInfoPlatformServiceImpl>(); });
+    services.TryAddSingleton<IEmailPlatformService, EmailPlatformServiceImpl>();
+    services.TryAddSingleton<IPermissionsPlatformService, PermissionsPlatformServiceImpl>();
 }
 
 } // namespace Veyra::Common
