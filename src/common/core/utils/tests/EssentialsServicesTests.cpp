@@ -2,6 +2,7 @@
 #include "utils/Browser2.h"
 #include "utils/DeviceInfo2.h"
 #include "utils/EssentialsServices.h"
+#include "utils/FilePicker2.h"
 
 #include "common/ServiceProvider.h"
 
@@ -36,6 +37,43 @@ TEST(EssentialsServicesTests, RegistrationAddsWhatTheHostLeftOpen)
     EXPECT_EQ(provider->GetService<IApplicationVersionService>()->VersionString(), QStringLiteral("1.2.3.0"));
     EXPECT_TRUE(provider->GetService<IEmailPlatformService>());
     EXPECT_EQ(PermissionsPlatformServiceImpl().CheckStatus(QStringLiteral("StorageRead")), PermissionStatus::Granted);
+    Essentials::SetSupported(false);
+}
+
+TEST(EssentialsServicesTests, DialogServicesResolveThroughTheFilePickerService)
+{
+    {
+        ServiceCollection services;
+        TryAddEssentials(services);
+        auto provider = services.BuildServiceProvider();
+        auto picker = provider->GetService<IFilePickerPlatformService>();
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(std::dynamic_pointer_cast<IFilePickerPlatformService>(provider->GetService<IOpenFileDialogService>()),
+                  picker);
+        EXPECT_EQ(provider->GetService<IInternalFilePickerPlatformService>(),
+                  std::static_pointer_cast<IInternalFilePickerPlatformService>(picker));
+        EXPECT_FALSE(provider->GetService<ISaveFileDialogService>()); // the fallback has no save dialog
+    }
+    // A host's own dialogs win.
+    class HostPicker final : public IFilePickerPlatformService, public ISaveFileDialogService
+    {
+    public:
+        std::shared_ptr<IOpenFileDialogService> OpenFileDialogService() override { return nullptr; }
+        std::shared_ptr<ISaveFileDialogService> SaveFileDialogService() override { return self.lock(); }
+        std::shared_ptr<const IFilePickerFileType> Images() const override { return nullptr; }
+        QCoro::Task<std::optional<SaveFileResult>> PlatformSaveAsync(std::optional<PickOptions>) override
+        {
+            co_return std::nullopt;
+        }
+        std::weak_ptr<HostPicker> self;
+    };
+    auto host = std::make_shared<HostPicker>();
+    host->self = host;
+    ServiceCollection services;
+    services.AddSingleton<IFilePickerPlatformService>(host);
+    TryAddEssentials(services);
+    auto provider = services.BuildServiceProvider();
+    EXPECT_EQ(provider->GetService<ISaveFileDialogService>(), std::static_pointer_cast<ISaveFileDialogService>(host));
     Essentials::SetSupported(false);
 }
 
