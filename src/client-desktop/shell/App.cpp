@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/App.h"
+#include "shell/NativeDialogs.h"
 
 #include "shell/MainWindowViewModel.h"
 #include "shell/NavigationService.h"
@@ -152,6 +153,7 @@ void App::Install()
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         auto application = std::make_unique<QApplication>(argc, argv);
         application->setApplicationDisplayName(QStringLiteral("Zentra Dadodev"));
+        NativeDialogs::Install();
         return application;
     });
     ProcessSetUp::SetApplicationFactory([] { return std::make_shared<App>(); });

@@ -30,6 +30,7 @@
 #include "security/SecurityServiceCollectionExtensions.h"
 #include "sqlite/RepositorySecureStorage.h"
 #include "toast/Toast.h"
+#include "utils/ClipboardPlatformService.h"
 #include "utils/DeviceInfo2.h"
 
 namespace Veyra::Zentrix::Client {
@@ -76,6 +77,15 @@ std::shared_ptr<IHostsFileService> MainProcessHostsFileService(Veyra::Common::IS
         });
 }
 
+// The application's name and version as the common library's dialogs and version tracking read
+// them.
+class HostApplicationVersionService final : public Veyra::Common::IApplicationVersionService
+{
+public:
+    QString ApplicationName() const override { return QStringLiteral("Zentra Dadodev"); }
+    QString VersionString() const override { return QStringLiteral(LUMORA_VERSION ".0"); }
+};
+
 } // namespace
 
 void ServiceRegistration::ConfigureServices(Startup& startup, ServiceCollection& services)
@@ -99,6 +109,9 @@ void ServiceRegistration::ConfigureDemandServices(Startup& startup, ServiceColle
 {
     if (startup.HasUI) {
         services.TryAddSingleton<Veyra::Common::IPinyin, Veyra::Common::PinyinImpl>();
+        // The session's clipboard; it needs the GUI application of a UI process.
+        services
+            .TryAddSingleton<Veyra::Common::IClipboardPlatformService, Veyra::Common::ClipboardPlatformServiceImpl>();
         // The font manager, the start-up toast interceptor and the toast service come with the
         // desktop UI shell.
         Veyra::Common::Toast::TryAddToastIntercept(services);
@@ -180,9 +193,9 @@ void ServiceRegistration::ConfigureRequiredServices(Startup& startup, ServiceCol
     // 18. The Steam session service comes with the local Steam integration.
     // 19. The main-thread service.
     services.AddSingleton<Veyra::Common::IMainThreadPlatformService, Veyra::Common::MainThreadPlatformServiceImpl>();
-    // 20-21. The common library's essentials: browser, connectivity and device information (the
-    // application-version, clipboard and file-picker services come with the desktop UI shell).
-    Veyra::Common::TryAddEssentials(services);
+    // 20-21. The common library's essentials: application version, browser, connectivity, device
+    // information, e-mail and permissions (the clipboard of a UI process is registered above).
+    Veyra::Common::TryAddEssentials<HostApplicationVersionService>(services);
     // 22. The security service with the embedded and local providers.
     Veyra::Common::AddSecurityService<Veyra::Common::EmbeddedAesDataProtectionProvider,
                                       Veyra::Common::LocalDataProtectionProvider>(services);

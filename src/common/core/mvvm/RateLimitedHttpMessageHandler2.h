@@ -40,6 +40,9 @@ public:
                                    CacheFunction cacheResult = {});
     ~RateLimitedHttpMessageHandler2() override;
 
+    // The category's scheduling weight. Every fetch would run alone in a queue of its own, where
+    // an order among queued items never arises, so fetches start at once and the weight is kept
+    // only for callers that report it; merging and the byte budget are what limit the traffic.
     int Priority() const noexcept { return priority_; }
     // What is left of the byte budget; nothing when unlimited.
     std::optional<std::int64_t> RemainingBytes() const;

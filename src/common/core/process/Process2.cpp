@@ -57,6 +57,70 @@ void Process2::SetOpenerForTesting(QString program)
     opener = program.isEmpty() ? QStringLiteral("xdg-open") : std::move(program);
 }
 
+QStringList Process2::SplitArguments(const QString& arguments)
+{
+    QStringList result;
+    QString current;
+    bool inArgument = false;
+    bool quoted = false;
+    const qsizetype size = arguments.size();
+    for (qsizetype i = 0; i < size;) {
+        const QChar c = arguments.at(i);
+        if (!quoted && (c == u' ' || c == u'\t')) {
+            if (inArgument) {
+                result.append(current);
+                current.clear();
+                inArgument = false;
+            }
+            ++i;
+            continue;
+        }
+        inArgument = true;
+        if (c == u'\\') {
+            qsizetype backslashes = 0;
+            while (i < size && arguments.at(i) == u'\\') {
+                ++backslashes;
+                ++i;
+            }
+            if (i < size && arguments.at(i) == u'"') {
+                current.append(QString(backslashes / 2, u'\\'));
+                if (backslashes % 2 == 1) {
+                    current.append(u'"');
+                    ++i;
+                }
+            } else {
+                current.append(QString(backslashes, u'\\'));
+            }
+            continue;
+        }
+        if (c == u'"') {
+            if (quoted && i + 1 < size && arguments.at(i + 1) == u'"') {
+                current.append(u'"');
+                i += 2;
+                continue;
+            }
+            quoted = !quoted;
+            ++i;
+            continue;
+        }
+        current.append(c);
+        ++i;
+    }
+    if (inArgument) {
+        result.append(current);
+    }
+    return result;
+}
+
+std::optional<qint64> Process2::Start(const QString& fileName, const QString& arguments, bool useShellExecute)
+{
+    ProcessStartRequest request;
+    request.FileName = fileName;
+    request.Arguments = SplitArguments(arguments);
+    request.UseShellExecute = useShellExecute;
+    return Start(request);
+}
+
 std::optional<qint64> Process2::Start(const ProcessStartRequest& request)
 {
     if (request.FileName.isEmpty()) {

@@ -36,6 +36,16 @@ public:
     // folder unless a working directory is given. When a direct start fails, it is tried once
     // more through the opener. Failures of that second start propagate as IOException.
     static std::optional<qint64> Start(const ProcessStartRequest& request);
+    // The same for arguments given as one command text, split by SplitArguments (no shell sees
+    // it); an empty text gives no arguments.
+    static std::optional<qint64> Start(const QString& fileName, const QString& arguments, bool useShellExecute = false);
+
+    // Splits a command text into arguments the way the programs of the original platform read
+    // their command line: blanks and tabs separate arguments outside double quotes; a double
+    // quote opens or closes a quoted part (two double quotes inside one stand for one literal
+    // double quote); backslashes are literal unless they precede a double quote, where each
+    // pair gives one backslash and an odd one makes the quote literal. Nothing is expanded.
+    static QStringList SplitArguments(const QString& arguments);
 
     // Opens the target with the desktop's opener. False, with the failure text passed to the
     // callback, when it could not be started.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "utils/DeviceInfo2.h"
+#include "utils/FilePicker2.h"
 
 #include "common/Ioc.h"
 #include "utils/Browser2.h"
@@ -151,6 +152,22 @@ void TryAddEssentials(ServiceCollection& services)
     services.TryAddSingleton<IConnectivityPlatformService, ConnectivityPlatformServiceImpl>();
     services.TryAddSingleton<IDeviceInfoPlatformService>(
         [](IServiceProvider&) { return std::make_shared<DeviceInfoPlatformServiceImpl>(); });
+    services.TryAddSingleton<IEmailPlatformService, EmailPlatformServiceImpl>();
+    services.TryAddSingleton<IFilePickerPlatformService>(
+        [](IServiceProvider&) { return std::make_shared<FilePickerPlatformServiceImpl>(); });
+    services.TryAddSingleton<IPermissionsPlatformService, PermissionsPlatformServiceImpl>();
+    // The preferences come from the host (the settings database) in every process; there is no
+    // second store to fall back to.
+    services.TryAddSingleton<IOpenFileDialogService>([](IServiceProvider& provider) {
+        return provider.GetRequiredService<IFilePickerPlatformService>()->OpenFileDialogService();
+    });
+    services.TryAddSingleton<ISaveFileDialogService>([](IServiceProvider& provider) {
+        return provider.GetRequiredService<IFilePickerPlatformService>()->SaveFileDialogService();
+    });
+    services.TryAddSingleton<IInternalFilePickerPlatformService>([](IServiceProvider& provider) {
+        return std::static_pointer_cast<IInternalFilePickerPlatformService>(
+            provider.GetRequiredService<IFilePickerPlatformService>());
+    });
 }
 
 } // namespace Veyra::Common

@@ -6,6 +6,7 @@
 
 #include "common/ClientOSPlatform.h"
 #include "common/ServiceCollection.h"
+#include "utils/EssentialsServices.h"
 
 #include <QString>
 
@@ -82,7 +83,16 @@ public:
 };
 
 // Sets Essentials::IsSupported and registers, each unless registered already: the browser,
-// connectivity and device-information services.
+// connectivity, device-information, e-mail and permissions services. The clipboard needs a UI
+// and is registered by the host for UI processes.
 void TryAddEssentials(ServiceCollection& services);
+
+// The same, with the host's application-version service first.
+template <typename TApplicationVersionServiceImpl>
+void TryAddEssentials(ServiceCollection& services)
+{
+    services.TryAddSingleton<IApplicationVersionService, TApplicationVersionServiceImpl>();
+    TryAddEssentials(services);
+}
 
 } // namespace Veyra::Common

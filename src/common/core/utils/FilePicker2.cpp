@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "utils/FilePicker2.h"
 
+#include "utils/EssentialsServices.h"
+
 #include "common/ExceptionExtensions.h"
 #include "common/Ioc.h"
 #include "system/Exceptions.h"
@@ -65,8 +67,19 @@ PickOptions CallbackOptions(const std::shared_ptr<const IFilePickerFileType>& fi
                             const std::optional<QString>& title)
 {
     PickOptions options;
-    if (title && !title->isEmpty()) {
-        options.Title = title;
+    std::optional<QString> shown = title;
+    if (!shown) {
+        // Untitled dialogs carry the application's name.
+        try {
+            if (auto version = Ioc::Get_Nullable<IApplicationVersionService>()) {
+                shown = version->ApplicationName();
+            }
+        } catch (...) {
+            // No container: the dialog's own default title.
+        }
+    }
+    if (shown && !shown->isEmpty()) {
+        options.Title = shown;
     }
     options.FileTypes = fileTypes;
     return options;
@@ -114,16 +127,70 @@ std::unique_ptr<QFile> LocalFileResult::OpenRead() const
     return file;
 }
 
-std::unique_ptr<QFile> SaveFileResult::OpenWrite() const
+std::shared_ptr<QIODevice> SaveFileResult::OpenWrite() const
 {
-    if (filePath_.isEmpty()) {
-        throw NotSupportedException("The save target has no path.");
+    if (!filePath_.isEmpty()) {
+        auto file = std::make_shared<QFile>(filePath_);
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            throw IOException("Cannot write '" + filePath_.toStdString() + "': " + file->errorString().toStdString());
+        }
+        return file;
     }
-    auto file = std::make_unique<QFile>(filePath_);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        throw IOException("Cannot write '" + filePath_.toStdString() + "': " + file->errorString().toStdString());
+    if (stream_) {
+        if (!stream_->isWritable()) {
+            throw IOException("The save target '" + ToString().toStdString() + "' is not open for writing.");
+        }
+        return stream_;
     }
-    return file;
+    throw NotSupportedException("The save target has neither a path nor a stream.");
+}
+
+QString SaveFileResult::ToString() const
+{
+    if (!filePath_.isEmpty()) {
+        return filePath_;
+    }
+    return displayText_.isEmpty() ? QStringLiteral("SaveFileResult") : displayText_;
+}
+
+std::shared_ptr<const IFilePickerFileType> FilePickerPlatformServiceImpl::Images() const
+{
+    static const auto images = std::make_shared<const FilePickerFileType>(std::vector<std::pair<QString, QStringList>>{
+        {QStringLiteral("Images"),
+         {QStringLiteral(".png"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".gif"),
+          QStringLiteral(".bmp")}}});
+    return images;
+}
+
+QCoro::Task<std::optional<std::vector<std::shared_ptr<IFileResult>>>>
+FilePickerPlatformServiceImpl::PlatformPickAsync(std::optional<PickOptions>, bool)
+{
+    throw NotSupportedException("No file dialog is available in this process.");
+    co_return std::nullopt;
+}
+
+QStringList FilePickerPlatformServiceImpl::ExtensionFilter(const IFilePickerFileType* fileTypes)
+{
+    QStringList filter;
+    if (fileTypes != nullptr) {
+        for (QString extension : fileTypes->GetPlatformFileType()) {
+            qsizetype start = 0;
+            while (start < extension.size() && extension.at(start) == u'*') {
+                ++start;
+            }
+            while (start < extension.size() && extension.at(start) == u'.') {
+                ++start;
+            }
+            extension = extension.mid(start);
+            if (!extension.trimmed().isEmpty()) {
+                filter.append(u'.' + extension);
+            }
+        }
+    }
+    if (filter.isEmpty()) {
+        filter.append(QStringLiteral("*"));
+    }
+    return filter;
 }
 
 QCoro::Task<std::shared_ptr<IFileResult>> FilePicker2::PickAsync(std::optional<PickOptions> options)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QFile>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -74,19 +75,30 @@ private:
     QString fileName_;
 };
 
-// The target chosen in a save dialog.
+// The target chosen in a save dialog: a local path, or a stream the platform opened already.
 class SaveFileResult
 {
 public:
     explicit SaveFileResult(QString filePath) : filePath_(std::move(filePath)) {}
+    // A target given as an open writable stream; the display text names it.
+    explicit SaveFileResult(std::shared_ptr<QIODevice> stream, QString displayText = {})
+        : stream_(std::move(stream)), displayText_(std::move(displayText))
+    {
+    }
     const QString& FilePath() const noexcept { return filePath_; }
-    // The target opened for writing; its old content is dropped so that a shorter export
-    // leaves no stale tail behind. NotSupportedException without a path.
-    std::unique_ptr<QFile> OpenWrite() const;
-    QString ToString() const { return filePath_.isEmpty() ? QStringLiteral("SaveFileResult") : filePath_; }
+    const QString& DisplayText() const noexcept { return displayText_; }
+    // The target opened for writing. A path is opened anew and its old content dropped so that
+    // a shorter export leaves no stale tail behind; a stream is handed out as it is (shared with
+    // this result). NotSupportedException with neither; IOException when the path cannot be
+    // opened or the stream is not open for writing.
+    std::shared_ptr<QIODevice> OpenWrite() const;
+    // The path, else the display text, else "SaveFileResult".
+    QString ToString() const;
 
 private:
     QString filePath_;
+    std::shared_ptr<QIODevice> stream_;
+    QString displayText_;
 };
 
 class IOpenFileDialogService
@@ -103,6 +115,44 @@ class ISaveFileDialogService
 public:
     virtual ~ISaveFileDialogService() = default;
     virtual QCoro::Task<std::optional<SaveFileResult>> PlatformSaveAsync(std::optional<PickOptions> options) = 0;
+};
+
+// The platform's image file type, for pickers of pictures.
+class IInternalFilePickerPlatformService
+{
+public:
+    virtual ~IInternalFilePickerPlatformService() = default;
+    virtual std::shared_ptr<const IFilePickerFileType> Images() const = 0;
+};
+
+// A platform's file dialogs. The essentials registration resolves the two dialog services and
+// the internal service through the registered instance, so one object serves all of them.
+class IFilePickerPlatformService : public IInternalFilePickerPlatformService
+{
+public:
+    // Null when the platform has no such dialog.
+    virtual std::shared_ptr<IOpenFileDialogService> OpenFileDialogService() = 0;
+    virtual std::shared_ptr<ISaveFileDialogService> SaveFileDialogService() = 0;
+};
+
+// Registered only when the host registers no file dialogs (the desktop UI always does): it has
+// no dialog of its own outside the UI, so picking fails with NotSupportedException (shown as a
+// toast by the callback forms), and it offers no save dialog.
+class FilePickerPlatformServiceImpl final : public IFilePickerPlatformService,
+                                            public IOpenFileDialogService,
+                                            public std::enable_shared_from_this<FilePickerPlatformServiceImpl>
+{
+public:
+    std::shared_ptr<IOpenFileDialogService> OpenFileDialogService() override { return shared_from_this(); }
+    std::shared_ptr<ISaveFileDialogService> SaveFileDialogService() override { return nullptr; }
+    // ".png", ".jpg", ".jpeg", ".gif", ".bmp".
+    std::shared_ptr<const IFilePickerFileType> Images() const override;
+    QCoro::Task<std::optional<std::vector<std::shared_ptr<IFileResult>>>>
+    PlatformPickAsync(std::optional<PickOptions> options, bool allowMultiple) override;
+
+    // A dialog's filter for file types: each extension without its leading '*' and then '.'
+    // characters, blanks dropped, with one '.' in front; "*" when nothing remains.
+    static QStringList ExtensionFilter(const IFilePickerFileType* fileTypes);
 };
 
 class FilePicker2

@@ -99,7 +99,12 @@ MessageBoxResult MessageBox::ShowCore(bool hasOwner, const QString& text, const 
         std::lock_guard lock(presenterMutex);
         show = presenter;
     }
-    return show ? show(request) : WriteToStderr(request);
+    if (show) {
+        if (const std::optional<MessageBoxResult> answer = show(request)) {
+            return *answer;
+        }
+    }
+    return WriteToStderr(request);
 }
 
 } // namespace Veyra::Common

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace Veyra::Common {
 
@@ -37,7 +38,8 @@ class MessageBox
 {
 public:
     MessageBox() = delete;
-    using Presenter = std::function<MessageBoxResult(const MessageBoxRequest&)>;
+    // Nothing when it cannot show a box now (no UI any more): the box then goes to stderr.
+    using Presenter = std::function<std::optional<MessageBoxResult>(const MessageBoxRequest&)>;
 
     // ArgumentException ("InvalidEnumArgument") naming "button", "icon", "defaultResult" or
     // "options" for a value outside its set; ArgumentException when a service notification is

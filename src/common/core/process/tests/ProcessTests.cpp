@@ -77,6 +77,33 @@ TEST(ProcessTests, StartUsesTheProgramsFolderAndArgumentVectors)
     EXPECT_FALSE(Process2::Start(ProcessStartRequest{}));
 }
 
+TEST(ProcessTests, CommandTextSplitsIntoArguments)
+{
+    const std::pair<const char*, std::vector<const char*>> cases[] = {
+        {"", {}},
+        {" \t ", {}},
+        {"a  b\tc", {"a", "b", "c"}},
+        {"\"a b\" c", {"a b", "c"}},
+        {"x\"a b\"y", {"xa by"}},
+        {"\"\"", {""}},
+        {"a \"\" b", {"a", "", "b"}},
+        {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
+        {"C:\\dir\\ b", {"C:\\dir\\", "b"}},
+        {"a\\\"b", {"a\"b"}},
+        {"a\\\\\"b c\"", {"a\\b c"}},
+        {"a\\\\\\\"b", {"a\\\"b"}},
+        {"\"unterminated arg", {"unterminated arg"}},
+        {"$(rm -rf x) `id` ; | &", {"$(rm", "-rf", "x)", "`id`", ";", "|", "&"}},
+    };
+    for (const auto& [text, arguments] : cases) {
+        QStringList expected;
+        for (const char* argument : arguments) {
+            expected.append(QString::fromUtf8(argument));
+        }
+        EXPECT_EQ(Process2::SplitArguments(QString::fromUtf8(text)), expected) << text;
+    }
+}
+
 TEST(ProcessTests, ListeningAddresses)
 {
     EXPECT_EQ(IPAddress2::TryParse(QStringLiteral("LocalHost")), QHostAddress(QHostAddress::LocalHost));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "utils/FilePicker2.h"
 
+#include "utils/EssentialsServices.h"
+
 #include "common/Ioc.h"
 #include "common/ServiceCollection.h"
 #include "common/ServiceProvider.h"
@@ -9,6 +11,7 @@
 
 #include "QtTestSupport.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -30,9 +33,11 @@ class ScriptedDialog final : public IOpenFileDialogService
 {
 public:
     std::function<std::optional<std::vector<std::shared_ptr<IFileResult>>>()> answer;
-    QCoro::Task<std::optional<std::vector<std::shared_ptr<IFileResult>>>> PlatformPickAsync(std::optional<PickOptions>,
-                                                                                            bool) override
+    std::optional<QString> lastTitle;
+    QCoro::Task<std::optional<std::vector<std::shared_ptr<IFileResult>>>>
+    PlatformPickAsync(std::optional<PickOptions> options, bool) override
     {
+        lastTitle = options ? options->Title : std::nullopt;
         co_return answer();
     }
 };
@@ -45,6 +50,13 @@ public:
     void Show(ToastIcon, const QString& text, ToastLength) override { shown.push_back(text); }
 };
 
+class AppVersion final : public IApplicationVersionService
+{
+public:
+    QString ApplicationName() const override { return QStringLiteral("Zentra Dadodev"); }
+    QString VersionString() const override { return QStringLiteral("1.0.0.0"); }
+};
+
 struct PickerFixture : ::testing::Test {
     std::shared_ptr<ScriptedDialog> dialog = std::make_shared<ScriptedDialog>();
     std::shared_ptr<RecordingToast> toast = std::make_shared<RecordingToast>();
@@ -53,6 +65,7 @@ struct PickerFixture : ::testing::Test {
         ServiceCollection services;
         services.AddSingleton<IOpenFileDialogService>(dialog);
         services.AddSingleton<IToast>(toast);
+        services.AddSingleton<IApplicationVersionService>(std::make_shared<AppVersion>());
         Ioc::SetProvider(services.BuildServiceProvider());
     }
     void TearDown() override { Ioc::SetProvider(nullptr); }
@@ -71,6 +84,9 @@ TEST_F(PickerFixture, CancelledEmptyAndFailedPicks)
     };
     LumoraTest::RunTask(FilePicker2::PickAsync([&](const QString&) { ++calls; }));
     EXPECT_EQ(calls, 0); // no path, no callback
+    EXPECT_EQ(dialog->lastTitle, QStringLiteral("Zentra Dadodev")); // untitled: the application's name
+    LumoraTest::RunTask(FilePicker2::PickAsync([&](const QString&) { ++calls; }, nullptr, QStringLiteral("Import")));
+    EXPECT_EQ(dialog->lastTitle, QStringLiteral("Import"));
 
     dialog->answer = []() -> std::optional<std::vector<std::shared_ptr<IFileResult>>> {
         throw OperationCanceledException();
@@ -117,4 +133,33 @@ TEST(FilePickerResultsTests, NamesReadingAndWriting)
     const QString fifo = dir.filePath(QStringLiteral("pipe"));
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
     EXPECT_THROW(LocalFileResult(fifo).OpenRead(), IOException);
+}
+
+TEST(FilePickerResultsTests, StreamTargetIsHandedOutAsGiven)
+{
+    auto buffer = std::make_shared<QBuffer>();
+    ASSERT_TRUE(buffer->open(QIODevice::WriteOnly));
+    const SaveFileResult target(buffer, QStringLiteral("Documents › export.txt"));
+    EXPECT_EQ(target.ToString(), QStringLiteral("Documents › export.txt"));
+    target.OpenWrite()->write("exported");
+    EXPECT_EQ(buffer->data(), "exported");
+
+    auto closed = std::make_shared<QBuffer>();
+    EXPECT_THROW(SaveFileResult(closed).OpenWrite(), IOException); // not open: no silent loss
+    EXPECT_EQ(SaveFileResult(closed).ToString(), QStringLiteral("SaveFileResult"));
+    EXPECT_THROW(SaveFileResult(std::shared_ptr<QIODevice>()).OpenWrite(), NotSupportedException);
+}
+
+TEST(FilePickerResultsTests, FallbackFilterAndImages)
+{
+    const FilePickerFileType types({{QStringLiteral("Scripts"),
+                                     {QStringLiteral("*.js"), QStringLiteral(".txt"), QStringLiteral("json"),
+                                      QStringLiteral("**..tar.gz"), QStringLiteral("*."), QStringLiteral(" ")}}});
+    EXPECT_EQ(FilePickerPlatformServiceImpl::ExtensionFilter(&types),
+              QStringList(
+                  {QStringLiteral(".js"), QStringLiteral(".txt"), QStringLiteral(".json"), QStringLiteral(".tar.gz")}));
+    EXPECT_EQ(FilePickerPlatformServiceImpl::ExtensionFilter(nullptr), QStringList{QStringLiteral("*")});
+    EXPECT_EQ(FilePickerPlatformServiceImpl().Images()->GetPlatformFileType(),
+              QStringList({QStringLiteral(".png"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
+                           QStringLiteral(".gif"), QStringLiteral(".bmp")}));
 }
