@@ -36,6 +36,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <concepts>
 #include <coroutine>
 #include <cstddef>
 #include <exception>
@@ -248,7 +249,7 @@ private:
                 rsp = Typed<TResponse>(FromException(std::current_exception(), path));
             }
         }
-        InterceptContent(rsp, options.AllowEmptyContent);
+        co_await InterceptContentAsync(rsp, options.AllowEmptyContent);
         co_await InterceptCoreAsync(method, path, rsp, options.Anonymous);
         co_return rsp;
     }
@@ -282,27 +283,48 @@ private:
         return ApiRspHelper::CompactDeserialize<TResponse>(bytes);
     }
 
-    // Turns an empty success into a failure where the call asks for content.
+    // Content that carries the signed-in user's token pair.
+    template <class T>
+    static constexpr bool IsTokenBearing = requires(const T& content)
+    {
+        {
+            content.AuthToken
+            } -> std::convertible_to<const std::optional<Common::JWTEntity>&>;
+    };
+
+    // Turns an empty success into a failure where the call asks for content, records sign-ins
+    // and stores token pairs that arrive in answers.
     template <class TResponse>
-    static void InterceptContent(ApiRsp<TResponse>& rsp, bool allowEmptyContent)
+    QCoro::Task<void> InterceptContentAsync(ApiRsp<TResponse>& rsp, bool allowEmptyContent)
     {
         if constexpr (!std::is_void_v<TResponse>) {
-            if (!rsp.IsSuccess() || allowEmptyContent) {
-                return;
+            if (!rsp.IsSuccess()) {
+                co_return;
             }
             using Content = typename ApiRsp<TResponse>::ContentType;
             if constexpr (!std::is_same_v<Content, TResponse>) {
                 if (!rsp.Content) {
-                    rsp.Code = ApiRspCode::NoResponseContent;
-                    return;
+                    if (!allowEmptyContent) {
+                        rsp.Code = ApiRspCode::NoResponseContent;
+                    }
+                    co_return;
                 }
                 if constexpr (std::is_base_of_v<Common::IExplicitHasValue, TResponse>) {
-                    if (!rsp.Content->ExplicitHasValue()) {
+                    if (!allowEmptyContent && !rsp.Content->ExplicitHasValue()) {
                         rsp.Code = ApiRspCode::NoResponseContentValue;
+                        co_return;
+                    }
+                }
+                if constexpr (std::is_same_v<TResponse, LoginOrRegisterResponse>) {
+                    co_await platform_.OnLoginedAsync(*rsp.Content);
+                } else if constexpr (IsTokenBearing<TResponse>) {
+                    if (rsp.Content->AuthToken && rsp.Content->AuthToken->ExplicitHasValue()) {
+                        co_await platform_.SaveAuthTokenAsync(*rsp.Content->AuthToken);
                     }
                 }
             }
         }
+        co_return;
     }
 
     static bool IsRetryable(const ApiRsp<>& rsp) noexcept

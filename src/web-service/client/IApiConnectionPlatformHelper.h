@@ -11,6 +11,7 @@
 #include "common/ILogger.h"
 #include "http/HttpClient.h"
 #include "http/HttpClientFactory.h"
+#include "models/AccountRecords.h"
 #include "models/ApiRsp.h"
 #include "primitives/JWTEntity.h"
 
@@ -49,6 +50,9 @@ public:
     virtual QCoro::Task<void> SignOutAsync() = 0;
     // Stores a new token pair for the signed-in user.
     virtual QCoro::Task<void> SaveAuthTokenAsync(Common::JWTEntity token) = 0;
+    // Records a completed sign-in (stores the user and its token pair) before the caller of the
+    // request sees the answer.
+    virtual QCoro::Task<void> OnLoginedAsync(LoginOrRegisterResponse response) = 0;
     // The service's token refresh for this refresh token.
     virtual QCoro::Task<ApiRsp<Common::JWTEntity>> RefreshTokenAsync(QString refreshToken) = 0;
 

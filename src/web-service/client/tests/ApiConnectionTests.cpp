@@ -9,6 +9,7 @@
 
 #include "http/CurlHttpHandler.h"
 #include "models/ApiMessagePack.h"
+#include "models/SessionRecords.h"
 #include "security/AESUtils.h"
 #include "serialization/JsonSerializer.h"
 #include "serialization/MessagePackSerializer.h"
@@ -179,6 +180,11 @@ public:
         token = std::move(value);
         co_return;
     }
+    QCoro::Task<void> OnLoginedAsync(LoginOrRegisterResponse response) override
+    {
+        logins.push_back(std::move(response));
+        co_return;
+    }
     QCoro::Task<ApiRsp<JWTEntity>> RefreshTokenAsync(QString refreshToken) override
     {
         // Over the network like the service's own refresh, so that concurrent callers overlap it.
@@ -202,6 +208,7 @@ public:
     QStringList refreshTokens;
     QStringList toasts;
     std::vector<HttpHandlerCategory> categories;
+    std::vector<LoginOrRegisterResponse> logins;
     std::shared_ptr<ILogger> platformLogger;
 
 private:
@@ -354,6 +361,34 @@ TEST_F(ApiConnectionTest, EmptyContentIsAFailureWhenContentIsRequired)
     EXPECT_EQ(
         LumoraTest::Await(connection.SendAsync<JWTEntity>({}, "POST", QStringLiteral("api/novalue"), options)).Code,
         ApiRspCode::NoResponseContentValue);
+}
+
+TEST_F(ApiConnectionTest, SignInAnswersAreRecordedAndArrivingTokenPairsSaved)
+{
+    LoginOrRegisterResponse signIn;
+    signIn.AuthToken = Token("signed-in", "signed-in-refresh");
+    signIn.IsLoginOrRegister = true;
+    server.On("/api/login", [&](const HttpTestRequest&) {
+        ApiRsp<LoginOrRegisterResponse> rsp{std::optional(signIn)};
+        return Reply(200, "application/x-memorypack", Bytes(CompactSerializer::Serialize(std::optional(rsp))));
+    });
+    ApiSendOptions options = Quiet();
+    options.Anonymous = true;
+    const ApiRsp<LoginOrRegisterResponse> login = LumoraTest::Await(
+        connection.SendAsync<LoginOrRegisterResponse>({}, "POST", QStringLiteral("api/login"), options));
+    EXPECT_EQ(login.Code, ApiRspCode::OK);
+    ASSERT_EQ(platform.logins.size(), 1u);
+    EXPECT_EQ(platform.logins[0].AuthToken->AccessToken, "signed-in");
+
+    CurrentUser user;
+    user.AuthToken = Token("from-answer", "from-answer-refresh");
+    server.On("/api/user", [&](const HttpTestRequest&) {
+        ApiRsp<CurrentUser> rsp{std::optional(user)};
+        return Reply(200, "application/x-memorypack", Bytes(CompactSerializer::Serialize(std::optional(rsp))));
+    });
+    LumoraTest::Await(connection.SendAsync<CurrentUser>({}, "POST", QStringLiteral("api/user"), options));
+    ASSERT_TRUE(platform.token);
+    EXPECT_EQ(platform.token->AccessToken, "from-answer");
 }
 
 TEST_F(ApiConnectionTest, FailedGetIsResentOnceUnlessEncryptedOrPost)
