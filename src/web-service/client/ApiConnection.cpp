@@ -256,7 +256,10 @@ QCoro::Task<bool> ApiConnection::RefreshToken(Common::JWTEntity refused)
         state = refresh_;
     }
     if (!owner) {
-        co_return co_await SharedRefreshAwaiter{state, &refreshMutex_};
+        // A named awaiter: gcc 12 destroys a temporary awaiter of a co_return co_await twice.
+        SharedRefreshAwaiter awaiter{state, &refreshMutex_};
+        const bool shared = co_await awaiter;
+        co_return shared;
     }
     bool result = false;
     std::exception_ptr failure;
