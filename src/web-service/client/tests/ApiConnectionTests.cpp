@@ -301,6 +301,23 @@ TEST_F(ApiConnectionTest, EncryptedCallUnwrapsKeyDecryptsBodyAndReadsEveryEncryp
     EXPECT_FALSE(logged.contains(QString::fromLatin1(keyHeaders[0])));
 }
 
+TEST_F(ApiConnectionTest, EncryptedCallWithoutRecordSendsKeyHeadersAndNoBody)
+{
+    server.On("/api/ping", [&](const HttpTestRequest& request) {
+        EXPECT_TRUE(request.body.isEmpty());
+        EXPECT_EQ(request.Header("App-SKey-Padding"), "SHA256");
+        const AesCipher cipher = ServiceKey::Instance().Unwrap(request.Header("App-SKey-Hex"));
+        return Reply(200, "application/vnd.zorb+x-memorypack",
+                     cipher.Encrypt(Encode(TokenRsp(Token("pong", "pong")), Form::Compact)));
+    });
+    ApiSendOptions options = Quiet();
+    options.Encrypted = true;
+    const ApiRsp<JWTEntity> rsp =
+        LumoraTest::Await(connection.SendAsync<JWTEntity>({}, "GET", QStringLiteral("api/ping"), options));
+    ASSERT_EQ(rsp.Code, ApiRspCode::OK);
+    EXPECT_EQ(rsp.Content->AccessToken, "pong");
+}
+
 TEST_F(ApiConnectionTest, PlainAnswersAndOutcomesGiveTheirCodes)
 {
     struct Case {
