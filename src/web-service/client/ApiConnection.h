@@ -1,0 +1,360 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The one request pipeline to the web service. A call names an HTTP method, an address relative
+// to the service's base address, an optional request record and its switches; the answer is
+// always an envelope: transport failures, time-outs, refused keys, undecodable bodies and the
+// service's "App-Obsolete" signal become response codes, never exceptions (only the sign-out
+// and token-saving failures of the platform helper reach the caller).
+//
+// One call: validation of the record (1014), the network check (1015), then attempts. An
+// attempt encodes the body in the compact binary object form, encrypts it with a fresh
+// AES-256-CBC key when asked (the key block wrapped with RSA-OAEP-SHA256 in "App-SKey-Hex"),
+// attaches the bearer token unless anonymous, sends, and decodes the answer by its media type
+// (plain or encrypted compact, MessagePack or JSON). A 401 to a signed call starts the one token
+// refresh that every concurrent caller shares, and the call is repeated once with the new token;
+// a refused refresh signs the user out. Failed unencrypted GET, HEAD and OPTIONS calls are sent
+// once more; with `Retry` a client failure (1006) is retried up to ten times with short waits.
+//
+// Threads: the connection's coroutines run on the thread of the event loop that drives the HTTP
+// client; the shared token refresh is the only state shared between calls. Tokens, keys and
+// bodies are never logged.
+#pragma once
+
+#include "client/ApiRspCodeException.h"
+#include "client/IApiConnectionPlatformHelper.h"
+
+#include "common/CancellationToken.h"
+#include "common/ILogger.h"
+#include "http/HttpClientFactory.h"
+#include "models/ApiRsp.h"
+#include "models/ApiRspHelper.h"
+#include "modelvalidator/ModelValidator.h"
+#include "primitives/IExplicitHasValue.h"
+#include "serialization/CompactSerializer.h"
+
+#include <QByteArray>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <concepts>
+#include <coroutine>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace Veyra::Zentrix::WebService {
+
+// The switches of one call.
+struct ApiSendOptions {
+    // When false, a successful typed answer without content (1000) or whose content reports no
+    // value (1001) is a failure.
+    bool AllowEmptyContent = true;
+    // Encrypts the body and expects an encrypted answer.
+    bool Encrypted = false;
+    // Sends no bearer token; a 401 then neither refreshes nor signs out.
+    bool Anonymous = false;
+    // Shows a failed result to the user and logs it (once per call).
+    bool ShowError = true;
+    std::optional<QString> ErrorAppendText;
+    // Retries client failures (1006) under the retry policy.
+    bool Retry = false;
+};
+
+// The media types the pipeline speaks.
+namespace ApiMediaTypes {
+inline constexpr const char* MemoryPack = "application/x-memorypack";
+inline constexpr const char* MemoryPackEncrypted = "application/vnd.zorb+x-memorypack";
+inline constexpr const char* MessagePack = "application/x-msgpack";
+inline constexpr const char* MessagePackEncrypted = "application/vnd.zorb+x-msgpack";
+inline constexpr const char* Json = "application/json";
+inline constexpr const char* JsonEncrypted = "application/vnd.zorb+x-json";
+} // namespace ApiMediaTypes
+
+class ApiConnection
+{
+public:
+    // The wait before retry number n (from 1): 2^(n mod 10) ms plus (n div 10) s.
+    using DelayFunction = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
+    static std::chrono::milliseconds RetryDelay(int retryNumber) noexcept;
+    static constexpr int MaxRetries = 10;
+
+    ApiConnection(std::shared_ptr<Common::ILogger> logger, IApiConnectionPlatformHelper& platform,
+                  std::shared_ptr<Common::IHttpPlatformHelperService> httpPlatform,
+                  std::shared_ptr<Common::IModelValidator> validator);
+
+    // "lmr://<client platform>/3.4.0.0", sent as Referer.
+    const QByteArray& Referrer() const noexcept { return referrer_; }
+
+    // Replaces the waits of the retry policy (tests pass one that does not wait).
+    void SetDelay(DelayFunction delay) { delay_ = std::move(delay); }
+
+    // A call with a request record (nullptr for none). The record is encoded before this
+    // returns, so it need not outlive the call.
+    template <class TResponse = void, class TRequest = std::nullptr_t>
+    QCoro::Task<ApiRsp<TResponse>> SendAsync(Common::CancellationToken cancellation, QByteArray method, QString path,
+                                             const TRequest* request, ApiSendOptions options = {})
+    {
+        return SendCoreAsync<TResponse>(std::move(cancellation), std::move(method), std::move(path), Prepare(request),
+                                        std::move(options));
+    }
+
+    // A call without a request record.
+    template <class TResponse = void>
+    QCoro::Task<ApiRsp<TResponse>> SendAsync(Common::CancellationToken cancellation, QByteArray method, QString path,
+                                             ApiSendOptions options = {})
+    {
+        return SendAsync<TResponse, std::nullptr_t>(std::move(cancellation), std::move(method), std::move(path),
+                                                    nullptr, std::move(options));
+    }
+
+private:
+    enum class BodyForm { Compact, MessagePack, Json };
+
+    // The request as the attempts send it: its encoded body, or the outcome that ends every
+    // attempt before the network (validation or encoding failure).
+    struct Prepared {
+        std::optional<QByteArray> Body;
+        std::optional<ApiRsp<>> Outcome;
+    };
+
+    // One exchange with the service: either an outcome decided without decoding, or a body to
+    // decode in a form (already decrypted).
+    struct Exchange {
+        std::optional<ApiRsp<>> Outcome;
+        BodyForm Form = BodyForm::Compact;
+        QByteArray Body;
+    };
+
+    struct SharedRefresh {
+        bool Done = false;
+        bool Result = false;
+        std::exception_ptr Failure;
+        std::vector<std::coroutine_handle<>> Waiters;
+    };
+    struct SharedRefreshAwaiter {
+        std::shared_ptr<SharedRefresh> State;
+        std::mutex* Mutex;
+        bool await_ready() const
+        {
+            std::lock_guard lock(*Mutex);
+            return State->Done;
+        }
+        bool await_suspend(std::coroutine_handle<> handle)
+        {
+            std::lock_guard lock(*Mutex);
+            if (State->Done) {
+                return false;
+            }
+            State->Waiters.push_back(handle);
+            return true;
+        }
+        bool await_resume() const
+        {
+            if (State->Failure) {
+                std::rethrow_exception(State->Failure);
+            }
+            return State->Result;
+        }
+    };
+
+    template <class TRequest>
+    Prepared Prepare(const TRequest* request) const
+    {
+        Prepared prepared;
+        if constexpr (!std::is_same_v<TRequest, std::nullptr_t>) {
+            if (request == nullptr) {
+                return prepared;
+            }
+            if constexpr (std::is_base_of_v<Common::IModelColumn, TRequest>) {
+                if (validator_) {
+                    std::optional<QString> message;
+                    if (!validator_->Validate(*request, message)) {
+                        prepared.Outcome = ApiRsp<>(ApiRspCode::RequestModelValidateFail,
+                                                    message ? std::optional(message->toStdString()) : std::nullopt);
+                        return prepared;
+                    }
+                }
+            }
+            try {
+                const std::vector<std::byte> bytes = Common::CompactSerializer::Serialize(*request);
+                prepared.Body =
+                    QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+            } catch (...) {
+                prepared.Outcome = FromException(std::current_exception(), QString());
+            }
+        }
+        return prepared;
+    }
+
+    template <class TResponse>
+    QCoro::Task<ApiRsp<TResponse>> SendCoreAsync(Common::CancellationToken cancellation, QByteArray method,
+                                                 QString path, Prepared prepared, ApiSendOptions options)
+    {
+        const bool attemptShowsError = options.ShowError && !options.Retry;
+        ApiRsp<TResponse> first =
+            co_await AttemptAsync<TResponse>(cancellation, method, path, prepared, options, attemptShowsError,
+                                             Common::HttpHandlerCategory::UserInitiated);
+        for (int retry = 1; options.Retry && retry <= MaxRetries && IsRetryable(first); ++retry) {
+            if (cancellation.IsCancellationRequested()) {
+                break;
+            }
+            co_await delay_(RetryDelay(retry));
+            first = co_await AttemptAsync<TResponse>(cancellation, method, path, prepared, options, false,
+                                                     Common::HttpHandlerCategory::UserInitiated);
+        }
+        if (first.IsSuccess()) {
+            co_return first;
+        }
+        if (!options.Encrypted && IsResendable(method)) {
+            ApiRsp<TResponse> second = co_await AttemptAsync<TResponse>(
+                cancellation, method, path, prepared, options, attemptShowsError, Common::HttpHandlerCategory::Offline);
+            if (second.IsSuccess()) {
+                co_return second;
+            }
+        }
+        if (options.ShowError) {
+            platform_.ShowResponseErrorMessage(path, first, options.ErrorAppendText, std::is_void_v<TResponse>);
+        }
+        co_return first;
+    }
+
+    template <class TResponse>
+    QCoro::Task<ApiRsp<TResponse>> AttemptAsync(const Common::CancellationToken& cancellation, const QByteArray& method,
+                                                const QString& path, const Prepared& prepared,
+                                                const ApiSendOptions& options, bool showError,
+                                                Common::HttpHandlerCategory category)
+    {
+        if (prepared.Outcome) {
+            co_return Typed<TResponse>(*prepared.Outcome);
+        }
+        if (std::optional<ApiRsp<>> offline = co_await BeforeInterceptAsync(path, showError, options.ErrorAppendText)) {
+            co_return Typed<TResponse>(*offline);
+        }
+        Exchange exchange = co_await ExchangeAsync(cancellation, method, path, prepared.Body, options.Encrypted,
+                                                   options.Anonymous, category);
+        ApiRsp<TResponse> rsp;
+        if (exchange.Outcome) {
+            rsp = Typed<TResponse>(*exchange.Outcome);
+        } else {
+            try {
+                rsp = Decode<TResponse>(exchange.Form, exchange.Body);
+            } catch (...) {
+                rsp = Typed<TResponse>(FromException(std::current_exception(), path));
+            }
+        }
+        co_await InterceptContentAsync(rsp, options.AllowEmptyContent);
+        co_await InterceptCoreAsync(method, path, rsp, options.Anonymous);
+        co_return rsp;
+    }
+
+    template <class TResponse>
+    static ApiRsp<TResponse> Typed(const ApiRsp<>& rsp)
+    {
+        if constexpr (std::is_void_v<TResponse>) {
+            return rsp;
+        } else {
+            ApiRsp<TResponse> typed(rsp.Code, rsp.InternalMessage);
+            typed.ClientException = rsp.ClientException;
+            return typed;
+        }
+    }
+
+    template <class TResponse>
+    static ApiRsp<TResponse> Decode(BodyForm form, const QByteArray& body)
+    {
+        const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(body.constData()),
+                                               static_cast<std::size_t>(body.size()));
+        switch (form) {
+        case BodyForm::MessagePack:
+            return ApiRspHelper::Deserialize<TResponse>(bytes);
+        case BodyForm::Json:
+            return ApiRspHelper::JsonPackDeserialize<TResponse>(
+                std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+        case BodyForm::Compact:
+            break;
+        }
+        return ApiRspHelper::CompactDeserialize<TResponse>(bytes);
+    }
+
+    // Content that carries the signed-in user's token pair.
+    template <class T>
+    static constexpr bool IsTokenBearing = requires(const T& content)
+    {
+        {
+            content.AuthToken
+            } -> std::convertible_to<const std::optional<Common::JWTEntity>&>;
+    };
+
+    // Turns an empty success into a failure where the call asks for content, records sign-ins
+    // and stores token pairs that arrive in answers.
+    template <class TResponse>
+    QCoro::Task<void> InterceptContentAsync(ApiRsp<TResponse>& rsp, bool allowEmptyContent)
+    {
+        if constexpr (!std::is_void_v<TResponse>) {
+            if (!rsp.IsSuccess()) {
+                co_return;
+            }
+            using Content = typename ApiRsp<TResponse>::ContentType;
+            if constexpr (!std::is_same_v<Content, TResponse>) {
+                if (!rsp.Content) {
+                    if (!allowEmptyContent) {
+                        rsp.Code = ApiRspCode::NoResponseContent;
+                    }
+                    co_return;
+                }
+                if constexpr (std::is_base_of_v<Common::IExplicitHasValue, TResponse>) {
+                    if (!allowEmptyContent && !rsp.Content->ExplicitHasValue()) {
+                        rsp.Code = ApiRspCode::NoResponseContentValue;
+                        co_return;
+                    }
+                }
+                if constexpr (std::is_same_v<TResponse, LoginOrRegisterResponse>) {
+                    co_await platform_.OnLoginedAsync(*rsp.Content);
+                } else if constexpr (IsTokenBearing<TResponse>) {
+                    if (rsp.Content->AuthToken && rsp.Content->AuthToken->ExplicitHasValue()) {
+                        co_await platform_.SaveAuthTokenAsync(*rsp.Content->AuthToken);
+                    }
+                }
+            }
+        }
+        co_return;
+    }
+
+    static bool IsRetryable(const ApiRsp<>& rsp) noexcept
+    {
+        return rsp.ClientException && rsp.Code == ApiRspCode::ClientException;
+    }
+    static bool IsResendable(const QByteArray& method) noexcept;
+
+    QCoro::Task<std::optional<ApiRsp<>>> BeforeInterceptAsync(const QString& path, bool showError,
+                                                              const std::optional<QString>& errorAppendText);
+    QCoro::Task<Exchange> ExchangeAsync(const Common::CancellationToken& cancellation, const QByteArray& method,
+                                        const QString& path, const std::optional<QByteArray>& body, bool encrypted,
+                                        bool anonymous, Common::HttpHandlerCategory category);
+    QCoro::Task<Exchange> ExchangeOnceAsync(const Common::CancellationToken& cancellation, const QByteArray& method,
+                                            const QString& path, const std::optional<QByteArray>& body, bool encrypted,
+                                            bool anonymous, Common::HttpHandlerCategory category, bool mayRefresh);
+    // Signs the user out after a 401 to a signed call; sets the envelope's address.
+    QCoro::Task<void> InterceptCoreAsync(const QByteArray& method, const QString& path, ApiRsp<>& rsp, bool anonymous);
+    QCoro::Task<bool> RefreshToken(Common::JWTEntity refused);
+    QCoro::Task<bool> RefreshTokenAndAutoSave(Common::JWTEntity refused);
+    ApiRsp<> FromException(std::exception_ptr failure, const QString& path) const;
+
+    std::shared_ptr<Common::ILogger> logger_;
+    IApiConnectionPlatformHelper& platform_;
+    std::shared_ptr<Common::IHttpPlatformHelperService> httpPlatform_;
+    std::shared_ptr<Common::IModelValidator> validator_;
+    QByteArray referrer_;
+    DelayFunction delay_;
+    std::mutex refreshMutex_;
+    std::shared_ptr<SharedRefresh> refresh_;
+};
+
+} // namespace Veyra::Zentrix::WebService
