@@ -5,7 +5,10 @@
 
 #include <sqlite3.h>
 
+#include <QPromise>
+
 #include <filesystem>
+#include <future>
 #include <sstream>
 
 namespace Veyra::Telemetry {
@@ -300,26 +303,28 @@ void Storage::Post(std::function<void()> work)
 }
 
 template <class T>
-std::future<T> Storage::Enqueue(std::function<T()> operation)
+QFuture<T> Storage::Enqueue(std::function<T()> operation)
 {
-    auto promise = std::make_shared<std::promise<T>>();
-    auto future = promise->get_future();
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
     auto work = [this, promise, operation = std::move(operation)] {
         try {
             if constexpr (std::is_void_v<T>) {
                 operation();
-                promise->set_value();
             } else {
-                promise->set_value(operation());
+                promise->addResult(operation());
             }
         } catch (...) {
-            promise->set_exception(HandleFailure(std::current_exception()));
+            promise->setException(HandleFailure(std::current_exception()));
         }
+        promise->finish();
     };
     try {
         Post(std::move(work));
     } catch (...) {
-        promise->set_exception(std::current_exception());
+        promise->setException(std::current_exception());
+        promise->finish();
     }
     return future;
 }
@@ -359,7 +364,7 @@ std::exception_ptr Storage::HandleFailure(std::exception_ptr failure)
     }
 }
 
-std::future<void> Storage::PutLog(const std::string& channel, std::shared_ptr<const Log> log)
+QFuture<void> Storage::PutLog(const std::string& channel, std::shared_ptr<const Log> log)
 {
     return Enqueue<void>([this, channel, log] {
         std::string json = LogSerializer::Serialize(*log);
@@ -385,7 +390,7 @@ std::future<void> Storage::PutLog(const std::string& channel, std::shared_ptr<co
     });
 }
 
-std::future<void> Storage::DeleteLogs(const std::string& channel, const std::string& batchId)
+QFuture<void> Storage::DeleteLogs(const std::string& channel, const std::string& batchId)
 {
     return Enqueue<void>([this, channel, batchId] {
         auto it = pendingGroups_.find(channel + "@" + batchId);
@@ -417,7 +422,7 @@ void Storage::ForgetBatches(const std::string& channel)
     }
 }
 
-std::future<void> Storage::DeleteLogs(const std::string& channel)
+QFuture<void> Storage::DeleteLogs(const std::string& channel)
 {
     return Enqueue<void>([this, channel] {
         ForgetBatches(channel);
@@ -425,18 +430,18 @@ std::future<void> Storage::DeleteLogs(const std::string& channel)
     });
 }
 
-std::future<int> Storage::CountLogsAsync(const std::string& channel)
+QFuture<int> Storage::CountLogsAsync(const std::string& channel)
 {
     return Enqueue<int>(
         [this, channel] { return static_cast<int>(adapter_.Count(TableName, ChannelColumn, channel)); });
 }
 
-std::future<void> Storage::ClearPendingLogState(const std::string& channel)
+QFuture<void> Storage::ClearPendingLogState(const std::string& channel)
 {
     return Enqueue<void>([this, channel] { ForgetBatches(channel); });
 }
 
-std::future<Storage::Batch> Storage::GetLogsAsync(const std::string& channel, int limit)
+QFuture<Storage::Batch> Storage::GetLogsAsync(const std::string& channel, int limit)
 {
     return Enqueue<Batch>([this, channel, limit] {
         std::vector<StorageAdapter::Value> excluded(pendingIds_.begin(), pendingIds_.end());
@@ -468,14 +473,17 @@ std::future<Storage::Batch> Storage::GetLogsAsync(const std::string& channel, in
     });
 }
 
-std::future<bool> Storage::SetMaxStorageSizeAsync(std::int64_t size)
+QFuture<bool> Storage::SetMaxStorageSizeAsync(std::int64_t size)
 {
     return Enqueue<bool>([this, size] { return adapter_.SetMaxStorageSize(size); });
 }
 
 bool Storage::WaitOperations(std::chrono::milliseconds timeout)
 {
-    auto done = Enqueue<void>([] {});
+    // The marker may run after a timed-out wait has returned: it owns its promise.
+    auto ran = std::make_shared<std::promise<void>>();
+    auto done = ran->get_future();
+    Enqueue<void>([ran] { ran->set_value(); });
     return done.wait_for(timeout) == std::future_status::ready;
 }
 

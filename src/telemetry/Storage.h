@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The pending-log store: every telemetry log between its creation and its upload, one row of a
 // SQLite table per log, tagged with its channel. All database work runs on one worker thread in
-// the order it was requested; callers on any thread only enqueue and get a future. Logs handed
+// the order it was requested; callers on any thread only enqueue and get a future that
+// settles on the worker (awaitable with QCoro). Logs handed
 // out in a batch are excluded from later batches until the batch is deleted or the channel's
 // pending state is cleared (that bookkeeping lives in memory only, so after a restart every
 // stored row can be handed out again).
@@ -9,12 +10,13 @@
 
 #include "telemetry/LogRecords.h"
 
+#include <QFuture>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -93,18 +95,18 @@ public:
     Storage& operator=(const Storage&) = delete;
     ~Storage();
 
-    std::future<void> PutLog(const std::string& channel, std::shared_ptr<const Log> log);
-    std::future<void> DeleteLogs(const std::string& channel, const std::string& batchId);
-    std::future<void> DeleteLogs(const std::string& channel);
-    std::future<int> CountLogsAsync(const std::string& channel);
-    std::future<void> ClearPendingLogState(const std::string& channel);
+    QFuture<void> PutLog(const std::string& channel, std::shared_ptr<const Log> log);
+    QFuture<void> DeleteLogs(const std::string& channel, const std::string& batchId);
+    QFuture<void> DeleteLogs(const std::string& channel);
+    QFuture<int> CountLogsAsync(const std::string& channel);
+    QFuture<void> ClearPendingLogState(const std::string& channel);
     // The batch id and its logs, or no batch id when nothing is available.
     struct Batch {
         std::optional<std::string> Id;
         std::vector<std::shared_ptr<Log>> Logs;
     };
-    std::future<Batch> GetLogsAsync(const std::string& channel, int limit);
-    std::future<bool> SetMaxStorageSizeAsync(std::int64_t size);
+    QFuture<Batch> GetLogsAsync(const std::string& channel, int limit);
+    QFuture<bool> SetMaxStorageSizeAsync(std::int64_t size);
     // True when every operation queued before the call has run within `timeout`.
     bool WaitOperations(std::chrono::milliseconds timeout);
     // Later operations fail with StorageException("The operation has been canceled"); the
@@ -113,7 +115,7 @@ public:
 
 private:
     template <class T>
-    std::future<T> Enqueue(std::function<T()> operation);
+    QFuture<T> Enqueue(std::function<T()> operation);
     void Post(std::function<void()> work);
     void Run();
     void InitializeDatabase();

@@ -14,6 +14,15 @@ namespace {
 using namespace Veyra::Telemetry;
 namespace fs = std::filesystem;
 
+template <class T>
+T Get(QFuture<T> future)
+{
+    if constexpr (std::is_void_v<T>)
+        future.waitForFinished();
+    else
+        return future.result();
+}
+
 class TelemetryStorageTest : public ::testing::Test
 {
 protected:
@@ -64,46 +73,46 @@ TEST_F(TelemetryStorageTest, FirstPutCreatesTheFileAndBatchesNeverOverlap)
 {
     Storage storage(path_);
     for (int i = 0; i < 5; ++i)
-        storage.PutLog("analytics", Event("e" + std::to_string(i))).get();
-    storage.PutLog("core", Event("c")).get();
+        Get(storage.PutLog("analytics", Event("e" + std::to_string(i))));
+    Get(storage.PutLog("core", Event("c")));
     EXPECT_TRUE(fs::is_regular_file(path_));
-    EXPECT_EQ(storage.CountLogsAsync("analytics").get(), 5);
+    EXPECT_EQ(Get(storage.CountLogsAsync("analytics")), 5);
 
-    auto first = storage.GetLogsAsync("analytics", 3).get();
-    auto second = storage.GetLogsAsync("analytics", 3).get();
+    auto first = Get(storage.GetLogsAsync("analytics", 3));
+    auto second = Get(storage.GetLogsAsync("analytics", 3));
     ASSERT_TRUE(first.Id && second.Id);
     EXPECT_EQ(first.Logs.size(), 3u);
     EXPECT_EQ(second.Logs.size(), 2u);
     std::set<std::string> all = Names(first);
     for (const auto& name : Names(second))
         EXPECT_TRUE(all.insert(name).second) << name << " handed out twice";
-    EXPECT_FALSE(storage.GetLogsAsync("analytics", 3).get().Id);
+    EXPECT_FALSE(Get(storage.GetLogsAsync("analytics", 3)).Id);
 
     // Cleared state hands the same rows out again; a settled batch is gone for good and
     // cannot be settled twice.
-    storage.ClearPendingLogState("analytics").get();
-    auto again = storage.GetLogsAsync("analytics", 10).get();
+    Get(storage.ClearPendingLogState("analytics"));
+    auto again = Get(storage.GetLogsAsync("analytics", 10));
     ASSERT_TRUE(again.Id);
     EXPECT_EQ(again.Logs.size(), 5u);
-    storage.DeleteLogs("analytics", *again.Id).get();
-    EXPECT_THROW(storage.DeleteLogs("analytics", *again.Id).get(), StorageException);
-    EXPECT_EQ(storage.CountLogsAsync("analytics").get(), 0);
-    EXPECT_EQ(storage.CountLogsAsync("core").get(), 1);
+    Get(storage.DeleteLogs("analytics", *again.Id));
+    EXPECT_THROW(Get(storage.DeleteLogs("analytics", *again.Id)), StorageException);
+    EXPECT_EQ(Get(storage.CountLogsAsync("analytics")), 0);
+    EXPECT_EQ(Get(storage.CountLogsAsync("core")), 1);
 
-    storage.DeleteLogs("core").get();
-    EXPECT_EQ(storage.CountLogsAsync("core").get(), 0);
+    Get(storage.DeleteLogs("core"));
+    EXPECT_EQ(Get(storage.CountLogsAsync("core")), 0);
 }
 
 TEST_F(TelemetryStorageTest, PendingLogsSurviveARestart)
 {
     {
         Storage storage(path_);
-        storage.PutLog("analytics", Event("kept")).get();
+        Get(storage.PutLog("analytics", Event("kept")));
         // Handed out but never settled: the batch dies with the process, the row does not.
-        ASSERT_TRUE(storage.GetLogsAsync("analytics", 10).get().Id);
+        ASSERT_TRUE(Get(storage.GetLogsAsync("analytics", 10)).Id);
     }
     Storage storage(path_);
-    auto batch = storage.GetLogsAsync("analytics", 10).get();
+    auto batch = Get(storage.GetLogsAsync("analytics", 10));
     EXPECT_EQ(Names(batch), std::set<std::string>{"kept"});
 }
 
@@ -111,14 +120,14 @@ TEST_F(TelemetryStorageTest, UnreadableRowIsDroppedAndTheRestReturned)
 {
     {
         Storage storage(path_);
-        storage.PutLog("analytics", Event("good")).get();
+        Get(storage.PutLog("analytics", Event("good")));
     }
     Sql("INSERT INTO Veyra_LogEntry(Channel,Log) VALUES ('analytics','{not json');");
     Sql("INSERT INTO Veyra_LogEntry(Channel,Log) VALUES ('analytics','{\"type\":\"mystery\"}');");
     Storage storage(path_);
-    auto batch = storage.GetLogsAsync("analytics", 10).get();
+    auto batch = Get(storage.GetLogsAsync("analytics", 10));
     EXPECT_EQ(Names(batch), std::set<std::string>{"good"});
-    EXPECT_EQ(storage.CountLogsAsync("analytics").get(), 1);
+    EXPECT_EQ(Get(storage.CountLogsAsync("analytics")), 1);
 }
 
 TEST_F(TelemetryStorageTest, CorruptFileIsRecreatedAndTheNextOperationSucceeds)
@@ -129,43 +138,43 @@ TEST_F(TelemetryStorageTest, CorruptFileIsRecreatedAndTheNextOperationSucceeds)
         junk << std::string(8192, '\x5a');
     }
     Storage storage(path_);
-    EXPECT_THROW(storage.PutLog("analytics", Event("lost")).get(), StorageCorruptedException);
-    storage.PutLog("analytics", Event("saved")).get();
-    EXPECT_EQ(storage.CountLogsAsync("analytics").get(), 1);
+    EXPECT_THROW(Get(storage.PutLog("analytics", Event("lost"))), StorageCorruptedException);
+    Get(storage.PutLog("analytics", Event("saved")));
+    EXPECT_EQ(Get(storage.CountLogsAsync("analytics")), 1);
 }
 
 TEST_F(TelemetryStorageTest, FullStoreDropsOnlyTheFullChannelsOldestLogs)
 {
     Storage storage(path_);
-    storage.PutLog("core", Event("core-log")).get();
-    ASSERT_TRUE(storage.SetMaxStorageSizeAsync(64 * 1024).get());
+    Get(storage.PutLog("core", Event("core-log")));
+    ASSERT_TRUE(Get(storage.SetMaxStorageSizeAsync(64 * 1024)));
     int stored = 0;
     for (; stored < 200; ++stored)
-        storage.PutLog("analytics", Event("a" + std::to_string(stored), 1500)).get();
+        Get(storage.PutLog("analytics", Event("a" + std::to_string(stored), 1500)));
     // The cap held: the oldest analytics logs made room, the core log stayed.
-    EXPECT_EQ(storage.CountLogsAsync("core").get(), 1);
-    int analytics = storage.CountLogsAsync("analytics").get();
+    EXPECT_EQ(Get(storage.CountLogsAsync("core")), 1);
+    int analytics = Get(storage.CountLogsAsync("analytics"));
     EXPECT_GT(analytics, 0);
     EXPECT_LT(analytics, stored);
-    auto batch = storage.GetLogsAsync("analytics", 500).get();
+    auto batch = Get(storage.GetLogsAsync("analytics", 500));
     EXPECT_TRUE(Names(batch).count("a199"));
     EXPECT_FALSE(Names(batch).count("a0"));
     EXPECT_LE(fs::file_size(path_), 64u * 1024u);
 
     // A channel with nothing to purge cannot make room; a log as large as the cap is refused.
-    EXPECT_THROW(storage.PutLog("other", Event("o", 20000)).get(), StorageException);
-    EXPECT_THROW(storage.PutLog("analytics", Event("huge", 64 * 1024)).get(), StorageException);
+    EXPECT_THROW(Get(storage.PutLog("other", Event("o", 20000))), StorageException);
+    EXPECT_THROW(Get(storage.PutLog("analytics", Event("huge", 64 * 1024))), StorageException);
     // A cap below the present data would lose logs and is refused.
-    EXPECT_FALSE(storage.SetMaxStorageSizeAsync(4096).get());
+    EXPECT_FALSE(Get(storage.SetMaxStorageSizeAsync(4096)));
 }
 
 TEST_F(TelemetryStorageTest, OperationsAfterDisposeFail)
 {
     Storage storage(path_);
-    storage.PutLog("analytics", Event("x")).get();
+    Get(storage.PutLog("analytics", Event("x")));
     EXPECT_TRUE(storage.WaitOperations(std::chrono::seconds(5)));
     storage.Dispose();
-    EXPECT_THROW(storage.CountLogsAsync("analytics").get(), StorageException);
+    EXPECT_THROW(Get(storage.CountLogsAsync("analytics")), StorageException);
 }
 
 } // namespace
