@@ -480,6 +480,11 @@ QFuture<bool> Storage::SetMaxStorageSizeAsync(std::int64_t size)
 
 bool Storage::WaitOperations(std::chrono::milliseconds timeout)
 {
+    {
+        std::lock_guard guard(lock_);
+        if (completed_)
+            return queue_.empty();
+    }
     // The marker may run after a timed-out wait has returned: it owns its promise.
     auto ran = std::make_shared<std::promise<void>>();
     auto done = ran->get_future();

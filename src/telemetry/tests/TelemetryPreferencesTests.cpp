@@ -2,6 +2,7 @@
 #include "telemetry/TelemetryPreferences.h"
 
 #include "AwaitTask.h"
+#include "MemorySecureStorage.h"
 
 #include <gtest/gtest.h>
 
@@ -12,27 +13,7 @@ namespace {
 using namespace Veyra::Telemetry;
 using LumoraTest::Await;
 
-// The secure storage's contract without its encryption: bytes by key.
-class MemorySecureStorage : public Veyra::Common::ISecureStorage
-{
-public:
-    QCoro::Task<std::optional<QByteArray>> GetBytesAsync(QString key) override
-    {
-        auto it = values.find(key);
-        co_return it == values.end() ? std::nullopt : std::optional<QByteArray>(it->second);
-    }
-    QCoro::Task<> SetAsync(QString key, std::optional<QByteArray> value) override
-    {
-        if (value && !value->isEmpty())
-            values[key] = *value;
-        else
-            values.erase(key);
-        co_return;
-    }
-    QCoro::Task<bool> RemoveAsync(QString key) override { co_return values.erase(key) > 0; }
-
-    std::map<QString, QByteArray> values;
-};
+using TelemetryTest::MemorySecureStorage;
 
 TEST(TelemetryPreferencesTest, InstallIdIsCreatedOnceAndKept)
 {
