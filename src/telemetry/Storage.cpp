@@ -34,13 +34,13 @@ std::string Join(const std::vector<std::string>& parts, const char* separator)
     return text;
 }
 
+} // namespace
+
 // Finalizes the statement on every path.
-struct Statement {
+struct StorageAdapter::Statement {
     sqlite3_stmt* handle = nullptr;
     ~Statement() { sqlite3_finalize(handle); }
 };
-
-} // namespace
 
 StorageAdapter::~StorageAdapter()
 {
@@ -82,11 +82,10 @@ void StorageAdapter::Dispose()
     }
 }
 
-void StorageAdapter::ExecuteNonSelectionSqlQuery(const std::string& statement, const std::vector<Value>& args)
+void StorageAdapter::Prepare(Statement& s, const std::string& statement, const std::vector<Value>& args)
 {
     if (!db_)
         throw StorageException("The database wasn't initialized.");
-    Statement s;
     if (int result = sqlite3_prepare_v2(db_, statement.c_str(), -1, &s.handle, nullptr))
         Throw(result, "Failed to prepare SQL query");
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -102,6 +101,12 @@ void StorageAdapter::ExecuteNonSelectionSqlQuery(const std::string& statement, c
         if (result != SQLITE_OK)
             Throw(result, "Failed to bind " + std::to_string(position) + " parameter");
     }
+}
+
+void StorageAdapter::ExecuteNonSelectionSqlQuery(const std::string& statement, const std::vector<Value>& args)
+{
+    Statement s;
+    Prepare(s, statement, args);
     if (int result = sqlite3_step(s.handle); result != SQLITE_DONE)
         Throw(result, "Failed to run query");
 }
@@ -109,24 +114,8 @@ void StorageAdapter::ExecuteNonSelectionSqlQuery(const std::string& statement, c
 std::vector<StorageAdapter::Row> StorageAdapter::ExecuteSelectionSqlQuery(const std::string& statement,
                                                                           const std::vector<Value>& args)
 {
-    if (!db_)
-        throw StorageException("The database wasn't initialized.");
     Statement s;
-    if (int result = sqlite3_prepare_v2(db_, statement.c_str(), -1, &s.handle, nullptr))
-        Throw(result, "Failed to prepare SQL query");
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        int position = static_cast<int>(i) + 1;
-        int result = SQLITE_OK;
-        if (auto* number = std::get_if<std::int64_t>(&args[i]))
-            result = sqlite3_bind_int64(s.handle, position, *number);
-        else if (auto* text = std::get_if<std::string>(&args[i]))
-            result =
-                sqlite3_bind_text(s.handle, position, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
-        else
-            result = sqlite3_bind_null(s.handle, position);
-        if (result != SQLITE_OK)
-            Throw(result, "Failed to bind " + std::to_string(position) + " parameter");
-    }
+    Prepare(s, statement, args);
     std::vector<Row> rows;
     int result = SQLITE_ROW;
     while ((result = sqlite3_step(s.handle)) == SQLITE_ROW) {

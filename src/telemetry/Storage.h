@@ -75,6 +75,9 @@ public:
     void Dispose();
 
 private:
+    struct Statement;
+    // Prepares `statement` and binds `args` (positions from 1).
+    void Prepare(Statement& s, const std::string& statement, const std::vector<Value>& args);
     void ExecuteNonSelectionSqlQuery(const std::string& statement, const std::vector<Value>& args);
     std::vector<Row> ExecuteSelectionSqlQuery(const std::string& statement, const std::vector<Value>& args);
     std::int64_t GetPragmaValue(const std::string& name);
