@@ -189,10 +189,34 @@ void ServiceRegistration::ConfigureRequiredServices(Startup& startup, ServiceCol
     // 23. The main process's channel hub (a sub-process's side of the channel is its command's
     // entry). It listens from its creation; the elevated process starts on first need.
     if (startup.IsMainProcess) {
-        services.AddSingleton<IPCMainProcessServiceImpl>([](Veyra::Common::IServiceProvider&) {
+        Startup* host = &startup;
+        services.AddSingleton<IPCMainProcessServiceImpl>([host](Veyra::Common::IServiceProvider&) {
             auto hub = std::make_shared<IPCMainProcessServiceImpl>(std::make_shared<IpcServiceTable>());
             hub->AppDataDirectory = Veyra::Common::IOPath::AppDataDirectory();
             hub->CacheDirectory = Veyra::Common::IOPath::CacheDirectory();
+            // A plugin's module that connects is told to the plugin of that name; one plugin's
+            // failure does not keep the others from being told.
+            hub->OnModuleConnected = [host](QString module, bool reconnected) -> QCoro::Task<> {
+                if (!host->HasPlugins) {
+                    co_return;
+                }
+                const std::vector<std::shared_ptr<IPlugin>> plugins = host->Plugins;
+                for (const std::shared_ptr<IPlugin>& plugin : plugins) {
+                    if (plugin->UniqueEnglishName() != module) {
+                        continue;
+                    }
+                    try {
+                        co_await plugin->OnPeerConnected(reconnected);
+                    } catch (const std::exception& exception) {
+                        Veyra::Common::Log::Error(QStringLiteral("IPCMainProcessServiceImpl"),
+                                                  QStringLiteral("IpcProvider_PeerConnected fail. ") +
+                                                      QString::fromUtf8(exception.what()));
+                    } catch (...) {
+                        Veyra::Common::Log::Error(QStringLiteral("IPCMainProcessServiceImpl"),
+                                                  QStringLiteral("IpcProvider_PeerConnected fail."));
+                    }
+                }
+            };
             QString error;
             if (!hub->Run(&error)) {
                 Veyra::Common::Log::Error(QStringLiteral("IPCMainProcessServiceImpl"),
