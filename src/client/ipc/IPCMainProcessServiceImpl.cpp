@@ -126,7 +126,7 @@ bool IPCMainProcessServiceImpl::Run(QString* error)
         return false;
     }
     const std::weak_ptr<bool> alive = alive_;
-    endpoint_->OnPeerConnected = [this, alive](IpcPeer& peer, bool reconnected) {
+    endpoint_->OnPeerConnected = [this](IpcPeer& peer, bool reconnected) {
         const QString prefix = endpoint_->PipeName() + QLatin1Char('_');
         const QString module = peer.Name.startsWith(prefix) ? peer.Name.mid(prefix.size()) : peer.Name;
         if (module == QLatin1String("Administrator") || !OnModuleConnected) {
