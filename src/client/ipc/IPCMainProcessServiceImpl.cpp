@@ -7,11 +7,16 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <qcoro/qcoroprocess.h>
 
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <unistd.h>
 
 #include <ctime>
@@ -31,6 +36,41 @@ quint64 TickCountMs()
     return static_cast<quint64>(now.tv_sec) * 1000U + static_cast<quint64>(now.tv_nsec / 1000000);
 }
 
+// The descendants of `pid`, deepest first, from the kernel's per-task children lists.
+void CollectDescendants(qint64 pid, std::vector<qint64>& into, int depth)
+{
+    if (depth > 32) {
+        return;
+    }
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (!children.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    for (const QByteArray& word : children.readAll().split(' ')) {
+        bool ok = false;
+        const qint64 child = word.trimmed().toLongLong(&ok);
+        if (ok && child > 0) {
+            CollectDescendants(child, into, depth + 1);
+            into.push_back(child);
+        }
+    }
+}
+
+// Kills a process this process started, together with the processes it started.
+void KillProcessTree(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning) {
+        return;
+    }
+    std::vector<qint64> descendants;
+    CollectDescendants(process.processId(), descendants, 0);
+    for (const qint64 pid : descendants) {
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+    process.kill();
+    process.waitForFinished(1000);
+}
+
 } // namespace
 
 IPCMainProcessServiceImpl::IPCMainProcessServiceImpl(std::shared_ptr<IpcServiceTable> served)
@@ -40,7 +80,19 @@ IPCMainProcessServiceImpl::IPCMainProcessServiceImpl(std::shared_ptr<IpcServiceT
 
 IPCMainProcessServiceImpl::~IPCMainProcessServiceImpl()
 {
+    alive_.reset();
+    if (endpoint_) {
+        endpoint_->OnPeerBroken = nullptr;
+        endpoint_->OnPeerConnected = nullptr;
+    }
     endpoint_.reset();
+    // Their connections are closed now, which ends them; one that lingers is killed.
+    for (auto& [module, process] : subProcesses_) {
+        process->closeWriteChannel();
+        if (process->state() != QProcess::NotRunning && !process->waitForFinished(3700)) {
+            KillProcessTree(*process);
+        }
+    }
     if (administrator_) {
         // Closing our end of the channel ends it; it must not be killed from here (it may be
         // root) nor left waiting on our destructor.
@@ -73,7 +125,149 @@ bool IPCMainProcessServiceImpl::Run(QString* error)
         endpoint_.reset();
         return false;
     }
+    const std::weak_ptr<bool> alive = alive_;
+    endpoint_->OnPeerConnected = [this](IpcPeer& peer, bool reconnected) {
+        const QString prefix = endpoint_->PipeName() + QLatin1Char('_');
+        const QString module = peer.Name.startsWith(prefix) ? peer.Name.mid(prefix.size()) : peer.Name;
+        if (module == QLatin1String("Administrator") || !OnModuleConnected) {
+            return;
+        }
+        // Not inline: the hook may call back into the channel.
+        QTimer::singleShot(0, [hook = OnModuleConnected, module, reconnected] { hook(module, reconnected); });
+    };
+    endpoint_->OnPeerBroken = [this, alive](const QString& name) {
+        const QString prefix = endpoint_->PipeName() + QLatin1Char('_');
+        const QString module = name.startsWith(prefix) ? name.mid(prefix.size()) : name;
+        if (daemonStarters_.count(module) == 0) {
+            return;
+        }
+        QTimer::singleShot(0, [this, alive, module] {
+            if (!alive.expired()) {
+                RestartDaemonAsync(module);
+            }
+        });
+    };
     return true;
+}
+
+void IPCMainProcessServiceImpl::WriteHello(QProcess& process) const
+{
+    nlohmann::json hello{{"socket", endpoint_->SocketPath().toStdString()},
+                         {"token", endpoint_->Token().toStdString()},
+                         {"appData", AppDataDirectory.toStdString()},
+                         {"cache", CacheDirectory.toStdString()},
+                         {"hosts", HostsPathForTesting.toStdString()}};
+    const std::string line = hello.dump() + "\n";
+    process.write(line.data(), static_cast<qint64>(line.size()));
+    process.closeWriteChannel();
+}
+
+std::unique_ptr<QProcess> IPCMainProcessServiceImpl::StartSubProcess(const QString& program,
+                                                                     const QStringList& arguments, QString* error)
+{
+    if (!endpoint_) {
+        *error = QStringLiteral("The inter-process channel is not running.");
+        return nullptr;
+    }
+    if (IsSystemShuttingDown && IsSystemShuttingDown()) {
+        *error = QStringLiteral("The system is shutting down.");
+        return nullptr;
+    }
+    QString reason = QStringLiteral("no program to start");
+    for (int attempt = 0; attempt < StartAttempts && !program.isEmpty(); ++attempt) {
+        auto process = std::make_unique<QProcess>();
+        process->setProgram(program);
+        process->setArguments(arguments);
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->setInputChannelMode(QProcess::ManagedInputChannel);
+        process->start();
+        if (process->waitForStarted(30000)) {
+            WriteHello(*process);
+            return process;
+        }
+        reason = process->errorString();
+    }
+    *error = QStringLiteral("The sub-process %1 could not be started: %2").arg(program, reason);
+    Log::Error(MainLogTag, *error);
+    return nullptr;
+}
+
+QStringList IPCMainProcessServiceImpl::PluginSubProcessArguments(const QString& module,
+                                                                 const std::optional<QString>& moduleArguments) const
+{
+    QStringList arguments{QStringLiteral("-clt"), QStringLiteral("plugins"),
+                          QStringLiteral("-m"),   module,
+                          QStringLiteral("-n"),   endpoint_ ? endpoint_->PipeName() : QString(),
+                          QStringLiteral("-p"),   QString::number(::getpid())};
+    if (moduleArguments) {
+        arguments << QStringLiteral("-a") << *moduleArguments;
+    }
+    return arguments;
+}
+
+QCoro::Task<QProcess*> IPCMainProcessServiceImpl::AddDaemonWithStartSubProcessAsync(QString module,
+                                                                                    DaemonStarter starter)
+{
+    daemonStarters_[module] = starter;
+    const std::weak_ptr<bool> alive = alive_;
+    std::unique_ptr<QProcess> process = co_await starter(*this);
+    if (alive.expired()) {
+        co_return nullptr;
+    }
+    co_return AddSubProcess(module, std::move(process));
+}
+
+QProcess* IPCMainProcessServiceImpl::AddSubProcess(const QString& module, std::unique_ptr<QProcess> process)
+{
+    if (!process) {
+        return nullptr;
+    }
+    const auto found = subProcesses_.find(module);
+    if (found != subProcesses_.end()) {
+        std::unique_ptr<QProcess> earlier = std::move(found->second);
+        subProcesses_.erase(found);
+        KillProcessTree(*earlier);
+    }
+    QProcess* raw = process.get();
+    subProcesses_[module] = std::move(process);
+    return raw;
+}
+
+QProcess* IPCMainProcessServiceImpl::SubProcess(const QString& module) const
+{
+    const auto found = subProcesses_.find(module);
+    return found == subProcesses_.end() ? nullptr : found->second.get();
+}
+
+QCoro::Task<> IPCMainProcessServiceImpl::RestartDaemonAsync(QString module)
+{
+    // One restart at a time per module; a break seen while restarting is the same break.
+    if (!restarting_.insert(module).second) {
+        co_return;
+    }
+    const std::weak_ptr<bool> alive = alive_;
+    const auto found = subProcesses_.find(module);
+    if (found != subProcesses_.end()) {
+        std::unique_ptr<QProcess> process = std::move(found->second);
+        subProcesses_.erase(found);
+        if (process->state() != QProcess::NotRunning) {
+            co_await qCoro(process.get()).waitForFinished(std::chrono::milliseconds(3700));
+            KillProcessTree(*process);
+        }
+        if (alive.expired()) {
+            co_return;
+        }
+    }
+    const auto starter = daemonStarters_.find(module);
+    if (starter != daemonStarters_.end()) {
+        const DaemonStarter start = starter->second;
+        std::unique_ptr<QProcess> next = co_await start(*this);
+        if (alive.expired()) {
+            co_return;
+        }
+        AddSubProcess(module, std::move(next));
+    }
+    restarting_.erase(module);
 }
 
 QCoro::Task<IpcPeer*> IPCMainProcessServiceImpl::GetPeerAsync(QString module, std::chrono::milliseconds timeout)
@@ -105,42 +299,22 @@ QCoro::Task<IpcPeer*> IPCMainProcessServiceImpl::AdministratorAsync(QString* err
             program = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
             arguments.prepend(executable_);
         }
-        administrator_ = std::make_unique<QProcess>();
-        administrator_->setProgram(program);
-        administrator_->setArguments(arguments);
-        administrator_->setProcessChannelMode(QProcess::ForwardedChannels);
-        administrator_->setInputChannelMode(QProcess::ManagedInputChannel);
-        if (program.isEmpty()) {
+        QString startError;
+        administrator_ = StartSubProcess(program, arguments, &startError);
+        if (!administrator_) {
             administratorFailure_ =
                 QStringLiteral("The administrator service could not be started or elevation was canceled.");
         } else {
-            administrator_->start();
-            if (!administrator_->waitForStarted(30000)) {
-                administratorFailure_ =
-                    QStringLiteral("The administrator service could not be started or elevation was canceled.");
-            } else {
-                endpoint_->ExpectElevatedPeer(administrator_->processId());
-                nlohmann::json hello{{"socket", endpoint_->SocketPath().toStdString()},
-                                     {"token", endpoint_->Token().toStdString()},
-                                     {"appData", AppDataDirectory.toStdString()},
-                                     {"cache", CacheDirectory.toStdString()},
-                                     {"hosts", HostsPathForTesting.toStdString()}};
-                const std::string line = hello.dump() + "\n";
-                administrator_->write(line.data(), static_cast<qint64>(line.size()));
-                administrator_->closeWriteChannel();
-                QProcess* process = administrator_.get();
-                QObject::connect(
-                    process, &QProcess::finished, process, [this, process](int exitCode, QProcess::ExitStatus) {
-                        if (endpoint_ &&
-                            endpoint_->Peer(endpoint_->PeerNameOf(QStringLiteral("Administrator"))) == nullptr) {
-                            administratorFailure_ =
-                                QStringLiteral("The administrator service exited before IPC connected (exit ") +
-                                QString::number(exitCode) + QStringLiteral(").");
-                            Log::Error(MainLogTag, QStringLiteral("Administrator IPC initialization failed."));
-                        }
-                        static_cast<void>(process);
-                    });
-            }
+            endpoint_->ExpectElevatedPeer(administrator_->processId());
+            QProcess* process = administrator_.get();
+            QObject::connect(process, &QProcess::finished, process, [this](int exitCode, QProcess::ExitStatus) {
+                if (endpoint_ && endpoint_->Peer(endpoint_->PeerNameOf(QStringLiteral("Administrator"))) == nullptr) {
+                    administratorFailure_ =
+                        QStringLiteral("The administrator service exited before IPC connected (exit ") +
+                        QString::number(exitCode) + QStringLiteral(").");
+                    Log::Error(MainLogTag, QStringLiteral("Administrator IPC initialization failed."));
+                }
+            });
         }
         administratorStarting_ = false;
     }

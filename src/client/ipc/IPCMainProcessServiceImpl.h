@@ -22,8 +22,11 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace Veyra::Zentrix::Client {
 
@@ -48,6 +51,32 @@ public:
     // or did not connect in time; `error` then says why.
     QCoro::Task<IpcPeer*> AdministratorAsync(QString* error);
 
+    // How a daemon is (re)started: returns the started process, or null.
+    using DaemonStarter = std::function<QCoro::Task<std::unique_ptr<QProcess>>(IPCMainProcessServiceImpl&)>;
+    // Attempts at starting a sub-process before giving up (no delay between them).
+    static constexpr int StartAttempts = 4;
+
+    // Starts `program` with `arguments` (an argument vector, no shell) and hands it the channel's
+    // connection details and token on its standard input. Null, with `error` set, when the
+    // channel is not running, the system is shutting down, or no attempt started it.
+    std::unique_ptr<QProcess> StartSubProcess(const QString& program, const QStringList& arguments, QString* error);
+    // The arguments that run module `module` of a plugin in this program's executable.
+    QStringList PluginSubProcessArguments(const QString& module, const std::optional<QString>& moduleArguments) const;
+
+    // Records `starter` for `module` (replacing an older one), runs it and records its process.
+    // Whenever the module's connection later breaks, its process is given 3700 ms to end (then
+    // killed with its children) and the starter runs again.
+    QCoro::Task<QProcess*> AddDaemonWithStartSubProcessAsync(QString module, DaemonStarter starter);
+    // Records `process` as the module's process; a still-running earlier one is killed first.
+    QProcess* AddSubProcess(const QString& module, std::unique_ptr<QProcess> process);
+    QProcess* SubProcess(const QString& module) const;
+
+    // Run on the main thread for each connection of a module other than "Administrator", with
+    // whether that module connected before in this run (the plugins' peer-connected hooks).
+    std::function<QCoro::Task<>(QString module, bool reconnected)> OnModuleConnected;
+    // Whether the system is going down (no sub-process is started then).
+    std::function<bool()> IsSystemShuttingDown;
+
     // Where the elevated process keeps and may touch the program's files (handed to it at start).
     QString AppDataDirectory;
     QString CacheDirectory;
@@ -62,7 +91,14 @@ public:
     QProcess* AdministratorProcess() const { return administrator_.get(); }
 
 private:
+    void WriteHello(QProcess& process) const;
+    QCoro::Task<> RestartDaemonAsync(QString module);
+
     std::shared_ptr<IpcServiceTable> served_;
+    std::map<QString, std::unique_ptr<QProcess>> subProcesses_;
+    std::map<QString, DaemonStarter> daemonStarters_;
+    std::set<QString> restarting_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<IpcEndpoint> endpoint_;
     std::unique_ptr<QProcess> administrator_;
     std::optional<QString> administratorFailure_;

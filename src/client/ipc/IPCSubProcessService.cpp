@@ -4,9 +4,12 @@
 #include "ipc/IpcEndpoint.h"
 #include "ipc/IpcRemoteInterfaces.h"
 
+#include "common/IOPath.h"
 #include "common/Log.h"
 #include "common/TaskCompletionSource.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
@@ -65,6 +68,53 @@ std::optional<IpcSubProcessHello> IPCSubProcessService::ParseHello(const QByteAr
     hello.CacheDirectory = text("cache").value_or(QString());
     hello.HostsPath = text("hosts").value_or(QString());
     return hello;
+}
+
+QString IPCSubProcessService::GetDirectoryName(const QString& name)
+{
+    QString kept;
+    for (const QChar c : name) {
+        if (c != QLatin1Char('/') && c != QChar(u'\0')) {
+            kept.append(c);
+        }
+    }
+    // "." and ".." name no folder of their own.
+    if (!kept.isEmpty() && kept != QLatin1String(".") && kept != QLatin1String("..")) {
+        return kept;
+    }
+    return QString::number(name.size()) + QLatin1Char('_') +
+           QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString IPCSubProcessService::GetLogDirPath(const std::optional<QString>& module, const QString& base)
+{
+    if (base.isEmpty()) {
+        return QString();
+    }
+    QString path = QDir(base).filePath(QStringLiteral("Logs"));
+    if (module) {
+        path = QDir(path).filePath(GetDirectoryName(*module));
+    }
+    return QDir().mkpath(path) ? path : QString();
+}
+
+bool IPCSubProcessService::UsePluginFolders(const IpcSubProcessHello& hello, const QString& folderName, QString* error)
+{
+    if (hello.AppDataDirectory.isEmpty() || hello.CacheDirectory.isEmpty()) {
+        *error = QStringLiteral("The main process did not give its data and cache folders.");
+        return false;
+    }
+    const QString folder = GetDirectoryName(folderName);
+    const QString data = QDir(hello.AppDataDirectory).filePath(QStringLiteral("Plugins/") + folder);
+    const QString cache = QDir(hello.CacheDirectory).filePath(QStringLiteral("Plugins/") + folder);
+    for (const QString& path : {data, cache}) {
+        if (!QDir().mkpath(path)) {
+            *error = QStringLiteral("The folder %1 could not be created.").arg(path);
+            return false;
+        }
+    }
+    Veyra::Common::IOPath::SetDirectorySources([data] { return data; }, [cache] { return cache; });
+    return true;
 }
 
 QCoro::Task<int>

@@ -51,6 +51,17 @@ public:
                                       std::function<void(IpcServiceTable&, const IpcSubProcessHello&)> configure,
                                       QStringList allowedParentExecutables = {});
 
+    // A name made safe as one folder name: its characters other than '/' and NUL, in order; when
+    // none remain, its length, "_" and the lower-case hexadecimal SHA-256 of its UTF-8 bytes.
+    static QString GetDirectoryName(const QString& name);
+    // "<base>/Logs/<GetDirectoryName(module)>" (or "<base>/Logs" without a module), created when
+    // missing; empty when `base` is empty or the folder cannot be made.
+    static QString GetLogDirPath(const std::optional<QString>& module, const QString& base);
+    // Gives a plugin's sub-process the plugin's own folders: "<root>/Plugins/<folder>" under the
+    // main process's data and cache roots from `hello`, created when missing, become this
+    // process's roots. False with `error` set when a root is missing or a folder cannot be made.
+    static bool UsePluginFolders(const IpcSubProcessHello& hello, const QString& folderName, QString* error);
+
     // Reads one line of at most 64 KiB from standard input, waiting at most `timeout`.
     static std::optional<QByteArray> ReadHelloLine(std::chrono::milliseconds timeout);
 };

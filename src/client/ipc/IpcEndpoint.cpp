@@ -240,9 +240,13 @@ void IpcEndpoint::Forget(IpcPeer* peer)
     }
     for (auto it = peers_.begin(); it != peers_.end(); ++it) {
         if (it->second.get() == peer) {
+            const QString name = it->first;
             std::unique_ptr<IpcPeer> owned = std::move(it->second);
             peers_.erase(it);
             DeleteLater(std::move(owned));
+            if (OnPeerBroken) {
+                OnPeerBroken(name);
+            }
             return;
         }
     }

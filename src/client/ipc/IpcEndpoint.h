@@ -60,6 +60,9 @@ public:
 
     // Run on every admitted peer: its name and whether that name connected before in this run.
     std::function<void(IpcPeer& peer, bool reconnected)> OnPeerConnected;
+    // Run when an admitted peer's connection breaks (not when a new connection of the same name
+    // replaces it), with the peer's name, after the peer has been forgotten.
+    std::function<void(const QString& name)> OnPeerBroken;
     // Run on every refused or failed client, with the reason (already logged).
     std::function<void(const QString& reason)> OnPeerRefused;
 

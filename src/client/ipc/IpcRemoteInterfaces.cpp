@@ -2,6 +2,7 @@
 #include "ipc/IpcRemoteInterfaces.h"
 
 #include <atomic>
+#include <stdexcept>
 
 namespace Veyra::Zentrix::Client {
 
@@ -240,6 +241,92 @@ void ServeIPCPlatformService(IpcServiceTable& table, std::shared_ptr<IPCPlatform
         QByteArray contents = J::ToBytes(J::Argument(a, 1));
         co_return json(co_await service->WriteAllBytes(std::move(path), std::move(contents)));
     });
+}
+
+namespace {
+
+std::optional<std::int32_t> OptionalInt(const json& value)
+{
+    if (value.is_null()) {
+        return std::nullopt;
+    }
+    return value.get<std::int32_t>();
+}
+
+class IPCToastServiceProxy final : public IPCToastService
+{
+public:
+    explicit IPCToastServiceProxy(IpcPeerSource peer) : peer_(std::move(peer)) {}
+
+    QCoro::Task<QString> GetTextAsync(ToastText text) override
+    {
+        json arguments = json::array({static_cast<std::int32_t>(text)});
+        const auto answer = co_await Call(peer_, QStringLiteral("IPCToastService.GetTextAsync"), std::move(arguments));
+        co_return ReadAnswer<QString>(answer, [](const json& value) { return J::ToText(value); }).value_or(QString());
+    }
+    void Show(std::int32_t icon, ToastText text, std::optional<std::int32_t> durationMs,
+              QStringList formatArguments) override
+    {
+        json arguments = json::array();
+        for (const QString& argument : formatArguments) {
+            arguments.push_back(J::FromText(argument));
+        }
+        Send(QStringLiteral("IPCToastService.Show"),
+             json::array({icon, static_cast<std::int32_t>(text), durationMs ? json(*durationMs) : json(nullptr),
+                          std::move(arguments)}));
+    }
+    void ShowAppend(std::int32_t icon, ToastText text, std::optional<std::int32_t> durationMs,
+                    QString appended) override
+    {
+        Send(QStringLiteral("IPCToastService.ShowAppend"),
+             json::array({icon, static_cast<std::int32_t>(text), durationMs ? json(*durationMs) : json(nullptr),
+                          J::FromText(appended)}));
+    }
+
+private:
+    void Send(QString member, json arguments)
+    {
+        [](IpcPeerSource peer, QString name, json a) -> QCoro::Task<> {
+            co_await Call(peer, std::move(name), std::move(a));
+        }(peer_, std::move(member), std::move(arguments));
+    }
+
+    IpcPeerSource peer_;
+};
+
+} // namespace
+
+void ServeIPCToastService(IpcServiceTable& table, std::shared_ptr<IPCToastService> service)
+{
+    table.Add(QStringLiteral("IPCToastService.GetTextAsync"), [service](json a) -> QCoro::Task<json> {
+        const auto text = static_cast<ToastText>(J::Argument(a, 0).get<std::int32_t>());
+        co_return J::FromText(co_await service->GetTextAsync(text));
+    });
+    table.Add(QStringLiteral("IPCToastService.Show"), Sync([service](const json& a) {
+                  QStringList formatArguments;
+                  const json& list = J::Argument(a, 3);
+                  if (!list.is_array() || list.size() > 16) {
+                      throw std::invalid_argument("format arguments");
+                  }
+                  for (const json& item : list) {
+                      formatArguments.append(J::ToText(item));
+                  }
+                  service->Show(J::Argument(a, 0).get<std::int32_t>(),
+                                static_cast<ToastText>(J::Argument(a, 1).get<std::int32_t>()),
+                                OptionalInt(J::Argument(a, 2)), std::move(formatArguments));
+                  return NoResult();
+              }));
+    table.Add(QStringLiteral("IPCToastService.ShowAppend"), Sync([service](const json& a) {
+                  service->ShowAppend(J::Argument(a, 0).get<std::int32_t>(),
+                                      static_cast<ToastText>(J::Argument(a, 1).get<std::int32_t>()),
+                                      OptionalInt(J::Argument(a, 2)), J::ToText(J::Argument(a, 3)));
+                  return NoResult();
+              }));
+}
+
+std::shared_ptr<IPCToastService> MakeIPCToastServiceProxy(IpcPeerSource peer)
+{
+    return std::make_shared<IPCToastServiceProxy>(std::move(peer));
 }
 
 void ServeIPCSubProcessModuleService(IpcServiceTable& table, std::shared_ptr<IPCSubProcessModuleService> service)

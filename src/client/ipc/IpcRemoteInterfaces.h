@@ -22,6 +22,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -61,6 +62,29 @@ public:
     virtual QCoro::Task<bool> WriteAllBytes(QString path, QByteArray contents) = 0;
 };
 
+// The fixed texts a sub-process may have the main process show; any other value is empty text.
+enum class ToastText : std::int32_t {
+    CreateCertificateFaild = 1,
+    CommunityFix_DNSErrorNotify = 2,
+    CommunityFix_OnRunCatch = 3,
+    CommunityFix_DnsPollutionResponse = 4,
+};
+
+// Served by the main process: toasts of fixed texts for sub-processes (which have no window).
+// A sub-process chooses the text, never free text: only format arguments and an appended text
+// travel, and they are shown as plain text. Icons and durations are numbers on the wire.
+class IPCToastService
+{
+public:
+    virtual ~IPCToastService() = default;
+    virtual QCoro::Task<QString> GetTextAsync(ToastText text) = 0;
+    // The text formatted with `formatArguments` ({0}, {1}, ...) when there are any.
+    virtual void Show(std::int32_t icon, ToastText text, std::optional<std::int32_t> durationMs,
+                      QStringList formatArguments) = 0;
+    virtual void ShowAppend(std::int32_t icon, ToastText text, std::optional<std::int32_t> durationMs,
+                            QString appended) = 0;
+};
+
 // Served by every sub-process: Dispose ends it.
 class IPCSubProcessModuleService
 {
@@ -71,6 +95,7 @@ public:
 
 void ServeHostsFileService(IpcServiceTable& table, std::shared_ptr<IHostsFileService> service);
 void ServeIPCPlatformService(IpcServiceTable& table, std::shared_ptr<IPCPlatformService> service);
+void ServeIPCToastService(IpcServiceTable& table, std::shared_ptr<IPCToastService> service);
 void ServeIPCSubProcessModuleService(IpcServiceTable& table, std::shared_ptr<IPCSubProcessModuleService> service);
 
 // How a proxy finds its peer at each call (the peer may be replaced by a reconnection); null
@@ -82,6 +107,7 @@ void SetIpcTimeoutForTesting(std::chrono::milliseconds timeout);
 
 std::shared_ptr<IHostsFileService> MakeHostsFileServiceProxy(IpcPeerSource peer);
 std::shared_ptr<IPCPlatformService> MakeIPCPlatformServiceProxy(IpcPeerSource peer);
+std::shared_ptr<IPCToastService> MakeIPCToastServiceProxy(IpcPeerSource peer);
 // Asks the sub-process to end; false when it did not confirm.
 QCoro::Task<bool> DisposeSubProcessAsync(IpcPeer* peer);
 

@@ -3,6 +3,11 @@
 // session bus). A new notification of a type replaces the one of the same type still shown; a
 // download notification shows its progress in the "value" hint and goes away at 100 %.
 //
+// A click on one of the program's notifications (its default action) runs OnActivated, and
+// closes the notification when it was shown with autoRemove. A notification the user dismissed
+// is forgotten: the next one of its type is new, and a download's reporter goes quiet. Signals
+// are taken only from the notification server's own bus name and only for ids it gave us.
+//
 // Texts are sent as plain text: '&', '<' and '>' are escaped, since servers may read the body as
 // markup. Failures are logged ("Notify Error", category "Toast") and never raised.
 //
@@ -43,6 +48,9 @@ public:
     ProgressReporter NotifyDownload(std::function<QString()> textProvider, NotificationType type, QString title = {});
 
     static QString EscapeBody(const QString& text);
+
+    // Run when the user activates one of the program's notifications (brings the main window back).
+    void SetOnActivated(std::function<void()> onActivated);
 
 private:
     struct State;

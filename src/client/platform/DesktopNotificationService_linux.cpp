@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/DesktopNotificationService.h"
 
+#include "platform/NotificationSignals.h"
+
 #include "common/Log.h"
 #include "common/TaskCompletionSource.h"
 
@@ -11,6 +13,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <optional>
 
 namespace Veyra::Zentrix::Client {
 
@@ -45,8 +48,58 @@ struct DesktopNotificationService::State {
     QDBusConnection bus;
     std::map<int, quint32> shown; // type -> id of the notification shown for it
     std::map<int, bool> closeWhenShown; // a download that ended before its first answer came
+    std::map<quint32, bool> autoRemove; // id -> close it when it is clicked
+    std::map<int, bool> dismissed; // a download the user closed: its reporter stays quiet
+    std::function<void()> onActivated;
+    NotificationSignals receiver;
 
-    explicit State(QDBusConnection connection) : bus(std::move(connection)) {}
+    explicit State(QDBusConnection connection) : bus(std::move(connection))
+    {
+        bus.connect(NotificationsService, NotificationsPath, NotificationsService, QStringLiteral("ActionInvoked"),
+                    &receiver, SLOT(ActionInvoked(uint, QString)));
+        bus.connect(NotificationsService, NotificationsPath, NotificationsService, QStringLiteral("NotificationClosed"),
+                    &receiver, SLOT(NotificationClosed(uint, uint)));
+        receiver.OnActionInvoked = [this](quint32 id, const QString& action) { Activated(id, action); };
+        receiver.OnClosed = [this](quint32 id, quint32 reason) { Closed(id, reason); };
+    }
+
+    std::optional<int> TypeOf(quint32 id) const
+    {
+        for (const auto& [type, shownId] : shown) {
+            if (shownId == id) {
+                return type;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void Activated(quint32 id, const QString& action)
+    {
+        const std::optional<int> type = TypeOf(id);
+        if (!type || action != QLatin1String("default")) {
+            return;
+        }
+        if (autoRemove[id]) {
+            Close(static_cast<NotificationType>(*type));
+        }
+        if (onActivated) {
+            onActivated();
+        }
+    }
+
+    // Reason 2 is "dismissed by the user"; any close ends the notification on the server.
+    void Closed(quint32 id, quint32 reason)
+    {
+        const std::optional<int> type = TypeOf(id);
+        if (!type) {
+            return;
+        }
+        shown.erase(*type);
+        autoRemove.erase(id);
+        if (reason == 2) {
+            dismissed[*type] = true;
+        }
+    }
 
     void Close(NotificationType type)
     {
@@ -59,6 +112,7 @@ struct DesktopNotificationService::State {
                                                             NotificationsService, QStringLiteral("CloseNotification"));
         close << found->second;
         bus.asyncCall(close, 10000);
+        autoRemove.erase(found->second);
         shown.erase(found);
     }
 
@@ -77,7 +131,7 @@ struct DesktopNotificationService::State {
                                                            NotificationsService, QStringLiteral("Notify"));
         const auto previous = shown.find(static_cast<int>(type));
         call << QStringLiteral("Lumora") << (previous == shown.end() ? 0U : previous->second) << QString() << title
-             << EscapeBody(body) << QStringList() << hints << -1;
+             << EscapeBody(body) << QStringList{QStringLiteral("default"), QStringLiteral("Open")} << hints << -1;
         return bus.asyncCall(call, 10000);
     }
 };
@@ -101,12 +155,13 @@ QCoro::Task<quint32> DesktopNotificationService::NotifyAsync(QString text, Notif
 {
     QVariantMap hints;
     hints.insert(QStringLiteral("resident"), !autoRemove);
+    state_->dismissed.erase(static_cast<int>(type));
     auto completion = std::make_shared<Veyra::Common::TaskCompletionSource<quint32>>();
     QCoro::Task<quint32> answered = completion->Task();
     auto* watcher = new QDBusPendingCallWatcher(state_->Send(type, title, text, hints));
     std::weak_ptr<State> state = state_;
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [completion, state, type](QDBusPendingCallWatcher* w) {
+                     [completion, state, type, autoRemove](QDBusPendingCallWatcher* w) {
                          const QDBusPendingReply<quint32> reply = *w;
                          w->deleteLater();
                          if (reply.isError()) {
@@ -116,22 +171,29 @@ QCoro::Task<quint32> DesktopNotificationService::NotifyAsync(QString text, Notif
                          }
                          if (auto alive = state.lock()) {
                              alive->Shown(type, reply.value());
+                             alive->autoRemove[reply.value()] = autoRemove;
                          }
                          completion->TrySetResult(reply.value());
                      });
     co_return co_await std::move(answered);
 }
 
+void DesktopNotificationService::SetOnActivated(std::function<void()> onActivated)
+{
+    state_->onActivated = std::move(onActivated);
+}
+
 DesktopNotificationService::ProgressReporter
 DesktopNotificationService::NotifyDownload(std::function<QString()> textProvider, NotificationType type, QString title)
 {
+    state_->dismissed.erase(static_cast<int>(type));
     if (title.isEmpty()) {
         title = QStringLiteral("Zentra Dadodev");
     }
     std::weak_ptr<State> weak = state_;
     return [weak, textProvider = std::move(textProvider), type, title](float percentage) {
         const auto state = weak.lock();
-        if (!state) {
+        if (!state || state->dismissed.count(static_cast<int>(type)) > 0) {
             return;
         }
         const int value = static_cast<int>(std::clamp(percentage, 0.0F, 100.0F));

@@ -13,10 +13,12 @@
 
 #include "common/ILogger.h"
 #include "common/IOPath.h"
+#include "common/Ioc.h"
 #include "common/Log.h"
 #include "essentials/MainThreadPlatformServiceImpl.h"
 #include "http/ImageHttpClientService.h"
 #include "ipc/IPCMainProcessServiceImpl.h"
+#include "ipc/IPCToastServiceImpl.h"
 #include "ipc/IpcRemoteInterfaces.h"
 #include "mvvm/FusilladeHttpClientFactory.h"
 #include "pinyin/Pinyin.h"
@@ -25,10 +27,13 @@
 #include "platform/SystemProxyScripts.h"
 #include "platform/SystemProxyService.h"
 #include "preferences/PreferencesPlatformServiceImpl.h"
+#include "resources/ProxyStrings.h"
+#include "resources/Strings.h"
 #include "security/EmbeddedAesDataProtectionProvider.h"
 #include "security/LocalDataProtectionProvider.h"
 #include "security/SecurityServiceCollectionExtensions.h"
 #include "sqlite/RepositorySecureStorage.h"
+#include "toast/IToast.h"
 #include "toast/Toast.h"
 #include "utils/ClipboardPlatformService.h"
 #include "utils/DeviceInfo2.h"
@@ -202,10 +207,58 @@ void ServiceRegistration::ConfigureRequiredServices(Startup& startup, ServiceCol
     // 23. The main process's channel hub (a sub-process's side of the channel is its command's
     // entry). It listens from its creation; the elevated process starts on first need.
     if (startup.IsMainProcess) {
-        services.AddSingleton<IPCMainProcessServiceImpl>([](Veyra::Common::IServiceProvider&) {
-            auto hub = std::make_shared<IPCMainProcessServiceImpl>(std::make_shared<IpcServiceTable>());
+        Startup* host = &startup;
+        services.AddSingleton<IPCMainProcessServiceImpl>([host](Veyra::Common::IServiceProvider&) {
+            auto served = std::make_shared<IpcServiceTable>();
+            // Sub-processes have no window: their toasts are the main process's fixed texts.
+            ServeIPCToastService(
+                *served, std::make_shared<IPCToastServiceImpl>(
+                             [](ToastText text) -> QString {
+                                 using Resources::Strings;
+                                 switch (text) {
+                                 case ToastText::CreateCertificateFaild:
+                                     return Strings::GetString(u"CreateCertificateFaild").value_or(QString());
+                                 case ToastText::CommunityFix_DNSErrorNotify:
+                                     return Strings::GetString(u"CommunityFix_DNSErrorNotify").value_or(QString());
+                                 case ToastText::CommunityFix_OnRunCatch:
+                                     return Strings::GetString(u"CommunityFix_OnRunCatch").value_or(QString());
+                                 case ToastText::CommunityFix_DnsPollutionResponse:
+                                     return Resources::ProxyStrings::DnsPollution();
+                                 }
+                                 return QString();
+                             },
+                             [](std::int32_t icon, const QString& text, std::optional<std::int32_t> duration) {
+                                 const auto toast = Veyra::Common::Ioc::Get_Nullable<Veyra::Common::IToast>();
+                                 if (toast) {
+                                     toast->Show(static_cast<Veyra::Common::ToastIcon>(icon), text, duration);
+                                 }
+                             }));
+            auto hub = std::make_shared<IPCMainProcessServiceImpl>(served);
             hub->AppDataDirectory = Veyra::Common::IOPath::AppDataDirectory();
             hub->CacheDirectory = Veyra::Common::IOPath::CacheDirectory();
+            // A plugin's module that connects is told to the plugin of that name; one plugin's
+            // failure does not keep the others from being told.
+            hub->OnModuleConnected = [host](QString module, bool reconnected) -> QCoro::Task<> {
+                if (!host->HasPlugins) {
+                    co_return;
+                }
+                const std::vector<std::shared_ptr<IPlugin>> plugins = host->Plugins;
+                for (const std::shared_ptr<IPlugin>& plugin : plugins) {
+                    if (plugin->UniqueEnglishName() != module) {
+                        continue;
+                    }
+                    try {
+                        co_await plugin->OnPeerConnected(reconnected);
+                    } catch (const std::exception& exception) {
+                        Veyra::Common::Log::Error(QStringLiteral("IPCMainProcessServiceImpl"),
+                                                  QStringLiteral("IpcProvider_PeerConnected fail. ") +
+                                                      QString::fromUtf8(exception.what()));
+                    } catch (...) {
+                        Veyra::Common::Log::Error(QStringLiteral("IPCMainProcessServiceImpl"),
+                                                  QStringLiteral("IpcProvider_PeerConnected fail."));
+                    }
+                }
+            };
             QString error;
             if (!hub->Run(&error)) {
                 Veyra::Common::Log::Error(QStringLiteral("IPCMainProcessServiceImpl"),

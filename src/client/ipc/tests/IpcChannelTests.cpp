@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The channel inside one process: a real endpoint on a Unix socket and real clients.
 #include "ipc/IPCMainProcessServiceImpl.h"
+#include "ipc/IPCToastServiceImpl.h"
 #include "ipc/IpcEndpoint.h"
 #include "ipc/IpcRemoteInterfaces.h"
 
@@ -181,6 +182,47 @@ TEST(IpcPipeNameTest, EndsWithQuotientThenRemainder)
         IPCMainProcessServiceImpl::BuildPipeName(QStringLiteral("abcdef"), 1, 12).endsWith(QStringLiteral("40")));
     EXPECT_TRUE(
         IPCMainProcessServiceImpl::BuildPipeName(QStringLiteral("abcdef"), 1, 10).endsWith(QStringLiteral("31")));
+}
+
+TEST_F(IpcChannelTest, SubProcessShowsOnlyTheMainProcessesFixedTexts)
+{
+    struct Shown {
+        std::int32_t icon;
+        QString text;
+        std::optional<std::int32_t> duration;
+    };
+    std::vector<Shown> shown;
+    auto toasts = std::make_shared<IPCToastServiceImpl>(
+        [](ToastText text) {
+            return text == ToastText::CommunityFix_DnsPollutionResponse ? QStringLiteral("The domain {0} may be hit.")
+                                                                        : QStringLiteral("Failed to start");
+        },
+        [&](std::int32_t icon, const QString& text, std::optional<std::int32_t> duration) {
+            shown.push_back({icon, text, duration});
+        });
+    ServeIPCToastService(*served_, toasts);
+    std::unique_ptr<IpcPeer> client = Connect(QStringLiteral("Accelerator"), std::make_shared<IpcServiceTable>());
+    ASSERT_TRUE(client);
+    IpcPeer* raw = client.get();
+    auto proxy = MakeIPCToastServiceProxy([raw] { return raw; });
+
+    EXPECT_EQ(Await(proxy->GetTextAsync(ToastText::CommunityFix_OnRunCatch)), QStringLiteral("Failed to start"));
+    EXPECT_EQ(Await(proxy->GetTextAsync(static_cast<ToastText>(0))), QString()) << "unknown numbers are empty text";
+    EXPECT_EQ(Await(proxy->GetTextAsync(static_cast<ToastText>(77))), QString());
+    proxy->Show(3, ToastText::CommunityFix_DnsPollutionResponse, 2000, {QStringLiteral("example.com")});
+    proxy->ShowAppend(1, ToastText::CommunityFix_OnRunCatch, std::nullopt, QStringLiteral(": timeout"));
+    proxy->Show(2, static_cast<ToastText>(0), std::nullopt, {});
+    ASSERT_TRUE(WaitUntil([&] { return shown.size() == 3; }));
+    EXPECT_EQ(shown[0].icon, 3);
+    EXPECT_EQ(shown[0].text, QStringLiteral("The domain example.com may be hit."));
+    EXPECT_EQ(shown[0].duration, 2000);
+    EXPECT_EQ(shown[1].text, QStringLiteral("Failed to start: timeout"));
+    EXPECT_EQ(shown[1].duration, std::nullopt);
+    EXPECT_EQ(shown[2].text, QString());
+
+    // Without a peer the text is empty, not an answer.
+    auto orphan = MakeIPCToastServiceProxy([] { return nullptr; });
+    EXPECT_EQ(Await(orphan->GetTextAsync(ToastText::CommunityFix_OnRunCatch)), QString());
 }
 
 } // namespace

@@ -179,5 +179,69 @@ TEST_F(ElevatedServiceTest, ServiceEndsWhenItsMainProcessIsKilled)
     EXPECT_TRUE(WaitUntil([&] { return ProcessGone(service); }, 20000));
 }
 
+TEST_F(ElevatedServiceTest, DaemonIsStartedAgainWhenItsConnectionBreaks)
+{
+    auto hub = std::make_unique<IPCMainProcessServiceImpl>(std::make_shared<IpcServiceTable>());
+    hub->SetExecutableForTesting(QStringLiteral(LUMORA_EXECUTABLE));
+    hub->AppDataDirectory = Path("app");
+    QString error;
+    ASSERT_TRUE(hub->Run(&error)) << error.toStdString();
+    const QString module = QStringLiteral("Administrator");
+    int starts = 0;
+    const IPCMainProcessServiceImpl::DaemonStarter starter =
+        [&starts](IPCMainProcessServiceImpl& self) -> QCoro::Task<std::unique_ptr<QProcess>> {
+        ++starts;
+        QString failure;
+        co_return self.StartSubProcess(QStringLiteral(LUMORA_EXECUTABLE),
+                                       {QStringLiteral("-clt"), QStringLiteral("sudo"), QStringLiteral("-n"),
+                                        self.Endpoint()->PipeName(), QStringLiteral("-p"),
+                                        QString::number(QCoreApplication::applicationPid())},
+                                       &failure);
+    };
+    QProcess* first = Await(hub->AddDaemonWithStartSubProcessAsync(module, starter));
+    ASSERT_NE(first, nullptr);
+    const qint64 firstPid = first->processId();
+    const QString peerName = hub->Endpoint()->PeerNameOf(module);
+    ASSERT_NE(Await(hub->GetPeerAsync(module, std::chrono::seconds(30))), nullptr);
+
+    first->kill();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            QProcess* current = hub->SubProcess(module);
+            return current && current->processId() != firstPid && hub->Endpoint()->Peer(peerName) != nullptr;
+        },
+        30000));
+    EXPECT_EQ(starts, 2);
+    EXPECT_TRUE(ProcessGone(firstPid));
+
+    // The restarted daemon serves like the first one did.
+    IPCMainProcessServiceImpl* raw = hub.get();
+    auto platform = MakeIPCPlatformServiceProxy([raw, peerName] { return raw->Endpoint()->Peer(peerName); });
+    EXPECT_TRUE(Await(platform->WriteAllText(Path("app") + QStringLiteral("/again.txt"), QStringLiteral("back"))));
+    EXPECT_EQ(ReadFile(Path("app") + QStringLiteral("/again.txt")), QByteArray("back"));
+}
+
+TEST_F(ElevatedServiceTest, SubProcessReplacingARunningOneEndsTheEarlierOne)
+{
+    IPCMainProcessServiceImpl hub(std::make_shared<IpcServiceTable>());
+    auto start = [] {
+        auto process = std::make_unique<QProcess>();
+        process->start(QStringLiteral("/bin/cat"), QStringList{});
+        return process;
+    };
+    std::unique_ptr<QProcess> earlier = start();
+    ASSERT_TRUE(earlier->waitForStarted(10000));
+    const qint64 earlierPid = earlier->processId();
+    EXPECT_EQ(hub.AddSubProcess(QStringLiteral("m"), nullptr), nullptr);
+    hub.AddSubProcess(QStringLiteral("m"), std::move(earlier));
+    std::unique_ptr<QProcess> later = start();
+    ASSERT_TRUE(later->waitForStarted(10000));
+    QProcess* kept = hub.AddSubProcess(QStringLiteral("m"), std::move(later));
+    EXPECT_TRUE(ProcessGone(earlierPid));
+    EXPECT_EQ(hub.SubProcess(QStringLiteral("m")), kept);
+    EXPECT_EQ(kept->state(), QProcess::Running);
+    kept->closeWriteChannel();
+}
+
 } // namespace
 } // namespace Veyra::Zentrix::Client

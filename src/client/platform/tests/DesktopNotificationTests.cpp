@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace Veyra::Zentrix::Client {
 namespace {
 
@@ -75,6 +77,67 @@ TEST_F(DesktopNotificationTest, DownloadShowsProgressAndClosesAtTheEnd)
     ASSERT_TRUE(WaitUntil([&] { return notifications_.received.size() == 2; }));
     EXPECT_EQ(notifications_.received[1].member, QStringLiteral("CloseNotification"));
     EXPECT_EQ(notifications_.received[1].arguments.value(0).toUInt(), 42U);
+}
+
+// The server side's signals, sent from the connection that owns the server's name.
+void ServerSignal(const char* member, const QVariantList& arguments)
+{
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                   QStringLiteral("org.freedesktop.Notifications"), QString::fromLatin1(member));
+    signal.setArguments(arguments);
+    QDBusConnection(QStringLiteral("server-org.freedesktop.Notifications")).send(signal);
+}
+
+TEST_F(DesktopNotificationTest, ClickBringsTheProgramBackAndRemovesAnAutoRemovedNotification)
+{
+    DesktopNotificationService service(*client_);
+    int activations = 0;
+    service.SetOnActivated([&] { ++activations; });
+    const quint32 kept = Await(service.NotifyAsync(QStringLiteral("a"), NotificationType::Message, false, QString()));
+    const quint32 removed =
+        Await(service.NotifyAsync(QStringLiteral("b"), NotificationType::Announcement, true, QString()));
+    EXPECT_EQ(notifications_.received[0].arguments.value(5).toStringList(),
+              (QStringList{QStringLiteral("default"), QStringLiteral("Open")}));
+
+    ServerSignal("ActionInvoked", {QVariant::fromValue(kept), QStringLiteral("default")});
+    ASSERT_TRUE(WaitUntil([&] { return activations == 1; }));
+    ServerSignal("ActionInvoked", {QVariant::fromValue(removed), QStringLiteral("default")});
+    ASSERT_TRUE(WaitUntil([&] { return activations == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return notifications_.received.back().member == QLatin1String("CloseNotification"); }));
+    EXPECT_EQ(notifications_.received.back().arguments.value(0).toUInt(), removed);
+    const std::size_t calls = notifications_.received.size();
+    EXPECT_EQ(
+        std::count_if(notifications_.received.begin(), notifications_.received.end(),
+                      [](const LumoraTest::ReceivedCall& c) { return c.member == QLatin1String("CloseNotification"); }),
+        1)
+        << "the notification shown without autoRemove stays";
+
+    // An id the server never gave us is not ours.
+    ServerSignal("ActionInvoked", {QVariant::fromValue(9999U), QStringLiteral("default")});
+    ServerSignal("ActionInvoked", {QVariant::fromValue(kept), QStringLiteral("default")});
+    ASSERT_TRUE(WaitUntil([&] { return activations == 3; }));
+    EXPECT_EQ(notifications_.received.size(), calls);
+}
+
+TEST_F(DesktopNotificationTest, DownloadTheUserDismissedGoesQuiet)
+{
+    DesktopNotificationService service(*client_);
+    auto report = service.NotifyDownload([] { return QStringLiteral("Downloading"); }, NotificationType::NewVersion);
+    report(10.0F);
+    ASSERT_TRUE(WaitUntil([&] {
+        return !notifications_.received.empty() && notifications_.received.back().member == QLatin1String("Notify") &&
+               notifications_.received.back().arguments.value(3) == QStringLiteral("Zentra Dadodev");
+    }));
+    const quint32 download = nextId_;
+    ServerSignal("NotificationClosed", {QVariant::fromValue(download), QVariant::fromValue(2U)});
+    // Once the dismissal is seen, progress reports send nothing more; a later message still goes.
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::size_t before = notifications_.received.size();
+        report(20.0F);
+        Await(service.NotifyAsync(QStringLiteral("c"), NotificationType::Announcement, true, QString()));
+        return notifications_.received.size() == before + 1;
+    }));
 }
 
 TEST(DesktopNotificationNoServerTest, MissingServerGivesZero)

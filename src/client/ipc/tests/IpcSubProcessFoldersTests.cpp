@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ipc/IPCSubProcessService.h"
+
+#include "common/IOPath.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace Veyra::Zentrix::Client {
+namespace {
+
+TEST(SubProcessFoldersTest, NamesBecomeOneSafeFolderName)
+{
+    struct Case {
+        QString name;
+        QString folder;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Accelerator"), QStringLiteral("Accelerator")},
+        {QStringLiteral("../etc/x"), QStringLiteral("..etcx")},
+        {QStringLiteral("a/b"), QStringLiteral("ab")},
+        // Nothing usable left: length and SHA-256 of the UTF-8 bytes.
+        {QStringLiteral("/"), QStringLiteral("1_8a5edab282632443219e051e4ade2d1d5bbc671c781051bf1437897cbdfea0f1")},
+        {QStringLiteral(".."), QStringLiteral("2_5ec1f7e700f37c3d0b2981d04855fc34b94aaa15457b05ca571817442d228f81")},
+        {QString(), QStringLiteral("0_e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IPCSubProcessService::GetDirectoryName(c.name), c.folder) << c.name.toStdString();
+    }
+}
+
+TEST(SubProcessFoldersTest, PluginGetsItsOwnFoldersUnderTheMainRootsAndLogsUnderTheMainCache)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    IpcSubProcessHello hello;
+    hello.AppDataDirectory = root.filePath(QStringLiteral("data"));
+    hello.CacheDirectory = root.filePath(QStringLiteral("cache"));
+    QString error;
+    ASSERT_TRUE(IPCSubProcessService::UsePluginFolders(hello, QStringLiteral("Game/Tools"), &error))
+        << error.toStdString();
+    EXPECT_EQ(Veyra::Common::IOPath::AppDataDirectory(), root.filePath(QStringLiteral("data/Plugins/GameTools")));
+    EXPECT_EQ(Veyra::Common::IOPath::CacheDirectory(), root.filePath(QStringLiteral("cache/Plugins/GameTools")));
+    EXPECT_TRUE(QFileInfo(Veyra::Common::IOPath::AppDataDirectory()).isDir());
+    EXPECT_TRUE(QFileInfo(Veyra::Common::IOPath::CacheDirectory()).isDir());
+
+    const QString logs = IPCSubProcessService::GetLogDirPath(QStringLiteral("Game/Tools"), hello.CacheDirectory);
+    EXPECT_EQ(logs, root.filePath(QStringLiteral("cache/Logs/GameTools")));
+    EXPECT_TRUE(QFileInfo(logs).isDir());
+    EXPECT_EQ(IPCSubProcessService::GetLogDirPath(std::nullopt, hello.CacheDirectory),
+              root.filePath(QStringLiteral("cache/Logs")));
+
+    IpcSubProcessHello missing;
+    EXPECT_FALSE(IPCSubProcessService::UsePluginFolders(missing, QStringLiteral("Game"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    Veyra::Common::IOPath::SetDirectorySources({}, {});
+}
+
+} // namespace
+} // namespace Veyra::Zentrix::Client
