@@ -6,9 +6,13 @@
 // take effect from the next notification.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -50,5 +54,60 @@ private:
     std::vector<std::pair<std::size_t, Callback>> observers_;
     std::size_t lastToken_ = 0;
 };
+
+// The two announcements of a notifying member: before its new value is stored and after.
+struct PropertyNotifications {
+    PropertyChangedObservers Changing;
+    PropertyChangedObservers Changed;
+};
+
+namespace Detail {
+
+template <class M>
+bool MemberChanged(const M& current, const M& next)
+{
+    return !(current == next);
+}
+// A record keeps its map as one object that a read refills in place: only the map appearing or
+// vanishing counts as a change of the member.
+template <class K, class V, class C, class A>
+bool MemberChanged(const std::optional<std::map<K, V, C, A>>& current, const std::optional<std::map<K, V, C, A>>& next)
+{
+    return current.has_value() != next.has_value();
+}
+
+} // namespace Detail
+
+// Assigns every member of `incoming` to `target` in field order, as reading into an existing
+// record does: a member named in T::NotifyingMembers whose value differs raises Changing with its
+// name, is stored and raises Changed; the other members are stored silently.
+template <class T>
+void AssignMembers(T& target, const T& incoming, const PropertyNotifications& notifications)
+{
+    std::apply(
+        [&](const auto&... field) {
+            (
+                [&](const auto& f) {
+                    auto& slot = target.*f.Pointer;
+                    const auto& next = incoming.*f.Pointer;
+                    const bool notifies = std::find(T::NotifyingMembers.begin(), T::NotifyingMembers.end(), f.Name) !=
+                                          T::NotifyingMembers.end();
+                    if (!notifies) {
+                        slot = next;
+                        return;
+                    }
+                    if (!Detail::MemberChanged(slot, next)) {
+                        // Equal, or the same map refilled: stored without a word.
+                        slot = next;
+                        return;
+                    }
+                    notifications.Changing.Notify(&target, f.Name);
+                    slot = next;
+                    notifications.Changed.Notify(&target, f.Name);
+                }(field),
+                ...);
+        },
+        T::Fields);
+}
 
 } // namespace Veyra::Zentrix::WebService
