@@ -13,6 +13,7 @@
 #include "models/WebServiceEnums.h"
 #include "models/WebServiceRecord.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -199,6 +200,21 @@ struct ScriptDTO {
     Text FileName() const;
     bool DownloadLoading() const noexcept { return IsLoading && !IsUpdate; }
     bool DownloadButtonLoading() const noexcept { return !IsExist && (IsUpdate || !IsLoading); }
+
+    // The members whose assignment announces a change (AssignMembers, SetNotifying): the encoded
+    // Name, Version, UpdateLink and Disable, and the local state flags.
+    static constexpr std::array<std::string_view, 7> NotifyingMembers{"Name",     "Version", "UpdateLink", "Disable",
+                                                                      "IsUpdate", "IsExist", "IsLoading"};
+    // A change of IsUpdate, IsExist or IsLoading is followed by Changed for DownloadLoading, then
+    // for DownloadButtonLoading.
+    static void AfterMemberChanged(const ScriptDTO& script, std::string_view name,
+                                   const PropertyNotifications& notifications)
+    {
+        if (name == "IsUpdate" || name == "IsExist" || name == "IsLoading") {
+            notifications.Changed.Notify(&script, "DownloadLoading");
+            notifications.Changed.Notify(&script, "DownloadButtonLoading");
+        }
+    }
     std::vector<std::string> MatchDomainNamesArray() const { return SplitValues(MatchDomainNames); }
     std::vector<std::string> ExcludeDomainNamesArray() const { return SplitValues(ExcludeDomainNames); }
     // Absent when RequiredJs is.

@@ -78,9 +78,27 @@ bool MemberChanged(const std::optional<std::map<K, V, C, A>>& current, const std
 
 } // namespace Detail
 
+// Stores `next` in `slot`, a member of `record` named `name`: when it differs, Changing is raised
+// before the store and Changed after it, and then the record's own follow-up announcements, if
+// it has any (T::AfterMemberChanged). Equal values (or the same map refilled) are stored silently.
+// Returns whether the member changed.
+template <class T, class M>
+bool SetNotifying(T& record, M& slot, const M& next, std::string_view name, const PropertyNotifications& notifications)
+{
+    if (!Detail::MemberChanged(slot, next)) {
+        slot = next;
+        return false;
+    }
+    notifications.Changing.Notify(&record, name);
+    slot = next;
+    notifications.Changed.Notify(&record, name);
+    if constexpr (requires { T::AfterMemberChanged(record, name, notifications); })
+        T::AfterMemberChanged(record, name, notifications);
+    return true;
+}
+
 // Assigns every member of `incoming` to `target` in field order, as reading into an existing
-// record does: a member named in T::NotifyingMembers whose value differs raises Changing with its
-// name, is stored and raises Changed; the other members are stored silently.
+// record does: the members named in T::NotifyingMembers through SetNotifying, the others silently.
 template <class T>
 void AssignMembers(T& target, const T& incoming, const PropertyNotifications& notifications)
 {
@@ -90,20 +108,11 @@ void AssignMembers(T& target, const T& incoming, const PropertyNotifications& no
                 [&](const auto& f) {
                     auto& slot = target.*f.Pointer;
                     const auto& next = incoming.*f.Pointer;
-                    const bool notifies = std::find(T::NotifyingMembers.begin(), T::NotifyingMembers.end(), f.Name) !=
-                                          T::NotifyingMembers.end();
-                    if (!notifies) {
+                    if (std::find(T::NotifyingMembers.begin(), T::NotifyingMembers.end(), f.Name) !=
+                        T::NotifyingMembers.end())
+                        SetNotifying(target, slot, next, f.Name, notifications);
+                    else
                         slot = next;
-                        return;
-                    }
-                    if (!Detail::MemberChanged(slot, next)) {
-                        // Equal, or the same map refilled: stored without a word.
-                        slot = next;
-                        return;
-                    }
-                    notifications.Changing.Notify(&target, f.Name);
-                    slot = next;
-                    notifications.Changed.Notify(&target, f.Name);
                 }(field),
                 ...);
         },

@@ -309,5 +309,32 @@ TEST(CatalogueSelection, ObserversMayLeaveWhileBeingNotified)
     EXPECT_EQ(observers.Count(), 1u);
 }
 
+TEST(ScriptNotifications, StateFlagsAnnounceTheDerivedViewStates)
+{
+    ScriptDTO script;
+    PropertyNotifications notifications;
+    std::vector<std::string> heard;
+    notifications.Changing.Subscribe(
+        [&](const void*, std::string_view name) { heard.push_back("changing " + std::string(name)); });
+    notifications.Changed.Subscribe(
+        [&](const void*, std::string_view name) { heard.push_back("changed " + std::string(name)); });
+
+    EXPECT_TRUE(SetNotifying(script, script.IsLoading, true, "IsLoading", notifications));
+    EXPECT_EQ(heard, (std::vector<std::string>{"changing IsLoading", "changed IsLoading", "changed DownloadLoading",
+                                               "changed DownloadButtonLoading"}));
+    EXPECT_TRUE(script.DownloadLoading());
+    heard.clear();
+    EXPECT_FALSE(SetNotifying(script, script.IsLoading, true, "IsLoading", notifications));
+    EXPECT_TRUE(heard.empty());
+
+    // A read script assigned back: only the encoded notifying members that differ speak.
+    ScriptDTO incoming = script;
+    incoming.Version = "2.0";
+    incoming.Describe = "new text";
+    AssignMembers(script, incoming, notifications);
+    EXPECT_EQ(heard, (std::vector<std::string>{"changing Version", "changed Version"}));
+    EXPECT_EQ(script.Describe, "new text");
+}
+
 } // namespace
 } // namespace Veyra::Zentrix::WebService
