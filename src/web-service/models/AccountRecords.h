@@ -18,10 +18,12 @@
 #include "primitives/IExplicitHasValue.h"
 #include "primitives/JWTEntity.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -120,6 +122,23 @@ struct IdentityUserInfoDTO {
     // The age as the user reads it: "{0} years old".
     std::string Age(DateTime today) const;
 
+    // The members that announce a change when assigned (AssignMembers): texts by content,
+    // numbers and flags by value, AvatarUrl only when the map appears or vanishes.
+    static constexpr std::array<std::string_view, 14> NotifyingMembers{"NickName",
+                                                                       "Experience",
+                                                                       "Level",
+                                                                       "SteamAccountId",
+                                                                       "MicrosoftAccountEmail",
+                                                                       "AppleAccountEmail",
+                                                                       "QQNickName",
+                                                                       "AvatarUrl",
+                                                                       "UserType",
+                                                                       "NextExperience",
+                                                                       "IsSignIn",
+                                                                       "PhoneNumber",
+                                                                       "PersonalizedSignature",
+                                                                       "ZentraOpenId"};
+
     static constexpr auto Fields = std::make_tuple(
         Field("Id", &IdentityUserInfoDTO::Id), Field("NickName", &IdentityUserInfoDTO::NickName),
         Field("Avatar", &IdentityUserInfoDTO::Avatar), Field("Experience", &IdentityUserInfoDTO::Experience),
@@ -146,6 +165,26 @@ struct IdentityUserInfoDTO_v1 : IdentityUserInfoDTO {
     bool HasPassword = false;
     Text AlipayNickName;
     Text WeixinNickName;
+
+    static constexpr std::array<std::string_view, 19> NotifyingMembers{"NickName",
+                                                                       "Experience",
+                                                                       "Level",
+                                                                       "SteamAccountId",
+                                                                       "MicrosoftAccountEmail",
+                                                                       "AppleAccountEmail",
+                                                                       "QQNickName",
+                                                                       "AvatarUrl",
+                                                                       "UserType",
+                                                                       "NextExperience",
+                                                                       "IsSignIn",
+                                                                       "PhoneNumber",
+                                                                       "PersonalizedSignature",
+                                                                       "ZentraOpenId",
+                                                                       "Email",
+                                                                       "EmailConfirmed",
+                                                                       "HasPassword",
+                                                                       "AlipayNickName",
+                                                                       "WeixinNickName"};
 
     static constexpr auto Fields = std::tuple_cat(
         IdentityUserInfoDTO::Fields, std::make_tuple(Field("Email", &IdentityUserInfoDTO_v1::Email),

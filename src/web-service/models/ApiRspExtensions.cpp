@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The English user texts of the envelope's codes.
+// The English user texts of the envelope's codes, taken from the localised response tables so
+// that each text is written once.
 #include "models/ApiRspExtensions.h"
 
+#include "models/ResponseStrings.h"
 #include "models/WebServiceRecord.h"
 
 #include "system/Exceptions.h"
@@ -9,34 +11,54 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <optional>
+#include <string_view>
 
 namespace Veyra::Zentrix::WebService {
 
 namespace {
 
-// A fixed text of the code, or nothing.
-const char* FixedText(ApiRspCode code)
+using ResponseTexts = MicroServices::Primitives::R::Strings;
+using PrimitiveTexts = R::Strings;
+
+// The English text of a key of the localised tables (the neutral text where English has none).
+std::string_view EnglishText(const Common::Texts::TextFamily& family, std::string_view key)
 {
+    static const std::string english[] = {"en"};
+    return family.Lookup(key, english).value_or(std::string_view());
+}
+
+// The text of a key in the neutral culture of the service.
+std::string_view NeutralText(const Common::Texts::TextFamily& family, std::string_view key)
+{
+    return family.Lookup(key, {}).value_or(std::string_view());
+}
+
+// A fixed text of the code, or nothing. The maintenance notice of 502 is the service's own
+// (neutral) text in every language.
+std::optional<std::string_view> FixedText(ApiRspCode code)
+{
+    const auto& response = ResponseTexts::ResourceManager();
     switch (code) {
     case ApiRspCode::OK:
     case ApiRspCode::Canceled:
-        return "";
+        return std::string_view();
     case ApiRspCode::Unauthorized:
-        return "The login credentials are invalid, please log in again";
+        return EnglishText(response, "ApiResponseCode_Unauthorized");
     case ApiRspCode::BadGateway:
-        return "服务器正在维护中，请稍后重试";
+        return NeutralText(response, "ApiResponseCode_BadGateway");
     case ApiRspCode::UserIsBan:
-        return "The account has been blocked";
+        return EnglishText(PrimitiveTexts::ResourceManager(), "UserIsBanErrorMessage");
     case ApiRspCode::NetworkConnectionInterruption:
-        return "Network connectivity is interrupted";
+        return EnglishText(response, "NetworkConnectionInterruption");
     case ApiRspCode::IsNotOfficialChannelPackage:
-        return "The currently running program is not from an official channel";
+        return EnglishText(response, "IsNotOfficialChannelPackageWarning");
     case ApiRspCode::AppObsolete:
-        return "The client is obsolete, please upgrade to the new version";
+        return EnglishText(response, "ApiResponseCode_AppObsolete");
     case ApiRspCode::CertificateNotYetValid:
-        return "The current system time is incorrect or the server-side SSL certificate is invalid";
+        return EnglishText(response, "ApiResponseCode_CertificateNotYetValid");
     default:
-        return nullptr;
+        return std::nullopt;
     }
 }
 
@@ -86,15 +108,16 @@ std::string AllMessages(const std::exception_ptr& failure)
 std::string ApiRspExtensions::GetMessage(ApiRspCode code, std::string_view errorAppendText,
                                          std::string_view errorFormat)
 {
-    if (const char* fixed = FixedText(code))
-        return fixed;
+    if (const auto fixed = FixedText(code))
+        return std::string(*fixed);
     const bool append = !IsBlankText(errorAppendText);
     std::string_view format = errorFormat;
     if (IsBlankText(format)) {
+        const auto& response = ResponseTexts::ResourceManager();
         if (code == ApiRspCode::ClientException)
-            format = append ? "Client Error {0} - {1}" : "Client Error {0}";
+            format = EnglishText(response, append ? "ClientError__" : "ClientError_");
         else
-            format = append ? "Server-side error {0} - {1}" : "Server-side error {0}";
+            format = EnglishText(response, append ? "ServerError__" : "ServerError_");
     }
     return Format(format, std::to_string(static_cast<std::int32_t>(code)), append ? errorAppendText : "");
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The user texts of the envelope's codes and of an envelope, in English (the texts of other
-// languages are resource data of the host). Stateless; any thread.
+// languages are resource data of the host; GetResponseMessage gives them in the UI culture, from
+// the same tables). Stateless; any thread.
 #pragma once
 
 #include "models/ApiRsp.h"

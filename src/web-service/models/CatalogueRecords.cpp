@@ -3,6 +3,8 @@
 // computed members and the catalogue's selection model.
 #include "models/CatalogueRecords.h"
 
+#include "system/Exceptions.h"
+
 #include "serialization/RecordCodecDefinitions.h"
 
 #include <algorithm>
@@ -50,8 +52,62 @@ std::optional<std::vector<std::string>> ScriptDTO::RequiredJsArray() const
 
 void AccelerateSelection::Announce(const void* record) const
 {
-    if (observer_)
-        observer_(record, "ThreeStateEnable");
+    observers_.Notify(record, "ThreeStateEnable");
+}
+
+namespace {
+
+// Whether `project` is in `items` or below; `parent` is then its direct parent project (nullptr
+// at the top level).
+bool FindParent(List<AccelerateProjectDTO>& items, const AccelerateProjectDTO& project, AccelerateProjectDTO* container,
+                AccelerateProjectDTO*& parent)
+{
+    if (!items)
+        return false;
+    for (auto& item : *items) {
+        if (&item == &project) {
+            parent = container;
+            return true;
+        }
+        if (FindParent(item.Items, project, &item, parent))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+AccelerateProjectDTO* AccelerateSelection::ParentIn(AccelerateProjectGroupDTO& group,
+                                                    const AccelerateProjectDTO& project)
+{
+    AccelerateProjectDTO* parent = nullptr;
+    if (!FindParent(group.Items, project, nullptr, parent))
+        throw Common::ArgumentException("The project is not in the group.", "project");
+    return parent;
+}
+
+void AccelerateSelection::SetChecked(AccelerateProjectGroupDTO& group, AccelerateProjectDTO& project,
+                                     bool checked) const
+{
+    AccelerateProjectDTO* parent = ParentIn(group, project);
+    if (project.Checked == checked)
+        return;
+    project.Checked = checked;
+    CheckedChanged(project);
+    if (parent)
+        Evaluate(*parent);
+    Evaluate(group);
+}
+
+void AccelerateSelection::SetThreeStateEnable(AccelerateProjectGroupDTO& group, AccelerateProjectDTO& project,
+                                              std::optional<bool> value) const
+{
+    AccelerateProjectDTO* parent = ParentIn(group, project);
+    const bool wasChecked = project.Checked;
+    SetThreeStateEnable(project, value);
+    if (parent && project.Checked != wasChecked)
+        Evaluate(*parent);
+    Evaluate(group);
 }
 
 void AccelerateSelection::Store(std::optional<bool>& state, std::optional<bool> value, const void* record) const

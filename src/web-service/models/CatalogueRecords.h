@@ -9,9 +9,11 @@
 // (AccelerateSelection below): it runs where the views change the selection, on their thread.
 #pragma once
 
+#include "models/PropertyChangedObservers.h"
 #include "models/WebServiceEnums.h"
 #include "models/WebServiceRecord.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -90,13 +92,29 @@ struct AccelerateProjectGroupDTO {
 
 // The selection of the catalogue: checking a group or project passes its state down to every
 // sub-project, and each container's tri-state follows its children. Observers hear of every
-// ThreeStateEnable announcement (also one that repeats the value, as setting it does).
+// ThreeStateEnable announcement (also one that repeats the value, as setting it does). The
+// in-group setters (SetChecked, and SetThreeStateEnable with a group) also re-evaluate the
+// project's containers, as their observers of the children would: the direct parent project when
+// the project's Checked changed, and always the group. Runs on the thread that changes the
+// catalogue.
 class AccelerateSelection
 {
 public:
-    using Observer = std::function<void(const void* record, std::string_view property)>;
+    using Observer = PropertyChangedObservers::Callback;
 
-    explicit AccelerateSelection(Observer observer = {}) : observer_(std::move(observer)) {}
+    explicit AccelerateSelection(Observer observer = {}) { observers_.Subscribe(std::move(observer)); }
+
+    // Further observers of the announcements.
+    PropertyChangedObservers& Observers() noexcept { return observers_; }
+
+    // Checks or unchecks a project of the group: a change makes its state its Checked, and its
+    // containers follow. Setting the value it already has does nothing. Throws ArgumentException
+    // when the project is not in the group.
+    void SetChecked(AccelerateProjectGroupDTO& group, AccelerateProjectDTO& project, bool checked) const;
+    // Sets the state of a project of the group (as below), then its containers follow. Throws
+    // ArgumentException when the project is not in the group.
+    void SetThreeStateEnable(AccelerateProjectGroupDTO& group, AccelerateProjectDTO& project,
+                             std::optional<bool> value) const;
 
     // Stores the state, sets Checked (absent or true: checked; false: not), passes the project's
     // Checked to every sub-project whose state differs, recursively, and announces the change.
@@ -119,8 +137,10 @@ private:
     void AfterRead(AccelerateProjectDTO& project) const;
     void Announce(const void* record) const;
     void Store(std::optional<bool>& state, std::optional<bool> value, const void* record) const;
+    // The project's parent project in the group (nullptr for a project of the group itself).
+    static AccelerateProjectDTO* ParentIn(AccelerateProjectGroupDTO& group, const AccelerateProjectDTO& project);
 
-    Observer observer_;
+    PropertyChangedObservers observers_;
 };
 
 // The body of the catalogue query. Fixed size: 34 compact bytes.
@@ -180,6 +200,21 @@ struct ScriptDTO {
     Text FileName() const;
     bool DownloadLoading() const noexcept { return IsLoading && !IsUpdate; }
     bool DownloadButtonLoading() const noexcept { return !IsExist && (IsUpdate || !IsLoading); }
+
+    // The members whose assignment announces a change (AssignMembers, SetNotifying): the encoded
+    // Name, Version, UpdateLink and Disable, and the local state flags.
+    static constexpr std::array<std::string_view, 7> NotifyingMembers{"Name",     "Version", "UpdateLink", "Disable",
+                                                                      "IsUpdate", "IsExist", "IsLoading"};
+    // A change of IsUpdate, IsExist or IsLoading is followed by Changed for DownloadLoading, then
+    // for DownloadButtonLoading.
+    static void AfterMemberChanged(const ScriptDTO& script, std::string_view name,
+                                   const PropertyNotifications& notifications)
+    {
+        if (name == "IsUpdate" || name == "IsExist" || name == "IsLoading") {
+            notifications.Changed.Notify(&script, "DownloadLoading");
+            notifications.Changed.Notify(&script, "DownloadButtonLoading");
+        }
+    }
     std::vector<std::string> MatchDomainNamesArray() const { return SplitValues(MatchDomainNames); }
     std::vector<std::string> ExcludeDomainNamesArray() const { return SplitValues(ExcludeDomainNames); }
     // Absent when RequiredJs is.

@@ -4,6 +4,7 @@
 // the computed members.
 #include "models/AccountRecords.h"
 #include "models/PageQueryRequest.h"
+#include "models/PropertyChangedObservers.h"
 
 #include "RecordForms.h"
 
@@ -304,6 +305,55 @@ TEST(AccountRecordsComputed, UserIdExplicitHasValueAndAge)
     user.CalcAge = 30;
     EXPECT_EQ(user.AgeYears(DateTime(2026, 3, 2)), 30);
     EXPECT_EQ(IdentityUserInfoDTO{}.AgeYears(DateTime(2026, 3, 2)), 0);
+}
+
+TEST(UserInfoNotifications, AssigningBackAnnouncesOnlyChangedNotifyingMembers)
+{
+    IdentityUserInfoDTO_v1 existing;
+    existing.AvatarUrl.emplace();
+    // Every listed name is a member of the record.
+    for (const auto name : IdentityUserInfoDTO_v1::NotifyingMembers) {
+        const bool found =
+            std::apply([&](const auto&... f) { return ((f.Name == name) || ...); }, IdentityUserInfoDTO_v1::Fields);
+        EXPECT_TRUE(found) << name;
+    }
+    PropertyNotifications notifications;
+    std::vector<std::string> heard;
+    notifications.Changing.Subscribe([&](const void* record, std::string_view name) {
+        EXPECT_EQ(record, &existing);
+        heard.push_back("changing " + std::string(name));
+    });
+    notifications.Changed.Subscribe(
+        [&](const void*, std::string_view name) { heard.push_back("changed " + std::string(name)); });
+
+    // Equal values: nothing; silent members change without a word, the map refilled in place too.
+    IdentityUserInfoDTO_v1 incoming = existing;
+    AssignMembers(existing, incoming, notifications);
+    incoming.Id = Guid::Parse("00112233-4455-6677-8899-aabbccddeeff");
+    incoming.Balance = Decimal::Parse("3.5");
+    incoming.CalcAge = 30;
+    (*incoming.AvatarUrl)[ExternalLoginChannel{1}] = "https://a";
+    AssignMembers(existing, incoming, notifications);
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(existing.Id, incoming.Id);
+    EXPECT_EQ(existing.CalcAge, 30);
+    EXPECT_EQ(existing.AvatarUrl->size(), 1u);
+
+    // Changed notifying members, in field order, each as a pair around the store.
+    incoming.NickName = "Zoë";
+    incoming.Email = "z@example.com";
+    incoming.AvatarUrl.reset();
+    AssignMembers(existing, incoming, notifications);
+    EXPECT_EQ(heard, (std::vector<std::string>{"changing NickName", "changed NickName", "changing AvatarUrl",
+                                               "changed AvatarUrl", "changing Email", "changed Email"}));
+    EXPECT_EQ(existing.Email, "z@example.com");
+    EXPECT_FALSE(existing.AvatarUrl);
+
+    // A null text differs from an empty one.
+    heard.clear();
+    incoming.PhoneNumber = std::string();
+    AssignMembers(existing, incoming, notifications);
+    EXPECT_EQ(heard, (std::vector<std::string>{"changing PhoneNumber", "changed PhoneNumber"}));
 }
 
 } // namespace

@@ -248,5 +248,93 @@ TEST(CatalogueSelection, StateFlowsDownAndBackUp)
     EXPECT_EQ(empty.ThreeStateEnable, false);
 }
 
+TEST(CatalogueSelection, ContainersFollowAChangeMadeInTheGroup)
+{
+    AccelerateSelection selection;
+    std::vector<const void*> announced;
+    selection.Observers().Subscribe([&](const void* record, std::string_view) { announced.push_back(record); });
+    AccelerateProjectGroupDTO group;
+    group.Items.emplace(2);
+    auto& items = *group.Items;
+    items[0].Items.emplace(2);
+    auto& subs = *items[0].Items;
+
+    // One of two sub-projects checked: the project is "some", the group still has none.
+    selection.SetChecked(group, subs[0], true);
+    EXPECT_EQ(subs[0].ThreeStateEnable, true);
+    EXPECT_EQ(items[0].ThreeStateEnable, std::nullopt);
+    EXPECT_EQ(group.ThreeStateEnable, false);
+    EXPECT_EQ(announced, (std::vector<const void*>{&subs[0], &items[0]}));
+
+    // Both: the project is all, the group is "some"; then the other project: the group is all.
+    announced.clear();
+    selection.SetChecked(group, subs[1], true);
+    EXPECT_EQ(items[0].ThreeStateEnable, true);
+    EXPECT_EQ(group.ThreeStateEnable, std::nullopt);
+    EXPECT_EQ(announced, (std::vector<const void*>{&subs[1], &items[0], &group}));
+    selection.SetChecked(group, items[1], true);
+    EXPECT_EQ(group.ThreeStateEnable, true);
+
+    // The value a project already has changes nothing.
+    announced.clear();
+    selection.SetChecked(group, subs[1], true);
+    EXPECT_TRUE(announced.empty());
+
+    // Unchecking a project through its state passes down and back up to the group.
+    selection.SetThreeStateEnable(group, items[0], false);
+    EXPECT_FALSE(subs[0].Checked);
+    EXPECT_EQ(subs[1].ThreeStateEnable, false);
+    EXPECT_EQ(group.ThreeStateEnable, std::nullopt);
+
+    AccelerateProjectDTO stranger;
+    EXPECT_THROW(selection.SetChecked(group, stranger, true), Common::ArgumentException);
+    EXPECT_FALSE(stranger.Checked);
+}
+
+TEST(CatalogueSelection, ObserversMayLeaveWhileBeingNotified)
+{
+    PropertyChangedObservers observers;
+    std::vector<std::string> heard;
+    std::size_t first = 0;
+    first = observers.Subscribe([&](const void*, std::string_view property) {
+        heard.push_back("first " + std::string(property));
+        observers.Unsubscribe(first);
+    });
+    observers.Subscribe(
+        [&](const void*, std::string_view property) { heard.push_back("second " + std::string(property)); });
+    EXPECT_EQ(observers.Subscribe({}), 0u);
+    observers.Notify(nullptr, "A");
+    observers.Notify(nullptr, "B");
+    EXPECT_EQ(heard, (std::vector<std::string>{"first A", "second A", "second B"}));
+    EXPECT_EQ(observers.Count(), 1u);
+}
+
+TEST(ScriptNotifications, StateFlagsAnnounceTheDerivedViewStates)
+{
+    ScriptDTO script;
+    PropertyNotifications notifications;
+    std::vector<std::string> heard;
+    notifications.Changing.Subscribe(
+        [&](const void*, std::string_view name) { heard.push_back("changing " + std::string(name)); });
+    notifications.Changed.Subscribe(
+        [&](const void*, std::string_view name) { heard.push_back("changed " + std::string(name)); });
+
+    EXPECT_TRUE(SetNotifying(script, script.IsLoading, true, "IsLoading", notifications));
+    EXPECT_EQ(heard, (std::vector<std::string>{"changing IsLoading", "changed IsLoading", "changed DownloadLoading",
+                                               "changed DownloadButtonLoading"}));
+    EXPECT_TRUE(script.DownloadLoading());
+    heard.clear();
+    EXPECT_FALSE(SetNotifying(script, script.IsLoading, true, "IsLoading", notifications));
+    EXPECT_TRUE(heard.empty());
+
+    // A read script assigned back: only the encoded notifying members that differ speak.
+    ScriptDTO incoming = script;
+    incoming.Version = "2.0";
+    incoming.Describe = "new text";
+    AssignMembers(script, incoming, notifications);
+    EXPECT_EQ(heard, (std::vector<std::string>{"changing Version", "changed Version"}));
+    EXPECT_EQ(script.Describe, "new text");
+}
+
 } // namespace
 } // namespace Veyra::Zentrix::WebService

@@ -4,6 +4,7 @@
 #include "models/ApiRspExtensions.h"
 #include "models/ApiRspHelper.h"
 #include "models/PageQueryRequest.h"
+#include "models/ResponseStrings.h"
 
 #include "GoldenBytes.h"
 #include "primitives/JWTEntity.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 namespace Veyra::Zentrix::WebService {
 namespace {
@@ -284,6 +286,32 @@ TEST(EnvelopeMessages, TextsOfCodesAndEnvelopes)
     EXPECT_EQ(ApiRspExtensions::GetMessage(ApiRsp<>(failure), "while saving"),
               "Client Error 1006 - while saving\r\nA\r\nB");
     EXPECT_EQ(ApiRspExtensions::GetMessage(ApiRsp<bool>(failure)), "Client Error 1006");
+}
+
+// The envelope's texts stay English whatever language the user interface speaks, while the
+// localised messages of the same codes follow it.
+TEST(EnvelopeMessages, TextsAreEnglishInEveryUICulture)
+{
+    Texts::UICulture::SetChain({"ja-JP", "ja"});
+    struct Case {
+        ApiRspCode Code;
+        const char* Expected;
+    };
+    for (const auto& c : std::vector<Case>{
+             {ApiRspCode::UserIsBan, "The account has been blocked"},
+             {ApiRspCode::NetworkConnectionInterruption, "Network connectivity is interrupted"},
+             {ApiRspCode::IsNotOfficialChannelPackage, "The currently running program is not from an official channel"},
+             {ApiRspCode::AppObsolete, "The client is obsolete, please upgrade to the new version"},
+             {ApiRspCode::CertificateNotYetValid,
+              "The current system time is incorrect or the server-side SSL certificate is invalid"},
+             {ApiRspCode::Unauthorized, "The login credentials are invalid, please log in again"},
+             {ApiRspCode::BadGateway, "服务器正在维护中，请稍后重试"},
+         }) {
+        EXPECT_EQ(ApiRspExtensions::GetMessage(c.Code), c.Expected) << static_cast<int>(c.Code);
+    }
+    EXPECT_EQ(ApiRspExtensions::GetMessage(ApiRspCode::ClientException, "x"), "Client Error 1006 - x");
+    EXPECT_NE(GetResponseMessage(ApiRspCode::Unauthorized, ""), ApiRspExtensions::GetMessage(ApiRspCode::Unauthorized));
+    Texts::UICulture::SetChain({});
 }
 
 } // namespace
