@@ -4,6 +4,7 @@
 // carry the numeric value in the width of the underlying type.
 #pragma once
 
+#include "models/UpdateChannelType.h"
 #include "system/PlatformEnums.h"
 
 #include <array>
@@ -73,18 +74,8 @@ constexpr auto EnumUnderlying(E value) noexcept
 
 // ---- GeneralSettings ----
 
-// Preferred download source of update packages.
-enum class UpdateChannelType : std::uint8_t {
-    Auto = 0,
-    GitHub = 1,
-    Gitee = 2,
-    TencentCloudCDN = 3,
-    AlibabaCloudCDN = 4,
-    AzureChinaCDN = 5,
-    AzureGlobalCDN = 6,
-    UCloudCDN = 7,
-    Official = 255,
-};
+// Preferred download source of update packages: the web service's own enumeration.
+using Veyra::Zentrix::WebService::UpdateChannelType;
 
 // Text encoding of the hosts file.
 enum class EncodingType : std::uint8_t {

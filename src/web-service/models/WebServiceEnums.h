@@ -4,6 +4,7 @@
 // without a member pass through unchanged, so no reader checks them.
 #pragma once
 
+#include "models/UpdateChannelType.h"
 #include "system/PlatformEnums.h"
 
 #include <array>
@@ -190,18 +191,6 @@ enum class SponsorPlatformType : std::uint8_t {
     Ko_fi = 3,
     WeChatPay = 4,
     Alipay = 5,
-};
-
-enum class UpdateChannelType : std::uint8_t {
-    Auto = 0,
-    GitHub = 1,
-    Gitee = 2,
-    TencentCloudCDN = 3,
-    AlibabaCloudCDN = 4,
-    AzureChinaCDN = 5,
-    AzureGlobalCDN = 6,
-    UCloudCDN = 7,
-    Official = 255,
 };
 
 enum class UsePlatform : std::int32_t {
