@@ -12,6 +12,19 @@ Item {
     required property var shell
     required property Window hostWindow
 
+    // One menu tab of the navigation pane, for the menu tabs and the footer tabs alike.
+    Component {
+        id: tabDelegate
+        NavItem {
+            required property var modelData
+            objectName: "tab:" + modelData.id
+            text: modelData.name
+            iconKey: modelData.icon
+            selected: root.shell.currentPage === modelData.page
+            onClicked: root.shell.navigate(modelData.page)
+        }
+    }
+
     // Navigation pane.
     Rectangle {
         id: pane
@@ -27,14 +40,7 @@ Item {
             anchors.topMargin: root.shell.canGoBack ? Theme.titleBarHeight + 36 : Theme.titleBarHeight
             Repeater {
                 model: root.shell.tabs
-                delegate: NavItem {
-                    required property var modelData
-                    objectName: "tab:" + modelData.id
-                    text: modelData.name
-                    iconKey: modelData.icon
-                    selected: root.shell.currentPage === modelData.page
-                    onClicked: root.shell.navigate(modelData.page)
-                }
+                delegate: tabDelegate
             }
         }
         Column {
@@ -43,14 +49,7 @@ Item {
             anchors.bottomMargin: 4
             Repeater {
                 model: root.shell.footerTabs
-                delegate: NavItem {
-                    required property var modelData
-                    objectName: "tab:" + modelData.id
-                    text: modelData.name
-                    iconKey: modelData.icon
-                    selected: root.shell.currentPage === modelData.page
-                    onClicked: root.shell.navigate(modelData.page)
-                }
+                delegate: tabDelegate
             }
         }
     }
