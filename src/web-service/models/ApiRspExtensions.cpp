@@ -38,28 +38,13 @@ std::string_view NeutralText(const Common::Texts::TextFamily& family, std::strin
 // (neutral) text in every language.
 std::optional<std::string_view> FixedText(ApiRspCode code)
 {
-    const auto& response = ResponseTexts::ResourceManager();
-    switch (code) {
-    case ApiRspCode::OK:
-    case ApiRspCode::Canceled:
-        return std::string_view();
-    case ApiRspCode::Unauthorized:
-        return EnglishText(response, "ApiResponseCode_Unauthorized");
-    case ApiRspCode::BadGateway:
-        return NeutralText(response, "ApiResponseCode_BadGateway");
-    case ApiRspCode::UserIsBan:
-        return EnglishText(PrimitiveTexts::ResourceManager(), "UserIsBanErrorMessage");
-    case ApiRspCode::NetworkConnectionInterruption:
-        return EnglishText(response, "NetworkConnectionInterruption");
-    case ApiRspCode::IsNotOfficialChannelPackage:
-        return EnglishText(response, "IsNotOfficialChannelPackageWarning");
-    case ApiRspCode::AppObsolete:
-        return EnglishText(response, "ApiResponseCode_AppObsolete");
-    case ApiRspCode::CertificateNotYetValid:
-        return EnglishText(response, "ApiResponseCode_CertificateNotYetValid");
-    default:
+    const auto fixed = FixedResponseTextOf(code);
+    if (!fixed)
         return std::nullopt;
-    }
+    if (fixed->Family == nullptr)
+        return std::string_view();
+    return code == ApiRspCode::BadGateway ? NeutralText(*fixed->Family, fixed->Key)
+                                          : EnglishText(*fixed->Family, fixed->Key);
 }
 
 // "{0}" and "{1}" replaced; other braces stay as they are.

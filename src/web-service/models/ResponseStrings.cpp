@@ -4,6 +4,9 @@
 #include "system/Exceptions.h"
 #include "system/StringExtensions.h"
 
+#include <string>
+#include <vector>
+
 namespace Veyra::Zentrix::MicroServices::Primitives::R {
 const Veyra::Common::Texts::TextFamily& ResponseStringsTable();
 
@@ -27,29 +30,41 @@ namespace Veyra::Zentrix::WebService {
 using ResponseTexts = MicroServices::Primitives::R::Strings;
 using PrimitiveTexts = R::Strings;
 
-std::string GetResponseMessage(ApiRspCode code, std::string_view responseMessage,
-                               std::optional<std::string_view> format)
+std::optional<FixedResponseText> FixedResponseTextOf(ApiRspCode code)
 {
+    const auto& response = ResponseTexts::ResourceManager();
     switch (code) {
     case ApiRspCode::OK:
     case ApiRspCode::Canceled:
-        return {};
+        return FixedResponseText{};
     case ApiRspCode::Unauthorized:
-        return ResponseTexts::ApiResponseCode_Unauthorized();
+        return FixedResponseText{&response, "ApiResponseCode_Unauthorized"};
     case ApiRspCode::BadGateway:
-        return ResponseTexts::ApiResponseCode_BadGateway();
+        return FixedResponseText{&response, "ApiResponseCode_BadGateway"};
     case ApiRspCode::UserIsBan:
-        return PrimitiveTexts::UserIsBanErrorMessage();
+        return FixedResponseText{&PrimitiveTexts::ResourceManager(), "UserIsBanErrorMessage"};
     case ApiRspCode::NetworkConnectionInterruption:
-        return ResponseTexts::NetworkConnectionInterruption();
+        return FixedResponseText{&response, "NetworkConnectionInterruption"};
     case ApiRspCode::IsNotOfficialChannelPackage:
-        return ResponseTexts::IsNotOfficialChannelPackageWarning();
+        return FixedResponseText{&response, "IsNotOfficialChannelPackageWarning"};
     case ApiRspCode::AppObsolete:
-        return ResponseTexts::ApiResponseCode_AppObsolete();
+        return FixedResponseText{&response, "ApiResponseCode_AppObsolete"};
     case ApiRspCode::CertificateNotYetValid:
-        return ResponseTexts::ApiResponseCode_CertificateNotYetValid();
+        return FixedResponseText{&response, "ApiResponseCode_CertificateNotYetValid"};
     default:
-        break;
+        return std::nullopt;
+    }
+}
+
+std::string GetResponseMessage(ApiRspCode code, std::string_view responseMessage,
+                               std::optional<std::string_view> format)
+{
+    if (const auto fixed = FixedResponseTextOf(code)) {
+        if (fixed->Family == nullptr) {
+            return {};
+        }
+        const std::vector<std::string> chain = Veyra::Common::Texts::UICulture::Chain();
+        return std::string(fixed->Family->Lookup(fixed->Key, chain).value_or(std::string_view()));
     }
     const auto number = static_cast<std::int32_t>(code);
     const bool client = code == ApiRspCode::ClientException;

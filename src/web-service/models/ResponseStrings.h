@@ -52,6 +52,15 @@ public:
 
 namespace Veyra::Zentrix::WebService {
 
+// The fixed text of a code, as the key of the table that holds it: no family (and no key) for 200
+// and 1007, which have no text; none for a code without a fixed text. The one list of those codes,
+// for the localised message below and for the envelope's English texts.
+struct FixedResponseText {
+    const Veyra::Common::Texts::TextFamily* Family = nullptr;
+    std::string_view Key;
+};
+std::optional<FixedResponseText> FixedResponseTextOf(ApiRspCode code);
+
 // The message shown for a response: empty for 200 and 1007; the fixed text of 401, 502, 1010,
 // 1015, 1018, 1019 and 1021; any other code formatted with {0} = the code and {1} = the
 // response's own message, by `format` when given, else "ClientError__" (1006) or "ServerError__"
