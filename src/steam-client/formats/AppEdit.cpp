@@ -340,9 +340,10 @@ SteamAppEdits ReadLegacyAppInfoEdits(std::string_view bytes)
         for (std::uint32_t f = 0; f < fields; ++f) {
             if (f == 0)
                 appId = reader.ReadInteger<std::uint32_t>();
-            else if (f == 2 && !reader.TryReadNil())
-                changes = reader.ReadBinary();
-            else
+            else if (f == 2) {
+                if (!reader.TryReadNil()) // nil: no changes (and nothing more to skip)
+                    changes = reader.ReadBinary();
+            } else
                 reader.Skip();
         }
         if (appId == 0 || changes.empty())

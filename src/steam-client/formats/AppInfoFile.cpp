@@ -225,7 +225,7 @@ LegacyAppInfoResult ReadLegacyAppInfos(std::string_view file, std::string_view f
             } else {
                 SteamAppRecordReader fields;
                 fields.Read(body, read);
-                fields.ApplyTo(app, options.Installed);
+                fields.ApplyTo(app, options.Installed, options.Metadata);
             }
         } catch (const Common::OperationCanceledException&) {
             throw;
@@ -341,7 +341,7 @@ void ReadAppInfoShard(std::string_view file, std::string_view fileName, const Ap
             SteamAppRecordReader fields;
             fields.Read(body, read);
             checkLength();
-            fields.ApplyTo(app, options.Installed);
+            fields.ApplyTo(app, options.Installed, options.Metadata);
         }
         // Records usually follow each other; only a forward run is given back.
         if (entry.Offset >= furthest) {
@@ -526,7 +526,7 @@ void SteamAppRecordReader::UfsLevel(AppInfoCursor& input, const PropertyReadOpti
     });
 }
 
-void SteamAppRecordReader::ApplyTo(SteamApp& app, const SteamAppIdSet* installed)
+void SteamAppRecordReader::ApplyTo(SteamApp& app, const SteamAppIdSet* installed, SharedTextPool* metadata)
 {
     if (!appInfo_)
         return; // as for a table without "appinfo": nothing is taken
@@ -542,7 +542,7 @@ void SteamAppRecordReader::ApplyTo(SteamApp& app, const SteamAppIdSet* installed
         }
         fields_.Originals = SteamAppEditProperties::ReadOriginals(&appinfo);
     }
-    app.ExtractRecordFields(fields_, installed);
+    app.ExtractRecordFields(fields_, installed, metadata);
 }
 
 std::size_t WalkAppInfo(std::string_view file)

@@ -48,6 +48,9 @@ struct AppInfoReadOptions {
     // A legacy record whose table cannot be read: the record is left out and the read goes on.
     // Without a handler the failure ends the read.
     std::function<void(std::uint32_t appId, const std::exception& failure)> RecordFailed{};
+    // Normal reads: equal developer, publisher and OS list texts of the apps share the pool's
+    // instances. The pool must outlive the read and is used on the reading thread only.
+    SharedTextPool* Metadata = nullptr;
 };
 
 using AppInfoPublish = std::function<void(SteamApp&& app)>;
@@ -82,7 +85,7 @@ class SteamAppRecordReader
 public:
     void Read(AppInfoCursor& input, const PropertyReadOptions& options);
     // Fills the app from what Read kept; once per Read.
-    void ApplyTo(SteamApp& app, const SteamAppIdSet* installed);
+    void ApplyTo(SteamApp& app, const SteamAppIdSet* installed, SharedTextPool* metadata = nullptr);
 
 private:
     void AppInfoLevel(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth);

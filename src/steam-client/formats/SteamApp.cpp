@@ -274,7 +274,60 @@ void SteamApp::Extract(const SteamAppPropertyTable* root, const SteamAppIdSet* i
     ExtractRecordFields(fields, installed);
 }
 
-void SteamApp::ExtractRecordFields(SteamAppRecordFields& fields, const SteamAppIdSet* installed)
+void SteamApp::ShareMetadata(SharedTextPool& pool)
+{
+    Developer = pool.Share(Developer);
+    Publisher = pool.Share(Publisher);
+    OSList = pool.Share(OSList);
+}
+
+namespace {
+
+std::string CdnAddress(std::string_view host, std::uint32_t appId, std::string_view file)
+{
+    std::string address = "https://";
+    address.append(host).append("/steam/apps/").append(std::to_string(appId)).append("/").append(file);
+    return address;
+}
+
+} // namespace
+
+std::string SteamApp::HeaderLogoUrl(std::string_view cdnHost) const
+{
+    return CdnAddress(cdnHost, AppId, "header.jpg");
+}
+std::string SteamApp::LibraryGridUrl(std::string_view cdnHost) const
+{
+    return CdnAddress(cdnHost, AppId, "library_600x900.jpg");
+}
+std::string SteamApp::LibraryHeroUrl(std::string_view cdnHost) const
+{
+    return CdnAddress(cdnHost, AppId, "library_hero.jpg");
+}
+std::string SteamApp::LibraryHeroBlurUrl(std::string_view cdnHost) const
+{
+    return CdnAddress(cdnHost, AppId, "library_hero_blur.jpg");
+}
+std::string SteamApp::LibraryLogoUrl(std::string_view cdnHost) const
+{
+    return CdnAddress(cdnHost, AppId, "logo.png");
+}
+std::string SteamApp::IconUrl(std::string_view cdnHost) const
+{
+    if (IconHash.empty())
+        return {};
+    std::string address = "https://";
+    address.append(cdnHost)
+        .append("/steamcommunity/public/images/apps/")
+        .append(std::to_string(AppId))
+        .append("/")
+        .append(IconHash)
+        .append(".jpg");
+    return address;
+}
+
+void SteamApp::ExtractRecordFields(SteamAppRecordFields& fields, const SteamAppIdSet* installed,
+                                   SharedTextPool* metadata)
 {
     Name = std::move(fields.Name);
     LocalizedNames = fields.LocalizedNames ? std::move(*fields.LocalizedNames)
@@ -284,11 +337,14 @@ void SteamApp::ExtractRecordFields(SteamAppRecordFields& fields, const SteamAppI
         SortAs = Name;
     if (fields.Parent)
         ParentId = static_cast<std::uint32_t>(*fields.Parent);
-    Developer = std::move(fields.Developer);
-    Publisher = std::move(fields.Publisher);
+    const auto take = [metadata](std::string& text) {
+        return metadata ? metadata->Share(std::string_view(text)) : SharedText(std::move(text));
+    };
+    Developer = take(fields.Developer);
+    Publisher = take(fields.Publisher);
     if (fields.TypeText)
         Type = ParseSteamAppType(*fields.TypeText);
-    OSList = std::move(fields.OSList);
+    OSList = take(fields.OSList);
 
     if (installed && installed->contains(AppId) &&
         (Type == SteamAppType::Game || Type == SteamAppType::Application || Type == SteamAppType::Tool ||

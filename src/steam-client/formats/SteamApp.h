@@ -7,6 +7,7 @@
 
 #include "formats/AppEdit.h"
 #include "formats/PropertyTable.h"
+#include "formats/SharedText.h"
 
 #include <array>
 #include <cstdint>
@@ -149,9 +150,10 @@ struct SteamApp {
     SteamLocalizedNames LocalizedNames;
     SteamAppType Type = SteamAppType::Unknown;
     std::uint32_t ParentId = 0;
-    std::string Developer;
-    std::string Publisher;
-    std::string OSList;
+    // Equal texts of many apps may share one instance (SharedTextPool).
+    SharedText Developer;
+    SharedText Publisher;
+    SharedText OSList;
     std::optional<std::vector<SteamAppLaunchItem>> LaunchItems;
     std::optional<std::vector<SteamAppSaveFile>> SaveFiles;
     std::int64_t CloudQuota = 0;
@@ -180,6 +182,15 @@ struct SteamApp {
     std::vector<std::uint32_t> ChildApp;
 
     bool IsInstalled() const noexcept { return (StateFlags & 4) != 0; }
+    // The artwork addresses on the Steam CDN host (a host name such as
+    // "shared.cloudflare.steamstatic.com"): "https://<host>/steam/apps/<id>/header.jpg" and so on.
+    // IconUrl is empty without an IconHash.
+    std::string HeaderLogoUrl(std::string_view cdnHost) const;
+    std::string LibraryGridUrl(std::string_view cdnHost) const;
+    std::string LibraryHeroUrl(std::string_view cdnHost) const;
+    std::string LibraryHeroBlurUrl(std::string_view cdnHost) const;
+    std::string LibraryLogoUrl(std::string_view cdnHost) const;
+    std::string IconUrl(std::string_view cdnHost) const;
     bool IsCloudArchive() const noexcept { return CloudQuota > 0; }
 
     // Sets Name and resets SortAs to it.
@@ -193,8 +204,12 @@ struct SteamApp {
     void ExtractReaderProperty(const SteamAppPropertyTable* root, const SteamAppIdSet* installed);
     // The same for a table that is dropped afterwards: its texts are moved into the model.
     void ExtractReaderPropertyConsuming(SteamAppPropertyTable* root, const SteamAppIdSet* installed);
-    // Fills the model from gathered fields (their texts are moved out).
-    void ExtractRecordFields(SteamAppRecordFields& fields, const SteamAppIdSet* installed);
+    // Fills the model from gathered fields (their texts are moved out); with a pool, the
+    // developer, publisher and OS list are the pool's instances.
+    void ExtractRecordFields(SteamAppRecordFields& fields, const SteamAppIdSet* installed,
+                             SharedTextPool* metadata = nullptr);
+    // Replaces the developer, publisher and OS list by the pool's instances of equal texts.
+    void ShareMetadata(SharedTextPool& pool);
     static SteamLocalizedNames ExtractLocalizedNames(const SteamAppPropertyTable* common,
                                                      const SteamAppPropertyTable* appinfo);
     bool TryGetLocalizedName(std::string_view language, std::string& name) const;

@@ -259,3 +259,26 @@ TEST(AppInfoFile, CancellationStopsTheRead)
     EXPECT_THROW(ReadAppInfoShard(Shard(1), "appinfo_00.vdf", options, [](SteamApp&&) {}),
                  Veyra::Common::OperationCanceledException);
 }
+
+TEST(AppInfoFile, NormalReadsShareEqualMetadataTexts)
+{
+    // Every app has the OS list "windows,linux" and its own developer.
+    SharedTextPool pool;
+    AppInfoReadOptions options;
+    options.Metadata = &pool;
+    std::vector<SteamApp> apps;
+    const auto collect = [&apps](SteamApp&& app) { apps.push_back(std::move(app)); };
+    ReadLegacyAppInfos(Legacy(AppInfoMagic29, 3), "appinfo.vdf", options, collect);
+    ReadAppInfoShard(Shard(2), "appinfo_00.vdf", options, collect);
+    ASSERT_EQ(apps.size(), 5u);
+    for (const SteamApp& app : apps) {
+        EXPECT_EQ(app.OSList, "windows,linux");
+        EXPECT_TRUE(app.OSList.SharesInstanceWith(apps[0].OSList));
+    }
+    EXPECT_EQ(apps[1].Developer, "Dev App2");
+    EXPECT_FALSE(apps[1].Developer.SharesInstanceWith(apps[0].Developer));
+    EXPECT_TRUE(apps[1].Developer.SharesInstanceWith(apps[4].Developer)); // App2 of the shard
+    EXPECT_TRUE(apps[0].Publisher.empty());
+    EXPECT_EQ(pool.size(), 4u); // the OS list and three developers
+    EXPECT_TRUE(ShareMetadataString(SharedText(), pool).empty());
+}

@@ -180,3 +180,19 @@ TEST(SteamApp, SaveRulePathsOnLinux)
     missing.FormatPathGenerate(context);
     EXPECT_FALSE(missing.FormatDirPath);
 }
+
+TEST(SteamApp, ArtworkAddressesOnTheCdnHost)
+{
+    SteamApp app;
+    app.AppId = 570;
+    const std::string_view host = "cdn.example";
+    EXPECT_EQ(app.HeaderLogoUrl(host), "https://cdn.example/steam/apps/570/header.jpg");
+    EXPECT_EQ(app.LibraryGridUrl(host), "https://cdn.example/steam/apps/570/library_600x900.jpg");
+    EXPECT_EQ(app.LibraryHeroUrl(host), "https://cdn.example/steam/apps/570/library_hero.jpg");
+    EXPECT_EQ(app.LibraryHeroBlurUrl(host), "https://cdn.example/steam/apps/570/library_hero_blur.jpg");
+    EXPECT_EQ(app.LibraryLogoUrl(host), "https://cdn.example/steam/apps/570/logo.png");
+    EXPECT_EQ(app.IconUrl(host), "");
+    app.IconHash = "0bbb630d63262dd66d2fdd0f7d37e8661a410075";
+    EXPECT_EQ(app.IconUrl(host),
+              "https://cdn.example/steamcommunity/public/images/apps/570/0bbb630d63262dd66d2fdd0f7d37e8661a410075.jpg");
+}

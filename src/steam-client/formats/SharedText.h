@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// An immutable text that many records can hold as one instance (developer, publisher and OS
+// list repeat across tens of thousands of apps), and the pool that hands out those instances.
+// A SharedText reads like a const std::string; the empty text holds nothing. Copies share the
+// instance; the text itself is never changed, so copies may be read from any thread. A pool is
+// used by one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace Veyra::SteamClient {
+
+class SharedText
+{
+public:
+    SharedText() = default;
+    SharedText(std::string text) : text_(text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text)))
+    {
+    }
+    SharedText(const char* text) : SharedText(std::string(text)) {}
+    explicit SharedText(std::shared_ptr<const std::string> text) : text_(std::move(text))
+    {
+        if (text_ && text_->empty())
+            text_.reset();
+    }
+
+    const std::string& str() const noexcept { return text_ ? *text_ : Empty(); }
+    operator const std::string&() const noexcept { return str(); }
+    bool empty() const noexcept { return !text_; }
+    std::size_t size() const noexcept { return str().size(); }
+    // True when both hold the same instance (two empty texts hold none and count as shared).
+    bool SharesInstanceWith(const SharedText& other) const noexcept { return text_ == other.text_; }
+    const std::shared_ptr<const std::string>& Instance() const noexcept { return text_; }
+
+    friend bool operator==(const SharedText& a, const SharedText& b) noexcept { return a.str() == b.str(); }
+    friend bool operator==(const SharedText& a, std::string_view b) noexcept { return std::string_view(a.str()) == b; }
+    friend bool operator==(const SharedText& a, const char* b) noexcept { return std::string_view(a.str()) == b; }
+    friend bool operator==(const SharedText& a, const std::string& b) noexcept { return a.str() == b; }
+    friend std::ostream& operator<<(std::ostream& out, const SharedText& text) { return out << text.str(); }
+
+private:
+    static const std::string& Empty() noexcept
+    {
+        static const std::string empty;
+        return empty;
+    }
+
+    std::shared_ptr<const std::string> text_;
+};
+
+// Equal texts (ordinal) get one instance.
+class SharedTextPool
+{
+public:
+    // The pool's instance of an equal text; the text itself when it is empty or new to the pool
+    // (it is then added).
+    SharedText Share(const SharedText& text);
+    SharedText Share(std::string_view text);
+    std::size_t size() const noexcept { return texts_.size(); }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+        std::size_t operator()(const std::shared_ptr<const std::string>& text) const noexcept
+        {
+            return (*this)(std::string_view(*text));
+        }
+    };
+    struct Equal {
+        using is_transparent = void;
+        static std::string_view View(std::string_view text) noexcept { return text; }
+        static std::string_view View(const std::shared_ptr<const std::string>& text) noexcept { return *text; }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const noexcept
+        {
+            return View(a) == View(b);
+        }
+    };
+    std::unordered_set<std::shared_ptr<const std::string>, Hash, Equal> texts_;
+};
+
+// The pool's instance of an equal text (SharedTextPool::Share); an empty text is returned as it is.
+inline SharedText ShareMetadataString(const SharedText& text, SharedTextPool& pool)
+{
+    return pool.Share(text);
+}
+
+} // namespace Veyra::SteamClient
