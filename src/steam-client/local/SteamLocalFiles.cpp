@@ -1,19 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "local/SteamLocalFiles.h"
 
+#include "common/Ioc.h"
 #include "common/Log.h"
 #include "formats/AppInfoFile.h"
 #include "formats/AppInfoRewrite.h"
 #include "formats/FileBuffer.h"
 #include "system/Exceptions.h"
 #include "system/File.h"
+#include "toast/IToast.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
+#include <istream>
+#include <ostream>
 
 namespace Veyra::SteamClient {
 
@@ -34,6 +39,18 @@ void LogError(const std::exception& failure, const std::string& message)
 {
     Common::Log::Error(kTag, std::make_exception_ptr(std::runtime_error(failure.what())),
                        QString::fromStdString(message));
+}
+
+// A toast on the registered toast service; nothing when there is none (tools, tests, the
+// elevated process).
+void ShowToast(Common::ToastIcon icon, const std::string& text, std::optional<int> duration = std::nullopt)
+{
+    try {
+        if (const auto toast = Common::Ioc::Get_Nullable<Common::IToast>())
+            toast->Show(icon, QString::fromStdString(text), duration);
+    } catch (const std::exception& failure) {
+        LogError(failure, "ShowToast");
+    }
 }
 
 std::string Join(const std::string& a, const std::string& b)
@@ -443,7 +460,8 @@ std::optional<SteamApp> FileToAppInfo(const std::string& manifestPath)
             throw Common::InvalidDataException(parsed.error.message);
         const KeyValue* root = RootOf(*parsed.document);
         if (!root) {
-            LogError(manifestPath + "\r\ncontains unexpected content.\r\nThis game will be ignored.");
+            ShowToast(Common::ToastIcon::None,
+                      manifestPath + "\r\ncontains unexpected content.\r\nThis game will be ignored.");
             return std::nullopt;
         }
         SteamApp app;
@@ -480,7 +498,7 @@ std::vector<SteamApp> GetDownloadingAppList(const std::string& steamDir)
     std::vector<SteamApp> apps;
     const std::vector<std::string> libraries = GetLibraryPaths(steamDir);
     if (libraries.empty()) {
-        LogError("No game library found.");
+        ShowToast(Common::ToastIcon::None, "No game library found.");
         return apps;
     }
     for (const std::string& library : libraries) {
@@ -644,6 +662,9 @@ AppInfoReadResult ReadAppInfos(const std::string& steamDir, bool raw,
     options.Installed = &installed;
     options.Raw = raw;
     options.Cancel = cancel;
+    SharedTextPool metadata;
+    if (!raw)
+        options.Metadata = &metadata;
     std::size_t failed = 0;
     options.RecordFailed = [&failed](std::uint32_t appId, const std::exception& failure) {
         ++failed;
@@ -662,10 +683,25 @@ AppInfoReadResult ReadAppInfos(const std::string& steamDir, bool raw,
         FileBuffer& file = buffer.Value();
         options.Consumed = [&file](std::size_t from, std::size_t to) { file.Release(from, to); };
         const std::string name = fs::path(path).filename().string();
-        if (shard)
+        if (shard) {
             ReadAppInfoShard(file.Bytes(), name, options, deliver);
-        else
-            ReadLegacyAppInfos(file.Bytes(), name, options, deliver);
+            return;
+        }
+        const std::string_view bytes = file.Bytes();
+        bool knownMagic = bytes.size() < 4;
+        if (!knownMagic) {
+            std::uint32_t magic = 0;
+            std::memcpy(&magic, bytes.data(), 4); // little-endian, as the file
+            knownMagic = magic == AppInfoMagic27 || magic == AppInfoMagic28 || magic == AppInfoMagic29;
+        }
+        try {
+            ReadLegacyAppInfos(bytes, name, options, deliver);
+        } catch (const Common::InvalidDataException& failure) {
+            // A cache of a Steam newer than this program: the user is told, not only the log.
+            if (!knownMagic)
+                ShowToast(Common::ToastIcon::Error, failure.what());
+            throw;
+        }
     };
     try {
         const std::vector<std::string> shards = EnumerateAppInfoShards(steamDir);
@@ -788,6 +824,52 @@ SteamAppEdits ParseStoredAppInfoEdits(std::string_view bytes)
     if (!bytes.empty() && bytes.front() == '{')
         return ParseAppInfoEdits(bytes);
     return ReadLegacyAppInfoEdits(bytes);
+}
+
+namespace {
+
+std::string ReadBoundedStream(std::istream& stream)
+{
+    std::string bytes;
+    char chunk[4096];
+    while (stream) {
+        stream.read(chunk, sizeof chunk);
+        bytes.append(chunk, static_cast<std::size_t>(stream.gcount()));
+        if (bytes.size() > SteamAppEditBackup::MaxBytes)
+            throw Common::InvalidDataException("Steam app edits are too large.");
+    }
+    if (stream.bad())
+        throw Common::IOException("Unable to read Steam app edits.");
+    return bytes;
+}
+
+} // namespace
+
+SteamAppEdits SteamAppEditBackup::ReadEdits(std::istream& stream)
+{
+    return ReadSeekable(stream);
+}
+
+SteamAppEdits SteamAppEditBackup::ReadSeekable(std::istream& stream)
+{
+    const int first = stream.peek();
+    if (first == '{')
+        return ParseAppInfoEdits(ReadBoundedStream(stream));
+    return ReadLegacy(stream);
+}
+
+SteamAppEdits SteamAppEditBackup::ReadLegacy(std::istream& stream)
+{
+    return ReadLegacyAppInfoEdits(ReadBoundedStream(stream));
+}
+
+void SteamAppEditBackup::Write(std::ostream& stream, const SteamAppEdits& edits)
+{
+    const std::string json = SerializeAppInfoEdits(edits);
+    stream.write(json.data(), static_cast<std::streamsize>(json.size()));
+    stream.flush();
+    if (!stream)
+        throw Common::IOException("Unable to write Steam app edits.");
 }
 
 SteamAppEdits ReadAppInfoEdits(const std::string& path)

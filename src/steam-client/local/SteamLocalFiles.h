@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <optional>
 #include <string>
@@ -174,5 +175,22 @@ void WriteAppInfoEdits(const std::string& path, const SteamAppEdits& edits);
 std::string SerializeAppInfoEdits(const SteamAppEdits& edits);
 SteamAppEdits ParseAppInfoEdits(std::string_view json);
 SteamAppEdits ParseStoredAppInfoEdits(std::string_view bytes);
+
+// Exported backups of edits: the store's JSON form on any stream the caller supplies. Reading is
+// bounded (MaxBytes); failures are InvalidDataException (damaged or oversized data) or
+// IOException (the stream failed).
+class SteamAppEditBackup
+{
+public:
+    static constexpr std::size_t MaxBytes = std::size_t{64} << 20;
+    // Reads the rest of the stream into memory and parses it as ReadSeekable does.
+    static SteamAppEdits ReadEdits(std::istream& stream);
+    // JSON when the next byte is "{" (checked without consuming it), else the legacy binary form.
+    static SteamAppEdits ReadSeekable(std::istream& stream);
+    // The legacy binary form ("modifications.vdf").
+    static SteamAppEdits ReadLegacy(std::istream& stream);
+    // The compact JSON form, entries by ascending app id.
+    static void Write(std::ostream& stream, const SteamAppEdits& edits);
+};
 
 } // namespace Veyra::SteamClient

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "local/SteamServiceImpl.h"
 
+#include "common/Ioc.h"
 #include "common/Log.h"
 #include "formats/AppInfoRewrite.h"
+#include "http/ImageHttpClientService.h"
 #include "local/SteamInstall.h"
+#include "system/Exceptions.h"
+#include "system/File.h"
 
 #include <QProcess>
 #include <QPromise>
@@ -26,6 +30,38 @@ std::optional<std::string> Utf8(const std::function<std::optional<QString>()>& r
     if (!value || value->trimmed().isEmpty())
         return std::nullopt;
     return value->toStdString();
+}
+
+// Runs the work on the global thread pool; the future holds its result or its failure (the
+// original exception, rethrown where the future is awaited). Callers name the work and the future
+// before awaiting: gcc 12 destroys temporaries of a co_await expression twice.
+template <class T, class Work>
+QFuture<T> RunOnPool(Work work)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+        try {
+            if constexpr (std::is_void_v<T>)
+                work();
+            else
+                promise->addResult(work());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+std::optional<QByteArray> ReadImageFile(const std::string& path)
+{
+    auto bytes = Common::ReadRegularFile(
+        path, {.MaxSize = static_cast<std::size_t>(Common::ImageHttpClientService::MaxImageBytes)});
+    if (!bytes)
+        return std::nullopt;
+    return QByteArray(bytes.Value().data(), static_cast<qsizetype>(bytes.Value().size()));
 }
 
 } // namespace
@@ -106,6 +142,118 @@ void SteamServiceImpl::StartSteam(const std::optional<QString>& arguments)
         return;
     const QStringList split = arguments ? QProcess::splitCommand(*arguments) : QStringList();
     SteamClient::StartSteam(*program, split);
+}
+
+QCoro::Task<std::vector<SteamApp>> SteamServiceImpl::GetAppInfos(bool raw)
+{
+    const std::string steamDir = SteamDirPath();
+    // (No conditional expression of class type inside a coroutine: gcc 12 destroys its temporary
+    // twice.)
+    std::map<std::uint32_t, std::string> hidden;
+    if (!raw && settings_.HiddenApps)
+        hidden = settings_.HiddenApps();
+    auto read = [steamDir, hidden, raw] {
+        std::vector<SteamApp> apps;
+        try {
+            const AppInfoReadResult read = ReadAppInfos(steamDir, raw, hidden, nullptr,
+                                                        [&apps](SteamApp&& app) { apps.push_back(std::move(app)); });
+            if (!read.Complete)
+                Common::Log::Error(QStringLiteral("SteamS"),
+                                   QStringLiteral("GetAppInfos: %1").arg(QString::fromStdString(read.Error)));
+        } catch (const std::exception& failure) {
+            Common::Log::Error(QStringLiteral("SteamS"), std::make_exception_ptr(std::runtime_error(failure.what())),
+                               QStringLiteral("GetAppInfos"));
+        }
+        return apps;
+    };
+    QFuture<std::vector<SteamApp>> future = RunOnPool<std::vector<SteamApp>>(std::move(read));
+    co_return co_await future;
+}
+
+QCoro::Task<> SteamServiceImpl::ReadAppInfosInBatchesAsync(AppInfoBatch onBatch, Common::CancellationToken cancellation)
+{
+    if (!onBatch)
+        throw Common::ArgumentNullException("onBatch");
+    const std::string steamDir = SteamDirPath();
+    std::map<std::uint32_t, std::string> hidden;
+    if (settings_.HiddenApps)
+        hidden = settings_.HiddenApps();
+    auto read = [steamDir, hidden, onBatch = std::move(onBatch), cancellation] {
+        cancellation.ThrowIfCancellationRequested();
+        std::vector<SteamApp> batch;
+        batch.reserve(AppInfoBatchSize);
+        const AppInfoReadResult read = ReadAppInfos(steamDir, false, hidden, nullptr, [&](SteamApp&& app) {
+            batch.push_back(std::move(app));
+            if (batch.size() == AppInfoBatchSize) {
+                cancellation.ThrowIfCancellationRequested();
+                onBatch(batch);
+                batch.clear();
+            }
+        });
+        cancellation.ThrowIfCancellationRequested();
+        if (!read.Complete)
+            throw Common::InvalidDataException(read.Error);
+        if (!batch.empty())
+            onBatch(batch);
+        cancellation.ThrowIfCancellationRequested();
+    };
+    QFuture<void> future = RunOnPool<void>(std::move(read));
+    co_await future;
+}
+
+std::string SteamServiceImpl::AppImageUrl(const SteamApp& app, LibCacheType kind) const
+{
+    std::string host = settings_.CdnHost ? settings_.CdnHost() : std::string();
+    if (host.empty())
+        host = DefaultCdnHost;
+    switch (kind) {
+    case LibCacheType::Header:
+        return app.HeaderLogoUrl(host);
+    case LibCacheType::Icon:
+        return app.IconUrl(host);
+    case LibCacheType::Library600x900:
+        return app.LibraryGridUrl(host);
+    case LibCacheType::LibraryHero:
+        return app.LibraryHeroUrl(host);
+    case LibCacheType::LibraryHeroBlur:
+        return app.LibraryHeroBlurUrl(host);
+    case LibCacheType::Logo:
+        return app.LibraryLogoUrl(host);
+    }
+    return {};
+}
+
+QCoro::Task<std::optional<QByteArray>> SteamServiceImpl::GetAppImageAsync(SteamApp app, LibCacheType kind,
+                                                                          Common::CancellationToken cancellation)
+{
+    const std::string steamDir = SteamDirPath();
+    std::string language;
+    if (settings_.SteamLanguage)
+        language = settings_.SteamLanguage();
+    auto readLocal = [&] {
+        std::vector<SteamUser> users;
+        SteamClient::TryGetRememberUserList(steamDir, users);
+        auto user = std::find_if(users.begin(), users.end(), [](const SteamUser& u) { return u.MostRecent; });
+        if (user == users.end())
+            user = std::find_if(users.begin(), users.end(), [](const SteamUser& u) { return u.AutoLogin; });
+        if (user != users.end())
+            if (const auto custom = GetAppCustomImageFilePath(steamDir, app.AppId, *user, kind))
+                if (auto bytes = ReadImageFile(*custom))
+                    return bytes;
+        if (const auto cached = GetAppLibCacheFilePath(steamDir, app.AppId, kind, language))
+            return ReadImageFile(*cached);
+        return std::optional<QByteArray>();
+    };
+    QFuture<std::optional<QByteArray>> future = RunOnPool<std::optional<QByteArray>>(std::move(readLocal));
+    std::optional<QByteArray> local = co_await future;
+    if (local)
+        co_return local;
+    const std::string address = AppImageUrl(app, kind);
+    const auto images = Common::Ioc::Get_Nullable<Common::IImageHttpClientService>();
+    if (address.empty() || !images)
+        co_return std::nullopt;
+    co_return co_await images->GetImageMemoryStreamAsync(QString::fromStdString(address), true, true, true,
+                                                         Common::HttpHandlerCategory::UserInitiated, cancellation);
 }
 
 std::string SteamServiceImpl::EditsPath() const

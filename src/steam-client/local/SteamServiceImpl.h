@@ -5,10 +5,12 @@
 // that the asynchronous operations resume on the thread that awaited them.
 #pragma once
 
+#include "common/CancellationToken.h"
 #include "formats/AppEdit.h"
 #include "local/SteamLocalFiles.h"
 #include "steam/ISteamService.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -27,7 +29,20 @@ public:
         std::function<std::optional<QString>()> SteamStartParameter;
         // Where "steam-app-edits.json" lives.
         std::function<QString()> AppDataDirectory;
+        // The apps the user hid in the game library (left out of normal cache reads); optional.
+        std::function<std::map<std::uint32_t, std::string>()> HiddenApps;
+        // The Steam language of the UI (artwork file names); optional.
+        std::function<std::string()> SteamLanguage;
+        // The Steam CDN host of the artwork addresses; DefaultCdnHost when unset or empty.
+        std::function<std::string()> CdnHost;
     };
+
+    static constexpr const char* DefaultCdnHost = "shared.cloudflare.steamstatic.com";
+    // The number of apps of one batch of ReadAppInfosInBatchesAsync.
+    static constexpr std::size_t AppInfoBatchSize = 128;
+    // Called with each batch on the reading thread, one batch at a time. The list is reused: take
+    // (or move out) what is needed before returning.
+    using AppInfoBatch = std::function<void(std::vector<SteamApp>& batch)>;
 
     explicit SteamServiceImpl(Settings settings);
 
@@ -45,6 +60,22 @@ public:
     SteamAppEdits GetAppInfoEdits();
     // Puts the given edits into the store (replacing each app's previous one). Throws on failure.
     void SaveLocalAppInfoEdits(const SteamAppEdits& edits);
+    // The apps of the current Steam folder's app-info cache, read on a worker thread. A read
+    // failure is logged ("GetAppInfos") and the apps read before it are returned.
+    QCoro::Task<std::vector<SteamApp>> GetAppInfos(bool raw);
+    // The apps of the cache (normal read, hidden apps left out) in batches of AppInfoBatchSize,
+    // read on a worker thread. Read failures and cancellation pass to the caller; an absent
+    // callback is an ArgumentNullException naming "onBatch".
+    QCoro::Task<> ReadAppInfosInBatchesAsync(AppInfoBatch onBatch, Common::CancellationToken cancellation = {});
+
+    // The app's artwork of the kind: the most recent (else the auto-login) user's custom grid
+    // file, else Steam's library-cache file, else the download of its CDN address through the
+    // registered image download service; nothing when none gives an image.
+    QCoro::Task<std::optional<QByteArray>> GetAppImageAsync(SteamApp app, LibCacheType kind,
+                                                            Common::CancellationToken cancellation = {});
+    // The CDN address of the app's artwork of the kind; empty for a kind without one.
+    std::string AppImageUrl(const SteamApp& app, LibCacheType kind) const;
+
     // Writes every stored edit into Steam's app-info cache; refused (false) while a Steam process
     // runs or when the Steam folder changed meanwhile. Blocking: run it off the UI thread.
     bool SaveAppInfosToSteam();
