@@ -36,6 +36,42 @@ std::optional<std::string> GetEffectiveSteamDirPath(const std::optional<std::str
                                                     const std::optional<std::string>& registryDirectory,
                                                     const std::optional<std::string>& registryProgram);
 
+// The path in its on-disk spelling, or nullopt for an absent or blank path. The path is made
+// absolute (against the working folder) and split at "/", empty and "." pieces dropped; going
+// down from the root, a piece that names no entry of its folder but equals one entry ignoring
+// ASCII case takes that entry's spelling (Steam's registry.vdf may carry another case than the
+// disk). Once a folder is missing or unreadable, the rest keeps the caller's spelling. Never
+// fails.
+std::optional<std::string> GetFullPath(const std::optional<std::string>& path);
+
+// Steam's registry.vdf values "SteamPath" and "SteamExe", each through GetFullPath.
+struct SteamRegistryPaths {
+    std::optional<std::string> Directory;
+    std::optional<std::string> Program;
+};
+SteamRegistryPaths ReadSteamRegistryPaths();
+
+// The Steam folder for the configured program: GetEffectiveSteamDirPath over the registry
+// paths; with no program configured and no registry folder on disk, the first existing usual
+// place.
+std::optional<std::string> ResolveSteamDirectory(const std::optional<std::string>& configuredProgram,
+                                                 const SteamRegistryPaths& registry);
+
+// The folder that holds Steam's native client library (linux64/steamclient.so) for processes
+// without the installation service, such as the headless idle worker: reads registry.vdf on
+// each call.
+std::optional<std::string> ResolveSteamDynamicLinkLibraryPath(const std::optional<std::string>& configuredProgram);
+
+// The last Steam folder computed, with the configured program it was computed from. Replaced
+// whole, never changed.
+struct SteamDirectoryCache {
+    std::optional<std::string> Configured;
+    std::optional<std::string> Directory;
+    friend bool operator==(const SteamDirectoryCache&, const SteamDirectoryCache&) = default;
+    // "SteamDirectoryCache { Configured = ..., Directory = ... }" (nothing for an absent text).
+    std::string ToString() const;
+};
+
 // The process names of Steam for Linux, the client first.
 const std::vector<std::string>& SteamProcessNames();
 

@@ -96,6 +96,78 @@ std::optional<std::string> GetEffectiveSteamDirPath(const std::optional<std::str
     return folder.empty() ? std::nullopt : std::optional<std::string>(folder);
 }
 
+std::optional<std::string> GetFullPath(const std::optional<std::string>& path)
+{
+    if (Blank(path))
+        return std::nullopt;
+    std::error_code error;
+    fs::path absolute = fs::absolute(*path, error);
+    if (error)
+        absolute = fs::path(*path);
+    std::vector<std::string> pieces;
+    for (const fs::path& piece : absolute.relative_path())
+        if (const std::string text = piece.string(); !text.empty() && text != ".")
+            pieces.push_back(text);
+    fs::path result = absolute.root_path().empty() ? fs::path("/") : absolute.root_path();
+    bool onDisk = true;
+    for (std::string& piece : pieces) {
+        if (onDisk) {
+            std::error_code status;
+            if (!fs::is_directory(result, status) || status) {
+                onDisk = false;
+            } else if (!fs::exists(result / piece, status) && piece != "..") {
+                const auto same = [&piece](const std::string& name) {
+                    return name.size() == piece.size() &&
+                           std::equal(name.begin(), name.end(), piece.begin(), [](char a, char b) {
+                               return std::tolower(static_cast<unsigned char>(a)) ==
+                                      std::tolower(static_cast<unsigned char>(b));
+                           });
+                };
+                std::vector<std::string> matches;
+                std::error_code listing;
+                for (fs::directory_iterator it(result, listing), end; !listing && it != end; it.increment(listing))
+                    if (const std::string name = it->path().filename().string(); same(name))
+                        matches.push_back(name);
+                if (listing)
+                    onDisk = false;
+                else if (!matches.empty()) {
+                    std::sort(matches.begin(), matches.end());
+                    piece = matches.front();
+                }
+            }
+        }
+        result /= piece;
+    }
+    return result.string();
+}
+
+SteamRegistryPaths ReadSteamRegistryPaths()
+{
+    return {GetFullPath(RegistryText(QStringLiteral("SteamPath"))),
+            GetFullPath(RegistryText(QStringLiteral("SteamExe")))};
+}
+
+std::optional<std::string> ResolveSteamDirectory(const std::optional<std::string>& configuredProgram,
+                                                 const SteamRegistryPaths& registry)
+{
+    if (!Blank(configuredProgram))
+        return GetEffectiveSteamDirPath(configuredProgram, registry.Directory, registry.Program);
+    if (IsSteamFolder(registry.Directory.value_or(std::string())))
+        return registry.Directory;
+    return FindSteamDirectory(std::nullopt);
+}
+
+std::optional<std::string> ResolveSteamDynamicLinkLibraryPath(const std::optional<std::string>& configuredProgram)
+{
+    return ResolveSteamDirectory(configuredProgram, ReadSteamRegistryPaths());
+}
+
+std::string SteamDirectoryCache::ToString() const
+{
+    return "SteamDirectoryCache { Configured = " + Configured.value_or(std::string()) +
+           ", Directory = " + Directory.value_or(std::string()) + " }";
+}
+
 std::optional<std::string> FindSteamDirectory(const std::optional<std::string>& configuredProgram)
 {
     if (!Blank(configuredProgram)) {

@@ -66,11 +66,22 @@ std::optional<QByteArray> ReadImageFile(const std::string& path)
 
 } // namespace
 
-SteamServiceImpl::SteamServiceImpl(Settings settings) : settings_(std::move(settings)) {}
+SteamServiceImpl::SteamServiceImpl(Settings settings)
+    : settings_(std::move(settings)), registry_(ReadSteamRegistryPaths())
+{
+}
 
 std::string SteamServiceImpl::SteamDirPath() const
 {
-    return FindSteamDirectory(Utf8(settings_.SteamProgramPath)).value_or(std::string());
+    const std::optional<std::string> configured = Utf8(settings_.SteamProgramPath);
+    std::shared_ptr<const SteamDirectoryCache> cache = directoryCache_.load();
+    if (!cache || cache->Configured != configured) {
+        // Two threads may both compute it; either entry is right.
+        cache = std::make_shared<const SteamDirectoryCache>(
+            SteamDirectoryCache{configured, ResolveSteamDirectory(configured, registry_)});
+        directoryCache_.store(cache);
+    }
+    return cache->Directory.value_or(std::string());
 }
 
 QString SteamServiceImpl::SteamProgramPath() const

@@ -7,13 +7,16 @@
 
 #include "common/CancellationToken.h"
 #include "formats/AppEdit.h"
+#include "local/SteamInstall.h"
 #include "local/SteamLocalFiles.h"
 #include "steam/ISteamService.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -46,8 +49,10 @@ public:
 
     explicit SteamServiceImpl(Settings settings);
 
-    // The Steam folder now, or empty.
+    // The Steam folder now, or empty. Recomputed only when the configured program changed.
     std::string SteamDirPath() const;
+    // The entry SteamDirPath last computed; null before the first read.
+    std::shared_ptr<const SteamDirectoryCache> DirectoryCacheForTesting() const { return directoryCache_.load(); }
 
     bool TryGetRememberUserList(std::vector<Zentrix::Client::SteamRememberedUser>& users) override;
     QCoro::Task<bool> TryKillSteamProcess() override;
@@ -84,6 +89,9 @@ private:
     std::string EditsPath() const;
 
     Settings settings_;
+    // Steam's registry.vdf paths, read once at construction.
+    SteamRegistryPaths registry_;
+    mutable std::atomic<std::shared_ptr<const SteamDirectoryCache>> directoryCache_;
     std::mutex editsLock_;
 };
 

@@ -581,3 +581,60 @@ TEST_F(FakeSteam, LegacyEditsFileIsConvertedOnce)
     EXPECT_EQ(ReadAppInfoEdits(store).at(10).Name, "New name");
     EXPECT_THROW(ParseStoredAppInfoEdits(std::string_view("\xc0", 1)), Veyra::Common::InvalidDataException);
 }
+
+TEST_F(FakeSteam, RegistryPathsTakeTheirOnDiskSpelling)
+{
+    const std::string script = (fs::path(steam_) / "steam.sh").string();
+    Write(script, "#!/bin/sh\n");
+    const std::string share = (home_ / ".local" / "share").string();
+    const struct {
+        std::optional<std::string> given;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {std::nullopt, std::nullopt},
+        {std::string(" "), std::nullopt},
+        {share + "/STEAM/Steam.SH", script},
+        {share + "//steam///steam.sh/", script}, // doubled and trailing separators vanish
+        {share + "/./Steam/steam.sh", script},
+        {share + "/missing/STEAM", share + "/missing/STEAM"}, // below a missing folder: as given
+        {share + "/STEAM/NoSuchFile", steam_ + "/NoSuchFile"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetFullPath(c.given), c.expected) << c.given.value_or("<none>");
+
+    // registry.vdf in another letter case than the disk: the folder and program as on disk,
+    // read again on each call of the library lookup.
+    Write(home_ / ".steam" / "registry.vdf",
+          "\"Registry\"\n{\n\t\"HKCU\"\n\t{\n\t\t\"Software\"\n\t\t{\n\t\t\t\"Valve\"\n\t\t\t{\n\t\t\t\t\"Steam\"\n"
+          "\t\t\t\t{\n\t\t\t\t\t\"SteamPath\"\t\t\"" +
+              share + "/steam\"\n\t\t\t\t\t\"SteamExe\"\t\t\"" + share +
+              "/steam/STEAM.sh\"\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n");
+    const SteamRegistryPaths registry = ReadSteamRegistryPaths();
+    EXPECT_EQ(registry.Directory, steam_);
+    EXPECT_EQ(registry.Program, script);
+    EXPECT_EQ(ResolveSteamDynamicLinkLibraryPath(std::nullopt), steam_);
+    EXPECT_EQ(ResolveSteamDynamicLinkLibraryPath(script), steam_);
+    EXPECT_EQ(ResolveSteamDynamicLinkLibraryPath(std::string("/opt/steam/steam.sh")), "/opt/steam");
+
+    // The service computes the folder once per configured value.
+    std::optional<QString> configured;
+    SteamServiceImpl::Settings settings;
+    settings.SteamProgramPath = [&configured] { return configured; };
+    SteamServiceImpl service(settings);
+    EXPECT_EQ(service.SteamDirPath(), steam_);
+    const auto first = service.DirectoryCacheForTesting();
+    EXPECT_EQ(service.SteamDirPath(), steam_);
+    EXPECT_EQ(service.DirectoryCacheForTesting(), first);
+    configured = QStringLiteral("/opt/steam/steam.sh");
+    EXPECT_EQ(service.SteamDirPath(), "/opt/steam");
+    EXPECT_EQ(service.DirectoryCacheForTesting()->ToString(),
+              "SteamDirectoryCache { Configured = /opt/steam/steam.sh, Directory = /opt/steam }");
+    configured = QString::fromStdString(script); // the registry's program (as on disk)
+    EXPECT_EQ(service.SteamDirPath(), steam_);
+    // Another spelling names another file here: the folder as typed.
+    configured = QString::fromStdString(share + "/steam/STEAM.sh");
+    EXPECT_EQ(service.SteamDirPath(), share + "/steam");
+    configured.reset();
+    EXPECT_EQ(service.SteamDirPath(), steam_);
+    EXPECT_NE(service.DirectoryCacheForTesting(), first);
+}
