@@ -1,0 +1,213 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "local/SteamAppObject.h"
+
+#include <QCoreApplication>
+#include <QProcessEnvironment>
+
+#include <unistd.h>
+
+namespace Veyra::SteamClient {
+
+namespace {
+
+std::mutex& StaticsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::string& LanguageStore()
+{
+    static std::string language = "english";
+    return language;
+}
+SteamAppObject::IdleLauncher& LauncherStore()
+{
+    static SteamAppObject::IdleLauncher launcher;
+    return launcher;
+}
+
+std::unique_ptr<QProcess> DefaultIdleLauncher(std::uint32_t appId)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(QCoreApplication::applicationFilePath());
+    process->setArguments(SteamAppObject::IdleArguments(appId));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SteamAppId"), QString::number(appId));
+    process->setProcessEnvironment(environment);
+    // Its own process group, so that stopping it also ends what it started.
+    process->setChildProcessModifier([] { ::setpgid(0, 0); });
+    process->start();
+    if (!process->waitForStarted())
+        return nullptr;
+    return process;
+}
+
+bool Alive(const QProcess* process)
+{
+    return process && process->state() != QProcess::NotRunning;
+}
+
+} // namespace
+
+SteamAppObject::SteamAppObject(SteamApp app, QObject* parent) : QObject(parent), app_(std::move(app)) {}
+
+SteamAppObject::~SteamAppObject()
+{
+    // A running idle child outlives the model only when it was never stopped; it is ended here so
+    // that no child is left without its owner.
+    std::lock_guard lock(processLock_);
+    if (Alive(process_.get()))
+        KillProcessTree(*process_);
+}
+
+void SteamAppObject::SetName(std::string name)
+{
+    const bool sortChanges = app_.SortAs != name;
+    if (app_.Name == name && !sortChanges)
+        return;
+    const bool nameChanges = app_.Name != name;
+    app_.SetName(std::move(name));
+    if (nameChanges) {
+        emit NameChanged();
+        emit DisplayNameChanged();
+    }
+    if (sortChanges)
+        emit SortAsChanged();
+}
+
+void SteamAppObject::SetSortAs(std::string sortAs)
+{
+    if (app_.SortAs == sortAs)
+        return;
+    app_.SortAs = std::move(sortAs);
+    emit SortAsChanged();
+}
+
+void SteamAppObject::SetLaunchItems(std::optional<std::vector<SteamAppLaunchItem>> items)
+{
+    if (app_.LaunchItems == items)
+        return;
+    app_.LaunchItems = std::move(items);
+    emit LaunchItemsChanged();
+}
+
+void SteamAppObject::SetSaveFiles(std::optional<std::vector<SteamAppSaveFile>> saveFiles)
+{
+    app_.SaveFiles = std::move(saveFiles);
+    emit SaveFilesChanged();
+}
+
+void SteamAppObject::SetSizeOnDisk(std::int64_t size)
+{
+    if (app_.SizeOnDisk == size)
+        return;
+    app_.SizeOnDisk = size;
+    emit SizeOnDiskChanged();
+}
+
+void SteamAppObject::SetIsWatchDownloading(bool downloading)
+{
+    if (app_.IsWatchDownloading == downloading)
+        return;
+    app_.IsWatchDownloading = downloading;
+    emit IsWatchDownloadingChanged();
+}
+
+void SteamAppObject::ApplyAppInfoEdit(const SteamAppEdit& edit)
+{
+    const std::string name = app_.Name;
+    const std::string sortAs = app_.SortAs;
+    const auto launch = app_.LaunchItems;
+    const bool edited = app_.IsEdited;
+    app_.ApplyAppInfoEdit(edit);
+    if (app_.Name != name)
+        emit NameChanged();
+    if (app_.SortAs != sortAs)
+        emit SortAsChanged();
+    if (app_.LaunchItems != launch)
+        emit LaunchItemsChanged();
+    if (app_.IsEdited != edited)
+        emit IsEditedChanged();
+    emit DisplayNameChanged();
+}
+
+QString SteamAppObject::DisplayName() const
+{
+    return QString::fromStdString(app_.GetLocalizedDisplayName(CurrentSteamLanguage()));
+}
+
+std::optional<std::string> SteamAppObject::InstalledDrive() const
+{
+    return MountPointOf(app_.InstalledDir);
+}
+
+int SteamAppObject::CompareTo(const SteamAppObject& other) const
+{
+    return QString::localeAwareCompare(QString::fromStdString(app_.Name), QString::fromStdString(other.app_.Name));
+}
+
+void SteamAppObject::SetCurrentSteamLanguage(std::string language)
+{
+    std::lock_guard lock(StaticsLock());
+    LanguageStore() = std::move(language);
+}
+
+std::string SteamAppObject::CurrentSteamLanguage()
+{
+    std::lock_guard lock(StaticsLock());
+    return LanguageStore();
+}
+
+QStringList SteamAppObject::IdleArguments(std::uint32_t appId)
+{
+    return {QStringLiteral("-clt"), QStringLiteral("app"), QStringLiteral("-silence"), QStringLiteral("-id"),
+            QString::number(appId)};
+}
+
+void SteamAppObject::SetIdleLauncher(IdleLauncher launcher)
+{
+    std::lock_guard lock(StaticsLock());
+    LauncherStore() = std::move(launcher);
+}
+
+QProcess* SteamAppObject::Process() const
+{
+    std::lock_guard lock(processLock_);
+    return process_.get();
+}
+
+QProcess* SteamAppObject::SetIdleProcessRunning(std::optional<bool> run)
+{
+    std::unique_ptr<QProcess> old;
+    QProcess* now = nullptr;
+    bool changed = false;
+    {
+        std::lock_guard lock(processLock_);
+        const bool alive = Alive(process_.get());
+        const bool start = run.value_or(!alive);
+        if (start) {
+            if (alive)
+                return process_.get();
+            old = std::move(process_);
+            IdleLauncher launcher;
+            {
+                std::lock_guard statics(StaticsLock());
+                launcher = LauncherStore();
+            }
+            process_ = launcher ? launcher(app_.AppId) : DefaultIdleLauncher(app_.AppId);
+            changed = old || process_;
+            now = process_.get();
+        } else {
+            if (alive)
+                KillProcessTree(*process_);
+            changed = process_ != nullptr;
+            old = std::move(process_);
+        }
+    }
+    old.reset(); // the old process's handle goes outside the lock
+    if (changed)
+        emit ProcessChanged();
+    return now;
+}
+
+} // namespace Veyra::SteamClient
