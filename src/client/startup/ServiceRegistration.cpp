@@ -3,6 +3,7 @@
 #include "startup/ServiceRegistration.h"
 
 #include "common/IOPath.h"
+#include "local/SteamAppObject.h"
 #include "local/SteamServiceImpl.h"
 #include "logging/HostLogging.h"
 #include "plugin-api/IPlugin.h"
@@ -28,6 +29,7 @@
 #include "platform/SystemProxyService.h"
 #include "preferences/PreferencesPlatformServiceImpl.h"
 #include "resources/ProxyStrings.h"
+#include "resources/ResourceService.h"
 #include "resources/Strings.h"
 #include "security/EmbeddedAesDataProtectionProvider.h"
 #include "security/LocalDataProtectionProvider.h"
@@ -169,6 +171,12 @@ void ServiceRegistration::ConfigureDemandServices(Startup& startup, ServiceColle
         steamSettings.SteamProgramPath = [] { return SteamSettings::SteamProgramPath().Value(); };
         steamSettings.SteamStartParameter = [] { return SteamSettings::SteamStratParameter().Value(); };
         steamSettings.AppDataDirectory = [] { return Veyra::Common::IOPath::AppDataDirectory(); };
+        // Artwork file names follow the UI's Steam language; the game library's hidden apps join
+        // here once its settings exist.
+        steamSettings.SteamLanguage = [] {
+            return Veyra::Zentrix::Services::ResourceService::CurrentSteamLanguage().toStdString();
+        };
+        Veyra::SteamClient::SteamAppObject::SetSteamLanguageSource(steamSettings.SteamLanguage);
         services.AddSingleton<ISteamService>(std::static_pointer_cast<ISteamService>(
             std::make_shared<Veyra::SteamClient::SteamServiceImpl>(std::move(steamSettings))));
     }

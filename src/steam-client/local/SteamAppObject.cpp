@@ -15,9 +15,9 @@ std::mutex& StaticsLock()
     static std::mutex lock;
     return lock;
 }
-std::string& LanguageStore()
+std::function<std::string()>& LanguageStore()
 {
-    static std::string language = "english";
+    static std::function<std::string()> language;
     return language;
 }
 SteamAppObject::IdleLauncher& LauncherStore()
@@ -148,14 +148,24 @@ int SteamAppObject::CompareTo(const SteamAppObject& other) const
 
 void SteamAppObject::SetCurrentSteamLanguage(std::string language)
 {
+    SetSteamLanguageSource([language = std::move(language)] { return language; });
+}
+
+void SteamAppObject::SetSteamLanguageSource(std::function<std::string()> source)
+{
     std::lock_guard lock(StaticsLock());
-    LanguageStore() = std::move(language);
+    LanguageStore() = std::move(source);
 }
 
 std::string SteamAppObject::CurrentSteamLanguage()
 {
-    std::lock_guard lock(StaticsLock());
-    return LanguageStore();
+    std::function<std::string()> source;
+    {
+        std::lock_guard lock(StaticsLock());
+        source = LanguageStore();
+    }
+    std::string language = source ? source() : std::string();
+    return language.empty() ? std::string("english") : language;
 }
 
 QStringList SteamAppObject::IdleArguments(std::uint32_t appId)

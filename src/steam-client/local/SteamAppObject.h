@@ -62,8 +62,10 @@ public:
     // Orders by Name in the current locale's collation; negative, 0 or positive.
     int CompareTo(const SteamAppObject& other) const;
 
-    // The process-wide Steam language of the display names ("english" until set).
+    // The process-wide Steam language of the display names ("english" until set): a fixed value,
+    // or a source asked on each use (the host gives the UI's current Steam language).
     static void SetCurrentSteamLanguage(std::string language);
+    static void SetSteamLanguageSource(std::function<std::string()> source);
     static std::string CurrentSteamLanguage();
 
     // Starts (true), stops (false) or toggles (nullopt) the idle child. Starting while it runs
