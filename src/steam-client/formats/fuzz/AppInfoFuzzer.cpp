@@ -2,16 +2,21 @@
 // Fuzzes the app-info readers: a property table with inline or indexed keys (whatever reads must
 // write back to exactly the bytes it was read from, and read again to an equal table; the
 // selective read and the skipper must agree with the full read), and whole legacy and shard files
-// (any input reads or fails cleanly, and the walk agrees with the reader on the record count), and
-// the legacy edits file (reads or fails cleanly).
+// (any input reads or fails cleanly, and the walk agrees with the reader on the record count), the
+// legacy edits file (reads or fails cleanly), and the lent-device and legacy edit records in both
+// binary forms (whatever decodes survives a round trip).
 #include "formats/AppEdit.h"
 #include "formats/AppInfoFile.h"
 #include "formats/PropertyCodec.h"
+#include "formats/SteamRecords.h"
+#include "serialization/CompactSerializer.h"
+#include "serialization/MessagePackSerializer.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +95,44 @@ void FuzzFile(std::string_view bytes, bool shard)
     Check(walked == apps);
 }
 
+void FuzzEdits(std::string_view bytes)
+{
+    try {
+        ReadLegacyAppInfoEdits(bytes);
+    } catch (const std::exception&) {
+    }
+}
+
+// Whatever decodes encodes again and decodes to an equal value.
+template <class T, class Serializer>
+void FuzzRecord(std::span<const std::byte> bytes)
+{
+    T value;
+    try {
+        value = Serializer::template Deserialize<T>(bytes);
+    } catch (const std::exception&) {
+        return;
+    }
+    std::vector<std::byte> again;
+    try {
+        again = Serializer::Serialize(value);
+    } catch (const std::exception&) {
+        return; // a text that is not UTF-8 decodes but does not encode
+    }
+    Check(Serializer::template Deserialize<T>(again) == value);
+}
+
+void FuzzRecords(std::string_view text)
+{
+    const auto bytes = std::as_bytes(std::span<const char>(text.data(), text.size()));
+    using Veyra::Common::CompactSerializer;
+    using Veyra::Common::MessagePackSerializer;
+    FuzzRecord<DisableAuthorizedDevice, CompactSerializer>(bytes);
+    FuzzRecord<DisableAuthorizedDevice, MessagePackSerializer>(bytes);
+    FuzzRecord<std::vector<ModifiedApp>, CompactSerializer>(bytes);
+    FuzzRecord<std::vector<ModifiedApp>, MessagePackSerializer>(bytes);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -97,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 || size > 65536)
         return 0;
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] & 3) {
+    switch (data[0] & 7) {
     case 0:
         FuzzTable(bytes, false);
         break;
@@ -107,8 +150,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 2:
         FuzzFile(bytes, false);
         break;
-    default:
+    case 3:
         FuzzFile(bytes, true);
+        break;
+    case 4:
+        FuzzEdits(bytes);
+        break;
+    default:
+        FuzzRecords(bytes);
         break;
     }
     return 0;
