@@ -12,7 +12,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 namespace Veyra::SteamClient {
 
@@ -62,28 +62,21 @@ public:
     // (it is then added).
     SharedText Share(const SharedText& text);
     SharedText Share(std::string_view text);
-    std::size_t size() const noexcept { return texts_.size(); }
+    std::size_t size() const noexcept { return count_; }
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-        std::size_t operator()(const std::shared_ptr<const std::string>& text) const noexcept
-        {
-            return (*this)(std::string_view(*text));
-        }
+    // Open addressing with linear probing over a power-of-two table, at most half full: a lookup
+    // touches one slot and, on a hash match, the text (which shares its allocation with the
+    // count that a copy increments).
+    struct Slot {
+        std::size_t Hash = 0;
+        std::shared_ptr<const std::string> Text;
     };
-    struct Equal {
-        using is_transparent = void;
-        static std::string_view View(std::string_view text) noexcept { return text; }
-        static std::string_view View(const std::shared_ptr<const std::string>& text) noexcept { return *text; }
-        template <class A, class B>
-        bool operator()(const A& a, const B& b) const noexcept
-        {
-            return View(a) == View(b);
-        }
-    };
-    std::unordered_set<std::shared_ptr<const std::string>, Hash, Equal> texts_;
+    Slot* FindSlot(std::string_view text, std::size_t hash) noexcept;
+    void Grow();
+
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
 };
 
 // The pool's instance of an equal text (SharedTextPool::Share); an empty text is returned as it is.

@@ -8,7 +8,8 @@
 // and a 5 MB localconfig.vdf into a temporary folder, measures each file in a child process of its
 // own (so that the writing does not count towards the peak), and removes the folder.
 // appinfo-bench --write <file> <28|29> writes one synthetic cache and stops;
-// appinfo-bench --write-text <file> the synthetic localconfig.vdf, and --text <file> measures one.
+// appinfo-bench --write-text <file> the synthetic localconfig.vdf, and --text <file> measures one;
+// --cache-shared <file> reads as the service does, with equal metadata texts shared.
 // The last line reads "walk=<ms> read=<ms> apps=<count> rss=<MB>" (for the 0x07564429 cache
 // when synthetic).
 #include "formats/AppInfoFile.h"
@@ -247,7 +248,8 @@ int MeasureText(const std::string& path)
     return 0;
 }
 
-int MeasureCache(const std::string& path)
+// shared: as the service reads, equal developer, publisher and OS list texts share one instance.
+int MeasureCache(const std::string& path, bool shared)
 {
     auto buffer = FileBuffer::Read(path);
     if (!buffer) {
@@ -267,8 +269,11 @@ int MeasureCache(const std::string& path)
         SteamAppIdSet installed;
         for (std::uint32_t id = 10; installed.size() < 2000; id += 70)
             installed.insert(id);
+        SharedTextPool metadata;
         AppInfoReadOptions options;
         options.Installed = &installed;
+        if (shared)
+            options.Metadata = &metadata;
         options.Consumed = [&file](std::size_t from, std::size_t to) { file.Release(from, to); };
         const auto publish = [&apps](SteamApp&& app) { apps.push_back(std::move(app)); };
         const auto readStart = Clock::now();
@@ -334,9 +339,11 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "--text") == 0)
         return MeasureText(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--cache") == 0)
-        return MeasureCache(argv[2]);
+        return MeasureCache(argv[2], false);
+    if (argc == 3 && std::strcmp(argv[1], "--cache-shared") == 0)
+        return MeasureCache(argv[2], true);
     if (argc == 2)
-        return MeasureCache(argv[1]);
+        return MeasureCache(argv[1], false);
     if (argc == 3 && std::strcmp(argv[1], "--write-text") == 0)
         return WriteFile(argv[2], SyntheticLocalConfig(5u << 20)) ? 0 : 1;
     if (argc == 4 && std::strcmp(argv[1], "--write") == 0) {
@@ -381,6 +388,11 @@ int main(int argc, char** argv)
             double walk = 0, read = 0;
             std::sscanf(last.c_str(), "walk=%lf read=%lf", &walk, &read);
             (magic == AppInfoMagic29 ? v29Read : v28Read) = read;
+        }
+        if (magic == AppInfoMagic29) {
+            const std::string shared = RunChild(self, "--cache-shared", path);
+            if (const std::size_t line = shared.rfind("walk="); line != std::string::npos)
+                std::printf("with shared metadata texts: %s", shared.substr(line).c_str());
         }
         std::filesystem::remove(path);
     }
