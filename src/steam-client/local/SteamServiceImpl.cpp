@@ -296,6 +296,13 @@ void SteamServiceImpl::SaveLocalAppInfoEdits(const SteamAppEdits& edits)
     WriteAppInfoEdits(EditsPath(), stored);
 }
 
+QCoro::Task<> SteamServiceImpl::SaveLocalAppInfoEditsAsync(SteamAppEdits edits)
+{
+    auto save = [this, edits = std::move(edits)] { SaveLocalAppInfoEdits(edits); };
+    QFuture<void> future = RunOnPool<void>(std::move(save));
+    co_await future;
+}
+
 bool SteamServiceImpl::SaveAppInfosToSteam()
 {
     const std::string steamDir = SteamDirPath();

@@ -65,6 +65,8 @@ public:
     SteamAppEdits GetAppInfoEdits();
     // Puts the given edits into the store (replacing each app's previous one). Throws on failure.
     void SaveLocalAppInfoEdits(const SteamAppEdits& edits);
+    // The same on a worker thread; its failure reaches the awaiting caller.
+    QCoro::Task<> SaveLocalAppInfoEditsAsync(SteamAppEdits edits);
     // The apps of the current Steam folder's app-info cache, read on a worker thread. A read
     // failure is logged ("GetAppInfos") and the apps read before it are returned.
     QCoro::Task<std::vector<SteamApp>> GetAppInfos(bool raw);

@@ -224,6 +224,27 @@ TEST_F(SteamService, ArtworkPrefersTheUsersGridThenTheLibraryCacheThenTheWeb)
     EXPECT_FALSE(LumoraTest::Await(service.GetAppImageAsync(app, LibCacheType::Icon)));
 }
 
+TEST_F(SteamService, EditsAreMergedIntoTheStoreOnAWorkerThread)
+{
+    SteamServiceImpl service(settings_);
+    SteamAppEdits first;
+    first[10].Name = "Ten";
+    first[20].Name = "Twenty";
+    LumoraTest::Await(service.SaveLocalAppInfoEditsAsync(first));
+    SteamAppEdits second;
+    second[20] = SteamAppEdit{}; // a reset is stored as an empty edit
+    LumoraTest::Await(service.SaveLocalAppInfoEditsAsync(second));
+    LumoraTest::Await(service.SaveLocalAppInfoEditsAsync({})); // nothing to write
+    const SteamAppEdits stored = service.GetAppInfoEdits();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored.at(10).Name, "Ten");
+    EXPECT_TRUE(stored.at(20).IsEmpty());
+    // A store that cannot be read is not overwritten: the failure reaches the caller.
+    Write(root_ / "data" / "steam-app-edits.json", "{broken");
+    EXPECT_THROW(LumoraTest::Await(service.SaveLocalAppInfoEditsAsync(first)), Veyra::Common::InvalidDataException);
+    EXPECT_TRUE(service.GetAppInfoEdits().empty());
+}
+
 TEST(SteamAppEditBackup, StreamsCarryTheJsonForm)
 {
     SteamAppEdits edits;
