@@ -19,6 +19,7 @@
 #include "http/ImageHttpClientService.h"
 #include "ipc/IPCMainProcessServiceImpl.h"
 #include "ipc/IPCToastServiceImpl.h"
+#include "ipc/IpcProvider.h"
 #include "ipc/IpcRemoteInterfaces.h"
 #include "mvvm/FusilladeHttpClientFactory.h"
 #include "pinyin/Pinyin.h"
@@ -110,6 +111,27 @@ void ServiceRegistration::ConfigureServices(Startup& startup, ServiceCollection&
     }
 }
 
+void ServiceRegistration::ConfigurePluginIpcServices(Startup& startup, IpcProvider& provider)
+{
+    if (!startup.HasPlugins) {
+        return;
+    }
+    const std::vector<std::shared_ptr<IPlugin>> plugins = startup.Plugins;
+    for (const std::shared_ptr<IPlugin>& plugin : plugins) {
+        try {
+            plugin->ConfigureServices(provider, startup);
+        } catch (...) {
+            QString name;
+            try {
+                name = plugin->UniqueEnglishName();
+            } catch (...) {
+            }
+            Veyra::Common::Log::Error(QStringLiteral("IPCMainProcessServiceImpl"), std::current_exception(),
+                                      QStringLiteral("Plugin {name} IPC registration failed."), name);
+        }
+    }
+}
+
 void ServiceRegistration::ConfigureDemandServices(Startup& startup, ServiceCollection& services)
 {
     if (startup.HasUI) {
@@ -146,8 +168,17 @@ void ServiceRegistration::ConfigureDemandServices(Startup& startup, ServiceColle
     // HasServerApi: the web-service client, model validator and user manager come with the
     // web-service client; the user, notification and request-cache repositories with it as well.
     if (startup.IsMainProcess) {
-        services.AddSingleton<DesktopNotificationService>(
-            [](Veyra::Common::IServiceProvider&) { return std::make_shared<DesktopNotificationService>(); });
+        services.AddSingleton<DesktopNotificationService>([&startup](Veyra::Common::IServiceProvider&) {
+            auto notifications = std::make_shared<DesktopNotificationService>();
+            // A click on one of the program's notifications brings the main window back.
+            Startup* host = &startup;
+            notifications->SetOnActivated([host] {
+                if (const std::shared_ptr<IApplication> app = host->App) {
+                    app->RestoreMainWindow();
+                }
+            });
+            return notifications;
+        });
         // The proxy settings belong to the user's session: switched from this process, never
         // from the elevated one.
         services.AddSingleton<SystemProxyService>([](Veyra::Common::IServiceProvider&) {
@@ -234,6 +265,9 @@ void ServiceRegistration::ConfigureRequiredServices(Startup& startup, ServiceCol
                                  }
                              }));
             auto hub = std::make_shared<IPCMainProcessServiceImpl>(served);
+            hub->ConfigurePluginServices = [host](IpcProvider& provider) {
+                ConfigurePluginIpcServices(*host, provider);
+            };
             hub->AppDataDirectory = Veyra::Common::IOPath::AppDataDirectory();
             hub->CacheDirectory = Veyra::Common::IOPath::CacheDirectory();
             // A plugin's module that connects is told to the plugin of that name; one plugin's
