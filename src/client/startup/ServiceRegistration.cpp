@@ -15,6 +15,7 @@
 #include "common/IOPath.h"
 #include "common/Ioc.h"
 #include "common/Log.h"
+#include "common/TaskExtensions.h"
 #include "essentials/MainThreadPlatformServiceImpl.h"
 #include "http/ImageHttpClientService.h"
 #include "ipc/IPCMainProcessServiceImpl.h"
@@ -27,6 +28,7 @@
 #include "platform/HostsFileServiceImpl.h"
 #include "platform/SystemProxyScripts.h"
 #include "platform/SystemProxyService.h"
+#include "platform/SystemSessionEnding.h"
 #include "preferences/PreferencesPlatformServiceImpl.h"
 #include "resources/ProxyStrings.h"
 #include "resources/Strings.h"
@@ -239,7 +241,14 @@ void ServiceRegistration::ConfigureRequiredServices(Startup& startup, ServiceCol
     // entry). It listens from its creation; the elevated process starts on first need.
     if (startup.IsMainProcess) {
         Startup* host = &startup;
-        services.AddSingleton<IPCMainProcessServiceImpl>([host](Veyra::Common::IServiceProvider&) {
+        // logind's announcement of a power-off or reboot; the application object installs its
+        // handler, the channel asks it before it starts a sub-process.
+        services.AddSingleton<SystemSessionEnding>([](Veyra::Common::IServiceProvider&) {
+            auto ending = std::make_shared<SystemSessionEnding>();
+            Veyra::Common::TaskExtensions::ForgetAndDispose(ending->RefreshAsync());
+            return ending;
+        });
+        services.AddSingleton<IPCMainProcessServiceImpl>([host](Veyra::Common::IServiceProvider& provider) {
             auto served = std::make_shared<IpcServiceTable>();
             // Sub-processes have no window: their toasts are the main process's fixed texts.
             ServeIPCToastService(
@@ -267,6 +276,11 @@ void ServiceRegistration::ConfigureRequiredServices(Startup& startup, ServiceCol
             auto hub = std::make_shared<IPCMainProcessServiceImpl>(served);
             hub->ConfigurePluginServices = [host](IpcProvider& provider) {
                 ConfigurePluginIpcServices(*host, provider);
+            };
+            const std::weak_ptr<SystemSessionEnding> ending = provider.GetService<SystemSessionEnding>();
+            hub->IsSystemShuttingDown = [ending] {
+                const auto alive = ending.lock();
+                return alive && alive->IsSystemShuttingDown();
             };
             hub->AppDataDirectory = Veyra::Common::IOPath::AppDataDirectory();
             hub->CacheDirectory = Veyra::Common::IOPath::CacheDirectory();

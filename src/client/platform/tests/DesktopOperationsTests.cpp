@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/DesktopOperations.h"
+#include "platform/SystemSessionEnding.h"
 
 #include "AwaitTask.h"
 #include "PrivateBus.h"
 #include "QtTestSupport.h"
 
+#include <QDBusConnectionInterface>
+#include <QDBusVariant>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -42,6 +45,53 @@ TEST(DesktopOperationsTest, PowerActionsGoToLogindAndItsRefusalIsReported)
     EXPECT_EQ(logind.received[0].arguments, QVariantList{false}) << "never interactive";
     EXPECT_EQ(logind.received[1].member, QStringLiteral("Suspend"));
     EXPECT_EQ(logind.received[2].member, QStringLiteral("Hibernate"));
+}
+
+TEST(DesktopOperationsTest, SessionEndingFollowsLogindAlone)
+{
+    LumoraTest::PrivateBus bus;
+    ASSERT_TRUE(bus.IsRunning());
+    bool preparing = false;
+    LumoraTest::ScriptedBusObject properties(QStringLiteral("org.freedesktop.DBus.Properties"));
+    properties.reply = [&](const QDBusMessage& message) {
+        return message.arguments().value(1).toString() == QLatin1String("PreparingForShutdown")
+                   ? message.createReply(QVariant::fromValue(QDBusVariant(preparing)))
+                   : message.createErrorReply(QDBusError::UnknownProperty, QStringLiteral("no such property"));
+    };
+    ASSERT_TRUE(
+        bus.Serve(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"), &properties));
+    SystemSessionEnding ending(bus.Connect(QStringLiteral("caller")));
+    EXPECT_FALSE(Await(ending.RefreshAsync()));
+    preparing = true;
+    EXPECT_TRUE(Await(ending.RefreshAsync()));
+    EXPECT_TRUE(ending.IsSystemShuttingDown());
+    preparing = false;
+    EXPECT_FALSE(Await(ending.RefreshAsync()));
+
+    int handled = 0;
+    ASSERT_TRUE(ending.SetSystemSessionEnding([&] { ++handled; }));
+    const auto signal = [](const QString& connection, bool start) {
+        QDBusMessage message = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                          QStringLiteral("org.freedesktop.login1.Manager"),
+                                                          QStringLiteral("PrepareForShutdown"));
+        message << start;
+        QDBusConnection(connection).send(message);
+    };
+    // The same signal from anyone but logind is not taken; the daemon has it before logind's
+    // once the stranger's own call has come back.
+    QDBusConnection stranger = bus.Connect(QStringLiteral("stranger"));
+    signal(QStringLiteral("stranger"), true);
+    ASSERT_TRUE(stranger.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.login1")).value());
+    signal(QStringLiteral("server-org.freedesktop.login1"), false);
+    signal(QStringLiteral("server-org.freedesktop.login1"), true);
+    ASSERT_TRUE(WaitUntil([&] { return handled > 0; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(handled, 1);
+    EXPECT_TRUE(ending.IsSystemShuttingDown());
+    // Called off again.
+    signal(QStringLiteral("server-org.freedesktop.login1"), false);
+    EXPECT_TRUE(WaitUntil([&] { return !ending.IsSystemShuttingDown(); }, 10000));
+    EXPECT_EQ(handled, 1);
 }
 
 TEST(DesktopOperationsTest, ColourSchemeOfTheDesktop)
