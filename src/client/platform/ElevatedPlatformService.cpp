@@ -128,6 +128,13 @@ bool OnlyRootMayChange(const QString& path)
 
 } // namespace
 
+std::shared_ptr<ElevatedPlatformService> ElevatedPlatformService::WithOwnRights()
+{
+    auto service = std::make_shared<ElevatedPlatformService>(QStringList{}, ::geteuid(), ::getppid());
+    service->ownRights_ = true;
+    return service;
+}
+
 ElevatedPlatformService::ElevatedPlatformService(QStringList roots, unsigned ownerUid, qint64 parentPid)
     : roots_(OwnedFolders(roots, ownerUid)), ownerUid_(ownerUid), parentPid_(parentPid)
 {
@@ -157,6 +164,11 @@ std::optional<QString> ElevatedPlatformService::Admit(const QString& path, unsig
         if (resolved.isEmpty()) {
             return std::nullopt;
         }
+    }
+    if (ownRights_) {
+        *ownerUid = ::geteuid();
+        *ownerGid = ::getegid();
+        return resolved;
     }
     for (const QString& root : roots_) {
         if (Inside(resolved, root) && (allowRoot || resolved != root)) {
@@ -490,6 +502,9 @@ QCoro::Task<std::optional<std::int32_t>> ElevatedPlatformService::StartProcessRe
 
 bool ElevatedPlatformService::WithUserRegistry(const char* operation, const std::function<bool()>& work) const
 {
+    if (ownRights_) {
+        return work();
+    }
     if (roots_.isEmpty()) {
         Log::Warn(ElevatedLogTag, QLatin1String(operation) + QStringLiteral(" refused: no data folder of the user"));
         return false;
@@ -636,6 +651,10 @@ QCoro::Task<bool> ElevatedPlatformService::CreateShortcut(QString pathLink, QStr
         co_return false;
     }
     const QString folder = QFileInfo(QFileInfo(QDir::cleanPath(pathLink)).absolutePath()).canonicalFilePath();
+    if (ownRights_) {
+        co_return !folder.isEmpty() && DesktopEntries::CreateShortcut(pathLink, targetPath, arguments, description,
+                                                                      hotKey, iconLocation, workingDirectory);
+    }
     for (const QString& root : shortcutRoots_) {
         if (!folder.isEmpty() && Inside(folder, root)) {
             struct stat owner = {};

@@ -28,6 +28,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace Veyra::Zentrix::Client {
@@ -38,6 +39,10 @@ public:
     // Roots not owned by `ownerUid` (the main process's user) are ignored. `parentPid` is the
     // main process (never ended or rescheduled here); 0 for none.
     ElevatedPlatformService(QStringList roots, unsigned ownerUid, qint64 parentPid = 0);
+    // The same members acting with this process's own rights for itself (the main process's
+    // local step): any path this process may touch, its own registry stand-in and shortcuts;
+    // the rules on processes and programs stay.
+    static std::shared_ptr<ElevatedPlatformService> WithOwnRights();
 
     QCoro::Task<bool> SetUpdatePackageInfo(QString folder, QByteArray digest) override;
     QCoro::Task<bool> IsCertificateInstalled(QByteArray certificate) override;
@@ -107,6 +112,7 @@ private:
     QStringList shortcutRoots_;
     unsigned ownerUid_ = 0;
     qint64 parentPid_ = 0;
+    bool ownRights_ = false;
     bool systemProxy_ = false;
     bool systemPacProxy_ = false;
     std::optional<std::pair<QString, QByteArray>> pendingUpdate_;

@@ -8,6 +8,7 @@
 #include "plugin-api/IPlugin.h"
 #include "settings/SteamSettings.h"
 #include "startup/IApplication.h"
+#include "startup/ProcessEnvironment.h"
 #include "startup/ProcessSetUp.h"
 #include "startup/Startup.h"
 
@@ -26,6 +27,7 @@
 #include "pinyin/Pinyin.h"
 #include "platform/DesktopNotificationService.h"
 #include "platform/HostsFileServiceImpl.h"
+#include "platform/PlatformServiceImpl.h"
 #include "platform/SystemProxyScripts.h"
 #include "platform/SystemProxyService.h"
 #include "platform/SystemSessionEnding.h"
@@ -241,6 +243,30 @@ void ServiceRegistration::ConfigureRequiredServices(Startup& startup, ServiceCol
     // entry). It listens from its creation; the elevated process starts on first need.
     if (startup.IsMainProcess) {
         Startup* host = &startup;
+        // The platform members: here first, in the elevated process (started on that need) when
+        // this process lacked the rights. The hub is looked up at each call, never while it is
+        // being built.
+        services.AddSingleton<PlatformServiceImpl>([](Veyra::Common::IServiceProvider&) {
+            const auto hub = [] { return Veyra::Common::Ioc::Get_Nullable<IPCMainProcessServiceImpl>(); };
+            const auto peer = [hub]() -> IpcPeer* {
+                const auto alive = hub();
+                IpcEndpoint* endpoint = alive ? alive->Endpoint() : nullptr;
+                return endpoint ? endpoint->Peer(endpoint->PeerNameOf(QStringLiteral("Administrator"))) : nullptr;
+            };
+            return std::make_shared<PlatformServiceImpl>(
+                [hub, peer]() -> QCoro::Task<std::shared_ptr<IPCPlatformService>> {
+                    const auto service = hub();
+                    QString error;
+                    if (!service || co_await service->AdministratorAsync(&error) == nullptr) {
+                        co_return std::shared_ptr<IPCPlatformService>();
+                    }
+                    co_return MakeIPCPlatformServiceProxy(peer);
+                },
+                [peer]() -> std::shared_ptr<IPCPlatformService> {
+                    return peer() ? MakeIPCPlatformServiceProxy(peer) : nullptr;
+                },
+                ProcessEnvironment::IsElevated());
+        });
         // logind's announcement of a power-off or reboot; the application object installs its
         // handler, the channel asks it before it starts a sub-process.
         services.AddSingleton<SystemSessionEnding>([](Veyra::Common::IServiceProvider&) {
@@ -250,6 +276,9 @@ void ServiceRegistration::ConfigureRequiredServices(Startup& startup, ServiceCol
         });
         services.AddSingleton<IPCMainProcessServiceImpl>([host](Veyra::Common::IServiceProvider& provider) {
             auto served = std::make_shared<IpcServiceTable>();
+            // Sub-processes use the main process's platform members (and through them, the
+            // elevated process's within its rules).
+            ServeIPCPlatformService(*served, provider.GetService<PlatformServiceImpl>());
             // Sub-processes have no window: their toasts are the main process's fixed texts.
             ServeIPCToastService(
                 *served, std::make_shared<IPCToastServiceImpl>(
