@@ -131,7 +131,8 @@ public:
     // Starts the program that the compact start parameters name; its process id, 0 when nothing
     // started.
     virtual QCoro::Task<std::optional<std::int64_t>> StartProcessAsAdministratorAsync(QByteArray startParameters) = 0;
-    // Ends the processes of these names (those the serving side may end); true when none is left.
+    // Ends processes by their names. Serving sides of this program refuse it (none): a name does
+    // not tell which program runs; the Steam integration ends Steam by its install folder.
     virtual QCoro::Task<std::optional<bool>> KillProcesses(QStringList names) = 0;
     // True when the shortcut file was written.
     virtual QCoro::Task<bool> CreateShortcut(QString pathLink, QString targetPath, QString arguments,

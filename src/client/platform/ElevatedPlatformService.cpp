@@ -22,7 +22,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <csignal>
 #include <span>
 #include <unistd.h>
 
@@ -82,29 +81,6 @@ QString DecodeUtf8(const std::string& bytes)
         view.remove_prefix(3);
     }
     return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
-}
-
-std::optional<qint64> OwnerOfPid(qint64 pid)
-{
-    struct stat info = {};
-    if (::stat(QByteArray("/proc/" + QByteArray::number(pid)).constData(), &info) != 0) {
-        return std::nullopt;
-    }
-    return info.st_uid;
-}
-
-QString ProcessName(qint64 pid)
-{
-    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-    if (!comm.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return QString::fromUtf8(comm.read(64)).trimmed();
-}
-
-QString ExecutableName(qint64 pid)
-{
-    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName();
 }
 
 // A program that only root may change: it and every folder above it owned by root and not
@@ -241,6 +217,27 @@ QCoro::Task<std::optional<std::int32_t>> ElevatedPlatformService::SetCpuScheduli
     co_return result;
 }
 
+bool ElevatedPlatformService::EnsureFolder(const QString& folder) const
+{
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) {
+        return false;
+    }
+    QString existing = QDir::cleanPath(folder);
+    while (!QFileInfo(existing).exists() && existing != QLatin1String("/")) {
+        existing = QFileInfo(existing).path();
+    }
+    unsigned uid = 0;
+    unsigned gid = 0;
+    const auto admitted = Admit(existing, &uid, &gid, true);
+    if (!admitted || !QFileInfo(*admitted).isDir()) {
+        return false;
+    }
+    // The missing part holds no links (it does not exist yet); what the user makes meanwhile is
+    // followed only with the user's rights.
+    const QString missing = QDir::cleanPath(folder).mid(existing == QLatin1String("/") ? 0 : existing.size());
+    return RunWithFileSystemIdentity(uid, gid, [&] { return QDir().mkpath(*admitted + missing); });
+}
+
 QCoro::Task<bool> ElevatedPlatformService::CopyFile(QString source, QString destination, bool overwrite)
 {
     unsigned sourceUid = 0;
@@ -249,6 +246,13 @@ QCoro::Task<bool> ElevatedPlatformService::CopyFile(QString source, QString dest
     if (!from) {
         Log::Warn(ElevatedLogTag, QStringLiteral("CopyFile refused outside the program's folders: ") + source);
         co_return false;
+    }
+    // A missing source copies nothing; a missing destination folder is made.
+    if (!QFileInfo::exists(*from)) {
+        co_return true;
+    }
+    if (!destination.isEmpty() && QDir::isAbsolutePath(destination)) {
+        EnsureFolder(QFileInfo(QDir::cleanPath(destination)).path());
     }
     co_return RunInside(destination, "CopyFile", [&](const QByteArray& to) {
         return RunWithFileSystemIdentity(sourceUid, sourceGid, [&] {
@@ -279,6 +283,7 @@ QCoro::Task<bool> ElevatedPlatformService::CopyFilesRecursive(QString sourceFold
                   QStringLiteral("CopyFilesRecursive refused outside the program's folders: ") + sourceFolder);
         co_return false;
     }
+    EnsureFolder(destinationFolder);
     co_return RunInside(
         destinationFolder, "CopyFilesRecursive",
         [&](const QByteArray& toNative) {
@@ -609,38 +614,12 @@ ElevatedPlatformService::StartProcessAsAdministratorAsync(QByteArray startParame
 
 QCoro::Task<std::optional<bool>> ElevatedPlatformService::KillProcesses(QStringList names)
 {
-    std::vector<qint64> targets;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        bool ok = false;
-        const qint64 pid = entry.toLongLong(&ok);
-        if (!ok || pid < 5 || pid == ::getpid() || (parentPid_ > 0 && pid == parentPid_)) {
-            continue;
-        }
-        // Only the user's own processes, found by name among them.
-        if (OwnerOfPid(pid) != std::optional<qint64>(ownerUid_)) {
-            continue;
-        }
-        const QString comm = ProcessName(pid);
-        const QString exe = ExecutableName(pid);
-        for (const QString& name : names) {
-            if (!name.isEmpty() && (name == comm || name == exe)) {
-                targets.push_back(pid);
-                break;
-            }
-        }
-    }
-    bool all = true;
-    for (const qint64 pid : targets) {
-        if (::kill(static_cast<pid_t>(pid), SIGKILL) != 0 && errno != ESRCH) {
-            Log::Error(ElevatedLogTag, QStringLiteral("KillProcesses fail, name: ") + ProcessName(pid));
-            all = false;
-        }
-    }
-    if (!all) {
-        Log::Error(ElevatedLogTag, QStringLiteral("KillSteamProcess fail"));
-    }
-    co_return all;
+    // No process is ended because of its name: a name says nothing about which program runs
+    // (anyone can call a program "steam"). The Steam client is ended by the Steam integration,
+    // which knows its install folder.
+    Log::Error(ElevatedLogTag, QStringLiteral("KillSteamProcess fail: processes are not ended by name (") +
+                                   names.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    co_return std::nullopt;
 }
 
 QCoro::Task<bool> ElevatedPlatformService::CreateShortcut(QString pathLink, QString targetPath, QString arguments,

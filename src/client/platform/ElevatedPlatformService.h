@@ -8,8 +8,8 @@
 //   could not touch;
 // - shortcuts inside those folders or the user's own applications and desktop folders;
 // - the registry stand-in of the user's data folder, with the user's file-system identity;
-// - CPU scheduling and ending processes only for that user's processes (never this process, its
-//   parent or a process below pid 5), ending them only by name among that user's processes;
+// - CPU scheduling only for that user's processes (never this process, its parent or a process
+//   below pid 5); no process is ended because of its name;
 // - starting only this program's own executable (or a module beside it), never another
 //   program, with this process's environment, never the caller's.
 // Certificates are the accelerator's work: refused. Start at logon belongs to the user's session
@@ -104,6 +104,9 @@ private:
                                     const char* operation) const;
     std::optional<QString> SearchFile(const QByteArray& resolved, const QString& pattern) const;
     bool AllowedProgram(const QString& program) const;
+    // Creates `folder` and its missing parents when its nearest existing ancestor lies inside a
+    // root, with that root owner's identity.
+    bool EnsureFolder(const QString& folder) const;
     // Runs `work` in the user's file-system identity on the registry stand-in of the user's data
     // folder.
     bool WithUserRegistry(const char* operation, const std::function<bool()>& work) const;

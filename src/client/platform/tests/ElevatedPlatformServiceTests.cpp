@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -106,6 +107,13 @@ TEST_F(ElevatedPlatformServiceTest, FileMembersWorkInsideOurFoldersAndRefuseEver
     EXPECT_EQ(ReadFile(Path("cache/target.txt")), QByteArray("\xEF\xBB\xBFin"));
     EXPECT_TRUE(Await(s.CopyFile(Path("data/missing.txt"), Path("cache/none.txt"), true)));
     EXPECT_FALSE(QFile::exists(Path("cache/none.txt")));
+    // A missing destination folder is made inside a root, never outside one.
+    EXPECT_TRUE(Await(s.CopyFile(Path("data/in.txt"), Path("cache/new/deeper/in.txt"), false)));
+    EXPECT_EQ(ReadFile(Path("cache/new/deeper/in.txt")), QByteArray("\xEF\xBB\xBFin"));
+    EXPECT_FALSE(Await(s.CopyFile(Path("data/in.txt"), Path("outside/made/in.txt"), false)));
+    EXPECT_FALSE(QFileInfo::exists(Path("outside/made")));
+    EXPECT_FALSE(Await(s.CopyFile(Path("data/in.txt"), Path("data/escape/made/in.txt"), false)));
+    EXPECT_FALSE(QFileInfo::exists(Path("outside/made")));
 }
 
 TEST_F(ElevatedPlatformServiceTest, FolderCopyAndSearchStayInsideAndSkipLinks)
@@ -198,7 +206,7 @@ QByteArray StartParameters(const std::string& program, std::vector<std::string> 
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
-TEST_F(ElevatedPlatformServiceTest, StartsOnlyOurOwnProgramsAndEndsOnlyTheUsersProcessesByName)
+TEST_F(ElevatedPlatformServiceTest, StartsOnlyOurOwnProgramsAndEndsNoProcessByName)
 {
     ElevatedPlatformService& s = *service_;
     // Another program, an argument text and unreadable parameters start nothing.
@@ -219,23 +227,10 @@ TEST_F(ElevatedPlatformServiceTest, StartsOnlyOurOwnProgramsAndEndsOnlyTheUsersP
     ASSERT_TRUE(pid && *pid > 0);
     ASSERT_TRUE(WaitUntil([&] { return QFile::exists(QStringLiteral("/proc/%1").arg(*pid)); }, 10000));
 
-    // A service for another user sees none of this user's processes.
-    ElevatedPlatformService foreign({Path("data")}, ::getuid() + 1);
-    EXPECT_EQ(Await(foreign.KillProcesses({QStringLiteral("lmr-kill-target")})), std::optional<bool>(true));
+    // Nothing is ended because of its name, not even a program of ours.
+    EXPECT_EQ(Await(s.KillProcesses({QStringLiteral("lmr-kill-target")})), std::nullopt);
     EXPECT_TRUE(QFile::exists(QStringLiteral("/proc/%1").arg(*pid)));
-
-    EXPECT_EQ(Await(s.KillProcesses({QStringLiteral("lmr-kill-target")})), std::optional<bool>(true));
-    // The detached program is reaped by init; it is gone or a zombie right away.
-    const auto ended = [&] {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(*pid));
-        if (!stat.open(QIODevice::ReadOnly)) {
-            return true;
-        }
-        const QByteArray line = stat.readAll();
-        return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
-    };
-    EXPECT_TRUE(WaitUntil(ended, 10000));
-    EXPECT_EQ(Await(s.KillProcesses({QStringLiteral("lmr-none-such")})), std::optional<bool>(true));
+    ASSERT_EQ(::kill(static_cast<pid_t>(*pid), SIGKILL), 0);
 }
 
 class CpuSchedulingTest : public ::testing::Test
