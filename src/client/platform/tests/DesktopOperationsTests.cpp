@@ -8,6 +8,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusVariant>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -92,6 +93,21 @@ TEST(DesktopOperationsTest, SessionEndingFollowsLogindAlone)
     signal(QStringLiteral("server-org.freedesktop.login1"), false);
     EXPECT_TRUE(WaitUntil([&] { return !ending.IsSystemShuttingDown(); }, 10000));
     EXPECT_EQ(handled, 1);
+}
+
+TEST(DesktopOperationsTest, OpenFolderOpensTheFolderTheFilesFolderOrTheParent)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+    QFile file(dir.path() + QStringLiteral("/sub/a.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString sub = dir.path() + QStringLiteral("/sub");
+    EXPECT_EQ(DesktopOperations::FolderToOpen(sub), sub);
+    EXPECT_EQ(DesktopOperations::FolderToOpen(sub + QStringLiteral("/a.txt")), sub);
+    EXPECT_EQ(DesktopOperations::FolderToOpen(sub + QStringLiteral("/missing.txt")), sub);
+    EXPECT_EQ(DesktopOperations::FolderToOpen(dir.path() + QStringLiteral("/gone/missing.txt")), std::nullopt);
+    EXPECT_EQ(DesktopOperations::FolderToOpen(QString()), std::nullopt);
 }
 
 TEST(DesktopOperationsTest, ColourSchemeOfTheDesktop)
