@@ -178,7 +178,6 @@ IPCSubProcessService::MainAsync(QString pipeName, qint64 parentPid, QString modu
         co_return setUp;
     }
     auto exit = std::make_shared<Veyra::Common::TaskCompletionSource<int>>();
-    QCoro::Task<int> exited = exit->Task();
     ParentProcessWatch watch(parentPid, [exit] { exit->TrySetResult(ExitNormal); });
 
     auto table = std::make_shared<IpcServiceTable>();
@@ -199,6 +198,8 @@ IPCSubProcessService::MainAsync(QString pipeName, qint64 parentPid, QString modu
         co_return error.contains(QLatin1String("not the expected")) ? ExitParentNotOurs : ExitFailed;
     }
     peer->SetOnBroken([exit](const QString&) { exit->TrySetResult(ExitNormal); });
+    // Taken only now: a waiting task that is never completed (an early return) would stay behind.
+    QCoro::Task<int> exited = exit->Task();
     const int code = co_await std::move(exited);
     peer->SetOnBroken(nullptr);
     // The answer to a Dispose call is still in the socket's buffer.
