@@ -84,7 +84,7 @@ class IPCPlatformService
 {
 public:
     virtual ~IPCPlatformService() = default;
-    // Keeps (folder, digest) as the pending upgrade package; true when kept.
+    // Keeps (folder, SHA-256 or SHA-384 digest) as the pending upgrade package; true when kept.
     virtual QCoro::Task<bool> SetUpdatePackageInfo(QString folder, QByteArray digest) = 0;
     // Certificate work is the accelerator process's: every serving process refuses these.
     virtual QCoro::Task<bool> IsCertificateInstalled(QByteArray certificate) = 0;

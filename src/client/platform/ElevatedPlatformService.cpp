@@ -181,7 +181,7 @@ QCoro::Task<bool> ElevatedPlatformService::SetUpdatePackageInfo(QString folder, 
     unsigned uid = 0;
     unsigned gid = 0;
     const auto admitted = Admit(folder, &uid, &gid);
-    if (!admitted || digest.size() != 32) {
+    if (!admitted || (digest.size() != 32 && digest.size() != 48)) {
         Log::Warn(ElevatedLogTag, QStringLiteral("SetUpdatePackageInfo refused: ") + folder);
         co_return false;
     }

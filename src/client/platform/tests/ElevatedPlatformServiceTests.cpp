@@ -179,9 +179,10 @@ TEST_F(ElevatedPlatformServiceTest, WhatIsNotThisServicesToDoIsRefusedWithAnExpl
     EXPECT_TRUE(s.SystemProxyFlag());
     EXPECT_TRUE(s.SystemPacProxyFlag());
 
-    // The update hand-over keeps a SHA-256 digest of a folder of ours only.
+    // The update hand-over keeps a SHA-256 or SHA-384 digest of a folder of ours only.
     EXPECT_FALSE(Await(s.SetUpdatePackageInfo(Path("outside/pkg"), QByteArray(32, 'a'))));
     EXPECT_FALSE(Await(s.SetUpdatePackageInfo(Path("cache/pkg"), QByteArray(3, 'a'))));
+    EXPECT_TRUE(Await(s.SetUpdatePackageInfo(Path("cache/pkg"), QByteArray(48, 'b'))));
     EXPECT_TRUE(Await(s.SetUpdatePackageInfo(Path("cache/pkg"), QByteArray(32, 'a'))));
     ASSERT_TRUE(s.PendingUpdatePackage());
     EXPECT_EQ(s.PendingUpdatePackage()->first, QFileInfo(Path("cache")).canonicalFilePath() + QStringLiteral("/pkg"));
