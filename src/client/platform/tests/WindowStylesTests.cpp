@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window members on a real X server (Xvfb on a display of its own), and without one.
+#include "platform/WindowPicker.h"
 #include "platform/WindowStyles.h"
 
 #include "QtTestSupport.h"
@@ -8,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,6 +21,7 @@ namespace Veyra::Zentrix::Client {
 namespace {
 
 using namespace WindowStyles;
+using LumoraTest::WaitUntil;
 
 TEST(WindowStylesTest, HintChangesKeepWhatTheyDoNotTake)
 {
@@ -114,6 +119,86 @@ TEST(WindowStylesTest, ChangesAWindowsHintsOnTheXServer)
     if (!saved.isEmpty()) {
         qputenv("DISPLAY", saved);
     }
+}
+
+TEST(WindowPickerTest, ReportsTheWindowUnderTheReleaseWithItsProcess)
+{
+    XServer server;
+    ASSERT_FALSE(server.DisplayName().isEmpty()) << "Xvfb did not start";
+    const QByteArray saved = qgetenv("DISPLAY");
+    qputenv("DISPLAY", server.DisplayName().toLatin1());
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    QProcess game;
+    game.start(QStringLiteral("/bin/cat"), QStringList{});
+    ASSERT_TRUE(game.waitForStarted(10000));
+    const auto window = [&](int x, unsigned long pid, const char* title) {
+        const Window created = XCreateSimpleWindow(display, DefaultRootWindow(display), x, 0, 100, 100, 0, 0, 0);
+        const unsigned long value = pid;
+        XChangeProperty(display, created, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&value), 1);
+        XStoreName(display, created, title);
+        XClassHint hint{const_cast<char*>("game"), const_cast<char*>("Game")};
+        XSetClassHint(display, created, &hint);
+        XMapWindow(display, created);
+        return created;
+    };
+    const Window gameWindow = window(0, static_cast<unsigned long>(game.processId()), "The Game");
+    window(150, static_cast<unsigned long>(::getpid()), "Our own");
+    XSync(display, False);
+
+    struct Case {
+        const char* name;
+        int x;
+        bool found;
+    };
+    const Case cases[] = {{"a game's window", 50, true}, {"our own window", 200, false}, {"the desktop", 300, false}};
+    for (const Case& c : cases) {
+        WindowPicker picker;
+        std::optional<std::optional<PickedWindow>> result;
+        ASSERT_EQ(picker.GetMoveMouseDownWindow([&](std::optional<PickedWindow> picked) { result = picked; }),
+                  WindowPicker::Start::Started)
+            << c.name;
+        EXPECT_EQ(picker.GetMoveMouseDownWindow([](std::optional<PickedWindow>) {}),
+                  WindowPicker::Start::AlreadyPicking);
+        XTestFakeMotionEvent(display, 0, c.x, 50, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+        ASSERT_TRUE(WaitUntil([&] { return result.has_value(); }, 10000)) << c.name;
+        ASSERT_EQ(result->has_value(), c.found) << c.name;
+        if (c.found) {
+            EXPECT_EQ((*result)->Handle, gameWindow);
+            EXPECT_EQ((*result)->ProcessId, game.processId());
+            EXPECT_EQ((*result)->Title, QStringLiteral("The Game"));
+            EXPECT_EQ((*result)->ClassName, QStringLiteral("Game"));
+            EXPECT_EQ((*result)->ProcessName, QStringLiteral("cat"));
+        }
+        EXPECT_FALSE(picker.IsPicking());
+    }
+
+    // A cancelled pick reports nothing and lets the pointer go.
+    WindowPicker picker;
+    std::optional<std::optional<PickedWindow>> result;
+    ASSERT_EQ(picker.GetMoveMouseDownWindow([&](std::optional<PickedWindow> picked) { result = picked; }),
+              WindowPicker::Start::Started);
+    picker.Cancel();
+    ASSERT_TRUE(WaitUntil([&] { return result.has_value(); }, 10000));
+    EXPECT_FALSE(result->has_value());
+    EXPECT_EQ(XGrabPointer(display, DefaultRootWindow(display), False, ButtonReleaseMask, GrabModeAsync, GrabModeAsync,
+                           None, None, CurrentTime),
+              GrabSuccess)
+        << "nobody holds the pointer any more";
+    XUngrabPointer(display, CurrentTime);
+    XCloseDisplay(display);
+
+    qunsetenv("DISPLAY");
+    EXPECT_EQ(picker.GetMoveMouseDownWindow([](std::optional<PickedWindow>) {}), WindowPicker::Start::Unsupported);
+    if (!saved.isEmpty()) {
+        qputenv("DISPLAY", saved);
+    }
+    game.closeWriteChannel();
+    game.waitForFinished(10000);
 }
 
 } // namespace
