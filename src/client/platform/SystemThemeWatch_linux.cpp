@@ -11,7 +11,11 @@ const QString PortalSettings = QStringLiteral("org.freedesktop.portal.Settings")
 
 } // namespace
 
-SystemThemeWatch::SystemThemeWatch(QDBusConnection sessionBus) : bus_(std::move(sessionBus)) {}
+SystemThemeWatch::SystemThemeWatch(QDBusConnection sessionBus) : bus_(std::move(sessionBus))
+{
+    // The slot's argument type must be known by name before the bus can match the signal to it.
+    qRegisterMetaType<QDBusVariant>();
+}
 
 bool SystemThemeWatch::SetLightOrDarkThemeFollowingSystem(bool on, std::function<void(LightOrDark)> changed)
 {
