@@ -13,7 +13,7 @@ packages=(
   libsqlite3-dev libssl-dev libcurl4-openssl-dev libxml2-dev
   zlib1g-dev libbrotli-dev libzstd-dev liblz4-dev
   libgtest-dev libgmock-dev
-  libicu-dev libfontconfig-dev
+  libicu-dev libfontconfig-dev libx11-dev libxtst-dev
   locales
   xvfb xauth
   dbus libglib2.0-bin gsettings-desktop-schemas pkexec xdg-utils

@@ -121,6 +121,11 @@ bool IPCMainProcessServiceImpl::Run(QString* error)
     if (executable_ != IpcOwnExecutable()) {
         endpoint_->AllowPeerExecutableForTesting(executable_);
     }
+    // The plugins' own members join the served table before any peer can call.
+    if (ConfigurePluginServices) {
+        IpcProvider provider(served_, endpoint_->PipeName());
+        ConfigurePluginServices(provider);
+    }
     if (!endpoint_->Listen(error)) {
         endpoint_.reset();
         return false;

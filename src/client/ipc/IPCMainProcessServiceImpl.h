@@ -13,6 +13,7 @@
 #pragma once
 
 #include "ipc/IpcEndpoint.h"
+#include "ipc/IpcProvider.h"
 #include "ipc/IpcRemoteInterfaces.h"
 
 #include <QProcess>
@@ -74,6 +75,8 @@ public:
     // Run on the main thread for each connection of a module other than "Administrator", with
     // whether that module connected before in this run (the plugins' peer-connected hooks).
     std::function<QCoro::Task<>(QString module, bool reconnected)> OnModuleConnected;
+    // Run by Run before the endpoint listens: the plugins register their remote services.
+    std::function<void(IpcProvider&)> ConfigurePluginServices;
     // Whether the system is going down (no sub-process is started then).
     std::function<bool()> IsSystemShuttingDown;
 

@@ -117,18 +117,67 @@ bool IPCSubProcessService::UsePluginFolders(const IpcSubProcessHello& hello, con
     return true;
 }
 
+namespace {
+
+QString& SubProcessLogFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+QString IPCSubProcessService::LogDirPath()
+{
+    return SubProcessLogFolder();
+}
+
+int IPCSubProcessService::SetUpFolders(const IpcSubProcessHello& hello, const QString& module, const Options& options,
+                                       QString* logFolder)
+{
+    QString base;
+    if (options.FolderName) {
+        if (hello.AppDataDirectory.isEmpty() || hello.CacheDirectory.isEmpty()) {
+            return ExitNoRoots;
+        }
+        QString error;
+        if (!UsePluginFolders(hello, *options.FolderName, &error)) {
+            Log::Error(SubLogTag, QStringLiteral("IPC subprocess startup failed. ") + error);
+            return ExitFailed;
+        }
+        base = hello.CacheDirectory;
+    } else {
+        base = Veyra::Common::IOPath::CacheDirectory();
+    }
+    const QString folder = GetLogDirPath(module, base);
+    if (folder.isEmpty()) {
+        Log::Error(SubLogTag, QStringLiteral("IPC subprocess startup failed. The log folder could not be created."));
+        return ExitFailed;
+    }
+    if (options.SetUpLog) {
+        options.SetUpLog(folder);
+    }
+    SubProcessLogFolder() = folder;
+    *logFolder = folder;
+    return ExitNormal;
+}
+
 QCoro::Task<int>
 IPCSubProcessService::MainAsync(QString pipeName, qint64 parentPid, QString module,
                                 std::function<void(IpcServiceTable&, const IpcSubProcessHello&)> configure,
-                                QStringList allowedParentExecutables)
+                                Options options)
 {
     const std::optional<QByteArray> line = ReadHelloLine(std::chrono::seconds(30));
     const std::optional<IpcSubProcessHello> hello = line ? ParseHello(*line) : std::nullopt;
     if (!hello) {
         co_return ExitBadHello;
     }
+    QString logFolder;
+    const int setUp = SetUpFolders(*hello, module, options, &logFolder);
+    if (setUp != ExitNormal) {
+        co_return setUp;
+    }
     auto exit = std::make_shared<Veyra::Common::TaskCompletionSource<int>>();
-    QCoro::Task<int> exited = exit->Task();
     ParentProcessWatch watch(parentPid, [exit] { exit->TrySetResult(ExitNormal); });
 
     auto table = std::make_shared<IpcServiceTable>();
@@ -136,19 +185,21 @@ IPCSubProcessService::MainAsync(QString pipeName, qint64 parentPid, QString modu
     if (configure) {
         configure(*table, *hello);
     }
-    IpcConnectOptions options;
-    options.SocketPath = hello->SocketPath;
-    options.Name = pipeName + QLatin1Char('_') + module;
-    options.Token = hello->Token;
-    options.ServerPid = parentPid;
-    options.ServerExecutables = allowedParentExecutables;
+    IpcConnectOptions connect;
+    connect.SocketPath = hello->SocketPath;
+    connect.Name = pipeName + QLatin1Char('_') + module;
+    connect.Token = hello->Token;
+    connect.ServerPid = parentPid;
+    connect.ServerExecutables = options.AllowedParentExecutables;
     QString error;
-    std::unique_ptr<IpcPeer> peer = co_await ConnectIpcPeerAsync(options, table, &error);
+    std::unique_ptr<IpcPeer> peer = co_await ConnectIpcPeerAsync(connect, table, &error);
     if (!peer) {
         Log::Error(SubLogTag, QStringLiteral("IPC subprocess startup failed. ") + error);
         co_return error.contains(QLatin1String("not the expected")) ? ExitParentNotOurs : ExitFailed;
     }
     peer->SetOnBroken([exit](const QString&) { exit->TrySetResult(ExitNormal); });
+    // Taken only now: a waiting task that is never completed (an early return) would stay behind.
+    QCoro::Task<int> exited = exit->Task();
     const int code = co_await std::move(exited);
     peer->SetOnBroken(nullptr);
     // The answer to a Dispose call is still in the socket's buffer.

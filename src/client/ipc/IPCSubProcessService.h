@@ -44,12 +44,35 @@ public:
     // Parses the hello line; none when it is not one (too long, not JSON, fields missing).
     static std::optional<IpcSubProcessHello> ParseHello(const QByteArray& line);
 
-    // Runs the channel of module `module` for main process `parentPid`: reads the hello,
-    // connects, serves `configure`'s registrations plus IPCSubProcessModuleService, and returns
-    // an exit code when the channel ends.
+    // The hello gave no data and cache roots although a plugin folder was asked for.
+    static constexpr int ExitNoRoots = 4001;
+
+    // What a sub-process sets up before it connects.
+    struct Options {
+        // A plugin's folder name: the process then works in "<root>/Plugins/<folder>" under the
+        // main process's data and cache roots (UsePluginFolders) and logs under the main
+        // process's cache folder. Without one it keeps its own folders and logs under its own
+        // cache folder.
+        std::optional<QString> FolderName;
+        // Points the process's log at its log folder ("<base>/Logs/<module>", created), at level
+        // Error and above; the folder is also kept as LogDirPath().
+        std::function<void(const QString& logFolder)> SetUpLog;
+        // Executables besides this program's that the parent may run (tests).
+        QStringList AllowedParentExecutables;
+    };
+
+    // Runs the channel of module `module` for main process `parentPid`: reads the hello, sets up
+    // folders and log, connects, serves `configure`'s registrations plus
+    // IPCSubProcessModuleService, and returns an exit code when the channel ends.
     static QCoro::Task<int> MainAsync(QString pipeName, qint64 parentPid, QString module,
                                       std::function<void(IpcServiceTable&, const IpcSubProcessHello&)> configure,
-                                      QStringList allowedParentExecutables = {});
+                                      Options options = {});
+
+    // The folder and log steps of MainAsync: ExitNormal with `logFolder` set, or the exit code.
+    static int SetUpFolders(const IpcSubProcessHello& hello, const QString& module, const Options& options,
+                            QString* logFolder);
+    // The log folder of this sub-process; empty before SetUpFolders.
+    static QString LogDirPath();
 
     // A name made safe as one folder name: its characters other than '/' and NUL, in order; when
     // none remain, its length, "_" and the lower-case hexadecimal SHA-256 of its UTF-8 bytes.

@@ -190,6 +190,45 @@ std::optional<std::int32_t> ToOptionalInt32(const nlohmann::json& value)
     return static_cast<std::int32_t>(number);
 }
 
+std::int32_t ToInt32(const nlohmann::json& value)
+{
+    if (value.is_null()) {
+        Wrong("a 32-bit integer");
+    }
+    return *ToOptionalInt32(value);
+}
+
+std::uint64_t ToUInt64(const nlohmann::json& value)
+{
+    if (value.is_number_unsigned()) {
+        return value.get<std::uint64_t>();
+    }
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
+        return static_cast<std::uint64_t>(value.get<std::int64_t>());
+    }
+    Wrong("an unsigned integer");
+}
+
+nlohmann::json FromCancellation(bool requested, bool canBeCanceled)
+{
+    return nlohmann::json{{"IsCancellationRequested", requested}, {"CanBeCanceled", canBeCanceled}};
+}
+
+bool ToCancellationRequested(const nlohmann::json& value)
+{
+    if (!value.is_object()) {
+        Wrong("a cancellation object");
+    }
+    const auto found = value.find("IsCancellationRequested");
+    if (found == value.end()) {
+        return false;
+    }
+    if (!found->is_boolean()) {
+        Wrong("a boolean");
+    }
+    return found->get<bool>();
+}
+
 nlohmann::json FromResult(const OperationResult& result)
 {
     return nlohmann::json{

@@ -90,6 +90,15 @@ std::optional<bool> ToOptionalBool(const nlohmann::json& value);
 std::int64_t ToInt(const nlohmann::json& value);
 std::optional<std::int32_t> ToOptionalInt32(const nlohmann::json& value);
 
+std::int32_t ToInt32(const nlohmann::json& value);
+std::uint64_t ToUInt64(const nlohmann::json& value);
+
+// A cancellation travels as its state when the call is written:
+// {"IsCancellationRequested":<bool>,"CanBeCanceled":<bool>}. Reading gives whether it was
+// requested (a missing flag counts as not; "CanBeCanceled" is not read).
+nlohmann::json FromCancellation(bool requested, bool canBeCanceled);
+bool ToCancellationRequested(const nlohmann::json& value);
+
 // {"ResultType","Message","LogMessage"}; the pairs form adds "AppendData".
 nlohmann::json FromResult(const OperationResult& result);
 OperationResult ToResult(const nlohmann::json& value);

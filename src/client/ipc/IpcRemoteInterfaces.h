@@ -15,6 +15,8 @@
 #include "ipc/IpcPayloads.h"
 #include "ipc/IpcPeer.h"
 
+#include "common/Registry2.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -50,16 +52,92 @@ public:
     virtual bool ContainsHostsByTag() = 0;
 };
 
-// The platform members that the elevated process carries out for the main process: file work
-// inside the program's own folders. A serving object refuses any path outside what it allows.
+// The arguments of a CPU scheduling change of one process.
+struct CpuSchedulingRequest {
+    std::int32_t ProcessId = 0;
+    // When the process started, as the serving side's ProcessCreationTime gives it: a process id
+    // that names another process by now is refused.
+    std::int64_t CreationTime = 0;
+    // 0 for unchanged, else one of the priority classes (IDLE 0x40, BELOW_NORMAL 0x4000, NORMAL
+    // 0x20, ABOVE_NORMAL 0x8000, HIGH 0x80, REALTIME 0x100).
+    std::int32_t PriorityClass = 0;
+    // 0 for unchanged, else a bit per CPU.
+    std::uint64_t AffinityMask = 0;
+    // -1 unchanged, 0 off, 1 on, 2 the system's choice (off).
+    std::int32_t EfficiencyMode = -1;
+    // 0 unchanged, 1 to 5.
+    std::int32_t MemoryPriority = 0;
+    // Back to the defaults: normal priority, efficiency off, every CPU.
+    bool Reset = false;
+};
+
+// The platform members that one process carries out for another over the channel (above all the
+// elevated process for the main process). A serving object refuses whatever lies outside what its
+// caller may touch: files outside the program's folders, processes of other users, programs
+// other than this program's own.
+//
+// Text members take a code page: none (or 65001) is UTF-8 (reading skips a byte-order mark,
+// writing writes none); others are refused. Asynchronous members take the caller's cancellation
+// state at the moment of the call. Results that the caller could mistake for an answer are
+// optional: none means the call failed or brought no answer.
 class IPCPlatformService
 {
 public:
     virtual ~IPCPlatformService() = default;
-    virtual QCoro::Task<std::optional<QString>> ReadAllText(QString path) = 0;
+    // Keeps (folder, SHA-256 or SHA-384 digest) as the pending upgrade package; true when kept.
+    virtual QCoro::Task<bool> SetUpdatePackageInfo(QString folder, QByteArray digest) = 0;
+    // Certificate work is the accelerator process's: every serving process refuses these.
+    virtual QCoro::Task<bool> IsCertificateInstalled(QByteArray certificate) = 0;
+    virtual QCoro::Task<std::optional<bool>> InstallRootCertificate(QByteArray certificate) = 0;
+    virtual QCoro::Task<std::optional<bool>> RemoveCertificate(QByteArray certificate) = 0;
+    // The result code of the change (0 success, negative refusals, else an errno value).
+    virtual QCoro::Task<std::optional<std::int32_t>> SetCpuSchedulingAsync(CpuSchedulingRequest request) = 0;
+    // True when copied (or nothing to do: the source is missing, or the destination exists and
+    // `overwrite` is off).
+    virtual QCoro::Task<bool> CopyFile(QString source, QString destination, bool overwrite) = 0;
+    virtual QCoro::Task<bool> CopyFilesRecursive(QString sourceFolder, QString destinationFolder, bool overwrite) = 0;
+    virtual QCoro::Task<std::optional<QString>> ReadAllText(QString path,
+                                                            std::optional<std::int32_t> codePage = std::nullopt) = 0;
+    virtual QCoro::Task<std::optional<QString>> ReadAllTextAsync(QString path, std::optional<std::int32_t> codePage,
+                                                                 bool cancelled) = 0;
     virtual QCoro::Task<bool> FileTryDelete(QString path) = 0;
-    virtual QCoro::Task<bool> WriteAllText(QString path, QString contents) = 0;
+    virtual QCoro::Task<bool> WriteAllText(QString path, QString contents,
+                                           std::optional<std::int32_t> codePage = std::nullopt) = 0;
+    virtual QCoro::Task<bool> WriteAllTextAsync(QString path, QString contents, std::optional<std::int32_t> codePage,
+                                                bool cancelled) = 0;
+    // Each line followed by a line feed.
+    virtual QCoro::Task<bool> WriteAllLines(QString path, QStringList lines, std::optional<std::int32_t> codePage) = 0;
+    virtual QCoro::Task<bool> WriteAllLinesAsync(QString path, QStringList lines, std::optional<std::int32_t> codePage,
+                                                 bool cancelled) = 0;
     virtual QCoro::Task<bool> WriteAllBytes(QString path, QByteArray contents) = 0;
+    virtual QCoro::Task<bool> WriteAllBytesAsync(QString path, QByteArray contents, bool cancelled) = 0;
+    // The first match of `pattern` in the file (empty text for no match).
+    virtual QCoro::Task<std::optional<QString>> RegexSearchFile(QString path, QString pattern) = 0;
+    // The first non-empty match over the files directly in `folder` whose names fit the wildcard
+    // `filePattern`.
+    virtual QCoro::Task<std::optional<QString>> RegexSearchFolder(QString folder, QString pattern,
+                                                                  QString filePattern) = 0;
+    // Keeps the proxy flags that `methodName` ("SetAsSystemProxyAsync", "SetAsSystemPACProxyAsync")
+    // and `value` ("True", "False") say and imports the registry script `contents`; the code of
+    // the import (200 when imported).
+    virtual QCoro::Task<std::optional<std::int32_t>>
+    StartProcessRegeditCoreIPCAsync(QString methodName, QString value, QString contents, std::int32_t delayMs) = 0;
+    // The registry stand-in's values, by their text path ("HKLM\Software\...:Value").
+    virtual QCoro::Task<std::optional<QString>> ReadRegistryKey(QString path, Veyra::Common::RegistryView view) = 0;
+    virtual QCoro::Task<bool> SetRegistryKey(QString path, Veyra::Common::RegistryView view, QString value) = 0;
+    virtual QCoro::Task<bool> DeleteRegistryKey(QString path, Veyra::Common::RegistryView view) = 0;
+    // True when a start-at-logon service took the request.
+    virtual QCoro::Task<bool> SetBootAutoStart(bool isAutoStart, QString name, std::optional<bool> flag) = 0;
+    // Starts the program that the compact start parameters name; its process id, 0 when nothing
+    // started.
+    virtual QCoro::Task<std::optional<std::int64_t>> StartProcessAsAdministratorAsync(QByteArray startParameters) = 0;
+    // Ends processes by their names. Serving sides of this program refuse it (none): a name does
+    // not tell which program runs; the Steam integration ends Steam by its install folder.
+    virtual QCoro::Task<std::optional<bool>> KillProcesses(QStringList names) = 0;
+    // True when the shortcut file was written.
+    virtual QCoro::Task<bool> CreateShortcut(QString pathLink, QString targetPath, QString arguments,
+                                             QString description, QString hotKey, QString iconLocation,
+                                             QString workingDirectory) = 0;
 };
 
 // The fixed texts a sub-process may have the main process show; any other value is empty text.

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
@@ -295,6 +296,28 @@ bool UnregisterUrlScheme()
     return UpdateMimeApps(QString()) && removed;
 }
 
+QString BuildInternetShortcut(const QString& address, const QString& iconFile)
+{
+    const auto clean = [](const QString& text) {
+        return std::none_of(text.begin(), text.end(),
+                            [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+    };
+    if (address.isEmpty() || !clean(address) || !clean(iconFile)) {
+        return QString();
+    }
+    QString text = QStringLiteral("[InternetShortcut]\r\nURL=") + address + QStringLiteral("\r\n");
+    if (!iconFile.trimmed().isEmpty()) {
+        text += QStringLiteral("IconIndex=0\r\nIconFile=") + iconFile + QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+bool CreateInternetShortcut(const QString& path, const QString& address, const QString& iconFile)
+{
+    const QString text = BuildInternetShortcut(address, iconFile);
+    return !text.isEmpty() && !path.isEmpty() && QDir::isAbsolutePath(path) && WriteFile(path, text);
+}
+
 bool CreateShortcut(const QString& pathLink, const QString& targetPath, const QString& arguments,
                     const QString& description, const QString& hotKey, const QString& iconLocation,
                     const QString& workingDirectory)
@@ -302,6 +325,9 @@ bool CreateShortcut(const QString& pathLink, const QString& targetPath, const QS
     static_cast<void>(hotKey);
     if (pathLink.isEmpty() || !QDir::isAbsolutePath(pathLink)) {
         return false;
+    }
+    if (pathLink.endsWith(QLatin1String(".url"), Qt::CaseInsensitive)) {
+        return CreateInternetShortcut(pathLink, targetPath, iconLocation);
     }
     QString path = pathLink;
     if (path.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive)) {

@@ -51,8 +51,16 @@ bool UnregisterUrlScheme();
 // taken out when `desktopFile` is empty.
 QString WithDefaultApplication(const QString& mimeApps, const QString& mimeType, const QString& desktopFile);
 
-// A shortcut file at `pathLink` (".lnk" becomes ".desktop"); the hot key has no equivalent and is
-// ignored; the icon location loses its ",<index>".
+// An internet shortcut: "[InternetShortcut]", "URL=<address>" and, with an icon,
+// "IconIndex=0" and "IconFile=<icon>", each line ended by CR LF, UTF-8 without a byte-order mark.
+// Empty (nothing written) for an empty address or a control character in either text, which
+// would add a line of its own.
+QString BuildInternetShortcut(const QString& address, const QString& iconFile);
+bool CreateInternetShortcut(const QString& path, const QString& address, const QString& iconFile);
+
+// A shortcut file at `pathLink`: an internet shortcut to `targetPath` for ".url", else a desktop
+// entry (".lnk" becomes ".desktop"); the hot key has no equivalent and is ignored; the icon
+// location loses its ",<index>".
 bool CreateShortcut(const QString& pathLink, const QString& targetPath, const QString& arguments,
                     const QString& description, const QString& hotKey, const QString& iconLocation,
                     const QString& workingDirectory);

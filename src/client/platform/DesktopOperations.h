@@ -30,6 +30,11 @@ public:
     static bool OpenFolderByDirectoryPath(const QString& folder);
     // The folder that holds `file`.
     static bool OpenFolderSelectFilePath(const QString& file);
+    // Opens the folder at `path`, the folder of the file at `path`, or else the existing parent
+    // folder of `path`; false when there is nothing to open or it could not start.
+    static bool OpenFolder(const QString& path);
+    // The folder that OpenFolder opens for `path`; none when there is none.
+    static std::optional<QString> FolderToOpen(const QString& path);
 
     // After `seconds`, asks logind to power off, suspend or hibernate (non-interactive: a policy
     // that needs a password refuses). The result tells whether logind accepted.

@@ -55,6 +55,31 @@ bool DesktopOperations::OpenFolderSelectFilePath(const QString& file)
     return OpenWithDesktop(QFileInfo(file).absolutePath());
 }
 
+std::optional<QString> DesktopOperations::FolderToOpen(const QString& path)
+{
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        return info.absoluteFilePath();
+    }
+    if (info.exists()) {
+        return info.absolutePath();
+    }
+    const QFileInfo parent(info.absolutePath());
+    if (parent.isDir() && parent.absoluteFilePath() != info.absoluteFilePath()) {
+        return parent.absoluteFilePath();
+    }
+    return std::nullopt;
+}
+
+bool DesktopOperations::OpenFolder(const QString& path)
+{
+    const std::optional<QString> folder = FolderToOpen(path);
+    return folder && OpenWithDesktop(*folder);
+}
+
 QCoro::Task<bool> DesktopOperations::CallLogindAsync(const QString& method, int seconds)
 {
     if (seconds > 0) {

@@ -4,11 +4,15 @@
 // process ends or lets it go.
 #include "startup/Startup.h"
 
+#include "startup/IApplication.h"
 #include "startup/ProcessEnvironment.h"
+#include "startup/ServiceRegistration.h"
 
 #include "common/ProcessExtensions.h"
 #include "ipc/IPCSubProcessService.h"
+#include "ipc/IpcProvider.h"
 #include "ipc/IpcRemoteInterfaces.h"
+#include "logging/HostLogging.h"
 #include "platform/ElevatedPlatformService.h"
 #include "platform/HostsFileServiceImpl.h"
 
@@ -68,17 +72,31 @@ QCoro::Task<int> Startup::RunAdministratorSubProcessAsync(const QString& pipe, c
     }
     const bool root = StartedThroughPkexec();
     const unsigned owner = OwnerOfProcess(parent);
-    co_return co_await IPCSubProcessService::MainAsync(
-        pipe, parent, QStringLiteral("Administrator"),
-        [root, owner](IpcServiceTable& table, const IpcSubProcessHello& hello) {
-            // A pkexec-elevated service manages the system's hosts file only; a service started
-            // by a main process with the same rights (tests, a root session) the one it is given.
-            const QString hosts = root || hello.HostsPath.isEmpty() ? QStringLiteral("/etc/hosts") : hello.HostsPath;
-            ServeHostsFileService(table, std::make_shared<HostsFileServiceImpl>(hosts));
-            ServeIPCPlatformService(table, std::make_shared<ElevatedPlatformService>(
-                                               QStringList{hello.AppDataDirectory, hello.CacheDirectory}, owner));
-        },
-        parents);
+    IPCSubProcessService::Options options;
+    options.AllowedParentExecutables = parents;
+    // The service's own daily log, errors only.
+    options.SetUpLog = [](const QString& folder) {
+        HostLogging::Configure(folder, Veyra::Common::LogLevel::Error);
+        IApplication::SetLogDirPath(folder);
+    };
+    const QString pipeName = pipe;
+    std::function<void(IpcServiceTable&, const IpcSubProcessHello&)> configure = [this, root, owner, parent, pipeName](
+                                                                                     IpcServiceTable& table,
+                                                                                     const IpcSubProcessHello& hello) {
+        // A pkexec-elevated service manages the system's hosts file only; a service started
+        // by a main process with the same rights (tests, a root session) the one it is given.
+        const QString hosts = root || hello.HostsPath.isEmpty() ? QStringLiteral("/etc/hosts") : hello.HostsPath;
+        ServeHostsFileService(table, std::make_shared<HostsFileServiceImpl>(hosts));
+        ServeIPCPlatformService(table, std::make_shared<ElevatedPlatformService>(
+                                           QStringList{hello.AppDataDirectory, hello.CacheDirectory}, owner, parent));
+        // Then the plugins' own members, on the same table.
+        IpcProvider provider(std::shared_ptr<IpcServiceTable>(std::shared_ptr<IpcServiceTable>(), &table), pipeName);
+        ServiceRegistration::ConfigurePluginIpcServices(*this, provider);
+    };
+    // No temporaries in the awaited expression: the task owns copies of everything it needs.
+    QCoro::Task<int> channel = IPCSubProcessService::MainAsync(pipeName, parent, QStringLiteral("Administrator"),
+                                                               std::move(configure), std::move(options));
+    co_return co_await std::move(channel);
 }
 
 bool Startup::CheckBePid(qint64 pid)

@@ -9,6 +9,7 @@
 #include "plugin-api/IPlugin.h"
 #include "settings/SteamSettings.h"
 #include "startup/IApplication.h"
+#include "startup/ProcessEnvironment.h"
 #include "startup/ProcessSetUp.h"
 #include "startup/Startup.h"
 
@@ -16,17 +17,21 @@
 #include "common/IOPath.h"
 #include "common/Ioc.h"
 #include "common/Log.h"
+#include "common/TaskExtensions.h"
 #include "essentials/MainThreadPlatformServiceImpl.h"
 #include "http/ImageHttpClientService.h"
 #include "ipc/IPCMainProcessServiceImpl.h"
 #include "ipc/IPCToastServiceImpl.h"
+#include "ipc/IpcProvider.h"
 #include "ipc/IpcRemoteInterfaces.h"
 #include "mvvm/FusilladeHttpClientFactory.h"
 #include "pinyin/Pinyin.h"
 #include "platform/DesktopNotificationService.h"
 #include "platform/HostsFileServiceImpl.h"
+#include "platform/PlatformServiceImpl.h"
 #include "platform/SystemProxyScripts.h"
 #include "platform/SystemProxyService.h"
+#include "platform/SystemSessionEnding.h"
 #include "preferences/PreferencesPlatformServiceImpl.h"
 #include "resources/ProxyStrings.h"
 #include "resources/ResourceService.h"
@@ -112,6 +117,27 @@ void ServiceRegistration::ConfigureServices(Startup& startup, ServiceCollection&
     }
 }
 
+void ServiceRegistration::ConfigurePluginIpcServices(Startup& startup, IpcProvider& provider)
+{
+    if (!startup.HasPlugins) {
+        return;
+    }
+    const std::vector<std::shared_ptr<IPlugin>> plugins = startup.Plugins;
+    for (const std::shared_ptr<IPlugin>& plugin : plugins) {
+        try {
+            plugin->ConfigureServices(provider, startup);
+        } catch (...) {
+            QString name;
+            try {
+                name = plugin->UniqueEnglishName();
+            } catch (...) {
+            }
+            Veyra::Common::Log::Error(QStringLiteral("IPCMainProcessServiceImpl"), std::current_exception(),
+                                      QStringLiteral("Plugin {name} IPC registration failed."), name);
+        }
+    }
+}
+
 void ServiceRegistration::ConfigureDemandServices(Startup& startup, ServiceCollection& services)
 {
     if (startup.HasUI) {
@@ -148,8 +174,17 @@ void ServiceRegistration::ConfigureDemandServices(Startup& startup, ServiceColle
     // HasServerApi: the web-service client, model validator and user manager come with the
     // web-service client; the user, notification and request-cache repositories with it as well.
     if (startup.IsMainProcess) {
-        services.AddSingleton<DesktopNotificationService>(
-            [](Veyra::Common::IServiceProvider&) { return std::make_shared<DesktopNotificationService>(); });
+        services.AddSingleton<DesktopNotificationService>([&startup](Veyra::Common::IServiceProvider&) {
+            auto notifications = std::make_shared<DesktopNotificationService>();
+            // A click on one of the program's notifications brings the main window back.
+            Startup* host = &startup;
+            notifications->SetOnActivated([host] {
+                if (const std::shared_ptr<IApplication> app = host->App) {
+                    app->RestoreMainWindow();
+                }
+            });
+            return notifications;
+        });
         // The proxy settings belong to the user's session: switched from this process, never
         // from the elevated one.
         services.AddSingleton<SystemProxyService>([](Veyra::Common::IServiceProvider&) {
@@ -216,8 +251,42 @@ void ServiceRegistration::ConfigureRequiredServices(Startup& startup, ServiceCol
     // entry). It listens from its creation; the elevated process starts on first need.
     if (startup.IsMainProcess) {
         Startup* host = &startup;
-        services.AddSingleton<IPCMainProcessServiceImpl>([host](Veyra::Common::IServiceProvider&) {
+        // The platform members: here first, in the elevated process (started on that need) when
+        // this process lacked the rights. The hub is looked up at each call, never while it is
+        // being built.
+        services.AddSingleton<PlatformServiceImpl>([](Veyra::Common::IServiceProvider&) {
+            const auto hub = [] { return Veyra::Common::Ioc::Get_Nullable<IPCMainProcessServiceImpl>(); };
+            const auto peer = [hub]() -> IpcPeer* {
+                const auto alive = hub();
+                IpcEndpoint* endpoint = alive ? alive->Endpoint() : nullptr;
+                return endpoint ? endpoint->Peer(endpoint->PeerNameOf(QStringLiteral("Administrator"))) : nullptr;
+            };
+            return std::make_shared<PlatformServiceImpl>(
+                [hub, peer]() -> QCoro::Task<std::shared_ptr<IPCPlatformService>> {
+                    const auto service = hub();
+                    QString error;
+                    if (!service || co_await service->AdministratorAsync(&error) == nullptr) {
+                        co_return std::shared_ptr<IPCPlatformService>();
+                    }
+                    co_return MakeIPCPlatformServiceProxy(peer);
+                },
+                [peer]() -> std::shared_ptr<IPCPlatformService> {
+                    return peer() ? MakeIPCPlatformServiceProxy(peer) : nullptr;
+                },
+                ProcessEnvironment::IsElevated());
+        });
+        // logind's announcement of a power-off or reboot; the application object installs its
+        // handler, the channel asks it before it starts a sub-process.
+        services.AddSingleton<SystemSessionEnding>([](Veyra::Common::IServiceProvider&) {
+            auto ending = std::make_shared<SystemSessionEnding>();
+            Veyra::Common::TaskExtensions::ForgetAndDispose(ending->RefreshAsync());
+            return ending;
+        });
+        services.AddSingleton<IPCMainProcessServiceImpl>([host](Veyra::Common::IServiceProvider& provider) {
             auto served = std::make_shared<IpcServiceTable>();
+            // Sub-processes use the main process's platform members (and through them, the
+            // elevated process's within its rules).
+            ServeIPCPlatformService(*served, provider.GetService<PlatformServiceImpl>());
             // Sub-processes have no window: their toasts are the main process's fixed texts.
             ServeIPCToastService(
                 *served, std::make_shared<IPCToastServiceImpl>(
@@ -242,6 +311,14 @@ void ServiceRegistration::ConfigureRequiredServices(Startup& startup, ServiceCol
                                  }
                              }));
             auto hub = std::make_shared<IPCMainProcessServiceImpl>(served);
+            hub->ConfigurePluginServices = [host](IpcProvider& provider) {
+                ConfigurePluginIpcServices(*host, provider);
+            };
+            const std::weak_ptr<SystemSessionEnding> ending = provider.GetService<SystemSessionEnding>();
+            hub->IsSystemShuttingDown = [ending] {
+                const auto alive = ending.lock();
+                return alive && alive->IsSystemShuttingDown();
+            };
             hub->AppDataDirectory = Veyra::Common::IOPath::AppDataDirectory();
             hub->CacheDirectory = Veyra::Common::IOPath::CacheDirectory();
             // A plugin's module that connects is told to the plugin of that name; one plugin's

@@ -11,6 +11,7 @@
 namespace Veyra::Zentrix::Client {
 
 class Startup;
+class IpcProvider;
 
 class ServiceRegistration
 {
@@ -30,6 +31,11 @@ public:
 
     // The services of every process role.
     static void ConfigureRequiredServices(Startup& startup, Veyra::Common::ServiceCollection& services);
+
+    // Each loaded plugin, in plugin order, registers its remote services on this side of the
+    // channel; a plugin that fails is logged ("Plugin {name} IPC registration failed.") and the
+    // next one goes on.
+    static void ConfigurePluginIpcServices(Startup& startup, IpcProvider& provider);
 };
 
 } // namespace Veyra::Zentrix::Client

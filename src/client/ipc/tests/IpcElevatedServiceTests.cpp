@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace Veyra::Zentrix::Client {
 namespace {
@@ -118,6 +119,84 @@ TEST_F(ElevatedServiceTest, ServesFileWritesInOurFoldersAndHostsUpdates)
     ASSERT_TRUE(Await(DisposeSubProcessAsync(peer)));
     ASSERT_TRUE(child->waitForFinished(10000));
     EXPECT_EQ(child->exitCode(), 0);
+}
+
+TEST_F(ElevatedServiceTest, PlatformMembersCarryTheirArgumentsAndAnExplicitFailure)
+{
+    auto hub = std::make_unique<IPCMainProcessServiceImpl>(std::make_shared<IpcServiceTable>());
+    hub->SetStartWithoutElevationForTesting(true);
+    hub->SetExecutableForTesting(QStringLiteral(LUMORA_EXECUTABLE));
+    hub->AppDataDirectory = Path("app");
+    hub->CacheDirectory = Path("cache");
+    QString error;
+    ASSERT_TRUE(hub->Run(&error)) << error.toStdString();
+    ASSERT_NE(Await(hub->AdministratorAsync(&error)), nullptr) << error.toStdString();
+    IPCMainProcessServiceImpl* raw = hub.get();
+    auto platform = MakeIPCPlatformServiceProxy(
+        [raw] { return raw->Endpoint()->Peer(raw->Endpoint()->PeerNameOf(QStringLiteral("Administrator"))); });
+
+    const QString notes = Path("app") + QStringLiteral("/notes.txt");
+    const QString copy = Path("cache") + QStringLiteral("/copy.txt");
+    ASSERT_TRUE(Await(platform->WriteAllLines(notes, {QStringLiteral("id=42"), QStringLiteral("x")}, std::nullopt)));
+    EXPECT_TRUE(Await(platform->CopyFile(notes, copy, false)));
+    EXPECT_EQ(ReadFile(copy), QByteArray("id=42\nx\n"));
+    EXPECT_EQ(Await(platform->RegexSearchFolder(Path("cache"), QStringLiteral("id=\\d+"), QStringLiteral("*.txt"))),
+              QStringLiteral("id=42"));
+    EXPECT_EQ(Await(platform->ReadAllTextAsync(copy, 65001, false)), QStringLiteral("id=42\nx\n"));
+    EXPECT_EQ(Await(platform->ReadAllTextAsync(copy, std::nullopt, true)), std::nullopt) << "cancelled";
+    EXPECT_FALSE(Await(platform->CopyFile(notes, Path("outside") + QStringLiteral("/n.txt"), true)));
+
+    const QString key = QStringLiteral("HKLM\\Software\\Lumora:InstPath");
+    EXPECT_TRUE(Await(platform->SetRegistryKey(key, Veyra::Common::RegistryView::Registry32, QStringLiteral("/opt"))));
+    EXPECT_EQ(Await(platform->ReadRegistryKey(key, Veyra::Common::RegistryView::Registry32)), QStringLiteral("/opt"));
+    EXPECT_EQ(Await(platform->ReadRegistryKey(key, Veyra::Common::RegistryView::Registry64)), std::nullopt);
+
+    // A refusal or a failed call never reads like an answer.
+    EXPECT_FALSE(Await(platform->IsCertificateInstalled(QByteArray("cert"))));
+    EXPECT_EQ(Await(platform->InstallRootCertificate(QByteArray("cert"))), std::nullopt);
+    EXPECT_EQ(Await(platform->StartProcessRegeditCoreIPCAsync(QStringLiteral("SetAsSystemProxyAsync"),
+                                                              QStringLiteral("True"), QStringLiteral("REGEDIT4"), 0)),
+              std::nullopt);
+
+    // CPU scheduling of a process of this user, never of the main process.
+    QProcess game;
+    game.start(QStringLiteral("/bin/cat"), QStringList{});
+    ASSERT_TRUE(game.waitForStarted(10000));
+    const auto creation = [](qint64 pid) {
+        // The same clock the service reads: boot time plus the start tick.
+        const QByteArray stat = ReadFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        qint64 boot = 0;
+        for (const QByteArray& line : ReadFile(QStringLiteral("/proc/stat")).split('\n')) {
+            if (line.startsWith("btime ")) {
+                boot = line.mid(6).trimmed().toLongLong();
+            }
+        }
+        const qint64 ticks = fields[19].toLongLong();
+        const long hz = ::sysconf(_SC_CLK_TCK);
+        return 116444736000000000LL + boot * 10000000LL + ticks / hz * 10000000LL + ticks % hz * 10000000LL / hz;
+    };
+    CpuSchedulingRequest request;
+    request.ProcessId = static_cast<std::int32_t>(game.processId());
+    request.CreationTime = creation(game.processId());
+    request.PriorityClass = 0x40;
+    EXPECT_EQ(Await(platform->SetCpuSchedulingAsync(request)), std::optional<std::int32_t>(0));
+    EXPECT_EQ(QString::fromLatin1(ReadFile(QStringLiteral("/proc/%1/stat").arg(game.processId())))
+                  .section(QLatin1Char(')'), 1)
+                  .split(QLatin1Char(' '), Qt::SkipEmptyParts)
+                  .value(16),
+              QStringLiteral("19"));
+    request.ProcessId = static_cast<std::int32_t>(QCoreApplication::applicationPid());
+    request.CreationTime = creation(QCoreApplication::applicationPid());
+    EXPECT_EQ(Await(platform->SetCpuSchedulingAsync(request)), std::optional<std::int32_t>(-1));
+    game.closeWriteChannel();
+    game.waitForFinished(10000);
+
+    // No peer at all: every member fails at once.
+    auto nowhere = MakeIPCPlatformServiceProxy([] { return static_cast<IpcPeer*>(nullptr); });
+    EXPECT_EQ(Await(nowhere->SetCpuSchedulingAsync(request)), std::nullopt);
+    EXPECT_EQ(Await(nowhere->KillProcesses({QStringLiteral("steam")})), std::nullopt);
+    EXPECT_FALSE(Await(nowhere->CreateShortcut(notes, {}, {}, {}, {}, {}, {})));
 }
 
 TEST_F(ElevatedServiceTest, ForeignExecutableAndWrongTokenAreRefused)

@@ -59,5 +59,45 @@ TEST(SubProcessFoldersTest, PluginGetsItsOwnFoldersUnderTheMainRootsAndLogsUnder
     Veyra::Common::IOPath::SetDirectorySources({}, {});
 }
 
+TEST(SubProcessFoldersTest, SetUpChoosesFoldersAndLogByFolderName)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString ownCache = root.filePath(QStringLiteral("own-cache"));
+    Veyra::Common::IOPath::SetDirectorySources([&] { return root.filePath(QStringLiteral("own-data")); },
+                                               [&] { return ownCache; });
+    IpcSubProcessHello hello;
+    hello.AppDataDirectory = root.filePath(QStringLiteral("data"));
+    hello.CacheDirectory = root.filePath(QStringLiteral("cache"));
+    QStringList logged;
+    IPCSubProcessService::Options options;
+    options.SetUpLog = [&](const QString& folder) { logged.append(folder); };
+
+    // Without a folder name: own folders, log under the own cache.
+    QString logFolder;
+    ASSERT_EQ(IPCSubProcessService::SetUpFolders(hello, QStringLiteral("Administrator"), options, &logFolder),
+              IPCSubProcessService::ExitNormal);
+    EXPECT_EQ(logFolder, ownCache + QStringLiteral("/Logs/Administrator"));
+    EXPECT_EQ(Veyra::Common::IOPath::CacheDirectory(), ownCache);
+
+    // With one: the plugin's folders under the main roots, log under the main cache.
+    options.FolderName = QStringLiteral("<>");
+    ASSERT_EQ(IPCSubProcessService::SetUpFolders(hello, QStringLiteral("Accelerator"), options, &logFolder),
+              IPCSubProcessService::ExitNormal);
+    EXPECT_EQ(logFolder, hello.CacheDirectory + QStringLiteral("/Logs/Accelerator"));
+    EXPECT_TRUE(
+        Veyra::Common::IOPath::AppDataDirectory().startsWith(hello.AppDataDirectory + QStringLiteral("/Plugins/")));
+    EXPECT_EQ(logged, (QStringList{ownCache + QStringLiteral("/Logs/Administrator"), logFolder}));
+    EXPECT_EQ(IPCSubProcessService::LogDirPath(), logFolder);
+    EXPECT_TRUE(QFileInfo(logFolder).isDir());
+
+    // A folder name without the main roots to put it under ends the process before it connects.
+    IpcSubProcessHello bare;
+    EXPECT_EQ(IPCSubProcessService::SetUpFolders(bare, QStringLiteral("Accelerator"), options, &logFolder),
+              IPCSubProcessService::ExitNoRoots);
+    EXPECT_EQ(logged.size(), 2);
+    Veyra::Common::IOPath::SetDirectorySources({}, {});
+}
+
 } // namespace
 } // namespace Veyra::Zentrix::Client

@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/DesktopOperations.h"
+#include "platform/SystemSessionEnding.h"
+#include "platform/SystemThemeWatch.h"
 
 #include "AwaitTask.h"
 #include "PrivateBus.h"
 #include "QtTestSupport.h"
 
+#include <QDBusConnectionInterface>
+#include <QDBusVariant>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -42,6 +47,109 @@ TEST(DesktopOperationsTest, PowerActionsGoToLogindAndItsRefusalIsReported)
     EXPECT_EQ(logind.received[0].arguments, QVariantList{false}) << "never interactive";
     EXPECT_EQ(logind.received[1].member, QStringLiteral("Suspend"));
     EXPECT_EQ(logind.received[2].member, QStringLiteral("Hibernate"));
+}
+
+TEST(DesktopOperationsTest, SessionEndingFollowsLogindAlone)
+{
+    LumoraTest::PrivateBus bus;
+    ASSERT_TRUE(bus.IsRunning());
+    bool preparing = false;
+    LumoraTest::ScriptedBusObject properties(QStringLiteral("org.freedesktop.DBus.Properties"));
+    properties.reply = [&](const QDBusMessage& message) {
+        return message.arguments().value(1).toString() == QLatin1String("PreparingForShutdown")
+                   ? message.createReply(QVariant::fromValue(QDBusVariant(preparing)))
+                   : message.createErrorReply(QDBusError::UnknownProperty, QStringLiteral("no such property"));
+    };
+    ASSERT_TRUE(
+        bus.Serve(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"), &properties));
+    SystemSessionEnding ending(bus.Connect(QStringLiteral("caller")));
+    EXPECT_FALSE(Await(ending.RefreshAsync()));
+    preparing = true;
+    EXPECT_TRUE(Await(ending.RefreshAsync()));
+    EXPECT_TRUE(ending.IsSystemShuttingDown());
+    preparing = false;
+    EXPECT_FALSE(Await(ending.RefreshAsync()));
+
+    int handled = 0;
+    ASSERT_TRUE(ending.SetSystemSessionEnding([&] { ++handled; }));
+    const auto signal = [](const QString& connection, bool start) {
+        QDBusMessage message = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                          QStringLiteral("org.freedesktop.login1.Manager"),
+                                                          QStringLiteral("PrepareForShutdown"));
+        message << start;
+        QDBusConnection(connection).send(message);
+    };
+    // The same signal from anyone but logind is not taken; the daemon has it before logind's
+    // once the stranger's own call has come back.
+    QDBusConnection stranger = bus.Connect(QStringLiteral("stranger"));
+    signal(QStringLiteral("stranger"), true);
+    ASSERT_TRUE(stranger.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.login1")).value());
+    signal(QStringLiteral("server-org.freedesktop.login1"), false);
+    signal(QStringLiteral("server-org.freedesktop.login1"), true);
+    ASSERT_TRUE(WaitUntil([&] { return handled > 0; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(handled, 1);
+    EXPECT_TRUE(ending.IsSystemShuttingDown());
+    // Called off again.
+    signal(QStringLiteral("server-org.freedesktop.login1"), false);
+    EXPECT_TRUE(WaitUntil([&] { return !ending.IsSystemShuttingDown(); }, 10000));
+    EXPECT_EQ(handled, 1);
+}
+
+TEST(DesktopOperationsTest, OpenFolderOpensTheFolderTheFilesFolderOrTheParent)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+    QFile file(dir.path() + QStringLiteral("/sub/a.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString sub = dir.path() + QStringLiteral("/sub");
+    EXPECT_EQ(DesktopOperations::FolderToOpen(sub), sub);
+    EXPECT_EQ(DesktopOperations::FolderToOpen(sub + QStringLiteral("/a.txt")), sub);
+    EXPECT_EQ(DesktopOperations::FolderToOpen(sub + QStringLiteral("/missing.txt")), sub);
+    EXPECT_EQ(DesktopOperations::FolderToOpen(dir.path() + QStringLiteral("/gone/missing.txt")), std::nullopt);
+    EXPECT_EQ(DesktopOperations::FolderToOpen(QString()), std::nullopt);
+}
+
+TEST(DesktopOperationsTest, ThemeFollowsThePortalsColourSchemeChangesAlone)
+{
+    LumoraTest::PrivateBus bus;
+    ASSERT_TRUE(bus.IsRunning());
+    LumoraTest::ScriptedBusObject settings(QStringLiteral("org.freedesktop.portal.Settings"));
+    ASSERT_TRUE(bus.Serve(QStringLiteral("org.freedesktop.portal.Desktop"),
+                          QStringLiteral("/org/freedesktop/portal/desktop"), &settings));
+    SystemThemeWatch watch(bus.Connect(QStringLiteral("caller")));
+    std::vector<LightOrDark> seen;
+    ASSERT_TRUE(watch.SetLightOrDarkThemeFollowingSystem(true, [&](LightOrDark theme) { seen.push_back(theme); }));
+
+    const auto changed = [](const QString& connection, const QString& nameSpace, const QString& key,
+                            const QVariant& value) {
+        QDBusMessage message = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                          QStringLiteral("org.freedesktop.portal.Settings"),
+                                                          QStringLiteral("SettingChanged"));
+        message << nameSpace << key << QVariant::fromValue(QDBusVariant(value));
+        QDBusConnection(connection).send(message);
+    };
+    const QString portal = QStringLiteral("server-org.freedesktop.portal.Desktop");
+    const QString appearance = QStringLiteral("org.freedesktop.appearance");
+    QDBusConnection stranger = bus.Connect(QStringLiteral("stranger"));
+    changed(QStringLiteral("stranger"), appearance, QStringLiteral("color-scheme"), QVariant::fromValue(1U));
+    ASSERT_TRUE(stranger.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.portal.Desktop")).value());
+    changed(portal, appearance, QStringLiteral("accent-color"), QVariant::fromValue(1U));
+    changed(portal, appearance, QStringLiteral("color-scheme"), QStringLiteral("dark"));
+    changed(portal, appearance, QStringLiteral("color-scheme"), QVariant::fromValue(1U));
+    changed(portal, QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme"),
+            QStringLiteral("prefer-light"));
+    changed(portal, appearance, QStringLiteral("color-scheme"), QVariant::fromValue(0U));
+    ASSERT_TRUE(WaitUntil([&] { return seen.size() >= 3; }, 10000));
+    EXPECT_EQ(seen, (std::vector<LightOrDark>{LightOrDark::Dark, LightOrDark::Light, LightOrDark::Light}));
+
+    // Off: later changes are not followed (the portal's own round trip has its signal routed).
+    ASSERT_TRUE(watch.SetLightOrDarkThemeFollowingSystem(false));
+    changed(portal, appearance, QStringLiteral("color-scheme"), QVariant::fromValue(1U));
+    ASSERT_TRUE(QDBusConnection(portal).interface()->isServiceRegistered(portal.mid(7)).value());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen.size(), 3U);
 }
 
 TEST(DesktopOperationsTest, ColourSchemeOfTheDesktop)

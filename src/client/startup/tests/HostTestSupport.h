@@ -8,6 +8,7 @@
 #include "plugin-host/PluginsCore.h"
 #include "startup/Startup.h"
 
+#include "ipc/IpcProvider.h"
 #include "settings/GeneralSettings.h"
 #include "settings/ISettings.h"
 #include "settings/SteamSettings.h"
@@ -76,6 +77,15 @@ public:
         hosts.push_back(&host);
         if (required) {
             required(services);
+        }
+    }
+    // Registers the plugin's remote services on the channel.
+    std::function<void(Veyra::Zentrix::Client::IpcProvider&)> ipcServices;
+    void ConfigureServices(Veyra::Zentrix::Client::IpcProvider& provider,
+                           Veyra::Zentrix::Plugins::Abstractions::IPluginHost&) override
+    {
+        if (ipcServices) {
+            ipcServices(provider);
         }
     }
     QCoro::Task<> OnCommandRun(QStringList arguments) override

@@ -10,9 +10,12 @@
 #include "essentials/IMainThreadPlatformService.h"
 #include "essentials/IPreferencesPlatformService.h"
 #include "ipc/IPCMainProcessServiceImpl.h"
+#include "ipc/IpcProvider.h"
 #include "ipc/IpcRemoteInterfaces.h"
 #include "platform/DesktopNotificationService.h"
+#include "platform/PlatformServiceImpl.h"
 #include "platform/SystemProxyService.h"
+#include "platform/SystemSessionEnding.h"
 #include "repositories/ISecureStorage.h"
 #include "security/ISecurityService.h"
 #include "security/LocalDataProtectionProvider.h"
@@ -72,6 +75,33 @@ TEST_F(ServiceRegistrationTest, MainProcessCarriesTheChannelHubAndThePlatformSer
     EXPECT_TRUE(services.Contains<Veyra::Zentrix::Client::IHostsFileService>());
     EXPECT_TRUE(services.Contains<Veyra::Zentrix::Client::DesktopNotificationService>());
     EXPECT_TRUE(services.Contains<Veyra::Zentrix::Client::SystemProxyService>());
+    EXPECT_TRUE(services.Contains<Veyra::Zentrix::Client::PlatformServiceImpl>());
+    EXPECT_TRUE(services.Contains<Veyra::Zentrix::Client::SystemSessionEnding>());
+}
+
+TEST_F(ServiceRegistrationTest, PluginsRegisterTheirChannelMembersAndOneFailureStopsNoOther)
+{
+    TestStartup startup;
+    auto failing = std::make_shared<HostTest::ScriptedPlugin>();
+    failing->name = QStringLiteral("Failing");
+    failing->ipcServices = [](Veyra::Zentrix::Client::IpcProvider&) { throw std::runtime_error("no endpoint"); };
+    auto serving = std::make_shared<HostTest::ScriptedPlugin>();
+    serving->ipcServices = [](Veyra::Zentrix::Client::IpcProvider& provider) {
+        provider.Services().Add(QStringLiteral("IScripted.Ping"),
+                                [](nlohmann::json) -> QCoro::Task<nlohmann::json> { co_return true; });
+    };
+    startup.Plugins = {failing, serving};
+    startup.HasPlugins = true;
+    auto table = std::make_shared<Veyra::Zentrix::Client::IpcServiceTable>();
+    Veyra::Zentrix::Client::IpcProvider provider(table, QStringLiteral("ipc_test"));
+
+    ServiceRegistration::ConfigurePluginIpcServices(startup, provider);
+    EXPECT_NE(table->Find("IScripted.Ping"), nullptr);
+    bool logged = false;
+    for (const auto& entry : logs->Entries()) {
+        logged = logged || entry.rendered.contains(QLatin1String("Plugin Failing IPC registration failed."));
+    }
+    EXPECT_TRUE(logged);
 }
 
 TEST_F(ServiceRegistrationTest, PerAppChildAndMainProcessCarryTheUIServices)
