@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "telemetry/TelemetryPreferences.h"
 
+#include "telemetry/ApplicationSettings.h"
+
 #include "AwaitTask.h"
 #include "MemorySecureStorage.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 
 namespace {
 
@@ -53,6 +56,43 @@ TEST(TelemetryPreferencesTest, SwitchIsStoredAsTextAndUnreadableTextReadsAsDefau
     storage->values[QStringLiteral("AppCenterAllowedNetworkRequests")] = "False";
     EXPECT_FALSE(Await(preferences.IsNetworkRequestsAllowedAsync()));
     EXPECT_TRUE(Await(preferences.IsAnalyticsEnabledAsync()));
+}
+
+TEST(TelemetryApplicationSettingsTest, HostBridgeConvertsTextAndRaisesItsExitOnce)
+{
+    auto storage = std::make_shared<MemorySecureStorage>();
+    UtilsImpl utils(storage);
+    const QString key = QStringLiteral("AppCenterEnabled");
+    EXPECT_TRUE(utils.GetValue(key, true));
+    utils.SetValue(key, false);
+    EXPECT_EQ(storage->values[key], "False");
+    EXPECT_FALSE(utils.GetValue(key, true));
+    storage->values[key] = "yes";
+    EXPECT_TRUE(utils.GetValue(key, true));
+
+    const QString id = QStringLiteral("AppCenterInstallId");
+    EXPECT_FALSE(utils.GetValue(id, std::optional<Veyra::Common::Guid>()));
+    const auto guid = Veyra::Common::Guid::Parse("7c9e6679-7425-40de-944b-e07fc1f90ae7");
+    utils.SetValue(id, guid);
+    EXPECT_EQ(storage->values[id], "7c9e6679-7425-40de-944b-e07fc1f90ae7");
+    EXPECT_EQ(utils.GetValue(id, std::optional<Veyra::Common::Guid>()), guid);
+    storage->values[id] = "not a guid";
+    EXPECT_EQ(utils.GetValue(id, std::optional<Veyra::Common::Guid>(guid)), guid);
+    EXPECT_FALSE(utils.GetOsName());
+
+    int exits = 0;
+    utils.SubscribeApplicationExit([&] { ++exits; });
+    utils.RaiseApplicationExit();
+    utils.RaiseApplicationExit();
+    EXPECT_EQ(exits, 1);
+
+    std::exception_ptr seen;
+    utils.InvokeUnhandledException(std::make_exception_ptr(std::runtime_error("before")));
+    utils.SetUnhandledExceptionCallback([&](const std::exception_ptr& e) { seen = e; });
+    utils.InvokeUnhandledException(std::make_exception_ptr(std::runtime_error("crash")));
+    EXPECT_TRUE(seen);
+
+    EXPECT_THROW(DefaultApplicationSettings(), Veyra::Common::NotImplementedException);
 }
 
 } // namespace
