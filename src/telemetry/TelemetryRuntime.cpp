@@ -19,6 +19,10 @@ std::shared_ptr<TelemetryRuntime> TelemetryRuntime::Start(TelemetryConfiguration
 
     std::shared_ptr<TelemetryRuntime> runtime(new TelemetryRuntime());
     runtime->utils_ = std::make_shared<UtilsImpl>(options.SecureStorage);
+    // The host hands its unhandled failures to the bridge; the store then gets its queued work
+    // done before the process may end.
+    runtime->utils_->SetUnhandledExceptionCallback(
+        [raw = runtime.get()](const std::exception_ptr& exception) { raw->OnUnhandledException(exception); });
     if (options.OwnThread) {
         runtime->thread_ = std::make_unique<QThread>();
         runtime->thread_->setObjectName(QStringLiteral("Telemetry"));
@@ -97,8 +101,10 @@ void TelemetryRuntime::OnApplicationExit()
     if (exited_)
         return;
     exited_ = true;
-    if (utils_)
+    if (utils_) {
+        utils_->SetUnhandledExceptionCallback(nullptr);
         utils_->RaiseApplicationExit();
+    }
     // The core's objects belong to its thread: they are shut down and freed there.
     RunOnCoreThread(
         [this] {

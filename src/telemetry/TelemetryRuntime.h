@@ -52,10 +52,12 @@ public:
 
     // Any thread; returns at once. Off drops the stored logs and stops recording.
     void SetEnabled(bool enabled);
-    // The host's crash hook: waits at most `timeout` for the store's queued work. Any thread.
+    // Waits at most `timeout` for the store's queued work (the bridge's unhandled-failure callback
+    // calls it). Any thread.
     void OnUnhandledException(const std::exception_ptr& exception,
                               std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // The exit step: raises the bridge's exit, waits for the store, stops the thread. Once.
+    // Utils() is the bridge: the host invokes its unhandled-failure callback from its crash hook.
     void OnApplicationExit();
 
     // The core once it has started (on the core thread); for tests that run it on their own.

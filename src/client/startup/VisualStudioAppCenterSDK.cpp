@@ -4,6 +4,7 @@
 #include "startup/Startup.h"
 
 #include "settings/TelemetrySettings.h"
+#include "telemetry/ApplicationLifecycleHelperDesktop.h"
 
 #include "common/IOPath.h"
 #include "common/Ioc.h"
@@ -61,10 +62,15 @@ void StartLocked(Glue& glue)
     if (!glue.Runtime) {
         return;
     }
+    // Sessions pause while every window is minimised; the watch ends with the telemetry.
+    if (Veyra::Telemetry::ApplicationLifecycleHelperDesktop::Install()) {
+        glue.Runtime->Utils()->SubscribeApplicationExit(
+            [] { Veyra::Telemetry::ApplicationLifecycleHelperDesktop::Uninstall(); });
+    }
     std::weak_ptr<TelemetryRuntime> weak = glue.Runtime;
     Startup::GlobalExceptionHandler::CrashHook = [weak](const std::exception_ptr& exception) {
         if (const auto runtime = weak.lock()) {
-            runtime->OnUnhandledException(exception);
+            runtime->Utils()->InvokeUnhandledException(exception);
         }
     };
     Veyra::Common::Log::Info(QStringLiteral("Telemetry"), QStringLiteral("Telemetry started."));

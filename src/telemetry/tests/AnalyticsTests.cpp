@@ -3,6 +3,7 @@
 
 #include "telemetry/AppCenter.h"
 #include "telemetry/AppCenterLog.h"
+#include "telemetry/ApplicationLifecycleHelperDesktop.h"
 
 #include "ManualTimers.h"
 #include "MemorySecureStorage.h"
@@ -189,6 +190,24 @@ TEST_F(TelemetryAnalyticsTest, SwitchingTheServiceOffDropsEventsAndOnAgainStarts
     EXPECT_EQ(logs[0]->LogType(), "startSession");
     EXPECT_NE(logs[0]->Sid, before);
     EXPECT_EQ(std::dynamic_pointer_cast<EventLog>(logs[1])->Name, "After");
+}
+
+TEST(TelemetryLifecycle, SignalsOnlyOnAChangeAndNeedAGuiToWatchWindows)
+{
+    ApplicationLifecycleHelper::ResetForTesting();
+    std::vector<std::string> seen;
+    ApplicationLifecycleHelper::Instance().SubscribeSuspended([&] { seen.push_back("suspended"); });
+    ApplicationLifecycleHelper::Instance().SubscribeResuming([&] { seen.push_back("resuming"); });
+    ApplicationLifecycleHelper::InvokeResuming(); // not suspended: nothing
+    ApplicationLifecycleHelper::InvokeSuspended();
+    ApplicationLifecycleHelper::InvokeSuspended();
+    ApplicationLifecycleHelper::InvokeResuming();
+    EXPECT_EQ(seen, (std::vector<std::string>{"suspended", "resuming"}));
+    ApplicationLifecycleHelper::ResetForTesting();
+
+    // The test process has no GUI application: no windows are watched.
+    EXPECT_FALSE(ApplicationLifecycleHelperDesktop::Install());
+    EXPECT_FALSE(ApplicationLifecycleHelperDesktop::IsAnyWindowNotMinimized());
 }
 
 TEST(TelemetrySessionTimeout, NeedsBothALongSilenceAndALongBackground)

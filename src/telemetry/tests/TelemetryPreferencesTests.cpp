@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "telemetry/TelemetryPreferences.h"
 
+#include "telemetry/AppCenterLog.h"
 #include "telemetry/ApplicationSettings.h"
 
 #include "AwaitTask.h"
@@ -93,6 +94,22 @@ TEST(TelemetryApplicationSettingsTest, HostBridgeConvertsTextAndRaisesItsExitOnc
     EXPECT_TRUE(seen);
 
     EXPECT_THROW(DefaultApplicationSettings(), Veyra::Common::NotImplementedException);
+}
+
+TEST(TelemetryInternalLog, WritesNothingAtTheDefaultThreshold)
+{
+    std::vector<std::string> lines;
+    AppCenterLog::SetSink([&](const std::string&, int, const std::string& level, const std::string& message) {
+        lines.push_back(level + ": " + message);
+    });
+    AppCenterLog::Error(AppCenterLog::Tag, "silent");
+    EXPECT_TRUE(lines.empty());
+    AppCenterLog::SetThreshold(AppCenterLog::WarnLevel);
+    AppCenterLog::Info(AppCenterLog::Tag, "below");
+    AppCenterLog::Warn(AppCenterLog::Tag, "failed", std::make_exception_ptr(std::runtime_error("cause")));
+    EXPECT_EQ(lines, (std::vector<std::string>{"WARN: failed\ncause"}));
+    AppCenterLog::SetThreshold(AppCenterLog::DefaultThreshold);
+    AppCenterLog::SetSink(nullptr);
 }
 
 } // namespace

@@ -126,7 +126,7 @@ TEST_F(TelemetryRuntimeTest, EventsReachTheServerAndTheSwitchStopsEverything)
     EXPECT_EQ(server_.Requests().size(), 2u);
 
     // The crash hook waits for the store; the exit ends the run once.
-    runtime->OnUnhandledException(std::make_exception_ptr(std::runtime_error("crash")));
+    runtime->Utils()->InvokeUnhandledException(std::make_exception_ptr(std::runtime_error("crash")));
     runtime->OnApplicationExit();
     runtime->OnApplicationExit();
     EXPECT_EQ(server_.Requests().size(), 2u);
