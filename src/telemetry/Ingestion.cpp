@@ -75,7 +75,13 @@ QCoro::Task<std::string> IngestionHttp::CallAsync(std::string appSecret, Guid in
     batch.Logs = std::move(logs);
     const std::string body = LogSerializer::Serialize(batch);
 
-    QUrl uri(base_.toString(QUrl::StripTrailingSlash) + QString::fromLatin1(LogsPath));
+    const QString base = base_.toString(QUrl::StripTrailingSlash);
+    AppCenterLog::VerboseMessage(AppCenterLog::Tag, "Calling " + base.toStdString() + LogsPath + "...");
+    // The secret reaches the log only redacted.
+    AppCenterLog::VerboseMessage(AppCenterLog::Tag, "Headers: App-Secret=" + RedactSecret(appSecret) + ", " +
+                                                        "Install-ID=" + installId.ToString());
+    AppCenterLog::VerboseMessage(AppCenterLog::Tag, body);
+    QUrl uri(base + QString::fromLatin1(LogsPath));
     auto request = std::make_shared<Veyra::Common::HttpRequestMessage>(QByteArrayLiteral("POST"), uri);
     request->Headers.Add("App-Secret", QByteArray::fromStdString(appSecret));
     request->Headers.Add("Install-ID", QByteArray::fromStdString(installId.ToString()));
@@ -99,13 +105,14 @@ QCoro::Task<std::string> IngestionHttp::CallAsync(std::string appSecret, Guid in
         throw IngestionException("Null response received");
 
     std::string content = response->HasContent ? response->Content.toStdString() : "(null)";
-    if (response->IsSuccessStatusCode())
-        co_return content;
     auto type = response->Headers.Value("Content-Type");
     bool textual = !type || type->startsWith("text/") || type->startsWith("application/");
     std::string summary = "HTTP response status=" + std::to_string(response->StatusCode) + " (" +
                           response->ReasonPhrase.toStdString() +
                           ") payload=" + (textual ? content : std::string("<binary>"));
+    AppCenterLog::VerboseMessage(AppCenterLog::Tag, summary);
+    if (response->IsSuccessStatusCode())
+        co_return content;
     throw HttpIngestionException(std::move(summary), "POST", uri.toString().toStdString(), body, content,
                                  response->StatusCode);
 }
