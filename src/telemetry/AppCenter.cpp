@@ -162,7 +162,7 @@ void AppCenter::InstanceConfigure(const std::string& appSecret)
     auto device = std::make_shared<DeviceInformationHelper>(dependencies_.Device);
     settings.DeviceInformation = [device] { return device->GetDeviceInformation(); };
     settings.Clock = dependencies_.Clock;
-    settings.BatchDelay = dependencies_.BatchDelay;
+    settings.BatchDelay = dependencies_.BatchDelay ? dependencies_.BatchDelay : waits_->Delay();
     group_ = std::make_shared<ChannelGroup>(ingestion, storage_, std::move(settings));
 
     Channel::Options core;
@@ -270,8 +270,23 @@ void AppCenter::Shutdown()
     started_.clear();
     if (group_) {
         group_->WaitStorageOperations();
+        for (const auto& channel : group_->Channels())
+            stoppedChannels_.push_back(channel);
         group_->Dispose();
     }
+    waits_->CancelAll();
+    // What still runs holds its channel; it ends at its next step.
+    coreChannel_.reset();
+    group_.reset();
+}
+
+bool AppCenter::IsIdle() const
+{
+    for (const auto& channel : stoppedChannels_) {
+        if (!channel.expired())
+            return false;
+    }
+    return true;
 }
 
 } // namespace Veyra::Telemetry

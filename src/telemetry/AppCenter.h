@@ -84,8 +84,10 @@ public:
 
     // Waits at most `timeout` for the queued store operations (crash and exit). Any thread.
     bool OnUnhandledExceptionOccurred(std::chrono::milliseconds timeout = std::chrono::seconds(5));
-    // At exit: stops the channels, cancels waiting calls and closes the store.
+    // At exit: stops the channels, ends every wait, cancels waiting calls and closes the store.
     void Shutdown();
+    // True once the work that was running at Shutdown has ended.
+    bool IsIdle() const;
 
     ChannelGroup* Group() const noexcept { return group_.get(); }
     std::shared_ptr<Channel> CoreChannel() const noexcept { return coreChannel_; }
@@ -99,6 +101,8 @@ private:
     void SendStartServiceLog(std::vector<std::string> names);
 
     Dependencies dependencies_;
+    std::shared_ptr<DelayScheduler> waits_ = std::make_shared<DelayScheduler>();
+    std::vector<std::weak_ptr<Channel>> stoppedChannels_;
     std::shared_ptr<Storage> storage_;
     std::shared_ptr<ChannelGroup> group_;
     std::shared_ptr<Channel> coreChannel_;

@@ -8,6 +8,7 @@
 
 #include <QMetaObject>
 #include <QPromise>
+#include <QTimer>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
@@ -45,6 +46,35 @@ bool IsRecoverable(const std::exception_ptr& failure)
 }
 
 } // namespace
+
+QCoro::Task<> DelayScheduler::Wait(std::chrono::milliseconds wait)
+{
+    if (cancelled_)
+        co_return;
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    pending_.push_back(promise);
+    QTimer::singleShot(wait, [promise] {
+        if (!promise->future().isFinished())
+            promise->finish();
+    });
+    co_await promise->future();
+    pending_.erase(std::remove(pending_.begin(), pending_.end(), promise), pending_.end());
+}
+
+std::function<QCoro::Task<>(std::chrono::milliseconds)> DelayScheduler::Delay()
+{
+    return [this](std::chrono::milliseconds wait) { return Wait(wait); };
+}
+
+void DelayScheduler::CancelAll()
+{
+    cancelled_ = true;
+    for (const auto& promise : pending_) {
+        if (!promise->future().isFinished())
+            promise->finish();
+    }
+}
 
 std::shared_ptr<Channel> Channel::Create(Options options, ChannelSettings settings, std::shared_ptr<Storage> storage,
                                          std::shared_ptr<IIngestion> ingestion, QObject* context)

@@ -98,6 +98,25 @@ struct ChannelEvents {
     ChannelEvent<FailedToSendLogEventArgs> FailedToSendLog;
 };
 
+// The waits of a run (batch timers, retry waits) on the thread that starts them; CancelAll ends
+// every wait at once, so that nothing is left waiting when the run ends.
+class DelayScheduler
+{
+public:
+    DelayScheduler() = default;
+    DelayScheduler(const DelayScheduler&) = delete;
+    DelayScheduler& operator=(const DelayScheduler&) = delete;
+
+    QCoro::Task<> Wait(std::chrono::milliseconds wait);
+    std::function<QCoro::Task<>(std::chrono::milliseconds)> Delay();
+    void CancelAll();
+    std::size_t Pending() const noexcept { return pending_.size(); }
+
+private:
+    std::vector<std::shared_ptr<QPromise<void>>> pending_;
+    bool cancelled_ = false;
+};
+
 // What every channel of a group shares besides the store and the ingestion.
 struct ChannelSettings {
     using Delay = std::function<QCoro::Task<>(std::chrono::milliseconds)>;

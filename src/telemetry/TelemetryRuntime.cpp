@@ -4,6 +4,8 @@
 #include "telemetry/AppCenterLog.h"
 #include "telemetry/TelemetryPreferences.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QThread>
 
@@ -109,8 +111,13 @@ void TelemetryRuntime::OnApplicationExit()
     RunOnCoreThread(
         [this] {
             running_ = nullptr;
-            if (core_)
+            if (core_) {
                 core_->Shutdown();
+                // Lets the work that was running end (its waits are over, its calls cancelled).
+                QDeadlineTimer deadline(std::chrono::seconds(1));
+                while (!core_->IsIdle() && !deadline.hasExpired())
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
             core_.reset();
         },
         /*wait=*/true);

@@ -55,15 +55,19 @@ protected:
         AppCenterLog::SetSink([this](const std::string&, int level, const std::string&, const std::string& message) {
             lines_.push_back({level, message});
         });
+        ChannelSettings settings;
+        settings.BatchDelay = timers_.Delay();
         group_ = std::make_unique<ChannelGroup>(std::make_shared<OfflineIngestion>(),
                                                 std::make_shared<Storage>((root_ / "Veyra_Logs.db").string()),
-                                                ChannelSettings{});
+                                                std::move(settings));
         Analytics::Instance().OnChannelGroupReady(*group_, "secret");
     }
     void TearDown() override
     {
         Analytics::ResetForTesting();
+        std::vector<std::weak_ptr<Channel>> channels(group_->Channels().begin(), group_->Channels().end());
         group_.reset();
+        EXPECT_TRUE(TelemetryTest::FireUntilReleased(channels, {&timers_}));
         AppCenterLog::SetSink(nullptr);
         AppCenterLog::SetThreshold(AppCenterLog::DefaultThreshold);
         TimeHelper::SetSourceForTesting(nullptr);
@@ -101,6 +105,7 @@ protected:
     fs::path root_;
     std::shared_ptr<TelemetryTest::MemorySecureStorage> secure_ =
         std::make_shared<TelemetryTest::MemorySecureStorage>();
+    TelemetryTest::ManualTimers timers_;
     std::unique_ptr<ChannelGroup> group_;
     std::int64_t now_ = 1'000'000;
     std::vector<LogLine> lines_;

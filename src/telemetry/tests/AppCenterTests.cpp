@@ -73,7 +73,11 @@ protected:
     }
     void TearDown() override
     {
+        std::vector<std::weak_ptr<Channel>> channels;
+        if (core_ && core_->Group())
+            channels.assign(core_->Group()->Channels().begin(), core_->Group()->Channels().end());
         core_.reset();
+        EXPECT_TRUE(TelemetryTest::FireUntilReleased(channels, {&timers_}));
         Analytics::ResetForTesting();
         AppCenterLog::SetSink(nullptr);
         AppCenterLog::SetThreshold(AppCenterLog::DefaultThreshold);

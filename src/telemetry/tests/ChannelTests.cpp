@@ -62,16 +62,25 @@ protected:
     }
     void TearDown() override
     {
-        group_.reset();
+        StopGroup();
         std::error_code error;
         fs::remove_all(root_, error);
     }
 
     // A group over a store in the temp folder, the real ingestion chain to the stand-in server and
     // injected waits; one "analytics" channel of 50 logs, 6 s, 3 batches.
+    // Stops the group and lets what it was doing end.
+    void StopGroup()
+    {
+        if (!group_)
+            return;
+        std::vector<std::weak_ptr<Channel>> channels(group_->Channels().begin(), group_->Channels().end());
+        group_.reset();
+        EXPECT_TRUE(TelemetryTest::FireUntilReleased(channels, {&batchTimer_, &retryTimers_}));
+    }
     std::shared_ptr<Channel> MakeChannel(std::chrono::milliseconds requestTimeout = 10s)
     {
-        group_.reset();
+        StopGroup();
         auto storage = std::make_shared<Storage>((root_ / "Veyra_Logs.db").string());
         auto http = std::make_shared<IngestionHttp>(
             std::make_shared<Veyra::Common::CurlHttpHandler>(), QUrl(QString::fromLatin1(server_.Base())),
@@ -203,6 +212,7 @@ TEST_F(TelemetryChannelTest, PersistentServerErrorPausesTheChannelAndARestartSen
 
     // The next start finds the stored logs and sends them.
     status_ = 200;
+    channel.reset();
     auto restarted = MakeChannel();
     ASSERT_TRUE(WaitUntil([&] { return Stored() == 1; }));
     batchTimer_.Fire();

@@ -3,6 +3,8 @@
 // with its length and ends only when the test fires it, so no test waits for real time.
 #pragma once
 
+#include "QtTestSupport.h"
+
 #include <QFuture>
 #include <QPromise>
 #include <qcoro/qcorofuture.h>
@@ -10,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -68,5 +71,21 @@ private:
     std::vector<Wait> waiting_;
     std::vector<std::chrono::milliseconds> requested_;
 };
+
+// At the end of a test: ends every wait again and again until the work that held the owners (the
+// channels of a stopped group) has ended, so that no coroutine is left waiting.
+template <class T>
+bool FireUntilReleased(const std::vector<std::weak_ptr<T>>& owners, std::initializer_list<ManualTimers*> timers)
+{
+    return LumoraTest::WaitUntil([&] {
+        for (ManualTimers* timer : timers)
+            timer->Fire();
+        for (const auto& owner : owners) {
+            if (!owner.expired())
+                return false;
+        }
+        return true;
+    });
+}
 
 } // namespace TelemetryTest

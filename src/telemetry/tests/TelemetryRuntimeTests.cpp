@@ -63,6 +63,15 @@ protected:
         return TelemetryRuntime::Start(std::move(configuration), QString::fromStdString(root_.string()),
                                        std::move(options), withoutArguments, userEnabled);
     }
+    // The exit step, and the end of what the run was doing.
+    void Exit(TelemetryRuntime& runtime)
+    {
+        std::vector<std::weak_ptr<Channel>> channels;
+        if (AppCenter* core = runtime.Core())
+            channels.assign(core->Group()->Channels().begin(), core->Group()->Channels().end());
+        runtime.OnApplicationExit();
+        EXPECT_TRUE(TelemetryTest::FireUntilReleased(channels, {&timers_}));
+    }
     bool RootIsEmpty() const { return fs::is_empty(root_); }
     std::vector<std::string> SentEventNames() const
     {
@@ -127,7 +136,7 @@ TEST_F(TelemetryRuntimeTest, EventsReachTheServerAndTheSwitchStopsEverything)
 
     // The crash hook waits for the store; the exit ends the run once.
     runtime->Utils()->InvokeUnhandledException(std::make_exception_ptr(std::runtime_error("crash")));
-    runtime->OnApplicationExit();
+    Exit(*runtime);
     runtime->OnApplicationExit();
     EXPECT_EQ(server_.Requests().size(), 2u);
 }
@@ -142,20 +151,22 @@ TEST_F(TelemetryRuntimeTest, OwnThreadSendsWithoutTheCallersThreadAndAfterAResta
     // With the session's start the analytics channel holds a full batch, which goes at once.
     ASSERT_TRUE(WaitUntil([&] { return SentEventNames().size() == 49; }));
     Analytics::TrackEvent("kept");
-    runtime->OnApplicationExit();
+    Exit(*runtime);
     runtime.reset();
     Analytics::ResetForTesting();
 
     // The next run finds the kept event in the store and sends it with its own batch.
     auto again = Start(Configured());
     ASSERT_TRUE(again);
-    ASSERT_TRUE(WaitUntil([&] { return timers_.Waiting(6s) >= 1; }));
+    // One batch timer each for the core's and the analytics channel's pending logs.
+    ASSERT_TRUE(WaitUntil([&] { return timers_.Waiting(6s) == 2; }));
     timers_.Fire();
     ASSERT_TRUE(WaitUntil([&] {
         const auto names = SentEventNames();
         return std::find(names.begin(), names.end(), "kept") != names.end();
     }));
     EXPECT_EQ(SentEventNames().size(), 50u);
+    Exit(*again);
 }
 
 } // namespace

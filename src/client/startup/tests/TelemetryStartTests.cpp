@@ -61,6 +61,7 @@ protected:
     void SetUp() override
     {
         HostFixture::SetUp();
+        TelemetrySettings::ResetForTesting();
         Veyra::Telemetry::Analytics::ResetForTesting();
         server_.On("/bigdataanalysis/logs", [](const HttpTestRequest&) { return HttpTestReply{}; });
         options_.OwnThread = false;
@@ -75,8 +76,13 @@ protected:
     void TearDown() override
     {
         VisualStudioAppCenterSDK::RaiseApplicationExit();
+        // The batch timers that were still armed end; their work finds the run over.
+        FireBatchTimers();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
         VisualStudioAppCenterSDK::SetOptionsForTesting(std::nullopt);
         Veyra::Telemetry::Analytics::ResetForTesting();
+        TelemetrySettings::ResetForTesting();
         HostFixture::TearDown();
     }
     // The telemetry settings as a deployment writes them, loaded as at a start, and a container
@@ -99,10 +105,11 @@ protected:
             std::make_shared<Veyra::Common::MainThreadPlatformServiceImpl>(true));
         Veyra::Common::Ioc::SetProvider(services.BuildServiceProvider());
     }
-    QByteArray Settings(const char* secret) const
+    QByteArray Settings(const char* secret, bool switchOn = true) const
     {
         return R"({"TelemetrySettings":{"AnalyticsBaseAddress":")" + server_.Base() + R"(","AppSecret":)" +
-               (secret ? QByteArray("\"") + secret + "\"" : QByteArray("null")) + "}}";
+               (secret ? QByteArray("\"") + secret + "\"" : QByteArray("null")) + R"(,"SendUsageStatistics":)" +
+               (switchOn ? "true" : "false") + "}}";
     }
     void FireBatchTimers()
     {
@@ -161,8 +168,8 @@ TEST_F(TelemetryStartTest, NothingStartsWithArgumentsWithoutASecretOrSwitchedOff
     for (Case c : {Case{false, "7a2b9c05-3d81-4e6f-b2a7-51c9d0e8f36b", true}, Case{true, nullptr, true},
                    Case{true, "   ", true}, Case{true, "7a2b9c05-3d81-4e6f-b2a7-51c9d0e8f36b", false}}) {
         Veyra::Zentrix::Client::ISettings::ResetForTesting<TelemetrySettings_>();
-        Configure(Settings(c.secret));
-        TelemetrySettings::SendUsageStatistics().SetValue(c.switchOn);
+        TelemetrySettings::ResetForTesting();
+        Configure(Settings(c.secret, c.switchOn));
         TestStartup startup;
         startup.StartedWithoutArguments = c.withoutArguments;
         VisualStudioAppCenterSDK::Init(startup);
