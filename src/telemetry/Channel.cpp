@@ -49,6 +49,7 @@ bool IsRecoverable(const std::exception_ptr& failure)
 
 QCoro::Task<> DelayScheduler::Wait(std::chrono::milliseconds wait)
 {
+    auto self = shared_from_this();
     if (cancelled_)
         co_return;
     auto promise = std::make_shared<QPromise<void>>();
@@ -64,7 +65,7 @@ QCoro::Task<> DelayScheduler::Wait(std::chrono::milliseconds wait)
 
 std::function<QCoro::Task<>(std::chrono::milliseconds)> DelayScheduler::Delay()
 {
-    return [this](std::chrono::milliseconds wait) { return Wait(wait); };
+    return [self = shared_from_this()](std::chrono::milliseconds wait) { return self->Wait(wait); };
 }
 
 void DelayScheduler::CancelAll()

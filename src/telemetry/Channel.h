@@ -100,7 +100,7 @@ struct ChannelEvents {
 
 // The waits of a run (batch timers, retry waits) on the thread that starts them; CancelAll ends
 // every wait at once, so that nothing is left waiting when the run ends.
-class DelayScheduler
+class DelayScheduler : public std::enable_shared_from_this<DelayScheduler>
 {
 public:
     DelayScheduler() = default;
@@ -108,6 +108,7 @@ public:
     DelayScheduler& operator=(const DelayScheduler&) = delete;
 
     QCoro::Task<> Wait(std::chrono::milliseconds wait);
+    // The waits as a channel's or the retry layer's delay; it keeps the scheduler alive.
     std::function<QCoro::Task<>(std::chrono::milliseconds)> Delay();
     void CancelAll();
     std::size_t Pending() const noexcept { return pending_.size(); }

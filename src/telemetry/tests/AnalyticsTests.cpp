@@ -103,8 +103,7 @@ protected:
     }
 
     fs::path root_;
-    std::shared_ptr<TelemetryTest::MemorySecureStorage> secure_ =
-        std::make_shared<TelemetryTest::MemorySecureStorage>();
+    std::shared_ptr<LumoraTest::MemorySecureStorage> secure_ = std::make_shared<LumoraTest::MemorySecureStorage>();
     TelemetryTest::ManualTimers timers_;
     std::unique_ptr<ChannelGroup> group_;
     std::int64_t now_ = 1'000'000;

@@ -101,8 +101,7 @@ protected:
     fs::path root_;
     LumoraTest::LocalHttpServer server_;
     TelemetryTest::ManualTimers timers_;
-    std::shared_ptr<TelemetryTest::MemorySecureStorage> secure_ =
-        std::make_shared<TelemetryTest::MemorySecureStorage>();
+    std::shared_ptr<LumoraTest::MemorySecureStorage> secure_ = std::make_shared<LumoraTest::MemorySecureStorage>();
     std::unique_ptr<AppCenter> core_;
     std::vector<std::string> lines_;
 };

@@ -17,7 +17,7 @@ namespace {
 using namespace Veyra::Telemetry;
 using LumoraTest::Await;
 
-using TelemetryTest::MemorySecureStorage;
+using LumoraTest::MemorySecureStorage;
 
 TEST(TelemetryPreferencesTest, InstallIdIsCreatedOnceAndKept)
 {

@@ -22,7 +22,7 @@ using LumoraTest::HttpTestRequest;
 using LumoraTest::WaitUntil;
 namespace fs = std::filesystem;
 
-using TelemetryTest::MemorySecureStorage;
+using LumoraTest::MemorySecureStorage;
 
 class TelemetryRuntimeTest : public ::testing::Test
 {

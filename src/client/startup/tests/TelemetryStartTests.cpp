@@ -4,6 +4,7 @@
 
 #include "HostTestSupport.h"
 #include "LocalHttpServer.h"
+#include "MemorySecureStorage.h"
 #include "QtTestSupport.h"
 #include "essentials/MainThreadPlatformServiceImpl.h"
 #include "repositories/ISecureStorage.h"
@@ -16,9 +17,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <map>
-#include <mutex>
-
 namespace {
 
 using namespace HostTest;
@@ -30,30 +28,6 @@ using Veyra::Zentrix::Client::ProcessSetUp;
 using Veyra::Zentrix::Client::TelemetrySettings;
 using Veyra::Zentrix::Client::TelemetrySettings_;
 using Veyra::Zentrix::Client::VisualStudioAppCenterSDK;
-
-class MemorySecureStorage final : public Veyra::Common::ISecureStorage
-{
-public:
-    QCoro::Task<std::optional<QByteArray>> GetBytesAsync(QString key) override
-    {
-        std::lock_guard lock(mutex);
-        auto it = values.find(key);
-        co_return it == values.end() ? std::nullopt : std::optional<QByteArray>(it->second);
-    }
-    QCoro::Task<> SetAsync(QString key, std::optional<QByteArray> value) override
-    {
-        std::lock_guard lock(mutex);
-        values[key] = value.value_or(QByteArray());
-        co_return;
-    }
-    QCoro::Task<bool> RemoveAsync(QString key) override
-    {
-        std::lock_guard lock(mutex);
-        co_return values.erase(key) > 0;
-    }
-    std::mutex mutex;
-    std::map<QString, QByteArray> values;
-};
 
 class TelemetryStartTest : public HostFixture
 {
@@ -121,7 +95,7 @@ protected:
 
     LumoraTest::LocalHttpServer server_;
     Veyra::Telemetry::TelemetryRuntime::Options options_;
-    std::shared_ptr<MemorySecureStorage> secure_ = std::make_shared<MemorySecureStorage>();
+    std::shared_ptr<LumoraTest::MemorySecureStorage> secure_ = std::make_shared<LumoraTest::MemorySecureStorage>();
     std::vector<std::shared_ptr<QPromise<void>>> batchTimers_;
 };
 

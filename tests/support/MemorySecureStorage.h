@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The secure storage's contract without its encryption, for telemetry tests: bytes by key. The
-// calls may come from a pool thread; tests read `values` while no call runs.
+// The secure storage's contract without its encryption: bytes by key, for tests of what keeps its
+// preferences there. The calls may come from a pool thread; tests read `values` while no call runs.
 #pragma once
 
 #include "repositories/ISecureStorage.h"
@@ -8,7 +8,7 @@
 #include <map>
 #include <mutex>
 
-namespace TelemetryTest {
+namespace LumoraTest {
 
 class MemorySecureStorage : public Veyra::Common::ISecureStorage
 {
@@ -38,4 +38,4 @@ public:
     std::map<QString, QByteArray> values;
 };
 
-} // namespace TelemetryTest
+} // namespace LumoraTest
