@@ -235,14 +235,15 @@ void AppCenterService::OnChannelGroupReady(ChannelGroup& group, const std::strin
     options.MaxLogsPerBatch = 50;
     options.BatchTimeInterval = AppCenter::BatchInterval;
     options.MaxParallelBatches = 3;
-    channel_ = group.AddChannel(std::move(options));
-    channel_->SetEnabled(InstanceEnabled());
+    auto channel = group.AddChannel(std::move(options));
+    channel->SetEnabled(InstanceEnabled());
+    std::lock_guard channelLock(channelMutex_);
+    channel_ = std::move(channel);
 }
 
 bool AppCenterService::IsInactive()
 {
-    std::lock_guard lock(serviceLock_);
-    if (!channel_) {
+    if (!ServiceChannel()) {
         AppCenterLog::Error(AppCenterLog::Tag, displayName_ + " service not initialized; discarding calls.");
         return true;
     }
@@ -256,13 +257,16 @@ bool AppCenterService::IsInactive()
 void AppCenterService::OnChannelGroupDisposed()
 {
     std::lock_guard lock(serviceLock_);
-    channel_.reset();
+    {
+        std::lock_guard channelLock(channelMutex_);
+        channel_.reset();
+    }
     group_ = nullptr;
 }
 
 std::shared_ptr<Channel> AppCenterService::ServiceChannel()
 {
-    std::lock_guard lock(serviceLock_);
+    std::lock_guard lock(channelMutex_);
     return channel_;
 }
 
@@ -452,8 +456,12 @@ void Analytics::TrackEvent(const std::string& name, const std::optional<Properti
 
 void Analytics::InstanceTrackEvent(const std::string& givenName, const std::optional<Properties>& properties)
 {
-    std::lock_guard lock(serviceLock_);
+    // Callers may be on the UI thread: this takes only the short lock of the channel, never the
+    // service lock that the core holds while it reads or writes preferences.
     if (IsInactive())
+        return;
+    const std::shared_ptr<Channel> channel = ServiceChannel();
+    if (!channel)
         return;
     std::string name = givenName;
     if (!ValidateName(name, "Event"))
@@ -462,7 +470,7 @@ void Analytics::InstanceTrackEvent(const std::string& givenName, const std::opti
     log->Id = Guid::NewGuid();
     log->Name = name;
     log->Properties = PropertyValidator::ValidateProperties(properties, "Event '" + name + "'");
-    channel_->Enqueue(std::move(log));
+    channel->Enqueue(std::move(log));
 }
 
 bool Analytics::ValidateName(std::string& name, const std::string& logType)

@@ -99,6 +99,8 @@ public:
 
 protected:
     std::recursive_mutex serviceLock_;
+    // Guards channel_ for readers that must not wait for the service lock; written under both.
+    std::mutex channelMutex_;
     std::shared_ptr<Channel> channel_;
     ChannelGroup* group_ = nullptr;
     // The preference as last read or written, for callers that must not block.

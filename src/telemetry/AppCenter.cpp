@@ -7,8 +7,6 @@
 #include "http/CurlHttpHandler.h"
 #include "system/Exceptions.h"
 
-#include <QRegularExpression>
-
 #include <filesystem>
 #include <map>
 
@@ -84,12 +82,32 @@ std::string AppCenter::GetSecretAndTargetForPlatform(const std::string& secrets,
         AppCenterLog::Debug(AppCenterLog::Tag, "No named identifier found in appSecret; using as-is");
         return secrets;
     }
-    static const QRegularExpression pattern(QStringLiteral("([^;=]+)=([^;]+)(?:;\\s*)?"));
+    // The named parts "name=value", each optionally followed by ";" and blanks, found as a
+    // regular-expression search for ([^;=]+)=([^;]+)(?:;\s*)? would find them, on the bytes
+    // themselves (a secret is sent byte for byte, whatever its encoding).
     std::map<std::string, std::string> parts;
-    auto matches = pattern.globalMatch(QString::fromStdString(secrets));
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        parts[match.captured(1).toStdString()] = match.captured(2).toStdString();
+    const auto isBlank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    };
+    std::size_t at = 0;
+    while (at < secrets.size()) {
+        std::size_t nameEnd = at;
+        while (nameEnd < secrets.size() && secrets[nameEnd] != ';' && secrets[nameEnd] != '=')
+            ++nameEnd;
+        std::size_t valueEnd = nameEnd + 1;
+        while (valueEnd < secrets.size() && secrets[valueEnd] != ';')
+            ++valueEnd;
+        if (nameEnd == at || nameEnd >= secrets.size() || secrets[nameEnd] != '=' || valueEnd == nameEnd + 1) {
+            ++at;
+            continue;
+        }
+        parts[secrets.substr(at, nameEnd - at)] = secrets.substr(nameEnd + 1, valueEnd - nameEnd - 1);
+        at = valueEnd;
+        if (at < secrets.size() && secrets[at] == ';') {
+            ++at;
+            while (at < secrets.size() && isBlank(secrets[at]))
+                ++at;
+        }
     }
     if (parts.count("target")) {
         AppCenterLog::Debug(AppCenterLog::Tag, "Found 'target=' identifier in the secret; using as-is.");

@@ -37,6 +37,7 @@ TEST(TelemetrySecretParsing, NamedFormsGiveThePlatformsSecretAndTarget)
              Case{"target=T;windowsdesktop=S", "target=T;windowsdesktop=S"},
              Case{"appsecret=A;x=1", "appsecret=A;x=1"},
              Case{"Target=T;windowsdesktop=S", "S"}, // names are compared case-sensitively
+             Case{"=x;windowsdesktop=;windowsdesktop=\xff\xfe;", "\xff\xfe"}, // bytes kept as they are
              Case{"x=1", nullptr},
              Case{"", nullptr},
          }) {
