@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,11 +59,24 @@ public:
     int StatusCode = 0;
 };
 
+// One layer of the ingestion chain: posts a batch and gives the answer's body, or fails with an
+// IngestionException (IsRecoverable tells whether another try may pass) or a cancellation.
+class IIngestion
+{
+public:
+    virtual ~IIngestion() = default;
+    virtual QCoro::Task<std::string> CallAsync(std::string appSecret, Veyra::Common::Guid installId,
+                                               std::vector<std::shared_ptr<Log>> logs,
+                                               Veyra::Common::CancellationToken cancellation = {}) = 0;
+    // False when network requests are not allowed: a channel then sends nothing at all.
+    virtual bool IsEnabled() const = 0;
+};
+
 // The secret with all but its last 8 characters replaced by "*" (8 or fewer shown whole), the
 // only form in which it may reach a log line.
 std::string RedactSecret(std::string_view secret);
 
-class IngestionHttp
+class IngestionHttp final : public IIngestion
 {
 public:
     static constexpr const char* LogsPath = "/bigdataanalysis/logs";
@@ -75,12 +89,12 @@ public:
                   std::chrono::milliseconds timeout = std::chrono::seconds(60));
     ~IngestionHttp();
 
-    bool IsEnabled() const { return networkRequestsAllowed_(); }
+    bool IsEnabled() const override { return networkRequestsAllowed_(); }
 
     // The response body of a 2xx answer; IngestionException (or a derived one) otherwise.
     QCoro::Task<std::string> CallAsync(std::string appSecret, Veyra::Common::Guid installId,
                                        std::vector<std::shared_ptr<Log>> logs,
-                                       Veyra::Common::CancellationToken cancellation = {});
+                                       Veyra::Common::CancellationToken cancellation = {}) override;
 
 private:
     std::shared_ptr<Veyra::Common::HttpClient> client_;
@@ -88,7 +102,7 @@ private:
     std::function<bool()> networkRequestsAllowed_;
 };
 
-class RetryableIngestion
+class RetryableIngestion final : public IIngestion
 {
 public:
     using Delay = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
@@ -96,19 +110,78 @@ public:
     using Random = std::function<std::int64_t(std::int64_t bound)>;
 
     // The waits (10 s, 30 s, 20 min, each drawn once into [base/2, base)) serve every call.
-    RetryableIngestion(std::shared_ptr<IngestionHttp> inner, Delay delay = {}, Random random = {});
+    RetryableIngestion(std::shared_ptr<IIngestion> inner, Delay delay = {}, Random random = {});
 
     const std::array<std::chrono::milliseconds, 3>& Delays() const noexcept { return delays_; }
 
     // Sends at most four times: once, then after each wait while the failure is recoverable.
+    // A cancellation during a wait ends the call before the next try.
     QCoro::Task<std::string> CallAsync(std::string appSecret, Veyra::Common::Guid installId,
                                        std::vector<std::shared_ptr<Log>> logs,
-                                       Veyra::Common::CancellationToken cancellation = {});
+                                       Veyra::Common::CancellationToken cancellation = {}) override;
+    bool IsEnabled() const override { return inner_->IsEnabled(); }
 
 private:
-    std::shared_ptr<IngestionHttp> inner_;
+    std::shared_ptr<IIngestion> inner_;
     Delay delay_;
     std::array<std::chrono::milliseconds, 3> delays_{};
+};
+
+// Whether the machine has a network, and a notification when that may have changed. The
+// notification may come on any thread.
+class INetworkStateAdapter
+{
+public:
+    virtual ~INetworkStateAdapter() = default;
+    virtual bool IsConnected() const = 0;
+    // Replaces an earlier handler; null removes it.
+    virtual void SetNetworkStatusChanged(std::function<void()> handler) = 0;
+};
+
+// The system's view through Qt's network information (NetworkManager). Without a backend, or
+// when the reachability is unknown, the machine counts as connected: a call is then tried and
+// fails as a recoverable transport failure instead of waiting for a notice that never comes.
+class NetworkStateAdapter final : public INetworkStateAdapter
+{
+public:
+    NetworkStateAdapter();
+    ~NetworkStateAdapter() override;
+    bool IsConnected() const override;
+    void SetNetworkStatusChanged(std::function<void()> handler) override;
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> connection_;
+};
+
+// While the machine has no network, calls wait here and go on when the network is back (or end
+// cancelled when their token is cancelled meanwhile or the layer is disposed). Calls resume on
+// the thread that awaits them.
+class NetworkStateIngestion final : public IIngestion
+{
+public:
+    NetworkStateIngestion(std::shared_ptr<IIngestion> inner, std::shared_ptr<INetworkStateAdapter> network);
+    ~NetworkStateIngestion() override;
+
+    QCoro::Task<std::string> CallAsync(std::string appSecret, Veyra::Common::Guid installId,
+                                       std::vector<std::shared_ptr<Log>> logs,
+                                       Veyra::Common::CancellationToken cancellation = {}) override;
+    bool IsEnabled() const override { return inner_->IsEnabled(); }
+
+    // Ends every waiting call cancelled.
+    void CancelAllCalls();
+    // Calls waiting now (for diagnostics and tests).
+    std::size_t ParkedCalls() const;
+
+private:
+    struct Parked;
+    void OnNetworkStatusChanged();
+    void Release(bool cancelled);
+
+    std::shared_ptr<IIngestion> inner_;
+    std::shared_ptr<INetworkStateAdapter> network_;
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<Parked>> parked_;
 };
 
 } // namespace Veyra::Telemetry

@@ -116,6 +116,7 @@ std::optional<QStringList> Startup::GetCommandLineArgs()
     } else if (QCoreApplication::instance() != nullptr) {
         list = QCoreApplication::arguments().mid(1);
     }
+    StartedWithoutArguments = list.isEmpty();
     if (!list.isEmpty()) {
         if (auto converted = GetArgsByCustomUrlScheme(list.front())) {
             list = *converted;

@@ -9,6 +9,7 @@
 #include "startup/ServiceRegistration.h"
 #include "startup/ShutdownSignals.h"
 #include "startup/StartupTexts.h"
+#include "startup/VisualStudioAppCenterSDK.h"
 #include "steam/ISteamService.h"
 
 #include "settings/SteamSettings.h"
@@ -342,14 +343,14 @@ void ProcessSetUp::HandleShutdownSignals(Startup& startup)
 
 void ProcessSetUp::OnStartup(Startup& startup)
 {
-    static_cast<void>(startup);
     {
         ProcessState& state = State();
         std::lock_guard lock(state.Mutex);
         state.StartupOver = true;
     }
-    // The telemetry SDK, the usage record and the automatic update check start here once those
-    // subsystems exist.
+    // The telemetry SDK; it hands its work to a thread of its own. The usage record and the
+    // automatic update check start here once those subsystems exist.
+    VisualStudioAppCenterSDK::Init(startup);
 }
 
 bool ProcessSetUp::IsStartupOver()

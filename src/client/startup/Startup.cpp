@@ -10,6 +10,7 @@
 #include "startup/Program.h"
 #include "startup/SingleInstancePipeline.h"
 #include "startup/StartupTexts.h"
+#include "startup/VisualStudioAppCenterSDK.h"
 #include "startup/WindowsFileSystem.h"
 
 #include "common/Disposable.h"
@@ -217,8 +218,9 @@ QCoro::Task<int> Startup::RunExitStepsAsync(int exitCode)
         GlobalExceptionHandler::Handler(std::current_exception(), QStringLiteral("Ioc.DisposeAsync"));
     }
     HostLogging::Shutdown();
-    // The telemetry exit notification and the elevated process's upgrade step join here once
-    // those components exist.
+    // The telemetry's exit notification (its store gets at most 5 s for queued work). The elevated
+    // process's upgrade step joins here once it exists.
+    VisualStudioAppCenterSDK::RaiseApplicationExit();
     co_return exitCode;
 }
 

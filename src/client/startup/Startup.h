@@ -92,6 +92,8 @@ public:
     std::unique_ptr<SingleInstancePipeline> SingleInstance;
 
     bool IsMainProcess = false;
+    // The process got no argument at all (not even a sign-in address); telemetry runs only then.
+    bool StartedWithoutArguments = false;
     bool IsCLTProcess = false;
     bool IsDesignMode = false;
     bool IsSteamRun = false;

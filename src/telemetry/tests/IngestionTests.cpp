@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "telemetry/Ingestion.h"
 
+#include "telemetry/AppCenterLog.h"
+
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"
 #include "http/CurlHttpHandler.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 namespace {
 
@@ -62,8 +66,20 @@ TEST_F(TelemetryIngestionTest, PostsTheBatchWithItsHeaders)
 {
     Answer({200});
     auto http = Http();
+    std::vector<std::string> lines;
+    AppCenterLog::SetThreshold(AppCenterLog::Verbose);
+    AppCenterLog::SetSink(
+        [&](const std::string&, int, const std::string&, const std::string& message) { lines.push_back(message); });
     std::string body = LumoraTest::Await(http->CallAsync("secret-0123456789", installId_, Logs(2)));
+    AppCenterLog::SetSink(nullptr);
+    AppCenterLog::SetThreshold(AppCenterLog::DefaultThreshold);
     EXPECT_EQ(body, "answer 200");
+    // The diagnostics show the secret only by its last eight characters.
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Headers: App-Secret=*********23456789, Install-ID=7c9e6679-7425-40de-944b-e07fc1f90ae7"),
+              lines.end());
+    for (const auto& line : lines)
+        EXPECT_EQ(line.find("secret-0123456789"), std::string::npos) << line;
     ASSERT_EQ(server_.Requests().size(), 1u);
     const HttpTestRequest& request = server_.Requests()[0];
     EXPECT_EQ(request.method, "POST");

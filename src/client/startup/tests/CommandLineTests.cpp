@@ -154,6 +154,8 @@ TEST(GetCommandLineArgs, ChoosesTheProcessRole)
         EXPECT_EQ(program.IsMainProcess, c.isMainProcess) << c.arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(program.IsCLTProcess, c.isCLTProcess) << c.arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(program.ProtocolUrl, QString::fromUtf8(c.protocolUrl));
+        // Telemetry runs only after a start without any argument (a sign-in address counts).
+        EXPECT_EQ(program.StartedWithoutArguments, c.arguments.isEmpty());
     }
 }
 

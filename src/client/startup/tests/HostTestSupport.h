@@ -12,6 +12,7 @@
 #include "settings/GeneralSettings.h"
 #include "settings/ISettings.h"
 #include "settings/SteamSettings.h"
+#include "settings/TelemetrySettings.h"
 #include "settings/UISettings.h"
 
 #include "RecordingLogger.h"
@@ -126,6 +127,7 @@ protected:
         Veyra::Zentrix::Client::ISettings::ResetForTesting<Veyra::Zentrix::Client::GeneralSettings_>();
         Veyra::Zentrix::Client::ISettings::ResetForTesting<Veyra::Zentrix::Client::UISettings_>();
         Veyra::Zentrix::Client::ISettings::ResetForTesting<Veyra::Zentrix::Client::SteamSettings_>();
+        Veyra::Zentrix::Client::ISettings::ResetForTesting<Veyra::Zentrix::Client::TelemetrySettings_>();
         Veyra::Zentrix::Client::Startup::GlobalExceptionHandler::ResetForTesting();
     }
 
