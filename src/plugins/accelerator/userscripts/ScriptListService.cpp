@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "userscripts/ScriptListService.h"
 
+#include "userscripts/ScriptFailures.h"
+
 #include "scripts/ScriptStrings.h"
 #include "scripts/ScriptVersionComparer.h"
 #include "scripts/UnicodeText.h"
@@ -27,19 +29,6 @@ bool BlankText(const std::optional<std::string>& text)
 std::set<std::string> AsSet(const std::vector<std::string>& values)
 {
     return {values.begin(), values.end()};
-}
-
-bool IsCanceledBy(const std::exception_ptr& failure, const CancellationToken& token)
-{
-    if (!token.IsCancellationRequested())
-        return false;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Common::OperationCanceledException&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
 }
 
 } // namespace
@@ -405,8 +394,7 @@ QCoro::Task<bool> ScriptListService::UpdateScriptAsync(ScriptRecord script, Canc
     SetLoading(script, installed, false);
     guard.Release();
     if (failure) {
-        if (IsCanceledBy(failure, cancellation))
-            std::rethrow_exception(failure);
+        RethrowIfCancelledBy(failure, cancellation);
         if (logger_)
             logger_->Log(Common::LogLevel::Error, {}, failure, QStringLiteral("Unable to update script."), {});
         co_return false;

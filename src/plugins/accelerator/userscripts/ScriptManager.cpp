@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "userscripts/ScriptManager.h"
 
+#include "userscripts/ScriptFailures.h"
+
 #include "scripts/ScriptStrings.h"
 #include "scripts/ScriptVersionComparer.h"
 #include "scripts/UnicodeText.h"
@@ -42,28 +44,6 @@ std::string Hex(QCryptographicHash::Algorithm algorithm, std::string_view bytes)
 QString Q(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string MessageOf(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown error";
-    }
-}
-
-bool IsCancellation(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Common::OperationCanceledException&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
 }
 
 std::string TextOr(const std::optional<std::string>& text)
@@ -257,8 +237,7 @@ QCoro::Task<std::string> ScriptManager::GetSiteCodeUrlAsync(std::shared_ptr<Http
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && cancellation.IsCancellationRequested() && IsCancellation(failure))
-        std::rethrow_exception(failure);
+    RethrowIfCancelledBy(failure, cancellation);
     co_return found.value_or(fallback);
 }
 
@@ -335,9 +314,8 @@ ScriptManager::InspectScriptFromUrlAsync(std::string link, std::vector<ScriptRec
         failure = std::current_exception();
     }
     if (failure) {
-        if (cancellation.IsCancellationRequested() && IsCancellation(failure))
-            std::rethrow_exception(failure);
-        const std::string message = MessageOf(failure);
+        RethrowIfCancelledBy(failure, cancellation);
+        const std::string message = FailureMessage(failure);
         if (logger_)
             logger_->Log(Common::LogLevel::Warning, {}, failure, QStringLiteral("Unable to inspect script URL"), {});
         // The message of an invalid second address is the invalid-URL text itself.
@@ -400,8 +378,7 @@ QCoro::Task<bool> ScriptManager::BuildScriptAsync(ScriptDTO& script, QString tar
                     fetchFailure = std::current_exception();
                 }
                 if (fetchFailure) {
-                    if (cancellation.IsCancellationRequested() && IsCancellation(fetchFailure))
-                        std::rethrow_exception(fetchFailure);
+                    RethrowIfCancelledBy(fetchFailure, cancellation);
                     const std::string message =
                         ScriptStrings::Format("Script_BuildDownloadError__", TextOr(script.Name), address);
                     if (logger_)
@@ -481,9 +458,8 @@ QCoro::Task<ScriptResponse<ScriptRecord>> ScriptManager::SaveScriptCoreAsync(Sav
     }
     guard.Release();
     if (failure) {
-        if (cancellation.IsCancellationRequested() && IsCancellation(failure))
-            std::rethrow_exception(failure);
-        const std::string message = MessageOf(failure);
+        RethrowIfCancelledBy(failure, cancellation);
+        const std::string message = FailureMessage(failure);
         if (logger_)
             logger_->Log(Common::LogLevel::Error, {}, failure, QStringLiteral("{Message}"),
                          Common::MakeLogArguments(message));
@@ -862,13 +838,12 @@ QCoro::Task<ScriptManager::WorkshopVersions> ScriptManager::ReadWorkshopVersions
         failure = std::current_exception();
     }
     if (failure) {
-        if (cancellation.IsCancellationRequested() && IsCancellation(failure))
-            std::rethrow_exception(failure);
+        RethrowIfCancelledBy(failure, cancellation);
         if (logger_)
             logger_->Log(Common::LogLevel::Warning, {}, failure,
                          QStringLiteral("Unable to check Workshop script versions"), {});
         versions.first.clear();
-        versions.second = MessageOf(failure);
+        versions.second = FailureMessage(failure);
     }
     co_return versions;
 }
@@ -956,13 +931,12 @@ QCoro::Task<ScriptUpdateCheckResult> ScriptManager::CheckExternalUpdateAsync(Scr
             failure = std::current_exception();
         }
         if (failure) {
-            if (cancellation.IsCancellationRequested() && IsCancellation(failure))
-                std::rethrow_exception(failure);
+            RethrowIfCancelledBy(failure, cancellation);
             if (logger_)
                 logger_->Log(Common::LogLevel::Warning, {}, failure,
                              QStringLiteral("Unable to check script {ScriptId}"),
                              Common::MakeLogArguments(script->LocalId));
-            lastError = MessageOf(failure);
+            lastError = FailureMessage(failure);
             continue;
         }
         if (found)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "viewmodels/ScriptViewModels.h"
 
+#include "viewmodels/ScriptAddAndInspectViewModel.h"
+
 #include "scripts/ScriptStrings.h"
 #include "scripts/ScriptVersionComparer.h"
 #include "scripts/UnicodeText.h"
@@ -14,6 +16,11 @@
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 namespace {
+
+// A token captured by value in the start functions of the inspectors.
+struct CancellationTokenHolder {
+    Common::CancellationToken Token;
+};
 
 std::string ItemText(const std::optional<std::string>& text)
 {
@@ -33,6 +40,41 @@ bool RecordBefore(const WebService::ScriptDTO& a, const WebService::ScriptDTO& b
 }
 
 } // namespace
+
+std::string ScriptMatchSummary(const WebService::ScriptDTO& script)
+{
+    const auto rules = script.MatchDomainNamesArray();
+    if (rules.empty())
+        return ScriptStrings::Get("Script_NoMatchRules");
+    return ScriptStrings::Format("Script_MatchRulesSummaryFormat", std::to_string(rules.size()));
+}
+
+std::string ScriptMatchTooltip(const WebService::ScriptDTO& script)
+{
+    const auto rules = script.MatchDomainNamesArray();
+    if (rules.empty())
+        return ScriptMatchSummary(script);
+    std::string text;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        if (i != 0)
+            text += "\r\n";
+        text += rules[i];
+    }
+    return text;
+}
+
+std::string ScriptNewVersionBadge(const std::optional<std::string>& newVersion)
+{
+    return ScriptStrings::Format("Script_NewVersionBadgeFormat",
+                                 ScriptVersionComparer::TrimVersionPrefix(newVersion.value_or(std::string())));
+}
+
+std::string ScriptUpdateButtonTooltip(const std::optional<std::string>& newVersion)
+{
+    if (!newVersion || Text::IsBlank(*newVersion))
+        return ScriptStrings::Get("Script_UpdateNow");
+    return ScriptStrings::Format("Script_UpdateToVersionFormat", ScriptVersionComparer::TrimVersionPrefix(*newVersion));
+}
 
 // ---- ScriptItemViewModel ----
 
@@ -84,15 +126,11 @@ std::optional<std::string> ScriptItemViewModel::NewVersion() const
 }
 std::string ScriptItemViewModel::NewVersionBadge() const
 {
-    return ScriptStrings::Format("Script_NewVersionBadgeFormat",
-                                 ScriptVersionComparer::TrimVersionPrefix(ItemText(model_->NewVersion)));
+    return ScriptNewVersionBadge(model_->NewVersion);
 }
 std::string ScriptItemViewModel::UpdateButtonTooltip() const
 {
-    if (!model_->NewVersion || Text::IsBlank(*model_->NewVersion))
-        return ScriptStrings::Get("Script_UpdateNow");
-    return ScriptStrings::Format("Script_UpdateToVersionFormat",
-                                 ScriptVersionComparer::TrimVersionPrefix(*model_->NewVersion));
+    return ScriptUpdateButtonTooltip(model_->NewVersion);
 }
 bool ScriptItemViewModel::IsEnabled() const
 {
@@ -137,23 +175,11 @@ bool ScriptItemViewModel::IsExternalMarketSource() const
 }
 std::string ScriptItemViewModel::MatchSummary() const
 {
-    const auto rules = model_->MatchDomainNamesArray();
-    if (rules.empty())
-        return ScriptStrings::Get("Script_NoMatchRules");
-    return ScriptStrings::Format("Script_MatchRulesSummaryFormat", std::to_string(rules.size()));
+    return ScriptMatchSummary(*model_);
 }
 std::string ScriptItemViewModel::MatchTooltip() const
 {
-    const auto rules = model_->MatchDomainNamesArray();
-    if (rules.empty())
-        return MatchSummary();
-    std::string text;
-    for (std::size_t i = 0; i < rules.size(); ++i) {
-        if (i != 0)
-            text += "\r\n";
-        text += rules[i];
-    }
-    return text;
+    return ScriptMatchTooltip(*model_);
 }
 bool ScriptItemViewModel::HasRemoteUpdateLink() const
 {
@@ -228,8 +254,8 @@ void ScriptItemViewModel::NotifyVersionChanged()
 // ---- ScriptPageViewModel ----
 
 ScriptPageViewModel::ScriptPageViewModel(std::shared_ptr<ScriptListService> service,
-                                         std::shared_ptr<Common::IToast> toast)
-    : service_(std::move(service)), toast_(std::move(toast))
+                                         std::shared_ptr<ScriptManager> manager, std::shared_ptr<Common::IToast> toast)
+    : service_(std::move(service)), manager_(std::move(manager)), toast_(std::move(toast))
 {
     listToken_ = service_->SubscribeListChanged([this] { RebuildItems(); });
     // Rows follow the update results through their own subscription; the page re-filters so that
@@ -463,6 +489,88 @@ void ScriptPageViewModel::ClearFilter()
         SetSelectedFilterIndex(0);
 }
 
+QCoro::Task<bool>
+ScriptPageViewModel::ShowInspectorAsync(std::shared_ptr<ScriptAddAndInspectViewModel> inspector,
+                                        std::function<QCoro::Task<>(ScriptAddAndInspectViewModel&)> start)
+{
+    const ShowInspection show = ShowInspectDialogAsync;
+    if (!show)
+        co_return false;
+    bool installed = false;
+    std::exception_ptr failure;
+    try {
+        if (start)
+            start(*inspector); // runs on while the dialog opens; the inspector shows its progress
+        auto dialog = show(inspector);
+        installed = co_await std::move(dialog);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    inspector->Dispose();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return installed;
+}
+
+QCoro::Task<bool> ScriptPageViewModel::OpenAddFromUrlDialogAsync()
+{
+    auto show =
+        ShowInspectorAsync(std::make_shared<ScriptAddAndInspectViewModel>(service_, manager_, toast_, true, true));
+    co_return co_await std::move(show);
+}
+
+QCoro::Task<> ScriptPageViewModel::QuickInspectUrlAsync()
+{
+    const std::string url(Text::Trim(quickUrlText_));
+    std::function<QCoro::Task<>(ScriptAddAndInspectViewModel&)> start;
+    const CancellationTokenHolder token{lifetime_.Token()};
+    if (!url.empty())
+        start = [url, token](ScriptAddAndInspectViewModel& inspector) {
+            return inspector.InspectFromUrlAsync(url, token.Token);
+        };
+    auto show = ShowInspectorAsync(
+        std::make_shared<ScriptAddAndInspectViewModel>(service_, manager_, toast_, true, true), start);
+    const bool installed = co_await std::move(show);
+    if (installed && std::string(Text::Trim(quickUrlText_)) == url)
+        SetQuickUrlText(std::string());
+}
+
+QCoro::Task<bool> ScriptPageViewModel::AddFromFileAsync(QString path)
+{
+    const CancellationTokenHolder token{lifetime_.Token()};
+    auto show =
+        ShowInspectorAsync(std::make_shared<ScriptAddAndInspectViewModel>(service_, manager_, toast_, true, false),
+                           [path, token](ScriptAddAndInspectViewModel& inspector) {
+                               return inspector.InspectFromFileAsync(path, token.Token);
+                           });
+    co_return co_await std::move(show);
+}
+
+QCoro::Task<> ScriptPageViewModel::InspectScriptRulesAsync(ScriptItem item)
+{
+    const CancellationTokenHolder token{lifetime_.Token()};
+    const ScriptRecord model = item->Model();
+    auto show =
+        ShowInspectorAsync(std::make_shared<ScriptAddAndInspectViewModel>(service_, manager_, toast_, false, true),
+                           [model, token](ScriptAddAndInspectViewModel& inspector) {
+                               return inspector.LoadInstalledScriptAsync(model, token.Token);
+                           });
+    co_await std::move(show);
+}
+
+ScriptListService::ConfirmInstall ScriptPageViewModel::ConfirmUpdate()
+{
+    return [this](const ScriptInspectionResult& incoming,
+                  const std::optional<ScriptInspectionResult>&) -> QCoro::Task<bool> {
+        if (disposed_ || !ShowInspectDialogAsync)
+            co_return false;
+        auto inspector = std::make_shared<ScriptAddAndInspectViewModel>(service_, manager_, toast_, true, false);
+        inspector->Review(incoming);
+        auto show = ShowInspectorAsync(inspector);
+        co_return co_await std::move(show);
+    };
+}
+
 QCoro::Task<> ScriptPageViewModel::RunItemCommand(ScriptItem item, std::function<QCoro::Task<>(ScriptItem)> action)
 {
     if (!item || item->IsBusy())
@@ -511,7 +619,7 @@ QCoro::Task<> ScriptPageViewModel::CheckSingleUpdateAsync(ScriptItem item)
 
 QCoro::Task<> ScriptPageViewModel::UpdateScriptItemAsync(ScriptItem item)
 {
-    auto update = service_->UpdateScriptAsync(item->Model(), lifetime_.Token(), ShowInspectDialogAsync);
+    auto update = service_->UpdateScriptAsync(item->Model(), lifetime_.Token(), ConfirmUpdate());
     const bool ok = co_await std::move(update);
     if (ok)
         Toast(Common::ToastIcon::Success, ScriptStrings::Get("Download_ScriptOk"));
@@ -533,7 +641,7 @@ QCoro::Task<> ScriptPageViewModel::UpdateAllScriptsAsync()
         }
         int successes = 0;
         for (const auto& record : due) {
-            auto update = service_->UpdateScriptAsync(record, lifetime_.Token(), ShowInspectDialogAsync);
+            auto update = service_->UpdateScriptAsync(record, lifetime_.Token(), ConfirmUpdate());
             if (co_await std::move(update))
                 ++successes;
         }

@@ -56,6 +56,15 @@ private:
     std::size_t last_ = 0;
 };
 
+class ScriptAddAndInspectViewModel;
+
+// "No match rules", or "{n} match rules"; the tooltip lists the rules one per line.
+std::string ScriptMatchSummary(const WebService::ScriptDTO& script);
+std::string ScriptMatchTooltip(const WebService::ScriptDTO& script);
+// "New v{0}" and "Update" / "Update to v{0}" of a newer version.
+std::string ScriptNewVersionBadge(const std::optional<std::string>& newVersion);
+std::string ScriptUpdateButtonTooltip(const std::optional<std::string>& newVersion);
+
 class ScriptItemViewModel
 {
 public:
@@ -115,15 +124,16 @@ using ScriptItem = std::shared_ptr<ScriptItemViewModel>;
 class ScriptPageViewModel : public Client::ViewModelBase
 {
 public:
-    // Shows an inspection (the add-and-inspect dialog); true when the user confirmed it.
-    using ShowInspection = std::function<QCoro::Task<bool>(const ScriptInspectionResult& incoming,
-                                                           const std::optional<ScriptInspectionResult>& installed)>;
+    // Shows the add-and-inspect dialog for an inspector; true when the user confirmed it and the
+    // inspector's ConfirmInstallAsync succeeded.
+    using ShowInspection = std::function<QCoro::Task<bool>(std::shared_ptr<ScriptAddAndInspectViewModel> inspector)>;
     // Asks a question (OK and Cancel); true for OK.
     using AskQuestion = std::function<QCoro::Task<bool>(std::string question)>;
     using CopyText = std::function<void(std::string text)>;
     using OpenAddress = std::function<bool(std::string address)>;
 
-    ScriptPageViewModel(std::shared_ptr<ScriptListService> service, std::shared_ptr<Common::IToast> toast);
+    ScriptPageViewModel(std::shared_ptr<ScriptListService> service, std::shared_ptr<ScriptManager> manager,
+                        std::shared_ptr<Common::IToast> toast);
     ~ScriptPageViewModel() override;
 
     PropertyNotifier& PropertyChanged() noexcept { return notifier_; }
@@ -167,6 +177,16 @@ public:
 
     // ---- commands ----
     void ClearFilter();
+    // Shows an inspector (its first inspection started without waiting); disposes it afterwards.
+    QCoro::Task<bool> ShowInspectorAsync(std::shared_ptr<ScriptAddAndInspectViewModel> inspector,
+                                         std::function<QCoro::Task<>(ScriptAddAndInspectViewModel&)> start = {});
+    QCoro::Task<bool> OpenAddFromUrlDialogAsync();
+    QCoro::Task<> QuickInspectUrlAsync();
+    QCoro::Task<bool> AddFromFileAsync(QString path);
+    QCoro::Task<> InspectScriptRulesAsync(ScriptItem item);
+    // The service's question before an update that changes what the user agreed to: the
+    // incoming version is shown in the dialog for review.
+    ScriptListService::ConfirmInstall ConfirmUpdate();
     QCoro::Task<> CheckAllUpdatesAsync();
     QCoro::Task<> CheckSingleUpdateAsync(ScriptItem item);
     QCoro::Task<> UpdateScriptItemAsync(ScriptItem item);
@@ -199,6 +219,7 @@ private:
     void Toast(Common::ToastIcon icon, const std::string& text);
 
     std::shared_ptr<ScriptListService> service_;
+    std::shared_ptr<ScriptManager> manager_;
     std::shared_ptr<Common::IToast> toast_;
     Common::CancellationTokenSource lifetime_;
     std::size_t listToken_ = 0;
