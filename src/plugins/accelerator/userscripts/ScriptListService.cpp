@@ -504,7 +504,7 @@ std::optional<std::vector<ScriptRecord>> ScriptListService::GetEnableProxyScript
     return enabled;
 }
 
-QCoro::Task<std::vector<WebService::ScriptIPCDTO>> ScriptListService::PrepareProxyStartAsync()
+QCoro::Task<std::vector<ScriptListService::ProxyStartScript>> ScriptListService::PrepareProxyStartAsync()
 {
     auto lockTask = lock_->LockAsync();
     auto guard = co_await std::move(lockTask);
@@ -512,18 +512,26 @@ QCoro::Task<std::vector<WebService::ScriptIPCDTO>> ScriptListService::PreparePro
     auto enabled = GetEnableProxyScripts().value_or(std::vector<ScriptRecord>());
     auto load = manager_->LoadingScriptContentAsync(enabled);
     co_await std::move(load);
-    std::vector<WebService::ScriptIPCDTO> records;
+    std::vector<ProxyStartScript> records;
     for (const auto& script : enabled) {
-        WebService::ScriptIPCDTO ipc;
-        ipc.LocalId = script->LocalId;
-        ipc.CachePath = script->CachePath;
+        ProxyStartScript entry;
+        entry.Ipc.LocalId = script->LocalId;
+        entry.Ipc.CachePath = script->CachePath;
         std::vector<WebService::Text> match;
         for (auto& rule : script->MatchDomainNamesArray())
             match.emplace_back(std::move(rule));
-        ipc.MatchDomainNamesArray = std::move(match);
-        ipc.ExcludeDomainNames = script->ExcludeDomainNames;
-        ipc.Order = script->Order;
-        records.push_back(std::move(ipc));
+        entry.Ipc.MatchDomainNamesArray = std::move(match);
+        entry.Ipc.ExcludeDomainNames = script->ExcludeDomainNames;
+        entry.Ipc.Order = script->Order;
+        // The row keeps no permissions: they are read from the installed source's header.
+        auto inspect = manager_->InspectInstalledScriptAsync(script, {});
+        const auto header = co_await std::move(inspect);
+        if (header.IsSuccess() && header.Content) {
+            entry.RunAt = header.Content->RunAt;
+            entry.Grants = header.Content->Grants;
+            entry.Connects = header.Content->Connects;
+        }
+        records.push_back(std::move(entry));
     }
     co_return records;
 }

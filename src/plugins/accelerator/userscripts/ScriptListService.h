@@ -98,10 +98,18 @@ public:
     void SetProxyStatus(bool running);
     // The enabled listed scripts in injection order (none for an empty list).
     std::optional<std::vector<ScriptRecord>> GetEnableProxyScripts() const;
-    // The scripts of a proxy start: loads their texts and returns one record each for the
-    // accelerator process; records the configuration they reflect once the start succeeded
-    // (CommitProxyStart).
-    QCoro::Task<std::vector<WebService::ScriptIPCDTO>> PrepareProxyStartAsync();
+    // One script of a proxy start: the record for the accelerator process and what its header
+    // asks of the injector, which the injector must honour: when to run, the granted APIs and
+    // the hosts its request helper may reach (nothing else).
+    struct ProxyStartScript {
+        WebService::ScriptIPCDTO Ipc;
+        std::string RunAt;
+        std::vector<std::string> Grants;
+        std::vector<std::string> Connects;
+    };
+    // The scripts of a proxy start: loads their texts and returns one entry each; records the
+    // configuration they reflect once the start succeeded (CommitProxyStart).
+    QCoro::Task<std::vector<ProxyStartScript>> PrepareProxyStartAsync();
     void CommitProxyStart(std::int64_t version, std::vector<ScriptRecord> started);
     const std::vector<ScriptRecord>& EnableProxyScripts() const noexcept { return startedScripts_; }
 

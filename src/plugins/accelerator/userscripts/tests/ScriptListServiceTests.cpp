@@ -156,12 +156,17 @@ TEST_F(ScriptListServiceTest, ReplacingTheListKeepsUnchangedInstancesAndTheirRes
 
 TEST_F(ScriptListServiceTest, MarksTheConfigurationDirtyWhileTheProxyRuns)
 {
-    const ScriptRecord a = Install("/a.user.js", Header("A", "1.0", "// @match a\n// @exclude x\n"));
+    const ScriptRecord a = Install("/a.user.js", Header("A", "1.0",
+                                                        "// @match a\n// @exclude x\n// @run-at document-start\n"
+                                                        "// @grant GM_xmlhttpRequest\n// @connect api.example\n"));
     auto start = Await(service->PrepareProxyStartAsync());
     ASSERT_EQ(start.size(), 1u);
-    EXPECT_EQ(start[0].LocalId, a->LocalId);
-    EXPECT_EQ(start[0].CachePath, a->CachePath);
-    EXPECT_EQ(start[0].ExcludeDomainNames, "x");
+    EXPECT_EQ(start[0].Ipc.LocalId, a->LocalId);
+    EXPECT_EQ(start[0].Ipc.CachePath, a->CachePath);
+    EXPECT_EQ(start[0].Ipc.ExcludeDomainNames, "x");
+    EXPECT_EQ(start[0].RunAt, "document-start");
+    EXPECT_EQ(start[0].Grants, (std::vector<std::string>{"GM_xmlhttpRequest"}));
+    EXPECT_EQ(start[0].Connects, (std::vector<std::string>{"api.example"}));
     service->CommitProxyStart(service->ScriptConfigurationVersion(), {a});
     service->SetProxyStatus(true);
     EXPECT_FALSE(service->IsScriptConfigDirtyWhileProxyRunning());
