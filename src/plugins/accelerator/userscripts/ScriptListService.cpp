@@ -268,6 +268,22 @@ QCoro::Task<> ScriptListService::BasicsInfoAsync()
     co_await std::move(update);
 }
 
+QCoro::Task<bool> ScriptListService::InstallCoreScriptAsync(ConfirmInstall confirm, CancellationToken cancellation)
+{
+    if (!workshop_)
+        co_return false;
+    auto request = workshop_->GMAsync(ScriptStrings::Get("Script_UpdateError"));
+    const auto response = co_await std::move(request);
+    if (!response.IsSuccess() || !response.Content)
+        co_return false;
+    auto record = std::make_shared<ScriptDTO>(*response.Content);
+    record->Id = ScriptExternalLinks::BasicsScriptId();
+    if (FindInstalledScript(record))
+        co_return false; // one copy is kept
+    auto update = UpdateScriptAsync(record, cancellation, std::move(confirm));
+    co_return co_await std::move(update);
+}
+
 void ScriptListService::SetLoading(const ScriptRecord& record, const ScriptRecord& installed, bool loading)
 {
     if (record)

@@ -77,6 +77,9 @@ public:
     // ---- start-up and updates ----
     QCoro::Task<> InitializeScriptAsync();
     QCoro::Task<> BasicsInfoAsync();
+    // The user asked for the core script: it is fetched from the workshop and installed after
+    // its rules were confirmed. True when it was installed.
+    QCoro::Task<bool> InstallCoreScriptAsync(ConfirmInstall confirm, Common::CancellationToken cancellation);
     QCoro::Task<bool> UpdateScriptAsync(ScriptRecord script, Common::CancellationToken cancellation,
                                         ConfirmInstall confirm);
     QCoro::Task<ScriptBatchUpdateCheckResult> CheckScriptUpdatesAsync(bool showToast,

@@ -571,6 +571,19 @@ ScriptListService::ConfirmInstall ScriptPageViewModel::ConfirmUpdate()
     };
 }
 
+QCoro::Task<> ScriptPageViewModel::InstallCoreScriptAsync()
+{
+    std::exception_ptr failure;
+    try {
+        auto install = service_->InstallCoreScriptAsync(ConfirmUpdate(), lifetime_.Token());
+        if (co_await std::move(install))
+            Toast(Common::ToastIcon::Success, ScriptStrings::Get("Download_ScriptOk"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ShowCommandError(failure);
+}
+
 QCoro::Task<> ScriptPageViewModel::RunItemCommand(ScriptItem item, std::function<QCoro::Task<>(ScriptItem)> action)
 {
     if (!item || item->IsBusy())

@@ -187,6 +187,8 @@ public:
     // The service's question before an update that changes what the user agreed to: the
     // incoming version is shown in the dialog for review.
     ScriptListService::ConfirmInstall ConfirmUpdate();
+    // Installs the core script at the user's request, after its rules were shown.
+    QCoro::Task<> InstallCoreScriptAsync();
     QCoro::Task<> CheckAllUpdatesAsync();
     QCoro::Task<> CheckSingleUpdateAsync(ScriptItem item);
     QCoro::Task<> UpdateScriptItemAsync(ScriptItem item);

@@ -121,6 +121,31 @@ TEST_F(ScriptListServiceTest, InstallsTheCoreScriptOnlyWithConsentAndKeepsOneCop
     EXPECT_EQ(workshop->gmCalls, 1);
 }
 
+TEST_F(ScriptListServiceTest, InstallsTheCoreScriptWhenTheUserAsksAndConfirms)
+{
+    Serve("/core.user.js", Header("Core", "1.0", "// @match *://*/*\n// @grant GM_xmlhttpRequest\n"));
+    WebService::ScriptDTO core;
+    core.Id = ScriptExternalLinks::BasicsScriptId();
+    core.Version = "1.0";
+    core.DownloadLink = Url("/core.user.js");
+    workshop->core = core;
+
+    EXPECT_FALSE(Await(service->InstallCoreScriptAsync(Confirm(false), {})));
+    EXPECT_TRUE(service->ProxyScripts().empty());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Grants, (std::vector<std::string>{"GM_xmlhttpRequest"}));
+
+    EXPECT_TRUE(Await(service->InstallCoreScriptAsync(Confirm(true), {})));
+    ASSERT_EQ(service->ProxyScripts().size(), 1u);
+    const ScriptRecord installed = service->ProxyScripts().front();
+    EXPECT_TRUE(installed->IsBasics);
+    // it can be switched off like any other script
+    installed->Disable = true;
+    Await(service->SaveEnabledStateAsync(installed));
+    EXPECT_TRUE(Await(manager->GetAllScriptAsync()).front()->Disable);
+    EXPECT_FALSE(Await(service->InstallCoreScriptAsync(Confirm(true), {}))); // one copy only
+}
+
 TEST_F(ScriptListServiceTest, ReplacingTheListKeepsUnchangedInstancesAndTheirResults)
 {
     Install("/a.user.js", Header("A", "1.0", "// @match a\n"));
