@@ -2,13 +2,15 @@
 // Shows the script list page or the workshop page with sample scripts and saves a picture of the
 // window, so that the views can be looked at without the rest of the program:
 //
-//   lumora-script-preview list|store <picture.png>
+//   lumora-script-preview list|store|inspect <picture.png>
 //
 // Its data folder is a fresh temporary one; nothing of the user's is read or written.
 #include "qml/ScriptViewAdapters.h"
+#include "viewmodels/ScriptAddAndInspectViewModel.h"
 #include "viewmodels/ScriptStoreViewModels.h"
 #include "viewmodels/ScriptViewModels.h"
 
+#include "scripts/ScriptMetadataParser.h"
 #include "userscripts/ScriptListService.h"
 #include "userscripts/ScriptRepository.h"
 
@@ -92,7 +94,7 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: lumora-script-preview list|store <picture.png>\n");
+        std::fprintf(stderr, "usage: lumora-script-preview list|store|inspect <picture.png>\n");
         return 2;
     }
     const QString which = QString::fromLocal8Bit(argv[1]);
@@ -139,7 +141,27 @@ int main(int argc, char** argv)
     std::shared_ptr<ScriptStorePageViewModel> store;
     QObject* adapter = nullptr;
     QString source;
-    if (which == QLatin1String("store")) {
+    std::shared_ptr<ScriptAddAndInspectViewModel> inspector;
+    if (which == QLatin1String("inspect")) {
+        // An update of an installed script that reaches every site and asks for more.
+        ScriptParseOptions parse;
+        parse.ExistingScript = scripts[1];
+        parse.Culture = std::vector<std::string>{"en"};
+        auto incoming = ScriptMetadataParser::Parse(
+            "// ==UserScript==\n// @name Steam Price History\n// @version 2.1.0\n// @author lumora\n"
+            "// @match *://*/*\n// @exclude https://store.steampowered.com/account/*\n// @run-at document-end\n"
+            "// @grant GM_xmlhttpRequest\n// @grant GM_setClipboard\n// @connect api.prices.example\n"
+            "// @require https://cdn.example/chart.min.js\n"
+            "// @updateURL https://greasyfork.org/scripts/4711/code/price.meta.js\n// ==/UserScript==\n"
+            "(function () { /* ... */ })();\n",
+            parse);
+        inspector = std::make_shared<ScriptAddAndInspectViewModel>(service, manager, nullptr, true, false);
+        inspector->Review(std::move(incoming));
+        adapter = new ScriptInspectorAdapter(inspector, &app);
+        engine.rootContext()->setContextProperty(QStringLiteral("inspectorAdapter"), adapter);
+        source = QStringLiteral("import QtQuick\nWindow { width: 760; height: 620; visible: true; title: \"Inspect\";"
+                                " ScriptInspectDialog { anchors.fill: parent; inspector: inspectorAdapter } }");
+    } else if (which == QLatin1String("store")) {
         store = std::make_shared<ScriptStorePageViewModel>(service, std::make_shared<SampleWorkshop>(), nullptr);
         store->ReloadAsync(false);
         adapter = new ScriptStoreAdapter(store, &app);

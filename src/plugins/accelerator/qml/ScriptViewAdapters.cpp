@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "qml/ScriptViewAdapters.h"
 
+#include "viewmodels/ScriptAddAndInspectViewModel.h"
 #include "viewmodels/ScriptStoreViewModels.h"
 #include "viewmodels/ScriptViewModels.h"
 
@@ -12,6 +13,14 @@ namespace {
 QString AdapterText(const std::string& text)
 {
     return QString::fromStdString(text);
+}
+
+QStringList AdapterList(const std::vector<std::string>& values)
+{
+    QStringList list;
+    for (const auto& value : values)
+        list.append(AdapterText(value));
+    return list;
 }
 
 } // namespace
@@ -272,6 +281,88 @@ void ScriptStoreAdapter::download(int row)
 {
     if (row >= 0 && static_cast<std::size_t>(row) < viewModel_->FilteredScripts().size())
         viewModel_->DownloadScriptItemAsync(viewModel_->FilteredScripts()[static_cast<std::size_t>(row)]);
+}
+
+// ---- the add-and-inspect dialog ----
+
+ScriptInspectorAdapter::ScriptInspectorAdapter(std::shared_ptr<ScriptAddAndInspectViewModel> viewModel, QObject* parent)
+    : QObject(parent), viewModel_(std::move(viewModel))
+{
+    viewModel_->PropertyChanged().Subscribe([this](std::string_view) { emit changed(); });
+}
+
+QString ScriptInspectorAdapter::DialogTitle() const
+{
+    return AdapterText(viewModel_->DialogTitle());
+}
+QString ScriptInspectorAdapter::ScriptName() const
+{
+    return AdapterText(viewModel_->ScriptName());
+}
+QString ScriptInspectorAdapter::ScriptVersion() const
+{
+    return AdapterText(viewModel_->ScriptVersion());
+}
+QString ScriptInspectorAdapter::ScriptAuthor() const
+{
+    return AdapterText(viewModel_->ScriptAuthor());
+}
+QString ScriptInspectorAdapter::SourceOriginLabel() const
+{
+    return AdapterText(viewModel_->SourceOriginLabel());
+}
+QString ScriptInspectorAdapter::InstallModeBadge() const
+{
+    return AdapterText(viewModel_->InstallModeBadge());
+}
+QString ScriptInspectorAdapter::SizeDisplay() const
+{
+    return AdapterText(viewModel_->SizeDisplay());
+}
+QString ScriptInspectorAdapter::RunAt() const
+{
+    return AdapterText(viewModel_->RunAt());
+}
+QVariantList ScriptInspectorAdapter::Warnings() const
+{
+    QVariantList list;
+    for (const auto& warning : viewModel_->Warnings())
+        list.append(QVariantMap{{QStringLiteral("severity"), static_cast<int>(warning.Severity)},
+                                {QStringLiteral("title"), AdapterText(warning.Title)},
+                                {QStringLiteral("detail"), AdapterText(warning.Detail)}});
+    return list;
+}
+QStringList ScriptInspectorAdapter::MatchRules() const
+{
+    return AdapterList(viewModel_->MatchRules());
+}
+QStringList ScriptInspectorAdapter::ExcludeRules() const
+{
+    return AdapterList(viewModel_->ExcludeRules());
+}
+QStringList ScriptInspectorAdapter::Grants() const
+{
+    return AdapterList(viewModel_->Grants());
+}
+QStringList ScriptInspectorAdapter::Connects() const
+{
+    return AdapterList(viewModel_->Connects());
+}
+QStringList ScriptInspectorAdapter::Requires() const
+{
+    return AdapterList(viewModel_->Requires());
+}
+QString ScriptInspectorAdapter::ConfirmButtonText() const
+{
+    return AdapterText(viewModel_->ConfirmButtonText());
+}
+bool ScriptInspectorAdapter::CanConfirmInstall() const
+{
+    return viewModel_->CanConfirmInstall();
+}
+QString ScriptInspectorAdapter::text(const QString& key) const
+{
+    return AdapterText(ScriptStrings::Get(key.toStdString()));
 }
 
 } // namespace Veyra::Zentrix::Plugins::Accelerator

@@ -8,6 +8,7 @@
 #include <QAbstractListModel>
 #include <QObject>
 #include <QStringList>
+#include <QVariantList>
 
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@ namespace Veyra::Zentrix::Plugins::Accelerator {
 // than it can parse.
 class ScriptPageViewModel;
 class ScriptStorePageViewModel;
+class ScriptAddAndInspectViewModel;
 
 // Rows from a getter of role values; reset whenever its owner announces a change of the list.
 class ScriptRowsModel final : public QAbstractListModel
@@ -126,6 +128,55 @@ signals:
 private:
     std::shared_ptr<ScriptStorePageViewModel> viewModel_;
     ScriptRowsModel* rows_;
+};
+
+// The add-and-inspect dialog: what the script will do, before it is installed.
+class ScriptInspectorAdapter final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString dialogTitle READ DialogTitle NOTIFY changed)
+    Q_PROPERTY(QString scriptName READ ScriptName NOTIFY changed)
+    Q_PROPERTY(QString scriptVersion READ ScriptVersion NOTIFY changed)
+    Q_PROPERTY(QString scriptAuthor READ ScriptAuthor NOTIFY changed)
+    Q_PROPERTY(QString sourceOriginLabel READ SourceOriginLabel NOTIFY changed)
+    Q_PROPERTY(QString installModeBadge READ InstallModeBadge NOTIFY changed)
+    Q_PROPERTY(QString sizeDisplay READ SizeDisplay NOTIFY changed)
+    Q_PROPERTY(QString runAt READ RunAt NOTIFY changed)
+    Q_PROPERTY(QVariantList warnings READ Warnings NOTIFY changed)
+    Q_PROPERTY(QStringList matchRules READ MatchRules NOTIFY changed)
+    Q_PROPERTY(QStringList excludeRules READ ExcludeRules NOTIFY changed)
+    Q_PROPERTY(QStringList grants READ Grants NOTIFY changed)
+    Q_PROPERTY(QStringList connects READ Connects NOTIFY changed)
+    Q_PROPERTY(QStringList requires READ Requires NOTIFY changed)
+    Q_PROPERTY(QString confirmButtonText READ ConfirmButtonText NOTIFY changed)
+    Q_PROPERTY(bool canConfirmInstall READ CanConfirmInstall NOTIFY changed)
+public:
+    explicit ScriptInspectorAdapter(std::shared_ptr<ScriptAddAndInspectViewModel> viewModel, QObject* parent = nullptr);
+
+    QString DialogTitle() const;
+    QString ScriptName() const;
+    QString ScriptVersion() const;
+    QString ScriptAuthor() const;
+    QString SourceOriginLabel() const;
+    QString InstallModeBadge() const;
+    QString SizeDisplay() const;
+    QString RunAt() const;
+    // Each warning as {severity: 0 info, 1 warning, 2 critical; title; detail}.
+    QVariantList Warnings() const;
+    QStringList MatchRules() const;
+    QStringList ExcludeRules() const;
+    QStringList Grants() const;
+    QStringList Connects() const;
+    QStringList Requires() const;
+    QString ConfirmButtonText() const;
+    bool CanConfirmInstall() const;
+    Q_INVOKABLE QString text(const QString& key) const;
+
+signals:
+    void changed();
+
+private:
+    std::shared_ptr<ScriptAddAndInspectViewModel> viewModel_;
 };
 
 } // namespace Veyra::Zentrix::Plugins::Accelerator
