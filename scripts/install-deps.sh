@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qcoro-qt6-dev
   libspdlog-dev libfmt-dev
   nlohmann-json3-dev
-  libsqlite3-dev libssl-dev libcurl4-openssl-dev libxml2-dev
+  libsqlite3-dev libssl-dev libcurl4-openssl-dev libxml2-dev libpcre2-dev
   zlib1g-dev libbrotli-dev libzstd-dev liblz4-dev
   libgtest-dev libgmock-dev
   libicu-dev libfontconfig-dev libx11-dev libxtst-dev

@@ -4,6 +4,17 @@
 
 #include "plugin-api/PluginTexts.h"
 
+#include "scripts/ScriptStrings.h"
+#include "userscripts/ScriptListService.h"
+#include "userscripts/ScriptManager.h"
+#include "userscripts/ScriptRepository.h"
+
+#include "common/ILogger.h"
+#include "common/ServiceCollection.h"
+#include "common/ServiceProvider.h"
+#include "http/HttpClientFactory.h"
+#include "toast/IToast.h"
+
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
 std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugin::GetMenuTabItems()
@@ -14,6 +25,37 @@ std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugi
 std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool)
 {
     return {}; // the plugin's settings classes come with its own services
+}
+
+void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost&)
+{
+    using namespace Veyra::Common;
+    // The script texts follow the host's UI language.
+    ScriptStrings::SetLookup([](std::string_view key) -> std::optional<std::string> {
+        if (auto text = PluginTexts::Find(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()))))
+            return text->toStdString();
+        return std::nullopt;
+    });
+    services.AddSingleton<Repositories::IScriptRepository>(
+        [](IServiceProvider&) { return std::make_shared<Repositories::ScriptRepository>(); });
+    services.AddSingleton<ScriptManager>([this](IServiceProvider& provider) {
+        ScriptManagerOptions options;
+        options.DataDirectory = AppDataDirectory();
+        options.CacheDirectory = CacheDirectory();
+        // The workshop service is registered by the web-service client when it is present.
+        return std::make_shared<ScriptManager>(
+            options, provider.GetRequiredService<Repositories::IScriptRepository>(),
+            provider.GetRequiredService<IHttpClientFactory>(), provider.GetService<IHttpPlatformHelperService>(),
+            provider.GetService<IToast>(),
+            provider.GetRequiredService<ILoggerFactory>()->CreateLogger(QStringLiteral("ScriptManager")),
+            provider.GetService<IScriptWorkshopService>());
+    });
+    services.AddSingleton<ScriptListService>([](IServiceProvider& provider) {
+        return std::make_shared<ScriptListService>(
+            provider.GetRequiredService<ScriptManager>(), provider.GetService<IToast>(),
+            provider.GetRequiredService<ILoggerFactory>()->CreateLogger(QStringLiteral("ProxyService")),
+            provider.GetService<IScriptWorkshopService>());
+    });
 }
 
 Veyra::Common::Guid Plugin::Id() const

@@ -17,6 +17,8 @@ public:
 
     std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> GetMenuTabItems() override;
     std::vector<Abstractions::PluginSettingsEntry> GetConfiguration(bool directoryExists) override;
+    // The user-script services: the script table, the script manager and the script list.
+    void ConfigureDemandServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host) override;
 
     Veyra::Common::Guid Id() const override;
     QString Name() const override;

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Shows the script list page or the workshop page with sample scripts and saves a picture of the
+// window, so that the views can be looked at without the rest of the program:
+//
+//   lumora-script-preview list|store|inspect <picture.png>
+//
+// Its data folder is a fresh temporary one; nothing of the user's is read or written.
+#include "qml/ScriptViewAdapters.h"
+#include "viewmodels/ScriptAddAndInspectViewModel.h"
+#include "viewmodels/ScriptStoreViewModels.h"
+#include "viewmodels/ScriptViewModels.h"
+
+#include "scripts/ScriptMetadataParser.h"
+#include "userscripts/ScriptListService.h"
+#include "userscripts/ScriptRepository.h"
+
+#include "sqlite/Repository.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace Veyra::Zentrix::Plugins::Accelerator;
+namespace WebService = Veyra::Zentrix::WebService;
+
+namespace {
+
+class SampleWorkshop final : public IScriptWorkshopService
+{
+public:
+    QCoro::Task<ScriptResponse<ScriptWorkshopPage>> QueryAsync(std::string, std::int32_t, std::int32_t,
+                                                               Veyra::Common::CancellationToken) override
+    {
+        ScriptWorkshopPage page;
+        auto entry = [](const char* id, const char* name, const char* author, const char* version, const char* text,
+                        const char* rules, std::int64_t order) {
+            WebService::ScriptDTO s;
+            s.Id = Veyra::Common::Guid::Parse(id);
+            s.Name = name;
+            s.AuthorName = author;
+            s.Version = version;
+            s.Describe = text;
+            s.MatchDomainNames = rules;
+            s.Order = order;
+            return s;
+        };
+        page.DataSource = {
+            entry("6f1c2a40-0000-4000-8000-000000000001", "Steam Price History", "lumora", "2.1.0",
+                  "Shows the lowest recorded price beside every store offer.", "https://store.steampowered.com/*", 1),
+            entry("6f1c2a40-0000-4000-8000-000000000002", "Workshop Downloader", "modder", "1.4",
+                  "Adds a download link to Steam Workshop items.",
+                  "https://steamcommunity.com/sharedfiles/*;https://steamcommunity.com/workshop/*", 2),
+            entry("6f1c2a40-0000-4000-8000-000000000003", "Market Quick Sell", "", "0.9.2",
+                  "Sell inventory items at the current lowest price with one click.",
+                  "https://steamcommunity.com/market/*", 3),
+        };
+        co_return ScriptResponse<ScriptWorkshopPage>::Ok(page);
+    }
+    QCoro::Task<ScriptResponse<std::vector<WebService::ScriptInfoDTO>>>
+    GetInfoByIdsAsync(std::vector<Veyra::Common::Guid>, std::string, Veyra::Common::CancellationToken) override
+    {
+        co_return ScriptResponse<std::vector<WebService::ScriptInfoDTO>>::Ok({});
+    }
+    QCoro::Task<ScriptResponse<WebService::ScriptDTO>> GMAsync(std::string) override
+    {
+        co_return ScriptResponse<WebService::ScriptDTO>::Fail("none");
+    }
+};
+
+ScriptRecord Sample(std::int32_t localId, const char* name, const char* author, const char* version, const char* text,
+                    const char* rules, const char* source, bool disabled)
+{
+    auto s = std::make_shared<WebService::ScriptDTO>();
+    s->LocalId = localId;
+    s->Name = name;
+    s->AuthorName = author;
+    s->Version = version;
+    s->Describe = text;
+    s->MatchDomainNames = rules;
+    s->SourceLink = source;
+    s->Disable = disabled;
+    s->Order = localId;
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: lumora-script-preview list|store|inspect <picture.png>\n");
+        return 2;
+    }
+    const QString which = QString::fromLocal8Bit(argv[1]);
+    const QString picture = QString::fromLocal8Bit(argv[2]);
+    QTemporaryDir folder;
+    Veyra::Common::Repository<>::SetDataBaseDirectory(folder.path());
+    ScriptManagerOptions options;
+    options.DataDirectory = folder.filePath(QStringLiteral("data"));
+    options.CacheDirectory = folder.filePath(QStringLiteral("cache"));
+    auto manager =
+        std::make_shared<ScriptManager>(options, std::make_shared<Veyra::Zentrix::Repositories::ScriptRepository>(),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+    auto service = std::make_shared<ScriptListService>(manager, nullptr, nullptr, nullptr);
+    auto core =
+        Sample(1, "GM.js core", "lumora", "1.2.0", "The core functions other scripts build on.", "*://*/*", "", false);
+    core->Id = ScriptExternalLinks::BasicsScriptId();
+    const std::vector<ScriptRecord> scripts{
+        core,
+        Sample(2, "Steam Price History", "lumora", "2.0.3", "Shows the lowest recorded price beside every store offer.",
+               "https://store.steampowered.com/app/*;https://store.steampowered.com/sub/*",
+               "https://greasyfork.org/scripts/4711-steam-price-history", false),
+        Sample(3, "Dark Community", "nightowl", "v5.1", "A dark theme for the Steam community pages.",
+               "https://steamcommunity.com/*", "https://scriptcat.org/zh-CN/script-show-page/812", true),
+        Sample(4, "Local helper", "", "0.1", "", "", "", false),
+    };
+    // Two of them came from the workshop: one up to date, one with a newer catalogue version.
+    scripts[1]->Id = Veyra::Common::Guid::Parse("6f1c2a40-0000-4000-8000-000000000001");
+    auto downloader = Sample(5, "Workshop Downloader", "modder", "1.4", "Adds a download link to Steam Workshop items.",
+                             "https://steamcommunity.com/sharedfiles/*", "", false);
+    downloader->Id = Veyra::Common::Guid::Parse("6f1c2a40-0000-4000-8000-000000000002");
+    std::vector<ScriptRecord> listed = scripts;
+    listed.push_back(downloader);
+    service->ReplaceScriptList(listed);
+    ScriptUpdateCheckResult update;
+    update.Script = scripts[1];
+    update.Status = ScriptUpdateCheckStatus::UpdateAvailable;
+    update.RemoteVersion = "2.1.0";
+    service->ApplyScriptUpdateResult(update);
+    service->SetProxyStatus(true);
+    service->MarkScriptConfigurationChanged();
+
+    QQmlApplicationEngine engine;
+    std::shared_ptr<ScriptPageViewModel> page;
+    std::shared_ptr<ScriptStorePageViewModel> store;
+    QObject* adapter = nullptr;
+    QString source;
+    std::shared_ptr<ScriptAddAndInspectViewModel> inspector;
+    if (which == QLatin1String("inspect")) {
+        // An update of an installed script that reaches every site and asks for more.
+        ScriptParseOptions parse;
+        parse.ExistingScript = scripts[1];
+        parse.Culture = std::vector<std::string>{"en"};
+        auto incoming = ScriptMetadataParser::Parse(
+            "// ==UserScript==\n// @name Steam Price History\n// @version 2.1.0\n// @author lumora\n"
+            "// @match *://*/*\n// @exclude https://store.steampowered.com/account/*\n// @run-at document-end\n"
+            "// @grant GM_xmlhttpRequest\n// @grant GM_setClipboard\n// @connect api.prices.example\n"
+            "// @require https://cdn.example/chart.min.js\n"
+            "// @updateURL https://greasyfork.org/scripts/4711/code/price.meta.js\n// ==/UserScript==\n"
+            "(function () { /* ... */ })();\n",
+            parse);
+        inspector = std::make_shared<ScriptAddAndInspectViewModel>(service, manager, nullptr, true, false);
+        inspector->Review(std::move(incoming));
+        adapter = new ScriptInspectorAdapter(inspector, &app);
+        engine.rootContext()->setContextProperty(QStringLiteral("inspectorAdapter"), adapter);
+        source = QStringLiteral("import QtQuick\nWindow { width: 760; height: 620; visible: true; title: \"Inspect\";"
+                                " ScriptInspectDialog { anchors.fill: parent; inspector: inspectorAdapter } }");
+    } else if (which == QLatin1String("store")) {
+        store = std::make_shared<ScriptStorePageViewModel>(service, std::make_shared<SampleWorkshop>(), nullptr);
+        store->ReloadAsync(false);
+        adapter = new ScriptStoreAdapter(store, &app);
+        engine.rootContext()->setContextProperty(QStringLiteral("storeAdapter"), adapter);
+        source = QStringLiteral(
+            "import QtQuick\nWindow { width: 1000; height: 640; visible: true; title: \"Userscript workshop\";"
+            " ScriptStorePage { anchors.fill: parent; store: storeAdapter } }");
+    } else {
+        page = std::make_shared<ScriptPageViewModel>(service, manager, nullptr);
+        adapter = new ScriptPageAdapter(page, &app);
+        engine.rootContext()->setContextProperty(QStringLiteral("pageAdapter"), adapter);
+        source =
+            QStringLiteral("import QtQuick\nWindow { width: 1000; height: 640; visible: true; title: \"Userscripts\";"
+                           " ScriptPage { anchors.fill: parent; page: pageAdapter } }");
+    }
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.loadData(QByteArray("import Lumora.Accelerator.Scripts\n") + source.toUtf8(),
+                    QUrl(QStringLiteral("qrc:/preview.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
+    if (!window)
+        return 1;
+    int status = 1;
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, &app,
+        [&] {
+            QTimer::singleShot(0, &app, [&] {
+                status = window->grabWindow().save(picture) ? 0 : 1;
+                app.quit();
+            });
+        },
+        Qt::SingleShotConnection);
+    app.exec();
+    return status;
+}

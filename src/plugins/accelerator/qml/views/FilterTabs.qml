@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The filter tabs of the script pages: flat labels, the selected one underlined in the accent.
+import QtQuick
+import QtQuick.Controls.Basic
+
+TabBar {
+    id: bar
+    property var labels: []
+    background: Item {}
+    Repeater {
+        model: bar.labels
+        TabButton {
+            id: tab
+            required property string modelData
+            text: modelData
+            width: implicitWidth + 16
+            contentItem: Text {
+                text: tab.text
+                font.pixelSize: 14
+                color: tab.checked ? "#1A1A1A" : "#5F5F5F"
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                color: tab.hovered ? "#09000000" : "transparent"
+                Rectangle {
+                    visible: tab.checked
+                    anchors.bottom: parent.bottom
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: parent.width - 16; height: 3; radius: 1.5
+                    color: "#005FB8"
+                }
+            }
+        }
+    }
+}

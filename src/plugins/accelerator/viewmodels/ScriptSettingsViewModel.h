@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The script settings pane's view model: the feature switches, the injection scope (all user
+// agents, or only those matching a browser preset or a custom rule), the custom rules with their
+// validation, a user-agent tester and the reset of the scope. It keeps no settings of its own:
+// it reads and writes the accelerator's settings and turns their changes into announcements.
+// Threads: the UI thread only.
+#pragma once
+
+#include "viewmodels/ScriptViewModels.h"
+
+#include "userscripts/ScriptScopeSettings.h"
+
+namespace Veyra::Zentrix::Plugins::Accelerator {
+
+class ScriptSettingsViewModel : public Client::ViewModelBase
+{
+public:
+    explicit ScriptSettingsViewModel(std::shared_ptr<IScriptScopeSettings> settings);
+    ~ScriptSettingsViewModel() override;
+
+    PropertyNotifier& PropertyChanged() noexcept { return notifier_; }
+
+    bool IsEnableScript() const { return settings_->IsEnableScript(); }
+    void SetIsEnableScript(bool value) { settings_->SetIsEnableScript(value); }
+    bool IsAutoCheckScriptUpdate() const { return settings_->IsAutoCheckScriptUpdate(); }
+    void SetIsAutoCheckScriptUpdate(bool value) { settings_->SetIsAutoCheckScriptUpdate(value); }
+    bool OnlyEnableProxyScript() const { return settings_->OnlyEnableProxyScript(); }
+    void SetOnlyEnableProxyScript(bool value) { settings_->SetOnlyEnableProxyScript(value); }
+    bool IsScopeAll() const { return settings_->ScriptInjectScopeMode() == 0; }
+    void SetIsScopeAll(bool value);
+    bool IsScopeSelected() const { return settings_->ScriptInjectScopeMode() == 1; }
+    void SetIsScopeSelected(bool value);
+    bool PresetSteamBrowser() const { return (settings_->ScriptUserAgentPresets() & 1u) != 0; }
+    void SetPresetSteamBrowser(bool value) { SetPreset(1, value); }
+    bool PresetChrome() const { return (settings_->ScriptUserAgentPresets() & 2u) != 0; }
+    void SetPresetChrome(bool value) { SetPreset(2, value); }
+    bool PresetEdge() const { return (settings_->ScriptUserAgentPresets() & 4u) != 0; }
+    void SetPresetEdge(bool value) { SetPreset(4, value); }
+    bool IsScopeEmptyWarning() const;
+    std::string ScopeSummary() const;
+
+    const std::vector<std::string>& CustomUserAgents() const noexcept { return customRules_; }
+    bool HasCustomUserAgents() const { return !customRules_.empty(); }
+    const std::string& NewCustomUserAgent() const noexcept { return newRule_; }
+    void SetNewCustomUserAgent(std::optional<std::string> text);
+    const std::optional<std::string>& CustomUserAgentError() const noexcept { return ruleError_; }
+    bool HasCustomUserAgentError() const;
+    const std::string& TestUserAgentInput() const noexcept { return testInput_; }
+    void SetTestUserAgentInput(std::optional<std::string> text);
+    bool HasTestUserAgentInput() const;
+    bool TestUserAgentMatched() const noexcept { return testMatched_; }
+    const std::string& TestUserAgentResultText() const noexcept { return testResult_; }
+
+    void SetPreset(std::uint32_t preset, bool enabled);
+    void AddCustomUserAgent();
+    void RemoveCustomUserAgent(const std::string& rule);
+    void ResetScope();
+    void FillSampleUserAgent(std::string_view kind);
+
+private:
+    void LoadCustomRules(const std::optional<std::string>& text);
+    void NotifyScopeChanged();
+    void NotifyTestResult();
+    void SetCustomUserAgentError(std::optional<std::string> error);
+
+    std::shared_ptr<IScriptScopeSettings> settings_;
+    std::size_t token_ = 0;
+    std::vector<std::string> customRules_;
+    std::string newRule_;
+    std::optional<std::string> ruleError_;
+    std::string testInput_;
+    bool testMatched_ = false;
+    std::string testResult_;
+    PropertyNotifier notifier_;
+};
+
+} // namespace Veyra::Zentrix::Plugins::Accelerator
