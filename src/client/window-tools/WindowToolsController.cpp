@@ -77,6 +77,17 @@ std::vector<std::int32_t> ThreadsOf(std::uint32_t processId)
     return threads;
 }
 
+// Whether this process may set a thread's nice value back to `nice` once it was raised.
+bool MayReturnToNice(int nice)
+{
+    if (::geteuid() == 0)
+        return true;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NICE, &limit) != 0)
+        return false;
+    return limit.rlim_cur == RLIM_INFINITY || 20 - static_cast<long long>(limit.rlim_cur) <= nice;
+}
+
 std::optional<int> NiceOf(std::int32_t tid)
 {
     errno = 0;
@@ -485,6 +496,8 @@ bool WindowToolsController::PauseWallpaper(const NativeWindowModel& window)
 void WindowToolsController::ResetWallpaper()
 {
     std::lock_guard lock(lock_);
+    if (!IsSupported())
+        return;
     std::vector<WindowId> windows;
     for (const auto& [handle, state] : tracked_)
         if (state.KeepBelow || state.Paused)
@@ -709,6 +722,8 @@ void WindowToolsController::WatchRulesPass()
 std::optional<WindowId> WindowToolsController::UpdateFocusBehaviors()
 {
     std::lock_guard lock(lock_);
+    if (!IsSupported())
+        return std::nullopt;
     const auto active = native_->ActiveWindow();
     const std::uint32_t activePid = active ? native_->ProcessIdOf(*active).value_or(0) : 0;
 
@@ -765,14 +780,22 @@ bool WindowToolsController::ApplyProcessEffects(ProcessRecord& effects, bool mut
             const auto current = NiceOf(tid);
             if (!current)
                 continue;
-            if (!effects.SavedNice.count(tid))
+            if (!effects.SavedNice.count(tid)) {
+                if (!MayReturnToNice(*current)) {
+                    // Lowering it now could not be undone: left alone, and said so.
+                    ReportFailure(QStringLiteral("Did not lower process %1: its priority could not be raised back")
+                                      .arg(effects.ProcessId));
+                    ok = false;
+                    continue;
+                }
                 effects.SavedNice[tid] = *current;
+            }
             const int base = effects.SavedNice[tid];
             const int value = std::max(base, target); // never raised
             if (*current != value && ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), value) != 0)
                 ok = false;
         }
-        effects.PriorityChanged = true;
+        effects.PriorityChanged = !effects.SavedNice.empty();
     } else if (effects.PriorityChanged) {
         for (auto it = effects.SavedNice.begin(); it != effects.SavedNice.end();) {
             const auto current = NiceOf(it->first);

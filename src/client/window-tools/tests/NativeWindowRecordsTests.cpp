@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "window-tools/NativeWindowRecords.h"
+#include "window-tools/WindowToolsController.h"
 #include "window-tools/WindowToolsJournal.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <unistd.h>
 
 namespace Veyra::Zentrix::Client::WindowTools {
@@ -56,6 +60,38 @@ TEST(NativeWindowProcess, IdentityIsTheStartTimeOfTheLiveProcess)
     const NativeWindowProcess younger(self->ProcessId(), self->StartTime() + 1);
     EXPECT_TRUE(younger.HasExited()) << "same id, another start time: not the same process";
     EXPECT_FALSE(younger.Kill());
+}
+
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedVariable() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(WindowToolsController, WaylandWithoutAnXServerIsReportedUnsupported)
+{
+    ScopedVariable wayland("WAYLAND_DISPLAY", "wayland-0");
+    ScopedVariable display("DISPLAY", nullptr);
+    WindowToolsController engine({});
+    EXPECT_FALSE(engine.IsSupported());
+    EXPECT_TRUE(engine.Failure().contains(QStringLiteral("Wayland")));
+    EXPECT_TRUE(engine.GetMonitors().empty());
+    EXPECT_FALSE(engine.PickWindow());
+    NativeWindowModel window{1, {}, {}, NativeWindowProcess::Open(static_cast<std::uint32_t>(::getppid())), {}, {}};
+    EXPECT_FALSE(engine.Borderless(window));
+    engine.ResetWallpaper();
+    engine.SetRules({});
+    engine.ShutDown();
 }
 
 WindowRecord SampleWindow()
