@@ -8,6 +8,7 @@
 #include "common/Ioc.h"
 #include "common/ServiceCollection.h"
 #include "toast/IToast.h"
+#include "window-tools/GameWindowToolsSettings.h"
 #include "window-tools/WindowToolsAudio.h"
 #include "window-tools/WindowToolsController.h"
 
@@ -69,8 +70,21 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
 
 QCoro::Task<> Plugin::OnInitializeAsync()
 {
-    if (QFileInfo::exists(JournalPath(AppDataDirectory())) && Veyra::Common::Ioc::Provider())
-        Veyra::Common::Ioc::Provider()->GetService<WindowToolsController>();
+    const auto provider = Veyra::Common::Ioc::Provider();
+    if (!provider)
+        co_return;
+    Veyra::Zentrix::Settings::GameWindowToolsSettings settings(
+        QDir(AppDataDirectory()).filePath(QStringLiteral("Settings/GameWindowToolsSettings.json")));
+    const bool loaded = settings.Load();
+    const bool hasRules = loaded && settings.Rules() && !settings.Rules()->empty();
+    std::shared_ptr<WindowToolsController> engine;
+    if (hasRules || QFileInfo::exists(JournalPath(AppDataDirectory())))
+        engine = provider->GetService<WindowToolsController>();
+    if (engine && hasRules)
+        engine->SetRules(*settings.Rules());
+    if (!loaded)
+        if (auto toast = provider->GetService<Veyra::Common::IToast>())
+            toast->Show(Veyra::Common::ToastIcon::Error, settings.Failure());
     co_return;
 }
 
