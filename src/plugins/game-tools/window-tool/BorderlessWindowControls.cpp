@@ -35,32 +35,31 @@ void BorderlessWindowControls::NotifyOptions()
     emit PriorityChanged();
 }
 
-void BorderlessWindowControls::SetTopmost(bool value)
+void BorderlessWindowControls::SetFlag(bool NativeWindowToolOptions::*member, bool value)
 {
     auto next = options_;
-    next.Topmost = value;
+    next.*member = value;
     ChangeOptions(next);
+}
+
+void BorderlessWindowControls::SetTopmost(bool value)
+{
+    SetFlag(&NativeWindowToolOptions::Topmost, value);
 }
 
 void BorderlessWindowControls::SetClickThrough(bool value)
 {
-    auto next = options_;
-    next.ClickThrough = value;
-    ChangeOptions(next);
+    SetFlag(&NativeWindowToolOptions::ClickThrough, value);
 }
 
 void BorderlessWindowControls::SetConfineCursor(bool value)
 {
-    auto next = options_;
-    next.ConfineCursor = value;
-    ChangeOptions(next);
+    SetFlag(&NativeWindowToolOptions::ConfineCursor, value);
 }
 
 void BorderlessWindowControls::SetMuteInBackground(bool value)
 {
-    auto next = options_;
-    next.MuteInBackground = value;
-    ChangeOptions(next);
+    SetFlag(&NativeWindowToolOptions::MuteInBackground, value);
 }
 
 void BorderlessWindowControls::SetOpacity(double value)

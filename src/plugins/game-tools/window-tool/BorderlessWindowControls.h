@@ -100,6 +100,7 @@ signals:
 private:
     static QVariant Optional(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(); }
     void ChangeOptions(const Models::NativeWindowToolOptions& next);
+    void SetFlag(bool Models::NativeWindowToolOptions::*member, bool value);
     void NotifyOptions();
     void SetOptional(std::optional<double>& field, const QVariant& value, void (BorderlessWindowControls::*signal)());
 
