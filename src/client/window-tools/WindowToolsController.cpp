@@ -597,6 +597,7 @@ void WindowToolsController::ShutDown()
     }
     CancelPick();
     std::lock_guard lock(lock_);
+    ReleaseCursor();
     RestoreProcessEffects();
     std::vector<WindowId> windows;
     for (const auto& [handle, state] : tracked_)
@@ -726,6 +727,7 @@ std::optional<WindowId> WindowToolsController::UpdateFocusBehaviors()
         return std::nullopt;
     const auto active = native_->ActiveWindow();
     const std::uint32_t activePid = active ? native_->ProcessIdOf(*active).value_or(0) : 0;
+    UpdateCursor(active);
 
     struct Wanted {
         bool Mute = false;
@@ -819,6 +821,40 @@ bool WindowToolsController::ApplyProcessEffects(ProcessRecord& effects, bool mut
         ok = false;
     }
     return ok;
+}
+
+void WindowToolsController::UpdateCursor(std::optional<WindowId> active)
+{
+    // Confined while the focused window itself is tracked with ConfineCursor, is not kept below,
+    // still belongs to its process, is shown and has a readable rectangle.
+    std::optional<NativeWindowBounds> area;
+    if (active) {
+        const auto found = tracked_.find(*active);
+        if (found != tracked_.end() && found->second.Options.ConfineCursor && !found->second.KeepBelow &&
+            Matches(*active, found->second.ProcessId, found->second.StartTime) && native_->IsViewable(*active) &&
+            !native_->HasState(*active, WindowStateAtom::Hidden))
+            area = native_->OuterBounds(*active);
+    }
+    if (!area) {
+        ReleaseCursor();
+        return;
+    }
+    if (clipWindow_ == active && clipArea_ == *area)
+        return;
+    ReleaseCursor();
+    barriers_ = native_->ConfinePointer(*area);
+    if (!barriers_.empty()) {
+        clipWindow_ = active;
+        clipArea_ = *area;
+    }
+}
+
+void WindowToolsController::ReleaseCursor()
+{
+    if (!barriers_.empty())
+        native_->ReleaseBarriers(barriers_);
+    barriers_.clear();
+    clipWindow_.reset();
 }
 
 void WindowToolsController::RestoreProcessEffects()

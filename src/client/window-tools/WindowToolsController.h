@@ -119,6 +119,8 @@ private:
     std::optional<WindowId> UpdateFocusBehaviors();
     bool ApplyProcessEffects(ProcessRecord& effects, bool mute, Models::NativeWindowBackgroundPriority priority);
     void RestoreProcessEffects();
+    void UpdateCursor(std::optional<WindowId> active);
+    void ReleaseCursor();
     void WriteJournal();
     void Recover();
     void ReportFailure(const QString& text);
@@ -131,6 +133,10 @@ private:
     std::map<std::uint32_t, ProcessRecord> effects_;
     std::map<QString, Models::NativeWindowRule> rules_; // keys folded to lower case
     std::set<std::pair<WindowId, std::uint32_t>> handled_;
+    // The cursor confinement: the window, the rectangle and the pointer barriers around it.
+    std::optional<WindowId> clipWindow_;
+    Models::NativeWindowBounds clipArea_;
+    std::vector<std::uint32_t> barriers_;
     bool shutDown_ = false;
     std::vector<QString> recoveryFailures_;
 

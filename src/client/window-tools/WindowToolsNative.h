@@ -107,6 +107,11 @@ public:
     // Empty input region, or back to the default region (the window's bounds).
     bool SetInputShapeEmpty(WindowId window, bool empty) const;
 
+    // Four XFixes pointer barriers around a root rectangle that keep the pointer inside it;
+    // empty when the server refused them. ReleaseBarriers removes them again.
+    std::vector<std::uint32_t> ConfinePointer(const Models::NativeWindowBounds& area) const;
+    void ReleaseBarriers(const std::vector<std::uint32_t>& barriers) const;
+
     bool Map(WindowId window) const;
     bool Unmap(WindowId window) const; // withdraws: unmap plus the synthetic UnmapNotify of ICCCM
     bool Activate(WindowId window) const;

@@ -494,6 +494,44 @@ bool WindowToolsNative::SetInputShapeEmpty(WindowId window, bool empty) const
                                                        XCB_PIXMAP_NONE));
 }
 
+std::vector<std::uint32_t> WindowToolsNative::ConfinePointer(const NativeWindowBounds& area) const
+{
+    if (area.Width <= 0 || area.Height <= 0)
+        return {};
+    const auto left = static_cast<std::uint16_t>(std::max(area.X, 0));
+    const auto top = static_cast<std::uint16_t>(std::max(area.Y, 0));
+    const auto right = static_cast<std::uint16_t>(std::max(area.X + area.Width, 0));
+    const auto bottom = static_cast<std::uint16_t>(std::max(area.Y + area.Height, 0));
+    // Each barrier lets the pointer cross only into the rectangle.
+    const struct {
+        std::uint16_t X1, Y1, X2, Y2;
+        std::uint32_t Allowed;
+    } edges[] = {
+        {left, top, left, bottom, XCB_XFIXES_BARRIER_DIRECTIONS_POSITIVE_X},
+        {right, top, right, bottom, XCB_XFIXES_BARRIER_DIRECTIONS_NEGATIVE_X},
+        {left, top, right, top, XCB_XFIXES_BARRIER_DIRECTIONS_POSITIVE_Y},
+        {left, bottom, right, bottom, XCB_XFIXES_BARRIER_DIRECTIONS_NEGATIVE_Y},
+    };
+    std::vector<std::uint32_t> barriers;
+    for (const auto& e : edges) {
+        const xcb_xfixes_barrier_t barrier = xcb_generate_id(connection_);
+        if (!Checked(connection_, xcb_xfixes_create_pointer_barrier_checked(connection_, barrier, root_, e.X1, e.Y1,
+                                                                            e.X2, e.Y2, e.Allowed, 0, nullptr))) {
+            ReleaseBarriers(barriers);
+            return {};
+        }
+        barriers.push_back(barrier);
+    }
+    return barriers;
+}
+
+void WindowToolsNative::ReleaseBarriers(const std::vector<std::uint32_t>& barriers) const
+{
+    for (std::uint32_t barrier : barriers)
+        xcb_xfixes_delete_pointer_barrier(connection_, barrier);
+    xcb_flush(connection_);
+}
+
 bool WindowToolsNative::Map(WindowId window) const
 {
     return Checked(connection_, xcb_map_window_checked(connection_, window));

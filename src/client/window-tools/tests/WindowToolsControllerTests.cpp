@@ -493,6 +493,42 @@ TEST_F(WindowToolsX11, RuleLowersTheGameInTheBackgroundAndUndoesItOnFocus)
     EXPECT_EQ(NiceOf(game.Process.Pid()), nice) << "shut-down gives the priority back";
 }
 
+TEST_F(WindowToolsX11, CursorStaysInsideTheFocusedWindowThatConfinesIt)
+{
+    Game game = StartGame({{200, 200, 300, 200}});
+    const std::uint32_t other = OwnWindow();
+    WindowToolsController engine(Config());
+    Activate(game.Windows[0]);
+    ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(game.Windows[0], 15s));
+    NativeWindowToolOptions options;
+    options.ConfineCursor = true;
+    ASSERT_TRUE(engine.SetOptions(game.Model(), options));
+    const auto area = Outer(game.Windows[0]);
+    auto pointer = [&] {
+        auto* r = xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root_), nullptr);
+        std::pair<int, int> at{r ? r->root_x : -1, r ? r->root_y : -1};
+        std::free(r);
+        return at;
+    };
+    auto move = [&](int x, int y) {
+        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 1 /* relative */, XCB_CURRENT_TIME, XCB_WINDOW_NONE,
+                            static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
+        free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    };
+    xcb_warp_pointer(c_, XCB_WINDOW_NONE, root_, 0, 0, 0, 0, static_cast<int16_t>(area.X + area.Width / 2),
+                     static_cast<int16_t>(area.Y + area.Height / 2));
+    move(-1000, 0);
+    move(0, 1000);
+    const auto [x, y] = pointer();
+    EXPECT_GE(x, area.X);
+    EXPECT_LT(y, area.Y + area.Height);
+
+    Activate(other); // the focus moves away: the cursor is free again
+    ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(other, 15s));
+    move(-1000, 0);
+    EXPECT_LT(pointer().first, area.X);
+}
+
 // --- mute against a private PulseAudio ---
 
 struct StreamInfo {
