@@ -17,6 +17,14 @@ public:
 
     std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> GetMenuTabItems() override;
     std::vector<Abstractions::PluginSettingsEntry> GetConfiguration(bool directoryExists) override;
+    // The UI main process gets the game window tool's engine (created on first use).
+    void ConfigureRequiredServices(Veyra::Common::ServiceCollection& services,
+                                   Abstractions::IPluginHost& host) override;
+    // After a crash the engine's journal is there: the engine is created at once and puts back
+    // the windows and processes of the last session.
+    QCoro::Task<> OnInitializeAsync() override;
+    // Puts back every window and process the engine changed.
+    QCoro::Task<> OnExit() override;
 
     Veyra::Common::Guid Id() const override;
     QString Name() const override;

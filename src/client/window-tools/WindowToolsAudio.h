@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Mutes and unmutes the playback streams of one process on the sound server (PulseAudio, or
+// PipeWire through its PulseAudio service), remembering each stream's own mute state so that
+// unmuting puts back what the user had. A stream is counted as the process's only when the sound
+// server's own record says so (PipeWire's "pipewire.sec.pid"), or, on PulseAudio, where the
+// record is only what the client wrote ("application.process.id"), when the process really holds
+// as many connections to that server as there are clients claiming it (the kernel's sock_diag
+// tells). A stream that merely names another process is left alone; when a stranger claims the
+// process too, none of its streams are touched and the call reports failure.
+//
+// Stateless apart from its connection settings; the mute states belong to the caller, who
+// serialises calls for one process. Any thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace Veyra::Zentrix::Client::WindowTools {
+
+class WindowToolsAudio
+{
+public:
+    // serverAddress: a PulseAudio server string ("unix:/path"); empty = the default server.
+    explicit WindowToolsAudio(std::string serverAddress = {});
+    virtual ~WindowToolsAudio() = default;
+
+    // Mutes (or puts back) every playback stream of the process. muteStates maps a stream's key
+    // to its state before the first mute: the first recorded state stays; an unmute that works
+    // removes the entry. False when the sound server could not be reached, a change failed, or
+    // the process's streams could not be told apart from another program's.
+    virtual bool SetProcessMute(std::uint32_t processId, bool mute, std::map<std::string, bool>& muteStates);
+
+private:
+    std::string serverAddress_;
+};
+
+} // namespace Veyra::Zentrix::Client::WindowTools

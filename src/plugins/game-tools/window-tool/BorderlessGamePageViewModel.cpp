@@ -1,0 +1,470 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "game-window-tool/BorderlessGamePageViewModel.h"
+
+#include "window-tools/WindowToolsController.h"
+
+#include "toast/IToast.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <algorithm>
+#include <thread>
+
+namespace Veyra::Zentrix::UI::ViewModels {
+
+using Client::WindowTools::NativeWindowMonitorAction;
+using Client::WindowTools::WindowToolsController;
+using Common::ToastIcon;
+using Models::NativeWindowBounds;
+using Models::NativeWindowModel;
+using Models::NativeWindowRule;
+using Models::NativeWindowToolOptions;
+
+namespace {
+
+const QString& OperationFailedText()
+{
+    static const QString text =
+        QStringLiteral("Could not apply the window setting. The window may have closed or rejected the operation.");
+    return text;
+}
+
+bool SameProcess(const NativeWindowModel& a, const NativeWindowModel& b)
+{
+    if (!a.Process || !b.Process)
+        return !a.Process && !b.Process;
+    return a.Process->ProcessId() == b.Process->ProcessId() && a.Process->StartTime() == b.Process->StartTime();
+}
+
+} // namespace
+
+BorderlessGamePageViewModel::BorderlessGamePageViewModel(std::shared_ptr<WindowToolsController> engine,
+                                                         std::shared_ptr<Common::IToast> toast,
+                                                         std::vector<NativeWindowRule> savedRules,
+                                                         RulesSink persistRules, ClipboardSink clipboard,
+                                                         QObject* parent)
+    : QObject(parent), engine_(std::move(engine)), toast_(std::move(toast)), persistRules_(std::move(persistRules)),
+      clipboard_(std::move(clipboard)), rules_(std::move(savedRules))
+{
+    refreshMonitors();
+    std::stable_sort(rules_.begin(), rules_.end(), [](const auto& a, const auto& b) {
+        return a.ProcessName.compare(b.ProcessName, Qt::CaseInsensitive) < 0;
+    });
+}
+
+BorderlessGamePageViewModel::~BorderlessGamePageViewModel()
+{
+    *alive_ = false;
+    if (engine_ && picking_)
+        engine_->CancelPick();
+}
+
+bool BorderlessGamePageViewModel::IsSupported() const
+{
+    return engine_ && engine_->IsSupported();
+}
+
+QString BorderlessGamePageViewModel::UnsupportedText() const
+{
+    return engine_ ? engine_->Failure() : QString();
+}
+
+bool BorderlessGamePageViewModel::CanLowerPriority() const
+{
+    return WindowToolsController::CanRestoreLoweredPriority();
+}
+
+const NativeWindowModel* BorderlessGamePageViewModel::Selected() const
+{
+    return selected_ >= 0 && selected_ < static_cast<int>(windows_.size())
+               ? &windows_[static_cast<std::size_t>(selected_)]
+               : nullptr;
+}
+
+QVariantList BorderlessGamePageViewModel::WindowList() const
+{
+    QVariantList list;
+    for (const auto& w : windows_)
+        list.push_back(QVariantMap{{QStringLiteral("name"), w.Name}, {QStringLiteral("title"), w.Title}});
+    return list;
+}
+
+void BorderlessGamePageViewModel::SetSelectedIndex(int index)
+{
+    if (index < -1 || index >= static_cast<int>(windows_.size()) || index == selected_)
+        return;
+    selected_ = index;
+    emit SelectWindowChanged();
+    SelectControls();
+}
+
+bool BorderlessGamePageViewModel::HasExecutablePath() const
+{
+    const auto* w = Selected();
+    return w && !w->Path.isEmpty() && QDir::isAbsolutePath(w->Path);
+}
+
+QStringList BorderlessGamePageViewModel::MonitorLabels() const
+{
+    QStringList labels;
+    for (const auto& m : monitors_)
+        labels.push_back(m.ToString());
+    return labels;
+}
+
+QStringList BorderlessGamePageViewModel::Priorities() const
+{
+    return {QStringLiteral("Keep current priority"), QStringLiteral("Below normal"), QStringLiteral("Idle")};
+}
+
+QStringList BorderlessGamePageViewModel::RuleLabels() const
+{
+    QStringList labels;
+    for (const auto& r : rules_)
+        labels.push_back((r.AutoApply ? QStringLiteral("%1 (auto-apply)") : QStringLiteral("%1 (auto-apply off)"))
+                             .arg(r.ProcessName));
+    return labels;
+}
+
+void BorderlessGamePageViewModel::SetSelectedRule(int index)
+{
+    if (index < -1 || index >= static_cast<int>(rules_.size()))
+        index = -1;
+    if (index == selectedRule_)
+        return;
+    selectedRule_ = index;
+    emit SelectedRuleChanged();
+}
+
+void BorderlessGamePageViewModel::OnWindowPicked(NativeWindowModel window)
+{
+    int index = -1;
+    for (std::size_t i = 0; i < windows_.size(); ++i)
+        if (windows_[i].Handle == window.Handle && SameProcess(windows_[i], window)) {
+            index = static_cast<int>(i);
+            break;
+        }
+    if (index < 0) {
+        windows_.insert(windows_.begin(), std::move(window));
+        if (selected_ >= 0)
+            ++selected_; // the entries moved down by one
+        emit WindowListChanged();
+        index = 0;
+    }
+    if (index != selected_)
+        SetSelectedIndex(index);
+    else
+        Reread();
+}
+
+void BorderlessGamePageViewModel::SelectControls()
+{
+    const auto* window = Selected();
+    if (!window) {
+        controls_ = nullptr;
+        emit ControlsChanged();
+        return;
+    }
+    auto found = std::find_if(controlsTable_.begin(), controlsTable_.end(),
+                              [&](const auto& entry) { return entry.first == *window; });
+    if (found == controlsTable_.end()) {
+        const auto rule = std::find_if(rules_.begin(), rules_.end(), [&](const auto& r) {
+            return r.ProcessName.compare(window->Name, Qt::CaseInsensitive) == 0;
+        });
+        const NativeWindowModel target = *window;
+        auto* controls = new BorderlessWindowControls(
+            [this, target](const NativeWindowToolOptions& current, const NativeWindowToolOptions& next) {
+                const bool ok = current.ClickThrough != next.ClickThrough
+                                    ? engine_->SetClickThrough(target, next.ClickThrough)
+                                    : engine_->SetOptions(target, next);
+                if (!ok)
+                    ShowOperationFailed();
+                return ok;
+            },
+            monitors_.empty() ? -1 : 0, rule != rules_.end() && rule->AutoApply,
+            rule != rules_.end() ? rule->FitMonitor : std::nullopt, this);
+        controlsTable_.emplace_back(*window, controls);
+        found = std::prev(controlsTable_.end());
+    }
+    controls_ = found->second;
+    emit ControlsChanged();
+    Reread();
+}
+
+void BorderlessGamePageViewModel::Reread()
+{
+    const auto* window = Selected();
+    if (!window || !controls_ || !engine_)
+        return;
+    if (const auto info = engine_->GetInfo(*window))
+        controls_->Read(*info);
+}
+
+void BorderlessGamePageViewModel::ShowOperationFailed()
+{
+    if (toast_)
+        toast_->Show(ToastIcon::Error, OperationFailedText());
+}
+
+bool BorderlessGamePageViewModel::ApplyPattern(const std::function<bool(const NativeWindowModel&)>& operation)
+{
+    const auto* window = Selected();
+    if (!window || !engine_)
+        return false;
+    const bool ok = operation(*window);
+    if (!ok)
+        ShowOperationFailed();
+    Reread();
+    return ok;
+}
+
+void BorderlessGamePageViewModel::pickWindow()
+{
+    if (!IsSupported() || picking_)
+        return;
+    picking_ = true;
+    emit IsPickingChanged();
+    QPointer<BorderlessGamePageViewModel> self(this);
+    auto engine = engine_;
+    std::thread([self, engine] {
+        auto picked = engine->PickWindow();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, picked = std::move(picked)]() mutable {
+                if (!self)
+                    return;
+                self->picking_ = false;
+                emit self->IsPickingChanged();
+                if (picked)
+                    self->OnWindowPicked(std::move(*picked));
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+QString BorderlessGamePageViewModel::GameInfoText() const
+{
+    const auto* w = Selected();
+    if (!w)
+        return {};
+    return QStringLiteral("Title: %1\nProcess: %2\nType name: %3\nProgram path: %4")
+        .arg(w->Title, w->Name, w->ClassName, w->Path);
+}
+
+void BorderlessGamePageViewModel::copyGameInfo()
+{
+    if (!Selected())
+        return;
+    if (clipboard_)
+        clipboard_(GameInfoText());
+    if (toast_)
+        toast_->Show(ToastIcon::Success, QStringLiteral("Copied to the clipboard"));
+}
+
+void BorderlessGamePageViewModel::borderlessWindow()
+{
+    if (const auto* w = Selected(); w && engine_) {
+        engine_->Borderless(*w);
+        Reread();
+    }
+}
+
+void BorderlessGamePageViewModel::maximizeWindow()
+{
+    if (const auto* w = Selected(); w && engine_)
+        engine_->Show(*w, Client::WindowTools::SW_MAXIMIZE);
+}
+
+void BorderlessGamePageViewModel::showWindow()
+{
+    if (const auto* w = Selected(); w && engine_)
+        engine_->Show(*w, Client::WindowTools::SW_SHOW);
+}
+
+void BorderlessGamePageViewModel::hideWindow()
+{
+    if (const auto* w = Selected(); w && engine_)
+        engine_->Show(*w, Client::WindowTools::SW_HIDE);
+}
+
+void BorderlessGamePageViewModel::normalWindow()
+{
+    if (ApplyPattern([this](const NativeWindowModel& w) { return engine_->Restore(w); }) && controls_)
+        controls_->SetFitMonitor(std::nullopt);
+}
+
+void BorderlessGamePageViewModel::killWindow()
+{
+    const auto* w = Selected();
+    if (!w || !w->Process || w->Process->HasExited())
+        return;
+    if (!w->Process->Kill() && toast_)
+        toast_->Show(ToastIcon::Error, QStringLiteral("Could not end the process"));
+}
+
+const Models::NativeWindowMonitor* BorderlessGamePageViewModel::ControlsMonitor() const
+{
+    if (!controls_ || controls_->Monitor() < 0 || controls_->Monitor() >= static_cast<int>(monitors_.size()))
+        return nullptr;
+    return &monitors_[static_cast<std::size_t>(controls_->Monitor())];
+}
+
+void BorderlessGamePageViewModel::toWallpaperWindow()
+{
+    const auto* monitor = ControlsMonitor();
+    if (!monitor)
+        return;
+    const auto target = *monitor;
+    ApplyPattern([this, target](const NativeWindowModel& w) { return engine_->SetWallpaper(w, target); });
+}
+
+void BorderlessGamePageViewModel::pauseWallpaper()
+{
+    ApplyPattern([this](const NativeWindowModel& w) { return engine_->PauseWallpaper(w); });
+}
+
+void BorderlessGamePageViewModel::resetWallpaper()
+{
+    if (!engine_)
+        return;
+    engine_->ResetWallpaper();
+    Reread();
+}
+
+void BorderlessGamePageViewModel::MoveToMonitorAction(int action)
+{
+    const auto* monitor = ControlsMonitor();
+    if (!monitor)
+        return;
+    const auto target = *monitor;
+    if (ApplyPattern([&](const NativeWindowModel& w) {
+            return engine_->MoveToMonitor(w, target, static_cast<NativeWindowMonitorAction>(action));
+        }) &&
+        controls_)
+        controls_->SetFitMonitor(action == 2 ? std::optional(target.DeviceName) : std::nullopt);
+}
+
+void BorderlessGamePageViewModel::centerWindow()
+{
+    MoveToMonitorAction(0);
+}
+
+void BorderlessGamePageViewModel::moveToMonitor()
+{
+    MoveToMonitorAction(1);
+}
+
+void BorderlessGamePageViewModel::fitMonitor()
+{
+    MoveToMonitorAction(2);
+}
+
+void BorderlessGamePageViewModel::setBounds()
+{
+    if (!Selected())
+        return;
+    if (!controls_ || !controls_->XValue() || !controls_->YValue() || !controls_->WidthValue() ||
+        !controls_->HeightValue() || *controls_->WidthValue() < 1 || *controls_->HeightValue() < 1) {
+        ShowOperationFailed();
+        return;
+    }
+    const NativeWindowBounds bounds{
+        static_cast<std::int32_t>(*controls_->XValue()), static_cast<std::int32_t>(*controls_->YValue()),
+        static_cast<std::int32_t>(*controls_->WidthValue()), static_cast<std::int32_t>(*controls_->HeightValue())};
+    if (ApplyPattern([&](const NativeWindowModel& w) { return engine_->SetBounds(w, bounds); }))
+        controls_->SetFitMonitor(std::nullopt);
+}
+
+void BorderlessGamePageViewModel::refreshMonitors()
+{
+    std::vector<std::pair<BorderlessWindowControls*, std::optional<QString>>> noted;
+    for (const auto& [window, controls] : controlsTable_) {
+        const int i = controls->Monitor();
+        noted.emplace_back(controls, i >= 0 && i < static_cast<int>(monitors_.size())
+                                         ? std::optional(monitors_[static_cast<std::size_t>(i)].DeviceName)
+                                         : std::nullopt);
+    }
+    monitors_ = engine_ ? engine_->GetMonitors() : std::vector<Models::NativeWindowMonitor>{};
+    emit MonitorsChanged();
+    for (const auto& [controls, name] : noted) {
+        int index = monitors_.empty() ? -1 : 0;
+        for (std::size_t i = 0; name && i < monitors_.size(); ++i)
+            if (monitors_[i].DeviceName == *name) {
+                index = static_cast<int>(i);
+                break;
+            }
+        controls->SetMonitor(index);
+    }
+    Reread();
+}
+
+void BorderlessGamePageViewModel::saveRule()
+{
+    const auto* w = Selected();
+    const auto info = w && engine_ ? engine_->GetInfo(*w) : std::nullopt;
+    if (!w || w->Name.isEmpty() || !controls_ || !info) {
+        ShowOperationFailed();
+        return;
+    }
+    StoreRule(NativeWindowRule{w->Name, controls_->AutoApply(), info->Borderless, info->Options.Topmost,
+                               info->Options.Opacity, controls_->FitMonitor(), info->Options.MuteInBackground,
+                               info->Options.BackgroundPriority});
+}
+
+void BorderlessGamePageViewModel::toggleRule()
+{
+    if (selectedRule_ < 0)
+        return;
+    NativeWindowRule rule = rules_[static_cast<std::size_t>(selectedRule_)];
+    rule.AutoApply = !rule.AutoApply;
+    StoreRule(rule);
+}
+
+void BorderlessGamePageViewModel::removeRule()
+{
+    if (selectedRule_ < 0)
+        return;
+    rules_.erase(rules_.begin() + selectedRule_);
+    emit WindowRulesChanged();
+    SetSelectedRule(-1);
+    PersistRules();
+}
+
+void BorderlessGamePageViewModel::StoreRule(const NativeWindowRule& rule)
+{
+    auto found = std::find_if(rules_.begin(), rules_.end(), [&](const auto& r) {
+        return r.ProcessName.compare(rule.ProcessName, Qt::CaseInsensitive) == 0;
+    });
+    int index = 0;
+    if (found != rules_.end()) {
+        *found = rule;
+        index = static_cast<int>(found - rules_.begin());
+    } else {
+        rules_.push_back(rule);
+        index = static_cast<int>(rules_.size()) - 1;
+    }
+    emit WindowRulesChanged();
+    selectedRule_ = -2; // force the notification below
+    SetSelectedRule(index);
+    PersistRules();
+}
+
+void BorderlessGamePageViewModel::PersistRules()
+{
+    if (persistRules_)
+        persistRules_(rules_);
+    if (engine_)
+        engine_->SetRules(rules_);
+    for (const auto& [window, controls] : controlsTable_) {
+        const auto rule = std::find_if(rules_.begin(), rules_.end(), [&](const auto& r) {
+            return r.ProcessName.compare(window.Name, Qt::CaseInsensitive) == 0;
+        });
+        controls->SetAutoApply(rule != rules_.end() && rule->AutoApply);
+    }
+}
+
+} // namespace Veyra::Zentrix::UI::ViewModels

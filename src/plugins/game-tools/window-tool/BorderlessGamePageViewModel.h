@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The view model of the game window page: the windows picked so far (most recent first), the
+// selected window and its option state, the monitors and the per-process rules; every command
+// of the page becomes a call of the window engine. Failures of the engine are shown as the
+// operation-failed toast. UI thread; the pick runs on a worker thread and comes back queued.
+#pragma once
+
+#include "game-window-tool/BorderlessWindowControls.h"
+
+#include "window-tools/NativeWindowRecords.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace Veyra::Common {
+class IToast;
+}
+namespace Veyra::Zentrix::Client::WindowTools {
+class WindowToolsController;
+}
+
+namespace Veyra::Zentrix::UI::ViewModels {
+
+class BorderlessGamePageViewModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isSupported READ IsSupported CONSTANT)
+    Q_PROPERTY(QString unsupportedText READ UnsupportedText CONSTANT)
+    Q_PROPERTY(bool canLowerPriority READ CanLowerPriority CONSTANT)
+    Q_PROPERTY(bool isPicking READ IsPicking NOTIFY IsPickingChanged)
+    Q_PROPERTY(QVariantList windowList READ WindowList NOTIFY WindowListChanged)
+    Q_PROPERTY(int selectedIndex READ SelectedIndex WRITE SetSelectedIndex NOTIFY SelectWindowChanged)
+    Q_PROPERTY(bool hasSelectedWindow READ HasSelectedWindow NOTIFY SelectWindowChanged)
+    Q_PROPERTY(bool hasExecutablePath READ HasExecutablePath NOTIFY SelectWindowChanged)
+    Q_PROPERTY(QString selectedTitle READ SelectedTitle NOTIFY SelectWindowChanged)
+    Q_PROPERTY(QString selectedName READ SelectedName NOTIFY SelectWindowChanged)
+    Q_PROPERTY(QString selectedClassName READ SelectedClassName NOTIFY SelectWindowChanged)
+    Q_PROPERTY(QString selectedPath READ SelectedPath NOTIFY SelectWindowChanged)
+    Q_PROPERTY(QObject* controls READ ControlsObject NOTIFY ControlsChanged)
+    Q_PROPERTY(QStringList monitors READ MonitorLabels NOTIFY MonitorsChanged)
+    Q_PROPERTY(QStringList priorities READ Priorities CONSTANT)
+    Q_PROPERTY(QStringList windowRules READ RuleLabels NOTIFY WindowRulesChanged)
+    Q_PROPERTY(int selectedRule READ SelectedRule WRITE SetSelectedRule NOTIFY SelectedRuleChanged)
+    Q_PROPERTY(bool hasSelectedRule READ HasSelectedRule NOTIFY SelectedRuleChanged)
+
+public:
+    using RulesSink = std::function<void(const std::vector<Models::NativeWindowRule>&)>;
+    using ClipboardSink = std::function<void(const QString&)>;
+
+    BorderlessGamePageViewModel(std::shared_ptr<Client::WindowTools::WindowToolsController> engine,
+                                std::shared_ptr<Common::IToast> toast, std::vector<Models::NativeWindowRule> savedRules,
+                                RulesSink persistRules, ClipboardSink clipboard, QObject* parent = nullptr);
+    ~BorderlessGamePageViewModel() override;
+
+    bool IsSupported() const;
+    QString UnsupportedText() const;
+    bool CanLowerPriority() const;
+    bool IsPicking() const { return picking_; }
+    QVariantList WindowList() const;
+    int SelectedIndex() const { return selected_; }
+    void SetSelectedIndex(int index);
+    bool HasSelectedWindow() const { return Selected() != nullptr; }
+    bool HasExecutablePath() const;
+    QString SelectedTitle() const { return Selected() ? Selected()->Title : QString(); }
+    QString SelectedName() const { return Selected() ? Selected()->Name : QString(); }
+    QString SelectedClassName() const { return Selected() ? Selected()->ClassName : QString(); }
+    QString SelectedPath() const { return Selected() ? Selected()->Path : QString(); }
+    BorderlessWindowControls* Controls() const { return controls_; }
+    QObject* ControlsObject() const { return controls_; }
+    const std::vector<Models::NativeWindowMonitor>& Monitors() const { return monitors_; }
+    QStringList MonitorLabels() const;
+    QStringList Priorities() const;
+    const std::vector<Models::NativeWindowRule>& Rules() const { return rules_; }
+    QStringList RuleLabels() const;
+    int SelectedRule() const { return selectedRule_; }
+    void SetSelectedRule(int index);
+    bool HasSelectedRule() const { return selectedRule_ >= 0; }
+
+    // The pick callback: selects the window (an entry for the same handle and process is reused).
+    void OnWindowPicked(Models::NativeWindowModel window);
+
+    Q_INVOKABLE void pickWindow();
+    Q_INVOKABLE void copyGameInfo();
+    Q_INVOKABLE void borderlessWindow();
+    Q_INVOKABLE void maximizeWindow();
+    Q_INVOKABLE void normalWindow();
+    Q_INVOKABLE void showWindow();
+    Q_INVOKABLE void hideWindow();
+    Q_INVOKABLE void killWindow();
+    Q_INVOKABLE void toWallpaperWindow();
+    Q_INVOKABLE void pauseWallpaper();
+    Q_INVOKABLE void resetWallpaper();
+    Q_INVOKABLE void centerWindow();
+    Q_INVOKABLE void moveToMonitor();
+    Q_INVOKABLE void fitMonitor();
+    Q_INVOKABLE void setBounds();
+    Q_INVOKABLE void refreshMonitors();
+    Q_INVOKABLE void saveRule();
+    Q_INVOKABLE void toggleRule();
+    Q_INVOKABLE void removeRule();
+
+    // The four lines that copyGameInfo puts on the clipboard.
+    QString GameInfoText() const;
+
+signals:
+    void IsPickingChanged();
+    void WindowListChanged();
+    void SelectWindowChanged();
+    void ControlsChanged();
+    void MonitorsChanged();
+    void WindowRulesChanged();
+    void SelectedRuleChanged();
+
+private:
+    const Models::NativeWindowModel* Selected() const;
+    void SelectControls();
+    void Reread();
+    bool ApplyPattern(const std::function<bool(const Models::NativeWindowModel&)>& operation);
+    void ShowOperationFailed();
+    void MoveToMonitorAction(int action);
+    const Models::NativeWindowMonitor* ControlsMonitor() const;
+    void StoreRule(const Models::NativeWindowRule& rule);
+    void PersistRules();
+
+    std::shared_ptr<Client::WindowTools::WindowToolsController> engine_;
+    std::shared_ptr<Common::IToast> toast_;
+    RulesSink persistRules_;
+    ClipboardSink clipboard_;
+    std::vector<Models::NativeWindowModel> windows_;
+    int selected_ = -1;
+    // Option state per picked window, kept while the user switches between them.
+    std::vector<std::pair<Models::NativeWindowModel, BorderlessWindowControls*>> controlsTable_;
+    BorderlessWindowControls* controls_ = nullptr;
+    std::vector<Models::NativeWindowMonitor> monitors_;
+    std::vector<Models::NativeWindowRule> rules_;
+    int selectedRule_ = -1;
+    bool picking_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace Veyra::Zentrix::UI::ViewModels

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One labelled row of a section: the label at the left, its control at the right.
+import QtQuick
+import QtQuick.Layouts
+import Lumora.Shell
+
+RowLayout {
+    id: row
+    property string label
+    default property alias control: slot.data
+    Layout.fillWidth: true
+    spacing: 8
+    Text {
+        Layout.fillWidth: true
+        Layout.alignment: Qt.AlignVCenter
+        text: row.label
+        color: Theme.textPrimary
+        font.pixelSize: Theme.bodySize
+        elide: Text.ElideRight
+    }
+    Item {
+        id: slot
+        Layout.alignment: Qt.AlignVCenter
+        implicitWidth: childrenRect.width
+        implicitHeight: childrenRect.height
+    }
+}

@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The page's view model and the per-window option state, with an engine that has no X server
+// behind it (every window operation fails, as for a window that has closed).
+#include "game-window-tool/BorderlessGamePageViewModel.h"
+#include "game-window-tool/BorderlessWindowControls.h"
+
+#include "window-tools/WindowToolsController.h"
+
+#include "toast/IToast.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+namespace Veyra::Zentrix::UI::ViewModels {
+namespace {
+
+using namespace Veyra::Zentrix::Models;
+
+class RecordingToast final : public Common::IToast
+{
+public:
+    void Show(Common::ToastIcon icon, const QString& text, std::optional<int>) override
+    {
+        shown.emplace_back(icon, text);
+    }
+    void Show(Common::ToastIcon icon, const QString& text, Common::ToastLength) override
+    {
+        shown.emplace_back(icon, text);
+    }
+    std::vector<std::pair<Common::ToastIcon, QString>> shown;
+};
+
+struct PageFixture {
+    std::shared_ptr<Client::WindowTools::WindowToolsController> engine =
+        std::make_shared<Client::WindowTools::WindowToolsController>(
+            Client::WindowTools::WindowToolsController::Config{"no-such-display:99", {}, nullptr, {}});
+    std::shared_ptr<RecordingToast> toast = std::make_shared<RecordingToast>();
+    std::vector<std::vector<NativeWindowRule>> persisted;
+    QString clipboard;
+    std::unique_ptr<BorderlessGamePageViewModel> vm;
+
+    explicit PageFixture(std::vector<NativeWindowRule> rules = {})
+    {
+        vm = std::make_unique<BorderlessGamePageViewModel>(
+            engine, toast, std::move(rules), [this](const auto& r) { persisted.push_back(r); },
+            [this](const QString& text) { clipboard = text; });
+    }
+};
+
+NativeWindowRule Rule(const char* name, bool autoApply)
+{
+    return {QString::fromUtf8(name),
+            autoApply,
+            false,
+            false,
+            100,
+            std::nullopt,
+            false,
+            NativeWindowBackgroundPriority::Unchanged};
+}
+
+NativeWindowModel Window(std::uint32_t handle, std::shared_ptr<NativeWindowProcess> process, const char* name)
+{
+    return {handle, QStringLiteral("A game"), QStringLiteral("GameClass"), std::move(process),
+            {},     QString::fromUtf8(name)};
+}
+
+TEST(BorderlessGamePageViewModel, WithoutXTheToolSaysWhyAndFailuresAreShown)
+{
+    PageFixture f;
+    EXPECT_FALSE(f.vm->IsSupported());
+    EXPECT_FALSE(f.vm->UnsupportedText().isEmpty());
+    f.vm->OnWindowPicked(Window(5, std::make_shared<NativeWindowProcess>(1, 1), "game"));
+    ASSERT_TRUE(f.vm->HasSelectedWindow());
+    ASSERT_TRUE(f.vm->Controls());
+    f.vm->normalWindow();
+    ASSERT_EQ(f.toast->shown.size(), 1u);
+    EXPECT_EQ(f.toast->shown[0].first, Common::ToastIcon::Error);
+    f.vm->Controls()->SetTopmost(true);
+    EXPECT_EQ(f.toast->shown.size(), 2u) << "a refused option is reported";
+    EXPECT_FALSE(f.vm->Controls()->Topmost()) << "and the switch falls back";
+    f.vm->setBounds();
+    EXPECT_EQ(f.toast->shown.size(), 3u) << "no position and size known: not applied";
+}
+
+TEST(BorderlessGamePageViewModel, PickingTheSameWindowAgainReusesItsEntry)
+{
+    PageFixture f;
+    const auto process = std::make_shared<NativeWindowProcess>(10, 100);
+    f.vm->OnWindowPicked(Window(5, process, "game"));
+    f.vm->OnWindowPicked(Window(5, std::make_shared<NativeWindowProcess>(10, 100), "game"));
+    EXPECT_EQ(f.vm->WindowList().size(), 1);
+    f.vm->OnWindowPicked(Window(5, std::make_shared<NativeWindowProcess>(11, 100), "other"));
+    ASSERT_EQ(f.vm->WindowList().size(), 2) << "the handle now belongs to another process";
+    EXPECT_EQ(f.vm->SelectedIndex(), 0);
+    EXPECT_EQ(f.vm->SelectedName(), QStringLiteral("other"));
+}
+
+TEST(BorderlessGamePageViewModel, RulesAreStoredInPlaceToggledAndRemoved)
+{
+    PageFixture f({Rule("Zeta", true), Rule("alpha", false)});
+    EXPECT_EQ(f.vm->RuleLabels(),
+              (QStringList{QStringLiteral("alpha (auto-apply off)"), QStringLiteral("Zeta (auto-apply)")}))
+        << "sorted by name ignoring case";
+    f.vm->OnWindowPicked(Window(5, std::make_shared<NativeWindowProcess>(1, 1), "ALPHA"));
+    EXPECT_FALSE(f.vm->Controls()->AutoApply());
+    f.vm->SetSelectedRule(0);
+    f.vm->toggleRule();
+    EXPECT_EQ(f.vm->RuleLabels().at(0), QStringLiteral("alpha (auto-apply)"));
+    EXPECT_TRUE(f.vm->Controls()->AutoApply()) << "the picked window of that process follows";
+    ASSERT_EQ(f.persisted.size(), 1u);
+    EXPECT_TRUE(f.persisted.back().at(0).AutoApply);
+
+    f.vm->SetSelectedRule(1);
+    f.vm->removeRule();
+    f.vm->SetSelectedRule(0);
+    f.vm->removeRule();
+    EXPECT_TRUE(f.vm->RuleLabels().isEmpty());
+    EXPECT_FALSE(f.vm->HasSelectedRule());
+    ASSERT_EQ(f.persisted.size(), 3u);
+    EXPECT_TRUE(f.persisted.back().empty()) << "removing the last rule stores an empty list";
+}
+
+TEST(BorderlessGamePageViewModel, GameInfoHasFourLinesEvenWithoutAPath)
+{
+    PageFixture f;
+    f.vm->OnWindowPicked(Window(5, std::make_shared<NativeWindowProcess>(1, 1), "game"));
+    f.vm->copyGameInfo();
+    EXPECT_EQ(f.clipboard, QStringLiteral("Title: A game\nProcess: game\nType name: GameClass\nProgram path: "));
+    EXPECT_EQ(f.toast->shown.back().first, Common::ToastIcon::Success);
+}
+
+TEST(BorderlessWindowControls, OptionChangesGoThroughTheCallbackAndRoundHalvesToEven)
+{
+    std::vector<NativeWindowToolOptions> applied;
+    bool accept = true;
+    BorderlessWindowControls controls(
+        [&](const NativeWindowToolOptions&, const NativeWindowToolOptions& next) {
+            applied.push_back(next);
+            return accept;
+        },
+        0, false, std::nullopt);
+    QSignalSpy topmost(&controls, &BorderlessWindowControls::TopmostChanged);
+    controls.SetTopmost(false);
+    EXPECT_TRUE(applied.empty()) << "an equal value calls nothing";
+    EXPECT_EQ(topmost.count(), 0);
+
+    const std::pair<double, int> opacities[] = {{54.5, 54}, {55.5, 56}, {85.0, 85}};
+    for (const auto& [value, stored] : opacities) {
+        controls.SetOpacity(value);
+        EXPECT_EQ(controls.Options().Opacity, stored) << value;
+    }
+    accept = false;
+    controls.SetTopmost(true);
+    EXPECT_FALSE(controls.Topmost());
+    EXPECT_EQ(topmost.count(), 4) << "each change notifies, the refused one too";
+
+    NativeWindowToolInfo info;
+    info.Options = controls.Options();
+    info.Bounds = {1, 2, 3, 4};
+    topmost.clear();
+    controls.Read(info);
+    EXPECT_EQ(topmost.count(), 0) << "equal options raise no option notifications";
+    EXPECT_EQ(controls.Width().toInt(), 3);
+}
+
+} // namespace
+} // namespace Veyra::Zentrix::UI::ViewModels

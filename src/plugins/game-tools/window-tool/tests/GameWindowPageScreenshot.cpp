@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Renders the game window page on the current X display with the real window engine and saves a
+// picture of it, so that the page can be looked at (scripts run it under Xvfb with openbox).
+#include "game-window-tool/BorderlessGamePageViewModel.h"
+
+#include "window-tools/WindowToolsController.h"
+#include "window-tools/WindowToolsNative.h"
+
+#include "toast/IToast.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+class NoToast final : public Veyra::Common::IToast
+{
+public:
+    void Show(Veyra::Common::ToastIcon, const QString& text, std::optional<int>) override
+    {
+        std::fprintf(stderr, "toast: %s\n", qPrintable(text));
+    }
+    void Show(Veyra::Common::ToastIcon icon, const QString& text, Veyra::Common::ToastLength) override
+    {
+        Show(icon, text, std::nullopt);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace Veyra::Zentrix;
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: game_window_page_screenshot <out.png> [light|dark|high-contrast] [window id]\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString theme = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("light");
+    auto engine = std::make_shared<Client::WindowTools::WindowToolsController>(
+        Client::WindowTools::WindowToolsController::Config{});
+    std::vector<Models::NativeWindowRule> rules{{QStringLiteral("supertuxkart"), true, true, false, 90,
+                                                 QStringLiteral("A"), true,
+                                                 Models::NativeWindowBackgroundPriority::BelowNormal},
+                                                {QStringLiteral("factorio"), false, false, true, 100, std::nullopt,
+                                                 false, Models::NativeWindowBackgroundPriority::Unchanged}};
+    UI::ViewModels::BorderlessGamePageViewModel viewModel(engine, std::make_shared<NoToast>(), rules, {}, {});
+    if (argc > 3) {
+        Client::WindowTools::WindowToolsNative native;
+        if (auto model = native.Describe(static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10))))
+            viewModel.OnWindowPicked(*model);
+        viewModel.SetSelectedRule(0);
+    }
+
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(1100, 1000);
+    view.setColor(theme == QStringLiteral("dark")            ? QColor(0x20, 0x20, 0x20)
+                  : theme == QStringLiteral("high-contrast") ? QColor(Qt::black)
+                                                             : QColor(0xF3, 0xF3, 0xF3));
+    view.setSource(QUrl(QStringLiteral("qrc:/Lumora/GameTools/WindowTool/BorderlessGamePage.qml")));
+    if (view.status() != QQuickView::Ready) {
+        for (const auto& e : view.errors())
+            std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
+        return 1;
+    }
+    view.rootObject()->setProperty("viewModel", QVariant::fromValue(static_cast<QObject*>(&viewModel)));
+    // The theme singleton's variant: 0 light, 1 dark, 2 high contrast.
+    const int variant = theme == QStringLiteral("dark") ? 1 : theme == QStringLiteral("high-contrast") ? 2 : 0;
+    QQmlComponent setter(view.engine());
+    setter.setData("import QtQuick\nimport Lumora.Shell\nQtObject { Component.onCompleted: Theme.variant = " +
+                       QByteArray::number(variant) + " }",
+                   QUrl(QStringLiteral("qrc:/screenshot-theme.qml")));
+    std::unique_ptr<QObject> applied(setter.create());
+    if (!applied)
+        std::fprintf(stderr, "%s\n", qPrintable(setter.errorString()));
+    view.show();
+    QTimer::singleShot(1500, &app, [&] {
+        const QImage image = view.grabWindow();
+        const bool saved = image.save(out);
+        std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", qPrintable(out));
+        app.exit(saved ? 0 : 1);
+    });
+    return app.exec();
+}
