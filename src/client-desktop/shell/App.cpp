@@ -84,6 +84,8 @@ void App::RestoreMainWindow()
     }
     if (window_->visibility() == QWindow::Minimized) {
         window_->showNormal();
+    } else if (ReactiveAppWindow* base = WindowBaseOf(window_)) {
+        base->Show(); // the first show of a window started in the tray restores its placement
     } else {
         window_->show();
     }
@@ -160,15 +162,32 @@ void App::Install()
     ProcessSetUp::SetDesktopUIRunner(&App::RunDesktopUI);
 }
 
-QWindow* App::LoadMainWindow(QQmlApplicationEngine& engine, ShellController& controller)
+QWindow* App::LoadMainWindow(QQmlApplicationEngine& engine, ShellController& controller,
+                             WindowPlacementStore placements, bool show)
 {
     engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(&controller)}});
+    // Created hidden: the saved placement applies before the first frame.
+    engine.setInitialProperties(
+        {{QStringLiteral("shell"), QVariant::fromValue(&controller)}, {QStringLiteral("visible"), false}});
     engine.load(QUrl(QStringLiteral("qrc:/Lumora/Shell/MainWindow.qml")));
     if (engine.rootObjects().isEmpty()) {
         return nullptr;
     }
-    return qobject_cast<QWindow*>(engine.rootObjects().constFirst());
+    auto* window = qobject_cast<QWindow*>(engine.rootObjects().constFirst());
+    if (window == nullptr) {
+        return nullptr;
+    }
+    const bool keepsPlacement = static_cast<bool>(placements.Read);
+    auto* base = new ReactiveAppWindow(window, QStringLiteral("MainWindow"), keepsPlacement, std::move(placements));
+    if (show) {
+        base->Show();
+    }
+    return window;
+}
+
+ReactiveAppWindow* App::WindowBaseOf(QWindow* window)
+{
+    return window != nullptr ? window->findChild<ReactiveAppWindow*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 int App::RunDesktopUI(Startup& startup, IApplication& application)
@@ -186,7 +205,12 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
     NavigationService navigation;
     ShellController controller(navigation);
     QQmlApplicationEngine engine;
-    QWindow* window = LoadMainWindow(engine, controller);
+    // A start in the tray (-silence, or the setting) creates the window hidden; the first show
+    // request shows it.
+    if (GeneralSettings::MinimizeOnStartup().Value()) {
+        startup.IsMinimize = true; // as -silence does
+    }
+    QWindow* window = LoadMainWindow(engine, controller, WindowPlacementStore::UISettingsStore(), !startup.IsMinimize);
     if (window == nullptr) {
         Startup::ReportFailure(QStringLiteral("The main window could not be created."));
         return Startup::FailureExitCode;
@@ -205,6 +229,12 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
     // After the first frame of the splash screen has been queued.
     QTimer::singleShot(0, &controller, [&tasks] { tasks.Run(); });
     const int exitCode = QCoreApplication::exec();
+    // Ending through the tray or a shutdown closes no window: a shown window keeps its place.
+    if (window->isVisible()) {
+        if (ReactiveAppWindow* base = WindowBaseOf(window)) {
+            base->SaveWindowPlacement();
+        }
+    }
     if (const auto viewModel = viewModels.MainWindow()) {
         viewModel->Deactivation();
     }

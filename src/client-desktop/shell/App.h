@@ -6,6 +6,8 @@
 // the main view.
 #pragma once
 
+#include "shell/ReactiveAppWindow.h"
+
 #include "startup/IApplication.h"
 
 #include <QPointer>
@@ -58,9 +60,14 @@ public:
     // view; the loop's exit code. UI thread.
     static int RunDesktopUI(Startup& startup, IApplication& application);
 
-    // Loads the main window's views into the engine, bound to the controller; the window, or
-    // null (with the engine's warnings logged) when the views could not be created. UI thread.
-    static QWindow* LoadMainWindow(QQmlApplicationEngine& engine, ShellController& controller);
+    // Loads the main window's views into the engine, bound to the controller, with its window
+    // base keeping placements in `placements` (none kept with an empty store), and shows it
+    // unless `show` is false (a start in the tray); the window, or null (with the engine's
+    // warnings logged) when the views could not be created. UI thread.
+    static QWindow* LoadMainWindow(QQmlApplicationEngine& engine, ShellController& controller,
+                                   WindowPlacementStore placements = {}, bool show = true);
+    // The window base of a window loaded by LoadMainWindow; null for another window.
+    static ReactiveAppWindow* WindowBaseOf(QWindow* window);
 
 private:
     std::atomic<AppTheme> theme_{AppTheme::FollowingSystem};

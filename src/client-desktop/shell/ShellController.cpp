@@ -117,6 +117,40 @@ void ShellController::GoBack()
     }
 }
 
+void ShellController::PushTaskDialog(TaskDialog* dialog, bool hostOwns)
+{
+    if (dialog == nullptr) {
+        return;
+    }
+    if (hostOwns) {
+        dialog->setParent(this);
+    }
+    dialogs_.emplace_back(dialog);
+    const auto remove = [this] {
+        std::erase_if(dialogs_, [](const QPointer<TaskDialog>& open) { return !open || open->IsFinished(); });
+        emit TaskDialogChanged();
+    };
+    connect(dialog, &TaskDialog::finished, this, [remove, dialog, hostOwns] {
+        remove();
+        if (hostOwns) {
+            dialog->deleteLater();
+        }
+    });
+    // An owner may delete its dialog while it shows.
+    connect(dialog, &QObject::destroyed, this, remove);
+    emit TaskDialogChanged();
+}
+
+TaskDialog* ShellController::TopTaskDialog() const
+{
+    for (auto it = dialogs_.rbegin(); it != dialogs_.rend(); ++it) {
+        if (*it) {
+            return *it;
+        }
+    }
+    return nullptr;
+}
+
 QString ShellController::text(const QString& key) const
 {
     return Resources::Strings::GetString(key).value_or(key);

@@ -9,13 +9,16 @@
 
 #include "shell/MainWindowViewModel.h"
 #include "shell/NavigationService.h"
+#include "shell/TaskDialog.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QVariantList>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace Veyra::Zentrix::Client {
 
@@ -33,6 +36,8 @@ class ShellController : public QObject, public INavigationFrame
     Q_PROPERTY(QString currentPage READ CurrentPage NOTIFY CurrentPageChanged)
     Q_PROPERTY(QString currentTitle READ CurrentTitle NOTIFY CurrentPageChanged)
     Q_PROPERTY(bool canGoBack READ CanGoBack NOTIFY CurrentPageChanged)
+    // The task dialog shown over the window (the newest of those open); null when none.
+    Q_PROPERTY(QObject* taskDialog READ TopTaskDialog NOTIFY TaskDialogChanged)
 
 public:
     explicit ShellController(NavigationService& navigation, QObject* parent = nullptr);
@@ -66,6 +71,11 @@ public:
     Q_INVOKABLE bool closeHides() const { return HidesOnClose && HidesOnClose(); }
     std::function<bool()> HidesOnClose;
 
+    // Hosts a task dialog until it finishes; the newest one shows. With `hostOwns` the host
+    // deletes it once finished, else its owner keeps it (and must outlive its showing).
+    void PushTaskDialog(TaskDialog* dialog, bool hostOwns = true);
+    TaskDialog* TopTaskDialog() const;
+
     // The text of a key of the host's text table in the UI culture; the key when it lacks one.
     Q_INVOKABLE QString text(const QString& key) const;
 
@@ -74,6 +84,7 @@ signals:
     void StartupDoneChanged();
     void TabsChanged();
     void CurrentPageChanged();
+    void TaskDialogChanged();
 
 private:
     NavigationService& navigation_;
@@ -82,6 +93,7 @@ private:
     bool startupDone_ = false;
     QStringList history_;
     QString placeholder_; // the page shown without a history entry; empty when none
+    std::vector<QPointer<TaskDialog>> dialogs_;
 };
 
 } // namespace Veyra::Zentrix::Client

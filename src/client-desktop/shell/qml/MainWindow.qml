@@ -50,6 +50,13 @@ ApplicationWindow {
         hostWindow: window
     }
 
+    TaskDialogView {
+        objectName: "taskDialogView"
+        anchors.fill: parent
+        z: 10
+        dialog: window.shell.taskDialog
+    }
+
     // Resizing from the window's edges and corners (the window has no system frame).
     Repeater {
         model: [

@@ -24,6 +24,12 @@ QtObject {
     readonly property color subtleFillPressed: highContrast ? "transparent" : (dark ? "#0AFFFFFF" : "#06000000")
     readonly property color subtleOutline: highContrast ? "#1AEBFF" : "transparent"
     readonly property color captionCloseHover: "#C42B1C"
+    readonly property color smokeFill: highContrast ? "#B3000000" : (dark ? "#4D000000" : "#4D000000")
+    readonly property color dialogBackground: highContrast ? "#000000" : (dark ? "#2B2B2B" : "#FFFFFF")
+    readonly property color dialogFooterBackground: highContrast ? "#000000" : (dark ? "#202020" : "#F3F3F3")
+    readonly property color dialogBorder: highContrast ? "#FFFFFF" : (dark ? "#33FFFFFF" : "#0F000000")
+    readonly property color controlFill: highContrast ? "#000000" : (dark ? "#0FFFFFFF" : "#B3FFFFFF")
+    readonly property color controlStroke: highContrast ? "#FFFFFF" : (dark ? "#17FFFFFF" : "#29000000")
     readonly property color focusStroke: highContrast ? "#FFFFFF" : (dark ? "#FFFFFF" : "#000000")
 
     // ---- type ramp ----
