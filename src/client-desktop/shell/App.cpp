@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/App.h"
+#include "shell/DesktopWindowManager.h"
 #include "shell/NativeDialogs.h"
 
 #include "shell/MainWindowViewModel.h"
@@ -8,6 +9,7 @@
 #include "shell/StartupTasks.h"
 #include "shell/TrayIcon.h"
 
+#include "resources/Strings.h"
 #include "settings/GeneralSettings.h"
 #include "settings/UISettings.h"
 #include "startup/ProcessSetUp.h"
@@ -224,8 +226,20 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
     controller.HidesOnClose = [&tray] {
         return tray != nullptr && TrayIcon::HidesOnClose(GeneralSettings::TrayIcon().Value(), TrayIcon::IsAvailable());
     };
+    DesktopWindowManagerImpl windowManager(*app, controller);
     ViewModelManager viewModels;
     StartupTasks tasks(startup, viewModels, controller, navigation);
+    if (!qEnvironmentVariableIsEmpty("LUMORA_SAMPLE_DIALOG")) {
+        // A developer's look at the task dialog (screenshots): the hosts-file reset question.
+        QObject::connect(&controller, &ShellController::StartupDoneChanged, &controller, [&windowManager] {
+            TaskDialogOptions options;
+            options.Title = Resources::Strings::GetString(u"CommunityFix_ResetHostsFile").value_or(QString());
+            options.Content = Resources::Strings::GetString(u"CommunityFix_ResetHostsFileTip").value_or(QString());
+            options.ShowCancel = true;
+            options.RememberChoice = true;
+            windowManager.OpenTaskDialog(nullptr, std::move(options));
+        });
+    }
     // After the first frame of the splash screen has been queued.
     QTimer::singleShot(0, &controller, [&tasks] { tasks.Run(); });
     const int exitCode = QCoreApplication::exec();

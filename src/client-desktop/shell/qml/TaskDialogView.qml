@@ -34,11 +34,26 @@ FocusScope {
         anchors.centerIn: parent
         width: Math.min(root.wide ? 760 : 480, root.width - 2 * Theme.pageMargin)
         height: Math.min(layout.implicitHeight, root.height - 2 * Theme.pageMargin)
+        // The card's colour is the footer band's; the upper part lies over it with its own
+        // rounded top, and the border is drawn last, over both.
         radius: Theme.overlayCornerRadius
-        color: Theme.dialogBackground
-        border.width: 1
-        border.color: Theme.dialogBorder
-        clip: true
+        color: Theme.dialogFooterBackground
+
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: upper.height
+            radius: Theme.overlayCornerRadius
+            color: Theme.dialogBackground
+            Rectangle {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: Theme.overlayCornerRadius
+                color: Theme.dialogBackground
+            }
+        }
 
         ColumnLayout {
             id: layout
@@ -46,9 +61,14 @@ FocusScope {
             anchors.right: parent.right
             spacing: 0
 
-            ColumnLayout {
+            Item {
+                id: upper
                 Layout.fillWidth: true
-                Layout.margins: Theme.pageMargin
+                implicitHeight: upperColumn.implicitHeight + 2 * Theme.pageMargin
+            ColumnLayout {
+                id: upperColumn
+                anchors.fill: parent
+                anchors.margins: Theme.pageMargin
                 spacing: 12
 
                 Label {
@@ -104,12 +124,12 @@ FocusScope {
                     indeterminate: true
                 }
             }
+            }
 
             // The button strip on the dialog's footer band.
-            Rectangle {
+            Item {
                 Layout.fillWidth: true
                 implicitHeight: footer.implicitHeight + 2 * Theme.pageMargin
-                color: Theme.dialogFooterBackground
                 ColumnLayout {
                     id: footer
                     anchors.fill: parent
@@ -167,6 +187,25 @@ FocusScope {
                         text: root.dialog ? root.dialog.rememberText : ""
                         checked: root.dialog ? root.dialog.rememberChoice : false
                         onToggled: if (root.dialog) root.dialog.rememberChoice = checked
+                        indicator: Rectangle {
+                            x: remember.leftPadding
+                            y: (remember.height - height) / 2
+                            implicitWidth: 20
+                            implicitHeight: 20
+                            radius: Theme.controlCornerRadius
+                            color: remember.checked ? Theme.accent : Theme.controlFill
+                            border.width: remember.visualFocus ? 2 : 1
+                            border.color: remember.visualFocus ? Theme.focusStroke
+                                                               : (remember.checked ? Theme.accent : Theme.controlStrongStroke)
+                            Icon {
+                                anchors.centerIn: parent
+                                width: 14
+                                height: 14
+                                visible: remember.checked
+                                key: "check"
+                                color: Theme.accentText
+                            }
+                        }
                         contentItem: Label {
                             leftPadding: remember.indicator.width + remember.spacing
                             text: remember.text
@@ -176,6 +215,14 @@ FocusScope {
                     }
                 }
             }
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            radius: Theme.overlayCornerRadius
+            color: "transparent"
+            border.width: 1
+            border.color: Theme.dialogBorder
         }
     }
 }

@@ -29,6 +29,7 @@ QtObject {
     readonly property color dialogFooterBackground: highContrast ? "#000000" : (dark ? "#202020" : "#F3F3F3")
     readonly property color dialogBorder: highContrast ? "#FFFFFF" : (dark ? "#33FFFFFF" : "#0F000000")
     readonly property color controlFill: highContrast ? "#000000" : (dark ? "#0FFFFFFF" : "#B3FFFFFF")
+    readonly property color controlStrongStroke: highContrast ? "#FFFFFF" : (dark ? "#8BFFFFFF" : "#72000000")
     readonly property color controlStroke: highContrast ? "#FFFFFF" : (dark ? "#17FFFFFF" : "#29000000")
     readonly property color focusStroke: highContrast ? "#FFFFFF" : (dark ? "#FFFFFF" : "#000000")
 
@@ -57,6 +58,7 @@ QtObject {
         "minimize": "M5 11 L19 11 L19 13 L5 13 Z",
         "maximize": "M5 5 L19 5 L19 19 L5 19 Z M6.5 6.5 L6.5 17.5 L17.5 17.5 L17.5 6.5 Z",
         "close": "M6.7 6 L12 11.3 L17.3 6 L18 6.7 L12.7 12 L18 17.3 L17.3 18 L12 12.7 L6.7 18 L6 17.3 L11.3 12 L6 6.7 Z",
+        "check": "M9 16.2 L4.8 12 L3.4 13.4 L9 19 L21 7 L19.6 5.6 Z",
         "page": "M6 2 L14 2 L20 8 L20 22 L4 22 L4 2 Z M6 4 L6 20 L18 20 L18 9 L13 9 L13 4 Z"
     })
     function icon(key) { return icons[key] !== undefined ? icons[key] : icons["page"] }
