@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/App.h"
+#include "shell/ColorSchemeWatcher.h"
 #include "shell/DesktopWindowManager.h"
 #include "shell/NativeDialogs.h"
 
@@ -9,6 +10,7 @@
 #include "shell/StartupTasks.h"
 #include "shell/TrayIcon.h"
 
+#include "platform/DesktopOperations.h"
 #include "resources/Strings.h"
 #include "settings/GeneralSettings.h"
 #include "settings/UISettings.h"
@@ -23,6 +25,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -32,18 +35,6 @@ namespace Veyra::Zentrix::Client {
 
 namespace {
 std::atomic<App*> running{nullptr};
-
-ThemeVariant VariantOf(AppTheme theme)
-{
-    switch (theme) {
-    case AppTheme::Dark:
-        return ThemeVariant::Dark;
-    case AppTheme::HighContrast:
-        return ThemeVariant::HighContrast;
-    default:
-        return ThemeVariant::Light;
-    }
-}
 
 // A developer's override of the theme setting, for screenshots: "light", "dark" or
 // "high-contrast" in LUMORA_THEME.
@@ -100,27 +91,162 @@ bool App::Shutdown(int exitCode)
     return PostExit(exitCode);
 }
 
+ThemeVariant App::VariantOf(AppTheme value)
+{
+    switch (value) {
+    case AppTheme::Light:
+        return ThemeVariant::Light;
+    case AppTheme::HighContrast:
+        return ThemeVariant::HighContrast;
+    default:
+        return ThemeVariant::Dark;
+    }
+}
+
+App::ThemeChange App::DecideTheme(AppTheme old, AppTheme next, std::optional<bool> systemIsLight)
+{
+    ThemeChange change;
+    change.Value = next;
+    if (next == old) {
+        return change;
+    }
+    const auto shows = [&](AppTheme fixed) {
+        return systemIsLight &&
+               ((*systemIsLight && fixed == AppTheme::Light) || (!*systemIsLight && fixed == AppTheme::Dark));
+    };
+    if (next != AppTheme::FollowingSystem) {
+        if (old == AppTheme::FollowingSystem) {
+            change.FollowSystem = false;
+            if (shows(next)) {
+                return change; // the desktop shows this look already
+            }
+        }
+        change.Apply = true;
+        return change;
+    }
+    if (!systemIsLight) {
+        change.Apply = true; // unknown: FollowingSystem's own look
+        return change;
+    }
+    change.FollowSystem = true;
+    if (!shows(old)) {
+        change.Apply = true;
+        change.Value = *systemIsLight ? AppTheme::Light : AppTheme::Dark;
+    }
+    return change;
+}
+
 void App::SetTheme(AppTheme theme)
 {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || application->thread() == QThread::currentThread()) {
+        ChangeTheme(theme);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        application,
+        [theme] {
+            if (App* app = App::Instance()) {
+                app->ChangeTheme(theme);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void App::ChangeTheme(AppTheme theme)
+{
+    const AppTheme old = theme_.load();
+    if (old == theme) {
+        return;
+    }
+    const bool needsSystem = old == AppTheme::FollowingSystem || theme == AppTheme::FollowingSystem;
+    const ThemeChange change = DecideTheme(old, theme, needsSystem ? IsLightOrDarkTheme() : std::nullopt);
+    if (change.FollowSystem) {
+        FollowSystem(*change.FollowSystem);
+    }
+    if (change.Apply) {
+        SetThemeNotChangeValue(change.Value);
+    }
     theme_.store(theme);
-    if (QCoreApplication* application = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(
-            application,
-            [] {
-                if (App* app = App::Instance()) {
-                    app->ApplyTheme();
-                }
-            },
-            Qt::QueuedConnection);
+}
+
+void App::SetThemeNotChangeValue(AppTheme value)
+{
+    if (controller_ != nullptr) {
+        controller_->SetThemeVariant(VariantOf(ThemeOverride().value_or(value)));
+    }
+}
+
+void App::FollowSystem(bool follow)
+{
+    if (!follow) {
+        watcher_.reset();
+        return;
+    }
+    if (watcher_ == nullptr && qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        watcher_ = std::make_unique<ColorSchemeWatcher>();
+        QObject::connect(watcher_.get(), &ColorSchemeWatcher::Changed, watcher_.get(), [this](bool light) {
+            if (theme_.load() == AppTheme::FollowingSystem) {
+                SetThemeNotChangeValue(light ? AppTheme::Light : AppTheme::Dark);
+            }
+        });
+        watcher_->Start();
     }
 }
 
 std::optional<bool> App::IsLightOrDarkTheme() const
 {
+    if (SystemTheme) {
+        return SystemTheme();
+    }
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
         return std::nullopt;
     }
+    switch (DesktopOperations::IsLightOrDarkTheme()) {
+    case LightOrDark::Light:
+        return true;
+    case LightOrDark::Dark:
+        return false;
+    case LightOrDark::Unknown:
+        break;
+    }
     return QGuiApplication::palette().color(QPalette::Window).lightness() >= 128;
+}
+
+App::AccentChoice App::ParseAccent(const QString& text)
+{
+    if (text.isEmpty()) {
+        return {};
+    }
+    if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) {
+        return {AccentChoice::Kind::System, QColor()};
+    }
+    if (QColor::isValidColor(text)) {
+        return {AccentChoice::Kind::Custom, QColor(text)};
+    }
+    return {};
+}
+
+void App::SetThemeAccent(const QString& text)
+{
+    const AccentChoice choice = ParseAccent(text);
+    if (choice.Kind == AccentChoice::Kind::Ignore || controller_ == nullptr) {
+        return;
+    }
+    controller_->SetCustomAccent(choice.Kind == AccentChoice::Kind::Custom ? std::optional<QColor>(choice.Color)
+                                                                           : std::nullopt);
+}
+
+void App::InitSettingSubscribe()
+{
+    const auto apply = [this] {
+        SetThemeAccent(UISettings::UseSystemThemeAccent().Value()
+                           ? QStringLiteral("True")
+                           : UISettings::ThemeAccent().Value().value_or(QString()));
+    };
+    subscriptions_.push_back(UISettings::UseSystemThemeAccent().Subscribe([apply](const bool&) { apply(); }, true));
+    subscriptions_.push_back(
+        UISettings::ThemeAccent().Subscribe([apply](const std::optional<QString>&) { apply(); }, true));
 }
 
 void App::Attach(QWindow* window, ShellController* controller)
@@ -133,6 +259,13 @@ void App::Attach(QWindow* window, ShellController* controller)
 
 void App::Detach()
 {
+    for (const auto& subscription : subscriptions_) {
+        if (subscription) {
+            subscription->Dispose();
+        }
+    }
+    subscriptions_.clear();
+    watcher_.reset();
     window_ = nullptr;
     controller_ = nullptr;
     App* self = this;
@@ -141,8 +274,15 @@ void App::Detach()
 
 void App::ApplyTheme()
 {
-    if (controller_ != nullptr) {
-        controller_->SetThemeVariant(VariantOf(ThemeOverride().value_or(ActualTheme())));
+    // The look of the current theme; following the desktop, its current preference (dark while
+    // it is unknown), and its changes from now on.
+    const AppTheme theme = theme_.load();
+    if (theme == AppTheme::FollowingSystem) {
+        const std::optional<bool> light = IsLightOrDarkTheme();
+        SetThemeNotChangeValue(light ? (*light ? AppTheme::Light : AppTheme::Dark) : theme);
+        FollowSystem(true);
+    } else {
+        SetThemeNotChangeValue(theme);
     }
 }
 

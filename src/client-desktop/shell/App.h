@@ -7,15 +7,20 @@
 #pragma once
 
 #include "shell/ReactiveAppWindow.h"
+#include "shell/ShellController.h"
 
+#include "common/Disposable.h"
 #include "startup/IApplication.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QWindow>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 class QQmlApplicationEngine;
 class QWindow;
@@ -23,7 +28,7 @@ class QWindow;
 namespace Veyra::Zentrix::Client {
 
 class Startup;
-class ShellController;
+class ColorSchemeWatcher;
 
 class App final : public IApplication
 {
@@ -40,10 +45,42 @@ public:
     bool Shutdown(int exitCode) override;
 
     AppTheme Theme() const override { return theme_.load(); }
-    // Stores the theme and applies it to the views (posted to the UI thread).
+    // Changes the theme (on the UI thread; from another thread the change is posted there):
+    // a fixed theme stops following the desktop, FollowingSystem starts it, and the views
+    // change only when the look differs from what they show (see DecideTheme).
     void SetTheme(AppTheme theme) override;
-    // From the desktop's palette: light when its window colour is light.
+    // The desktop's colour-scheme preference, else its palette (light when its window colour
+    // is light); nothing without a GUI application. SystemTheme replaces it (tests).
     std::optional<bool> IsLightOrDarkTheme() const override;
+    std::function<std::optional<bool>()> SystemTheme;
+
+    // What a theme change does: whether the views change and to which value, and whether the
+    // desktop's preference is followed from now on (none: unchanged).
+    struct ThemeChange {
+        bool Apply = false;
+        AppTheme Value = AppTheme::FollowingSystem;
+        std::optional<bool> FollowSystem;
+        bool operator==(const ThemeChange&) const = default;
+    };
+    static ThemeChange DecideTheme(AppTheme old, AppTheme next, std::optional<bool> systemIsLight);
+    // The look of a theme value: Light light, HighContrast high contrast, any other dark.
+    static ThemeVariant VariantOf(AppTheme value);
+    // Shows the look of `value` without changing Theme() (the desktop switched while followed).
+    void SetThemeNotChangeValue(AppTheme value);
+
+    // An accent colour text: a colour ("#FF0078D7", "#0078D7", a colour name) becomes the
+    // custom accent; "True" (any case) selects the desktop's accent (the theme's own, as the
+    // desktop has none to read); any other text is ignored.
+    struct AccentChoice {
+        enum class Kind { Ignore, System, Custom } Kind = Kind::Ignore;
+        QColor Color;
+    };
+    static AccentChoice ParseAccent(const QString& text);
+    void SetThemeAccent(const QString& text);
+
+    // The application's setting subscriptions (after the host's): the system accent switch and
+    // the accent colour. UI thread; the subscriptions end with Detach.
+    void InitSettingSubscribe();
 
     // The window and the view state, set by the UI loop while it runs. UI thread.
     void Attach(QWindow* window, ShellController* controller);
@@ -69,10 +106,17 @@ public:
     // The window base of a window loaded by LoadMainWindow; null for another window.
     static ReactiveAppWindow* WindowBaseOf(QWindow* window);
 
+    ShellController* Controller() const { return controller_; }
+
 private:
+    void ChangeTheme(AppTheme theme);
+    void FollowSystem(bool follow);
+
     std::atomic<AppTheme> theme_{AppTheme::FollowingSystem};
     QPointer<QWindow> window_;
     QPointer<ShellController> controller_;
+    std::unique_ptr<ColorSchemeWatcher> watcher_;
+    std::vector<std::shared_ptr<Veyra::Common::IDisposable>> subscriptions_;
 };
 
 } // namespace Veyra::Zentrix::Client

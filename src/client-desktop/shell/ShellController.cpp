@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/ShellController.h"
+#include "shell/AppCommands.h"
 
 #include "resources/Strings.h"
 
@@ -53,6 +54,27 @@ void ShellController::SetThemeVariant(ThemeVariant variant)
         variant_ = variant;
         emit ThemeVariantChanged();
     }
+}
+
+void ShellController::SetCustomAccent(std::optional<QColor> accent)
+{
+    if (accent && !accent->isValid()) {
+        accent.reset();
+    }
+    if (customAccent_ != accent) {
+        customAccent_ = accent;
+        emit CustomAccentChanged();
+    }
+}
+
+void ShellController::openLink(const QVariant& argument)
+{
+    AppCommands::OpenBrowserCommandCore(argument.toString());
+}
+
+void ShellController::copyText(const QVariant& argument)
+{
+    AppCommands::CopyToClipboardCommandCore(argument.toString());
 }
 
 void ShellController::SetStartupDone()

@@ -11,6 +11,7 @@
 #include "shell/NavigationService.h"
 #include "shell/TaskDialog.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Veyra::Zentrix::Client {
@@ -30,6 +32,8 @@ class ShellController : public QObject, public INavigationFrame
     Q_OBJECT
     Q_PROPERTY(QString title READ Title NOTIFY TabsChanged)
     Q_PROPERTY(int themeVariant READ ThemeVariantValue NOTIFY ThemeVariantChanged)
+    // The user's accent colour; invalid while the theme's own accent applies.
+    Q_PROPERTY(QColor customAccent READ CustomAccent NOTIFY CustomAccentChanged)
     Q_PROPERTY(bool startupDone READ StartupDone NOTIFY StartupDoneChanged)
     Q_PROPERTY(QVariantList tabs READ Tabs NOTIFY TabsChanged)
     Q_PROPERTY(QVariantList footerTabs READ FooterTabs NOTIFY TabsChanged)
@@ -49,6 +53,8 @@ public:
     QString Title() const;
     int ThemeVariantValue() const noexcept { return static_cast<int>(variant_); }
     void SetThemeVariant(ThemeVariant variant);
+    QColor CustomAccent() const { return customAccent_.value_or(QColor()); }
+    void SetCustomAccent(std::optional<QColor> accent);
     bool StartupDone() const noexcept { return startupDone_; }
     void SetStartupDone();
 
@@ -69,6 +75,9 @@ public:
     Q_INVOKABLE void goBack() { navigation_.GoBack(); }
     // Whether a close request on the main window only hides it (the tray brings it back).
     Q_INVOKABLE bool closeHides() const { return HidesOnClose && HidesOnClose(); }
+    // The two commands of every view: open a link, copy a text (toasts tell the outcome).
+    Q_INVOKABLE void openLink(const QVariant& argument);
+    Q_INVOKABLE void copyText(const QVariant& argument);
     std::function<bool()> HidesOnClose;
 
     // Hosts a task dialog until it finishes; the newest one shows. With `hostOwns` the host
@@ -81,6 +90,7 @@ public:
 
 signals:
     void ThemeVariantChanged();
+    void CustomAccentChanged();
     void StartupDoneChanged();
     void TabsChanged();
     void CurrentPageChanged();
@@ -90,6 +100,7 @@ private:
     NavigationService& navigation_;
     std::shared_ptr<MainWindowViewModel> viewModel_;
     ThemeVariant variant_ = ThemeVariant::Light;
+    std::optional<QColor> customAccent_;
     bool startupDone_ = false;
     QStringList history_;
     QString placeholder_; // the page shown without a history entry; empty when none

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/StartupTasks.h"
+#include "shell/App.h"
 
 #include "shell/NavigationService.h"
 #include "shell/ShellController.h"
@@ -63,7 +64,12 @@ StartupTasks::Steps StartupTasks::HostSteps(Startup& startup)
         // The hub listens from its creation: plugins' sub-processes can connect from now on.
         steps.StartChannel = [] { Veyra::Common::Ioc::Get_Nullable<IPCMainProcessServiceImpl>(); };
     }
-    steps.SubscribeSettings = [&startup] { ProcessSetUp::InitSettingSubscribe(startup); };
+    steps.SubscribeSettings = [&startup] {
+        ProcessSetUp::InitSettingSubscribe(startup);
+        if (App* app = App::Instance()) {
+            app->InitSettingSubscribe();
+        }
+    };
     steps.AfterStart = [&startup] { ProcessSetUp::OnStartup(startup); };
     steps.InitializePlugins = [&startup]() -> QCoro::Task<> {
         if (startup.HasPlugins && !startup.Plugins.empty()) {

@@ -22,6 +22,11 @@ ApplicationWindow {
     font.pixelSize: Theme.bodySize
 
     Binding { target: Theme; property: "variant"; value: window.shell.themeVariant }
+    Binding {
+        target: Theme
+        property: "customAccent"
+        value: window.shell.customAccent.valid ? window.shell.customAccent : "transparent"
+    }
 
     // With the tray icon on, closing the window only hides it; the tray shows it again.
     onClosing: function(close) {

@@ -10,9 +10,18 @@ QtObject {
     readonly property bool dark: variant === 1
     readonly property bool highContrast: variant === 2
 
+    // The user's accent colour (invalid: the theme's own); high contrast keeps its own.
+    property color customAccent: "transparent"
+    readonly property bool hasCustomAccent: customAccent.a > 0 && !highContrast
+
     // ---- colours ----
-    readonly property color accent: highContrast ? "#1AEBFF" : (dark ? "#60CDFF" : "#005FB8")
-    readonly property color accentText: highContrast ? "#000000" : (dark ? "#000000" : "#FFFFFF")
+    readonly property color accent: hasCustomAccent ? customAccent
+                                    : (highContrast ? "#1AEBFF" : (dark ? "#60CDFF" : "#005FB8"))
+    // Text on the accent: dark on a light accent, light on a dark one.
+    readonly property color accentText: hasCustomAccent
+                                        ? (0.2126 * customAccent.r + 0.7152 * customAccent.g + 0.0722 * customAccent.b > 0.5
+                                           ? "#000000" : "#FFFFFF")
+                                        : (highContrast ? "#000000" : (dark ? "#000000" : "#FFFFFF"))
     readonly property color windowBackground: highContrast ? "#000000" : (dark ? "#202020" : "#F3F3F3")
     readonly property color paneBackground: highContrast ? "#000000" : (dark ? "#1C1C1C" : "#EBEBEB")
     readonly property color cardBackground: highContrast ? "#000000" : (dark ? "#2B2B2B" : "#FFFFFF")
