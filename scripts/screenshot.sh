@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Screenshots of the main window in the light, dark and high-contrast themes (alone and with a
-# task dialog over it), taken under Xvfb
+# Screenshots of the main window in the light, dark and high-contrast themes (alone, with a task
+# dialog over it, and with the tray panel), taken under Xvfb
 # with a window manager (openbox), so that anyone can look at the desktop UI.
 #
 #   scripts/screenshot.sh [build folder] [output folder]
@@ -56,4 +56,7 @@ for theme in light dark high-contrast; do
   # The same window with a task dialog over it.
   xvfb-run -a -s "-screen 0 1100x760x24" "$0" --inner "$program" "$theme" "$out/task-dialog-$theme.png" 1
   echo "$out/task-dialog-$theme.png"
+  # The tray panel at the screen's corner.
+  xvfb-run -a -s "-screen 0 1100x760x24" "$0" --inner "$program" "$theme" "$out/tray-panel-$theme.png" tray
+  echo "$out/tray-panel-$theme.png"
 done

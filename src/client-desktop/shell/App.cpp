@@ -9,6 +9,7 @@
 #include "shell/ShellController.h"
 #include "shell/StartupTasks.h"
 #include "shell/TrayIcon.h"
+#include "shell/TrayPanelWindow.h"
 
 #include "platform/DesktopOperations.h"
 #include "resources/Strings.h"
@@ -25,6 +26,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -257,8 +259,31 @@ void App::Attach(QWindow* window, ShellController* controller)
     ApplyTheme();
 }
 
+TrayPanelWindow* App::ShowTrayPanel(std::optional<QPoint> anchor)
+{
+    trayPanel_.reset(); // at most one panel
+    if (engine_ == nullptr) {
+        return nullptr;
+    }
+    auto viewModel = std::make_unique<TrayPanelViewModel>(nullptr);
+    TrayPanelWindow::Actions actions;
+    actions.RestoreMainWindow = [this] { RestoreMainWindow(); };
+    actions.Exit = [this] { Shutdown(0); };
+    trayPanel_ = {new TrayPanelWindow(*engine_, std::move(viewModel), anchor, std::move(actions)),
+                  [](TrayPanelWindow* panel) { panel->deleteLater(); }};
+    TrayPanelWindow* panel = trayPanel_.get();
+    QObject::connect(panel, &TrayPanelWindow::Closed, panel, [this, panel] {
+        if (trayPanel_.get() == panel) {
+            trayPanel_.reset(); // a closed panel is never shown again
+        }
+    });
+    panel->Show();
+    return panel;
+}
+
 void App::Detach()
 {
+    trayPanel_.reset();
     for (const auto& subscription : subscriptions_) {
         if (subscription) {
             subscription->Dispose();
@@ -358,9 +383,11 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
         return Startup::FailureExitCode;
     }
     app->Attach(window, &controller);
+    app->SetViewEngine(&engine);
     std::unique_ptr<TrayIcon> tray;
     if (startup.HasTrayIcon && GeneralSettings::TrayIcon().Value() && TrayIcon::IsAvailable()) {
-        tray = std::make_unique<TrayIcon>([app] { app->RestoreMainWindow(); }, [app] { app->Shutdown(0); });
+        tray = std::make_unique<TrayIcon>([app] { app->RestoreMainWindow(); }, [app] { app->Shutdown(0); }, nullptr,
+                                          [app](std::optional<QPoint> anchor) { app->ShowTrayPanel(anchor); });
         tray->SetVisible(true);
     }
     controller.HidesOnClose = [&tray] {
@@ -369,9 +396,18 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
     DesktopWindowManagerImpl windowManager(*app, controller);
     ViewModelManager viewModels;
     StartupTasks tasks(startup, viewModels, controller, navigation);
-    if (!qEnvironmentVariableIsEmpty("LUMORA_SAMPLE_DIALOG")) {
-        // A developer's look at the task dialog (screenshots): the hosts-file reset question.
-        QObject::connect(&controller, &ShellController::StartupDoneChanged, &controller, [&windowManager] {
+    const QString sample = qEnvironmentVariable("LUMORA_SAMPLE_DIALOG");
+    if (!sample.isEmpty()) {
+        // A developer's look at the pop-ups (screenshots): "tray" the tray panel at the screen's
+        // bottom-right corner, anything else the hosts-file reset question as a task dialog.
+        QObject::connect(&controller, &ShellController::StartupDoneChanged, &controller, [&windowManager, app, sample] {
+            if (sample == QLatin1String("tray")) {
+                if (QScreen* screen = QGuiApplication::primaryScreen()) {
+                    const QRect area = screen->availableGeometry();
+                    app->ShowTrayPanel(QPoint(area.right() - 40, area.bottom() - 4));
+                }
+                return;
+            }
             TaskDialogOptions options;
             options.Title = Resources::Strings::GetString(u"CommunityFix_ResetHostsFile").value_or(QString());
             options.Content = Resources::Strings::GetString(u"CommunityFix_ResetHostsFileTip").value_or(QString());

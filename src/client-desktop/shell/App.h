@@ -14,6 +14,7 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QWindow>
 
 #include <atomic>
@@ -23,12 +24,14 @@
 #include <vector>
 
 class QQmlApplicationEngine;
+
 class QWindow;
 
 namespace Veyra::Zentrix::Client {
 
 class Startup;
 class ColorSchemeWatcher;
+class TrayPanelWindow;
 
 class App final : public IApplication
 {
@@ -108,6 +111,12 @@ public:
 
     ShellController* Controller() const { return controller_; }
 
+    // Opens the tray panel beside `anchor` (none: centred), closing one still open; the views
+    // come from `engine` (set by the UI loop). UI thread.
+    void SetViewEngine(QQmlEngine* engine) { engine_ = engine; }
+    TrayPanelWindow* ShowTrayPanel(std::optional<QPoint> anchor);
+    TrayPanelWindow* TrayPanel() const { return trayPanel_.get(); }
+
 private:
     void ChangeTheme(AppTheme theme);
     void FollowSystem(bool follow);
@@ -116,6 +125,8 @@ private:
     QPointer<QWindow> window_;
     QPointer<ShellController> controller_;
     std::unique_ptr<ColorSchemeWatcher> watcher_;
+    QPointer<QQmlEngine> engine_;
+    std::unique_ptr<TrayPanelWindow, void (*)(TrayPanelWindow*)> trayPanel_{nullptr, nullptr};
     std::vector<std::shared_ptr<Veyra::Common::IDisposable>> subscriptions_;
 };
 
