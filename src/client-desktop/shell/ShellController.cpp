@@ -120,7 +120,7 @@ QString ShellController::CurrentPage() const
 
 void ShellController::Show(const QString& page, NavigationTransitionEffect effect, bool keepInHistory)
 {
-    static_cast<void>(effect); // the page view animates by kind; the frame keeps no state of it
+    transition_ = static_cast<int>(effect); // the page view animates by kind
     if (keepInHistory) {
         placeholder_.clear();
         history_.append(page);
@@ -135,6 +135,7 @@ void ShellController::GoBack()
     if (history_.size() > 1) {
         placeholder_.clear();
         history_.removeLast();
+        transition_ = 0;
         emit CurrentPageChanged();
     }
 }

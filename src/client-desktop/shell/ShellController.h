@@ -40,6 +40,8 @@ class ShellController : public QObject, public INavigationFrame
     Q_PROPERTY(QString currentPage READ CurrentPage NOTIFY CurrentPageChanged)
     Q_PROPERTY(QString currentTitle READ CurrentTitle NOTIFY CurrentPageChanged)
     Q_PROPERTY(bool canGoBack READ CanGoBack NOTIFY CurrentPageChanged)
+    // The transition kind of the last page change (NavigationTransitionEffect's value).
+    Q_PROPERTY(int transition READ Transition NOTIFY CurrentPageChanged)
     // The task dialog shown over the window (the newest of those open); null when none.
     Q_PROPERTY(QObject* taskDialog READ TopTaskDialog NOTIFY TaskDialogChanged)
 
@@ -68,6 +70,7 @@ public:
     QString CurrentPage() const override;
     void Show(const QString& page, NavigationTransitionEffect effect, bool keepInHistory) override;
     bool CanGoBack() const override { return history_.size() > 1; }
+    int Transition() const noexcept { return transition_; }
     void GoBack() override;
 
     // From the navigation pane.
@@ -101,6 +104,7 @@ private:
     std::shared_ptr<MainWindowViewModel> viewModel_;
     ThemeVariant variant_ = ThemeVariant::Light;
     std::optional<QColor> customAccent_;
+    int transition_ = 0;
     bool startupDone_ = false;
     QStringList history_;
     QString placeholder_; // the page shown without a history entry; empty when none

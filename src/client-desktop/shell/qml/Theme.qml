@@ -49,6 +49,21 @@ QtObject {
     readonly property int subtitleSize: 20
     readonly property int titleSize: 28
     readonly property int navLabelSize: 10
+    // The theme's font sizes, the same in every variant.
+    readonly property real minFontSize: 8
+    readonly property real descriptionFontSize: 10
+    readonly property real defaultFontSize: 12
+    readonly property real mediumFontSize: 14
+
+    // ---- placeholders and page headers ----
+    // The skeleton placeholder's base and its shimmer band (high contrast takes light's).
+    readonly property color skeletonDefaultBackground: dark ? "#FF1C1F23" : "#FFF9F9F9"
+    readonly property color skeletonBand: dark ? "#FF2E3238" : "#FFE6E8EA"
+    // The page header background's opacity mask, top to bottom: [offset, colour] stops.
+    readonly property var headerOpacityMaskStops: highContrast
+        ? [[0, "#00000000"], [1, "#33000000"]]
+        : [[0, "#FF000000"], [0.8, "#FF000000"], [0.83, "#EE000000"], [0.86, "#DD000000"],
+           [0.89, "#BB000000"], [0.92, "#85000000"], [1, "#00000000"]]
 
     // ---- sizes ----
     readonly property int controlCornerRadius: 4
@@ -59,7 +74,7 @@ QtObject {
     readonly property int navIconSize: 28
     readonly property int pageMargin: 24
 
-    // ---- icons: SVG path geometries on a 24 x 24 grid ----
+    // ---- icons: SVG path geometries, filled even-odd, on a 24 x 24 grid unless iconGrids says ----
     readonly property var icons: ({
         "home": "M12 3 L2.5 11.2 L3.8 12.7 L5 11.7 L5 20.5 L10 20.5 L10 14.5 L14 14.5 L14 20.5 L19 20.5 L19 11.7 L20.2 12.7 L21.5 11.2 Z M7 9.9 L12 5.6 L17 9.9 L17 18.5 L16 18.5 L16 12.5 L8 12.5 L8 18.5 L7 18.5 Z",
         "settings": "M10.3 2 L13.7 2 L14.2 4.6 A7.8 7.8 0 0 1 16.3 5.8 L18.8 4.9 L20.5 7.9 L18.5 9.6 A7.8 7.8 0 0 1 18.5 14.4 L20.5 16.1 L18.8 19.1 L16.3 18.2 A7.8 7.8 0 0 1 14.2 19.4 L13.7 22 L10.3 22 L9.8 19.4 A7.8 7.8 0 0 1 7.7 18.2 L5.2 19.1 L3.5 16.1 L5.5 14.4 A7.8 7.8 0 0 1 5.5 9.6 L3.5 7.9 L5.2 4.9 L7.7 5.8 A7.8 7.8 0 0 1 9.8 4.6 Z M12 8.5 A3.5 3.5 0 1 0 12.001 8.5 Z",
@@ -73,7 +88,24 @@ QtObject {
         "openWindow": "M4 4 L11 4 L11 5.6 L5.6 5.6 L5.6 18.4 L18.4 18.4 L18.4 13 L20 13 L20 20 L4 20 Z M13.5 4 L20 4 L20 10.5 L18.4 10.5 L18.4 6.7 L11.6 13.5 L10.5 12.4 L17.3 5.6 L13.5 5.6 Z",
         "steam": "M12 2 A10 10 0 0 0 2.1 10.7 L7.5 12.9 A2.8 2.8 0 0 1 9.3 12.4 L11.7 8.9 A3.9 3.9 0 1 1 15.6 12.8 L12.2 15.3 A2.8 2.8 0 0 1 6.6 15.6 L2.6 14 A10 10 0 1 0 12 2 Z M15.6 6.4 A2.5 2.5 0 1 0 15.601 6.4 Z M9.4 13.6 A1.6 1.6 0 1 0 9.401 13.6 Z",
         "power": "M11.2 2 L12.8 2 L12.8 12 L11.2 12 Z M7.6 4.6 L8.5 5.9 A7 7 0 1 0 15.5 5.9 L16.4 4.6 A8.6 8.6 0 1 1 7.6 4.6 Z",
+        "more": "M4 10.5 A1.5 1.5 0 1 0 4.001 10.5 Z M12 10.5 A1.5 1.5 0 1 0 12.001 10.5 Z M20 10.5 A1.5 1.5 0 1 0 20.001 10.5 Z",
+        "CloseIconGeometry": "M1,0 L6,5 L11,0 L12,1 L7,6 L12,11 L11,12 L6,7 L1,12 L0,11 L5,6 L0,1 Z",
+        "Microsoft": "M0 0H10V10H0Z M12 0H22V10H12Z M0 12H10V22H0Z M12 12H22V22H12Z",
+        "AuthenticatorHOTP": "M12 1L21 5V11C21 16.5 17.5 20.5 12 23C6.5 20.5 3 16.5 3 11V5Z M12 3.3L5 6.4V11C5 15.4 7.8 18.8 12 20.8C16.2 18.8 19 15.4 19 11V6.4Z M7.5 9H16.5V11H7.5Z M7.5 13H16.5V15H7.5Z",
+        "AuthenticatorTOTP": "M12 1A11 11 0 1 1 12 23A11 11 0 1 1 12 1Z M12 3A9 9 0 1 0 12 21A9 9 0 1 0 12 3Z M11 5H13V11L16.5 13.5L15.4 15.1L11 12Z",
+        "AuthenticatorUnknown": "M8 1A6 6 0 1 0 8 13A6 6 0 1 0 8 1Z M8 3A4 4 0 1 1 8 11A4 4 0 1 1 8 3Z M12 10L22 20L20 22L18 20L16 22L13.5 19.5L15.5 17.5L10.5 12.5Z",
         "page": "M6 2 L14 2 L20 8 L20 22 L4 22 L4 2 Z M6 4 L6 20 L18 20 L18 9 L13 9 L13 4 Z"
     })
-    function icon(key) { return icons[key] !== undefined ? icons[key] : icons["page"] }
+    // The design space of the geometries not drawn on the 24 grid.
+    readonly property var iconGrids: ({ "CloseIconGeometry": 12, "Microsoft": 22 })
+    // The icon keys that name a glyph of the symbol set, drawn with our geometries.
+    readonly property var glyphs: ({
+        "Home": "home", "Settings": "settings", "Globe": "globe", "Contact": "person", "Back": "back",
+        "CheckMark": "check", "More": "more", "Steam": "steam", "Unknown": "page"
+    })
+    function icon(key) {
+        const name = glyphs[key] !== undefined ? glyphs[key] : key
+        return icons[name] !== undefined ? icons[name] : icons["page"]
+    }
+    function iconGrid(key) { return iconGrids[key] !== undefined ? iconGrids[key] : 24 }
 }

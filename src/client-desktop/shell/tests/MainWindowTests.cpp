@@ -123,6 +123,35 @@ TEST(MainWindowTest, CloseHidesWithTheTrayAndTheApplicationShowsItAgain)
     }
 }
 
+TEST(MainWindowTest, APageComesInWithItsTransitionAndWithoutOneAtOnce)
+{
+    NavigationService navigation;
+    ShellController controller(navigation);
+    QQmlApplicationEngine engine;
+    QWindow* window = App::LoadMainWindow(engine, controller);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    controller.SetMainWindowViewModel(std::make_shared<MainWindowViewModel>(
+        StartupTasks::HostTabs(), StartupTasks::HostFooterTabs(), std::vector<PluginMenuTabs>{}, nullptr));
+    controller.SetStartupDone();
+    QQuickItem* page = FindItem(window, QStringLiteral("page"));
+    ASSERT_NE(page, nullptr);
+
+    navigation.Navigate(QStringLiteral("HomePage"), NavigationTransitionEffect::None);
+    EXPECT_EQ(page->x(), 0);
+    EXPECT_EQ(page->opacity(), 1);
+
+    navigation.Navigate(QStringLiteral("SettingsPage"), NavigationTransitionEffect::SlideFromRight);
+    EXPECT_EQ(controller.Transition(), int(NavigationTransitionEffect::SlideFromRight));
+    EXPECT_GT(page->x(), 0); // starts 56 pixels to the right
+    EXPECT_LT(page->opacity(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->x() == 0 && page->opacity() == 1; }));
+
+    navigation.Navigate(QStringLiteral("HomePage"), NavigationTransitionEffect::Entrance);
+    EXPECT_GT(page->y(), 0); // rises from below
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->y() == 0; }));
+}
+
 TEST(TrayIconTest, CloseHidesOnlyWithTheSettingAndATray)
 {
     EXPECT_TRUE(TrayIcon::HidesOnClose(true, true));
