@@ -399,22 +399,25 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
     const QString sample = qEnvironmentVariable("LUMORA_SAMPLE_DIALOG");
     if (!sample.isEmpty()) {
         // A developer's look at the pop-ups (screenshots): "tray" the tray panel at the screen's
-        // bottom-right corner, anything else the hosts-file reset question as a task dialog.
-        QObject::connect(&controller, &ShellController::StartupDoneChanged, &controller, [&windowManager, app, sample] {
-            if (sample == QLatin1String("tray")) {
-                if (QScreen* screen = QGuiApplication::primaryScreen()) {
-                    const QRect area = screen->availableGeometry();
-                    app->ShowTrayPanel(QPoint(area.right() - 40, area.bottom() - 4));
+        // bottom-right corner, anything else the hosts-file reset question as a task dialog over
+        // a snackbar.
+        QObject::connect(
+            &controller, &ShellController::StartupDoneChanged, &controller, [&windowManager, &controller, app, sample] {
+                if (sample == QLatin1String("tray")) {
+                    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+                        const QRect area = screen->availableGeometry();
+                        app->ShowTrayPanel(QPoint(area.right() - 40, area.bottom() - 4));
+                    }
+                    return;
                 }
-                return;
-            }
-            TaskDialogOptions options;
-            options.Title = Resources::Strings::GetString(u"CommunityFix_ResetHostsFile").value_or(QString());
-            options.Content = Resources::Strings::GetString(u"CommunityFix_ResetHostsFileTip").value_or(QString());
-            options.ShowCancel = true;
-            options.RememberChoice = true;
-            windowManager.OpenTaskDialog(nullptr, std::move(options));
-        });
+                controller.openLink(QVariant()); // a snackbar: "Failed to open link"
+                TaskDialogOptions options;
+                options.Title = Resources::Strings::GetString(u"CommunityFix_ResetHostsFile").value_or(QString());
+                options.Content = Resources::Strings::GetString(u"CommunityFix_ResetHostsFileTip").value_or(QString());
+                options.ShowCancel = true;
+                options.RememberChoice = true;
+                windowManager.OpenTaskDialog(nullptr, std::move(options));
+            });
     }
     // After the first frame of the splash screen has been queued.
     QTimer::singleShot(0, &controller, [&tasks] { tasks.Run(); });

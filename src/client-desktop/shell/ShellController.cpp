@@ -28,6 +28,7 @@ QVariantList TabMaps(const MenuTabList& tabs)
 ShellController::ShellController(NavigationService& navigation, QObject* parent)
     : QObject(parent), navigation_(navigation)
 {
+    toasts_.SetSnackbarHost(&snackbars_);
     navigation_.AttachFrame(this);
 }
 
@@ -69,12 +70,14 @@ void ShellController::SetCustomAccent(std::optional<QColor> accent)
 
 void ShellController::openLink(const QVariant& argument)
 {
-    AppCommands::OpenBrowserCommandCore(argument.toString());
+    AppCommands::OpenBrowserCommandCore(
+        argument.toString(), [this](Veyra::Common::ToastIcon icon, const QString& text) { toasts_.Show(icon, text); });
 }
 
 void ShellController::copyText(const QVariant& argument)
 {
-    AppCommands::CopyToClipboardCommandCore(argument.toString());
+    AppCommands::CopyToClipboardCommandCore(
+        argument.toString(), [this](Veyra::Common::ToastIcon icon, const QString& text) { toasts_.Show(icon, text); });
 }
 
 void ShellController::SetStartupDone()

@@ -9,6 +9,7 @@
 
 #include "shell/MainWindowViewModel.h"
 #include "shell/NavigationService.h"
+#include "shell/Snackbars.h"
 #include "shell/TaskDialog.h"
 
 #include <QColor>
@@ -42,6 +43,8 @@ class ShellController : public QObject, public INavigationFrame
     Q_PROPERTY(bool canGoBack READ CanGoBack NOTIFY CurrentPageChanged)
     // The transition kind of the last page change (NavigationTransitionEffect's value).
     Q_PROPERTY(int transition READ Transition NOTIFY CurrentPageChanged)
+    // The window's snackbars (the program's toasts).
+    Q_PROPERTY(QObject* snackbars READ Snackbars CONSTANT)
     // The task dialog shown over the window (the newest of those open); null when none.
     Q_PROPERTY(QObject* taskDialog READ TopTaskDialog NOTIFY TaskDialogChanged)
 
@@ -88,6 +91,10 @@ public:
     void PushTaskDialog(TaskDialog* dialog, bool hostOwns = true);
     TaskDialog* TopTaskDialog() const;
 
+    SnackbarHost* Snackbars() { return &snackbars_; }
+    // Toasts shown as this window's snackbars. Any thread.
+    DesktopToastServiceImpl& Toasts() { return toasts_; }
+
     // The text of a key of the host's text table in the UI culture; the key when it lacks one.
     Q_INVOKABLE QString text(const QString& key) const;
 
@@ -109,6 +116,8 @@ private:
     QStringList history_;
     QString placeholder_; // the page shown without a history entry; empty when none
     std::vector<QPointer<TaskDialog>> dialogs_;
+    SnackbarHost snackbars_;
+    DesktopToastServiceImpl toasts_;
 };
 
 } // namespace Veyra::Zentrix::Client

@@ -55,6 +55,15 @@ ApplicationWindow {
         hostWindow: window
     }
 
+    SnackbarView {
+        objectName: "snackbarView"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: Theme.pageMargin
+        z: 9
+        host: window.shell.snackbars
+    }
+
     TaskDialogView {
         objectName: "taskDialogView"
         anchors.fill: parent

@@ -7,6 +7,8 @@
 #include "shell/StartupTasks.h"
 #include "shell/TrayIcon.h"
 
+#include "resources/Strings.h"
+
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -150,6 +152,22 @@ TEST(MainWindowTest, APageComesInWithItsTransitionAndWithoutOneAtOnce)
     navigation.Navigate(QStringLiteral("HomePage"), NavigationTransitionEffect::Entrance);
     EXPECT_GT(page->y(), 0); // rises from below
     EXPECT_TRUE(QTest::qWaitFor([&] { return page->y() == 0; }));
+}
+
+TEST(MainWindowTest, AnEmptyLinkShowsItsWarningAsASnackbar)
+{
+    NavigationService navigation;
+    ShellController controller(navigation);
+    QQmlApplicationEngine engine;
+    QWindow* window = App::LoadMainWindow(engine, controller);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    controller.openLink(QVariant());
+    QQuickItem* message = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (message = FindItem(window, QStringLiteral("snackbarMessage"))); }));
+    EXPECT_EQ(message->property("text").toString(),
+              Resources::Strings::GetString(u"L10nApp_OpenLinkFailed").value_or(QString()));
+    EXPECT_TRUE(message->isVisible());
 }
 
 TEST(TrayIconTest, CloseHidesOnlyWithTheSettingAndATray)
