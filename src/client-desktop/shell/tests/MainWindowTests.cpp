@@ -10,6 +10,7 @@
 #include "resources/Strings.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -152,6 +153,22 @@ TEST(MainWindowTest, APageComesInWithItsTransitionAndWithoutOneAtOnce)
     navigation.Navigate(QStringLiteral("HomePage"), NavigationTransitionEffect::Entrance);
     EXPECT_GT(page->y(), 0); // rises from below
     EXPECT_TRUE(QTest::qWaitFor([&] { return page->y() == 0; }));
+}
+
+TEST(MainWindowTest, ThePageHeaderShrinksOnANarrowWindow)
+{
+    NavigationService navigation;
+    ShellController controller(navigation);
+    QQmlApplicationEngine engine;
+    QWindow* window = App::LoadMainWindow(engine, controller);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    controller.SetStartupDone();
+    QQuickItem* title = FindItem(window, QStringLiteral("pageTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->property("font").value<QFont>().pixelSize(), 36);
+    window->resize(window->minimumSize()); // the page is narrower than 640 pixels
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->property("font").value<QFont>().pixelSize() == 28; }));
 }
 
 TEST(MainWindowTest, AnEmptyLinkShowsItsWarningAsASnackbar)
