@@ -102,6 +102,7 @@ QtObject {
         "info": "M12 2 A10 10 0 1 0 12.001 2 Z M11 10 L13 10 L13 17 L11 17 Z M12 6 A1.25 1.25 0 1 1 11.999 6 Z",
         "warning": "M12 2.5 L22.5 21 L1.5 21 Z M11 9 L13 9 L13 15 L11 15 Z M12 16.5 A1.25 1.25 0 1 1 11.999 16.5 Z",
         "error": "M12 2 A10 10 0 1 0 12.001 2 Z M8.4 7 L12 10.6 L15.6 7 L17 8.4 L13.4 12 L17 15.6 L15.6 17 L12 13.4 L8.4 17 L7 15.6 L10.6 12 L7 8.4 Z",
+        "chevronRight": "M8.6 4.4 L10 3 L19 12 L10 21 L8.6 19.6 L16.2 12 Z",
         "page": "M6 2 L14 2 L20 8 L20 22 L4 22 L4 2 Z M6 4 L6 20 L18 20 L18 9 L13 9 L13 4 Z"
     })
     // The design space of the geometries not drawn on the 24 grid.
