@@ -246,6 +246,7 @@ void App::InitSettingSubscribe()
                            ? QStringLiteral("True")
                            : UISettings::ThemeAccent().Value().value_or(QString()));
     };
+    subscriptions_.push_back(GeneralSettings::TrayIcon().Subscribe([this](const bool& on) { InitTrayIcon(on); }));
     subscriptions_.push_back(UISettings::UseSystemThemeAccent().Subscribe([apply](const bool&) { apply(); }, true));
     subscriptions_.push_back(
         UISettings::ThemeAccent().Subscribe([apply](const std::optional<QString>&) { apply(); }, true));
@@ -281,9 +282,25 @@ TrayPanelWindow* App::ShowTrayPanel(std::optional<QPoint> anchor)
     return panel;
 }
 
+void App::InitTrayIcon(bool on)
+{
+    if (!on || !TrayAllowed) {
+        trayPanel_.reset();
+        tray_.reset();
+        return;
+    }
+    if (tray_ == nullptr) {
+        tray_ = std::make_unique<TrayIcon>([this] { RestoreMainWindow(); }, [this] { Shutdown(0); }, nullptr,
+                                           [this](std::optional<QPoint> anchor) { ShowTrayPanel(anchor); });
+        tray_->SetVisible(true);
+    }
+}
+
 void App::Detach()
 {
-    trayPanel_.reset();
+    // The loop may be over: a deferred deletion would never run.
+    delete trayPanel_.release();
+    tray_.reset();
     for (const auto& subscription : subscriptions_) {
         if (subscription) {
             subscription->Dispose();
@@ -384,15 +401,10 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
     }
     app->Attach(window, &controller);
     app->SetViewEngine(&engine);
-    std::unique_ptr<TrayIcon> tray;
-    if (startup.HasTrayIcon && GeneralSettings::TrayIcon().Value() && TrayIcon::IsAvailable()) {
-        tray = std::make_unique<TrayIcon>([app] { app->RestoreMainWindow(); }, [app] { app->Shutdown(0); }, nullptr,
-                                          [app](std::optional<QPoint> anchor) { app->ShowTrayPanel(anchor); });
-        tray->SetVisible(true);
-    }
-    controller.HidesOnClose = [&tray] {
-        return tray != nullptr && TrayIcon::HidesOnClose(GeneralSettings::TrayIcon().Value(), TrayIcon::IsAvailable());
-    };
+    // Without a tray to come back from, closing the window ends the program.
+    app->TrayAllowed = startup.IsMainProcess && startup.HasTrayIcon && TrayIcon::IsAvailable();
+    app->InitTrayIcon(GeneralSettings::TrayIcon().Value());
+    controller.HidesOnClose = [app] { return app->HasTrayIcon(); };
     DesktopWindowManagerImpl windowManager(*app, controller);
     ViewModelManager viewModels;
     StartupTasks tasks(startup, viewModels, controller, navigation);

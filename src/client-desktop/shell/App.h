@@ -31,6 +31,7 @@ namespace Veyra::Zentrix::Client {
 
 class Startup;
 class ColorSchemeWatcher;
+class TrayIcon;
 class TrayPanelWindow;
 
 class App final : public IApplication
@@ -111,6 +112,13 @@ public:
 
     ShellController* Controller() const { return controller_; }
 
+    // The notification-area icon follows the tray setting (on: the icon, and closing the main
+    // window only hides it; off: no icon, closing ends the program) while the process may have
+    // one (TrayAllowed: the main process on a desktop with a tray). UI thread.
+    bool TrayAllowed = false;
+    void InitTrayIcon(bool on);
+    bool HasTrayIcon() const noexcept { return tray_ != nullptr; }
+
     // Opens the tray panel beside `anchor` (none: centred), closing one still open; the views
     // come from `engine` (set by the UI loop). UI thread.
     void SetViewEngine(QQmlEngine* engine) { engine_ = engine; }
@@ -126,6 +134,7 @@ private:
     QPointer<ShellController> controller_;
     std::unique_ptr<ColorSchemeWatcher> watcher_;
     QPointer<QQmlEngine> engine_;
+    std::unique_ptr<TrayIcon> tray_;
     std::unique_ptr<TrayPanelWindow, void (*)(TrayPanelWindow*)> trayPanel_{nullptr, nullptr};
     std::vector<std::shared_ptr<Veyra::Common::IDisposable>> subscriptions_;
 };

@@ -187,6 +187,20 @@ TEST(MainWindowTest, AnEmptyLinkShowsItsWarningAsASnackbar)
     EXPECT_TRUE(message->isVisible());
 }
 
+TEST(TrayIconTest, TheIconFollowsTheSettingWhereATrayIsAllowed)
+{
+    App app;
+    app.InitTrayIcon(true); // no tray on this desktop
+    EXPECT_FALSE(app.HasTrayIcon());
+    app.TrayAllowed = true;
+    app.InitTrayIcon(true);
+    EXPECT_TRUE(app.HasTrayIcon());
+    app.InitTrayIcon(true); // still the one icon
+    EXPECT_TRUE(app.HasTrayIcon());
+    app.InitTrayIcon(false); // turned off while running: closing the window ends the program
+    EXPECT_FALSE(app.HasTrayIcon());
+}
+
 TEST(TrayIconTest, CloseHidesOnlyWithTheSettingAndATray)
 {
     EXPECT_TRUE(TrayIcon::HidesOnClose(true, true));
