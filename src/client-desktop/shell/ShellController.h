@@ -11,6 +11,7 @@
 #include "shell/NavigationService.h"
 #include "shell/Snackbars.h"
 #include "shell/TaskDialog.h"
+#include "shell/ValueConverters.h"
 
 #include <QColor>
 #include <QObject>
@@ -43,6 +44,8 @@ class ShellController : public QObject, public INavigationFrame
     Q_PROPERTY(bool canGoBack READ CanGoBack NOTIFY CurrentPageChanged)
     // The transition kind of the last page change (NavigationTransitionEffect's value).
     Q_PROPERTY(int transition READ Transition NOTIFY CurrentPageChanged)
+    // The shared value conversions of the views.
+    Q_PROPERTY(QObject* converters READ Converters CONSTANT)
     // The window's snackbars (the program's toasts).
     Q_PROPERTY(QObject* snackbars READ Snackbars CONSTANT)
     // The task dialog shown over the window (the newest of those open); null when none.
@@ -92,6 +95,7 @@ public:
     TaskDialog* TopTaskDialog() const;
 
     SnackbarHost* Snackbars() { return &snackbars_; }
+    ValueConverters* Converters() { return &converters_; }
     // Toasts shown as this window's snackbars. Any thread.
     DesktopToastServiceImpl& Toasts() { return toasts_; }
 
@@ -117,6 +121,7 @@ private:
     QString placeholder_; // the page shown without a history entry; empty when none
     std::vector<QPointer<TaskDialog>> dialogs_;
     SnackbarHost snackbars_;
+    ValueConverters converters_;
     DesktopToastServiceImpl toasts_;
 };
 
