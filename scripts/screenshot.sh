@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Screenshots of the main window in the light, dark and high-contrast themes, taken under Xvfb
+# Screenshots of the main window in the light, dark and high-contrast themes (alone, with a task
+# dialog over it, and with the tray panel), taken under Xvfb
 # with a window manager (openbox), so that anyone can look at the desktop UI.
 #
 #   scripts/screenshot.sh [build folder] [output folder]
@@ -10,13 +11,13 @@
 set -euo pipefail
 
 inner() {
-  local theme="$1" file="$2" home
+  local theme="$1" file="$2" dialog="${3:-}" home
   home="$(mktemp -d)"
   trap 'rm -rf "$home"' RETURN
   openbox >/dev/null 2>&1 &
   local wm=$!
   env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-    XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" LUMORA_THEME="$theme" \
+    XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" LUMORA_THEME="$theme" LUMORA_SAMPLE_DIALOG="$dialog" \
     QT_QPA_PLATFORM=xcb "$program" >"$home/lumora.log" 2>&1 &
   local app=$!
   mkdir -p -m 700 "$home/run"
@@ -52,4 +53,10 @@ out="$(cd "$out" && pwd)"
 for theme in light dark high-contrast; do
   xvfb-run -a -s "-screen 0 1100x760x24" "$0" --inner "$program" "$theme" "$out/main-window-$theme.png"
   echo "$out/main-window-$theme.png"
+  # The same window with a task dialog over it.
+  xvfb-run -a -s "-screen 0 1100x760x24" "$0" --inner "$program" "$theme" "$out/task-dialog-$theme.png" 1
+  echo "$out/task-dialog-$theme.png"
+  # The tray panel at the screen's corner.
+  xvfb-run -a -s "-screen 0 1100x760x24" "$0" --inner "$program" "$theme" "$out/tray-panel-$theme.png" tray
+  echo "$out/tray-panel-$theme.png"
 done

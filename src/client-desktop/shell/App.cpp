@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/App.h"
+#include "shell/ColorSchemeWatcher.h"
+#include "shell/DesktopWindowManager.h"
 #include "shell/NativeDialogs.h"
 
 #include "shell/MainWindowViewModel.h"
@@ -7,7 +9,10 @@
 #include "shell/ShellController.h"
 #include "shell/StartupTasks.h"
 #include "shell/TrayIcon.h"
+#include "shell/TrayPanelWindow.h"
 
+#include "platform/DesktopOperations.h"
+#include "resources/Strings.h"
 #include "settings/GeneralSettings.h"
 #include "settings/UISettings.h"
 #include "startup/ProcessSetUp.h"
@@ -21,6 +26,8 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
+#include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -30,18 +37,6 @@ namespace Veyra::Zentrix::Client {
 
 namespace {
 std::atomic<App*> running{nullptr};
-
-ThemeVariant VariantOf(AppTheme theme)
-{
-    switch (theme) {
-    case AppTheme::Dark:
-        return ThemeVariant::Dark;
-    case AppTheme::HighContrast:
-        return ThemeVariant::HighContrast;
-    default:
-        return ThemeVariant::Light;
-    }
-}
 
 // A developer's override of the theme setting, for screenshots: "light", "dark" or
 // "high-contrast" in LUMORA_THEME.
@@ -84,6 +79,8 @@ void App::RestoreMainWindow()
     }
     if (window_->visibility() == QWindow::Minimized) {
         window_->showNormal();
+    } else if (ReactiveAppWindow* base = WindowBaseOf(window_)) {
+        base->Show(); // the first show of a window started in the tray restores its placement
     } else {
         window_->show();
     }
@@ -96,27 +93,163 @@ bool App::Shutdown(int exitCode)
     return PostExit(exitCode);
 }
 
+ThemeVariant App::VariantOf(AppTheme value)
+{
+    switch (value) {
+    case AppTheme::Light:
+        return ThemeVariant::Light;
+    case AppTheme::HighContrast:
+        return ThemeVariant::HighContrast;
+    default:
+        return ThemeVariant::Dark;
+    }
+}
+
+App::ThemeChange App::DecideTheme(AppTheme old, AppTheme next, std::optional<bool> systemIsLight)
+{
+    ThemeChange change;
+    change.Value = next;
+    if (next == old) {
+        return change;
+    }
+    const auto shows = [&](AppTheme fixed) {
+        return systemIsLight &&
+               ((*systemIsLight && fixed == AppTheme::Light) || (!*systemIsLight && fixed == AppTheme::Dark));
+    };
+    if (next != AppTheme::FollowingSystem) {
+        if (old == AppTheme::FollowingSystem) {
+            change.FollowSystem = false;
+            if (shows(next)) {
+                return change; // the desktop shows this look already
+            }
+        }
+        change.Apply = true;
+        return change;
+    }
+    if (!systemIsLight) {
+        change.Apply = true; // unknown: FollowingSystem's own look
+        return change;
+    }
+    change.FollowSystem = true;
+    if (!shows(old)) {
+        change.Apply = true;
+        change.Value = *systemIsLight ? AppTheme::Light : AppTheme::Dark;
+    }
+    return change;
+}
+
 void App::SetTheme(AppTheme theme)
 {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || application->thread() == QThread::currentThread()) {
+        ChangeTheme(theme);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        application,
+        [theme] {
+            if (App* app = App::Instance()) {
+                app->ChangeTheme(theme);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void App::ChangeTheme(AppTheme theme)
+{
+    const AppTheme old = theme_.load();
+    if (old == theme) {
+        return;
+    }
+    const bool needsSystem = old == AppTheme::FollowingSystem || theme == AppTheme::FollowingSystem;
+    const ThemeChange change = DecideTheme(old, theme, needsSystem ? IsLightOrDarkTheme() : std::nullopt);
+    if (change.FollowSystem) {
+        FollowSystem(*change.FollowSystem);
+    }
+    if (change.Apply) {
+        SetThemeNotChangeValue(change.Value);
+    }
     theme_.store(theme);
-    if (QCoreApplication* application = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(
-            application,
-            [] {
-                if (App* app = App::Instance()) {
-                    app->ApplyTheme();
-                }
-            },
-            Qt::QueuedConnection);
+}
+
+void App::SetThemeNotChangeValue(AppTheme value)
+{
+    if (controller_ != nullptr) {
+        controller_->SetThemeVariant(VariantOf(ThemeOverride().value_or(value)));
+    }
+}
+
+void App::FollowSystem(bool follow)
+{
+    if (!follow) {
+        watcher_.reset();
+        return;
+    }
+    if (watcher_ == nullptr && qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        watcher_ = std::make_unique<ColorSchemeWatcher>();
+        QObject::connect(watcher_.get(), &ColorSchemeWatcher::Changed, watcher_.get(), [this](bool light) {
+            if (theme_.load() == AppTheme::FollowingSystem) {
+                SetThemeNotChangeValue(light ? AppTheme::Light : AppTheme::Dark);
+            }
+        });
+        watcher_->Start();
     }
 }
 
 std::optional<bool> App::IsLightOrDarkTheme() const
 {
+    if (SystemTheme) {
+        return SystemTheme();
+    }
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
         return std::nullopt;
     }
+    switch (DesktopOperations::IsLightOrDarkTheme()) {
+    case LightOrDark::Light:
+        return true;
+    case LightOrDark::Dark:
+        return false;
+    case LightOrDark::Unknown:
+        break;
+    }
     return QGuiApplication::palette().color(QPalette::Window).lightness() >= 128;
+}
+
+App::AccentChoice App::ParseAccent(const QString& text)
+{
+    if (text.isEmpty()) {
+        return {};
+    }
+    if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) {
+        return {AccentChoice::Kind::System, QColor()};
+    }
+    if (QColor::isValidColor(text)) {
+        return {AccentChoice::Kind::Custom, QColor(text)};
+    }
+    return {};
+}
+
+void App::SetThemeAccent(const QString& text)
+{
+    const AccentChoice choice = ParseAccent(text);
+    if (choice.Kind == AccentChoice::Kind::Ignore || controller_ == nullptr) {
+        return;
+    }
+    controller_->SetCustomAccent(choice.Kind == AccentChoice::Kind::Custom ? std::optional<QColor>(choice.Color)
+                                                                           : std::nullopt);
+}
+
+void App::InitSettingSubscribe()
+{
+    const auto apply = [this] {
+        SetThemeAccent(UISettings::UseSystemThemeAccent().Value()
+                           ? QStringLiteral("True")
+                           : UISettings::ThemeAccent().Value().value_or(QString()));
+    };
+    subscriptions_.push_back(GeneralSettings::TrayIcon().Subscribe([this](const bool& on) { InitTrayIcon(on); }));
+    subscriptions_.push_back(UISettings::UseSystemThemeAccent().Subscribe([apply](const bool&) { apply(); }, true));
+    subscriptions_.push_back(
+        UISettings::ThemeAccent().Subscribe([apply](const std::optional<QString>&) { apply(); }, true));
 }
 
 void App::Attach(QWindow* window, ShellController* controller)
@@ -127,8 +260,54 @@ void App::Attach(QWindow* window, ShellController* controller)
     ApplyTheme();
 }
 
+TrayPanelWindow* App::ShowTrayPanel(std::optional<QPoint> anchor)
+{
+    trayPanel_.reset(); // at most one panel
+    if (engine_ == nullptr) {
+        return nullptr;
+    }
+    auto viewModel = std::make_unique<TrayPanelViewModel>(nullptr);
+    TrayPanelWindow::Actions actions;
+    actions.RestoreMainWindow = [this] { RestoreMainWindow(); };
+    actions.Exit = [this] { Shutdown(0); };
+    trayPanel_ = {new TrayPanelWindow(*engine_, std::move(viewModel), anchor, std::move(actions)),
+                  [](TrayPanelWindow* panel) { panel->deleteLater(); }};
+    TrayPanelWindow* panel = trayPanel_.get();
+    QObject::connect(panel, &TrayPanelWindow::Closed, panel, [this, panel] {
+        if (trayPanel_.get() == panel) {
+            trayPanel_.reset(); // a closed panel is never shown again
+        }
+    });
+    panel->Show();
+    return panel;
+}
+
+void App::InitTrayIcon(bool on)
+{
+    if (!on || !TrayAllowed) {
+        trayPanel_.reset();
+        tray_.reset();
+        return;
+    }
+    if (tray_ == nullptr) {
+        tray_ = std::make_unique<TrayIcon>([this] { RestoreMainWindow(); }, [this] { Shutdown(0); }, nullptr,
+                                           [this](std::optional<QPoint> anchor) { ShowTrayPanel(anchor); });
+        tray_->SetVisible(true);
+    }
+}
+
 void App::Detach()
 {
+    // The loop may be over: a deferred deletion would never run.
+    delete trayPanel_.release();
+    tray_.reset();
+    for (const auto& subscription : subscriptions_) {
+        if (subscription) {
+            subscription->Dispose();
+        }
+    }
+    subscriptions_.clear();
+    watcher_.reset();
     window_ = nullptr;
     controller_ = nullptr;
     App* self = this;
@@ -137,8 +316,15 @@ void App::Detach()
 
 void App::ApplyTheme()
 {
-    if (controller_ != nullptr) {
-        controller_->SetThemeVariant(VariantOf(ThemeOverride().value_or(ActualTheme())));
+    // The look of the current theme; following the desktop, its current preference (dark while
+    // it is unknown), and its changes from now on.
+    const AppTheme theme = theme_.load();
+    if (theme == AppTheme::FollowingSystem) {
+        const std::optional<bool> light = IsLightOrDarkTheme();
+        SetThemeNotChangeValue(light ? (*light ? AppTheme::Light : AppTheme::Dark) : theme);
+        FollowSystem(true);
+    } else {
+        SetThemeNotChangeValue(theme);
     }
 }
 
@@ -160,15 +346,32 @@ void App::Install()
     ProcessSetUp::SetDesktopUIRunner(&App::RunDesktopUI);
 }
 
-QWindow* App::LoadMainWindow(QQmlApplicationEngine& engine, ShellController& controller)
+QWindow* App::LoadMainWindow(QQmlApplicationEngine& engine, ShellController& controller,
+                             WindowPlacementStore placements, bool show)
 {
     engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.setInitialProperties({{QStringLiteral("shell"), QVariant::fromValue(&controller)}});
+    // Created hidden: the saved placement applies before the first frame.
+    engine.setInitialProperties(
+        {{QStringLiteral("shell"), QVariant::fromValue(&controller)}, {QStringLiteral("visible"), false}});
     engine.load(QUrl(QStringLiteral("qrc:/Lumora/Shell/MainWindow.qml")));
     if (engine.rootObjects().isEmpty()) {
         return nullptr;
     }
-    return qobject_cast<QWindow*>(engine.rootObjects().constFirst());
+    auto* window = qobject_cast<QWindow*>(engine.rootObjects().constFirst());
+    if (window == nullptr) {
+        return nullptr;
+    }
+    const bool keepsPlacement = static_cast<bool>(placements.Read);
+    auto* base = new ReactiveAppWindow(window, QStringLiteral("MainWindow"), keepsPlacement, std::move(placements));
+    if (show) {
+        base->Show();
+    }
+    return window;
+}
+
+ReactiveAppWindow* App::WindowBaseOf(QWindow* window)
+{
+    return window != nullptr ? window->findChild<ReactiveAppWindow*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 int App::RunDesktopUI(Startup& startup, IApplication& application)
@@ -186,25 +389,57 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
     NavigationService navigation;
     ShellController controller(navigation);
     QQmlApplicationEngine engine;
-    QWindow* window = LoadMainWindow(engine, controller);
+    // A start in the tray (-silence, or the setting) creates the window hidden; the first show
+    // request shows it.
+    if (GeneralSettings::MinimizeOnStartup().Value()) {
+        startup.IsMinimize = true; // as -silence does
+    }
+    QWindow* window = LoadMainWindow(engine, controller, WindowPlacementStore::UISettingsStore(), !startup.IsMinimize);
     if (window == nullptr) {
         Startup::ReportFailure(QStringLiteral("The main window could not be created."));
         return Startup::FailureExitCode;
     }
     app->Attach(window, &controller);
-    std::unique_ptr<TrayIcon> tray;
-    if (startup.HasTrayIcon && GeneralSettings::TrayIcon().Value() && TrayIcon::IsAvailable()) {
-        tray = std::make_unique<TrayIcon>([app] { app->RestoreMainWindow(); }, [app] { app->Shutdown(0); });
-        tray->SetVisible(true);
-    }
-    controller.HidesOnClose = [&tray] {
-        return tray != nullptr && TrayIcon::HidesOnClose(GeneralSettings::TrayIcon().Value(), TrayIcon::IsAvailable());
-    };
+    app->SetViewEngine(&engine);
+    // Without a tray to come back from, closing the window ends the program.
+    app->TrayAllowed = startup.IsMainProcess && startup.HasTrayIcon && TrayIcon::IsAvailable();
+    app->InitTrayIcon(GeneralSettings::TrayIcon().Value());
+    controller.HidesOnClose = [app] { return app->HasTrayIcon(); };
+    DesktopWindowManagerImpl windowManager(*app, controller);
     ViewModelManager viewModels;
     StartupTasks tasks(startup, viewModels, controller, navigation);
+    const QString sample = qEnvironmentVariable("LUMORA_SAMPLE_DIALOG");
+    if (!sample.isEmpty()) {
+        // A developer's look at the pop-ups (screenshots): "tray" the tray panel at the screen's
+        // bottom-right corner, anything else the hosts-file reset question as a task dialog over
+        // a snackbar.
+        QObject::connect(
+            &controller, &ShellController::StartupDoneChanged, &controller, [&windowManager, &controller, app, sample] {
+                if (sample == QLatin1String("tray")) {
+                    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+                        const QRect area = screen->availableGeometry();
+                        app->ShowTrayPanel(QPoint(area.right() - 40, area.bottom() - 4));
+                    }
+                    return;
+                }
+                controller.openLink(QVariant()); // a snackbar: "Failed to open link"
+                TaskDialogOptions options;
+                options.Title = Resources::Strings::GetString(u"CommunityFix_ResetHostsFile").value_or(QString());
+                options.Content = Resources::Strings::GetString(u"CommunityFix_ResetHostsFileTip").value_or(QString());
+                options.ShowCancel = true;
+                options.RememberChoice = true;
+                windowManager.OpenTaskDialog(nullptr, std::move(options));
+            });
+    }
     // After the first frame of the splash screen has been queued.
     QTimer::singleShot(0, &controller, [&tasks] { tasks.Run(); });
     const int exitCode = QCoreApplication::exec();
+    // Ending through the tray or a shutdown closes no window: a shown window keeps its place.
+    if (window->isVisible()) {
+        if (ReactiveAppWindow* base = WindowBaseOf(window)) {
+            base->SaveWindowPlacement();
+        }
+    }
     if (const auto viewModel = viewModels.MainWindow()) {
         viewModel->Deactivation();
     }

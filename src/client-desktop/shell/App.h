@@ -6,22 +6,33 @@
 // the main view.
 #pragma once
 
+#include "shell/ReactiveAppWindow.h"
+#include "shell/ShellController.h"
+
+#include "common/Disposable.h"
 #include "startup/IApplication.h"
 
+#include <QColor>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QWindow>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 class QQmlApplicationEngine;
+
 class QWindow;
 
 namespace Veyra::Zentrix::Client {
 
 class Startup;
-class ShellController;
+class ColorSchemeWatcher;
+class TrayIcon;
+class TrayPanelWindow;
 
 class App final : public IApplication
 {
@@ -38,10 +49,42 @@ public:
     bool Shutdown(int exitCode) override;
 
     AppTheme Theme() const override { return theme_.load(); }
-    // Stores the theme and applies it to the views (posted to the UI thread).
+    // Changes the theme (on the UI thread; from another thread the change is posted there):
+    // a fixed theme stops following the desktop, FollowingSystem starts it, and the views
+    // change only when the look differs from what they show (see DecideTheme).
     void SetTheme(AppTheme theme) override;
-    // From the desktop's palette: light when its window colour is light.
+    // The desktop's colour-scheme preference, else its palette (light when its window colour
+    // is light); nothing without a GUI application. SystemTheme replaces it (tests).
     std::optional<bool> IsLightOrDarkTheme() const override;
+    std::function<std::optional<bool>()> SystemTheme;
+
+    // What a theme change does: whether the views change and to which value, and whether the
+    // desktop's preference is followed from now on (none: unchanged).
+    struct ThemeChange {
+        bool Apply = false;
+        AppTheme Value = AppTheme::FollowingSystem;
+        std::optional<bool> FollowSystem;
+        bool operator==(const ThemeChange&) const = default;
+    };
+    static ThemeChange DecideTheme(AppTheme old, AppTheme next, std::optional<bool> systemIsLight);
+    // The look of a theme value: Light light, HighContrast high contrast, any other dark.
+    static ThemeVariant VariantOf(AppTheme value);
+    // Shows the look of `value` without changing Theme() (the desktop switched while followed).
+    void SetThemeNotChangeValue(AppTheme value);
+
+    // An accent colour text: a colour ("#FF0078D7", "#0078D7", a colour name) becomes the
+    // custom accent; "True" (any case) selects the desktop's accent (the theme's own, as the
+    // desktop has none to read); any other text is ignored.
+    struct AccentChoice {
+        enum class Kind { Ignore, System, Custom } Kind = Kind::Ignore;
+        QColor Color;
+    };
+    static AccentChoice ParseAccent(const QString& text);
+    void SetThemeAccent(const QString& text);
+
+    // The application's setting subscriptions (after the host's): the system accent switch and
+    // the accent colour. UI thread; the subscriptions end with Detach.
+    void InitSettingSubscribe();
 
     // The window and the view state, set by the UI loop while it runs. UI thread.
     void Attach(QWindow* window, ShellController* controller);
@@ -58,14 +101,42 @@ public:
     // view; the loop's exit code. UI thread.
     static int RunDesktopUI(Startup& startup, IApplication& application);
 
-    // Loads the main window's views into the engine, bound to the controller; the window, or
-    // null (with the engine's warnings logged) when the views could not be created. UI thread.
-    static QWindow* LoadMainWindow(QQmlApplicationEngine& engine, ShellController& controller);
+    // Loads the main window's views into the engine, bound to the controller, with its window
+    // base keeping placements in `placements` (none kept with an empty store), and shows it
+    // unless `show` is false (a start in the tray); the window, or null (with the engine's
+    // warnings logged) when the views could not be created. UI thread.
+    static QWindow* LoadMainWindow(QQmlApplicationEngine& engine, ShellController& controller,
+                                   WindowPlacementStore placements = {}, bool show = true);
+    // The window base of a window loaded by LoadMainWindow; null for another window.
+    static ReactiveAppWindow* WindowBaseOf(QWindow* window);
+
+    ShellController* Controller() const { return controller_; }
+
+    // The notification-area icon follows the tray setting (on: the icon, and closing the main
+    // window only hides it; off: no icon, closing ends the program) while the process may have
+    // one (TrayAllowed: the main process on a desktop with a tray). UI thread.
+    bool TrayAllowed = false;
+    void InitTrayIcon(bool on);
+    bool HasTrayIcon() const noexcept { return tray_ != nullptr; }
+
+    // Opens the tray panel beside `anchor` (none: centred), closing one still open; the views
+    // come from `engine` (set by the UI loop). UI thread.
+    void SetViewEngine(QQmlEngine* engine) { engine_ = engine; }
+    TrayPanelWindow* ShowTrayPanel(std::optional<QPoint> anchor);
+    TrayPanelWindow* TrayPanel() const { return trayPanel_.get(); }
 
 private:
+    void ChangeTheme(AppTheme theme);
+    void FollowSystem(bool follow);
+
     std::atomic<AppTheme> theme_{AppTheme::FollowingSystem};
     QPointer<QWindow> window_;
     QPointer<ShellController> controller_;
+    std::unique_ptr<ColorSchemeWatcher> watcher_;
+    QPointer<QQmlEngine> engine_;
+    std::unique_ptr<TrayIcon> tray_;
+    std::unique_ptr<TrayPanelWindow, void (*)(TrayPanelWindow*)> trayPanel_{nullptr, nullptr};
+    std::vector<std::shared_ptr<Veyra::Common::IDisposable>> subscriptions_;
 };
 
 } // namespace Veyra::Zentrix::Client

@@ -10,6 +10,7 @@
 #include "shell/ViewModels.h"
 
 #include "settings/SettingsEnums.h"
+#include "utils/FilePicker2.h"
 
 #include <QString>
 #include <QStringList>
@@ -106,7 +107,7 @@ public:
 };
 
 // The file types an open-file dialog offers.
-class DesktopFilePickerFileTypeFilter
+class DesktopFilePickerFileTypeFilter : public Veyra::Common::IFilePickerFileType
 {
 public:
     struct Item {
@@ -118,7 +119,7 @@ public:
     std::vector<Item> Items;
 
     // Every item's patterns, then its MIME types, then its type identifiers, in item order.
-    QStringList GetPlatformFileType() const;
+    QStringList GetPlatformFileType() const override;
 };
 
 } // namespace Veyra::Zentrix::Client

@@ -49,6 +49,9 @@ public:
     // Saves the tab order whenever the main window's view goes away.
     bool Deactivation() override;
 
+    // The plugins' start-up callbacks have completed (the start-up tasks tell).
+    void MarkInitialized() noexcept { SetInitialized(); }
+
     // The first tab whose Id equals `id` (ordinal); null when none.
     std::shared_ptr<MenuTabItemViewModel> FindTab(const QString& id) const;
 

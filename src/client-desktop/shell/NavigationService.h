@@ -15,7 +15,17 @@
 namespace Veyra::Zentrix::Client {
 
 // The transition of a navigation: none, or a slide in from the left, the right or below.
-enum class NavigationTransitionEffect { None = 0, SlideFromLeft = 1, SlideFromRight = 2, SlideFromBottom = 3 };
+// How a page comes in: sliding 56 pixels from a side, drilling in, or rising 100 pixels from
+// below (the entrance).
+enum class NavigationTransitionEffect {
+    None = 0,
+    SlideFromLeft = 1,
+    SlideFromRight = 2,
+    SlideFromTop = 3,
+    SlideFromBottom = 4,
+    DrillIn = 5,
+    Entrance = 6,
+};
 
 // The page frame a view provides.
 class INavigationFrame

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/ShellController.h"
+#include "shell/AppCommands.h"
 
 #include "resources/Strings.h"
 
@@ -27,6 +28,7 @@ QVariantList TabMaps(const MenuTabList& tabs)
 ShellController::ShellController(NavigationService& navigation, QObject* parent)
     : QObject(parent), navigation_(navigation)
 {
+    toasts_.SetSnackbarHost(&snackbars_);
     navigation_.AttachFrame(this);
 }
 
@@ -53,6 +55,29 @@ void ShellController::SetThemeVariant(ThemeVariant variant)
         variant_ = variant;
         emit ThemeVariantChanged();
     }
+}
+
+void ShellController::SetCustomAccent(std::optional<QColor> accent)
+{
+    if (accent && !accent->isValid()) {
+        accent.reset();
+    }
+    if (customAccent_ != accent) {
+        customAccent_ = accent;
+        emit CustomAccentChanged();
+    }
+}
+
+void ShellController::openLink(const QVariant& argument)
+{
+    AppCommands::OpenBrowserCommandCore(
+        argument.toString(), [this](Veyra::Common::ToastIcon icon, const QString& text) { toasts_.Show(icon, text); });
+}
+
+void ShellController::copyText(const QVariant& argument)
+{
+    AppCommands::CopyToClipboardCommandCore(
+        argument.toString(), [this](Veyra::Common::ToastIcon icon, const QString& text) { toasts_.Show(icon, text); });
 }
 
 void ShellController::SetStartupDone()
@@ -98,7 +123,7 @@ QString ShellController::CurrentPage() const
 
 void ShellController::Show(const QString& page, NavigationTransitionEffect effect, bool keepInHistory)
 {
-    static_cast<void>(effect); // the page view animates by kind; the frame keeps no state of it
+    transition_ = static_cast<int>(effect); // the page view animates by kind
     if (keepInHistory) {
         placeholder_.clear();
         history_.append(page);
@@ -113,8 +138,43 @@ void ShellController::GoBack()
     if (history_.size() > 1) {
         placeholder_.clear();
         history_.removeLast();
+        transition_ = 0;
         emit CurrentPageChanged();
     }
+}
+
+void ShellController::PushTaskDialog(TaskDialog* dialog, bool hostOwns)
+{
+    if (dialog == nullptr) {
+        return;
+    }
+    if (hostOwns) {
+        dialog->setParent(this);
+    }
+    dialogs_.emplace_back(dialog);
+    const auto remove = [this] {
+        std::erase_if(dialogs_, [](const QPointer<TaskDialog>& open) { return !open || open->IsFinished(); });
+        emit TaskDialogChanged();
+    };
+    connect(dialog, &TaskDialog::finished, this, [remove, dialog, hostOwns] {
+        remove();
+        if (hostOwns) {
+            dialog->deleteLater();
+        }
+    });
+    // An owner may delete its dialog while it shows.
+    connect(dialog, &QObject::destroyed, this, remove);
+    emit TaskDialogChanged();
+}
+
+TaskDialog* ShellController::TopTaskDialog() const
+{
+    for (auto it = dialogs_.rbegin(); it != dialogs_.rend(); ++it) {
+        if (*it) {
+            return *it;
+        }
+    }
+    return nullptr;
 }
 
 QString ShellController::text(const QString& key) const

@@ -9,13 +9,20 @@
 
 #include "shell/MainWindowViewModel.h"
 #include "shell/NavigationService.h"
+#include "shell/Snackbars.h"
+#include "shell/TaskDialog.h"
+#include "shell/ValueConverters.h"
 
+#include <QColor>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QVariantList>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace Veyra::Zentrix::Client {
 
@@ -27,12 +34,22 @@ class ShellController : public QObject, public INavigationFrame
     Q_OBJECT
     Q_PROPERTY(QString title READ Title NOTIFY TabsChanged)
     Q_PROPERTY(int themeVariant READ ThemeVariantValue NOTIFY ThemeVariantChanged)
+    // The user's accent colour; invalid while the theme's own accent applies.
+    Q_PROPERTY(QColor customAccent READ CustomAccent NOTIFY CustomAccentChanged)
     Q_PROPERTY(bool startupDone READ StartupDone NOTIFY StartupDoneChanged)
     Q_PROPERTY(QVariantList tabs READ Tabs NOTIFY TabsChanged)
     Q_PROPERTY(QVariantList footerTabs READ FooterTabs NOTIFY TabsChanged)
     Q_PROPERTY(QString currentPage READ CurrentPage NOTIFY CurrentPageChanged)
     Q_PROPERTY(QString currentTitle READ CurrentTitle NOTIFY CurrentPageChanged)
     Q_PROPERTY(bool canGoBack READ CanGoBack NOTIFY CurrentPageChanged)
+    // The transition kind of the last page change (NavigationTransitionEffect's value).
+    Q_PROPERTY(int transition READ Transition NOTIFY CurrentPageChanged)
+    // The shared value conversions of the views.
+    Q_PROPERTY(QObject* converters READ Converters CONSTANT)
+    // The window's snackbars (the program's toasts).
+    Q_PROPERTY(QObject* snackbars READ Snackbars CONSTANT)
+    // The task dialog shown over the window (the newest of those open); null when none.
+    Q_PROPERTY(QObject* taskDialog READ TopTaskDialog NOTIFY TaskDialogChanged)
 
 public:
     explicit ShellController(NavigationService& navigation, QObject* parent = nullptr);
@@ -44,6 +61,8 @@ public:
     QString Title() const;
     int ThemeVariantValue() const noexcept { return static_cast<int>(variant_); }
     void SetThemeVariant(ThemeVariant variant);
+    QColor CustomAccent() const { return customAccent_.value_or(QColor()); }
+    void SetCustomAccent(std::optional<QColor> accent);
     bool StartupDone() const noexcept { return startupDone_; }
     void SetStartupDone();
 
@@ -57,6 +76,7 @@ public:
     QString CurrentPage() const override;
     void Show(const QString& page, NavigationTransitionEffect effect, bool keepInHistory) override;
     bool CanGoBack() const override { return history_.size() > 1; }
+    int Transition() const noexcept { return transition_; }
     void GoBack() override;
 
     // From the navigation pane.
@@ -64,24 +84,45 @@ public:
     Q_INVOKABLE void goBack() { navigation_.GoBack(); }
     // Whether a close request on the main window only hides it (the tray brings it back).
     Q_INVOKABLE bool closeHides() const { return HidesOnClose && HidesOnClose(); }
+    // The two commands of every view: open a link, copy a text (toasts tell the outcome).
+    Q_INVOKABLE void openLink(const QVariant& argument);
+    Q_INVOKABLE void copyText(const QVariant& argument);
     std::function<bool()> HidesOnClose;
+
+    // Hosts a task dialog until it finishes; the newest one shows. With `hostOwns` the host
+    // deletes it once finished, else its owner keeps it (and must outlive its showing).
+    void PushTaskDialog(TaskDialog* dialog, bool hostOwns = true);
+    TaskDialog* TopTaskDialog() const;
+
+    SnackbarHost* Snackbars() { return &snackbars_; }
+    ValueConverters* Converters() { return &converters_; }
+    // Toasts shown as this window's snackbars. Any thread.
+    DesktopToastServiceImpl& Toasts() { return toasts_; }
 
     // The text of a key of the host's text table in the UI culture; the key when it lacks one.
     Q_INVOKABLE QString text(const QString& key) const;
 
 signals:
     void ThemeVariantChanged();
+    void CustomAccentChanged();
     void StartupDoneChanged();
     void TabsChanged();
     void CurrentPageChanged();
+    void TaskDialogChanged();
 
 private:
     NavigationService& navigation_;
     std::shared_ptr<MainWindowViewModel> viewModel_;
     ThemeVariant variant_ = ThemeVariant::Light;
+    std::optional<QColor> customAccent_;
+    int transition_ = 0;
     bool startupDone_ = false;
     QStringList history_;
     QString placeholder_; // the page shown without a history entry; empty when none
+    std::vector<QPointer<TaskDialog>> dialogs_;
+    SnackbarHost snackbars_;
+    ValueConverters converters_;
+    DesktopToastServiceImpl toasts_;
 };
 
 } // namespace Veyra::Zentrix::Client

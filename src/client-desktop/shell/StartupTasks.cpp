@@ -1,15 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/StartupTasks.h"
+#include "shell/App.h"
 
 #include "shell/NavigationService.h"
 #include "shell/ShellController.h"
 
+#include "common/Ioc.h"
 #include "common/Log.h"
+#include "ipc/IPCMainProcessServiceImpl.h"
 #include "plugin-api/IPlugin.h"
+#include "plugin-host/PluginsCore.h"
 #include "settings/UISettings.h"
 #include "startup/Migrations.h"
 #include "startup/ProcessSetUp.h"
 #include "startup/Program.h"
+#include "startup/Startup.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
 
 #include <atomic>
 
@@ -17,6 +26,8 @@ namespace Veyra::Zentrix::Client {
 
 namespace {
 std::atomic<bool> tasksHaveRun{false};
+
+const QString splashTag = QStringLiteral("AppSplashScreen");
 
 std::shared_ptr<MenuTabItemViewModel> HostTab(const char* key, const char* page, const char* icon)
 {
@@ -26,12 +37,73 @@ std::shared_ptr<MenuTabItemViewModel> HostTab(const char* key, const char* page,
     tab->SetIconKey(QString::fromUtf8(icon));
     return tab;
 }
+
+// Runs the plugins' callbacks and reports the outcome to `done` unless the tasks are gone.
+QCoro::Task<> ObservePlugins(std::function<QCoro::Task<>()> initialize, QPointer<QObject> context,
+                             std::function<void(std::exception_ptr)> done)
+{
+    std::exception_ptr failure;
+    try {
+        if (initialize) {
+            co_await initialize();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (context) {
+        done(failure);
+    }
+}
 } // namespace
+
+StartupTasks::Steps StartupTasks::HostSteps(Startup& startup)
+{
+    Steps steps;
+    if (startup.IsMainProcess) {
+        steps.Migrate = [] { Migrations::Up(Program::BaseDirectory()); };
+        // The hub listens from its creation: plugins' sub-processes can connect from now on.
+        steps.StartChannel = [] { Veyra::Common::Ioc::Get_Nullable<IPCMainProcessServiceImpl>(); };
+    }
+    steps.SubscribeSettings = [&startup] {
+        ProcessSetUp::InitSettingSubscribe(startup);
+        if (App* app = App::Instance()) {
+            app->InitSettingSubscribe();
+        }
+    };
+    steps.AfterStart = [&startup] { ProcessSetUp::OnStartup(startup); };
+    steps.InitializePlugins = [&startup]() -> QCoro::Task<> {
+        if (startup.HasPlugins && !startup.Plugins.empty()) {
+            co_await Veyra::Zentrix::Plugins::PluginsCore::InitializePluginsAsync(startup.Plugins);
+        }
+    };
+    steps.StartWaitBound = [](QObject* context, std::function<void()> elapsed) {
+        QTimer::singleShot(PluginWaitMilliseconds, context, std::move(elapsed));
+    };
+    steps.ReadTabOrder = [] { return UISettings::SortMenuTabs().Value(); };
+    steps.SaveTabOrder = [](const OrderedSet<QString>& order) {
+        UISettings::SortMenuTabs().SetValue(std::make_shared<OrderedSet<QString>>(order));
+    };
+    steps.ReadStartPageId = [] { return UISettings::StartDefaultPageName().Value(); };
+    return steps;
+}
 
 StartupTasks::StartupTasks(Startup& startup, IViewModelManager& viewModels, ShellController& shell,
                            NavigationService& navigation)
-    : startup_(startup), viewModels_(viewModels), shell_(shell), navigation_(navigation)
+    : StartupTasks(startup, viewModels, shell, navigation, HostSteps(startup))
 {
+}
+
+StartupTasks::StartupTasks(Startup& startup, IViewModelManager& viewModels, ShellController& shell,
+                           NavigationService& navigation, Steps steps)
+    : startup_(startup), viewModels_(viewModels), shell_(shell), navigation_(navigation), steps_(std::move(steps))
+{
+}
+
+StartupTasks::~StartupTasks()
+{
+    if (worker_.joinable()) {
+        worker_.join();
+    }
 }
 
 MenuTabList StartupTasks::HostTabs()
@@ -59,11 +131,44 @@ bool StartupTasks::HaveRun()
     return tasksHaveRun.load();
 }
 
+void StartupTasks::ResetHaveRunForTesting()
+{
+    tasksHaveRun.store(false);
+}
+
 void StartupTasks::Run()
 {
-    if (!tasksHaveRun.load()) {
-        if (startup_.IsMainProcess) {
-            Migrations::Up(Program::BaseDirectory());
+    if (started_) {
+        return;
+    }
+    started_ = true;
+    if (tasksHaveRun.load()) {
+        shell_.SetStartupDone();
+        return;
+    }
+    worker_ = std::thread([this] {
+        std::exception_ptr failure;
+        try {
+            if (steps_.Migrate) {
+                steps_.Migrate();
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Posted to an object of this thread-bound task list: discarded when it is gone.
+        QMetaObject::invokeMethod(
+            &context_, [this, failure] { ContinueOnUIThread(failure); }, Qt::QueuedConnection);
+    });
+}
+
+void StartupTasks::ContinueOnUIThread(std::exception_ptr migrationFailure)
+{
+    try {
+        if (migrationFailure) {
+            std::rethrow_exception(migrationFailure);
+        }
+        if (steps_.StartChannel) {
+            steps_.StartChannel();
         }
         std::vector<PluginMenuTabs> plugins;
         for (const auto& plugin : startup_.Plugins) {
@@ -71,22 +176,74 @@ void StartupTasks::Run()
                 plugins.push_back({plugin->UniqueEnglishName(), [plugin] { return plugin->GetMenuTabItems(); }});
             }
         }
-        const auto saved = UISettings::SortMenuTabs().Value();
+        const auto saved = steps_.ReadTabOrder ? steps_.ReadTabOrder() : nullptr;
         auto viewModel = std::make_shared<MainWindowViewModel>(HostTabs(), HostFooterTabs(), plugins, saved.get());
-        viewModel->SaveTabItemsSortTo = [](const OrderedSet<QString>& order) {
-            UISettings::SortMenuTabs().SetValue(std::make_shared<OrderedSet<QString>>(order));
-        };
+        viewModel->SaveTabItemsSortTo = steps_.SaveTabOrder;
         viewModels_.SetMainWindow(viewModel);
         shell_.SetMainWindowViewModel(viewModel);
         viewModel->Activation();
-        ProcessSetUp::InitSettingSubscribe(startup_);
-        if (shell_.CurrentPage().isEmpty()) {
-            navigation_.Navigate(StartPage(*viewModel, UISettings::StartDefaultPageName().Value()));
+        if (steps_.SubscribeSettings) {
+            steps_.SubscribeSettings();
         }
-        ProcessSetUp::OnStartup(startup_);
-        tasksHaveRun.store(true);
+        if (shell_.CurrentPage().isEmpty()) {
+            navigation_.Navigate(
+                StartPage(*viewModel, steps_.ReadStartPageId ? steps_.ReadStartPageId() : std::nullopt));
+        }
+        if (steps_.AfterStart) {
+            steps_.AfterStart();
+        }
+    } catch (...) {
+        Fail(std::current_exception());
+        return;
     }
+    if (steps_.StartWaitBound) {
+        steps_.StartWaitBound(&context_, [this] { WaitElapsed(); });
+    }
+    ObservePlugins(steps_.InitializePlugins, &context_, [this](std::exception_ptr failure) { PluginsDone(failure); });
+}
+
+void StartupTasks::PluginsDone(std::exception_ptr failure)
+{
+    pluginsDone_ = true;
+    if (splashClosed_) {
+        if (failure) {
+            Veyra::Common::Log::Error(
+                splashTag, failure,
+                QStringLiteral("Main window initialization failed after the splash screen closed."));
+        }
+        return;
+    }
+    if (failure) {
+        Fail(failure);
+        return;
+    }
+    if (const auto viewModel = viewModels_.MainWindow()) {
+        viewModel->MarkInitialized();
+    }
+    Finish();
+}
+
+void StartupTasks::WaitElapsed()
+{
+    if (!pluginsDone_ && !splashClosed_) {
+        Finish(); // the callbacks go on; the window is usable meanwhile
+    }
+}
+
+void StartupTasks::Finish()
+{
+    if (splashClosed_) {
+        return;
+    }
+    splashClosed_ = true;
+    tasksHaveRun.store(true);
     shell_.SetStartupDone();
+}
+
+void StartupTasks::Fail(const std::exception_ptr& failure)
+{
+    splashClosed_ = true; // nothing closes the splash screen any more
+    Startup::GlobalExceptionHandler::Handler(failure, splashTag);
 }
 
 } // namespace Veyra::Zentrix::Client

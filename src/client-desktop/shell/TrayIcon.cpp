@@ -4,6 +4,7 @@
 #include "resources/Strings.h"
 
 #include <QColor>
+#include <QCursor>
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
@@ -35,11 +36,16 @@ QIcon ProductIcon()
 }
 } // namespace
 
-TrayIcon::TrayIcon(std::function<void()> restore, std::function<void()> exit, QObject* parent)
-    : QObject(parent), restore_(std::move(restore)), exit_(std::move(exit)), menu_(std::make_unique<QMenu>()),
-      icon_(std::make_unique<QSystemTrayIcon>(ProductIcon()))
+TrayIcon::TrayIcon(std::function<void()> restore, std::function<void()> exit, QObject* parent,
+                   std::function<void(std::optional<QPoint>)> quickActions)
+    : QObject(parent), restore_(std::move(restore)), exit_(std::move(exit)), quickActions_(std::move(quickActions)),
+      menu_(std::make_unique<QMenu>()), icon_(std::make_unique<QSystemTrayIcon>(ProductIcon()))
 {
     icon_->setToolTip(QStringLiteral("Zentra Dadodev"));
+    if (quickActions_) {
+        menu_->addAction(Resources::Strings::GetString(u"Tray_QuickActions").value_or(QString()), this,
+                         [this] { quickActions_(std::nullopt); });
+    }
     menu_->addAction(Resources::Strings::Exit(), this, [this] {
         if (exit_) {
             exit_();
@@ -49,6 +55,8 @@ TrayIcon::TrayIcon(std::function<void()> restore, std::function<void()> exit, QO
     connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
             Activate();
+        } else if (reason == QSystemTrayIcon::MiddleClick && quickActions_) {
+            quickActions_(QCursor::pos());
         }
     });
 }

@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The notification-area icon of the UI main process: a click shows the main window again, its
-// menu ends the program. The desktop may have no tray (no StatusNotifier host); the close
-// button then ends the program instead of hiding the window.
+// The notification-area icon of the UI main process: a click shows the main window again, a
+// middle click opens the tray panel there, its menu opens the panel or ends the program. The desktop may have no tray
+// (no StatusNotifier host); the close button then ends the program instead of hiding the window.
 //
 // Threads: UI thread.
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -21,8 +23,10 @@ class TrayIcon : public QObject
     Q_OBJECT
 
 public:
-    // `restore` shows the main window; `exit` ends the program.
-    TrayIcon(std::function<void()> restore, std::function<void()> exit, QObject* parent = nullptr);
+    // `restore` shows the main window; `exit` ends the program; `quickActions` opens the tray
+    // panel, at the click's point when there is one (none: the menu's entry).
+    TrayIcon(std::function<void()> restore, std::function<void()> exit, QObject* parent = nullptr,
+             std::function<void(std::optional<QPoint>)> quickActions = nullptr);
     ~TrayIcon() override;
 
     // Whether closing the main window only hides it: the tray setting is on and the desktop has
@@ -39,6 +43,7 @@ public:
 private:
     std::function<void()> restore_;
     std::function<void()> exit_;
+    std::function<void(std::optional<QPoint>)> quickActions_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> icon_;
 };

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <memory>
 #include <mutex>
 
@@ -41,6 +43,12 @@ class WindowViewModel : public ViewModelBase
 public:
     const QString& Title() const noexcept { return title_; }
     void SetTitle(QString title) { title_ = std::move(title); }
+
+    // Closes the view model's window or dialog (true: confirmed); set by whoever shows it, empty
+    // while nothing does.
+    std::function<void(bool)> Close;
+    // Asked before the window or dialog closes; setting `cancel` keeps it open.
+    virtual void OnClosing(bool& cancel) { static_cast<void>(cancel); }
 
 private:
     QString title_;

@@ -312,10 +312,49 @@ QString BuildInternetShortcut(const QString& address, const QString& iconFile)
     return text;
 }
 
+QString BuildWithActions(const Entry& entry, const std::vector<Action>& actions)
+{
+    QString text = Build(entry);
+    QStringList ids;
+    QString groups;
+    for (const Action& action : actions) {
+        QString id;
+        for (const QChar c : action.Id) {
+            if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-') {
+                id.append(c);
+            }
+        }
+        if (id.isEmpty() || ids.contains(id)) {
+            continue;
+        }
+        ids.append(id);
+        QStringList exec{QuoteExecArgument(entry.Program)};
+        for (const QString& argument : action.Arguments) {
+            exec.append(QuoteExecArgument(argument));
+        }
+        groups += QStringLiteral("\n[Desktop Action ") + id + QStringLiteral("]\n");
+        groups += QStringLiteral("Name=") + EscapeValue(action.Name) + QLatin1Char('\n');
+        groups += QStringLiteral("Exec=") + exec.join(QLatin1Char(' ')) + QLatin1Char('\n');
+        if (!action.Icon.isEmpty()) {
+            groups += QStringLiteral("Icon=") + EscapeValue(action.Icon) + QLatin1Char('\n');
+        }
+    }
+    if (!ids.isEmpty()) {
+        text += QStringLiteral("Actions=") + ids.join(QLatin1Char(';')) + QStringLiteral(";\n") + groups;
+    }
+    return text;
+}
+
 bool CreateInternetShortcut(const QString& path, const QString& address, const QString& iconFile)
 {
     const QString text = BuildInternetShortcut(address, iconFile);
     return !text.isEmpty() && !path.isEmpty() && QDir::isAbsolutePath(path) && WriteFile(path, text);
+}
+
+bool WriteLauncher(const Entry& entry, const std::vector<Action>& actions)
+{
+    return WriteFile(DataHome() + QStringLiteral("/applications/") + QString::fromLatin1(LauncherFile),
+                     BuildWithActions(entry, actions));
 }
 
 bool CreateShortcut(const QString& pathLink, const QString& targetPath, const QString& arguments,

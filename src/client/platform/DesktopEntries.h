@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace Veyra::Zentrix::Client::DesktopEntries {
 
 // One Exec argument, quoted where the entry syntax needs it ("%" doubled).
@@ -50,6 +52,22 @@ bool UnregisterUrlScheme();
 // The mimeapps.list text with `mimeType` set to `desktopFile` in [Default Applications], or
 // taken out when `desktopFile` is empty.
 QString WithDefaultApplication(const QString& mimeApps, const QString& mimeType, const QString& desktopFile);
+
+// The program's launcher with desktop actions (the menu of its icon in the dock or the
+// application menu): "Actions=" in the entry and one "[Desktop Action <Id>]" group each, whose
+// Exec runs the entry's program with the action's arguments (each quoted). Ids keep only
+// letters, digits and "-".
+struct Action {
+    QString Id;
+    QString Name;
+    QStringList Arguments;
+    QString Icon;
+};
+QString BuildWithActions(const Entry& entry, const std::vector<Action>& actions);
+// "<data>/applications/lumora.desktop": the user's copy of the launcher, which the desktop takes
+// in place of the installed one.
+inline constexpr const char* LauncherFile = "lumora.desktop";
+bool WriteLauncher(const Entry& entry, const std::vector<Action>& actions);
 
 // An internet shortcut: "[InternetShortcut]", "URL=<address>" and, with an icon,
 // "IconIndex=0" and "IconFile=<icon>", each line ended by CR LF, UTF-8 without a byte-order mark.

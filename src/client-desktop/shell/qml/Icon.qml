@@ -12,10 +12,11 @@ Item {
     implicitHeight: 24
 
     Shape {
+        readonly property real grid: Theme.iconGrid(root.key)
         anchors.centerIn: parent
-        width: 24
-        height: 24
-        scale: Math.min(root.width, root.height) / 24
+        width: grid
+        height: grid
+        scale: Math.min(root.width, root.height) / grid
         antialiasing: true
         ShapePath {
             fillColor: root.color

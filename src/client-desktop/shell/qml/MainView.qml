@@ -83,9 +83,48 @@ Item {
             color: parent.color
             Rectangle { anchors.left: parent.left; height: parent.height; width: 1; color: Theme.cardBorder }
         }
-        EmptyPage {
+        // The page, brought in with the navigation's transition.
+        Item {
             anchors.fill: parent
-            title: root.shell.currentTitle
+            clip: true
+            EmptyPage {
+                id: page
+                objectName: "page"
+                width: parent.width
+                height: parent.height
+                title: root.shell.currentTitle
+            }
+        }
+        Connections {
+            target: root.shell
+            function onCurrentPageChanged() { transition.play(root.shell.transition) }
+        }
+        ParallelAnimation {
+            id: transition
+            property real fromX: 0
+            property real fromY: 0
+            property real fromScale: 1
+            property real fromOpacity: 1
+            property int length: 0
+            // 1..4 slide in by 56 pixels from the left, right, above, below; 5 drill-in; 6 the
+            // entrance rising from 100 pixels below; any other kind none.
+            function play(kind) {
+                stop()
+                fromX = kind === 1 ? -56 : (kind === 2 ? 56 : 0)
+                fromY = kind === 3 ? -56 : (kind === 4 ? 56 : (kind === 6 ? 100 : 0))
+                fromScale = kind === 5 ? 0.94 : 1
+                fromOpacity = kind >= 1 && kind <= 6 ? 0 : 1
+                length = kind >= 1 && kind <= 6 ? (kind === 6 ? 333 : 250) : 0
+                if (length === 0) {
+                    page.x = 0; page.y = 0; page.scale = 1; page.opacity = 1
+                    return
+                }
+                start()
+            }
+            NumberAnimation { target: page; property: "x"; from: transition.fromX; to: 0; duration: transition.length; easing.type: Easing.OutCubic }
+            NumberAnimation { target: page; property: "y"; from: transition.fromY; to: 0; duration: transition.length; easing.type: Easing.OutCubic }
+            NumberAnimation { target: page; property: "scale"; from: transition.fromScale; to: 1; duration: transition.length; easing.type: Easing.OutCubic }
+            NumberAnimation { target: page; property: "opacity"; from: transition.fromOpacity; to: 1; duration: transition.length; easing.type: Easing.OutCubic }
         }
     }
 

@@ -22,6 +22,11 @@ ApplicationWindow {
     font.pixelSize: Theme.bodySize
 
     Binding { target: Theme; property: "variant"; value: window.shell.themeVariant }
+    Binding {
+        target: Theme
+        property: "customAccent"
+        value: window.shell.customAccent.valid ? window.shell.customAccent : "transparent"
+    }
 
     // With the tray icon on, closing the window only hides it; the tray shows it again.
     onClosing: function(close) {
@@ -48,6 +53,22 @@ ApplicationWindow {
         visible: window.shell.startupDone
         shell: window.shell
         hostWindow: window
+    }
+
+    SnackbarView {
+        objectName: "snackbarView"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: Theme.pageMargin
+        z: 9
+        host: window.shell.snackbars
+    }
+
+    TaskDialogView {
+        objectName: "taskDialogView"
+        anchors.fill: parent
+        z: 10
+        dialog: window.shell.taskDialog
     }
 
     // Resizing from the window's edges and corners (the window has no system frame).

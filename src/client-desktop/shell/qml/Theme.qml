@@ -10,9 +10,18 @@ QtObject {
     readonly property bool dark: variant === 1
     readonly property bool highContrast: variant === 2
 
+    // The user's accent colour (invalid: the theme's own); high contrast keeps its own.
+    property color customAccent: "transparent"
+    readonly property bool hasCustomAccent: customAccent.a > 0 && !highContrast
+
     // ---- colours ----
-    readonly property color accent: highContrast ? "#1AEBFF" : (dark ? "#60CDFF" : "#005FB8")
-    readonly property color accentText: highContrast ? "#000000" : (dark ? "#000000" : "#FFFFFF")
+    readonly property color accent: hasCustomAccent ? customAccent
+                                    : (highContrast ? "#1AEBFF" : (dark ? "#60CDFF" : "#005FB8"))
+    // Text on the accent: dark on a light accent, light on a dark one.
+    readonly property color accentText: hasCustomAccent
+                                        ? (0.2126 * customAccent.r + 0.7152 * customAccent.g + 0.0722 * customAccent.b > 0.5
+                                           ? "#000000" : "#FFFFFF")
+                                        : (highContrast ? "#000000" : (dark ? "#000000" : "#FFFFFF"))
     readonly property color windowBackground: highContrast ? "#000000" : (dark ? "#202020" : "#F3F3F3")
     readonly property color paneBackground: highContrast ? "#000000" : (dark ? "#1C1C1C" : "#EBEBEB")
     readonly property color cardBackground: highContrast ? "#000000" : (dark ? "#2B2B2B" : "#FFFFFF")
@@ -24,6 +33,18 @@ QtObject {
     readonly property color subtleFillPressed: highContrast ? "transparent" : (dark ? "#0AFFFFFF" : "#06000000")
     readonly property color subtleOutline: highContrast ? "#1AEBFF" : "transparent"
     readonly property color captionCloseHover: "#C42B1C"
+    // Snackbar and info-bar severities: 0 information, 1 success, 2 warning, 3 error.
+    readonly property var severityBackgrounds: highContrast ? ["#000000", "#000000", "#000000", "#000000"]
+        : (dark ? ["#272727", "#393D1B", "#433519", "#442726"] : ["#F6F6F6", "#DFF6DD", "#FFF4CE", "#FDE7E9"])
+    readonly property var severityIcons: highContrast ? ["#1AEBFF", "#3FF23F", "#FFFF00", "#FF0000"]
+        : (dark ? ["#60CDFF", "#6CCB5F", "#FCE100", "#FF99A4"] : ["#005FB8", "#0F7B0F", "#9D5D00", "#C42B1C"])
+    readonly property color smokeFill: highContrast ? "#B3000000" : (dark ? "#4D000000" : "#4D000000")
+    readonly property color dialogBackground: highContrast ? "#000000" : (dark ? "#2B2B2B" : "#FFFFFF")
+    readonly property color dialogFooterBackground: highContrast ? "#000000" : (dark ? "#202020" : "#F3F3F3")
+    readonly property color dialogBorder: highContrast ? "#FFFFFF" : (dark ? "#33FFFFFF" : "#0F000000")
+    readonly property color controlFill: highContrast ? "#000000" : (dark ? "#0FFFFFFF" : "#B3FFFFFF")
+    readonly property color controlStrongStroke: highContrast ? "#FFFFFF" : (dark ? "#8BFFFFFF" : "#72000000")
+    readonly property color controlStroke: highContrast ? "#FFFFFF" : (dark ? "#17FFFFFF" : "#29000000")
     readonly property color focusStroke: highContrast ? "#FFFFFF" : (dark ? "#FFFFFF" : "#000000")
 
     // ---- type ramp ----
@@ -33,6 +54,21 @@ QtObject {
     readonly property int subtitleSize: 20
     readonly property int titleSize: 28
     readonly property int navLabelSize: 10
+    // The theme's font sizes, the same in every variant.
+    readonly property real minFontSize: 8
+    readonly property real descriptionFontSize: 10
+    readonly property real defaultFontSize: 12
+    readonly property real mediumFontSize: 14
+
+    // ---- placeholders and page headers ----
+    // The skeleton placeholder's base and its shimmer band (high contrast takes light's).
+    readonly property color skeletonDefaultBackground: dark ? "#FF1C1F23" : "#FFF9F9F9"
+    readonly property color skeletonBand: dark ? "#FF2E3238" : "#FFE6E8EA"
+    // The page header background's opacity mask, top to bottom: [offset, colour] stops.
+    readonly property var headerOpacityMaskStops: highContrast
+        ? [[0, "#00000000"], [1, "#33000000"]]
+        : [[0, "#FF000000"], [0.8, "#FF000000"], [0.83, "#EE000000"], [0.86, "#DD000000"],
+           [0.89, "#BB000000"], [0.92, "#85000000"], [1, "#00000000"]]
 
     // ---- sizes ----
     readonly property int controlCornerRadius: 4
@@ -43,7 +79,7 @@ QtObject {
     readonly property int navIconSize: 28
     readonly property int pageMargin: 24
 
-    // ---- icons: SVG path geometries on a 24 x 24 grid ----
+    // ---- icons: SVG path geometries, filled even-odd, on a 24 x 24 grid unless iconGrids says ----
     readonly property var icons: ({
         "home": "M12 3 L2.5 11.2 L3.8 12.7 L5 11.7 L5 20.5 L10 20.5 L10 14.5 L14 14.5 L14 20.5 L19 20.5 L19 11.7 L20.2 12.7 L21.5 11.2 Z M7 9.9 L12 5.6 L17 9.9 L17 18.5 L16 18.5 L16 12.5 L8 12.5 L8 18.5 L7 18.5 Z",
         "settings": "M10.3 2 L13.7 2 L14.2 4.6 A7.8 7.8 0 0 1 16.3 5.8 L18.8 4.9 L20.5 7.9 L18.5 9.6 A7.8 7.8 0 0 1 18.5 14.4 L20.5 16.1 L18.8 19.1 L16.3 18.2 A7.8 7.8 0 0 1 14.2 19.4 L13.7 22 L10.3 22 L9.8 19.4 A7.8 7.8 0 0 1 7.7 18.2 L5.2 19.1 L3.5 16.1 L5.5 14.4 A7.8 7.8 0 0 1 5.5 9.6 L3.5 7.9 L5.2 4.9 L7.7 5.8 A7.8 7.8 0 0 1 9.8 4.6 Z M12 8.5 A3.5 3.5 0 1 0 12.001 8.5 Z",
@@ -51,7 +87,34 @@ QtObject {
         "minimize": "M5 11 L19 11 L19 13 L5 13 Z",
         "maximize": "M5 5 L19 5 L19 19 L5 19 Z M6.5 6.5 L6.5 17.5 L17.5 17.5 L17.5 6.5 Z",
         "close": "M6.7 6 L12 11.3 L17.3 6 L18 6.7 L12.7 12 L18 17.3 L17.3 18 L12 12.7 L6.7 18 L6 17.3 L11.3 12 L6 6.7 Z",
+        "check": "M9 16.2 L4.8 12 L3.4 13.4 L9 19 L21 7 L19.6 5.6 Z",
+        "globe": "M12 2 A10 10 0 1 0 12.001 2 Z M12 3.6 C13.2 5 14.1 7 14.5 9.2 L9.5 9.2 C9.9 7 10.8 5 12 3.6 Z M9.2 3.9 C8.5 5.5 8 7.3 7.8 9.2 L4.3 9.2 C5.2 6.8 7 4.9 9.2 3.9 Z M14.8 3.9 C17 4.9 18.8 6.8 19.7 9.2 L16.2 9.2 C16 7.3 15.5 5.5 14.8 3.9 Z M3.8 10.8 L7.7 10.8 C7.6 11.9 7.6 12.1 7.7 13.2 L3.8 13.2 C3.7 12.4 3.7 11.6 3.8 10.8 Z M9.3 10.8 L14.7 10.8 C14.8 11.9 14.8 12.1 14.7 13.2 L9.3 13.2 C9.2 12.1 9.2 11.9 9.3 10.8 Z M16.3 10.8 L20.2 10.8 C20.3 11.6 20.3 12.4 20.2 13.2 L16.3 13.2 C16.4 12.1 16.4 11.9 16.3 10.8 Z M4.3 14.8 L7.8 14.8 C8 16.7 8.5 18.5 9.2 20.1 C7 19.1 5.2 17.2 4.3 14.8 Z M9.5 14.8 L14.5 14.8 C14.1 17 13.2 19 12 20.4 C10.8 19 9.9 17 9.5 14.8 Z M16.2 14.8 L19.7 14.8 C18.8 17.2 17 19.1 14.8 20.1 C15.5 18.5 16 16.7 16.2 14.8 Z",
+        "person": "M12 3 A4.5 4.5 0 1 0 12.001 3 Z M12 4.6 A2.9 2.9 0 1 1 11.999 4.6 Z M4 20.5 C4 16.5 7.6 14 12 14 C16.4 14 20 16.5 20 20.5 L18.4 20.5 C18.4 17.6 15.6 15.6 12 15.6 C8.4 15.6 5.6 17.6 5.6 20.5 Z",
+        "openWindow": "M4 4 L11 4 L11 5.6 L5.6 5.6 L5.6 18.4 L18.4 18.4 L18.4 13 L20 13 L20 20 L4 20 Z M13.5 4 L20 4 L20 10.5 L18.4 10.5 L18.4 6.7 L11.6 13.5 L10.5 12.4 L17.3 5.6 L13.5 5.6 Z",
+        "steam": "M12 2 A10 10 0 0 0 2.1 10.7 L7.5 12.9 A2.8 2.8 0 0 1 9.3 12.4 L11.7 8.9 A3.9 3.9 0 1 1 15.6 12.8 L12.2 15.3 A2.8 2.8 0 0 1 6.6 15.6 L2.6 14 A10 10 0 1 0 12 2 Z M15.6 6.4 A2.5 2.5 0 1 0 15.601 6.4 Z M9.4 13.6 A1.6 1.6 0 1 0 9.401 13.6 Z",
+        "power": "M11.2 2 L12.8 2 L12.8 12 L11.2 12 Z M7.6 4.6 L8.5 5.9 A7 7 0 1 0 15.5 5.9 L16.4 4.6 A8.6 8.6 0 1 1 7.6 4.6 Z",
+        "more": "M4 10.5 A1.5 1.5 0 1 0 4.001 10.5 Z M12 10.5 A1.5 1.5 0 1 0 12.001 10.5 Z M20 10.5 A1.5 1.5 0 1 0 20.001 10.5 Z",
+        "CloseIconGeometry": "M1,0 L6,5 L11,0 L12,1 L7,6 L12,11 L11,12 L6,7 L1,12 L0,11 L5,6 L0,1 Z",
+        "Microsoft": "M0 0H10V10H0Z M12 0H22V10H12Z M0 12H10V22H0Z M12 12H22V22H12Z",
+        "AuthenticatorHOTP": "M12 1L21 5V11C21 16.5 17.5 20.5 12 23C6.5 20.5 3 16.5 3 11V5Z M12 3.3L5 6.4V11C5 15.4 7.8 18.8 12 20.8C16.2 18.8 19 15.4 19 11V6.4Z M7.5 9H16.5V11H7.5Z M7.5 13H16.5V15H7.5Z",
+        "AuthenticatorTOTP": "M12 1A11 11 0 1 1 12 23A11 11 0 1 1 12 1Z M12 3A9 9 0 1 0 12 21A9 9 0 1 0 12 3Z M11 5H13V11L16.5 13.5L15.4 15.1L11 12Z",
+        "AuthenticatorUnknown": "M8 1A6 6 0 1 0 8 13A6 6 0 1 0 8 1Z M8 3A4 4 0 1 1 8 11A4 4 0 1 1 8 3Z M12 10L22 20L20 22L18 20L16 22L13.5 19.5L15.5 17.5L10.5 12.5Z",
+        "info": "M12 2 A10 10 0 1 0 12.001 2 Z M11 10 L13 10 L13 17 L11 17 Z M12 6 A1.25 1.25 0 1 1 11.999 6 Z",
+        "warning": "M12 2.5 L22.5 21 L1.5 21 Z M11 9 L13 9 L13 15 L11 15 Z M12 16.5 A1.25 1.25 0 1 1 11.999 16.5 Z",
+        "error": "M12 2 A10 10 0 1 0 12.001 2 Z M8.4 7 L12 10.6 L15.6 7 L17 8.4 L13.4 12 L17 15.6 L15.6 17 L12 13.4 L8.4 17 L7 15.6 L10.6 12 L7 8.4 Z",
+        "chevronRight": "M8.6 4.4 L10 3 L19 12 L10 21 L8.6 19.6 L16.2 12 Z",
         "page": "M6 2 L14 2 L20 8 L20 22 L4 22 L4 2 Z M6 4 L6 20 L18 20 L18 9 L13 9 L13 4 Z"
     })
-    function icon(key) { return icons[key] !== undefined ? icons[key] : icons["page"] }
+    // The design space of the geometries not drawn on the 24 grid.
+    readonly property var iconGrids: ({ "CloseIconGeometry": 12, "Microsoft": 22 })
+    // The icon keys that name a glyph of the symbol set, drawn with our geometries.
+    readonly property var glyphs: ({
+        "Home": "home", "Settings": "settings", "Globe": "globe", "Contact": "person", "Back": "back",
+        "CheckMark": "check", "More": "more", "Steam": "steam", "Unknown": "page"
+    })
+    function icon(key) {
+        const name = glyphs[key] !== undefined ? glyphs[key] : key
+        return icons[name] !== undefined ? icons[name] : icons["page"]
+    }
+    function iconGrid(key) { return iconGrids[key] !== undefined ? iconGrids[key] : 24 }
 }

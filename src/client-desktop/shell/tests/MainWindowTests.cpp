@@ -7,7 +7,10 @@
 #include "shell/StartupTasks.h"
 #include "shell/TrayIcon.h"
 
+#include "resources/Strings.h"
+
 #include <QApplication>
+#include <QFont>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -121,6 +124,81 @@ TEST(MainWindowTest, CloseHidesWithTheTrayAndTheApplicationShowsItAgain)
         }
         app.Detach();
     }
+}
+
+TEST(MainWindowTest, APageComesInWithItsTransitionAndWithoutOneAtOnce)
+{
+    NavigationService navigation;
+    ShellController controller(navigation);
+    QQmlApplicationEngine engine;
+    QWindow* window = App::LoadMainWindow(engine, controller);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    controller.SetMainWindowViewModel(std::make_shared<MainWindowViewModel>(
+        StartupTasks::HostTabs(), StartupTasks::HostFooterTabs(), std::vector<PluginMenuTabs>{}, nullptr));
+    controller.SetStartupDone();
+    QQuickItem* page = FindItem(window, QStringLiteral("page"));
+    ASSERT_NE(page, nullptr);
+
+    navigation.Navigate(QStringLiteral("HomePage"), NavigationTransitionEffect::None);
+    EXPECT_EQ(page->x(), 0);
+    EXPECT_EQ(page->opacity(), 1);
+
+    navigation.Navigate(QStringLiteral("SettingsPage"), NavigationTransitionEffect::SlideFromRight);
+    EXPECT_EQ(controller.Transition(), int(NavigationTransitionEffect::SlideFromRight));
+    EXPECT_GT(page->x(), 0); // starts 56 pixels to the right
+    EXPECT_LT(page->opacity(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->x() == 0 && page->opacity() == 1; }));
+
+    navigation.Navigate(QStringLiteral("HomePage"), NavigationTransitionEffect::Entrance);
+    EXPECT_GT(page->y(), 0); // rises from below
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->y() == 0; }));
+}
+
+TEST(MainWindowTest, ThePageHeaderShrinksOnANarrowWindow)
+{
+    NavigationService navigation;
+    ShellController controller(navigation);
+    QQmlApplicationEngine engine;
+    QWindow* window = App::LoadMainWindow(engine, controller);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    controller.SetStartupDone();
+    QQuickItem* title = FindItem(window, QStringLiteral("pageTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->property("font").value<QFont>().pixelSize(), 36);
+    window->resize(window->minimumSize()); // the page is narrower than 640 pixels
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->property("font").value<QFont>().pixelSize() == 28; }));
+}
+
+TEST(MainWindowTest, AnEmptyLinkShowsItsWarningAsASnackbar)
+{
+    NavigationService navigation;
+    ShellController controller(navigation);
+    QQmlApplicationEngine engine;
+    QWindow* window = App::LoadMainWindow(engine, controller);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    controller.openLink(QVariant());
+    QQuickItem* message = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (message = FindItem(window, QStringLiteral("snackbarMessage"))); }));
+    EXPECT_EQ(message->property("text").toString(),
+              Resources::Strings::GetString(u"L10nApp_OpenLinkFailed").value_or(QString()));
+    EXPECT_TRUE(message->isVisible());
+}
+
+TEST(TrayIconTest, TheIconFollowsTheSettingWhereATrayIsAllowed)
+{
+    App app;
+    app.InitTrayIcon(true); // no tray on this desktop
+    EXPECT_FALSE(app.HasTrayIcon());
+    app.TrayAllowed = true;
+    app.InitTrayIcon(true);
+    EXPECT_TRUE(app.HasTrayIcon());
+    app.InitTrayIcon(true); // still the one icon
+    EXPECT_TRUE(app.HasTrayIcon());
+    app.InitTrayIcon(false); // turned off while running: closing the window ends the program
+    EXPECT_FALSE(app.HasTrayIcon());
 }
 
 TEST(TrayIconTest, CloseHidesOnlyWithTheSettingAndATray)

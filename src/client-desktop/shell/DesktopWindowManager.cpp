@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shell/DesktopWindowManager.h"
+
+#include "shell/App.h"
+#include "shell/ShellController.h"
+
+#include "common/Log.h"
+#include "system/Exceptions.h"
+
+#include <qcoro/qcorosignal.h>
+
+#include <QEventLoop>
+
+#include <typeinfo>
+
+namespace Veyra::Zentrix::Client {
+
+namespace {
+const QString windowManagerTag = QStringLiteral("DesktopWindowManagerImpl");
+
+QString TypeNameOf(const WindowViewModel& viewModel)
+{
+    return QString::fromUtf8(typeid(viewModel).name());
+}
+} // namespace
+
+DesktopWindowManagerImpl::DesktopWindowManagerImpl(App& app, ShellController& host) : app_(app), host_(host) {}
+
+void DesktopWindowManagerImpl::RegisterWindow(QWindow* window, std::shared_ptr<WindowViewModel> viewModel)
+{
+    std::erase_if(windows_, [](const auto& entry) { return entry.first.isNull() || entry.second.expired(); });
+    windows_.emplace_back(window, viewModel);
+}
+
+QWindow* DesktopWindowManagerImpl::WindowOf(const WindowViewModel& viewModel) const
+{
+    for (const auto& [window, model] : windows_) {
+        if (const auto alive = model.lock(); alive.get() == &viewModel && window != nullptr) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+QWindow* DesktopWindowManagerImpl::GetWindowTopLevel() const
+{
+    return app_.MainWindow();
+}
+
+QWindow* DesktopWindowManagerImpl::GetOrRestoreWindowTopLevel()
+{
+    QWindow* window = app_.MainWindow();
+    if (window == nullptr || !window->isVisible() || window->visibility() == QWindow::Minimized) {
+        app_.RestoreMainWindow();
+    }
+    window = GetWindowTopLevel();
+    if (window == nullptr) {
+        throw Veyra::Common::InvalidOperationException("No main window is available for user interaction.");
+    }
+    return window;
+}
+
+TaskDialog* DesktopWindowManagerImpl::OpenTaskDialog(std::shared_ptr<WindowViewModel> viewModel,
+                                                     TaskDialogOptions options)
+{
+    GetOrRestoreWindowTopLevel();
+    auto* dialog = new TaskDialog(std::move(options), std::move(viewModel));
+    host_.PushTaskDialog(dialog);
+    return dialog;
+}
+
+QCoro::Task<bool> DesktopWindowManagerImpl::ShowTaskDialogAsync(std::shared_ptr<WindowViewModel> viewModel,
+                                                                TaskDialogOptions options)
+{
+    GetOrRestoreWindowTopLevel();
+    // Owned here: the resumption after its answer is queued on the dialog itself.
+    const auto dialog = std::make_unique<TaskDialog>(std::move(options), std::move(viewModel));
+    host_.PushTaskDialog(dialog.get(), false);
+    const int result = co_await qCoro(dialog.get(), &TaskDialog::finished);
+    co_return static_cast<TaskDialogResult>(result) == TaskDialogResult::OK;
+}
+
+bool DesktopWindowManagerImpl::ShowTaskDialog(DialogWindowViewModel& viewModel, const QString& title,
+                                              const QString& text, bool cancelButton)
+{
+    TaskDialogOptions options;
+    options.Title = title;
+    options.Content = text;
+    options.ShowConfirm = true;
+    options.ShowCancel = cancelButton;
+    options.RememberChoice = viewModel.IsShowRememberChoose;
+    auto* input = dynamic_cast<TextBoxWindowViewModel*>(&viewModel);
+    TaskDialog* dialog = nullptr;
+    if (input != nullptr) {
+        options.Content.clear();
+        options.SubHeader = text;
+        options.HasInput = true;
+        options.InputValue = input->Value.value_or(QString());
+        options.InputPlaceholder = input->Placeholder.value_or(QString());
+        options.InputMaxLength = input->MaxLength;
+        options.InputIsPassword = input->InputType == 1;
+        // The entered text reaches the view model before it validates; a failing input keeps
+        // the dialog open.
+        options.ClosingCheck = [input, &dialog](TaskDialogResult result) {
+            if (result != TaskDialogResult::OK || dialog == nullptr) {
+                return false;
+            }
+            input->Value = dialog->InputValue();
+            return !input->InputValidator();
+        };
+    }
+    GetOrRestoreWindowTopLevel();
+    // The caller owns the view model and outlives the dialog: the dialog only borrows it.
+    std::shared_ptr<WindowViewModel> borrowed(std::shared_ptr<void>(), &viewModel);
+    const auto owned = std::make_unique<TaskDialog>(std::move(options), borrowed);
+    dialog = owned.get();
+    host_.PushTaskDialog(dialog, false);
+    QEventLoop loop;
+    QObject::connect(dialog, &TaskDialog::finished, &loop, [&loop](int result) { loop.exit(result); });
+    const auto result = static_cast<TaskDialogResult>(loop.exec());
+    viewModel.RememberChoose = dialog->RememberChoice();
+    return result == TaskDialogResult::OK;
+}
+
+void DesktopWindowManagerImpl::CloseWindow(const WindowViewModel& viewModel)
+{
+    try {
+        QWindow* window = WindowOf(viewModel);
+        if (window == nullptr) {
+            return;
+        }
+        bool cancel = false;
+        const_cast<WindowViewModel&>(viewModel).OnClosing(cancel);
+        if (!cancel) {
+            window->close();
+        }
+    } catch (...) {
+        Veyra::Common::Log::Error(windowManagerTag, std::current_exception(),
+                                  QStringLiteral("CloseWindow fail, vmType: %1").arg(TypeNameOf(viewModel)));
+    }
+}
+
+bool DesktopWindowManagerImpl::IsVisibleWindow(const WindowViewModel& viewModel) const
+{
+    QWindow* window = WindowOf(viewModel);
+    return window != nullptr && window->isVisible();
+}
+
+void DesktopWindowManagerImpl::HideWindow(const WindowViewModel& viewModel)
+{
+    if (QWindow* window = WindowOf(viewModel)) {
+        window->hide();
+    }
+}
+
+void DesktopWindowManagerImpl::ShowWindow(const WindowViewModel& viewModel)
+{
+    QWindow* window = WindowOf(viewModel);
+    if (window == nullptr) {
+        return;
+    }
+    if (ReactiveAppWindow* base = App::WindowBaseOf(window)) {
+        base->Show();
+    } else {
+        window->show();
+    }
+}
+
+} // namespace Veyra::Zentrix::Client

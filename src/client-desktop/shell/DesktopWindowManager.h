@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window contract that view models use instead of window objects, and its desktop
+// implementation: task dialogs hosted in the main window (restored from the tray first when
+// needed), the message box and text input dialogs on top of them, and the operations on a
+// window found by its view model (close with the view model's veto, hide, show, visibility).
+//
+// Threads: UI thread.
+#pragma once
+
+#include "shell/Dialogs.h"
+#include "shell/TaskDialog.h"
+
+#include <QPointer>
+#include <QWindow>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace Veyra::Zentrix::Client {
+
+class App;
+class ShellController;
+
+class IWindowManager
+{
+public:
+    virtual ~IWindowManager() = default;
+
+    // True when the dialog closed with Confirm (or the view model's Close(true)).
+    virtual QCoro::Task<bool> ShowTaskDialogAsync(std::shared_ptr<WindowViewModel> viewModel,
+                                                  TaskDialogOptions options) = 0;
+
+    virtual void CloseWindow(const WindowViewModel& viewModel) = 0;
+    virtual bool IsVisibleWindow(const WindowViewModel& viewModel) const = 0;
+    virtual void HideWindow(const WindowViewModel& viewModel) = 0;
+    virtual void ShowWindow(const WindowViewModel& viewModel) = 0;
+};
+
+class DesktopWindowManagerImpl final : public IWindowManager, public IDialogPresenter
+{
+public:
+    // `app` gives the main window (restored when a dialog needs it), `host` shows the dialogs.
+    DesktopWindowManagerImpl(App& app, ShellController& host);
+
+    // The window whose view model this is (the main window is registered by the UI loop).
+    void RegisterWindow(QWindow* window, std::shared_ptr<WindowViewModel> viewModel);
+
+    // Hosts the dialog and returns it at once (owned by the host until it finishes). Throws
+    // InvalidOperationException when no main window can be shown.
+    TaskDialog* OpenTaskDialog(std::shared_ptr<WindowViewModel> viewModel, TaskDialogOptions options);
+    QCoro::Task<bool> ShowTaskDialogAsync(std::shared_ptr<WindowViewModel> viewModel,
+                                          TaskDialogOptions options) override;
+
+    // IDialogPresenter: the message box and text input dialogs, waited for in a local event
+    // loop. A text input keeps its dialog open while the input fails validation.
+    bool ShowTaskDialog(DialogWindowViewModel& viewModel, const QString& title, const QString& text,
+                        bool cancelButton) override;
+
+    void CloseWindow(const WindowViewModel& viewModel) override;
+    bool IsVisibleWindow(const WindowViewModel& viewModel) const override;
+    void HideWindow(const WindowViewModel& viewModel) override;
+    void ShowWindow(const WindowViewModel& viewModel) override;
+
+    // The main window; null when there is none.
+    QWindow* GetWindowTopLevel() const;
+    // The main window, shown first when it is hidden (in the tray) or minimised. Throws
+    // InvalidOperationException "No main window is available for user interaction." when
+    // there is none.
+    QWindow* GetOrRestoreWindowTopLevel();
+
+private:
+    QWindow* WindowOf(const WindowViewModel& viewModel) const;
+
+    App& app_;
+    ShellController& host_;
+    std::vector<std::pair<QPointer<QWindow>, std::weak_ptr<WindowViewModel>>> windows_;
+};
+
+} // namespace Veyra::Zentrix::Client

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window's snackbars: short notices stacked in a corner of the window, newest last,
+// at most MaxItems at a time (the oldest goes first), each gone after its lifetime. The
+// desktop toast service shows the program's toasts with them.
+//
+// Threads: the host lives on the UI thread; the toast service may be called from any thread.
+#pragma once
+
+#include "toast/IToast.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+
+#include <cstdint>
+
+namespace Veyra::Zentrix::Client {
+
+// 0 information, 1 success, 2 warning, 3 error.
+enum class SnackbarSeverity { Information = 0, Success = 1, Warning = 2, Error = 3 };
+
+class SnackbarHost : public QObject
+{
+    Q_OBJECT
+    // One map per snackbar, oldest first: id, title, message, severity.
+    Q_PROPERTY(QVariantList items READ Items NOTIFY ItemsChanged)
+    // 0 top left, 1 top right, 2 bottom left, 3 bottom right.
+    Q_PROPERTY(int position READ Position CONSTANT)
+
+public:
+    explicit SnackbarHost(QObject* parent = nullptr);
+
+    int MaxItems = 5;
+    int LifetimeMilliseconds = 5000;
+    int Position() const noexcept { return 3; }
+
+    // Shows a notice; returns its id.
+    std::uint64_t Show(const QString& message, const QString& title, SnackbarSeverity severity);
+    Q_INVOKABLE void dismiss(qulonglong id);
+    QVariantList Items() const { return items_; }
+
+    static SnackbarSeverity SeverityOf(Veyra::Common::ToastIcon icon);
+
+signals:
+    void ItemsChanged();
+
+private:
+    QVariantList items_;
+    std::uint64_t nextId_ = 1;
+};
+
+// The program's toasts as snackbars of the main window's host; nothing shows without a host.
+class DesktopToastServiceImpl final : public Veyra::Common::IToast
+{
+public:
+    void SetSnackbarHost(SnackbarHost* host) { host_ = host; }
+
+    // The duration is the snackbar's lifetime's business, not the caller's.
+    void Show(Veyra::Common::ToastIcon icon, const QString& text, std::optional<int> duration = std::nullopt) override;
+    void Show(Veyra::Common::ToastIcon icon, const QString& text, Veyra::Common::ToastLength length) override;
+
+private:
+    QPointer<SnackbarHost> host_;
+};
+
+} // namespace Veyra::Zentrix::Client

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shell/ValueConverters.h"
+
+#include "common/IOPath.h"
+#include "common/QStringExtensions.h"
+#include "resources/Strings.h"
+
+namespace Veyra::Zentrix::Client {
+
+namespace {
+QString TextOf(const QVariant& value)
+{
+    return value.isValid() && !value.isNull() ? value.toString() : QString();
+}
+
+bool IsNumber(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+bool ValueConverters::isNull(const QVariant& value, const QString& parameter)
+{
+    bool empty = !value.isValid() || value.isNull();
+    if (!empty && value.typeId() == QMetaType::QString) {
+        empty = value.toString().isEmpty();
+    } else if (!empty && IsNumber(value)) {
+        empty = value.toDouble() == 0;
+    }
+    return parameter.compare(QLatin1String("invert"), Qt::CaseInsensitive) == 0 ? !empty : empty;
+}
+
+bool ValueConverters::stringEquals(const QVariant& value, const QVariant& parameter)
+{
+    return TextOf(value) == TextOf(parameter);
+}
+
+QVariant ValueConverters::visibleString(const QVariantList& values)
+{
+    if (values.size() >= 2 && values.front().typeId() == QMetaType::Bool) {
+        if (values.front().toBool()) {
+            return values.at(1);
+        }
+        return values.size() >= 3 ? values.at(2) : QVariant();
+    }
+    return values;
+}
+
+double ValueConverters::rangeToSweep(const QVariantList& values)
+{
+    const auto numberAt = [&values](int index, double fallback) {
+        return index < values.size() && IsNumber(values.at(index)) ? values.at(index).toDouble() : fallback;
+    };
+    const double value = numberAt(0, 0);
+    const double minimum = numberAt(1, 0);
+    const double maximum = numberAt(2, 100);
+    return value / (maximum - minimum) * 360;
+}
+
+QString ValueConverters::stringFormat(const QVariant& value, const QString& parameter)
+{
+    return StringFormat(value, parameter, QLocale());
+}
+
+QString ValueConverters::StringFormat(const QVariant& value, const QString& parameter, const QLocale& culture)
+{
+    if (value.typeId() == QMetaType::Bool) {
+        return Resources::Strings::GetString(value.toBool() ? u"On" : u"Off").value_or(QString());
+    }
+    const QString text = TextOf(value);
+    if (parameter.isEmpty()) {
+        return Veyra::Common::QStringExtensions::Format(culture, text, {QString()});
+    }
+    if (parameter.compare(QLatin1String("size"), Qt::CaseInsensitive) == 0) {
+        bool ok = false;
+        const double bytes = culture.toDouble(text.trimmed(), &ok);
+        if (ok) {
+            const auto [number, unit] = Veyra::Common::IOPath::GetDisplayFileSize(bytes);
+            if (number == 0) {
+                return QStringLiteral("0 B");
+            }
+            QLocale plain = culture;
+            plain.setNumberOptions(QLocale::OmitGroupSeparator);
+            QString figure = plain.toString(number, 'f', 2);
+            while (figure.contains(plain.decimalPoint()) && figure.endsWith(plain.zeroDigit())) {
+                figure.chop(1);
+            }
+            if (figure.endsWith(plain.decimalPoint())) {
+                figure.chop(plain.decimalPoint().size());
+            }
+            return figure + u' ' + unit;
+        }
+    }
+    if (parameter.compare(QLatin1String("money"), Qt::CaseInsensitive) == 0) {
+        bool ok = false;
+        const double amount = culture.toDouble(text.trimmed(), &ok);
+        if (ok) {
+            return culture.toCurrencyString(amount);
+        }
+    }
+    const std::optional<QString> format = Resources::Strings::GetString(parameter);
+    if (format && !format->isEmpty()) {
+        return Veyra::Common::QStringExtensions::Format(culture, *format, {text});
+    }
+    return Veyra::Common::QStringExtensions::Format(culture, text, {parameter});
+}
+
+QString ValueConverters::enumLocalizationName(const QString& typeName, const QString& memberName)
+{
+    const std::optional<QString> text = Resources::Strings::GetString(QString(typeName + u'_' + memberName));
+    return text && !text->isEmpty() ? *text : memberName;
+}
+
+} // namespace Veyra::Zentrix::Client

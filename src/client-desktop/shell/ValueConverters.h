@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The value conversions the views of every subsystem share, as functions QML calls through the
+// `converters` object of the shell (and C++ calls directly): emptiness, text equality, a text
+// chosen by a flag, a progress ring's sweep, the formatting of values (on/off, sizes, money,
+// a format from the text table) and the localised name of an enumeration member.
+//
+// Threads: any (the text table is read-only).
+#pragma once
+
+#include <QLocale>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+namespace Veyra::Zentrix::Client {
+
+class ValueConverters : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Nothing, the empty text, the number 0 are empty; "invert" (any case) negates.
+    Q_INVOKABLE static bool isNull(const QVariant& value, const QString& parameter = QString());
+    // Both as text, compared exactly.
+    Q_INVOKABLE static bool stringEquals(const QVariant& value, const QVariant& parameter);
+    // [flag, text if true, text if false]: the chosen text (nothing for false without a second
+    // text); any other list comes back as it is.
+    Q_INVOKABLE static QVariant visibleString(const QVariantList& values);
+    // [value, minimum = 0, maximum = 100]: value / (maximum - minimum) * 360 degrees.
+    Q_INVOKABLE static double rangeToSweep(const QVariantList& values);
+    // A value as text: true/false as On/Off; with "size" a byte count in 1024 steps ("1.5 KB");
+    // with "money" a currency amount of the culture; with a key of the text table that text as
+    // the format of the value; otherwise the value's text as the format of the parameter. A
+    // format that cannot be applied gives its text and the argument joined by a space.
+    Q_INVOKABLE static QString stringFormat(const QVariant& value, const QString& parameter = QString());
+    static QString StringFormat(const QVariant& value, const QString& parameter, const QLocale& culture);
+    // The text of "<type>_<member>" in the text table; the member's name when there is none.
+    Q_INVOKABLE static QString enumLocalizationName(const QString& typeName, const QString& memberName);
+};
+
+} // namespace Veyra::Zentrix::Client

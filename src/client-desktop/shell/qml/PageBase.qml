@@ -1,0 +1,195 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The template every page shares: the header (a background band fading out at its bottom, the
+// preview icon, the title, an accent subtitle and a description), the page's actions at the
+// header's right, its tabs at the top right, an overlay pane on the right, and the scrolling
+// content below with its description line. Narrow pages (below 800 and 640 pixels) shrink the
+// header and stack the regions.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumora.Shell
+
+Item {
+    id: page
+    property string title
+    property string subtitle
+    property string description
+    property string previewIcon // an icon key; empty: none
+    property string contentDescription
+    property bool isShowBackgroundImage: false
+    property color headerBackground: Theme.accent
+    property Component actionContent: null
+    property Component tabContent: null
+    property Component paneContent: null
+    property bool isPaneOpen: false
+    property real openPaneLength: 320
+    default property alias content: contentHost.data
+
+    readonly property bool smallWidth: width < 800
+    readonly property bool smallWidth2: width < 640
+
+    // The header band: behind the header, fading out over its bottom fifth.
+    Rectangle {
+        id: band
+        visible: page.isShowBackgroundImage
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: 80
+        gradient: Gradient {
+            GradientStop { position: 0; color: page.headerBackground }
+            GradientStop { position: 0.8; color: page.headerBackground }
+            GradientStop { position: 1; color: "transparent" }
+        }
+        opacity: Theme.highContrast ? 0.2 : 1
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Header: details at the left, actions at the right, tabs above them.
+        GridLayout {
+            id: header
+            objectName: "pageHeader"
+            Layout.fillWidth: true
+            columns: page.smallWidth2 ? 1 : 2
+            columnSpacing: 0
+            rowSpacing: 0
+
+            Loader {
+                Layout.columnSpan: page.smallWidth2 ? 1 : 2
+                Layout.alignment: page.smallWidth2 ? Qt.AlignHCenter | Qt.AlignTop : Qt.AlignRight | Qt.AlignTop
+                Layout.margins: 5
+                sourceComponent: page.tabContent
+                visible: page.tabContent !== null
+            }
+
+            RowLayout {
+                objectName: "pageDetails"
+                Layout.fillWidth: true
+                Layout.leftMargin: page.smallWidth2 ? 0 : 20
+                Layout.topMargin: page.smallWidth2 ? 12 : 30
+                Layout.alignment: page.smallWidth2 ? Qt.AlignHCenter : Qt.AlignLeft
+                spacing: 10
+                Rectangle {
+                    objectName: "imageHost"
+                    visible: page.previewIcon.length > 0
+                    Layout.preferredWidth: page.smallWidth ? 100 : 120
+                    Layout.preferredHeight: page.smallWidth ? 100 : 120
+                    radius: Theme.overlayCornerRadius
+                    color: Theme.controlFill
+                    Behavior on Layout.preferredWidth { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+                    Behavior on Layout.preferredHeight { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+                    Icon {
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        key: page.previewIcon
+                        color: Theme.textPrimary
+                    }
+                }
+                ColumnLayout {
+                    Layout.alignment: Qt.AlignBottom
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Label {
+                        objectName: "pageTitle"
+                        Layout.fillWidth: true
+                        text: page.title
+                        color: Theme.textPrimary
+                        font.pixelSize: page.smallWidth ? 28 : 36
+                        font.weight: Font.DemiBold
+                        maximumLineCount: 2
+                        wrapMode: Text.Wrap
+                        elide: Text.ElideRight
+                        Behavior on font.pixelSize { NumberAnimation { duration: 167 } }
+                    }
+                    Label {
+                        objectName: "pageSubtitle"
+                        Layout.fillWidth: true
+                        visible: page.subtitle.length > 0
+                        text: page.subtitle
+                        color: Theme.accent
+                        font.italic: true
+                        font.pixelSize: Theme.captionSize
+                        maximumLineCount: 2
+                        wrapMode: Text.Wrap
+                    }
+                    Label {
+                        objectName: "pageDescription"
+                        Layout.fillWidth: true
+                        visible: page.description.length > 0
+                        text: page.description
+                        color: Theme.textSecondary
+                        font.italic: true
+                        font.pixelSize: Theme.captionSize
+                        maximumLineCount: 4
+                        wrapMode: Text.Wrap
+                    }
+                }
+            }
+
+            Loader {
+                objectName: "optionsRegion"
+                Layout.alignment: page.smallWidth2 ? Qt.AlignHCenter | Qt.AlignVCenter : Qt.AlignRight | Qt.AlignBottom
+                Layout.rightMargin: page.smallWidth2 ? 0 : 20
+                Layout.topMargin: page.smallWidth2 ? 12 : 0
+                sourceComponent: page.actionContent
+                visible: page.actionContent !== null
+            }
+        }
+
+        // Content: 20 left, 10 top, 20 right, 20 bottom, scrolling vertically.
+        Flickable {
+            id: scroller
+            objectName: "pageScroller"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            contentWidth: width
+            contentHeight: body.implicitHeight + 30
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            ColumnLayout {
+                id: body
+                x: 20
+                y: 10
+                width: scroller.width - 40
+                spacing: 8
+                Label {
+                    Layout.fillWidth: true
+                    visible: page.contentDescription.length > 0
+                    text: page.contentDescription
+                    color: Theme.textPrimary
+                    wrapMode: Text.Wrap
+                }
+                Item {
+                    id: contentHost
+                    Layout.fillWidth: true
+                    implicitHeight: childrenRect.height
+                }
+            }
+        }
+    }
+
+    // The side pane, over the content at the right.
+    Rectangle {
+        objectName: "pagePane"
+        visible: page.isPaneOpen && page.paneContent !== null
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: Math.min(page.openPaneLength, page.width)
+        color: Theme.cardBackground
+        border.width: 1
+        border.color: Theme.cardBorder
+        radius: 6
+        Flickable {
+            anchors.fill: parent
+            anchors.margins: 1
+            clip: true
+            contentWidth: width
+            contentHeight: paneLoader.implicitHeight
+            Loader { id: paneLoader; width: parent.width; sourceComponent: page.paneContent }
+        }
+    }
+}

@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The task dialog over the window: a smoke layer that takes every click, and a card with the
+// header, sub-header, the text or a one-line input, an optional progress bar, the buttons
+// (the first is the accent one) and the footer text or the "No more reminders" check box.
+// Escape answers Cancel. The view decides nothing: it passes the answer to dialog.close().
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumora.Shell
+
+FocusScope {
+    id: root
+    // The host's TaskDialog; null hides the view.
+    property var dialog: null
+    readonly property bool wide: dialog !== null && dialog.styleClasses.indexOf("wide") >= 0
+
+    visible: dialog !== null
+    focus: visible
+    onDialogChanged: if (dialog !== null) { forceActiveFocus(); (input.visible ? input : card).forceActiveFocus() }
+
+    Keys.onEscapePressed: if (root.dialog !== null) root.dialog.close(2)
+
+    // Smoke: dims the window and keeps clicks from reaching it.
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.smokeFill
+        MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; hoverEnabled: true }
+    }
+
+    Rectangle {
+        id: card
+        objectName: "taskDialog"
+        activeFocusOnTab: true
+        anchors.centerIn: parent
+        width: Math.min(root.wide ? 760 : 480, root.width - 2 * Theme.pageMargin)
+        height: Math.min(layout.implicitHeight, root.height - 2 * Theme.pageMargin)
+        // The card's colour is the footer band's; the upper part lies over it with its own
+        // rounded top, and the border is drawn last, over both.
+        radius: Theme.overlayCornerRadius
+        color: Theme.dialogFooterBackground
+
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: upper.height
+            radius: Theme.overlayCornerRadius
+            color: Theme.dialogBackground
+            Rectangle {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: Theme.overlayCornerRadius
+                color: Theme.dialogBackground
+            }
+        }
+
+        ColumnLayout {
+            id: layout
+            anchors.left: parent.left
+            anchors.right: parent.right
+            spacing: 0
+
+            Item {
+                id: upper
+                Layout.fillWidth: true
+                implicitHeight: upperColumn.implicitHeight + 2 * Theme.pageMargin
+            ColumnLayout {
+                id: upperColumn
+                anchors.fill: parent
+                anchors.margins: Theme.pageMargin
+                spacing: 12
+
+                Label {
+                    objectName: "dialogHeader"
+                    Layout.fillWidth: true
+                    text: root.dialog ? root.dialog.header : ""
+                    color: Theme.textPrimary
+                    font.pixelSize: Theme.subtitleSize
+                    font.weight: Font.DemiBold
+                    wrapMode: Text.Wrap
+                }
+                Label {
+                    objectName: "dialogSubHeader"
+                    Layout.fillWidth: true
+                    visible: text.length > 0
+                    text: root.dialog ? root.dialog.subHeader : ""
+                    color: Theme.textSecondary
+                    wrapMode: Text.Wrap
+                }
+                Label {
+                    objectName: "dialogContent"
+                    Layout.fillWidth: true
+                    visible: text.length > 0
+                    text: root.dialog ? root.dialog.content : ""
+                    color: Theme.textPrimary
+                    wrapMode: Text.Wrap
+                }
+                TextField {
+                    id: input
+                    objectName: "dialogInput"
+                    Layout.fillWidth: true
+                    visible: root.dialog !== null && root.dialog.hasInput
+                    text: root.dialog ? root.dialog.inputValue : ""
+                    placeholderText: root.dialog ? root.dialog.inputPlaceholder : ""
+                    maximumLength: root.dialog && root.dialog.inputMaxLength > 0 ? root.dialog.inputMaxLength : 32767
+                    echoMode: root.dialog && root.dialog.inputIsPassword ? TextInput.Password : TextInput.Normal
+                    color: Theme.textPrimary
+                    placeholderTextColor: Theme.textSecondary
+                    background: Rectangle {
+                        implicitHeight: 32
+                        radius: Theme.controlCornerRadius
+                        color: Theme.controlFill
+                        border.width: input.activeFocus ? 2 : 1
+                        border.color: input.activeFocus ? Theme.accent : Theme.controlStroke
+                    }
+                    onTextEdited: if (root.dialog) root.dialog.inputValue = text
+                    onAccepted: if (root.dialog) root.dialog.close(1)
+                }
+                ProgressBar {
+                    objectName: "dialogProgress"
+                    Layout.fillWidth: true
+                    visible: root.dialog !== null && root.dialog.showProgressBar
+                    indeterminate: true
+                }
+            }
+            }
+
+            // The button strip on the dialog's footer band.
+            Item {
+                Layout.fillWidth: true
+                implicitHeight: footer.implicitHeight + 2 * Theme.pageMargin
+                ColumnLayout {
+                    id: footer
+                    anchors.fill: parent
+                    anchors.margins: Theme.pageMargin
+                    spacing: 12
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        Repeater {
+                            model: root.dialog ? root.dialog.buttons : []
+                            delegate: Button {
+                                id: button
+                                required property var modelData
+                                required property int index
+                                objectName: "dialogButton:" + modelData.result
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: 1
+                                text: modelData.text
+                                focusPolicy: Qt.StrongFocus
+                                readonly property bool primary: index === 0
+                                contentItem: Label {
+                                    text: button.text
+                                    horizontalAlignment: Text.AlignHCenter
+                                    verticalAlignment: Text.AlignVCenter
+                                    elide: Text.ElideRight
+                                    color: button.primary ? Theme.accentText : Theme.textPrimary
+                                }
+                                background: Rectangle {
+                                    implicitHeight: 32
+                                    radius: Theme.controlCornerRadius
+                                    color: button.primary ? (button.down ? Qt.darker(Theme.accent, 1.15)
+                                                             : (button.hovered ? Qt.lighter(Theme.accent, 1.08) : Theme.accent))
+                                                          : (button.down ? Theme.subtleFillPressed
+                                                             : (button.hovered ? Theme.subtleFillHover : Theme.controlFill))
+                                    border.width: button.visualFocus ? 2 : 1
+                                    border.color: button.visualFocus ? Theme.focusStroke
+                                                                     : (button.primary ? Theme.accent : Theme.controlStroke)
+                                }
+                                onClicked: root.dialog.close(modelData.result)
+                            }
+                        }
+                    }
+                    Label {
+                        objectName: "dialogFooterText"
+                        Layout.fillWidth: true
+                        visible: text.length > 0
+                        text: root.dialog ? root.dialog.footerText : ""
+                        color: Theme.textSecondary
+                        wrapMode: Text.Wrap
+                    }
+                    CheckBox {
+                        id: remember
+                        objectName: "dialogRemember"
+                        visible: root.dialog !== null && root.dialog.showRememberChoice
+                        text: root.dialog ? root.dialog.rememberText : ""
+                        checked: root.dialog ? root.dialog.rememberChoice : false
+                        onToggled: if (root.dialog) root.dialog.rememberChoice = checked
+                        indicator: Rectangle {
+                            x: remember.leftPadding
+                            y: (remember.height - height) / 2
+                            implicitWidth: 20
+                            implicitHeight: 20
+                            radius: Theme.controlCornerRadius
+                            color: remember.checked ? Theme.accent : Theme.controlFill
+                            border.width: remember.visualFocus ? 2 : 1
+                            border.color: remember.visualFocus ? Theme.focusStroke
+                                                               : (remember.checked ? Theme.accent : Theme.controlStrongStroke)
+                            Icon {
+                                anchors.centerIn: parent
+                                width: 14
+                                height: 14
+                                visible: remember.checked
+                                key: "check"
+                                color: Theme.accentText
+                            }
+                        }
+                        contentItem: Label {
+                            leftPadding: remember.indicator.width + remember.spacing
+                            text: remember.text
+                            color: Theme.textPrimary
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            radius: Theme.overlayCornerRadius
+            color: "transparent"
+            border.width: 1
+            border.color: Theme.dialogBorder
+        }
+    }
+}

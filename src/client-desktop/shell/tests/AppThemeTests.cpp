@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The application object's theme and accent decisions, the desktop's colour-scheme monitor (a
+// real child process), and the link and copy commands' empty-argument toasts.
+#include "shell/App.h"
+#include "shell/AppCommands.h"
+#include "shell/ColorSchemeWatcher.h"
+#include "shell/NavigationService.h"
+#include "shell/ShellController.h"
+
+#include "resources/Strings.h"
+#include "utils/Browser2.h"
+
+#include "QtTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace Veyra::Zentrix::Client {
+namespace {
+
+using Change = App::ThemeChange;
+constexpr auto Follow = AppTheme::FollowingSystem;
+constexpr auto Light = AppTheme::Light;
+constexpr auto Dark = AppTheme::Dark;
+constexpr auto Contrast = AppTheme::HighContrast;
+
+TEST(AppThemeTest, ThemeChangesFollowOrLeaveTheDesktopAndRedrawOnlyWhenTheLookDiffers)
+{
+    struct Case {
+        const char* Name;
+        AppTheme Old, Next;
+        std::optional<bool> SystemLight;
+        Change Expected;
+    };
+    const Case cases[] = {
+        {"same value", Dark, Dark, true, {false, Dark, std::nullopt}},
+        {"fixed to fixed", Light, Contrast, true, {true, Contrast, std::nullopt}},
+        {"leaving the desktop for the look it shows", Follow, Light, true, {false, Light, false}},
+        {"leaving the desktop for another look", Follow, Dark, true, {true, Dark, false}},
+        {"leaving an unknown desktop", Follow, Light, std::nullopt, {true, Light, false}},
+        {"back to a desktop that shows the old look", Dark, Follow, false, {false, Follow, true}},
+        {"back to a desktop with another look", Contrast, Follow, true, {true, Light, true}},
+        {"back to an unknown desktop", Light, Follow, std::nullopt, {true, Follow, std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(App::DecideTheme(c.Old, c.Next, c.SystemLight), c.Expected);
+    }
+    EXPECT_EQ(App::VariantOf(Light), ThemeVariant::Light);
+    EXPECT_EQ(App::VariantOf(Contrast), ThemeVariant::HighContrast);
+    for (const AppTheme other : {Follow, Dark, AppTheme::Custom}) {
+        EXPECT_EQ(App::VariantOf(other), ThemeVariant::Dark); // an unknown desktop shows dark
+    }
+}
+
+TEST(AppThemeTest, TheViewsShowTheThemeAndTheAccent)
+{
+    NavigationService navigation;
+    ShellController shell(navigation);
+    App app;
+    bool systemLight = true;
+    app.SystemTheme = [&systemLight] { return std::optional<bool>(systemLight); };
+    app.Attach(nullptr, &shell);
+    EXPECT_EQ(shell.ThemeVariantValue(), int(ThemeVariant::Light)); // following a light desktop
+
+    app.SetTheme(Dark);
+    EXPECT_EQ(app.Theme(), Dark);
+    EXPECT_EQ(shell.ThemeVariantValue(), int(ThemeVariant::Dark));
+    app.SetTheme(Contrast);
+    EXPECT_EQ(shell.ThemeVariantValue(), int(ThemeVariant::HighContrast));
+    systemLight = false;
+    app.SetTheme(Follow);
+    EXPECT_EQ(shell.ThemeVariantValue(), int(ThemeVariant::Dark));
+
+    EXPECT_FALSE(shell.CustomAccent().isValid());
+    app.SetThemeAccent(QStringLiteral("#FF0078D7"));
+    EXPECT_EQ(shell.CustomAccent(), QColor(0x00, 0x78, 0xD7));
+    app.SetThemeAccent(QStringLiteral("not a colour")); // ignored
+    EXPECT_EQ(shell.CustomAccent(), QColor(0x00, 0x78, 0xD7));
+    for (const char* system : {"True", "true"}) {
+        app.SetThemeAccent(QStringLiteral("#80FF0000"));
+        app.SetThemeAccent(QString::fromUtf8(system));
+        EXPECT_FALSE(shell.CustomAccent().isValid()) << system;
+    }
+    app.Detach();
+}
+
+TEST(ColorSchemeWatcherTest, TheMonitorsLinesReportEachChange)
+{
+    EXPECT_EQ(ColorSchemeWatcher::ParseMonitorLine(QStringLiteral("color-scheme: 'prefer-dark'")), LightOrDark::Dark);
+    EXPECT_EQ(ColorSchemeWatcher::ParseMonitorLine(QStringLiteral("color-scheme: 'default'")), LightOrDark::Light);
+    EXPECT_EQ(ColorSchemeWatcher::ParseMonitorLine(QStringLiteral("gtk-theme: 'prefer-dark'")), LightOrDark::Unknown);
+    EXPECT_EQ(ColorSchemeWatcher::ParseMonitorLine(QStringLiteral("prefer-dark")), LightOrDark::Unknown);
+
+    // A real monitor process: its lines, including a foreign one, then its end.
+    ColorSchemeWatcher watcher(
+        QStringLiteral("printf"),
+        {QStringLiteral("color-scheme: 'prefer-dark'\\nicon-theme: 'x'\\ncolor-scheme: 'prefer-light'\\n")});
+    std::vector<bool> changes;
+    QObject::connect(&watcher, &ColorSchemeWatcher::Changed, [&changes](bool light) { changes.push_back(light); });
+    watcher.Start();
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return changes.size() == 2 && !watcher.IsRunning(); }));
+    EXPECT_EQ(changes, (std::vector<bool>{false, true}));
+}
+
+TEST(AppCommandsTest, EmptyArgumentsWarnAndALinkOpens)
+{
+    std::vector<std::pair<Veyra::Common::ToastIcon, QString>> toasts;
+    const AppCommands::ShowToast toast = [&toasts](Veyra::Common::ToastIcon icon, const QString& text) {
+        toasts.emplace_back(icon, text);
+    };
+    QStringList opened;
+    Veyra::Common::Browser2::SetShellOpenForTesting([&opened](const QString& link) {
+        opened.append(link);
+        return true;
+    });
+    AppCommands::OpenBrowserCommandCore(QString(), toast);
+    AppCommands::CopyToClipboardCommandCore(QString(), toast);
+    AppCommands::OpenBrowserCommandCore(QStringLiteral("https://example.org/help"), toast);
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !opened.isEmpty(); }));
+    Veyra::Common::Browser2::SetShellOpenForTesting(nullptr);
+
+    ASSERT_EQ(toasts.size(), 2U);
+    EXPECT_EQ(toasts[0].first, Veyra::Common::ToastIcon::Warning);
+    EXPECT_EQ(toasts[0].second, Resources::Strings::GetString(u"L10nApp_OpenLinkFailed").value_or(QString()));
+    EXPECT_EQ(toasts[1].first, Veyra::Common::ToastIcon::Warning);
+    EXPECT_EQ(toasts[1].second, Resources::Strings::GetString(u"L10nApp_CopyFailed").value_or(QString()));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://example.org/help")});
+}
+
+} // namespace
+} // namespace Veyra::Zentrix::Client

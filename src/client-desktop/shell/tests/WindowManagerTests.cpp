@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Task dialogs hosted in the real main window (offscreen): the message box's "No more
+// reminders", the text input's validation, Escape, and a window in the tray brought back first.
+#include "shell/App.h"
+#include "shell/DesktopWindowManager.h"
+#include "shell/NavigationService.h"
+#include "shell/ShellController.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace Veyra::Zentrix::Client {
+namespace {
+
+QQuickItem* FindNamed(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = FindNamed(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+struct DialogFixture {
+    NavigationService Navigation;
+    ShellController Controller{Navigation};
+    QQmlApplicationEngine Engine;
+    QQuickWindow* Window = nullptr;
+    App Application;
+    std::unique_ptr<DesktopWindowManagerImpl> Manager;
+
+    DialogFixture()
+    {
+        Controller.HidesOnClose = [] { return true; };
+        Window = qobject_cast<QQuickWindow*>(App::LoadMainWindow(Engine, Controller));
+        Application.Attach(Window, &Controller);
+        Manager = std::make_unique<DesktopWindowManagerImpl>(Application, Controller);
+    }
+    ~DialogFixture() { Application.Detach(); }
+
+    QQuickItem* Item(const QString& name) const { return FindNamed(Window->contentItem(), name); }
+
+    // Lets the window lay out and draw what changed (layouts settle on their polish, before the
+    // next frame).
+    void Settle() const
+    {
+        bool drawn = false;
+        const auto connection = QObject::connect(Window, &QQuickWindow::frameSwapped, [&drawn] { drawn = true; });
+        Window->update();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return drawn; }));
+        QObject::disconnect(connection);
+    }
+
+    void Click(const QString& name) const
+    {
+        Settle();
+        QQuickItem* item = Item(name);
+        ASSERT_NE(item, nullptr) << name.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return item->isVisible() && item->width() > 0; })) << name.toStdString();
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(Window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+};
+
+TEST(WindowManagerTest, AConfirmedMessageBoxWithTheCheckBoxTickedRemembersItsKey)
+{
+    for (const bool tick : {true, false}) {
+        SCOPED_TRACE(tick ? "ticked" : "not ticked");
+        DialogFixture fixture;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(fixture.Window));
+        std::set<DontPromptType> remembered;
+        DontPromptStore store{[&](DontPromptType key) { return remembered.contains(key); },
+                              [&](DontPromptType key) { remembered.insert(key); }};
+        MessageBox box(*fixture.Manager, nullptr, store);
+        QString header;
+        QStringList buttons;
+        QTimer::singleShot(0, [&] {
+            header = fixture.Item(QStringLiteral("dialogHeader"))->property("text").toString();
+            for (const int result : {5, 1, 2}) {
+                if (fixture.Item(QStringLiteral("dialogButton:%1").arg(result)) != nullptr) {
+                    buttons.append(QString::number(result));
+                }
+            }
+            if (tick) {
+                fixture.Click(QStringLiteral("dialogRemember"));
+            }
+            fixture.Click(QStringLiteral("dialogButton:1"));
+        });
+        const MessageBoxResult result =
+            box.Show(QStringLiteral("Reset the hosts file?"), QStringLiteral("Hosts"), MessageBoxButton::OKCancel,
+                     MessageBoxImage::None, DontPromptType::ResetHostsFile);
+        EXPECT_EQ(result, MessageBoxResult::OK);
+        EXPECT_EQ(header, QStringLiteral("Hosts"));
+        EXPECT_EQ(buttons, QStringList({QStringLiteral("1"), QStringLiteral("2")}));
+        EXPECT_EQ(remembered.contains(DontPromptType::ResetHostsFile), tick);
+        EXPECT_EQ(fixture.Controller.TopTaskDialog(), nullptr);
+        EXPECT_FALSE(fixture.Item(QStringLiteral("taskDialogView"))->isVisible());
+    }
+}
+
+TEST(WindowManagerTest, ATextInputStaysOpenWhileItFailsValidation)
+{
+    DialogFixture fixture;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fixture.Window));
+    TextBoxWindowViewModel input;
+    input.SetTitle(QStringLiteral("Rename"));
+    input.NullOrWhiteSpaceMessage = QStringLiteral("A name is needed");
+    QStringList toasts;
+    input.ShowToast = [&](const QString& text, int) { toasts.append(text); };
+    bool stayedOpen = false;
+    QTimer::singleShot(0, [&] {
+        fixture.Click(QStringLiteral("dialogButton:1")); // empty: refused
+        stayedOpen = fixture.Controller.TopTaskDialog() != nullptr;
+        fixture.Click(QStringLiteral("dialogInput"));
+        for (const QChar c : QStringLiteral("Main rig")) {
+            QTest::keyClick(fixture.Window, c.toLatin1());
+        }
+        fixture.Click(QStringLiteral("dialogButton:1"));
+    });
+    EXPECT_EQ(TextBoxWindowViewModel::ShowDialog(*fixture.Manager, input), QStringLiteral("Main rig"));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("A name is needed")});
+}
+
+TEST(WindowManagerTest, EscapeCancelsAndADialogBringsTheWindowBackFromTheTray)
+{
+    DialogFixture fixture;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fixture.Window));
+    fixture.Window->close(); // hidden to the tray
+    ASSERT_FALSE(fixture.Window->isVisible());
+
+    std::optional<bool> answer;
+    TaskDialogOptions options;
+    options.Title = QStringLiteral("Update");
+    options.ShowCancel = true;
+    [](DesktopWindowManagerImpl& manager, TaskDialogOptions o, std::optional<bool>& out) -> QCoro::Task<> {
+        out = co_await manager.ShowTaskDialogAsync(nullptr, std::move(o));
+    }(*fixture.Manager, options, answer);
+    EXPECT_TRUE(fixture.Window->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fixture.Window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.Item(QStringLiteral("taskDialog"))->hasActiveFocus(); }));
+    QTest::keyClick(fixture.Window, Qt::Key_Escape);
+    EXPECT_EQ(fixture.Controller.TopTaskDialog(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
+    EXPECT_FALSE(*answer);
+}
+
+} // namespace
+} // namespace Veyra::Zentrix::Client
