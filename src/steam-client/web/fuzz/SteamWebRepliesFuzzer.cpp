@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The readers of outside bytes of the Steam web clients: the finalize-login reply, a stored
+// session's JSON, access-token payloads, QR sign-in texts and the sign-in state's compact form.
+// None may crash or read out of bounds; failures are the documented exceptions.
+#include "web/SteamTokens.h"
+#include "web/SteamWebModels.h"
+
+#include "serialization/CompactSerializer.h"
+#include "system/Exceptions.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace Veyra::SteamClient;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    try {
+        (void)Models::FinalizeLoginStatus::FromJson(text);
+    } catch (const Veyra::Common::Exception&) {
+    }
+    try {
+        (void)Models::SteamSession::FromJson(text);
+    } catch (const Veyra::Common::Exception&) {
+    }
+    try {
+        (void)IsAccessTokenValid(text, 1700000000);
+    } catch (const Veyra::Common::Exception&) {
+    }
+    try {
+        (void)ValidateQrAccessToken(text, 1700000000);
+    } catch (const Veyra::Common::ArgumentException&) {
+    }
+    (void)Models::SteamLoginQrChallenge::TryParse(text, "s.team");
+    try {
+        const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(data), size);
+        (void)Veyra::Common::CompactSerializer::Deserialize<Models::SteamLoginState>(bytes);
+    } catch (const Veyra::Common::Exception&) {
+    }
+    return 0;
+}
