@@ -216,7 +216,8 @@ struct SteamAccountService::Attempt {
     {
         if (State) {
             Common::CookieCollection cookies;
-            for (const Common::Cookie& cookie : Jar->Snapshot().GetAllCookies()) {
+            const Common::CookieContainer held = Jar->Snapshot();
+            for (const Common::Cookie& cookie : held.GetAllCookies()) {
                 cookies.Add(cookie);
             }
             State->Cookies = std::move(cookies);
