@@ -104,20 +104,20 @@ public:
     // One round of the password sign-in. platformType: 2 web browser (and none, which asks Steam
     // for a mobile-app token but still builds the web session), 3 the mobile-app flavour; any
     // other value is ArgumentOutOfRangeException("platformType").
-    QCoro::Task<> DoLoginV2Async(std::shared_ptr<Models::SteamLoginState> loginState,
-                                 std::optional<Proto::EAuthTokenPlatformType> platformType,
-                                 Common::CancellationToken cancellation = {});
+    virtual QCoro::Task<> DoLoginV2Async(std::shared_ptr<Models::SteamLoginState> loginState,
+                                         std::optional<Proto::EAuthTokenPlatformType> platformType,
+                                         Common::CancellationToken cancellation = {});
     // One round of the mobile-app password sign-in: a token pair of the mobile-app type, no web
     // cookies and no stored session.
     QCoro::Task<> DoMobileLoginAsync(std::shared_ptr<Models::SteamLoginState> loginState,
                                      Common::CancellationToken cancellation = {});
     // The whole QR sign-in: opens a session, shows it through `display` (again whenever Steam
     // renews the code), polls until the phone confirms, then builds the web session.
-    QCoro::Task<> DoLoginWithQRCodeAsync(std::shared_ptr<Models::SteamLoginState> loginState, QrDisplay display,
-                                         Proto::EAuthTokenPlatformType platformType,
-                                         std::optional<std::string> deviceFriendlyName = std::nullopt,
-                                         std::uint32_t gamingDeviceType = 0, std::int32_t osType = 0,
-                                         Common::CancellationToken cancellation = {});
+    virtual QCoro::Task<> DoLoginWithQRCodeAsync(std::shared_ptr<Models::SteamLoginState> loginState, QrDisplay display,
+                                                 Proto::EAuthTokenPlatformType platformType,
+                                                 std::optional<std::string> deviceFriendlyName = std::nullopt,
+                                                 std::uint32_t gamingDeviceType = 0, std::int32_t osType = 0,
+                                                 Common::CancellationToken cancellation = {});
 
     // The phone's side of a QR sign-in: who waits behind a scanned code, and the user's answer.
     QCoro::Task<Proto::CAuthentication_GetAuthSessionInfo_Response>
