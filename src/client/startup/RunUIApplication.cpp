@@ -13,6 +13,7 @@
 #include "settings/GeneralSettings.h"
 #include "settings/ISettings.h"
 #include "settings/SteamSettings.h"
+#include "settings/SteamWebSettings.h"
 #include "settings/UISettings.h"
 
 #include "common/IOPath.h"
@@ -108,6 +109,7 @@ void Startup::RunUIApplication(std::optional<AppServicesLevel> level, const Mess
 
     // 8. The Steam settings.
     LoadSettings<SteamSettings_>(*this, settingsFolderExisted, steps);
+    LoadSettings<SteamWebSettings_>(*this, settingsFolderExisted, steps);
 
     // 9. The plugins' settings.
     ProcessSetUp::LoadPluginSettings(*this, steps);

@@ -116,7 +116,7 @@ QCoro::Task<std::shared_ptr<Models::SteamSession>> SteamSessionServiceImpl::Load
         if (!text) {
             co_return std::shared_ptr<Models::SteamSession>();
         }
-        const auto accounts = accounts_.lock();
+        const auto accounts = accounts_ ? accounts_() : nullptr;
         if (!accounts) {
             throw Common::InvalidOperationException("The Steam sign-in service is not available.");
         }

@@ -68,7 +68,15 @@ public:
     SteamSessionServiceImpl(std::shared_ptr<Common::ISecureStorage> storage, Options options);
 
     // The sign-in service that validates and refreshes tokens on load; set once at start-up.
-    void SetAccountService(std::weak_ptr<SteamAccountService> accounts) { accounts_ = std::move(accounts); }
+    void SetAccountService(std::weak_ptr<SteamAccountService> accounts)
+    {
+        accounts_ = [accounts = std::move(accounts)] { return accounts.lock(); };
+    }
+    // The same, looked up when a load needs it (the container's lazily created service).
+    void SetAccountServiceResolver(std::function<std::shared_ptr<SteamAccountService>()> resolve)
+    {
+        accounts_ = std::move(resolve);
+    }
 
     bool AddOrSetSeesion(std::shared_ptr<Models::SteamSession> session) override;
     std::shared_ptr<Models::SteamSession> RentSession(const std::string& steamId) const override;
@@ -82,7 +90,7 @@ private:
 
     std::shared_ptr<Common::ISecureStorage> storage_;
     Options options_;
-    std::weak_ptr<SteamAccountService> accounts_;
+    std::function<std::shared_ptr<SteamAccountService>()> accounts_;
     mutable std::mutex mutex_;
     std::map<std::string, std::shared_ptr<Models::SteamSession>> sessions_;
 };

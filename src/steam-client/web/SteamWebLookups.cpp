@@ -11,6 +11,8 @@
 
 namespace Veyra::SteamClient {
 
+using namespace SteamGridDB;
+
 namespace {
 
 using Json = nlohmann::json;
@@ -226,7 +228,7 @@ QUrl WithPathAndQuery(const QUrl& site, const QString& pathAndQuery)
 
 } // namespace
 
-SteamGridAppData SteamGridAppData::FromJson(const std::string& json)
+SteamGridAppData SteamGridDB::SteamGridAppData::FromJson(const std::string& json)
 {
     const Json root = ParseObject(json);
     SteamGridAppData data;
@@ -241,7 +243,7 @@ SteamGridAppData SteamGridAppData::FromJson(const std::string& json)
     return data;
 }
 
-SteamGridItemData SteamGridItemData::FromJson(const std::string& json)
+SteamGridItemData SteamGridDB::SteamGridItemData::FromJson(const std::string& json)
 {
     const Json root = ParseObject(json);
     SteamGridItemData data;

@@ -22,6 +22,9 @@
 
 namespace Veyra::SteamClient {
 
+// The artwork service's records; their own namespace, apart from the local artwork files' kinds.
+namespace SteamGridDB {
+
 enum class SteamGridItemType : std::int32_t { Grid = 0, Hero = 1, Logo = 2, Icon = 3, Header = 4 };
 
 struct SteamGridApp {
@@ -62,6 +65,8 @@ struct SteamGridItemData {
     std::vector<std::string> Errors;
     static SteamGridItemData FromJson(const std::string& json);
 };
+
+} // namespace SteamGridDB
 
 struct SteamMiniProfile {
     struct Badge {
@@ -120,11 +125,11 @@ class SteamGridDBWebApiService
 {
 public:
     explicit SteamGridDBWebApiService(SteamWebLookupOptions options);
-    QCoro::Task<std::optional<SteamGridApp>> GetSteamGridAppBySteamAppId(std::int64_t appId);
-    QCoro::Task<std::optional<std::vector<SteamGridItem>>> GetSteamGridItemsByGameId(std::int64_t gameId,
-                                                                                     SteamGridItemType type);
+    QCoro::Task<std::optional<SteamGridDB::SteamGridApp>> GetSteamGridAppBySteamAppId(std::int64_t appId);
+    QCoro::Task<std::optional<std::vector<SteamGridDB::SteamGridItem>>>
+    GetSteamGridItemsByGameId(std::int64_t gameId, SteamGridDB::SteamGridItemType type);
     // The path and query of a kind of artwork of a game.
-    static QString ItemsPathAndQuery(std::int64_t gameId, SteamGridItemType type);
+    static QString ItemsPathAndQuery(std::int64_t gameId, SteamGridDB::SteamGridItemType type);
 
 private:
     QCoro::Task<std::optional<std::string>> GetAsync(QString pathAndQuery);

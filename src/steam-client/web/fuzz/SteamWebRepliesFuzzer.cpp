@@ -19,6 +19,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace Veyra::SteamClient;
+    using namespace Veyra::SteamClient::SteamGridDB;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     try {
         (void)Models::FinalizeLoginStatus::FromJson(text);

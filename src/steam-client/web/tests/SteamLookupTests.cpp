@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace Veyra::SteamClient;
+using namespace Veyra::SteamClient::SteamGridDB;
 using LumoraTest::Await;
 using LumoraTest::HttpTestReply;
 using LumoraTest::HttpTestRequest;
