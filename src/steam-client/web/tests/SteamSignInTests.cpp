@@ -1,20 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sign-in flows against a Steam stand-in on 127.0.0.1: it hands out an RSA key, decrypts
 // the password with PKCS#1 v1.5 and checks it, asks for codes or approvals, and finishes with
-// finalize and cookie transfers. Waits and clocks are injected: no test sleeps.
+// finalize and cookie transfers; over TLS with a test authority the client must trust
+// explicitly. Waits and clocks are injected: no test sleeps.
 #include "web/SteamAccountService.h"
 #include "web/SteamSessionService.h"
+
+#include "http/CurlHttpHandler.h"
 
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"
 
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/rsa.h>
+#include <openssl/x509v3.h>
 
 #include <map>
 
@@ -38,6 +46,77 @@ std::string MakeToken(std::int64_t exp, const char* aud = "[\"web\",\"mobile\"]"
                .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
                .toStdString() +
            ".c2ln";
+}
+
+// A certificate authority made for one test and a server certificate for 127.0.0.1 it signed.
+struct TestAuthority {
+    QByteArray CaPem;
+    QSslConfiguration Server;
+};
+
+QByteArray PemOf(X509* certificate)
+{
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(bio, certificate);
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio, &data);
+    QByteArray pem(data, static_cast<qsizetype>(size));
+    BIO_free(bio);
+    return pem;
+}
+
+X509* Certificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey, bool authority)
+{
+    X509* certificate = X509_new();
+    X509_set_version(certificate, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate), authority ? 1 : 2);
+    X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), 86400);
+    X509_set_pubkey(certificate, key);
+    X509_NAME* name = X509_get_subject_name(certificate);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+    X509_set_issuer_name(certificate, issuer ? X509_get_subject_name(issuer) : name);
+    X509V3_CTX ctx;
+    X509V3_set_ctx(&ctx, issuer ? issuer : certificate, certificate, nullptr, nullptr, 0);
+    const auto extend = [&](int nid, const char* value) {
+        X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+        X509_add_ext(certificate, extension, -1);
+        X509_EXTENSION_free(extension);
+    };
+    if (authority) {
+        extend(NID_basic_constraints, "critical,CA:TRUE");
+        extend(NID_key_usage, "critical,keyCertSign,cRLSign");
+    } else {
+        extend(NID_basic_constraints, "critical,CA:FALSE");
+        extend(NID_subject_alt_name, "IP:127.0.0.1");
+        extend(NID_ext_key_usage, "serverAuth");
+    }
+    X509_sign(certificate, issuerKey ? issuerKey : key, EVP_sha256());
+    return certificate;
+}
+
+TestAuthority MakeAuthority()
+{
+    EVP_PKEY* caKey = EVP_EC_gen("P-256");
+    EVP_PKEY* serverKey = EVP_EC_gen("P-256");
+    X509* ca = Certificate(caKey, "Lumora Test Authority", nullptr, nullptr, true);
+    X509* server = Certificate(serverKey, "127.0.0.1", ca, caKey, false);
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_PrivateKey(bio, serverKey, nullptr, nullptr, 0, nullptr, nullptr);
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio, &data);
+    const QByteArray keyPem(data, static_cast<qsizetype>(size));
+    BIO_free(bio);
+    TestAuthority authority;
+    authority.CaPem = PemOf(ca);
+    authority.Server = QSslConfiguration::defaultConfiguration();
+    authority.Server.setLocalCertificate(QSslCertificate(PemOf(server)));
+    authority.Server.setPrivateKey(QSslKey(keyPem, QSsl::Ec));
+    X509_free(server);
+    X509_free(ca);
+    EVP_PKEY_free(serverKey);
+    EVP_PKEY_free(caKey);
+    return authority;
 }
 
 std::map<QByteArray, QByteArray> ParseForm(const QByteArray& body)
@@ -84,7 +163,7 @@ HttpTestReply Proto(const google::protobuf::MessageLite& message, const char* er
 class SteamStandIn
 {
 public:
-    SteamStandIn()
+    explicit SteamStandIn(std::optional<QSslConfiguration> tls = std::nullopt) : server(std::move(tls))
     {
         key_ = EVP_RSA_gen(1024);
         BIGNUM* n = nullptr;
@@ -287,14 +366,25 @@ public:
 
 // One program run: a session store over the shared storage and a sign-in service.
 struct Program {
-    Program(SteamStandIn& steam, std::shared_ptr<MemoryStorage> storage)
+    // With `authority`, the clients trust that certificate authority and no other.
+    Program(SteamStandIn& steam, std::shared_ptr<MemoryStorage> storage, QByteArray authority = {})
     {
+        const auto handler = [authority](const std::shared_ptr<Veyra::Common::CookieJar>& jar) {
+            Veyra::Common::CurlHttpHandlerOptions options;
+            options.CookieContainer = jar;
+            options.UseProxy = false;
+            options.CaCertificatesPem = authority;
+            return std::static_pointer_cast<Veyra::Common::HttpMessageHandler>(
+                std::make_shared<Veyra::Common::CurlHttpHandler>(options));
+        };
         SteamSessionServiceImpl::Options storeOptions;
+        storeOptions.MakeHandler = handler;
         storeOptions.Hosts = steam.Hosts();
         storeOptions.Culture = [] { return std::string("en"); };
         storeOptions.ShowMessage = [this](const std::string& text) { shown.push_back(text); };
         sessions = std::make_shared<SteamSessionServiceImpl>(std::move(storage), storeOptions);
         SteamAccountService::Options options;
+        options.MakeHandler = handler;
         options.Hosts = steam.Hosts();
         options.Culture = [] { return std::string("en"); };
         options.UnixNow = [] { return UnixNow; };
@@ -588,4 +678,26 @@ TEST(SteamTokenRefresh, ReplyShapes)
     EXPECT_TRUE(Await(program.accounts->RefreshAccessToken(AccountId, "r")));
     steam.refreshRevoked = true;
     EXPECT_FALSE(Await(program.accounts->RefreshAccessToken(AccountId, "r")));
+}
+
+TEST(SteamPasswordSignIn, OverTlsTrustingOnlyTheTestAuthority)
+{
+    const TestAuthority authority = MakeAuthority();
+    SteamStandIn steam(authority.Server);
+    Program program(steam, std::make_shared<MemoryStorage>(), authority.CaPem);
+    auto state = Credentials("hunter2");
+    Await(program.accounts->DoLoginV2Async(state, P::k_EAuthTokenPlatformType_WebBrowser));
+    ASSERT_TRUE(state->RequiresEmailAuth);
+    state->EmailCode = "ABCDE";
+    Await(program.accounts->DoLoginV2Async(state, P::k_EAuthTokenPlatformType_WebBrowser));
+    EXPECT_TRUE(state->Success);
+    const auto session = program.sessions->RentSession(std::to_string(AccountId));
+    ASSERT_TRUE(session);
+    EXPECT_TRUE(Await(program.sessions->SaveSession(session)));
+
+    // A client that trusts only the system's authorities refuses the stand-in.
+    Program untrusting(steam, std::make_shared<MemoryStorage>());
+    EXPECT_THROW(
+        Await(untrusting.accounts->DoLoginV2Async(Credentials("hunter2"), P::k_EAuthTokenPlatformType_WebBrowser)),
+        Veyra::Common::HttpRequestException);
 }
