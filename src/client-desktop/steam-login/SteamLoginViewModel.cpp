@@ -282,7 +282,7 @@ void SteamLoginViewModel::ClearSavedAccounts()
 
 // ---- the frame ----
 
-QCoro::Task<> SteamLoginViewModel::RunAsync(std::function<QCoro::Task<>(CancellationToken)> operation)
+QCoro::Task<> SteamLoginViewModel::RunAsync(Operation operation)
 {
     const auto alive = alive_;
     const auto source = std::make_shared<CancellationTokenSource>();
@@ -399,7 +399,9 @@ QCoro::Task<> SteamLoginViewModel::LoginAsync()
     }
     working_->Language = options_.SteamLanguage().toStdString();
     const auto state = working_;
-    co_await RunAsync([this, state](CancellationToken token) { return PasswordPassAsync(state, token); });
+    // Named, not a temporary of the awaited call: gcc 12 destroys such temporaries twice.
+    const Operation pass = [this, state](CancellationToken token) { return PasswordPassAsync(state, token); };
+    co_await RunAsync(pass);
 }
 
 QCoro::Task<> SteamLoginViewModel::PasswordPassAsync(std::shared_ptr<SteamLoginState> state, CancellationToken token)
@@ -613,10 +615,13 @@ QCoro::Task<> SteamLoginViewModel::LoginWithQrCodeAsync()
                 SetQrStatus(Text("L10nCore_SteamQrScan"));
                 co_return true;
             };
-            co_await options_.AccountService->DoLoginWithQRCodeAsync(
-                attempt, display,
-                requireMobileSession_ ? P::k_EAuthTokenPlatformType_MobileApp : P::k_EAuthTokenPlatformType_WebBrowser,
-                std::string("Desktop"), 0, 20, token);
+            // Named arguments, not temporaries of the awaited call (see LoginAsync).
+            const SteamClient::SteamAccountService::QrDisplay displayFunction = display;
+            const std::optional<std::string> deviceName = std::string("Desktop");
+            const auto platform =
+                requireMobileSession_ ? P::k_EAuthTokenPlatformType_MobileApp : P::k_EAuthTokenPlatformType_WebBrowser;
+            co_await options_.AccountService->DoLoginWithQRCodeAsync(attempt, displayFunction, platform, deviceName, 0,
+                                                                     20, token);
             token.ThrowIfCancellationRequested();
             if (!*alive) {
                 co_return;
@@ -689,7 +694,7 @@ QCoro::Task<> SteamLoginViewModel::LoadSavedAccountsAsync()
     if (isBusy_ || disposed_ || !SavedAccountsLoader) {
         co_return;
     }
-    co_await RunAsync([this](CancellationToken token) -> QCoro::Task<> {
+    const Operation operation = [this](CancellationToken token) -> QCoro::Task<> {
         const auto alive = alive_;
         ClearSavedAccounts();
         auto accounts = co_await SavedAccountsLoader(token);
@@ -702,7 +707,8 @@ QCoro::Task<> SteamLoginViewModel::LoadSavedAccountsAsync()
         if (savedAccounts_.empty()) {
             SetStatus(Text("L10nCore_SteamNoSavedAccount"));
         }
-    });
+    };
+    co_await RunAsync(operation);
 }
 
 QCoro::Task<> SteamLoginViewModel::SavedAccountLoginAsync()
@@ -711,7 +717,7 @@ QCoro::Task<> SteamLoginViewModel::SavedAccountLoginAsync()
         co_return;
     }
     const SteamSavedLoginAccount account = savedAccounts_.at(*selectedSavedAccount_);
-    co_await RunAsync([this, account](CancellationToken token) -> QCoro::Task<> {
+    const Operation operation = [this, account](CancellationToken token) -> QCoro::Task<> {
         const auto session = co_await account.SessionProvider(token);
         token.ThrowIfCancellationRequested();
         if (!session || session->SteamId != std::to_string(account.SteamId) ||
@@ -745,7 +751,8 @@ QCoro::Task<> SteamLoginViewModel::SavedAccountLoginAsync()
             result->SessionId = sessionId->toStdString();
         }
         co_await CompleteAsync(result, token);
-    });
+    };
+    co_await RunAsync(operation);
 }
 
 QCoro::Task<> SteamLoginViewModel::CookieLoginAsync()
@@ -757,7 +764,7 @@ QCoro::Task<> SteamLoginViewModel::CookieLoginAsync()
         SetStatus(Text("L10nCore_SteamCookieRequired"));
         co_return;
     }
-    co_await RunAsync([this](CancellationToken token) -> QCoro::Task<> {
+    const Operation operation = [this](CancellationToken token) -> QCoro::Task<> {
         const QString typed = steamLoginSecure_.trimmed();
         const QString decoded = QUrl::fromPercentEncoding(typed.toUtf8());
         const QStringList pieces = decoded.split(QStringLiteral("||"));
@@ -808,7 +815,8 @@ QCoro::Task<> SteamLoginViewModel::CookieLoginAsync()
         }
         result->Cookies = std::move(cookies);
         co_await CompleteAsync(result, token);
-    });
+    };
+    co_await RunAsync(operation);
 }
 
 // ---- reset, deactivation, disposal ----

@@ -182,8 +182,10 @@ signals:
     void SavedAccountsChanged();
 
 private:
+    using Operation = std::function<QCoro::Task<>(Common::CancellationToken)>;
+
     static void Start(QCoro::Task<> task);
-    QCoro::Task<> RunAsync(std::function<QCoro::Task<>(Common::CancellationToken)> operation);
+    QCoro::Task<> RunAsync(Operation operation);
     QCoro::Task<> PasswordPassAsync(std::shared_ptr<SteamLoginState> state, Common::CancellationToken token);
     QCoro::Task<> SubmitCredentialAsync(std::shared_ptr<SteamLoginState> state,
                                         std::optional<lumora::steam::EAuthTokenPlatformType> platform,

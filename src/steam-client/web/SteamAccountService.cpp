@@ -486,6 +486,7 @@ QCoro::Task<> SteamAccountService::DoLoginV2Async(std::shared_ptr<SteamLoginStat
     state.Success = false;
     const auto attempt = BeginAttempt(state);
     bool waitForApproval = false;
+    std::chrono::milliseconds pollInterval(1000);
 
     if (state.ClientId) {
         if (state.Requires2FA || state.RequiresEmailAuth) {
@@ -596,7 +597,11 @@ QCoro::Task<> SteamAccountService::DoLoginV2Async(std::shared_ptr<SteamLoginStat
             }
         }
         waitForApproval = true;
-        (void)reply.interval();
+        // Steam's own pace for polling, within reason.
+        const float seconds = reply.interval();
+        if (std::isfinite(seconds) && seconds > 0) {
+            pollInterval = std::chrono::milliseconds(static_cast<std::int64_t>(std::min(seconds, 120.0F) * 1000.0F));
+        }
     }
 
     // Poll: once after a code; on an interval until approved elsewhere or the time limit.
@@ -611,7 +616,7 @@ QCoro::Task<> SteamAccountService::DoLoginV2Async(std::shared_ptr<SteamLoginStat
         if (!waitForApproval || !poll.refresh_token().empty() || options_.Now() >= deadline) {
             break;
         }
-        co_await WaitAsync(std::chrono::seconds(1), cancellation);
+        co_await WaitAsync(pollInterval, cancellation);
         cancellation.ThrowIfCancellationRequested();
     }
     state.AccessToken = poll.access_token();

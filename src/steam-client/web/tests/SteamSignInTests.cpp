@@ -5,6 +5,7 @@
 // explicitly. Waits and clocks are injected: no test sleeps.
 #include "web/SteamAccountService.h"
 #include "web/SteamSessionService.h"
+#include "web/SteamTokens.h"
 
 #include "http/CurlHttpHandler.h"
 
@@ -216,6 +217,7 @@ public:
             reply.set_request_id("rq");
             reply.set_steamid(AccountId);
             reply.add_allowed_confirmations()->set_confirmation_type(confirmation);
+            reply.set_interval(pollInterval);
             return Proto(reply);
         };
         server.On("/IAuthenticationService/BeginAuthSessionViaCredentials/v1", credentials);
@@ -337,6 +339,7 @@ public:
     bool renewUrlOnce = false;
     int pollsBeforeApproval = 0;
     int storeFailures = 0;
+    float pollInterval = 0;
 
 private:
     EVP_PKEY* key_ = nullptr;
@@ -488,12 +491,13 @@ TEST(SteamPasswordSignIn, PhoneApprovalIsPolledUntilApprovedOrTheTimeLimit)
     SteamStandIn steam;
     steam.confirmation = P::k_EAuthSessionGuardType_DeviceConfirmation;
     steam.pollsBeforeApproval = 3;
+    steam.pollInterval = 5;
     Program program(steam, std::make_shared<MemoryStorage>());
     auto state = Credentials("hunter2");
     Await(program.accounts->DoLoginV2Async(state, P::k_EAuthTokenPlatformType_WebBrowser));
     EXPECT_TRUE(state->Success);
     EXPECT_EQ(steam.server.Hits("/IAuthenticationService/PollAuthSessionStatus/v1"), 3);
-    EXPECT_EQ(program.waits.size(), 2U);
+    EXPECT_EQ(program.waits, (std::vector<std::chrono::milliseconds>(2, std::chrono::seconds(5))));
 
     SteamStandIn never;
     never.confirmation = P::k_EAuthSessionGuardType_DeviceConfirmation;

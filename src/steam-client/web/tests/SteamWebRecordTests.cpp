@@ -7,6 +7,7 @@
 
 #include "GoldenBytes.h"
 #include "serialization/CompactSerializer.h"
+#include "serialization/MessagePackSerializer.h"
 #include "serialization/SerializationExceptions.h"
 #include "system/Exceptions.h"
 
@@ -104,6 +105,36 @@ TEST(SteamLoginStateForm, EmptyStateLayoutAndShortAndLongCounts)
     // Data that ends inside a member fails instead of reading beyond it.
     std::vector<std::byte> truncated(bytes.begin(), bytes.begin() + 20);
     EXPECT_ANY_THROW(CompactSerializer::Deserialize<SteamLoginState>(truncated));
+}
+
+TEST(SteamLoginStateForm, MessagePackArrayOf29)
+{
+    const auto empty = Veyra::Common::MessagePackSerializer::Serialize(SteamLoginState{});
+    // fixarray 29 is 0xdc 0x00 0x1d; nil texts, false flags, 0 for SteamId and ExtraNumber.
+    std::string expected = "dc001d";
+    for (int i = 0; i < 10; ++i)
+        expected += "c0";
+    expected += "c0c0"
+                "00"
+                "c0"
+                "c2c2c2c2"
+                "c0c0"
+                "c2"
+                "c0c0"
+                "00"
+                "c0"
+                "c0"
+                "c0c0c0";
+    EXPECT_EQ(Hex(empty), expected);
+    SteamLoginState state;
+    state.ClientId = 42;
+    state.RequestId = std::vector<std::uint8_t>{9};
+    state.Username = "bob";
+    const auto back = Veyra::Common::MessagePackSerializer::Deserialize<SteamLoginState>(
+        Veyra::Common::MessagePackSerializer::Serialize(state));
+    EXPECT_EQ(back.ClientId, std::optional<std::uint64_t>(42));
+    EXPECT_EQ(back.RequestId, state.RequestId);
+    EXPECT_EQ(back.Username, "bob");
 }
 
 TEST(SteamLoginStateForm, Utf16AndUtf8TextsReadAlike)
