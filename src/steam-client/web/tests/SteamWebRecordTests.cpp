@@ -5,7 +5,6 @@
 #include "web/SteamTokens.h"
 #include "web/SteamWebModels.h"
 
-#include "GoldenBytes.h"
 #include "serialization/CompactSerializer.h"
 #include "serialization/MessagePackSerializer.h"
 #include "serialization/SerializationExceptions.h"
