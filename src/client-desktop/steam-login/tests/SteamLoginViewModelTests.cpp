@@ -5,6 +5,7 @@
 #include "steam-login/SteamLoginViewModel.h"
 
 #include "AwaitTask.h"
+#include "MemorySecureStorage.h"
 #include "resources/Strings.h"
 
 #include <gtest/gtest.h>
@@ -37,23 +38,7 @@ struct Gate {
     }
 };
 
-class MemoryStorage : public Veyra::Common::ISecureStorage
-{
-public:
-    QCoro::Task<std::optional<QByteArray>> GetBytesAsync(QString key) override
-    {
-        const auto it = values.find(key);
-        co_return it == values.end() ? std::nullopt : std::optional<QByteArray>(it->second);
-    }
-    QCoro::Task<> SetAsync(QString key, std::optional<QByteArray> value) override
-    {
-        if (value)
-            values[key] = *value;
-        co_return;
-    }
-    QCoro::Task<bool> RemoveAsync(QString key) override { co_return values.erase(key) > 0; }
-    std::map<QString, QByteArray> values;
-};
+using MemoryStorage = LumoraTest::MemorySecureStorage;
 
 class ScriptedAccounts : public Veyra::SteamClient::SteamAccountService
 {

@@ -11,6 +11,7 @@
 
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"
+#include "MemorySecureStorage.h"
 
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -347,25 +348,7 @@ private:
     std::string expHex_;
 };
 
-class MemoryStorage : public Veyra::Common::ISecureStorage
-{
-public:
-    QCoro::Task<std::optional<QByteArray>> GetBytesAsync(QString key) override
-    {
-        const auto it = values.find(key);
-        co_return it == values.end() ? std::nullopt : std::optional<QByteArray>(it->second);
-    }
-    QCoro::Task<> SetAsync(QString key, std::optional<QByteArray> value) override
-    {
-        if (value && !value->isEmpty())
-            values[key] = *value;
-        else
-            values.erase(key);
-        co_return;
-    }
-    QCoro::Task<bool> RemoveAsync(QString key) override { co_return values.erase(key) > 0; }
-    std::map<QString, QByteArray> values;
-};
+using MemoryStorage = LumoraTest::MemorySecureStorage;
 
 // One program run: a session store over the shared storage and a sign-in service.
 struct Program {
