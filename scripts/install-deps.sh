@@ -14,6 +14,7 @@ packages=(
   zlib1g-dev libbrotli-dev libzstd-dev liblz4-dev
   libgtest-dev libgmock-dev
   libicu-dev libfontconfig-dev libx11-dev libxtst-dev
+  libprotobuf-dev protobuf-compiler libzxing-dev
   locales
   xvfb xauth
   dbus libglib2.0-bin gsettings-desktop-schemas pkexec xdg-utils

@@ -2,19 +2,24 @@
 // A small HTTP/1.1 server on 127.0.0.1 with a port of the system's choice, for tests of HTTP
 // clients. Runs on the thread that creates it (the test's event loop); each connection carries
 // one request and is closed after the reply. A route answers from a function; a reply marked
-// Hold is never sent (for time-out tests) until the server is destroyed.
+// Hold is never sent (for time-out tests) until the server is destroyed. Given a TLS
+// configuration (a certificate and key), it speaks HTTPS instead, for clients that must verify
+// their peer against a test authority.
 #pragma once
 
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -50,14 +55,23 @@ class LocalHttpServer
 public:
     using Route = std::function<HttpTestReply(const HttpTestRequest&)>;
 
-    LocalHttpServer()
+    explicit LocalHttpServer(std::optional<QSslConfiguration> tls = std::nullopt)
     {
-        server_.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] { Accept(); });
+        if (tls) {
+            auto secure = std::make_unique<QSslServer>();
+            secure->setSslConfiguration(*tls);
+            server_ = std::move(secure);
+            scheme_ = "https";
+        } else {
+            server_ = std::make_unique<QTcpServer>();
+        }
+        server_->listen(QHostAddress::LocalHost, 0);
+        // A TLS connection is handed out once its handshake is done.
+        QObject::connect(server_.get(), &QTcpServer::pendingConnectionAvailable, server_.get(), [this] { Accept(); });
     }
 
-    quint16 Port() const { return server_.serverPort(); }
-    QByteArray Base() const { return "http://127.0.0.1:" + QByteArray::number(Port()); }
+    quint16 Port() const { return server_->serverPort(); }
+    QByteArray Base() const { return scheme_ + "://127.0.0.1:" + QByteArray::number(Port()); }
     QUrl Url(const char* path) const { return QUrl(QString::fromLatin1(Base() + path)); }
 
     // The route of a path (the target without its query); unknown paths answer 404.
@@ -84,7 +98,7 @@ private:
 
     void Accept()
     {
-        while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        while (QTcpSocket* socket = server_->nextPendingConnection()) {
             auto connection = std::make_shared<Connection>();
             connection->socket = socket;
             connections_.push_back(connection);
@@ -145,7 +159,8 @@ private:
         connection.socket->disconnectFromHost();
     }
 
-    QTcpServer server_;
+    std::unique_ptr<QTcpServer> server_;
+    QByteArray scheme_ = "http";
     std::map<QByteArray, Route> routes_;
     std::vector<HttpTestRequest> requests_;
     std::vector<std::shared_ptr<Connection>> connections_;

@@ -34,6 +34,9 @@ public:
         co_return values.erase(key) > 0;
     }
 
+    using ISecureStorage::GetAsync;
+    using ISecureStorage::SetAsync;
+
     std::mutex mutex;
     std::map<QString, QByteArray> values;
 };

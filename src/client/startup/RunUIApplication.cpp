@@ -13,6 +13,7 @@
 #include "settings/GeneralSettings.h"
 #include "settings/ISettings.h"
 #include "settings/SteamSettings.h"
+#include "settings/SteamWebSettings.h"
 #include "settings/TelemetrySettings.h"
 #include "settings/UISettings.h"
 
@@ -109,6 +110,7 @@ void Startup::RunUIApplication(std::optional<AppServicesLevel> level, const Mess
 
     // 8. The Steam settings.
     LoadSettings<SteamSettings_>(*this, settingsFolderExisted, steps);
+    LoadSettings<SteamWebSettings_>(*this, settingsFolderExisted, steps);
 
     // The telemetry's configuration and the user's switch, read by the UI main process only.
     if (IsMainProcess) {

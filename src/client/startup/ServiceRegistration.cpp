@@ -7,7 +7,9 @@
 #include "local/SteamServiceImpl.h"
 #include "logging/HostLogging.h"
 #include "plugin-api/IPlugin.h"
+#include "settings/IOptionsMonitor.h"
 #include "settings/SteamSettings.h"
+#include "settings/SteamWebSettings.h"
 #include "startup/IApplication.h"
 #include "startup/ProcessEnvironment.h"
 #include "startup/ProcessSetUp.h"
@@ -44,6 +46,10 @@
 #include "toast/Toast.h"
 #include "utils/ClipboardPlatformService.h"
 #include "utils/DeviceInfo2.h"
+#include "web/SteamAccountService.h"
+#include "web/SteamIdleCardService.h"
+#include "web/SteamSessionService.h"
+#include "web/SteamWebLookups.h"
 
 namespace Veyra::Zentrix::Client {
 
@@ -97,6 +103,86 @@ public:
     QString ApplicationName() const override { return QStringLiteral("Zentra Dadodev"); }
     QString VersionString() const override { return QStringLiteral(LUMORA_VERSION ".0"); }
 };
+
+// An address of the Steam web settings, or the built-in one when the setting is empty.
+void UseSettingUrl(const std::optional<QString>& setting, QUrl& address)
+{
+    if (setting && !setting->trimmed().isEmpty()) {
+        address = QUrl(setting->trimmed());
+    }
+}
+
+// The Steam web settings when the process loaded them; the built-in addresses otherwise.
+std::shared_ptr<SteamWebSettings_> SteamWebModel(Veyra::Common::IServiceProvider& provider)
+{
+    const auto monitor = provider.GetService<OptionsMonitor<SteamWebSettings_>>();
+    return monitor ? monitor->CurrentValue() : std::make_shared<SteamWebSettings_>();
+}
+
+Veyra::SteamClient::SteamWebHosts SteamWebHostsOf(const SteamWebSettings_& settings)
+{
+    Veyra::SteamClient::SteamWebHosts hosts;
+    UseSettingUrl(settings.SteamWebApiUrl, hosts.WebApi);
+    UseSettingUrl(settings.SteamStoreUrl, hosts.Store);
+    UseSettingUrl(settings.SteamLoginUrl, hosts.Login);
+    UseSettingUrl(settings.SteamCommunityUrl, hosts.Community);
+    return hosts;
+}
+
+void ShowSteamWebMessage(const std::string& text)
+{
+    if (const auto toast = Veyra::Common::Ioc::Get_Nullable<Veyra::Common::IToast>()) {
+        toast->Show(Veyra::Common::ToastIcon::Warning, QString::fromStdString(text), std::nullopt);
+    }
+}
+
+// The session store (its remembered session in the secure storage), the sign-in service and the
+// community, card-price, artwork and mini-profile lookups, all over the Steam web settings.
+void AddSteamWebServices(ServiceCollection& services)
+{
+    using namespace Veyra::SteamClient;
+    services.AddSingleton<ISteamSessionService>([](Veyra::Common::IServiceProvider& provider) {
+        SteamSessionServiceImpl::Options options;
+        options.Hosts = SteamWebHostsOf(*SteamWebModel(provider));
+        options.ShowMessage = &ShowSteamWebMessage;
+        auto store = std::make_shared<SteamSessionServiceImpl>(
+            provider.GetRequiredService<Veyra::Common::ISecureStorage>(), std::move(options));
+        store->SetAccountServiceResolver([&provider] { return provider.GetRequiredService<SteamAccountService>(); });
+        return std::static_pointer_cast<ISteamSessionService>(store);
+    });
+    services.AddSingleton<SteamAccountService>([](Veyra::Common::IServiceProvider& provider) {
+        SteamAccountService::Options options;
+        options.Hosts = SteamWebHostsOf(*SteamWebModel(provider));
+        return std::make_shared<SteamAccountService>(provider.GetRequiredService<ISteamSessionService>(),
+                                                     std::move(options));
+    });
+    services.AddSingleton<SteamIdleCardService>([](Veyra::Common::IServiceProvider& provider) {
+        const auto settings = SteamWebModel(provider);
+        SteamIdleCardService::Options options;
+        options.Hosts = SteamWebHostsOf(*settings);
+        UseSettingUrl(settings->CardPriceServiceUrl, options.CardPriceService);
+        return std::make_shared<SteamIdleCardService>(provider.GetRequiredService<ISteamSessionService>(),
+                                                      std::move(options));
+    });
+    const auto lookups = [](Veyra::Common::IServiceProvider& provider) {
+        const auto settings = SteamWebModel(provider);
+        SteamWebLookupOptions options;
+        UseSettingUrl(settings->SteamGridDBUrl, options.SteamGridDB);
+        UseSettingUrl(settings->SteamChatUrl, options.SteamChat);
+        // Read on every lookup, so that a key the user enters applies at once.
+        options.SteamGridDBApiKey = [&provider] {
+            const auto key = SteamWebModel(provider)->SteamGridDBApiKey;
+            return key ? key->trimmed().toStdString() : std::string();
+        };
+        return options;
+    };
+    services.AddSingleton<SteamGridDBWebApiService>([lookups](Veyra::Common::IServiceProvider& provider) {
+        return std::make_shared<SteamGridDBWebApiService>(lookups(provider));
+    });
+    services.AddSingleton<SteamworksWebApiService>([lookups](Veyra::Common::IServiceProvider& provider) {
+        return std::make_shared<SteamworksWebApiService>(lookups(provider));
+    });
+}
 
 } // namespace
 
@@ -238,7 +324,8 @@ void ServiceRegistration::ConfigureRequiredServices(Startup& startup, ServiceCol
     services.TryAddSingleton<Veyra::Common::ISecureStorage, Veyra::Common::RepositorySecureStorage>();
     // 17. Preferences.
     services.AddSingleton<Veyra::Common::IPreferencesPlatformService, Veyra::Common::PreferencesPlatformServiceImpl>();
-    // 18. The Steam session service comes with the local Steam integration.
+    // 18. The Steam web session store and the Steam web access services.
+    AddSteamWebServices(services);
     // 19. The main-thread service.
     services.AddSingleton<Veyra::Common::IMainThreadPlatformService, Veyra::Common::MainThreadPlatformServiceImpl>();
     // 20-21. The common library's essentials: application version, browser, connectivity, device

@@ -20,6 +20,10 @@
 #include "security/ISecurityService.h"
 #include "security/LocalDataProtectionProvider.h"
 #include "toast/IToastIntercept.h"
+#include "web/SteamAccountService.h"
+#include "web/SteamIdleCardService.h"
+#include "web/SteamSessionService.h"
+#include "web/SteamWebLookups.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +56,8 @@ protected:
         EXPECT_TRUE(services.Contains<Veyra::Common::IMainThreadPlatformService>());
         EXPECT_TRUE(services.Contains<Veyra::Common::ISecurityService>());
         EXPECT_TRUE(services.Contains<Veyra::Common::IProtectedData>());
+        EXPECT_TRUE(services.Contains<Veyra::SteamClient::ISteamSessionService>());
+        EXPECT_TRUE(services.Contains<Veyra::SteamClient::SteamAccountService>());
     }
 };
 
@@ -132,6 +138,13 @@ TEST_F(ServiceRegistrationTest, ContainerHandsOutTheStartupObjectAndOneApplicati
     ASSERT_EQ(all.size(), 2U); // the demand and the required registration share the one object
     EXPECT_EQ(all[0], all[1]);
     EXPECT_NE(provider->GetService<Veyra::Common::IToastIntercept>(), nullptr);
+    // Without the Steam web settings loaded, the Steam web services use Steam's own sites.
+    const auto accounts = provider->GetService<Veyra::SteamClient::SteamAccountService>();
+    ASSERT_NE(accounts, nullptr);
+    EXPECT_EQ(accounts->Hosts().WebApi, QUrl(QStringLiteral("https://api.steampowered.com")));
+    EXPECT_NE(provider->GetService<Veyra::SteamClient::SteamIdleCardService>(), nullptr);
+    EXPECT_NE(provider->GetService<Veyra::SteamClient::SteamGridDBWebApiService>(), nullptr);
+    EXPECT_NE(provider->GetService<Veyra::SteamClient::SteamworksWebApiService>(), nullptr);
     provider->Dispose();
 }
 

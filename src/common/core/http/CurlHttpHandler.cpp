@@ -218,6 +218,11 @@ QCoro::Task<HttpResponsePtr> CurlHttpHandler::SendOnceAsync(const HttpRequestMes
     curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options_.CaCertificatesPem.isEmpty()) {
+        curl_blob authorities{const_cast<char*>(options_.CaCertificatesPem.constData()),
+                              static_cast<std::size_t>(options_.CaCertificatesPem.size()), CURL_BLOB_NOCOPY};
+        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &authorities);
+    }
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(remainingMs));
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.MaxResponseContentBufferSize));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);

@@ -30,6 +30,9 @@ struct CurlHttpHandlerOptions {
     std::shared_ptr<IWebProxy> Proxy;
     // The time the cookies are judged by (UTC); the system clock when empty. For tests.
     std::function<DateTime()> Clock;
+    // Certificate authorities (PEM) trusted instead of the system's CA store; empty: the system's.
+    // For tests with a local TLS peer and for networks with their own authority.
+    QByteArray CaCertificatesPem;
 };
 
 class CurlHttpHandler final : public HttpMessageHandler

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What card idling needs to know about the signed-in Steam user: the badges pages (level,
+// experience and one row per game badge with its remaining card drops), the user's private
+// games, and the average card prices of another party's price service.
+//
+// Community pages go through the user's own web session (its client and cookies); the price
+// service through this service's own client. Rows that cannot be read are skipped, never fatal.
+// Coroutines of the calling thread's event loop.
+#pragma once
+
+#include "web/SteamSessionService.h"
+#include "web/SteamWebHosts.h"
+
+#include "http/HttpClient.h"
+#include "serialization/Decimal.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Veyra::SteamClient {
+
+class HtmlDocument;
+
+struct Badge {
+    std::string BadgeName;
+    std::string BadgeImageUrl;
+    std::string AppName;
+    double HoursPlayed = 0;
+    std::uint32_t AppId = 0;
+    std::int32_t CardsRemaining = 0;
+    std::int32_t CardsCollected = 0;
+    std::int32_t CardsTotal = 0;
+    std::int16_t BadgeXp = 0;
+    std::uint8_t BadgeLevel = 0;
+    Common::Decimal RegularAvgPrice;
+    Common::Decimal FoilAvgPrice;
+};
+
+struct UserIdleInfo {
+    std::optional<std::string> UserName;
+    std::optional<std::string> AvatarUrl;
+    std::int32_t CurrentExp = 0;
+    std::int32_t UpExp = 0;
+    std::uint16_t UserLevel = 0;
+    std::int16_t NextLevelExpPercentage = 0;
+    std::uint16_t NextLevel() const noexcept { return static_cast<std::uint16_t>(UserLevel + 1); }
+};
+
+struct AppCardsAvgPrice {
+    std::uint32_t AppId = 0;
+    Common::Decimal Regular;
+    Common::Decimal Foil;
+};
+
+struct BadgesResult {
+    std::optional<UserIdleInfo> Info;
+    std::optional<std::vector<Badge>> Badges;
+    int StatusCode = 0;
+};
+
+class SteamIdleCardService
+{
+public:
+    using HandlerBuilder =
+        std::function<std::shared_ptr<Common::HttpMessageHandler>(const std::shared_ptr<Common::CookieJar>&)>;
+
+    struct Options {
+        SteamWebHosts Hosts;
+        // The card-price service's site (another party's; a setting of the host).
+        QUrl CardPriceService = QUrl(QStringLiteral("https://api.augmentedsteam.com"));
+        HandlerBuilder MakeHandler;
+    };
+
+    SteamIdleCardService(std::shared_ptr<ISteamSessionService> sessions, Options options);
+
+    // The user's badges over all pages, priced when asked. A non-success first page gives no
+    // info, no list and its status. InvalidOperationException without a session of the user.
+    QCoro::Task<BadgesResult> GetBadgesAsync(std::string steamId, bool needPrice, std::string currency);
+    // The app ids the user marked private, and the status ({}, 500 when the page cannot be read).
+    QCoro::Task<std::pair<std::vector<std::uint32_t>, int>> GetPrivateGameAppIdsAsync(std::string steamId);
+    // Never fails: an empty or partial list when the service or its answer lets down.
+    QCoro::Task<std::vector<AppCardsAvgPrice>> GetAppCradsAvgPrice(std::vector<std::uint32_t> appIds,
+                                                                   std::string currency);
+
+    // Page readers, for the flows above and for the fuzzers.
+    static int PageCount(const HtmlDocument& page);
+    static void FetchBadgesOnPage(const HtmlDocument& page, std::vector<Badge>& badges);
+    static UserIdleInfo ReadUserIdleInfo(const HtmlDocument& page);
+    static std::vector<std::uint32_t> ParsePrivateGames(const std::string& gamesPage);
+    static std::vector<AppCardsAvgPrice> ParseCardPrices(const std::string& json);
+
+private:
+    std::shared_ptr<Models::SteamSession> Session(const std::string& steamId) const;
+
+    std::shared_ptr<ISteamSessionService> sessions_;
+    Options options_;
+    std::shared_ptr<Common::HttpClient> client_;
+};
+
+} // namespace Veyra::SteamClient

@@ -1,0 +1,496 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "web/SteamWebLookups.h"
+
+#include "common/Log.h"
+#include "http/HttpClientUseCookiesServices.h"
+#include "system/Exceptions.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+
+namespace Veyra::SteamClient {
+
+using namespace SteamGridDB;
+
+namespace {
+
+using Json = nlohmann::json;
+
+bool SameKey(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The member of the name in any letter case; nothing for a missing member or JSON null.
+const Json* Member(const Json& object, std::string_view name)
+{
+    if (!object.is_object()) {
+        return nullptr;
+    }
+    for (const auto& [key, value] : object.items()) {
+        if (SameKey(key, name)) {
+            return value.is_null() ? nullptr : &value;
+        }
+    }
+    return nullptr;
+}
+
+[[noreturn]] void WrongKind(std::string_view name)
+{
+    throw Common::FormatException("The JSON member \"" + std::string(name) + "\" is of the wrong kind.");
+}
+
+void Read(const Json& object, std::string_view name, std::string& out)
+{
+    if (const Json* value = Member(object, name)) {
+        if (!value->is_string()) {
+            WrongKind(name);
+        }
+        out = value->get<std::string>();
+    }
+}
+
+void Read(const Json& object, std::string_view name, std::optional<std::string>& out)
+{
+    if (const Json* value = Member(object, name)) {
+        if (!value->is_string()) {
+            WrongKind(name);
+        }
+        out = value->get<std::string>();
+    }
+}
+
+void Read(const Json& object, std::string_view name, bool& out)
+{
+    if (const Json* value = Member(object, name)) {
+        if (!value->is_boolean()) {
+            WrongKind(name);
+        }
+        out = value->get<bool>();
+    }
+}
+
+// A 32-bit number, also written as text.
+void Read(const Json& object, std::string_view name, std::int32_t& out)
+{
+    const Json* value = Member(object, name);
+    if (!value) {
+        return;
+    }
+    if (value->is_number_integer()) {
+        const auto number = value->get<std::int64_t>();
+        if (number < INT32_MIN || number > INT32_MAX ||
+            (value->is_number_unsigned() && value->get<std::uint64_t>() > INT32_MAX)) {
+            WrongKind(name);
+        }
+        out = static_cast<std::int32_t>(number);
+        return;
+    }
+    if (value->is_string()) {
+        const auto& text = value->get_ref<const std::string&>();
+        std::int32_t number = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+        if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+            WrongKind(name);
+        }
+        out = number;
+        return;
+    }
+    WrongKind(name);
+}
+
+void Read(const Json& object, std::string_view name, std::vector<std::string>& out)
+{
+    if (const Json* value = Member(object, name)) {
+        if (!value->is_array()) {
+            WrongKind(name);
+        }
+        out.clear();
+        for (const Json& item : *value) {
+            if (!item.is_string()) {
+                WrongKind(name);
+            }
+            out.push_back(item.get<std::string>());
+        }
+    }
+}
+
+Json ParseObject(const std::string& text)
+{
+    Json root;
+    try {
+        root = Json::parse(text);
+    } catch (const Json::exception& e) {
+        throw Common::FormatException(std::string("The answer is not JSON: ") + e.what());
+    }
+    if (!root.is_object()) {
+        throw Common::FormatException("The answer is not a JSON object.");
+    }
+    return root;
+}
+
+SteamGridApp ReadApp(const Json& object)
+{
+    SteamGridApp app;
+    Read(object, "id", app.Id);
+    Read(object, "name", app.Name);
+    Read(object, "types", app.Types);
+    Read(object, "verified", app.Verified);
+    return app;
+}
+
+SteamGridItem ReadItem(const Json& object)
+{
+    if (!object.is_object()) {
+        WrongKind("data");
+    }
+    SteamGridItem item;
+    Read(object, "id", item.Id);
+    Read(object, "score", item.Score);
+    Read(object, "style", item.Style);
+    Read(object, "url", item.Url);
+    Read(object, "thumb", item.Thumb);
+    Read(object, "tags", item.Tags);
+    if (const Json* author = Member(object, "author")) {
+        Read(*author, "name", item.Author.Name);
+        Read(*author, "steam64", item.Author.Steam64);
+        Read(*author, "avatar", item.Author.Avatar);
+    }
+    return item;
+}
+
+std::shared_ptr<Common::HttpClient> MakeClient(const SteamWebLookupOptions& options)
+{
+    auto handler =
+        options.MakeHandler
+            ? options.MakeHandler()
+            : std::static_pointer_cast<Common::HttpMessageHandler>(
+                  Common::HttpClientUseCookiesServiceBaseImpl::CreateHandler(std::make_shared<Common::CookieJar>()));
+    auto client = std::make_shared<Common::HttpClient>(std::move(handler));
+    client->SetTimeout(std::chrono::seconds(45));
+    return client;
+}
+
+// GET with the JSON accept header and the program's user agent; the body of a success status.
+QCoro::Task<std::optional<std::string>> GetJsonAsync(Common::HttpClient& client, const QUrl& url,
+                                                     std::optional<QByteArray> authorization,
+                                                     const SteamWebLookupOptions& options, const QString& tag)
+{
+    std::exception_ptr failure;
+    try {
+        auto request = std::make_shared<Common::HttpRequestMessage>("GET", url);
+        if (authorization) {
+            request->Headers.Add("Authorization", *authorization);
+        }
+        request->Headers.Add("Accept", "application/json");
+        if (options.UserAgent) {
+            if (const auto agent = options.UserAgent()) {
+                request->Headers.Add("User-Agent", QByteArray::fromStdString(*agent));
+            }
+        }
+        const Common::HttpResponsePtr response = co_await client.SendAsync(request);
+        if (!response->IsSuccessStatusCode()) {
+            co_return std::nullopt;
+        }
+        co_return response->Content.toStdString();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    Common::Log::Error(tag, failure, QStringLiteral("SendAsync fail, requestUri: {0}"),
+                       url.toString(QUrl::RemoveQuery));
+    co_return std::nullopt;
+}
+
+QUrl WithPathAndQuery(const QUrl& site, const QString& pathAndQuery)
+{
+    const qsizetype question = pathAndQuery.indexOf(QLatin1Char('?'));
+    QUrl url = site;
+    QString base = url.path();
+    while (base.endsWith(QLatin1Char('/'))) {
+        base.chop(1);
+    }
+    url.setPath(base + (question < 0 ? pathAndQuery : pathAndQuery.left(question)));
+    if (question >= 0) {
+        url.setQuery(pathAndQuery.mid(question + 1));
+    }
+    return url;
+}
+
+} // namespace
+
+SteamGridAppData SteamGridDB::SteamGridAppData::FromJson(const std::string& json)
+{
+    const Json root = ParseObject(json);
+    SteamGridAppData data;
+    Read(root, "success", data.Success);
+    if (const Json* app = Member(root, "data")) {
+        if (!app->is_object()) {
+            WrongKind("data");
+        }
+        data.Data = ReadApp(*app);
+    }
+    Read(root, "errors", data.Errors);
+    return data;
+}
+
+SteamGridItemData SteamGridDB::SteamGridItemData::FromJson(const std::string& json)
+{
+    const Json root = ParseObject(json);
+    SteamGridItemData data;
+    Read(root, "success", data.Success);
+    if (const Json* items = Member(root, "data")) {
+        if (!items->is_array()) {
+            WrongKind("data");
+        }
+        for (const Json& item : *items) {
+            data.Data.push_back(ReadItem(item));
+        }
+    }
+    Read(root, "errors", data.Errors);
+    return data;
+}
+
+SteamMiniProfile SteamMiniProfile::FromJson(const std::string& json)
+{
+    const Json root = ParseObject(json);
+    SteamMiniProfile profile;
+    Read(root, "level", profile.Level);
+    Read(root, "level_class", profile.LevelClass);
+    Read(root, "avatar_url", profile.AvatarUrl);
+    Read(root, "persona_name", profile.PersonaName);
+    if (const Json* badge = Member(root, "favorite_badge")) {
+        Badge b;
+        Read(*badge, "name", b.Name);
+        Read(*badge, "xp", b.Xp);
+        Read(*badge, "level", b.Level);
+        Read(*badge, "description", b.Description);
+        Read(*badge, "icon", b.Icon);
+        profile.FavoriteBadge = std::move(b);
+    }
+    if (const Json* game = Member(root, "in_game")) {
+        Game g;
+        Read(*game, "name", g.Name);
+        Read(*game, "is_non_steam", g.IsNonSteam);
+        Read(*game, "logo", g.Logo);
+        profile.InGame = std::move(g);
+    }
+    if (const Json* background = Member(root, "profile_background")) {
+        ProfileBackground b;
+        Read(*background, "video/webm", b.VideoWebm);
+        Read(*background, "video/mp4", b.VideoMp4);
+        profile.Background = std::move(b);
+    }
+    Read(root, "avatar_frame", profile.AvatarFrame);
+    Read(root, "animated_avatar", profile.AnimatedAvatar);
+    return profile;
+}
+
+std::string DecodeHtmlEntities(std::string_view text)
+{
+    static const std::pair<std::string_view, std::string_view> Named[] = {
+        {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", "\xC2\xA0"}};
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '&') {
+            out.push_back(text[i]);
+            continue;
+        }
+        const std::size_t semicolon = text.find(';', i);
+        if (semicolon == std::string_view::npos || semicolon - i > 10) {
+            out.push_back('&');
+            continue;
+        }
+        const std::string_view name = text.substr(i + 1, semicolon - i - 1);
+        bool decoded = false;
+        if (name.size() > 1 && name[0] == '#') {
+            std::uint32_t code = 0;
+            const bool hex = name[1] == 'x' || name[1] == 'X';
+            const std::string_view digits = name.substr(hex ? 2 : 1);
+            const auto [end, error] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+            if (!digits.empty() && error == std::errc() && end == digits.data() + digits.size() && code > 0 &&
+                code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
+                if (code < 0x80) {
+                    out.push_back(static_cast<char>(code));
+                } else if (code < 0x800) {
+                    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+                    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+                } else if (code < 0x10000) {
+                    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+                    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+                    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+                } else {
+                    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+                    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+                    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+                    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+                }
+                decoded = true;
+            }
+        } else {
+            for (const auto& [entity, value] : Named) {
+                if (name == entity) {
+                    out += value;
+                    decoded = true;
+                    break;
+                }
+            }
+        }
+        if (decoded) {
+            i = semicolon;
+        } else {
+            out.push_back('&');
+        }
+    }
+    return out;
+}
+
+SteamGridDBWebApiService::SteamGridDBWebApiService(SteamWebLookupOptions options)
+    : options_(std::move(options)), client_(MakeClient(options_))
+{
+}
+
+QString SteamGridDBWebApiService::ItemsPathAndQuery(std::int64_t gameId, SteamGridItemType type)
+{
+    QString path = QStringLiteral("/api/v2/grids/game/%1");
+    QString extra;
+    switch (type) {
+    case SteamGridItemType::Grid:
+        extra = QStringLiteral("&dimensions=600x900");
+        break;
+    case SteamGridItemType::Hero:
+        path = QStringLiteral("/api/v2/heroes/game/%1");
+        break;
+    case SteamGridItemType::Logo:
+        path = QStringLiteral("/api/v2/logos/game/%1");
+        break;
+    case SteamGridItemType::Icon:
+        path = QStringLiteral("/api/v2/icons/game/%1");
+        break;
+    case SteamGridItemType::Header:
+        extra = QStringLiteral("&dimensions=460x215,920x430");
+        break;
+    }
+    return path.arg(gameId) + QStringLiteral("?types=static,animated") + extra;
+}
+
+QCoro::Task<std::optional<std::string>> SteamGridDBWebApiService::GetAsync(QString pathAndQuery)
+{
+    const std::string key = options_.SteamGridDBApiKey ? options_.SteamGridDBApiKey() : std::string();
+    if (key.empty()) {
+        Common::Log::Warn(QStringLiteral("SteamGridDBWebApiS"),
+                          QStringLiteral("No API key of the artwork service is set; no artwork is looked up."));
+        co_return std::nullopt;
+    }
+    co_return co_await GetJsonAsync(*client_, WithPathAndQuery(options_.SteamGridDB, pathAndQuery),
+                                    "Bearer " + QByteArray::fromStdString(key), options_,
+                                    QStringLiteral("SteamGridDBWebApiS"));
+}
+
+QCoro::Task<std::optional<SteamGridApp>> SteamGridDBWebApiService::GetSteamGridAppBySteamAppId(std::int64_t appId)
+{
+    const auto body = co_await GetAsync(QStringLiteral("/api/v2/games/steam/%1").arg(appId));
+    if (!body) {
+        co_return std::nullopt;
+    }
+    SteamGridAppData data;
+    try {
+        data = SteamGridAppData::FromJson(*body);
+    } catch (const Common::FormatException& e) {
+        Common::Log::Error(QStringLiteral("SteamGridDBWebApiS"), QString::fromUtf8(e.what()));
+        co_return std::nullopt;
+    }
+    if (!data.Success) {
+        QStringList errors;
+        for (const std::string& error : data.Errors) {
+            errors.append(QString::fromStdString(error));
+        }
+        Common::Log::Error(QStringLiteral("GetSteamGridAppBySteamAppId"), errors.join(QLatin1Char(',')));
+        co_return std::nullopt;
+    }
+    co_return data.Data;
+}
+
+QCoro::Task<std::optional<std::vector<SteamGridItem>>>
+SteamGridDBWebApiService::GetSteamGridItemsByGameId(std::int64_t gameId, SteamGridItemType type)
+{
+    const auto body = co_await GetAsync(ItemsPathAndQuery(gameId, type));
+    if (!body) {
+        co_return std::nullopt;
+    }
+    SteamGridItemData data;
+    try {
+        data = SteamGridItemData::FromJson(*body);
+    } catch (const Common::FormatException& e) {
+        Common::Log::Error(QStringLiteral("SteamGridDBWebApiS"), QString::fromUtf8(e.what()));
+        co_return std::nullopt;
+    }
+    if (!data.Success) {
+        QStringList errors;
+        for (const std::string& error : data.Errors) {
+            errors.append(QString::fromStdString(error));
+        }
+        Common::Log::Error(QStringLiteral("SteamGridDBWebApiS"),
+                           QStringLiteral("GetSteamGridItemsByGameId fail, errors: ") +
+                               errors.join(QStringLiteral(", ")));
+        co_return std::nullopt;
+    }
+    for (SteamGridItem& item : data.Data) {
+        item.GridType = type;
+    }
+    co_return std::move(data.Data);
+}
+
+SteamworksWebApiService::SteamworksWebApiService(SteamWebLookupOptions options)
+    : options_(std::move(options)), client_(MakeClient(options_))
+{
+}
+
+QCoro::Task<std::optional<SteamMiniProfile>> SteamworksWebApiService::GetUserMiniProfile(std::int64_t accountId)
+{
+    const auto body = co_await GetJsonAsync(
+        *client_, WithPathAndQuery(options_.SteamChat, QStringLiteral("/miniprofile/%1/json").arg(accountId)),
+        std::nullopt, options_, QStringLiteral("SteamworksWebApiS"));
+    if (!body) {
+        co_return std::nullopt;
+    }
+    try {
+        co_return SteamMiniProfile::FromJson(*body);
+    } catch (const Common::FormatException& e) {
+        Common::Log::Error(QStringLiteral("SteamworksWebApiS"), QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<SteamWebUser> SteamworksWebApiService::GetUserInfo(std::uint64_t steamId64)
+{
+    SteamWebUser user;
+    user.SteamId64 = steamId64;
+    const auto low = static_cast<std::uint32_t>(steamId64 & 0xFFFFFFFFU);
+    if (low > static_cast<std::uint32_t>(INT32_MAX)) {
+        throw Common::OverflowException("Arithmetic operation resulted in an overflow.");
+    }
+    const auto profile = co_await GetUserMiniProfile(static_cast<std::int32_t>(low));
+    if (profile) {
+        user.MiniProfile = profile;
+        if (profile->PersonaName) {
+            user.PersonaName = DecodeHtmlEntities(*profile->PersonaName);
+        }
+        user.AvatarFull = profile->AvatarUrl;
+        user.AvatarMedium = profile->AvatarUrl;
+    }
+    co_return user;
+}
+
+} // namespace Veyra::SteamClient

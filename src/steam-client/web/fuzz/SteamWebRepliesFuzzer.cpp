@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The readers of outside bytes of the Steam web clients: the finalize-login reply, a stored
+// session's JSON, access-token payloads, QR sign-in texts, the sign-in state's compact form, the
+// badges and games pages, the card-price, artwork and mini-profile answers.
+// None may crash or read out of bounds; failures are the documented exceptions.
+#include "web/HtmlDocument.h"
+#include "web/SteamIdleCardService.h"
+#include "web/SteamTokens.h"
+#include "web/SteamWebLookups.h"
+#include "web/SteamWebModels.h"
+
+#include "serialization/CompactSerializer.h"
+#include "system/Exceptions.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace Veyra::SteamClient;
+    using namespace Veyra::SteamClient::SteamGridDB;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    try {
+        (void)Models::FinalizeLoginStatus::FromJson(text);
+    } catch (const Veyra::Common::Exception&) {
+    }
+    try {
+        (void)Models::SteamSession::FromJson(text);
+    } catch (const Veyra::Common::Exception&) {
+    }
+    try {
+        (void)IsAccessTokenValid(text, 1700000000);
+    } catch (const Veyra::Common::Exception&) {
+    }
+    try {
+        (void)ValidateQrAccessToken(text, 1700000000);
+    } catch (const Veyra::Common::ArgumentException&) {
+    }
+    (void)Models::SteamLoginQrChallenge::TryParse(text, "s.team");
+    try {
+        const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(data), size);
+        (void)Veyra::Common::CompactSerializer::Deserialize<Models::SteamLoginState>(bytes);
+    } catch (const Veyra::Common::Exception&) {
+    }
+    const HtmlDocument page = HtmlDocument::Parse(text);
+    std::vector<Badge> badges;
+    SteamIdleCardService::FetchBadgesOnPage(page, badges);
+    (void)SteamIdleCardService::PageCount(page);
+    (void)SteamIdleCardService::ReadUserIdleInfo(page);
+    const std::string body(text);
+    try {
+        (void)SteamIdleCardService::ParsePrivateGames(body);
+    } catch (const std::exception&) {
+        // Not JSON, or a game that is not an object: the caller reports it.
+    }
+    try {
+        (void)SteamIdleCardService::ParseCardPrices(body);
+    } catch (const std::exception&) {
+    }
+    for (const auto parse : {+[](const std::string& b) { (void)SteamGridAppData::FromJson(b); },
+                             +[](const std::string& b) { (void)SteamGridItemData::FromJson(b); },
+                             +[](const std::string& b) { (void)SteamMiniProfile::FromJson(b); }}) {
+        try {
+            parse(body);
+        } catch (const Veyra::Common::FormatException&) {
+        }
+    }
+    (void)DecodeHtmlEntities(text);
+    return 0;
+}

@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The community, card-price, artwork and mini-profile lookups against static pages and answers
+// served from 127.0.0.1.
+#include "web/HtmlDocument.h"
+#include "web/SteamCurrency.h"
+#include "web/SteamIdleCardService.h"
+#include "web/SteamSessionService.h"
+#include "web/SteamWebLookups.h"
+
+#include "AwaitTask.h"
+#include "LocalHttpServer.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace Veyra::SteamClient;
+using namespace Veyra::SteamClient::SteamGridDB;
+using LumoraTest::Await;
+using LumoraTest::HttpTestReply;
+using LumoraTest::HttpTestRequest;
+
+namespace {
+
+QByteArray Fixture(const char* name)
+{
+    QFile file(QStringLiteral(LUMORA_STEAM_WEB_FIXTURES "/") + QString::fromLatin1(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+LumoraTest::LocalHttpServer::Route Serve(QByteArray body, int status = 200)
+{
+    return [body, status](const HttpTestRequest&) {
+        HttpTestReply reply;
+        reply.status = status;
+        reply.body = body;
+        return reply;
+    };
+}
+
+constexpr const char* User = "76561198000000042";
+
+struct Community {
+    Community()
+    {
+        SteamSessionServiceImpl::Options options;
+        options.Hosts.Community = QUrl(QString::fromLatin1(server.Base()));
+        sessions = std::make_shared<SteamSessionServiceImpl>(nullptr, options);
+        auto session = std::make_shared<Models::SteamSession>();
+        session->SteamId = User;
+        sessions->AddOrSetSeesion(session);
+        SteamIdleCardService::Options cardOptions;
+        cardOptions.Hosts = options.Hosts;
+        cardOptions.CardPriceService = QUrl(QString::fromLatin1(server.Base()));
+        cards = std::make_shared<SteamIdleCardService>(sessions, cardOptions);
+    }
+
+    LumoraTest::LocalHttpServer server;
+    std::shared_ptr<SteamSessionServiceImpl> sessions;
+    std::shared_ptr<SteamIdleCardService> cards;
+};
+
+} // namespace
+
+TEST(SteamBadgePages, TwoPagesWithBadRowsSkippedAndPrices)
+{
+    Community community;
+    community.server.On("/profiles/76561198000000042/badges/", [](const HttpTestRequest& request) {
+        HttpTestReply reply;
+        reply.body = Fixture(request.target.endsWith("p=2") ? "badges-page2.html" : "badges-page1.html");
+        return reply;
+    });
+    community.server.On("/market/cards/average-prices/v2", Serve(Fixture("card-prices.json")));
+
+    const BadgesResult result = Await(community.cards->GetBadgesAsync(User, true, "CNY"));
+    EXPECT_EQ(result.StatusCode, 200);
+    ASSERT_TRUE(result.Badges);
+    ASSERT_EQ(result.Badges->size(), 2U);
+    const Badge& tf2 = (*result.Badges)[0];
+    EXPECT_EQ(tf2.AppId, 440U);
+    EXPECT_EQ(tf2.AppName, "Team Fortress 2 & Friends");
+    EXPECT_EQ(tf2.BadgeName, "Mann Co. Badge");
+    EXPECT_EQ(tf2.BadgeImageUrl, "https://cdn.example/440.png");
+    EXPECT_DOUBLE_EQ(tf2.HoursPlayed, 1234.5);
+    EXPECT_EQ(tf2.BadgeLevel, 3);
+    EXPECT_EQ(tf2.BadgeXp, 300);
+    EXPECT_EQ(tf2.CardsRemaining, 2);
+    EXPECT_EQ(tf2.CardsCollected, 5);
+    EXPECT_EQ(tf2.CardsTotal, 9);
+    EXPECT_EQ(tf2.RegularAvgPrice.ToString(), "0.12");
+    EXPECT_EQ(tf2.FoilAvgPrice.ToString(), "1.5");
+    const Badge& cs = (*result.Badges)[1];
+    EXPECT_EQ(cs.AppId, 730U);
+    EXPECT_EQ(cs.BadgeName, "Unlock a badge");
+    EXPECT_EQ(cs.CardsCollected, 4);
+    EXPECT_EQ(cs.CardsTotal, 6);
+    EXPECT_EQ(cs.RegularAvgPrice.ToString(), "0.3");
+    EXPECT_EQ(cs.FoilAvgPrice.ToString(), "0");
+
+    ASSERT_TRUE(result.Info);
+    EXPECT_EQ(result.Info->UserName, "Alice");
+    EXPECT_EQ(result.Info->AvatarUrl, "https://avatars.example/me_medium.jpg");
+    EXPECT_EQ(result.Info->UserLevel, 12);
+    EXPECT_EQ(result.Info->NextLevel(), 13);
+    EXPECT_EQ(result.Info->CurrentExp, 1234);
+    EXPECT_EQ(result.Info->UpExp, 166);
+    EXPECT_EQ(result.Info->NextLevelExpPercentage, 45);
+    EXPECT_EQ(community.server.Hits("/profiles/76561198000000042/badges/"), 2);
+    const QByteArray priceQuery = community.server.Requests().back().target;
+    EXPECT_TRUE(priceQuery.endsWith("?appids=440,730&currency=CNY")) << priceQuery.constData();
+}
+
+TEST(SteamBadgePages, LockedPageNoSessionAndAnEmptyHeader)
+{
+    Community community;
+    community.server.On("/profiles/76561198000000042/badges/", Serve("locked", 403));
+    const BadgesResult locked = Await(community.cards->GetBadgesAsync(User, true, "CNY"));
+    EXPECT_EQ(locked.StatusCode, 403);
+    EXPECT_FALSE(locked.Info || locked.Badges);
+    EXPECT_THROW(Await(community.cards->GetBadgesAsync("1", false, "CNY")), Veyra::Common::InvalidOperationException);
+
+    const HtmlDocument bare = HtmlDocument::Parse("<html><body><p>nothing</p></body></html>");
+    EXPECT_EQ(SteamIdleCardService::PageCount(bare), 1);
+    const UserIdleInfo info = SteamIdleCardService::ReadUserIdleInfo(bare);
+    EXPECT_FALSE(info.UserName || info.AvatarUrl);
+    EXPECT_EQ(info.UserLevel, 0);
+    const HtmlDocument unreadable =
+        HtmlDocument::Parse(R"(<a class="pagelink" href="?p=2">2</a><a class="pagelink" href="next">&gt;</a>)");
+    EXPECT_EQ(SteamIdleCardService::PageCount(unreadable), 3);
+}
+
+TEST(SteamGamesPage, PrivateGamesFromTheScriptVariable)
+{
+    Community community;
+    community.server.On("/profiles/76561198000000042/games/", Serve(Fixture("games.html")));
+    const auto [ids, status] = Await(community.cards->GetPrivateGameAppIdsAsync(User));
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{20, 440, 730}));
+    EXPECT_TRUE(SteamIdleCardService::ParsePrivateGames("<html>no games</html>").empty());
+
+    community.server.On("/profiles/76561198000000042/games/", Serve("var rgGames = [1, 2];"));
+    const auto [none, failed] = Await(community.cards->GetPrivateGameAppIdsAsync(User));
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(failed, 500);
+}
+
+TEST(SteamCardPrices, FailuresGiveEmptyOrPartialLists)
+{
+    Community community;
+    community.server.On("/market/cards/average-prices/v2", Serve("{\"440\":{\"regular\":1}}", 500));
+    EXPECT_TRUE(Await(community.cards->GetAppCradsAvgPrice({440}, "CNY")).empty());
+    community.server.On("/market/cards/average-prices/v2", Serve("[1]"));
+    EXPECT_TRUE(Await(community.cards->GetAppCradsAvgPrice({}, "CNY")).empty());
+    EXPECT_TRUE(community.server.Requests().back().target.contains("appids=&currency=CNY"));
+    const auto prices = SteamIdleCardService::ParseCardPrices(Fixture("card-prices.json").toStdString());
+    ASSERT_EQ(prices.size(), 2U); // "abc" and "0" dropped
+    EXPECT_EQ(prices[0].AppId, 440U);
+    EXPECT_EQ(prices[1].AppId, 730U);
+}
+
+TEST(SteamArtwork, KindsKeyAndCaseInsensitiveAnswers)
+{
+    LumoraTest::LocalHttpServer server;
+    server.On("/api/v2/grids/game/42", Serve(Fixture("grids.json")));
+    server.On("/api/v2/games/steam/440", Serve(R"({"success":false,"errors":["Game not found"]})"));
+    SteamWebLookupOptions options;
+    options.SteamGridDB = QUrl(QString::fromLatin1(server.Base()));
+    std::string key;
+    options.SteamGridDBApiKey = [&key] { return key; };
+    SteamGridDBWebApiService artwork(options);
+
+    EXPECT_FALSE(Await(artwork.GetSteamGridItemsByGameId(42, SteamGridItemType::Header)));
+    EXPECT_TRUE(server.Requests().empty()); // no key, no request
+
+    key = "0123456789abcdef0123456789abcdef";
+    const auto headers = Await(artwork.GetSteamGridItemsByGameId(42, SteamGridItemType::Header));
+    ASSERT_TRUE(headers);
+    ASSERT_EQ(headers->size(), 2U);
+    EXPECT_EQ((*headers)[0].Author.Steam64, "76561198000000001");
+    EXPECT_EQ((*headers)[1].Score, 7);
+    for (const auto& item : *headers)
+        EXPECT_EQ(item.GridType, SteamGridItemType::Header);
+    const auto& request = server.Requests().back();
+    EXPECT_EQ(request.target, "/api/v2/grids/game/42?types=static,animated&dimensions=460x215,920x430");
+    EXPECT_EQ(request.Header("Authorization"), "Bearer 0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(request.Header("Accept"), "application/json");
+
+    ASSERT_TRUE(Await(artwork.GetSteamGridItemsByGameId(42, SteamGridItemType::Grid)));
+    EXPECT_EQ(server.Requests().back().target, "/api/v2/grids/game/42?types=static,animated&dimensions=600x900");
+    EXPECT_EQ(SteamGridDBWebApiService::ItemsPathAndQuery(42, SteamGridItemType::Hero).toStdString(),
+              "/api/v2/heroes/game/42?types=static,animated");
+    EXPECT_FALSE(Await(artwork.GetSteamGridAppBySteamAppId(440)));
+    EXPECT_FALSE(Await(artwork.GetSteamGridItemsByGameId(7, SteamGridItemType::Logo))); // 404
+}
+
+TEST(SteamMiniProfileLookup, AccountNumberEntitiesAndFailures)
+{
+    LumoraTest::LocalHttpServer server;
+    server.On("/miniprofile/39734314/json", Serve(Fixture("miniprofile.json")));
+    SteamWebLookupOptions options;
+    options.SteamChat = QUrl(QString::fromLatin1(server.Base()));
+    SteamworksWebApiService profiles(options);
+    const SteamWebUser user = Await(profiles.GetUserInfo(76561198000000042ULL));
+    ASSERT_TRUE(user.MiniProfile);
+    EXPECT_EQ(user.MiniProfile->Level, 12);
+    EXPECT_EQ(user.MiniProfile->PersonaName, "Tom &amp; Jerry&#39;s");
+    EXPECT_EQ(user.PersonaName, "Tom & Jerry's");
+    EXPECT_EQ(user.AvatarFull, "https://avatars.example/a.jpg");
+    EXPECT_EQ(user.MiniProfile->Background->VideoMp4, "https://cdn.example/bg.mp4");
+    EXPECT_EQ(user.MiniProfile->FavoriteBadge->Xp, "100");
+    EXPECT_FALSE(user.MiniProfile->InGame->IsNonSteam);
+
+    const SteamWebUser unknown = Await(profiles.GetUserInfo(76561198000000043ULL)); // 404
+    EXPECT_FALSE(unknown.MiniProfile || unknown.PersonaName);
+    EXPECT_EQ(unknown.SteamId64, 76561198000000043ULL);
+    const auto before = server.Requests().size();
+    EXPECT_THROW(Await(profiles.GetUserInfo(0x01100001'80000000ULL)), Veyra::Common::OverflowException);
+    EXPECT_EQ(server.Requests().size(), before);
+}
+
+TEST(SteamCurrencyCodes, NamesAndCultures)
+{
+    EXPECT_EQ(static_cast<int>(ECurrencyCode::CNY), 23);
+    EXPECT_EQ(static_cast<int>(ECurrencyCode::ARS), 34);
+    EXPECT_EQ(static_cast<int>(ECurrencyCode::RON), 47);
+    EXPECT_EQ(ToString(ECurrencyCode::AED), "AED");
+    EXPECT_EQ(ToString(static_cast<ECurrencyCode>(33)), "33");
+    EXPECT_FALSE(GetCultureInfo(ECurrencyCode::Invalid));
+    EXPECT_FALSE(GetCultureInfo(static_cast<ECurrencyCode>(33)));
+    const auto yuan = GetCultureInfo(ECurrencyCode::CNY);
+    ASSERT_TRUE(yuan);
+    EXPECT_EQ(yuan->currencySymbol(QLocale::CurrencyIsoCode), QStringLiteral("CNY"));
+    EXPECT_EQ(GetCultureInfo(ECurrencyCode::EUR)->name(), GetCultureInfo(ECurrencyCode::EUR)->name());
+}
+
+TEST(SteamHtmlEntities, Decoding)
+{
+    EXPECT_EQ(DecodeHtmlEntities("a&amp;b&lt;&#x4e2d;&#39;&bogus;&"), "a&b<中'&bogus;&");
+}

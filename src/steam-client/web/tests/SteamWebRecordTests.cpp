@@ -1,0 +1,335 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The sign-in records and their forms, the token and challenge checks, the approval signature
+// and the wire bytes of the authentication messages.
+#include "web/SteamAuthentication.pb.h"
+#include "web/SteamTokens.h"
+#include "web/SteamWebModels.h"
+
+#include "serialization/CompactSerializer.h"
+#include "serialization/MessagePackSerializer.h"
+#include "serialization/SerializationExceptions.h"
+#include "system/Exceptions.h"
+
+#include <QByteArray>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace Veyra::SteamClient;
+using Models::SteamLoginState;
+using Veyra::Common::CompactSerializer;
+
+namespace {
+
+std::string Hex(const std::vector<std::byte>& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))
+        .toHex()
+        .toStdString();
+}
+
+std::string Hex(const std::string& bytes)
+{
+    return QByteArray::fromStdString(bytes).toHex().toStdString();
+}
+
+// A token whose payload is the given JSON (header and signature are placeholders).
+std::string Token(const std::string& payload, bool pad = false)
+{
+    QByteArray encoded = QByteArray::fromStdString(payload).toBase64(
+        pad ? QByteArray::Base64UrlEncoding : QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    return "eyJhbGciOiJFZERTQSJ9." + encoded.toStdString() + ".c2ln";
+}
+
+constexpr std::int64_t Now = 1'800'000'000;
+
+} // namespace
+
+TEST(SteamLoginStateForm, EmptyStateLayoutAndShortAndLongCounts)
+{
+    const std::string none = "ffffffff";
+    std::string expected = "1d";
+    for (int i = 0; i < 10; ++i)
+        expected += none; // Language … TwofactorCode
+    expected += none; // Cookies
+    expected += none; // SteamIdText
+    expected += "0000000000000000"; // SteamId
+    expected += none; // ExtraText6
+    expected += "00000000"; // four status flags
+    expected += none + none; // Message, ExtraText7
+    expected += "00"; // ExtraFlag
+    expected += none + none; // ExtraText8, ExtraText9
+    expected += "00000000"; // ExtraNumber
+    expected += none; // SessionId
+    expected += "00000000000000000000000000000000"; // ClientId absent
+    expected += none + none + none; // RequestId, AccessToken, RefreshToken
+    EXPECT_EQ(Hex(CompactSerializer::Serialize(SteamLoginState{})), expected);
+    EXPECT_EQ(Hex(CompactSerializer::Serialize(std::optional<SteamLoginState>())), "ff");
+
+    SteamLoginState full;
+    full.Username = "alice";
+    full.Cookies.emplace();
+    full.Cookies->Add(Veyra::Common::Cookie("sessionid", "ABC"));
+    full.SteamId = 76561197960287930ULL;
+    full.Requires2FA = true;
+    full.ClientId = 0; // present even when 0
+    full.RequestId = std::vector<std::uint8_t>{1, 2, 3};
+    full.RefreshToken = "r";
+    const auto bytes = CompactSerializer::Serialize(full);
+    const auto back = CompactSerializer::Deserialize<SteamLoginState>(bytes);
+    EXPECT_EQ(back.Username, "alice");
+    ASSERT_TRUE(back.Cookies);
+    EXPECT_EQ((*back.Cookies)[0].Value(), "ABC");
+    EXPECT_EQ(back.SteamId, full.SteamId);
+    EXPECT_TRUE(back.Requires2FA);
+    EXPECT_EQ(back.ClientId, std::optional<std::uint64_t>(0));
+    EXPECT_EQ(back.RequestId, full.RequestId);
+    EXPECT_EQ(back.RefreshToken, "r");
+
+    // Count 10: the first ten members, the rest at their defaults.
+    SteamLoginState ten;
+    ten.Language = "english";
+    ten.TwofactorCode = "ABCDE";
+    auto tenBytes = CompactSerializer::Serialize(ten);
+    std::vector<std::byte> cut(tenBytes.begin(), tenBytes.end());
+    cut[0] = std::byte{10};
+    const auto read = CompactSerializer::Deserialize<SteamLoginState>(cut);
+    EXPECT_EQ(read.Language, "english");
+    EXPECT_EQ(read.TwofactorCode, "ABCDE");
+    EXPECT_FALSE(read.ClientId);
+
+    cut[0] = std::byte{30};
+    EXPECT_ANY_THROW(CompactSerializer::Deserialize<SteamLoginState>(cut));
+    // Data that ends inside a member fails instead of reading beyond it.
+    std::vector<std::byte> truncated(bytes.begin(), bytes.begin() + 20);
+    EXPECT_ANY_THROW(CompactSerializer::Deserialize<SteamLoginState>(truncated));
+}
+
+TEST(SteamLoginStateForm, MessagePackArrayOf29)
+{
+    const auto empty = Veyra::Common::MessagePackSerializer::Serialize(SteamLoginState{});
+    // fixarray 29 is 0xdc 0x00 0x1d; nil texts, false flags, 0 for SteamId and ExtraNumber.
+    std::string expected = "dc001d";
+    for (int i = 0; i < 10; ++i)
+        expected += "c0";
+    expected += "c0c0"
+                "00"
+                "c0"
+                "c2c2c2c2"
+                "c0c0"
+                "c2"
+                "c0c0"
+                "00"
+                "c0"
+                "c0"
+                "c0c0c0";
+    EXPECT_EQ(Hex(empty), expected);
+    SteamLoginState state;
+    state.ClientId = 42;
+    state.RequestId = std::vector<std::uint8_t>{9};
+    state.Username = "bob";
+    const auto back = Veyra::Common::MessagePackSerializer::Deserialize<SteamLoginState>(
+        Veyra::Common::MessagePackSerializer::Serialize(state));
+    EXPECT_EQ(back.ClientId, std::optional<std::uint64_t>(42));
+    EXPECT_EQ(back.RequestId, state.RequestId);
+    EXPECT_EQ(back.Username, "bob");
+}
+
+TEST(SteamLoginStateForm, Utf16AndUtf8TextsReadAlike)
+{
+    SteamLoginState state;
+    state.Message = "Zé";
+    const auto utf8 = CompactSerializer::Serialize(state);
+    Veyra::Common::CompactOptions utf16Options;
+    utf16Options.Text = Veyra::Common::CompactTextForm::Utf16;
+    const auto utf16 = CompactSerializer::Serialize(state, utf16Options);
+    EXPECT_NE(utf8, utf16);
+    EXPECT_EQ(CompactSerializer::Deserialize<SteamLoginState>(utf8).Message, "Zé");
+    EXPECT_EQ(CompactSerializer::Deserialize<SteamLoginState>(utf16).Message, "Zé");
+}
+
+TEST(SteamLoginStateForm, ResetStatusAndPasswordClearing)
+{
+    SteamLoginState state;
+    state.Message = "m";
+    state.Requires2FA = state.RequiresEmailAuth = state.Success = state.PendingFlag = true;
+    state.ClientId = 5;
+    state.SessionId = "s";
+    state.RequestId = std::vector<std::uint8_t>{1};
+    state.RefreshToken = "r";
+    state.Password = "secret";
+    state.ResetStatus();
+    EXPECT_EQ(state.Message, "m");
+    EXPECT_FALSE(state.Requires2FA || state.RequiresEmailAuth || state.Success || state.PendingFlag);
+    EXPECT_FALSE(state.ClientId || state.SessionId || state.RequestId);
+    EXPECT_EQ(state.RefreshToken, "r");
+    state.ClearPassword();
+    EXPECT_FALSE(state.Password);
+}
+
+TEST(SteamSessionRecord, JsonFormAndSignInCookies)
+{
+    Models::SteamSession session;
+    session.SteamId = "76561198000000000";
+    session.AccessToken = "a<b>&'\"";
+    EXPECT_EQ(session.ToJson(), R"({"steamid":"76561198000000000","access_token":"a<b>&'\"","refresh_token":""})");
+    const auto back = Models::SteamSession::FromJson(R"({"access_token":"x","steamid":"1","other":3})");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->SteamId, "1");
+    EXPECT_EQ(back->RefreshToken, "");
+    EXPECT_FALSE(Models::SteamSession::FromJson("null"));
+    EXPECT_THROW(Models::SteamSession::FromJson("{nope"), Veyra::Common::FormatException);
+    EXPECT_THROW(Models::SteamSession::FromJson(R"({"steamid":1})"), Veyra::Common::FormatException);
+
+    Models::SteamSession empty;
+    EXPECT_FALSE(empty.GenerateSetCookie("community.test", "store.test"));
+    EXPECT_TRUE(empty.CookieContainer->Snapshot().GetAllCookies().Count() == 0);
+    ASSERT_TRUE(session.GenerateSetCookie("community.test", "store.test"));
+    const auto cookies = session.CookieContainer->Snapshot().GetAllCookies();
+    ASSERT_EQ(cookies.Count(), 4U);
+    EXPECT_EQ(cookies[0].Name(), "steamLoginSecure");
+    EXPECT_EQ(cookies[0].Value(), "76561198000000000%7C%7Ca<b>&'\"");
+    EXPECT_EQ(cookies[1].Name(), "sessionid");
+    EXPECT_EQ(cookies[1].Value().size(), 32U);
+    EXPECT_EQ(cookies[1].Value(), cookies[3].Value());
+    EXPECT_EQ(cookies[2].Domain(), "store.test");
+    for (const auto& cookie : cookies)
+        EXPECT_TRUE(cookie.Secure());
+}
+
+TEST(SteamSessionRecord, RandomHexDigits)
+{
+    for (const int digits : {32, 5, 1}) {
+        const std::string text = Models::GetRandomHexNumber(digits);
+        EXPECT_EQ(text.size(), static_cast<std::size_t>(digits));
+        EXPECT_EQ(text.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+    }
+    EXPECT_NE(Models::GetRandomHexNumber(32), Models::GetRandomHexNumber(32));
+}
+
+TEST(SteamQrChallenge, ParsesOnlyTheShortLinkForm)
+{
+    const auto ok = Models::SteamLoginQrChallenge::TryParse("HTTPS://S.TEAM:443/q/2/1234567890", "s.team");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->Version, 2);
+    EXPECT_EQ(ok->ClientId, 1234567890U);
+    EXPECT_EQ(ok->ToString(), "SteamLoginQrChallenge { Version = 2, ClientId = 1234567890 }");
+    EXPECT_EQ(Models::SteamLoginQrChallenge::TryParse("https://s.team/q/2/1234567890", "s.team"), ok);
+    for (const char* bad :
+         {"https://s.team/q/0/123", "https://s.team/q/2/0", "https://s.team/q//123", "https://s.team/q/2/",
+          "https://s.team/q/2/12/3", "https://s.team/q/2/1 2", "https://s.team/q/-2/12",
+          "https://s.team/q/2147483648/1", "http://s.team/q/2/1", "https://s.team.evil/q/2/1", "https://s.tea"}) {
+        EXPECT_FALSE(Models::SteamLoginQrChallenge::TryParse(bad, "s.team")) << bad;
+    }
+}
+
+TEST(SteamFinalizeReply, ReadsTransfersAndRefusesWrongKinds)
+{
+    const auto status = Models::FinalizeLoginStatus::FromJson(
+        R"({"steamID":"7","transfer_info":[{"url":"https://a.test/x","params":{"nonce":"n","auth":"a"}},{"url":null}],"extra":1})");
+    ASSERT_TRUE(status && status->TransferInfo);
+    EXPECT_EQ(status->SteamId, "7");
+    ASSERT_EQ(status->TransferInfo->size(), 2U);
+    EXPECT_EQ((*status->TransferInfo)[0].Params->Auth, "a");
+    EXPECT_FALSE((*status->TransferInfo)[1].Url);
+    EXPECT_FALSE(Models::FinalizeLoginStatus::FromJson(R"({"SteamID":"7"})")->SteamId);
+    EXPECT_THROW(Models::FinalizeLoginStatus::FromJson(R"({"steamID":7})"), Veyra::Common::FormatException);
+    EXPECT_THROW(Models::FinalizeLoginStatus::FromJson("[1]"), Veyra::Common::FormatException);
+}
+
+TEST(SteamAccessToken, ExpiryCheck)
+{
+    EXPECT_FALSE(IsAccessTokenValid(Token(R"({"exp":1800000000})"), Now)); // equal second
+    EXPECT_TRUE(IsAccessTokenValid(Token(R"({"exp":1800000001})"), Now));
+    EXPECT_TRUE(IsAccessTokenValid(Token(R"({"exp":1800000001})") + ".more", Now)); // four parts
+    EXPECT_FALSE(IsAccessTokenValid("", Now));
+    EXPECT_FALSE(IsAccessTokenValid("a.b", Now));
+    EXPECT_FALSE(IsAccessTokenValid(Token(R"({"sub":"1"})"), Now));
+    EXPECT_FALSE(IsAccessTokenValid(Token(R"({"exp":1e30})"), Now));
+    // Payload lengths that leave 2 and 3 modulo 4 are padded; 1 is not Base64.
+    EXPECT_TRUE(IsAccessTokenValid(Token(R"({"exp":9999999999})"), Now));
+    EXPECT_TRUE(IsAccessTokenValid(Token(R"({"exp":99999999999})"), Now));
+    EXPECT_THROW(IsAccessTokenValid("h.abcde.s", Now), Veyra::Common::FormatException);
+    EXPECT_THROW(IsAccessTokenValid(Token(R"({"exp":"1"})"), Now), Veyra::Common::FormatException);
+    EXPECT_THROW(IsAccessTokenValid(Token("[1]"), Now), Veyra::Common::FormatException);
+}
+
+TEST(SteamAccessToken, MobileTokenCheck)
+{
+    const std::string good = R"({"aud":["web","mobile"],"exp":1800000001,"sub":"76561198000000001"})";
+    EXPECT_EQ(ValidateQrAccessToken(Token(good), Now), 76561198000000001ULL);
+    for (const std::string& payload :
+         {std::string(R"({"aud":["mobile","derive"],"exp":1800000001,"sub":"5"})"),
+          std::string(R"({"aud":"mobile","exp":1800000001,"sub":"5"})"),
+          std::string(R"({"aud":["mobile"],"exp":1800000000,"sub":"5"})"),
+          std::string(R"({"aud":["mobile"],"exp":1800000001,"sub":"0"})"),
+          std::string(R"({"aud":["mobile"],"exp":1800000001,"sub":"+5"})"),
+          std::string(R"({"aud":["mobile"],"exp":1800000001,"sub":" 5"})"),
+          std::string(R"({"aud":["mobile"],"exp":1800000001,"sub":5})"), std::string("not json")}) {
+        try {
+            ValidateQrAccessToken(Token(payload), Now);
+            ADD_FAILURE() << payload;
+        } catch (const Veyra::Common::ArgumentException& e) {
+            EXPECT_EQ(e.ParamName(), "accessToken") << payload;
+        }
+    }
+    EXPECT_THROW(ValidateQrAccessToken(Token(good) + ".x", Now), Veyra::Common::ArgumentException);
+    EXPECT_THROW(ValidateQrAccessToken("h.abcde.s", Now), Veyra::Common::ArgumentException);
+}
+
+TEST(SteamQrApproval, ChallengeCheckAndSignedMessage)
+{
+    for (const auto& bad : {Models::SteamLoginQrChallenge{0, 1}, Models::SteamLoginQrChallenge{65536, 1},
+                            Models::SteamLoginQrChallenge{1, 0}}) {
+        EXPECT_THROW(ValidateQrChallenge(bad), Veyra::Common::ArgumentException);
+    }
+    const Models::SteamLoginQrChallenge challenge{1, 0x0102030405060708ULL};
+    EXPECT_EQ(Hex(std::string(
+                  reinterpret_cast<const char*>(QrAuthSignatureMessage(challenge, 0x1112131415161718ULL).data()), 18)),
+              "010008070605040302011817161514131211");
+    EXPECT_THROW(QrAuthSignatureMessage({65536, 1}, 1), Veyra::Common::OverflowException);
+    // HMAC-SHA256 with key "key" over those 18 bytes, computed independently.
+    const std::vector<std::uint8_t> key{'k', 'e', 'y'};
+    const auto mac = CreateQrAuthSignature(challenge, 0x1112131415161718ULL, key);
+    EXPECT_EQ(Hex(std::string(reinterpret_cast<const char*>(mac.data()), mac.size())),
+              "e142663a70b9174e0eae8f931ed8cd0abd8ef3bab08eecd09ad60a5983a9aa3e");
+}
+
+TEST(SteamAuthMessages, WireBytes)
+{
+    namespace P = lumora::steam;
+    P::CAuthentication_BeginAuthSessionViaCredentials_Request credentials;
+    EXPECT_EQ(credentials.persistence(), P::k_ESessionPersistence_Persistent);
+    EXPECT_EQ(credentials.website_id(), "Unknown");
+    EXPECT_EQ(credentials.SerializeAsString(), "");
+    credentials.set_device_friendly_name("d");
+    credentials.set_account_name("a");
+    credentials.set_encrypted_password("p");
+    credentials.set_encryption_timestamp(1);
+    credentials.set_remember_login(true);
+    credentials.set_platform_type(P::k_EAuthTokenPlatformType_WebBrowser);
+    credentials.set_persistence(P::k_ESessionPersistence_Persistent);
+    credentials.set_website_id("w");
+    credentials.mutable_device_details();
+    credentials.set_guard_data("g");
+    EXPECT_EQ(Hex(credentials.SerializeAsString()), "0a01641201611a0170200128013002380142017"
+                                                    "74a00520167");
+
+    P::CAuthentication_GetAuthSessionInfo_Response info;
+    EXPECT_EQ(info.requested_persistence(), P::k_ESessionPersistence_Invalid);
+    info.set_requested_persistence(P::k_ESessionPersistence_Invalid);
+    EXPECT_EQ(Hex(info.SerializeAsString()), "60ffffffffffffffffff01");
+
+    P::CTwoFactor_RemoveAuthenticatorViaChallengeContinue_Request next;
+    next.set_sms_code("12345");
+    next.set_generate_new_token(false);
+    EXPECT_EQ(Hex(next.SerializeAsString()), "0a0531323334351000");
+    EXPECT_EQ(P::CTwoFactor_RemoveAuthenticatorViaChallengeStart_Request().SerializeAsString(), "");
+
+    // An unknown field survives a parse and a re-serialization, after the known ones.
+    P::CAuthentication_PollAuthSessionStatus_Response poll;
+    ASSERT_TRUE(poll.ParseFromString(QByteArray::fromHex("a8060122017a").toStdString()));
+    EXPECT_EQ(poll.access_token(), "z");
+    EXPECT_EQ(Hex(poll.SerializeAsString()), "22017aa80601");
+}
