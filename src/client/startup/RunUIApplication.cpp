@@ -10,6 +10,7 @@
 
 #include "resources/ResourceService.h"
 
+#include "client/WebServiceSettings.h"
 #include "settings/GeneralSettings.h"
 #include "settings/ISettings.h"
 #include "settings/SteamSettings.h"
@@ -106,8 +107,11 @@ void Startup::RunUIApplication(std::optional<AppServicesLevel> level, const Mess
         ProcessSetUp::SetWebProxyMode(generalModel->WebProxyMode, *generalModel);
     }
 
-    // 8. The Steam settings.
+    // 8. The Steam settings, and the web-service client's where it has one.
     LoadSettings<SteamSettings_>(*this, settingsFolderExisted, steps);
+    if (HasServerApi) {
+        LoadSettings<WebServiceSettings_>(*this, settingsFolderExisted, steps);
+    }
 
     // 9. The plugins' settings.
     ProcessSetUp::LoadPluginSettings(*this, steps);

@@ -3,6 +3,7 @@
 // every endpoint's method, path and body bytes, its switches as they show on the wire, the SMS
 // throttle, the address probe, and a client without configuration.
 #include "client/MicroServiceClient.h"
+#include "client/WebServiceSettings.h"
 
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"
@@ -554,6 +555,25 @@ TEST_F(MicroServiceClientTest, UnconfiguredClientIsUnavailableAndCallsEndInEnvel
         logged = logged || entry.messageTemplate == QLatin1String("IsNotOfficialChannelPackage");
     }
     EXPECT_TRUE(logged);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WebServiceSettings, ClientOptionsTakeTheAddressAndTheKeyFromTheSettings)
+{
+    Veyra::Zentrix::Client::WebServiceSettings_ model;
+    EXPECT_TRUE(Veyra::Zentrix::Client::WebServiceSettings::ClientOptions(model).ApiBaseUrl.isEmpty());
+    model.ApiBaseUrl = QStringLiteral("https://api.example.test/");
+    model.RSAPublicKey = QString::fromLatin1(ServiceKey::Instance().CompactPublic().toBase64());
+    MicroServiceClientOptions options = Veyra::Zentrix::Client::WebServiceSettings::ClientOptions(model);
+    EXPECT_EQ(options.ApiBaseUrl, QStringLiteral("https://api.example.test/"));
+    EXPECT_EQ(options.RSASecret, ServiceKey::Instance().CompactPublic());
+    EXPECT_EQ(options.MyIPv6Url, QUrl(QStringLiteral("https://api6.ipify.org")));
+
+    model.RSAPublicKey = QStringLiteral("not base64 at all!");
+    EXPECT_TRUE(Veyra::Zentrix::Client::WebServiceSettings::ClientOptions(model).RSASecret.isEmpty());
 }
 
 } // namespace
