@@ -75,11 +75,14 @@ QCoro::Task<std::optional<CurrentUser>> UserManager::GetCurrentUserAsync(bool co
             }
         }
     }
-    std::lock_guard lock(mutex_);
-    if (copy) {
-        co_return currentUser_ ? currentUser_->Clone() : std::nullopt;
+    // A copy in a local: the task's return moves from what it is given, and must never move
+    // out of the cache.
+    std::optional<CurrentUser> result;
+    {
+        std::lock_guard lock(mutex_);
+        result = copy ? (currentUser_ ? currentUser_->Clone() : std::nullopt) : currentUser_;
     }
-    co_return currentUser_;
+    co_return result;
 }
 
 QCoro::Task<void> UserManager::SetCurrentUserAsync(std::optional<CurrentUser> user)
@@ -104,11 +107,17 @@ QCoro::Task<std::optional<IdentityUserInfoDTO>> UserManager::GetCurrentUserInfoA
 {
     std::uint64_t infoGeneration = 0;
     {
-        std::lock_guard lock(mutex_);
-        if (info_ || knownAbsent_) {
-            co_return info_;
+        std::optional<IdentityUserInfoDTO> cached;
+        bool known = false;
+        {
+            std::lock_guard lock(mutex_);
+            known = info_ || knownAbsent_;
+            cached = info_;
+            infoGeneration = infoGeneration_;
         }
-        infoGeneration = infoGeneration_;
+        if (known) {
+            co_return cached;
+        }
     }
     const std::optional<CurrentUser> user = co_await GetCurrentUserAsync(true);
     if (!user) {

@@ -20,6 +20,8 @@
 
 using namespace Veyra::Common;
 using namespace Veyra::Zentrix::WebService;
+using LumoraTest::DirectClient;
+using LumoraTest::DirectClientFactory;
 using LumoraTest::FakeHttpPlatform;
 using LumoraTest::HttpTestReply;
 using LumoraTest::HttpTestRequest;
@@ -30,30 +32,6 @@ using LumoraTest::Token;
 using LumoraTest::ToQBytes;
 
 namespace {
-
-std::shared_ptr<HttpClient> DirectClient()
-{
-    CurlHttpHandlerOptions options;
-    options.UseProxy = false;
-    return std::make_shared<HttpClient>(std::make_shared<CurlHttpHandler>(std::move(options)));
-}
-
-// Shared clients by name, as the host's factory hands them out, without a proxy.
-class DirectClientFactory final : public IHttpClientFactory
-{
-public:
-    std::shared_ptr<HttpClient> CreateClient(const QString& name, HttpHandlerCategory category) override
-    {
-        std::shared_ptr<HttpClient>& client = clients_[{name, static_cast<int>(category)}];
-        if (!client) {
-            client = DirectClient();
-        }
-        return client;
-    }
-
-private:
-    std::map<std::pair<QString, int>, std::shared_ptr<HttpClient>> clients_;
-};
 
 // The signed-in user in memory.
 class MemoryUserManager final : public IUserManager

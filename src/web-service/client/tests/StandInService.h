@@ -7,6 +7,7 @@
 #include "LocalHttpServer.h"
 
 #include "client/IApiConnectionPlatformHelper.h"
+#include "http/CurlHttpHandler.h"
 #include "http/HttpClientFactory.h"
 #include "platform-values/RSAParameters.h"
 #include "security/AESUtils.h"
@@ -17,6 +18,7 @@
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -124,6 +126,30 @@ public:
     QString AcceptLanguage() const override { return QStringLiteral("en-US"); }
     bool IsConnected() const override { return connected; }
     bool connected = true;
+};
+
+inline std::shared_ptr<HttpClient> DirectClient()
+{
+    CurlHttpHandlerOptions options;
+    options.UseProxy = false;
+    return std::make_shared<HttpClient>(std::make_shared<CurlHttpHandler>(std::move(options)));
+}
+
+// Shared clients by name, as the host's factory hands them out, without a proxy.
+class DirectClientFactory final : public IHttpClientFactory
+{
+public:
+    std::shared_ptr<HttpClient> CreateClient(const QString& name, HttpHandlerCategory category) override
+    {
+        std::shared_ptr<HttpClient>& client = clients_[{name, static_cast<int>(category)}];
+        if (!client) {
+            client = DirectClient();
+        }
+        return client;
+    }
+
+private:
+    std::map<std::pair<QString, int>, std::shared_ptr<HttpClient>> clients_;
 };
 
 } // namespace LumoraTest

@@ -2,11 +2,13 @@
 // The user store over a real secure storage and user table in a temporary application database,
 // protected by a real security service of one simulated user.
 #include "client/UserManager.h"
+#include "client/UserService.h"
 
 #include "AwaitTask.h"
 #include "QtTestSupport.h"
 #include "RecordingLogger.h"
 #include "SecurityTestSupport.h"
+#include "StandInService.h"
 #include "TestEntities.h"
 
 #include "security/DeviceIdHelper.h"
@@ -117,7 +119,11 @@ TEST_F(UserManagerTest, SignedInUserSurvivesARestartAndSignOutLeavesANilValue)
     ASSERT_TRUE(read);
     EXPECT_EQ(read->UserId, user.UserId);
     EXPECT_EQ(read->PhoneNumber, user.PhoneNumber);
-    EXPECT_EQ(LumoraTest::Await(second->GetAuthTokenAsync())->AccessToken, "access");
+    // Reading hands out copies: the cache keeps its values however often it is read.
+    for (int read = 0; read < 2; ++read) {
+        EXPECT_EQ(LumoraTest::Await(second->GetAuthTokenAsync())->AccessToken, "access");
+        EXPECT_EQ(LumoraTest::Await(second->GetCurrentUserAsync(false))->PhoneNumber, user.PhoneNumber);
+    }
 
     int signOuts = 0;
     second->AddOnSignOut([&] { ++signOuts; });
@@ -197,6 +203,150 @@ TEST_F(UserManagerTest, ProfileComesFromTheTableAndFallsBackToItsColumnsWhenItDo
     read = LumoraTest::Await(Start()->GetUserInfoByIdAsync(info.Id));
     EXPECT_EQ(read->Experience, 0u);
     EXPECT_EQ(read->Avatar, Guid());
+}
+
+// The user service over the real store, with the client pointed at a stand-in service.
+class UserServiceTest : public UserManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        UserManagerTest::SetUp();
+        users = Start();
+        client = MakeClient(QString::fromLatin1(server.Base()));
+        UserService::Options options;
+        options.OfficialSite = QUrl(QStringLiteral("https://example.test/"));
+        options.ShopSite = QUrl(QStringLiteral("https://shop.example.test"));
+        options.Now = [this] { return now; };
+        options.OpenBrowser = [this](const QUrl& url) { opened.push_back(url); };
+        service = std::make_unique<UserService>(*client, *users, std::move(options));
+    }
+    void TearDown() override
+    {
+        service.reset();
+        client.reset();
+        users.reset();
+        UserManagerTest::TearDown();
+    }
+
+    std::unique_ptr<MicroServiceClient> MakeClient(QString base)
+    {
+        MicroServiceClientOptions options;
+        options.ApiBaseUrl = std::move(base);
+        auto made = std::make_unique<MicroServiceClient>(logs, std::make_shared<LumoraTest::DirectClientFactory>(),
+                                                         std::make_shared<LumoraTest::FakeHttpPlatform>(), users,
+                                                         nullptr, nullptr, std::move(options));
+        made->Connection().SetDelay([](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; });
+        return made;
+    }
+
+    void SignIn(const char* phone)
+    {
+        CurrentUser user;
+        user.UserId = Guid(3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3);
+        Veyra::Common::JWTEntity token = UserToken("access token+/=", "refresh");
+        token.ExpiresIn = now.AddMilliseconds(3'600'000);
+        user.AuthToken = token;
+        user.PhoneNumber = phone;
+        LumoraTest::Await(users->SetCurrentUserAsync(user));
+        IdentityUserInfoDTO info;
+        info.Id = user.UserId;
+        info.NickName = "Ayla";
+        LumoraTest::Await(service->RefreshUserAsync(info, true));
+    }
+
+    LumoraTest::LocalHttpServer server;
+    DateTimeOffset now = DateTimeOffset::FromUtcTicks(639'000'000'000'000'000, 0);
+    std::shared_ptr<UserManager> users;
+    std::unique_ptr<MicroServiceClient> client;
+    std::unique_ptr<UserService> service;
+    std::vector<QUrl> opened;
+};
+
+TEST_F(UserServiceTest, SignOutForgetsTheLocalUserEvenWhenTheServiceIsUnreachable)
+{
+    SignIn("13812345678");
+    EXPECT_TRUE(service->IsAuthenticated());
+    EXPECT_EQ(service->PhoneNumber(), QStringLiteral("138****5678"));
+    EXPECT_TRUE(service->HasPhoneNumber());
+
+    // A service that is gone: the address of a server that no longer listens.
+    QString gone;
+    {
+        LumoraTest::LocalHttpServer closed;
+        gone = QString::fromLatin1(closed.Base());
+    }
+    service.reset();
+    client = MakeClient(gone);
+    service = std::make_unique<UserService>(*client, *users, UserService::Options());
+    LumoraTest::Await(service->RefreshUserAsync(true));
+    LumoraTest::Await(service->SignOutAsync(true));
+    EXPECT_FALSE(service->IsAuthenticated());
+    EXPECT_FALSE(service->HasPhoneNumber());
+    EXPECT_EQ(service->PhoneNumber(), QStringLiteral("Not linked"));
+    EXPECT_FALSE(LumoraTest::Await(users->GetAuthTokenAsync()));
+    EXPECT_FALSE(LumoraTest::Await(Start()->GetCurrentUserAsync(false)));
+}
+
+TEST_F(UserServiceTest, StoreSignOutClearsTheShownUser)
+{
+    SignIn("13812345678");
+    LumoraTest::Await(users->SignOutAsync());
+    EXPECT_FALSE(service->IsAuthenticated());
+}
+
+TEST_F(UserServiceTest, SignedInLinksCarryAnEncodedUnexpiredTokenToTheSiteItselfOnly)
+{
+    SignIn("13812345678");
+    Veyra::Common::JWTEntity shop = UserToken("shop&token", "RefreshToken");
+    shop.ExpiresIn = now.AddMilliseconds(7'200'000);
+    std::optional<CurrentUser> user = LumoraTest::Await(users->GetCurrentUserAsync(true));
+    user->ShopAuthToken = shop;
+
+    LumoraTest::Await(users->SetCurrentUserAsync(user));
+
+    const QString page = QStringLiteral("https://www.example.test/page?a=1");
+    const QUrl signedIn = LumoraTest::Await(service->OpenAuthUrl(page));
+    EXPECT_EQ(signedIn.host(), QStringLiteral("example.test"));
+    EXPECT_EQ(signedIn.path(), QStringLiteral("/account/login"));
+    const QString query = signedIn.query(QUrl::FullyEncoded);
+    EXPECT_TRUE(query.startsWith(QStringLiteral("tk=access%20token%2B%2F%3D&t=")));
+    EXPECT_TRUE(query.contains(QStringLiteral("GMT")));
+    EXPECT_TRUE(query.endsWith(QStringLiteral("&redirectUrl=") + QString::fromLatin1(QUrl::toPercentEncoding(page))));
+
+    const QUrl shopLink = LumoraTest::Await(service->OpenAuthUrl(QStringLiteral("https://SHOP.Example.test/cart")));
+    EXPECT_EQ(shopLink.host(), QStringLiteral("shop.example.test"));
+    EXPECT_EQ(shopLink.path(), QStringLiteral("/oauth/verifier"));
+
+    EXPECT_TRUE(shopLink.query(QUrl::FullyEncoded).startsWith(QStringLiteral("tk=shop%26token&t=7200&to=")));
+
+    for (const QString& foreign :
+         {QStringLiteral("https://evilexample.test/x"), QStringLiteral("https://example.test.evil.org/x"),
+          QStringLiteral("javascript:alert(1)"), QStringLiteral("file:///etc/passwd")}) {
+        SCOPED_TRACE(foreign.toStdString());
+        EXPECT_EQ(LumoraTest::Await(service->OpenAuthUrl(foreign)), QUrl(foreign, QUrl::StrictMode));
+    }
+
+    // An expired token is not handed out.
+    now = now.AddMilliseconds(3'600'001);
+    EXPECT_EQ(LumoraTest::Await(service->OpenAuthUrl(page)), QUrl(page));
+    EXPECT_EQ(opened.size(), 7u);
+}
+
+TEST_F(UserServiceTest, ShopTokenIsFetchedOnlyWhenAskedAndKeptOnSuccess)
+{
+    SignIn("13812345678");
+    server.On("/identity/loginshop/token", [](const LumoraTest::HttpTestRequest&) {
+        return LumoraTest::Reply(200, "application/json",
+                                 R"({"Status":true,"Msg":"","Data":{"token":"fresh-shop","expires_in":7200}})");
+    });
+    LumoraTest::Await(service->RefreshShopTokenAsync(false));
+    EXPECT_EQ(server.Hits("/identity/loginshop/token"), 0);
+    LumoraTest::Await(service->RefreshShopTokenAsync(true));
+    EXPECT_EQ(server.Hits("/identity/loginshop/token"), 1);
+    const std::optional<Veyra::Common::JWTEntity> shop = LumoraTest::Await(Start()->GetShopAuthTokenAsync());
+    ASSERT_TRUE(shop);
+    EXPECT_EQ(shop->AccessToken, "fresh-shop");
 }
 
 } // namespace
