@@ -17,6 +17,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Veyra::Zentrix::WebService {
 
@@ -365,32 +366,56 @@ ApiConnection::ShopTokenExchangeAsync(const Common::CancellationToken& cancellat
     if (!response->HasContent || response->Content.isEmpty()) {
         co_return ApiRsp<Common::JWTEntity>(status);
     }
-    const nlohmann::json answer =
-        nlohmann::json::parse(response->Content.constData(), response->Content.constData() + response->Content.size());
+    co_return ParseShopTokenAnswer(response->Content, status, now_());
+}
+
+ApiRsp<Common::JWTEntity> ApiConnection::ParseShopTokenAnswer(QByteArrayView body, ApiRspCode status,
+                                                              const Common::DateTimeOffset& now)
+{
+    const nlohmann::json answer = nlohmann::json::parse(body.begin(), body.end());
     if (answer.is_null()) {
-        co_return ApiRsp<Common::JWTEntity>(status);
+        return ApiRsp<Common::JWTEntity>(status);
     }
     if (!answer.is_object()) {
         throw Common::FormatException("The shop's token answer is not a JSON object.");
     }
-    const bool accepted = answer.contains("Status") && answer["Status"].is_boolean() && answer["Status"].get<bool>();
-    ApiRsp<Common::JWTEntity> rsp(accepted ? ApiRspCode::OK : status);
-    if (answer.contains("Msg") && answer["Msg"].is_string()) {
-        rsp.InternalMessage = answer["Msg"].get<std::string>();
+    const auto member = [&answer](const char* name) -> const nlohmann::json* {
+        const auto found = answer.find(name);
+        return found == answer.end() ? nullptr : &*found;
+    };
+    const nlohmann::json* accepted = member("Status");
+    ApiRsp<Common::JWTEntity> rsp(accepted && accepted->is_boolean() && accepted->get<bool>() ? ApiRspCode::OK
+                                                                                              : status);
+    if (const nlohmann::json* message = member("Msg"); message && message->is_string()) {
+        rsp.InternalMessage = message->get<std::string>();
     }
-    if (answer.contains("Data") && answer["Data"].is_object()) {
-        const nlohmann::json& data = answer["Data"];
+    if (const nlohmann::json* data = member("Data"); data && data->is_object()) {
         Common::JWTEntity token;
-        if (data.contains("token") && data["token"].is_string()) {
-            token.AccessToken = data["token"].get<std::string>();
+        if (const auto access = data->find("token"); access != data->end() && access->is_string()) {
+            token.AccessToken = access->get<std::string>();
         }
-        const double lifetime =
-            data.contains("expires_in") && data["expires_in"].is_number() ? data["expires_in"].get<double>() : 0.0;
-        token.ExpiresIn = now_().AddMilliseconds((lifetime - 3600.0) * 1000.0);
+        double lifetime = 0;
+        if (const auto expires = data->find("expires_in"); expires != data->end() && expires->is_number()) {
+            lifetime = expires->get<double>();
+        }
+        // Beyond about ten thousand years either way the expiry is pinned: a hostile number must
+        // not overflow the tick count.
+        constexpr double Bound = 3.0e11;
+        lifetime = std::isfinite(lifetime) ? std::clamp(lifetime - 3600.0, -Bound, Bound) : 0.0;
+        token.ExpiresIn = ClampedExpiry(now, lifetime);
         token.RefreshToken = "RefreshToken";
         rsp.Content = std::move(token);
     }
-    co_return rsp;
+    return rsp;
+}
+
+Common::DateTimeOffset ApiConnection::ClampedExpiry(const Common::DateTimeOffset& now, double seconds)
+{
+    const double ticks = seconds * 10'000'000.0;
+    const double utc = static_cast<double>(now.UtcTicks()) + ticks;
+    constexpr double Max = static_cast<double>(Common::DateTime::MaxTicks);
+    const std::int64_t target = utc <= 0 ? 0 : utc >= Max ? Common::DateTime::MaxTicks : static_cast<std::int64_t>(utc);
+    return Common::DateTimeOffset::FromUtcTicks(target, 0);
 }
 
 void ApiConnection::HandleUploadFiles(std::size_t files, std::size_t entries) const

@@ -39,6 +39,7 @@
 #include "system/Guid.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -138,6 +139,12 @@ public:
     // JSON answer of the shop). The token is treated as expiring an hour early and carries the
     // refresh token "RefreshToken" so that the pair counts as usable.
     QCoro::Task<ApiRsp<Common::JWTEntity>> GetShopUserTokenAsync(Common::CancellationToken cancellation);
+
+    // The shop's token answer (JSON {"Status", "Msg", "Data": {"token", "expires_in"}}) as an
+    // envelope: code 200 when the shop accepted, `status` otherwise; a token pair that expires an
+    // hour before the shop says, counted from `now`. Bytes that are not such a JSON object raise.
+    static ApiRsp<Common::JWTEntity> ParseShopTokenAnswer(QByteArrayView body, ApiRspCode status,
+                                                          const Common::DateTimeOffset& now);
 
     // A call with a request record (nullptr for none). The record is encoded before this
     // returns, so it need not outlive the call.
@@ -474,6 +481,8 @@ private:
     QCoro::Task<ApiRsp<>> DownloadOnceAsync(const Common::CancellationToken& cancellation, const QString& requestUri,
                                             const QString& cacheFilePath, const std::function<void(double)>& progress);
     QCoro::Task<ApiRsp<Common::JWTEntity>> ShopTokenExchangeAsync(const Common::CancellationToken& cancellation);
+    // now + seconds, held inside the tick range.
+    static Common::DateTimeOffset ClampedExpiry(const Common::DateTimeOffset& now, double seconds);
     QCoro::Task<bool> RefreshToken(Common::JWTEntity refused);
     QCoro::Task<bool> RefreshTokenAndAutoSave(Common::JWTEntity refused);
     ApiRsp<> FromException(std::exception_ptr failure, const QString& path) const;

@@ -716,6 +716,12 @@ TEST_F(ApiConnectionTest, ShopTokenAnswersBecomeTokenPairsThatExpireAnHourEarly)
     EXPECT_EQ(rsp.Code, ApiRspCode::NoResponseContent);
     EXPECT_EQ(rsp.InternalMessage, std::optional<std::string>("not signed in"));
 
+    // A lifetime no clock can hold pins the expiry instead of failing.
+    answer = R"({"Status":true,"Data":{"token":"t","expires_in":1e308}})";
+    rsp = LumoraTest::Await(connection.GetShopUserTokenAsync({}));
+    EXPECT_EQ(rsp.Code, ApiRspCode::OK);
+    EXPECT_EQ(rsp.Content->ExpiresIn.UtcTicks(), DateTime::MaxTicks);
+
     answer = "{broken";
     rsp = LumoraTest::Await(connection.GetShopUserTokenAsync({}));
     EXPECT_EQ(rsp.Code, ApiRspCode::ClientException);
