@@ -2,6 +2,8 @@
 // The set-up steps of a process that needs services.
 #include "startup/ProcessSetUp.h"
 
+#include "modelvalidator/ModelValidator.h"
+
 #include "plugin-api/IPlugin.h"
 #include "plugin-host/PluginsCore.h"
 #include "startup/HeadlessApplication.h"
@@ -157,8 +159,10 @@ void ProcessSetUp::LoadPluginSettings(Startup& startup, std::vector<Startup::Con
 
 void ProcessSetUp::LoadLogicApplication(Startup& startup)
 {
-    // HasServerApi: the model-validation provider is prepared here once the web-service client
-    // exists.
+    // The web-service client validates its input records by these rules.
+    if (startup.HasServerApi) {
+        Veyra::Common::ModelValidatorProvider::Init();
+    }
     Veyra::Common::ServiceCollection services;
     ServiceRegistration::ConfigureServices(startup, services);
     Veyra::Common::Ioc::SetProvider(services.BuildServiceProvider());

@@ -10,6 +10,7 @@
 
 #include "resources/ResourceService.h"
 
+#include "client/WebServiceSettings.h"
 #include "settings/GeneralSettings.h"
 #include "settings/ISettings.h"
 #include "settings/SteamSettings.h"
@@ -108,9 +109,12 @@ void Startup::RunUIApplication(std::optional<AppServicesLevel> level, const Mess
         ProcessSetUp::SetWebProxyMode(generalModel->WebProxyMode, *generalModel);
     }
 
-    // 8. The Steam settings.
+    // 8. The Steam settings, and the web-service client's where it has one.
     LoadSettings<SteamSettings_>(*this, settingsFolderExisted, steps);
     LoadSettings<SteamWebSettings_>(*this, settingsFolderExisted, steps);
+    if (HasServerApi) {
+        LoadSettings<WebServiceSettings_>(*this, settingsFolderExisted, steps);
+    }
 
     // The telemetry's configuration and the user's switch, read by the UI main process only.
     if (IsMainProcess) {

@@ -2,6 +2,10 @@
 // The host's registrations per process role.
 #include "startup/ServiceRegistration.h"
 
+#include "client/ClientHttpPlatformHelperService.h"
+#include "client/MicroServiceClient.h"
+#include "client/UserManager.h"
+#include "client/WebServiceSettings.h"
 #include "common/IOPath.h"
 #include "local/SteamAppObject.h"
 #include "local/SteamServiceImpl.h"
@@ -20,12 +24,14 @@
 #include "common/Ioc.h"
 #include "common/Log.h"
 #include "common/TaskExtensions.h"
+#include "essentials/IPreferencesPlatformService.h"
 #include "essentials/MainThreadPlatformServiceImpl.h"
 #include "http/ImageHttpClientService.h"
 #include "ipc/IPCMainProcessServiceImpl.h"
 #include "ipc/IPCToastServiceImpl.h"
 #include "ipc/IpcProvider.h"
 #include "ipc/IpcRemoteInterfaces.h"
+#include "modelvalidator/ModelValidator.h"
 #include "mvvm/FusilladeHttpClientFactory.h"
 #include "pinyin/Pinyin.h"
 #include "platform/DesktopNotificationService.h"
@@ -93,6 +99,47 @@ std::shared_ptr<IHostsFileService> MainProcessHostsFileService(Veyra::Common::IS
                 return endpoint ? endpoint->Peer(endpoint->PeerNameOf(QStringLiteral("Administrator"))) : nullptr;
             });
         });
+}
+
+// The web-service client's settings as loaded at start-up, or their defaults in a process that
+// loaded none.
+WebServiceSettings_ LoadedWebServiceSettings(Veyra::Common::IServiceProvider& provider)
+{
+    const auto monitor = provider.GetService<OptionsMonitor<WebServiceSettings_>>();
+    const std::shared_ptr<WebServiceSettings_> current = monitor ? monitor->CurrentValue() : nullptr;
+    return current ? *current : WebServiceSettings_();
+}
+
+// The web-service client of the process with its platform helper, model validator and user
+// store. Its address and the service's key are settings; without an address the client is
+// registered all the same and reports itself unavailable.
+void AddWebServiceClient(ServiceCollection& services)
+{
+    using namespace Veyra::Zentrix::WebService;
+    services.TryAddSingleton<Veyra::Common::IHttpPlatformHelperService>([](Veyra::Common::IServiceProvider&) {
+        return std::make_shared<ClientHttpPlatformHelperService>(
+            [] { return Veyra::Zentrix::Services::ResourceService::AcceptLanguage(); });
+    });
+    services.TryAddSingleton<Veyra::Common::IModelValidator>(
+        [](Veyra::Common::IServiceProvider&) { return std::make_shared<Veyra::Common::ModelValidator>(); });
+    services.AddSingleton<IUserManager>([](Veyra::Common::IServiceProvider& provider) {
+        return std::make_shared<UserManager>(provider.GetRequiredService<Veyra::Common::ILoggerFactory>(),
+                                             provider.GetRequiredService<Veyra::Common::ISecureStorage>(),
+                                             std::make_shared<UserRepository>(),
+                                             provider.GetRequiredService<Veyra::Common::ISecurityService>());
+    });
+    services.AddSingleton<MicroServiceClient>([](Veyra::Common::IServiceProvider& provider) {
+        MicroServiceClientOptions options = WebServiceSettings::ClientOptions(LoadedWebServiceSettings(provider));
+        auto ids = std::make_shared<WebServiceDeviceIds>(
+            provider.GetService<Veyra::Common::IPreferencesPlatformService>(), QStringLiteral("/etc/machine-id"));
+        options.DeviceIds = [ids] { return std::optional<DeviceIdentifiers>(ids->Get()); };
+        return std::make_shared<MicroServiceClient>(
+            provider.GetRequiredService<Veyra::Common::ILoggerFactory>(),
+            provider.GetRequiredService<Veyra::Common::IHttpClientFactory>(),
+            provider.GetRequiredService<Veyra::Common::IHttpPlatformHelperService>(),
+            provider.GetRequiredService<IUserManager>(), provider.GetService<Veyra::Common::IToast>(),
+            provider.GetService<Veyra::Common::IModelValidator>(), std::move(options));
+    });
 }
 
 // The application's name and version as the common library's dialogs and version tracking read
@@ -239,6 +286,9 @@ void ServiceRegistration::ConfigureDemandServices(Startup& startup, ServiceColle
         // The file pickers, window manager, navigation, desktop toasts and view-model manager
         // come with the desktop UI shell.
     }
+    if (startup.HasServerApi) {
+        AddWebServiceClient(services);
+    }
     if (startup.HasHttpClientFactory || startup.HasServerApi) {
         // The web-service client registers its own platform helper earlier; this one serves
         // processes without it. Its request cache, once it has one, is installed with
@@ -257,8 +307,8 @@ void ServiceRegistration::ConfigureDemandServices(Startup& startup, ServiceColle
                 provider.GetRequiredService<Veyra::Common::IHttpClientFactory>());
         });
     }
-    // HasServerApi: the web-service client, model validator and user manager come with the
-    // web-service client; the user, notification and request-cache repositories with it as well.
+    // HasServerApi: the notification and request-cache repositories come with the notices and
+    // the response cache.
     if (startup.IsMainProcess) {
         services.AddSingleton<DesktopNotificationService>([&startup](Veyra::Common::IServiceProvider&) {
             auto notifications = std::make_shared<DesktopNotificationService>();
@@ -273,10 +323,15 @@ void ServiceRegistration::ConfigureDemandServices(Startup& startup, ServiceColle
         });
         // The proxy settings belong to the user's session: switched from this process, never
         // from the elevated one.
-        services.AddSingleton<SystemProxyService>([](Veyra::Common::IServiceProvider&) {
-            // The web service's API and shop API hosts join the list once its client is in place.
+        const bool hasServerApi = startup.HasServerApi;
+        services.AddSingleton<SystemProxyService>([hasServerApi](Veyra::Common::IServiceProvider& provider) {
+            // The web service's own host never goes through the proxy.
+            std::string apiHost;
+            if (hasServerApi) {
+                apiHost = QUrl(LoadedWebServiceSettings(provider).ApiBaseUrl.value_or(QString())).host().toStdString();
+            }
             QStringList noProxy;
-            for (const std::string& host : SystemProxyScripts::NoProxyHostNames({}, {})) {
+            for (const std::string& host : SystemProxyScripts::NoProxyHostNames(apiHost, {})) {
                 noProxy.append(QString::fromStdString(host));
             }
             return std::make_shared<SystemProxyService>(noProxy);

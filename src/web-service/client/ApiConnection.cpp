@@ -2,13 +2,22 @@
 #include "client/ApiConnection.h"
 
 #include "common/ExceptionExtensions.h"
+#include "fileformat/FileFormat.h"
 #include "models/ApiRspExtensions.h"
 #include "models/ResponseStrings.h"
 #include "security/AESUtils.h"
 #include "security/RSAUtils.h"
 #include "system/Exceptions.h"
+#include "system/File.h"
 
+#include <QFileInfo>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
 #include <qcoro/qcorotimer.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace Veyra::Zentrix::WebService {
 
@@ -48,7 +57,8 @@ ApiConnection::ApiConnection(std::shared_ptr<Common::ILogger> logger, IApiConnec
     : logger_(std::move(logger)), platform_(platform), httpPlatform_(std::move(httpPlatform)),
       validator_(std::move(validator)),
       referrer_(QByteArrayLiteral("lmr://") + ApiConnectionPlatformName() + QByteArrayLiteral("/3.4.0.0")),
-      delay_([](std::chrono::milliseconds wait) -> QCoro::Task<void> { co_await QCoro::sleepFor(wait); })
+      delay_([](std::chrono::milliseconds wait) -> QCoro::Task<void> { co_await QCoro::sleepFor(wait); }),
+      now_([] { return Common::DateTimeOffset::Now(); })
 {
     if (!logger_ || !httpPlatform_) {
         throw Common::ArgumentNullException(!logger_ ? "logger" : "httpPlatformHelper");
@@ -111,12 +121,13 @@ ApiRsp<> ApiConnection::FromException(std::exception_ptr failure, const QString&
 
 QCoro::Task<ApiConnection::Exchange> ApiConnection::ExchangeAsync(const Common::CancellationToken& cancellation,
                                                                   const QByteArray& method, const QString& path,
-                                                                  const std::optional<QByteArray>& body, bool encrypted,
+                                                                  const Prepared& prepared, bool encrypted,
                                                                   bool anonymous, Common::HttpHandlerCategory category)
 {
     Exchange exchange;
     try {
-        exchange = co_await ExchangeOnceAsync(cancellation, method, path, body, encrypted, anonymous, category, true);
+        exchange =
+            co_await ExchangeOnceAsync(cancellation, method, path, prepared, encrypted, anonymous, category, true);
     } catch (...) {
         exchange.Outcome = FromException(std::current_exception(), path);
     }
@@ -125,8 +136,8 @@ QCoro::Task<ApiConnection::Exchange> ApiConnection::ExchangeAsync(const Common::
 
 QCoro::Task<ApiConnection::Exchange>
 ApiConnection::ExchangeOnceAsync(const Common::CancellationToken& cancellation, const QByteArray& method,
-                                 const QString& path, const std::optional<QByteArray>& body, bool encrypted,
-                                 bool anonymous, Common::HttpHandlerCategory category, bool mayRefresh)
+                                 const QString& path, const Prepared& prepared, bool encrypted, bool anonymous,
+                                 Common::HttpHandlerCategory category, bool mayRefresh)
 {
     // A fresh key and IV for this exchange only; a repeat after a refresh makes a new one.
     std::optional<Common::AesCipher> aes;
@@ -142,13 +153,13 @@ ApiConnection::ExchangeOnceAsync(const Common::CancellationToken& cancellation, 
     request->Method = method;
     request->RequestUri = platform_.BaseAddress().resolved(QUrl(path));
 
-    if (body) {
-        if (aes) {
-            request->Content = aes->Encrypt(*body);
-            request->Headers.Set("Content-Type", ApiMediaTypes::MemoryPackEncrypted);
+    if (prepared.Body) {
+        if (aes && !prepared.Multipart) {
+            request->Content = aes->Encrypt(*prepared.Body);
+            request->Headers.Set("Content-Type", prepared.EncryptedMediaType);
         } else {
-            request->Content = *body;
-            request->Headers.Set("Content-Type", ApiMediaTypes::MemoryPack);
+            request->Content = *prepared.Body;
+            request->Headers.Set("Content-Type", prepared.MediaType);
         }
     }
     request->Headers.Add("Accept", encrypted ? ApiMediaTypes::MemoryPackEncrypted : ApiMediaTypes::MemoryPack);
@@ -188,7 +199,7 @@ ApiConnection::ExchangeOnceAsync(const Common::CancellationToken& cancellation, 
     if (!anonymous && mayRefresh && response->StatusCode == 401 && token) {
         if (co_await RefreshToken(*token)) {
             // One repeat with the new token; a second 401 is decoded as it is.
-            co_return co_await ExchangeOnceAsync(cancellation, method, path, body, encrypted, anonymous,
+            co_return co_await ExchangeOnceAsync(cancellation, method, path, prepared, encrypted, anonymous,
                                                  Common::HttpHandlerCategory::UserInitiated, false);
         }
     }
@@ -229,6 +240,265 @@ ApiConnection::ExchangeOnceAsync(const Common::CancellationToken& cancellation, 
         exchange.Body = response->Content;
     }
     co_return exchange;
+}
+
+QCoro::Task<ApiRsp<>> ApiConnection::DownloadAsync(Common::CancellationToken cancellation, QString requestUri,
+                                                   QString cacheFilePath, std::function<void(double)> progress,
+                                                   bool showError, std::optional<QString> errorAppendText, bool retry)
+{
+    ApiRsp<> rsp = co_await DownloadOnceAsync(cancellation, requestUri, cacheFilePath, progress);
+    for (int attempt = 1; retry && attempt <= MaxRetries && IsRetryable(rsp); ++attempt) {
+        if (cancellation.IsCancellationRequested()) {
+            break;
+        }
+        co_await delay_(RetryDelay(attempt));
+        rsp = co_await DownloadOnceAsync(cancellation, requestUri, cacheFilePath, progress);
+    }
+    if (!rsp.IsSuccess() && showError) {
+        platform_.ShowResponseErrorMessage(requestUri, rsp, errorAppendText, true);
+    }
+    co_return rsp;
+}
+
+QCoro::Task<ApiRsp<>> ApiConnection::DownloadOnceAsync(const Common::CancellationToken& cancellation,
+                                                       const QString& requestUri, const QString& cacheFilePath,
+                                                       const std::function<void(double)>& progress)
+{
+    std::exception_ptr failure;
+    ApiRsp<> rsp;
+    try {
+        std::shared_ptr<Common::HttpClient> client = platform_.CreateClient(Common::HttpHandlerCategory::UserInitiated);
+        if (!client) {
+            throw Common::InvalidOperationException("No HTTP client for the web service.");
+        }
+        auto request = std::make_shared<Common::HttpRequestMessage>();
+        request->RequestUri = platform_.BaseAddress().resolved(QUrl(requestUri));
+        if (progress) {
+            request->Progress = [progress](std::int64_t received, std::int64_t total) {
+                if (total > 0) {
+                    progress(static_cast<double>(received) / static_cast<double>(total));
+                }
+            };
+        }
+        client->UseDefault(*request);
+        const Common::HttpResponsePtr response = co_await client->SendAsync(request, cancellation);
+        response->EnsureSuccessStatusCode();
+        if (const std::optional<QByteArray> length = response->Headers.Value("Content-Length")) {
+            bool ok = false;
+            const qlonglong expected = length->trimmed().toLongLong(&ok);
+            if (ok && expected != response->Content.size()) {
+                throw Common::IOException("The download ended after " + std::to_string(response->Content.size()) +
+                                          " of " + std::to_string(expected) + " bytes.");
+            }
+        }
+        const Common::FileResult<void> written = Common::ReplaceFileAtomically(
+            cacheFilePath.toStdString(),
+            std::string_view(response->Content.constData(), static_cast<std::size_t>(response->Content.size())));
+        if (!written) {
+            Common::ThrowFileError(written.Error(), cacheFilePath.toStdString());
+        }
+        if (progress) {
+            progress(1.0);
+        }
+        rsp = ApiRsp<>(ApiRspCode::OK);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        rsp = FromException(failure, requestUri);
+    }
+    co_return rsp;
+}
+
+QCoro::Task<ApiRsp<Common::JWTEntity>> ApiConnection::GetShopUserTokenAsync(Common::CancellationToken cancellation)
+{
+    const QString path = QStringLiteral("/identity/loginshop/token");
+    ApiRsp<Common::JWTEntity> rsp;
+    std::exception_ptr failure;
+    try {
+        rsp = co_await ShopTokenExchangeAsync(cancellation);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        rsp = Typed<Common::JWTEntity>(FromException(failure, path));
+    }
+    std::exception_ptr interceptFailure;
+    try {
+        co_await InterceptContentAsync(rsp, false, std::nullopt);
+        co_await InterceptCoreAsync("GET", path, rsp, false);
+    } catch (...) {
+        interceptFailure = std::current_exception();
+    }
+    if (interceptFailure) {
+        rsp = Typed<Common::JWTEntity>(FromException(interceptFailure, path));
+        rsp.Url = path.toStdString();
+    }
+    co_return rsp;
+}
+
+QCoro::Task<ApiRsp<Common::JWTEntity>>
+ApiConnection::ShopTokenExchangeAsync(const Common::CancellationToken& cancellation)
+{
+    std::shared_ptr<Common::HttpClient> client = platform_.CreateClient(Common::HttpHandlerCategory::UserInitiated);
+    if (!client) {
+        throw Common::InvalidOperationException("No HTTP client for the web service.");
+    }
+    auto request = std::make_shared<Common::HttpRequestMessage>();
+    request->RequestUri = platform_.BaseAddress().resolved(QUrl(QStringLiteral("/identity/loginshop/token")));
+    std::optional<Common::JWTEntity> current = co_await platform_.GetAuthTokenAsync();
+    if (std::optional<QByteArray> header = platform_.GetAuthenticationHeaderValue(current)) {
+        request->Headers.Set("Authorization", *header);
+    }
+    const QString acceptLanguage = httpPlatform_->AcceptLanguage();
+    if (!acceptLanguage.isEmpty()) {
+        request->Headers.Add("Accept-Language", acceptLanguage.toUtf8());
+    }
+    request->Headers.Set("Referer", referrer_);
+    client->UseDefault(*request);
+    const Common::HttpResponsePtr response = co_await client->SendAsync(request, cancellation);
+    for (const QByteArray& value : response->Headers.Values("App-Obsolete")) {
+        if (value.trimmed().compare("True", Qt::CaseInsensitive) == 0) {
+            throw ApiRspCodeException(ApiRspCode::AppObsolete);
+        }
+    }
+    const ApiRspCode status = static_cast<ApiRspCode>(response->StatusCode);
+    if (!response->HasContent || response->Content.isEmpty()) {
+        co_return ApiRsp<Common::JWTEntity>(status);
+    }
+    co_return ParseShopTokenAnswer(response->Content, status, now_());
+}
+
+ApiRsp<Common::JWTEntity> ApiConnection::ParseShopTokenAnswer(QByteArrayView body, ApiRspCode status,
+                                                              const Common::DateTimeOffset& now)
+{
+    const nlohmann::json answer = nlohmann::json::parse(body.begin(), body.end());
+    if (answer.is_null()) {
+        return ApiRsp<Common::JWTEntity>(status);
+    }
+    if (!answer.is_object()) {
+        throw Common::FormatException("The shop's token answer is not a JSON object.");
+    }
+    const auto member = [&answer](const char* name) -> const nlohmann::json* {
+        const auto found = answer.find(name);
+        return found == answer.end() ? nullptr : &*found;
+    };
+    const nlohmann::json* accepted = member("Status");
+    ApiRsp<Common::JWTEntity> rsp(accepted && accepted->is_boolean() && accepted->get<bool>() ? ApiRspCode::OK
+                                                                                              : status);
+    if (const nlohmann::json* message = member("Msg"); message && message->is_string()) {
+        rsp.InternalMessage = message->get<std::string>();
+    }
+    if (const nlohmann::json* data = member("Data"); data && data->is_object()) {
+        Common::JWTEntity token;
+        if (const auto access = data->find("token"); access != data->end() && access->is_string()) {
+            token.AccessToken = access->get<std::string>();
+        }
+        double lifetime = 0;
+        if (const auto expires = data->find("expires_in"); expires != data->end() && expires->is_number()) {
+            lifetime = expires->get<double>();
+        }
+        // Beyond about ten thousand years either way the expiry is pinned: a hostile number must
+        // not overflow the tick count.
+        constexpr double Bound = 3.0e11;
+        lifetime = std::isfinite(lifetime) ? std::clamp(lifetime - 3600.0, -Bound, Bound) : 0.0;
+        token.ExpiresIn = ClampedExpiry(now, lifetime);
+        token.RefreshToken = "RefreshToken";
+        rsp.Content = std::move(token);
+    }
+    return rsp;
+}
+
+Common::DateTimeOffset ApiConnection::ClampedExpiry(const Common::DateTimeOffset& now, double seconds)
+{
+    const double ticks = seconds * 10'000'000.0;
+    const double utc = static_cast<double>(now.UtcTicks()) + ticks;
+    constexpr double Max = static_cast<double>(Common::DateTime::MaxTicks);
+    const std::int64_t target = utc <= 0 ? 0 : utc >= Max ? Common::DateTime::MaxTicks : static_cast<std::int64_t>(utc);
+    return Common::DateTimeOffset::FromUtcTicks(target, 0);
+}
+
+void ApiConnection::HandleUploadFiles(std::size_t files, std::size_t entries) const
+{
+    const std::string text =
+        "Unequal Length Upload File request: " + std::to_string(files) + ", response: " + std::to_string(entries);
+    if (files != entries) {
+        logger_->Log(Common::LogLevel::Error, {}, nullptr, QStringLiteral("{Text}"),
+                     Common::MakeLogArguments(QString::fromStdString(text)));
+        throw ApiRspCodeException(ApiRspCode::UnequalLengthUploadFile, text);
+    }
+}
+
+ApiConnection::Prepared ApiConnection::PrepareUpload(const std::vector<const IUploadFileSource*>& sources) const
+{
+    const QByteArray boundary = QByteArray::fromStdString(Common::Guid::NewGuid().ToString('N'));
+    QByteArray body;
+    std::size_t parts = 0;
+    const std::vector<std::string_view>& accepted = Common::FileFormat::UploadMimeTypes();
+    for (std::size_t index = 0; index < sources.size(); ++index) {
+        const IUploadFileSource* source = sources[index];
+        if (source == nullptr || QString::fromStdString(source->FilePath).trimmed().isEmpty()) {
+            continue;
+        }
+        Common::FileResult<std::string> read = Common::ReadRegularFile(source->FilePath);
+        if (!read) {
+            Common::ThrowFileError(read.Error(), source->FilePath);
+        }
+        const std::string& bytes = read.Value();
+        if (source->UploadFileType != UploadFileType::Image) {
+            throw Common::ArgumentOutOfRangeException("UploadFileType",
+                                                      std::to_string(static_cast<int>(source->UploadFileType)));
+        }
+        std::string mime;
+        if (source->AllowUnconverted) {
+            if (!source->MIME.empty()) {
+                if (std::find(accepted.begin(), accepted.end(), source->MIME) != accepted.end()) {
+                    mime = source->MIME;
+                }
+            } else if (const std::optional<Common::ImageFormat> format = Common::FileFormat::IsImage(
+                           std::span(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()))) {
+                const std::string_view type = Common::ImageFormatEnumExtensions::GetMIME(*format);
+                if (std::find(accepted.begin(), accepted.end(), type) != accepted.end()) {
+                    mime = std::string(type);
+                }
+            }
+        }
+        if (mime.empty()) {
+            // No converter on this platform: a file that cannot be sent as it is fails the upload.
+            const std::string text = "Unsupported Upload File MediaType, filePath: " + source->FilePath +
+                                     ", index: " + std::to_string(index);
+            logger_->Log(Common::LogLevel::Error, {}, nullptr, QStringLiteral("{Text}"),
+                         Common::MakeLogArguments(QString::fromStdString(text)));
+            throw ApiRspCodeException(ApiRspCode::UnsupportedUploadFileMediaType, text);
+        }
+        // The file name is quoted, with quotes and line breaks replaced, so that a path cannot
+        // add header lines to the part; the exact name travels percent-encoded as filename*.
+        const QString name = QFileInfo(QString::fromStdString(source->FilePath)).fileName();
+        QByteArray plainName = name.toUtf8();
+        for (char& c : plainName) {
+            if (c == '"' || c == '\r' || c == '\n' || c == '\\') {
+                c = '_';
+            }
+        }
+        body += "--" + boundary + "\r\n";
+        body += "Content-Type: " + QByteArray::fromStdString(mime) + "\r\n";
+        body += "Content-Disposition: form-data; name=file; filename=\"" + plainName + "\"; filename*=utf-8''" +
+                QUrl::toPercentEncoding(name) + "\r\n";
+        body += "Content-Length: " + QByteArray::number(static_cast<qulonglong>(bytes.size())) + "\r\n\r\n";
+        body += QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        body += "\r\n";
+        ++parts;
+    }
+    if (parts == 0) {
+        throw ApiRspCodeException(ApiRspCode::LackAvailableUploadFile);
+    }
+    body += "--" + boundary + "--\r\n";
+    Prepared prepared;
+    prepared.Body = std::move(body);
+    prepared.MediaType = "multipart/form-data; boundary=\"" + boundary + "\"";
+    prepared.Multipart = true;
+    prepared.UploadCount = parts;
+    return prepared;
 }
 
 QCoro::Task<void> ApiConnection::InterceptCoreAsync(const QByteArray& method, const QString& path, ApiRsp<>& rsp,

@@ -25,13 +25,21 @@
 #include "common/CancellationToken.h"
 #include "common/ILogger.h"
 #include "http/HttpClientFactory.h"
+#include "models/ApiJsonSerializerContext.h"
+#include "models/ApiMessagePack.h"
 #include "models/ApiRsp.h"
 #include "models/ApiRspHelper.h"
+#include "models/UploadFileSource.h"
 #include "modelvalidator/ModelValidator.h"
 #include "primitives/IExplicitHasValue.h"
 #include "serialization/CompactSerializer.h"
+#include "serialization/MessagePackSerializer.h"
+#include "system/DateTimeOffset.h"
+#include "system/Exceptions.h"
+#include "system/Guid.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -39,17 +47,27 @@
 #include <concepts>
 #include <coroutine>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace Veyra::Zentrix::WebService {
+
+// The serialized form of a request body.
+enum class SerializableImplType : std::uint8_t {
+    MessagePack = 1,
+    Json = 2,
+    MemoryPack = 3,
+};
 
 // The switches of one call.
 struct ApiSendOptions {
@@ -65,6 +83,17 @@ struct ApiSendOptions {
     std::optional<QString> ErrorAppendText;
     // Retries client failures (1006) under the retry policy.
     bool Retry = false;
+    // The body's form; the endpoints always send the compact binary object form.
+    SerializableImplType RequestForm = SerializableImplType::MemoryPack;
+};
+
+// A record that carries this device's identifiers, filled in before it is encoded.
+template <class T>
+concept CarriesDeviceId = requires(T& record)
+{
+    record.DeviceIdG = Common::Guid();
+    record.DeviceIdR = std::optional<std::string>();
+    record.DeviceIdN = std::optional<std::string>();
 };
 
 // The media types the pipeline speaks.
@@ -94,6 +123,28 @@ public:
 
     // Replaces the waits of the retry policy (tests pass one that does not wait).
     void SetDelay(DelayFunction delay) { delay_ = std::move(delay); }
+    // Replaces the clock by which the shop token's expiry is computed (local time).
+    void SetClock(std::function<Common::DateTimeOffset()> now) { now_ = std::move(now); }
+
+    // Downloads an absolute address into `cacheFilePath` (replaced atomically, so a failed or
+    // short download leaves no partial file), reporting the received fraction. Success exactly
+    // when the whole body was written; a body shorter or longer than its Content-Length fails
+    // with 1006. Runs under the retry policy with `retry`; a failure is shown once when
+    // `showError`.
+    QCoro::Task<ApiRsp<>> DownloadAsync(Common::CancellationToken cancellation, QString requestUri,
+                                        QString cacheFilePath, std::function<void(double)> progress, bool showError,
+                                        std::optional<QString> errorAppendText, bool retry);
+
+    // The signed-in user's token for the maker's shop site ("/identity/loginshop/token", a plain
+    // JSON answer of the shop). The token is treated as expiring an hour early and carries the
+    // refresh token "RefreshToken" so that the pair counts as usable.
+    QCoro::Task<ApiRsp<Common::JWTEntity>> GetShopUserTokenAsync(Common::CancellationToken cancellation);
+
+    // The shop's token answer (JSON {"Status", "Msg", "Data": {"token", "expires_in"}}) as an
+    // envelope: code 200 when the shop accepted, `status` otherwise; a token pair that expires an
+    // hour before the shop says, counted from `now`. Bytes that are not such a JSON object raise.
+    static ApiRsp<Common::JWTEntity> ParseShopTokenAnswer(QByteArrayView body, ApiRspCode status,
+                                                          const Common::DateTimeOffset& now);
 
     // A call with a request record (nullptr for none). The record is encoded before this
     // returns, so it need not outlive the call.
@@ -101,8 +152,9 @@ public:
     QCoro::Task<ApiRsp<TResponse>> SendAsync(Common::CancellationToken cancellation, QByteArray method, QString path,
                                              const TRequest* request, ApiSendOptions options = {})
     {
-        return SendCoreAsync<TResponse>(std::move(cancellation), std::move(method), std::move(path), Prepare(request),
-                                        std::move(options));
+        Prepared prepared = Prepare(request, options.RequestForm);
+        return SendCoreAsync<TResponse>(std::move(cancellation), std::move(method), std::move(path),
+                                        std::move(prepared), std::move(options));
     }
 
     // A call without a request record.
@@ -117,10 +169,16 @@ public:
 private:
     enum class BodyForm { Compact, MessagePack, Json };
 
-    // The request as the attempts send it: its encoded body, or the outcome that ends every
-    // attempt before the network (validation or encoding failure).
+    // The request as the attempts send it: its encoded body with its plain and encrypted media
+    // types, or the outcome that ends every attempt before the network (validation or encoding
+    // failure). A multipart body (an upload) is never encrypted.
     struct Prepared {
         std::optional<QByteArray> Body;
+        QByteArray MediaType;
+        QByteArray EncryptedMediaType;
+        bool Multipart = false;
+        // The number of files of an upload, checked against the answer's entries.
+        std::optional<std::size_t> UploadCount;
         std::optional<ApiRsp<>> Outcome;
     };
 
@@ -165,7 +223,7 @@ private:
     };
 
     template <class TRequest>
-    Prepared Prepare(const TRequest* request) const
+    Prepared Prepare(const TRequest* request, SerializableImplType form)
     {
         Prepared prepared;
         if constexpr (!std::is_same_v<TRequest, std::nullptr_t>) {
@@ -183,15 +241,73 @@ private:
                 }
             }
             try {
-                const std::vector<std::byte> bytes = Common::CompactSerializer::Serialize(*request);
-                prepared.Body =
-                    QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+                if constexpr (std::is_same_v<TRequest, UploadFileSource>) {
+                    prepared = PrepareUpload({request});
+                } else if constexpr (IsUploadList<TRequest>) {
+                    std::vector<const IUploadFileSource*> sources;
+                    for (const auto& source : *request) {
+                        sources.push_back(source ? &*source : nullptr);
+                    }
+                    prepared = PrepareUpload(sources);
+                } else if constexpr (CarriesDeviceId<TRequest>) {
+                    TRequest filled = *request;
+                    if (std::optional<DeviceIdentifiers> ids = platform_.GetDeviceIds()) {
+                        filled.DeviceIdG = ids->G;
+                        filled.DeviceIdR = std::move(ids->R);
+                        filled.DeviceIdN = std::move(ids->N);
+                    }
+                    Encode(prepared, filled, form);
+                } else {
+                    Encode(prepared, *request, form);
+                }
             } catch (...) {
+                prepared = Prepared();
                 prepared.Outcome = FromException(std::current_exception(), QString());
             }
         }
         return prepared;
     }
+
+    template <class T>
+    static constexpr bool IsUploadList = requires(const T& list)
+    {
+        {
+            *std::begin(list)
+            } -> std::convertible_to<const std::shared_ptr<IUploadFileSource>&>;
+    };
+
+    static QByteArray ToBytes(const std::vector<std::byte>& bytes)
+    {
+        return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    }
+
+    template <class TRequest>
+    static void Encode(Prepared& prepared, const TRequest& request, SerializableImplType form)
+    {
+        switch (form) {
+        case SerializableImplType::MessagePack:
+            prepared.Body = ToBytes(Common::MessagePackSerializer::Serialize(request, ApiMessagePack::Options()));
+            prepared.MediaType = ApiMediaTypes::MessagePack;
+            prepared.EncryptedMediaType = ApiMediaTypes::MessagePackEncrypted;
+            return;
+        case SerializableImplType::Json:
+            prepared.Body = QByteArray::fromStdString(ApiJsonSerializerContext::Serialize(request));
+            prepared.MediaType = QByteArrayLiteral("application/json; charset=utf-8");
+            prepared.EncryptedMediaType = ApiMediaTypes::JsonEncrypted;
+            return;
+        case SerializableImplType::MemoryPack:
+            prepared.Body = ToBytes(Common::CompactSerializer::Serialize(request));
+            prepared.MediaType = ApiMediaTypes::MemoryPack;
+            prepared.EncryptedMediaType = ApiMediaTypes::MemoryPackEncrypted;
+            return;
+        }
+        throw Common::ArgumentOutOfRangeException("serializableImplType", std::to_string(static_cast<int>(form)));
+    }
+
+    // The multipart form of an upload: one part "file" per source with a path (blank ones are
+    // skipped but counted for the index of a failure); 1005 for a file whose media type cannot
+    // be sent, 1012 when no part remains.
+    Prepared PrepareUpload(const std::vector<const IUploadFileSource*>& sources) const;
 
     template <class TResponse>
     QCoro::Task<ApiRsp<TResponse>> SendCoreAsync(Common::CancellationToken cancellation, QByteArray method,
@@ -237,7 +353,7 @@ private:
         if (std::optional<ApiRsp<>> offline = co_await BeforeInterceptAsync(path, showError, options.ErrorAppendText)) {
             co_return Typed<TResponse>(*offline);
         }
-        Exchange exchange = co_await ExchangeAsync(cancellation, method, path, prepared.Body, options.Encrypted,
+        Exchange exchange = co_await ExchangeAsync(cancellation, method, path, prepared, options.Encrypted,
                                                    options.Anonymous, category);
         ApiRsp<TResponse> rsp;
         if (exchange.Outcome) {
@@ -249,8 +365,19 @@ private:
                 rsp = Typed<TResponse>(FromException(std::current_exception(), path));
             }
         }
-        co_await InterceptContentAsync(rsp, options.AllowEmptyContent);
-        co_await InterceptCoreAsync(method, path, rsp, options.Anonymous);
+        // Nothing escapes the call: a failed sign-out or token save and an upload answer that does
+        // not match its files become envelopes too.
+        std::exception_ptr failure;
+        try {
+            co_await InterceptContentAsync(rsp, options.AllowEmptyContent, prepared.UploadCount);
+            co_await InterceptCoreAsync(method, path, rsp, options.Anonymous);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            rsp = Typed<TResponse>(FromException(failure, path));
+            rsp.Url = path.toStdString();
+        }
         co_return rsp;
     }
 
@@ -295,7 +422,8 @@ private:
     // Turns an empty success into a failure where the call asks for content, records sign-ins
     // and stores token pairs that arrive in answers.
     template <class TResponse>
-    QCoro::Task<void> InterceptContentAsync(ApiRsp<TResponse>& rsp, bool allowEmptyContent)
+    QCoro::Task<void> InterceptContentAsync(ApiRsp<TResponse>& rsp, bool allowEmptyContent,
+                                            std::optional<std::size_t> uploadCount)
     {
         if constexpr (!std::is_void_v<TResponse>) {
             if (!rsp.IsSuccess()) {
@@ -321,6 +449,10 @@ private:
                     if (rsp.Content->AuthToken && rsp.Content->AuthToken->ExplicitHasValue()) {
                         co_await platform_.SaveAuthTokenAsync(*rsp.Content->AuthToken);
                     }
+                } else if constexpr (requires(const TResponse& list) { list.size(); }) {
+                    if (uploadCount) {
+                        HandleUploadFiles(*uploadCount, rsp.Content->size());
+                    }
                 }
             }
         }
@@ -336,13 +468,21 @@ private:
     QCoro::Task<std::optional<ApiRsp<>>> BeforeInterceptAsync(const QString& path, bool showError,
                                                               const std::optional<QString>& errorAppendText);
     QCoro::Task<Exchange> ExchangeAsync(const Common::CancellationToken& cancellation, const QByteArray& method,
-                                        const QString& path, const std::optional<QByteArray>& body, bool encrypted,
-                                        bool anonymous, Common::HttpHandlerCategory category);
+                                        const QString& path, const Prepared& prepared, bool encrypted, bool anonymous,
+                                        Common::HttpHandlerCategory category);
     QCoro::Task<Exchange> ExchangeOnceAsync(const Common::CancellationToken& cancellation, const QByteArray& method,
-                                            const QString& path, const std::optional<QByteArray>& body, bool encrypted,
+                                            const QString& path, const Prepared& prepared, bool encrypted,
                                             bool anonymous, Common::HttpHandlerCategory category, bool mayRefresh);
+    // ApiRspCodeException 1013 (logged) when the answer lists another number of entries than
+    // files were uploaded.
+    void HandleUploadFiles(std::size_t files, std::size_t entries) const;
     // Signs the user out after a 401 to a signed call; sets the envelope's address.
     QCoro::Task<void> InterceptCoreAsync(const QByteArray& method, const QString& path, ApiRsp<>& rsp, bool anonymous);
+    QCoro::Task<ApiRsp<>> DownloadOnceAsync(const Common::CancellationToken& cancellation, const QString& requestUri,
+                                            const QString& cacheFilePath, const std::function<void(double)>& progress);
+    QCoro::Task<ApiRsp<Common::JWTEntity>> ShopTokenExchangeAsync(const Common::CancellationToken& cancellation);
+    // now + seconds, held inside the tick range.
+    static Common::DateTimeOffset ClampedExpiry(const Common::DateTimeOffset& now, double seconds);
     QCoro::Task<bool> RefreshToken(Common::JWTEntity refused);
     QCoro::Task<bool> RefreshTokenAndAutoSave(Common::JWTEntity refused);
     ApiRsp<> FromException(std::exception_ptr failure, const QString& path) const;
@@ -353,6 +493,7 @@ private:
     std::shared_ptr<Common::IModelValidator> validator_;
     QByteArray referrer_;
     DelayFunction delay_;
+    std::function<Common::DateTimeOffset()> now_;
     std::mutex refreshMutex_;
     std::shared_ptr<SharedRefresh> refresh_;
 };

@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace Veyra::Zentrix::WebService {
 
@@ -28,6 +29,13 @@ namespace Veyra::Zentrix::WebService {
 struct RsaPublicKey {
     QByteArray Modulus;
     QByteArray Exponent;
+};
+
+// The identifiers of this device that requests carrying them send (filled in before encoding).
+struct DeviceIdentifiers {
+    Common::Guid G;
+    std::string R;
+    std::string N;
 };
 
 class IApiConnectionPlatformHelper
@@ -55,6 +63,9 @@ public:
     virtual QCoro::Task<void> OnLoginedAsync(LoginOrRegisterResponse response) = 0;
     // The service's token refresh for this refresh token.
     virtual QCoro::Task<ApiRsp<Common::JWTEntity>> RefreshTokenAsync(QString refreshToken) = 0;
+
+    // The identifiers for a request that carries them; nothing sends the record as given.
+    virtual std::optional<DeviceIdentifiers> GetDeviceIds() { return std::nullopt; }
 
     // "Bearer <access token>" for a usable pair, else nothing.
     virtual std::optional<QByteArray> GetAuthenticationHeaderValue(const std::optional<Common::JWTEntity>& token);

@@ -6,6 +6,8 @@
 #include "startup/ProcessSetUp.h"
 #include "startup/ServiceRegistration.h"
 
+#include "client/ClientHttpPlatformHelperService.h"
+#include "client/MicroServiceClient.h"
 #include "common/ILogger.h"
 #include "essentials/IMainThreadPlatformService.h"
 #include "essentials/IPreferencesPlatformService.h"
@@ -19,6 +21,7 @@
 #include "repositories/ISecureStorage.h"
 #include "security/ISecurityService.h"
 #include "security/LocalDataProtectionProvider.h"
+#include "sqlite/Repository.h"
 #include "toast/IToastIntercept.h"
 #include "web/SteamAccountService.h"
 #include "web/SteamIdleCardService.h"
@@ -26,6 +29,8 @@
 #include "web/SteamWebLookups.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -146,6 +151,30 @@ TEST_F(ServiceRegistrationTest, ContainerHandsOutTheStartupObjectAndOneApplicati
     EXPECT_NE(provider->GetService<Veyra::SteamClient::SteamGridDBWebApiService>(), nullptr);
     EXPECT_NE(provider->GetService<Veyra::SteamClient::SteamworksWebApiService>(), nullptr);
     provider->Dispose();
+}
+
+TEST_F(ServiceRegistrationTest, ServerApiBringsTheWebServiceClientUnavailableWithoutAnAddress)
+{
+    QTemporaryDir data;
+    Veyra::Common::Repository<>::ResetConnectionsForTesting();
+    Veyra::Common::Repository<>::SetDataBaseDirectory(data.path());
+    TestStartup startup;
+    ProcessSetUp::ApplyServiceFlags(startup, static_cast<AppServicesLevel>(0x02));
+    ASSERT_TRUE(startup.HasServerApi);
+    ServiceCollection services;
+    ServiceRegistration::ConfigureServices(startup, services);
+    const auto provider = services.BuildServiceProvider();
+
+    const auto client = provider->GetService<Veyra::Zentrix::WebService::MicroServiceClient>();
+    ASSERT_NE(client, nullptr);
+    EXPECT_FALSE(client->IsAvailable());
+    EXPECT_EQ(provider->GetService<Veyra::Zentrix::WebService::IUserManager>().get(), &client->UserManager());
+    const auto http = provider->GetService<Veyra::Common::IHttpPlatformHelperService>();
+    ASSERT_NE(http, nullptr);
+    EXPECT_EQ(http->UserAgent(), Veyra::Zentrix::WebService::ClientHttpPlatformHelperService::LinuxUserAgent());
+    provider->Dispose();
+    Veyra::Common::Repository<>::ResetConnectionsForTesting();
+    Veyra::Common::Repository<>::SetDataBaseDirectory(QString());
 }
 
 TEST_F(ServiceRegistrationTest, SettingsComeFirstThenHostThenPluginsInPluginOrder)

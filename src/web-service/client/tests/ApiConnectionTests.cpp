@@ -6,10 +6,13 @@
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"
 #include "RecordingLogger.h"
+#include "StandInService.h"
 
 #include "http/CurlHttpHandler.h"
+#include "models/ApiJsonSerializerContext.h"
 #include "models/ApiMessagePack.h"
 #include "models/SessionRecords.h"
+#include "models/UploadFileSource.h"
 #include "security/AESUtils.h"
 #include "serialization/JsonSerializer.h"
 #include "serialization/MessagePackSerializer.h"
@@ -21,83 +24,25 @@
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <memory>
 
 using namespace Veyra::Common;
 using namespace Veyra::Zentrix::WebService;
+using LumoraTest::FakeHttpPlatform;
 using LumoraTest::HttpTestReply;
 using LumoraTest::HttpTestRequest;
 using LumoraTest::LocalHttpServer;
+using LumoraTest::Reply;
+using LumoraTest::ServiceKey;
+using LumoraTest::Token;
+using LumoraTest::ToQBytes;
 
 namespace {
-
-struct PKeyFree {
-    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
-};
-struct CtxFree {
-    void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
-};
-
-// The service's key pair, made once for the whole test program (key generation is slow).
-class ServiceKey
-{
-public:
-    static ServiceKey& Instance()
-    {
-        static ServiceKey key;
-        return key;
-    }
-
-    RsaPublicKey Public() const { return {Param(OSSL_PKEY_PARAM_RSA_N), Param(OSSL_PKEY_PARAM_RSA_E)}; }
-
-    // The request's cipher from its "App-SKey-Hex" header, as the service reads it.
-    AesCipher Unwrap(const QByteArray& hex) const
-    {
-        const QByteArray sealed = QByteArray::fromHex(hex);
-        std::unique_ptr<EVP_PKEY_CTX, CtxFree> ctx(EVP_PKEY_CTX_new(key_.get(), nullptr));
-        EVP_PKEY_decrypt_init(ctx.get());
-        EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_OAEP_PADDING);
-        EVP_PKEY_CTX_set_rsa_oaep_md(ctx.get(), EVP_sha256());
-        EVP_PKEY_CTX_set_rsa_mgf1_md(ctx.get(), EVP_sha256());
-        QByteArray plain(512, Qt::Uninitialized);
-        size_t length = static_cast<size_t>(plain.size());
-        if (EVP_PKEY_decrypt(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &length,
-                             reinterpret_cast<const unsigned char*>(sealed.constData()),
-                             static_cast<size_t>(sealed.size())) != 1) {
-            throw Exception("the key block does not unwrap");
-        }
-        plain.resize(static_cast<qsizetype>(length));
-        return AESUtils::Parameters::FromByteArray(plain).CreateCipher();
-    }
-
-private:
-    ServiceKey() : key_(EVP_RSA_gen(2048)) {}
-    QByteArray Param(const char* name) const
-    {
-        BIGNUM* bn = nullptr;
-        EVP_PKEY_get_bn_param(key_.get(), name, &bn);
-        QByteArray out(BN_num_bytes(bn), Qt::Uninitialized);
-        BN_bn2bin(bn, reinterpret_cast<unsigned char*>(out.data()));
-        BN_free(bn);
-        return out;
-    }
-    std::unique_ptr<EVP_PKEY, PKeyFree> key_;
-};
-
-QByteArray Bytes(const std::vector<std::byte>& bytes)
-{
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-}
-
-JWTEntity Token(const char* access, const char* refresh)
-{
-    JWTEntity token;
-    token.AccessToken = access;
-    token.RefreshToken = refresh;
-    return token;
-}
 
 ApiRsp<JWTEntity> TokenRsp(const JWTEntity& token)
 {
@@ -111,36 +56,15 @@ QByteArray Encode(const ApiRsp<JWTEntity>& rsp, Form form)
 {
     switch (form) {
     case Form::MessagePack:
-        return Bytes(MessagePackSerializer::Serialize(std::optional(rsp), ApiMessagePack::Options()));
+        return ToQBytes(MessagePackSerializer::Serialize(std::optional(rsp), ApiMessagePack::Options()));
     case Form::Json:
         return QByteArray::fromStdString(
             JsonSerializer::Serialize(std::optional(rsp), Serializable::GetJsonOptions(JsonImplType::Platform)));
     case Form::Compact:
         break;
     }
-    return Bytes(CompactSerializer::Serialize(std::optional(rsp)));
+    return ToQBytes(CompactSerializer::Serialize(std::optional(rsp)));
 }
-
-HttpTestReply Reply(int status, QByteArray contentType, QByteArray body)
-{
-    HttpTestReply reply;
-    reply.status = status;
-    reply.reason = status == 200 ? "OK" : "Status";
-    if (!contentType.isEmpty()) {
-        reply.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", std::move(contentType)));
-    }
-    reply.body = std::move(body);
-    return reply;
-}
-
-class FakeHttpPlatform final : public HttpPlatformHelperService
-{
-public:
-    QString UserAgent() const override { return QStringLiteral("lumora-test"); }
-    QString AcceptLanguage() const override { return QStringLiteral("en-US"); }
-    bool IsConnected() const override { return connected; }
-    bool connected = true;
-};
 
 // The client object's part for the pipeline: a signed-in user in memory, clients on the stand-in.
 class FakePlatform final : public IApiConnectionPlatformHelper
@@ -171,6 +95,9 @@ public:
     }
     QCoro::Task<void> SignOutAsync() override
     {
+        if (signOutFails) {
+            throw IOException("the user store cannot be written");
+        }
         ++signOuts;
         token.reset();
         co_return;
@@ -203,6 +130,7 @@ public:
     std::optional<JWTEntity> token;
     ApiRsp<JWTEntity> refreshAnswer = TokenRsp(Token("access-2", "refresh-2"));
     bool keyAvailable = true;
+    bool signOutFails = false;
     int refreshes = 0;
     int signOuts = 0;
     QStringList refreshTokens;
@@ -387,7 +315,7 @@ TEST_F(ApiConnectionTest, SignInAnswersAreRecordedAndArrivingTokenPairsSaved)
     signIn.IsLoginOrRegister = true;
     server.On("/api/login", [&](const HttpTestRequest&) {
         ApiRsp<LoginOrRegisterResponse> rsp{std::optional(signIn)};
-        return Reply(200, "application/x-memorypack", Bytes(CompactSerializer::Serialize(std::optional(rsp))));
+        return Reply(200, "application/x-memorypack", ToQBytes(CompactSerializer::Serialize(std::optional(rsp))));
     });
     ApiSendOptions options = Quiet();
     options.Anonymous = true;
@@ -401,7 +329,7 @@ TEST_F(ApiConnectionTest, SignInAnswersAreRecordedAndArrivingTokenPairsSaved)
     user.AuthToken = Token("from-answer", "from-answer-refresh");
     server.On("/api/user", [&](const HttpTestRequest&) {
         ApiRsp<CurrentUser> rsp{std::optional(user)};
-        return Reply(200, "application/x-memorypack", Bytes(CompactSerializer::Serialize(std::optional(rsp))));
+        return Reply(200, "application/x-memorypack", ToQBytes(CompactSerializer::Serialize(std::optional(rsp))));
     });
     LumoraTest::Await(connection.SendAsync<CurrentUser>({}, "POST", QStringLiteral("api/user"), options));
     ASSERT_TRUE(platform.token);
@@ -561,6 +489,276 @@ TEST_F(ApiConnectionTest, CancelledCallGivesACancellationCode)
         connection.SendAsync(CancellationToken::Canceled(), "POST", QStringLiteral("api/slow"), Quiet()));
     EXPECT_TRUE(rsp.Code == ApiRspCode::TaskCanceled || rsp.Code == ApiRspCode::OperationCanceled)
         << static_cast<int>(rsp.Code);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ApiConnectionTest, RequestBodiesGoInTheAskedFormPlainOrEncrypted)
+{
+    const JWTEntity sent = Token("form-access", "form-refresh");
+    struct Case {
+        SerializableImplType form;
+        bool encrypted;
+        QByteArray contentType;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {SerializableImplType::MemoryPack, false, "application/x-memorypack",
+         ToQBytes(CompactSerializer::Serialize(sent))},
+        {SerializableImplType::MemoryPack, true, "application/vnd.zorb+x-memorypack",
+         ToQBytes(CompactSerializer::Serialize(sent))},
+        {SerializableImplType::MessagePack, false, "application/x-msgpack",
+         ToQBytes(MessagePackSerializer::Serialize(sent, ApiMessagePack::Options()))},
+        {SerializableImplType::MessagePack, true, "application/vnd.zorb+x-msgpack",
+         ToQBytes(MessagePackSerializer::Serialize(sent, ApiMessagePack::Options()))},
+        {SerializableImplType::Json, false, "application/json; charset=utf-8",
+         QByteArray::fromStdString(ApiJsonSerializerContext::Serialize(sent))},
+        {SerializableImplType::Json, true, "application/vnd.zorb+x-json",
+         QByteArray::fromStdString(ApiJsonSerializerContext::Serialize(sent))},
+    };
+    QByteArray contentType;
+    QByteArray body;
+    server.On("/api/form", [&](const HttpTestRequest& request) {
+        contentType = request.Header("Content-Type");
+        body = request.body;
+        const QByteArray hex = request.Header("App-SKey-Hex");
+        if (!hex.isEmpty()) {
+            body = ServiceKey::Instance().Unwrap(hex).Decrypt(request.body);
+        }
+        return Reply(204, {}, {});
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contentType.toStdString());
+        ApiSendOptions options = Quiet();
+        options.Anonymous = true;
+        options.Encrypted = c.encrypted;
+        options.RequestForm = c.form;
+        const ApiRsp<> rsp =
+            LumoraTest::Await(connection.SendAsync({}, "POST", QStringLiteral("api/form"), &sent, options));
+        EXPECT_EQ(rsp.Code, static_cast<ApiRspCode>(204));
+        EXPECT_EQ(contentType, c.contentType);
+        EXPECT_EQ(body.toHex().toStdString(), c.body.toHex().toStdString());
+    }
+}
+
+class UploadTest : public ApiConnectionTest
+{
+protected:
+    std::shared_ptr<IUploadFileSource> File(const QString& name, const QByteArray& bytes, std::string mime = {},
+                                            bool allowUnconverted = true)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        auto source = std::make_shared<UploadFileSource>();
+        source->FilePath = path.toStdString();
+        source->MIME = std::move(mime);
+        source->AllowUnconverted = allowUnconverted;
+        return source;
+    }
+    static std::shared_ptr<IUploadFileSource> Blank() { return std::make_shared<UploadFileSource>(); }
+
+    // Answers with one entry per "file" part it received, or `entries` entries when set.
+    void Serve(std::optional<std::size_t> entries = std::nullopt)
+    {
+        server.On("/api/upload", [this, entries](const HttpTestRequest& request) {
+            contentType = request.Header("Content-Type");
+            body = request.body;
+            const std::size_t parts = static_cast<std::size_t>(request.body.count("name=file;"));
+            ApiRsp<std::vector<std::string>> rsp{std::vector<std::string>(entries.value_or(parts), "id")};
+            return Reply(200, "application/x-memorypack", ToQBytes(CompactSerializer::Serialize(std::optional(rsp))));
+        });
+    }
+
+    ApiRsp<std::vector<std::string>> Upload(const std::vector<std::shared_ptr<IUploadFileSource>>& files)
+    {
+        ApiSendOptions options = Quiet();
+        options.Anonymous = true;
+        options.Encrypted = true;
+        return LumoraTest::Await(
+            connection.SendAsync<std::vector<std::string>>({}, "POST", QStringLiteral("api/upload"), &files, options));
+    }
+
+    QTemporaryDir dir;
+    QByteArray contentType;
+    QByteArray body;
+};
+
+const QByteArray Png = QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+
+TEST_F(UploadTest, FilesGoAsMultipartPartsWithTheirMediaTypes)
+{
+    Serve();
+    const ApiRsp<std::vector<std::string>> rsp = Upload(
+        {Blank(), File(QStringLiteral("shot \"1\".png"), Png), File(QStringLiteral("b.jpg"), "jpeg!", "image/jpeg")});
+    ASSERT_EQ(rsp.Code, ApiRspCode::OK);
+    EXPECT_EQ(rsp.Content->size(), 2u);
+    // Multipart bodies are never encrypted, even on an encrypted call.
+    EXPECT_TRUE(contentType.startsWith("multipart/form-data; boundary="));
+    EXPECT_EQ(body.count("Content-Disposition: form-data; name=file;"), 2);
+    EXPECT_TRUE(body.contains("Content-Type: image/png\r\n"));
+    EXPECT_TRUE(body.contains("Content-Type: image/jpeg\r\n"));
+    EXPECT_TRUE(body.contains(QByteArray(QByteArray("Content-Length: 16\r\n\r\n") + Png + QByteArray("\r\n"))));
+    // A quote in the file name cannot end the parameter early.
+    EXPECT_TRUE(body.contains("filename=\"shot _1_.png\""));
+    EXPECT_TRUE(body.contains("filename*=utf-8''shot%20%221%22.png"));
+}
+
+TEST_F(UploadTest, UnsendableUploadsFailWithTheirCodesBeforeAnythingIsSent)
+{
+    Serve();
+    struct Case {
+        const char* name;
+        std::function<std::vector<std::shared_ptr<IUploadFileSource>>()> files;
+        ApiRspCode code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"all blank",
+         [&] {
+             return std::vector{Blank(), Blank()};
+         },
+         ApiRspCode::LackAvailableUploadFile, ""},
+        {"unknown type",
+         [&] {
+             return std::vector{File(QStringLiteral("a.png"), Png),
+                                File(QStringLiteral("a.txt"), "text", "text/plain")};
+         },
+         ApiRspCode::UnsupportedUploadFileMediaType, ", index: 1"},
+        {"not an image without a type", [&] { return std::vector{File(QStringLiteral("b.bin"), "plain bytes")}; },
+         ApiRspCode::UnsupportedUploadFileMediaType, ", index: 0"},
+        {"conversion needed", [&] { return std::vector{File(QStringLiteral("c.png"), Png, {}, false)}; },
+         ApiRspCode::UnsupportedUploadFileMediaType, ", index: 0"},
+        {"not an image kind",
+         [&] {
+             auto video = File(QStringLiteral("v.png"), Png);
+             video->UploadFileType = UploadFileType::Video;
+             return std::vector{video};
+         },
+         ApiRspCode::ClientException, "UploadFileType"},
+        {"missing file",
+         [&] {
+             auto missing = std::make_shared<UploadFileSource>();
+             missing->FilePath = dir.filePath(QStringLiteral("gone.png")).toStdString();
+             return std::vector<std::shared_ptr<IUploadFileSource>>{missing};
+         },
+         ApiRspCode::ClientException, "gone.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ApiRsp<std::vector<std::string>> rsp = Upload(c.files());
+        EXPECT_EQ(rsp.Code, c.code);
+        std::string message = rsp.InternalMessage.value_or("");
+        if (rsp.ClientException) {
+            try {
+                std::rethrow_exception(rsp.ClientException);
+            } catch (const std::exception& e) {
+                message += e.what();
+            }
+        }
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    }
+    EXPECT_EQ(server.Hits("/api/upload"), 0);
+}
+
+TEST_F(UploadTest, AnswerWithAnotherNumberOfEntriesIsAnEnvelopeNotAnException)
+{
+    Serve(3);
+    const ApiRsp<std::vector<std::string>> rsp = Upload({File(QStringLiteral("a.png"), Png)});
+    EXPECT_EQ(rsp.Code, ApiRspCode::UnequalLengthUploadFile);
+    ASSERT_TRUE(rsp.ClientException);
+    try {
+        std::rethrow_exception(rsp.ClientException);
+    } catch (const ApiRspCodeException& e) {
+        EXPECT_STREQ(e.what(), "Unequal Length Upload File request: 1, response: 3");
+    }
+    EXPECT_EQ(rsp.Url, "api/upload");
+}
+
+TEST_F(ApiConnectionTest, FailingSignOutAfterA401ComesBackAsAnEnvelope)
+{
+    platform.token = Token("old", "old-refresh");
+    platform.refreshAnswer = ApiRsp<JWTEntity>(ApiRspCode::Unauthorized);
+    platform.signOutFails = true;
+    server.On("/api/token/refresh", [](const HttpTestRequest&) { return Reply(204, {}, {}); });
+    server.On("/api/me", [](const HttpTestRequest&) { return Reply(401, {}, {}); });
+    const ApiRsp<> rsp = LumoraTest::Await(connection.SendAsync({}, "POST", QStringLiteral("api/me"), Quiet()));
+    EXPECT_EQ(rsp.Code, ApiRspCode::ClientException);
+    EXPECT_TRUE(rsp.ClientException);
+}
+
+TEST_F(ApiConnectionTest, ShopTokenAnswersBecomeTokenPairsThatExpireAnHourEarly)
+{
+    platform.token = Token("web-access", "web-refresh");
+    const DateTimeOffset now = DateTimeOffset::FromUtcTicks(639'000'000'000'000'000, 60);
+    connection.SetClock([now] { return now; });
+    QByteArray answer;
+    QByteArray authorization;
+    server.On("/identity/loginshop/token", [&](const HttpTestRequest& request) {
+        authorization = request.Header("Authorization");
+        return Reply(200, "application/json", answer);
+    });
+
+    answer = R"({"Status":true,"Msg":"","Data":{"token":"shop-token","expires_in":7200}})";
+    ApiRsp<JWTEntity> rsp = LumoraTest::Await(connection.GetShopUserTokenAsync({}));
+    ASSERT_EQ(rsp.Code, ApiRspCode::OK);
+    EXPECT_EQ(authorization, "Bearer web-access");
+    EXPECT_EQ(rsp.Content->AccessToken, "shop-token");
+    EXPECT_EQ(rsp.Content->RefreshToken, "RefreshToken");
+    EXPECT_EQ(rsp.Content->ExpiresIn.UtcTicks(), now.UtcTicks() + 3600LL * 10'000'000);
+    EXPECT_EQ(rsp.Url, "/identity/loginshop/token");
+
+    answer = R"({"Status":false,"Msg":"not signed in"})";
+    rsp = LumoraTest::Await(connection.GetShopUserTokenAsync({}));
+    EXPECT_EQ(rsp.Code, ApiRspCode::NoResponseContent);
+    EXPECT_EQ(rsp.InternalMessage, std::optional<std::string>("not signed in"));
+
+    // A lifetime no clock can hold pins the expiry instead of failing.
+    answer = R"({"Status":true,"Data":{"token":"t","expires_in":1e308}})";
+    rsp = LumoraTest::Await(connection.GetShopUserTokenAsync({}));
+    EXPECT_EQ(rsp.Code, ApiRspCode::OK);
+    EXPECT_EQ(rsp.Content->ExpiresIn.UtcTicks(), DateTime::MaxTicks);
+
+    answer = "{broken";
+    rsp = LumoraTest::Await(connection.GetShopUserTokenAsync({}));
+    EXPECT_EQ(rsp.Code, ApiRspCode::ClientException);
+}
+
+TEST_F(ApiConnectionTest, DownloadWritesTheWholeFileOrNothing)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("package.download_cache"));
+    const QByteArray payload(100'000, 'x');
+    server.On("/files/package",
+              [&](const HttpTestRequest&) { return Reply(200, "application/octet-stream", payload); });
+    std::vector<double> progress;
+    const auto download = [&](bool retry) {
+        return LumoraTest::Await(connection.DownloadAsync(
+            {}, QString::fromLatin1(server.Base() + "/files/package"), target,
+            [&](double fraction) { progress.push_back(fraction); }, true, std::nullopt, retry));
+    };
+
+    ApiRsp<> rsp = download(false);
+    ASSERT_EQ(rsp.Code, ApiRspCode::OK);
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), payload);
+    written.close();
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 1.0);
+
+    // A failed download is retried, shown once and leaves no file behind.
+    QFile::remove(target);
+    server.On("/files/package", [&](const HttpTestRequest&) { return Reply(500, "text/plain", "broken"); });
+    rsp = download(true);
+    EXPECT_EQ(rsp.Code, ApiRspCode::ClientException);
+    EXPECT_EQ(server.Hits("/files/package"), 1 + 1 + ApiConnection::MaxRetries);
+    EXPECT_EQ(waits.size(), static_cast<std::size_t>(ApiConnection::MaxRetries));
+    EXPECT_EQ(platform.toasts.size(), 1u);
+    EXPECT_FALSE(QFile::exists(target));
 }
 
 } // namespace

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The observable face of the user signed in to the web service: the profile, whether someone is
+// signed in, the masked phone number; signing out, the shop site's token, and opening pages of
+// the maker's sites signed in. Everything shown is read from the user store; nothing is kept here
+// beyond it.
+//
+// Sign-out always forgets the local credentials, also when the service cannot be reached or
+// refuses: the service is told first when it can be. A signed-in link carries the access token
+// only to the configured site's own host (or its subdomains, matched on a dot boundary), only
+// while the token is unexpired, and percent-encoded; any other address opens unchanged.
+//
+// Threads: meant for the thread that owns the object (the UI thread); the store's sign-out
+// notification may arrive from the pipeline's coroutines on that same thread.
+#pragma once
+
+// The meta-object compiler cannot read the record headers' declaration macros; it needs none of
+// their types.
+#ifndef Q_MOC_RUN
+#include "client/MicroServiceClient.h"
+#include "client/UserManager.h"
+
+#include "models/AccountRecords.h"
+#include "system/DateTimeOffset.h"
+#endif
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace Veyra::Zentrix::WebService {
+
+class UserService final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isAuthenticated READ IsAuthenticated NOTIFY UserChanged)
+    Q_PROPERTY(QString nickName READ NickName NOTIFY UserChanged)
+    Q_PROPERTY(QString phoneNumber READ PhoneNumber NOTIFY PhoneNumberChanged)
+    Q_PROPERTY(bool hasPhoneNumber READ HasPhoneNumber NOTIFY PhoneNumberChanged)
+
+public:
+    enum class Site { Official = 0, Shop = 1 };
+
+    struct Options {
+        // The maker's main and shop sites (settings); an empty one gets no signed-in links.
+        QUrl OfficialSite;
+        QUrl ShopSite;
+        // Opens an address in the browser.
+        std::function<void(const QUrl&)> OpenBrowser;
+        std::function<Common::DateTimeOffset()> Now;
+        // The text shown for a missing phone number.
+        QString UnboundText = QStringLiteral("Not linked");
+        std::function<void(const QString&)> ShowErrorToast;
+    };
+
+    UserService(MicroServiceClient& client, UserManager& users, Options options, QObject* parent = nullptr);
+    ~UserService() override;
+
+    const std::optional<IdentityUserInfoDTO>& User() const noexcept { return user_; }
+    bool IsAuthenticated() const noexcept { return user_.has_value(); }
+    QString NickName() const;
+    QString PhoneNumber() const { return phoneNumber_; }
+    bool HasPhoneNumber() const noexcept { return hasPhoneNumber_; }
+
+    // Shows the store's profile (and, with refreshPhone, its phone number).
+    QCoro::Task<void> RefreshUserAsync(bool refreshPhone);
+    QCoro::Task<void> RefreshUserAsync(std::optional<IdentityUserInfoDTO> user, bool refreshPhone);
+    // Stores the profile (also in the user table) and shows it.
+    QCoro::Task<void> SaveUserAsync(IdentityUserInfoDTO user);
+    // With tellService the service's sign-out is called first; its failure (unreachable,
+    // refused) no longer keeps the local credentials. The message is shown afterwards.
+    QCoro::Task<void> SignOutAsync(bool tellService, std::optional<QString> message = std::nullopt);
+    // With refresh and a signed-in user: fetches the shop token into the current user; a failed
+    // fetch changes nothing.
+    QCoro::Task<void> RefreshShopTokenAsync(bool refresh);
+    // Opens the address, signed in when it lies on the main or the shop site; returns the
+    // address that was opened.
+    QCoro::Task<QUrl> OpenAuthUrl(QString address);
+
+    // "Not linked" for no number; the whole number with showWhole; otherwise its middle four
+    // digits masked.
+    QString GetCurrentUserPhoneNumber(const std::optional<CurrentUser>& user, bool showWhole) const;
+
+    // True when host is the site's host or one of its subdomains (ASCII case ignored).
+    static bool IsOnSite(const QUrl& address, const QUrl& site);
+
+Q_SIGNALS:
+    void UserChanged();
+    void PhoneNumberChanged();
+
+private:
+    void RefreshCurrentUser(const std::optional<CurrentUser>& user);
+    void ClearUser();
+
+    MicroServiceClient& client_;
+    UserManager& users_;
+    Options options_;
+    int signOutHandler_ = 0;
+    std::optional<IdentityUserInfoDTO> user_;
+    QString phoneNumber_;
+    bool hasPhoneNumber_ = false;
+};
+
+} // namespace Veyra::Zentrix::WebService
