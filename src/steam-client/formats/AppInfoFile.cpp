@@ -6,7 +6,11 @@
 #include <openssl/sha.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace Veyra::SteamClient {
 
@@ -182,6 +186,168 @@ LegacyRecord NextLegacyRecord(AppInfoCursor& input, std::size_t prefix)
 
 } // namespace
 
+namespace {
+
+// What reading one legacy record gave: the app, or the failure of its table. With a metadata
+// pool the fields are applied by the consumer, the pool's only user.
+struct LegacyOutcome {
+    SteamApp App;
+    std::optional<SteamAppRecordReader> Pending;
+    std::exception_ptr Failure;
+};
+
+// Reads one record's body into `out`, keeping any failure. Touches nothing shared but the
+// (const) file, header and options, so that records can be read on several threads at once.
+void ReadLegacyRecord(std::string_view file, const LegacyHeader& header, std::size_t prefix, const LegacyRecord& record,
+                      const AppInfoReadOptions& options, LegacyOutcome& out) noexcept
+{
+    out.App = SteamApp{};
+    out.Pending.reset();
+    out.Failure = nullptr;
+    SteamApp& app = out.App;
+    app.AppId = record.AppId;
+    try {
+        AppInfoCursor body(file, record.BodyStart);
+        if (options.Raw) {
+            std::array<std::uint8_t, 16> opaque{};
+            std::memcpy(opaque.data(), file.data() + record.BodyStart, 16);
+            app.RawHeader = opaque;
+        }
+        app.ChangeNumber = U32At(file, record.BodyStart + 36);
+        body.Seek(record.BodyStart + prefix);
+        PropertyReadOptions read;
+        read.StringTable = header.Indexed ? &header.Strings : nullptr;
+        read.Bound = record.BodyEnd;
+        const bool installed = options.Installed && options.Installed->contains(app.AppId);
+        read.Selection = options.Raw ? AppInfoSelection::All : AppInfoSelection::Root;
+        read.KeepLaunchConfig = installed;
+        if (options.Raw) {
+            SteamAppPropertyTable table = ReadPropertyTable(body, read);
+            app.ExtractReaderProperty(&table, options.Installed);
+            app.RawData =
+                std::make_shared<const std::string>(file.substr(record.BodyStart, record.BodyEnd - record.BodyStart));
+            app.RawTable = std::make_shared<SteamAppPropertyTable>(std::move(table));
+        } else {
+            SteamAppRecordReader& fields = out.Pending.emplace();
+            fields.Read(body, read);
+            if (!options.Metadata) {
+                fields.ApplyTo(app, options.Installed);
+                out.Pending.reset();
+            }
+        }
+    } catch (...) {
+        out.Failure = std::current_exception();
+    }
+}
+
+// Records are handed between threads in runs of this many, so that the threads meet rarely.
+constexpr std::size_t kRunRecords = 256;
+// How many runs may wait, read, for the consumer; bounds the memory of the read-ahead.
+constexpr unsigned kRunsAhead = 8;
+
+unsigned LegacyReadThreads(const AppInfoReadOptions& options, std::size_t records)
+{
+    if (records < 2 * kRunRecords || records / kRunRecords > 0x3FFFFFFF)
+        return 1;
+    if (options.Threads != 0)
+        return options.Threads;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+}
+
+// Calls read(i, outcome) for every i < count, on `threads` threads (the calling one among them),
+// and take(i, outcome) on the calling thread in order of i. Workers claim runs of indices in
+// order and stay at most kRunsAhead runs ahead of take; the caller reads a run itself when no
+// worker has claimed it yet, so that the work gets done however few workers run. read must not
+// throw; an exception from take stops the workers (each finishes the run it holds) and
+// propagates.
+template <class Read, class Take>
+void ReadInFileOrder(std::size_t count, unsigned threads, const Read& read, const Take& take)
+{
+    if (threads <= 1) {
+        LegacyOutcome outcome;
+        for (std::size_t i = 0; i < count; ++i) {
+            read(i, outcome);
+            take(i, outcome);
+        }
+        return;
+    }
+    struct Run {
+        std::atomic<int> Ready{0};
+        std::vector<LegacyOutcome> Outcomes;
+    };
+    const int runs = static_cast<int>((count + kRunRecords - 1) / kRunRecords);
+    const auto ring = std::make_unique<Run[]>(kRunsAhead);
+    for (unsigned r = 0; r < kRunsAhead; ++r)
+        ring[r].Outcomes.resize(kRunRecords);
+    const auto readRun = [&](int run) {
+        const std::size_t first = static_cast<std::size_t>(run) * kRunRecords;
+        const std::size_t last = std::min(count, first + kRunRecords);
+        std::vector<LegacyOutcome>& outcomes = ring[static_cast<unsigned>(run) % kRunsAhead].Outcomes;
+        for (std::size_t i = first; i < last; ++i)
+            read(i, outcomes[i - first]);
+    };
+    std::atomic<int> next{0}; // the first run nobody has claimed
+    std::atomic<int> consumed{0}; // the runs below have been taken
+    std::atomic<bool> stop{false};
+    const auto work = [&] {
+        for (;;) {
+            const int run = next.fetch_add(1, std::memory_order_relaxed);
+            if (run >= runs)
+                return;
+            for (int done = consumed.load(std::memory_order_acquire); run >= done + static_cast<int>(kRunsAhead);
+                 done = consumed.load(std::memory_order_acquire))
+                consumed.wait(done, std::memory_order_acquire);
+            if (stop.load(std::memory_order_acquire))
+                return;
+            readRun(run);
+            Run& slot = ring[static_cast<unsigned>(run) % kRunsAhead];
+            slot.Ready.store(1, std::memory_order_release);
+            slot.Ready.notify_one();
+        }
+    };
+    std::vector<std::thread> workers;
+    // Declared after what the workers use, so that they are stopped and joined first.
+    struct Joiner {
+        std::vector<std::thread>& Workers;
+        std::atomic<bool>& Stop;
+        std::atomic<int>& Consumed;
+        int Runs;
+        ~Joiner()
+        {
+            Stop.store(true, std::memory_order_release);
+            Consumed.store(Runs, std::memory_order_release); // no run waits for room any more
+            Consumed.notify_all();
+            for (std::thread& worker : Workers)
+                worker.join();
+        }
+    } joiner{workers, stop, consumed, runs};
+    try {
+        for (unsigned t = 1; t < threads; ++t)
+            workers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer workers: the calling thread reads what they do not claim.
+    }
+    for (int run = 0; run < runs; ++run) {
+        Run& slot = ring[static_cast<unsigned>(run) % kRunsAhead];
+        int unclaimed = run;
+        if (next.compare_exchange_strong(unclaimed, run + 1, std::memory_order_relaxed)) {
+            readRun(run);
+        } else {
+            while (slot.Ready.load(std::memory_order_acquire) == 0)
+                slot.Ready.wait(0, std::memory_order_acquire);
+            slot.Ready.store(0, std::memory_order_relaxed);
+        }
+        const std::size_t first = static_cast<std::size_t>(run) * kRunRecords;
+        const std::size_t last = std::min(count, first + kRunRecords);
+        for (std::size_t i = first; i < last; ++i)
+            take(i, slot.Outcomes[i - first]);
+        consumed.store(run + 1, std::memory_order_release);
+        consumed.notify_all();
+    }
+}
+
+} // namespace
+
 LegacyAppInfoResult ReadLegacyAppInfos(std::string_view file, std::string_view fileName,
                                        const AppInfoReadOptions& options, const AppInfoPublish& publish)
 {
@@ -192,41 +358,35 @@ LegacyAppInfoResult ReadLegacyAppInfos(std::string_view file, std::string_view f
     result.Magic = header.Magic;
     result.Universe = header.Universe;
     const std::size_t prefix = PrefixLength(header.Magic);
-    AppInfoCursor input(file, header.RecordsStart);
+    // The framing first (cheap: sizes only); records are independent once their places are known.
+    // A broken framing is reported where a record-by-record read would meet it: after every
+    // record before it.
+    std::vector<LegacyRecord> records;
+    std::exception_ptr framingFailure;
+    try {
+        AppInfoCursor input(file, header.RecordsStart);
+        for (;;) {
+            const LegacyRecord record = NextLegacyRecord(input, prefix);
+            if (record.AppId == 0)
+                break;
+            records.push_back(record);
+            input.Seek(record.BodyEnd);
+        }
+    } catch (...) {
+        framingFailure = std::current_exception();
+    }
     ReleaseTracker release(options, 0);
-    for (;;) {
+    const auto read = [&](std::size_t i, LegacyOutcome& out) {
+        ReadLegacyRecord(file, header, prefix, records[i], options, out);
+    };
+    const auto take = [&](std::size_t i, LegacyOutcome& out) {
         CheckCancel(options);
-        const LegacyRecord record = NextLegacyRecord(input, prefix);
-        if (record.AppId == 0)
-            break;
-        SteamApp app;
-        app.AppId = record.AppId;
+        const LegacyRecord& record = records[i];
         try {
-            AppInfoCursor body(file, record.BodyStart);
-            if (options.Raw) {
-                std::array<std::uint8_t, 16> opaque{};
-                std::memcpy(opaque.data(), file.data() + record.BodyStart, 16);
-                app.RawHeader = opaque;
-            }
-            app.ChangeNumber = U32At(file, record.BodyStart + 36);
-            body.Seek(record.BodyStart + prefix);
-            PropertyReadOptions read;
-            read.StringTable = header.Indexed ? &header.Strings : nullptr;
-            read.Bound = record.BodyEnd;
-            const bool installed = options.Installed && options.Installed->contains(app.AppId);
-            read.Selection = options.Raw ? AppInfoSelection::All : AppInfoSelection::Root;
-            read.KeepLaunchConfig = installed;
-            if (options.Raw) {
-                SteamAppPropertyTable table = ReadPropertyTable(body, read);
-                app.ExtractReaderProperty(&table, options.Installed);
-                app.RawData = std::make_shared<const std::string>(
-                    file.substr(record.BodyStart, record.BodyEnd - record.BodyStart));
-                app.RawTable = std::make_shared<SteamAppPropertyTable>(std::move(table));
-            } else {
-                SteamAppRecordReader fields;
-                fields.Read(body, read);
-                fields.ApplyTo(app, options.Installed, options.Metadata);
-            }
+            if (out.Failure)
+                std::rethrow_exception(out.Failure);
+            if (out.Pending)
+                out.Pending->ApplyTo(out.App, options.Installed, options.Metadata);
         } catch (const Common::OperationCanceledException&) {
             throw;
         } catch (const std::exception& failure) {
@@ -234,13 +394,15 @@ LegacyAppInfoResult ReadLegacyAppInfos(std::string_view file, std::string_view f
                 throw;
             ++result.FailedRecords;
             options.RecordFailed(record.AppId, failure);
-            input.Seek(record.BodyEnd);
-            continue;
+            return;
         }
-        input.Seek(record.BodyEnd);
-        release.Reached(input.Position());
-        publish(std::move(app));
-    }
+        release.Reached(record.BodyEnd);
+        publish(std::move(out.App));
+    };
+    ReadInFileOrder(records.size(), LegacyReadThreads(options, records.size()), read, take);
+    CheckCancel(options);
+    if (framingFailure)
+        std::rethrow_exception(framingFailure);
     return result;
 }
 

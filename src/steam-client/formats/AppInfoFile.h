@@ -51,6 +51,11 @@ struct AppInfoReadOptions {
     // Normal reads: equal developer, publisher and OS list texts of the apps share the pool's
     // instances. The pool must outlive the read and is used on the reading thread only.
     SharedTextPool* Metadata = nullptr;
+    // Legacy files: how many threads read records (the calling thread among them; 0 picks a few
+    // when the file holds enough records, 1 reads on the calling thread only). Whatever the
+    // number, the apps are published, failures reported and ranges released on the calling
+    // thread in file order, exactly as a read on one thread does them.
+    unsigned Threads = 0;
 };
 
 using AppInfoPublish = std::function<void(SteamApp&& app)>;

@@ -10,6 +10,7 @@
 // appinfo-bench --write <file> <28|29> writes one synthetic cache and stops;
 // appinfo-bench --write-text <file> the synthetic localconfig.vdf, and --text <file> measures one;
 // --cache-shared <file> reads as the service does, with equal metadata texts shared.
+// APPINFO_BENCH_THREADS=<n> in the environment sets the threads of the legacy read.
 // The last line reads "walk=<ms> read=<ms> apps=<count> rss=<MB>" (for the 0x07564429 cache
 // when synthetic).
 #include "formats/AppInfoFile.h"
@@ -274,6 +275,9 @@ int MeasureCache(const std::string& path, bool shared)
         options.Installed = &installed;
         if (shared)
             options.Metadata = &metadata;
+        // APPINFO_BENCH_THREADS=<n> sets the reading threads (1: the calling thread only).
+        if (const char* threads = std::getenv("APPINFO_BENCH_THREADS"))
+            options.Threads = static_cast<unsigned>(std::strtoul(threads, nullptr, 10));
         options.Consumed = [&file](std::size_t from, std::size_t to) { file.Release(from, to); };
         const auto publish = [&apps](SteamApp&& app) { apps.push_back(std::move(app)); };
         const auto readStart = Clock::now();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Veyra::SteamClient;
@@ -281,4 +282,112 @@ TEST(AppInfoFile, NormalReadsShareEqualMetadataTexts)
     EXPECT_TRUE(apps[0].Publisher.empty());
     EXPECT_EQ(pool.size(), 4u); // the OS list and three developers
     EXPECT_TRUE(ShareMetadataString(SharedText(), pool).empty());
+}
+
+namespace {
+
+// Where each record of a legacy 0x07564428 file starts.
+std::vector<std::size_t> RecordOffsets(const std::string& file)
+{
+    std::vector<std::size_t> offsets;
+    for (std::size_t pos = 8; pos + 8 <= file.size();) {
+        std::uint32_t appId = 0, size = 0;
+        std::memcpy(&appId, file.data() + pos, 4);
+        if (appId == 0)
+            break;
+        std::memcpy(&size, file.data() + pos + 4, 4);
+        offsets.push_back(pos);
+        pos += 8 + size;
+    }
+    return offsets;
+}
+
+// Everything a read on `threads` threads hands out, in the order it was handed out.
+struct ReadTrace {
+    std::vector<std::string> Events; // "app <id> <name> <developer> <launch items>", "failed <id> <message>"
+    std::vector<std::pair<std::size_t, std::size_t>> Released;
+    std::size_t FailedRecords = 0;
+    std::string Failure; // the message that ended the read, if any
+
+    friend bool operator==(const ReadTrace&, const ReadTrace&) = default;
+};
+
+ReadTrace TraceRead(const std::string& file, unsigned threads, bool handleFailures, std::size_t cancelAfter = 0)
+{
+    ReadTrace trace;
+    SteamAppIdSet installed{30, 7000, 15000};
+    std::atomic<bool> cancel = false;
+    AppInfoReadOptions options;
+    options.Threads = threads;
+    options.Installed = &installed;
+    options.Cancel = &cancel;
+    options.Consumed = [&trace](std::size_t from, std::size_t to) { trace.Released.emplace_back(from, to); };
+    if (handleFailures)
+        options.RecordFailed = [&trace](std::uint32_t appId, const std::exception& failure) {
+            trace.Events.push_back("failed " + std::to_string(appId) + " " + failure.what());
+        };
+    std::size_t published = 0;
+    try {
+        const LegacyAppInfoResult result = ReadLegacyAppInfos(file, "appinfo.vdf", options, [&](SteamApp&& app) {
+            trace.Events.push_back("app " + std::to_string(app.AppId) + " " + app.Name + " " + app.Developer.str() +
+                                   " " + std::to_string(app.LaunchItems ? app.LaunchItems->size() : 99));
+            if (++published == cancelAfter)
+                cancel = true;
+        });
+        trace.FailedRecords = result.FailedRecords;
+    } catch (const std::exception& e) {
+        trace.Failure = e.what();
+    }
+    return trace;
+}
+
+} // namespace
+
+// Large files are read on several threads; what the caller sees - apps, failures, released ranges,
+// the message that ends the read - is exactly what a read on one thread gives, in the same order.
+TEST(AppInfoFile, ReadsOnSeveralThreadsAsOnOne)
+{
+    // Bytes after each table make the file large enough for ranges to be given back.
+    const std::string good = Legacy(AppInfoMagic28, 2000, std::string(9000, 'x'));
+    const std::vector<std::size_t> offsets = RecordOffsets(good);
+    ASSERT_EQ(offsets.size(), 2000u);
+    // Broken tables in different runs of records, among them the first and the last record.
+    std::string broken = good;
+    for (const std::size_t record : {0, 299, 300, 1234, 1999})
+        broken[offsets[record] + 8 + 60] = '\x04';
+    // A record whose size runs past the end: the records before it are still read.
+    std::string framing = broken;
+    PutU32(framing, offsets[1500] + 4, 0x7FFFFFF0);
+
+    for (const std::string* file : std::initializer_list<const std::string*>{&good, &broken, &framing})
+        for (const bool handle : {true, false}) {
+            const ReadTrace one = TraceRead(*file, 1, handle);
+            for (const unsigned threads : {2u, 4u, 7u})
+                EXPECT_EQ(TraceRead(*file, threads, handle), one) << threads << " threads";
+        }
+
+    const ReadTrace all = TraceRead(broken, 4, true);
+    EXPECT_EQ(all.FailedRecords, 5u);
+    EXPECT_EQ(all.Events.size(), 2000u);
+    EXPECT_EQ(all.Events[0], "failed 10 Unsupported Steam appinfo property type: 4.");
+    EXPECT_EQ(all.Events[1], "app 20 App2 Dev App2 99");
+    EXPECT_EQ(all.Events[2], "app 30 App3 Dev App3 2"); // installed: its launch items are read
+    EXPECT_FALSE(all.Released.empty());
+    EXPECT_TRUE(all.Failure.empty());
+    const ReadTrace unhandled = TraceRead(broken, 4, false);
+    EXPECT_TRUE(unhandled.Events.empty());
+    EXPECT_EQ(unhandled.Failure, "Unsupported Steam appinfo property type: 4.");
+    const ReadTrace framed = TraceRead(framing, 4, true);
+    EXPECT_EQ(framed.Events.size(), 1500u);
+    EXPECT_EQ(std::count_if(framed.Events.begin(), framed.Events.end(),
+                            [](const std::string& e) { return e.starts_with("failed"); }),
+              4);
+    EXPECT_EQ(framed.Failure, "Invalid Steam appinfo length for 15010.");
+
+    // Cancelled while the workers are ahead: nothing is published after the cancellation.
+    for (const unsigned threads : {1u, 4u}) {
+        const ReadTrace cancelled = TraceRead(good, threads, true, 700);
+        EXPECT_EQ(cancelled.Events.size(), 700u);
+        EXPECT_EQ(cancelled.Failure, "The operation was canceled.");
+    }
 }
