@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "game-account/AccountStore.h"
+
+#include "game-account/PlatformPaths.h"
+#include "system/File.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace Veyra::Zentrix::Plugins::GameAccount {
+
+namespace fs = std::filesystem;
+
+AccountStore::AccountStore(std::string dataRoot, const PlatformAccount& platform)
+{
+    const auto folder = SafeFolderName(platform.FullName).value_or(PlatformName(platform.Platform));
+    root_ = std::move(dataRoot) + "/LoginData/" + folder;
+}
+
+OrderedTextMap AccountStore::ReadIds() const
+{
+    const auto path = IdsJsonPath();
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        return {};
+    }
+    auto bytes = Veyra::Common::ReadRegularFile(path);
+    if (!bytes) {
+        throw std::runtime_error(bytes.Error().Message);
+    }
+    const auto document = nlohmann::ordered_json::parse(bytes.Value(), nullptr, false);
+    if (!document.is_object()) {
+        throw std::runtime_error("'" + path + "' is not a JSON object");
+    }
+    OrderedTextMap ids;
+    for (const auto& [id, folder] : document.items()) {
+        if (!folder.is_string()) {
+            throw std::runtime_error("'" + path + "' holds a value that is not text");
+        }
+        ids.emplace_back(id, folder.get<std::string>());
+    }
+    return ids;
+}
+
+std::optional<std::string> AccountStore::AccountFolder(std::string_view accountName) const
+{
+    const auto name = SafeFolderName(accountName);
+    if (!name || *name == "ids.json") {
+        return std::nullopt;
+    }
+    // SafeFolderName leaves no separator, so the result's parent is the store itself.
+    const fs::path folder = fs::path(root_) / *name;
+    if (folder.parent_path() != fs::path(root_)) {
+        return std::nullopt;
+    }
+    return folder.string();
+}
+
+StoreResult AccountStore::ReserveFolder(std::string_view id, std::string_view accountName, std::string& folder) const
+{
+    const auto path = AccountFolder(accountName);
+    if (!path) {
+        return {false, "The account name '" + std::string(accountName) + "' cannot name a folder"};
+    }
+    const auto name = fs::path(*path).filename().string();
+    for (const auto& [otherId, otherFolder] : ReadIds()) {
+        if (otherId != id && SafeFolderName(otherFolder) == name) {
+            return {false, "Another saved account already uses the name '" + name + "'"};
+        }
+    }
+    std::error_code ec;
+    if (fs::is_symlink(*path, ec)) {
+        return {false, "'" + *path + "' is a symbolic link"};
+    }
+    fs::create_directories(*path, ec);
+    if (ec || !fs::is_directory(*path, ec)) {
+        return {false, "Cannot create '" + *path + "'"};
+    }
+    folder = *path;
+    return {true};
+}
+
+StoreResult AccountStore::Record(std::string_view id, std::string_view accountName) const
+{
+    const auto path = AccountFolder(accountName);
+    if (!path || id.empty()) {
+        return {false, "The account cannot be recorded"};
+    }
+    auto ids = ReadIds();
+    const auto name = fs::path(*path).filename().string();
+    bool replaced = false;
+    for (auto& [otherId, folder] : ids) {
+        if (otherId == id) {
+            folder = name;
+            replaced = true;
+        }
+    }
+    if (!replaced) {
+        ids.emplace_back(std::string(id), name);
+    }
+    return WriteIds(ids);
+}
+
+StoreResult AccountStore::Remove(std::string_view id) const
+{
+    auto ids = ReadIds();
+    std::optional<std::string> folderName;
+    OrderedTextMap kept;
+    for (auto& entry : ids) {
+        if (entry.first == id) {
+            folderName = entry.second;
+        } else {
+            kept.push_back(std::move(entry));
+        }
+    }
+    if (!folderName) {
+        return {false, "No saved account has the id '" + std::string(id) + "'"};
+    }
+    if (auto written = WriteIds(kept); !written) {
+        return written;
+    }
+    if (const auto folder = AccountFolder(*folderName)) {
+        std::error_code ec;
+        // remove_all removes a symbolic link itself, never what it points to.
+        fs::remove_all(*folder, ec);
+        if (ec) {
+            return {false, "Cannot delete '" + *folder + "': " + ec.message()};
+        }
+    }
+    return {true};
+}
+
+StoreResult AccountStore::WriteIds(const OrderedTextMap& ids) const
+{
+    nlohmann::ordered_json document = nlohmann::ordered_json::object();
+    for (const auto& [id, folder] : ids) {
+        document[id] = folder;
+    }
+    std::error_code ec;
+    fs::create_directories(root_, ec);
+    auto written = Veyra::Common::ReplaceFileAtomically(IdsJsonPath(), document.dump());
+    if (!written) {
+        return {false, written.Error().Message};
+    }
+    return {true};
+}
+
+} // namespace Veyra::Zentrix::Plugins::GameAccount

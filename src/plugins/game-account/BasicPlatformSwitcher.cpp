@@ -1,0 +1,847 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "game-account/BasicPlatformSwitcher.h"
+
+#include "game-account/PlatformProcesses.h"
+#include "system/Ascii.h"
+#include "system/File.h"
+
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+#include <nlohmann/json.hpp>
+
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+namespace Veyra::Zentrix::Plugins::GameAccount {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr std::size_t MaxCopiedFile = std::size_t{1} << 30;
+
+SwitchResult Failure(std::string message)
+{
+    return {SwitchOutcome::Failed, std::move(message), {}};
+}
+
+std::string Replace0(std::string text, const std::string& value)
+{
+    if (const auto at = text.find("{0}"); at != std::string::npos) {
+        text.replace(at, 3, value);
+    }
+    return text;
+}
+
+std::string NoData(const PlatformAccount& row)
+{
+    return "No data in platform: " + row.FullName;
+}
+
+std::vector<std::string> SplitParts(const std::string& text)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find("::", start)) != std::string::npos; start = at + 2) {
+        parts.push_back(text.substr(start, at - start));
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+// The place a saved name gives inside the account folder; none when it would leave the folder.
+std::optional<fs::path> SavedPlace(const std::string& accountFolder, const std::string& savedName, bool& isFolder)
+{
+    std::string name = savedName;
+    for (auto& c : name) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    isFolder = !name.empty() && name.back() == '/';
+    fs::path place(accountFolder);
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const auto end = name.find('/', start);
+        const auto segment = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (segment == "..") {
+            return std::nullopt;
+        }
+        if (!segment.empty() && segment != ".") {
+            place /= segment;
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return place;
+}
+
+bool CopyBytes(const fs::path& from, const fs::path& to, std::string& error)
+{
+    Veyra::Common::RegularFileOptions options;
+    options.MaxSize = MaxCopiedFile;
+    options.NoFollow = true;
+    auto bytes = Veyra::Common::ReadRegularFile(from.string(), options);
+    if (!bytes) {
+        error = bytes.Error().Message;
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(to.parent_path(), ec);
+    struct stat info {
+    };
+    Veyra::Common::AtomicReplaceOptions replace;
+    if (::stat(from.c_str(), &info) == 0) {
+        replace.Mode = info.st_mode & 07777;
+    }
+    auto written = Veyra::Common::ReplaceFileAtomically(to.string(), bytes.Value(), replace);
+    std::fill(bytes.Value().begin(), bytes.Value().end(), '\0');
+    if (!written) {
+        error = written.Error().Message;
+        return false;
+    }
+    return true;
+}
+
+// Copies the regular files of a tree; symbolic links are not followed or copied.
+bool CopyTree(const fs::path& from, const fs::path& to, std::string& error)
+{
+    std::error_code ec;
+    fs::create_directories(to, ec);
+    for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const auto status = it->symlink_status(ec);
+        const auto target = to / fs::relative(it->path(), from);
+        if (fs::is_directory(status)) {
+            fs::create_directories(target, ec);
+        } else if (fs::is_regular_file(status) && !CopyBytes(it->path(), target, error)) {
+            return false;
+        }
+    }
+    if (ec) {
+        error = "Cannot copy '" + from.string() + "': " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+bool MatchesPattern(const std::string& pattern, const std::string& name)
+{
+    return ::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
+}
+
+std::vector<fs::path> MatchingFiles(const fs::path& folder, const std::string& pattern)
+{
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        if (entry.is_regular_file(ec) && !entry.is_symlink(ec) &&
+            MatchesPattern(pattern, entry.path().filename().string())) {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Deletes every file of a tree; folders are kept unless `removeFolders`.
+bool DeleteTreeFiles(const fs::path& folder, bool removeFolders, std::string& error)
+{
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(folder, ec))) {
+        return true;
+    }
+    if (removeFolders) {
+        fs::remove_all(folder, ec);
+    } else {
+        std::vector<fs::path> files;
+        for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            if (!it->is_directory(ec) || it->is_symlink(ec)) {
+                files.push_back(it->path());
+            }
+        }
+        for (const auto& file : files) {
+            if (!fs::remove(file, ec) && ec) {
+                break;
+            }
+        }
+    }
+    if (ec) {
+        error = "Unable to delete some files (maybe the program is running?)";
+        return false;
+    }
+    return true;
+}
+
+// "$.a.b" or "a.b": the member path of the table's JSON selections.
+Json* SelectJson(Json& root, const std::string& path)
+{
+    std::string rest = path;
+    if (rest.rfind("$", 0) == 0) {
+        rest.erase(0, 1);
+    }
+    if (!rest.empty() && rest.front() == '.') {
+        rest.erase(0, 1);
+    }
+    Json* node = &root;
+    std::size_t start = 0;
+    while (!rest.empty() && start <= rest.size()) {
+        const auto end = rest.find('.', start);
+        const auto member = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!node->is_object()) {
+            return nullptr;
+        }
+        const auto it = node->find(member);
+        if (it == node->end()) {
+            return nullptr;
+        }
+        node = &*it;
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return node;
+}
+
+std::optional<Json> ReadJsonFile(const std::string& path)
+{
+    auto bytes = Veyra::Common::ReadRegularFile(path);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    std::string_view text = bytes.Value();
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3);
+    }
+    auto value = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (value.is_discarded()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool WriteJsonFile(const std::string& path, const Json& value)
+{
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    return static_cast<bool>(Veyra::Common::ReplaceFileAtomically(path, value.dump(2)));
+}
+
+// Sets the selected value; false when the file cannot be read or written. A path that selects
+// nothing leaves the file as it is.
+bool ReplaceJsonValue(const std::string& file, const std::string& path, const Json& value)
+{
+    auto root = ReadJsonFile(file);
+    if (!root) {
+        return false;
+    }
+    Json* node = SelectJson(*root, path);
+    if (node == nullptr) {
+        return true;
+    }
+    *node = value;
+    return WriteJsonFile(file, *root);
+}
+
+std::string NodeText(const Json& node)
+{
+    return node.is_string() ? node.get<std::string>() : (node.is_null() ? std::string() : node.dump());
+}
+
+std::string TrimText(std::string text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string PartOf(const std::string& text, const std::string& separator, bool first)
+{
+    if (separator.empty()) {
+        return text;
+    }
+    if (first) {
+        return text.substr(0, text.find(separator));
+    }
+    const auto at = text.rfind(separator);
+    return at == std::string::npos ? text : text.substr(at + separator.size());
+}
+
+struct JsonEntry {
+    std::string Marker; // the text before the first "::"
+    std::string File;
+    std::string Path;
+};
+
+std::optional<JsonEntry> ParseJsonEntry(const std::string& entry, const PathContext& paths)
+{
+    const auto parts = SplitParts(entry);
+    if (parts.size() < 3) {
+        return std::nullopt;
+    }
+    return JsonEntry{parts[0], ExpandPlatformPath(parts[1], paths), parts[2]};
+}
+
+std::string RandomId()
+{
+    static constexpr std::string_view Alphabet = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::random_device device;
+    std::uniform_int_distribution<std::size_t> pick(0, Alphabet.size() - 1);
+    std::string id;
+    for (int i = 0; i < 16; ++i) {
+        id.push_back(Alphabet[pick(device)]);
+    }
+    return id;
+}
+
+bool StartDetached(const LaunchCommand& command)
+{
+    QProcess process;
+    process.setProgram(QString::fromStdString(command.Program));
+    QStringList arguments;
+    for (const auto& argument : command.Arguments) {
+        arguments.push_back(QString::fromStdString(argument));
+    }
+    process.setArguments(arguments);
+    auto environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : command.Environment) {
+        environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+    }
+    process.setProcessEnvironment(environment);
+    return process.startDetached();
+}
+
+bool UsesRegistry(const PlatformAccount& row)
+{
+    if (row.LoginFiles) {
+        for (const auto& [source, saved] : *row.LoginFiles) {
+            if (source.rfind("REG:", 0) == 0) {
+                return true;
+            }
+        }
+    }
+    return row.UniqueIdType == UniqueIdType::REGKEY;
+}
+
+std::string Unsupported(const PlatformAccount& row)
+{
+    return row.FullName + ": switching this platform's " +
+           std::string(row.CredentialSession ? "credential sessions" : "registry values") +
+           " is not supported on this system";
+}
+
+} // namespace
+
+BasicPlatformSwitcher::BasicPlatformSwitcher(SwitcherEnvironment environment) : env_(std::move(environment))
+{
+    if (!env_.Start) {
+        env_.Start = StartDetached;
+    }
+    if (!env_.NewId) {
+        env_.NewId = RandomId;
+    }
+}
+
+std::optional<std::string> BasicPlatformSwitcher::ExePath(const PlatformAccount& row,
+                                                          const std::optional<std::string>& userPath) const
+{
+    const auto& configured = userPath ? userPath : row.DefaultExePath;
+    if (!configured || configured->empty()) {
+        return std::nullopt;
+    }
+    PathContext paths = env_.Paths;
+    paths.PlatformFolder.clear();
+    auto path = ExpandPlatformPath(*configured, paths);
+    if (path.empty()) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+PathContext BasicPlatformSwitcher::ContextOf(const PlatformAccount& row,
+                                             const std::optional<std::string>& userPath) const
+{
+    PathContext paths = env_.Paths;
+    paths.PlatformFolder.clear();
+    if (const auto exe = ExePath(row, userPath)) {
+        paths.PlatformFolder = fs::path(*exe).parent_path().string();
+    }
+    return paths;
+}
+
+std::optional<std::string> BasicPlatformSwitcher::GetUniqueId(const PlatformAccount& row) const
+{
+    return UniqueId(row, ContextOf(row, std::nullopt));
+}
+
+std::optional<std::string> BasicPlatformSwitcher::UniqueId(const PlatformAccount& row, const PathContext& paths) const
+{
+    if (!row.UniqueIdPath || row.UniqueIdPath->empty() || row.UniqueIdType == UniqueIdType::REGKEY ||
+        row.UniqueIdType == UniqueIdType::DPAPI_JSON_SELECT) {
+        return std::nullopt;
+    }
+    const auto path = ExpandPlatformPath(*row.UniqueIdPath, paths);
+    if (path.empty()) {
+        return std::nullopt;
+    }
+    switch (row.UniqueIdType) {
+    case UniqueIdType::CREATE_ID_FILE: {
+        auto text = Veyra::Common::ReadRegularFile(path);
+        return text ? text.Value() : std::string();
+    }
+    case UniqueIdType::JSON_SELECT:
+    case UniqueIdType::JSON_SELECT_FIRST:
+    case UniqueIdType::JSON_SELECT_LAST: {
+        const auto parts = SplitParts(path);
+        if (parts.size() < 2) {
+            return std::nullopt;
+        }
+        auto root = ReadJsonFile(parts[0]);
+        const Json* node = root ? SelectJson(*root, parts[1]) : nullptr;
+        if (node == nullptr) {
+            return std::string();
+        }
+        auto text = NodeText(*node);
+        if (row.UniqueIdType != UniqueIdType::JSON_SELECT) {
+            if (TrimText(text).empty()) {
+                return std::string();
+            }
+            text = TrimText(
+                PartOf(text, row.UniqueIdRegex.value_or(""), row.UniqueIdType == UniqueIdType::JSON_SELECT_FIRST));
+        }
+        return SanitizeName(text);
+    }
+    default:
+        break;
+    }
+    // Regular-expression search (kinds 3, 7 with an expression and unnamed kinds) or MD5 (kind 7).
+    std::error_code ec;
+    std::string file = path;
+    if (path.find('*') != std::string::npos) {
+        const auto files = MatchingFiles(fs::path(path).parent_path(), fs::path(path).filename().string());
+        if (files.empty()) {
+            return std::string();
+        }
+        file = files.front().string();
+    } else if (!fs::is_regular_file(path, ec)) {
+        return std::string();
+    }
+    auto bytes = Veyra::Common::ReadRegularFile(file);
+    if (!bytes) {
+        return std::string();
+    }
+    if (row.UniqueIdRegex && !row.UniqueIdRegex->empty()) {
+        const QRegularExpression expression(QString::fromStdString(*row.UniqueIdRegex));
+        const auto match = expression.match(QString::fromUtf8(bytes.Value().data(), qsizetype(bytes.Value().size())));
+        if (!match.hasMatch()) {
+            return std::string();
+        }
+        const auto found = match.captured(expression.captureCount() > 0 ? 1 : 0).trimmed().toStdString();
+        return SanitizeName(found);
+    }
+    if (row.UniqueIdType == UniqueIdType::FILE_MD5) {
+        if (bytes.Value().empty()) {
+            return std::string("0");
+        }
+        return QCryptographicHash::hash(QByteArrayView(bytes.Value().data(), qsizetype(bytes.Value().size())),
+                                        QCryptographicHash::Md5)
+            .toHex()
+            .toStdString();
+    }
+    return std::string();
+}
+
+SwitchResult BasicPlatformSwitcher::EndLauncher(const PlatformAccount& row,
+                                                const std::optional<std::string>& userPath) const
+{
+    const auto names = GetProcessNames(row);
+    const auto paths = ContextOf(row, userPath);
+    if (names.empty() || paths.PlatformFolder.empty()) {
+        return {SwitchOutcome::Switched, {}, {}};
+    }
+    const auto report = EndProcesses(FindLauncherProcesses(paths.PlatformFolder, names, paths), env_.EndTimeout);
+    if (!report.Ok()) {
+        return Failure(Replace0("Failed to finish {0} process", row.FullName));
+    }
+    SwitchResult result{SwitchOutcome::Switched, {}, {}};
+    if (!report.Killed.empty()) {
+        result.Warnings.push_back(row.FullName + " did not end within its time-out and was killed");
+    }
+    return result;
+}
+
+SwitchResult BasicPlatformSwitcher::Save(const PlatformAccount& row, const std::string& accountName,
+                                         const PathContext& paths) const
+{
+    if (!row.LoginFiles || row.LoginFiles->empty()) {
+        return Failure(NoData(row));
+    }
+    if (row.CredentialSession || UsesRegistry(row)) {
+        return Failure(Unsupported(row));
+    }
+    if (row.RequiredLoginFiles) {
+        for (const auto& entry : *row.RequiredLoginFiles) {
+            std::error_code ec;
+            if (!entry.empty() && !fs::exists(ExpandPlatformPath(entry, paths), ec)) {
+                return Failure(Replace0("Unable to find the account file for {0}, failed to add", entry));
+            }
+        }
+    }
+    auto id = UniqueId(row, paths);
+    if (row.UniqueIdType == UniqueIdType::CREATE_ID_FILE && id && id->empty()) {
+        id = env_.NewId();
+        const auto idFile = ExpandPlatformPath(*row.UniqueIdPath, paths);
+        std::error_code ec;
+        fs::create_directories(fs::path(idFile).parent_path(), ec);
+        if (!Veyra::Common::ReplaceFileAtomically(idFile, *id)) {
+            return Failure("Cannot write the account id to '" + idFile + "'");
+        }
+    }
+    if (!id || id->empty()) {
+        return Failure(NoData(row));
+    }
+    const auto store = StoreOf(row);
+    std::string folder;
+    if (auto reserved = store.ReserveFolder(*id, accountName, folder); !reserved) {
+        return Failure(reserved.Error);
+    }
+    SwitchResult result{SwitchOutcome::Switched, {}, {}};
+    for (const auto& [source, saved] : *row.LoginFiles) {
+        bool savedIsFolder = false;
+        const auto place = SavedPlace(folder, saved, savedIsFolder);
+        if (!place) {
+            return Failure("The saved name '" + saved + "' leaves the account folder");
+        }
+        std::string error;
+        bool found = false;
+        if (source.rfind("JSON", 0) == 0) {
+            const auto entry = ParseJsonEntry(source, paths);
+            if (!entry) {
+                return Failure("Malformed JSON entry: " + source);
+            }
+            auto root = ReadJsonFile(entry->File);
+            const Json* node = root ? SelectJson(*root, entry->Path) : nullptr;
+            if (node != nullptr) {
+                Json stored = *node;
+                for (const char* marker : {"JSON_SELECT_FIRST", "JSON_SELECT_LAST"}) {
+                    if (entry->Marker.rfind(marker, 0) == 0) {
+                        const auto separator = entry->Marker.substr(std::string_view(marker).size());
+                        const auto part = TrimText(PartOf(NodeText(*node), separator, marker[12] == 'F'));
+                        stored = part.empty() ? part : SanitizeName(part);
+                    }
+                }
+                found = WriteJsonFile(place->string(), stored);
+            }
+        } else {
+            const auto expanded = ExpandPlatformPath(source, paths);
+            const fs::path sourcePath(expanded);
+            const auto last = sourcePath.filename().string();
+            std::error_code ec;
+            if (last == "*") {
+                found =
+                    fs::is_directory(sourcePath.parent_path(), ec) && CopyTree(sourcePath.parent_path(), *place, error);
+            } else if (last.find('*') != std::string::npos) {
+                const auto files = MatchingFiles(sourcePath.parent_path(), last);
+                found = !files.empty();
+                for (const auto& file : files) {
+                    if (!CopyBytes(file, *place / file.filename(), error)) {
+                        found = false;
+                        break;
+                    }
+                }
+            } else if (fs::is_directory(sourcePath, ec)) {
+                found = CopyTree(sourcePath, *place, error);
+            } else if (fs::is_regular_file(sourcePath, ec)) {
+                found = CopyBytes(sourcePath, savedIsFolder ? *place / sourcePath.filename() : *place, error);
+            }
+        }
+        if (!error.empty()) {
+            return Failure("Failed to copy file! " + error);
+        }
+        if (!found) {
+            if (row.AllFilesRequired) {
+                return Failure(Replace0("Unable to find the account file for {0}, failed to add", source));
+            }
+            result.Warnings.push_back(source + " Could not find file/folder");
+        }
+    }
+    if (auto recorded = store.Record(*id, accountName); !recorded) {
+        return Failure(recorded.Error);
+    }
+    result.Message = *id;
+    return result;
+}
+
+SwitchResult BasicPlatformSwitcher::SaveCurrentAccount(const PlatformAccount& row, const std::string& accountName) const
+{
+    const auto paths = ContextOf(row, std::nullopt);
+    if (row.ExitsBeforeSave()) {
+        if (auto ended = EndLauncher(row, std::nullopt); ended.Outcome == SwitchOutcome::Failed) {
+            return ended;
+        }
+    }
+    return Save(row, accountName, paths);
+}
+
+SwitchResult BasicPlatformSwitcher::Clear(const PlatformAccount& row, const PathContext& paths) const
+{
+    if (row.ClearPaths) {
+        for (const auto& entry : *row.ClearPaths) {
+            std::string error;
+            if (entry.rfind("REG:", 0) == 0) {
+                return Failure(Unsupported(row));
+            }
+            if (entry.rfind("JSON_SELECT", 0) == 0 || entry.rfind("JSON_EMPTY_VALUE", 0) == 0) {
+                const auto parsed = ParseJsonEntry(entry, paths);
+                std::error_code ec;
+                if (!parsed) {
+                    return Failure("Malformed JSON entry: " + entry);
+                }
+                if (fs::exists(parsed->File, ec) && !ReplaceJsonValue(parsed->File, parsed->Path, Json(""))) {
+                    return Failure("Failed to modify JSON file: " + parsed->File);
+                }
+                continue;
+            }
+            const fs::path path(ExpandPlatformPath(entry, paths));
+            const auto last = path.filename().string();
+            bool ok = true;
+            std::error_code ec;
+            if (last == "*") {
+                ok = DeleteTreeFiles(path.parent_path(), true, error);
+            } else if (last.find('*') != std::string::npos) {
+                for (const auto& file : MatchingFiles(path.parent_path(), last)) {
+                    if (!fs::remove(file, ec) && ec) {
+                        ok = false;
+                    }
+                }
+            } else if (fs::is_directory(fs::symlink_status(path, ec))) {
+                ok = DeleteTreeFiles(path, false, error);
+            } else if (!fs::remove(path, ec) && ec) {
+                ok = false;
+            }
+            if (!ok) {
+                return Failure("Unable to delete some files (maybe the program is running?)");
+            }
+        }
+    }
+    if (row.UniqueIdPath && !row.UniqueIdPath->empty()) {
+        const auto path = ExpandPlatformPath(*row.UniqueIdPath, paths);
+        std::error_code ec;
+        switch (row.UniqueIdType) {
+        case UniqueIdType::JSON_SELECT:
+        case UniqueIdType::JSON_SELECT_FIRST:
+        case UniqueIdType::JSON_SELECT_LAST:
+            if (const auto parts = SplitParts(path);
+                parts.size() >= 2 && fs::exists(parts[0], ec) && !ReplaceJsonValue(parts[0], parts[1], Json(""))) {
+                return Failure("Failed to modify JSON file: " + parts[0]);
+            }
+            break;
+        case UniqueIdType::CREATE_ID_FILE:
+            if (!fs::remove(path, ec) && ec) {
+                return Failure("Unable to delete some files (maybe the program is running?)");
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return {SwitchOutcome::Switched, {}, {}};
+}
+
+SwitchResult BasicPlatformSwitcher::Restore(const PlatformAccount& row, const std::string& folder,
+                                            const PathContext& paths) const
+{
+    SwitchResult result{SwitchOutcome::Switched, {}, {}};
+    for (const auto& [source, saved] : *row.LoginFiles) {
+        bool savedIsFolder = false;
+        const auto place = SavedPlace(folder, saved, savedIsFolder);
+        if (!place) {
+            return Failure("The saved name '" + saved + "' leaves the account folder");
+        }
+        std::string error;
+        std::error_code ec;
+        if (source.rfind("JSON", 0) == 0) {
+            const auto entry = ParseJsonEntry(source, paths);
+            auto value = entry ? ReadJsonFile(place->string()) : std::nullopt;
+            if (!value) {
+                result.Warnings.push_back("No saved value for " + source);
+                continue;
+            }
+            if (!ReplaceJsonValue(entry->File, entry->Path, *value)) {
+                return Failure("Failed to modify JSON file: " + entry->File);
+            }
+            continue;
+        }
+        const fs::path target(ExpandPlatformPath(source, paths));
+        const auto last = target.filename().string();
+        bool copied = true;
+        if (last == "*") {
+            copied = !fs::is_directory(*place, ec) || CopyTree(*place, target.parent_path(), error);
+        } else if (last.find('*') != std::string::npos) {
+            for (const auto& file : MatchingFiles(*place, last)) {
+                if (!CopyBytes(file, target.parent_path() / file.filename(), error)) {
+                    copied = false;
+                    break;
+                }
+            }
+        } else {
+            const auto storedFile = savedIsFolder ? *place / target.filename() : *place;
+            if (fs::is_regular_file(fs::symlink_status(storedFile, ec))) {
+                copied = CopyBytes(storedFile, target, error);
+            } else if (fs::is_directory(fs::symlink_status(*place, ec))) {
+                copied = CopyTree(*place, target, error);
+            } else {
+                result.Warnings.push_back(source + " was not saved with this account");
+            }
+        }
+        if (!copied) {
+            return Failure("Failed to copy file! " + error);
+        }
+    }
+    return result;
+}
+
+bool BasicPlatformSwitcher::StartLauncher(const PlatformAccount& row, const std::optional<std::string>& userPath) const
+{
+    const auto exe = ExePath(row, userPath);
+    if (!exe) {
+        return true; // no launcher known: nothing to start
+    }
+    LaunchCommand command;
+    const bool windowsProgram = exe->size() > 4 && Veyra::Common::Ascii::EqualsIgnoreCase(
+                                                       std::string_view(*exe).substr(exe->size() - 4), ".exe");
+    if (windowsProgram && env_.Paths.Prefix) {
+        command.Program = env_.WineProgram;
+        command.Arguments.push_back(*exe);
+        command.Environment.emplace_back("WINEPREFIX", env_.Paths.Prefix->Folder);
+    } else {
+        command.Program = *exe;
+    }
+    if (row.ExeExtraArgs && !row.ExeExtraArgs->empty()) {
+        for (const auto& argument : QProcess::splitCommand(QString::fromStdString(*row.ExeExtraArgs))) {
+            command.Arguments.push_back(argument.toStdString());
+        }
+    }
+    return env_.Start(command);
+}
+
+SwitchResult BasicPlatformSwitcher::ChangeUser(const PlatformAccount& row, const std::string& accountId,
+                                               bool discardUnsaved, const std::optional<std::string>& userPath) const
+{
+    if (!row.LoginFiles || row.LoginFiles->empty() || !row.UniqueIdPath) {
+        return Failure(NoData(row));
+    }
+    if (row.CredentialSession || UsesRegistry(row)) {
+        return Failure(Unsupported(row));
+    }
+    const auto store = StoreOf(row);
+    OrderedTextMap ids;
+    try {
+        ids = store.ReadIds();
+    } catch (const std::exception& error) {
+        return Failure(error.what());
+    }
+    const auto target =
+        std::find_if(ids.begin(), ids.end(), [&](const auto& entry) { return entry.first == accountId; });
+    const auto folder = target == ids.end() ? std::nullopt : store.AccountFolder(target->second);
+    std::error_code ec;
+    if (!folder || !fs::is_directory(*folder, ec)) {
+        return Failure(NoData(row));
+    }
+    auto ended = EndLauncher(row, userPath);
+    if (ended.Outcome == SwitchOutcome::Failed) {
+        return ended;
+    }
+    const auto paths = ContextOf(row, userPath);
+    const auto current = UniqueId(row, paths);
+    if (current && *current == accountId) {
+        StartLauncher(row, userPath);
+        return {SwitchOutcome::AlreadyCurrent, "Already the currently logged in account (no operation is performed)",
+                ended.Warnings};
+    }
+    if (current && !current->empty()) {
+        const auto saved =
+            std::find_if(ids.begin(), ids.end(), [&](const auto& entry) { return entry.first == *current; });
+        if (saved != ids.end()) {
+            auto resaved = Save(row, saved->second.empty() ? std::string("Unknown") : saved->second, paths);
+            if (resaved.Outcome == SwitchOutcome::Failed) {
+                return resaved;
+            }
+        } else if (!discardUnsaved) {
+            return {SwitchOutcome::CurrentNotSaved, "The signed-in account is not saved; save it before switching",
+                    ended.Warnings};
+        }
+    }
+    if (auto cleared = Clear(row, paths); cleared.Outcome == SwitchOutcome::Failed) {
+        return cleared;
+    }
+    auto restored = Restore(row, *folder, paths);
+    if (restored.Outcome == SwitchOutcome::Failed) {
+        return restored;
+    }
+    if (!StartLauncher(row, userPath)) {
+        return Failure(Replace0("Failed to start the {0} process", row.FullName));
+    }
+    restored.Warnings.insert(restored.Warnings.begin(), ended.Warnings.begin(), ended.Warnings.end());
+    return restored;
+}
+
+SwitchResult BasicPlatformSwitcher::NewUserLogin(const PlatformAccount& row,
+                                                 const std::optional<std::string>& userPath) const
+{
+    if (row.CredentialSession || UsesRegistry(row)) {
+        return Failure(Unsupported(row));
+    }
+    auto ended = EndLauncher(row, userPath);
+    if (ended.Outcome == SwitchOutcome::Failed) {
+        return ended;
+    }
+    const auto paths = ContextOf(row, userPath);
+    if (auto cleared = Clear(row, paths); cleared.Outcome == SwitchOutcome::Failed) {
+        return cleared;
+    }
+    if (row.AddNewFilesToClear) {
+        for (const auto& entry : *row.AddNewFilesToClear) {
+            std::string normal = entry;
+            std::replace(normal.begin(), normal.end(), '\\', '/');
+            if (entry.empty() || ("/" + normal + "/").find("/../") != std::string::npos) {
+                ended.Warnings.push_back("Skipping unsafe AddNewFilesToClear path: " + entry);
+                continue;
+            }
+            const auto path = ExpandPlatformPath(entry, paths);
+            std::error_code ec;
+            if (fs::is_regular_file(fs::symlink_status(path, ec)) && !fs::remove(path, ec)) {
+                ended.Warnings.push_back("Failed to delete AddNewFilesToClear file: " + path);
+            }
+        }
+    }
+    if (!StartLauncher(row, userPath)) {
+        return Failure(Replace0("Failed to start the {0} process", row.FullName));
+    }
+    return ended;
+}
+
+StoreResult BasicPlatformSwitcher::DeleteAccount(const PlatformAccount& row, const std::string& accountId) const
+{
+    try {
+        return StoreOf(row).Remove(accountId);
+    } catch (const std::exception& error) {
+        return {false, error.what()};
+    }
+}
+
+} // namespace Veyra::Zentrix::Plugins::GameAccount

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Table-driven switching of the launchers other than Steam: saving the signed-in account's login
+// files and values into the account store, signing the launcher out, copying a saved account back
+// and restarting the launcher.
+//
+// Contract: every operation reads the row, "ids.json", the account folders and the launcher's own
+// files afresh; nothing is cached. A switch ends the launcher first (FindLauncherProcesses /
+// EndProcesses), re-saves the signed-in account when it is a saved one, refuses to go on when it
+// is signed in but not saved (unless the caller chose to discard it), clears, restores and starts
+// the launcher; a failed clear or restore stops the switch and is answered as a failure. Files are
+// copied byte for byte, each into the place its saved name gives in the account folder, so two
+// sources with the same file name never meet. Registry values and credential sessions of the rows
+// that use them are not available on this system; those rows answer a clear error.
+// Not thread-safe: one operation at a time per platform.
+#pragma once
+
+#include "game-account/AccountStore.h"
+#include "game-account/PlatformPaths.h"
+#include "game-account/PlatformTable.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Veyra::Zentrix::Plugins::GameAccount {
+
+// A launcher start: the program and its arguments (never a shell line) and extra environment.
+struct LaunchCommand {
+    std::string Program;
+    std::vector<std::string> Arguments;
+    std::vector<std::pair<std::string, std::string>> Environment;
+};
+
+struct SwitcherEnvironment {
+    std::string DataRoot; // the plugin's data folder (the store is under "LoginData")
+    PathContext Paths; // prefix root and program folders; PlatformFolder is set per row
+    std::string WineProgram = "wine";
+    std::chrono::milliseconds EndTimeout{10000};
+    // Starts the launcher without waiting for it; false when it could not be started.
+    std::function<bool(const LaunchCommand&)> Start;
+    // Optional source of random ids (16 characters) for rows whose id file the switcher writes.
+    std::function<std::string()> NewId;
+};
+
+enum class SwitchOutcome {
+    Switched,
+    AlreadyCurrent, // "Already the currently logged in account (no operation is performed)"
+    CurrentNotSaved, // the signed-in account is not saved; nothing was changed
+    Failed,
+};
+
+struct SwitchResult {
+    SwitchOutcome Outcome = SwitchOutcome::Failed;
+    std::string Message{};
+    std::vector<std::string> Warnings{};
+};
+
+class BasicPlatformSwitcher
+{
+public:
+    explicit BasicPlatformSwitcher(SwitcherEnvironment environment);
+
+    // The launcher's program path (user's choice over the row's default) expanded, and its folder.
+    std::optional<std::string> ExePath(const PlatformAccount& row,
+                                       const std::optional<std::string>& userPath = std::nullopt) const;
+
+    // The id of the signed-in account; none when the row cannot tell, "" when nobody is signed in.
+    std::optional<std::string> GetUniqueId(const PlatformAccount& row) const;
+
+    // Saves the signed-in account under `accountName` (re-saving an id already saved).
+    SwitchResult SaveCurrentAccount(const PlatformAccount& row, const std::string& accountName) const;
+
+    // Switches to the saved account `accountId`. With `discardUnsaved` a signed-in account that is
+    // not saved is signed out and lost; without it the switch stops with CurrentNotSaved.
+    SwitchResult ChangeUser(const PlatformAccount& row, const std::string& accountId, bool discardUnsaved = false,
+                            const std::optional<std::string>& userPath = std::nullopt) const;
+
+    // Signs the launcher out so that a new account can sign in (AddNewFilesToClear included).
+    SwitchResult NewUserLogin(const PlatformAccount& row,
+                              const std::optional<std::string>& userPath = std::nullopt) const;
+
+    // Removes a saved account (its entry and its folder).
+    StoreResult DeleteAccount(const PlatformAccount& row, const std::string& accountId) const;
+
+    AccountStore StoreOf(const PlatformAccount& row) const { return AccountStore(env_.DataRoot, row); }
+
+private:
+    PathContext ContextOf(const PlatformAccount& row, const std::optional<std::string>& userPath) const;
+    SwitchResult EndLauncher(const PlatformAccount& row, const std::optional<std::string>& userPath) const;
+    SwitchResult Clear(const PlatformAccount& row, const PathContext& paths) const;
+    SwitchResult Restore(const PlatformAccount& row, const std::string& folder, const PathContext& paths) const;
+    SwitchResult Save(const PlatformAccount& row, const std::string& accountName, const PathContext& paths) const;
+    std::optional<std::string> UniqueId(const PlatformAccount& row, const PathContext& paths) const;
+    bool StartLauncher(const PlatformAccount& row, const std::optional<std::string>& userPath) const;
+
+    SwitcherEnvironment env_;
+};
+
+} // namespace Veyra::Zentrix::Plugins::GameAccount

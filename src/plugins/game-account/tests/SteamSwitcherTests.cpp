@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Steam switching over a recording Steam service: who gets the sign-in flags, the persona state,
+// and when a switch refuses to go on.
+#include "game-account/SteamPlatformSwitcher.h"
+
+#include "AwaitTask.h"
+
+#include <gtest/gtest.h>
+
+using namespace Veyra::Zentrix::Plugins::GameAccount;
+using Veyra::Zentrix::Client::SteamRememberedUser;
+
+namespace {
+
+class RecordingSteam final : public Veyra::Zentrix::Client::ISteamService
+{
+public:
+    std::vector<SteamRememberedUser> Users;
+    std::vector<SteamRememberedUser> Written;
+    std::optional<QString> CurrentUser;
+    std::vector<std::optional<QString>> Starts;
+    QString Program = QStringLiteral("/home/u/.steam/steam.sh");
+    QString ProgramAfterKill = Program;
+    bool KillWorks = true;
+
+    bool TryGetRememberUserList(std::vector<SteamRememberedUser>& users) override
+    {
+        users = Users;
+        return true;
+    }
+    QCoro::Task<bool> TryKillSteamProcess() override
+    {
+        Program = ProgramAfterKill;
+        co_return KillWorks;
+    }
+    void UpdateLocalUserData(const std::vector<SteamRememberedUser>& users) override { Written = users; }
+    QCoro::Task<> SetSteamCurrentUserAsync(QString accountName) override
+    {
+        CurrentUser = accountName;
+        co_return;
+    }
+    void StartSteam(const std::optional<QString>& arguments) override { Starts.push_back(arguments); }
+    QString SteamProgramPath() const override { return Program; }
+};
+
+} // namespace
+
+TEST(SteamSwitcher, OnlyTheTargetSignsInAndItsPersonaStateIsWritten)
+{
+    RecordingSteam steam;
+    steam.Users = {{QStringLiteral("alice"), true, true},
+                   {QStringLiteral("bob"), false, false},
+                   {QStringLiteral("carol"), false, true}};
+    std::vector<std::pair<std::string, std::int32_t>> personas;
+    SteamPlatformSwitcher switcher(
+        steam,
+        [&](const std::string& number, std::int32_t state) {
+            personas.emplace_back(number, state);
+            return true;
+        },
+        [] { return std::optional<QString>(QStringLiteral("-silent")); });
+
+    // An account id at or above 2^31 in its low half switches and writes the right number.
+    const std::uint64_t bobId = 76561197960265728ull + 0xFFFFFFF0ull - 76561197960265728ull % (1ull << 32);
+    ASSERT_TRUE(LumoraTest::Await(switcher.SwapToAccount(SteamSwitchTarget{QStringLiteral("bob"), bobId, 7})));
+    EXPECT_EQ(steam.CurrentUser, QStringLiteral("bob"));
+    EXPECT_EQ(steam.Written, (std::vector<SteamRememberedUser>{{QStringLiteral("alice"), false, false},
+                                                               {QStringLiteral("bob"), true, true},
+                                                               {QStringLiteral("carol"), false, false}}));
+    EXPECT_EQ(personas, (std::vector<std::pair<std::string, std::int32_t>>{{"4294967280", 7}}));
+    EXPECT_EQ(steam.Starts, (std::vector<std::optional<QString>>{QStringLiteral("-silent")}));
+
+    // -1 leaves the persona state alone; no account clears the auto-login user and every flag.
+    ASSERT_TRUE(LumoraTest::Await(switcher.SwapToAccount(SteamSwitchTarget{QStringLiteral("alice"), 5, -1})));
+    EXPECT_EQ(personas.size(), 1u);
+    ASSERT_TRUE(LumoraTest::Await(switcher.SwapToAccount(std::nullopt)));
+    EXPECT_EQ(steam.CurrentUser, QString());
+    for (const auto& user : steam.Written) {
+        EXPECT_FALSE(user.AutoLogin || user.MostRecent) << user.AccountName.toStdString();
+    }
+}
+
+TEST(SteamSwitcher, StopsWhenSteamCannotBeEndedOrItsProgramChanged)
+{
+    RecordingSteam steam;
+    steam.Users = {{QStringLiteral("alice"), true, true}};
+    SteamPlatformSwitcher switcher(steam, nullptr, nullptr);
+    steam.KillWorks = false;
+    EXPECT_FALSE(LumoraTest::Await(switcher.SwapToAccount(SteamSwitchTarget{QStringLiteral("alice"), 1, -1})));
+    steam.KillWorks = true;
+    steam.ProgramAfterKill = QStringLiteral("/other/steam.sh");
+    EXPECT_FALSE(LumoraTest::Await(switcher.SwapToAccount(SteamSwitchTarget{QStringLiteral("alice"), 1, -1})));
+    EXPECT_FALSE(steam.CurrentUser);
+    EXPECT_TRUE(steam.Written.empty());
+    EXPECT_TRUE(steam.Starts.empty());
+}

@@ -1,0 +1,257 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Table-driven switching on fake launcher trees inside a fake Wine prefix in a temporary folder:
+// save two accounts, switch between them and back, and compare the launcher's files byte for byte.
+#include "game-account/BasicPlatformSwitcher.h"
+
+#include "system/File.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+using namespace Veyra::Zentrix::Plugins::GameAccount;
+namespace fs = std::filesystem;
+
+namespace {
+
+void Write(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Read(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Two launchers modelled on the shipped rows: one whose account id is a file the switcher writes
+// (with two login files of the same name from different folders and a wildcard set), and one
+// whose account is a JSON value.
+std::vector<PlatformAccount> Rows()
+{
+    return ParsePlatformTable(R"([
+      {"FullName": "Idfile", "Platform": 16384, "AllFilesRequired": true,
+       "DefaultExePath": "%ProgramFiles%\\Idfile\\Launcher.exe", "ExeExtraArgs": "--silent \"a b\"",
+       "ExesToEnd": ["Launcher.exe"],
+       "LoginFiles": {
+         "%ProgramData%\\Idfile\\svc_events.json": "pdta_svc_events.json",
+         "%LocalAppData%\\Idfile\\svc_events.json": "lad_svc_events.json",
+         "%Documents%\\Idfile\\Profiles\\*": "Profiles\\",
+         "%AppData%\\Idfile\\Cache\\data_*": "Cache\\",
+         "%ProgramData%\\Idfile\\ZentraVoridev.id": "ZentraVoridev.id"},
+       "ClearPaths": ["SAME_AS_LOGIN_FILES"],
+       "UniqueIdPath": "%ProgramData%\\Idfile\\ZentraVoridev.id", "UniqueIdType": 1},
+      {"FullName": "Jsonid", "Platform": 2048, "AllFilesRequired": true,
+       "DefaultExePath": "%ProgramFiles(x86)%\\Jsonid\\Jsonid.exe", "ExesToEnd": ["Jsonid"],
+       "ClearPaths": ["JSON_EMPTY_VALUE::%AppData%\\Jsonid\\Jsonid.config::$.Client.SavedAccountNames"],
+       "AddNewFilesToClear": ["%LocalAppData%\\Jsonid\\Cookies", "%LocalAppData%\\Jsonid\\x\\..\\Keep"],
+       "LoginFiles": {"JSON_SELECT_FIRST,::%AppData%\\Jsonid\\Jsonid.config::$.Client.SavedAccountNames": "email.json"},
+       "UniqueIdPath": "%AppData%\\Jsonid\\Jsonid.config::$.Client.SavedAccountNames", "UniqueIdRegex": ",",
+       "UniqueIdType": 5}
+    ])");
+}
+
+class SwitcherTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        home_ = fs::temp_directory_path() / ("ga-switch-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(home_);
+        prefix_ = PrefixRoot{(home_ / "pfx").string(), "steamuser"};
+        SwitcherEnvironment env;
+        env.DataRoot = (home_ / "data").string();
+        env.Paths.Prefix = prefix_;
+        env.Start = [this](const LaunchCommand& command) {
+            starts_.push_back(command);
+            return startWorks_;
+        };
+        int next = 0;
+        env.NewId = [next]() mutable { return "id" + std::to_string(++next) + "aaaaaaaaaaaaa"; };
+        switcher_.emplace(std::move(env));
+    }
+    void TearDown() override { fs::remove_all(home_); }
+
+    fs::path Local() const { return fs::path(prefix_.UserFolder()) / "AppData/Local"; }
+    fs::path Roaming() const { return fs::path(prefix_.UserFolder()) / "AppData/Roaming"; }
+    fs::path Data() const { return fs::path(prefix_.DriveC()) / "ProgramData"; }
+    fs::path Docs() const { return fs::path(prefix_.UserFolder()) / "Documents"; }
+
+    // The signed-in state of the first launcher for `who`.
+    void SignInIdfile(const std::string& who)
+    {
+        fs::remove_all(Docs() / "Idfile/Profiles");
+        fs::remove_all(Roaming() / "Idfile/Cache");
+        Write(Data() / "Idfile/svc_events.json", "machine " + who + std::string("\0\xff", 2));
+        Write(Local() / "Idfile/svc_events.json", "user " + who);
+        Write(Docs() / "Idfile/Profiles" / who / "profile.bin", "profile of " + who);
+        Write(Roaming() / "Idfile/Cache/data_0", "cache " + who);
+        Write(Roaming() / "Idfile/Cache/index", "not saved");
+    }
+    std::map<std::string, std::string> IdfileState() const
+    {
+        std::map<std::string, std::string> state;
+        for (const auto& root : {Data() / "Idfile", Local() / "Idfile", Docs() / "Idfile", Roaming() / "Idfile"}) {
+            if (!fs::exists(root)) {
+                continue;
+            }
+            for (const auto& entry : fs::recursive_directory_iterator(root)) {
+                if (entry.is_regular_file()) {
+                    state[entry.path().string()] = Read(entry.path());
+                }
+            }
+        }
+        return state;
+    }
+
+    fs::path home_;
+    PrefixRoot prefix_;
+    std::vector<LaunchCommand> starts_;
+    bool startWorks_ = true;
+    std::optional<BasicPlatformSwitcher> switcher_;
+};
+
+} // namespace
+
+TEST_F(SwitcherTest, IdFileLauncherSwitchesBetweenTwoAccountsAndBackByteForByte)
+{
+    const auto row = Rows()[0];
+    SignInIdfile("alice");
+    auto saved = switcher_->SaveCurrentAccount(row, "alice");
+    ASSERT_EQ(saved.Outcome, SwitchOutcome::Switched) << saved.Message;
+    const auto aliceId = saved.Message;
+    EXPECT_EQ(switcher_->GetUniqueId(row), aliceId); // the new id was written into the launcher's id file
+    const auto aliceState = IdfileState();
+
+    // Same-named files from two folders are kept apart in the account folder.
+    const auto aliceFolder = fs::path(switcher_->StoreOf(row).AccountFolder("alice").value());
+    EXPECT_EQ(Read(aliceFolder / "pdta_svc_events.json"), "machine alice" + std::string("\0\xff", 2));
+    EXPECT_EQ(Read(aliceFolder / "lad_svc_events.json"), "user alice");
+
+    // Bob signs in (the launcher removed alice's id file), and is saved.
+    fs::remove(Data() / "Idfile/ZentraVoridev.id");
+    SignInIdfile("bob");
+    saved = switcher_->SaveCurrentAccount(row, "bob");
+    ASSERT_EQ(saved.Outcome, SwitchOutcome::Switched) << saved.Message;
+    const auto bobId = saved.Message;
+    ASSERT_NE(aliceId, bobId);
+    const auto bobState = IdfileState();
+
+    auto result = switcher_->ChangeUser(row, aliceId);
+    ASSERT_EQ(result.Outcome, SwitchOutcome::Switched) << result.Message;
+    auto state = IdfileState();
+    for (const auto& [path, bytes] : aliceState) {
+        EXPECT_EQ(state[path], bytes) << path;
+    }
+    EXPECT_FALSE(fs::exists(Docs() / "Idfile/Profiles/bob/profile.bin"));
+
+    result = switcher_->ChangeUser(row, bobId);
+    ASSERT_EQ(result.Outcome, SwitchOutcome::Switched) << result.Message;
+    state = IdfileState();
+    for (const auto& [path, bytes] : bobState) {
+        EXPECT_EQ(state[path], bytes) << path;
+    }
+
+    result = switcher_->ChangeUser(row, bobId);
+    EXPECT_EQ(result.Outcome, SwitchOutcome::AlreadyCurrent);
+    EXPECT_EQ(result.Message, "Already the currently logged in account (no operation is performed)");
+
+    // Every start is an argument vector through Wine in the prefix.
+    ASSERT_EQ(starts_.size(), 3u);
+    EXPECT_EQ(starts_[0].Program, "wine");
+    EXPECT_EQ(starts_[0].Arguments,
+              (std::vector<std::string>{prefix_.DriveC() + "/Program Files/Idfile/Launcher.exe", "--silent", "a b"}));
+    EXPECT_EQ(starts_[0].Environment,
+              (std::vector<std::pair<std::string, std::string>>{{"WINEPREFIX", prefix_.Folder}}));
+}
+
+TEST_F(SwitcherTest, JsonValueLauncherSwitchesAndSignsOut)
+{
+    const auto row = Rows()[1];
+    const auto config = Roaming() / "Jsonid/Jsonid.config";
+    const auto signIn = [&](const std::string& names) {
+        Write(config, R"({"Client": {"SavedAccountNames": ")" + names + R"(", "Other": 1}})");
+    };
+    signIn("alice@x.test,old@x.test");
+    ASSERT_EQ(switcher_->SaveCurrentAccount(row, "alice").Outcome, SwitchOutcome::Switched);
+    signIn("bob@x.test");
+    ASSERT_EQ(switcher_->SaveCurrentAccount(row, "bob").Outcome, SwitchOutcome::Switched);
+    EXPECT_EQ(switcher_->StoreOf(row).ReadIds(), (OrderedTextMap{{"alice@x.test", "alice"}, {"bob@x.test", "bob"}}));
+
+    auto result = switcher_->ChangeUser(row, "alice@x.test");
+    ASSERT_EQ(result.Outcome, SwitchOutcome::Switched) << result.Message;
+    EXPECT_EQ(switcher_->GetUniqueId(row), "alice@x.test");
+    const auto json = nlohmann::json::parse(Read(config));
+    EXPECT_EQ(json["Client"]["Other"], 1);
+    result = switcher_->ChangeUser(row, "bob@x.test");
+    ASSERT_EQ(result.Outcome, SwitchOutcome::Switched) << result.Message;
+    EXPECT_EQ(switcher_->GetUniqueId(row), "bob@x.test");
+
+    // A new sign-in empties the value and deletes only the listed files that are safe to name.
+    Write(Local() / "Jsonid/Cookies", "c");
+    Write(Local() / "Jsonid/Keep", "k");
+    result = switcher_->NewUserLogin(row);
+    ASSERT_NE(result.Outcome, SwitchOutcome::Failed) << result.Message;
+    EXPECT_EQ(switcher_->GetUniqueId(row), "");
+    EXPECT_FALSE(fs::exists(Local() / "Jsonid/Cookies"));
+    EXPECT_TRUE(fs::exists(Local() / "Jsonid/Keep"));
+    EXPECT_EQ(starts_.back().Arguments.at(0), prefix_.DriveC() + "/Program Files (x86)/Jsonid/Jsonid.exe");
+}
+
+TEST_F(SwitcherTest, UnsavedCurrentAccountFailedClearAndFailedStartAreReported)
+{
+    const auto row = Rows()[1];
+    const auto config = Roaming() / "Jsonid/Jsonid.config";
+    Write(config, R"({"Client": {"SavedAccountNames": "alice@x.test"}})");
+    ASSERT_EQ(switcher_->SaveCurrentAccount(row, "alice").Outcome, SwitchOutcome::Switched);
+    EXPECT_FALSE(switcher_->SaveCurrentAccount(row, "..").Outcome == SwitchOutcome::Switched);
+
+    // Carol is signed in but not saved: nothing changes unless the caller lets her go.
+    const std::string carol = R"({"Client": {"SavedAccountNames": "carol@x.test"}})";
+    Write(config, carol);
+    auto result = switcher_->ChangeUser(row, "alice@x.test");
+    EXPECT_EQ(result.Outcome, SwitchOutcome::CurrentNotSaved);
+    EXPECT_EQ(Read(config), carol);
+
+    EXPECT_EQ(switcher_->ChangeUser(row, "nobody").Message, "No data in platform: Jsonid");
+
+    // A launcher that cannot be started is a failure, not a success.
+    startWorks_ = false;
+    result = switcher_->ChangeUser(row, "alice@x.test", true);
+    EXPECT_EQ(result.Outcome, SwitchOutcome::Failed);
+    EXPECT_EQ(result.Message, "Failed to start the Jsonid process");
+
+    // A configuration file that cannot be rewritten stops the switch before anything is restored.
+    startWorks_ = true;
+    Write(config, carol);
+    fs::permissions(config.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+    result = switcher_->ChangeUser(row, "alice@x.test", true);
+    fs::permissions(config.parent_path(), fs::perms::owner_all);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(result.Outcome, SwitchOutcome::Failed);
+        EXPECT_EQ(Read(config), carol);
+    }
+}
+
+TEST_F(SwitcherTest, RowsThatNeedTheRegistryOrACredentialAnswerAClearError)
+{
+    for (const auto& row : LoadEmbeddedPlatforms()) {
+        if (row.FullName != "Epic Games" && row.FullName != "Epic Games (New)" && row.FullName != "GOG Galaxy") {
+            continue;
+        }
+        const auto saved = switcher_->SaveCurrentAccount(row, "x");
+        EXPECT_EQ(saved.Outcome, SwitchOutcome::Failed);
+        EXPECT_NE(saved.Message.find("not supported on this system"), std::string::npos) << saved.Message;
+    }
+}
