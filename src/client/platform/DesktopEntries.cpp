@@ -120,7 +120,7 @@ QString EscapeValue(const QString& value)
 QString QuoteExecArgument(const QString& argument)
 {
     QString plain;
-    bool needsQuotes = argument.isEmpty();
+    bool needsQuotes = false;
     for (const QChar c : argument) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
             continue;
@@ -130,6 +130,8 @@ QString QuoteExecArgument(const QString& argument)
         }
         plain += c;
     }
+    // An argument of control characters only is still one (empty) argument.
+    needsQuotes = needsQuotes || plain.isEmpty();
     plain.replace(QLatin1Char('%'), QStringLiteral("%%"));
     if (!needsQuotes) {
         return plain;

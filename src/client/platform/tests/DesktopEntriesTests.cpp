@@ -33,13 +33,10 @@ protected:
 TEST(DesktopEntryTextTest, ArgumentsAndValuesCannotBreakOut)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"plain", "plain"},
-        {"/opt/Lumora Games/lumora", "\"/opt/Lumora Games/lumora\""},
-        {"x\"y", "\"x\\\\\"y\""},
-        {"$HOME", "\"\\\\$HOME\""},
-        {"100%", "100%%"},
-        {"a\nExec=evil", "\"aExec=evil\""},
-        {"", "\"\""},
+        {"plain", "plain"},       {"/opt/Lumora Games/lumora", "\"/opt/Lumora Games/lumora\""},
+        {"x\"y", "\"x\\\\\"y\""}, {"$HOME", "\"\\\\$HOME\""},
+        {"100%", "100%%"},        {"a\nExec=evil", "\"aExec=evil\""},
+        {"\n\t", "\"\""},         {"", "\"\""},
     };
     for (const auto& [argument, quoted] : cases) {
         EXPECT_EQ(D::QuoteExecArgument(QString::fromUtf8(argument)), QString::fromUtf8(quoted)) << argument;
