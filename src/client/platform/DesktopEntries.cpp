@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -119,7 +120,7 @@ QString EscapeValue(const QString& value)
 QString QuoteExecArgument(const QString& argument)
 {
     QString plain;
-    bool needsQuotes = argument.isEmpty();
+    bool needsQuotes = false;
     for (const QChar c : argument) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
             continue;
@@ -129,6 +130,8 @@ QString QuoteExecArgument(const QString& argument)
         }
         plain += c;
     }
+    // An argument of control characters only is still one (empty) argument.
+    needsQuotes = needsQuotes || plain.isEmpty();
     plain.replace(QLatin1Char('%'), QStringLiteral("%%"));
     if (!needsQuotes) {
         return plain;
@@ -294,6 +297,173 @@ bool UnregisterUrlScheme()
     const bool removed =
         RemoveFile(DataHome() + QStringLiteral("/applications/") + QString::fromLatin1(SchemeHandlerFile));
     return UpdateMimeApps(QString()) && removed;
+}
+
+QString DefaultApplication(const QString& mimeApps, const QString& mimeType)
+{
+    bool inDefaults = false;
+    for (const QString& raw : mimeApps.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inDefaults = line == QLatin1String("[Default Applications]");
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (!inDefaults || equals < 0 || line.left(equals).trimmed() != mimeType) {
+            continue;
+        }
+        for (const QString& id : line.mid(equals + 1).split(QLatin1Char(';'))) {
+            if (!id.trimmed().isEmpty()) {
+                return id.trimmed();
+            }
+        }
+    }
+    return QString();
+}
+
+namespace {
+
+// Only the entry syntax's own blanks: other white space can be part of a value.
+QString TrimmedEntryBlanks(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    const auto blank = [&](qsizetype i) { return QStringLiteral(" \t\r").contains(text[i]); };
+    while (begin < end && blank(begin)) {
+        ++begin;
+    }
+    while (end > begin && blank(end - 1)) {
+        --end;
+    }
+    return text.mid(begin, end - begin);
+}
+
+} // namespace
+
+QString ExecProgram(const QString& desktopEntry)
+{
+    QString exec;
+    bool inEntry = false;
+    for (const QString& raw : desktopEntry.split(QLatin1Char('\n'))) {
+        const QString line = TrimmedEntryBlanks(raw);
+        if (line.startsWith(QLatin1Char('['))) {
+            inEntry = line == QLatin1String("[Desktop Entry]");
+        } else if (inEntry && line.startsWith(QLatin1String("Exec="))) {
+            exec = TrimmedEntryBlanks(line.mid(5));
+            break;
+        }
+    }
+    // The value's own escapes first ("\\" is one backslash), then the argument's quoting.
+    QString value;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        if (exec[i] == QLatin1Char('\\') && i + 1 < exec.size()) {
+            const QChar next = exec[++i];
+            const char16_t escapes[][2] = {{u's', u' '}, {u'n', u'\n'}, {u't', u'\t'}, {u'r', u'\r'}};
+            const auto* known = std::find_if(std::begin(escapes), std::end(escapes),
+                                             [&](const auto& escape) { return next.unicode() == escape[0]; });
+            value += known == std::end(escapes) ? next : QChar(known[0][1]);
+        } else {
+            value += exec[i];
+        }
+    }
+    QString program;
+    if (value.startsWith(QLatin1Char('"'))) {
+        qsizetype i = 1;
+        for (; i < value.size() && value[i] != QLatin1Char('"'); ++i) {
+            if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
+                ++i;
+            }
+            program += value[i];
+        }
+        if (i >= value.size()) {
+            return QString(); // no closing quote
+        }
+    } else {
+        program = value.section(QLatin1Char(' '), 0, 0);
+    }
+    return program.replace(QStringLiteral("%%"), QStringLiteral("%"));
+}
+
+namespace {
+
+QString ReadSmallText(const QString& path)
+{
+    Veyra::Common::RegularFileOptions options;
+    options.MaxSize = 1024 * 1024;
+    auto bytes = Veyra::Common::ReadRegularFile(QFile::encodeName(path).toStdString(), options);
+    return bytes ? QString::fromUtf8(bytes.Value().data(), static_cast<qsizetype>(bytes.Value().size())) : QString();
+}
+
+QStringList XdgList(const char* name, const char* fallback)
+{
+    QStringList folders;
+    for (const QString& folder : QString::fromLocal8Bit(qgetenv(name)).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (QDir::isAbsolutePath(folder)) {
+            folders.append(folder);
+        }
+    }
+    return folders.isEmpty() ? QString::fromLatin1(fallback).split(QLatin1Char(':')) : folders;
+}
+
+} // namespace
+
+QString QueryProtocolExecutable(const QString& scheme)
+{
+    if (scheme.isEmpty() || scheme.contains(QLatin1Char('/')) || scheme.contains(QLatin1Char('\n'))) {
+        return QString();
+    }
+    QStringList applications{DataHome() + QStringLiteral("/applications")};
+    for (const QString& folder : XdgList("XDG_DATA_DIRS", "/usr/local/share:/usr/share")) {
+        applications.append(folder + QStringLiteral("/applications"));
+    }
+    QStringList lists{ConfigHome() + QStringLiteral("/mimeapps.list")};
+    for (const QString& folder : XdgList("XDG_CONFIG_DIRS", "/etc/xdg")) {
+        lists.append(folder + QStringLiteral("/mimeapps.list"));
+    }
+    for (const QString& folder : applications) {
+        lists.append(folder + QStringLiteral("/mimeapps.list"));
+    }
+    const QString mimeType = QStringLiteral("x-scheme-handler/") + scheme;
+    for (const QString& list : lists) {
+        const QString id = DefaultApplication(ReadSmallText(list), mimeType);
+        if (id.isEmpty() || id.contains(QLatin1Char('/'))) {
+            continue;
+        }
+        for (const QString& folder : applications) {
+            const QString entry = folder + QLatin1Char('/') + id;
+            if (!QFileInfo(entry).isFile()) {
+                continue;
+            }
+            const QString program = ExecProgram(ReadSmallText(entry));
+            if (program.isEmpty() || QDir::isAbsolutePath(program)) {
+                return program;
+            }
+            return QStandardPaths::findExecutable(program);
+        }
+    }
+    return QString();
+}
+
+bool CleanupStaleUrlScheme()
+{
+    const QString program =
+        ExecProgram(ReadSmallText(DataHome() + QStringLiteral("/applications/") + QLatin1String(SchemeHandlerFile)));
+    if (program.isEmpty() || !QDir::isAbsolutePath(program) || QFileInfo::exists(program)) {
+        return false;
+    }
+    Log::Info(EntryLogTag, QStringLiteral("The lmr URL handler names a program that is gone: ") + program);
+    return UnregisterUrlScheme();
+}
+
+bool CanCustomUrlSchemeActivateCurrentApp(const QString& processPath, const QString& registeredExecutable)
+{
+    if (registeredExecutable.trimmed().isEmpty() || processPath.trimmed().isEmpty()) {
+        return false;
+    }
+    const QString registered = QFileInfo(registeredExecutable).canonicalFilePath();
+    const QString process = QFileInfo(processPath).canonicalFilePath();
+    return registered.isEmpty() || process.isEmpty() ? registeredExecutable.trimmed() == processPath.trimmed()
+                                                     : registered == process;
 }
 
 QString BuildInternetShortcut(const QString& address, const QString& iconFile)

@@ -52,6 +52,24 @@ bool UnregisterUrlScheme();
 // The mimeapps.list text with `mimeType` set to `desktopFile` in [Default Applications], or
 // taken out when `desktopFile` is empty.
 QString WithDefaultApplication(const QString& mimeApps, const QString& mimeType, const QString& desktopFile);
+// The first desktop file that [Default Applications] of a mimeapps.list text names for
+// `mimeType` (a value may list several, separated by ";"); empty when none.
+QString DefaultApplication(const QString& mimeApps, const QString& mimeType);
+// The program of a desktop entry text: the first argument of the Exec line of [Desktop Entry],
+// unescaped and unquoted; empty when there is none or it is malformed.
+QString ExecProgram(const QString& desktopEntry);
+
+// The program that opens "<scheme>:" links: the default handler of x-scheme-handler/<scheme>
+// (mimeapps.list of the config home, of /etc/xdg, then of the applications folders), looked up
+// in the applications folders of the data home and of XDG_DATA_DIRS, and resolved through PATH
+// when its Exec names a bare program. Empty when there is none.
+QString QueryProtocolExecutable(const QString& scheme);
+// Removes our "lmr:" handler (as UnregisterUrlScheme) when the absolute program it names no
+// longer exists; true when it removed it.
+bool CleanupStaleUrlScheme();
+// Whether "lmr:" links reach the running program: the registered program is not empty and is
+// the same file as `processPath`.
+bool CanCustomUrlSchemeActivateCurrentApp(const QString& processPath, const QString& registeredExecutable);
 
 // The program's launcher with desktop actions (the menu of its icon in the dock or the
 // application menu): "Actions=" in the entry and one "[Desktop Action <Id>]" group each, whose

@@ -200,13 +200,17 @@ bool GeneralSettings::OpenTextFile(const QString& filePath,
                                    const std::function<std::optional<QString>(Client::TextReaderProvider)>& findProgram,
                                    const std::function<bool(const QString&, const QStringList&)>& start)
 {
-    const TextReaderChoice choice = GetTextReaderChoice(TextReaderProvider().Value());
+    TextReaderChoice choice = GetTextReaderChoice(TextReaderProvider().Value());
     if (choice.ProgramPath) {
-        return start(*choice.ProgramPath, {filePath});
+        if (start(*choice.ProgramPath, {filePath})) {
+            return true;
+        }
+        // The user's program is gone or broken: the file still opens with a built-in choice.
+        choice.Candidates = {Client::TextReaderProvider::VSCode, Client::TextReaderProvider::Notepad};
     }
     for (const auto candidate : choice.Candidates) {
-        if (const auto program = findProgram(candidate)) {
-            return start(*program, {filePath});
+        if (const auto program = findProgram(candidate); program && start(*program, {filePath})) {
+            return true;
         }
     }
     return false;

@@ -151,7 +151,8 @@ public:
     static TextReaderChoice GetTextReaderChoice(const std::shared_ptr<TextReaderProviderMap>& map);
     // Opens filePath with the chosen program: findProgram gives the program file of a built-in
     // choice when it is installed, start runs a program with an argument vector (no shell).
-    // False when no program was found or could be started.
+    // A program that does not start gives way to the next choice (a user's program to the
+    // built-in ones). False when no program was found or could be started.
     static bool OpenTextFile(const QString& filePath,
                              const std::function<std::optional<QString>(Client::TextReaderProvider)>& findProgram,
                              const std::function<bool(const QString& program, const QStringList& arguments)>& start);

@@ -101,6 +101,12 @@ bool WindowsFileSystem::IsInstalledCopy(const QString& baseDirectory, const QStr
     return IsSameInstallFolder(installPath, baseDirectory);
 }
 
+bool WindowsFileSystem::IsInstallVersion()
+{
+    static const bool installed = IsInstalledCopy(Program::BaseDirectory());
+    return installed;
+}
+
 void WindowsFileSystem::InitFileSystem()
 {
     Layout layout;

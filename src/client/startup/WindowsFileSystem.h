@@ -58,6 +58,9 @@ public:
     // counts as the empty text.
     static bool IsInstalledCopy(const QString& baseDirectory,
                                 const QString& registryDirectory = QLatin1String(MachineRegistryDirectory));
+    // IsInstalledCopy of the running program's base folder, read once per process (the about
+    // page and the headless workers ask it; the roots follow IsPortableCopy).
+    static bool IsInstallVersion();
     static bool IsSameInstallFolder(const QString& installPath, const QString& baseDirectory);
 
     // Carries one database group (the main file, then its companions) from the old folder to the

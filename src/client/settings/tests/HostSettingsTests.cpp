@@ -337,6 +337,30 @@ TEST_F(GeneralSettingsTest, ATextFileOpensWithTheFirstProgramFound)
         [](const QString&, const QStringList&) { return false; }));
 }
 
+TEST_F(GeneralSettingsTest, AProgramThatDoesNotStartGivesWayToTheNextChoice)
+{
+    QStringList tried;
+    const auto start = [&](const QString& p, const QStringList&) {
+        tried << p;
+        return p == QStringLiteral("/usr/bin/gedit");
+    };
+    const auto both = [](TextReaderProvider p) -> std::optional<QString> {
+        return QString::fromLatin1(p == TextReaderProvider::Notepad ? "/usr/bin/gedit" : "/usr/bin/code");
+    };
+    const QString file = QStringLiteral("/etc/hosts");
+    GeneralSettings::TextReaderProvider().Add(Platform::Windows, QStringLiteral("/opt/missing-editor"));
+    EXPECT_TRUE(GeneralSettings::OpenTextFile(file, both, start));
+    EXPECT_EQ(tried, (QStringList{QStringLiteral("/opt/missing-editor"), QStringLiteral("/usr/bin/code"),
+                                  QStringLiteral("/usr/bin/gedit")}));
+
+    tried.clear();
+    EXPECT_FALSE(GeneralSettings::OpenTextFile(file, both, [&](const QString& p, const QStringList&) {
+        tried << p;
+        return false;
+    }));
+    EXPECT_EQ(tried.size(), 3) << "every choice is tried once";
+}
+
 // ---- UI ----
 
 class UISettingsTest : public ::testing::Test
