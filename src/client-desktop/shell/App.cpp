@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/App.h"
 #include "shell/ColorSchemeWatcher.h"
+#include "shell/DesktopFilePicker.h"
 #include "shell/DesktopWindowManager.h"
 #include "shell/NativeDialogs.h"
 
@@ -11,6 +12,7 @@
 #include "shell/TrayIcon.h"
 #include "shell/TrayPanelWindow.h"
 
+#include "common/Ioc.h"
 #include "platform/DesktopOperations.h"
 #include "resources/Strings.h"
 #include "settings/GeneralSettings.h"
@@ -344,6 +346,27 @@ void App::Install()
     });
     ProcessSetUp::SetApplicationFactory([] { return std::make_shared<App>(); });
     ProcessSetUp::SetDesktopUIRunner(&App::RunDesktopUI);
+    ProcessSetUp::SetDesktopUIServices(&App::ConfigureServices);
+}
+
+void App::ConfigureServices(Startup&, Veyra::Common::ServiceCollection& services)
+{
+    using Veyra::Common::IServiceProvider;
+    services.AddSingleton<DesktopToastServiceImpl>(std::make_shared<DesktopToastServiceImpl>());
+    services.TryAddSingleton<Veyra::Common::IToast>([](IServiceProvider& provider) {
+        return std::static_pointer_cast<Veyra::Common::IToast>(provider.GetRequiredService<DesktopToastServiceImpl>());
+    });
+    services.AddSingleton<DesktopFilePickerPlatformService>(
+        [](IServiceProvider&) { return std::make_shared<DesktopFilePickerPlatformService>(); });
+    services.AddSingleton<Veyra::Common::IFilePickerPlatformService>([](IServiceProvider& provider) {
+        return std::static_pointer_cast<Veyra::Common::IFilePickerPlatformService>(
+            provider.GetRequiredService<DesktopFilePickerPlatformService>());
+    });
+    services.AddSingleton<DesktopWindowManagerImpl>(
+        [](IServiceProvider&) { return std::make_shared<DesktopWindowManagerImpl>(); });
+    services.TryAddSingleton<IWindowManager>([](IServiceProvider& provider) {
+        return std::static_pointer_cast<IWindowManager>(provider.GetRequiredService<DesktopWindowManagerImpl>());
+    });
 }
 
 QWindow* App::LoadMainWindow(QQmlApplicationEngine& engine, ShellController& controller,
@@ -405,6 +428,11 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
     app->TrayAllowed = startup.IsMainProcess && startup.HasTrayIcon && TrayIcon::IsAvailable();
     app->InitTrayIcon(GeneralSettings::TrayIcon().Value());
     controller.HidesOnClose = [app] { return app->HasTrayIcon(); };
+    // The container's toasts show in this window while the loop runs.
+    const auto toasts = Veyra::Common::Ioc::Get_Nullable<DesktopToastServiceImpl>();
+    if (toasts) {
+        toasts->SetSnackbarHost(controller.Snackbars());
+    }
     DesktopWindowManagerImpl windowManager(*app, controller);
     ViewModelManager viewModels;
     StartupTasks tasks(startup, viewModels, controller, navigation);
@@ -442,6 +470,9 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
     }
     if (const auto viewModel = viewModels.MainWindow()) {
         viewModel->Deactivation();
+    }
+    if (toasts) {
+        toasts->SetSnackbarHost(nullptr);
     }
     app->Detach();
     return exitCode;

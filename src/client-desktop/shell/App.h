@@ -10,6 +10,7 @@
 #include "shell/ShellController.h"
 
 #include "common/Disposable.h"
+#include "common/ServiceCollection.h"
 #include "startup/IApplication.h"
 
 #include <QColor>
@@ -96,6 +97,13 @@ public:
 
     // Hooks the shell into the host's start (see the file's comment). Before Program::Main.
     static void Install();
+
+    // The shell's services in a UI process's container (installed by Install): the desktop
+    // toasts (IToast unless one is registered; they show in the main window once the UI loop
+    // runs), the file picker (IFilePickerPlatformService, whose dialogs the essentials resolve
+    // through it) and the window manager (IWindowManager unless one is registered, working on
+    // the running application). The concrete services resolve as themselves as well.
+    static void ConfigureServices(Startup& startup, Veyra::Common::ServiceCollection& services);
 
     // The UI loop: the main window with its splash screen, the start-up tasks, then the main
     // view; the loop's exit code. UI thread.

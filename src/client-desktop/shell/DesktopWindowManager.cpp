@@ -24,7 +24,25 @@ QString TypeNameOf(const WindowViewModel& viewModel)
 }
 } // namespace
 
-DesktopWindowManagerImpl::DesktopWindowManagerImpl(App& app, ShellController& host) : app_(app), host_(host) {}
+DesktopWindowManagerImpl::DesktopWindowManagerImpl(App& app, ShellController& host) : app_(&app), host_(&host) {}
+
+App* DesktopWindowManagerImpl::AppOf() const
+{
+    return app_ != nullptr ? app_ : App::Instance();
+}
+
+ShellController& DesktopWindowManagerImpl::Host() const
+{
+    ShellController* host = host_;
+    if (host == nullptr) {
+        const App* app = AppOf();
+        host = app != nullptr ? app->Controller() : nullptr;
+    }
+    if (host == nullptr) {
+        throw Veyra::Common::InvalidOperationException("No main window is available for user interaction.");
+    }
+    return *host;
+}
 
 void DesktopWindowManagerImpl::RegisterWindow(QWindow* window, std::shared_ptr<WindowViewModel> viewModel)
 {
@@ -44,14 +62,16 @@ QWindow* DesktopWindowManagerImpl::WindowOf(const WindowViewModel& viewModel) co
 
 QWindow* DesktopWindowManagerImpl::GetWindowTopLevel() const
 {
-    return app_.MainWindow();
+    const App* app = AppOf();
+    return app != nullptr ? app->MainWindow() : nullptr;
 }
 
 QWindow* DesktopWindowManagerImpl::GetOrRestoreWindowTopLevel()
 {
-    QWindow* window = app_.MainWindow();
-    if (window == nullptr || !window->isVisible() || window->visibility() == QWindow::Minimized) {
-        app_.RestoreMainWindow();
+    App* app = AppOf();
+    QWindow* window = GetWindowTopLevel();
+    if (app != nullptr && (window == nullptr || !window->isVisible() || window->visibility() == QWindow::Minimized)) {
+        app->RestoreMainWindow();
     }
     window = GetWindowTopLevel();
     if (window == nullptr) {
@@ -65,7 +85,7 @@ TaskDialog* DesktopWindowManagerImpl::OpenTaskDialog(std::shared_ptr<WindowViewM
 {
     GetOrRestoreWindowTopLevel();
     auto* dialog = new TaskDialog(std::move(options), std::move(viewModel));
-    host_.PushTaskDialog(dialog);
+    Host().PushTaskDialog(dialog);
     return dialog;
 }
 
@@ -75,7 +95,7 @@ QCoro::Task<bool> DesktopWindowManagerImpl::ShowTaskDialogAsync(std::shared_ptr<
     GetOrRestoreWindowTopLevel();
     // Owned here: the resumption after its answer is queued on the dialog itself.
     const auto dialog = std::make_unique<TaskDialog>(std::move(options), std::move(viewModel));
-    host_.PushTaskDialog(dialog.get(), false);
+    Host().PushTaskDialog(dialog.get(), false);
     const int result = co_await qCoro(dialog.get(), &TaskDialog::finished);
     co_return static_cast<TaskDialogResult>(result) == TaskDialogResult::OK;
 }
@@ -114,7 +134,7 @@ bool DesktopWindowManagerImpl::ShowTaskDialog(DialogWindowViewModel& viewModel, 
     std::shared_ptr<WindowViewModel> borrowed(std::shared_ptr<void>(), &viewModel);
     const auto owned = std::make_unique<TaskDialog>(std::move(options), borrowed);
     dialog = owned.get();
-    host_.PushTaskDialog(dialog, false);
+    Host().PushTaskDialog(dialog, false);
     QEventLoop loop;
     QObject::connect(dialog, &TaskDialog::finished, &loop, [&loop](int result) { loop.exit(result); });
     const auto result = static_cast<TaskDialogResult>(loop.exec());

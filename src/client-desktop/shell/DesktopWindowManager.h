@@ -44,6 +44,9 @@ class DesktopWindowManagerImpl final : public IWindowManager, public IDialogPres
 public:
     // `app` gives the main window (restored when a dialog needs it), `host` shows the dialogs.
     DesktopWindowManagerImpl(App& app, ShellController& host);
+    // The container's: the running application and its view state, found at each call (none
+    // before the UI loop has made them and after it ended: no main window then).
+    DesktopWindowManagerImpl() = default;
 
     // The window whose view model this is (the main window is registered by the UI loop).
     void RegisterWindow(QWindow* window, std::shared_ptr<WindowViewModel> viewModel);
@@ -73,9 +76,12 @@ public:
 
 private:
     QWindow* WindowOf(const WindowViewModel& viewModel) const;
+    App* AppOf() const;
+    // The dialogs' host; throws InvalidOperationException when the UI loop has none.
+    ShellController& Host() const;
 
-    App& app_;
-    ShellController& host_;
+    App* app_ = nullptr;
+    ShellController* host_ = nullptr;
     std::vector<std::pair<QPointer<QWindow>, std::weak_ptr<WindowViewModel>>> windows_;
 };
 

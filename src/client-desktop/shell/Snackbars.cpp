@@ -51,13 +51,23 @@ void SnackbarHost::dismiss(qulonglong id)
     }
 }
 
+void DesktopToastServiceImpl::SetSnackbarHost(SnackbarHost* host)
+{
+    std::lock_guard lock(mutex_);
+    host_ = host;
+}
+
 void DesktopToastServiceImpl::Show(Veyra::Common::ToastIcon icon, const QString& text, std::optional<int> duration)
 {
     static_cast<void>(duration);
     if (text.isEmpty()) {
         return;
     }
-    const QPointer<SnackbarHost> host = host_;
+    QPointer<SnackbarHost> host;
+    {
+        std::lock_guard lock(mutex_);
+        host = host_;
+    }
     const auto show = [host, icon, text] {
         if (host) {
             host->Show(text, QString(), SnackbarHost::SeverityOf(icon));

@@ -13,6 +13,7 @@
 #include <QVariantList>
 
 #include <cstdint>
+#include <mutex>
 
 namespace Veyra::Zentrix::Client {
 
@@ -53,13 +54,16 @@ private:
 class DesktopToastServiceImpl final : public Veyra::Common::IToast
 {
 public:
-    void SetSnackbarHost(SnackbarHost* host) { host_ = host; }
+    // Any thread; null detaches (the UI loop ends).
+    void SetSnackbarHost(SnackbarHost* host);
 
     // The duration is the snackbar's lifetime's business, not the caller's.
     void Show(Veyra::Common::ToastIcon icon, const QString& text, std::optional<int> duration = std::nullopt) override;
     void Show(Veyra::Common::ToastIcon icon, const QString& text, Veyra::Common::ToastLength length) override;
 
 private:
+    // Set on the UI thread while toasts come from any thread.
+    mutable std::mutex mutex_;
     QPointer<SnackbarHost> host_;
 };
 

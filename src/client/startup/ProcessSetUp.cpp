@@ -42,6 +42,7 @@ struct ProcessState {
     AppWebProxy WebProxy;
     std::optional<bool> CanInteractForTesting;
     ProcessSetUp::DesktopUIRunner DesktopUI;
+    ProcessSetUp::DesktopUIServices DesktopUIRegistrations;
     ProcessSetUp::ApplicationFactory MakeApplication;
     bool StartupOver = false;
     bool ShutdownRequested = false;
@@ -288,6 +289,27 @@ bool ProcessSetUp::HasDesktopUI()
     ProcessState& state = State();
     std::lock_guard lock(state.Mutex);
     return static_cast<bool>(state.DesktopUI);
+}
+
+void ProcessSetUp::SetDesktopUIServices(DesktopUIServices registration)
+{
+    ProcessState& state = State();
+    std::lock_guard lock(state.Mutex);
+    state.DesktopUIRegistrations = std::move(registration);
+}
+
+void ProcessSetUp::ConfigureDesktopUIServices(Startup& startup, Veyra::Common::ServiceCollection& services)
+{
+    DesktopUIServices registration;
+    {
+        ProcessState& state = State();
+        std::lock_guard lock(state.Mutex);
+        registration = state.DesktopUIRegistrations;
+    }
+    // Called outside the lock: the shell's registrations may ask the set-up for its state.
+    if (registration) {
+        registration(startup, services);
+    }
 }
 
 int ProcessSetUp::RunUILoop(Startup& startup)

@@ -85,6 +85,13 @@ public:
     // Whether a desktop UI shell has installed its runner (the windows exist).
     static bool HasDesktopUI();
 
+    // The desktop UI shell's registrations in a UI process's container (its toasts, file picker,
+    // window manager): installed by the shell before the container is built, made by the host's
+    // UI demand services. Nothing is registered while none is installed.
+    using DesktopUIServices = std::function<void(Startup& startup, Veyra::Common::ServiceCollection& services)>;
+    static void SetDesktopUIServices(DesktopUIServices registration);
+    static void ConfigureDesktopUIServices(Startup& startup, Veyra::Common::ServiceCollection& services);
+
     // The UI start: 0 at once when the process cannot interact with the user; otherwise creates
     // the application object, completes AppReady and runs the UI loop until it ends (0 at once
     // when the process was asked to end meanwhile).

@@ -283,8 +283,9 @@ void ServiceRegistration::ConfigureDemandServices(Startup& startup, ServiceColle
         Veyra::Common::Toast::TryAddToastIntercept(services);
         services.AddSingleton<IApplication>(
             [&startup](Veyra::Common::IServiceProvider&) { return ProcessSetUp::GetOrCreateApplication(startup); });
-        // The file pickers, window manager, navigation, desktop toasts and view-model manager
-        // come with the desktop UI shell.
+        // The desktop UI shell's own: its toasts, file pickers and window manager (navigation and
+        // the view-model manager belong to its UI loop).
+        ProcessSetUp::ConfigureDesktopUIServices(startup, services);
     }
     if (startup.HasServerApi) {
         AddWebServiceClient(services);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Task dialogs hosted in the real main window (offscreen): the message box's "No more
-// reminders", the text input's validation, Escape, and a window in the tray brought back first.
+// reminders", the text input's validation, Escape, and a window in the tray brought back first,
+// by the UI loop's manager and by the container's.
 #include "shell/App.h"
 #include "shell/DesktopWindowManager.h"
 #include "shell/NavigationService.h"
@@ -135,25 +136,32 @@ TEST(WindowManagerTest, ATextInputStaysOpenWhileItFailsValidation)
 
 TEST(WindowManagerTest, EscapeCancelsAndADialogBringsTheWindowBackFromTheTray)
 {
-    DialogFixture fixture;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(fixture.Window));
-    fixture.Window->close(); // hidden to the tray
-    ASSERT_FALSE(fixture.Window->isVisible());
+    // The UI loop's own manager, and the container's, which finds the running application.
+    for (const bool fromContainer : {false, true}) {
+        SCOPED_TRACE(fromContainer ? "container's manager" : "UI loop's manager");
+        DialogFixture fixture;
+        DesktopWindowManagerImpl running;
+        DesktopWindowManagerImpl& manager = fromContainer ? running : *fixture.Manager;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(fixture.Window));
+        fixture.Window->close(); // hidden to the tray
+        ASSERT_FALSE(fixture.Window->isVisible());
+        EXPECT_EQ(manager.GetWindowTopLevel(), fixture.Window);
 
-    std::optional<bool> answer;
-    TaskDialogOptions options;
-    options.Title = QStringLiteral("Update");
-    options.ShowCancel = true;
-    [](DesktopWindowManagerImpl& manager, TaskDialogOptions o, std::optional<bool>& out) -> QCoro::Task<> {
-        out = co_await manager.ShowTaskDialogAsync(nullptr, std::move(o));
-    }(*fixture.Manager, options, answer);
-    EXPECT_TRUE(fixture.Window->isVisible());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(fixture.Window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.Item(QStringLiteral("taskDialog"))->hasActiveFocus(); }));
-    QTest::keyClick(fixture.Window, Qt::Key_Escape);
-    EXPECT_EQ(fixture.Controller.TopTaskDialog(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
-    EXPECT_FALSE(*answer);
+        std::optional<bool> answer;
+        TaskDialogOptions options;
+        options.Title = QStringLiteral("Update");
+        options.ShowCancel = true;
+        [](DesktopWindowManagerImpl& shown, TaskDialogOptions o, std::optional<bool>& out) -> QCoro::Task<> {
+            out = co_await shown.ShowTaskDialogAsync(nullptr, std::move(o));
+        }(manager, options, answer);
+        EXPECT_TRUE(fixture.Window->isVisible());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(fixture.Window));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.Item(QStringLiteral("taskDialog"))->hasActiveFocus(); }));
+        QTest::keyClick(fixture.Window, Qt::Key_Escape);
+        EXPECT_EQ(fixture.Controller.TopTaskDialog(), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
+        EXPECT_FALSE(*answer);
+    }
 }
 
 } // namespace
