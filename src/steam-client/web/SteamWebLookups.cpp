@@ -226,6 +226,28 @@ QUrl WithPathAndQuery(const QUrl& site, const QString& pathAndQuery)
     return url;
 }
 
+// Decodes one answer of a lookup service; an answer that does not decode is logged under the service's
+// category and yields nothing.
+template <class TAnswer>
+std::optional<TAnswer> ParseAnswer(const std::string& body, const QString& category)
+{
+    try {
+        return TAnswer::FromJson(body);
+    } catch (const Common::FormatException& e) {
+        Common::Log::Error(category, QString::fromUtf8(e.what()));
+    }
+    return std::nullopt;
+}
+
+QString JoinErrors(const std::vector<std::string>& errors, const QString& separator)
+{
+    QStringList texts;
+    for (const std::string& error : errors) {
+        texts.append(QString::fromStdString(error));
+    }
+    return texts.join(separator);
+}
+
 } // namespace
 
 SteamGridAppData SteamGridDB::SteamGridAppData::FromJson(const std::string& json)
@@ -404,22 +426,16 @@ QCoro::Task<std::optional<SteamGridApp>> SteamGridDBWebApiService::GetSteamGridA
     if (!body) {
         co_return std::nullopt;
     }
-    SteamGridAppData data;
-    try {
-        data = SteamGridAppData::FromJson(*body);
-    } catch (const Common::FormatException& e) {
-        Common::Log::Error(QStringLiteral("SteamGridDBWebApiS"), QString::fromUtf8(e.what()));
+    std::optional<SteamGridAppData> data = ParseAnswer<SteamGridAppData>(*body, QStringLiteral("SteamGridDBWebApiS"));
+    if (!data) {
         co_return std::nullopt;
     }
-    if (!data.Success) {
-        QStringList errors;
-        for (const std::string& error : data.Errors) {
-            errors.append(QString::fromStdString(error));
-        }
-        Common::Log::Error(QStringLiteral("GetSteamGridAppBySteamAppId"), errors.join(QLatin1Char(',')));
+    if (!data->Success) {
+        Common::Log::Error(QStringLiteral("GetSteamGridAppBySteamAppId"),
+                           JoinErrors(data->Errors, QStringLiteral(",")));
         co_return std::nullopt;
     }
-    co_return data.Data;
+    co_return data->Data;
 }
 
 QCoro::Task<std::optional<std::vector<SteamGridItem>>>
@@ -429,27 +445,20 @@ SteamGridDBWebApiService::GetSteamGridItemsByGameId(std::int64_t gameId, SteamGr
     if (!body) {
         co_return std::nullopt;
     }
-    SteamGridItemData data;
-    try {
-        data = SteamGridItemData::FromJson(*body);
-    } catch (const Common::FormatException& e) {
-        Common::Log::Error(QStringLiteral("SteamGridDBWebApiS"), QString::fromUtf8(e.what()));
+    std::optional<SteamGridItemData> data = ParseAnswer<SteamGridItemData>(*body, QStringLiteral("SteamGridDBWebApiS"));
+    if (!data) {
         co_return std::nullopt;
     }
-    if (!data.Success) {
-        QStringList errors;
-        for (const std::string& error : data.Errors) {
-            errors.append(QString::fromStdString(error));
-        }
+    if (!data->Success) {
         Common::Log::Error(QStringLiteral("SteamGridDBWebApiS"),
                            QStringLiteral("GetSteamGridItemsByGameId fail, errors: ") +
-                               errors.join(QStringLiteral(", ")));
+                               JoinErrors(data->Errors, QStringLiteral(", ")));
         co_return std::nullopt;
     }
-    for (SteamGridItem& item : data.Data) {
+    for (SteamGridItem& item : data->Data) {
         item.GridType = type;
     }
-    co_return std::move(data.Data);
+    co_return std::move(data->Data);
 }
 
 SteamworksWebApiService::SteamworksWebApiService(SteamWebLookupOptions options)
@@ -465,12 +474,7 @@ QCoro::Task<std::optional<SteamMiniProfile>> SteamworksWebApiService::GetUserMin
     if (!body) {
         co_return std::nullopt;
     }
-    try {
-        co_return SteamMiniProfile::FromJson(*body);
-    } catch (const Common::FormatException& e) {
-        Common::Log::Error(QStringLiteral("SteamworksWebApiS"), QString::fromUtf8(e.what()));
-    }
-    co_return std::nullopt;
+    co_return ParseAnswer<SteamMiniProfile>(*body, QStringLiteral("SteamworksWebApiS"));
 }
 
 QCoro::Task<SteamWebUser> SteamworksWebApiService::GetUserInfo(std::uint64_t steamId64)

@@ -44,6 +44,26 @@ QByteArray MediaTypeOf(const Common::HttpResponseMessage& response)
     return contentType->split(';').value(0).trimmed();
 }
 
+// Headers every request of this client carries: the user's languages (when known) and the referrer naming
+// this build.
+void AddClientHeaders(Common::HttpRequestMessage& request, const QString& acceptLanguage, const QByteArray& referrer)
+{
+    if (!acceptLanguage.isEmpty()) {
+        request.Headers.Add("Accept-Language", acceptLanguage.toUtf8());
+    }
+    request.Headers.Set("Referer", referrer);
+}
+
+// The service marks answers to builds it no longer serves; such an answer ends the call whatever its status.
+void ThrowIfAppObsolete(const Common::HttpResponseMessage& response)
+{
+    for (const QByteArray& value : response.Headers.Values("App-Obsolete")) {
+        if (value.trimmed().compare("True", Qt::CaseInsensitive) == 0) {
+            throw ApiRspCodeException(ApiRspCode::AppObsolete);
+        }
+    }
+}
+
 } // namespace
 
 std::chrono::milliseconds ApiConnection::RetryDelay(int retryNumber) noexcept
@@ -181,20 +201,12 @@ ApiConnection::ExchangeOnceAsync(const Common::CancellationToken& cancellation, 
         }
     }
 
-    const QString acceptLanguage = httpPlatform_->AcceptLanguage();
-    if (!acceptLanguage.isEmpty()) {
-        request->Headers.Add("Accept-Language", acceptLanguage.toUtf8());
-    }
-    request->Headers.Set("Referer", referrer_);
+    AddClientHeaders(*request, httpPlatform_->AcceptLanguage(), referrer_);
     client->UseDefault(*request);
 
     const Common::HttpResponsePtr response = co_await client->SendAsync(request, cancellation);
 
-    for (const QByteArray& value : response->Headers.Values("App-Obsolete")) {
-        if (value.trimmed().compare("True", Qt::CaseInsensitive) == 0) {
-            throw ApiRspCodeException(ApiRspCode::AppObsolete);
-        }
-    }
+    ThrowIfAppObsolete(*response);
 
     if (!anonymous && mayRefresh && response->StatusCode == 401 && token) {
         if (co_await RefreshToken(*token)) {
@@ -350,18 +362,10 @@ ApiConnection::ShopTokenExchangeAsync(const Common::CancellationToken& cancellat
     if (std::optional<QByteArray> header = platform_.GetAuthenticationHeaderValue(current)) {
         request->Headers.Set("Authorization", *header);
     }
-    const QString acceptLanguage = httpPlatform_->AcceptLanguage();
-    if (!acceptLanguage.isEmpty()) {
-        request->Headers.Add("Accept-Language", acceptLanguage.toUtf8());
-    }
-    request->Headers.Set("Referer", referrer_);
+    AddClientHeaders(*request, httpPlatform_->AcceptLanguage(), referrer_);
     client->UseDefault(*request);
     const Common::HttpResponsePtr response = co_await client->SendAsync(request, cancellation);
-    for (const QByteArray& value : response->Headers.Values("App-Obsolete")) {
-        if (value.trimmed().compare("True", Qt::CaseInsensitive) == 0) {
-            throw ApiRspCodeException(ApiRspCode::AppObsolete);
-        }
-    }
+    ThrowIfAppObsolete(*response);
     const ApiRspCode status = static_cast<ApiRspCode>(response->StatusCode);
     if (!response->HasContent || response->Content.isEmpty()) {
         co_return ApiRsp<Common::JWTEntity>(status);

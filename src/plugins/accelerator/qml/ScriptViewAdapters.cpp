@@ -23,6 +23,43 @@ QStringList AdapterList(const std::vector<std::string>& values)
     return list;
 }
 
+// Rows of a filtered script list: the roles both lists share are answered here, the list's own roles by
+// `ownRole`. The view model outlives the rows (the rows are a child of the adapter that owns it).
+template <class TViewModel, class TOwnRole>
+ScriptRowsModel* MakeScriptRows(TViewModel* viewModel, QList<QByteArray> roles, TOwnRole ownRole, QObject* parent)
+{
+    return new ScriptRowsModel(
+        std::move(roles), [viewModel] { return static_cast<int>(viewModel->FilteredScripts().size()); },
+        [viewModel, ownRole](int row, const QByteArray& role) -> QVariant {
+            const auto& item = *viewModel->FilteredScripts()[static_cast<std::size_t>(row)];
+            if (role == "name")
+                return AdapterText(item.Name());
+            if (role == "author")
+                return AdapterText(item.AuthorName());
+            if (role == "describe")
+                return AdapterText(item.Describe());
+            if (role == "versionDisplay")
+                return AdapterText(item.VersionDisplay());
+            if (role == "matchSummary")
+                return AdapterText(item.MatchSummary());
+            if (role == "newVersionBadge")
+                return AdapterText(item.NewVersionBadge());
+            return ownRole(item, role);
+        },
+        parent);
+}
+
+// A new filtered list rebuilds the rows; every change is passed on to the page.
+template <class TViewModel, class TAdapter>
+void ForwardScriptListChanges(TViewModel& viewModel, ScriptRowsModel* rows, TAdapter* adapter)
+{
+    viewModel.PropertyChanged().Subscribe([rows, adapter](std::string_view property) {
+        if (property == "FilteredScripts")
+            rows->Reset();
+        emit adapter->changed();
+    });
+}
+
 } // namespace
 
 ScriptRowsModel::ScriptRowsModel(QList<QByteArray> roles, Rows rows, Value value, QObject* parent)
@@ -62,42 +99,25 @@ void ScriptRowsModel::Reset()
 ScriptPageAdapter::ScriptPageAdapter(std::shared_ptr<ScriptPageViewModel> viewModel, QObject* parent)
     : QObject(parent), viewModel_(std::move(viewModel))
 {
-    rows_ = new ScriptRowsModel(
+    rows_ = MakeScriptRows(
+        viewModel_.get(),
         {"name", "author", "describe", "versionDisplay", "sourceLabel", "matchSummary", "isEnabled", "isUpdate",
          "newVersionBadge", "updateStatusText", "isBusy"},
-        [this] { return static_cast<int>(viewModel_->FilteredScripts().size()); },
-        [this](int row, const QByteArray& role) -> QVariant {
-            const auto& item = viewModel_->FilteredScripts()[static_cast<std::size_t>(row)];
-            if (role == "name")
-                return AdapterText(item->Name());
-            if (role == "author")
-                return AdapterText(item->AuthorName());
-            if (role == "describe")
-                return AdapterText(item->Describe());
-            if (role == "versionDisplay")
-                return AdapterText(item->VersionDisplay());
+        [](const auto& item, const QByteArray& role) -> QVariant {
             if (role == "sourceLabel")
-                return AdapterText(item->SourceLabel());
-            if (role == "matchSummary")
-                return AdapterText(item->MatchSummary());
+                return AdapterText(item.SourceLabel());
             if (role == "isEnabled")
-                return item->IsEnabled();
+                return item.IsEnabled();
             if (role == "isUpdate")
-                return item->IsUpdate();
-            if (role == "newVersionBadge")
-                return AdapterText(item->NewVersionBadge());
+                return item.IsUpdate();
             if (role == "updateStatusText")
-                return AdapterText(item->UpdateStatusText());
+                return AdapterText(item.UpdateStatusText());
             if (role == "isBusy")
-                return item->IsBusy();
+                return item.IsBusy();
             return {};
         },
         this);
-    viewModel_->PropertyChanged().Subscribe([this](std::string_view property) {
-        if (property == "FilteredScripts")
-            rows_->Reset();
-        emit changed();
-    });
+    ForwardScriptListChanges(*viewModel_, rows_, this);
 }
 
 QStringList ScriptPageAdapter::FilterTabs() const
@@ -190,40 +210,23 @@ void ScriptPageAdapter::setRowEnabled(int row, bool enabled)
 ScriptStoreAdapter::ScriptStoreAdapter(std::shared_ptr<ScriptStorePageViewModel> viewModel, QObject* parent)
     : QObject(parent), viewModel_(std::move(viewModel))
 {
-    rows_ = new ScriptRowsModel(
+    rows_ = MakeScriptRows(
+        viewModel_.get(),
         {"name", "author", "describe", "versionDisplay", "matchSummary", "showGetButton", "showUpdateButton",
          "showInstalledBadge", "newVersionBadge", "isDownloading"},
-        [this] { return static_cast<int>(viewModel_->FilteredScripts().size()); },
-        [this](int row, const QByteArray& role) -> QVariant {
-            const auto& item = viewModel_->FilteredScripts()[static_cast<std::size_t>(row)];
-            if (role == "name")
-                return AdapterText(item->Name());
-            if (role == "author")
-                return AdapterText(item->AuthorName());
-            if (role == "describe")
-                return AdapterText(item->Describe());
-            if (role == "versionDisplay")
-                return AdapterText(item->VersionDisplay());
-            if (role == "matchSummary")
-                return AdapterText(item->MatchSummary());
+        [](const auto& item, const QByteArray& role) -> QVariant {
             if (role == "showGetButton")
-                return item->ShowGetButton();
+                return item.ShowGetButton();
             if (role == "showUpdateButton")
-                return item->ShowUpdateButton();
+                return item.ShowUpdateButton();
             if (role == "showInstalledBadge")
-                return item->ShowInstalledBadge();
-            if (role == "newVersionBadge")
-                return AdapterText(item->NewVersionBadge());
+                return item.ShowInstalledBadge();
             if (role == "isDownloading")
-                return item->IsDownloading();
+                return item.IsDownloading();
             return {};
         },
         this);
-    viewModel_->PropertyChanged().Subscribe([this](std::string_view property) {
-        if (property == "FilteredScripts")
-            rows_->Reset();
-        emit changed();
-    });
+    ForwardScriptListChanges(*viewModel_, rows_, this);
 }
 
 QStringList ScriptStoreAdapter::FilterTabs() const
