@@ -96,7 +96,7 @@ QByteArray RefreshForm(const std::string& refreshToken, std::uint64_t steamId)
 
 QByteArray AccessTokenForm(const std::string& accessToken)
 {
-    return AccessTokenForm(accessToken);
+    return FormBody({{"access_token", QByteArray::fromStdString(accessToken)}});
 }
 
 const char* QrResultKey(int eresult)

@@ -571,6 +571,28 @@ TEST(SteamQrApproval, SendsTheUsersChoiceWithTheTokenInTheBody)
     EXPECT_EQ(static_cast<int>(steam.server.Requests().size()), sent);
 }
 
+TEST(SteamPhoneStatus, TokenTravelsInTheFormAndTheReplyIsRead)
+{
+    SteamStandIn steam;
+    QByteArray sentToken;
+    QByteArray reply = R"({"response":{"verified_phone":true}})";
+    steam.server.On("/IPhoneService/AccountPhoneStatus/v1", [&](const HttpTestRequest& request) {
+        sentToken = ParseForm(request.body)["access_token"];
+        HttpTestReply answer;
+        answer.body = reply;
+        return answer;
+    });
+    Program program(steam, std::make_shared<MemoryStorage>());
+    EXPECT_EQ(Await(program.accounts->CheckAccountPhoneStatus("tok en")), std::optional<bool>(true));
+    EXPECT_EQ(sentToken, "tok en");
+    EXPECT_FALSE(steam.server.Requests().back().target.contains("access_token"));
+
+    reply = R"({"response":{}})";
+    EXPECT_EQ(Await(program.accounts->CheckAccountPhoneStatus("t")), std::optional<bool>(false));
+    reply = "not json";
+    EXPECT_THROW(Await(program.accounts->CheckAccountPhoneStatus("t")), Veyra::Common::FormatException);
+}
+
 TEST(SteamMobileSignIn, TwoFactorCodeRoundThenTokens)
 {
     SteamStandIn steam;
