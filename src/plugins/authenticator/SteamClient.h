@@ -33,6 +33,24 @@
 
 namespace VovOzoz {
 
+// The record of one enrolment flow: set up by the calling page, filled by the operations.
+struct SteamAuthenticatorSetupState {
+    std::string AccessToken; // never logged
+    std::string RefreshToken;
+    std::uint64_t SteamId = 0;
+    std::string CachedSignIn;
+    std::string ActivationCode;
+    std::string Error;
+    std::string RevocationCode;
+    std::string ConfirmationEmailAddress;
+    std::string PhoneNumberFormatted;
+    std::string SecretKey; // upper-case hexadecimal, written when finalising succeeds
+    bool PhoneRequired = false;
+    bool WaitingForEmail = false;
+    bool RequiresActivation = false;
+    bool Completed = false;
+};
+
 class SteamClient
 {
 public:
@@ -94,12 +112,24 @@ public:
     // success; no access token sends nothing and gives false.
     QCoro::Task<bool> ConfirmTrade(std::vector<std::pair<std::string, std::string>> idsToNonces, bool accept);
 
+    // Enrolment: asks Steam for a new authenticator on the account (new secrets and device id
+    // in the owner when Steam answers with status 1; any other or missing status is a failure
+    // with state.Error set), then finalises it with the activation code and the owner's codes,
+    // at most 30 attempts. The access token must not be empty (InvalidOperationException).
+    QCoro::Task<bool> AddAuthenticatorAsync(SteamAuthenticatorSetupState& state);
+    QCoro::Task<bool> FinalizeAddAuthenticatorAsync(SteamAuthenticatorSetupState& state);
+    // Removal by the owner's revocation code; true only when Steam reports success. No
+    // revocation code: ArgumentNullException, nothing sent.
+    QCoro::Task<bool> RemoveAuthenticatorAsync(std::string accessToken, std::int32_t scheme);
+
     const std::string& ErrorText() const noexcept { return errorText_; }
     const std::string& SavedConfirmationQuery() const noexcept { return savedQuery_; }
 
 private:
     std::int64_t NowMilliseconds() const;
     FormData ConfirmationForm(const std::string& tag);
+    std::string WebApi(const char* path, const std::string& accessToken) const;
+    QCoro::Task<> BeginEnrolment(SteamAuthenticatorSetupState& state);
 
     SteamAuthenticator& owner_;
     Options options_;

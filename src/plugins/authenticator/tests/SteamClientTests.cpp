@@ -64,6 +64,41 @@ struct SteamStandIn {
     std::unique_ptr<SteamClient> client;
 };
 
+// The value of a form field of a body, decoded enough for the plain values the tests send.
+std::string Field(const QByteArray& body, const QByteArray& name)
+{
+    for (const QByteArray& pair : body.split('&')) {
+        if (pair.startsWith(QByteArray(name).append('='))) {
+            return QByteArray::fromPercentEncoding(pair.mid(name.size() + 1)).toStdString();
+        }
+    }
+    return "<absent>";
+}
+
+// Steam's published vector: this secret at Unix time 1511200518 gives "FR8RV".
+constexpr const char* PublicSharedSecret = "9sJB2FDKpws8kgRQSK+jnOBRJmo=";
+
+struct Enrolment : SteamStandIn {
+    Enrolment()
+    {
+        Veyra::Zentrix::Models::AuthenticatorClock::SetForTesting([] { return LocalNow; });
+        state.AccessToken = "access.token";
+        state.SteamId = 76561198000000042ULL;
+        state.ActivationCode = "K7Q2M";
+    }
+    ~Enrolment() { Veyra::Zentrix::Models::AuthenticatorClock::SetForTesting({}); }
+
+    static QByteArray AddAnswer(const std::string& status)
+    {
+        return QByteArray::fromStdString(R"({"response":{)" + status + R"("shared_secret":")" + PublicSharedSecret +
+                                         R"(","serial_number":"5521","revocation_code":"R12345","steamid":"1",)"
+                                         R"("steamguard_scheme":"","server_time":"1511200518",)"
+                                         R"("identity_secret":"AAECAwQFBgcICQoLDA0ODxAREhM="}})");
+    }
+
+    SteamAuthenticatorSetupState state;
+};
+
 // The address library writes percent escapes in upper case (RFC 3986 treats both alike).
 std::string UpperEscapes(std::string text)
 {
@@ -224,5 +259,144 @@ TEST(SteamClientConfirmations, AcceptAndRejectPostTheirKeysAndOnlySuccessCounts)
     Veyra::Zentrix::Models::SteamSession anonymous;
     steam.client->SessionSet(anonymous);
     EXPECT_FALSE(Await(steam.client->ConfirmTrade({{"1", "n1"}}, true)));
+    EXPECT_EQ(steam.server.Requests().size(), before);
+}
+
+TEST(SteamEnrolment, AddThenFinaliseWithTheSmsCodeCompletes)
+{
+    Enrolment steam;
+    steam.authenticator.SetServerTimeDiff(1); // already synchronised: no time query
+    steam.server.On("/ITwoFactorService/AddAuthenticator/v1/", Answer(Enrolment::AddAnswer(R"("status":1,)")));
+    int finalizeCalls = 0;
+    steam.server.On("/ITwoFactorService/FinalizeAddAuthenticator/v1/", [&](const HttpTestRequest&) {
+        HttpTestReply reply;
+        reply.body = ++finalizeCalls == 1
+                         ? R"({"response":{"success":true,"want_more":true,"server_time":"1511200518","status":2}})"
+                         : R"({"response":{"success":true,"want_more":false,"status":2}})";
+        return reply;
+    });
+
+    ASSERT_TRUE(Await(steam.client->AddAuthenticatorAsync(steam.state))) << steam.state.Error;
+    EXPECT_TRUE(steam.state.RequiresActivation);
+    EXPECT_EQ(steam.state.RevocationCode, "R12345");
+    EXPECT_EQ(steam.authenticator.Serial, "5521");
+    ASSERT_TRUE(steam.authenticator.DeviceId);
+    EXPECT_EQ(steam.authenticator.DeviceId->size(), 44U);
+    EXPECT_EQ(steam.authenticator.ServerTimeDiff(), 1'511'200'518'000 - LocalNow);
+    EXPECT_EQ(steam.authenticator.RecoveryCode(), "R12345");
+    EXPECT_EQ(steam.authenticator.SteamId64(), 76561198000000042ULL);
+    EXPECT_NE(steam.authenticator.SteamData->find(R"("steamguard_scheme":"2")"), std::string::npos);
+
+    const auto& add = steam.server.Requests().at(0);
+    EXPECT_EQ(add.target, "/ITwoFactorService/AddAuthenticator/v1/?access_token=access.token");
+    EXPECT_EQ(Field(add.body, "steamid"), "76561198000000042");
+    EXPECT_EQ(Field(add.body, "authenticator_time"), std::to_string(LocalNow + 1));
+    EXPECT_EQ(Field(add.body, "authenticator_type"), "1");
+    EXPECT_EQ(Field(add.body, "device_identifier"), *steam.authenticator.DeviceId);
+    EXPECT_EQ(Field(add.body, "sms_phone_id"), "1");
+
+    ASSERT_TRUE(Await(steam.client->FinalizeAddAuthenticatorAsync(steam.state))) << steam.state.Error;
+    EXPECT_TRUE(steam.state.Completed);
+    EXPECT_FALSE(steam.state.RequiresActivation);
+    EXPECT_EQ(steam.state.SecretKey, "F6C241D850CAA70B3C92045048AFA39CE051266A");
+    ASSERT_EQ(finalizeCalls, 2);
+    const auto& first = steam.server.Requests().at(1);
+    EXPECT_EQ(Field(first.body, "authenticator_code"), "FR8RV");
+    EXPECT_EQ(Field(first.body, "authenticator_time"), "1511200518000");
+    EXPECT_EQ(Field(first.body, "activation_code"), "K7Q2M");
+    EXPECT_EQ(Field(first.body, "validate_sms_code"), "1");
+    // want_more: the offset is taken from the answer's server time, then one period is added.
+    const auto& second = steam.server.Requests().at(2);
+    EXPECT_EQ(Field(second.body, "authenticator_time"), "1511200548000");
+    auto nextPeriod = steam.authenticator.Clone();
+    EXPECT_EQ(Field(second.body, "authenticator_code"), nextPeriod->CalculateCode(false, -1));
+    EXPECT_NE(Field(second.body, "authenticator_code"), "FR8RV");
+}
+
+TEST(SteamEnrolment, RefusedOrUnknownStatusesStoreNothing)
+{
+    const struct {
+        std::string status;
+        const char* error;
+        bool phoneRequired;
+    } cases[] = {
+        {R"("status":84,)", "无法发送短信，检查您的手机号已在您的 Steam 帐户中注册。", false},
+        {"", "无法发送短信，检查您的手机号已在您的 Steam 帐户中注册。", false},
+        {R"("status":2,)", "账号没有绑定的手机号，请根据指示添加手机号", true},
+        {R"("status":29,)", nullptr, false},
+        {R"("status":7,)", "来自 Steam 的无效响应：status 7", false},
+    };
+    for (const auto& c : cases) {
+        Enrolment steam;
+        steam.authenticator.SetServerTimeDiff(1);
+        steam.server.On("/ITwoFactorService/AddAuthenticator/v1/", Answer(Enrolment::AddAnswer(c.status)));
+        EXPECT_FALSE(Await(steam.client->AddAuthenticatorAsync(steam.state))) << c.status;
+        if (c.error) {
+            EXPECT_EQ(steam.state.Error, c.error) << c.status;
+        } else {
+            EXPECT_FALSE(steam.state.Error.empty());
+        }
+        EXPECT_EQ(steam.state.PhoneRequired, c.phoneRequired) << c.status;
+        EXPECT_FALSE(steam.state.RequiresActivation);
+        EXPECT_FALSE(steam.authenticator.SecretKey) << c.status;
+        EXPECT_EQ(steam.authenticator.DeviceId, "android:dev ice") << c.status;
+        EXPECT_EQ(steam.authenticator.ServerTimeDiff(), 1) << c.status;
+    }
+
+    Enrolment steam;
+    steam.authenticator.SetServerTimeDiff(1);
+    steam.server.On("/ITwoFactorService/AddAuthenticator/v1/", Answer("{}"));
+    EXPECT_FALSE(Await(steam.client->AddAuthenticatorAsync(steam.state)));
+    EXPECT_EQ(steam.state.Error, "来自 Steam 的无效响应：{}");
+    EXPECT_TRUE(steam.state.AccessToken.empty());
+    EXPECT_THROW(Await(steam.client->AddAuthenticatorAsync(steam.state)), Veyra::Common::InvalidOperationException);
+}
+
+TEST(SteamEnrolment, UnsynchronisedClockIsQueriedFirstAndFinaliseGivesUpAfterThirtyAttempts)
+{
+    Enrolment steam;
+    steam.server.On("/ITwoFactorService/QueryTime/v0001", Answer(R"({"response":{"server_time":"1700000042"}})"));
+    steam.server.On("/ITwoFactorService/FinalizeAddAuthenticator/v1/",
+                    Answer(R"({"response":{"success":false,"status":2}})"));
+    steam.authenticator.SetSecretKey(std::vector<std::uint8_t>(20, 7));
+    steam.state.RequiresActivation = true;
+    EXPECT_FALSE(Await(steam.client->FinalizeAddAuthenticatorAsync(steam.state)));
+    EXPECT_EQ(steam.state.Error, "激活令牌时出现了问题。Steam 服务器可能存在问题。请稍后再试。");
+    EXPECT_FALSE(steam.state.Completed);
+    const auto& sent = steam.server.Requests();
+    ASSERT_EQ(sent.size(), 31U);
+    EXPECT_EQ(sent[0].target, "/ITwoFactorService/QueryTime/v0001");
+    EXPECT_EQ(steam.authenticator.ServerTimeDiff(), 1'700'000'042'000 - LocalNow + 30 * 30'000);
+
+    steam.server.On("/ITwoFactorService/FinalizeAddAuthenticator/v1/",
+                    Answer(R"({"response":{"success":false,"status":89}})"));
+    EXPECT_FALSE(Await(steam.client->FinalizeAddAuthenticatorAsync(steam.state)));
+    EXPECT_EQ(steam.state.Error, "无效的验证码");
+    EXPECT_EQ(steam.server.Requests().size(), 32U);
+}
+
+TEST(SteamRemoval, RevocationCodeSentAndOnlyExplicitSuccessRemoves)
+{
+    SteamStandIn steam;
+    steam.authenticator.SteamData = R"({"revocation_code":"R12345","identity_secret":"AAAA"})";
+    const struct {
+        QByteArray answer;
+        bool removed;
+    } cases[] = {{R"({"response":{"success":true,"revocation_attempts_remaining":5}})", true},
+                 {R"({"response":{"success":false,"revocation_attempts_remaining":4}})", false},
+                 {R"({"response":{}})", false},
+                 {"{}", false},
+                 {"not json", false}};
+    for (const auto& c : cases) {
+        steam.server.On("/ITwoFactorService/RemoveAuthenticator/v1", Answer(c.answer));
+        EXPECT_EQ(Await(steam.client->RemoveAuthenticatorAsync("access.token", 1)), c.removed) << c.answer.data();
+    }
+    const auto& sent = steam.server.Requests().at(0);
+    EXPECT_EQ(sent.target, "/ITwoFactorService/RemoveAuthenticator/v1?access_token=access.token");
+    EXPECT_EQ(sent.body, "revocation_code=R12345&revocation_reason=1&steamguard_scheme=1");
+
+    const auto before = steam.server.Requests().size();
+    steam.authenticator.SteamData = R"({"identity_secret":"AAAA"})";
+    EXPECT_THROW(Await(steam.client->RemoveAuthenticatorAsync("access.token", 1)), Veyra::Common::ArgumentException);
     EXPECT_EQ(steam.server.Requests().size(), before);
 }
