@@ -9,7 +9,7 @@
 // or form fields and are never logged, nor is the identity secret or the signature.
 //
 // Threads: the calls are coroutines of the calling thread's event loop; the owner authenticator
-// must outlive the client.
+// must outlive the client, and a setup record must outlive the call it is passed to.
 #pragma once
 
 #include "authenticator-library/AuthenticatorValue.h"
