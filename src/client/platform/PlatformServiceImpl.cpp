@@ -44,10 +44,34 @@ bool NoText(const std::optional<QString>& text)
 
 } // namespace
 
-PlatformServiceImpl::PlatformServiceImpl(ElevatedSource elevated, ConnectedElevated connected, bool isAdministrator)
+PlatformServiceImpl::PlatformServiceImpl(ElevatedSource elevated, ConnectedElevated connected, bool isAdministrator,
+                                         std::shared_ptr<PolkitUserVerification> verification)
     : local_(ElevatedPlatformService::WithOwnRights()), elevated_(std::move(elevated)),
-      connected_(std::move(connected)), isAdministrator_(isAdministrator)
+      connected_(std::move(connected)), isAdministrator_(isAdministrator),
+      verification_(verification ? std::move(verification) : std::make_shared<PolkitUserVerification>())
 {
+}
+
+bool PlatformServiceImpl::CanUseWindowsHello()
+{
+    return PolkitUserVerification().CanPrompt();
+}
+
+QCoro::Task<bool> PlatformServiceImpl::IsSupportedBiometricAsync()
+{
+    co_return false;
+}
+
+QCoro::Task<LocalUserVerificationResult>
+PlatformServiceImpl::VerifyLocalUserAsync(quintptr window, QString message, Veyra::Common::CancellationToken cancel)
+{
+    // polkit shows its action's message; only privileged callers may replace it.
+    Q_UNUSED(message);
+    if (cancel.IsCancellationRequested())
+        co_return LocalUserVerificationResult::Canceled;
+    if (window == 0 || !verification_->CanPrompt())
+        co_return LocalUserVerificationResult::Unavailable;
+    co_return co_await verification_->VerifyLocalUserAsync(std::move(cancel));
 }
 
 template <typename T>

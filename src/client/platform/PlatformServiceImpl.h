@@ -14,6 +14,7 @@
 
 #include "ipc/IpcRemoteInterfaces.h"
 #include "platform/ElevatedPlatformService.h"
+#include "platform/UserVerification.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -31,13 +32,26 @@ public:
     // The elevated service if it is connected now (never starts it); null otherwise.
     using ConnectedElevated = std::function<std::shared_ptr<IPCPlatformService>()>;
 
-    PlatformServiceImpl(ElevatedSource elevated, ConnectedElevated connected, bool isAdministrator);
+    // `verification` is the user-verification gate (tests hand in one with a stand-in checker).
+    PlatformServiceImpl(ElevatedSource elevated, ConnectedElevated connected, bool isAdministrator,
+                        std::shared_ptr<PolkitUserVerification> verification = {});
 
     bool IsAdministrator() const { return isAdministrator_; }
 
     // Applies the change here; when the rights were missing, this process is not root and the
     // elevated process is connected, there. A failed remote call counts as missing rights.
     QCoro::Task<std::int32_t> ApplyCpuSchedulingAsync(CpuSchedulingRequest request);
+
+    // User verification, always in this process (the prompt belongs to the user's session).
+    // Usable when pkcheck is there and the session is graphical (see PolkitUserVerification).
+    static bool CanUseWindowsHello();
+    // Whether the prompt would use a fingerprint: polkit's agent chooses that, out of our sight,
+    // so this is never promised.
+    QCoro::Task<bool> IsSupportedBiometricAsync();
+    // Cancellation first (Canceled), then no usable gate or no window (0) is Unavailable without
+    // a prompt; otherwise the polkit check's answer. The prompt shows the action's own message.
+    QCoro::Task<LocalUserVerificationResult> VerifyLocalUserAsync(quintptr window, QString message,
+                                                                  Veyra::Common::CancellationToken cancel = {});
 
     QCoro::Task<bool> SetUpdatePackageInfo(QString folder, QByteArray digest) override;
     QCoro::Task<bool> IsCertificateInstalled(QByteArray certificate) override;
@@ -84,6 +98,7 @@ private:
     ElevatedSource elevated_;
     ConnectedElevated connected_;
     bool isAdministrator_ = false;
+    std::shared_ptr<PolkitUserVerification> verification_;
 };
 
 } // namespace Veyra::Zentrix::Client

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "authenticator/AccountPlatformAuthenticatorRepository.h"
-#include "authenticator/UserVerification.h"
+#include "platform/UserVerification.h"
 
 #include <QString>
 
@@ -21,6 +21,9 @@
 #include <vector>
 
 namespace Veyra::Zentrix::Plugins::Authenticator {
+
+// The verification gate is the platform's; the plugin only consumes it.
+using Veyra::Zentrix::Client::IUserVerification;
 
 enum class VaultUnlockMethod : std::int32_t {
     None = 0,
