@@ -5,6 +5,7 @@
 #include "authenticator-library/SteamFiles.h"
 #include "http/HttpClientUseCookiesServices.h"
 #include "platform-values/Cookie.h"
+#include "system/Ascii.h"
 
 #include <openssl/rand.h>
 
@@ -73,20 +74,6 @@ std::optional<std::int64_t> AddAnswerStatus(std::string_view answer)
         }
     }
     return std::nullopt;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::string RandomSessionId()
@@ -230,7 +217,7 @@ QCoro::Task<std::string> SteamClient::RequestAsync(std::string url, std::string 
                                                    std::optional<Headers> headers)
 {
     const std::string formText = form ? EncodeForm(*form) : std::string();
-    if (EqualsIgnoringCase(method, "GET")) {
+    if (Veyra::Common::Ascii::EqualsIgnoreCase(method, "GET")) {
         url += url.find('?') == std::string::npos ? '?' : '&';
         url += formText;
     }
@@ -240,7 +227,7 @@ QCoro::Task<std::string> SteamClient::RequestAsync(std::string url, std::string 
     if (!client_) {
         throw Veyra::Common::InvalidOperationException("A Steam session must be installed before making requests.");
     }
-    const bool post = EqualsIgnoringCase(method, "POST");
+    const bool post = Veyra::Common::Ascii::EqualsIgnoreCase(method, "POST");
     auto request = std::make_shared<HttpRequestMessage>(post ? QByteArrayLiteral("POST") : QByteArrayLiteral("GET"),
                                                         QUrl(QString::fromStdString(url), QUrl::StrictMode));
     client_->UseDefault(*request);

@@ -3,6 +3,7 @@
 
 #include "common/Log.h"
 #include "http/HttpClientUseCookiesServices.h"
+#include "system/Ascii.h"
 #include "system/Exceptions.h"
 
 #include <nlohmann/json.hpp>
@@ -17,20 +18,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-bool SameKey(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The member of the name in any letter case; nothing for a missing member or JSON null.
 const Json* Member(const Json& object, std::string_view name)
 {
@@ -38,7 +25,7 @@ const Json* Member(const Json& object, std::string_view name)
         return nullptr;
     }
     for (const auto& [key, value] : object.items()) {
-        if (SameKey(key, name)) {
+        if (Veyra::Common::Ascii::EqualsIgnoreCase(key, name)) {
             return value.is_null() ? nullptr : &value;
         }
     }
