@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/CpuScheduling.h"
 
+#include "system/ProcessStat.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -115,23 +117,13 @@ std::optional<std::uint64_t> SystemMask()
 
 std::int64_t ProcessCreationTime(std::int64_t pid)
 {
-    const QByteArray stat = ReadProcFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    const qsizetype close = stat.lastIndexOf(')');
-    if (close < 0) {
-        return 0;
-    }
-    // Fields after the name: state is the 3rd field, start time the 22nd.
-    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-    if (fields.size() < 20) {
-        return 0;
-    }
-    bool ok = false;
-    const qulonglong ticks = fields[19].toULongLong(&ok);
+    const std::optional<std::uint64_t> start = Veyra::Common::ReadProcessStartTicks(pid);
     const long perSecond = ::sysconf(_SC_CLK_TCK);
     const std::int64_t boot = BootTimeSeconds();
-    if (!ok || perSecond <= 0 || boot <= 0) {
+    if (!start || perSecond <= 0 || boot <= 0) {
         return 0;
     }
+    const qulonglong ticks = *start;
     const auto sinceBoot100Ns =
         static_cast<std::int64_t>(ticks / static_cast<qulonglong>(perSecond)) * 10000000LL +
         static_cast<std::int64_t>(ticks % static_cast<qulonglong>(perSecond)) * 10000000LL / perSecond;

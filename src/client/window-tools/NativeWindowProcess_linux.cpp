@@ -3,7 +3,7 @@
 // from a younger one that reuses its id.
 #include "window-tools/NativeWindowRecords.h"
 
-#include "system/File.h"
+#include "system/ProcessStat.h"
 
 #include <QFileInfo>
 
@@ -13,38 +13,9 @@
 
 namespace Veyra::Zentrix::Models {
 
-namespace {
-
-std::optional<std::uint64_t> ReadStartTime(std::uint32_t processId)
-{
-    if (processId == 0)
-        return std::nullopt;
-    auto text = Veyra::Common::ReadRegularFile("/proc/" + std::to_string(processId) + "/stat");
-    if (!text)
-        return std::nullopt;
-    // The command name (field 2) is in parentheses and may itself hold blanks and parentheses.
-    const std::string& stat = text.Value();
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos)
-        return std::nullopt;
-    std::size_t pos = close + 1;
-    for (int field = 3; field < 22; ++field) {
-        pos = stat.find(' ', pos + 1);
-        if (pos == std::string::npos)
-            return std::nullopt;
-    }
-    try {
-        return std::stoull(stat.substr(pos + 1));
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
-} // namespace
-
 std::shared_ptr<NativeWindowProcess> NativeWindowProcess::Open(std::uint32_t processId)
 {
-    const auto start = ReadStartTime(processId);
+    const auto start = Veyra::Common::ReadProcessStartTicks(processId);
     if (!start)
         return nullptr;
     return std::make_shared<NativeWindowProcess>(processId, *start);
@@ -52,7 +23,7 @@ std::shared_ptr<NativeWindowProcess> NativeWindowProcess::Open(std::uint32_t pro
 
 bool NativeWindowProcess::HasExited() const
 {
-    const auto start = ReadStartTime(processId_);
+    const auto start = Veyra::Common::ReadProcessStartTicks(processId_);
     return !start || *start != startTime_;
 }
 

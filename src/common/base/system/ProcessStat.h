@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The start time of a process from /proc/<pid>/stat (field 22, clock ticks since boot): with the
+// pid it tells a process from a younger one that reuses its id.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace Veyra::Common {
+
+// Field 22 of a stat line. The command name (field 2) is in parentheses and may itself hold
+// blanks and parentheses, so the fields are counted from the last ')'. None for a short or
+// malformed line.
+std::optional<std::uint64_t> ParseProcessStartTicks(std::string_view statLine) noexcept;
+
+// The start time of the process, or none when it is gone or its stat cannot be read.
+std::optional<std::uint64_t> ReadProcessStartTicks(std::int64_t processId);
+
+} // namespace Veyra::Common

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "system/ProcessStat.h"
+
+#include "system/File.h"
+
+#include <charconv>
+#include <string>
+
+namespace Veyra::Common {
+
+std::optional<std::uint64_t> ParseProcessStartTicks(std::string_view statLine) noexcept
+{
+    const auto close = statLine.rfind(')');
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    // After ") " come field 3 (the state) and the fields that follow, one blank apart.
+    std::size_t pos = close + 1;
+    for (int field = 3; field < 22; ++field) {
+        pos = statLine.find(' ', pos + 1);
+        if (pos == std::string_view::npos)
+            return std::nullopt;
+    }
+    const std::string_view rest = statLine.substr(pos + 1);
+    std::uint64_t ticks = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), ticks);
+    if (error != std::errc() || end == rest.data())
+        return std::nullopt;
+    return ticks;
+}
+
+std::optional<std::uint64_t> ReadProcessStartTicks(std::int64_t processId)
+{
+    if (processId <= 0)
+        return std::nullopt;
+    auto text = ReadRegularFile("/proc/" + std::to_string(processId) + "/stat");
+    if (!text)
+        return std::nullopt;
+    return ParseProcessStartTicks(text.Value());
+}
+
+} // namespace Veyra::Common

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "system/ProcessStat.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using Veyra::Common::ParseProcessStartTicks;
+using Veyra::Common::ReadProcessStartTicks;
+
+TEST(ProcessStat, StartTicksAreFieldTwentyTwoCountedFromTheLastParenthesis)
+{
+    const std::string tail = " S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 987654 19 20";
+    const struct {
+        std::string line;
+        std::optional<std::uint64_t> ticks;
+    } cases[] = {
+        {"42 (game)" + tail, 987654u},
+        {"42 (a) (b) c)" + tail, 987654u}, // a name with blanks and parentheses
+        {"42 (game) S 1 2 3", std::nullopt}, // too short
+        {"42 game" + tail, std::nullopt}, // no parenthesis
+        {"42 (game) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 x 19", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseProcessStartTicks(c.line), c.ticks) << c.line;
+    }
+}
+
+TEST(ProcessStat, ReadsThisProcessAndNothingForNoProcess)
+{
+    EXPECT_TRUE(ReadProcessStartTicks(::getpid()).has_value());
+    EXPECT_EQ(ReadProcessStartTicks(::getpid()), ReadProcessStartTicks(::getpid()));
+    EXPECT_FALSE(ReadProcessStartTicks(0).has_value());
+    EXPECT_FALSE(ReadProcessStartTicks(-1).has_value());
+}
