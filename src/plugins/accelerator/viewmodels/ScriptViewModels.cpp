@@ -41,6 +41,16 @@ bool RecordBefore(const WebService::ScriptDTO& a, const WebService::ScriptDTO& b
 
 } // namespace
 
+double ScriptInspectDialogContentHeight(double hostHeight)
+{
+    return hostHeight > 0 ? std::clamp(hostHeight - 210, 340.0, 490.0) : 460;
+}
+
+double ScriptStoreDialogContentHeight(double hostHeight)
+{
+    return hostHeight > 0 ? std::clamp(hostHeight - 200, 360.0, 500.0) : 480;
+}
+
 std::string ScriptMatchSummary(const WebService::ScriptDTO& script)
 {
     const auto rules = script.MatchDomainNamesArray();

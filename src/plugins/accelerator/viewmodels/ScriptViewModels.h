@@ -58,6 +58,11 @@ private:
 
 class ScriptAddAndInspectViewModel;
 
+// The content height of the add-and-inspect dialog and of the workshop dialog shown in a window
+// `hostHeight` high (0: not known yet).
+double ScriptInspectDialogContentHeight(double hostHeight);
+double ScriptStoreDialogContentHeight(double hostHeight);
+
 // "No match rules", or "{n} match rules"; the tooltip lists the rules one per line.
 std::string ScriptMatchSummary(const WebService::ScriptDTO& script);
 std::string ScriptMatchTooltip(const WebService::ScriptDTO& script);

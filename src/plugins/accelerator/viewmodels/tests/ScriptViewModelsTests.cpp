@@ -121,6 +121,17 @@ TEST_F(ScriptPageViewModelTest, RowsDeriveTheirTexts)
     EXPECT_TRUE(ScriptItemViewModel(workshopRecord, service).HasRemoteUpdateLink());
 }
 
+TEST(ScriptDialogSizes, FollowTheHostWindowWithinTheirLimits)
+{
+    struct Case {
+        double host, inspect, store;
+    } cases[] = {{600, 390, 400}, {900, 490, 500}, {500, 340, 360}, {0, 460, 480}, {-1, 460, 480}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ScriptInspectDialogContentHeight(c.host), c.inspect) << c.host;
+        EXPECT_EQ(ScriptStoreDialogContentHeight(c.host), c.store) << c.host;
+    }
+}
+
 TEST_F(ScriptPageViewModelTest, ChecksShowTheirResultOnTheRowAndTheSummary)
 {
     ScriptPageViewModel page(service, manager, toast);
