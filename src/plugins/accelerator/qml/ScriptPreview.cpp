@@ -2,7 +2,7 @@
 // Shows the script list page or the workshop page with sample scripts and saves a picture of the
 // window, so that the views can be looked at without the rest of the program:
 //
-//   lumora-script-preview list|pane|empty|narrow|dialog|store|inspect <picture.png> [light|dark|high-contrast]
+//   lumora-script-preview list|pane|empty|narrow|dialog|workshop|store|inspect <picture.png> [light|dark|high-contrast]
 //
 // Its data folder is a fresh temporary one; nothing of the user's is read or written.
 #include "qml/ScriptViewAdapters.h"
@@ -97,8 +97,9 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: lumora-script-preview list|pane|empty|narrow|dialog|store|inspect <picture.png> "
-                             "[light|dark|high-contrast]\n");
+        std::fprintf(stderr,
+                     "usage: lumora-script-preview list|pane|empty|narrow|dialog|workshop|store|inspect <picture.png> "
+                     "[light|dark|high-contrast]\n");
         return 2;
     }
     const QString which = QString::fromLocal8Bit(argv[1]);
@@ -187,11 +188,18 @@ int main(int argc, char** argv)
             scope->SetScriptUserAgentPresets(1);
             scope->SetScriptCustomUserAgents(std::string("Firefox/\n/Safari\\/605/i"));
         }
-        settingsModel = std::make_shared<ScriptSettingsViewModel>(scope);
+        settingsModel = std::make_shared<ScriptSettingsViewModel>(scope, [&page]() -> QCoro::Task<> {
+            if (page)
+                co_await page->OpenScriptStoreAsync();
+        });
         if (which == QLatin1String("pane"))
             settingsModel->SetTestUserAgentInput(
                 std::string("Mozilla/5.0 (X11; Linux x86_64; rv:121.0) Gecko/20100101 Firefox/121.0"));
         page = std::make_shared<ScriptPageViewModel>(service, manager, nullptr);
+        page->IsSignedIn = [] { return true; };
+        page->CreateScriptStore = [service] {
+            return std::make_shared<ScriptStorePageViewModel>(service, std::make_shared<SampleWorkshop>(), nullptr);
+        };
         adapter = new ScriptPageAdapter(page, &app);
         auto* settingsAdapter = new ScriptSettingsAdapter(settingsModel, &app);
         engine.rootContext()->setContextProperty(QStringLiteral("pageAdapter"), adapter);
@@ -212,6 +220,8 @@ int main(int argc, char** argv)
     // "dialog": the rules of an installed script, in the dialog the page hosts over itself.
     if (which == QLatin1String("dialog") && page && page->FilteredScripts().size() > 1)
         page->InspectScriptRulesAsync(page->FilteredScripts()[1]);
+    if (which == QLatin1String("workshop") && page)
+        page->OpenScriptStoreAsync();
     // The theme singleton's variant: 0 light, 1 dark, 2 high contrast.
     QQmlComponent setter(&engine);
     setter.setData("import QtQuick\nimport Lumora.Shell\nQtObject { Component.onCompleted: Theme.variant = " +

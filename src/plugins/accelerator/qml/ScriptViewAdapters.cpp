@@ -153,6 +153,23 @@ ScriptPageAdapter::ScriptPageAdapter(std::shared_ptr<ScriptPageViewModel> viewMo
     viewModel_->ShowInspectDialogAsync = [this](std::shared_ptr<ScriptAddAndInspectViewModel> inspector) {
         return ShowInspectDialogCoreAsync(std::move(inspector));
     };
+    viewModel_->ShowScriptStoreDialogAsync = [this](std::shared_ptr<ScriptStorePageViewModel> store) {
+        return ShowScriptStoreDialogCoreAsync(std::move(store));
+    };
+}
+
+QCoro::Task<> ScriptPageAdapter::ShowScriptStoreDialogCoreAsync(std::shared_ptr<ScriptStorePageViewModel> store)
+{
+    if (!store || store_)
+        co_return;
+    store_ = new ScriptStoreAdapter(store, this);
+    emit storeChanged();
+    store->ReloadAsync(false);
+    auto closing = qCoro(this, &ScriptPageAdapter::storeClosed);
+    co_await std::move(closing);
+    auto* shown = std::exchange(store_, nullptr);
+    emit storeChanged();
+    shown->deleteLater();
 }
 
 QCoro::Task<bool> ScriptPageAdapter::ShowInspectDialogCoreAsync(std::shared_ptr<ScriptAddAndInspectViewModel> inspector)
@@ -181,6 +198,7 @@ ScriptPageAdapter::~ScriptPageAdapter()
     viewModel_->PropertyChanged().Unsubscribe(token_);
     ForgetRows();
     viewModel_->ShowInspectDialogAsync = nullptr;
+    viewModel_->ShowScriptStoreDialogAsync = nullptr;
     viewModel_->AskAsync = nullptr;
 }
 
@@ -243,6 +261,24 @@ QObject* ScriptPageAdapter::Inspector() const
 bool ScriptPageAdapter::InspectorIsAddMode() const
 {
     return inspectorModel_ && inspectorModel_->IsAddMode();
+}
+QObject* ScriptPageAdapter::Store() const
+{
+    return store_;
+}
+void ScriptPageAdapter::closeStore()
+{
+    if (store_)
+        emit storeClosed();
+}
+void ScriptPageAdapter::openScriptStore()
+{
+    viewModel_->OpenScriptStoreAsync();
+}
+void ScriptPageAdapter::editRow(int row)
+{
+    if (auto item = RowItem(row))
+        viewModel_->EditScriptAsync(std::move(item));
 }
 void ScriptPageAdapter::closeInspector(int result)
 {

@@ -71,6 +71,8 @@ class ScriptPageAdapter final : public QObject
     // The add-and-inspect dialog while one is open (null otherwise), with its buttons.
     Q_PROPERTY(QObject* inspector READ Inspector NOTIFY inspectorChanged)
     Q_PROPERTY(bool inspectorIsAddMode READ InspectorIsAddMode NOTIFY inspectorChanged)
+    // The workshop dialog while it is open (null otherwise).
+    Q_PROPERTY(QObject* store READ Store NOTIFY storeChanged)
 public:
     explicit ScriptPageAdapter(std::shared_ptr<ScriptPageViewModel> viewModel, QObject* parent = nullptr);
     ~ScriptPageAdapter() override;
@@ -97,6 +99,7 @@ public:
     QString LastUpdateCheckSummary() const;
     QObject* Inspector() const;
     bool InspectorIsAddMode() const;
+    QObject* Store() const;
 
     // The UI text of a key.
     Q_INVOKABLE QString text(const QString& key) const;
@@ -113,6 +116,9 @@ public:
     Q_INVOKABLE void refreshRow(int row);
     Q_INVOKABLE void copyRowLink(int row);
     Q_INVOKABLE void deleteRow(int row);
+    Q_INVOKABLE void editRow(int row);
+    Q_INVOKABLE void openScriptStore();
+    Q_INVOKABLE void closeStore();
     // The content height of the add-and-inspect and workshop dialogs in a host window this high.
     Q_INVOKABLE static double inspectDialogHeight(double hostHeight);
     Q_INVOKABLE static double storeDialogHeight(double hostHeight);
@@ -123,10 +129,13 @@ signals:
     void changed();
     void inspectorChanged();
     void inspectorClosed(int result);
+    void storeChanged();
+    void storeClosed();
 
 private:
     std::shared_ptr<ScriptItemViewModel> RowItem(int row) const;
     QCoro::Task<bool> ShowInspectDialogCoreAsync(std::shared_ptr<ScriptAddAndInspectViewModel> inspector);
+    QCoro::Task<> ShowScriptStoreDialogCoreAsync(std::shared_ptr<ScriptStorePageViewModel> store);
     void WatchRows();
     void ForgetRows();
 
@@ -136,6 +145,7 @@ private:
     std::vector<std::pair<std::shared_ptr<ScriptItemViewModel>, std::size_t>> rowTokens_;
     std::shared_ptr<ScriptAddAndInspectViewModel> inspectorModel_;
     ScriptInspectorAdapter* inspector_ = nullptr;
+    QObject* store_ = nullptr;
 };
 
 // The script settings pane: the feature switches, the injection scope and its rules, the tester

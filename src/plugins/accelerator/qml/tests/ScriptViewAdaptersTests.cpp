@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "qml/ScriptViewAdapters.h"
 #include "viewmodels/ScriptAddAndInspectViewModel.h"
+#include "viewmodels/ScriptStoreViewModels.h"
 #include "viewmodels/ScriptViewModels.h"
 
 #include "../../userscripts/tests/ScriptTestFixture.h"
@@ -62,6 +63,24 @@ TEST_F(ScriptDialogHostTest, InstallsOnlyWhenConfirmedAndOnlyAfterTheDialogClose
     }
     // Nothing is open: closing does nothing.
     adapter->closeInspector(1);
+}
+
+TEST_F(ScriptDialogHostTest, HostsTheWorkshopUntilItIsClosed)
+{
+    std::shared_ptr<ScriptStorePageViewModel> made;
+    page->IsSignedIn = [] { return true; };
+    page->CreateScriptStore = [&] {
+        made = std::make_shared<ScriptStorePageViewModel>(service, workshop, toast);
+        return made;
+    };
+    auto opening = page->OpenScriptStoreAsync();
+    ASSERT_NE(adapter->Store(), nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_FALSE(made->IsDisposed());
+    adapter->closeStore();
+    Await(std::move(opening));
+    EXPECT_EQ(adapter->Store(), nullptr);
+    EXPECT_TRUE(made->IsDisposed());
 }
 
 TEST_F(ScriptDialogHostTest, RowsFollowTheirScriptsAndActOnTheirOwnScript)

@@ -95,7 +95,7 @@ ScriptPalette {
                         ScriptMenuItem { text: root.page.text("Refresh"); onTriggered: root.page.refreshAll() }
                         ScriptMenuItem { text: root.page.text("Script_OpenDirectory"); onTriggered: root.settings.openScriptsDirectory() }
                         MenuSeparator {}
-                        ScriptMenuItem { text: root.page.text("ScriptStore"); onTriggered: root.settings.openScriptStore() }
+                        ScriptMenuItem { text: root.page.text("ScriptStore"); onTriggered: root.page.openScriptStore() }
                         ScriptMenuItem { text: "ScriptCat (scriptcat.org)"; onTriggered: root.settings.openScriptCat() }
                         ScriptMenuItem { text: "Greasy Fork (greasyfork.org)"; onTriggered: root.settings.openGreasyFork() }
                         MenuSeparator {}
@@ -263,7 +263,7 @@ ScriptPalette {
                         Layout.preferredWidth: Math.min(parent.width, childrenRect.width)
                         spacing: 8
                         ScriptButton { accent: true; text: root.page.text("Script_AddScript"); onClicked: root.page.addScript() }
-                        ScriptButton { text: root.page.text("ScriptStore"); onClicked: root.settings.openScriptStore() }
+                        ScriptButton { text: root.page.text("ScriptStore"); onClicked: root.page.openScriptStore() }
                         ScriptButton { text: root.page.text("Script_Source_ScriptCat"); onClicked: root.settings.openScriptCat() }
                         ScriptButton { text: root.page.text("Script_Source_GreasyFork"); onClicked: root.settings.openGreasyFork() }
                     }
@@ -366,6 +366,49 @@ ScriptPalette {
                             text: root.page.inspectorIsAddMode ? root.page.text("Cancel") : root.page.text("Close")
                             onClicked: root.page.closeInspector(0)
                         }
+                    }
+                }
+            }
+        }
+    }
+
+    // The workshop dialog, hosted over the page while the adapter has one open.
+    Rectangle {
+        objectName: "storeDialog"
+        anchors.fill: parent
+        visible: root.page.store !== null
+        color: Theme.smokeFill
+        MouseArea { anchors.fill: parent }
+        Rectangle {
+            anchors.centerIn: parent
+            width: Math.min(760, parent.width - 24)
+            height: Math.min(620, storeColumn.implicitHeight + 2)
+            radius: Theme.overlayCornerRadius
+            color: Theme.dialogBackground
+            border.width: 1
+            border.color: Theme.dialogBorder
+            ColumnLayout {
+                id: storeColumn
+                anchors.fill: parent
+                anchors.margins: 1
+                spacing: 0
+                Loader {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: root.page.storeDialogHeight(root.height)
+                    active: root.page.store !== null
+                    sourceComponent: ScriptStorePage { store: root.page.store; background: null }
+                }
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: 64
+                    color: Theme.dialogFooterBackground
+                    radius: Theme.overlayCornerRadius
+                    ScriptButton {
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        anchors.rightMargin: 16
+                        text: root.page.text("Close")
+                        onClicked: root.page.closeStore()
                     }
                 }
             }

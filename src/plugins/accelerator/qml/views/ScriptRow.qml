@@ -198,8 +198,7 @@ ScriptCard {
                         onTriggered: row.page.updateRow(row.index)
                     }
                     MenuSeparator {}
-                    // Editing needs the editor service of the desktop, which this build does not have yet.
-                    ScriptMenuItem { text: row.page.text("Script_Edit"); enabled: false }
+                    ScriptMenuItem { text: row.page.text("Script_Edit"); onTriggered: row.page.editRow(row.index) }
                     ScriptMenuItem { text: row.page.text("Script_Refresh"); onTriggered: row.page.refreshRow(row.index) }
                     ScriptMenuItem { text: row.page.text("Script_CopyUpdateLink"); enabled: row.hasCopyableLink; onTriggered: row.page.copyRowLink(row.index) }
                     MenuSeparator {}
