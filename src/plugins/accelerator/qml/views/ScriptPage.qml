@@ -164,11 +164,19 @@ ScriptPalette {
                         columnSpacing: 10
                         rowSpacing: 6
                         TextField {
+                            id: searchBox
                             objectName: "searchBox"
                             Layout.fillWidth: true
                             placeholderText: root.page.text("Script_SearchPlaceholder")
                             text: root.page.searchText
-                            onTextEdited: root.page.searchText = text
+                            // The list follows the search once typing pauses for a quarter second.
+                            onTextEdited: searchDelay.restart()
+                            onAccepted: { searchDelay.stop(); root.page.searchText = text }
+                            Timer {
+                                id: searchDelay
+                                interval: 250
+                                onTriggered: root.page.searchText = searchBox.text
+                            }
                         }
                         FilterTabs {
                             objectName: "ScriptFilterTabs"
