@@ -8,6 +8,7 @@
 #include "userscripts/ScriptListService.h"
 #include "userscripts/ScriptManager.h"
 #include "userscripts/ScriptRepository.h"
+#include "userscripts/ScriptWorkshopWebService.h"
 
 #include "common/ILogger.h"
 #include "common/ServiceCollection.h"
@@ -38,11 +39,15 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
     });
     services.AddSingleton<Repositories::IScriptRepository>(
         [](IServiceProvider&) { return std::make_shared<Repositories::ScriptRepository>(); });
+    // The workshop over the web-service client; without a client its calls fail with a message.
+    services.AddSingleton<IScriptWorkshopService>([](IServiceProvider& provider) {
+        return std::make_shared<ScriptWorkshopWebService>(
+            provider.GetService<Veyra::Zentrix::WebService::MicroServiceClient>());
+    });
     services.AddSingleton<ScriptManager>([this](IServiceProvider& provider) {
         ScriptManagerOptions options;
         options.DataDirectory = AppDataDirectory();
         options.CacheDirectory = CacheDirectory();
-        // The workshop service is registered by the web-service client when it is present.
         return std::make_shared<ScriptManager>(
             options, provider.GetRequiredService<Repositories::IScriptRepository>(),
             provider.GetRequiredService<IHttpClientFactory>(), provider.GetService<IHttpPlatformHelperService>(),

@@ -103,14 +103,24 @@ QtObject {
         "warning": "M12 2.5 L22.5 21 L1.5 21 Z M11 9 L13 9 L13 15 L11 15 Z M12 16.5 A1.25 1.25 0 1 1 11.999 16.5 Z",
         "error": "M12 2 A10 10 0 1 0 12.001 2 Z M8.4 7 L12 10.6 L15.6 7 L17 8.4 L13.4 12 L17 15.6 L15.6 17 L12 13.4 L8.4 17 L7 15.6 L10.6 12 L7 8.4 Z",
         "chevronRight": "M8.6 4.4 L10 3 L19 12 L10 21 L8.6 19.6 L16.2 12 Z",
-        "page": "M6 2 L14 2 L20 8 L20 22 L4 22 L4 2 Z M6 4 L6 20 L18 20 L18 9 L13 9 L13 4 Z"
+        "page": "M6 2 L14 2 L20 8 L20 22 L4 22 L4 2 Z M6 4 L6 20 L18 20 L18 9 L13 9 L13 4 Z",
+        "add": "M11 4 L13 4 L13 11 L20 11 L20 13 L13 13 L13 20 L11 20 L11 13 L4 13 L4 11 L11 11 Z",
+        "refresh": "M12 4 A8 8 0 1 0 20 12 L18.4 12 A6.4 6.4 0 1 1 12 5.6 Z M12 1 L16.5 4.8 L12 8.6 Z",
+        "filter": "M3 4 L21 4 L14 12.5 L14 20 L10 18 L10 12.5 Z",
+        "download": "M11 3 L13 3 L13 13.2 L16.6 9.6 L18 11 L12 17 L6 11 L7.4 9.6 L11 13.2 Z M4 19 L20 19 L20 21 L4 21 Z",
+        "list": "M4 5 L20 5 L20 7 L4 7 Z M4 11 L20 11 L20 13 L4 13 Z M4 17 L14 17 L14 19 L4 19 Z",
+        "folder": "M2 5 L9 5 L11 7 L22 7 L22 20 L2 20 Z M3.6 8.6 L3.6 18.4 L20.4 18.4 L20.4 8.6 Z",
+        "delete": "M9 3 L15 3 L15 5 L20 5 L20 7 L4 7 L4 5 L9 5 Z M6 8 L18 8 L17 21 L7 21 Z M8.2 9.6 L8.9 19.4 L15.1 19.4 L15.8 9.6 Z",
+        "code": "M8.6 6 L10 7.4 L5.4 12 L10 16.6 L8.6 18 L2.6 12 Z M15.4 6 L21.4 12 L15.4 18 L14 16.6 L18.6 12 L14 7.4 Z",
+        "store": "M4 8 L20 8 L19 21 L5 21 Z M8 8 A4 4 0 0 1 16 8 L14.4 8 A2.4 2.4 0 0 0 9.6 8 Z"
     })
     // The design space of the geometries not drawn on the 24 grid.
     readonly property var iconGrids: ({ "CloseIconGeometry": 12, "Microsoft": 22 })
     // The icon keys that name a glyph of the symbol set, drawn with our geometries.
     readonly property var glyphs: ({
         "Home": "home", "Settings": "settings", "Globe": "globe", "Contact": "person", "Back": "back",
-        "CheckMark": "check", "More": "more", "Steam": "steam", "Unknown": "page"
+        "CheckMark": "check", "More": "more", "Add": "add", "Refresh": "refresh", "Filter": "filter",
+        "Download": "download", "List": "list", "Folder": "folder", "Delete": "delete", "Shop": "store", "Steam": "steam", "Unknown": "page"
     })
     function icon(key) {
         const name = glyphs[key] !== undefined ? glyphs[key] : key

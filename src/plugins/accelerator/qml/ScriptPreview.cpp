@@ -2,11 +2,12 @@
 // Shows the script list page or the workshop page with sample scripts and saves a picture of the
 // window, so that the views can be looked at without the rest of the program:
 //
-//   lumora-script-preview list|store|inspect <picture.png>
+//   lumora-script-preview list|pane|empty|narrow|dialog|workshop|store|inspect <picture.png> [light|dark|high-contrast]
 //
 // Its data folder is a fresh temporary one; nothing of the user's is read or written.
 #include "qml/ScriptViewAdapters.h"
 #include "viewmodels/ScriptAddAndInspectViewModel.h"
+#include "viewmodels/ScriptSettingsViewModel.h"
 #include "viewmodels/ScriptStoreViewModels.h"
 #include "viewmodels/ScriptViewModels.h"
 
@@ -18,12 +19,14 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 using namespace Veyra::Zentrix::Plugins::Accelerator;
 namespace WebService = Veyra::Zentrix::WebService;
@@ -93,12 +96,16 @@ ScriptRecord Sample(std::int32_t localId, const char* name, const char* author, 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: lumora-script-preview list|store|inspect <picture.png>\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr,
+                     "usage: lumora-script-preview list|pane|empty|narrow|dialog|workshop|store|inspect <picture.png> "
+                     "[light|dark|high-contrast]\n");
         return 2;
     }
     const QString which = QString::fromLocal8Bit(argv[1]);
     const QString picture = QString::fromLocal8Bit(argv[2]);
+    const QString theme = argc == 4 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("light");
+    const int variant = theme == QLatin1String("dark") ? 1 : theme == QLatin1String("high-contrast") ? 2 : 0;
     QTemporaryDir folder;
     Veyra::Common::Repository<>::SetDataBaseDirectory(folder.path());
     ScriptManagerOptions options;
@@ -127,7 +134,7 @@ int main(int argc, char** argv)
     downloader->Id = Veyra::Common::Guid::Parse("6f1c2a40-0000-4000-8000-000000000002");
     std::vector<ScriptRecord> listed = scripts;
     listed.push_back(downloader);
-    service->ReplaceScriptList(listed);
+    service->ReplaceScriptList(which == QLatin1String("empty") ? std::vector<ScriptRecord>{} : listed);
     ScriptUpdateCheckResult update;
     update.Script = scripts[1];
     update.Status = ScriptUpdateCheckStatus::UpdateAvailable;
@@ -142,6 +149,7 @@ int main(int argc, char** argv)
     QObject* adapter = nullptr;
     QString source;
     std::shared_ptr<ScriptAddAndInspectViewModel> inspector;
+    std::shared_ptr<ScriptSettingsViewModel> settingsModel;
     if (which == QLatin1String("inspect")) {
         // An update of an installed script that reaches every site and asks for more.
         ScriptParseOptions parse;
@@ -159,8 +167,9 @@ int main(int argc, char** argv)
         inspector->Review(std::move(incoming));
         adapter = new ScriptInspectorAdapter(inspector, &app);
         engine.rootContext()->setContextProperty(QStringLiteral("inspectorAdapter"), adapter);
-        source = QStringLiteral("import QtQuick\nWindow { width: 760; height: 620; visible: true; title: \"Inspect\";"
-                                " ScriptInspectDialog { anchors.fill: parent; inspector: inspectorAdapter } }");
+        source = QStringLiteral(
+            "import QtQuick\nWindow { width: 760; height: 620; visible: true; title: \"Inspect\";"
+            " ScriptInspectDialog { anchors.fill: parent; inspector: inspectorAdapter; chrome: true } }");
     } else if (which == QLatin1String("store")) {
         store = std::make_shared<ScriptStorePageViewModel>(service, std::make_shared<SampleWorkshop>(), nullptr);
         store->ReloadAsync(false);
@@ -170,18 +179,57 @@ int main(int argc, char** argv)
             "import QtQuick\nWindow { width: 1000; height: 640; visible: true; title: \"Userscript workshop\";"
             " ScriptStorePage { anchors.fill: parent; store: storeAdapter } }");
     } else {
+        // The script page with its settings pane; "pane" opens it on a selected scope with a rule
+        // and a user agent under test, "narrow" shows a small window.
+        auto scope = std::make_shared<MemoryScriptScopeSettings>();
+        scope->SetIsEnableScript(true);
+        if (which == QLatin1String("pane")) {
+            scope->SetScriptInjectScopeMode(1);
+            scope->SetScriptUserAgentPresets(1);
+            scope->SetScriptCustomUserAgents(std::string("Firefox/\n/Safari\\/605/i"));
+        }
+        settingsModel = std::make_shared<ScriptSettingsViewModel>(scope, [&page]() -> QCoro::Task<> {
+            if (page)
+                co_await page->OpenScriptStoreAsync();
+        });
+        if (which == QLatin1String("pane"))
+            settingsModel->SetTestUserAgentInput(
+                std::string("Mozilla/5.0 (X11; Linux x86_64; rv:121.0) Gecko/20100101 Firefox/121.0"));
         page = std::make_shared<ScriptPageViewModel>(service, manager, nullptr);
+        page->IsSignedIn = [] { return true; };
+        page->CreateScriptStore = [service] {
+            return std::make_shared<ScriptStorePageViewModel>(service, std::make_shared<SampleWorkshop>(), nullptr);
+        };
         adapter = new ScriptPageAdapter(page, &app);
+        auto* settingsAdapter = new ScriptSettingsAdapter(settingsModel, &app);
         engine.rootContext()->setContextProperty(QStringLiteral("pageAdapter"), adapter);
-        source =
-            QStringLiteral("import QtQuick\nWindow { width: 1000; height: 640; visible: true; title: \"Userscripts\";"
-                           " ScriptPage { anchors.fill: parent; page: pageAdapter } }");
+        engine.rootContext()->setContextProperty(QStringLiteral("settingsAdapter"), settingsAdapter);
+        const bool narrow = which == QLatin1String("narrow");
+        source = QStringLiteral("import QtQuick\nWindow { width: %1; height: %2; visible: true; title: \"Userscripts\";"
+                                " ScriptPage { anchors.fill: parent; page: pageAdapter; settings: settingsAdapter;"
+                                " pluginAuthor: \"Lumora\"; pluginVersion: \"1.0.0\"; isPaneOpen: %3 } }")
+                     .arg(narrow ? 700 : 1100)
+                     .arg(narrow ? 900 : 820)
+                     .arg(which == QLatin1String("pane") ? QStringLiteral("true") : QStringLiteral("false"));
     }
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.loadData(QByteArray("import Lumora.Accelerator.Scripts\n") + source.toUtf8(),
                     QUrl(QStringLiteral("qrc:/preview.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+    // "dialog": the rules of an installed script, in the dialog the page hosts over itself.
+    if (which == QLatin1String("dialog") && page && page->FilteredScripts().size() > 1)
+        page->InspectScriptRulesAsync(page->FilteredScripts()[1]);
+    if (which == QLatin1String("workshop") && page)
+        page->OpenScriptStoreAsync();
+    // The theme singleton's variant: 0 light, 1 dark, 2 high contrast.
+    QQmlComponent setter(&engine);
+    setter.setData("import QtQuick\nimport Lumora.Shell\nQtObject { Component.onCompleted: Theme.variant = " +
+                       QByteArray::number(variant) + " }",
+                   QUrl(QStringLiteral("qrc:/preview-theme.qml")));
+    std::unique_ptr<QObject> applied(setter.create());
+    if (!applied)
+        std::fprintf(stderr, "%s\n", qPrintable(setter.errorString()));
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
     if (!window)
         return 1;

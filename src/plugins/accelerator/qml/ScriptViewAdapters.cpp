@@ -2,10 +2,15 @@
 #include "qml/ScriptViewAdapters.h"
 
 #include "viewmodels/ScriptAddAndInspectViewModel.h"
+#include "viewmodels/ScriptSettingsViewModel.h"
 #include "viewmodels/ScriptStoreViewModels.h"
 #include "viewmodels/ScriptViewModels.h"
 
 #include "scripts/ScriptStrings.h"
+
+#include <qcoro/qcorosignal.h>
+
+#include <algorithm>
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 namespace {
@@ -51,9 +56,9 @@ ScriptRowsModel* MakeScriptRows(TViewModel* viewModel, QList<QByteArray> roles, 
 
 // A new filtered list rebuilds the rows; every change is passed on to the page.
 template <class TViewModel, class TAdapter>
-void ForwardScriptListChanges(TViewModel& viewModel, ScriptRowsModel* rows, TAdapter* adapter)
+std::size_t ForwardScriptListChanges(TViewModel& viewModel, ScriptRowsModel* rows, TAdapter* adapter)
 {
-    viewModel.PropertyChanged().Subscribe([rows, adapter](std::string_view property) {
+    return viewModel.PropertyChanged().Subscribe([rows, adapter](std::string_view property) {
         if (property == "FilteredScripts")
             rows->Reset();
         emit adapter->changed();
@@ -102,7 +107,8 @@ ScriptPageAdapter::ScriptPageAdapter(std::shared_ptr<ScriptPageViewModel> viewMo
     rows_ = MakeScriptRows(
         viewModel_.get(),
         {"name", "author", "describe", "versionDisplay", "sourceLabel", "matchSummary", "isEnabled", "isUpdate",
-         "newVersionBadge", "updateStatusText", "isBusy"},
+         "newVersionBadge", "updateStatusText", "isBusy", "iconUrl", "hasDescription", "isExternalMarketSource",
+         "matchTooltip", "hasUpdateStatusText", "hasRemoteUpdateLink", "hasCopyableLink", "updateButtonTooltip"},
         [](const auto& item, const QByteArray& role) -> QVariant {
             if (role == "sourceLabel")
                 return AdapterText(item.SourceLabel());
@@ -114,10 +120,212 @@ ScriptPageAdapter::ScriptPageAdapter(std::shared_ptr<ScriptPageViewModel> viewMo
                 return AdapterText(item.UpdateStatusText());
             if (role == "isBusy")
                 return item.IsBusy();
+            if (role == "iconUrl")
+                return AdapterText(item.IconUrl().value_or(std::string()));
+            if (role == "hasDescription")
+                return item.HasDescription();
+            if (role == "isExternalMarketSource")
+                return item.IsExternalMarketSource();
+            if (role == "matchTooltip")
+                return AdapterText(item.MatchTooltip());
+            if (role == "hasUpdateStatusText")
+                return item.HasUpdateStatusText();
+            if (role == "hasRemoteUpdateLink")
+                return item.HasRemoteUpdateLink();
+            if (role == "hasCopyableLink")
+                return item.HasCopyableLink();
+            if (role == "updateButtonTooltip")
+                return AdapterText(item.UpdateButtonTooltip());
             return {};
         },
         this);
-    ForwardScriptListChanges(*viewModel_, rows_, this);
+    token_ = viewModel_->PropertyChanged().Subscribe([this](std::string_view property) {
+        if (property == "FilteredScripts") {
+            ForgetRows();
+            rows_->Reset();
+            WatchRows();
+        }
+        emit changed();
+    });
+    WatchRows();
+
+    // The dialog host: the add-and-inspect dialog is shown in this page's window, over the page.
+    viewModel_->ShowInspectDialogAsync = [this](std::shared_ptr<ScriptAddAndInspectViewModel> inspector) {
+        return ShowInspectDialogCoreAsync(std::move(inspector));
+    };
+    viewModel_->ShowScriptStoreDialogAsync = [this](std::shared_ptr<ScriptStorePageViewModel> store) {
+        return ShowScriptStoreDialogCoreAsync(std::move(store));
+    };
+}
+
+QCoro::Task<> ScriptPageAdapter::ShowScriptStoreDialogCoreAsync(std::shared_ptr<ScriptStorePageViewModel> store)
+{
+    if (!store || store_)
+        co_return;
+    store_ = new ScriptStoreAdapter(store, this);
+    emit storeChanged();
+    store->ReloadAsync(false);
+    auto closing = qCoro(this, &ScriptPageAdapter::storeClosed);
+    co_await std::move(closing);
+    auto* shown = std::exchange(store_, nullptr);
+    emit storeChanged();
+    shown->deleteLater();
+}
+
+QCoro::Task<bool> ScriptPageAdapter::ShowInspectDialogCoreAsync(std::shared_ptr<ScriptAddAndInspectViewModel> inspector)
+{
+    if (!inspector || inspector_)
+        co_return false;
+    inspectorModel_ = inspector;
+    inspector_ = new ScriptInspectorAdapter(inspector, this);
+    emit inspectorChanged();
+    auto closing = qCoro(this, &ScriptPageAdapter::inspectorClosed);
+    const int result = co_await std::move(closing);
+    auto* shown = std::exchange(inspector_, nullptr);
+    inspectorModel_.reset();
+    emit inspectorChanged();
+    shown->deleteLater();
+    // The installation runs after the dialog has closed; the inspector reports its outcome.
+    if (result == 1 && inspector->IsAddMode()) {
+        const bool installed = co_await inspector->ConfirmInstallAsync();
+        co_return installed;
+    }
+    co_return false;
+}
+
+ScriptPageAdapter::~ScriptPageAdapter()
+{
+    viewModel_->PropertyChanged().Unsubscribe(token_);
+    ForgetRows();
+    viewModel_->ShowInspectDialogAsync = nullptr;
+    viewModel_->ShowScriptStoreDialogAsync = nullptr;
+    viewModel_->AskAsync = nullptr;
+}
+
+void ScriptPageAdapter::WatchRows()
+{
+    const auto& items = viewModel_->FilteredScripts();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto& item = items[i];
+        const std::size_t token = item->PropertyChanged().Subscribe([this, raw = item.get()](std::string_view) {
+            const auto& now = viewModel_->FilteredScripts();
+            const auto at = std::find_if(now.begin(), now.end(), [raw](const auto& e) { return e.get() == raw; });
+            if (at == now.end())
+                return;
+            const QModelIndex index = rows_->index(static_cast<int>(at - now.begin()));
+            emit rows_->dataChanged(index, index);
+        });
+        rowTokens_.emplace_back(item, token);
+    }
+}
+
+void ScriptPageAdapter::ForgetRows()
+{
+    for (auto& [item, token] : rowTokens_)
+        item->PropertyChanged().Unsubscribe(token);
+    rowTokens_.clear();
+}
+
+std::shared_ptr<ScriptItemViewModel> ScriptPageAdapter::RowItem(int row) const
+{
+    const auto& items = viewModel_->FilteredScripts();
+    if (row < 0 || static_cast<std::size_t>(row) >= items.size())
+        return nullptr;
+    return items[static_cast<std::size_t>(row)];
+}
+
+bool ScriptPageAdapter::IsCheckingUpdates() const
+{
+    return viewModel_->IsCheckingUpdates();
+}
+bool ScriptPageAdapter::IsUpdatingAll() const
+{
+    return viewModel_->IsUpdatingAll();
+}
+bool ScriptPageAdapter::HasAnyScripts() const
+{
+    return viewModel_->HasAnyScripts();
+}
+bool ScriptPageAdapter::HasLastUpdateCheckSummary() const
+{
+    return viewModel_->HasLastUpdateCheckSummary();
+}
+QString ScriptPageAdapter::LastUpdateCheckSummary() const
+{
+    return AdapterText(viewModel_->LastUpdateCheckSummary().value_or(std::string()));
+}
+QObject* ScriptPageAdapter::Inspector() const
+{
+    return inspector_;
+}
+bool ScriptPageAdapter::InspectorIsAddMode() const
+{
+    return inspectorModel_ && inspectorModel_->IsAddMode();
+}
+QObject* ScriptPageAdapter::Store() const
+{
+    return store_;
+}
+void ScriptPageAdapter::closeStore()
+{
+    if (store_)
+        emit storeClosed();
+}
+void ScriptPageAdapter::openScriptStore()
+{
+    viewModel_->OpenScriptStoreAsync();
+}
+void ScriptPageAdapter::editRow(int row)
+{
+    if (auto item = RowItem(row))
+        viewModel_->EditScriptAsync(std::move(item));
+}
+void ScriptPageAdapter::closeInspector(int result)
+{
+    if (inspector_)
+        emit inspectorClosed(result);
+}
+double ScriptPageAdapter::inspectDialogHeight(double hostHeight)
+{
+    return ScriptInspectDialogContentHeight(hostHeight);
+}
+double ScriptPageAdapter::storeDialogHeight(double hostHeight)
+{
+    return ScriptStoreDialogContentHeight(hostHeight);
+}
+void ScriptPageAdapter::addScript()
+{
+    viewModel_->OpenAddFromUrlDialogAsync();
+}
+void ScriptPageAdapter::updateRow(int row)
+{
+    if (auto item = RowItem(row))
+        viewModel_->UpdateScriptItemAsync(std::move(item));
+}
+void ScriptPageAdapter::inspectRow(int row)
+{
+    if (auto item = RowItem(row))
+        viewModel_->InspectScriptRulesAsync(std::move(item));
+}
+void ScriptPageAdapter::checkRow(int row)
+{
+    if (auto item = RowItem(row))
+        viewModel_->CheckSingleUpdateAsync(std::move(item));
+}
+void ScriptPageAdapter::refreshRow(int row)
+{
+    if (auto item = RowItem(row))
+        viewModel_->RefreshScriptAsync(std::move(item));
+}
+void ScriptPageAdapter::copyRowLink(int row)
+{
+    if (auto item = RowItem(row))
+        viewModel_->CopyScriptLink(item);
+}
+void ScriptPageAdapter::deleteRow(int row)
+{
+    if (auto item = RowItem(row))
+        viewModel_->DeleteScriptAsync(std::move(item), ScriptStrings::Get("Script_DeleteItem"));
 }
 
 QStringList ScriptPageAdapter::FilterTabs() const
@@ -226,7 +434,12 @@ ScriptStoreAdapter::ScriptStoreAdapter(std::shared_ptr<ScriptStorePageViewModel>
             return {};
         },
         this);
-    ForwardScriptListChanges(*viewModel_, rows_, this);
+    token_ = ForwardScriptListChanges(*viewModel_, rows_, this);
+}
+
+ScriptStoreAdapter::~ScriptStoreAdapter()
+{
+    viewModel_->PropertyChanged().Unsubscribe(token_);
 }
 
 QStringList ScriptStoreAdapter::FilterTabs() const
@@ -291,7 +504,12 @@ void ScriptStoreAdapter::download(int row)
 ScriptInspectorAdapter::ScriptInspectorAdapter(std::shared_ptr<ScriptAddAndInspectViewModel> viewModel, QObject* parent)
     : QObject(parent), viewModel_(std::move(viewModel))
 {
-    viewModel_->PropertyChanged().Subscribe([this](std::string_view) { emit changed(); });
+    token_ = viewModel_->PropertyChanged().Subscribe([this](std::string_view) { emit changed(); });
+}
+
+ScriptInspectorAdapter::~ScriptInspectorAdapter()
+{
+    viewModel_->PropertyChanged().Unsubscribe(token_);
 }
 
 QString ScriptInspectorAdapter::DialogTitle() const
@@ -366,6 +584,180 @@ bool ScriptInspectorAdapter::CanConfirmInstall() const
 QString ScriptInspectorAdapter::text(const QString& key) const
 {
     return AdapterText(ScriptStrings::Get(key.toStdString()));
+}
+
+// ---- the script settings pane ----
+
+ScriptSettingsAdapter::ScriptSettingsAdapter(std::shared_ptr<ScriptSettingsViewModel> viewModel, QObject* parent)
+    : QObject(parent), viewModel_(std::move(viewModel))
+{
+    token_ = viewModel_->PropertyChanged().Subscribe([this](std::string_view) { emit changed(); });
+}
+
+ScriptSettingsAdapter::~ScriptSettingsAdapter()
+{
+    viewModel_->PropertyChanged().Unsubscribe(token_);
+}
+
+bool ScriptSettingsAdapter::IsEnableScript() const
+{
+    return viewModel_->IsEnableScript();
+}
+void ScriptSettingsAdapter::SetIsEnableScript(bool value)
+{
+    viewModel_->SetIsEnableScript(value);
+}
+bool ScriptSettingsAdapter::IsAutoCheckScriptUpdate() const
+{
+    return viewModel_->IsAutoCheckScriptUpdate();
+}
+void ScriptSettingsAdapter::SetIsAutoCheckScriptUpdate(bool value)
+{
+    viewModel_->SetIsAutoCheckScriptUpdate(value);
+}
+bool ScriptSettingsAdapter::OnlyEnableProxyScript() const
+{
+    return viewModel_->OnlyEnableProxyScript();
+}
+void ScriptSettingsAdapter::SetOnlyEnableProxyScript(bool value)
+{
+    viewModel_->SetOnlyEnableProxyScript(value);
+}
+bool ScriptSettingsAdapter::IsScopeAll() const
+{
+    return viewModel_->IsScopeAll();
+}
+void ScriptSettingsAdapter::SetIsScopeAll(bool value)
+{
+    viewModel_->SetIsScopeAll(value);
+}
+bool ScriptSettingsAdapter::IsScopeSelected() const
+{
+    return viewModel_->IsScopeSelected();
+}
+void ScriptSettingsAdapter::SetIsScopeSelected(bool value)
+{
+    viewModel_->SetIsScopeSelected(value);
+}
+bool ScriptSettingsAdapter::PresetSteamBrowser() const
+{
+    return viewModel_->PresetSteamBrowser();
+}
+void ScriptSettingsAdapter::SetPresetSteamBrowser(bool value)
+{
+    viewModel_->SetPresetSteamBrowser(value);
+}
+bool ScriptSettingsAdapter::PresetChrome() const
+{
+    return viewModel_->PresetChrome();
+}
+void ScriptSettingsAdapter::SetPresetChrome(bool value)
+{
+    viewModel_->SetPresetChrome(value);
+}
+bool ScriptSettingsAdapter::PresetEdge() const
+{
+    return viewModel_->PresetEdge();
+}
+void ScriptSettingsAdapter::SetPresetEdge(bool value)
+{
+    viewModel_->SetPresetEdge(value);
+}
+bool ScriptSettingsAdapter::IsScopeEmptyWarning() const
+{
+    return viewModel_->IsScopeEmptyWarning();
+}
+QString ScriptSettingsAdapter::ScopeSummary() const
+{
+    return AdapterText(viewModel_->ScopeSummary());
+}
+QStringList ScriptSettingsAdapter::CustomUserAgents() const
+{
+    return AdapterList(viewModel_->CustomUserAgents());
+}
+bool ScriptSettingsAdapter::HasCustomUserAgents() const
+{
+    return viewModel_->HasCustomUserAgents();
+}
+QString ScriptSettingsAdapter::NewCustomUserAgent() const
+{
+    return AdapterText(viewModel_->NewCustomUserAgent());
+}
+void ScriptSettingsAdapter::SetNewCustomUserAgent(const QString& text)
+{
+    viewModel_->SetNewCustomUserAgent(text.toStdString());
+}
+bool ScriptSettingsAdapter::HasCustomUserAgentError() const
+{
+    return viewModel_->HasCustomUserAgentError();
+}
+QString ScriptSettingsAdapter::CustomUserAgentError() const
+{
+    return AdapterText(viewModel_->CustomUserAgentError().value_or(std::string()));
+}
+QString ScriptSettingsAdapter::TestUserAgentInput() const
+{
+    return AdapterText(viewModel_->TestUserAgentInput());
+}
+void ScriptSettingsAdapter::SetTestUserAgentInput(const QString& text)
+{
+    viewModel_->SetTestUserAgentInput(text.toStdString());
+}
+bool ScriptSettingsAdapter::HasTestUserAgentInput() const
+{
+    return viewModel_->HasTestUserAgentInput();
+}
+bool ScriptSettingsAdapter::TestUserAgentMatched() const
+{
+    return viewModel_->TestUserAgentMatched();
+}
+QString ScriptSettingsAdapter::TestUserAgentResultText() const
+{
+    return AdapterText(viewModel_->TestUserAgentResultText());
+}
+QString ScriptSettingsAdapter::ScriptCatHome() const
+{
+    return AdapterText(ScriptSettingsViewModel::ScriptCatHomeAddress());
+}
+QString ScriptSettingsAdapter::GreasyForkHome() const
+{
+    return AdapterText(ScriptSettingsViewModel::GreasyForkHomeAddress());
+}
+QString ScriptSettingsAdapter::text(const QString& key) const
+{
+    return AdapterText(ScriptStrings::Get(key.toStdString()));
+}
+void ScriptSettingsAdapter::addCustomUserAgent()
+{
+    viewModel_->AddCustomUserAgent();
+}
+void ScriptSettingsAdapter::removeCustomUserAgent(const QString& rule)
+{
+    viewModel_->RemoveCustomUserAgent(rule.toStdString());
+}
+void ScriptSettingsAdapter::fillSampleUserAgent(const QString& kind)
+{
+    viewModel_->FillSampleUserAgent(kind.toStdString());
+}
+void ScriptSettingsAdapter::resetScope()
+{
+    viewModel_->ResetScope();
+}
+void ScriptSettingsAdapter::openScriptCat()
+{
+    viewModel_->OpenScriptCat();
+}
+void ScriptSettingsAdapter::openGreasyFork()
+{
+    viewModel_->OpenGreasyFork();
+}
+void ScriptSettingsAdapter::openScriptStore()
+{
+    viewModel_->OpenScriptStoreAsync();
+}
+void ScriptSettingsAdapter::openScriptsDirectory()
+{
+    viewModel_->OpenScriptsDirectory();
 }
 
 } // namespace Veyra::Zentrix::Plugins::Accelerator

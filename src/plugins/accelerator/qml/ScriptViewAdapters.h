@@ -10,8 +10,12 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
@@ -20,6 +24,9 @@ namespace Veyra::Zentrix::Plugins::Accelerator {
 class ScriptPageViewModel;
 class ScriptStorePageViewModel;
 class ScriptAddAndInspectViewModel;
+class ScriptSettingsViewModel;
+class ScriptItemViewModel;
+class ScriptInspectorAdapter;
 
 // Rows from a getter of role values; reset whenever its owner announces a change of the list.
 class ScriptRowsModel final : public QAbstractListModel
@@ -56,8 +63,19 @@ class ScriptPageAdapter final : public QObject
     Q_PROPERTY(bool isFilteredEmpty READ IsFilteredEmpty NOTIFY changed)
     Q_PROPERTY(bool showRestartProxyHint READ ShowRestartProxyHint NOTIFY changed)
     Q_PROPERTY(bool canRunBatch READ CanRunBatch NOTIFY changed)
+    Q_PROPERTY(bool isCheckingUpdates READ IsCheckingUpdates NOTIFY changed)
+    Q_PROPERTY(bool isUpdatingAll READ IsUpdatingAll NOTIFY changed)
+    Q_PROPERTY(bool hasAnyScripts READ HasAnyScripts NOTIFY changed)
+    Q_PROPERTY(bool hasLastUpdateCheckSummary READ HasLastUpdateCheckSummary NOTIFY changed)
+    Q_PROPERTY(QString lastUpdateCheckSummary READ LastUpdateCheckSummary NOTIFY changed)
+    // The add-and-inspect dialog while one is open (null otherwise), with its buttons.
+    Q_PROPERTY(QObject* inspector READ Inspector NOTIFY inspectorChanged)
+    Q_PROPERTY(bool inspectorIsAddMode READ InspectorIsAddMode NOTIFY inspectorChanged)
+    // The workshop dialog while it is open (null otherwise).
+    Q_PROPERTY(QObject* store READ Store NOTIFY storeChanged)
 public:
     explicit ScriptPageAdapter(std::shared_ptr<ScriptPageViewModel> viewModel, QObject* parent = nullptr);
+    ~ScriptPageAdapter() override;
 
     QAbstractItemModel* Rows() { return rows_; }
     QStringList FilterTabs() const;
@@ -74,21 +92,141 @@ public:
     bool IsFilteredEmpty() const;
     bool ShowRestartProxyHint() const;
     bool CanRunBatch() const;
+    bool IsCheckingUpdates() const;
+    bool IsUpdatingAll() const;
+    bool HasAnyScripts() const;
+    bool HasLastUpdateCheckSummary() const;
+    QString LastUpdateCheckSummary() const;
+    QObject* Inspector() const;
+    bool InspectorIsAddMode() const;
+    QObject* Store() const;
 
     // The UI text of a key.
     Q_INVOKABLE QString text(const QString& key) const;
+    Q_INVOKABLE void addScript();
     Q_INVOKABLE void checkAllUpdates();
     Q_INVOKABLE void updateAll();
     Q_INVOKABLE void refreshAll();
     Q_INVOKABLE void clearFilter();
     Q_INVOKABLE void setRowEnabled(int row, bool enabled);
+    // The actions of one row; each acts on the row's own script.
+    Q_INVOKABLE void updateRow(int row);
+    Q_INVOKABLE void inspectRow(int row);
+    Q_INVOKABLE void checkRow(int row);
+    Q_INVOKABLE void refreshRow(int row);
+    Q_INVOKABLE void copyRowLink(int row);
+    Q_INVOKABLE void deleteRow(int row);
+    Q_INVOKABLE void editRow(int row);
+    Q_INVOKABLE void openScriptStore();
+    Q_INVOKABLE void closeStore();
+    // The content height of the add-and-inspect and workshop dialogs in a host window this high.
+    Q_INVOKABLE static double inspectDialogHeight(double hostHeight);
+    Q_INVOKABLE static double storeDialogHeight(double hostHeight);
+    // Closes the open add-and-inspect dialog: 1 confirmed, 0 cancelled or closed.
+    Q_INVOKABLE void closeInspector(int result);
+
+signals:
+    void changed();
+    void inspectorChanged();
+    void inspectorClosed(int result);
+    void storeChanged();
+    void storeClosed();
+
+private:
+    std::shared_ptr<ScriptItemViewModel> RowItem(int row) const;
+    QCoro::Task<bool> ShowInspectDialogCoreAsync(std::shared_ptr<ScriptAddAndInspectViewModel> inspector);
+    QCoro::Task<> ShowScriptStoreDialogCoreAsync(std::shared_ptr<ScriptStorePageViewModel> store);
+    void WatchRows();
+    void ForgetRows();
+
+    std::shared_ptr<ScriptPageViewModel> viewModel_;
+    ScriptRowsModel* rows_;
+    std::size_t token_ = 0;
+    std::vector<std::pair<std::shared_ptr<ScriptItemViewModel>, std::size_t>> rowTokens_;
+    std::shared_ptr<ScriptAddAndInspectViewModel> inspectorModel_;
+    ScriptInspectorAdapter* inspector_ = nullptr;
+    QObject* store_ = nullptr;
+};
+
+// The script settings pane: the feature switches, the injection scope and its rules, the tester
+// and the quick links.
+class ScriptSettingsAdapter final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isEnableScript READ IsEnableScript WRITE SetIsEnableScript NOTIFY changed)
+    Q_PROPERTY(
+        bool isAutoCheckScriptUpdate READ IsAutoCheckScriptUpdate WRITE SetIsAutoCheckScriptUpdate NOTIFY changed)
+    Q_PROPERTY(bool onlyEnableProxyScript READ OnlyEnableProxyScript WRITE SetOnlyEnableProxyScript NOTIFY changed)
+    Q_PROPERTY(bool isScopeAll READ IsScopeAll WRITE SetIsScopeAll NOTIFY changed)
+    Q_PROPERTY(bool isScopeSelected READ IsScopeSelected WRITE SetIsScopeSelected NOTIFY changed)
+    Q_PROPERTY(bool presetSteamBrowser READ PresetSteamBrowser WRITE SetPresetSteamBrowser NOTIFY changed)
+    Q_PROPERTY(bool presetChrome READ PresetChrome WRITE SetPresetChrome NOTIFY changed)
+    Q_PROPERTY(bool presetEdge READ PresetEdge WRITE SetPresetEdge NOTIFY changed)
+    Q_PROPERTY(bool isScopeEmptyWarning READ IsScopeEmptyWarning NOTIFY changed)
+    Q_PROPERTY(QString scopeSummary READ ScopeSummary NOTIFY changed)
+    Q_PROPERTY(QStringList customUserAgents READ CustomUserAgents NOTIFY changed)
+    Q_PROPERTY(bool hasCustomUserAgents READ HasCustomUserAgents NOTIFY changed)
+    Q_PROPERTY(QString newCustomUserAgent READ NewCustomUserAgent WRITE SetNewCustomUserAgent NOTIFY changed)
+    Q_PROPERTY(bool hasCustomUserAgentError READ HasCustomUserAgentError NOTIFY changed)
+    Q_PROPERTY(QString customUserAgentError READ CustomUserAgentError NOTIFY changed)
+    Q_PROPERTY(QString testUserAgentInput READ TestUserAgentInput WRITE SetTestUserAgentInput NOTIFY changed)
+    Q_PROPERTY(bool hasTestUserAgentInput READ HasTestUserAgentInput NOTIFY changed)
+    Q_PROPERTY(bool testUserAgentMatched READ TestUserAgentMatched NOTIFY changed)
+    Q_PROPERTY(QString testUserAgentResultText READ TestUserAgentResultText NOTIFY changed)
+    Q_PROPERTY(QString scriptCatHome READ ScriptCatHome CONSTANT)
+    Q_PROPERTY(QString greasyForkHome READ GreasyForkHome CONSTANT)
+public:
+    explicit ScriptSettingsAdapter(std::shared_ptr<ScriptSettingsViewModel> viewModel, QObject* parent = nullptr);
+    ~ScriptSettingsAdapter() override;
+
+    bool IsEnableScript() const;
+    void SetIsEnableScript(bool value);
+    bool IsAutoCheckScriptUpdate() const;
+    void SetIsAutoCheckScriptUpdate(bool value);
+    bool OnlyEnableProxyScript() const;
+    void SetOnlyEnableProxyScript(bool value);
+    bool IsScopeAll() const;
+    void SetIsScopeAll(bool value);
+    bool IsScopeSelected() const;
+    void SetIsScopeSelected(bool value);
+    bool PresetSteamBrowser() const;
+    void SetPresetSteamBrowser(bool value);
+    bool PresetChrome() const;
+    void SetPresetChrome(bool value);
+    bool PresetEdge() const;
+    void SetPresetEdge(bool value);
+    bool IsScopeEmptyWarning() const;
+    QString ScopeSummary() const;
+    QStringList CustomUserAgents() const;
+    bool HasCustomUserAgents() const;
+    QString NewCustomUserAgent() const;
+    void SetNewCustomUserAgent(const QString& text);
+    bool HasCustomUserAgentError() const;
+    QString CustomUserAgentError() const;
+    QString TestUserAgentInput() const;
+    void SetTestUserAgentInput(const QString& text);
+    bool HasTestUserAgentInput() const;
+    bool TestUserAgentMatched() const;
+    QString TestUserAgentResultText() const;
+    QString ScriptCatHome() const;
+    QString GreasyForkHome() const;
+
+    Q_INVOKABLE QString text(const QString& key) const;
+    Q_INVOKABLE void addCustomUserAgent();
+    Q_INVOKABLE void removeCustomUserAgent(const QString& rule);
+    Q_INVOKABLE void fillSampleUserAgent(const QString& kind);
+    Q_INVOKABLE void resetScope();
+    Q_INVOKABLE void openScriptCat();
+    Q_INVOKABLE void openGreasyFork();
+    Q_INVOKABLE void openScriptStore();
+    Q_INVOKABLE void openScriptsDirectory();
 
 signals:
     void changed();
 
 private:
-    std::shared_ptr<ScriptPageViewModel> viewModel_;
-    ScriptRowsModel* rows_;
+    std::shared_ptr<ScriptSettingsViewModel> viewModel_;
+    std::size_t token_ = 0;
 };
 
 class ScriptStoreAdapter final : public QObject
@@ -105,6 +243,7 @@ class ScriptStoreAdapter final : public QObject
     Q_PROPERTY(bool showEmptyState READ ShowEmptyState NOTIFY changed)
 public:
     explicit ScriptStoreAdapter(std::shared_ptr<ScriptStorePageViewModel> viewModel, QObject* parent = nullptr);
+    ~ScriptStoreAdapter() override;
 
     QAbstractItemModel* Rows() { return rows_; }
     QStringList FilterTabs() const;
@@ -128,6 +267,7 @@ signals:
 private:
     std::shared_ptr<ScriptStorePageViewModel> viewModel_;
     ScriptRowsModel* rows_;
+    std::size_t token_ = 0;
 };
 
 // The add-and-inspect dialog: what the script will do, before it is installed.
@@ -152,6 +292,7 @@ class ScriptInspectorAdapter final : public QObject
     Q_PROPERTY(bool canConfirmInstall READ CanConfirmInstall NOTIFY changed)
 public:
     explicit ScriptInspectorAdapter(std::shared_ptr<ScriptAddAndInspectViewModel> viewModel, QObject* parent = nullptr);
+    ~ScriptInspectorAdapter() override;
 
     QString DialogTitle() const;
     QString ScriptName() const;
@@ -177,6 +318,7 @@ signals:
 
 private:
     std::shared_ptr<ScriptAddAndInspectViewModel> viewModel_;
+    std::size_t token_ = 0;
 };
 
 } // namespace Veyra::Zentrix::Plugins::Accelerator

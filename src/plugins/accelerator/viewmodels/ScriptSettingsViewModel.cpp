@@ -2,10 +2,13 @@
 #include "viewmodels/ScriptSettingsViewModel.h"
 
 #include "scripts/ScriptStrings.h"
+#include "scripts/ScriptUrls.h"
 #include "scripts/ScriptUserAgentMatcher.h"
 #include "scripts/UnicodeText.h"
 
 #include "system/Ascii.h"
+
+#include <filesystem>
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 namespace {
@@ -23,8 +26,9 @@ std::string JoinRules(const std::vector<std::string>& rules)
 
 } // namespace
 
-ScriptSettingsViewModel::ScriptSettingsViewModel(std::shared_ptr<IScriptScopeSettings> settings)
-    : settings_(std::move(settings))
+ScriptSettingsViewModel::ScriptSettingsViewModel(std::shared_ptr<IScriptScopeSettings> settings,
+                                                 OpenWorkshop openWorkshop)
+    : settings_(std::move(settings)), openWorkshop_(std::move(openWorkshop))
 {
     settings_->MigrateScriptScope();
     token_ = settings_->Subscribe([this](std::string_view key) {
@@ -226,6 +230,60 @@ void ScriptSettingsViewModel::FillSampleUserAgent(std::string_view kind)
     else if (kind == "firefox")
         sample = "Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:133.0) Gecko/20100101 Firefox/133.0";
     SetTestUserAgentInput(sample);
+}
+
+} // namespace Veyra::Zentrix::Plugins::Accelerator
+
+namespace Veyra::Zentrix::Plugins::Accelerator {
+
+std::string ScriptSettingsViewModel::ScriptCatHomeAddress()
+{
+    std::string base = ScriptSites::Current().ScriptCatBaseUrl;
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    return base + "/zh-CN";
+}
+
+std::string ScriptSettingsViewModel::GreasyForkHomeAddress()
+{
+    std::string base = ScriptSites::Current().GreasyForkBaseUrl;
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    return base + "/";
+}
+
+void ScriptSettingsViewModel::OpenScriptCat()
+{
+    if (OpenBrowser)
+        (void)OpenBrowser(ScriptCatHomeAddress());
+}
+
+void ScriptSettingsViewModel::OpenGreasyFork()
+{
+    if (OpenBrowser)
+        (void)OpenBrowser(GreasyForkHomeAddress());
+}
+
+QCoro::Task<> ScriptSettingsViewModel::OpenScriptStoreAsync()
+{
+    if (openWorkshop_)
+        co_await openWorkshop_();
+}
+
+void ScriptSettingsViewModel::OpenScriptsDirectory()
+{
+    try {
+        if (DataDirectory.empty())
+            throw std::runtime_error("The accelerator has no data folder.");
+        const auto folder = std::filesystem::path(DataDirectory) / "Scripts";
+        std::filesystem::create_directories(folder);
+        if (!OpenFolderInFileManager)
+            throw std::runtime_error("No file manager is available to show " + folder.string() + ".");
+        OpenFolderInFileManager(folder.string());
+    } catch (...) {
+        if (ReportFailure)
+            ReportFailure("OpenScriptsDirectory", std::current_exception());
+    }
 }
 
 } // namespace Veyra::Zentrix::Plugins::Accelerator

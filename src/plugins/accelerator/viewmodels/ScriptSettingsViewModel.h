@@ -10,12 +10,23 @@
 
 #include "userscripts/ScriptScopeSettings.h"
 
+#include <exception>
+#include <functional>
+
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
 class ScriptSettingsViewModel : public Client::ViewModelBase
 {
 public:
-    explicit ScriptSettingsViewModel(std::shared_ptr<IScriptScopeSettings> settings);
+    using OpenWorkshop = std::function<QCoro::Task<>()>;
+    // Opens an address in the system browser; false when nothing could open it.
+    using OpenAddress = std::function<bool(std::string address)>;
+    // Shows a folder in the file manager; throws when it cannot.
+    using OpenFolder = std::function<void(const std::string& folder)>;
+    using ReportError = std::function<void(std::string_view operation, const std::exception_ptr& failure)>;
+
+    // `openWorkshop` shows the workshop dialog (the script page passes its own).
+    explicit ScriptSettingsViewModel(std::shared_ptr<IScriptScopeSettings> settings, OpenWorkshop openWorkshop = {});
     ~ScriptSettingsViewModel() override;
 
     PropertyNotifier& PropertyChanged() noexcept { return notifier_; }
@@ -57,6 +68,21 @@ public:
     void ResetScope();
     void FillSampleUserAgent(std::string_view kind);
 
+    // ---- the quick links ----
+    // The accelerator's data folder, which holds "Scripts".
+    std::string DataDirectory;
+    OpenAddress OpenBrowser;
+    OpenFolder OpenFolderInFileManager;
+    ReportError ReportFailure;
+    // ScriptCat's Chinese-language home page and Greasy Fork's home page, from the site settings.
+    static std::string ScriptCatHomeAddress();
+    static std::string GreasyForkHomeAddress();
+    void OpenScriptCat();
+    void OpenGreasyFork();
+    QCoro::Task<> OpenScriptStoreAsync();
+    // Creates the scripts folder when missing and shows it; failures go to ReportFailure.
+    void OpenScriptsDirectory();
+
 private:
     void LoadCustomRules(const std::optional<std::string>& text);
     void NotifyScopeChanged();
@@ -64,6 +90,7 @@ private:
     void SetCustomUserAgentError(std::optional<std::string> error);
 
     std::shared_ptr<IScriptScopeSettings> settings_;
+    OpenWorkshop openWorkshop_;
     std::size_t token_ = 0;
     std::vector<std::string> customRules_;
     std::string newRule_;

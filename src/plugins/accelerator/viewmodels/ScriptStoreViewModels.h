@@ -86,6 +86,7 @@ public:
     static std::function<bool(const WebService::ScriptDTO&)> CreateFilter(std::int32_t index);
 
     void Dispose();
+    bool IsDisposed() const noexcept { return disposed_; }
 
 private:
     void ReportLoadError(std::optional<std::string> message);

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "viewmodels/ScriptViewModels.h"
+#include "viewmodels/ScriptStoreViewModels.h"
+
+#include <QFileInfo>
 
 #include "viewmodels/ScriptAddAndInspectViewModel.h"
 
@@ -40,6 +43,16 @@ bool RecordBefore(const WebService::ScriptDTO& a, const WebService::ScriptDTO& b
 }
 
 } // namespace
+
+double ScriptInspectDialogContentHeight(double hostHeight)
+{
+    return hostHeight > 0 ? std::clamp(hostHeight - 210, 340.0, 490.0) : 460;
+}
+
+double ScriptStoreDialogContentHeight(double hostHeight)
+{
+    return hostHeight > 0 ? std::clamp(hostHeight - 200, 360.0, 500.0) : 480;
+}
 
 std::string ScriptMatchSummary(const WebService::ScriptDTO& script)
 {
@@ -546,6 +559,78 @@ QCoro::Task<bool> ScriptPageViewModel::AddFromFileAsync(QString path)
     co_return co_await std::move(show);
 }
 
+bool ScriptPageViewModel::ScriptFileExists(const ScriptItemViewModel& item) const
+{
+    const auto path = manager_->DataPath(item.Model()->FilePath);
+    return path && QFileInfo(*path).isFile();
+}
+
+QCoro::Task<> ScriptPageViewModel::PasteQuickUrlAsync()
+{
+    if (!ReadClipboardText)
+        co_return;
+    auto read = ReadClipboardText();
+    const std::optional<std::string> text = co_await std::move(read);
+    if (!text)
+        co_return;
+    const std::string trimmed(Text::Trim(*text));
+    if (!trimmed.empty())
+        SetQuickUrlText(trimmed);
+}
+
+QCoro::Task<> ScriptPageViewModel::AddNewScriptAsync()
+{
+    if (!PickScriptFile)
+        co_return;
+    auto pick = PickScriptFile();
+    const std::optional<QString> path = co_await std::move(pick);
+    if (!path || path->isEmpty())
+        co_return;
+    auto add = AddFromFileAsync(*path);
+    co_await std::move(add);
+}
+
+QCoro::Task<> ScriptPageViewModel::EditScriptAsync(ScriptItem item)
+{
+    if (!ScriptFileExists(*item)) {
+        auto remove = DeleteScriptAsync(item, ScriptStrings::Get("Script_NoFileDeleteItem"));
+        co_await std::move(remove);
+        co_return;
+    }
+    if (OpenInTextEditor)
+        OpenInTextEditor(*manager_->DataPath(item->Model()->FilePath));
+    if (!AskAsync)
+        co_return;
+    auto ask = AskAsync(ScriptStrings::Get("Script_EditTxt"));
+    if (co_await std::move(ask)) {
+        auto refresh = RefreshScriptAsync(item);
+        co_await std::move(refresh);
+    }
+}
+
+QCoro::Task<> ScriptPageViewModel::OpenScriptStoreAsync()
+{
+    if (!IsSignedIn || !IsSignedIn()) {
+        Toast(Common::ToastIcon::Error, ScriptStrings::Get("L10nAccel_146"));
+        if (ShowSignIn)
+            ShowSignIn();
+        co_return;
+    }
+    if (!CreateScriptStore || !ShowScriptStoreDialogAsync)
+        co_return;
+    auto store = CreateScriptStore();
+    std::exception_ptr failure;
+    try {
+        auto show = ShowScriptStoreDialogAsync(store);
+        co_await std::move(show);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    store->Dispose();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 QCoro::Task<> ScriptPageViewModel::InspectScriptRulesAsync(ScriptItem item)
 {
     const CancellationTokenHolder token{lifetime_.Token()};
@@ -686,6 +771,11 @@ QCoro::Task<> ScriptPageViewModel::RefreshAllScriptsAsync()
 
 QCoro::Task<> ScriptPageViewModel::RefreshScriptAsync(ScriptItem item)
 {
+    if (!ScriptFileExists(*item)) {
+        auto remove = DeleteScriptAsync(item, ScriptStrings::Get("Script_NoFileDeleteItem"));
+        co_await std::move(remove);
+        co_return;
+    }
     auto refresh = service_->RefreshInstalledScriptAsync(item->Model());
     const auto response = co_await std::move(refresh);
     if (response.IsSuccess())

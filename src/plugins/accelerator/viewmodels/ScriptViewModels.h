@@ -57,6 +57,12 @@ private:
 };
 
 class ScriptAddAndInspectViewModel;
+class ScriptStorePageViewModel;
+
+// The content height of the add-and-inspect dialog and of the workshop dialog shown in a window
+// `hostHeight` high (0: not known yet).
+double ScriptInspectDialogContentHeight(double hostHeight);
+double ScriptStoreDialogContentHeight(double hostHeight);
 
 // "No match rules", or "{n} match rules"; the tooltip lists the rules one per line.
 std::string ScriptMatchSummary(const WebService::ScriptDTO& script);
@@ -131,6 +137,13 @@ public:
     using AskQuestion = std::function<QCoro::Task<bool>(std::string question)>;
     using CopyText = std::function<void(std::string text)>;
     using OpenAddress = std::function<bool(std::string address)>;
+    using ReadClipboard = std::function<QCoro::Task<std::optional<std::string>>()>;
+    // Lets the user pick a script file; none when nothing was picked.
+    using PickFile = std::function<QCoro::Task<std::optional<QString>>()>;
+    // Starts a text editor on a file and returns at once.
+    using OpenFile = std::function<void(const QString& path)>;
+    using ShowWorkshop = std::function<QCoro::Task<>(std::shared_ptr<ScriptStorePageViewModel> store)>;
+    using MakeWorkshop = std::function<std::shared_ptr<ScriptStorePageViewModel>()>;
 
     ScriptPageViewModel(std::shared_ptr<ScriptListService> service, std::shared_ptr<ScriptManager> manager,
                         std::shared_ptr<Common::IToast> toast);
@@ -174,6 +187,14 @@ public:
     AskQuestion AskAsync;
     CopyText CopyToClipboard;
     OpenAddress OpenBrowser;
+    ReadClipboard ReadClipboardText;
+    PickFile PickScriptFile;
+    OpenFile OpenInTextEditor;
+    // The workshop: shown only to a user signed in to the web service, else the sign-in is offered.
+    std::function<bool()> IsSignedIn;
+    std::function<void()> ShowSignIn;
+    MakeWorkshop CreateScriptStore;
+    ShowWorkshop ShowScriptStoreDialogAsync;
 
     // ---- commands ----
     void ClearFilter();
@@ -183,6 +204,14 @@ public:
     QCoro::Task<bool> OpenAddFromUrlDialogAsync();
     QCoro::Task<> QuickInspectUrlAsync();
     QCoro::Task<bool> AddFromFileAsync(QString path);
+    // Puts the clipboard's text, trimmed, into the quick address box; blank text changes nothing.
+    QCoro::Task<> PasteQuickUrlAsync();
+    // Asks for a local file and shows it for adding; nothing when the user picks none.
+    QCoro::Task<> AddNewScriptAsync();
+    // Opens the script's file in a text editor, then offers to refresh the cached copy; a script
+    // whose file is gone is offered for deletion instead.
+    QCoro::Task<> EditScriptAsync(ScriptItem item);
+    QCoro::Task<> OpenScriptStoreAsync();
     QCoro::Task<> InspectScriptRulesAsync(ScriptItem item);
     // The service's question before an update that changes what the user agreed to: the
     // incoming version is shown in the dialog for review.
@@ -213,6 +242,7 @@ public:
 private:
     void RebuildItems();
     void Refilter();
+    bool ScriptFileExists(const ScriptItemViewModel& item) const;
     void NotifyCounts();
     void NotifyEmptyState();
     void SetCheckingUpdates(bool value);

@@ -2,6 +2,7 @@
 // The filter tabs of the script pages: flat labels, the selected one underlined in the accent.
 import QtQuick
 import QtQuick.Controls.Basic
+import Lumora.Shell
 
 TabBar {
     id: bar
@@ -16,19 +17,19 @@ TabBar {
             width: implicitWidth + 16
             contentItem: Text {
                 text: tab.text
-                font.pixelSize: 14
-                color: tab.checked ? "#1A1A1A" : "#5F5F5F"
+                font.pixelSize: Theme.bodySize
+                color: tab.checked ? Theme.textPrimary : Theme.textSecondary
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }
             background: Rectangle {
-                color: tab.hovered ? "#09000000" : "transparent"
+                color: tab.hovered ? Theme.subtleFillHover : "transparent"
                 Rectangle {
                     visible: tab.checked
                     anchors.bottom: parent.bottom
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: parent.width - 16; height: 3; radius: 1.5
-                    color: "#005FB8"
+                    color: Theme.accent
                 }
             }
         }

@@ -1,94 +1,175 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The add-and-inspect dialog's content: what a script will do before it is installed - its
 // summary, the warnings, the match and exclude rules, the permissions and connection targets
-// and the required scripts. Every value comes from `inspector`.
+// and the required scripts. Every value comes from `inspector`. Shown on its own (`chrome`), it
+// draws its title and buttons too; the script page's dialog host draws those itself.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import Lumora.Shell
 
-Rectangle {
+ScriptPalette {
     id: root
     required property var inspector
-    color: "#F3F3F3"
+    property bool chrome: false
+    background: Rectangle { color: root.chrome ? Theme.windowBackground : "transparent" }
 
     component Section: ColumnLayout {
+        id: section
         property string title
         property var items: []
         visible: items.length > 0
         spacing: 4
         Layout.fillWidth: true
-        Label { text: parent.title; font.bold: true; color: "#1A1A1A" }
+        Label { text: section.title; font.weight: Font.DemiBold; color: Theme.textPrimary }
         Flow {
-            Layout.fillWidth: true; spacing: 6
+            Layout.fillWidth: true
+            spacing: 6
             Repeater {
-                model: parent.parent.items
+                model: section.items
                 Rectangle {
                     required property string modelData
-                    radius: 3; color: "#FFFFFF"; border.color: "#E5E5E5"
-                    implicitWidth: chip.implicitWidth + 12; implicitHeight: chip.implicitHeight + 6
-                    Label { id: chip; anchors.centerIn: parent; text: modelData; font.family: "monospace"; font.pixelSize: 12 }
+                    radius: 3
+                    color: Theme.cardBackground
+                    border.width: 1
+                    border.color: Theme.cardBorder
+                    implicitWidth: Math.min(chip.implicitWidth + 12, section.width)
+                    implicitHeight: chip.implicitHeight + 6
+                    Label {
+                        id: chip
+                        anchors.centerIn: parent
+                        width: Math.min(implicitWidth, section.width - 12)
+                        text: modelData
+                        color: Theme.textPrimary
+                        font.family: "DejaVu Sans Mono"
+                        font.pixelSize: 12
+                        elide: Text.ElideMiddle
+                    }
                 }
             }
         }
     }
 
-    ColumnLayout {
-        anchors.fill: parent
-        anchors.margins: 24
+    contentItem: ColumnLayout {
         spacing: 12
 
-        Label { text: root.inspector.dialogTitle; font.pixelSize: 24; color: "#1A1A1A" }
+        Label {
+            visible: root.chrome
+            Layout.leftMargin: 24
+            Layout.topMargin: 24
+            text: root.inspector.dialogTitle
+            font.pixelSize: Theme.subtitleSize
+            font.weight: Font.DemiBold
+            color: Theme.textPrimary
+        }
 
-        Rectangle {
-            Layout.fillWidth: true; Layout.preferredHeight: 72; radius: 6
-            color: "#FFFFFF"; border.color: "#E5E5E5"
-            RowLayout {
-                anchors.fill: parent; anchors.margins: 12; spacing: 12
-                ColumnLayout {
-                    Layout.fillWidth: true; spacing: 2
-                    Label { text: root.inspector.scriptName + "  v" + root.inspector.scriptVersion; font.pixelSize: 16; font.bold: true }
-                    Label {
-                        text: root.inspector.text("Script_Inspect_LabelAuthor") + ": " + root.inspector.scriptAuthor
-                              + "  ·  " + root.inspector.sourceOriginLabel + "  ·  " + root.inspector.sizeDisplay
-                              + "  ·  run-at " + root.inspector.runAt
-                        color: "#5F5F5F"
+        Flickable {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            contentWidth: width
+            contentHeight: body.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+            ColumnLayout {
+                id: body
+                x: root.chrome ? 24 : 8
+                width: parent.width - 2 * x
+                spacing: 12
+
+                ScriptCard {
+                    Layout.fillWidth: true
+                    implicitHeight: summary.implicitHeight + 2 * padding
+                    RowLayout {
+                        id: summary
+                        width: parent.width
+                        spacing: 12
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 2
+                            Label {
+                                Layout.fillWidth: true
+                                text: root.inspector.scriptName + "  v" + root.inspector.scriptVersion
+                                color: Theme.textPrimary
+                                font.pixelSize: 16
+                                font.weight: Font.DemiBold
+                                wrapMode: Text.Wrap
+                            }
+                            Label {
+                                Layout.fillWidth: true
+                                text: root.inspector.text("Script_Inspect_LabelAuthor") + ": " + root.inspector.scriptAuthor
+                                      + "  \u00B7  " + root.inspector.sourceOriginLabel + "  \u00B7  " + root.inspector.sizeDisplay
+                                      + "  \u00B7  run-at " + root.inspector.runAt
+                                color: Theme.textSecondary
+                                wrapMode: Text.Wrap
+                            }
+                        }
+                        ScriptBadge { text: root.inspector.installModeBadge; kind: "accent" }
                     }
                 }
-                Rectangle {
-                    radius: 3; color: "#E8F1FB"
-                    implicitWidth: badge.implicitWidth + 14; implicitHeight: badge.implicitHeight + 6
-                    Label { id: badge; anchors.centerIn: parent; text: root.inspector.installModeBadge; color: "#005FB8" }
+
+                Repeater {
+                    model: root.inspector.warnings
+                    Rectangle {
+                        required property var modelData
+                        readonly property int level: modelData.severity === 2 ? 3 : (modelData.severity === 1 ? 2 : 0)
+                        Layout.fillWidth: true
+                        implicitHeight: warn.implicitHeight + 16
+                        radius: Theme.controlCornerRadius
+                        color: Theme.severityBackgrounds[level]
+                        border.width: 1
+                        border.color: Theme.highContrast ? Theme.severityIcons[level] : Theme.cardBorder
+                        RowLayout {
+                            id: warn
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            anchors.margins: 10
+                            spacing: 10
+                            Icon {
+                                Layout.alignment: Qt.AlignTop
+                                implicitWidth: 16
+                                implicitHeight: 16
+                                key: ["info", "check", "warning", "error"][parent.parent.level]
+                                color: Theme.severityIcons[parent.parent.level]
+                            }
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 2
+                                Label { text: modelData.title; font.weight: Font.DemiBold; color: Theme.textPrimary }
+                                Label {
+                                    text: modelData.detail
+                                    wrapMode: Text.WordWrap
+                                    Layout.fillWidth: true
+                                    color: Theme.textSecondary
+                                }
+                            }
+                        }
+                    }
                 }
+
+                Section { title: root.inspector.text("Script_Inspect_SectionMatchRules"); items: root.inspector.matchRules }
+                Section { title: root.inspector.text("Script_Inspect_SectionExcludeRules"); items: root.inspector.excludeRules }
+                Section {
+                    title: root.inspector.text("Script_Inspect_SectionPermissions")
+                    items: root.inspector.grants.concat(root.inspector.connects)
+                }
+                Section { title: root.inspector.text("Script_Inspect_SectionRequires"); items: root.inspector.requires }
             }
         }
 
-        Repeater {
-            model: root.inspector.warnings
-            Rectangle {
-                required property var modelData
-                Layout.fillWidth: true; implicitHeight: warn.implicitHeight + 16; radius: 4
-                color: modelData.severity === 2 ? "#FDE7E9" : (modelData.severity === 1 ? "#FFF4CE" : "#E8F1FB")
-                border.color: modelData.severity === 2 ? "#F1A7AE" : (modelData.severity === 1 ? "#F7D774" : "#B7D3F0")
-                ColumnLayout {
-                    id: warn
-                    anchors.left: parent.left; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
-                    anchors.margins: 10; spacing: 2
-                    Label { text: modelData.title; font.bold: true }
-                    Label { text: modelData.detail; wrapMode: Text.WordWrap; Layout.fillWidth: true; color: "#3A3A3A" }
-                }
-            }
-        }
-
-        Section { title: root.inspector.text("Script_Inspect_SectionMatchRules"); items: root.inspector.matchRules }
-        Section { title: root.inspector.text("Script_Inspect_SectionExcludeRules"); items: root.inspector.excludeRules }
-        Section { title: root.inspector.text("Script_Inspect_SectionPermissions"); items: root.inspector.grants.concat(root.inspector.connects) }
-        Section { title: root.inspector.text("Script_Inspect_SectionRequires"); items: root.inspector.requires }
-
-        Item { Layout.fillHeight: true }
         RowLayout {
+            visible: root.chrome
             Layout.alignment: Qt.AlignRight
-            Button { text: root.inspector.text("Cancel") }
-            Button { text: root.inspector.confirmButtonText; highlighted: true; enabled: root.inspector.canConfirmInstall }
+            Layout.margins: 24
+            spacing: 8
+            ScriptButton {
+                accent: true
+                text: root.inspector.confirmButtonText
+                enabled: root.inspector.canConfirmInstall
+            }
+            ScriptButton { text: root.inspector.text("Cancel") }
         }
     }
 }

@@ -1,144 +1,424 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The script list page: counts, the batch actions, the restart hint and the update banner, the
-// filter tabs and search box, and one card per script. Every value comes from `page` (the
-// script list page's adapter).
+// The page of the installed user scripts on the shell's page template: the header with its
+// actions (add, check for updates, the settings pane, a menu of the rest), the settings pane at
+// the side, a toolbar card (the script switch, counts, the injection scope, search and filter
+// tabs), the update, scope and restart banners, the last check, one card per script and the cards
+// for an empty list and for a filter that matches nothing. It also hosts the add-and-inspect
+// dialog over itself while `page.inspector` is set. `page` is the script list adapter and
+// `settings` the settings pane's; every value comes from them.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import Lumora.Shell
 
-Rectangle {
+ScriptPalette {
     id: root
     required property var page
-    color: "#F3F3F3"
+    required property var settings
+    property string pluginAuthor: ""
+    property string pluginVersion: ""
+    // Header labels are hidden in a narrow window, leaving icon buttons with tooltips.
+    readonly property bool compact: (Window.window ? Window.window.width : width) <= 760
+    property alias isPaneOpen: base.isPaneOpen
+    background: Rectangle { color: Theme.windowBackground }
 
-    ColumnLayout {
-        anchors.fill: parent
-        anchors.margins: 24
-        spacing: 12
+    contentItem: PageBase {
+        id: base
+        title: root.page.text("ScriptConfig")
+        subtitle: root.pluginAuthor.length > 0 ? root.page.text("Plugin_Author").replace("{0}", root.pluginAuthor) : ""
+        description: root.page.text("L10nAccel_076")
+        previewIcon: "code"
+        openPaneLength: 380
+        paneContent: Component { ScriptSettingsPane { settings: root.settings } }
 
-        RowLayout {
-            Layout.fillWidth: true
-            ColumnLayout {
-                spacing: 2
-                Label { text: root.page.text("ScriptConfig"); font.pixelSize: 28; color: "#1A1A1A" }
-                Label {
-                    text: root.page.totalCountText + "  ·  " + root.page.enabledCountText + "  ·  "
-                          + root.page.updatesCountText
-                    color: "#5F5F5F"; font.pixelSize: 13
-                }
-            }
-            Item { Layout.fillWidth: true }
-            Button { text: root.page.text("Script_AddScript"); highlighted: true }
-            Button {
-                text: root.page.text("Script_CheckUpdates"); enabled: root.page.canRunBatch
-                onClicked: root.page.checkAllUpdates()
-            }
-            Button { text: root.page.text("Refresh"); onClicked: root.page.refreshAll() }
-        }
-
-        Rectangle {
-            visible: root.page.showRestartProxyHint
-            Layout.fillWidth: true; Layout.preferredHeight: 40; radius: 4
-            color: "#FFF4CE"; border.color: "#F7D774"
-            Label {
-                anchors.verticalCenter: parent.verticalCenter; x: 12
-                text: root.page.text("Script_ProxyRestartHint"); color: "#5C4400"
-            }
-        }
-
-        Rectangle {
-            visible: root.page.hasAvailableUpdates
-            Layout.fillWidth: true; Layout.preferredHeight: 44; radius: 4
-            color: "#DFF6DD"; border.color: "#9AD29A"
+        actionContent: Component {
             RowLayout {
-                anchors.fill: parent; anchors.leftMargin: 12; anchors.rightMargin: 8
-                Label { text: root.page.updateBannerMessage; color: "#0E5A0E"; Layout.fillWidth: true }
-                Button {
-                    text: root.page.text("Script_UpdateAll"); enabled: root.page.canRunBatch
-                    onClicked: root.page.updateAll()
+                spacing: 4
+                ScriptButton {
+                    objectName: "addScript"
+                    accent: true
+                    iconKey: "add"
+                    text: root.page.text("Script_AddScript")
+                    showLabel: !root.compact
+                    tip: text
+                    leftPadding: 10
+                    rightPadding: 10
+                    onClicked: root.page.addScript()
                 }
-            }
-        }
-
-        RowLayout {
-            Layout.fillWidth: true
-            FilterTabs {
-                labels: root.page.filterTabs
-                currentIndex: root.page.selectedFilterIndex
-                onCurrentIndexChanged: root.page.selectedFilterIndex = currentIndex
-            }
-            Item { Layout.fillWidth: true }
-            TextField {
-                Layout.preferredWidth: 340
-                placeholderText: root.page.text("Script_SearchPlaceholder")
-                text: root.page.searchText
-                onTextEdited: root.page.searchText = text
-            }
-        }
-
-        ListView {
-            id: list
-            Layout.fillWidth: true; Layout.fillHeight: true
-            clip: true; spacing: 8
-            model: root.page.rows
-            delegate: Rectangle {
-                required property int index
-                required property string name
-                required property string author
-                required property string describe
-                required property string versionDisplay
-                required property string sourceLabel
-                required property string matchSummary
-                required property bool isEnabled
-                required property bool isUpdate
-                required property string newVersionBadge
-                required property string updateStatusText
-                width: list.width; height: 84; radius: 6
-                color: "#FFFFFF"; border.color: "#E5E5E5"
-                RowLayout {
-                    anchors.fill: parent; anchors.margins: 12; spacing: 12
-                    Rectangle {
-                        Layout.preferredWidth: 40; Layout.preferredHeight: 40; radius: 8; color: "#005FB8"
-                        Label { anchors.centerIn: parent; text: name.length > 0 ? name[0] : "?"; color: "white"; font.pixelSize: 18 }
+                ScriptButton {
+                    transparent: true
+                    enabled: !root.page.isCheckingUpdates
+                    iconKey: root.page.isCheckingUpdates ? "" : "refresh"
+                    text: root.page.text("Script_CheckUpdates")
+                    showLabel: !root.compact
+                    tip: text
+                    onClicked: root.page.checkAllUpdates()
+                    BusyIndicator {
+                        x: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 15
+                        height: 15
+                        running: root.page.isCheckingUpdates
+                        visible: running
                     }
-                    ColumnLayout {
-                        Layout.fillWidth: true; spacing: 2
-                        RowLayout {
-                            spacing: 8
-                            Label { text: name; font.pixelSize: 15; font.bold: true; color: "#1A1A1A" }
-                            Label { text: versionDisplay; color: "#5F5F5F" }
-                            Rectangle {
-                                visible: isUpdate; radius: 3; color: "#DFF6DD"
-                                implicitWidth: badge.implicitWidth + 10; implicitHeight: badge.implicitHeight + 4
-                                Label { id: badge; anchors.centerIn: parent; text: newVersionBadge; color: "#0E5A0E"; font.pixelSize: 11 }
-                            }
-                            Rectangle {
-                                radius: 3; color: "#EBEBEB"
-                                implicitWidth: source.implicitWidth + 10; implicitHeight: source.implicitHeight + 4
-                                Label { id: source; anchors.centerIn: parent; text: sourceLabel; color: "#5F5F5F"; font.pixelSize: 11 }
-                            }
-                        }
-                        Label { text: describe; color: "#5F5F5F"; elide: Text.ElideRight; Layout.fillWidth: true }
-                        Label {
-                            text: [author, matchSummary, updateStatusText].filter(t => t.length > 0).join("  ·  ")
-                            color: "#8A8A8A"; font.pixelSize: 12
-                        }
+                }
+                Rectangle {
+                    Layout.leftMargin: 4
+                    Layout.rightMargin: 4
+                    implicitWidth: 1
+                    implicitHeight: 18
+                    color: Theme.controlStroke
+                }
+                ScriptButton {
+                    objectName: "settingsToggle"
+                    transparent: !base.isPaneOpen
+                    iconKey: "settings"
+                    text: root.page.text("Script_Settings")
+                    showLabel: !root.compact
+                    tip: text
+                    background: Rectangle {
+                        radius: Theme.controlCornerRadius
+                        color: base.isPaneOpen ? Theme.subtleFillPressed : "transparent"
+                        border.width: base.isPaneOpen ? 1 : 0
+                        border.color: Theme.accent
                     }
-                    Switch { checked: isEnabled; onToggled: root.page.setRowEnabled(index, checked) }
+                    onClicked: base.isPaneOpen = !base.isPaneOpen
+                }
+                ScriptButton {
+                    id: more
+                    transparent: true
+                    iconKey: "more"
+                    iconSize: 20
+                    onClicked: moreMenu.popup(more, more.width - moreMenu.width, more.height)
+                    ScriptMenu {
+                        id: moreMenu
+                        ScriptMenuItem { text: root.page.text("Refresh"); onTriggered: root.page.refreshAll() }
+                        ScriptMenuItem { text: root.page.text("Script_OpenDirectory"); onTriggered: root.settings.openScriptsDirectory() }
+                        MenuSeparator {}
+                        ScriptMenuItem { text: root.page.text("ScriptStore"); onTriggered: root.page.openScriptStore() }
+                        ScriptMenuItem { text: "ScriptCat (scriptcat.org)"; onTriggered: root.settings.openScriptCat() }
+                        ScriptMenuItem { text: "Greasy Fork (greasyfork.org)"; onTriggered: root.settings.openGreasyFork() }
+                        MenuSeparator {}
+                        ScriptMenuItem { text: root.page.text("Plugin_Version") + root.pluginVersion; enabled: false }
+                    }
                 }
             }
         }
 
         ColumnLayout {
-            visible: root.page.isCompletelyEmpty || root.page.isFilteredEmpty
-            Layout.alignment: Qt.AlignHCenter
-            Label {
-                Layout.alignment: Qt.AlignHCenter; font.pixelSize: 20; color: "#1A1A1A"
-                text: root.page.isCompletelyEmpty ? root.page.text("Script_EmptyTitle") : root.page.text("Script_NoMatchTitle")
+            id: column
+            width: Math.min(parent.width, 1160)
+            x: (parent.width - width) / 2
+            spacing: 8
+
+            // The toolbar card.
+            ScriptCard {
+                id: toolbar
+                objectName: "scriptToolbar"
+                Layout.fillWidth: true
+                padding: 12
+                implicitHeight: toolbarColumn.implicitHeight + 16
+                readonly property bool narrow: width <= 640
+                ColumnLayout {
+                    id: toolbarColumn
+                    width: parent.width
+                    y: -4
+                    spacing: 6
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 10
+                        Flow {
+                            Layout.fillWidth: true
+                            spacing: 10
+                            RowLayout {
+                                spacing: 8
+                                ToggleSwitch {
+                                    objectName: "scriptSwitch"
+                                    checked: root.settings.isEnableScript
+                                    onToggleRequested: root.settings.isEnableScript = !root.settings.isEnableScript
+                                }
+                                Label { text: root.page.text("CommunityFix_EnableScriptService"); color: Theme.textPrimary }
+                            }
+                            Label {
+                                visible: root.page.hasAnyScripts
+                                height: 30
+                                verticalAlignment: Text.AlignVCenter
+                                text: root.page.totalCountText + " \u00B7 " + root.page.enabledCountText
+                                color: Theme.textSecondary
+                                font.pixelSize: Theme.captionSize
+                            }
+                        }
+                        ScriptButton {
+                            objectName: "scopeButton"
+                            transparent: true
+                            iconKey: "filter"
+                            iconSize: 13
+                            text: root.settings.scopeSummary
+                            tip: root.page.text("Script_Settings_ScopeHint")
+                            onClicked: base.isPaneOpen = !base.isPaneOpen
+                        }
+                    }
+                    GridLayout {
+                        Layout.fillWidth: true
+                        columns: toolbar.narrow ? 1 : 2
+                        columnSpacing: 10
+                        rowSpacing: 6
+                        TextField {
+                            id: searchBox
+                            objectName: "searchBox"
+                            Layout.fillWidth: true
+                            placeholderText: root.page.text("Script_SearchPlaceholder")
+                            text: root.page.searchText
+                            // The list follows the search once typing pauses for a quarter second.
+                            onTextEdited: searchDelay.restart()
+                            onAccepted: { searchDelay.stop(); root.page.searchText = text }
+                            Timer {
+                                id: searchDelay
+                                interval: 250
+                                onTriggered: root.page.searchText = searchBox.text
+                            }
+                        }
+                        FilterTabs {
+                            objectName: "ScriptFilterTabs"
+                            Layout.alignment: toolbar.narrow ? Qt.AlignLeft : (Qt.AlignRight | Qt.AlignVCenter)
+                            labels: root.page.filterTabs
+                            currentIndex: root.page.selectedFilterIndex
+                            onCurrentIndexChanged: root.page.selectedFilterIndex = currentIndex
+                        }
+                    }
+                }
+            }
+
+            // The banners.
+            ScriptBanner {
+                objectName: "updateBanner"
+                visible: root.page.hasAvailableUpdates
+                severity: 0
+                message: root.page.updateBannerMessage
+                actionText: root.page.text("Script_UpdateAll")
+                actionAccent: true
+                actionEnabled: !root.page.isUpdatingAll
+                onAction: root.page.updateAll()
+            }
+            ScriptBanner {
+                objectName: "scopeWarning"
+                visible: root.settings.isScopeEmptyWarning
+                severity: 2
+                message: root.page.text("Script_ScopeEmptyWarning")
+                actionText: root.page.text("Script_Settings")
+                onAction: base.isPaneOpen = !base.isPaneOpen
+            }
+            ScriptBanner {
+                objectName: "restartHint"
+                visible: root.page.showRestartProxyHint
+                severity: 2
+                message: root.page.text("Script_ProxyRestartHint")
             }
             Label {
-                Layout.alignment: Qt.AlignHCenter; color: "#5F5F5F"
-                text: root.page.isCompletelyEmpty ? root.page.text("Script_EmptyHint") : root.page.text("Script_NoMatchHint")
+                Layout.leftMargin: 4
+                visible: root.page.hasLastUpdateCheckSummary
+                text: root.page.lastUpdateCheckSummary
+                color: Theme.textSecondary
+                font.pixelSize: Theme.captionSize
+            }
+
+            // The scripts.
+            Repeater {
+                model: root.page.rows
+                ScriptRow {
+                    Layout.fillWidth: true
+                    page: root.page
+                }
+            }
+
+            // No scripts at all.
+            ScriptCard {
+                objectName: "emptyCard"
+                visible: root.page.isCompletelyEmpty
+                Layout.fillWidth: true
+                padding: 24
+                implicitHeight: emptyColumn.implicitHeight + 48
+                ColumnLayout {
+                    id: emptyColumn
+                    width: Math.min(parent.width, 560)
+                    x: (parent.width - width) / 2
+                    spacing: 8
+                    Icon {
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.preferredWidth: 32
+                        Layout.preferredHeight: 32
+                        key: "code"
+                        color: Theme.textSecondary
+                    }
+                    Label {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: root.page.text("Script_EmptyTitle")
+                        color: Theme.textPrimary
+                        font.pixelSize: Theme.subtitleSize
+                        font.weight: Font.DemiBold
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        text: root.page.text("Script_EmptyHint")
+                        color: Theme.textSecondary
+                        font.pixelSize: Theme.captionSize
+                        wrapMode: Text.Wrap
+                    }
+                    Flow {
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.topMargin: 4
+                        Layout.preferredWidth: Math.min(parent.width, childrenRect.width)
+                        spacing: 8
+                        ScriptButton { accent: true; text: root.page.text("Script_AddScript"); onClicked: root.page.addScript() }
+                        ScriptButton { text: root.page.text("ScriptStore"); onClicked: root.page.openScriptStore() }
+                        ScriptButton { text: root.page.text("Script_Source_ScriptCat"); onClicked: root.settings.openScriptCat() }
+                        ScriptButton { text: root.page.text("Script_Source_GreasyFork"); onClicked: root.settings.openGreasyFork() }
+                    }
+                }
+            }
+
+            // Scripts, but none matching.
+            ScriptCard {
+                objectName: "noMatchCard"
+                visible: root.page.isFilteredEmpty
+                Layout.fillWidth: true
+                padding: 20
+                implicitHeight: noMatchColumn.implicitHeight + 40
+                ColumnLayout {
+                    id: noMatchColumn
+                    width: parent.width
+                    spacing: 6
+                    Label {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: root.page.text("Script_NoMatchTitle")
+                        color: Theme.textPrimary
+                        font.weight: Font.DemiBold
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        text: root.page.text("Script_NoMatchHint")
+                        color: Theme.textSecondary
+                        font.pixelSize: Theme.captionSize
+                        wrapMode: Text.Wrap
+                    }
+                    ScriptButton {
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.topMargin: 2
+                        text: root.page.text("Script_ClearFilter")
+                        onClicked: root.page.clearFilter()
+                    }
+                }
+            }
+        }
+    }
+
+    // The add-and-inspect dialog, hosted over the page while the adapter has one open.
+    Rectangle {
+        id: smoke
+        objectName: "inspectDialog"
+        anchors.fill: parent
+        visible: root.page.inspector !== null
+        color: Theme.smokeFill
+        MouseArea { anchors.fill: parent }
+        Rectangle {
+            anchors.centerIn: parent
+            width: Math.min(760, parent.width - 24)
+            height: Math.min(620, dialogColumn.implicitHeight + 2)
+            radius: Theme.overlayCornerRadius
+            color: Theme.dialogBackground
+            border.width: 1
+            border.color: Theme.dialogBorder
+            ColumnLayout {
+                id: dialogColumn
+                anchors.fill: parent
+                anchors.margins: 1
+                spacing: 0
+                Label {
+                    Layout.fillWidth: true
+                    Layout.margins: 20
+                    Layout.bottomMargin: 8
+                    text: root.page.inspector ? root.page.inspector.dialogTitle : ""
+                    color: Theme.textPrimary
+                    font.pixelSize: Theme.subtitleSize
+                    font.weight: Font.DemiBold
+                }
+                Loader {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: root.page.inspectDialogHeight(root.height)
+                    Layout.leftMargin: 12
+                    Layout.rightMargin: 12
+                    active: root.page.inspector !== null
+                    sourceComponent: ScriptInspectDialog { inspector: root.page.inspector }
+                }
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: 64
+                    color: Theme.dialogFooterBackground
+                    radius: Theme.overlayCornerRadius
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.margins: 16
+                        spacing: 8
+                        Item { Layout.fillWidth: true }
+                        ScriptButton {
+                            objectName: "confirmInstall"
+                            visible: root.page.inspectorIsAddMode
+                            accent: true
+                            text: root.page.inspector ? root.page.inspector.confirmButtonText : ""
+                            enabled: root.page.inspector ? root.page.inspector.canConfirmInstall : false
+                            onClicked: root.page.closeInspector(1)
+                        }
+                        ScriptButton {
+                            text: root.page.inspectorIsAddMode ? root.page.text("Cancel") : root.page.text("Close")
+                            onClicked: root.page.closeInspector(0)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // The workshop dialog, hosted over the page while the adapter has one open.
+    Rectangle {
+        objectName: "storeDialog"
+        anchors.fill: parent
+        visible: root.page.store !== null
+        color: Theme.smokeFill
+        MouseArea { anchors.fill: parent }
+        Rectangle {
+            anchors.centerIn: parent
+            width: Math.min(760, parent.width - 24)
+            height: Math.min(620, storeColumn.implicitHeight + 2)
+            radius: Theme.overlayCornerRadius
+            color: Theme.dialogBackground
+            border.width: 1
+            border.color: Theme.dialogBorder
+            ColumnLayout {
+                id: storeColumn
+                anchors.fill: parent
+                anchors.margins: 1
+                spacing: 0
+                Loader {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: root.page.storeDialogHeight(root.height)
+                    active: root.page.store !== null
+                    sourceComponent: ScriptStorePage { store: root.page.store; background: null }
+                }
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: 64
+                    color: Theme.dialogFooterBackground
+                    radius: Theme.overlayCornerRadius
+                    ScriptButton {
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        anchors.rightMargin: 16
+                        text: root.page.text("Close")
+                        onClicked: root.page.closeStore()
+                    }
+                }
             }
         }
     }

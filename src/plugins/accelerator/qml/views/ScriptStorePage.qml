@@ -4,27 +4,43 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import Lumora.Shell
 
-Rectangle {
+ScriptPalette {
     id: root
     required property var store
-    color: "#F3F3F3"
+    background: Rectangle { color: Theme.windowBackground }
 
-    ColumnLayout {
-        anchors.fill: parent
-        anchors.margins: 24
+    contentItem: ColumnLayout {
         spacing: 12
 
         RowLayout {
             Layout.fillWidth: true
-            Label { text: root.store.text("ScriptStore"); font.pixelSize: 28; color: "#1A1A1A" }
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            Layout.topMargin: 24
+            spacing: 10
+            Label {
+                text: root.store.text("ScriptStore")
+                font.pixelSize: Theme.titleSize
+                font.weight: Font.DemiBold
+                color: Theme.textPrimary
+            }
             Item { Layout.fillWidth: true }
-            Label { text: root.store.countSummary; color: "#5F5F5F" }
-            Button { text: root.store.text("Refresh"); onClicked: root.store.refresh() }
+            Label { text: root.store.countSummary; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+            ScriptButton {
+                transparent: true
+                iconKey: "refresh"
+                text: root.store.text("Refresh")
+                onClicked: root.store.refresh()
+            }
         }
 
         RowLayout {
             Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            spacing: 10
             TextField {
                 Layout.fillWidth: true
                 placeholderText: root.store.text("Script_SearchPlaceholder")
@@ -38,21 +54,27 @@ Rectangle {
             }
         }
 
-        Rectangle {
+        ScriptBanner {
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
             visible: root.store.hasError
-            Layout.fillWidth: true; Layout.preferredHeight: 40; radius: 4
-            color: "#FDE7E9"; border.color: "#F1A7AE"
-            Label { anchors.verticalCenter: parent.verticalCenter; x: 12; text: root.store.errorMessage; color: "#8A1620" }
+            severity: 3
+            message: root.store.errorMessage
         }
 
         BusyIndicator { visible: root.store.isLoading; running: visible; Layout.alignment: Qt.AlignHCenter }
 
         ListView {
             id: list
-            Layout.fillWidth: true; Layout.fillHeight: true
-            clip: true; spacing: 8
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            clip: true
+            spacing: 6
             model: root.store.rows
-            delegate: Rectangle {
+            delegate: ScriptCard {
+                id: entry
                 required property int index
                 required property string name
                 required property string author
@@ -64,36 +86,77 @@ Rectangle {
                 required property bool showInstalledBadge
                 required property string newVersionBadge
                 required property bool isDownloading
-                width: list.width; height: 76; radius: 6
-                color: "#FFFFFF"; border.color: "#E5E5E5"
+                width: list.width
+                hoverable: true
+                padding: 9
+                implicitHeight: entryRow.implicitHeight + 18
                 RowLayout {
-                    anchors.fill: parent; anchors.margins: 12; spacing: 12
+                    id: entryRow
+                    width: parent.width
+                    spacing: 10
                     Rectangle {
-                        Layout.preferredWidth: 36; Layout.preferredHeight: 36; radius: 8; color: "#8764B8"
-                        Label { anchors.centerIn: parent; text: name.length > 0 ? name[0] : "?"; color: "white"; font.pixelSize: 16 }
+                        Layout.preferredWidth: 40
+                        Layout.preferredHeight: 40
+                        radius: 8
+                        color: Theme.paneBackground
+                        border.width: 1
+                        border.color: Theme.cardBorder
+                        Icon { anchors.fill: parent; anchors.margins: 9; key: "code"; color: Theme.accent }
                     }
                     ColumnLayout {
-                        Layout.fillWidth: true; spacing: 2
-                        RowLayout {
-                            spacing: 8
-                            Label { text: name; font.pixelSize: 15; font.bold: true; color: "#1A1A1A" }
-                            Label { text: versionDisplay; color: "#5F5F5F" }
-                            Label { visible: showUpdateButton; text: newVersionBadge; color: "#0E5A0E"; font.pixelSize: 12 }
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Flow {
+                            Layout.fillWidth: true
+                            spacing: 6
+                            Label { text: entry.name; font.weight: Font.DemiBold; color: Theme.textPrimary }
+                            ScriptBadge { text: entry.versionDisplay }
+                            ScriptBadge { visible: entry.showUpdateButton; text: entry.newVersionBadge; kind: "update" }
                         }
-                        Label { text: describe; color: "#5F5F5F"; elide: Text.ElideRight; Layout.fillWidth: true }
-                        Label { text: author + "  ·  " + matchSummary; color: "#8A8A8A"; font.pixelSize: 12 }
+                        Label {
+                            Layout.fillWidth: true
+                            text: entry.describe
+                            color: Theme.textSecondary
+                            font.pixelSize: Theme.captionSize
+                            elide: Text.ElideRight
+                        }
+                        Label {
+                            text: (entry.author.length > 0 ? entry.author + "  \u00B7  " : "") + entry.matchSummary
+                            color: Theme.textSecondary
+                            font.pixelSize: Theme.captionSize
+                        }
                     }
-                    BusyIndicator { visible: isDownloading; running: visible; Layout.preferredWidth: 28; Layout.preferredHeight: 28 }
-                    Label { visible: showInstalledBadge; text: root.store.text("Installed"); color: "#0E7A0D" }
-                    Button { visible: showGetButton; text: root.store.text("L10nAccel_072"); highlighted: true; onClicked: root.store.download(index) }
-                    Button { visible: showUpdateButton; text: root.store.text("Script_UpdateNow"); onClicked: root.store.download(index) }
+                    BusyIndicator {
+                        visible: entry.isDownloading
+                        running: visible
+                        Layout.preferredWidth: 28
+                        Layout.preferredHeight: 28
+                    }
+                    ScriptBadge { visible: entry.showInstalledBadge; text: root.store.text("Installed"); kind: "success" }
+                    ScriptButton {
+                        visible: entry.showGetButton
+                        accent: true
+                        iconKey: "download"
+                        iconSize: 13
+                        text: root.store.text("L10nAccel_072")
+                        onClicked: root.store.download(entry.index)
+                    }
+                    ScriptButton {
+                        visible: entry.showUpdateButton
+                        iconKey: "download"
+                        iconSize: 13
+                        text: root.store.text("Script_UpdateNow")
+                        onClicked: root.store.download(entry.index)
+                    }
                 }
             }
         }
 
         Label {
             visible: root.store.showEmptyState
-            Layout.alignment: Qt.AlignHCenter; color: "#5F5F5F"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.bottomMargin: 24
+            color: Theme.textSecondary
             text: root.store.text("Script_NoMatchTitle")
         }
     }

@@ -1,7 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "viewmodels/ScriptSettingsViewModel.h"
 
+#include "scripts/ScriptUrls.h"
+
+#include "AwaitTask.h"
+
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 namespace {
@@ -111,6 +119,58 @@ TEST_F(ScriptSettingsViewModelTest, MigratesTheOlderSteamOnlySwitchOnce)
     vm.ResetScope();
     ScriptSettingsViewModel again(settings);
     EXPECT_TRUE(again.IsScopeAll());
+}
+
+TEST_F(ScriptSettingsViewModelTest, QuickLinksOpenTheSitesTheWorkshopAndTheScriptsFolder)
+{
+    int workshops = 0;
+    ScriptSettingsViewModel vm(settings, [&]() -> QCoro::Task<> {
+        ++workshops;
+        co_return;
+    });
+    std::vector<std::string> opened;
+    vm.OpenBrowser = [&](std::string address) {
+        opened.push_back(std::move(address));
+        return false; // the result is ignored
+    };
+    const auto sites = ScriptSites::Current();
+    auto moved = sites;
+    moved.ScriptCatBaseUrl = "https://cat.example/";
+    ScriptSites::SetCurrent(moved);
+    vm.OpenScriptCat();
+    ScriptSites::SetCurrent(sites);
+    vm.OpenScriptCat();
+    vm.OpenGreasyFork();
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://cat.example/zh-CN", "https://scriptcat.org/zh-CN",
+                                                "https://greasyfork.org/"}));
+    LumoraTest::Await(vm.OpenScriptStoreAsync());
+    EXPECT_EQ(workshops, 1);
+
+    QTemporaryDir data;
+    vm.DataDirectory = data.path().toStdString();
+    std::vector<std::string> folders;
+    std::vector<std::string> failures;
+    vm.OpenFolderInFileManager = [&](const std::string& folder) { folders.push_back(folder); };
+    vm.ReportFailure = [&](std::string_view operation, const std::exception_ptr&) { failures.emplace_back(operation); };
+    vm.OpenScriptsDirectory();
+    const auto scripts = std::filesystem::path(data.path().toStdString()) / "Scripts";
+    EXPECT_TRUE(std::filesystem::is_directory(scripts));
+    EXPECT_EQ(folders, std::vector<std::string>{scripts.string()});
+    EXPECT_TRUE(failures.empty());
+
+    // A file where the folder should be, and a file manager that fails: reported, not thrown.
+    std::filesystem::remove(scripts);
+    {
+        std::FILE* f = std::fopen(scripts.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    vm.OpenScriptsDirectory();
+    std::filesystem::remove(scripts);
+    vm.OpenFolderInFileManager = [](const std::string&) { throw std::runtime_error("no file manager"); };
+    vm.OpenScriptsDirectory();
+    EXPECT_EQ(failures, (std::vector<std::string>{"OpenScriptsDirectory", "OpenScriptsDirectory"}));
+    EXPECT_EQ(folders.size(), 1u);
 }
 
 } // namespace

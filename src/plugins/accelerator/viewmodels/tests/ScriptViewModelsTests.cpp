@@ -5,6 +5,9 @@
 
 #include "../../userscripts/tests/ScriptTestFixture.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 namespace Veyra::Zentrix::Plugins::Accelerator::Testing {
 namespace {
 
@@ -121,6 +124,17 @@ TEST_F(ScriptPageViewModelTest, RowsDeriveTheirTexts)
     EXPECT_TRUE(ScriptItemViewModel(workshopRecord, service).HasRemoteUpdateLink());
 }
 
+TEST(ScriptDialogSizes, FollowTheHostWindowWithinTheirLimits)
+{
+    struct Case {
+        double host, inspect, store;
+    } cases[] = {{600, 390, 400}, {900, 490, 500}, {500, 340, 360}, {0, 460, 480}, {-1, 460, 480}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ScriptInspectDialogContentHeight(c.host), c.inspect) << c.host;
+        EXPECT_EQ(ScriptStoreDialogContentHeight(c.host), c.store) << c.host;
+    }
+}
+
 TEST_F(ScriptPageViewModelTest, ChecksShowTheirResultOnTheRowAndTheSummary)
 {
     ScriptPageViewModel page(service, manager, toast);
@@ -181,6 +195,91 @@ TEST_F(ScriptPageViewModelTest, DeletesOnlyAfterTheQuestionAndNeverTheCoreScript
     core->Id = ScriptExternalLinks::BasicsScriptId();
     Await(page.DeleteScriptAsync(std::make_shared<ScriptItemViewModel>(core, service), "Delete?"));
     EXPECT_EQ(toast->shown.back(), std::make_pair(Common::ToastIcon::Warning, std::string("Delete failed")));
+}
+
+TEST_F(ScriptPageViewModelTest, EditsTheScriptFileThenOffersARefreshAndOffersDeletionWhenTheFileIsGone)
+{
+    ScriptPageViewModel page(service, manager, toast);
+    Add("Tool", "// @match a\n");
+    const ScriptItem row = page.FilteredScripts().front();
+    std::vector<QString> opened;
+    std::vector<std::string> questions;
+    page.OpenInTextEditor = [&](const QString& path) { opened.push_back(path); };
+    page.AskAsync = [&](std::string question) -> QCoro::Task<bool> {
+        questions.push_back(question);
+        co_return true;
+    };
+    Await(page.EditScriptAsync(row));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(QFileInfo(opened.front()).isFile());
+    EXPECT_EQ(questions, std::vector<std::string>{
+                             "After editing the userscript, click Yes to refresh cache for changes to take effect."});
+    EXPECT_EQ(toast->shown.back(), std::make_pair(Common::ToastIcon::Success, std::string("Refreshed")));
+
+    // The file went away: no editor, the question is whether to forget the script.
+    ASSERT_TRUE(QFile::remove(opened.front()));
+    page.AskAsync = [&](std::string question) -> QCoro::Task<bool> {
+        questions.push_back(question);
+        co_return false;
+    };
+    Await(page.EditScriptAsync(row));
+    Await(page.RefreshScriptAsync(row));
+    EXPECT_EQ(opened.size(), 1u);
+    ASSERT_EQ(questions.size(), 3u);
+    EXPECT_EQ(questions[1], "The text file is missing. Do you want to delete this userscript history?");
+    EXPECT_EQ(questions[2], questions[1]);
+    EXPECT_EQ(page.TotalScriptCount(), 1); // answered Cancel: kept
+}
+
+TEST_F(ScriptPageViewModelTest, PastesAddsFromAFileAndOpensTheWorkshopOnlyWhenSignedIn)
+{
+    ScriptPageViewModel page(service, manager, toast);
+    std::optional<std::string> clipboard = std::string("   ");
+    page.ReadClipboardText = [&]() -> QCoro::Task<std::optional<std::string>> { co_return clipboard; };
+    page.SetQuickUrlText(std::string("kept"));
+    Await(page.PasteQuickUrlAsync());
+    EXPECT_EQ(page.QuickUrlText(), "kept");
+    clipboard = std::string("  https://example.test/a.user.js \n");
+    Await(page.PasteQuickUrlAsync());
+    EXPECT_EQ(page.QuickUrlText(), "https://example.test/a.user.js");
+
+    int shownInspectors = 0;
+    page.ShowInspectDialogAsync = [&](std::shared_ptr<ScriptAddAndInspectViewModel>) -> QCoro::Task<bool> {
+        ++shownInspectors;
+        co_return false;
+    };
+    std::optional<QString> picked;
+    page.PickScriptFile = [&]() -> QCoro::Task<std::optional<QString>> { co_return picked; };
+    Await(page.AddNewScriptAsync());
+    EXPECT_EQ(shownInspectors, 0);
+    picked = QStringLiteral("/nonexistent/picked.user.js");
+    Await(page.AddNewScriptAsync());
+    EXPECT_EQ(shownInspectors, 1);
+
+    bool signedIn = false;
+    int signIns = 0;
+    int created = 0;
+    std::shared_ptr<ScriptStorePageViewModel> shownStore;
+    page.IsSignedIn = [&] { return signedIn; };
+    page.ShowSignIn = [&] { ++signIns; };
+    page.CreateScriptStore = [&] {
+        ++created;
+        return std::make_shared<ScriptStorePageViewModel>(service, workshop, toast);
+    };
+    page.ShowScriptStoreDialogAsync = [&](std::shared_ptr<ScriptStorePageViewModel> store) -> QCoro::Task<> {
+        shownStore = store;
+        co_return;
+    };
+    Await(page.OpenScriptStoreAsync());
+    EXPECT_EQ(toast->shown.back(),
+              std::make_pair(Common::ToastIcon::Error, std::string("Sign in to access the Script Store")));
+    EXPECT_EQ(signIns, 1);
+    EXPECT_EQ(created, 0);
+    signedIn = true;
+    Await(page.OpenScriptStoreAsync());
+    EXPECT_EQ(created, 1);
+    ASSERT_NE(shownStore, nullptr);
+    EXPECT_TRUE(shownStore->IsDisposed()); // the page owns the workshop only while it is shown
 }
 
 } // namespace
