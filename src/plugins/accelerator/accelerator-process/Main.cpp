@@ -3,9 +3,8 @@
 // command line until SIGINT, SIGTERM or SIGHUP, then closes every connection and exits.
 // Unprivileged: the ports below 1024 come as listening sockets from the elevated helper
 // (--listen-fd), never from a capability on this file.
+#include "accelerator-process/AcceleratorService.h"
 #include "accelerator-process/StartSettings.h"
-#include "proxy/CertificateAuthority.h"
-#include "proxy/ProxyServer.h"
 #include "proxy/Resolver.h"
 #include "proxy/ScriptInjection.h"
 
@@ -13,13 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <pthread.h>
+#include <signal.h>
 
 #ifndef LUMORA_VERSION
 #define LUMORA_VERSION "0.0.0"
@@ -237,12 +235,8 @@ int main(int argc, char** argv)
     if (const int code = ParseOptions(argc, argv, options); code != 0) {
         return code < 0 ? 0 : code;
     }
-    if (!IsLoopbackAddress(options.Config.ListenAddress)) {
-        std::cerr << "Lumora.Accelerator: warning: listening on " << options.Config.ListenAddress
-                  << " lets other machines use this intercepting proxy\n";
-    }
 
-    // The signals are taken by one thread; every other thread (resolvers included) blocks them.
+    // The stop signals are taken by sigwait below; every thread (resolvers included) blocks them.
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
@@ -251,53 +245,37 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    std::unique_ptr<CertificateAuthority> authority;
-    const std::vector<std::string> intercepted = InterceptedDomains(options.Config);
-    if (!intercepted.empty()) {
-        std::string error;
-        authority = CertificateAuthority::LoadOrCreate(options.DataDir, intercepted, error);
-        if (!authority) {
-            std::cerr << "Lumora.Accelerator: " << error << '\n';
-            return 1;
-        }
-        std::cerr << "Lumora.Accelerator: root certificate " << authority->CertificatePath()
-                  << (authority->IsNew() ? " (new: trust it again)" : "") << '\n';
-    }
-
     SystemResolver resolver;
-    FlowCounters counters;
     FixedScriptInjection injection(options.Markup);
-    ProxyDependencies dependencies;
-    dependencies.Resolver = &resolver;
-    dependencies.Authority = authority.get();
-    dependencies.Injection = options.Markup.empty() ? nullptr : &injection;
-    dependencies.Counters = &counters;
-    dependencies.Log = [](std::string_view line) { std::cerr << "Lumora.Accelerator: " << line << '\n'; };
-    ProxyServer server(options.Config, dependencies);
+    AcceleratorServiceOptions serviceOptions;
+    serviceOptions.DataDir = options.DataDir;
+    serviceOptions.Resolver = &resolver;
+    serviceOptions.Injection = options.Markup.empty() ? nullptr : &injection;
+    serviceOptions.Echo = [](std::string_view line) { std::cerr << "Lumora.Accelerator: " << line << '\n'; };
+    AcceleratorService service(serviceOptions);
     for (const auto& [kind, fd] : options.Adopted) {
-        server.AdoptListener(kind, fd);
+        service.AdoptListener(kind, fd);
     }
-    if (const std::string error = server.Listen(); !error.empty()) {
-        std::cerr << "Lumora.Accelerator: " << error << '\n';
+    const ProxyStartOutcome outcome = service.StartProxy(options.Config);
+    if (outcome.Code != ProxyStartCode::Ok) {
+        std::cerr << "Lumora.Accelerator: " << outcome.Error << '\n';
         return 1;
+    }
+    if (const std::string root = service.RootCertificatePath(); !root.empty()) {
+        std::cerr << "Lumora.Accelerator: root certificate " << root << '\n';
     }
     const std::pair<ListenerKind, const char*> kinds[] = {
         {ListenerKind::HttpProxy, "proxy"}, {ListenerKind::Http, "http"}, {ListenerKind::Https, "https"}};
     for (const auto& [kind, label] : kinds) {
-        if (const std::uint16_t port = server.Port(kind); port != 0) {
+        if (const std::uint16_t port = service.Port(kind); port != 0) {
             std::cout << "listening " << label << ' ' << options.Config.ListenAddress << ':' << port << std::endl;
         }
     }
 
-    std::thread waiter([&server, signals] {
-        int received = 0;
-        sigwait(&signals, &received);
-        server.Stop();
-    });
-    server.Run();
-    pthread_kill(waiter.native_handle(), SIGTERM); // ends the wait when the loop stopped by itself
-    waiter.join();
-    const FlowSnapshot totals = counters.Sample(std::chrono::steady_clock::now());
+    int received = 0;
+    sigwait(&signals, &received);
+    service.StopProxy();
+    const FlowSnapshot totals = service.FlowStatistics(std::chrono::steady_clock::now());
     std::cerr << "Lumora.Accelerator: stopped; " << totals.TotalWrite << " bytes up, " << totals.TotalRead
               << " bytes down\n";
     return 0;

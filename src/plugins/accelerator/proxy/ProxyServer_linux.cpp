@@ -560,9 +560,18 @@ struct ProxyServer::Impl {
         return c.clientIn.size() + c.upstream.Queued() < limit;
     }
 
+    // A socket without interest leaves the epoll set: a hung-up socket would otherwise be
+    // reported on every round while the proxy waits for the other side.
     void Register(Connection& c, Side& side, bool upstream, std::uint32_t events)
     {
         if (side.fd < 0 || (side.registered && side.events == events)) {
+            return;
+        }
+        if (events == 0) {
+            if (side.registered) {
+                epoll_ctl(epollFd, EPOLL_CTL_DEL, side.fd, nullptr);
+                side.registered = false;
+            }
             return;
         }
         epoll_event event{};

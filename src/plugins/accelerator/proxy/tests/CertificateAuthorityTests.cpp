@@ -118,7 +118,7 @@ TEST_F(CertificateAuthorityTest, ServerCertificatesVerifyOnlyInsideThePermittedN
     std::fclose(keyFile);
     ASSERT_NE(rootKey, nullptr);
     X509* forged = X509_dup(leaf->Certificate);
-    X509_delete_ext(forged, X509_get_ext_by_NID(forged, NID_subject_alt_name, -1));
+    X509_EXTENSION_free(X509_delete_ext(forged, X509_get_ext_by_NID(forged, NID_subject_alt_name, -1)));
     X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, "DNS:other.test");
     X509_add_ext(forged, san, -1);
     X509_EXTENSION_free(san);

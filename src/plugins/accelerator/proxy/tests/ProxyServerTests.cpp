@@ -234,6 +234,31 @@ TEST_F(ProxyServerTest, NamesWithoutAnInterceptingRuleAreTunnelledUntouched)
     }
 }
 
+TEST_F(ProxyServerTest, LargeBodiesCrossTunnelsAndInterceptionIntact)
+{
+    // Far more than the proxy queues towards one peer, so reading pauses and resumes many times.
+    std::string body(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        body[i] = static_cast<char>('a' + (i * 7919) % 26);
+    }
+    TestUpstream upstream(siteCertificate_);
+    upstream.Reply("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+                   "\r\n\r\n" + body);
+    ProxyConfig config = Config(upstream.Port(), true);
+    config.Rules[0].InjectScripts = true; // with no hook nothing is held back
+    RunningProxy proxy(config, Dependencies(config));
+    for (const char* name : {"example.test", "plain.test"}) {
+        SCOPED_TRACE(name);
+        ClientOptions options;
+        options.Connect = std::string(name) + ":" + std::to_string(upstream.Port());
+        options.Tls = true;
+        options.ServerName = name;
+        const auto result = Exchange(proxy.Port(ListenerKind::HttpProxy), PageRequest, options);
+        ASSERT_TRUE(result.TlsOk) << result.Error;
+        EXPECT_TRUE(Body(result.Response) == body) << result.Response.size();
+    }
+}
+
 TEST_F(ProxyServerTest, UpstreamCertificatesAreVerifiedForTheRequestedNameUnlessTheRuleSaysOtherwise)
 {
     // Issued by an authority nobody trusts.
