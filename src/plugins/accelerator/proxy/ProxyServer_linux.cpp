@@ -1110,9 +1110,11 @@ struct ProxyServer::Impl {
             c.framing = ResponseBodyFraming(head, c.requestMethod);
             const std::string* type = head.Find("Content-Type");
             const std::string* encoding = head.Find("Content-Encoding");
-            c.injecting = !c.markup.empty() && head.Status == 200 && type && IsHtmlContentType(*type) &&
-                          (!encoding || Veyra::Common::Ascii::EqualsIgnoreCase(*encoding, "identity")) &&
-                          c.framing.Kind != BodyKind::None;
+            c.injecting =
+                !c.markup.empty() && head.Status == 200 && type && IsHtmlContentType(*type) &&
+                (!encoding || Veyra::Common::Ascii::EqualsIgnoreCase(*encoding, "identity")) &&
+                c.framing.Kind != BodyKind::None &&
+                (c.framing.Kind != BodyKind::Length || c.framing.Length <= config.Limits.MaxInjectedBodyBytes);
             if (head.Status != 101) {
                 head.Set("Connection", "close");
             }
@@ -1156,7 +1158,12 @@ struct ProxyServer::Impl {
                 }
                 break;
             }
-            if (valid && complete) {
+            // The body's own size counts; the chunk framing around it only within reason.
+            const std::size_t limit = config.Limits.MaxInjectedBodyBytes;
+            const std::size_t held =
+                complete ? body.size() : (c.framing.Kind == BodyKind::Chunked ? c.decoded.size() : c.heldRaw.size());
+            const bool tooLarge = held > limit || c.heldRaw.size() > 4 * limit + 4096;
+            if (valid && complete && !tooLarge) {
                 InsertIntoHtml(body, c.markup);
                 c.responseHead.Remove("Transfer-Encoding");
                 c.responseHead.Set("Content-Length", std::to_string(body.size()));
@@ -1167,7 +1174,7 @@ struct ProxyServer::Impl {
                 }
                 return EndResponse(c);
             }
-            if (!valid || c.heldRaw.size() > config.Limits.MaxInjectedBodyBytes || (c.upstream.eof && !complete)) {
+            if (!valid || tooLarge || (c.upstream.eof && !complete)) {
                 // Give the body back as it came.
                 c.injecting = false;
                 std::string raw = std::move(c.heldRaw);

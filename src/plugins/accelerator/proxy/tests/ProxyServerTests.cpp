@@ -377,6 +377,42 @@ TEST_F(ProxyServerTest, PlainHttpIsForwardedByAbsoluteTargetAndByHostHeader)
     EXPECT_TRUE(unknown.Response.starts_with("HTTP/1.1 502 ")) << unknown.Response;
 }
 
+TEST_F(ProxyServerTest, AnHtmlBodyAboveTheInjectionLimitPassesUnchanged)
+{
+    injection_ = std::make_unique<FixedScriptInjection>("<script></script>");
+    const std::string page = "<html><head></head><body>" + std::string(5000, 'x') + "</body></html>";
+    TestUpstream upstream(siteCertificate_);
+    upstream.Reply("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(page.size()) +
+                   "\r\n\r\n" + page);
+    ProxyConfig config = Config(upstream.Port(), true);
+    config.Rules[0].InjectScripts = true;
+    config.Limits.MaxInjectedBodyBytes = 1024;
+    RunningProxy proxy(config, Dependencies(config));
+    ClientOptions options;
+    options.Connect = "example.test:443";
+    options.Tls = true;
+    options.ServerName = "example.test";
+    const auto result = Exchange(proxy.Port(ListenerKind::HttpProxy), PageRequest, options);
+    ASSERT_TRUE(result.TlsOk) << result.Error;
+    EXPECT_TRUE(Body(result.Response) == page) << result.Response.substr(0, 200);
+    EXPECT_NE(result.Response.find("Content-Length: " + std::to_string(page.size())), std::string::npos);
+    // The same without a length: held until the limit, then given back as it came.
+    upstream.Reply("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n" + page);
+    const auto unframed = Exchange(proxy.Port(ListenerKind::HttpProxy), PageRequest, options);
+    EXPECT_TRUE(Body(unframed.Response) == page) << unframed.Response.substr(0, 200);
+}
+
+TEST_F(ProxyServerTest, ANameThatResolvesBackToTheProxyIsNotConnectedToItself)
+{
+    // As in hosts mode, where the hosts file points the steered names at the proxy.
+    resolver_.Names["loop.test"] = "127.0.0.1";
+    ProxyConfig config = Config(1, false);
+    RunningProxy proxy(config, Dependencies(config));
+    const std::string host = "loop.test:" + std::to_string(proxy.Port(ListenerKind::Http));
+    const auto result = Exchange(proxy.Port(ListenerKind::Http), "GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+    EXPECT_TRUE(result.Response.starts_with("HTTP/1.1 502 ")) << result.Response;
+}
+
 TEST_F(ProxyServerTest, ThePacFileSendsOnlyMatchedNamesThroughTheProxy)
 {
     ProxyConfig config = Config(1, false);
