@@ -4,6 +4,8 @@
 #include "proxy/CertificateAuthority.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -111,6 +113,23 @@ std::uint16_t AcceleratorService::Port(ListenerKind kind) const
 FlowSnapshot AcceleratorService::FlowStatistics(std::chrono::steady_clock::time_point now)
 {
     return counters_.Sample(now);
+}
+
+bool AcceleratorService::DeleteRootCertificate(std::string& error)
+{
+    StopProxy();
+    std::lock_guard lock(mutex_);
+    authority_.reset();
+    bool ok = true;
+    for (const char* name : {CertificateAuthority::KeyFileName, CertificateAuthority::CertificateFileName}) {
+        const std::string path = options_.DataDir + '/' + name;
+        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+            error = "Cannot remove '" + path + "': " + std::strerror(errno);
+            ok = false;
+        }
+    }
+    log_.Append(ok ? "Root certificate removed" : error);
+    return ok;
 }
 
 std::string AcceleratorService::RootCertificatePath() const

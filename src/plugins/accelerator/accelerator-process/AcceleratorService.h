@@ -72,6 +72,10 @@ public:
     ProxyLog& Log() { return log_; }
     // The root certificate's PEM file once a start needed it; empty before.
     std::string RootCertificatePath() const;
+    // Stops the proxy and removes the root's certificate and key files, so that no later start
+    // can use the old key; the next intercepting start creates a new root. False, with the
+    // reason, when a file could not be removed.
+    bool DeleteRootCertificate(std::string& error);
 
 private:
     AcceleratorServiceOptions options_;

@@ -74,6 +74,49 @@ TEST_F(AcceleratorServiceTest, StartsAndStopsAndCreatesTheRootForInterceptedName
     EXPECT_EQ(service.Port(ListenerKind::HttpProxy), 0);
 }
 
+TEST_F(AcceleratorServiceTest, DeletingTheRootRemovesItsKeyAndTheNextStartMakesANewOne)
+{
+    AcceleratorService service(options_);
+    ASSERT_EQ(service.StartProxy(SystemMode()).Code, ProxyStartCode::Ok);
+    const std::string key = options_.DataDir + "/" + CertificateAuthority::KeyFileName;
+    ASSERT_TRUE(std::filesystem::exists(key));
+    std::string error;
+    ASSERT_TRUE(service.DeleteRootCertificate(error)) << error;
+    EXPECT_FALSE(service.ProxyRunning());
+    EXPECT_FALSE(std::filesystem::exists(key));
+    EXPECT_FALSE(std::filesystem::exists(options_.DataDir + "/" + CertificateAuthority::CertificateFileName));
+    EXPECT_EQ(service.RootCertificatePath(), "");
+    ASSERT_EQ(service.StartProxy(SystemMode()).Code, ProxyStartCode::Ok);
+    EXPECT_TRUE(std::filesystem::exists(key));
+}
+
+// The elevated helper binds the privileged ports and hands the sockets over; the start uses
+// them instead of binding.
+TEST_F(AcceleratorServiceTest, HandedOverListenersStandForTheHostsModePorts)
+{
+    int sockets[2];
+    std::uint16_t ports[2];
+    for (int i = 0; i < 2; ++i) {
+        sockets[i] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(bind(sockets[i], reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(listen(sockets[i], 4), 0);
+        socklen_t length = sizeof address;
+        getsockname(sockets[i], reinterpret_cast<sockaddr*>(&address), &length);
+        ports[i] = ntohs(address.sin_port);
+    }
+    AcceleratorService service(options_);
+    service.AdoptListener(ListenerKind::Http, sockets[0]);
+    service.AdoptListener(ListenerKind::Https, sockets[1]);
+    AcceleratorStartSettings settings = SystemMode();
+    settings.ProxyMode = StartProxyMode::Hosts; // ports 80 and 443, which are never bound here
+    ASSERT_EQ(service.StartProxy(settings).Code, ProxyStartCode::Ok);
+    EXPECT_EQ(service.Port(ListenerKind::Http), ports[0]);
+    EXPECT_EQ(service.Port(ListenerKind::Https), ports[1]);
+}
+
 TEST_F(AcceleratorServiceTest, ATakenPortFailsTheStartWithTheListenerCode)
 {
     const int taken = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
