@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "accelerator-process/AcceleratorService.h"
 
+#include "accelerator-process/NssTrust.h"
 #include "proxy/CertificateAuthority.h"
 
 #include <algorithm>
@@ -115,12 +116,41 @@ FlowSnapshot AcceleratorService::FlowStatistics(std::chrono::steady_clock::time_
     return counters_.Sample(now);
 }
 
+bool AcceleratorService::TrustRootCertificate(std::string& error)
+{
+    std::lock_guard lock(mutex_);
+    if (!authority_) {
+        error = "There is no root certificate yet";
+        return false;
+    }
+    if (options_.NssHome.empty()) {
+        return true;
+    }
+    for (const std::string& database : FindNssDatabases(options_.NssHome)) {
+        if (!AddNssTrust(database, authority_->CertificatePath(), error)) {
+            log_.Append(error);
+            return false;
+        }
+        log_.Append("Root certificate trusted in " + database);
+    }
+    return true;
+}
+
 bool AcceleratorService::DeleteRootCertificate(std::string& error)
 {
     StopProxy();
     std::lock_guard lock(mutex_);
     authority_.reset();
     bool ok = true;
+    if (!options_.NssHome.empty()) {
+        for (const std::string& database : FindNssDatabases(options_.NssHome)) {
+            std::string failure;
+            if (!RemoveNssTrust(database, failure)) {
+                error = failure;
+                ok = false;
+            }
+        }
+    }
     for (const char* name : {CertificateAuthority::KeyFileName, CertificateAuthority::CertificateFileName}) {
         const std::string path = options_.DataDir + '/' + name;
         if (unlink(path.c_str()) != 0 && errno != ENOENT) {

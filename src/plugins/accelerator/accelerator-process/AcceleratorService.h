@@ -47,6 +47,8 @@ struct AcceleratorServiceOptions {
     IResolver* Resolver = nullptr; // required; outlives the service
     IScriptInjection* Injection = nullptr;
     std::function<void(std::string_view)> Echo; // also gets every log line; optional
+    // The home folder whose browser certificate databases learn the root; empty for none.
+    std::string NssHome;
 };
 
 class AcceleratorService
@@ -72,9 +74,12 @@ public:
     ProxyLog& Log() { return log_; }
     // The root certificate's PEM file once a start needed it; empty before.
     std::string RootCertificatePath() const;
-    // Stops the proxy and removes the root's certificate and key files, so that no later start
-    // can use the old key; the next intercepting start creates a new root. False, with the
-    // reason, when a file could not be removed.
+    // Trusts the current root in the browsers' certificate databases of NssHome. False, with
+    // the reason, when there is no root yet or a database refused it.
+    bool TrustRootCertificate(std::string& error);
+    // Stops the proxy, takes the root out of those databases and removes its certificate and key
+    // files, so that no later start can use the old key; the next intercepting start creates a
+    // new root. False, with the reason, when a database or file could not be cleaned.
     bool DeleteRootCertificate(std::string& error);
 
 private:

@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Trust in real NSS databases made by certutil in a temporary home: Chromium's and two Firefox
+// profiles', one of them holding a certificate of its own. Adding and removing our root leaves
+// each database listing what it listed before.
+#include "accelerator-process/AcceleratorService.h"
+#include "accelerator-process/NssTrust.h"
+#include "proxy/Resolver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace Veyra::Zentrix::Accelerator;
+
+// Runs certutil with these arguments; its exit code and output.
+std::pair<int, std::string> Certutil(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), "certutil");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0) {
+        return {-1, {}};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, "certutil", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(output[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while (spawned == 0 && (n = read(output[0], buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(output[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) < 0) {
+        return {-1, text};
+    }
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+class UnusedResolver final : public IResolver
+{
+public:
+    void Resolve(const std::string& host, std::function<void(ResolveResult)> done) override
+    {
+        done({{}, "no names here: " + host});
+    }
+};
+
+class NssTrustTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (Certutil({"-H"}).first < 0) {
+            GTEST_SKIP() << "certutil (libnss3-tools) is not installed";
+        }
+        char pattern[] = "/tmp/lumora-nss-XXXXXX";
+        home_ = mkdtemp(pattern);
+        for (const char* folder : {"/.pki/nssdb", "/.mozilla/firefox/a1.default", "/.mozilla/firefox/b2.work"}) {
+            const std::string path = home_ + folder;
+            std::filesystem::create_directories(path);
+            ASSERT_EQ(Certutil({"-N", "-d", "sql:" + path, "--empty-password"}).first, 0);
+            databases_.push_back(path);
+        }
+        std::filesystem::create_directories(home_ + "/.mozilla/firefox/no-database");
+        // One database already trusts another authority of its own.
+        const std::string other = home_ + "/other.pem";
+        ASSERT_TRUE(std::filesystem::exists("/etc/ssl/certs/ca-certificates.crt"));
+        ASSERT_EQ(Certutil({"-A", "-d", "sql:" + databases_[1], "-n", "Other Root", "-t", "C,,", "-i",
+                            "/etc/ssl/certs/ca-certificates.crt"})
+                      .first,
+                  0);
+    }
+    void TearDown() override
+    {
+        if (!home_.empty()) {
+            std::filesystem::remove_all(home_);
+        }
+    }
+
+    std::string Listing(const std::string& database) { return Certutil({"-L", "-d", "sql:" + database}).second; }
+
+    std::string home_;
+    std::vector<std::string> databases_;
+};
+
+TEST_F(NssTrustTest, TheRootIsTrustedInEveryDatabaseAndRemovalRestoresEachOne)
+{
+    std::sort(databases_.begin(), databases_.end());
+    EXPECT_EQ(FindNssDatabases(home_), databases_);
+    std::vector<std::string> before;
+    for (const std::string& database : databases_) {
+        before.push_back(Listing(database));
+    }
+
+    UnusedResolver resolver;
+    AcceleratorServiceOptions options;
+    options.DataDir = home_ + "/data";
+    options.Resolver = &resolver;
+    options.NssHome = home_;
+    AcceleratorService service(options);
+    std::string error;
+    EXPECT_FALSE(service.TrustRootCertificate(error)); // no root yet
+    AcceleratorStartSettings settings;
+    settings.ProxyMode = StartProxyMode::System;
+    AcceleratorProject project;
+    project.MatchDomainNames = "example.test";
+    settings.ProxyDomains.push_back(project);
+    ASSERT_EQ(service.StartProxy(settings).Code, ProxyStartCode::Ok);
+    // Twice: trusting again replaces our entry instead of adding a second one.
+    ASSERT_TRUE(service.TrustRootCertificate(error)) << error;
+    ASSERT_TRUE(service.TrustRootCertificate(error)) << error;
+    for (const std::string& database : databases_) {
+        EXPECT_TRUE(HasNssTrust(database)) << database;
+        const std::string listing = Listing(database);
+        const std::size_t line = listing.find(NssNickname);
+        ASSERT_NE(line, std::string::npos) << listing;
+        EXPECT_NE(listing.find("C,,", line), std::string::npos) << listing;
+        EXPECT_EQ(listing.find(NssNickname, line + 1), std::string::npos) << listing;
+    }
+
+    ASSERT_TRUE(service.DeleteRootCertificate(error)) << error;
+    for (std::size_t i = 0; i < databases_.size(); ++i) {
+        EXPECT_FALSE(HasNssTrust(databases_[i]));
+        EXPECT_EQ(Listing(databases_[i]), before[i]) << databases_[i];
+    }
+}
+
+} // namespace
