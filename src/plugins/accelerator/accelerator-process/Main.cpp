@@ -37,8 +37,9 @@ Listening:
   --proxy-port PORT       the HTTP proxy with CONNECT and the PAC file at /pac
   --http-port PORT        the plain HTTP listener of hosts mode (routes by Host)
   --https-port PORT       the TLS listener of hosts mode (routes by server name)
+  --socks5-port PORT      the SOCKS5 proxy (CONNECT, no authentication)
   --listen-fd KIND=FD     use an already listening socket for KIND (proxy, http,
-                          https), as the elevated helper hands it over
+                          https, socks5), as the elevated helper hands it over
 Rules (each --rule starts a rule; the options after it apply to it):
   --rule NAMES            ";"-separated names the rule matches ("*.x" = subdomains)
   --upstream HOST[:PORT]  connect there instead of what the name resolves to
@@ -52,6 +53,10 @@ Other:
                           $XDG_DATA_HOME/Lumora/Accelerator)
   --upstream-ca FILE      extra trust anchors for upstream certificates (PEM)
   --inject-markup TEXT    markup inserted into the pages of --inject rules
+  --trust                 trust the root in this user's browser certificate
+                          databases (Chromium, Firefox profiles) once started
+  --remove-root           remove the root from those databases and delete its
+                          certificate and key, then exit
   --help                  show this text
   --version               show the version
 )";
@@ -60,6 +65,8 @@ struct Options {
     ProxyConfig Config;
     std::string DataDir;
     std::string Markup;
+    bool Trust = false;
+    bool RemoveRoot = false;
     std::vector<std::pair<ListenerKind, int>> Adopted;
 };
 
@@ -119,15 +126,17 @@ int ParseOptions(int argc, char** argv, Options& options)
             if (!value(options.Config.ListenAddress)) {
                 return 2;
             }
-        } else if (name == "--proxy-port" || name == "--http-port" || name == "--https-port") {
+        } else if (name == "--proxy-port" || name == "--http-port" || name == "--https-port" ||
+                   name == "--socks5-port") {
             std::uint16_t port = 0;
             if (!value(text) || !ParsePort(text, port)) {
                 std::cerr << "Lumora.Accelerator: invalid port for " << name << '\n';
                 return 2;
             }
-            (name == "--proxy-port"  ? options.Config.HttpProxyPort
-             : name == "--http-port" ? options.Config.HttpPort
-                                     : options.Config.HttpsPort) = port;
+            (name == "--proxy-port"   ? options.Config.HttpProxyPort
+             : name == "--http-port"  ? options.Config.HttpPort
+             : name == "--https-port" ? options.Config.HttpsPort
+                                      : options.Config.Socks5Port) = port;
         } else if (name == "--listen-fd") {
             if (!value(text)) {
                 return 2;
@@ -136,13 +145,14 @@ int ParseOptions(int argc, char** argv, Options& options)
             const std::string kind = text.substr(0, equals);
             char* end = nullptr;
             const long fd = equals == std::string::npos ? -1 : std::strtol(text.c_str() + equals + 1, &end, 10);
-            if (fd < 3 || *end != '\0' || (kind != "proxy" && kind != "http" && kind != "https")) {
+            if (fd < 3 || *end != '\0' || (kind != "proxy" && kind != "http" && kind != "https" && kind != "socks5")) {
                 std::cerr << "Lumora.Accelerator: invalid --listen-fd '" << text << "'\n";
                 return 2;
             }
-            options.Adopted.emplace_back(kind == "proxy"  ? ListenerKind::HttpProxy
-                                         : kind == "http" ? ListenerKind::Http
-                                                          : ListenerKind::Https,
+            options.Adopted.emplace_back(kind == "proxy"   ? ListenerKind::HttpProxy
+                                         : kind == "http"  ? ListenerKind::Http
+                                         : kind == "https" ? ListenerKind::Https
+                                                           : ListenerKind::Socks5,
                                          static_cast<int>(fd));
         } else if (name == "--rule") {
             if (!value(text)) {
@@ -206,6 +216,10 @@ int ParseOptions(int argc, char** argv, Options& options)
             if (!value(options.Config.UpstreamTrustFile)) {
                 return 2;
             }
+        } else if (name == "--trust") {
+            options.Trust = true;
+        } else if (name == "--remove-root") {
+            options.RemoveRoot = true;
         } else if (name == "--inject-markup") {
             if (!value(options.Markup)) {
                 return 2;
@@ -252,7 +266,18 @@ int main(int argc, char** argv)
     serviceOptions.Resolver = &resolver;
     serviceOptions.Injection = options.Markup.empty() ? nullptr : &injection;
     serviceOptions.Echo = [](std::string_view line) { std::cerr << "Lumora.Accelerator: " << line << '\n'; };
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+        serviceOptions.NssHome = home;
+    }
     AcceleratorService service(serviceOptions);
+    if (options.RemoveRoot) {
+        std::string error;
+        if (!service.DeleteRootCertificate(error)) {
+            std::cerr << "Lumora.Accelerator: " << error << '\n';
+            return 1;
+        }
+        return 0;
+    }
     for (const auto& [kind, fd] : options.Adopted) {
         service.AdoptListener(kind, fd);
     }
@@ -263,9 +288,14 @@ int main(int argc, char** argv)
     }
     if (const std::string root = service.RootCertificatePath(); !root.empty()) {
         std::cerr << "Lumora.Accelerator: root certificate " << root << '\n';
+        if (std::string error; options.Trust && !service.TrustRootCertificate(error)) {
+            std::cerr << "Lumora.Accelerator: warning: " << error << '\n';
+        }
     }
-    const std::pair<ListenerKind, const char*> kinds[] = {
-        {ListenerKind::HttpProxy, "proxy"}, {ListenerKind::Http, "http"}, {ListenerKind::Https, "https"}};
+    const std::pair<ListenerKind, const char*> kinds[] = {{ListenerKind::HttpProxy, "proxy"},
+                                                          {ListenerKind::Http, "http"},
+                                                          {ListenerKind::Https, "https"},
+                                                          {ListenerKind::Socks5, "socks5"}};
     for (const auto& [kind, label] : kinds) {
         if (const std::uint16_t port = service.Port(kind); port != 0) {
             std::cout << "listening " << label << ' ' << options.Config.ListenAddress << ':' << port << std::endl;

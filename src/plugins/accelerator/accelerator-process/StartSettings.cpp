@@ -83,6 +83,9 @@ ProxyConfig StartSettingsToConfig(const AcceleratorStartSettings& settings)
         config.HttpProxyPort = settings.ProxyPort;
         break;
     }
+    if (settings.Socks5ProxyEnable) {
+        config.Socks5Port = settings.Socks5ProxyPortId;
+    }
     for (const AcceleratorProject& project : settings.ProxyDomains) {
         AddRules(project, settings.IsEnableScript, config);
     }

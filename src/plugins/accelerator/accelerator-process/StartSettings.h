@@ -44,6 +44,8 @@ struct AcceleratorStartSettings {
     std::uint16_t ProxyPort = 0;
     std::optional<std::string> ProxyIp;
     StartProxyMode ProxyMode = StartProxyMode::Hosts;
+    bool Socks5ProxyEnable = false;
+    std::uint16_t Socks5ProxyPortId = 0;
     // The ports that stand for 80 and 443 in hosts mode (settings; tests use 0).
     std::uint16_t HostsHttpPort = 80;
     std::uint16_t HostsHttpsPort = 443;

@@ -5,6 +5,7 @@
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,7 +99,7 @@ std::string ToPem(X509* certificate)
 
 std::string ToPem(EVP_PKEY* key)
 {
-    BioPtr bio(BIO_new(BIO_s_mem()));
+    BioPtr bio(BIO_new(BIO_s_secmem())); // cleared when freed: it holds the private key
     if (!bio || PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) != 1) {
         return {};
     }
@@ -188,6 +191,7 @@ std::unique_ptr<CertificateAuthority> CertificateAuthority::LoadOrCreate(const s
         BioPtr keyBio(BIO_new_mem_buf(keyText.Value().data(), static_cast<int>(keyText.Value().size())));
         X509Ptr root(PEM_read_bio_X509(certificateBio.get(), nullptr, nullptr, nullptr));
         EvpPkeyPtr rootKey(PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr));
+        OPENSSL_cleanse(keyText.Value().data(), keyText.Value().size());
         if (!root || !rootKey || X509_check_private_key(root.get(), rootKey.get()) != 1) {
             error = "The root certificate in '" + folder + "' is damaged";
             return nullptr;
@@ -231,16 +235,21 @@ std::unique_ptr<CertificateAuthority> CertificateAuthority::LoadOrCreate(const s
         error = "Cannot create the root certificate";
         return nullptr;
     }
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        error = "Cannot create '" + folder + "': " + std::strerror(errno);
-        return nullptr;
+    std::error_code created;
+    if (!std::filesystem::is_directory(folder, created)) {
+        std::filesystem::create_directories(folder, created);
+        if (created || chmod(folder.c_str(), 0700) != 0) {
+            error = "Cannot create '" + folder + "': " + (created ? created.message() : std::strerror(errno));
+            return nullptr;
+        }
     }
     Veyra::Common::AtomicReplaceOptions keyOptions;
     keyOptions.Mode = 0600;
     Veyra::Common::AtomicReplaceOptions certificateOptions;
     certificateOptions.Mode = 0644;
-    const std::string keyPem = ToPem(rootKey.get());
+    std::string keyPem = ToPem(rootKey.get());
     auto wroteKey = Veyra::Common::ReplaceFileAtomically(keyPath, keyPem, keyOptions);
+    OPENSSL_cleanse(keyPem.data(), keyPem.size());
     if (!wroteKey.Ok()) {
         error = wroteKey.Error().Message;
         return nullptr;

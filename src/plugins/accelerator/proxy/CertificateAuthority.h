@@ -46,9 +46,10 @@ public:
     static constexpr const char* KeyFileName = "Lumora.Accelerator.Root.key";
     static constexpr std::size_t MaxCachedLeaves = 1024;
 
-    // Loads the root from `folder`, or creates it there (creating the folder 0700) when it is
-    // missing or does not permit every domain of `domains`. The error text when neither works:
-    // unreadable or malformed files, a key file that others can read, a failed write.
+    // Loads the root from `folder`, or creates it there (creating the folder 0700, and its
+    // parents) when it is missing or does not permit every domain of `domains`. The error text
+    // when neither works: unreadable or malformed files, a key file that others can read, a
+    // failed write.
     static std::unique_ptr<CertificateAuthority>
     LoadOrCreate(const std::string& folder, const std::vector<std::string>& domains, std::string& error);
 

@@ -60,6 +60,8 @@ struct ProxyConfig {
     // The listeners that take the sites' own ports when the hosts file points them at us.
     std::optional<std::uint16_t> HttpPort;
     std::optional<std::uint16_t> HttpsPort;
+    // The SOCKS5 proxy (CONNECT, no authentication); none = not started.
+    std::optional<std::uint16_t> Socks5Port;
     std::vector<ProxyRule> Rules;
     // Extra trust anchors (PEM) for upstream certificates besides the system store; empty for
     // none.

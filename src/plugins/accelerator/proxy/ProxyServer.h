@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The accelerator's proxy: an HTTP proxy (forwarding and CONNECT, and the PAC file) and the
+// The accelerator's proxy: an HTTP proxy (forwarding and CONNECT, and the PAC file), a SOCKS5
+// proxy, and the
 // listeners that take port 80 and 443 connections when the hosts file points steered names at
 // this machine. Each connection is routed by the name it asks for (CONNECT authority, Host
 // header or TLS server name): a name no rule matches is tunnelled or forwarded untouched to what
@@ -31,7 +32,7 @@ class CertificateAuthority;
 class IResolver;
 class IScriptInjection;
 
-enum class ListenerKind { HttpProxy, Http, Https };
+enum class ListenerKind { HttpProxy, Http, Https, Socks5 };
 
 struct ProxyDependencies {
     IResolver* Resolver = nullptr; // required

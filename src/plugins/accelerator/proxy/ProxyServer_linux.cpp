@@ -6,6 +6,7 @@
 #include "proxy/HttpHead.h"
 #include "proxy/Resolver.h"
 #include "proxy/ScriptInjection.h"
+#include "proxy/Socks5.h"
 #include "system/Ascii.h"
 
 #include <openssl/err.h>
@@ -114,7 +115,7 @@ struct Side {
     std::size_t Queued() const { return out.size() + plainOut.size(); }
 };
 
-enum class Phase { ClientHead, ClientHello, Resolving, Connecting, Established };
+enum class Phase { ClientHead, ClientHello, SocksGreeting, SocksRequest, Resolving, Connecting, Established };
 enum class Mode { Undecided, Tunnel, Http, Intercept, Local };
 
 struct Connection {
@@ -130,6 +131,7 @@ struct Connection {
     std::string host;
     std::uint16_t port = 0;
     bool viaConnect = false;
+    bool viaSocks = false;
     std::string pendingHead; // a plain HTTP request head, sent once connected
     std::vector<std::string> addresses;
     std::size_t addressIndex = 0;
@@ -165,8 +167,9 @@ struct ProxyServer::Impl {
         int fd = -1;
         std::uint16_t port = 0;
     };
-    Listener listeners[3];
+    Listener listeners[4];
     std::atomic<bool> stopping{false};
+    bool listenersPaused = false;
     std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections;
     std::uint64_t nextId = 1;
     std::unique_ptr<SSL_CTX, SslCtxDeleter> serverContext;
@@ -265,12 +268,34 @@ struct ProxyServer::Impl {
         epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event);
     }
 
+    void PauseListeners(bool pause)
+    {
+        if (listenersPaused == pause) {
+            return;
+        }
+        listenersPaused = pause;
+        for (int i = 0; i < 4; ++i) {
+            if (listeners[i].fd < 0) {
+                continue;
+            }
+            if (pause) {
+                epoll_ctl(epollFd, EPOLL_CTL_DEL, listeners[i].fd, nullptr);
+            } else {
+                epoll_event event{};
+                event.events = EPOLLIN;
+                event.data.u64 = ListenerTagBase + static_cast<std::uint64_t>(i);
+                epoll_ctl(epollFd, EPOLL_CTL_ADD, listeners[i].fd, &event);
+            }
+        }
+    }
+
     std::string Listen()
     {
         const std::pair<ListenerKind, std::optional<std::uint16_t>> wanted[] = {
             {ListenerKind::HttpProxy, config.HttpProxyPort},
             {ListenerKind::Http, config.HttpPort},
-            {ListenerKind::Https, config.HttpsPort}};
+            {ListenerKind::Https, config.HttpsPort},
+            {ListenerKind::Socks5, config.Socks5Port}};
         for (const auto& [kind, port] : wanted) {
             if (!port || listeners[static_cast<int>(kind)].fd >= 0) {
                 continue;
@@ -296,6 +321,12 @@ struct ProxyServer::Impl {
         while (true) {
             const int fd = accept4(listener.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) {
+                if (errno == EMFILE || errno == ENFILE) {
+                    // Out of descriptors: the waiting connection would be reported on every
+                    // round. Stop listening until a connection closes.
+                    Log("Out of file descriptors; not accepting until a connection closes");
+                    PauseListeners(true);
+                }
                 return; // EAGAIN, or a connection that went away before we took it
             }
             if (connections.size() >= config.Limits.MaxConnections) {
@@ -305,7 +336,9 @@ struct ProxyServer::Impl {
             auto connection = std::make_unique<Connection>();
             connection->id = nextId++;
             connection->kind = kind;
-            connection->phase = kind == ListenerKind::Https ? Phase::ClientHello : Phase::ClientHead;
+            connection->phase = kind == ListenerKind::Https    ? Phase::ClientHello
+                                : kind == ListenerKind::Socks5 ? Phase::SocksGreeting
+                                                               : Phase::ClientHead;
             connection->client.fd = fd;
             connection->created = connection->phaseStart = connection->lastActivity = deps.Now();
             Connection& c = *connection;
@@ -363,6 +396,9 @@ struct ProxyServer::Impl {
     bool HandleEvent(Connection& c, bool upstream, std::uint32_t events)
     {
         Side& side = upstream ? c.upstream : c.client;
+        if (side.fd < 0) {
+            return true; // gathered before an earlier event of this round closed that side
+        }
         if (upstream && side.connecting) {
             if ((events & (EPOLLOUT | EPOLLERR | EPOLLHUP)) == 0) {
                 return true;
@@ -644,6 +680,7 @@ struct ProxyServer::Impl {
         }
         connections.erase(c.id);
         owner.connectionCount_ = connections.size();
+        PauseListeners(false);
         return false;
     }
 
@@ -674,11 +711,17 @@ struct ProxyServer::Impl {
 
     bool Process(Connection& c)
     {
+        if (c.mode == Mode::Local) {
+            return true; // our own answer is on its way; Finish ends the connection
+        }
         switch (c.phase) {
         case Phase::ClientHead:
             return ProcessClientHead(c);
         case Phase::ClientHello:
             return ProcessClientHello(c);
+        case Phase::SocksGreeting:
+        case Phase::SocksRequest:
+            return ProcessSocks(c);
         case Phase::Resolving:
         case Phase::Connecting:
             if (c.client.eof && !c.requestForwarded && c.mode != Mode::Local) {
@@ -706,6 +749,42 @@ struct ProxyServer::Impl {
         c.rule = MatchRule(config, c.host);
         c.mode = c.rule && c.rule->Intercept ? Mode::Intercept : Mode::Tunnel;
         return StartUpstream(c);
+    }
+
+    bool ProcessSocks(Connection& c)
+    {
+        if (c.phase == Phase::SocksGreeting) {
+            const SocksGreeting greeting = ParseSocksGreeting(c.clientIn);
+            if (greeting.State == SocksState::Incomplete) {
+                return c.client.eof ? Close(c) : true;
+            }
+            if (greeting.State == SocksState::Malformed) {
+                return Close(c);
+            }
+            c.clientIn.erase(0, greeting.Length);
+            if (!greeting.OffersNoAuthentication) {
+                return Answer(c, std::string{'\x05', '\xff'}); // no acceptable method
+            }
+            c.client.out += std::string{'\x05', '\x00'};
+            c.phase = Phase::SocksRequest;
+        }
+        const SocksRequest request = ParseSocksRequest(c.clientIn);
+        if (request.State == SocksState::Incomplete) {
+            return c.client.eof ? Close(c) : FlushSide(c, c.client, false) ? true : Close(c);
+        }
+        if (request.State == SocksState::Malformed) {
+            return Close(c);
+        }
+        if (request.Refusal) {
+            return Answer(c, SocksReplyBytes(*request.Refusal));
+        }
+        c.clientIn.erase(0, request.Length);
+        c.host = request.Destination.Host;
+        c.port = request.Destination.Port;
+        c.viaSocks = true;
+        c.rule = MatchRule(config, c.host);
+        c.mode = c.rule && c.rule->Intercept ? Mode::Intercept : Mode::Tunnel;
+        return FlushSide(c, c.client, false) ? StartUpstream(c) : Close(c);
     }
 
     bool ProcessClientHead(Connection& c)
@@ -937,6 +1016,9 @@ struct ProxyServer::Impl {
     // client still speaks HTTP to us, else just the end of the connection.
     bool Fail(Connection& c, int status, std::string_view reason)
     {
+        if (c.viaSocks && c.phase != Phase::Established) {
+            return Answer(c, SocksReplyBytes(status == 504 ? SocksReply::TtlExpired : SocksReply::HostUnreachable));
+        }
         if (c.mode == Mode::Http || (c.viaConnect && c.phase != Phase::Established)) {
             return Answer(c, SimpleResponse(status, reason));
         }
@@ -962,6 +1044,8 @@ struct ProxyServer::Impl {
         c.lastActivity = deps.Now();
         if (c.viaConnect) {
             c.client.out += "HTTP/1.1 200 Connection Established\r\n\r\n";
+        } else if (c.viaSocks) {
+            c.client.out += SocksReplyBytes(SocksReply::Succeeded);
         }
         if (c.mode == Mode::Intercept) {
             if (!StartTls(c)) {
@@ -1224,6 +1308,8 @@ struct ProxyServer::Impl {
             switch (c.phase) {
             case Phase::ClientHead:
             case Phase::ClientHello:
+            case Phase::SocksGreeting:
+            case Phase::SocksRequest:
                 late = now - c.created > config.Limits.HandshakeTimeout;
                 break;
             case Phase::Resolving:

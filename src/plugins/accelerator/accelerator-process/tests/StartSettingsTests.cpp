@@ -32,6 +32,7 @@ TEST(StartSettingsTest, ProjectsBecomeRulesAndTheModeChoosesTheListeners)
     EXPECT_EQ(hosts.HttpPort, 80);
     EXPECT_EQ(hosts.HttpsPort, 443);
     EXPECT_FALSE(hosts.HttpProxyPort);
+    EXPECT_FALSE(hosts.Socks5Port);
     ASSERT_EQ(hosts.Rules.size(), 2u);
     const ProxyRule& rule = hosts.Rules[0];
     EXPECT_EQ(rule.Domains, (std::vector<std::string>{"store.steam.test", "*.steam.test"}));
@@ -54,6 +55,9 @@ TEST(StartSettingsTest, ProjectsBecomeRulesAndTheModeChoosesTheListeners)
         EXPECT_FALSE(proxy.HttpsPort);
         EXPECT_EQ(proxy.ListenAddress, "192.0.2.1");
     }
+    settings.Socks5ProxyEnable = true;
+    settings.Socks5ProxyPortId = 1080;
+    EXPECT_EQ(StartSettingsToConfig(settings).Socks5Port, 1080);
 }
 
 TEST(StartSettingsTest, LoopbackAddresses)

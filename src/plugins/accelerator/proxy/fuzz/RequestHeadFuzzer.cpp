@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Request and response heads and chunked bodies on arbitrary bytes: no crash, and a complete
+// Request and response heads, chunked bodies and SOCKS5 requests on arbitrary bytes: no crash, and a complete
 // head serialises to a head that parses to the same parts.
 #include "proxy/HttpHead.h"
+#include "proxy/Socks5.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (again.State != HeadState::Complete || again.Head.Status != response.Head.Status) {
             std::abort();
         }
+    }
+    const SocksGreeting greeting = ParseSocksGreeting(bytes);
+    const SocksRequest socks = ParseSocksRequest(bytes);
+    if (greeting.Length > size || socks.Length > size ||
+        (socks.State == SocksState::Complete && !socks.Refusal && socks.Destination.Port == 0)) {
+        std::abort();
     }
     ChunkedDecoder decoder;
     std::string out;

@@ -27,7 +27,7 @@ protected:
     {
         char pattern[] = "/tmp/lumora-ca-XXXXXX";
         base_ = mkdtemp(pattern);
-        folder_ = base_ + "/ca";
+        folder_ = base_ + "/data/ca";
     }
     ~CertificateAuthorityTest() override { std::filesystem::remove_all(base_); }
 

@@ -354,6 +354,45 @@ TEST_F(ProxyServerTest, ScriptsAreInjectedOnceIntoHtmlWithTheLengthFixed)
     }
 }
 
+TEST_F(ProxyServerTest, Socks5ConnectsAreRoutedLikeTheHttpProxy)
+{
+    TestUpstream upstream(siteCertificate_);
+    upstream.Reply("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nsocks");
+    ProxyConfig config = Config(upstream.Port(), true);
+    config.Socks5Port = 0;
+    RunningProxy proxy(config, Dependencies(config));
+    struct Case {
+        const char* Host;
+        std::uint16_t Port;
+        std::string Trust; // whose certificate the client sees
+    };
+    const Case cases[] = {
+        {"example.test", 443, RootPem()}, // intercepted
+        {"127.0.0.1", upstream.Port(), siteAuthority_.Pem()}, // no rule: tunnelled
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.Host);
+        ClientOptions options;
+        options.SocksHost = each.Host;
+        options.SocksPort = each.Port;
+        options.Tls = true;
+        options.ServerName = "example.test";
+        options.VerifyHost = "example.test";
+        options.TrustPem = each.Trust;
+        const auto result = Exchange(proxy.Port(ListenerKind::Socks5), PageRequest, options);
+        EXPECT_EQ(result.SocksReply, 0);
+        ASSERT_TRUE(result.TlsOk) << result.Error;
+        EXPECT_EQ(Body(result.Response), "socks");
+    }
+    // Unknown names get "host unreachable"; only "no authentication" is served.
+    ClientOptions nowhere;
+    nowhere.SocksHost = "nowhere.test";
+    nowhere.SocksPort = 443;
+    EXPECT_EQ(Exchange(proxy.Port(ListenerKind::Socks5), "", nowhere).SocksReply, 4);
+    const auto password = Exchange(proxy.Port(ListenerKind::Socks5), std::string("\x05\x01\x02", 3));
+    EXPECT_EQ(password.Response, std::string("\x05\xff", 2));
+}
+
 TEST_F(ProxyServerTest, PlainHttpIsForwardedByAbsoluteTargetAndByHostHeader)
 {
     TestUpstream upstream;
@@ -486,6 +525,41 @@ TEST_F(ProxyServerTest, AClientThatSendsNothingIsClosedAfterTheHandshakeTimeout)
     const ssize_t n = recv(fd, &byte, 1, 0);
     EXPECT_TRUE(n == 0 || (n < 0 && errno == ECONNRESET)) << n << ' ' << std::strerror(errno);
     close(fd);
+}
+
+// A resolver that never answers, like a DNS server that dropped the query.
+class SilentResolver final : public IResolver
+{
+public:
+    std::mutex Mutex;
+    std::vector<std::function<void(ResolveResult)>> Pending;
+    std::atomic<int> Asked{0};
+    void Resolve(const std::string&, std::function<void(ResolveResult)> done) override
+    {
+        std::lock_guard lock(Mutex);
+        Pending.push_back(std::move(done));
+        ++Asked;
+    }
+};
+
+TEST_F(ProxyServerTest, AnUpstreamThatCannotBeReachedInTimeGivesGatewayTimeout)
+{
+    SilentResolver silent;
+    ProxyConfig config = Config(1, false);
+    ProxyDependencies dependencies = Dependencies(config);
+    dependencies.Resolver = &silent;
+    RunningProxy proxy(config, dependencies);
+    std::thread client([&] {
+        const auto result = Exchange(proxy.Port(ListenerKind::Http), "GET / HTTP/1.1\r\nHost: somewhere.test\r\n\r\n");
+        EXPECT_TRUE(result.Response.starts_with("HTTP/1.1 504 ")) << result.Response;
+    });
+    // The request is waiting for its name once the resolver was asked.
+    while (silent.Asked.load() == 0) {
+        std::this_thread::yield();
+    }
+    now_ += config.Limits.ConnectTimeout.count() + 1;
+    proxy.Server().Wake();
+    client.join();
 }
 
 TEST(FlowCountersTest, RatesAreTheBytesBetweenTwoSamplesOverTheirTime)

@@ -226,6 +226,8 @@ private:
 
 struct ClientOptions {
     std::string Connect; // "host:port" to ask of the proxy with CONNECT first; empty for none
+    std::string SocksHost; // a name or IPv4 address to ask of a SOCKS5 proxy first; empty for none
+    std::uint16_t SocksPort = 0;
     bool Tls = false;
     std::string ServerName; // sent in the hello; empty for none
     std::string VerifyHost; // verify the peer for this name against TrustPem; empty to not verify
@@ -234,6 +236,7 @@ struct ClientOptions {
 
 struct ClientResult {
     bool Connected = false; // the CONNECT (when asked) answered 200
+    int SocksReply = -1; // the SOCKS5 reply code (when asked)
     bool TlsOk = false; // the handshake and verification succeeded (when asked)
     std::string ConnectHead; // what the proxy answered to CONNECT
     std::string Response; // everything read until the peer closed
@@ -271,6 +274,38 @@ inline ClientResult Exchange(std::uint16_t port, const std::string& request, con
         }
         result.Connected = result.ConnectHead.starts_with("HTTP/1.1 200");
         if (!result.Connected) {
+            close(fd);
+            return result;
+        }
+    }
+    if (!options.SocksHost.empty()) {
+        send(fd, "\x05\x01\x00", 3, MSG_NOSIGNAL);
+        if (recv(fd, buffer, 2, MSG_WAITALL) != 2 || buffer[0] != 5 || buffer[1] != 0) {
+            result.Error = "SOCKS greeting refused";
+            close(fd);
+            return result;
+        }
+        std::string request = "\x05\x01";
+        request += '\0';
+        in_addr v4{};
+        if (inet_pton(AF_INET, options.SocksHost.c_str(), &v4) == 1) {
+            request += '\x01';
+            request.append(reinterpret_cast<const char*>(&v4), 4);
+        } else {
+            request += '\x03';
+            request += static_cast<char>(options.SocksHost.size());
+            request += options.SocksHost;
+        }
+        request += static_cast<char>(options.SocksPort >> 8);
+        request += static_cast<char>(options.SocksPort & 0xff);
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        if (recv(fd, buffer, 10, MSG_WAITALL) != 10) {
+            result.Error = "no SOCKS reply";
+            close(fd);
+            return result;
+        }
+        result.SocksReply = static_cast<unsigned char>(buffer[1]);
+        if (result.SocksReply != 0) {
             close(fd);
             return result;
         }
