@@ -147,6 +147,10 @@ struct Connection {
     std::string heldRaw;
     std::size_t heldScanned = 0;
     ChunkedDecoder chunked;
+    // Where a passed-through body ends, so that an upstream that keeps its connection open
+    // despite "Connection: close" does not hold the client until the idle time-out.
+    std::uint64_t bodyLeft = 0;
+    ChunkedDecoder passChunked;
     std::string decoded;
     bool finishing = false;
     bool closeNotifySent = false;
@@ -1192,6 +1196,10 @@ struct ProxyServer::Impl {
             }
             c.responseHeadDone = true;
             c.framing = ResponseBodyFraming(head, c.requestMethod);
+            if (head.Status == 101) {
+                c.framing = {BodyKind::UntilClose, 0}; // another protocol from here on
+            }
+            c.bodyLeft = c.framing.Length;
             const std::string* type = head.Find("Content-Type");
             const std::string* encoding = head.Find("Content-Encoding");
             c.injecting =
@@ -1203,8 +1211,13 @@ struct ProxyServer::Impl {
                 head.Set("Connection", "close");
             }
             c.responseHead = std::move(head);
-            if (!c.injecting && !SendToClient(c, c.responseHead.SerializeResponse())) {
-                return Close(c);
+            if (!c.injecting) {
+                if (!SendToClient(c, c.responseHead.SerializeResponse())) {
+                    return Close(c);
+                }
+                if (c.framing.Kind == BodyKind::None) {
+                    return EndResponse(c);
+                }
             }
         }
         if (!c.responseHeadDone) {
@@ -1263,23 +1276,67 @@ struct ProxyServer::Impl {
                 c.injecting = false;
                 std::string raw = std::move(c.heldRaw);
                 c.heldRaw.clear();
-                if (!SendToClient(c, c.responseHead.SerializeResponse() + raw)) {
+                if (!SendToClient(c, c.responseHead.SerializeResponse())) {
                     return Close(c);
+                }
+                bool ended = false;
+                if (!PassBody(c, raw, ended)) {
+                    return Close(c);
+                }
+                if (ended) {
+                    return EndResponse(c);
                 }
             } else {
                 return true;
             }
         }
         if (!c.upstreamIn.empty()) {
-            if (!SendToClient(c, c.upstreamIn)) {
+            bool ended = false;
+            if (!PassBody(c, c.upstreamIn, ended)) {
                 return Close(c);
             }
             c.upstreamIn.clear();
+            if (ended) {
+                return EndResponse(c);
+            }
         }
         if (c.upstream.eof) {
             return EndResponse(c);
         }
         return true;
+    }
+
+    // Sends body bytes of a passed-through response unchanged, up to the end of the body; what
+    // follows it is dropped (one request per connection). `ended` tells whether the body is
+    // complete. Chunking the proxy cannot follow is passed on until the upstream closes.
+    bool PassBody(Connection& c, std::string_view bytes, bool& ended)
+    {
+        std::size_t take = bytes.size();
+        switch (c.framing.Kind) {
+        case BodyKind::None:
+            take = 0;
+            ended = true;
+            break;
+        case BodyKind::Length:
+            take = static_cast<std::size_t>(std::min<std::uint64_t>(take, c.bodyLeft));
+            c.bodyLeft -= take;
+            ended = c.bodyLeft == 0;
+            break;
+        case BodyKind::Chunked: {
+            std::string ignored;
+            take = c.passChunked.Feed(bytes, ignored);
+            if (c.passChunked.Current() == ChunkedDecoder::State::Error) {
+                c.framing.Kind = BodyKind::UntilClose;
+                take = bytes.size();
+            }
+            ended = c.passChunked.Current() == ChunkedDecoder::State::Done;
+            break;
+        }
+        case BodyKind::UntilClose:
+            ended = false;
+            break;
+        }
+        return SendToClient(c, bytes.substr(0, take));
     }
 
     bool EndResponse(Connection& c)

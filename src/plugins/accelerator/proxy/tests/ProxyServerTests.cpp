@@ -393,6 +393,35 @@ TEST_F(ProxyServerTest, Socks5ConnectsAreRoutedLikeTheHttpProxy)
     EXPECT_EQ(password.Response, std::string("\x05\xff", 2));
 }
 
+TEST_F(ProxyServerTest, AnUpstreamThatKeepsItsConnectionOpenStillEndsTheAnswerAtTheBodysEnd)
+{
+    TestUpstream upstream(siteCertificate_);
+    ProxyConfig config = Config(upstream.Port(), true);
+    RunningProxy proxy(config, Dependencies(config));
+    struct Case {
+        const char* Label;
+        std::string Reply;
+        std::string Body;
+    };
+    const Case cases[] = {
+        {"length", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbodyEXTRA", "body"},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nbody\r\n0\r\n\r\nEXTRA",
+         "4\r\nbody\r\n0\r\n\r\n"},
+        {"no body", "HTTP/1.1 304 Not Modified\r\n\r\n", ""},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.Label);
+        upstream.Reply(each.Reply, true);
+        ClientOptions options;
+        options.Connect = "example.test:443";
+        options.Tls = true;
+        options.ServerName = "example.test";
+        const auto result = Exchange(proxy.Port(ListenerKind::HttpProxy), PageRequest, options);
+        ASSERT_TRUE(result.TlsOk) << result.Error;
+        EXPECT_EQ(Body(result.Response), each.Body);
+    }
+}
+
 TEST_F(ProxyServerTest, PlainHttpIsForwardedByAbsoluteTargetAndByHostHeader)
 {
     TestUpstream upstream;

@@ -144,10 +144,13 @@ public:
 
     std::uint16_t Port() const { return port_; }
 
-    void Reply(std::string bytes)
+    // `keepOpen`: after the reply, wait for the peer to close instead of closing, like a server
+    // that ignores "Connection: close".
+    void Reply(std::string bytes, bool keepOpen = false)
     {
         std::lock_guard lock(mutex_);
         reply_ = std::move(bytes);
+        keepOpen_ = keepOpen;
     }
 
     std::vector<UpstreamRequest> Requests()
@@ -200,17 +203,24 @@ private:
             request.Head.append(buffer, static_cast<std::size_t>(n));
         }
         std::string reply;
+        bool keepOpen = false;
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(request);
             reply = reply_;
+            keepOpen = keepOpen_;
         }
         if (ssl) {
             SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
-            SSL_shutdown(ssl);
-            SSL_free(ssl);
         } else {
             send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+        }
+        // Until the peer goes (or the 10 s receive limit passes).
+        while (keepOpen && (ssl ? SSL_read(ssl, buffer, sizeof buffer) : recv(client, buffer, sizeof buffer, 0)) > 0) {
+        }
+        if (ssl) {
+            SSL_shutdown(ssl);
+            SSL_free(ssl);
         }
     }
 
@@ -220,6 +230,7 @@ private:
     SSL_CTX* context_ = nullptr;
     std::mutex mutex_;
     std::string reply_ = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+    bool keepOpen_ = false;
     std::vector<UpstreamRequest> requests_;
     std::thread thread_;
 };
