@@ -14,6 +14,15 @@ namespace Veyra::Zentrix::Accelerator {
 
 inline constexpr const char* NssNickname = "Lumora Accelerator Root";
 
+struct NssToolRun {
+    bool Started = false; // false when certutil could not be started at all
+    int ExitCode = -1;
+    std::string Output; // standard output and error together, at most 64 KiB
+};
+
+// Runs certutil with these arguments (no shell), its input empty, and waits for it.
+NssToolRun RunCertutil(std::vector<std::string> arguments);
+
 // The NSS databases (folders holding cert9.db) of the user whose home folder is `home`.
 std::vector<std::string> FindNssDatabases(const std::string& home);
 

@@ -16,15 +16,29 @@ extern char** environ;
 namespace Veyra::Zentrix::Accelerator {
 namespace {
 
-struct ToolRun {
-    bool Started = false;
-    int ExitCode = -1;
-    std::string Output; // standard output and error together, capped
-};
-
-ToolRun RunCertutil(std::vector<std::string> arguments)
+std::string Describe(const NssToolRun& run)
 {
-    ToolRun run;
+    if (!run.Started) {
+        return "certutil could not be started (is libnss3-tools installed?)";
+    }
+    std::string text = run.Output;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return "certutil failed: " + text;
+}
+
+bool IsDatabase(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(folder / "cert9.db", error);
+}
+
+} // namespace
+
+NssToolRun RunCertutil(std::vector<std::string> arguments)
+{
+    NssToolRun run;
     arguments.insert(arguments.begin(), "certutil");
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
@@ -62,26 +76,6 @@ ToolRun RunCertutil(std::vector<std::string> arguments)
     return run;
 }
 
-std::string Describe(const ToolRun& run)
-{
-    if (!run.Started) {
-        return "certutil could not be started (is libnss3-tools installed?)";
-    }
-    std::string text = run.Output;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-        text.pop_back();
-    }
-    return "certutil failed: " + text;
-}
-
-bool IsDatabase(const std::filesystem::path& folder)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file(folder / "cert9.db", error);
-}
-
-} // namespace
-
 std::vector<std::string> FindNssDatabases(const std::string& home)
 {
     std::vector<std::string> databases;
@@ -102,7 +96,7 @@ std::vector<std::string> FindNssDatabases(const std::string& home)
 
 bool HasNssTrust(const std::string& database)
 {
-    const ToolRun run = RunCertutil({"-L", "-d", "sql:" + database, "-n", NssNickname});
+    const NssToolRun run = RunCertutil({"-L", "-d", "sql:" + database, "-n", NssNickname});
     return run.Started && run.ExitCode == 0;
 }
 
@@ -110,7 +104,7 @@ bool RemoveNssTrust(const std::string& database, std::string& error)
 {
     // One entry goes per call; a nickname can hold several certificates.
     for (int round = 0; round < 16 && HasNssTrust(database); ++round) {
-        const ToolRun run = RunCertutil({"-D", "-d", "sql:" + database, "-n", NssNickname});
+        const NssToolRun run = RunCertutil({"-D", "-d", "sql:" + database, "-n", NssNickname});
         if (!run.Started || run.ExitCode != 0) {
             error = Describe(run);
             return false;
@@ -128,7 +122,7 @@ bool AddNssTrust(const std::string& database, const std::string& certificatePath
     if (!RemoveNssTrust(database, error)) {
         return false;
     }
-    const ToolRun run =
+    const NssToolRun run =
         RunCertutil({"-A", "-d", "sql:" + database, "-n", NssNickname, "-t", "C,,", "-i", certificatePath});
     if (!run.Started || run.ExitCode != 0) {
         error = Describe(run);

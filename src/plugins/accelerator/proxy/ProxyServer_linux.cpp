@@ -695,12 +695,9 @@ struct ProxyServer::Impl {
         }
     }
 
-    // Answers the client from the proxy itself and closes once it is sent.
-    bool Answer(Connection& c, const std::string& response)
+    // Closes the upstream side once nothing more is wanted from it.
+    static void DropUpstream(Connection& c)
     {
-        c.mode = Mode::Local;
-        c.finishing = true;
-        c.clientIn.clear();
         if (c.upstream.fd >= 0) {
             if (c.upstream.ssl) {
                 SSL_free(c.upstream.ssl);
@@ -708,6 +705,15 @@ struct ProxyServer::Impl {
             close(c.upstream.fd);
             c.upstream = Side{};
         }
+    }
+
+    // Answers the client from the proxy itself and closes once it is sent.
+    bool Answer(Connection& c, const std::string& response)
+    {
+        c.mode = Mode::Local;
+        c.finishing = true;
+        c.clientIn.clear();
+        DropUpstream(c);
         return Send(c, c.client, response, false);
     }
 
@@ -1029,13 +1035,7 @@ struct ProxyServer::Impl {
         if (c.mode == Mode::Intercept && c.client.ssl && !c.responseStarted) {
             c.finishing = true;
             c.injecting = false;
-            if (c.upstream.fd >= 0) {
-                if (c.upstream.ssl) {
-                    SSL_free(c.upstream.ssl);
-                }
-                close(c.upstream.fd);
-                c.upstream = Side{};
-            }
+            DropUpstream(c);
             c.mode = Mode::Local;
             return Send(c, c.client, SimpleResponse(status, reason), false) ? true : Close(c);
         }
@@ -1343,13 +1343,7 @@ struct ProxyServer::Impl {
     {
         c.finishing = true;
         c.mode = Mode::Local;
-        if (c.upstream.fd >= 0) {
-            if (c.upstream.ssl) {
-                SSL_free(c.upstream.ssl);
-            }
-            close(c.upstream.fd);
-            c.upstream = Side{};
-        }
+        DropUpstream(c);
         return true;
     }
 

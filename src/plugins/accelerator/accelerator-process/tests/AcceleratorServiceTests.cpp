@@ -4,7 +4,8 @@
 #include "accelerator-process/AcceleratorService.h"
 #include "accelerator-process/ProxyLog.h"
 #include "proxy/CertificateAuthority.h"
-#include "proxy/Resolver.h"
+
+#include "TestResolver.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +20,6 @@ namespace {
 
 using namespace Veyra::Zentrix::Accelerator;
 using Veyra::Common::Guid;
-
-class NoResolver final : public IResolver
-{
-public:
-    void Resolve(const std::string& host, std::function<void(ResolveResult)> done) override
-    {
-        done({{}, "no names here: " + host});
-    }
-};
 
 class AcceleratorServiceTest : public ::testing::Test
 {
@@ -53,7 +45,7 @@ protected:
     }
 
     std::string base_;
-    NoResolver resolver_;
+    AcceleratorTest::NoResolver resolver_;
     AcceleratorServiceOptions options_;
 };
 

@@ -4,66 +4,25 @@
 // each database listing what it listed before.
 #include "accelerator-process/AcceleratorService.h"
 #include "accelerator-process/NssTrust.h"
-#include "proxy/Resolver.h"
+
+#include "TestResolver.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 using namespace Veyra::Zentrix::Accelerator;
 
-// Runs certutil with these arguments; its exit code and output.
+// certutil's exit code and output, -1 when it could not be started.
 std::pair<int, std::string> Certutil(std::vector<std::string> arguments)
 {
-    arguments.insert(arguments.begin(), "certutil");
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    int output[2];
-    if (pipe2(output, O_CLOEXEC) != 0) {
-        return {-1, {}};
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, "certutil", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(output[1]);
-    std::string text;
-    char buffer[4096];
-    ssize_t n = 0;
-    while (spawned == 0 && (n = read(output[0], buffer, sizeof buffer)) > 0) {
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(output[0]);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) < 0) {
-        return {-1, text};
-    }
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+    const NssToolRun run = RunCertutil(std::move(arguments));
+    return {run.Started ? run.ExitCode : -1, run.Output};
 }
-
-class UnusedResolver final : public IResolver
-{
-public:
-    void Resolve(const std::string& host, std::function<void(ResolveResult)> done) override
-    {
-        done({{}, "no names here: " + host});
-    }
-};
 
 class NssTrustTest : public ::testing::Test
 {
@@ -112,7 +71,7 @@ TEST_F(NssTrustTest, TheRootIsTrustedInEveryDatabaseAndRemovalRestoresEachOne)
         before.push_back(Listing(database));
     }
 
-    UnusedResolver resolver;
+    AcceleratorTest::NoResolver resolver;
     AcceleratorServiceOptions options;
     options.DataDir = home_ + "/data";
     options.Resolver = &resolver;
