@@ -568,6 +568,8 @@ struct ProxyServer::Impl {
 
     bool FlushSide(Connection& c, Side& side, bool upstream)
     {
+        // Read before sending: activity is dated no later than the peer can see it.
+        const Clock::time_point now = deps.Now();
         while (!side.out.empty() && !side.connecting && side.fd >= 0) {
             const ssize_t n = send(side.fd, side.out.data(), side.out.size(), MSG_NOSIGNAL);
             if (n < 0) {
@@ -580,7 +582,7 @@ struct ProxyServer::Impl {
                 return false;
             }
             side.out.erase(0, static_cast<std::size_t>(n));
-            c.lastActivity = deps.Now();
+            c.lastActivity = now;
             if (upstream && deps.Counters) {
                 deps.Counters->AddWrite(n);
             }

@@ -556,6 +556,32 @@ TEST_F(ProxyServerTest, AClientThatSendsNothingIsClosedAfterTheHandshakeTimeout)
     close(fd);
 }
 
+TEST_F(ProxyServerTest, AnIdleTunnelIsClosedAfterTheIdleTimeout)
+{
+    TestUpstream upstream; // waits for a request head that never comes
+    ProxyConfig config = Config(1, false);
+    RunningProxy proxy(config, Dependencies(config));
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(proxy.Port(ListenerKind::HttpProxy));
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    timeval timeout{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    const std::string connectHead = "CONNECT plain.test:" + std::to_string(upstream.Port()) + " HTTP/1.1\r\n\r\n";
+    send(fd, connectHead.data(), connectHead.size(), MSG_NOSIGNAL);
+    char buffer[256];
+    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    ASSERT_GT(n, 0);
+    EXPECT_TRUE(std::string(buffer, static_cast<std::size_t>(n)).starts_with("HTTP/1.1 200 "));
+    now_ += config.Limits.IdleTimeout.count() + 1;
+    proxy.Server().Wake();
+    const ssize_t end = recv(fd, buffer, sizeof buffer, 0);
+    EXPECT_TRUE(end == 0 || (end < 0 && errno == ECONNRESET)) << end << ' ' << std::strerror(errno);
+    close(fd);
+}
+
 // A resolver that never answers, like a DNS server that dropped the query.
 class SilentResolver final : public IResolver
 {
