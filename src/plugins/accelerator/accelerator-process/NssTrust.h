@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Trust of the accelerator's root certificate in the user's NSS databases, which browsers on
+// this platform read instead of the system store: Chromium's "~/.pki/nssdb" and the database of
+// each Firefox profile. Changed through NSS's own tool (certutil, package libnss3-tools), started
+// with an argument vector; only databases that already exist are touched, and removal takes
+// away exactly the entries of our nickname, so adding and then removing leaves a database with
+// the entries it had. Blocking (certutil runs to its end); any thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Veyra::Zentrix::Accelerator {
+
+inline constexpr const char* NssNickname = "Lumora Accelerator Root";
+
+struct NssToolRun {
+    bool Started = false; // false when certutil could not be started at all
+    int ExitCode = -1;
+    std::string Output; // standard output and error together, at most 64 KiB
+};
+
+// Runs certutil with these arguments (no shell), its input empty, and waits for it.
+NssToolRun RunCertutil(std::vector<std::string> arguments);
+
+// The NSS databases (folders holding cert9.db) of the user whose home folder is `home`.
+std::vector<std::string> FindNssDatabases(const std::string& home);
+
+// Trusts the certificate in `certificatePath` (PEM) for web sites in `database`, replacing an
+// older certificate of our nickname. False with the tool's message on failure.
+bool AddNssTrust(const std::string& database, const std::string& certificatePath, std::string& error);
+
+// Removes every certificate of our nickname from `database`; true when none is left.
+bool RemoveNssTrust(const std::string& database, std::string& error);
+
+// True when `database` holds a certificate of our nickname.
+bool HasNssTrust(const std::string& database);
+
+} // namespace Veyra::Zentrix::Accelerator

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The accelerator's own root certificate authority and the server certificates it issues for
+// the names the proxy answers itself.
+//
+// The root is an EC P-256 key with a self-signed certificate whose name constraints permit only
+// the intercepted domains, so that even a stolen key cannot vouch for any other site. It is
+// created once into a folder of the accelerator's data: the certificate "Lumora.Accelerator.Root.pem"
+// (0644, what trust stores import) and the key "Lumora.Accelerator.Root.key" (0600, never handed
+// out), both written atomically. A root whose constraints do not cover the domains asked for is
+// replaced by a new one (its trust must then be renewed). Leaf certificates share one key made
+// at start and are kept in memory per name.
+//
+// Not thread-safe: one owner (the proxy's event thread) uses it.
+#pragma once
+
+#include <openssl/types.h>
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Veyra::Zentrix::Accelerator {
+
+struct X509Deleter {
+    void operator()(X509* certificate) const;
+};
+struct EvpPkeyDeleter {
+    void operator()(EVP_PKEY* key) const;
+};
+using X509Ptr = std::unique_ptr<X509, X509Deleter>;
+using EvpPkeyPtr = std::unique_ptr<EVP_PKEY, EvpPkeyDeleter>;
+
+struct IssuedCertificate {
+    X509* Certificate = nullptr; // owned by the authority, valid while it lives
+    EVP_PKEY* Key = nullptr;
+};
+
+class CertificateAuthority
+{
+public:
+    static constexpr const char* CertificateFileName = "Lumora.Accelerator.Root.pem";
+    static constexpr const char* KeyFileName = "Lumora.Accelerator.Root.key";
+    static constexpr std::size_t MaxCachedLeaves = 1024;
+
+    // Loads the root from `folder`, or creates it there (creating the folder 0700, and its
+    // parents) when it is missing or does not permit every domain of `domains`. The error text
+    // when neither works: unreadable or malformed files, a key file that others can read, a
+    // failed write.
+    static std::unique_ptr<CertificateAuthority>
+    LoadOrCreate(const std::string& folder, const std::vector<std::string>& domains, std::string& error);
+
+    // A server certificate for `host` signed by the root, or none when the root's constraints
+    // do not permit the name (a client would refuse it anyway).
+    std::optional<IssuedCertificate> IssueFor(const std::string& host);
+
+    // True when `host` lies inside the permitted domains.
+    bool Permits(std::string_view host) const;
+
+    X509* Root() const { return root_.get(); }
+    const std::vector<std::string>& PermittedDomains() const { return permitted_; }
+    std::string CertificatePath() const { return folder_ + '/' + CertificateFileName; }
+    // True when LoadOrCreate made a new root (trust stores must learn it).
+    bool IsNew() const { return created_; }
+
+private:
+    CertificateAuthority() = default;
+
+    std::string folder_;
+    X509Ptr root_;
+    EvpPkeyPtr rootKey_;
+    EvpPkeyPtr leafKey_;
+    std::vector<std::string> permitted_;
+    std::map<std::string, X509Ptr, std::less<>> leaves_;
+    bool created_ = false;
+};
+
+} // namespace Veyra::Zentrix::Accelerator

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the accelerator's proxy needs to run: where it listens, and one rule per steered site
+// (which names it matches, where it connects instead, which server name it presents, whether it
+// answers TLS itself and injects scripts). The controller's proxy settings and catalogue
+// projects are mapped onto this in one place (the accelerator process's settings mapping), so
+// that the proxy core knows nothing of their wire forms. Plain values; any thread.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Veyra::Zentrix::Accelerator {
+
+struct ProxyRule {
+    // Names the rule applies to: "example.com" matches that name only, "*.example.com" its
+    // subdomains (not the name itself). Lower case.
+    std::vector<std::string> Domains;
+    // Where to connect instead of what the requested name resolves to: an IP literal or a host
+    // name (resolved through the proxy's resolver). None keeps the requested name.
+    std::optional<std::string> UpstreamHost;
+    // The upstream port; 0 keeps the requested port.
+    std::uint16_t UpstreamPort = 0;
+    // Answer the client's TLS with a certificate of our own authority and open a new TLS
+    // connection upstream. Without it the connection is tunnelled untouched (only the address
+    // changes), so ServerName and script injection need it.
+    bool Intercept = false;
+    // The server name sent upstream when intercepting: none sends the requested name, an empty
+    // text sends no server name.
+    std::optional<std::string> ServerName;
+    // Verify the upstream's certificate against the trust store, for the requested name.
+    bool VerifyUpstream = true;
+    // User agent sent upstream in place of the client's; none keeps the client's.
+    std::optional<std::string> UserAgent;
+    // Hand HTML responses of this rule to the script injection hook.
+    bool InjectScripts = false;
+};
+
+struct ProxyLimits {
+    // Bytes queued towards one peer before the proxy stops reading from the other.
+    std::size_t MaxQueuedBytes = 256 * 1024;
+    // Largest HTML body that is held back for script injection; a larger one passes unchanged.
+    std::size_t MaxInjectedBodyBytes = 8 * 1024 * 1024;
+    std::size_t MaxConnections = 2048;
+    std::chrono::milliseconds HandshakeTimeout{15000}; // until the request or hello is read
+    std::chrono::milliseconds ConnectTimeout{10000}; // resolving and connecting upstream
+    std::chrono::milliseconds IdleTimeout{120000}; // no byte in either direction
+};
+
+struct ProxyConfig {
+    // The address of every listener. Loopback unless the user chose otherwise: another address
+    // opens an intercepting proxy to the network.
+    std::string ListenAddress = "127.0.0.1";
+    // The HTTP proxy (forwarding and CONNECT, and the PAC file at "/pac"); none = not started.
+    std::optional<std::uint16_t> HttpProxyPort;
+    // The listeners that take the sites' own ports when the hosts file points them at us.
+    std::optional<std::uint16_t> HttpPort;
+    std::optional<std::uint16_t> HttpsPort;
+    // The SOCKS5 proxy (CONNECT, no authentication); none = not started.
+    std::optional<std::uint16_t> Socks5Port;
+    std::vector<ProxyRule> Rules;
+    // Extra trust anchors (PEM) for upstream certificates besides the system store; empty for
+    // none.
+    std::string UpstreamTrustFile;
+    ProxyLimits Limits;
+};
+
+// The rule whose domains match `host` (lower case), first match wins; null when none does.
+const ProxyRule* MatchRule(const ProxyConfig& config, std::string_view host);
+
+// True when `host` is `domain` or, for "*.domain", one of its subdomains.
+bool DomainMatches(std::string_view domain, std::string_view host);
+
+// The names a root certificate must permit so that every intercepting rule can be served:
+// each intercepting rule's domains without their "*." prefix, sorted, without repeats.
+std::vector<std::string> InterceptedDomains(const ProxyConfig& config);
+
+// The PAC file of the HTTP proxy: matched names go through `proxyAddress` ("host:port"),
+// everything else directly.
+std::string MakePacFile(const ProxyConfig& config, std::string_view proxyAddress);
+
+} // namespace Veyra::Zentrix::Accelerator
