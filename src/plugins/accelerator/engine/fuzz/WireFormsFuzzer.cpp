@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Any bytes as the start settings, the traffic counters and the local project cache: decoding
-// fails with a codec failure or gives a value whose own form decodes back equal.
+// Any bytes as the start settings, the traffic counters, a STUN response and the local project
+// cache: decoding fails with a codec failure (or gives none) or gives a value whose own form
+// decodes back equal.
 #include "engine/AccelerateCache.h"
 #include "engine/AcceleratorIpcRecords.h"
 #include "engine/ReverseProxySettings.h"
+#include "engine/StunMessage.h"
 
 #include "system/Exceptions.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::span bytes(reinterpret_cast<const std::byte*>(data) + 1, size - 1);
     try {
-        switch (data[0] % 3) {
+        switch (data[0] % 4) {
         case 0: {
             const auto settings = ReverseProxySettings::Decode(bytes);
             if (!(ReverseProxySettings::Decode(settings.Encode()) == settings))
@@ -30,6 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto stats = FlowStatistics::Decode(bytes);
             if (FlowStatistics::Decode(FlowStatistics::Encode(stats)) != stats)
                 std::abort();
+            break;
+        }
+        case 2: {
+            Veyra::Zentrix::Plugins::Accelerator::StunTransactionId id{};
+            if (bytes.size() >= 20)
+                std::copy(bytes.begin() + 4, bytes.begin() + 20, id.begin());
+            (void)StunMessage::ParseBindingResponse(bytes, id);
             break;
         }
         default: {
