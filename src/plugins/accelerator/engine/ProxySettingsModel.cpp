@@ -98,10 +98,10 @@ ProxySettings_ ProxySettingsFromJson(std::string_view json)
     return Common::JsonSerializer::Deserialize<ProxySettings_>(json);
 }
 
-std::vector<ProxyMode> GetProxyModes(bool operatingSystemIsArm64)
+std::vector<ProxyMode> GetProxyModes(bool operatingSystemIsArm64, bool packetDiversionAvailable)
 {
     std::vector<ProxyMode> modes{ProxyMode::Hosts};
-    if (!operatingSystemIsArm64)
+    if (!operatingSystemIsArm64 && packetDiversionAvailable)
         modes.push_back(ProxyMode::DNSIntercept);
     modes.push_back(ProxyMode::PAC);
     modes.push_back(ProxyMode::System);
@@ -111,9 +111,9 @@ std::vector<ProxyMode> GetProxyModes(bool operatingSystemIsArm64)
 const std::vector<ProxyMode>& ProxyModes()
 {
 #if defined(__aarch64__)
-    static const std::vector<ProxyMode> modes = GetProxyModes(true);
+    static const std::vector<ProxyMode> modes = GetProxyModes(true, false);
 #else
-    static const std::vector<ProxyMode> modes = GetProxyModes(false);
+    static const std::vector<ProxyMode> modes = GetProxyModes(false, false);
 #endif
     return modes;
 }

@@ -131,10 +131,12 @@ struct ProxySettings_ {
 std::string ProxySettingsToJson(const ProxySettings_& model, int indent = -1);
 ProxySettings_ ProxySettingsFromJson(std::string_view json);
 
-// The modes offered on this machine, in order: Hosts, DNSIntercept (not when the operating
-// system runs on 64-bit Arm), PAC, System.
-std::vector<ProxyMode> GetProxyModes(bool operatingSystemIsArm64);
-// The modes of this machine, computed once (thread-safe).
+// The modes offered, in order: Hosts, DNSIntercept (only with packet diversion, and not when
+// the operating system runs on 64-bit Arm), PAC, System.
+std::vector<ProxyMode> GetProxyModes(bool operatingSystemIsArm64, bool packetDiversionAvailable = true);
+// The modes of this machine, computed once (thread-safe). This build has no packet diversion
+// (DNS interception needs a Windows driver), so DNSIntercept is never among them and a stored
+// DNSIntercept runs as Hosts.
 const std::vector<ProxyMode>& ProxyModes();
 // The stored mode when it is offered, else the first offered mode (Hosts).
 ProxyMode EffectiveProxyMode(ProxyMode stored, const std::vector<ProxyMode>& offered);

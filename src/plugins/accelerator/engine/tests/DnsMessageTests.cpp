@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/DnsMessage.h"
+#include "engine/StunMessage.h"
 
 #include "system/Exceptions.h"
 
@@ -114,6 +115,50 @@ TEST(DnsMessageTest, ValidationRejectsMismatchAndErrors)
             }
         }
     }
+}
+
+} // namespace
+} // namespace Veyra::Zentrix::Plugins::Accelerator
+
+namespace Veyra::Zentrix::Plugins::Accelerator {
+namespace {
+
+TEST(StunMessageTest, BindingRequestsAndResponses)
+{
+    StunTransactionId id{};
+    for (std::size_t i = 0; i < id.size(); ++i)
+        id[i] = static_cast<std::byte>(i + 1);
+    EXPECT_EQ(ToHex(StunMessage::CreateBindingRequest(id, false, false)),
+              "00 01 00 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10");
+    const auto changeBoth = StunMessage::CreateBindingRequest(id, true, true);
+    EXPECT_EQ(ToHex(std::span(changeBoth).subspan(20)), "00 03 00 04 00 00 00 06");
+    const auto changePort = StunMessage::CreateBindingRequest(id, false, true);
+    EXPECT_EQ(ToHex(std::span(changePort).subspan(2, 2)), "00 08");
+    EXPECT_EQ(std::to_integer<int>(changePort.back()), 2);
+
+    const std::string head = "01 01 00 20 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 ";
+    // MAPPED-ADDRESS 192.0.2.1:8080, an unknown attribute, CHANGED-ADDRESS 192.0.2.2:3479.
+    const auto response = Hex(head + "00 01 00 08 00 01 1F 90 C0 00 02 01 "
+                                     "80 22 00 02 41 42 00 00 "
+                                     "00 05 00 08 00 01 0D 97 C0 00 02 02");
+    const auto parsed = StunMessage::ParseBindingResponse(response, id);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->MappedAddress, (StunEndPoint{"192.0.2.1", 8080}));
+    EXPECT_EQ(parsed->ChangedAddress, (StunEndPoint{"192.0.2.2", 3479}));
+    EXPECT_FALSE(parsed->SourceAddress);
+
+    StunTransactionId other = id;
+    other[15] = std::byte{0};
+    EXPECT_FALSE(StunMessage::ParseBindingResponse(response, other));
+    for (std::size_t cut = 0; cut < response.size(); ++cut)
+        EXPECT_FALSE(StunMessage::ParseBindingResponse(std::span(response).first(cut), id)) << cut;
+    // An attribute that claims more than the message holds.
+    EXPECT_FALSE(StunMessage::ParseBindingResponse(Hex("01 01 00 04 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 "
+                                                       "00 01 00 08"),
+                                                   id));
+    const auto ipv6 = Hex("01 01 00 18 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 "
+                          "00 01 00 14 00 02 00 35 20 01 0D B8 00 00 00 00 00 00 00 00 00 00 00 01");
+    EXPECT_EQ(StunMessage::ParseBindingResponse(ipv6, id)->MappedAddress, (StunEndPoint{"2001:db8::1", 53}));
 }
 
 } // namespace

@@ -139,6 +139,9 @@ TEST(ProxySettingsModelTest, OfferedAndEffectiveModes)
     EXPECT_EQ(EffectiveProxyMode(ProxyMode::ProxyOnly, x64), ProxyMode::Hosts);
     EXPECT_EQ(EffectiveProxyMode(static_cast<ProxyMode>(9), x64), ProxyMode::Hosts);
     EXPECT_EQ(EffectiveProxyMode(ProxyMode::PAC, arm), ProxyMode::PAC);
+    // Without packet diversion (this build) DNS interception is not offered and runs as Hosts.
+    EXPECT_EQ(ProxyModes(), (std::vector{ProxyMode::Hosts, ProxyMode::PAC, ProxyMode::System}));
+    EXPECT_EQ(EffectiveProxyMode(ProxyMode::DNSIntercept, ProxyModes()), ProxyMode::Hosts);
 }
 
 TEST(ProxySettingsModelTest, DnsListMerge)
