@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/DnsMessage.h"
 
-#include "engine/IpAddressText.h"
+#include "platform-values/IPAddress.h"
 
 #include "system/Exceptions.h"
 #include "system/Random2.h"
@@ -32,6 +32,11 @@ std::uint16_t Read16(std::span<const std::byte> message, std::size_t position)
 std::uint32_t Read32(std::span<const std::byte> message, std::size_t position)
 {
     return (static_cast<std::uint32_t>(Read16(message, position)) << 16) | Read16(message, position + 2);
+}
+
+std::string AddressText(std::span<const std::byte> data)
+{
+    return Common::IPAddress(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size())).ToString();
 }
 
 char AsciiOf(std::uint8_t byte)
@@ -97,9 +102,9 @@ DnsQueryUdpResponse::DnsQueryUdpResponse(std::span<const std::byte> message) : D
             ThrowPastEnd();
         const auto bytes = message.subspan(data, length);
         if (type == 1 && length == 4) {
-            Answers.push_back({std::move(owner), DnsRecordType::A, ttl, FormatIpv4(bytes)});
+            Answers.push_back({std::move(owner), DnsRecordType::A, ttl, AddressText(bytes)});
         } else if (type == 28 && length == 16) {
-            Answers.push_back({std::move(owner), DnsRecordType::AAAA, ttl, FormatIpv6(bytes)});
+            Answers.push_back({std::move(owner), DnsRecordType::AAAA, ttl, AddressText(bytes)});
         } else if (type == 5) {
             std::size_t ignored = 0;
             std::string canonical = ParseName(message, data, ignored);

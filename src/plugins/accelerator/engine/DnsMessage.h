@@ -30,8 +30,8 @@ enum class DnsRecordType : std::uint8_t {
 
 std::string ToString(DnsRecordType type);
 
-// One answer: an A (Data = dotted IPv4 text), AAAA (Data = RFC 5952 IPv6 text) or CName
-// (Data = the canonical name) record.
+// One answer: an A (Data = dotted IPv4 text), AAAA (Data = IPv6 text) or CName
+// (Data = the canonical name) record; addresses in the text form of Common::IPAddress.
 struct DnsQueryAnswerRecord {
     std::string Name;
     DnsRecordType Type = DnsRecordType::A;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/StunMessage.h"
 
-#include "engine/IpAddressText.h"
+#include "platform-values/IPAddress.h"
 
 #include <algorithm>
 
@@ -26,6 +26,11 @@ void Put16(std::vector<std::byte>& out, std::uint16_t value)
     out.push_back(static_cast<std::byte>(value & 0xFF));
 }
 
+std::string StunAddressText(std::span<const std::byte> data)
+{
+    return Common::IPAddress(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size())).ToString();
+}
+
 std::optional<StunEndPoint> ReadAddress(std::span<const std::byte> value)
 {
     if (value.size() < 4)
@@ -33,9 +38,9 @@ std::optional<StunEndPoint> ReadAddress(std::span<const std::byte> value)
     const auto family = std::to_integer<unsigned>(value[1]);
     const std::uint16_t port = Read16At(value, 2);
     if (family == 1 && value.size() >= 8)
-        return StunEndPoint{FormatIpv4(value.subspan(4, 4)), port};
+        return StunEndPoint{StunAddressText(value.subspan(4, 4)), port};
     if (family == 2 && value.size() >= 20)
-        return StunEndPoint{FormatIpv6(value.subspan(4, 16)), port};
+        return StunEndPoint{StunAddressText(value.subspan(4, 16)), port};
     return std::nullopt;
 }
 

@@ -28,7 +28,7 @@ enum class NatType : std::uint8_t {
 };
 
 struct StunEndPoint {
-    // Dotted IPv4 or RFC 5952 IPv6 text.
+    // The text form of Common::IPAddress.
     std::string Address;
     std::uint16_t Port = 0;
 

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const DnsQueryUdpResponse response(bytes);
         for (const auto& address : response.GetAddresses()) {
-            if (address.empty() || address.size() > 39)
+            if (address.empty() || address.size() > 45)
                 std::abort();
         }
         try {
