@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The user-agent scope of user scripts: whether scripts are injected into a request with a given
-// User-Agent text. Scope mode 0 injects everywhere; any other mode only into agents that match a
+// User-Agent text (ScriptInjectScopeMode and ScriptUserAgentPreset: engine/AcceleratorEnums.h).
+// Scope mode 0 injects everywhere; any other mode only into agents that match a
 // preset (the Steam built-in browser, Edge, Chrome; they never overlap) or a custom rule. Custom
 // rules are stored one per line: "#" comments, "/pattern/flags" expressions (flags i, m, s; none
 // means ignore case), wildcard patterns with "*" and "?", and keywords (substring, any case).
@@ -8,6 +9,7 @@
 // matches. Pure functions except the wildcard cache, which is locked; any thread.
 #pragma once
 
+#include "engine/AcceleratorEnums.h"
 #include "scripts/ScriptRegex.h"
 
 #include <cstdint>
@@ -18,18 +20,6 @@
 #include <vector>
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
-
-enum class ScriptInjectScopeMode : std::uint8_t {
-    AllUserAgents = 0,
-    SelectedUserAgents = 1,
-};
-
-enum class ScriptUserAgentPreset : std::uint32_t {
-    None = 0,
-    SteamBrowser = 1,
-    Chrome = 2,
-    Edge = 4,
-};
 
 class ScriptUserAgentMatcher
 {
