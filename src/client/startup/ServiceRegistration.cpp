@@ -4,6 +4,7 @@
 
 #include "client/ClientHttpPlatformHelperService.h"
 #include "client/MicroServiceClient.h"
+#include "client/RequestCacheRepository.h"
 #include "client/UserManager.h"
 #include "client/WebServiceSettings.h"
 #include "common/IOPath.h"
@@ -127,6 +128,10 @@ void AddWebServiceClient(ServiceCollection& services)
                                              provider.GetRequiredService<Veyra::Common::ISecureStorage>(),
                                              std::make_shared<UserRepository>(),
                                              provider.GetRequiredService<Veyra::Common::ISecurityService>());
+    });
+    // The response cache of the caching HTTP handlers ("cache.dbf" and "Http/" in the cache folder).
+    services.AddSingleton<IRequestCacheRepository>([](Veyra::Common::IServiceProvider&) {
+        return std::make_shared<RequestCacheRepository>(Veyra::Common::IOPath::CacheDirectory());
     });
     services.AddSingleton<MicroServiceClient>([](Veyra::Common::IServiceProvider& provider) {
         MicroServiceClientOptions options = WebServiceSettings::ClientOptions(LoadedWebServiceSettings(provider));
@@ -292,12 +297,14 @@ void ServiceRegistration::ConfigureDemandServices(Startup& startup, ServiceColle
     }
     if (startup.HasHttpClientFactory || startup.HasServerApi) {
         // The web-service client registers its own platform helper earlier; this one serves
-        // processes without it. Its request cache, once it has one, is installed with
-        // NetCache::SetRequestCache by the web-service client.
+        // processes without it. With the client, the caching handlers keep their responses in
+        // its request cache, installed for the process when the factory is made.
         services.TryAddSingleton<Veyra::Common::IHttpPlatformHelperService>([](Veyra::Common::IServiceProvider&) {
             return std::make_shared<Veyra::Common::DefaultHttpPlatformHelperService>();
         });
-        services.AddSingleton<Veyra::Common::IHttpClientFactory>([](Veyra::Common::IServiceProvider&) {
+        services.AddSingleton<Veyra::Common::IHttpClientFactory>([](Veyra::Common::IServiceProvider& provider) {
+            if (auto cache = provider.GetService<Veyra::Zentrix::WebService::IRequestCacheRepository>())
+                Veyra::Common::NetCache::SetRequestCache(std::move(cache));
             return std::make_shared<Veyra::Common::FusilladeHttpClientFactory>(
                 Veyra::Common::FusilladeHttpClientFactory::CreateHandler());
         });
@@ -308,8 +315,7 @@ void ServiceRegistration::ConfigureDemandServices(Startup& startup, ServiceColle
                 provider.GetRequiredService<Veyra::Common::IHttpClientFactory>());
         });
     }
-    // HasServerApi: the notification and request-cache repositories come with the notices and
-    // the response cache.
+    // HasServerApi: the notification repository comes with the notices.
     if (startup.IsMainProcess) {
         services.AddSingleton<DesktopNotificationService>([&startup](Veyra::Common::IServiceProvider&) {
             auto notifications = std::make_shared<DesktopNotificationService>();
