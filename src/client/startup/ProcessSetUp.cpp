@@ -2,6 +2,8 @@
 // The set-up steps of a process that needs services.
 #include "startup/ProcessSetUp.h"
 
+#include "update/AppUpdateService.h"
+
 #include "modelvalidator/ModelValidator.h"
 
 #include "plugin-api/IPlugin.h"
@@ -19,6 +21,7 @@
 
 #include "common/IOPath.h"
 #include "common/Ioc.h"
+#include "common/TaskExtensions.h"
 #include "http/CurlMultiDriver.h"
 #include "http/WebProxy.h"
 #include "platform-values/MemoryPackFormatters.h"
@@ -374,9 +377,15 @@ void ProcessSetUp::OnStartup(Startup& startup)
         std::lock_guard lock(state.Mutex);
         state.StartupOver = true;
     }
-    // The telemetry SDK; it hands its work to a thread of its own. The usage record and the
-    // automatic update check start here once those subsystems exist.
+    // The telemetry SDK; it hands its work to a thread of its own. The usage record starts here
+    // once its subsystem exists.
     VisualStudioAppCenterSDK::Init(startup);
+    // The automatic update check, without waiting; its failures stay inside the update service.
+    if (startup.IsMainProcess && GeneralSettings::AutoCheckAppUpdate().Value()) {
+        if (const auto updates = Veyra::Common::Ioc::Get_Nullable<Update::IAppUpdateService>()) {
+            Veyra::Common::TaskExtensions::ForgetAndDispose(updates->CheckUpdateAsync());
+        }
+    }
 }
 
 bool ProcessSetUp::IsStartupOver()

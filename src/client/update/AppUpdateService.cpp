@@ -81,7 +81,7 @@ QString AppUpdateServiceBaseImpl::NewVersionInfoTitle() const
 {
     const QString version =
         newVersionInfo_ ? QString::fromStdString(newVersionInfo_->Version.value_or(std::string())) : QString();
-    return Strings::Format(u"NewVersionUpdateTitle__", version, QStringLiteral("Lumora"));
+    return Strings::Format(u"NewVersionUpdateTitle__", version, QStringLiteral("Zentra Dadodev"));
 }
 
 QString AppUpdateServiceBaseImpl::NewVersionInfoDesc() const

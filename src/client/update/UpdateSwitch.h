@@ -62,6 +62,11 @@ public:
     // planned executable with `arguments` (argv[1...]). Returns when this version goes on.
     static void SwitchAtStart(const QString& dataFolder, const QStringList& arguments);
 
+    // The program's folder belongs to the system's package manager (under /usr but not
+    // /usr/local, or a folder whose parent this user cannot write): updates are never installed
+    // there.
+    static bool IsSystemInstall(const QString& programFolder);
+
     // The environment variable that marks a process started by the switch; a process that has it
     // never switches again (no loop between two versions).
     static constexpr const char* SwitchedVariable = "LUMORA_UPDATE_SWITCHED";

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "update/UpdateSwitch.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <unistd.h>
 
 #include <string>
@@ -22,6 +25,20 @@ void UpdateSwitch::ReplaceProcess(const QString& executable, const QStringList& 
     }
     argv.push_back(nullptr);
     ::execv(storage.front().c_str(), argv.data());
+}
+
+bool UpdateSwitch::IsSystemInstall(const QString& programFolder)
+{
+    const QString folder = QFileInfo(programFolder).canonicalFilePath();
+    if (folder.isEmpty()) {
+        return true;
+    }
+    if (folder.startsWith(QStringLiteral("/usr/")) && !folder.startsWith(QStringLiteral("/usr/local/"))) {
+        return true;
+    }
+    const QString parent = QFileInfo(folder).absolutePath();
+    return ::access(QFile::encodeName(parent).constData(), W_OK) != 0 ||
+           ::access(QFile::encodeName(folder).constData(), W_OK) != 0;
 }
 
 } // namespace Veyra::Zentrix::Client::Update

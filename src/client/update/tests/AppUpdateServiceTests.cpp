@@ -191,7 +191,7 @@ TEST_F(AppUpdateServiceTest, ANewerVersionIsDownloadedVerifiedAndInstalledBeside
     Await(service.CheckUpdateAsync(false, false));
 
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], QStringLiteral("Lumora v3.5.0.0 version update|first\r\nsecond"));
+    EXPECT_EQ(asked[0], QStringLiteral("Zentra Dadodev v3.5.0.0 version update|first\r\nsecond"));
     EXPECT_EQ(DownloadRequests(), 1u);
     EXPECT_TRUE(QFileInfo(QDir(NewFolder()).filePath(QStringLiteral("lumora"))).isExecutable());
     EXPECT_EQ(UpdateTest::ReadFile(QDir(NewFolder()).filePath(QStringLiteral("lib/data"))).size(), 50000);

@@ -99,4 +99,11 @@ TEST_F(UpdateSwitchTest, AnOlderUpdateFolderGoesOnceItsSuccessorStarted)
     EXPECT_TRUE(QDir(newFolder).exists());
 }
 
+TEST_F(UpdateSwitchTest, SystemInstallsAreRecognised)
+{
+    EXPECT_FALSE(UpdateSwitch::IsSystemInstall(newFolder));
+    EXPECT_TRUE(UpdateSwitch::IsSystemInstall(QStringLiteral("/usr/lib")));
+    EXPECT_TRUE(UpdateSwitch::IsSystemInstall(QDir(dir.path()).filePath(QStringLiteral("missing"))));
+}
+
 } // namespace
