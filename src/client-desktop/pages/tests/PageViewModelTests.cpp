@@ -13,6 +13,7 @@
 #include "resources/Strings.h"
 
 #include "AwaitTask.h"
+#include "RecordingToast.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,16 +30,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-class RecordingToast final : public Veyra::Common::IToast
-{
-public:
-    void Show(ToastIcon icon, const QString& text, std::optional<int>) override { shown.push_back({icon, text}); }
-    void Show(ToastIcon icon, const QString& text, Veyra::Common::ToastLength) override
-    {
-        shown.push_back({icon, text});
-    }
-    std::vector<std::pair<ToastIcon, QString>> shown;
-};
+using LumoraTest::RecordingToast;
 
 void WriteFile(const QString& path, qsizetype size)
 {

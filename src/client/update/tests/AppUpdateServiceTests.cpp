@@ -14,6 +14,7 @@
 
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"
+#include "RecordingToast.h"
 #include "TestArchive.h"
 #include "TestAuthority.h"
 
@@ -34,16 +35,7 @@ using Veyra::Common::ToastIcon;
 
 namespace {
 
-class RecordingToast final : public Veyra::Common::IToast
-{
-public:
-    void Show(ToastIcon icon, const QString& text, std::optional<int>) override { shown.push_back({icon, text}); }
-    void Show(ToastIcon icon, const QString& text, Veyra::Common::ToastLength) override
-    {
-        shown.push_back({icon, text});
-    }
-    std::vector<std::pair<ToastIcon, QString>> shown;
-};
+using LumoraTest::RecordingToast;
 
 class AppUpdateServiceTest : public ::testing::Test
 {
