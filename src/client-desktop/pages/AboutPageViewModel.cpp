@@ -67,8 +67,9 @@ QString AboutPageViewModel::AppName() const
 
 QString AboutPageViewModel::VersionDisplay() const
 {
-    return Strings::Format(u"About_Version_", QStringLiteral(LUMORA_VERSION " for Linux (") +
-                                                  QSysInfo::buildCpuArchitecture().toLower() + QLatin1Char(')'));
+    const QString version =
+        QStringLiteral(LUMORA_VERSION " for Linux (") + QSysInfo::buildCpuArchitecture().toLower() + QLatin1Char(')');
+    return Strings::Format(u"About_Version_", version);
 }
 
 QString AboutPageViewModel::UiToolkitVersion() const

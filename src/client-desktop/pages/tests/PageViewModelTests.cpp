@@ -308,6 +308,8 @@ TEST(AboutPage, SeventeenLinksInOrderAndTheRealLibraries)
     options.OpenUrl = [&opened](const QString& url) { opened.append(url); };
     options.CheckUpdate = [&checks] { ++checks; };
     AboutPageViewModel model(options);
+    EXPECT_TRUE(model.VersionDisplay().contains(QStringLiteral(LUMORA_VERSION " for Linux (")))
+        << model.VersionDisplay().toStdString();
     const std::vector<HyperlinkItem> links = model.GetHyperlinks();
     ASSERT_EQ(links.size(), 17u);
     EXPECT_EQ(links[0].Text, Strings::CheckUpdate());
