@@ -12,6 +12,8 @@
 #include <QThreadPool>
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace Veyra::Zentrix::Client::Pages {
 
 using Resources::Strings;
@@ -67,6 +69,72 @@ QString SettingsPageViewModel::Name() const
 QStringList SettingsPageViewModel::Themes()
 {
     return {Strings::Settings_UI_SystemDefault(), Strings::Settings_UI_Light(), Strings::Settings_UI_Dark()};
+}
+
+QStringList SettingsPageViewModel::AccentPalette()
+{
+    static const char* const colours[] = {
+        "FFB900", "FF8C00", "F7630C", "CA5010", "DA3B01", "EF6950", "D13438", "FF4343", "E74856", "E81123",
+        "EA005E", "C30052", "E3008C", "BF0077", "C239B3", "9A0089", "0078D4", "0063B1", "8E8CD8", "6B69D6",
+        "8764B8", "744DA9", "B146C2", "881798", "0099BC", "2D7D9A", "00B7C3", "038387", "00B294", "018574",
+        "00CC6A", "10893E", "7A7574", "5D5A58", "68768A", "515C6B", "567C73", "486860", "498205", "107C10",
+        "767676", "4C4A48", "69797E", "4A5459", "647C64", "525E54", "847545", "7E735F"};
+    QStringList palette;
+    for (const char* colour : colours) {
+        palette.append(QStringLiteral("#FF") + QLatin1String(colour));
+    }
+    return palette;
+}
+
+int SettingsPageViewModel::accentPaletteIndex(const QString& accent)
+{
+    return static_cast<int>(AccentPalette().indexOf(accent.toUpper()));
+}
+
+QVariantList SettingsPageViewModel::Materials()
+{
+    static const std::pair<int, const char*> materials[] = {
+        {0, "None"}, {1, "Transparent"}, {2, "Blur"}, {3, "AcrylicBlur"}, {5, "Mica"}};
+    QVariantList list;
+    for (const auto& [value, name] : materials) {
+        QVariantMap item;
+        item.insert(QStringLiteral("value"), value);
+        item.insert(QStringLiteral("name"), QString::fromLatin1(name));
+        list.append(item);
+    }
+    return list;
+}
+
+double SettingsPageViewModel::effectiveWindowOpacity(int material, double opacity)
+{
+    if (material == 0) {
+        return 1.0;
+    }
+    return std::clamp(opacity, 0.0, 1.0);
+}
+
+QList<int> SettingsPageViewModel::StretchModes()
+{
+    return {1, 0, 2, 3};
+}
+
+void SettingsPageViewModel::selectLanguage(const QString& cultureName)
+{
+    const std::optional<QString> stored = options_.GetLanguage ? options_.GetLanguage() : std::nullopt;
+    if (stored && stored->compare(cultureName, Qt::CaseInsensitive) == 0) {
+        return;
+    }
+    if (options_.SetLanguage) {
+        options_.SetLanguage(cultureName);
+    }
+    ShowToast(Common::ToastIcon::Info, Strings::Settings_Language_RestartRequired());
+}
+
+void SettingsPageViewModel::selectFont(const QString& fontFamily)
+{
+    if (options_.SetFontName) {
+        options_.SetFontName(fontFamily);
+    }
 }
 
 QVariantList SettingsPageViewModel::Plugins() const

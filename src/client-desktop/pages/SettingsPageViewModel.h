@@ -41,6 +41,8 @@ class SettingsPageViewModel : public QObject
     Q_PROPERTY(QVariantList plugins READ Plugins NOTIFY PluginsChanged)
     Q_PROPERTY(QString steamProgramPath READ SteamProgramPath NOTIFY SteamProgramPathChanged)
     Q_PROPERTY(QStringList themes READ Themes CONSTANT)
+    Q_PROPERTY(QStringList accentPalette READ AccentPalette CONSTANT)
+    Q_PROPERTY(QVariantList materials READ Materials CONSTANT)
 
 public:
     struct PluginEntry {
@@ -62,6 +64,10 @@ public:
         std::function<QCoro::Task<std::optional<QString>>(QString filterName, QStringList patterns)> PickFile;
         std::function<std::optional<QString>()> GetSteamProgramPath;
         std::function<void(const QString&)> SetSteamProgramPath;
+        // The stored UI language (a culture name) and font family.
+        std::function<std::optional<QString>()> GetLanguage;
+        std::function<void(const QString&)> SetLanguage;
+        std::function<void(const QString&)> SetFontName;
         // Plugin folders lie below this folder; nothing else is ever deleted.
         QString PluginsRoot;
         std::vector<PluginEntry> Plugins;
@@ -80,6 +86,24 @@ public:
     QVariantList Plugins() const;
     QString SteamProgramPath() const;
     static QStringList Themes();
+
+    // ---- display section ----
+
+    // The 48 accent swatches as colour texts ("#AARRGGBB", upper-case digits).
+    static QStringList AccentPalette();
+    // The swatch of a stored accent text, or -1 (the default "#FF0078D7" is none of them).
+    Q_INVOKABLE static int accentPaletteIndex(const QString& accent);
+    // The window background materials offered (value 4 never is), each {value, name}.
+    static QVariantList Materials();
+    // This platform has no Mica or Acrylic: every material but "None" is the window's opacity,
+    // and "None" is an opaque window.
+    Q_INVOKABLE static double effectiveWindowOpacity(int material, double opacity);
+    // The image scaling modes in the order offered: fill, none, uniform, uniform to fill.
+    static QList<int> StretchModes();
+    // A chosen language (culture name): stored, with the restart notice, unless it is the stored
+    // one in any letter case.
+    Q_INVOKABLE void selectLanguage(const QString& cultureName);
+    Q_INVOKABLE void selectFont(const QString& fontFamily);
 
     // The readable size of the named folder, or the error text when it cannot be measured.
     QCoro::Task<QString> GetStorageSizeAsync(QString name);

@@ -60,6 +60,36 @@ Flickable {
                     implicitWidth: 200
                 }
             }
+            Row2 {
+                label: qsTr("Window background material")
+                ComboBox {
+                    model: page.viewModel ? page.viewModel.materials : []
+                    textRole: "name"
+                    implicitWidth: 200
+                }
+            }
+            Text {
+                text: qsTr("Accent color")
+                color: Theme.textPrimary
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.bodySize
+            }
+            Flow {
+                objectName: "accentPalette"
+                Layout.fillWidth: true
+                Layout.maximumWidth: 441
+                spacing: 1
+                Repeater {
+                    model: page.viewModel ? page.viewModel.accentPalette : []
+                    delegate: Rectangle {
+                        required property string modelData
+                        width: 48
+                        height: 48
+                        radius: Theme.controlCornerRadius
+                        color: modelData
+                    }
+                }
+            }
         }
 
         PageCard {

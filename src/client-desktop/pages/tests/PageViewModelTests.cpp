@@ -264,6 +264,45 @@ TEST_F(SettingsPageTest, PluginDeletionGoesThroughTheGuard)
     EXPECT_EQ(second.Plugins().size(), 1);
 }
 
+TEST_F(SettingsPageTest, DisplaySectionPaletteMaterialsAndLanguage)
+{
+    const QStringList palette = SettingsPageViewModel::AccentPalette();
+    ASSERT_EQ(palette.size(), 48);
+    EXPECT_EQ(palette[16], QStringLiteral("#FF0078D4"));
+    EXPECT_EQ(palette.back(), QStringLiteral("#FF7E735F"));
+    EXPECT_EQ(SettingsPageViewModel::accentPaletteIndex(QStringLiteral("#FF0078D7")), -1);
+    EXPECT_EQ(SettingsPageViewModel::accentPaletteIndex(QStringLiteral("#ff0078d4")), 16);
+    QList<int> materials;
+    for (const QVariant& item : SettingsPageViewModel::Materials()) {
+        materials.append(item.toMap().value(QStringLiteral("value")).toInt());
+    }
+    EXPECT_EQ(materials, (QList<int>{0, 1, 2, 3, 5}));
+    EXPECT_EQ(SettingsPageViewModel::effectiveWindowOpacity(0, 0.3), 1.0);
+    EXPECT_EQ(SettingsPageViewModel::effectiveWindowOpacity(5, 0.3), 0.3);
+    EXPECT_EQ(SettingsPageViewModel::effectiveWindowOpacity(3, 7.0), 1.0);
+    EXPECT_EQ(SettingsPageViewModel::StretchModes(), (QList<int>{1, 0, 2, 3}));
+
+    std::optional<QString> language = QStringLiteral("en-US");
+    int writes = 0;
+    options.GetLanguage = [&language] { return language; };
+    options.SetLanguage = [&](const QString& value) {
+        language = value;
+        ++writes;
+    };
+    SettingsPageViewModel model(options);
+    model.selectLanguage(QStringLiteral("EN-us"));
+    EXPECT_EQ(writes, 0);
+    EXPECT_TRUE(toast->shown.empty());
+    model.selectLanguage(QStringLiteral("ja"));
+    EXPECT_EQ(language, QStringLiteral("ja"));
+    ASSERT_EQ(toast->shown.size(), 1u);
+    EXPECT_EQ(toast->shown[0], std::make_pair(ToastIcon::Info, Strings::Settings_Language_RestartRequired()));
+    // No stored language: any choice is stored.
+    language.reset();
+    model.selectLanguage(QString());
+    EXPECT_EQ(writes, 2);
+}
+
 // ---- about ----
 
 TEST(AboutPage, FiveClicksWithin1Point5SecondsShowTheDiagnosticTextOnce)
