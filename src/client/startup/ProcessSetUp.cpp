@@ -25,12 +25,15 @@
 #include "http/CurlMultiDriver.h"
 #include "http/WebProxy.h"
 #include "platform-values/MemoryPackFormatters.h"
+#include "resources/Strings.h"
 #include "system/Guid.h"
 #include "toast/IToast.h"
+#include "utils/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <mutex>
@@ -380,6 +383,14 @@ void ProcessSetUp::OnStartup(Startup& startup)
     // The telemetry SDK; it hands its work to a thread of its own. The usage record starts here
     // once its subsystem exists.
     VisualStudioAppCenterSDK::Init(startup);
+    // Settings files that failed to load are reported once the UI loop runs.
+    if (startup.IsMainProcess && !startup.FailedSettings.isEmpty()) {
+        const QString message = InvalidSettingsMessage(startup.FailedSettings);
+        QTimer::singleShot(0, QCoreApplication::instance(), [message] {
+            Veyra::Common::MessageBox::ShowCore(false, message, Veyra::Zentrix::Client::Resources::Strings::Error(), 0,
+                                                16, 1, 0);
+        });
+    }
     // The automatic update check, without waiting; its failures stay inside the update service.
     if (startup.IsMainProcess && GeneralSettings::AutoCheckAppUpdate().Value()) {
         if (const auto updates = Veyra::Common::Ioc::Get_Nullable<Update::IAppUpdateService>()) {
@@ -417,6 +428,23 @@ void ProcessSetUp::InitSettingSubscribe(Startup& startup)
     for (auto& subscription : subscriptions) {
         state.Subscriptions.push_back(std::move(subscription));
     }
+}
+
+QString ProcessSetUp::InvalidSettingsMessage(const QSet<QString>& names)
+{
+    if (names.isEmpty()) {
+        return {};
+    }
+    QStringList sorted(names.begin(), names.end());
+    sorted.sort();
+    QString message =
+        Veyra::Zentrix::Client::Resources::Strings::Settings_InvalidConfigurationFile() + QStringLiteral("\r\n\r\n");
+    for (const QString& name : sorted) {
+        if (!name.trimmed().isEmpty()) {
+            message += name + QStringLiteral(".json\r\n");
+        }
+    }
+    return message;
 }
 
 void ProcessSetUp::ShowRestartNotice()
