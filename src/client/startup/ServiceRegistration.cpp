@@ -67,6 +67,8 @@
 
 #include <array>
 
+#include <unistd.h>
+
 namespace Veyra::Zentrix::Client {
 
 using Veyra::Common::ServiceCollection;
@@ -346,7 +348,9 @@ std::shared_ptr<Update::AppUpdateServiceBaseImpl> MakeAppUpdateService(Startup& 
     const QFileInfo executable(ProcessEnvironment::ExecutablePath());
     options.ProgramFolder = executable.absolutePath();
     options.ExecutableName = executable.fileName();
-    options.IsPackageManaged = Update::UpdateSwitch::IsSystemInstall(options.ProgramFolder);
+    // As root nothing of an update is installed either: a folder the user can write is never run
+    // with root's rights.
+    options.IsPackageManaged = Update::UpdateSwitch::IsSystemInstall(options.ProgramFolder) || ::geteuid() == 0;
     options.WebsiteBase = QStringLiteral(LUMORA_WEBSITE);
     return std::make_shared<Update::AppUpdateServiceBaseImpl>(std::move(options));
 }

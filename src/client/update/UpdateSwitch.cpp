@@ -8,8 +8,8 @@
 #include "system/File.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -124,8 +124,12 @@ void UpdateSwitch::SwitchAtStart(const QString& dataFolder, const QStringList& a
     if (qEnvironmentVariableIsSet(SwitchedVariable)) {
         return;
     }
-    const QString program = QCoreApplication::applicationFilePath();
-    const QFileInfo self(program.isEmpty() ? QStringLiteral("/proc/self/exe") : program);
+    // The running image (the application object may not exist yet at this step).
+    const QString program = RunningExecutable();
+    if (program.isEmpty()) {
+        return;
+    }
+    const QFileInfo self(program);
     const StartPlan plan = PlanStart(RecordPath(dataFolder), self.absolutePath(), self.fileName(), ::geteuid() == 0);
     if (plan.Executable.isEmpty()) {
         return;

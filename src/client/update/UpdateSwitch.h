@@ -72,6 +72,8 @@ public:
     static constexpr const char* SwitchedVariable = "LUMORA_UPDATE_SWITCHED";
 
 private:
+    // The file of the running image; empty when it cannot be told.
+    static QString RunningExecutable();
     // exec of the executable with the arguments; returns only on failure.
     static void ReplaceProcess(const QString& executable, const QStringList& arguments);
 };

@@ -27,6 +27,16 @@ void UpdateSwitch::ReplaceProcess(const QString& executable, const QStringList& 
     ::execv(storage.front().c_str(), argv.data());
 }
 
+QString UpdateSwitch::RunningExecutable()
+{
+    QString program = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    // The running image of a file that was replaced since keeps its path with this mark.
+    if (program.endsWith(QStringLiteral(" (deleted)"))) {
+        program.chop(10);
+    }
+    return program;
+}
+
 bool UpdateSwitch::IsSystemInstall(const QString& programFolder)
 {
     const QString folder = QFileInfo(programFolder).canonicalFilePath();
