@@ -67,8 +67,14 @@ QString AboutPageViewModel::AppName() const
 
 QString AboutPageViewModel::VersionDisplay() const
 {
-    const QString version =
-        QStringLiteral(LUMORA_VERSION " for Linux (") + QSysInfo::buildCpuArchitecture().toLower() + QLatin1Char(')');
+    // The architecture as the product names it: x64 for a 64-bit x86 build, arm64, x86.
+    QString architecture = QSysInfo::buildCpuArchitecture().toLower();
+    if (architecture == u"x86_64") {
+        architecture = QStringLiteral("x64");
+    } else if (architecture == u"i386") {
+        architecture = QStringLiteral("x86");
+    }
+    const QString version = QStringLiteral(LUMORA_VERSION " for Linux (") + architecture + QLatin1Char(')');
     return Strings::Format(u"About_Version_", version);
 }
 

@@ -349,6 +349,7 @@ TEST(AboutPage, SeventeenLinksInOrderAndTheRealLibraries)
     AboutPageViewModel model(options);
     EXPECT_TRUE(model.VersionDisplay().contains(QStringLiteral(LUMORA_VERSION " for Linux (")))
         << model.VersionDisplay().toStdString();
+    EXPECT_FALSE(model.VersionDisplay().contains(u"x86_64"));
     const std::vector<HyperlinkItem> links = model.GetHyperlinks();
     ASSERT_EQ(links.size(), 17u);
     EXPECT_EQ(links[0].Text, Strings::CheckUpdate());
