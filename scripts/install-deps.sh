@@ -11,7 +11,7 @@ packages=(
   libspdlog-dev libfmt-dev
   nlohmann-json3-dev
   libsqlite3-dev libssl-dev libcurl4-openssl-dev libxml2-dev libpcre2-dev
-  zlib1g-dev libbrotli-dev libzstd-dev liblz4-dev
+  zlib1g-dev libbrotli-dev libzstd-dev liblz4-dev libarchive-dev
   libgtest-dev libgmock-dev
   libicu-dev libfontconfig-dev libx11-dev libxtst-dev
   libprotobuf-dev protobuf-compiler libzxing-dev

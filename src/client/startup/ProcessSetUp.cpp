@@ -2,6 +2,8 @@
 // The set-up steps of a process that needs services.
 #include "startup/ProcessSetUp.h"
 
+#include "update/AppUpdateService.h"
+
 #include "modelvalidator/ModelValidator.h"
 
 #include "plugin-api/IPlugin.h"
@@ -19,15 +21,19 @@
 
 #include "common/IOPath.h"
 #include "common/Ioc.h"
+#include "common/TaskExtensions.h"
 #include "http/CurlMultiDriver.h"
 #include "http/WebProxy.h"
 #include "platform-values/MemoryPackFormatters.h"
+#include "resources/Strings.h"
 #include "system/Guid.h"
 #include "toast/IToast.h"
+#include "utils/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <mutex>
@@ -374,9 +380,23 @@ void ProcessSetUp::OnStartup(Startup& startup)
         std::lock_guard lock(state.Mutex);
         state.StartupOver = true;
     }
-    // The telemetry SDK; it hands its work to a thread of its own. The usage record and the
-    // automatic update check start here once those subsystems exist.
+    // The telemetry SDK; it hands its work to a thread of its own. The usage record starts here
+    // once its subsystem exists.
     VisualStudioAppCenterSDK::Init(startup);
+    // Settings files that failed to load are reported once the UI loop runs.
+    if (startup.IsMainProcess && !startup.FailedSettings.isEmpty()) {
+        const QString message = InvalidSettingsMessage(startup.FailedSettings);
+        QTimer::singleShot(0, QCoreApplication::instance(), [message] {
+            Veyra::Common::MessageBox::ShowCore(false, message, Veyra::Zentrix::Client::Resources::Strings::Error(), 0,
+                                                16, 1, 0);
+        });
+    }
+    // The automatic update check, without waiting; its failures stay inside the update service.
+    if (startup.IsMainProcess && GeneralSettings::AutoCheckAppUpdate().Value()) {
+        if (const auto updates = Veyra::Common::Ioc::Get_Nullable<Update::IAppUpdateService>()) {
+            Veyra::Common::TaskExtensions::ForgetAndDispose(updates->CheckUpdateAsync());
+        }
+    }
 }
 
 bool ProcessSetUp::IsStartupOver()
@@ -408,6 +428,23 @@ void ProcessSetUp::InitSettingSubscribe(Startup& startup)
     for (auto& subscription : subscriptions) {
         state.Subscriptions.push_back(std::move(subscription));
     }
+}
+
+QString ProcessSetUp::InvalidSettingsMessage(const QSet<QString>& names)
+{
+    if (names.isEmpty()) {
+        return {};
+    }
+    QStringList sorted(names.begin(), names.end());
+    sorted.sort();
+    QString message =
+        Veyra::Zentrix::Client::Resources::Strings::Settings_InvalidConfigurationFile() + QStringLiteral("\r\n\r\n");
+    for (const QString& name : sorted) {
+        if (!name.trimmed().isEmpty()) {
+            message += name + QStringLiteral(".json\r\n");
+        }
+    }
+    return message;
 }
 
 void ProcessSetUp::ShowRestartNotice()

@@ -122,6 +122,10 @@ public:
     // The toast "SettingsModifiedRestartThisSoft" (icon 1) through the container's IToast; nothing
     // while the start is not over or without a toast service.
     static void ShowRestartNotice();
+    // The report of settings files that failed to load: the "invalid configuration file" text,
+    // a blank line, then "<name>.json" and CR LF for every name that is not blank (in name
+    // order). Empty for no names.
+    static QString InvalidSettingsMessage(const QSet<QString>& names);
 
     // Tests only: forgets OnStartup, the settings subscriptions and a shutdown request.
     static void ResetStartupForTesting();

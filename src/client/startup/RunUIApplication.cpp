@@ -7,6 +7,7 @@
 #include "startup/ProcessSetUp.h"
 #include "startup/SettingsSecretProtector.h"
 #include "startup/SingleInstancePipeline.h"
+#include "update/UpdateSwitch.h"
 
 #include "resources/ResourceService.h"
 
@@ -91,8 +92,11 @@ void Startup::RunUIApplication(std::optional<AppServicesLevel> level, const Mess
         ProcessSetUp::LoadPlugins(*this, disabled, filter);
     }
 
-    // 6. One UI main process per installation.
+    // 6. One UI main process per installation. An update installed by the last run takes over
+    // first (this process is replaced by the new version's; never as root).
     if (IsMainProcess) {
+        Update::UpdateSwitch::SwitchAtStart(Veyra::Common::IOPath::AppDataDirectory(),
+                                            GetCommandLineArgs().value_or(QStringList()));
         if (!InitSingleInstancePipeline(provider)) {
             return; // the running instance took the request
         }

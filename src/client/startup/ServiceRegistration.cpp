@@ -20,6 +20,7 @@
 #include "startup/ProcessSetUp.h"
 #include "startup/Startup.h"
 
+#include "common/ArchitectureFlags.h"
 #include "common/ILogger.h"
 #include "common/IOPath.h"
 #include "common/Ioc.h"
@@ -51,12 +52,23 @@
 #include "sqlite/RepositorySecureStorage.h"
 #include "toast/IToast.h"
 #include "toast/Toast.h"
+#include "update/AppUpdateService.h"
+#include "update/UpdateSwitch.h"
+#include "utils/Browser2.h"
 #include "utils/ClipboardPlatformService.h"
 #include "utils/DeviceInfo2.h"
+#include "utils/MessageBox.h"
 #include "web/SteamAccountService.h"
 #include "web/SteamIdleCardService.h"
 #include "web/SteamSessionService.h"
 #include "web/SteamWebLookups.h"
+
+#include <QFileInfo>
+#include <QSysInfo>
+
+#include <array>
+
+#include <unistd.h>
 
 namespace Veyra::Zentrix::Client {
 
@@ -276,6 +288,80 @@ void ServiceRegistration::ConfigurePluginIpcServices(Startup& startup, IpcProvid
     }
 }
 
+namespace {
+
+// The kernel's release ("6.1.0-13-amd64") as the three numbers of the update check.
+std::array<std::int32_t, 3> KernelVersionNumbers()
+{
+    std::array<std::int32_t, 3> numbers{};
+    const QStringList parts = QSysInfo::kernelVersion().split(QLatin1Char('.'));
+    for (std::size_t i = 0; i < numbers.size() && i < static_cast<std::size_t>(parts.size()); ++i) {
+        QString digits;
+        for (const QChar c : parts[static_cast<qsizetype>(i)]) {
+            if (!c.isDigit()) {
+                break;
+            }
+            digits.append(c);
+        }
+        numbers[i] = digits.toInt();
+    }
+    return numbers;
+}
+
+std::shared_ptr<Update::AppUpdateServiceBaseImpl> MakeAppUpdateService(Startup& startup,
+                                                                       Veyra::Common::IServiceProvider& provider)
+{
+    Update::AppUpdateServiceBaseImpl::Options options;
+    const std::shared_ptr<WebService::MicroServiceClient> client =
+        provider.GetService<WebService::MicroServiceClient>();
+    if (client) {
+        options.CheckUpdate = [client]() {
+            const std::array<std::int32_t, 3> os = KernelVersionNumbers();
+            return client->CheckUpdate(Veyra::Common::Platform::Linux, Veyra::Common::DeviceInfo2::Idiom(), os[0],
+                                       os[1], os[2], 1, 0);
+        };
+        options.Download = [client](QString url, QString file, std::function<void(double)> progress) {
+            return client->Connection().DownloadAsync({}, std::move(url), std::move(file), std::move(progress), true,
+                                                      std::nullopt, true);
+        };
+    }
+    options.Toast = provider.GetService<Veyra::Common::IToast>();
+    options.OpenUrl = [](const QString& url) { Veyra::Common::Browser2::Open(url); };
+    Startup* host = &startup;
+    // The main window exists once the start is over, unless the program started into the tray.
+    options.HasActiveWindow = [host] { return host->App && ProcessSetUp::IsStartupOver() && !host->IsMinimize; };
+    options.AskToUpdate = [](QString title, QString text) -> QCoro::Task<bool> {
+        co_return Veyra::Common::MessageBox::ShowCore(false, text, title, 1, 0, 1, 0) ==
+            Veyra::Common::MessageBoxResult::OK;
+    };
+    if (const auto notifications = provider.GetService<DesktopNotificationService>()) {
+        options.Notify = [notifications](const QString& text) {
+            Veyra::Common::TaskExtensions::ForgetAndDispose(
+                notifications->NotifyAsync(text, NotificationType::NewVersion, true, QString()));
+        };
+        options.NotifyDownload = [notifications](std::function<QString()> text) {
+            return notifications->NotifyDownload(std::move(text), NotificationType::NewVersion);
+        };
+    }
+    options.UpdateChannel = [] { return GeneralSettings::UpdateChannel().Value(); };
+    options.OwnVersion = QStringLiteral(LUMORA_FULL_VERSION);
+    options.Architecture = Veyra::Common::ArchitectureEnumExtensions::TryConvert(
+                               Veyra::Common::ArchitectureEnumExtensions::ProcessArchitecture())
+                               .value_or(Veyra::Common::ArchitectureFlags::None);
+    options.CacheDirectory = Veyra::Common::IOPath::CacheDirectory();
+    options.DataDirectory = Veyra::Common::IOPath::AppDataDirectory();
+    const QFileInfo executable(ProcessEnvironment::ExecutablePath());
+    options.ProgramFolder = executable.absolutePath();
+    options.ExecutableName = executable.fileName();
+    // As root nothing of an update is installed either: a folder the user can write is never run
+    // with root's rights.
+    options.IsPackageManaged = Update::UpdateSwitch::IsSystemInstall(options.ProgramFolder) || ::geteuid() == 0;
+    options.WebsiteBase = QStringLiteral(LUMORA_WEBSITE);
+    return std::make_shared<Update::AppUpdateServiceBaseImpl>(std::move(options));
+}
+
+} // namespace
+
 void ServiceRegistration::ConfigureDemandServices(Startup& startup, ServiceCollection& services)
 {
     if (startup.HasUI) {
@@ -363,7 +449,13 @@ void ServiceRegistration::ConfigureDemandServices(Startup& startup, ServiceColle
         services.AddSingleton<ISteamService>(std::static_pointer_cast<ISteamService>(
             std::make_shared<Veyra::SteamClient::SteamServiceImpl>(std::move(steamSettings))));
     }
-    // IsMainProcess: the update service comes with the updates.
+    // IsMainProcess: the update service. It asks for Linux builds of this processor only, and
+    // a copy of the system's package manager only hears of new versions.
+    if (startup.IsMainProcess) {
+        services.AddSingleton<Update::IAppUpdateService>([&startup](Veyra::Common::IServiceProvider& provider) {
+            return std::static_pointer_cast<Update::IAppUpdateService>(MakeAppUpdateService(startup, provider));
+        });
+    }
 }
 
 void ServiceRegistration::ConfigureRequiredServices(Startup& startup, ServiceCollection& services)

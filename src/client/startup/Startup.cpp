@@ -218,9 +218,11 @@ QCoro::Task<int> Startup::RunExitStepsAsync(int exitCode)
         GlobalExceptionHandler::Handler(std::current_exception(), QStringLiteral("Ioc.DisposeAsync"));
     }
     HostLogging::Shutdown();
-    // The telemetry's exit notification (its store gets at most 5 s for queued work). The elevated
-    // process's upgrade step joins here once it exists.
+    // The telemetry's exit notification (its store gets at most 5 s for queued work).
     VisualStudioAppCenterSDK::RaiseApplicationExit();
+    // No upgrade step at the elevated process's exit: an installed update is a folder of its own
+    // that the next start of the UI main process switches to (UpdateSwitch.h), so nothing of it
+    // ever runs with root's rights.
     co_return exitCode;
 }
 

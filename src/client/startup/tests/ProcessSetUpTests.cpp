@@ -127,6 +127,14 @@ TEST_F(ProcessSetUpTest, DamagedSettingsFileIsSetAsideAndTheStartGoesOn)
     // Not the UI main process: no plugins, no UI.
     EXPECT_FALSE(startup.HasPlugins);
     EXPECT_EQ(startup.uiStarts, 0);
+
+    // The report names each failed file; blank names are left out, but the report stays.
+    const QString report = ProcessSetUp::InvalidSettingsMessage(
+        {QStringLiteral("UISettings"), QStringLiteral(" "), QStringLiteral("GeneralSettings")});
+    EXPECT_TRUE(report.endsWith(QStringLiteral("\r\n\r\nGeneralSettings.json\r\nUISettings.json\r\n")))
+        << report.toStdString();
+    EXPECT_EQ(ProcessSetUp::InvalidSettingsMessage({QStringLiteral("")}).count(u'\n'), 2);
+    EXPECT_TRUE(ProcessSetUp::InvalidSettingsMessage({}).isEmpty());
 }
 
 TEST_F(ProcessSetUpTest, SecretSettingsAreSealedForThisUserBeforeTheSettingsLoad)

@@ -33,6 +33,8 @@ using namespace Veyra::SteamClient;
 using LumoraTest::Await;
 using LumoraTest::HttpTestReply;
 using LumoraTest::HttpTestRequest;
+using LumoraTest::MakeAuthority;
+using LumoraTest::TestAuthority;
 namespace P = lumora::steam;
 
 namespace {

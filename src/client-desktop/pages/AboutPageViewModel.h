@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The about page: name, version, the link list (web site pages, source code, bug reports,
+// translation, and the check-for-updates and copy-user-id actions), the open-source libraries
+// the program is built on, and the diagnostic text that five quick clicks on the logo show.
+//
+// Thread: the UI thread. The clock, the message box and the actions come in through Options.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace Veyra::Zentrix::Client::Pages {
+
+struct HyperlinkItem {
+    QString Text;
+    // The address the item opens; empty for an action item.
+    QString Url;
+    std::function<void()> Action;
+};
+
+class AboutPageViewModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString name READ Name CONSTANT)
+    Q_PROPERTY(QString appName READ AppName CONSTANT)
+    Q_PROPERTY(QString versionDisplay READ VersionDisplay CONSTANT)
+    Q_PROPERTY(QString uiToolkitVersion READ UiToolkitVersion CONSTANT)
+    Q_PROPERTY(QVariantList hyperlinks READ HyperlinksForView CONSTANT)
+    Q_PROPERTY(QVariantList openSourceLibraries READ OpenSourceLibrariesForView CONSTANT)
+
+public:
+    struct Options {
+        QString WebsiteBase;
+        QString GitHubRepository = QStringLiteral("https://github.com/lumora-app/lumora");
+        QString GiteeRepository = QStringLiteral("https://gitee.com/lumora-app/lumora");
+        QString CrowdinProject = QStringLiteral("https://crowdin.com/project/lumora");
+        QString StoreProductId;
+        std::function<void(const QString& url)> OpenUrl;
+        // The update check that reports the up-to-date case.
+        std::function<void()> CheckUpdate;
+        std::function<void()> CopyUserId;
+        std::function<std::chrono::steady_clock::time_point()> Now;
+        std::function<void(const QString& text, const QString& caption)> ShowMessage;
+    };
+
+    static constexpr int EasterEggClicks = 5;
+    static constexpr std::chrono::milliseconds EasterEggInterval{1500};
+
+    explicit AboutPageViewModel(Options options, QObject* parent = nullptr);
+
+    QString Name() const;
+    QString AppName() const;
+    QString VersionDisplay() const;
+    QString UiToolkitVersion() const;
+    // The seventeen links, newly built on each call.
+    std::vector<HyperlinkItem> GetHyperlinks() const;
+    QVariantList HyperlinksForView() const;
+    // The libraries of the program, with their project pages.
+    static std::vector<HyperlinkItem> OpenSourceLibraries();
+    QVariantList OpenSourceLibrariesForView() const;
+
+    Q_INVOKABLE void activateHyperlink(int index);
+    Q_INVOKABLE void openUrl(const QString& url);
+    // Counts a click on the logo; the fifth within 1.5 s of each other shows the diagnostic text.
+    Q_INVOKABLE void onEasterEggClick();
+    // One "[key] value" line per item, each ended by CR LF.
+    static QString GetInfoString();
+
+private:
+    Options options_;
+    int counter_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> lastClick_;
+};
+
+} // namespace Veyra::Zentrix::Client::Pages

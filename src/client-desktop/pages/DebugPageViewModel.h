@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The debug page: a developer console whose command line runs a few test commands against the
+// host's services (toasts, notifications, message boxes, the plugin list, memory) and writes
+// into its console text. The commands that send real requests to the web service (sign-in and
+// news) exist in developer builds only; elsewhere they say so and send nothing.
+//
+// Thread: the UI thread. The services come in through Options.
+#pragma once
+
+#include "logging/LogTextBuffer.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+namespace Veyra::Zentrix::Client::Pages {
+
+class DebugPageViewModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString name READ Name CONSTANT)
+    Q_PROPERTY(QString consoleText READ ConsoleText NOTIFY ConsoleTextChanged)
+
+public:
+    struct Options {
+        std::function<void(const QString& text)> Toast;
+        std::function<void(const QString& text)> Notify;
+        std::function<void(const QString& text, const QString& caption)> ShowMessage;
+        // The full names of the loaded plugins' libraries; empty when plugins are not loaded.
+        std::function<QStringList()> PluginLibraries;
+        // Starts the accelerator plugin's "start" command; false when it is not loaded.
+        std::function<QCoro::Task<bool>()> StartAccelerator;
+        // Requests to the web service (developer builds only).
+        std::function<QCoro::Task<>(QString phone)> SendSms;
+        std::function<QCoro::Task<>(QString phone, QString code)> LoginOrRegister;
+        std::function<QCoro::Task<>()> RefreshNews;
+        // Whether this is a developer build; the build decides unless a test says otherwise.
+        bool DeveloperBuild = IsDeveloperBuild();
+    };
+
+    // The text of an unknown command.
+    static QString UnknownCommandText() { return QString::fromUtf8("未知命令"); }
+
+    explicit DebugPageViewModel(Options options, QObject* parent = nullptr);
+
+    static bool IsDeveloperBuild();
+
+    QString Name() const { return QStringLiteral("Debug"); }
+    QString ConsoleText() const;
+    const LogTextBuffer& ConsoleLogs() const { return console_; }
+
+    // Runs one command line. Fails with the error of the service a command calls.
+    QCoro::Task<> Debug(QString input);
+    // The page's form: trimmed, one leading "/" removed; failures go to the console.
+    Q_INVOKABLE void run(const QString& line);
+
+signals:
+    void ConsoleTextChanged();
+
+private:
+    void Append(const QString& text);
+    void Replace(const QString& text);
+    static QStringList LoadedLibraries();
+    static void ReleaseFreeMemory();
+
+    Options options_;
+    LogTextBuffer console_;
+};
+
+} // namespace Veyra::Zentrix::Client::Pages

@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The home page ("Welcome"): the newest three articles of the maker's web service, the row of
+// navigation banners (advertisements of the desktop home banner type) and shortcuts to the
+// feature pages. Each list has its own loading flag; a list whose request fails keeps what it
+// showed, and the failure is shown as an error toast.
+//
+// Thread: the UI thread; the requests come in through Options so that tests can stand in for
+// the web service.
+#pragma once
+
+#include "toast/IToast.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+// moc cannot read the web-service records (identifiers outside ASCII); it needs none of them.
+#ifndef Q_MOC_RUN
+#include "models/ApiRsp.h"
+#include "models/BasicRecords.h"
+#include "primitives/PagedModel.h"
+#endif
+
+namespace Veyra::Zentrix::Client::Pages {
+
+class HomePageViewModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString name READ Name CONSTANT)
+    Q_PROPERTY(QVariantList articles READ Articles NOTIFY ArticlesChanged)
+    Q_PROPERTY(QVariantList navigationBanners READ NavigationBanners NOTIFY NavigationBannersChanged)
+    Q_PROPERTY(bool isArticlesLoading READ IsArticlesLoading NOTIFY IsArticlesLoadingChanged)
+    Q_PROPERTY(bool isShopsLoading READ IsShopsLoading NOTIFY IsShopsLoadingChanged)
+    Q_PROPERTY(bool isBannersLoading READ IsBannersLoading NOTIFY IsBannersLoadingChanged)
+
+public:
+    struct Options {
+        // One page of articles: no category, order 1, page 1, page size 10.
+        std::function<QCoro::Task<WebService::ApiRsp<Common::PagedModel<WebService::ArticleItemDTO>>>()> Order;
+        // The advertisements of a type.
+        std::function<QCoro::Task<WebService::ApiRsp<std::vector<WebService::AdvertisementDTO>>>(
+            WebService::AdvertisementType)>
+            Advertisements;
+        std::shared_ptr<Common::IToast> Toast;
+        // Shows the page of a menu item ("the page type"); nothing when it is shown already.
+        std::function<void(const QString& pageType)> Navigate;
+        // The web service's base address, for banner images and links.
+        QString ServiceBase;
+        // The maker's site, for the article links.
+        QString WebsiteBase;
+    };
+
+    explicit HomePageViewModel(Options options, QObject* parent = nullptr);
+
+    QString Name() const;
+    QVariantList Articles() const { return articles_; }
+    QVariantList NavigationBanners() const { return banners_; }
+    bool IsArticlesLoading() const { return isArticlesLoading_; }
+    bool IsShopsLoading() const { return isShopsLoading_; }
+    bool IsBannersLoading() const { return isBannersLoading_; }
+
+    // Loads the three lists together; a call while a load runs returns at once.
+    QCoro::Task<> GetServerContent();
+    Q_INVOKABLE void getServerContent();
+    Q_INVOKABLE void navgationToMenuPage(const QString& pageType);
+    // "<site>/article/detail?id=<id>", or the article list for an empty id.
+    Q_INVOKABLE QString articleUrl(const QString& id) const;
+
+signals:
+    void ArticlesChanged();
+    void NavigationBannersChanged();
+    void IsArticlesLoadingChanged();
+    void IsShopsLoadingChanged();
+    void IsBannersLoadingChanged();
+
+private:
+    QCoro::Task<> LoadArticles();
+    QCoro::Task<> LoadBanners();
+    void SetFlag(bool& flag, bool value, void (HomePageViewModel::*changed)());
+
+    Options options_;
+    bool loading_ = false;
+    bool isArticlesLoading_ = true;
+    bool isShopsLoading_ = true;
+    bool isBannersLoading_ = true;
+    QVariantList articles_;
+    QVariantList banners_;
+};
+
+} // namespace Veyra::Zentrix::Client::Pages

@@ -1,0 +1,301 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "pages/SettingsPageViewModel.h"
+
+#include "common/IOPath.h"
+#include "common/Log.h"
+#include "common/TaskCompletionSource.h"
+#include "common/TaskExtensions.h"
+#include "resources/Strings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThreadPool>
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace Veyra::Zentrix::Client::Pages {
+
+using Resources::Strings;
+
+namespace {
+
+constexpr std::chrono::milliseconds OpenFolderInterval{7500};
+
+std::shared_ptr<FolderSizes> SharedSizes(std::size_t index)
+{
+    static std::array<std::shared_ptr<FolderSizes>, 4> sizes{
+        std::make_shared<FolderSizes>(), std::make_shared<FolderSizes>(), std::make_shared<FolderSizes>(),
+        std::make_shared<FolderSizes>()};
+    return sizes[index];
+}
+
+std::size_t SizeIndex(const QString& name)
+{
+    if (name == u"AppData") {
+        return 1;
+    }
+    if (name == u"Cache") {
+        return 2;
+    }
+    if (name == u"Logs") {
+        return 3;
+    }
+    return 0;
+}
+
+const char* const SizeNames[] = {"App", "AppData", "Cache", "Logs"};
+
+} // namespace
+
+SettingsPageViewModel::SettingsPageViewModel(Options options, QObject* parent)
+    : QObject(parent), options_(std::move(options))
+{
+    for (std::size_t i = 0; i < options_.Sizes.size(); ++i) {
+        if (!options_.Sizes[i]) {
+            options_.Sizes[i] = SharedSizes(i);
+        }
+    }
+    if (!options_.Now) {
+        options_.Now = [] { return std::chrono::steady_clock::now(); };
+    }
+}
+
+QString SettingsPageViewModel::Name() const
+{
+    return Strings::Settings();
+}
+
+QStringList SettingsPageViewModel::Themes()
+{
+    return {Strings::Settings_UI_SystemDefault(), Strings::Settings_UI_Light(), Strings::Settings_UI_Dark()};
+}
+
+QStringList SettingsPageViewModel::AccentPalette()
+{
+    static const char* const colours[] = {
+        "FFB900", "FF8C00", "F7630C", "CA5010", "DA3B01", "EF6950", "D13438", "FF4343", "E74856", "E81123",
+        "EA005E", "C30052", "E3008C", "BF0077", "C239B3", "9A0089", "0078D4", "0063B1", "8E8CD8", "6B69D6",
+        "8764B8", "744DA9", "B146C2", "881798", "0099BC", "2D7D9A", "00B7C3", "038387", "00B294", "018574",
+        "00CC6A", "10893E", "7A7574", "5D5A58", "68768A", "515C6B", "567C73", "486860", "498205", "107C10",
+        "767676", "4C4A48", "69797E", "4A5459", "647C64", "525E54", "847545", "7E735F"};
+    QStringList palette;
+    for (const char* colour : colours) {
+        palette.append(QStringLiteral("#FF") + QLatin1String(colour));
+    }
+    return palette;
+}
+
+int SettingsPageViewModel::accentPaletteIndex(const QString& accent)
+{
+    return static_cast<int>(AccentPalette().indexOf(accent.toUpper()));
+}
+
+QVariantList SettingsPageViewModel::Materials()
+{
+    static const std::pair<int, const char*> materials[] = {
+        {0, "None"}, {1, "Transparent"}, {2, "Blur"}, {3, "AcrylicBlur"}, {5, "Mica"}};
+    QVariantList list;
+    for (const auto& [value, name] : materials) {
+        QVariantMap item;
+        item.insert(QStringLiteral("value"), value);
+        item.insert(QStringLiteral("name"), QString::fromLatin1(name));
+        list.append(item);
+    }
+    return list;
+}
+
+double SettingsPageViewModel::effectiveWindowOpacity(int material, double opacity)
+{
+    if (material == 0) {
+        return 1.0;
+    }
+    return std::clamp(opacity, 0.0, 1.0);
+}
+
+QList<int> SettingsPageViewModel::StretchModes()
+{
+    return {1, 0, 2, 3};
+}
+
+void SettingsPageViewModel::selectLanguage(const QString& cultureName)
+{
+    const std::optional<QString> stored = options_.GetLanguage ? options_.GetLanguage() : std::nullopt;
+    if (stored && stored->compare(cultureName, Qt::CaseInsensitive) == 0) {
+        return;
+    }
+    if (options_.SetLanguage) {
+        options_.SetLanguage(cultureName);
+    }
+    ShowToast(Common::ToastIcon::Info, Strings::Settings_Language_RestartRequired());
+}
+
+void SettingsPageViewModel::selectFont(const QString& fontFamily)
+{
+    if (options_.SetFontName) {
+        options_.SetFontName(fontFamily);
+    }
+}
+
+QVariantList SettingsPageViewModel::Plugins() const
+{
+    QVariantList list;
+    for (const PluginEntry& plugin : options_.Plugins) {
+        QVariantMap item;
+        item.insert(QStringLiteral("id"), plugin.Id);
+        item.insert(QStringLiteral("name"), plugin.Name);
+        item.insert(QStringLiteral("isDisable"), plugin.IsDisable);
+        list.append(item);
+    }
+    return list;
+}
+
+QString SettingsPageViewModel::SteamProgramPath() const
+{
+    return options_.GetSteamProgramPath ? options_.GetSteamProgramPath().value_or(QString()) : QString();
+}
+
+void SettingsPageViewModel::ShowToast(Common::ToastIcon icon, const QString& text)
+{
+    if (options_.Toast) {
+        options_.Toast->Show(icon, text);
+    }
+}
+
+QCoro::Task<QString> SettingsPageViewModel::GetStorageSizeAsync(QString name)
+{
+    const std::shared_ptr<FolderSizes> sizes = options_.Sizes[SizeIndex(name)];
+    const QString path = options_.FolderPath ? options_.FolderPath(name) : QString();
+    auto done = std::make_shared<Common::TaskCompletionSource<std::optional<std::uint64_t>>>();
+    auto task = done->Task();
+    QThreadPool::globalInstance()->start(
+        [done, sizes, path] { done->TrySetResult(sizes->Measure(QFile::encodeName(path).toStdString())); });
+    const std::optional<std::uint64_t> size = co_await std::move(task);
+    if (!size) {
+        Common::Log::Error(QStringLiteral("SettingsPageViewModel"),
+                           QStringLiteral("Could not measure storage folder ") + name + QLatin1Char('.'));
+        co_return Strings::Error();
+    }
+    co_return Common::IOPath::GetDisplayFileSizeString(static_cast<double>(*size), 1024);
+}
+
+QCoro::Task<> SettingsPageViewModel::RefreshStorageSizesAsync()
+{
+    QPointer<SettingsPageViewModel> self(this);
+    for (std::size_t i = 0; i < sizes_.size(); ++i) {
+        const QString text = co_await GetStorageSizeAsync(QString::fromLatin1(SizeNames[i]));
+        if (!self) {
+            co_return;
+        }
+        sizes_[i] = text;
+    }
+    emit StorageSizesChanged();
+}
+
+void SettingsPageViewModel::refreshStorageSizes()
+{
+    Common::TaskExtensions::ForgetAndDispose(RefreshStorageSizesAsync());
+}
+
+void SettingsPageViewModel::openFolder(const QString& name)
+{
+    PluginOpenFolder(options_.FolderPath ? options_.FolderPath(name) : QString());
+}
+
+void SettingsPageViewModel::PluginOpenFolder(const QString& path)
+{
+    if (path.isEmpty()) {
+        return;
+    }
+    const auto now = options_.Now();
+    const auto found = openedAt_.find(path);
+    if (found != openedAt_.end() && now - found->second <= OpenFolderInterval) {
+        return;
+    }
+    openedAt_[path] = now;
+    if (options_.OpenFolder) {
+        options_.OpenFolder(path);
+    }
+}
+
+QCoro::Task<> SettingsPageViewModel::SelectSteamProgramLocationAsync()
+{
+    if (!options_.PickFile) {
+        co_return;
+    }
+    // Steam for Linux starts as "steam" (the launcher script or the packaged program).
+    QStringList patterns;
+    patterns << QStringLiteral("steam") << QStringLiteral("steam.sh");
+    const std::optional<QString> picked = co_await options_.PickFile(QStringLiteral("Steam"), patterns);
+    if (!picked || picked->isEmpty() || *picked == SteamProgramPath()) {
+        co_return;
+    }
+    if (options_.SetSteamProgramPath) {
+        options_.SetSteamProgramPath(*picked);
+    }
+    emit SteamProgramPathChanged();
+    ShowToast(Common::ToastIcon::Info, Strings::Settings_Steam_PathNativeRestart());
+}
+
+void SettingsPageViewModel::selectSteamProgramLocation()
+{
+    Common::TaskExtensions::ForgetAndDispose(SelectSteamProgramLocationAsync());
+}
+
+bool SettingsPageViewModel::IsDeletableFolder(const QString& folder) const
+{
+    const QString root = QFileInfo(options_.PluginsRoot).canonicalFilePath();
+    const QString target = QFileInfo(folder).canonicalFilePath();
+    return !root.isEmpty() && !target.isEmpty() && target.startsWith(root + QLatin1Char('/')) &&
+           !QFileInfo(folder).isSymLink();
+}
+
+QCoro::Task<> SettingsPageViewModel::DeletePluginAsync(QString id)
+{
+    const auto requested = std::find_if(options_.Plugins.begin(), options_.Plugins.end(),
+                                        [&id](const PluginEntry& plugin) { return plugin.Id == id; });
+    if (requested == options_.Plugins.end()) {
+        co_return;
+    }
+    const PluginEntry plugin = *requested;
+    QPointer<SettingsPageViewModel> self(this);
+    const bool confirmed =
+        options_.Confirm && co_await options_.Confirm(Strings::Format(u"Plugin_DeleteComfirm", plugin.Name),
+                                                      QStringLiteral("Zentra Dadodev"));
+    if (!self || !confirmed) {
+        co_return;
+    }
+    const auto disabled = std::find_if(options_.Plugins.begin(), options_.Plugins.end(),
+                                       [&id](const PluginEntry& entry) { return entry.IsDisable && entry.Id == id; });
+    if (disabled == options_.Plugins.end()) {
+        ShowToast(Common::ToastIcon::Warning, Strings::Plugin_NeedDisable());
+        co_return;
+    }
+    const QString folder = QFileInfo(plugin.AssemblyLocation).absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        ShowToast(Common::ToastIcon::Error, Strings::Plugin_FileError());
+        co_return;
+    }
+    if (!IsDeletableFolder(folder)) {
+        Common::Log::Error(QStringLiteral("DeletePlugin"),
+                           QStringLiteral("The folder '") + folder + QStringLiteral("' is not a plugin folder; kept."));
+        ShowToast(Common::ToastIcon::Error, Strings::Plugin_FileError());
+        co_return;
+    }
+    if (!QDir(folder).removeRecursively()) {
+        Common::Log::Error(QStringLiteral("DeletePlugin"),
+                           QStringLiteral("The plugin folder '") + folder + QStringLiteral("' was not removed fully."));
+        ShowToast(Common::ToastIcon::Error, Strings::Error());
+        co_return;
+    }
+    options_.Plugins.erase(disabled);
+    emit PluginsChanged();
+    ShowToast(Common::ToastIcon::Success, Strings::Format(u"Plugin_DeleteSuccess", plugin.Name));
+}
+
+void SettingsPageViewModel::deletePlugin(const QString& id)
+{
+    Common::TaskExtensions::ForgetAndDispose(DeletePluginAsync(id));
+}
+
+} // namespace Veyra::Zentrix::Client::Pages

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the settings page needs beyond binding settings properties: the storage folders with
+// their sizes and folder buttons, the Steam program picker, and the plugin list with deletion.
+//
+// Folder sizes are measured off the UI thread, symbolic links skipped, and shared for 30 s per
+// folder (FolderSizes.h). A second click on the same folder button within 7.5 s does nothing.
+// A plugin is deleted only when it is switched off and its folder lies inside the plugin root:
+// a plugin record whose assembly path points elsewhere (the program folder, a home folder) is
+// refused, so the deletion can never remove anything but a plugin's own folder.
+//
+// Thread: the UI thread. Outside effects come in through Options.
+#pragma once
+
+#include "pages/FolderSizes.h"
+
+#include "toast/IToast.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Veyra::Zentrix::Client::Pages {
+
+class SettingsPageViewModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString name READ Name CONSTANT)
+    Q_PROPERTY(QString appSize READ AppSize NOTIFY StorageSizesChanged)
+    Q_PROPERTY(QString appDataSize READ AppDataSize NOTIFY StorageSizesChanged)
+    Q_PROPERTY(QString cacheSize READ CacheSize NOTIFY StorageSizesChanged)
+    Q_PROPERTY(QString logSize READ LogSize NOTIFY StorageSizesChanged)
+    Q_PROPERTY(QVariantList plugins READ Plugins NOTIFY PluginsChanged)
+    Q_PROPERTY(QString steamProgramPath READ SteamProgramPath NOTIFY SteamProgramPathChanged)
+    Q_PROPERTY(QStringList themes READ Themes CONSTANT)
+    Q_PROPERTY(QStringList accentPalette READ AccentPalette CONSTANT)
+    Q_PROPERTY(QVariantList materials READ Materials CONSTANT)
+
+public:
+    struct PluginEntry {
+        QString Id;
+        QString Name;
+        QString AssemblyLocation;
+        bool IsDisable = false;
+    };
+
+    struct Options {
+        std::shared_ptr<Common::IToast> Toast;
+        // The folder of "AppData", "Cache", "Logs"; any other name is the program's folder.
+        std::function<QString(const QString& name)> FolderPath;
+        std::function<void(const QString& folder)> OpenFolder;
+        std::function<std::chrono::steady_clock::time_point()> Now;
+        // The host's message box with OK and Cancel: true for OK.
+        std::function<QCoro::Task<bool>(QString text, QString caption)> Confirm;
+        // The file picker for one file of the given patterns; none when canceled.
+        std::function<QCoro::Task<std::optional<QString>>(QString filterName, QStringList patterns)> PickFile;
+        std::function<std::optional<QString>()> GetSteamProgramPath;
+        std::function<void(const QString&)> SetSteamProgramPath;
+        // The stored UI language (a culture name) and font family.
+        std::function<std::optional<QString>()> GetLanguage;
+        std::function<void(const QString&)> SetLanguage;
+        std::function<void(const QString&)> SetFontName;
+        // Plugin folders lie below this folder; nothing else is ever deleted.
+        QString PluginsRoot;
+        std::vector<PluginEntry> Plugins;
+        // The measurements of the four folders (app, AppData, Cache, Logs); shared by every
+        // instance of the page unless given.
+        std::array<std::shared_ptr<FolderSizes>, 4> Sizes{};
+    };
+
+    explicit SettingsPageViewModel(Options options, QObject* parent = nullptr);
+
+    QString Name() const;
+    QString AppSize() const { return sizes_[0]; }
+    QString AppDataSize() const { return sizes_[1]; }
+    QString CacheSize() const { return sizes_[2]; }
+    QString LogSize() const { return sizes_[3]; }
+    QVariantList Plugins() const;
+    QString SteamProgramPath() const;
+    static QStringList Themes();
+
+    // ---- display section ----
+
+    // The 48 accent swatches as colour texts ("#AARRGGBB", upper-case digits).
+    static QStringList AccentPalette();
+    // The swatch of a stored accent text, or -1 (the default "#FF0078D7" is none of them).
+    Q_INVOKABLE static int accentPaletteIndex(const QString& accent);
+    // The window background materials offered (value 4 never is), each {value, name}.
+    static QVariantList Materials();
+    // This platform has no Mica or Acrylic: every material but "None" is the window's opacity,
+    // and "None" is an opaque window.
+    Q_INVOKABLE static double effectiveWindowOpacity(int material, double opacity);
+    // The image scaling modes in the order offered: fill, none, uniform, uniform to fill.
+    static QList<int> StretchModes();
+    // A chosen language (culture name): stored, with the restart notice, unless it is the stored
+    // one in any letter case.
+    Q_INVOKABLE void selectLanguage(const QString& cultureName);
+    Q_INVOKABLE void selectFont(const QString& fontFamily);
+
+    // The readable size of the named folder, or the error text when it cannot be measured.
+    QCoro::Task<QString> GetStorageSizeAsync(QString name);
+    QCoro::Task<> RefreshStorageSizesAsync();
+    Q_INVOKABLE void refreshStorageSizes();
+
+    // Opens the named folder (or a plugin's folder), unless the same folder opened within 7.5 s.
+    Q_INVOKABLE void openFolder(const QString& name);
+    void PluginOpenFolder(const QString& path);
+
+    QCoro::Task<> SelectSteamProgramLocationAsync();
+    Q_INVOKABLE void selectSteamProgramLocation();
+
+    QCoro::Task<> DeletePluginAsync(QString id);
+    Q_INVOKABLE void deletePlugin(const QString& id);
+
+signals:
+    void StorageSizesChanged();
+    void PluginsChanged();
+    void SteamProgramPathChanged();
+
+private:
+    void ShowToast(Common::ToastIcon icon, const QString& text);
+    bool IsDeletableFolder(const QString& folder) const;
+
+    Options options_;
+    std::array<QString, 4> sizes_;
+    std::map<QString, std::chrono::steady_clock::time_point> openedAt_;
+};
+
+} // namespace Veyra::Zentrix::Client::Pages

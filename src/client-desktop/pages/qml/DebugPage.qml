@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The debug console: its output and the command line.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumora.Shell
+
+Item {
+    id: page
+    property var viewModel
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: Theme.pageMargin
+        spacing: 12
+        Text {
+            text: page.viewModel ? page.viewModel.name : ""
+            color: Theme.textPrimary
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.titleSize
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            color: Theme.cardBackground
+            border.color: Theme.cardBorder
+            radius: Theme.overlayCornerRadius
+            ScrollView {
+                anchors.fill: parent
+                anchors.margins: 10
+                TextArea {
+                    objectName: "console"
+                    readOnly: true
+                    text: page.viewModel ? page.viewModel.consoleText : ""
+                    color: Theme.textPrimary
+                    font.family: "monospace"
+                    font.pixelSize: Theme.captionSize
+                    background: null
+                }
+            }
+        }
+        TextField {
+            id: input
+            objectName: "commandLine"
+            Layout.fillWidth: true
+            placeholderText: "/command"
+            onAccepted: {
+                page.viewModel.run(text)
+                text = ""
+            }
+        }
+    }
+}

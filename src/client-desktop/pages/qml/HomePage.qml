@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The home page: the banner row, the newest three articles with placeholders while they load,
+// and the shortcuts to the feature pages.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumora.Shell
+
+Flickable {
+    id: page
+    property var viewModel
+    contentHeight: column.implicitHeight + 2 * Theme.pageMargin
+    clip: true
+
+    ColumnLayout {
+        id: column
+        x: Theme.pageMargin
+        y: Theme.pageMargin
+        width: page.width - 2 * Theme.pageMargin
+        spacing: 16
+
+        Text {
+            text: page.viewModel ? page.viewModel.name : ""
+            color: Theme.textPrimary
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.titleSize
+        }
+
+        // Banners: one card each, in the service's order.
+        RowLayout {
+            objectName: "banners"
+            Layout.fillWidth: true
+            spacing: 12
+            Repeater {
+                model: page.viewModel && !page.viewModel.isBannersLoading ? page.viewModel.navigationBanners : 3
+                delegate: Rectangle {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    height: 120
+                    radius: Theme.overlayCornerRadius
+                    color: typeof modelData === "object" ? Theme.accent : Theme.skeletonBand
+                    Text {
+                        anchors.left: parent.left
+                        anchors.bottom: parent.bottom
+                        anchors.margins: 12
+                        text: typeof modelData === "object" ? modelData.name : ""
+                        color: Theme.accentText
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.subtitleSize
+                    }
+                }
+            }
+        }
+
+        PageCard {
+            objectName: "articles"
+            header: qsTr("Articles")
+            Repeater {
+                model: page.viewModel && !page.viewModel.isArticlesLoading ? page.viewModel.articles : 3
+                delegate: Rectangle {
+                    required property var modelData
+                    readonly property bool loaded: typeof modelData === "object"
+                    Layout.fillWidth: true
+                    implicitHeight: 64
+                    radius: Theme.controlCornerRadius
+                    color: loaded ? Theme.controlFill : Theme.skeletonDefaultBackground
+                    border.color: Theme.controlStroke
+                    Column {
+                        anchors.fill: parent
+                        anchors.margins: 10
+                        spacing: 4
+                        Text {
+                            width: parent.width
+                            text: loaded ? modelData.title : ""
+                            color: Theme.textPrimary
+                            elide: Text.ElideRight
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.bodySize
+                            font.bold: true
+                        }
+                        Text {
+                            width: parent.width
+                            text: loaded ? modelData.authorName + " · " + modelData.introduction : ""
+                            color: Theme.textSecondary
+                            elide: Text.ElideRight
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.captionSize
+                        }
+                    }
+                }
+            }
+        }
+
+        PageCard {
+            header: qsTr("Features")
+            Flow {
+                Layout.fillWidth: true
+                spacing: 8
+                Repeater {
+                    model: [["Accelerator", "AcceleratorPage"], ["Game list", "GameListPage"],
+                        ["Accounts", "GameAccountPage"], ["Authenticator", "AuthenticatorPage"]]
+                    delegate: Button {
+                        required property var modelData
+                        text: modelData[0]
+                        onClicked: page.viewModel.navgationToMenuPage(modelData[1])
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,435 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The host pages' view models without a display: the home page's lists, the settings page's
+// folder sizes, folder buttons, Steam picker and plugin deletion, the about page's links and
+// logo clicks, and the debug console's commands.
+#include "pages/AboutPageViewModel.h"
+#include "pages/DebugPageViewModel.h"
+#include "pages/FolderSizes.h"
+#include "pages/HomePageViewModel.h"
+#include "pages/SettingsPageViewModel.h"
+
+#include "common/IOPath.h"
+#include "common/TaskCompletionSource.h"
+#include "resources/Strings.h"
+
+#include "AwaitTask.h"
+#include "RecordingToast.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Veyra::Zentrix::Client::Pages;
+using namespace Veyra::Zentrix::WebService;
+using LumoraTest::Await;
+using Veyra::Common::ToastIcon;
+using Veyra::Zentrix::Client::Resources::Strings;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+using LumoraTest::RecordingToast;
+
+void WriteFile(const QString& path, qsizetype size)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(size, 'x'));
+}
+
+// ---- home ----
+
+TEST(HomePage, TakesTheFirstThreeArticlesAndTheDesktopHomeBanners)
+{
+    auto toast = std::make_shared<RecordingToast>();
+    std::vector<AdvertisementType> askedTypes;
+    int articleRequests = 0;
+    auto pending = std::make_shared<Veyra::Common::TaskCompletionSource<bool>>();
+    bool failArticles = false;
+    HomePageViewModel::Options options;
+    options.Order = [&]() -> QCoro::Task<ApiRsp<Veyra::Common::PagedModel<ArticleItemDTO>>> {
+        ++articleRequests;
+        co_await pending->Task();
+        if (failArticles) {
+            throw std::runtime_error("the service is gone");
+        }
+        Veyra::Common::PagedModel<ArticleItemDTO> page;
+        for (int i = 0; i < 25; ++i) {
+            ArticleItemDTO article;
+            article.Title = "article " + std::to_string(i);
+            page.DataSource.push_back(article);
+        }
+        co_return ApiRsp<Veyra::Common::PagedModel<ArticleItemDTO>>(page);
+    };
+    options.Advertisements = [&](AdvertisementType type) -> QCoro::Task<ApiRsp<std::vector<AdvertisementDTO>>> {
+        askedTypes.push_back(type);
+        AdvertisementDTO banner;
+        banner.Name = "banner";
+        co_return ApiRsp<std::vector<AdvertisementDTO>>(std::vector<AdvertisementDTO>{banner, banner});
+    };
+    options.Toast = toast;
+    HomePageViewModel model(options);
+    EXPECT_TRUE(model.IsArticlesLoading());
+    EXPECT_TRUE(model.IsBannersLoading());
+
+    QCoro::Task<> first = model.GetServerContent();
+    // A second load while the first runs sends nothing.
+    Await(model.GetServerContent());
+    EXPECT_EQ(articleRequests, 1);
+    pending->TrySetResult(true);
+    Await(std::move(first));
+
+    ASSERT_EQ(model.Articles().size(), 3);
+    EXPECT_EQ(model.Articles()[2].toMap().value(QStringLiteral("title")).toString(), QStringLiteral("article 2"));
+    EXPECT_EQ(model.NavigationBanners().size(), 2);
+    ASSERT_EQ(askedTypes.size(), 1u);
+    EXPECT_EQ(static_cast<int>(askedTypes[0]), 16);
+    EXPECT_FALSE(model.IsArticlesLoading());
+    EXPECT_FALSE(model.IsShopsLoading());
+    EXPECT_FALSE(model.IsBannersLoading());
+    EXPECT_TRUE(toast->shown.empty());
+
+    // A failed article request keeps the list, clears the flag and shows an error.
+    pending = std::make_shared<Veyra::Common::TaskCompletionSource<bool>>();
+    pending->TrySetResult(true);
+    failArticles = true;
+    Await(model.GetServerContent());
+    EXPECT_EQ(model.Articles().size(), 3);
+    EXPECT_FALSE(model.IsArticlesLoading());
+    ASSERT_EQ(toast->shown.size(), 1u);
+    EXPECT_EQ(toast->shown[0].first, ToastIcon::Error);
+}
+
+// ---- settings ----
+
+class SettingsPageTest : public ::testing::Test
+{
+protected:
+    SettingsPageTest()
+    {
+        root = dir.path();
+        QDir(root).mkpath(QStringLiteral("cache/sub"));
+        QDir(root).mkpath(QStringLiteral("outside"));
+        QDir(root).mkpath(QStringLiteral("plugins/Tools"));
+        options.Toast = toast;
+        options.Now = [this] { return now; };
+        options.FolderPath = [this](const QString& name) {
+            if (name == u"Cache") {
+                return QDir(root).filePath(QStringLiteral("cache"));
+            }
+            if (name == u"Logs") {
+                return QDir(root).filePath(QStringLiteral("no-logs"));
+            }
+            return QDir(root).filePath(name);
+        };
+        options.OpenFolder = [this](const QString& folder) { opened.append(folder); };
+        options.Confirm = [this](QString text, QString) -> QCoro::Task<bool> {
+            confirmations.append(text);
+            co_return answer;
+        };
+        options.PluginsRoot = QDir(root).filePath(QStringLiteral("plugins"));
+        for (std::size_t i = 0; i < options.Sizes.size(); ++i) {
+            options.Sizes[i] = std::make_shared<FolderSizes>([this] { return now; });
+        }
+    }
+
+    QTemporaryDir dir;
+    QString root;
+    Clock::time_point now{};
+    std::shared_ptr<RecordingToast> toast = std::make_shared<RecordingToast>();
+    SettingsPageViewModel::Options options;
+    QStringList opened;
+    QStringList confirmations;
+    bool answer = true;
+};
+
+TEST_F(SettingsPageTest, FolderSizesSkipLinksAndAreReusedFor30Seconds)
+{
+    WriteFile(QDir(root).filePath(QStringLiteral("cache/a")), 1000);
+    WriteFile(QDir(root).filePath(QStringLiteral("cache/sub/b")), 24);
+    WriteFile(QDir(root).filePath(QStringLiteral("outside/big")), 500000);
+    ASSERT_TRUE(QFile::link(QDir(root).filePath(QStringLiteral("outside/big")),
+                            QDir(root).filePath(QStringLiteral("cache/link-to-file"))));
+    ASSERT_TRUE(QFile::link(QDir(root).filePath(QStringLiteral("outside")),
+                            QDir(root).filePath(QStringLiteral("cache/link-to-folder"))));
+    SettingsPageViewModel model(options);
+    const auto sizes = options.Sizes[2];
+    EXPECT_EQ(Await(model.GetStorageSizeAsync(QStringLiteral("Cache"))),
+              Veyra::Common::IOPath::GetDisplayFileSizeString(1024, 1024));
+    EXPECT_EQ(sizes->WalksForTesting(), 1);
+
+    // Within 30 s the measurement is reused, even though the folder grew.
+    WriteFile(QDir(root).filePath(QStringLiteral("cache/c")), 2048);
+    now += std::chrono::seconds(29);
+    EXPECT_EQ(Await(model.GetStorageSizeAsync(QStringLiteral("Cache"))),
+              Veyra::Common::IOPath::GetDisplayFileSizeString(1024, 1024));
+    EXPECT_EQ(sizes->WalksForTesting(), 1);
+    now += std::chrono::seconds(2);
+    EXPECT_EQ(Await(model.GetStorageSizeAsync(QStringLiteral("Cache"))),
+              Veyra::Common::IOPath::GetDisplayFileSizeString(3072, 1024));
+    EXPECT_EQ(sizes->WalksForTesting(), 2);
+
+    // A missing folder is empty, not an error.
+    EXPECT_EQ(Await(model.GetStorageSizeAsync(QStringLiteral("Logs"))),
+              Veyra::Common::IOPath::GetDisplayFileSizeString(0, 1024));
+}
+
+TEST_F(SettingsPageTest, FolderButtonsOpenOncePer7Point5Seconds)
+{
+    SettingsPageViewModel model(options);
+    model.openFolder(QStringLiteral("Cache"));
+    now += std::chrono::milliseconds(7500);
+    model.openFolder(QStringLiteral("Cache"));
+    model.openFolder(QStringLiteral("AppData"));
+    now += std::chrono::milliseconds(501);
+    model.openFolder(QStringLiteral("Cache"));
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened[0], opened[2]);
+    EXPECT_NE(opened[0], opened[1]);
+}
+
+TEST_F(SettingsPageTest, SteamPickerLooksForSteamAndIgnoresTheSamePath)
+{
+    std::optional<QString> stored = QStringLiteral("/usr/games/steam");
+    QStringList patterns;
+    std::optional<QString> pick = QStringLiteral("/usr/games/steam");
+    options.GetSteamProgramPath = [&stored] { return stored; };
+    options.SetSteamProgramPath = [&stored](const QString& path) { stored = path; };
+    options.PickFile = [&](QString, QStringList given) -> QCoro::Task<std::optional<QString>> {
+        patterns = given;
+        co_return std::optional<QString>(pick);
+    };
+    SettingsPageViewModel model(options);
+    Await(model.SelectSteamProgramLocationAsync());
+    EXPECT_TRUE(patterns.contains(QStringLiteral("steam")));
+    EXPECT_TRUE(toast->shown.empty());
+    pick = QStringLiteral("/home/u/.steam/steam/steam.sh");
+    Await(model.SelectSteamProgramLocationAsync());
+    EXPECT_EQ(stored, pick);
+    ASSERT_EQ(toast->shown.size(), 1u);
+    EXPECT_EQ(toast->shown[0].first, ToastIcon::Info);
+    pick.reset();
+    Await(model.SelectSteamProgramLocationAsync());
+    EXPECT_EQ(stored, QStringLiteral("/home/u/.steam/steam/steam.sh"));
+}
+
+TEST_F(SettingsPageTest, PluginDeletionGoesThroughTheGuard)
+{
+    const QString pluginFolder = QDir(root).filePath(QStringLiteral("plugins/Tools"));
+    WriteFile(QDir(pluginFolder).filePath(QStringLiteral("tools.so")), 10);
+    WriteFile(QDir(root).filePath(QStringLiteral("outside/keep")), 10);
+    options.Plugins = {
+        {QStringLiteral("enabled"), QStringLiteral("Enabled"), QDir(pluginFolder).filePath(QStringLiteral("tools.so")),
+         false},
+        {QStringLiteral("stray"), QStringLiteral("Stray"), QDir(root).filePath(QStringLiteral("outside/keep")), true},
+        {QStringLiteral("tools"), QStringLiteral("Tools"), QDir(pluginFolder).filePath(QStringLiteral("tools.so")),
+         true},
+    };
+    SettingsPageViewModel model(options);
+
+    // Still switched on: a warning, nothing deleted.
+    Await(model.DeletePluginAsync(QStringLiteral("enabled")));
+    ASSERT_EQ(toast->shown.size(), 1u);
+    EXPECT_EQ(toast->shown[0], std::make_pair(ToastIcon::Warning, Strings::Plugin_NeedDisable()));
+    EXPECT_TRUE(QDir(pluginFolder).exists());
+
+    // A record whose folder is not below the plugin root is refused.
+    Await(model.DeletePluginAsync(QStringLiteral("stray")));
+    EXPECT_EQ(toast->shown.back().first, ToastIcon::Error);
+    EXPECT_TRUE(QFile::exists(QDir(root).filePath(QStringLiteral("outside/keep"))));
+
+    // Canceling does nothing at all.
+    answer = false;
+    const std::size_t toasts = toast->shown.size();
+    Await(model.DeletePluginAsync(QStringLiteral("tools")));
+    EXPECT_EQ(toast->shown.size(), toasts);
+    EXPECT_TRUE(QDir(pluginFolder).exists());
+
+    answer = true;
+    Await(model.DeletePluginAsync(QStringLiteral("tools")));
+    EXPECT_FALSE(QDir(pluginFolder).exists());
+    EXPECT_TRUE(QDir(options.PluginsRoot).exists());
+    EXPECT_EQ(toast->shown.back().first, ToastIcon::Success);
+    EXPECT_EQ(model.Plugins().size(), 2);
+    EXPECT_EQ(confirmations.back(), Strings::Format(u"Plugin_DeleteComfirm", QStringLiteral("Tools")));
+
+    // A switched-off plugin whose folder is already gone reports the missing files and stays.
+    options.Plugins = {{QStringLiteral("gone"), QStringLiteral("Gone"),
+                        QDir(root).filePath(QStringLiteral("plugins/Gone/gone.so")), true}};
+    SettingsPageViewModel second(options);
+    Await(second.DeletePluginAsync(QStringLiteral("gone")));
+    EXPECT_EQ(toast->shown.back(), std::make_pair(ToastIcon::Error, Strings::Plugin_FileError()));
+    EXPECT_EQ(second.Plugins().size(), 1);
+}
+
+TEST_F(SettingsPageTest, DisplaySectionPaletteMaterialsAndLanguage)
+{
+    const QStringList palette = SettingsPageViewModel::AccentPalette();
+    ASSERT_EQ(palette.size(), 48);
+    EXPECT_EQ(palette[16], QStringLiteral("#FF0078D4"));
+    EXPECT_EQ(palette.back(), QStringLiteral("#FF7E735F"));
+    EXPECT_EQ(SettingsPageViewModel::accentPaletteIndex(QStringLiteral("#FF0078D7")), -1);
+    EXPECT_EQ(SettingsPageViewModel::accentPaletteIndex(QStringLiteral("#ff0078d4")), 16);
+    QList<int> materials;
+    for (const QVariant& item : SettingsPageViewModel::Materials()) {
+        materials.append(item.toMap().value(QStringLiteral("value")).toInt());
+    }
+    EXPECT_EQ(materials, (QList<int>{0, 1, 2, 3, 5}));
+    EXPECT_EQ(SettingsPageViewModel::effectiveWindowOpacity(0, 0.3), 1.0);
+    EXPECT_EQ(SettingsPageViewModel::effectiveWindowOpacity(5, 0.3), 0.3);
+    EXPECT_EQ(SettingsPageViewModel::effectiveWindowOpacity(3, 7.0), 1.0);
+    EXPECT_EQ(SettingsPageViewModel::StretchModes(), (QList<int>{1, 0, 2, 3}));
+
+    std::optional<QString> language = QStringLiteral("en-US");
+    int writes = 0;
+    options.GetLanguage = [&language] { return language; };
+    options.SetLanguage = [&](const QString& value) {
+        language = value;
+        ++writes;
+    };
+    SettingsPageViewModel model(options);
+    model.selectLanguage(QStringLiteral("EN-us"));
+    EXPECT_EQ(writes, 0);
+    EXPECT_TRUE(toast->shown.empty());
+    model.selectLanguage(QStringLiteral("ja"));
+    EXPECT_EQ(language, QStringLiteral("ja"));
+    ASSERT_EQ(toast->shown.size(), 1u);
+    EXPECT_EQ(toast->shown[0], std::make_pair(ToastIcon::Info, Strings::Settings_Language_RestartRequired()));
+    // No stored language: any choice is stored.
+    language.reset();
+    model.selectLanguage(QString());
+    EXPECT_EQ(writes, 2);
+}
+
+// ---- about ----
+
+TEST(AboutPage, FiveClicksWithin1Point5SecondsShowTheDiagnosticTextOnce)
+{
+    Clock::time_point now{};
+    QStringList shown;
+    AboutPageViewModel::Options options;
+    options.Now = [&now] { return now; };
+    options.ShowMessage = [&shown](const QString& text, const QString& caption) {
+        shown.append(caption + QLatin1Char('|') + text);
+    };
+    AboutPageViewModel model(options);
+    const auto clicks = [&](int count, std::chrono::milliseconds gap) {
+        for (int i = 0; i < count; ++i) {
+            now += gap;
+            model.onEasterEggClick();
+        }
+    };
+    clicks(4, std::chrono::milliseconds(1500));
+    EXPECT_TRUE(shown.isEmpty());
+    clicks(1, std::chrono::milliseconds(1500));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(u"Hello My Friend ~|[os.ver] "));
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("\r\n[app.ver] ")));
+    // The counter starts again: four more quick clicks show nothing.
+    clicks(4, std::chrono::milliseconds(100));
+    EXPECT_EQ(shown.size(), 1);
+    // Four quick clicks, a pause of 2 s, four quick clicks: nothing.
+    clicks(1, std::chrono::milliseconds(2000));
+    clicks(3, std::chrono::milliseconds(100));
+    EXPECT_EQ(shown.size(), 1);
+    clicks(1, std::chrono::milliseconds(100));
+    EXPECT_EQ(shown.size(), 2);
+}
+
+TEST(AboutPage, SeventeenLinksInOrderAndTheRealLibraries)
+{
+    QStringList opened;
+    int checks = 0;
+    AboutPageViewModel::Options options;
+    options.WebsiteBase = QStringLiteral("https://site.example");
+    options.OpenUrl = [&opened](const QString& url) { opened.append(url); };
+    options.CheckUpdate = [&checks] { ++checks; };
+    AboutPageViewModel model(options);
+    EXPECT_TRUE(model.VersionDisplay().contains(QStringLiteral(LUMORA_VERSION " for Linux (")))
+        << model.VersionDisplay().toStdString();
+    EXPECT_FALSE(model.VersionDisplay().contains(u"x86_64"));
+    const std::vector<HyperlinkItem> links = model.GetHyperlinks();
+    ASSERT_EQ(links.size(), 17u);
+    EXPECT_EQ(links[0].Text, Strings::CheckUpdate());
+    EXPECT_EQ(links[4].Url, QStringLiteral("https://site.example/changelog"));
+    EXPECT_EQ(links[11].Url, QStringLiteral("https://site.example/account/center/safe"));
+    EXPECT_EQ(links[12].Text, Strings::BugReport() + QStringLiteral("(GitHub)"));
+    EXPECT_TRUE(links[12].Url.endsWith(u"/issues"));
+    EXPECT_EQ(links[16].Text, QStringLiteral("Source Code(Gitee)"));
+    model.activateHyperlink(0);
+    model.activateHyperlink(9);
+    model.activateHyperlink(17);
+    EXPECT_EQ(checks, 1);
+    EXPECT_TRUE(opened == QStringList{QStringLiteral("https://site.example/privacy")});
+
+    QStringList names;
+    for (const HyperlinkItem& library : AboutPageViewModel::OpenSourceLibraries()) {
+        names.append(library.Text);
+        EXPECT_TRUE(library.Url.startsWith(u"https://")) << library.Text.toStdString();
+    }
+    for (const char* name : {"Qt 6", "QCoro", "libcurl", "OpenSSL", "SQLite", "libarchive", "spdlog"}) {
+        EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
+    }
+}
+
+// ---- debug ----
+
+TEST(DebugPage, CommandsWriteTheConsoleAndUnknownOnesSaySo)
+{
+    QStringList toasts;
+    QStringList plugins{QStringLiteral("b.Plugin, 1.0"), QStringLiteral("a.Plugin, 1.0")};
+    DebugPageViewModel::Options options;
+    options.Toast = [&toasts](const QString& text) { toasts.append(text); };
+    options.PluginLibraries = [&plugins] { return plugins; };
+    options.DeveloperBuild = false;
+    DebugPageViewModel model(options);
+    const QString unknown = QString::fromUtf8("未知命令\r\n");
+
+    Await(model.Debug(QString()));
+    EXPECT_EQ(model.ConsoleText(), QString());
+    Await(model.Debug(QStringLiteral("nosuchcommand")));
+    EXPECT_EQ(model.ConsoleText(), unknown);
+    Await(model.Debug(QStringLiteral("   ")));
+    Await(model.Debug(QStringLiteral("x")));
+    Await(model.Debug(QStringLiteral("updatetray")));
+    EXPECT_EQ(model.ConsoleText(), unknown + unknown + unknown);
+
+    Await(model.Debug(QStringLiteral("TOAST")));
+    EXPECT_EQ(toasts.size(), 1);
+    Await(model.Debug(QStringLiteral("plu")));
+    Await(model.Debug(QStringLiteral("plu ignored")));
+    EXPECT_EQ(model.ConsoleText(), QStringLiteral("a.Plugin, 1.0\r\nb.Plugin, 1.0"));
+    EXPECT_THROW(Await(model.Debug(QStringLiteral("acc"))), Veyra::Common::InvalidOperationException);
+}
+
+TEST(DebugPage, RequestCommandsOnlyInDeveloperBuilds)
+{
+    QStringList requests;
+    DebugPageViewModel::Options options;
+    options.LoginOrRegister = [&requests](QString phone, QString code) -> QCoro::Task<> {
+        requests.append(phone + QLatin1Char(':') + code);
+        co_return;
+    };
+    options.SendSms = [&requests](QString phone) -> QCoro::Task<> {
+        requests.append(QStringLiteral("sms:") + phone);
+        co_return;
+    };
+    options.DeveloperBuild = false;
+    {
+        DebugPageViewModel model(options);
+        Await(model.Debug(QStringLiteral("login 1234")));
+        EXPECT_TRUE(requests.isEmpty());
+        EXPECT_TRUE(model.ConsoleText().contains(u"developer builds only"));
+    }
+    options.DeveloperBuild = true;
+    DebugPageViewModel model(options);
+    Await(model.Debug(QStringLiteral("login")));
+    EXPECT_TRUE(requests.isEmpty());
+    Await(model.Debug(QStringLiteral("login 1234")));
+    Await(model.Debug(QStringLiteral("login sms")));
+    EXPECT_TRUE(requests == (QStringList{QStringLiteral("login:1234"), QStringLiteral("sms:login")}));
+}
+
+} // namespace
