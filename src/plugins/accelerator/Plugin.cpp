@@ -3,8 +3,11 @@
 #include "accelerator/Plugin.h"
 
 #include "plugin-api/PluginTexts.h"
+#include "settings/ISettings.h"
 
 #include "scripts/ScriptStrings.h"
+#include "services/ProxyScriptScopeSettings.h"
+#include "services/ProxySettings.h"
 #include "userscripts/ScriptListService.h"
 #include "userscripts/ScriptManager.h"
 #include "userscripts/ScriptRepository.h"
@@ -23,9 +26,17 @@ std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugi
     return {}; // the plugin's pages come with its own view models
 }
 
-std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool)
+std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool directoryExists)
 {
-    return {}; // the plugin's settings classes come with its own services
+    using Veyra::Zentrix::Client::ISettings;
+    ISettings::ConfigureServices configure;
+    std::shared_ptr<Veyra::Zentrix::Client::OptionsMonitor<ProxySettingsFile_>> monitor;
+    const bool fellBack = ISettings::Load<ProxySettingsFile_>(directoryExists, configure, monitor, AppDataDirectory());
+    Abstractions::PluginSettingsEntry entry;
+    entry.SettingsName = QStringLiteral("ProxySettings");
+    entry.FellBackToDefaults = fellBack;
+    entry.ConfigureServices = std::move(configure);
+    return {std::move(entry)};
 }
 
 void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost&)
@@ -55,11 +66,17 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
             provider.GetRequiredService<ILoggerFactory>()->CreateLogger(QStringLiteral("ScriptManager")),
             provider.GetService<IScriptWorkshopService>());
     });
+    // The script keys of the accelerator's settings, as the script screens use them.
+    services.AddSingleton<IScriptScopeSettings>(
+        [](IServiceProvider&) { return std::make_shared<ProxyScriptScopeSettings>(); });
     services.AddSingleton<ScriptListService>([](IServiceProvider& provider) {
+        ScriptListOptions options;
+        options.IsAutoCheckScriptUpdate = [] { return ProxySettings::IsAutoCheckScriptUpdate().Value(); };
+        options.MigrateScriptScope = [] { ProxySettings::MigrateScriptScope(); };
         return std::make_shared<ScriptListService>(
             provider.GetRequiredService<ScriptManager>(), provider.GetService<IToast>(),
             provider.GetRequiredService<ILoggerFactory>()->CreateLogger(QStringLiteral("ProxyService")),
-            provider.GetService<IScriptWorkshopService>());
+            provider.GetService<IScriptWorkshopService>(), std::move(options));
     });
 }
 

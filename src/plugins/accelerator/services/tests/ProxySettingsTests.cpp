@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings class over a real settings file in a temporary data folder.
+#include "services/ProxyScriptScopeSettings.h"
 #include "services/ProxySettings.h"
 
 #include "common/Ioc.h"
@@ -138,6 +139,33 @@ TEST_F(ProxySettingsTest, ModesAndMigrationsRunOncePerFile)
     ProxySettings::ScriptInjectScopeMode().SetValue(ScriptInjectScopeMode::All);
     ProxySettings::MigrateScriptScope();
     EXPECT_EQ(ProxySettings::ScriptInjectScopeMode().Value(), ScriptInjectScopeMode::All);
+}
+
+TEST_F(ProxySettingsTest, ScriptScopeKeysReachTheFileAndTellEveryChange)
+{
+    ProxyScriptScopeSettings scope;
+    std::vector<std::string> told;
+    const auto token = scope.Subscribe([&](std::string_view key) { told.emplace_back(key); });
+    scope.SetIsEnableScript(true);
+    scope.SetScriptInjectScopeMode(1);
+    scope.SetScriptUserAgentPresets(1u | 4u);
+    scope.SetScriptCustomUserAgents(std::string("Firefox/\n/Safari/i"));
+    // A change made through the settings class directly is told too.
+    ProxySettings::OnlyEnableProxyScript().SetValue(true);
+    EXPECT_EQ(told, (std::vector<std::string>{"IsEnableScript", "ScriptInjectScopeMode", "ScriptUserAgentPresets",
+                                              "ScriptCustomUserAgents", "OnlyEnableProxyScript"}));
+    EXPECT_TRUE(scope.OnlyEnableProxyScript());
+    EXPECT_EQ(scope.ScriptUserAgentPresets(), 5u);
+
+    Load(); // a restart reads the same values back
+    ProxyScriptScopeSettings again;
+    EXPECT_TRUE(again.IsEnableScript());
+    EXPECT_EQ(again.ScriptInjectScopeMode(), 1);
+    EXPECT_EQ(again.ScriptUserAgentPresets(), 5u);
+    EXPECT_EQ(again.ScriptCustomUserAgents(), "Firefox/\n/Safari/i");
+    again.SetScriptCustomUserAgents(std::nullopt);
+    EXPECT_EQ(again.ScriptCustomUserAgents(), std::nullopt);
+    scope.Unsubscribe(token);
 }
 
 } // namespace
