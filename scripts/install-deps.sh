@@ -12,7 +12,7 @@ packages=(
   nlohmann-json3-dev
   libsqlite3-dev libssl-dev libcurl4-openssl-dev libxml2-dev libpcre2-dev
   zlib1g-dev libbrotli-dev libzstd-dev liblz4-dev
-  libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev libarchive-dev
   libicu-dev libfontconfig-dev libx11-dev libxtst-dev
   libprotobuf-dev protobuf-compiler libzxing-dev
   locales
