@@ -35,7 +35,12 @@ QString NormalizedUrl(const QString& text)
     if (!url.isValid() || url.isRelative()) {
         return {};
     }
-    return url.adjusted(QUrl::NormalizePathSegments | QUrl::StripTrailingSlash).toString(QUrl::FullyEncoded);
+    QString path = url.adjusted(QUrl::NormalizePathSegments).path();
+    while (path.endsWith(u'/')) {
+        path.chop(1);
+    }
+    url.setPath(path);
+    return url.toString(QUrl::FullyEncoded);
 }
 
 } // namespace

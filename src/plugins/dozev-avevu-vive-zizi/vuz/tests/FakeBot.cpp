@@ -48,11 +48,12 @@ void Out(const char* text)
     std::fflush(stdout);
 }
 
-const char* BotsJson = R"({"alpha":{"BotName":"alpha","KeepRunning":true,"IsConnectedAndLoggedOn":true,)"
-                       R"("Nickname":"Alpha","WalletBalance":1250,"WalletCurrency":23,"SteamPassword":"hunter2",)"
-                       R"("CardsFarmer":{"Paused":false,"TimeRemaining":"01:30:00","CurrentGamesFarming":)"
-                       R"([{"AppID":440,"GameName":"A","CardsRemaining":3,"HoursPlayed":1.5}]}},)"
-                       R"("beta":{"BotName":"beta","KeepRunning":false,"RequiredInput":3}})";
+const char* BotsJson =
+    R"({"alpha":{"BotName":"alpha","KeepRunning":true,"IsConnectedAndLoggedOn":true,)"
+    R"("Nickname":"Alpha","WalletBalance":1250,"WalletCurrency":23,"BotConfig":{"SteamPassword":"hunter2"},)"
+    R"("CardsFarmer":{"Paused":false,"TimeRemaining":"01:30:00","CurrentGamesFarming":)"
+    R"([{"AppID":440,"GameName":"A","CardsRemaining":3,"HoursPlayed":1.5}]}},)"
+    R"("beta":{"BotName":"beta","KeepRunning":false,"RequiredInput":3}})";
 
 const char* StateJson =
     R"({"BuildVariant":"linux-x64","CanUpdate":false,"GlobalConfig":{"CommandPrefix":"!","IPCPassword":"x"},)"
