@@ -216,7 +216,7 @@ void VuzReleaseDownloader::ExtractZip(const QByteArray& bytes, const QString& fo
     ArchiveWriter writer;
     archive_write_disk_set_options(writer.a, ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
                                                  ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                 ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS | ARCHIVE_EXTRACT_NO_OVERWRITE);
+                                                 ARCHIVE_EXTRACT_NO_OVERWRITE);
     const QString root = QDir(folder).absolutePath();
     archive_entry* entry = nullptr;
     for (;;) {
@@ -236,7 +236,9 @@ void VuzReleaseDownloader::ExtractZip(const QByteArray& bytes, const QString& fo
         if (type != AE_IFREG && type != AE_IFDIR) {
             throw VuzDownloadException("The archive holds an entry that is not a file: " + name.toStdString());
         }
-        // Only the owner's permission bits survive, never set-id bits.
+        // The entry's own name was checked above; it is written under the folder's absolute path
+        // (so NOABSOLUTEPATHS cannot be set), with the other secure-extract flags still on.
+        // Only ordinary permission bits survive, never set-id bits.
         archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
         const QByteArray path = (root + u'/' + name).toUtf8();
         archive_entry_copy_pathname(entry, path.constData());
