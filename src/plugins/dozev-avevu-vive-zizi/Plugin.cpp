@@ -7,6 +7,7 @@
 
 #include "vuz/ArchiSteamFarmService.h"
 #include "vuz/VUZSettings.h"
+#include "vuz/VuzReleaseDownloader.h"
 
 #include "common/Ioc.h"
 #include "common/ServiceCollection.h"
@@ -70,6 +71,9 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
                 shown->Show(Veyra::Common::ToastIcon::Info, text);
         };
         hooks.LogError = [](const QString& text) { qWarning("VUZ: %s", qPrintable(text)); };
+        hooks.CheckExecutable = [](const QString& executable) -> QCoro::Task<bool> {
+            co_return Veyra::Zentrix::Services::VuzReleaseDownloader::VerifyExecutable(executable);
+        };
         return std::make_shared<ArchiSteamFarmServiceImpl>(
             provider.GetRequiredService<ArchiSteamFarmWebApiServiceImpl>(),
             provider.GetService<Veyra::Common::ISecureStorage>(), std::move(hooks));

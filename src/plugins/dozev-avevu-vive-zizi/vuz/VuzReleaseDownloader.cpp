@@ -3,6 +3,8 @@
 
 #include "vuz/ArchiSteamFarmJson.h"
 
+#include "system/File.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -193,6 +195,17 @@ QCoro::Task<QString> VuzReleaseDownloader::DownloadAsync(QString runtimeId, std:
             throw VuzDownloadException("The archive holds no " + std::string(ExecutableName) + ".");
         }
         executable.setPermissions(executable.permissions() | QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+        auto bytes = Common::ReadRegularFile(executable.fileName().toStdString(),
+                                             {.NoFollow = true, .MaxSize = 1024ULL * 1024 * 1024});
+        if (!bytes) {
+            throw VuzDownloadException(bytes.Error().Message);
+        }
+        const QByteArray digest = Sha256Hex(QByteArray::fromStdString(bytes.Value())).toLatin1();
+        if (const auto written = Common::ReplaceFileAtomically(DigestRecordPath(executable.fileName()).toStdString(),
+                                                               digest.toStdString());
+            !written) {
+            throw VuzDownloadException(written.Error().Message);
+        }
         if (!QDir().rename(temporary, target)) {
             throw VuzDownloadException("The unpacked release cannot be moved to " + target.toStdString() + ".");
         }
@@ -204,6 +217,25 @@ QCoro::Task<QString> VuzReleaseDownloader::DownloadAsync(QString runtimeId, std:
         progress(100);
     }
     co_return target + u'/' + QString::fromLatin1(ExecutableName);
+}
+
+QString VuzReleaseDownloader::DigestRecordPath(const QString& executable)
+{
+    const QFileInfo info(executable);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".sha256");
+}
+
+bool VuzReleaseDownloader::VerifyExecutable(const QString& executable)
+{
+    auto recorded =
+        Common::ReadRegularFile(DigestRecordPath(executable).toStdString(), {.NoFollow = true, .MaxSize = 128});
+    auto bytes =
+        Common::ReadRegularFile(executable.toStdString(), {.NoFollow = false, .MaxSize = 1024ULL * 1024 * 1024});
+    if (!recorded || !bytes) {
+        return false;
+    }
+    const QString expected = QString::fromStdString(recorded.Value()).trimmed();
+    return expected.size() == 64 && Sha256Hex(QByteArray::fromStdString(bytes.Value())) == expected;
 }
 
 void VuzReleaseDownloader::ExtractZip(const QByteArray& bytes, const QString& folder)

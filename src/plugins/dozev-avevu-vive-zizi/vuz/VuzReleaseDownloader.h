@@ -3,7 +3,8 @@
 // the archive of the wanted runtime ("VUZ-linux-x64.zip") and the SHA-256 digest the release
 // publishes for it (the asset's "digest" member, or a "SHA256SUMS" asset), refuses an archive
 // whose digest differs, unpacks it into a temporary folder refusing absolute paths, ".." and
-// links that leave the folder, marks the executable executable, moves the folder into place as
+// links that leave the folder, marks the executable executable, records the executable's own
+// digest beside it (for the check before each start), moves the folder into place as
 // "VUZ-<tag>" and only then hands back the executable's path. Any failure leaves no partial
 // folder behind and changes no setting. Only https addresses are fetched.
 //
@@ -48,6 +49,13 @@ public:
     // the archive arrives, then 100.
     QCoro::Task<QString> DownloadAsync(QString runtimeId, std::function<void(int)> progress = {},
                                        Common::CancellationToken token = {});
+
+    // True when the executable's bytes still have the SHA-256 recorded when a verified release
+    // was unpacked beside it; false for an executable this program did not unpack, or a changed
+    // one. This is the check made before each start when the setting asks for it.
+    static bool VerifyExecutable(const QString& executable);
+    // The file beside the executable that holds its recorded digest.
+    static QString DigestRecordPath(const QString& executable);
 
     // Unpacks a zip held in memory into an existing empty folder; refuses unsafe entries.
     static void ExtractZip(const QByteArray& archive, const QString& folder);

@@ -17,7 +17,7 @@ QString VuzTexts::SelectVUZExePath()
 }
 QString VuzTexts::ExecuteFileUnsafe()
 {
-    return PluginTexts::Get(u"VUZ_ExecuteFileUnsafe", u"The VUZ executable file is not safe.");
+    return PluginTexts::Get(u"VUZ_ExecuteFileUnsafe", u"Файл ArchiSteamFarm.exe небезопасен.");
 }
 QString VuzTexts::RequirRunVUZ()
 {

@@ -2,6 +2,7 @@
 // The bot service over the process control and the fake bot program: toggling, the bot list,
 // dropped overlapping requests, and importing configuration files into the bot's folder.
 #include "vuz-viewmodels/VUZService.h"
+#include "vuz-viewmodels/VUZSettingsPageViewModel.h"
 
 #include "vuz/VUZSettings.h"
 
@@ -145,6 +146,21 @@ TEST_F(BotService, ImportsAreSavedAndWrittenOwnerOnlyWithABackup)
     ASSERT_TRUE(service->GlobalConfig());
     EXPECT_TRUE(service->GlobalConfig()->Headless);
     Await(service->ChangeRunningStateAsync(false, false));
+}
+
+TEST_F(BotService, TheSettingsPageKeepsValuesWithinTheirRanges)
+{
+    Veyra::Zentrix::UI::ViewModels::VUZSettingsPageViewModel page;
+    page.SetPort(70000);
+    EXPECT_EQ(VUZSettings::IPCPortId().Value(), 65535);
+    page.SetPort(0);
+    EXPECT_EQ(VUZSettings::IPCPortId().Value(), 1);
+    page.SetConsoleFontSize(100);
+    EXPECT_EQ(VUZSettings::ConsoleFontSize().Value(), 24);
+    VUZSettings::MinRangeConsoleMaxLine().SetValue(900); // a range reversed by hand
+    VUZSettings::MaxRangeConsoleMaxLine().SetValue(300);
+    page.SetConsoleMaxLine(500);
+    EXPECT_EQ(VUZSettings::ConsoleMaxLine().Value(), 900);
 }
 
 } // namespace

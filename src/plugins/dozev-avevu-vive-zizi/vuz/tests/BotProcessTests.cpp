@@ -3,6 +3,7 @@
 // and readiness, every endpoint with its body, the console both ways, the reply codes, the exit
 // grace, a bot that never answers, "IPC.config" kept intact, and bot names that could change a
 // request's path.
+#include "vuz/ArchiSteamFarmJson.h"
 #include "vuz/ArchiSteamFarmService.h"
 #include "vuz/VUZSettings.h"
 
@@ -256,6 +257,15 @@ TEST_F(BotProcess, APortHeldByAnotherProgramIsNoReadyBot)
     EXPECT_TRUE(root.isEmpty());
     EXPECT_EQ(errorToasts, QStringList{u"VUZ Start Fail."_qs});
     EXPECT_EQ(service->VUZProcess(), nullptr) << "the failed start stops the bot it started";
+}
+
+TEST_F(BotProcess, AnExecutableThatFailsItsCheckIsNotStarted)
+{
+    VUZSettings::CheckArchiSteamFarmExe().SetValue(true);
+    Make(Quick()); // no check that could pass
+    EXPECT_FALSE(Await(service->StartAsync()).second);
+    EXPECT_EQ(errorToasts, (QStringList{u"Файл ArchiSteamFarm.exe небезопасен."_qs, u"VUZ Start Fail."_qs}));
+    EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("args.txt")))) << "nothing was run";
 }
 
 TEST_F(BotProcess, ErrorOutputIsLoggedNotFatal)

@@ -120,6 +120,16 @@ TEST_F(ReleaseDownload, AVerifiedArchiveIsUnpackedWithAnExecutableBot)
         EXPECT_LE(progress[i], 99);
     }
     EXPECT_EQ(Left(), QStringList{u"VUZ-5.5.0.11"_qs});
+
+    // The check before a start: the unpacked executable passes, a changed one does not.
+    EXPECT_TRUE(VuzReleaseDownloader::VerifyExecutable(executable));
+    {
+        QFile file(executable);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("x");
+    }
+    EXPECT_FALSE(VuzReleaseDownloader::VerifyExecutable(executable));
+    EXPECT_FALSE(VuzReleaseDownloader::VerifyExecutable(data.filePath(u"elsewhere"_qs)));
     EXPECT_EQ(server.Hits("/win.zip"), 0) << "the Linux asset, not the Windows one";
 }
 
