@@ -63,7 +63,9 @@ public:
                 }
                 out_ += ',';
             } else {
-                // A literal or number: up to the next separator.
+                // A literal or number: up to the next separator. A lone "/" that starts no
+                // comment is copied as it is (the parser rejects it), so the scan always moves on.
+                const std::size_t begin = pos_;
                 while (pos_ < text_.size()) {
                     const char d = text_[pos_];
                     if (IsJsonSpace(d) || d == ',' || d == '}' || d == ']' || d == '{' || d == '[' || d == '"' ||
@@ -72,6 +74,9 @@ public:
                     }
                     out_ += d;
                     ++pos_;
+                }
+                if (pos_ == begin) {
+                    out_ += text_[pos_++];
                 }
                 out_ += ' ';
             }

@@ -157,7 +157,11 @@ void ReadRecord(const Json& j, R& record, const char* name)
     }
     constexpr std::size_t MaxFields = 64;
     bool seen[MaxFields] = {};
-    for (const auto& [key, value] : j.items()) {
+    for (const auto& item : j.items()) {
+        // Named copies, not structured bindings: lambdas may not capture those before C++20's
+        // later revisions (clang 14).
+        const std::string& key = item.key();
+        const Json& value = item.value();
         bool known = false;
         std::size_t index = 0;
         R::Visit(record, [&](const char* field, auto& target, unsigned flags = 0) {

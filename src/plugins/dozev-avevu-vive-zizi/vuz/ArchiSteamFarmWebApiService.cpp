@@ -94,6 +94,38 @@ ArchiSteamFarmWebApiServiceImpl::Prepare(const QByteArray& method, const QString
     return prepared;
 }
 
+namespace {
+
+// The bot's reply as an envelope: 200 when it says Success, else the HTTP status; 1000 for a body
+// without a JSON value; 1006 when the body cannot be read as the reply.
+template <class TResult>
+ApiRsp<TResult> ToEnvelope(const Common::HttpResponseMessage& response)
+{
+    using Reply = std::conditional_t<std::is_void_v<TResult>, GenericResponse, GenericResponseOf<TResult>>;
+    ApiRsp<TResult> result;
+    try {
+        const auto reply = ArchiSteamFarmJson::Deserialize<Reply>(
+            std::string_view(response.Content.constData(), static_cast<std::size_t>(response.Content.size())));
+        if (!reply) {
+            result.Code = ApiRspCode::NoResponseContent;
+        } else {
+            result.Code = reply->Success ? ApiRspCode::OK : static_cast<ApiRspCode>(response.StatusCode);
+            result.InternalMessage = reply->Message;
+            if constexpr (!std::is_void_v<TResult>) {
+                if (reply->Result) {
+                    result.Content = *reply->Result;
+                }
+            }
+        }
+    } catch (...) {
+        result = ApiRsp<TResult>(std::current_exception());
+        result.InternalMessage = "Serialize response fail";
+    }
+    return result;
+}
+
+} // namespace
+
 template <class TResult>
 QCoro::Task<ApiRsp<TResult>> ArchiSteamFarmWebApiServiceImpl::Send(QByteArray method, QString path,
                                                                    std::optional<std::string> body,
@@ -101,23 +133,7 @@ QCoro::Task<ApiRsp<TResult>> ArchiSteamFarmWebApiServiceImpl::Send(QByteArray me
 {
     Prepared prepared = Prepare(method, path, std::move(body));
     const Common::HttpResponsePtr response = co_await client_->SendAsync(prepared.Request, token);
-    ApiRsp<TResult> result;
-    try {
-        const auto reply = ArchiSteamFarmJson::Deserialize<GenericResponseOf<TResult>>(
-            std::string_view(response->Content.constData(), static_cast<std::size_t>(response->Content.size())));
-        if (!reply) {
-            result.Code = ApiRspCode::NoResponseContent;
-        } else {
-            result.Code = reply->Success ? ApiRspCode::OK : static_cast<ApiRspCode>(response->StatusCode);
-            result.InternalMessage = reply->Message;
-            if (reply->Result) {
-                result.Content = *reply->Result;
-            }
-        }
-    } catch (...) {
-        result = ApiRsp<TResult>(std::current_exception());
-        result.InternalMessage = "Serialize response fail";
-    }
+    ApiRsp<TResult> result = ToEnvelope<TResult>(*response);
     Show(path, result);
     co_return result;
 }
@@ -126,24 +142,7 @@ QCoro::Task<ApiRsp<>> ArchiSteamFarmWebApiServiceImpl::SendPlain(QByteArray meth
                                                                  std::optional<std::string> body,
                                                                  Common::CancellationToken token)
 {
-    Prepared prepared = Prepare(method, path, std::move(body));
-    const Common::HttpResponsePtr response = co_await client_->SendAsync(prepared.Request, token);
-    ApiRsp<> result;
-    try {
-        const auto reply = ArchiSteamFarmJson::Deserialize<GenericResponse>(
-            std::string_view(response->Content.constData(), static_cast<std::size_t>(response->Content.size())));
-        if (!reply) {
-            result.Code = ApiRspCode::NoResponseContent;
-        } else {
-            result.Code = reply->Success ? ApiRspCode::OK : static_cast<ApiRspCode>(response->StatusCode);
-            result.InternalMessage = reply->Message;
-        }
-    } catch (...) {
-        result = ApiRsp<>(std::current_exception());
-        result.InternalMessage = "Serialize response fail";
-    }
-    Show(path, result);
-    co_return result;
+    co_return co_await Send<void>(std::move(method), std::move(path), std::move(body), token);
 }
 
 namespace {

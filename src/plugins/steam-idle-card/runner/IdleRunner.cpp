@@ -252,20 +252,30 @@ QCoro::Task<> IdleRunner::AutoNextTick()
         co_return;
     }
     reloaded_ = true;
-    busy_ = true;
-    const std::optional<std::vector<IdleGame>> games = co_await loader_();
-    busy_ = false;
-    if (!loopsRunning_) {
+    // Stopped before the rows change, so that a game without drops left (no row after the
+    // reload) is stopped too; a failed load goes on with the old rows.
+    StopIdle();
+    if (!co_await ReloadAsync()) {
         co_return;
     }
-    if (games) {
-        StopIdle();
-        games_ = *games;
-        currentIdle_.reset();
-        currentIndex_ = 0;
-        StartIdle(false);
-        ChangeRunTxt();
+    currentIdle_.reset();
+    currentIndex_ = 0;
+    StartIdle(false);
+    ChangeRunTxt();
+}
+
+QCoro::Task<std::optional<bool>> IdleRunner::ReloadAsync()
+{
+    busy_ = true;
+    std::optional<std::vector<IdleGame>> games = co_await loader_();
+    busy_ = false;
+    if (!loopsRunning_) {
+        co_return std::nullopt;
     }
+    if (games) {
+        games_ = std::move(*games);
+    }
+    co_return games.has_value();
 }
 
 QCoro::Task<> IdleRunner::DropCheckAsync()
@@ -284,14 +294,8 @@ QCoro::Task<> IdleRunner::DropCheckAsync()
         }
     }
     StopIdle();
-    busy_ = true;
-    const std::optional<std::vector<IdleGame>> games = co_await loader_();
-    busy_ = false;
-    if (!loopsRunning_) {
+    if (!co_await ReloadAsync()) {
         co_return;
-    }
-    if (games) {
-        games_ = *games;
     }
     currentIdle_.reset();
     currentIndex_ = 0;

@@ -123,6 +123,9 @@ private:
     void Complete();
     void EndRun(const QString& reason);
     void ChangeRunTxt();
+    // Loads the badges and takes their rows when the load gave any: whether it did, or nothing
+    // when the run ended meanwhile.
+    QCoro::Task<std::optional<bool>> ReloadAsync();
 
     IIdleAppHost& host_;
     BadgeLoader loader_;

@@ -139,6 +139,9 @@ TEST(BotJson, WrongValuesFailWithTheirMessage)
     EXPECT_THROW(ArchiSteamFarmJson::Deserialize<GenericResponse>(R"({"Message":"OK"})"), BotJsonException);
     EXPECT_THROW(static_cast<void>(CommandRequest("")), std::invalid_argument);
     EXPECT_THROW(ArchiSteamFarmJson::ParseFirstValue(std::string(1000, '[')), BotJsonException);
+    for (const char* broken : {"{\"a\": / }", "[1,/]", "/"}) {
+        EXPECT_THROW(ArchiSteamFarmJson::ParseFirstValue(broken), BotJsonException) << broken;
+    }
 }
 
 TEST(BotJson, UnknownMembersAndIdentifierTextsSurvive)
