@@ -2,7 +2,19 @@
 // Identity of the card-farming-bot plugin.
 #include "dozev-avevu-vive-zizi/Plugin.h"
 
+#include "plugin-api/IPluginHost.h"
 #include "plugin-api/PluginTexts.h"
+
+#include "vuz/ArchiSteamFarmService.h"
+#include "vuz/VUZSettings.h"
+#include "vuz/VuzReleaseDownloader.h"
+
+#include "common/Ioc.h"
+#include "common/ServiceCollection.h"
+#include "http/CurlHttpHandler.h"
+#include "repositories/ISecureStorage.h"
+#include "settings/ISettings.h"
+#include "toast/IToast.h"
 
 namespace Veyra::Zentrix::Plugins::DozevAvevuViveZizi {
 
@@ -11,9 +23,72 @@ std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugi
     return {}; // the plugin's pages come with its own view models
 }
 
-std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool)
+std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool directoryExists)
 {
-    return {}; // the plugin's settings classes come with its own services
+    using Veyra::Zentrix::Client::ISettings;
+    using Veyra::Zentrix::Settings::VUZSettings_;
+    ISettings::ConfigureServices configure;
+    std::shared_ptr<Veyra::Zentrix::Client::OptionsMonitor<VUZSettings_>> monitor;
+    const bool fellBack = ISettings::Load<VUZSettings_>(directoryExists, configure, monitor, AppDataDirectory());
+    Abstractions::PluginSettingsEntry entry;
+    entry.SettingsName = QStringLiteral("VUZSettings");
+    entry.FellBackToDefaults = fellBack;
+    entry.ConfigureServices = std::move(configure);
+    return {std::move(entry)};
+}
+
+void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host)
+{
+    using Veyra::Zentrix::Services::ArchiSteamFarmServiceImpl;
+    using Veyra::Zentrix::Services::ArchiSteamFarmWebApiServiceImpl;
+    if (!host.GetHasSteam())
+        return;
+    services.AddSingleton<ArchiSteamFarmWebApiServiceImpl>([](Veyra::Common::IServiceProvider& provider) {
+        // The bot listens on 127.0.0.1 only: no proxy, no cookies.
+        Veyra::Common::CurlHttpHandlerOptions options;
+        options.UseProxy = false;
+        options.UseCookies = false;
+        auto client = std::make_shared<Veyra::Common::HttpClient>(
+            std::make_shared<Veyra::Common::CurlHttpHandler>(std::move(options)));
+        client->SetTimeout(std::chrono::seconds(45));
+        std::weak_ptr<Veyra::Common::IToast> toast = provider.GetService<Veyra::Common::IToast>();
+        return std::make_shared<ArchiSteamFarmWebApiServiceImpl>(
+            client, [toast](const QString&, const Veyra::Zentrix::WebService::ApiRsp<>& response) {
+                if (auto shown = toast.lock())
+                    shown->Show(Veyra::Common::ToastIcon::Error,
+                                QString::fromStdString(response.InternalMessage.value_or(std::string())));
+            });
+    });
+    services.AddSingleton<ArchiSteamFarmServiceImpl>([](Veyra::Common::IServiceProvider& provider) {
+        std::weak_ptr<Veyra::Common::IToast> toast = provider.GetService<Veyra::Common::IToast>();
+        Veyra::Zentrix::Services::BotProcessHooks hooks;
+        hooks.ErrorToast = [toast](const QString& text) {
+            if (auto shown = toast.lock())
+                shown->Show(Veyra::Common::ToastIcon::Error, text);
+        };
+        hooks.InfoToast = [toast](const QString& text) {
+            if (auto shown = toast.lock())
+                shown->Show(Veyra::Common::ToastIcon::Info, text);
+        };
+        hooks.LogError = [](const QString& text) { qWarning("VUZ: %s", qPrintable(text)); };
+        hooks.CheckExecutable = [](const QString& executable) -> QCoro::Task<bool> {
+            co_return Veyra::Zentrix::Services::VuzReleaseDownloader::VerifyExecutable(executable);
+        };
+        return std::make_shared<ArchiSteamFarmServiceImpl>(
+            provider.GetRequiredService<ArchiSteamFarmWebApiServiceImpl>(),
+            provider.GetService<Veyra::Common::ISecureStorage>(), std::move(hooks));
+    });
+}
+
+QCoro::Task<> Plugin::OnExit()
+{
+    try {
+        if (auto control = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Services::ArchiSteamFarmServiceImpl>())
+            control->KillStartedProcess();
+    } catch (...) {
+        // Exit goes on whatever happened to the bot.
+    }
+    co_return;
 }
 
 Veyra::Common::Guid Plugin::Id() const

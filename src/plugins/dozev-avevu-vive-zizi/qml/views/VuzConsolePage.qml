@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The bot console: the bot program's output, the line input with command suggestions and
+// history (Up, Down, Escape), and the start/stop and web-page actions. Every value is a binding
+// to the view model; every button runs one of its invokables.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumora.Shell
+
+Rectangle {
+    id: page
+    property var viewModel
+    readonly property var service: viewModel ? viewModel.service : null
+    property int consoleFontSize: 14
+    color: Theme.windowBackground
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: Theme.pageMargin
+        spacing: 12
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Text {
+                text: qsTr("VUZ Plus")
+                color: Theme.textPrimary
+                font.pixelSize: Theme.titleSize
+                font.weight: Font.DemiBold
+            }
+            Rectangle {
+                Layout.leftMargin: 8
+                width: 10; height: 10; radius: 5
+                color: service && service.isVUZRuning ? "#0F7B0F" : "#C42B1C"
+            }
+            Text {
+                text: service && service.isVUZRunOrStoping ? qsTr("Changing…")
+                      : (service && service.isVUZRuning ? qsTr("Running") : qsTr("Stopped"))
+                color: Theme.textSecondary
+                font.pixelSize: Theme.bodySize
+            }
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "runOrStop"
+                text: service && service.isVUZRuning ? qsTr("Stop") : qsTr("Start")
+                enabled: !!service && !service.isVUZRunOrStoping
+                onClicked: service.toggle()
+            }
+            Button { text: qsTr("Web console"); onClicked: service.openBrowser("OpenWebConsole") }
+            Button { text: qsTr("Wiki"); onClicked: service.openBrowser("Wiki") }
+            Button { text: qsTr("Repository"); onClicked: service.openBrowser("Repo") }
+        }
+        Text {
+            Layout.fillWidth: true
+            text: viewModel && viewModel.exePath.length > 0 ? viewModel.exePath : qsTr("No VUZ executable is set")
+            color: Theme.textSecondary
+            font.pixelSize: Theme.captionSize
+            elide: Text.ElideMiddle
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            radius: Theme.controlCornerRadius
+            color: Theme.dark || Theme.highContrast ? "#0C0C0C" : "#1E1E1E"
+            border.color: Theme.cardBorder
+            ScrollView {
+                anchors.fill: parent
+                anchors.margins: 8
+                TextArea {
+                    objectName: "consoleText"
+                    readOnly: true
+                    text: service ? service.consoleText : ""
+                    color: "#CCCCCC"
+                    font.family: "monospace"
+                    font.pixelSize: page.consoleFontSize
+                    wrapMode: TextEdit.WrapAnywhere
+                    background: null
+                    onTextChanged: cursorPosition = length
+                }
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: false
+            spacing: 4
+            Repeater {
+                model: viewModel ? viewModel.suggestions(input.text).slice(0, 5) : []
+                delegate: Text {
+                    required property string modelData
+                    text: modelData
+                    color: Theme.accent
+                    font.pixelSize: Theme.captionSize
+                    MouseArea { anchors.fill: parent; onClicked: input.text = modelData }
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            TextField {
+                id: input
+                objectName: "commandInput"
+                Layout.fillWidth: true
+                placeholderText: qsTr("Type a command, for example !status, or an answer to the bot")
+                placeholderTextColor: Theme.textSecondary
+                color: Theme.textPrimary
+                background: Rectangle {
+                    radius: Theme.controlCornerRadius
+                    color: Theme.controlFill
+                    border.color: input.activeFocus ? Theme.accent : Theme.controlStroke
+                }
+                Keys.onUpPressed: text = viewModel.historyPrevious(text)
+                Keys.onDownPressed: text = viewModel.historyNext(text)
+                Keys.onEscapePressed: text = viewModel.historyEscape()
+                onAccepted: send.clicked()
+            }
+            Button {
+                id: send
+                text: qsTr("Send")
+                onClicked: {
+                    if (input.text.trim().length > 0)
+                        viewModel.submit(input.text)
+                    input.text = ""
+                }
+            }
+        }
+    }
+}

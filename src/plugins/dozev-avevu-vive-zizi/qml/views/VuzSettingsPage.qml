@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The bot plugin's settings: the executable, automatic start and the check before each start,
+// the port of the bot's local interface, and the console's size. Every input is a two-way
+// binding to the settings view model; the folder buttons open the bot program's folders.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumora.Shell
+
+Rectangle {
+    id: page
+    property var viewModel
+    property var service
+    color: Theme.windowBackground
+
+    component SettingCard: Rectangle {
+        default property alias content: row.data
+        property string title
+        property string description
+        Layout.fillWidth: true
+        implicitHeight: Math.max(64, row.implicitHeight + 24)
+        radius: Theme.controlCornerRadius
+        color: Theme.cardBackground
+        border.color: Theme.cardBorder
+        RowLayout {
+            id: row
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            anchors.rightMargin: 16
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Text { Layout.fillWidth: true; text: title; color: Theme.textPrimary; font.pixelSize: Theme.bodySize }
+                Text {
+                    Layout.fillWidth: true
+                    text: description
+                    visible: description.length > 0
+                    color: Theme.textSecondary
+                    font.pixelSize: Theme.captionSize
+                    elide: Text.ElideMiddle
+                }
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: Theme.pageMargin
+        spacing: 8
+
+        Text {
+            text: qsTr("VUZ Settings")
+            color: Theme.textPrimary
+            font.pixelSize: Theme.titleSize
+            font.weight: Font.DemiBold
+        }
+        SettingCard {
+            title: qsTr("VUZ executable")
+            description: viewModel && viewModel.exePath.length > 0 ? viewModel.exePath : qsTr("Not set")
+        }
+        SettingCard {
+            title: qsTr("Start VUZ when the console opens")
+            Switch { checked: !!viewModel && viewModel.autoRun; onToggled: viewModel.autoRun = checked }
+        }
+        SettingCard {
+            title: qsTr("Check the executable against its release before each start")
+            Switch { checked: !!viewModel && viewModel.checkExe; onToggled: viewModel.checkExe = checked }
+        }
+        SettingCard {
+            title: qsTr("Port of the local interface")
+            description: qsTr("127.0.0.1 only; takes effect after a restart")
+            SpinBox {
+                from: 1; to: 65535; editable: true
+                value: viewModel ? viewModel.port : 6242
+                onValueModified: viewModel.port = value
+            }
+        }
+        SettingCard {
+            title: qsTr("Take a free port when this one is in use")
+            Switch { checked: !!viewModel && viewModel.portRandom; onToggled: viewModel.portRandom = checked }
+        }
+        SettingCard {
+            title: qsTr("Console lines kept")
+            SpinBox {
+                from: 200; to: 5000; stepSize: 100; editable: true
+                value: viewModel ? viewModel.consoleMaxLine : 200
+                onValueModified: viewModel.consoleMaxLine = value
+            }
+        }
+        SettingCard {
+            title: qsTr("Console font size")
+            SpinBox {
+                from: 8; to: 24; editable: true
+                value: viewModel ? viewModel.consoleFontSize : 14
+                onValueModified: viewModel.consoleFontSize = value
+            }
+        }
+        SettingCard {
+            title: qsTr("Folders of the bot program")
+            Button { text: qsTr("config"); onClicked: service.openFolder("config") }
+            Button { text: qsTr("plugins"); onClicked: service.openFolder("plugin") }
+            Button { text: qsTr("www"); onClicked: service.openFolder("www") }
+            Button { text: qsTr("logs"); onClicked: service.openFolder("Logs") }
+        }
+        Item { Layout.fillHeight: true }
+    }
+}

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The console page's view model: the bot service's console and state, the line history of this
+// page, command suggestions, and the automatic start on activation. UI thread.
+#pragma once
+
+#include "vuz-viewmodels/ArchiSteamFarmCommand.h"
+#include "vuz-viewmodels/VUZService.h"
+
+#include <QObject>
+#include <QStringList>
+
+namespace Veyra::Zentrix::UI::ViewModels {
+
+class DozevAvevuViveZiziPageViewModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject* service READ ServiceObject CONSTANT)
+    Q_PROPERTY(QString exePath READ ExePath NOTIFY ExePathChanged)
+
+public:
+    explicit DozevAvevuViveZiziPageViewModel(Services::VUZService& service, QObject* parent = nullptr);
+
+    QObject* ServiceObject() { return &service_; }
+    QString ExePath() const;
+
+    // Starts the bot when the setting asks for it and a path is set. True when the first-use
+    // dialog should be shown instead (no path).
+    Q_INVOKABLE bool activate();
+    Q_INVOKABLE void submit(const QString& text);
+    Q_INVOKABLE QString historyPrevious(const QString& current) { return history_.Previous(current); }
+    Q_INVOKABLE QString historyNext(const QString& current) { return history_.Next(current); }
+    Q_INVOKABLE QString historyEscape() { return history_.Escape(); }
+    // The command texts offered for what is typed.
+    Q_INVOKABLE QStringList suggestions(const QString& typed) const;
+
+signals:
+    void ExePathChanged();
+
+private:
+    Services::VUZService& service_;
+    ArchiSteamFarmCommandHistory history_;
+};
+
+} // namespace Veyra::Zentrix::UI::ViewModels

@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The one object through which the bot pages reach the bot program: whether it runs or is being
+// started or stopped, the console text, the bots, the last global configuration, and the user
+// actions (start, stop, toggle, reload, send a console line, import configuration files, open
+// folders and pages). The process itself is the process control's.
+//
+// Imported configuration files are written into the bot's "config" folder atomically, with a
+// backup of the file they replace, and readable by the owner only (they may hold passwords).
+// Bot names taken from file names are checked before they reach a request or a path.
+//
+// UI thread.
+#pragma once
+
+#include "vuz-viewmodels/BotViewModel.h"
+
+#include "vuz/ArchiSteamFarmService.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace Veyra::Zentrix::Services {
+
+enum class ActionItem : std::int32_t {
+    StartOrStop = 1,
+    AddBot = 2,
+    Refresh = 3,
+    OpenWebConsole = 4,
+    Wiki = 5,
+    Repo = 6,
+    ConfigGenerator = 7,
+    WebAddBot = 8,
+    WebConfig = 9
+};
+
+struct VUZServiceHooks {
+    std::function<void(int icon, const QString& text)> Toast; // 1 info, 2 success, 4 error
+    std::function<void(const QString& folder)> OpenFolder;
+    std::function<void(const QString& url)> OpenUrl;
+    std::function<void(const QString& text)> LogError;
+    // The addresses of the bot program's wiki, repository and configuration generator.
+    QString WikiUrl, RepoUrl, ConfigGeneratorUrl;
+};
+
+class VUZService : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isVUZRuning READ IsVUZRuning NOTIFY IsVUZRuningChanged)
+    Q_PROPERTY(bool isVUZRunOrStoping READ IsVUZRunOrStoping NOTIFY IsVUZRunOrStopingChanged)
+    Q_PROPERTY(QString consoleText READ ConsoleText NOTIFY ConsoleTextChanged)
+    Q_PROPERTY(QString ipcUrl READ IPCUrl NOTIFY IPCUrlChanged)
+    Q_PROPERTY(QObject* bots READ BotsObject CONSTANT)
+
+public:
+    VUZService(ArchiSteamFarmServiceImpl& control, VUZServiceHooks hooks, QObject* parent = nullptr);
+
+    bool IsVUZRuning() const { return control_.VUZProcess() != nullptr; }
+    bool IsVUZRunOrStoping() const { return changing_; }
+    QString ConsoleText() const { return console_; }
+    QString IPCUrl() const { return ipcUrl_; }
+    UI::ViewModels::BotListModel& Bots() { return bots_; }
+    QObject* BotsObject() { return &bots_; }
+    const std::optional<ArchiSteamFarm::GlobalConfig>& GlobalConfig() const { return globalConfig_; }
+    ArchiSteamFarmServiceImpl& Control() { return control_; }
+
+    // Starts (target true), stops (false) or toggles (nothing). A request while another runs is
+    // dropped.
+    QCoro::Task<> ChangeRunningStateAsync(std::optional<bool> target, bool showToasts);
+    QCoro::Task<> RefreshBotsAsync();
+    QCoro::Task<> RefreshConfigAsync();
+    // The number of files imported; stops at the first file that cannot be read or saved.
+    QCoro::Task<int> ImportJsonFileAsync(QStringList paths, bool botsAllowed, bool globalAllowed);
+
+    Q_INVOKABLE void toggle();
+    Q_INVOKABLE void refreshBots();
+    Q_INVOKABLE void shellMessageInput(const QString& text);
+    Q_INVOKABLE void openFolder(const QString& name);
+    Q_INVOKABLE void openBrowser(const QString& actionName);
+    Q_INVOKABLE void pauseBot(const QString& name);
+    Q_INVOKABLE void resumeBot(const QString& name);
+    Q_INVOKABLE void startBot(const QString& name);
+    Q_INVOKABLE void stopBot(const QString& name);
+    Q_INVOKABLE void deleteBot(const QString& name);
+
+    void OpenBrowserCore(ActionItem item);
+    // Appends console text, keeping at most ConsoleMaxLine lines.
+    void AppendConsole(const QString& text);
+
+signals:
+    void IsVUZRuningChanged();
+    void IsVUZRunOrStopingChanged();
+    void ConsoleTextChanged();
+    void IPCUrlChanged();
+    void GlobalConfigChanged();
+
+private:
+    void Toast(int icon, const QString& text) const;
+    QCoro::Task<> BotAction(QString name, int action);
+
+    ArchiSteamFarmServiceImpl& control_;
+    VUZServiceHooks hooks_;
+    UI::ViewModels::BotListModel bots_;
+    std::optional<ArchiSteamFarm::GlobalConfig> globalConfig_;
+    QString console_;
+    QString ipcUrl_;
+    bool changing_ = false;
+};
+
+} // namespace Veyra::Zentrix::Services

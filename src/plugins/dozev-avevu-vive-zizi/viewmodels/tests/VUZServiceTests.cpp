@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The bot service over the process control and the fake bot program: toggling, the bot list,
+// dropped overlapping requests, and importing configuration files into the bot's folder.
+#include "vuz-viewmodels/VUZService.h"
+#include "vuz-viewmodels/VUZSettingsPageViewModel.h"
+
+#include "vuz/VUZSettings.h"
+
+#include "common/Ioc.h"
+#include "common/ServiceCollection.h"
+#include "http/CurlHttpHandler.h"
+#include "settings/ISettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include "AwaitTask.h"
+#include "MemorySecureStorage.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace Veyra::Zentrix::Services;
+using namespace Veyra::Zentrix::Client;
+using LumoraTest::Await;
+using Veyra::Zentrix::Settings::VUZSettings;
+using Veyra::Zentrix::Settings::VUZSettings_;
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+class BotService : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ISettings::ResetForTesting<VUZSettings_>();
+        VUZSettings::ResetForTesting();
+        ISettings::ConfigureServices configure;
+        std::shared_ptr<OptionsMonitor<VUZSettings_>> monitor;
+        static_cast<void>(ISettings::Load<VUZSettings_>(true, configure, monitor, data.path()));
+        Veyra::Common::ServiceCollection services;
+        configure(services);
+        Veyra::Common::Ioc::SetProvider(services.BuildServiceProvider());
+        const QString executable = home.filePath(QStringLiteral("ArchiSteamFarm"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(LUMORA_FAKE_BOT), executable));
+        ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("config")));
+        QTcpServer probe;
+        probe.listen(QHostAddress(QHostAddress::LocalHost), 0);
+        VUZSettings::IPCPortId().SetValue(probe.serverPort());
+        VUZSettings::IPCPortOccupiedRandom().SetValue(false);
+        VUZSettings::ArchiSteamFarmExePath().SetValue(executable);
+
+        Veyra::Common::CurlHttpHandlerOptions http;
+        http.UseProxy = false;
+        auto api = std::make_shared<ArchiSteamFarmWebApiServiceImpl>(
+            std::make_shared<Veyra::Common::HttpClient>(std::make_shared<Veyra::Common::CurlHttpHandler>(http)));
+        BotProcessOptions options;
+        options.ReadinessInterval = std::chrono::milliseconds(50);
+        options.PromptSilence = std::chrono::milliseconds(200);
+        control = std::make_unique<ArchiSteamFarmServiceImpl>(api, std::make_shared<LumoraTest::MemorySecureStorage>(),
+                                                              BotProcessHooks{}, options);
+        VUZServiceHooks hooks;
+        hooks.Toast = [this](int icon, const QString& text) { toasts << QString::number(icon) + u' ' + text; };
+        hooks.LogError = [this](const QString& text) { errors << text; };
+        service = std::make_unique<VUZService>(*control, hooks);
+    }
+
+    void TearDown() override
+    {
+        service.reset();
+        control.reset();
+        VUZSettings::ResetForTesting();
+        ISettings::ResetForTesting<VUZSettings_>();
+        Veyra::Common::Ioc::SetProvider(nullptr);
+    }
+
+    QTemporaryDir home, data, imports;
+    std::unique_ptr<ArchiSteamFarmServiceImpl> control;
+    std::unique_ptr<VUZService> service;
+    QStringList toasts, errors;
+};
+
+TEST_F(BotService, TogglesListsBotsAndDropsOverlappingRequests)
+{
+    auto first = service->ChangeRunningStateAsync(std::nullopt, true);
+    Await(service->ChangeRunningStateAsync(std::nullopt, true)); // dropped while the first runs
+    Await(std::move(first));
+    ASSERT_TRUE(service->IsVUZRuning()) << toasts.join(u'|').toStdString();
+    EXPECT_EQ(ReadAll(home.filePath(QStringLiteral("args.txt"))), "--PROCESS-REQUIRED\n") << "one start only";
+    EXPECT_EQ(service->Bots().rowCount(), 2);
+    EXPECT_FALSE(service->IPCUrl().isEmpty());
+    EXPECT_EQ(toasts, (QStringList{u"1 Starting the VUZ service, please..."_qs, u"2 The VUZ service is started"_qs}));
+
+    Await(service->ChangeRunningStateAsync(true, false));
+    EXPECT_TRUE(service->IsVUZRuning()) << "asking a running bot to run changes nothing";
+    Await(service->ChangeRunningStateAsync(std::nullopt, false));
+    EXPECT_FALSE(service->IsVUZRuning());
+    EXPECT_EQ(service->Bots().rowCount(), 0) << "a stop empties the bot list";
+}
+
+TEST_F(BotService, ImportsAreSavedAndWrittenOwnerOnlyWithABackup)
+{
+    Await(service->ChangeRunningStateAsync(true, false));
+    ASSERT_TRUE(service->IsVUZRuning());
+    const QString config = home.filePath(QStringLiteral("config"));
+    WriteAll(config + u"/alpha.json"_qs, R"({"Enabled":false})");
+    WriteAll(imports.filePath(QStringLiteral("alpha.json")), R"({"Enabled":true,"SteamPassword":"pw"})");
+    WriteAll(imports.filePath(QStringLiteral("VUZ.json")), R"({"Headless":true})");
+    WriteAll(imports.filePath(QStringLiteral("notes.txt")), "x");
+    const int count = Await(service->ImportJsonFileAsync(
+        {imports.filePath(u"alpha.json"_qs), imports.filePath(u"VUZ.json"_qs), imports.filePath(u"notes.txt"_qs)}, true,
+        false));
+    EXPECT_EQ(count, 1) << "the global file and a non-JSON file are skipped by a bot import";
+    EXPECT_EQ(ReadAll(config + u"/alpha.json"_qs), R"({"Enabled":true,"SteamPassword":"pw"})");
+    EXPECT_EQ(ReadAll(config + u"/alpha.json.bak"_qs), R"({"Enabled":false})");
+    struct stat info {
+    };
+    ASSERT_EQ(::stat(QString(config + u"/alpha.json"_qs).toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(toasts.last(), u"2 1 files were successfully imported"_qs);
+    EXPECT_FALSE(ReadAll(home.filePath(u"requests.log"_qs)).contains("pw")) << "the password is not sent";
+
+    WriteAll(imports.filePath(QStringLiteral("empty.json")), "");
+    toasts.clear();
+    EXPECT_EQ(Await(service->ImportJsonFileAsync({imports.filePath(u"empty.json"_qs)}, true, false)), 0);
+    EXPECT_TRUE(toasts.isEmpty()) << "an import that ends early shows no toast";
+    EXPECT_TRUE(errors.last().endsWith(u"json is empty!"_qs));
+
+    EXPECT_EQ(Await(service->ImportJsonFileAsync({imports.filePath(u"VUZ.json"_qs)}, false, true)), 1);
+    ASSERT_TRUE(service->GlobalConfig());
+    EXPECT_TRUE(service->GlobalConfig()->Headless);
+    Await(service->ChangeRunningStateAsync(false, false));
+}
+
+TEST_F(BotService, TheSettingsPageKeepsValuesWithinTheirRanges)
+{
+    Veyra::Zentrix::UI::ViewModels::VUZSettingsPageViewModel page;
+    page.SetPort(70000);
+    EXPECT_EQ(VUZSettings::IPCPortId().Value(), 65535);
+    page.SetPort(0);
+    EXPECT_EQ(VUZSettings::IPCPortId().Value(), 1);
+    page.SetConsoleFontSize(100);
+    EXPECT_EQ(VUZSettings::ConsoleFontSize().Value(), 24);
+    VUZSettings::MinRangeConsoleMaxLine().SetValue(900); // a range reversed by hand
+    VUZSettings::MaxRangeConsoleMaxLine().SetValue(300);
+    page.SetConsoleMaxLine(500);
+    EXPECT_EQ(VUZSettings::ConsoleMaxLine().Value(), 900);
+}
+
+} // namespace

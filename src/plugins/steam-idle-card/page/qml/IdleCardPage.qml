@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The idle card page: the run's state, idle time and drops, the start/stop and next actions,
+// and the games with their hours, drops left and whether they idle now. Every value is a binding
+// to the view model.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumora.Shell
+
+Rectangle {
+    id: page
+    property var viewModel
+    color: Theme.windowBackground
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: Theme.pageMargin
+        spacing: 12
+
+        RowLayout {
+            Layout.fillWidth: true
+            Text {
+                text: qsTr("Card idling")
+                color: Theme.textPrimary
+                font.pixelSize: Theme.titleSize
+                font.weight: Font.DemiBold
+            }
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "startOrStop"
+                text: viewModel && viewModel.runState ? qsTr("Stop idling") : qsTr("Start idling")
+                onClicked: viewModel.startOrStop()
+            }
+            Button { text: qsTr("Next game"); enabled: !!viewModel && viewModel.runState; onClicked: viewModel.runNext() }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: stats.implicitHeight + 24
+            radius: Theme.overlayCornerRadius
+            color: Theme.cardBackground
+            border.color: Theme.cardBorder
+            RowLayout {
+                id: stats
+                anchors.fill: parent
+                anchors.margins: 12
+                spacing: 32
+                component Stat: ColumnLayout {
+                    property string label
+                    property string value
+                    spacing: 2
+                    Text { text: label; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+                    Text { text: value; color: Theme.textPrimary; font.pixelSize: Theme.subtitleSize; font.weight: Font.DemiBold }
+                }
+                Stat { label: qsTr("State"); value: viewModel && viewModel.runState ? qsTr("Idling") : qsTr("Stopped") }
+                Stat { label: qsTr("Idle time"); value: viewModel ? viewModel.idleTimeText : "" }
+                Stat { label: qsTr("Games idling"); value: viewModel ? viewModel.runningCount : 0 }
+                Stat { label: qsTr("Cards dropped"); value: viewModel ? viewModel.droppedCards : 0 }
+                Stat { label: qsTr("Cards left"); value: viewModel ? viewModel.cardsRemaining : 0 }
+                Stat { label: qsTr("Rule"); value: viewModel ? viewModel.ruleName : "" }
+                Item { Layout.fillWidth: true }
+            }
+        }
+
+        Text {
+            Layout.fillWidth: true
+            visible: !!viewModel && viewModel.message.length > 0
+            text: viewModel ? viewModel.message : ""
+            color: Theme.textPrimary
+            wrapMode: Text.WordWrap
+        }
+
+        ListView {
+            objectName: "games"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            spacing: 6
+            model: viewModel ? viewModel.games : null
+            delegate: Rectangle {
+                required property string name
+                required property int appId
+                required property double hoursPlayed
+                required property int cardsRemaining
+                required property bool running
+                required property bool excluded
+                width: ListView.view.width
+                height: 56
+                radius: Theme.controlCornerRadius
+                color: Theme.cardBackground
+                border.color: running ? Theme.accent : Theme.cardBorder
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 16
+                    anchors.rightMargin: 16
+                    spacing: 16
+                    Rectangle { width: 10; height: 10; radius: 5; color: running ? "#0F7B0F" : (excluded ? "#C42B1C" : Theme.cardBorder) }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 0
+                        Text { text: name; color: Theme.textPrimary; font.pixelSize: Theme.bodySize; elide: Text.ElideRight; Layout.fillWidth: true }
+                        Text { text: qsTr("App %1").arg(appId) + (excluded ? qsTr(" · excluded") : ""); color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+                    }
+                    Text { text: qsTr("%1 h played").arg(hoursPlayed.toFixed(1)); color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+                    Text { text: qsTr("%1 cards left").arg(cardsRemaining); color: Theme.textPrimary; font.pixelSize: Theme.captionSize }
+                    Text { text: running ? qsTr("Idling") : ""; color: Theme.accent; font.pixelSize: Theme.captionSize; Layout.preferredWidth: 50 }
+                }
+            }
+        }
+    }
+}

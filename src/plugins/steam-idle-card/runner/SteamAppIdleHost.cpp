@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "idle-runner/SteamAppIdleHost.h"
+
+#include "local/SteamAppObject.h"
+
+namespace Veyra::Zentrix::Plugins::SteamIdleCard {
+
+SteamAppIdleHost::SteamAppIdleHost() = default;
+SteamAppIdleHost::~SteamAppIdleHost() = default;
+
+bool SteamAppIdleHost::StartIdleApp(std::uint32_t appId)
+{
+    if (appId == 0) {
+        return false;
+    }
+    auto& app = apps_[appId];
+    if (!app) {
+        SteamClient::SteamApp record;
+        record.AppId = appId;
+        app = std::make_unique<SteamClient::SteamAppObject>(std::move(record));
+    }
+    if (app->SetIdleProcessRunning(true)) {
+        return true;
+    }
+    apps_.erase(appId);
+    return false;
+}
+
+void SteamAppIdleHost::StopIdleApp(std::uint32_t appId)
+{
+    const auto found = apps_.find(appId);
+    if (found != apps_.end()) {
+        found->second->SetIdleProcessRunning(false);
+        apps_.erase(found);
+    }
+}
+
+bool SteamAppIdleHost::IsIdleAppRunning(std::uint32_t appId) const
+{
+    const auto found = apps_.find(appId);
+    return found != apps_.end() && found->second->Process() != nullptr;
+}
+
+} // namespace Veyra::Zentrix::Plugins::SteamIdleCard

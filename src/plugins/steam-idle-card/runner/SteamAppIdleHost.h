@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The idle children of the card-idling runner: one per-app child process of this program
+// ("-clt app -silence -id N", in its own process group) for each idled app, through the Steam
+// app model's idle launcher. Stopping ends the child with its process group. Owns the children:
+// they end with this object. UI thread.
+#pragma once
+
+#include "idle-runner/IdleRunner.h"
+
+#include <map>
+#include <memory>
+
+namespace Veyra::SteamClient {
+class SteamAppObject;
+}
+
+namespace Veyra::Zentrix::Plugins::SteamIdleCard {
+
+class SteamAppIdleHost final : public IIdleAppHost
+{
+public:
+    SteamAppIdleHost();
+    ~SteamAppIdleHost() override;
+
+    bool StartIdleApp(std::uint32_t appId) override;
+    void StopIdleApp(std::uint32_t appId) override;
+    bool IsIdleAppRunning(std::uint32_t appId) const override;
+
+private:
+    std::map<std::uint32_t, std::unique_ptr<SteamClient::SteamAppObject>> apps_;
+};
+
+} // namespace Veyra::Zentrix::Plugins::SteamIdleCard
