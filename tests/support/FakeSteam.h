@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The tests' Steam: a temporary home and Steam folder whose linux64/steamclient.so is the fake
+// The tests' Steam (link the stand-in library lumora_fake_steamclient and define
+// FAKE_STEAMCLIENT_PATH): a temporary home and Steam folder whose linux64/steamclient.so is the fake
 // library built beside the tests, the JSON script it answers from, and the log of what it was
 // asked to do.
 #pragma once
