@@ -12,6 +12,7 @@
 #include "startup/ShutdownSignals.h"
 #include "startup/StartupTexts.h"
 #include "startup/VisualStudioAppCenterSDK.h"
+#include "steam-connect/SteamConnectService.h"
 #include "steam/ISteamService.h"
 
 #include "settings/SteamSettings.h"
@@ -377,6 +378,12 @@ void ProcessSetUp::OnStartup(Startup& startup)
     // The telemetry SDK; it hands its work to a thread of its own. The usage record and the
     // automatic update check start here once those subsystems exist.
     VisualStudioAppCenterSDK::Init(startup);
+    // The Steam connect service's watch, in the main process once the plugins are up.
+    if (startup.IsMainProcess && startup.HasSteam) {
+        if (const auto connect = Veyra::Common::Ioc::Get_Nullable<SteamConnectService>()) {
+            connect->Initialize();
+        }
+    }
 }
 
 bool ProcessSetUp::IsStartupOver()

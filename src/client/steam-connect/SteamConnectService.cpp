@@ -3,6 +3,7 @@
 
 #include "common/Log.h"
 #include "formats/SteamIdConvert.h"
+#include "local/SteamLocalFiles.h"
 
 #include <QTimeZone>
 
@@ -261,6 +262,8 @@ void SteamConnectService::Dispose()
     wake_.notify_all();
     if (watch_.joinable())
         watch_.join();
+    // The manifest callbacks reach this object: they end before it does.
+    downloadWatch_.Stop();
     {
         std::lock_guard idle(idleLock_);
         for (auto& [id, app] : runningIdleApps_)
@@ -304,6 +307,36 @@ bool SteamConnectService::IsDownloadFinished(const SteamApp& app) noexcept
 {
     return (app.StateFlags & 0x4) != 0 && (app.StateFlags & 0x2) == 0 && (app.StateFlags & 0x400) == 0 &&
            app.BytesDownloaded == app.BytesToDownload;
+}
+
+bool SteamConnectService::SetWatchSteamDownloading(bool watch)
+{
+    if (!watch) {
+        downloadWatch_.Stop();
+        SetFlag(&SteamConnectService::isWatchSteamDownloading_, false, &SteamConnectService::DownloadAppsChanged);
+        return true;
+    }
+    InitializeDownloadGameList();
+    const std::string steamDir = deps_.SteamDirectory ? deps_.SteamDirectory() : std::string();
+    const bool started = !steamDir.empty() && downloadWatch_.Start(
+                                                  Veyra::SteamClient::GetLibraryPaths(steamDir),
+                                                  [this](SteamApp&& app) { OnDownloadingAppChanged(std::move(app)); },
+                                                  [this](std::uint32_t appId) { OnDownloadingAppDeleted(appId); });
+    SetFlag(&SteamConnectService::isWatchSteamDownloading_, started, &SteamConnectService::DownloadAppsChanged);
+    return started;
+}
+
+bool SteamConnectService::IsWatchSteamDownloading() const
+{
+    std::lock_guard lock(stateLock_);
+    return isWatchSteamDownloading_;
+}
+
+void SteamConnectService::InitializeDownloadGameList()
+{
+    const std::string steamDir = deps_.SteamDirectory ? deps_.SteamDirectory() : std::string();
+    ReplaceDownloadApps(steamDir.empty() ? std::vector<SteamApp>{}
+                                         : Veyra::SteamClient::GetDownloadingAppList(steamDir));
 }
 
 void SteamConnectService::SetWatchDownloading(std::uint32_t appId, bool watch)

@@ -14,6 +14,7 @@
 #include "bridge/SteamworksLocalApiService.h"
 #include "formats/SteamApp.h"
 #include "local/SteamAppObject.h"
+#include "local/SteamDownloadWatch.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -73,6 +74,8 @@ public:
         std::function<DownloadCompleteAction()> CompletionActionSetting;
         // Performs the completion action now (the wait is the service's).
         std::function<void(DownloadCompleteAction)> RunCompletionAction;
+        // The current Steam folder (where the manifests of the download watch are).
+        std::function<std::string()> SteamDirectory;
         // Starts the app's idle child; the default is the app's own SetIdleProcessRunning(true).
         std::function<QProcess*(Veyra::SteamClient::SteamAppObject&)> IdleProcessStarter;
     };
@@ -98,6 +101,12 @@ public:
     // required or running (0x2, 0x400 clear) and every byte to download downloaded. A paused
     // or removed download is not finished.
     static bool IsDownloadFinished(const Veyra::SteamClient::SteamApp& app) noexcept;
+    // The downloads page's switch: on rebuilds the download list from the manifests and watches
+    // them; off stops the watch and leaves the list. False when nothing could be watched.
+    bool SetWatchSteamDownloading(bool watch);
+    bool IsWatchSteamDownloading() const;
+    // Rebuilds the download list from the manifests of every library of the Steam folder.
+    void InitializeDownloadGameList();
     // The downloads page ticks and unticks apps; safe from any thread.
     void SetWatchDownloading(std::uint32_t appId, bool watch);
     std::set<std::uint32_t> WatchDownloadingAppIds() const;
@@ -155,6 +164,8 @@ private:
     std::set<std::uint32_t> watchIds_;
     std::optional<DownloadCompleteAction> pendingAction_;
     QTimer* completionTimer_ = nullptr;
+    Veyra::SteamClient::SteamDownloadWatch downloadWatch_;
+    bool isWatchSteamDownloading_ = false;
     std::map<std::uint32_t, std::shared_ptr<Veyra::SteamClient::SteamAppObject>> runningIdleApps_;
     bool initialized_ = false;
     bool disposed_ = false;

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
 
 using namespace Veyra::Zentrix::Client;
 using Veyra::SteamClient::SteamApp;
@@ -159,6 +162,52 @@ TEST_F(ConnectServiceTest, TheLastWatchedDownloadTriggersTheActionOnce)
     EXPECT_EQ(performed, std::vector<DownloadCompleteAction>{DownloadCompleteAction::Lock});
     service.RunPendingCompletionActionForTesting();
     EXPECT_EQ(performed.size(), 1u);
+}
+
+void WriteManifest(const std::filesystem::path& steamapps, std::uint32_t id, int state, int downloaded)
+{
+    // Steam writes a manifest beside it and renames it into place.
+    const auto path = steamapps / ("appmanifest_" + std::to_string(id) + ".acf");
+    const auto temporary = steamapps / "manifest.tmp";
+    std::ofstream(temporary) << "\"AppState\"\n{\n\t\"appid\"\t\t\"" << id
+                             << "\"\n\t\"name\"\t\t\"Game\"\n\t\"installdir\"\t\t\"Game\"\n"
+                             << "\t\"StateFlags\"\t\t\"" << state << "\"\n\t\"BytesToDownload\"\t\t\"100\"\n"
+                             << "\t\"BytesDownloaded\"\t\t\"" << downloaded << "\"\n}\n";
+    std::filesystem::rename(temporary, path);
+}
+
+TEST_F(ConnectServiceTest, TheManifestWatchSeesADownloadFinish)
+{
+    const auto steamapps = steam.SteamFolder() / "steamapps";
+    std::filesystem::create_directories(steamapps);
+    WriteManifest(steamapps, 70, 0x4 | 0x400, 10);
+    auto deps = Dependencies();
+    deps.SteamDirectory = [this] { return steam.SteamFolder().string(); };
+    std::mutex lock;
+    std::condition_variable started;
+    std::optional<DownloadCompleteAction> seen;
+    SteamConnectService service(std::move(deps));
+    QObject::connect(
+        &service, &SteamConnectService::CompletionActionStarted, &service,
+        [&](DownloadCompleteAction chosen) {
+            std::lock_guard guard(lock);
+            seen = chosen;
+            started.notify_all();
+        },
+        Qt::DirectConnection);
+    service.SetWatchDownloading(70, true);
+    ASSERT_TRUE(service.SetWatchSteamDownloading(true));
+    ASSERT_EQ(service.DownloadApps().size(), 1u);
+    EXPECT_TRUE(service.DownloadApps()[0].IsWatchDownloading);
+
+    WriteManifest(steamapps, 70, 0x4, 100);
+    std::unique_lock wait(lock);
+    ASSERT_TRUE(started.wait_for(wait, std::chrono::seconds(20), [&] { return seen.has_value(); }));
+    EXPECT_EQ(*seen, DownloadCompleteAction::Sleep);
+    wait.unlock();
+    EXPECT_TRUE(service.WatchDownloadingAppIds().empty());
+    EXPECT_TRUE(service.SetWatchSteamDownloading(false));
+    EXPECT_FALSE(service.IsWatchSteamDownloading());
 }
 
 TEST_F(ConnectServiceTest, AWaitingActionCanBeCancelled)
