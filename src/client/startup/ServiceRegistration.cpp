@@ -9,6 +9,7 @@
 #include "common/IOPath.h"
 #include "local/SteamAppObject.h"
 #include "local/SteamInstall.h"
+#include "local/SteamLocalFiles.h"
 #include "local/SteamServiceImpl.h"
 #include "logging/HostLogging.h"
 #include "plugin-api/IPlugin.h"
@@ -204,9 +205,24 @@ void AddSteamClientBridge(ServiceCollection& services,
             std::erase_if(*running, [](const QCoro::Task<bool>& task) { return task.isReady(); });
             running->push_back(RunCompletionActionThroughLogind(*operations, action));
         };
+        deps.SteamDirectory = [weakSteam] {
+            const auto steam = weakSteam.lock();
+            return steam ? steam->SteamDirPath() : std::string();
+        };
+        deps.ReadRememberedUsers = [weakSteam](std::vector<Veyra::SteamClient::SteamUser>& users) {
+            const auto steam = weakSteam.lock();
+            return steam && Veyra::SteamClient::TryGetRememberUserList(steam->SteamDirPath(), users);
+        };
         // The service stays for the life of the container; the idle children it started end
         // with it.
-        return std::make_shared<SteamConnectService>(std::move(deps));
+        auto connect = std::make_shared<SteamConnectService>(std::move(deps));
+        std::weak_ptr<SteamConnectService> weakConnect = connect;
+        SteamSettings::SetSteamProgramPathChangedHandler([weakConnect] {
+            if (const auto service = weakConnect.lock()) {
+                service->OnSteamProgramPathChanged();
+            }
+        });
+        return connect;
     });
 }
 

@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 #include <chrono>
+#include <ios>
 #include <stdexcept>
 
 namespace Veyra::Zentrix::Client {
@@ -168,6 +169,21 @@ std::optional<SteamConnectionInfo> SteamConnectService::RunWatchPass()
         if (pid == 0 || connected)
             return std::nullopt;
         auto info = TryConnect(pid);
+        if (info) {
+            bool known = false;
+            {
+                std::lock_guard lock(stateLock_);
+                for (const SavedSteamUser& saved : steamUsers_)
+                    known = known || static_cast<std::uint64_t>(saved.User.SteamId64) == info->User.SteamId64;
+            }
+            if (!known) {
+                try {
+                    RefreshSteamUsers(false);
+                } catch (...) {
+                    LogFailure(QStringLiteral("RefreshSteamUsers"));
+                }
+            }
+        }
         if (info && (!deps_.IsLaunchNotificationEnabled || deps_.IsLaunchNotificationEnabled()) && deps_.Notify) {
             const QString area = IsSteamChinaLauncher() ? QStringLiteral("Steam National Uniform")
                                                         : QStringLiteral("Steam International");
@@ -187,6 +203,11 @@ std::optional<SteamConnectionInfo> SteamConnectService::TryConnect(int pid)
 {
     if (deps_.LocalApi == nullptr)
         return std::nullopt;
+    int generation = 0;
+    {
+        std::lock_guard lock(stateLock_);
+        generation = pathGeneration_;
+    }
     std::unique_lock client(clientLock_, std::try_to_lock);
     if (!client.owns_lock())
         return std::nullopt; // a load or Dispose uses the client: next pass
@@ -237,8 +258,8 @@ std::optional<SteamConnectionInfo> SteamConnectService::TryConnect(int pid)
     }
     {
         std::lock_guard lock(stateLock_);
-        if (disposed_ || lastPid_ != pid)
-            return std::nullopt;
+        if (disposed_ || lastPid_ != pid || pathGeneration_ != generation)
+            return std::nullopt; // Steam or its folder changed meanwhile
     }
     info.User.IPCountry = info.IPCountry;
     {
@@ -299,6 +320,106 @@ std::optional<SteamConnectedUser> SteamConnectService::CurrentSteamUser() const
 {
     std::lock_guard lock(stateLock_);
     return currentUser_;
+}
+
+// --- remembered accounts -------------------------------------------------------------------------
+
+std::vector<SteamAccountShortcutEntry> SteamConnectService::ShortcutsFor(const std::vector<SavedSteamUser>& users)
+{
+    std::vector<SteamAccountShortcutEntry> shortcuts;
+    for (const SavedSteamUser& saved : users) {
+        const QString account = QString::fromStdString(saved.User.AccountName.value_or(std::string())).trimmed();
+        if (account.isEmpty())
+            continue;
+        const QString nick = QString::fromStdString(saved.User.SteamNickName());
+        QString title = nick.trimmed().isEmpty() ? QString::number(saved.User.SteamId64) : nick;
+        if (!saved.Remark.isEmpty())
+            title += QStringLiteral(" (") + saved.Remark + QStringLiteral(")");
+        shortcuts.push_back({title, QString::fromStdString(*saved.User.AccountName)});
+    }
+    return shortcuts;
+}
+
+void SteamConnectService::RefreshSteamUsers(bool throwOnFailure)
+{
+    int generation = 0;
+    {
+        std::lock_guard lock(stateLock_);
+        generation = pathGeneration_;
+    }
+    std::vector<Veyra::SteamClient::SteamUser> read;
+    const bool ok = deps_.ReadRememberedUsers && deps_.ReadRememberedUsers(read);
+    if (!ok && throwOnFailure)
+        throw std::ios_base::failure("Unable to read Steam's saved account list.");
+    std::vector<SavedSteamUser> users;
+    for (auto& user : read) {
+        SavedSteamUser saved{std::move(user), QString()};
+        if (deps_.AccountRemark) {
+            const auto remark = deps_.AccountRemark(QStringLiteral("Steam-") + QString::number(saved.User.SteamId64));
+            if (remark && !remark->isEmpty())
+                saved.Remark = *remark;
+        }
+        users.push_back(std::move(saved));
+    }
+    {
+        std::lock_guard lock(stateLock_);
+        if (pathGeneration_ != generation)
+            return; // the Steam folder changed while reading
+        steamUsers_ = users;
+    }
+    if (ok && deps_.UpdateAccountShortcuts)
+        deps_.UpdateAccountShortcuts(ShortcutsFor(users));
+    emit SteamUsersChanged();
+}
+
+std::vector<SavedSteamUser> SteamConnectService::SteamUsers() const
+{
+    std::lock_guard lock(stateLock_);
+    return steamUsers_;
+}
+
+void SteamConnectService::RemoveCachedSteamAccount(std::int64_t steamId64)
+{
+    std::vector<SavedSteamUser> users;
+    {
+        std::lock_guard lock(stateLock_);
+        std::erase_if(steamUsers_,
+                      [steamId64](const SavedSteamUser& saved) { return saved.User.SteamId64 == steamId64; });
+        users = steamUsers_;
+    }
+    if (deps_.UpdateAccountShortcuts)
+        deps_.UpdateAccountShortcuts(ShortcutsFor(users));
+    emit SteamUsersChanged();
+}
+
+void SteamConnectService::OnSteamProgramPathChanged()
+{
+    bool hadUser = false;
+    {
+        std::lock_guard lock(stateLock_);
+        if (disposed_)
+            return;
+        ++pathGeneration_;
+        steamUsers_.clear();
+        watchIds_.clear();
+        downloadApps_.clear();
+        hadUser = currentUser_.has_value();
+        currentUser_.reset();
+    }
+    SetFlag(&SteamConnectService::isConnectToSteam_, false, &SteamConnectService::IsConnectToSteamChanged);
+    if (hadUser)
+        emit CurrentSteamUserChanged();
+    emit SteamUsersChanged();
+    emit DownloadAppsChanged();
+    if (IsWatchSteamDownloading()) {
+        try {
+            downloadWatch_.Stop();
+            SetWatchSteamDownloading(true);
+        } catch (...) {
+            SetWatchSteamDownloading(false);
+            LogFailure(QStringLiteral("OnSteamProgramPathChanged"));
+        }
+    }
 }
 
 // --- download watch ------------------------------------------------------------------------------

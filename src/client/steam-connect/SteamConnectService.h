@@ -15,6 +15,7 @@
 #include "formats/SteamApp.h"
 #include "local/SteamAppObject.h"
 #include "local/SteamDownloadWatch.h"
+#include "local/SteamLocalFiles.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -47,6 +48,19 @@ struct SteamConnectedUser {
     friend bool operator==(const SteamConnectedUser&, const SteamConnectedUser&) = default;
 };
 
+// A remembered account with the user's own remark for it.
+struct SavedSteamUser {
+    Veyra::SteamClient::SteamUser User;
+    QString Remark;
+};
+
+// One desktop action that switches Steam to an account.
+struct SteamAccountShortcutEntry {
+    QString Title; // the nickname, else the Steam id; " (remark)" after it when there is one
+    QString AccountName;
+    friend bool operator==(const SteamAccountShortcutEntry&, const SteamAccountShortcutEntry&) = default;
+};
+
 struct SteamConnectionInfo {
     SteamConnectedUser User;
     QString IPCountry;
@@ -76,6 +90,12 @@ public:
         std::function<void(DownloadCompleteAction)> RunCompletionAction;
         // The current Steam folder (where the manifests of the download watch are).
         std::function<std::string()> SteamDirectory;
+        // Steam's remembered accounts (false when the file could not be read; the list holds what
+        // was read), the remark of an account ("Steam-<id>" in the account switcher's settings),
+        // and the rebuild of the desktop actions that switch to an account (on the UI thread).
+        std::function<bool(std::vector<Veyra::SteamClient::SteamUser>&)> ReadRememberedUsers;
+        std::function<std::optional<QString>(const QString& key)> AccountRemark;
+        std::function<void(std::vector<SteamAccountShortcutEntry>)> UpdateAccountShortcuts;
         // Starts the app's idle child; the default is the app's own SetIdleProcessRunning(true).
         std::function<QProcess*(Veyra::SteamClient::SteamAppObject&)> IdleProcessStarter;
     };
@@ -95,6 +115,18 @@ public:
     bool IsRunningSteamProcess() const;
     bool IsSteamChinaLauncher() const;
     std::optional<SteamConnectedUser> CurrentSteamUser() const;
+
+    // --- remembered accounts ---
+    // Reloads the accounts and rebuilds the shortcuts. An unreadable file with throwOnFailure:
+    // std::ios_base::failure "Unable to read Steam's saved account list." and nothing changes;
+    // without it the list holds what was read and the shortcuts stay. A change of the Steam
+    // folder meanwhile drops the result.
+    void RefreshSteamUsers(bool throwOnFailure);
+    std::vector<SavedSteamUser> SteamUsers() const;
+    void RemoveCachedSteamAccount(std::int64_t steamId64);
+    static std::vector<SteamAccountShortcutEntry> ShortcutsFor(const std::vector<SavedSteamUser>& users);
+    // The Steam program path changed: connection, accounts and downloads start over.
+    void OnSteamProgramPathChanged();
 
     // --- download watch ---
     // A download is finished when Steam reports the app fully installed (0x4) with no update
@@ -138,6 +170,7 @@ signals:
     void IsSteamChinaLauncherChanged();
     void CurrentSteamUserChanged();
     void DownloadAppsChanged();
+    void SteamUsersChanged();
     // The completion action starts its wait (raised on the thread that saw the last download).
     void CompletionActionStarted(Veyra::Zentrix::Client::DownloadCompleteAction action);
 
@@ -160,6 +193,8 @@ private:
     bool isDisposedClient_ = true;
     std::optional<SteamConnectedUser> currentUser_;
     int lastPid_ = -1;
+    int pathGeneration_ = 0;
+    std::vector<SavedSteamUser> steamUsers_;
     std::map<std::uint32_t, Veyra::SteamClient::SteamApp> downloadApps_;
     std::set<std::uint32_t> watchIds_;
     std::optional<DownloadCompleteAction> pendingAction_;

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <ios>
 #include <mutex>
 
 using namespace Veyra::Zentrix::Client;
@@ -100,6 +101,94 @@ TEST_F(ConnectServiceTest, NobodySignedInOrABrokenClientLeavesItUnconnected)
     EXPECT_FALSE(service.IsConnectToSteam());
     steam.Write({{"steamId", 76561198000000001ULL}});
     EXPECT_TRUE(service.RunWatchPass()) << "the next pass tries again";
+}
+
+Veyra::SteamClient::SteamUser User(std::int64_t id, std::optional<std::string> account, std::optional<std::string> nick)
+{
+    Veyra::SteamClient::SteamUser user;
+    user.SteamId64 = id;
+    user.AccountName = std::move(account);
+    user.PersonaName = std::move(nick);
+    return user;
+}
+
+TEST_F(ConnectServiceTest, AccountsCarryTheirRemarksAndBecomeShortcuts)
+{
+    auto deps = Dependencies();
+    bool readable = true;
+    std::vector<std::vector<SteamAccountShortcutEntry>> rebuilt;
+    deps.ReadRememberedUsers = [&](std::vector<Veyra::SteamClient::SteamUser>& users) {
+        users = {User(76561198000000001, "gabe", std::nullopt), User(76561198000000002, " ", "Blank"),
+                 User(76561198000000003, "robin", "Robin")};
+        return readable;
+    };
+    deps.AccountRemark = [](const QString& key) -> std::optional<QString> {
+        if (key == QStringLiteral("Steam-76561198000000001"))
+            return QStringLiteral("work");
+        if (key == QStringLiteral("Steam-76561198000000003"))
+            return QString();
+        return std::nullopt;
+    };
+    deps.UpdateAccountShortcuts = [&](std::vector<SteamAccountShortcutEntry> shortcuts) {
+        rebuilt.push_back(shortcuts);
+    };
+    SteamConnectService service(std::move(deps));
+
+    service.RefreshSteamUsers(true);
+    ASSERT_EQ(service.SteamUsers().size(), 3u);
+    EXPECT_EQ(service.SteamUsers()[0].Remark, QStringLiteral("work"));
+    EXPECT_TRUE(service.SteamUsers()[2].Remark.isEmpty());
+    ASSERT_EQ(rebuilt.size(), 1u);
+    EXPECT_EQ(rebuilt[0], (std::vector<SteamAccountShortcutEntry>{
+                              {QStringLiteral("76561198000000001 (work)"), QStringLiteral("gabe")},
+                              {QStringLiteral("Robin"), QStringLiteral("robin")}}))
+        << "a blank account name gets no shortcut";
+
+    service.RemoveCachedSteamAccount(76561198000000001);
+    EXPECT_EQ(service.SteamUsers().size(), 2u);
+    ASSERT_EQ(rebuilt.size(), 2u);
+    EXPECT_EQ(rebuilt[1].size(), 1u);
+
+    readable = false;
+    EXPECT_THROW(service.RefreshSteamUsers(true), std::ios_base::failure);
+    EXPECT_EQ(service.SteamUsers().size(), 2u) << "nothing changes";
+    service.RefreshSteamUsers(false);
+    EXPECT_EQ(service.SteamUsers().size(), 3u) << "what was read";
+    EXPECT_EQ(rebuilt.size(), 2u) << "the shortcuts stay";
+}
+
+TEST_F(ConnectServiceTest, AReloadDuringAFolderChangeIsDropped)
+{
+    auto deps = Dependencies();
+    SteamConnectService* self = nullptr;
+    deps.ReadRememberedUsers = [&](std::vector<Veyra::SteamClient::SteamUser>& users) {
+        users = {User(1, "a", "A")};
+        self->OnSteamProgramPathChanged();
+        return true;
+    };
+    SteamConnectService service(std::move(deps));
+    self = &service;
+    service.RefreshSteamUsers(false);
+    EXPECT_TRUE(service.SteamUsers().empty());
+}
+
+TEST_F(ConnectServiceTest, ConnectingLoadsTheAccountsWhenTheUserIsNotAmongThem)
+{
+    auto deps = Dependencies();
+    int reads = 0;
+    deps.ReadRememberedUsers = [&](std::vector<Veyra::SteamClient::SteamUser>& users) {
+        ++reads;
+        users = {User(76561198000000001, "gabe", "Gabe")};
+        return true;
+    };
+    steam.Write({{"steamId", 76561198000000001ULL}});
+    SteamConnectService service(std::move(deps));
+    pid = 7;
+    ASSERT_TRUE(service.RunWatchPass());
+    EXPECT_EQ(reads, 1);
+    pid = 8;
+    ASSERT_TRUE(service.RunWatchPass());
+    EXPECT_EQ(reads, 1) << "the user is known now";
 }
 
 SteamApp Download(std::uint32_t id, std::int32_t state, std::int64_t toDownload, std::int64_t downloaded)
