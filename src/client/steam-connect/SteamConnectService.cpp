@@ -184,6 +184,8 @@ std::optional<SteamConnectionInfo> SteamConnectService::RunWatchPass()
                 }
             }
         }
+        if (info)
+            RunAFKApps();
         if (info && (!deps_.IsLaunchNotificationEnabled || deps_.IsLaunchNotificationEnabled()) && deps_.Notify) {
             const QString area = IsSteamChinaLauncher() ? QStringLiteral("Steam National Uniform")
                                                         : QStringLiteral("Steam International");
@@ -697,6 +699,22 @@ int SteamConnectService::StartConfiguredIdleApps(const std::vector<std::pair<std
         }
     }
     return count;
+}
+
+void SteamConnectService::RunAFKApps()
+{
+    auto apps = deps_.AutoIdleApps ? deps_.AutoIdleApps() : std::nullopt;
+    if (!apps || apps->empty())
+        return;
+    QMetaObject::invokeMethod(this, [this, apps = std::move(*apps)] {
+        try {
+            const int started = StartConfiguredIdleApps(apps);
+            if (started >= 1 && deps_.Notify)
+                deps_.Notify(QStringLiteral("Automatically started idling %1 games in the background").arg(started));
+        } catch (...) {
+            LogFailure(QStringLiteral("RunAFKApps"));
+        }
+    });
 }
 
 } // namespace Veyra::Zentrix::Client

@@ -96,6 +96,9 @@ public:
         std::function<bool(std::vector<Veyra::SteamClient::SteamUser>&)> ReadRememberedUsers;
         std::function<std::optional<QString>(const QString& key)> AccountRemark;
         std::function<void(std::vector<SteamAccountShortcutEntry>)> UpdateAccountShortcuts;
+        // The game library's idle apps to start at each connection (app id, name); none when its
+        // settings are missing or automatic idling is off.
+        std::function<std::optional<std::vector<std::pair<std::uint32_t, QString>>>()> AutoIdleApps;
         // Starts the app's idle child; the default is the app's own SetIdleProcessRunning(true).
         std::function<QProcess*(Veyra::SteamClient::SteamAppObject&)> IdleProcessStarter;
     };
@@ -163,6 +166,9 @@ public:
     // The number of pairs whose start left a child running.
     int StartConfiguredIdleApps(const std::vector<std::pair<std::uint32_t, QString>>& apps);
     static bool IsIdleProcessAlive(const QProcess* process) noexcept;
+    // Starts the configured idle apps on this object's thread (children are started where an
+    // event loop runs) and tells how many started.
+    void RunAFKApps();
 
 signals:
     void IsConnectToSteamChanged();

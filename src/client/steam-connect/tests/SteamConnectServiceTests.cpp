@@ -8,10 +8,12 @@
 #include "steam-connect/CompletionAction.h"
 #include "steam-connect/SteamConnectService.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
@@ -375,6 +377,27 @@ TEST_F(ConnectServiceTest, IdleAppsStartOnceStopAndToggle)
     service.Dispose();
     EXPECT_EQ(toggled->Process(), nullptr) << "Dispose stops every child";
     EXPECT_THROW(service.StartIdleApp(AppObject(1)), std::logic_error);
+    SteamAppObject::SetIdleLauncher({});
+}
+
+TEST_F(ConnectServiceTest, AConnectionStartsTheConfiguredIdleApps)
+{
+    SteamAppObject::SetIdleLauncher(&StandInChild);
+    auto deps = Dependencies();
+    deps.AutoIdleApps = [] {
+        return std::optional<std::vector<std::pair<std::uint32_t, QString>>>(
+            {{440, QStringLiteral("TF2")}, {570, QStringLiteral("Dota")}});
+    };
+    steam.Write({{"steamId", 76561198000000001ULL}});
+    SteamConnectService service(std::move(deps));
+    pid = 9;
+    ASSERT_TRUE(service.RunWatchPass());
+    QCoreApplication::processEvents();
+    EXPECT_NE(service.TryGetRunningIdleApp(440), nullptr);
+    EXPECT_NE(service.TryGetRunningIdleApp(570), nullptr);
+    EXPECT_TRUE(std::find(notices.begin(), notices.end(),
+                          QStringLiteral("Automatically started idling 2 games in the background")) != notices.end());
+    service.Dispose();
     SteamAppObject::SetIdleLauncher({});
 }
 
