@@ -10,9 +10,7 @@
 
 namespace Veyra::SteamClient::Bridge {
 
-namespace {
-
-std::string_view TrimSpace(std::string_view text)
+std::string_view TrimAsciiSpace(std::string_view text)
 {
     constexpr std::string_view space = " \t\n\v\f\r";
     const auto first = text.find_first_not_of(space);
@@ -21,11 +19,9 @@ std::string_view TrimSpace(std::string_view text)
     return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
-} // namespace
-
 std::optional<std::int32_t> ParseInt32(std::string_view text)
 {
-    text = TrimSpace(text);
+    text = TrimAsciiSpace(text);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     if (text.empty())
@@ -39,7 +35,7 @@ std::optional<std::int32_t> ParseInt32(std::string_view text)
 
 std::optional<float> ParseFloat(std::string_view text)
 {
-    text = TrimSpace(text);
+    text = TrimAsciiSpace(text);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     if (text.empty())

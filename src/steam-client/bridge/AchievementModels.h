@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -94,6 +95,8 @@ public:
     bool IsModified() const override;
 };
 
+// The text without the ASCII white space around it.
+std::string_view TrimAsciiSpace(std::string_view text);
 // White space around, a leading sign; nullopt when the rest is not a 32-bit integer / float.
 std::optional<std::int32_t> ParseInt32(std::string_view text);
 std::optional<float> ParseFloat(std::string_view text);

@@ -33,15 +33,6 @@ const SteamAppPropertyTable* TableOf(KeyValueNode node)
     return node != nullptr && node->Type == SteamAppPropertyType::Table ? node->AsTable() : nullptr;
 }
 
-std::string_view TrimAscii(std::string_view text)
-{
-    constexpr std::string_view space = " \t\n\v\f\r";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
-
 bool DigitsOnly(std::string_view text)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -171,7 +162,7 @@ std::optional<std::string> ReadString(KeyValueNode node)
     if (node == nullptr || node->Type != SteamAppPropertyType::String)
         return std::nullopt;
     const auto text = node->AsString();
-    if (!text || TrimAscii(*text).empty())
+    if (!text || TrimAsciiSpace(*text).empty())
         return std::nullopt;
     return std::string(*text);
 }
@@ -215,7 +206,7 @@ std::int32_t ReadStatType(KeyValueNode node, bool allowText)
     const auto text = ReadString(node);
     if (!text)
         return 0;
-    const std::string_view type = TrimAscii(*text);
+    const std::string_view type = TrimAsciiSpace(*text);
     if (EqualsIgnoreCase(type, "int") || EqualsIgnoreCase(type, "integer"))
         return 1;
     if (EqualsIgnoreCase(type, "float"))
