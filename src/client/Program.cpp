@@ -2,12 +2,35 @@
 // Entry point of every process role of lumora.
 #include "startup/Program.h"
 
+#include "bridge/HeadlessIdleWorker.h"
 #include "shell/App.h"
+#include "startup/WindowsFileSystem.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace {
+
+// Where a per-app idle child finds the configured Steam program: the settings of this copy's
+// data folder, then those of a portable layout beside the program.
+std::vector<std::string> SteamSettingsFiles()
+{
+    using Veyra::Zentrix::Client::WindowsFileSystem;
+    const QString base = QCoreApplication::applicationDirPath();
+    const QString portable = QDir(base).filePath(QStringLiteral("AppData"));
+    const QString data = WindowsFileSystem::IsPortableCopy(base) ? portable : WindowsFileSystem::AppDataDirectory();
+    const QString relative = QStringLiteral("Settings/SteamSettings.json");
+    return {QDir(data).filePath(relative).toStdString(), QDir(portable).filePath(relative).toStdString()};
+}
+
+} // namespace
 
 // LUMORA_BUILD_TREE: the build folder, compiled in by the build (see CMakeLists.txt).
 int main(int argc, char** argv)
 {
     // The desktop UI: the window of a run with a graphical session.
     Veyra::Zentrix::Client::App::Install();
+    // The headless idle of the per-app children ("-clt app -silence -id N").
+    Veyra::SteamClient::Bridge::HeadlessIdleWorker::Install({&SteamSettingsFiles});
     return Veyra::Zentrix::Client::Program::Main(argc, argv, LUMORA_BUILD_TREE);
 }

@@ -10,6 +10,7 @@
 #include <QDBusConnection>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <qcoro/qcorotask.h>
 
@@ -41,6 +42,10 @@ public:
     QCoro::Task<bool> SystemShutdownAsync(int seconds);
     QCoro::Task<bool> SystemSleepAsync(int seconds);
     QCoro::Task<bool> SystemHibernateAsync(int seconds);
+    // After `seconds`, asks logind to lock (LockSession) or to end (TerminateSession, which logs
+    // the user out) this process's own session; "" names the caller's session to logind.
+    QCoro::Task<bool> SystemLockAsync(int seconds);
+    QCoro::Task<bool> SystemLogoutAsync(int seconds);
 
     // The desktop's colour-scheme preference (GNOME's org.gnome.desktop.interface color-scheme
     // through gsettings): "prefer-dark" is dark, "prefer-light" and "default" light.
@@ -56,7 +61,7 @@ public:
     static std::optional<qint64> StartAsUser(const QString& program, const QStringList& arguments, unsigned uid);
 
 private:
-    QCoro::Task<bool> CallLogindAsync(const QString& method, int seconds);
+    QCoro::Task<bool> CallLogindAsync(const QString& method, int seconds, QVariant argument);
 
     QDBusConnection bus_;
 };

@@ -80,7 +80,7 @@ bool DesktopOperations::OpenFolder(const QString& path)
     return folder && OpenWithDesktop(*folder);
 }
 
-QCoro::Task<bool> DesktopOperations::CallLogindAsync(const QString& method, int seconds)
+QCoro::Task<bool> DesktopOperations::CallLogindAsync(const QString& method, int seconds, QVariant argument)
 {
     if (seconds > 0) {
         auto waited = std::make_shared<Veyra::Common::TaskCompletionSource<>>();
@@ -91,7 +91,7 @@ QCoro::Task<bool> DesktopOperations::CallLogindAsync(const QString& method, int 
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
                                                        QStringLiteral("/org/freedesktop/login1"),
                                                        QStringLiteral("org.freedesktop.login1.Manager"), method);
-    call << false; // not interactive
+    call << argument;
     auto completion = std::make_shared<Veyra::Common::TaskCompletionSource<bool>>();
     QCoro::Task<bool> answered = completion->Task();
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, 25000));
@@ -109,17 +109,27 @@ QCoro::Task<bool> DesktopOperations::CallLogindAsync(const QString& method, int 
 
 QCoro::Task<bool> DesktopOperations::SystemShutdownAsync(int seconds)
 {
-    return CallLogindAsync(QStringLiteral("PowerOff"), seconds);
+    return CallLogindAsync(QStringLiteral("PowerOff"), seconds, false); // not interactive
 }
 
 QCoro::Task<bool> DesktopOperations::SystemSleepAsync(int seconds)
 {
-    return CallLogindAsync(QStringLiteral("Suspend"), seconds);
+    return CallLogindAsync(QStringLiteral("Suspend"), seconds, false); // not interactive
 }
 
 QCoro::Task<bool> DesktopOperations::SystemHibernateAsync(int seconds)
 {
-    return CallLogindAsync(QStringLiteral("Hibernate"), seconds);
+    return CallLogindAsync(QStringLiteral("Hibernate"), seconds, false); // not interactive
+}
+
+QCoro::Task<bool> DesktopOperations::SystemLockAsync(int seconds)
+{
+    return CallLogindAsync(QStringLiteral("LockSession"), seconds, QString());
+}
+
+QCoro::Task<bool> DesktopOperations::SystemLogoutAsync(int seconds)
+{
+    return CallLogindAsync(QStringLiteral("TerminateSession"), seconds, QString());
 }
 
 LightOrDark DesktopOperations::ParseColorScheme(const QString& value)

@@ -14,6 +14,7 @@
 #include "startup/ShutdownSignals.h"
 #include "startup/StartupTexts.h"
 #include "startup/VisualStudioAppCenterSDK.h"
+#include "steam-connect/SteamConnectService.h"
 #include "steam/ISteamService.h"
 
 #include "settings/SteamSettings.h"
@@ -395,6 +396,12 @@ void ProcessSetUp::OnStartup(Startup& startup)
     if (startup.IsMainProcess && GeneralSettings::AutoCheckAppUpdate().Value()) {
         if (const auto updates = Veyra::Common::Ioc::Get_Nullable<Update::IAppUpdateService>()) {
             Veyra::Common::TaskExtensions::ForgetAndDispose(updates->CheckUpdateAsync());
+        }
+    }
+    // The Steam connect service's watch, in the main process once the plugins are up.
+    if (startup.IsMainProcess && startup.HasSteam) {
+        if (const auto connect = Veyra::Common::Ioc::Get_Nullable<SteamConnectService>()) {
+            connect->Initialize();
         }
     }
 }

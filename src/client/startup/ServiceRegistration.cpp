@@ -9,6 +9,8 @@
 #include "client/WebServiceSettings.h"
 #include "common/IOPath.h"
 #include "local/SteamAppObject.h"
+#include "local/SteamInstall.h"
+#include "local/SteamLocalFiles.h"
 #include "local/SteamServiceImpl.h"
 #include "logging/HostLogging.h"
 #include "plugin-api/IPlugin.h"
@@ -19,6 +21,8 @@
 #include "startup/ProcessEnvironment.h"
 #include "startup/ProcessSetUp.h"
 #include "startup/Startup.h"
+#include "steam-connect/CompletionAction.h"
+#include "steam-connect/SteamConnectService.h"
 
 #include "common/ArchitectureFlags.h"
 #include "common/ILogger.h"
@@ -63,6 +67,7 @@
 #include "web/SteamSessionService.h"
 #include "web/SteamWebLookups.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSysInfo>
 
@@ -167,6 +172,75 @@ public:
     QString ApplicationName() const override { return QStringLiteral("Zentra Dadodev"); }
     QString VersionString() const override { return QStringLiteral(LUMORA_VERSION ".0"); }
 };
+
+// The running Steam client's local functions (the native library, loaded from the installation
+// service's Steam folder), and in the main process the connect service over them; the desktop
+// start-up starts its watch once the plugins are up (ProcessSetUp::OnStartup).
+void AddSteamClientBridge(ServiceCollection& services,
+                          const std::shared_ptr<Veyra::SteamClient::SteamServiceImpl>& steamService, bool isMainProcess)
+{
+    using Veyra::SteamClient::Bridge::ISteamworksLocalApiService;
+    std::weak_ptr<Veyra::SteamClient::SteamServiceImpl> weakSteam = steamService;
+    auto localApi = std::make_shared<Veyra::SteamClient::Bridge::SteamworksLocalApiServiceImpl>(
+        [weakSteam]() -> std::optional<std::string> {
+            const auto steam = weakSteam.lock();
+            return steam ? std::optional<std::string>(steam->SteamDirPath()) : std::nullopt;
+        });
+    services.AddSingleton<ISteamworksLocalApiService>(std::static_pointer_cast<ISteamworksLocalApiService>(localApi));
+    if (!isMainProcess) {
+        return;
+    }
+    services.AddSingleton<SteamConnectService>([localApi, weakSteam](Veyra::Common::IServiceProvider&) {
+        SteamConnectService::Dependencies deps;
+        deps.LocalApi = localApi.get();
+        deps.SteamProcessPid = [weakSteam] {
+            const auto steam = weakSteam.lock();
+            return steam ? Veyra::SteamClient::GetSteamProcessPid(steam->SteamDirPath()) : 0;
+        };
+        deps.IsSteamChinaLauncher = [weakSteam] {
+            const auto steam = weakSteam.lock();
+            return steam && Veyra::SteamClient::IsSteamChinaLauncher(steam->SteamDirPath());
+        };
+        deps.IsLaunchNotificationEnabled = [] { return SteamSettings::IsEnableSteamLaunchNotification().Value(); };
+        // The watch and the manifest callbacks run on threads of their own: shown from the main
+        // thread.
+        deps.Notify = [](const QString& text) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [text] {
+                if (const auto toast = Veyra::Common::Ioc::Get_Nullable<Veyra::Common::IToast>()) {
+                    toast->Show(Veyra::Common::ToastIcon::Info, text);
+                }
+            });
+        };
+        deps.CompletionActionSetting = [] {
+            return static_cast<DownloadCompleteAction>(SteamSettings::DownloadCompleteSystemEndMode().Value());
+        };
+        auto operations = std::make_shared<DesktopOperations>();
+        // The requests finish on the main thread's event loop; their tasks are kept until then.
+        auto running = std::make_shared<std::vector<QCoro::Task<bool>>>();
+        deps.RunCompletionAction = [operations, running](DownloadCompleteAction action) {
+            std::erase_if(*running, [](const QCoro::Task<bool>& task) { return task.isReady(); });
+            running->push_back(RunCompletionActionThroughLogind(*operations, action));
+        };
+        deps.SteamDirectory = [weakSteam] {
+            const auto steam = weakSteam.lock();
+            return steam ? steam->SteamDirPath() : std::string();
+        };
+        deps.ReadRememberedUsers = [weakSteam](std::vector<Veyra::SteamClient::SteamUser>& users) {
+            const auto steam = weakSteam.lock();
+            return steam && Veyra::SteamClient::TryGetRememberUserList(steam->SteamDirPath(), users);
+        };
+        // The service stays for the life of the container; the idle children it started end
+        // with it.
+        auto connect = std::make_shared<SteamConnectService>(std::move(deps));
+        std::weak_ptr<SteamConnectService> weakConnect = connect;
+        SteamSettings::SetSteamProgramPathChangedHandler([weakConnect] {
+            if (const auto service = weakConnect.lock()) {
+                service->OnSteamProgramPathChanged();
+            }
+        });
+        return connect;
+    });
+}
 
 // An address of the Steam web settings, or the built-in one when the setting is empty.
 void UseSettingUrl(const std::optional<QString>& setting, QUrl& address)
@@ -446,8 +520,9 @@ void ServiceRegistration::ConfigureDemandServices(Startup& startup, ServiceColle
             return Veyra::Zentrix::Services::ResourceService::CurrentSteamLanguage().toStdString();
         };
         Veyra::SteamClient::SteamAppObject::SetSteamLanguageSource(steamSettings.SteamLanguage);
-        services.AddSingleton<ISteamService>(std::static_pointer_cast<ISteamService>(
-            std::make_shared<Veyra::SteamClient::SteamServiceImpl>(std::move(steamSettings))));
+        auto steamService = std::make_shared<Veyra::SteamClient::SteamServiceImpl>(std::move(steamSettings));
+        services.AddSingleton<ISteamService>(std::static_pointer_cast<ISteamService>(steamService));
+        AddSteamClientBridge(services, steamService, startup.IsMainProcess);
     }
     // IsMainProcess: the update service. It asks for Linux builds of this processor only, and
     // a copy of the system's package manager only hears of new versions.

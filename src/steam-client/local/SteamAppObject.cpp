@@ -28,9 +28,16 @@ SteamAppObject::IdleLauncher& LauncherStore()
 
 std::unique_ptr<QProcess> DefaultIdleLauncher(std::uint32_t appId)
 {
+    return SteamAppObject::StartChild(appId, 0);
+}
+
+} // namespace
+
+std::unique_ptr<QProcess> SteamAppObject::StartChild(std::uint32_t appId, std::int32_t mode)
+{
     auto process = std::make_unique<QProcess>();
     process->setProgram(QCoreApplication::applicationFilePath());
-    process->setArguments(SteamAppObject::IdleArguments(appId));
+    process->setArguments(ChildArguments(appId, mode));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("SteamAppId"), QString::number(appId));
     process->setProcessEnvironment(environment);
@@ -41,6 +48,8 @@ std::unique_ptr<QProcess> DefaultIdleLauncher(std::uint32_t appId)
         return nullptr;
     return process;
 }
+
+namespace {
 
 bool Alive(const QProcess* process)
 {
@@ -170,8 +179,15 @@ std::string SteamAppObject::CurrentSteamLanguage()
 
 QStringList SteamAppObject::IdleArguments(std::uint32_t appId)
 {
-    return {QStringLiteral("-clt"), QStringLiteral("app"), QStringLiteral("-silence"), QStringLiteral("-id"),
-            QString::number(appId)};
+    return ChildArguments(appId, 0);
+}
+
+QStringList SteamAppObject::ChildArguments(std::uint32_t appId, std::int32_t mode)
+{
+    const QString modeSwitch = mode == 1   ? QStringLiteral("-achievement")
+                               : mode == 2 ? QStringLiteral("-cloudmanager")
+                                           : QStringLiteral("-silence");
+    return {QStringLiteral("-clt"), QStringLiteral("app"), modeSwitch, QStringLiteral("-id"), QString::number(appId)};
 }
 
 void SteamAppObject::SetIdleLauncher(IdleLauncher launcher)

@@ -75,6 +75,13 @@ public:
     QProcess* Process() const;
     // The idle child's arguments after the program: "-clt app -silence -id <app id>".
     static QStringList IdleArguments(std::uint32_t appId);
+    // A per-app child's arguments: "-clt app <switch> -id <app id>", the switch "-achievement"
+    // for mode 1, "-cloudmanager" for mode 2 and "-silence" (idling) for any other mode.
+    static QStringList ChildArguments(std::uint32_t appId, std::int32_t mode);
+    // Starts a per-app child of this program: the arguments above, "SteamAppId" in its
+    // environment (the child binds to Steam as that app; nothing is written into the program's
+    // folder) and a process group of its own. Null when it could not start.
+    static std::unique_ptr<QProcess> StartChild(std::uint32_t appId, std::int32_t mode);
     // The launcher of every app's idle child; the default starts this program with IdleArguments,
     // "SteamAppId" in its environment and a process group of its own.
     static void SetIdleLauncher(IdleLauncher launcher);

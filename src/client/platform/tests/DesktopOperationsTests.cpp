@@ -49,6 +49,24 @@ TEST(DesktopOperationsTest, PowerActionsGoToLogindAndItsRefusalIsReported)
     EXPECT_EQ(logind.received[2].member, QStringLiteral("Hibernate"));
 }
 
+TEST(DesktopOperationsTest, LockAndLogOutActOnTheCallersOwnSession)
+{
+    LumoraTest::PrivateBus bus;
+    ASSERT_TRUE(bus.IsRunning());
+    LumoraTest::ScriptedBusObject logind(QStringLiteral("org.freedesktop.login1.Manager"));
+    ASSERT_TRUE(
+        bus.Serve(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"), &logind));
+    DesktopOperations operations(bus.Connect(QStringLiteral("caller")));
+
+    EXPECT_TRUE(Await(operations.SystemLockAsync(0)));
+    EXPECT_TRUE(Await(operations.SystemLogoutAsync(0)));
+    ASSERT_EQ(logind.received.size(), 2U);
+    EXPECT_EQ(logind.received[0].member, QStringLiteral("LockSession"));
+    EXPECT_EQ(logind.received[0].arguments, QVariantList{QString()}) << "the caller's session";
+    EXPECT_EQ(logind.received[1].member, QStringLiteral("TerminateSession"));
+    EXPECT_EQ(logind.received[1].arguments, QVariantList{QString()});
+}
+
 TEST(DesktopOperationsTest, SessionEndingFollowsLogindAlone)
 {
     LumoraTest::PrivateBus bus;

@@ -5,6 +5,7 @@
 #include "startup/IApplication.h"
 #include "startup/ProcessSetUp.h"
 #include "startup/ServiceRegistration.h"
+#include "steam-connect/SteamConnectService.h"
 
 #include "client/ClientHttpPlatformHelperService.h"
 #include "client/MicroServiceClient.h"
@@ -124,6 +125,19 @@ TEST_F(ServiceRegistrationTest, PerAppChildAndMainProcessCarryTheUIServices)
         const ServiceCollection services = Registered(startup, level);
         ExpectRequiredServices(services);
         EXPECT_TRUE(services.Contains<Veyra::Common::IToastIntercept>());
+    }
+}
+
+TEST_F(ServiceRegistrationTest, SteamProcessesGetTheLocalApiAndOnlyTheMainProcessTheConnectService)
+{
+    for (const bool mainProcess : {true, false}) {
+        SCOPED_TRACE(mainProcess ? "main process" : "per-app child");
+        TestStartup startup;
+        startup.IsMainProcess = mainProcess;
+        const ServiceCollection services = Registered(
+            startup, mainProcess ? std::nullopt : std::optional<AppServicesLevel>(static_cast<AppServicesLevel>(0x4C)));
+        EXPECT_TRUE(services.Contains<Veyra::SteamClient::Bridge::ISteamworksLocalApiService>());
+        EXPECT_EQ(services.Contains<Veyra::Zentrix::Client::SteamConnectService>(), mainProcess);
     }
 }
 

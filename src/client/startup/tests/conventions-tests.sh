@@ -104,8 +104,9 @@ check "show -cert failure is logged with its type" log_has "System.IO.FileNotFou
 
 new_env idle
 run "${env_args[@]}" "$lumora" -clt app -id 730
-check "headless idle without a worker fails clearly" failed_clearly
-check "headless idle tells why" err_has "idle worker is not available"
+# The idle worker is installed; with no Steam in the test's HOME it cannot bind.
+check "headless idle without Steam fails clearly" failed_clearly
+check "headless idle tells why" err_has "The Steam client library directory could not be found."
 
 new_env window
 for request in "-clt app -id 730 -achievement" "lmr://steam/achievement/730" "-clt app -id 730 -cloudmanager"; do

@@ -124,6 +124,10 @@ TEST(SteamAppObject, IdleChildStartsTogglesAndEndsWithItsGroup)
     EXPECT_EQ(SteamAppObject::IdleArguments(570),
               (QStringList{QStringLiteral("-clt"), QStringLiteral("app"), QStringLiteral("-silence"),
                            QStringLiteral("-id"), QStringLiteral("570")}));
+    const std::pair<int, const char*> modes[] = {
+        {1, "-achievement"}, {2, "-cloudmanager"}, {0, "-silence"}, {7, "-silence"}};
+    for (const auto& [mode, modeSwitch] : modes)
+        EXPECT_EQ(SteamAppObject::ChildArguments(570, mode).at(2), QLatin1String(modeSwitch)) << mode;
 }
 
 TEST(SteamAppObject, MountPointAndNameOrder)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A private D-Bus bus for tests (its own dbus-daemon), and a server object that answers the
+// A private D-Bus bus for tests (its own dbus-daemon; link Qt6::DBus), and a server object that answers the
 // calls of one interface with a scripted reply and keeps what it received.
 #pragma once
 

@@ -1,0 +1,217 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main process's hub for the Steam client running on this machine: the connection watch
+// (a background thread that, every 3 s, notices Steam starting, stopping or restarting and then
+// connects through the local API service to learn the signed-in user, the IP country and the
+// server time), the download watch with its completion action, and the idled apps.
+//
+// Threads: the watch runs on its own thread; the manifest callbacks come from the download
+// watch's thread; everything else from the UI thread. Property signals may be raised on any of
+// these threads (connect with queued connections from the UI). Locks, when several are held:
+// the client lock (serialises every use of the native client), then the state lock; the idle
+// lock stands alone.
+#pragma once
+
+#include "bridge/SteamworksLocalApiService.h"
+#include "formats/SteamApp.h"
+#include "local/SteamAppObject.h"
+#include "local/SteamDownloadWatch.h"
+#include "local/SteamLocalFiles.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace Veyra::Zentrix::Client {
+
+// What the computer does when the watched downloads are complete (the Steam setting's values).
+enum class DownloadCompleteAction : std::uint8_t { Sleep = 0, Hibernate = 1, Shutdown = 2, Lock = 3, Logout = 4 };
+
+// The user signed in to the running Steam client.
+struct SteamConnectedUser {
+    std::uint64_t SteamId64 = 0;
+    // Unsigned: account numbers of 2^31 and above are ordinary accounts.
+    std::uint32_t AccountId = 0;
+    QString SteamNickName;
+    QString IPCountry;
+    friend bool operator==(const SteamConnectedUser&, const SteamConnectedUser&) = default;
+};
+
+// A remembered account with the user's own remark for it.
+struct SavedSteamUser {
+    Veyra::SteamClient::SteamUser User;
+    QString Remark;
+};
+
+// One desktop action that switches Steam to an account.
+struct SteamAccountShortcutEntry {
+    QString Title; // the nickname, else the Steam id; " (remark)" after it when there is one
+    QString AccountName;
+    friend bool operator==(const SteamAccountShortcutEntry&, const SteamAccountShortcutEntry&) = default;
+};
+
+struct SteamConnectionInfo {
+    SteamConnectedUser User;
+    QString IPCountry;
+    QDateTime ServerTime; // local time with its offset
+};
+
+class SteamConnectService final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isConnectToSteam READ IsConnectToSteam NOTIFY IsConnectToSteamChanged)
+    Q_PROPERTY(bool isRunningSteamProcess READ IsRunningSteamProcess NOTIFY IsRunningSteamProcessChanged)
+    Q_PROPERTY(bool isSteamChinaLauncher READ IsSteamChinaLauncher NOTIFY IsSteamChinaLauncherChanged)
+
+public:
+    struct Dependencies {
+        Veyra::SteamClient::Bridge::ISteamworksLocalApiService* LocalApi = nullptr;
+        // The Steam client's process id, 0 when Steam does not run.
+        std::function<int()> SteamProcessPid;
+        std::function<bool()> IsSteamChinaLauncher;
+        // The user's nickname from the web profile; none leaves it empty.
+        std::function<std::optional<QString>(std::uint64_t steamId64)> UserNickName;
+        // Whether a system notification announces a connection, and posting one.
+        std::function<bool()> IsLaunchNotificationEnabled;
+        std::function<void(const QString& text)> Notify;
+        std::function<DownloadCompleteAction()> CompletionActionSetting;
+        // Performs the completion action now (the wait is the service's).
+        std::function<void(DownloadCompleteAction)> RunCompletionAction;
+        // The current Steam folder (where the manifests of the download watch are).
+        std::function<std::string()> SteamDirectory;
+        // Steam's remembered accounts (false when the file could not be read; the list holds what
+        // was read), the remark of an account ("Steam-<id>" in the account switcher's settings),
+        // and the rebuild of the desktop actions that switch to an account (on the UI thread).
+        std::function<bool(std::vector<Veyra::SteamClient::SteamUser>&)> ReadRememberedUsers;
+        std::function<std::optional<QString>(const QString& key)> AccountRemark;
+        std::function<void(std::vector<SteamAccountShortcutEntry>)> UpdateAccountShortcuts;
+        // The game library's idle apps to start at each connection (app id, name); none when its
+        // settings are missing or automatic idling is off.
+        std::function<std::optional<std::vector<std::pair<std::uint32_t, QString>>>()> AutoIdleApps;
+        // Starts the app's idle child; the default is the app's own SetIdleProcessRunning(true).
+        std::function<QProcess*(Veyra::SteamClient::SteamAppObject&)> IdleProcessStarter;
+    };
+
+    explicit SteamConnectService(Dependencies dependencies, QObject* parent = nullptr);
+    ~SteamConnectService() override;
+
+    // Starts the connection watch once; later calls do nothing. std::logic_error after Dispose.
+    void Initialize();
+    // One pass of the watch: notices a change of the Steam process and, when Steam runs and is
+    // not connected yet, connects. The connection, or none.
+    std::optional<SteamConnectionInfo> RunWatchPass();
+    // Ends the watch (before its next pass), stops every idle child and releases the client.
+    void Dispose();
+
+    bool IsConnectToSteam() const;
+    bool IsRunningSteamProcess() const;
+    bool IsSteamChinaLauncher() const;
+    std::optional<SteamConnectedUser> CurrentSteamUser() const;
+
+    // --- remembered accounts ---
+    // Reloads the accounts and rebuilds the shortcuts. An unreadable file with throwOnFailure:
+    // std::ios_base::failure "Unable to read Steam's saved account list." and nothing changes;
+    // without it the list holds what was read and the shortcuts stay. A change of the Steam
+    // folder meanwhile drops the result.
+    void RefreshSteamUsers(bool throwOnFailure);
+    std::vector<SavedSteamUser> SteamUsers() const;
+    void RemoveCachedSteamAccount(std::int64_t steamId64);
+    static std::vector<SteamAccountShortcutEntry> ShortcutsFor(const std::vector<SavedSteamUser>& users);
+    // The Steam program path changed: connection, accounts and downloads start over.
+    void OnSteamProgramPathChanged();
+
+    // --- download watch ---
+    // A download is finished when Steam reports the app fully installed (0x4) with no update
+    // required or running (0x2, 0x400 clear) and every byte to download downloaded. A paused
+    // or removed download is not finished.
+    static bool IsDownloadFinished(const Veyra::SteamClient::SteamApp& app) noexcept;
+    // The downloads page's switch: on rebuilds the download list from the manifests and watches
+    // them; off stops the watch and leaves the list. False when nothing could be watched.
+    bool SetWatchSteamDownloading(bool watch);
+    bool IsWatchSteamDownloading() const;
+    // Rebuilds the download list from the manifests of every library of the Steam folder.
+    void InitializeDownloadGameList();
+    // The downloads page ticks and unticks apps; safe from any thread.
+    void SetWatchDownloading(std::uint32_t appId, bool watch);
+    std::set<std::uint32_t> WatchDownloadingAppIds() const;
+    void ReplaceDownloadApps(std::vector<Veyra::SteamClient::SteamApp> apps);
+    std::vector<Veyra::SteamClient::SteamApp> DownloadApps() const;
+    // The manifest callbacks. Nothing they meet escapes them (logged instead).
+    void OnDownloadingAppChanged(Veyra::SteamClient::SteamApp app);
+    void OnDownloadingAppDeleted(std::uint32_t appId);
+    // The completion action waits 30 s before it acts; this cancels a waiting one.
+    bool IsCompletionActionPending() const;
+    void CancelCompletionAction();
+    // Runs a waiting completion action at once (what the end of the wait does).
+    void RunPendingCompletionActionForTesting();
+
+    // --- idle apps ---
+    std::shared_ptr<Veyra::SteamClient::SteamAppObject>
+    StartIdleApp(std::shared_ptr<Veyra::SteamClient::SteamAppObject> app);
+    void StopIdleApp(std::uint32_t appId);
+    std::shared_ptr<Veyra::SteamClient::SteamAppObject>
+    ToggleIdleApp(std::shared_ptr<Veyra::SteamClient::SteamAppObject> app);
+    std::shared_ptr<Veyra::SteamClient::SteamAppObject> TryGetRunningIdleApp(std::uint32_t appId);
+    // The number of pairs whose start left a child running.
+    int StartConfiguredIdleApps(const std::vector<std::pair<std::uint32_t, QString>>& apps);
+    static bool IsIdleProcessAlive(const QProcess* process) noexcept;
+    // Starts the configured idle apps on this object's thread (children are started where an
+    // event loop runs) and tells how many started.
+    void RunAFKApps();
+
+signals:
+    void IsConnectToSteamChanged();
+    void IsRunningSteamProcessChanged();
+    void IsSteamChinaLauncherChanged();
+    void CurrentSteamUserChanged();
+    void DownloadAppsChanged();
+    void SteamUsersChanged();
+    // The completion action starts its wait (raised on the thread that saw the last download).
+    void CompletionActionStarted(Veyra::Zentrix::Client::DownloadCompleteAction action);
+
+private:
+    void WatchLoop();
+    std::optional<SteamConnectionInfo> TryConnect(int pid);
+    void SetFlag(bool SteamConnectService::*field, bool value, void (SteamConnectService::*changed)());
+    void StartCompletionAction();
+    std::shared_ptr<Veyra::SteamClient::SteamAppObject>
+    CoreStart(const std::shared_ptr<Veyra::SteamClient::SteamAppObject>& app);
+    void ThrowIfDisposed() const;
+
+    Dependencies deps_;
+    mutable std::mutex stateLock_;
+    std::mutex clientLock_;
+    std::recursive_mutex idleLock_;
+    bool isConnectToSteam_ = false;
+    bool isRunningSteamProcess_ = false;
+    bool isSteamChinaLauncher_ = false;
+    bool isDisposedClient_ = true;
+    std::optional<SteamConnectedUser> currentUser_;
+    int lastPid_ = -1;
+    int pathGeneration_ = 0;
+    std::vector<SavedSteamUser> steamUsers_;
+    std::map<std::uint32_t, Veyra::SteamClient::SteamApp> downloadApps_;
+    std::set<std::uint32_t> watchIds_;
+    std::optional<DownloadCompleteAction> pendingAction_;
+    QTimer* completionTimer_ = nullptr;
+    Veyra::SteamClient::SteamDownloadWatch downloadWatch_;
+    bool isWatchSteamDownloading_ = false;
+    std::map<std::uint32_t, std::shared_ptr<Veyra::SteamClient::SteamAppObject>> runningIdleApps_;
+    bool initialized_ = false;
+    bool disposed_ = false;
+    std::condition_variable_any wake_;
+    std::thread watch_;
+};
+
+} // namespace Veyra::Zentrix::Client
