@@ -470,6 +470,19 @@ void ReportRecordFailure(const AppInfoReadOptions& options, std::uint32_t appId,
     }
 }
 
+// One run's apps as the batch read builds them: the apps of the records that were read, in file
+// order, and the records that failed with the number of apps before each.
+struct LegacyBatch {
+    struct Failure {
+        std::size_t Record = 0;
+        std::size_t AppsBefore = 0;
+        std::exception_ptr Error;
+    };
+    std::vector<SteamApp> Apps;
+    std::vector<Failure> Failures;
+    std::exception_ptr Broken; // the run could not be read at all
+};
+
 } // namespace
 
 LegacyAppInfoResult ReadLegacyAppInfos(std::string_view file, std::string_view fileName,
@@ -526,6 +539,78 @@ LegacyAppInfoResult ReadLegacyAppInfos(std::string_view file, std::string_view f
                     take(i, outcomes[i - first]);
             });
     }
+    CheckCancel(options);
+    if (records.Failure())
+        std::rethrow_exception(records.Failure());
+    return result;
+}
+
+LegacyAppInfoResult ReadLegacyAppInfoBatches(std::string_view file, std::string_view fileName,
+                                             const AppInfoReadOptions& options, const AppInfoPublishBatch& publish)
+{
+    LegacyAppInfoResult result;
+    if (file.empty())
+        return result;
+    const LegacyHeader header = ReadLegacyHeaderForReading(file, fileName);
+    result.Magic = header.Magic;
+    result.Universe = header.Universe;
+    const std::size_t prefix = PrefixLength(header.Magic);
+    LegacyFraming records(file, header.RecordsStart, prefix);
+    ReleaseTracker release(options, 0);
+    // The apps are built where they stay, on whichever thread reads the run; with a metadata pool
+    // (the calling thread's alone) their texts are shared when the run is taken.
+    const auto readRun = [&](std::size_t first, std::size_t last, LegacyBatch& batch) {
+        batch.Apps.clear();
+        batch.Failures.clear();
+        batch.Broken = nullptr;
+        try {
+            batch.Apps.reserve(last - first);
+            for (std::size_t i = first; i < last; ++i) {
+                SteamApp& app = batch.Apps.emplace_back();
+                try {
+                    ReadLegacyRecordInto(file, header, prefix, records[i], options, app, nullptr);
+                } catch (...) {
+                    batch.Apps.pop_back();
+                    batch.Failures.push_back({i, batch.Apps.size(), std::current_exception()});
+                }
+            }
+        } catch (...) {
+            batch.Broken = std::current_exception(); // out of memory outside a record's table
+        }
+    };
+    const auto takeRun = [&](std::size_t first, std::size_t last, LegacyBatch& batch) {
+        if (batch.Broken)
+            std::rethrow_exception(batch.Broken);
+        if (options.Metadata)
+            for (SteamApp& app : batch.Apps)
+                app.ShareMetadata(*options.Metadata);
+        // The apps between two failures go out as one batch, so that each failure is reported
+        // after the apps of the records before it, as a read record by record reports it.
+        std::size_t published = 0;
+        std::size_t record = first;
+        const auto publishUpTo = [&](std::size_t apps, std::size_t endRecord) {
+            CheckCancel(options);
+            if (apps == published)
+                return;
+            for (; record < endRecord; ++record)
+                release.Reached(records[record].BodyEnd);
+            if (published == 0 && apps == batch.Apps.size()) {
+                publish(std::move(batch.Apps));
+            } else {
+                std::vector<SteamApp> part(std::make_move_iterator(batch.Apps.begin() + published),
+                                           std::make_move_iterator(batch.Apps.begin() + apps));
+                publish(std::move(part));
+            }
+            published = apps;
+        };
+        for (const LegacyBatch::Failure& failure : batch.Failures) {
+            publishUpTo(failure.AppsBefore, failure.Record);
+            ReportRecordFailure(options, records[failure.Record].AppId, failure.Error, result);
+            record = failure.Record + 1;
+        }
+        publishUpTo(batch.Apps.size(), last);
+    };
+    ReadRunsInFileOrder<LegacyBatch>(records, LegacyReadThreads(options, records), readRun, takeRun);
     CheckCancel(options);
     if (records.Failure())
         std::rethrow_exception(records.Failure());
