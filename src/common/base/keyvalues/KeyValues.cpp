@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -520,9 +521,18 @@ ParseResult ParseText(std::string_view text, const ParseOptions& options, Source
     ParseResult result;
     Lexer lexer(text, options.escapes, source != nullptr ? &source->comments : nullptr);
     KeyValue document;
-    // Open objects, innermost last. Only the innermost one gains children while it is open, so
-    // the pointers into the parents' child lists stay valid.
-    std::vector<KeyValue*> open{&document};
+    // The children of each open object (the document first), gathered in buffers kept for the
+    // whole parse and moved into an exactly sized list when the object closes: a child list is
+    // allocated once, and a long one is not moved again and again as it grows. Only the innermost
+    // buffer gains entries, so the open entries (each the last of its parent's buffer) stay put.
+    std::vector<std::vector<KeyValue>> gathered(1);
+    std::size_t depth = 0; // open objects but the document
+    const auto closeChildren = [&](KeyValue& object, std::vector<KeyValue>& children) {
+        std::vector<KeyValue>& list = object.MutableChildren();
+        list.reserve(children.size());
+        std::move(children.begin(), children.end(), std::back_inserter(list));
+        children.clear();
+    };
     // With `source`: the index in source->entries of each open object but the document.
     std::vector<std::size_t> openSource;
 
@@ -540,9 +550,10 @@ ParseResult ParseText(std::string_view text, const ParseOptions& options, Source
         lexer.Next(token);
         switch (token.kind) {
         case TokenKind::End:
-            if (open.size() > 1) {
+            if (depth > 0) {
                 return fail(token.offset, "missing '}' at end of input");
             }
+            closeChildren(document, gathered[0]);
             result.document = std::move(document);
             return result;
         case TokenKind::Error:
@@ -552,11 +563,12 @@ ParseResult ParseText(std::string_view text, const ParseOptions& options, Source
         case TokenKind::Condition:
             return fail(token.offset, "conditional without a key");
         case TokenKind::Close: {
-            if (open.size() == 1) {
+            if (depth == 0) {
                 return fail(token.offset, "'}' without an open '{'");
             }
-            open.pop_back();
-            KeyValue& closed = open.back()->MutableChildren().back();
+            KeyValue& closed = gathered[depth - 1].back();
+            closeChildren(closed, gathered[depth]);
+            --depth;
             std::size_t end = token.end;
             if (lexer.NextIsCondition()) {
                 lexer.Next(next);
@@ -582,7 +594,7 @@ ParseResult ParseText(std::string_view text, const ParseOptions& options, Source
             place.begin = token.offset;
             // Built in place: the parent is the innermost open object, and a failure drops the
             // whole document anyway.
-            KeyValue& entry = open.back()->MutableChildren().emplace_back();
+            KeyValue& entry = gathered[depth].emplace_back();
             entry.SetKey(std::string(token.text));
             lexer.Next(next);
             if (next.kind == TokenKind::Condition) {
@@ -590,10 +602,13 @@ ParseResult ParseText(std::string_view text, const ParseOptions& options, Source
                 lexer.Next(next);
             }
             if (next.kind == TokenKind::Open) {
-                if (open.size() > options.maxDepth) {
+                if (depth >= options.maxDepth) {
                     return fail(next.offset, "objects nested too deeply");
                 }
-                open.push_back(&entry);
+                ++depth;
+                if (gathered.size() == depth) {
+                    gathered.emplace_back();
+                }
                 if (source != nullptr) {
                     place.valueBegin = next.offset;
                     openSource.push_back(source->entries.size());
