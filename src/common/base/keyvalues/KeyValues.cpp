@@ -513,6 +513,27 @@ std::size_t KeyValue::Remove(std::string_view key, KeyCompare compare)
     return std::erase_if(*children, [&](const KeyValue& c) { return KeyEquals(c.key_, name, compare); });
 }
 
+// The reader's access to entries: texts go straight into their members, and a gathered child
+// list is moved in whole.
+class ParsedTreeBuilder
+{
+public:
+    static KeyValue& Add(std::vector<KeyValue>& siblings, std::string_view key)
+    {
+        KeyValue& entry = siblings.emplace_back();
+        entry.key_.assign(key.data(), key.size());
+        return entry;
+    }
+    static void SetText(KeyValue& entry, std::string_view text) { entry.data_.emplace<std::string>(text); }
+    // Moves the children into a list of exactly their number, and empties `children`.
+    static void SetChildren(KeyValue& entry, std::vector<KeyValue>& children)
+    {
+        entry.data_.emplace<std::vector<KeyValue>>(std::make_move_iterator(children.begin()),
+                                                   std::make_move_iterator(children.end()));
+        children.clear();
+    }
+};
+
 namespace {
 
 // The reader behind both Parse forms; `source` is null when the places are not wanted.
@@ -527,12 +548,6 @@ ParseResult ParseText(std::string_view text, const ParseOptions& options, Source
     // buffer gains entries, so the open entries (each the last of its parent's buffer) stay put.
     std::vector<std::vector<KeyValue>> gathered(1);
     std::size_t depth = 0; // open objects but the document
-    const auto closeChildren = [&](KeyValue& object, std::vector<KeyValue>& children) {
-        std::vector<KeyValue>& list = object.MutableChildren();
-        list.reserve(children.size());
-        std::move(children.begin(), children.end(), std::back_inserter(list));
-        children.clear();
-    };
     // With `source`: the index in source->entries of each open object but the document.
     std::vector<std::size_t> openSource;
 
@@ -553,7 +568,7 @@ ParseResult ParseText(std::string_view text, const ParseOptions& options, Source
             if (depth > 0) {
                 return fail(token.offset, "missing '}' at end of input");
             }
-            closeChildren(document, gathered[0]);
+            ParsedTreeBuilder::SetChildren(document, gathered[0]);
             result.document = std::move(document);
             return result;
         case TokenKind::Error:
@@ -567,7 +582,7 @@ ParseResult ParseText(std::string_view text, const ParseOptions& options, Source
                 return fail(token.offset, "'}' without an open '{'");
             }
             KeyValue& closed = gathered[depth - 1].back();
-            closeChildren(closed, gathered[depth]);
+            ParsedTreeBuilder::SetChildren(closed, gathered[depth]);
             --depth;
             std::size_t end = token.end;
             if (lexer.NextIsCondition()) {
@@ -594,8 +609,7 @@ ParseResult ParseText(std::string_view text, const ParseOptions& options, Source
             place.begin = token.offset;
             // Built in place: the parent is the innermost open object, and a failure drops the
             // whole document anyway.
-            KeyValue& entry = gathered[depth].emplace_back();
-            entry.SetKey(std::string(token.text));
+            KeyValue& entry = ParsedTreeBuilder::Add(gathered[depth], token.text);
             lexer.Next(next);
             if (next.kind == TokenKind::Condition) {
                 entry.SetCondition(std::string(next.text));
@@ -615,7 +629,7 @@ ParseResult ParseText(std::string_view text, const ParseOptions& options, Source
                     source->entries.push_back(place);
                 }
             } else if (next.kind == TokenKind::Text) {
-                entry.SetValue(std::string(next.text));
+                ParsedTreeBuilder::SetText(entry, next.text);
                 place.valueBegin = next.offset;
                 place.valueEnd = next.end;
                 place.end = next.end;
