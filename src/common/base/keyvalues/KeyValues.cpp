@@ -11,6 +11,10 @@
 #include <string>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Veyra::Common::KeyValues {
 
 namespace {
@@ -35,6 +39,55 @@ constexpr std::array<unsigned char, 256> kByteClasses = MakeByteClasses();
 bool IsSpace(char c) noexcept
 {
     return (kByteClasses[static_cast<unsigned char>(c)] & kSpace) != 0;
+}
+
+// Past the whitespace at `pos`. Tokens of Steam's files are separated by short runs of tabs and
+// line ends: sixteen bytes are looked at in one step where the processor allows it.
+[[gnu::always_inline]] inline std::size_t SkipSpaceFrom(std::string_view input, std::size_t pos) noexcept
+{
+    if (pos < input.size() && !IsSpace(input[pos])) {
+        return pos; // nothing to skip, as before most tokens
+    }
+#if defined(__SSE2__)
+    const char* const base = input.data();
+    while (pos + 16 <= input.size()) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + pos));
+        // ' ', or '\t' '\n' '\v' '\f' '\r' (9 to 13)
+        const __m128i blank = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
+        const __m128i fromTab = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, _mm_set1_epi8(4)), fromTab);
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(blank, control))) & 0xFFFFu;
+        if (other != 0) {
+            return pos + static_cast<std::size_t>(__builtin_ctz(other));
+        }
+        pos += 16;
+    }
+#endif
+    while (pos < input.size() && IsSpace(input[pos])) {
+        ++pos;
+    }
+    return pos;
+}
+
+// The first '"' or backslash at or after `pos`, or the input's size.
+[[gnu::always_inline]] inline std::size_t FindQuoteOrBackslash(std::string_view input, std::size_t pos) noexcept
+{
+    const char* const base = input.data();
+#if defined(__SSE2__)
+    while (pos + 16 <= input.size()) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + pos));
+        const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')))));
+        if (found != 0) {
+            return pos + static_cast<std::size_t>(__builtin_ctz(found));
+        }
+        pos += 16;
+    }
+#endif
+    while (pos < input.size() && base[pos] != '"' && base[pos] != '\\') {
+        ++pos;
+    }
+    return pos;
 }
 
 bool EndsUnquoted(char c) noexcept
@@ -153,12 +206,7 @@ public:
     }
 
 private:
-    void SkipSpace() noexcept
-    {
-        while (pos_ < input_.size() && IsSpace(input_[pos_])) {
-            ++pos_;
-        }
-    }
+    void SkipSpace() noexcept { pos_ = SkipSpaceFrom(input_, pos_); }
 
     void SkipSpaceAndComments()
     {
@@ -184,21 +232,25 @@ private:
         const std::size_t start = ++pos_; // past the opening quote
         const char* const base = input_.data();
         const std::size_t size = input_.size();
-        const void* quote = std::memchr(base + start, '"', size - start);
-        const std::size_t close = quote ? static_cast<std::size_t>(static_cast<const char*>(quote) - base) : size;
-        if (!escapes_ || std::memchr(base + start, '\\', close - start) == nullptr) {
-            if (quote == nullptr) {
-                pos_ = size;
-                token.kind = TokenKind::Error;
-                token.text = "unterminated quoted text";
+        std::size_t close = size;
+        if (escapes_) {
+            close = FindQuoteOrBackslash(input_, start);
+            if (close < size && base[close] == '\\') {
+                ReadEscaped(token, start);
                 return;
             }
-            pos_ = close + 1;
-            token.kind = TokenKind::Text;
-            token.text = input_.substr(start, close - start);
+        } else if (const void* quote = std::memchr(base + start, '"', size - start)) {
+            close = static_cast<std::size_t>(static_cast<const char*>(quote) - base);
+        }
+        if (close == size) {
+            pos_ = size;
+            token.kind = TokenKind::Error;
+            token.text = "unterminated quoted text";
             return;
         }
-        ReadEscaped(token, start);
+        pos_ = close + 1;
+        token.kind = TokenKind::Text;
+        token.text = input_.substr(start, close - start);
     }
 
     // A quoted text that holds a backslash: copied into the scratch buffer with its escapes
@@ -209,10 +261,7 @@ private:
         pos_ = start;
         while (pos_ < input_.size()) {
             // Copy the run up to the next quote or backslash in one go.
-            std::size_t stop = pos_;
-            while (stop < input_.size() && input_[stop] != '"' && input_[stop] != '\\') {
-                ++stop;
-            }
+            const std::size_t stop = FindQuoteOrBackslash(input_, pos_);
             unescaped_.append(input_.data() + pos_, stop - pos_);
             pos_ = stop;
             if (pos_ >= input_.size()) {

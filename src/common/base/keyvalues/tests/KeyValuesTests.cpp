@@ -75,6 +75,36 @@ TEST(KeyValuesParse, QuotedTextEscapes)
     EXPECT_EQ(ValueOf(std::string_view("\"k\" \"a\0b\"", 9)), std::string("a\0b", 3));
 }
 
+// Whitespace runs and quoted texts are scanned many bytes at a time: every length and place of a
+// run, of a text, of an escape and of the input's end around those steps reads the same.
+TEST(KeyValuesParse, LongRunsOfSpaceAndTextReadAtEveryLength)
+{
+    static constexpr char kSpace[] = " \t\r\n\v\f";
+    for (std::size_t n = 0; n <= 40; ++n) {
+        std::string space;
+        for (std::size_t i = 0; i < n; ++i)
+            space += kSpace[i % 6];
+        const std::string text(n, 'x');
+        const std::string input = space + "\"k" + text + "\"" + space + "\"" + text + "\\\"" + text + "\"" + space +
+                                  "\"o\"" + space + "{" + space + "\"" + text + "\" \"\\\\\"" + space + "}" + space;
+        const KeyValue doc = MustParse(input);
+        ASSERT_EQ(doc.Children().size(), 2u) << n;
+        EXPECT_EQ(doc.Children()[0].Key(), "k" + text) << n;
+        EXPECT_EQ(doc.Children()[0].Value(), text + "\"" + text) << n;
+        ASSERT_EQ(doc.Children()[1].Children().size(), 1u) << n;
+        EXPECT_EQ(doc.Children()[1].Children()[0].Key(), text) << n;
+        EXPECT_EQ(doc.Children()[1].Children()[0].Value(), "\\") << n;
+        // Without escapes a backslash is a character and the first quote ends the text.
+        ParseOptions raw;
+        raw.escapes = false;
+        EXPECT_EQ(ValueOf("\"k\" \"" + text + "\\\"" + space, raw), text + "\\") << n;
+        // A text left open, whatever its length, is an error.
+        const ParseResult open = Parse("\"k\"" + space + "\"" + text + space);
+        ASSERT_FALSE(open) << n;
+        EXPECT_EQ(open.error.message, "unterminated quoted text");
+    }
+}
+
 TEST(KeyValuesParse, UnquotedTokensAndComments)
 {
     const KeyValue doc = MustParse("// header comment\n"
