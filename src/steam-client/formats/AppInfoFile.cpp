@@ -344,7 +344,7 @@ unsigned LegacyReadThreads(const AppInfoReadOptions& options, LegacyFraming& fra
         return 1;
     if (options.Threads != 0)
         return options.Threads;
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 6u);
 }
 
 // Calls readRun(first, last, slot) for the runs [first, last) of kRunRecords records of the file,
