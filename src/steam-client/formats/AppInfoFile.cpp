@@ -483,6 +483,29 @@ struct LegacyBatch {
     std::exception_ptr Broken; // the run could not be read at all
 };
 
+// A legacy file's read: its header (checked, its words in the result) and the framing of its
+// records.
+struct LegacyRead {
+    LegacyRead(std::string_view file, std::string_view fileName, LegacyAppInfoResult& result)
+        : Header(ReadLegacyHeaderForReading(file, fileName)), Prefix(PrefixLength(Header.Magic)),
+          Records(file, Header.RecordsStart, Prefix)
+    {
+        result.Magic = Header.Magic;
+        result.Universe = Header.Universe;
+    }
+    // After the records read: a cancellation, else a broken framing, ends the read.
+    void Finish(const AppInfoReadOptions& options) const
+    {
+        CheckCancel(options);
+        if (Records.Failure())
+            std::rethrow_exception(Records.Failure());
+    }
+
+    const LegacyHeader Header;
+    const std::size_t Prefix;
+    LegacyFraming Records;
+};
+
 } // namespace
 
 LegacyAppInfoResult ReadLegacyAppInfos(std::string_view file, std::string_view fileName,
@@ -491,11 +514,10 @@ LegacyAppInfoResult ReadLegacyAppInfos(std::string_view file, std::string_view f
     LegacyAppInfoResult result;
     if (file.empty())
         return result;
-    const LegacyHeader header = ReadLegacyHeaderForReading(file, fileName);
-    result.Magic = header.Magic;
-    result.Universe = header.Universe;
-    const std::size_t prefix = PrefixLength(header.Magic);
-    LegacyFraming records(file, header.RecordsStart, prefix);
+    LegacyRead legacy(file, fileName, result);
+    const LegacyHeader& header = legacy.Header;
+    const std::size_t prefix = legacy.Prefix;
+    LegacyFraming& records = legacy.Records;
     ReleaseTracker release(options, 0);
     const auto read = [&](std::size_t i, LegacyOutcome& out) {
         ReadLegacyRecord(file, header, prefix, records[i], options, out);
@@ -539,9 +561,7 @@ LegacyAppInfoResult ReadLegacyAppInfos(std::string_view file, std::string_view f
                     take(i, outcomes[i - first]);
             });
     }
-    CheckCancel(options);
-    if (records.Failure())
-        std::rethrow_exception(records.Failure());
+    legacy.Finish(options);
     return result;
 }
 
@@ -551,11 +571,10 @@ LegacyAppInfoResult ReadLegacyAppInfoBatches(std::string_view file, std::string_
     LegacyAppInfoResult result;
     if (file.empty())
         return result;
-    const LegacyHeader header = ReadLegacyHeaderForReading(file, fileName);
-    result.Magic = header.Magic;
-    result.Universe = header.Universe;
-    const std::size_t prefix = PrefixLength(header.Magic);
-    LegacyFraming records(file, header.RecordsStart, prefix);
+    LegacyRead legacy(file, fileName, result);
+    const LegacyHeader& header = legacy.Header;
+    const std::size_t prefix = legacy.Prefix;
+    LegacyFraming& records = legacy.Records;
     ReleaseTracker release(options, 0);
     // The apps are built where they stay, on whichever thread reads the run; with a metadata pool
     // (the calling thread's alone) their texts are shared when the run is taken.
@@ -611,9 +630,7 @@ LegacyAppInfoResult ReadLegacyAppInfoBatches(std::string_view file, std::string_
         publishUpTo(batch.Apps.size(), last);
     };
     ReadRunsInFileOrder<LegacyBatch>(records, LegacyReadThreads(options, records), readRun, takeRun);
-    CheckCancel(options);
-    if (records.Failure())
-        std::rethrow_exception(records.Failure());
+    legacy.Finish(options);
     return result;
 }
 
