@@ -591,11 +591,20 @@ ParseResult ParseText(std::string_view text, const ParseOptions& options, Source
     ParseResult result;
     Lexer lexer(text, options.escapes, source != nullptr ? &source->comments : nullptr);
     KeyValue document;
-    // The children of each open object (the document first), gathered in buffers kept for the
-    // whole parse and moved into an exactly sized list when the object closes: a child list is
-    // allocated once, and a long one is not moved again and again as it grows. Only the innermost
-    // buffer gains entries, so the open entries (each the last of its parent's buffer) stay put.
+    // Where the entries of each open object (the document first) go. An object whose previous
+    // sibling object at its depth had a few children gets its list sized like that one's at once
+    // and its entries are made there (Steam's files repeat the same shape many times); any other
+    // gathers its children in a buffer kept for the whole parse, which are moved into an exactly
+    // sized list when the object closes, so that a long list is not moved again and again as it
+    // grows. Only the innermost object gains entries, so the open entries stay put.
+    constexpr std::size_t kDirectChildren = 64;
     std::vector<std::vector<KeyValue>> gathered(1);
+    // The open object's own list, when its entries are made there (null: gathered).
+    std::vector<std::vector<KeyValue>*> direct(1, nullptr);
+    std::vector<std::size_t> shapes(1, 0); // children of the last closed object of each depth
+    const auto entriesOf = [&](std::size_t level) -> std::vector<KeyValue>& {
+        return direct[level] != nullptr ? *direct[level] : gathered[level];
+    };
     std::size_t depth = 0; // open objects but the document
     // With `source`: the index in source->entries of each open object but the document.
     std::vector<std::size_t> openSource;
@@ -630,8 +639,11 @@ ParseResult ParseText(std::string_view text, const ParseOptions& options, Source
             if (depth == 0) {
                 return fail(token.offset, "'}' without an open '{'");
             }
-            KeyValue& closed = gathered[depth - 1].back();
-            ParsedTreeBuilder::SetChildren(closed, gathered[depth]);
+            KeyValue& closed = entriesOf(depth - 1).back();
+            if (direct[depth] == nullptr) {
+                ParsedTreeBuilder::SetChildren(closed, gathered[depth]);
+            }
+            shapes[depth] = closed.Children().size();
             --depth;
             std::size_t end = token.end;
             if (lexer.NextIsCondition()) {
@@ -658,7 +670,7 @@ ParseResult ParseText(std::string_view text, const ParseOptions& options, Source
             place.begin = token.offset;
             // Built in place: the parent is the innermost open object, and a failure drops the
             // whole document anyway.
-            KeyValue& entry = ParsedTreeBuilder::Add(gathered[depth], token.text);
+            KeyValue& entry = ParsedTreeBuilder::Add(entriesOf(depth), token.text);
             lexer.Next(next);
             if (next.kind == TokenKind::Condition) {
                 entry.SetCondition(std::string(next.text));
@@ -671,6 +683,13 @@ ParseResult ParseText(std::string_view text, const ParseOptions& options, Source
                 ++depth;
                 if (gathered.size() == depth) {
                     gathered.emplace_back();
+                    direct.push_back(nullptr);
+                    shapes.push_back(0);
+                }
+                direct[depth] = nullptr;
+                if (shapes[depth] > 0 && shapes[depth] <= kDirectChildren) {
+                    direct[depth] = &entry.MutableChildren();
+                    direct[depth]->reserve(shapes[depth]);
                 }
                 if (source != nullptr) {
                     place.valueBegin = next.offset;

@@ -105,6 +105,37 @@ TEST(KeyValuesParse, LongRunsOfSpaceAndTextReadAtEveryLength)
     }
 }
 
+// Objects of one depth with more, fewer and far more children than the one before them (the
+// reader sizes a list like its previous sibling's) read every child, nested ones too.
+TEST(KeyValuesParse, SiblingObjectsOfAnyShape)
+{
+    const std::size_t counts[] = {3, 3, 1, 5, 0, 70, 2, 2, 200, 4};
+    std::string input;
+    for (std::size_t o = 0; o < std::size(counts); ++o) {
+        input += "\"o" + std::to_string(o) + "\" {";
+        for (std::size_t c = 0; c < counts[o]; ++c)
+            input += c % 3 == 2 ? "\"n" + std::to_string(c) + "\" { \"x\" \"" + std::to_string(c) + "\" }"
+                                : " \"k" + std::to_string(c) + "\" \"" + std::to_string(o * 1000 + c) + "\"";
+        input += "}\n";
+    }
+    const KeyValue doc = MustParse(input);
+    ASSERT_EQ(doc.Children().size(), std::size(counts));
+    for (std::size_t o = 0; o < std::size(counts); ++o) {
+        const KeyValue& object = doc.Children()[o];
+        EXPECT_EQ(object.Key(), "o" + std::to_string(o));
+        ASSERT_EQ(object.Children().size(), counts[o]) << o;
+        for (std::size_t c = 0; c < counts[o]; ++c) {
+            const KeyValue& child = object.Children()[c];
+            if (c % 3 == 2) {
+                EXPECT_EQ(child.FindText("x"), std::to_string(c)) << o << " " << c;
+            } else {
+                EXPECT_EQ(child.Value(), std::to_string(o * 1000 + c)) << o << " " << c;
+            }
+        }
+    }
+    EXPECT_EQ(MustParse(Write(doc)), doc);
+}
+
 TEST(KeyValuesParse, UnquotedTokensAndComments)
 {
     const KeyValue doc = MustParse("// header comment\n"
