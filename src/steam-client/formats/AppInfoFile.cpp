@@ -196,45 +196,53 @@ struct LegacyOutcome {
     std::exception_ptr Failure;
 };
 
-// Reads one record's body into `out`, keeping any failure. Touches nothing shared but the
-// (const) file, header and options, so that records can be read on several threads at once.
+// Reads one record's body into `app`; throws what the table's reader throws. With `pending`
+// (a metadata pool in use) the fields are left there for the consumer to apply. Touches nothing
+// shared but the (const) file, header and options, so that records can be read on several threads
+// at once.
+void ReadLegacyRecordInto(std::string_view file, const LegacyHeader& header, std::size_t prefix,
+                          const LegacyRecord& record, const AppInfoReadOptions& options, SteamApp& app,
+                          std::optional<SteamAppRecordReader>* pending)
+{
+    app.AppId = record.AppId;
+    AppInfoCursor body(file, record.BodyStart);
+    if (options.Raw) {
+        std::array<std::uint8_t, 16> opaque{};
+        std::memcpy(opaque.data(), file.data() + record.BodyStart, 16);
+        app.RawHeader = opaque;
+    }
+    app.ChangeNumber = U32At(file, record.BodyStart + 36);
+    body.Seek(record.BodyStart + prefix);
+    PropertyReadOptions read;
+    read.StringTable = header.Indexed ? &header.Strings : nullptr;
+    read.Bound = record.BodyEnd;
+    const bool installed = options.Installed && options.Installed->contains(app.AppId);
+    read.Selection = options.Raw ? AppInfoSelection::All : AppInfoSelection::Root;
+    read.KeepLaunchConfig = installed;
+    if (options.Raw) {
+        SteamAppPropertyTable table = ReadPropertyTable(body, read);
+        app.ExtractReaderProperty(&table, options.Installed);
+        app.RawData =
+            std::make_shared<const std::string>(file.substr(record.BodyStart, record.BodyEnd - record.BodyStart));
+        app.RawTable = std::make_shared<SteamAppPropertyTable>(std::move(table));
+    } else if (pending) {
+        pending->emplace().Read(body, read);
+    } else {
+        SteamAppRecordReader fields;
+        fields.Read(body, read);
+        fields.ApplyTo(app, options.Installed);
+    }
+}
+
+// Reads one record's body into `out`, keeping any failure.
 void ReadLegacyRecord(std::string_view file, const LegacyHeader& header, std::size_t prefix, const LegacyRecord& record,
                       const AppInfoReadOptions& options, LegacyOutcome& out) noexcept
 {
     out.App = SteamApp{};
     out.Pending.reset();
     out.Failure = nullptr;
-    SteamApp& app = out.App;
-    app.AppId = record.AppId;
     try {
-        AppInfoCursor body(file, record.BodyStart);
-        if (options.Raw) {
-            std::array<std::uint8_t, 16> opaque{};
-            std::memcpy(opaque.data(), file.data() + record.BodyStart, 16);
-            app.RawHeader = opaque;
-        }
-        app.ChangeNumber = U32At(file, record.BodyStart + 36);
-        body.Seek(record.BodyStart + prefix);
-        PropertyReadOptions read;
-        read.StringTable = header.Indexed ? &header.Strings : nullptr;
-        read.Bound = record.BodyEnd;
-        const bool installed = options.Installed && options.Installed->contains(app.AppId);
-        read.Selection = options.Raw ? AppInfoSelection::All : AppInfoSelection::Root;
-        read.KeepLaunchConfig = installed;
-        if (options.Raw) {
-            SteamAppPropertyTable table = ReadPropertyTable(body, read);
-            app.ExtractReaderProperty(&table, options.Installed);
-            app.RawData =
-                std::make_shared<const std::string>(file.substr(record.BodyStart, record.BodyEnd - record.BodyStart));
-            app.RawTable = std::make_shared<SteamAppPropertyTable>(std::move(table));
-        } else {
-            SteamAppRecordReader& fields = out.Pending.emplace();
-            fields.Read(body, read);
-            if (!options.Metadata) {
-                fields.ApplyTo(app, options.Installed);
-                out.Pending.reset();
-            }
-        }
+        ReadLegacyRecordInto(file, header, prefix, record, options, out.App, options.Metadata ? &out.Pending : nullptr);
     } catch (...) {
         out.Failure = std::current_exception();
     }
@@ -243,64 +251,147 @@ void ReadLegacyRecord(std::string_view file, const LegacyHeader& header, std::si
 // Records are handed between threads in runs of this many, so that the threads meet rarely.
 constexpr std::size_t kRunRecords = 256;
 // How many runs may wait, read, for the consumer; bounds the memory of the read-ahead.
-constexpr unsigned kRunsAhead = 8;
+constexpr std::size_t kRunsAhead = 8;
 
-unsigned LegacyReadThreads(const AppInfoReadOptions& options, std::size_t records)
+// The framing of a legacy file's records (their sizes followed, nothing read), found as the read
+// goes: one thread frames while others read the records framed so far. A broken framing ends it
+// and is kept, to be reported where a record-by-record read would meet it: after every record
+// before it.
+class LegacyFraming
 {
-    if (records < 2 * kRunRecords || records / kRunRecords > 0x3FFFFFFF)
+public:
+    LegacyFraming(std::string_view file, std::size_t start, std::size_t prefix)
+        : input_(file, start), prefix_(prefix),
+          // Every record takes at least its id, its size and the prefix: a bound on the runs.
+          maxRuns_((file.size() - std::min(start, file.size())) / (8 + prefix) / kRunRecords + 1),
+          runs_(std::make_unique<std::unique_ptr<LegacyRecord[]>[]>(maxRuns_))
+    {
+    }
+
+    // Frames records until `count` are known or the framing has ended, and lets the readers
+    // waiting in AwaitFramed see them. The framing thread only.
+    void FrameUpTo(std::size_t count)
+    {
+        if (ended_)
+            return;
+        try {
+            while (count_ < count) {
+                const LegacyRecord record = NextLegacyRecord(input_, prefix_);
+                if (record.AppId == 0) {
+                    ended_ = true;
+                    break;
+                }
+                std::unique_ptr<LegacyRecord[]>& run = runs_[count_ / kRunRecords];
+                if (!run)
+                    run = std::make_unique<LegacyRecord[]>(kRunRecords);
+                run[count_ % kRunRecords] = record;
+                ++count_;
+                input_.Seek(record.BodyEnd);
+            }
+        } catch (...) {
+            failure_ = std::current_exception();
+            ended_ = true;
+        }
+        state_.store(count_ * 2 + (ended_ ? 1 : 0), std::memory_order_release);
+        state_.notify_all();
+    }
+
+    // The records framed; on the framing thread, or on another after AwaitFramed.
+    std::size_t Framed() const noexcept { return state_.load(std::memory_order_acquire) >> 1; }
+    bool Ended() const noexcept { return (state_.load(std::memory_order_acquire) & 1) != 0; }
+    // Waits until `count` records are framed or the framing has ended (or was abandoned); the
+    // records framed then. Any thread.
+    std::size_t AwaitFramed(std::size_t count) const noexcept
+    {
+        for (std::size_t state = state_.load(std::memory_order_acquire);;
+             state = state_.load(std::memory_order_acquire)) {
+            if ((state >> 1) >= count || (state & 1) != 0)
+                return state >> 1;
+            state_.wait(state, std::memory_order_acquire);
+        }
+    }
+    // Ends the wait of every reader: no record is framed after this. The framing thread only.
+    void Abandon() noexcept
+    {
+        ended_ = true;
+        state_.fetch_or(1, std::memory_order_release);
+        state_.notify_all();
+    }
+
+    // Record i < Framed().
+    const LegacyRecord& operator[](std::size_t i) const noexcept { return runs_[i / kRunRecords][i % kRunRecords]; }
+    // Once ended: what broke the framing, or null.
+    const std::exception_ptr& Failure() const noexcept { return failure_; }
+
+private:
+    AppInfoCursor input_;
+    std::size_t prefix_;
+    std::size_t maxRuns_;
+    // Blocks of kRunRecords records; a block is never moved once made, so that readers can use
+    // it while the framing goes on.
+    std::unique_ptr<std::unique_ptr<LegacyRecord[]>[]> runs_;
+    std::size_t count_ = 0;
+    bool ended_ = false;
+    std::exception_ptr failure_;
+    // The records framed times two, plus one once the framing has ended.
+    std::atomic<std::size_t> state_{0};
+};
+
+unsigned LegacyReadThreads(const AppInfoReadOptions& options, LegacyFraming& framing)
+{
+    framing.FrameUpTo(2 * kRunRecords);
+    if (framing.Framed() < 2 * kRunRecords)
         return 1;
     if (options.Threads != 0)
         return options.Threads;
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 6u);
 }
 
-// Calls read(i, outcome) for every i < count, on `threads` threads (the calling one among them),
-// and take(i, outcome) on the calling thread in order of i. Workers claim runs of indices in
-// order and stay at most kRunsAhead runs ahead of take; the caller reads a run itself when no
-// worker has claimed it yet, so that the work gets done however few workers run. read must not
-// throw; an exception from take stops the workers (each finishes the run it holds) and
-// propagates.
-template <class Read, class Take>
-void ReadInFileOrder(std::size_t count, unsigned threads, const Read& read, const Take& take)
+// Calls readRun(first, last, slot) for the runs [first, last) of kRunRecords records of the file,
+// on `threads` threads (the calling one among them), and takeRun(first, last, slot) on the calling
+// thread in file order. The calling thread frames the records a few runs ahead of the reading, so
+// that the workers start on the first runs at once. Workers claim runs in order and stay at most
+// kRunsAhead runs ahead of takeRun; while the run it takes next is not read yet, the caller claims
+// and reads runs too, so that it never waits while there is work and the work gets done however
+// few workers run. readRun must not throw; an exception
+// from takeRun stops the workers (each finishes the run it holds) and propagates.
+template <class Slot, class ReadRun, class TakeRun>
+void ReadRunsInFileOrder(LegacyFraming& framing, unsigned threads, const ReadRun& readRun, const TakeRun& takeRun)
 {
     if (threads <= 1) {
-        LegacyOutcome outcome;
-        for (std::size_t i = 0; i < count; ++i) {
-            read(i, outcome);
-            take(i, outcome);
+        framing.FrameUpTo(SIZE_MAX);
+        const std::size_t count = framing.Framed();
+        Slot slot;
+        for (std::size_t first = 0; first < count; first += kRunRecords) {
+            const std::size_t last = std::min(count, first + kRunRecords);
+            readRun(first, last, slot);
+            takeRun(first, last, slot);
         }
         return;
     }
     struct Run {
         std::atomic<int> Ready{0};
-        std::vector<LegacyOutcome> Outcomes;
+        Slot Outcomes;
     };
-    const int runs = static_cast<int>((count + kRunRecords - 1) / kRunRecords);
     const auto ring = std::make_unique<Run[]>(kRunsAhead);
-    for (unsigned r = 0; r < kRunsAhead; ++r)
-        ring[r].Outcomes.resize(kRunRecords);
-    const auto readRun = [&](int run) {
-        const std::size_t first = static_cast<std::size_t>(run) * kRunRecords;
-        const std::size_t last = std::min(count, first + kRunRecords);
-        std::vector<LegacyOutcome>& outcomes = ring[static_cast<unsigned>(run) % kRunsAhead].Outcomes;
-        for (std::size_t i = first; i < last; ++i)
-            read(i, outcomes[i - first]);
-    };
-    std::atomic<int> next{0}; // the first run nobody has claimed
-    std::atomic<int> consumed{0}; // the runs below have been taken
+    constexpr std::size_t kNoLimit = SIZE_MAX / 2;
+    std::atomic<std::size_t> next{0}; // the first run nobody has claimed
+    std::atomic<std::size_t> consumed{0}; // the runs below have been taken
     std::atomic<bool> stop{false};
     const auto work = [&] {
         for (;;) {
-            const int run = next.fetch_add(1, std::memory_order_relaxed);
-            if (run >= runs)
-                return;
-            for (int done = consumed.load(std::memory_order_acquire); run >= done + static_cast<int>(kRunsAhead);
+            const std::size_t run = next.fetch_add(1, std::memory_order_relaxed);
+            const std::size_t first = run * kRunRecords;
+            const std::size_t framed = framing.AwaitFramed(first + kRunRecords);
+            if (first >= framed)
+                return; // past the last record
+            for (std::size_t done = consumed.load(std::memory_order_acquire); run >= done + kRunsAhead;
                  done = consumed.load(std::memory_order_acquire))
                 consumed.wait(done, std::memory_order_acquire);
             if (stop.load(std::memory_order_acquire))
                 return;
-            readRun(run);
-            Run& slot = ring[static_cast<unsigned>(run) % kRunsAhead];
+            Run& slot = ring[run % kRunsAhead];
+            readRun(first, std::min(framed, first + kRunRecords), slot.Outcomes);
             slot.Ready.store(1, std::memory_order_release);
             slot.Ready.notify_one();
         }
@@ -310,41 +401,110 @@ void ReadInFileOrder(std::size_t count, unsigned threads, const Read& read, cons
     struct Joiner {
         std::vector<std::thread>& Workers;
         std::atomic<bool>& Stop;
-        std::atomic<int>& Consumed;
-        int Runs;
+        std::atomic<std::size_t>& Consumed;
+        LegacyFraming& Framing;
         ~Joiner()
         {
             Stop.store(true, std::memory_order_release);
-            Consumed.store(Runs, std::memory_order_release); // no run waits for room any more
+            Framing.Abandon(); // no worker waits for records any more
+            Consumed.store(kNoLimit, std::memory_order_release); // nor for room
             Consumed.notify_all();
             for (std::thread& worker : Workers)
                 worker.join();
         }
-    } joiner{workers, stop, consumed, runs};
+    } joiner{workers, stop, consumed, framing};
     try {
         for (unsigned t = 1; t < threads; ++t)
             workers.emplace_back(work);
     } catch (const std::system_error&) {
         // Fewer workers: the calling thread reads what they do not claim.
     }
-    for (int run = 0; run < runs; ++run) {
-        Run& slot = ring[static_cast<unsigned>(run) % kRunsAhead];
-        int unclaimed = run;
-        if (next.compare_exchange_strong(unclaimed, run + 1, std::memory_order_relaxed)) {
-            readRun(run);
-        } else {
-            while (slot.Ready.load(std::memory_order_acquire) == 0)
+    for (std::size_t run = 0;; ++run) {
+        const std::size_t first = run * kRunRecords;
+        // Every run a worker may claim while this one is taken is framed, so that no worker waits.
+        framing.FrameUpTo(first + (kRunsAhead + 1) * kRunRecords);
+        const std::size_t framed = framing.Framed();
+        if (first >= framed)
+            return;
+        const std::size_t last = std::min(framed, first + kRunRecords);
+        Run& slot = ring[run % kRunsAhead];
+        // Until this run is read, the caller reads the first run of the window nobody has
+        // claimed (this one, when no worker has), rather than wait while there is work.
+        while (slot.Ready.load(std::memory_order_acquire) == 0) {
+            std::size_t claim = next.load(std::memory_order_relaxed);
+            if (claim >= run + kRunsAhead) {
                 slot.Ready.wait(0, std::memory_order_acquire);
-            slot.Ready.store(0, std::memory_order_relaxed);
+                continue;
+            }
+            if (!next.compare_exchange_weak(claim, claim + 1, std::memory_order_relaxed))
+                continue;
+            // Framed above: the window's runs are, unless the framing ended before them.
+            const std::size_t claimFirst = claim * kRunRecords;
+            if (claimFirst < framed) {
+                Run& claimed = ring[claim % kRunsAhead];
+                readRun(claimFirst, std::min(framed, claimFirst + kRunRecords), claimed.Outcomes);
+                claimed.Ready.store(1, std::memory_order_release);
+            }
         }
-        const std::size_t first = static_cast<std::size_t>(run) * kRunRecords;
-        const std::size_t last = std::min(count, first + kRunRecords);
-        for (std::size_t i = first; i < last; ++i)
-            take(i, slot.Outcomes[i - first]);
+        slot.Ready.store(0, std::memory_order_relaxed);
+        takeRun(first, last, slot.Outcomes);
         consumed.store(run + 1, std::memory_order_release);
         consumed.notify_all();
     }
 }
+
+// Reports a record's failure to the handler, or rethrows it when there is none (cancellation
+// always ends the read).
+void ReportRecordFailure(const AppInfoReadOptions& options, std::uint32_t appId, const std::exception_ptr& failure,
+                         LegacyAppInfoResult& result)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Common::OperationCanceledException&) {
+        throw;
+    } catch (const std::exception& caught) {
+        if (!options.RecordFailed)
+            throw;
+        ++result.FailedRecords;
+        options.RecordFailed(appId, caught);
+    }
+}
+
+// One run's apps as the batch read builds them: the apps of the records that were read, in file
+// order, and the records that failed with the number of apps before each.
+struct LegacyBatch {
+    struct Failure {
+        std::size_t Record = 0;
+        std::size_t AppsBefore = 0;
+        std::exception_ptr Error;
+    };
+    std::vector<SteamApp> Apps;
+    std::vector<Failure> Failures;
+    std::exception_ptr Broken; // the run could not be read at all
+};
+
+// A legacy file's read: its header (checked, its words in the result) and the framing of its
+// records.
+struct LegacyRead {
+    LegacyRead(std::string_view file, std::string_view fileName, LegacyAppInfoResult& result)
+        : Header(ReadLegacyHeaderForReading(file, fileName)), Prefix(PrefixLength(Header.Magic)),
+          Records(file, Header.RecordsStart, Prefix)
+    {
+        result.Magic = Header.Magic;
+        result.Universe = Header.Universe;
+    }
+    // After the records read: a cancellation, else a broken framing, ends the read.
+    void Finish(const AppInfoReadOptions& options) const
+    {
+        CheckCancel(options);
+        if (Records.Failure())
+            std::rethrow_exception(Records.Failure());
+    }
+
+    const LegacyHeader Header;
+    const std::size_t Prefix;
+    LegacyFraming Records;
+};
 
 } // namespace
 
@@ -354,27 +514,10 @@ LegacyAppInfoResult ReadLegacyAppInfos(std::string_view file, std::string_view f
     LegacyAppInfoResult result;
     if (file.empty())
         return result;
-    const LegacyHeader header = ReadLegacyHeaderForReading(file, fileName);
-    result.Magic = header.Magic;
-    result.Universe = header.Universe;
-    const std::size_t prefix = PrefixLength(header.Magic);
-    // The framing first (cheap: sizes only); records are independent once their places are known.
-    // A broken framing is reported where a record-by-record read would meet it: after every
-    // record before it.
-    std::vector<LegacyRecord> records;
-    std::exception_ptr framingFailure;
-    try {
-        AppInfoCursor input(file, header.RecordsStart);
-        for (;;) {
-            const LegacyRecord record = NextLegacyRecord(input, prefix);
-            if (record.AppId == 0)
-                break;
-            records.push_back(record);
-            input.Seek(record.BodyEnd);
-        }
-    } catch (...) {
-        framingFailure = std::current_exception();
-    }
+    LegacyRead legacy(file, fileName, result);
+    const LegacyHeader& header = legacy.Header;
+    const std::size_t prefix = legacy.Prefix;
+    LegacyFraming& records = legacy.Records;
     ReleaseTracker release(options, 0);
     const auto read = [&](std::size_t i, LegacyOutcome& out) {
         ReadLegacyRecord(file, header, prefix, records[i], options, out);
@@ -382,27 +525,112 @@ LegacyAppInfoResult ReadLegacyAppInfos(std::string_view file, std::string_view f
     const auto take = [&](std::size_t i, LegacyOutcome& out) {
         CheckCancel(options);
         const LegacyRecord& record = records[i];
-        try {
-            if (out.Failure)
-                std::rethrow_exception(out.Failure);
-            if (out.Pending)
+        if (!out.Failure && out.Pending) {
+            try {
                 out.Pending->ApplyTo(out.App, options.Installed, options.Metadata);
-        } catch (const Common::OperationCanceledException&) {
-            throw;
-        } catch (const std::exception& failure) {
-            if (!options.RecordFailed)
-                throw;
-            ++result.FailedRecords;
-            options.RecordFailed(record.AppId, failure);
+            } catch (...) {
+                out.Failure = std::current_exception();
+            }
+        }
+        if (out.Failure) {
+            ReportRecordFailure(options, record.AppId, out.Failure, result);
             return;
         }
         release.Reached(record.BodyEnd);
         publish(std::move(out.App));
     };
-    ReadInFileOrder(records.size(), LegacyReadThreads(options, records.size()), read, take);
-    CheckCancel(options);
-    if (framingFailure)
-        std::rethrow_exception(framingFailure);
+    const unsigned threads = LegacyReadThreads(options, records);
+    if (threads <= 1) {
+        records.FrameUpTo(SIZE_MAX);
+        LegacyOutcome outcome;
+        for (std::size_t i = 0; i < records.Framed(); ++i) {
+            read(i, outcome);
+            take(i, outcome);
+        }
+    } else {
+        using Outcomes = std::vector<LegacyOutcome>;
+        ReadRunsInFileOrder<Outcomes>(
+            records, threads,
+            [&](std::size_t first, std::size_t last, Outcomes& outcomes) {
+                outcomes.resize(kRunRecords);
+                for (std::size_t i = first; i < last; ++i)
+                    read(i, outcomes[i - first]);
+            },
+            [&](std::size_t first, std::size_t last, Outcomes& outcomes) {
+                for (std::size_t i = first; i < last; ++i)
+                    take(i, outcomes[i - first]);
+            });
+    }
+    legacy.Finish(options);
+    return result;
+}
+
+LegacyAppInfoResult ReadLegacyAppInfoBatches(std::string_view file, std::string_view fileName,
+                                             const AppInfoReadOptions& options, const AppInfoPublishBatch& publish)
+{
+    LegacyAppInfoResult result;
+    if (file.empty())
+        return result;
+    LegacyRead legacy(file, fileName, result);
+    const LegacyHeader& header = legacy.Header;
+    const std::size_t prefix = legacy.Prefix;
+    LegacyFraming& records = legacy.Records;
+    ReleaseTracker release(options, 0);
+    // The apps are built where they stay, on whichever thread reads the run; with a metadata pool
+    // (the calling thread's alone) their texts are shared when the run is taken.
+    const auto readRun = [&](std::size_t first, std::size_t last, LegacyBatch& batch) {
+        batch.Apps.clear();
+        batch.Failures.clear();
+        batch.Broken = nullptr;
+        try {
+            batch.Apps.reserve(last - first);
+            for (std::size_t i = first; i < last; ++i) {
+                SteamApp& app = batch.Apps.emplace_back();
+                try {
+                    ReadLegacyRecordInto(file, header, prefix, records[i], options, app, nullptr);
+                } catch (...) {
+                    batch.Apps.pop_back();
+                    batch.Failures.push_back({i, batch.Apps.size(), std::current_exception()});
+                }
+            }
+        } catch (...) {
+            batch.Broken = std::current_exception(); // out of memory outside a record's table
+        }
+    };
+    const auto takeRun = [&](std::size_t first, std::size_t last, LegacyBatch& batch) {
+        if (batch.Broken)
+            std::rethrow_exception(batch.Broken);
+        if (options.Metadata)
+            for (SteamApp& app : batch.Apps)
+                app.ShareMetadata(*options.Metadata);
+        // The apps between two failures go out as one batch, so that each failure is reported
+        // after the apps of the records before it, as a read record by record reports it.
+        std::size_t published = 0;
+        std::size_t record = first;
+        const auto publishUpTo = [&](std::size_t apps, std::size_t endRecord) {
+            CheckCancel(options);
+            if (apps == published)
+                return;
+            for (; record < endRecord; ++record)
+                release.Reached(records[record].BodyEnd);
+            if (published == 0 && apps == batch.Apps.size()) {
+                publish(std::move(batch.Apps));
+            } else {
+                std::vector<SteamApp> part(std::make_move_iterator(batch.Apps.begin() + published),
+                                           std::make_move_iterator(batch.Apps.begin() + apps));
+                publish(std::move(part));
+            }
+            published = apps;
+        };
+        for (const LegacyBatch::Failure& failure : batch.Failures) {
+            publishUpTo(failure.AppsBefore, failure.Record);
+            ReportRecordFailure(options, records[failure.Record].AppId, failure.Error, result);
+            record = failure.Record + 1;
+        }
+        publishUpTo(batch.Apps.size(), last);
+    };
+    ReadRunsInFileOrder<LegacyBatch>(records, LegacyReadThreads(options, records), readRun, takeRun);
+    legacy.Finish(options);
     return result;
 }
 

@@ -71,6 +71,16 @@ struct LegacyAppInfoResult {
 LegacyAppInfoResult ReadLegacyAppInfos(std::string_view file, std::string_view fileName,
                                        const AppInfoReadOptions& options, const AppInfoPublish& publish);
 
+// The apps of consecutive records, in file order; the receiver may keep the vector.
+using AppInfoPublishBatch = std::function<void(std::vector<SteamApp>&& apps)>;
+
+// ReadLegacyAppInfos handing the apps over in batches (of up to a few hundred) that are built
+// where they stay, on the reading threads: the calling thread only hands the batches on. The apps,
+// their order, the failures reported (each after the apps of the records before it), the ranges
+// released and the message that ends a read are those of ReadLegacyAppInfos.
+LegacyAppInfoResult ReadLegacyAppInfoBatches(std::string_view file, std::string_view fileName,
+                                             const AppInfoReadOptions& options, const AppInfoPublishBatch& publish);
+
 // Reads one shard file.
 void ReadAppInfoShard(std::string_view file, std::string_view fileName, const AppInfoReadOptions& options,
                       const AppInfoPublish& publish);

@@ -7,8 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Veyra::Common::KeyValues {
 
@@ -34,6 +39,55 @@ constexpr std::array<unsigned char, 256> kByteClasses = MakeByteClasses();
 bool IsSpace(char c) noexcept
 {
     return (kByteClasses[static_cast<unsigned char>(c)] & kSpace) != 0;
+}
+
+// Past the whitespace at `pos`. Tokens of Steam's files are separated by short runs of tabs and
+// line ends: sixteen bytes are looked at in one step where the processor allows it.
+[[gnu::always_inline]] inline std::size_t SkipSpaceFrom(std::string_view input, std::size_t pos) noexcept
+{
+    if (pos < input.size() && !IsSpace(input[pos])) {
+        return pos; // nothing to skip, as before most tokens
+    }
+#if defined(__SSE2__)
+    const char* const base = input.data();
+    while (pos + 16 <= input.size()) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + pos));
+        // ' ', or '\t' '\n' '\v' '\f' '\r' (9 to 13)
+        const __m128i blank = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
+        const __m128i fromTab = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, _mm_set1_epi8(4)), fromTab);
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(blank, control))) & 0xFFFFu;
+        if (other != 0) {
+            return pos + static_cast<std::size_t>(__builtin_ctz(other));
+        }
+        pos += 16;
+    }
+#endif
+    while (pos < input.size() && IsSpace(input[pos])) {
+        ++pos;
+    }
+    return pos;
+}
+
+// The first '"' or backslash at or after `pos`, or the input's size.
+[[gnu::always_inline]] inline std::size_t FindQuoteOrBackslash(std::string_view input, std::size_t pos) noexcept
+{
+    const char* const base = input.data();
+#if defined(__SSE2__)
+    while (pos + 16 <= input.size()) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + pos));
+        const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')))));
+        if (found != 0) {
+            return pos + static_cast<std::size_t>(__builtin_ctz(found));
+        }
+        pos += 16;
+    }
+#endif
+    while (pos < input.size() && base[pos] != '"' && base[pos] != '\\') {
+        ++pos;
+    }
+    return pos;
 }
 
 bool EndsUnquoted(char c) noexcept
@@ -152,12 +206,7 @@ public:
     }
 
 private:
-    void SkipSpace() noexcept
-    {
-        while (pos_ < input_.size() && IsSpace(input_[pos_])) {
-            ++pos_;
-        }
-    }
+    void SkipSpace() noexcept { pos_ = SkipSpaceFrom(input_, pos_); }
 
     void SkipSpaceAndComments()
     {
@@ -183,21 +232,25 @@ private:
         const std::size_t start = ++pos_; // past the opening quote
         const char* const base = input_.data();
         const std::size_t size = input_.size();
-        const void* quote = std::memchr(base + start, '"', size - start);
-        const std::size_t close = quote ? static_cast<std::size_t>(static_cast<const char*>(quote) - base) : size;
-        if (!escapes_ || std::memchr(base + start, '\\', close - start) == nullptr) {
-            if (quote == nullptr) {
-                pos_ = size;
-                token.kind = TokenKind::Error;
-                token.text = "unterminated quoted text";
+        std::size_t close = size;
+        if (escapes_) {
+            close = FindQuoteOrBackslash(input_, start);
+            if (close < size && base[close] == '\\') {
+                ReadEscaped(token, start);
                 return;
             }
-            pos_ = close + 1;
-            token.kind = TokenKind::Text;
-            token.text = input_.substr(start, close - start);
+        } else if (const void* quote = std::memchr(base + start, '"', size - start)) {
+            close = static_cast<std::size_t>(static_cast<const char*>(quote) - base);
+        }
+        if (close == size) {
+            pos_ = size;
+            token.kind = TokenKind::Error;
+            token.text = "unterminated quoted text";
             return;
         }
-        ReadEscaped(token, start);
+        pos_ = close + 1;
+        token.kind = TokenKind::Text;
+        token.text = input_.substr(start, close - start);
     }
 
     // A quoted text that holds a backslash: copied into the scratch buffer with its escapes
@@ -208,10 +261,7 @@ private:
         pos_ = start;
         while (pos_ < input_.size()) {
             // Copy the run up to the next quote or backslash in one go.
-            std::size_t stop = pos_;
-            while (stop < input_.size() && input_[stop] != '"' && input_[stop] != '\\') {
-                ++stop;
-            }
+            const std::size_t stop = FindQuoteOrBackslash(input_, pos_);
             unescaped_.append(input_.data() + pos_, stop - pos_);
             pos_ = stop;
             if (pos_ >= input_.size()) {
@@ -512,6 +562,27 @@ std::size_t KeyValue::Remove(std::string_view key, KeyCompare compare)
     return std::erase_if(*children, [&](const KeyValue& c) { return KeyEquals(c.key_, name, compare); });
 }
 
+// The reader's access to entries: texts go straight into their members, and a gathered child
+// list is moved in whole.
+class ParsedTreeBuilder
+{
+public:
+    static KeyValue& Add(std::vector<KeyValue>& siblings, std::string_view key)
+    {
+        KeyValue& entry = siblings.emplace_back();
+        entry.key_.assign(key.data(), key.size());
+        return entry;
+    }
+    static void SetText(KeyValue& entry, std::string_view text) { entry.data_.emplace<std::string>(text); }
+    // Moves the children into a list of exactly their number, and empties `children`.
+    static void SetChildren(KeyValue& entry, std::vector<KeyValue>& children)
+    {
+        entry.data_.emplace<std::vector<KeyValue>>(std::make_move_iterator(children.begin()),
+                                                   std::make_move_iterator(children.end()));
+        children.clear();
+    }
+};
+
 namespace {
 
 // The reader behind both Parse forms; `source` is null when the places are not wanted.
@@ -520,9 +591,21 @@ ParseResult ParseText(std::string_view text, const ParseOptions& options, Source
     ParseResult result;
     Lexer lexer(text, options.escapes, source != nullptr ? &source->comments : nullptr);
     KeyValue document;
-    // Open objects, innermost last. Only the innermost one gains children while it is open, so
-    // the pointers into the parents' child lists stay valid.
-    std::vector<KeyValue*> open{&document};
+    // Where the entries of each open object (the document first) go. An object whose previous
+    // sibling object at its depth had a few children gets its list sized like that one's at once
+    // and its entries are made there (Steam's files repeat the same shape many times); any other
+    // gathers its children in a buffer kept for the whole parse, which are moved into an exactly
+    // sized list when the object closes, so that a long list is not moved again and again as it
+    // grows. Only the innermost object gains entries, so the open entries stay put.
+    constexpr std::size_t kDirectChildren = 64;
+    std::vector<std::vector<KeyValue>> gathered(1);
+    // The open object's own list, when its entries are made there (null: gathered).
+    std::vector<std::vector<KeyValue>*> direct(1, nullptr);
+    std::vector<std::size_t> shapes(1, 0); // children of the last closed object of each depth
+    const auto entriesOf = [&](std::size_t level) -> std::vector<KeyValue>& {
+        return direct[level] != nullptr ? *direct[level] : gathered[level];
+    };
+    std::size_t depth = 0; // open objects but the document
     // With `source`: the index in source->entries of each open object but the document.
     std::vector<std::size_t> openSource;
 
@@ -540,9 +623,10 @@ ParseResult ParseText(std::string_view text, const ParseOptions& options, Source
         lexer.Next(token);
         switch (token.kind) {
         case TokenKind::End:
-            if (open.size() > 1) {
+            if (depth > 0) {
                 return fail(token.offset, "missing '}' at end of input");
             }
+            ParsedTreeBuilder::SetChildren(document, gathered[0]);
             result.document = std::move(document);
             return result;
         case TokenKind::Error:
@@ -552,11 +636,15 @@ ParseResult ParseText(std::string_view text, const ParseOptions& options, Source
         case TokenKind::Condition:
             return fail(token.offset, "conditional without a key");
         case TokenKind::Close: {
-            if (open.size() == 1) {
+            if (depth == 0) {
                 return fail(token.offset, "'}' without an open '{'");
             }
-            open.pop_back();
-            KeyValue& closed = open.back()->MutableChildren().back();
+            KeyValue& closed = entriesOf(depth - 1).back();
+            if (direct[depth] == nullptr) {
+                ParsedTreeBuilder::SetChildren(closed, gathered[depth]);
+            }
+            shapes[depth] = closed.Children().size();
+            --depth;
             std::size_t end = token.end;
             if (lexer.NextIsCondition()) {
                 lexer.Next(next);
@@ -582,25 +670,34 @@ ParseResult ParseText(std::string_view text, const ParseOptions& options, Source
             place.begin = token.offset;
             // Built in place: the parent is the innermost open object, and a failure drops the
             // whole document anyway.
-            KeyValue& entry = open.back()->MutableChildren().emplace_back();
-            entry.SetKey(std::string(token.text));
+            KeyValue& entry = ParsedTreeBuilder::Add(entriesOf(depth), token.text);
             lexer.Next(next);
             if (next.kind == TokenKind::Condition) {
                 entry.SetCondition(std::string(next.text));
                 lexer.Next(next);
             }
             if (next.kind == TokenKind::Open) {
-                if (open.size() > options.maxDepth) {
+                if (depth >= options.maxDepth) {
                     return fail(next.offset, "objects nested too deeply");
                 }
-                open.push_back(&entry);
+                ++depth;
+                if (gathered.size() == depth) {
+                    gathered.emplace_back();
+                    direct.push_back(nullptr);
+                    shapes.push_back(0);
+                }
+                direct[depth] = nullptr;
+                if (shapes[depth] > 0 && shapes[depth] <= kDirectChildren) {
+                    direct[depth] = &entry.MutableChildren();
+                    direct[depth]->reserve(shapes[depth]);
+                }
                 if (source != nullptr) {
                     place.valueBegin = next.offset;
                     openSource.push_back(source->entries.size());
                     source->entries.push_back(place);
                 }
             } else if (next.kind == TokenKind::Text) {
-                entry.SetValue(std::string(next.text));
+                ParsedTreeBuilder::SetText(entry, next.text);
                 place.valueBegin = next.offset;
                 place.valueEnd = next.end;
                 place.end = next.end;

@@ -79,6 +79,9 @@ public:
     friend bool operator==(const KeyValue& a, const KeyValue& b);
 
 private:
+    // The reader, which builds entries in place.
+    friend class ParsedTreeBuilder;
+
     std::string key_;
     std::variant<std::vector<KeyValue>, std::string> data_;
     // Null when the entry has no conditional, as nearly every entry of Steam's files: a document

@@ -265,8 +265,10 @@ int MeasureCache(const std::string& path, bool shared)
         const std::size_t walked = WalkAppInfo(bytes);
         const double walkMs = MillisecondsSince(walkStart);
 
-        std::vector<SteamApp> apps;
-        apps.reserve(walked);
+        // The apps stay in the batches the read builds them in, as the service keeps them.
+        std::vector<std::vector<SteamApp>> batches;
+        batches.reserve(walked / 64 + 1);
+        std::size_t appCount = 0;
         SteamAppIdSet installed;
         for (std::uint32_t id = 10; installed.size() < 2000; id += 70)
             installed.insert(id);
@@ -279,19 +281,26 @@ int MeasureCache(const std::string& path, bool shared)
         if (const char* threads = std::getenv("APPINFO_BENCH_THREADS"))
             options.Threads = static_cast<unsigned>(std::strtoul(threads, nullptr, 10));
         options.Consumed = [&file](std::size_t from, std::size_t to) { file.Release(from, to); };
-        const auto publish = [&apps](SteamApp&& app) { apps.push_back(std::move(app)); };
         const auto readStart = Clock::now();
-        if (shard)
-            ReadAppInfoShard(bytes, std::filesystem::path(path).filename().string(), options, publish);
-        else
-            ReadLegacyAppInfos(bytes, std::filesystem::path(path).filename().string(), options, publish);
+        if (shard) {
+            batches.emplace_back();
+            ReadAppInfoShard(bytes, std::filesystem::path(path).filename().string(), options,
+                             [&](SteamApp&& app) { batches.back().push_back(std::move(app)); });
+            appCount = batches.back().size();
+        } else {
+            ReadLegacyAppInfoBatches(bytes, std::filesystem::path(path).filename().string(), options,
+                                     [&](std::vector<SteamApp>&& apps) {
+                                         appCount += apps.size();
+                                         batches.push_back(std::move(apps));
+                                     });
+        }
         const double readMs = MillisecondsSince(readStart);
         const double rss = PeakRssMegabytes();
         const double fileMb = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
         std::printf("%s: %.1f MB, %zu apps; read/walk %.2fx, peak rss/file %.2fx, rss after read %.0f MB\n",
-                    path.c_str(), fileMb, apps.size(), readMs / std::max(walkMs, 0.001), rss / fileMb,
+                    path.c_str(), fileMb, appCount, readMs / std::max(walkMs, 0.001), rss / fileMb,
                     CurrentRssMegabytes());
-        std::printf("walk=%.0f read=%.0f apps=%zu rss=%.0f\n", walkMs, readMs, apps.size(), rss);
+        std::printf("walk=%.0f read=%.0f apps=%zu rss=%.0f\n", walkMs, readMs, appCount, rss);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), e.what());
         return 1;

@@ -2,9 +2,10 @@
 // Fuzzes the app-info readers: a property table with inline or indexed keys (whatever reads must
 // write back to exactly the bytes it was read from, and read again to an equal table; the
 // selective read and the skipper must agree with the full read), and whole legacy and shard files
-// (any input reads or fails cleanly, and the walk agrees with the reader on the record count), the
-// legacy edits file (reads or fails cleanly), and the lent-device and legacy edit records in both
-// binary forms (whatever decodes survives a round trip).
+// (any input reads or fails cleanly, the walk agrees with the reader on the record count, and a
+// legacy file read in batches gives what the read app by app gives), the legacy edits file (reads
+// or fails cleanly), and the lent-device and legacy edit records in both binary forms (whatever
+// decodes survives a round trip).
 #include "formats/AppEdit.h"
 #include "formats/AppInfoFile.h"
 #include "formats/PropertyCodec.h"
@@ -95,6 +96,36 @@ void FuzzFile(std::string_view bytes, bool shard)
     Check(walked == apps);
 }
 
+// A legacy file read app by app and in batches: the same apps and failures in the same order, and
+// the same message at the end.
+void FuzzBatches(std::string_view bytes)
+{
+    std::vector<std::int64_t> events; // an app's id, or minus the id of a record that failed
+    AppInfoReadOptions options;
+    options.RecordFailed = [&events](std::uint32_t appId, const std::exception&) {
+        events.push_back(-static_cast<std::int64_t>(appId));
+    };
+    std::string end;
+    try {
+        ReadLegacyAppInfos(bytes, "appinfo.vdf", options, [&events](SteamApp&& app) { events.push_back(app.AppId); });
+    } catch (const std::exception& e) {
+        end = e.what();
+    }
+    const std::vector<std::int64_t> one = std::move(events);
+    events.clear();
+    std::string batchedEnd;
+    try {
+        ReadLegacyAppInfoBatches(bytes, "appinfo.vdf", options, [&events](std::vector<SteamApp>&& apps) {
+            Check(!apps.empty());
+            for (const SteamApp& app : apps)
+                events.push_back(app.AppId);
+        });
+    } catch (const std::exception& e) {
+        batchedEnd = e.what();
+    }
+    Check(events == one && batchedEnd == end);
+}
+
 void FuzzEdits(std::string_view bytes)
 {
     try {
@@ -149,6 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     case 2:
         FuzzFile(bytes, false);
+        FuzzBatches(bytes);
         break;
     case 3:
         FuzzFile(bytes, true);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 using namespace Veyra::SteamClient;
 using namespace Veyra::SteamClient::Testing;
@@ -312,7 +313,9 @@ struct ReadTrace {
     friend bool operator==(const ReadTrace&, const ReadTrace&) = default;
 };
 
-ReadTrace TraceRead(const std::string& file, unsigned threads, bool handleFailures, std::size_t cancelAfter = 0)
+// batches: through ReadLegacyAppInfoBatches, each batch's apps traced in order.
+ReadTrace TraceRead(const std::string& file, unsigned threads, bool handleFailures, std::size_t cancelAfter = 0,
+                    bool batches = false)
 {
     ReadTrace trace;
     SteamAppIdSet installed{30, 7000, 15000};
@@ -327,18 +330,40 @@ ReadTrace TraceRead(const std::string& file, unsigned threads, bool handleFailur
             trace.Events.push_back("failed " + std::to_string(appId) + " " + failure.what());
         };
     std::size_t published = 0;
+    const auto traceApp = [&](const SteamApp& app) {
+        trace.Events.push_back("app " + std::to_string(app.AppId) + " " + app.Name + " " + app.Developer.str() + " " +
+                               std::to_string(app.LaunchItems ? app.LaunchItems->size() : 99));
+        if (++published == cancelAfter)
+            cancel = true;
+    };
     try {
-        const LegacyAppInfoResult result = ReadLegacyAppInfos(file, "appinfo.vdf", options, [&](SteamApp&& app) {
-            trace.Events.push_back("app " + std::to_string(app.AppId) + " " + app.Name + " " + app.Developer.str() +
-                                   " " + std::to_string(app.LaunchItems ? app.LaunchItems->size() : 99));
-            if (++published == cancelAfter)
-                cancel = true;
-        });
+        const LegacyAppInfoResult result = batches ? ReadLegacyAppInfoBatches(file, "appinfo.vdf", options,
+                                                                              [&](std::vector<SteamApp>&& apps) {
+                                                                                  EXPECT_FALSE(apps.empty());
+                                                                                  for (const SteamApp& app : apps)
+                                                                                      traceApp(app);
+                                                                              })
+                                                   : ReadLegacyAppInfos(file, "appinfo.vdf", options, traceApp);
         trace.FailedRecords = result.FailedRecords;
     } catch (const std::exception& e) {
         trace.Failure = e.what();
     }
     return trace;
+}
+
+// A large file whose records are read on several threads, with broken tables in different runs
+// of records (among them the first and the last record), and with a record whose size runs past
+// the end as well.
+void ThreadTestFiles(std::string& good, std::string& broken, std::string& framing)
+{
+    good = Legacy(AppInfoMagic28, 2000, std::string(9000, 'x'));
+    const std::vector<std::size_t> offsets = RecordOffsets(good);
+    ASSERT_EQ(offsets.size(), 2000u);
+    broken = good;
+    for (const std::size_t record : {0, 299, 300, 1234, 1999})
+        broken[offsets[record] + 8 + 60] = '\x04';
+    framing = broken;
+    PutU32(framing, offsets[1500] + 4, 0x7FFFFFF0);
 }
 
 } // namespace
@@ -390,4 +415,39 @@ TEST(AppInfoFile, ReadsOnSeveralThreadsAsOnOne)
         EXPECT_EQ(cancelled.Events.size(), 700u);
         EXPECT_EQ(cancelled.Failure, "The operation was canceled.");
     }
+}
+
+// The batch read hands out the apps, failures, released ranges and final message of the read app by
+// app, in the same order, on any number of threads.
+TEST(AppInfoFile, BatchReadGivesWhatTheAppReadGives)
+{
+    std::string good, broken, framing;
+    ThreadTestFiles(good, broken, framing);
+    ASSERT_FALSE(HasFatalFailure());
+    for (const std::string* file : std::initializer_list<const std::string*>{&good, &broken, &framing})
+        for (const bool handle : {true, false}) {
+            const ReadTrace one = TraceRead(*file, 1, handle);
+            for (const unsigned threads : {1u, 2u, 4u, 7u})
+                EXPECT_EQ(TraceRead(*file, threads, handle, 0, true), one) << threads << " threads";
+        }
+    // Cancelled: the batch that was being handed out is the last one.
+    for (const unsigned threads : {1u, 4u}) {
+        const ReadTrace cancelled = TraceRead(good, threads, true, 700, true);
+        EXPECT_GE(cancelled.Events.size(), 700u);
+        EXPECT_LT(cancelled.Events.size(), 2000u);
+        EXPECT_EQ(cancelled.Failure, "The operation was canceled.");
+    }
+    // With a pool, the apps read on the workers share its texts all the same.
+    SharedTextPool pool;
+    AppInfoReadOptions options;
+    options.Metadata = &pool;
+    options.Threads = 4;
+    std::vector<SteamApp> apps;
+    ReadLegacyAppInfoBatches(good, "appinfo.vdf", options, [&apps](std::vector<SteamApp>&& batch) {
+        std::move(batch.begin(), batch.end(), std::back_inserter(apps));
+    });
+    ASSERT_EQ(apps.size(), 2000u);
+    EXPECT_TRUE(apps[1999].OSList.SharesInstanceWith(apps[0].OSList));
+    EXPECT_EQ(apps[1999].Developer, "Dev App2000");
+    EXPECT_EQ(pool.size(), 2001u); // the OS list and each developer
 }

@@ -75,6 +75,67 @@ TEST(KeyValuesParse, QuotedTextEscapes)
     EXPECT_EQ(ValueOf(std::string_view("\"k\" \"a\0b\"", 9)), std::string("a\0b", 3));
 }
 
+// Whitespace runs and quoted texts are scanned many bytes at a time: every length and place of a
+// run, of a text, of an escape and of the input's end around those steps reads the same.
+TEST(KeyValuesParse, LongRunsOfSpaceAndTextReadAtEveryLength)
+{
+    static constexpr char kSpace[] = " \t\r\n\v\f";
+    for (std::size_t n = 0; n <= 40; ++n) {
+        std::string space;
+        for (std::size_t i = 0; i < n; ++i)
+            space += kSpace[i % 6];
+        const std::string text(n, 'x');
+        const std::string input = space + "\"k" + text + "\"" + space + "\"" + text + "\\\"" + text + "\"" + space +
+                                  "\"o\"" + space + "{" + space + "\"" + text + "\" \"\\\\\"" + space + "}" + space;
+        const KeyValue doc = MustParse(input);
+        ASSERT_EQ(doc.Children().size(), 2u) << n;
+        EXPECT_EQ(doc.Children()[0].Key(), "k" + text) << n;
+        EXPECT_EQ(doc.Children()[0].Value(), text + "\"" + text) << n;
+        ASSERT_EQ(doc.Children()[1].Children().size(), 1u) << n;
+        EXPECT_EQ(doc.Children()[1].Children()[0].Key(), text) << n;
+        EXPECT_EQ(doc.Children()[1].Children()[0].Value(), "\\") << n;
+        // Without escapes a backslash is a character and the first quote ends the text.
+        ParseOptions raw;
+        raw.escapes = false;
+        EXPECT_EQ(ValueOf("\"k\" \"" + text + "\\\"" + space, raw), text + "\\") << n;
+        // A text left open, whatever its length, is an error.
+        const ParseResult open = Parse("\"k\"" + space + "\"" + text + space);
+        ASSERT_FALSE(open) << n;
+        EXPECT_EQ(open.error.message, "unterminated quoted text");
+    }
+}
+
+// Objects of one depth with more, fewer and far more children than the one before them (the
+// reader sizes a list like its previous sibling's) read every child, nested ones too.
+TEST(KeyValuesParse, SiblingObjectsOfAnyShape)
+{
+    const std::size_t counts[] = {3, 3, 1, 5, 0, 70, 2, 2, 200, 4};
+    std::string input;
+    for (std::size_t o = 0; o < std::size(counts); ++o) {
+        input += "\"o" + std::to_string(o) + "\" {";
+        for (std::size_t c = 0; c < counts[o]; ++c)
+            input += c % 3 == 2 ? "\"n" + std::to_string(c) + "\" { \"x\" \"" + std::to_string(c) + "\" }"
+                                : " \"k" + std::to_string(c) + "\" \"" + std::to_string(o * 1000 + c) + "\"";
+        input += "}\n";
+    }
+    const KeyValue doc = MustParse(input);
+    ASSERT_EQ(doc.Children().size(), std::size(counts));
+    for (std::size_t o = 0; o < std::size(counts); ++o) {
+        const KeyValue& object = doc.Children()[o];
+        EXPECT_EQ(object.Key(), "o" + std::to_string(o));
+        ASSERT_EQ(object.Children().size(), counts[o]) << o;
+        for (std::size_t c = 0; c < counts[o]; ++c) {
+            const KeyValue& child = object.Children()[c];
+            if (c % 3 == 2) {
+                EXPECT_EQ(child.FindText("x"), std::to_string(c)) << o << " " << c;
+            } else {
+                EXPECT_EQ(child.Value(), std::to_string(o * 1000 + c)) << o << " " << c;
+            }
+        }
+    }
+    EXPECT_EQ(MustParse(Write(doc)), doc);
+}
+
 TEST(KeyValuesParse, UnquotedTokensAndComments)
 {
     const KeyValue doc = MustParse("// header comment\n"
