@@ -22,12 +22,22 @@ QString GameProcesses::FileNameOf(const QString& path)
     return path.mid(slash + 1);
 }
 
+std::optional<QString> GameProcesses::UnixPathOf(const QString& windowsPath)
+{
+    if (windowsPath.size() < 3 || windowsPath.at(0).toLower() != QLatin1Char('z') ||
+        windowsPath.at(1) != QLatin1Char(':') || windowsPath.at(2) != QLatin1Char('\\'))
+        return std::nullopt;
+    QString path = windowsPath.mid(2);
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path;
+}
+
 std::optional<GameProcess> GameProcesses::Describe(std::int64_t processId, const QString& executable,
                                                    const QStringList& arguments)
 {
     if (executable.isEmpty())
         return std::nullopt;
-    GameProcess process{processId, FileNameOf(executable), executable};
+    GameProcess process{processId, FileNameOf(executable), executable, executable};
     if (IsWineLoader(process.Name) && !arguments.isEmpty()) {
         // The loader runs the program named first; "wine" itself may come first when started by hand.
         const qsizetype first = IsWineLoader(FileNameOf(arguments.front())) && arguments.size() > 1 ? 1 : 0;

@@ -23,6 +23,8 @@ struct GameProcess {
     // A path of this system, or for a Windows program under Wine the Windows path it was started
     // with.
     QString ImagePath;
+    // /proc/<pid>/exe (the Wine loader for a Windows program).
+    QString ExecutablePath;
 };
 
 class GameProcesses
@@ -37,6 +39,9 @@ public:
                                                const QStringList& arguments);
     // The file name of a path with either kind of separator.
     static QString FileNameOf(const QString& path);
+    // The path of this system of a Windows program path on Wine's drive Z: (the root folder):
+    // "Z:\home\me\game.exe" is "/home/me/game.exe"; none for other drives.
+    static std::optional<QString> UnixPathOf(const QString& windowsPath);
 
     // This user's processes in /proc order (not this process; kernel threads and processes whose
     // executable cannot be read are left out).

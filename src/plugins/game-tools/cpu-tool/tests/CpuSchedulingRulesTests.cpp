@@ -76,7 +76,7 @@ protected:
     // A process started at `created` from `path`.
     void Run(std::int64_t pid, const QString& path, std::int64_t created)
     {
-        GameProcess process{pid, GameProcesses::FileNameOf(path), path};
+        GameProcess process{pid, GameProcesses::FileNameOf(path), path, path};
         processes_.push_back(process);
         running_.emplace_back(process, created);
     }

@@ -41,6 +41,8 @@ TEST(GameProcesses, AGameUnderWineIsItsWindowsProgram)
         EXPECT_EQ(process->ImagePath, QString::fromUtf8(c.image)) << c.executable;
     }
     EXPECT_FALSE(GameProcesses::Describe(42, QString(), {}));
+    EXPECT_EQ(GameProcesses::UnixPathOf(QStringLiteral("Z:\\home\\me\\game.exe")), QStringLiteral("/home/me/game.exe"));
+    EXPECT_EQ(GameProcesses::UnixPathOf(QStringLiteral("C:\\game.exe")), std::nullopt);
 }
 
 TEST(GameProcesses, SnapshotHoldsOurChildButNeverThisProcess)
