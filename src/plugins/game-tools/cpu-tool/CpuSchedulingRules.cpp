@@ -82,7 +82,8 @@ CpuSchedulingRules::Environment CpuSchedulingRules::SystemEnvironment()
         auto platform = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::PlatformServiceImpl>();
         if (!platform)
             co_return Veyra::Zentrix::Client::CpuScheduling::Apply(request, ::getuid(), 0);
-        co_return co_await platform->ApplyCpuSchedulingAsync(request);
+        QCoro::Task<std::int32_t> applying = platform->ApplyCpuSchedulingAsync(request);
+        co_return co_await std::move(applying);
     };
     return environment;
 }
@@ -215,7 +216,8 @@ void CpuSchedulingRules::Tick()
     // The task runs by itself; its frame ends with the scan.
     [](CpuSchedulingRules* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
         try {
-            co_await self->ScanAsync();
+            QCoro::Task<> scan = self->ScanAsync();
+            co_await std::move(scan);
         } catch (...) {
             if (*alive)
                 Log::Error(LogTag, std::current_exception(), QStringLiteral("CPU scheduling rule scan failed."));
@@ -225,7 +227,8 @@ void CpuSchedulingRules::Tick()
 
 QCoro::Task<> CpuSchedulingRules::ScanForTesting()
 {
-    co_await ScanAsync();
+    QCoro::Task<> scan = ScanAsync();
+    co_await std::move(scan);
 }
 
 QCoro::Task<> CpuSchedulingRules::ScanAsync()
@@ -297,7 +300,8 @@ QCoro::Task<> CpuSchedulingRules::ScanAsync()
         request.AffinityMask = chosen->AffinityMask.value_or(0);
         request.EfficiencyMode = chosen->EcoMode.value_or(-1);
         const CpuSchedulingRule rule = *chosen;
-        const std::int32_t result = co_await environment_.Apply(request);
+        QCoro::Task<std::int32_t> applying = environment_.Apply(request);
+        const std::int32_t result = co_await std::move(applying);
         if (!*alive)
             co_return;
         const int attempts = result > 0 ? record.Attempts + 1 : 3;

@@ -263,7 +263,8 @@ QCoro::Task<> ShaderCachePageViewModel::RescanAsync()
     if (busy_)
         co_return;
     SetBusy(true);
-    co_await ScanAsync();
+    QCoro::Task<> scan = ScanAsync();
+    co_await std::move(scan);
     SetBusy(false);
 }
 
@@ -331,7 +332,8 @@ QCoro::Task<> ShaderCachePageViewModel::CleanAsync(std::function<QCoro::Task<boo
         co_return;
     }
     try {
-        co_await ConfirmAndCleanAsync(std::move(locations), bytes, std::move(confirm));
+        QCoro::Task<> cleaning = ConfirmAndCleanAsync(std::move(locations), bytes, std::move(confirm));
+        co_await std::move(cleaning);
     } catch (...) {
         Log::Error(LogTag, std::current_exception(), QStringLiteral("Game cache cleanup failed."));
         if (self)
@@ -359,8 +361,10 @@ ShaderCachePageViewModel::CheckProcessesAsync(const std::vector<ShaderCacheLocat
 
 QCoro::Task<> ShaderCachePageViewModel::ShowBlockedAsync(const QString& format, const QStringList& processes)
 {
-    if (environment_.ShowMessage)
-        co_await environment_.ShowMessage(QStringExtensions::Format(format, Lines(processes)), true);
+    if (environment_.ShowMessage) {
+        QCoro::Task<> shown = environment_.ShowMessage(QStringExtensions::Format(format, Lines(processes)), true);
+        co_await std::move(shown);
+    }
     ShowScanSummary();
 }
 
@@ -373,9 +377,11 @@ QCoro::Task<bool> ShaderCachePageViewModel::CheckClientsStoppedAsync(const Servi
     }
     if (all.isEmpty())
         co_return false;
-    co_await ShowBlockedAsync(Text(u"GameTools_Shader_ClientRunning",
-                                   u"Close these game clients or games before cleaning their caches.\n\n{0}"),
-                              all);
+    QCoro::Task<> shown =
+        ShowBlockedAsync(Text(u"GameTools_Shader_ClientRunning",
+                              u"Close these game clients or games before cleaning their caches.\n\n{0}"),
+                         all);
+    co_await std::move(shown);
     co_return true;
 }
 
@@ -384,8 +390,12 @@ QCoro::Task<> ShaderCachePageViewModel::ConfirmAndCleanAsync(std::vector<ShaderC
                                                              std::function<QCoro::Task<bool>(QString)> confirm)
 {
     QPointer<ShaderCachePageViewModel> self(this);
-    const Services::ShaderCacheProcessCheck before = co_await CheckProcessesAsync(locations);
-    if (!self || co_await CheckClientsStoppedAsync(before))
+    QCoro::Task<Services::ShaderCacheProcessCheck> checking = CheckProcessesAsync(locations);
+    const Services::ShaderCacheProcessCheck before = co_await std::move(checking);
+    if (!self)
+        co_return;
+    QCoro::Task<bool> stopped = CheckClientsStoppedAsync(before);
+    if (co_await std::move(stopped))
         co_return;
     QString text = QStringExtensions::Format(
         Text(u"GameTools_Shader_Confirm", u"Delete the selected caches? The scan found {0} in total."),
@@ -397,18 +407,26 @@ QCoro::Task<> ShaderCachePageViewModel::ConfirmAndCleanAsync(std::vector<ShaderC
                                                u"choose Clean selected to continue.\n\n{0}"),
                                           Lines(before.Driver));
     }
-    if (!confirm || !co_await confirm(text) || !self)
+    if (!confirm)
+        co_return;
+    QCoro::Task<bool> confirming = confirm(text);
+    if (!co_await std::move(confirming) || !self)
         co_return;
     SetStatus(Text(u"GameTools_Shader_Cleaning", u"Cleaning game caches…"));
-    const Services::ShaderCacheProcessCheck after = co_await CheckProcessesAsync(locations);
-    if (!self || co_await CheckClientsStoppedAsync(after))
+    QCoro::Task<Services::ShaderCacheProcessCheck> checkingAgain = CheckProcessesAsync(locations);
+    const Services::ShaderCacheProcessCheck after = co_await std::move(checkingAgain);
+    if (!self)
+        co_return;
+    QCoro::Task<bool> stoppedAfter = CheckClientsStoppedAsync(after);
+    if (co_await std::move(stoppedAfter))
         co_return;
     for (const QString& name : after.Driver) {
         if (!before.Driver.contains(name, Qt::CaseInsensitive)) {
-            co_await ShowBlockedAsync(Text(u"GameTools_Shader_ProcessChanged",
-                                           u"More processes that may use driver caches appeared after "
-                                           u"confirmation. Review them and try again.\n\n{0}"),
-                                      after.Driver);
+            QCoro::Task<> shown = ShowBlockedAsync(Text(u"GameTools_Shader_ProcessChanged",
+                                                        u"More processes that may use driver caches appeared after "
+                                                        u"confirmation. Review them and try again.\n\n{0}"),
+                                                   after.Driver);
+            co_await std::move(shown);
             co_return;
         }
     }
@@ -434,10 +452,14 @@ QCoro::Task<> ShaderCachePageViewModel::ConfirmAndCleanAsync(std::vector<ShaderC
     const QString summary = QStringExtensions::Format(
         Text(u"GameTools_Shader_CleanSummary", u"Freed {0}. Skipped {1:N0} files and {2:N0} folders."),
         FormatSize(result.Bytes), result.SkippedFiles, result.SkippedDirectories);
-    if (environment_.ShowMessage)
-        co_await environment_.ShowMessage(summary, false);
-    if (self)
-        co_await ScanAsync();
+    if (environment_.ShowMessage) {
+        QCoro::Task<> shown = environment_.ShowMessage(summary, false);
+        co_await std::move(shown);
+    }
+    if (self) {
+        QCoro::Task<> scan = ScanAsync();
+        co_await std::move(scan);
+    }
 }
 
 void ShaderCachePageViewModel::Select(const std::function<bool(const ShaderCacheRow&)>& predicate)
