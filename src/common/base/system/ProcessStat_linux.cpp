@@ -47,28 +47,30 @@ std::optional<std::uint64_t> ParseProcessCpuTicks(std::string_view statLine) noe
     return *user + *system;
 }
 
-std::optional<std::uint64_t> ReadProcessStartTicks(std::int64_t processId)
+namespace {
+
+// The stat line of a process passed through `parse`; none when it is gone or unreadable.
+std::optional<std::uint64_t> ReadStat(std::int64_t processId,
+                                      std::optional<std::uint64_t> (*parse)(std::string_view) noexcept)
 {
     if (processId <= 0)
         return std::nullopt;
     auto text = ReadRegularFile("/proc/" + std::to_string(processId) + "/stat");
     if (!text)
         return std::nullopt;
-    return ParseProcessStartTicks(text.Value());
+    return parse(text.Value());
 }
 
-} // namespace Veyra::Common
+} // namespace
 
-namespace Veyra::Common {
+std::optional<std::uint64_t> ReadProcessStartTicks(std::int64_t processId)
+{
+    return ReadStat(processId, ParseProcessStartTicks);
+}
 
 std::optional<std::uint64_t> ReadProcessCpuTicks(std::int64_t processId)
 {
-    if (processId <= 0)
-        return std::nullopt;
-    auto text = ReadRegularFile("/proc/" + std::to_string(processId) + "/stat");
-    if (!text)
-        return std::nullopt;
-    return ParseProcessCpuTicks(text.Value());
+    return ReadStat(processId, ParseProcessCpuTicks);
 }
 
 } // namespace Veyra::Common

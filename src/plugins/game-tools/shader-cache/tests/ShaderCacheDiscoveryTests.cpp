@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "TempTree.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -20,10 +22,10 @@ class ShaderCacheDiscoveryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home_.isValid());
+        ASSERT_TRUE(tree_.IsValid());
         oldHome_ = qgetenv("HOME");
         oldConfig_ = qgetenv("XDG_CONFIG_HOME");
-        qputenv("HOME", QFile::encodeName(home_.path()));
+        qputenv("HOME", QFile::encodeName(tree_.Root()));
         qunsetenv("XDG_CONFIG_HOME");
     }
     void TearDown() override
@@ -32,20 +34,9 @@ protected:
         if (!oldConfig_.isNull())
             qputenv("XDG_CONFIG_HOME", oldConfig_);
     }
-    QString Path(const QString& relative) const { return home_.path() + QLatin1Char('/') + relative; }
-    void File(const QString& relative, const QByteArray& bytes = "12345")
-    {
-        const QString path = Path(relative);
-        QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    void Link(const QString& target, const QString& relative)
-    {
-        QDir().mkpath(Path(relative).left(Path(relative).lastIndexOf(QLatin1Char('/'))));
-        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(Path(relative)).constData()), 0);
-    }
+    QString Path(const QString& relative) const { return tree_.Path(relative); }
+    void File(const QString& relative, const QByteArray& bytes = "12345") { tree_.File(relative, bytes); }
+    void Link(const QString& target, const QString& relative) { tree_.Link(target, relative); }
     void BuildHome()
     {
         File(QStringLiteral("outside.txt"), "must survive");
@@ -81,7 +72,7 @@ protected:
         return ShaderCacheFileStore([this](const QString& path, const QString&) { reported_.append(path); });
     }
 
-    QTemporaryDir home_;
+    TempTree tree_;
     QByteArray oldHome_;
     QByteArray oldConfig_;
     QStringList reported_;

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "TempTree.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -17,20 +19,10 @@ namespace {
 class ShaderCacheFileStoreTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-    QString Path(const QString& relative) const { return dir_.path() + QLatin1Char('/') + relative; }
-    void File(const QString& relative, const QByteArray& bytes = "12345")
-    {
-        const QString path = Path(relative);
-        QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    void Link(const QString& target, const QString& relative)
-    {
-        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(Path(relative)).constData()), 0);
-    }
+    void SetUp() override { ASSERT_TRUE(tree_.IsValid()); }
+    QString Path(const QString& relative) const { return tree_.Path(relative); }
+    void File(const QString& relative, const QByteArray& bytes = "12345") { tree_.File(relative, bytes); }
+    void Link(const QString& target, const QString& relative) { tree_.Link(target, relative); }
     ShaderCacheFileStore Store()
     {
         return ShaderCacheFileStore([this](const QString& path, const QString& error) {
@@ -47,7 +39,7 @@ protected:
         return location;
     }
 
-    QTemporaryDir dir_;
+    TempTree tree_;
     QStringList reports_;
 };
 
