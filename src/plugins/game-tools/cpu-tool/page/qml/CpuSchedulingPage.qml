@@ -176,6 +176,7 @@ Control {
                     Card {
                         title: qsTr("CPU cores")
                         enabled: !!viewModel && viewModel.canEdit && viewModel.canEditAffinity
+                        opacity: enabled ? 1 : 0.6
                         Text {
                             text: viewModel ? viewModel.topologyText : ""
                             color: Theme.textSecondary
@@ -215,6 +216,7 @@ Control {
                     RowLayout {
                         spacing: 8
                         enabled: !!viewModel && viewModel.canEdit
+                        opacity: enabled ? 1 : 0.45
                         Button {
                             objectName: "apply"
                             text: qsTr("Apply changes")

@@ -80,6 +80,7 @@ Control {
                 text: qsTr("Clean selected")
                 highlighted: true
                 enabled: !!viewModel && viewModel.canClean
+                opacity: enabled ? 1 : 0.45
                 onClicked: viewModel.clean()
             }
         }
