@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// CPU scheduling of one process on Linux: its priority class as a nice value, its CPU affinity,
-// and the efficiency mode as the idle scheduling policy (SCHED_IDLE), applied to every thread of
-// the process. A real-time class is the highest nice value, never a real-time policy (a runaway
-// real-time game would stall the desktop). Memory priority has no counterpart here: it is checked
-// and otherwise left alone.
+// CPU scheduling of one process on Linux: its priority class as a nice value and its CPU affinity,
+// applied to every thread of /proc/<pid>/task. A real-time class is the highest nice value, never
+// a real-time policy (a runaway real-time game would stall the desktop). Power throttling
+// (efficiency mode) and memory priority have no counterpart here: a request to change either is
+// answered NotSupported before anything is touched, and restoring the defaults skips them. The
+// scheduling policy of a thread is never changed (an audio thread of a game may be real-time).
 //
 // Priority classes: IDLE 0x40 -> nice 19, BELOW_NORMAL 0x4000 -> 10, NORMAL 0x20 -> 0,
 // ABOVE_NORMAL 0x8000 -> -5, HIGH 0x80 -> -10, REALTIME 0x100 -> -20.
@@ -13,8 +14,14 @@
 
 #include "ipc/IpcRemoteInterfaces.h"
 
+#include <QString>
+
+#include <sched.h>
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace Veyra::Zentrix::Client::CpuScheduling {
 
@@ -30,6 +37,8 @@ inline constexpr std::int32_t InvalidArguments = -4;
 inline constexpr std::int32_t UndoFailed = -5;
 // The rights were missing (EPERM or EACCES).
 inline constexpr std::int32_t AccessDenied = 5;
+// Efficiency mode or memory priority was asked for (EOPNOTSUPP).
+inline constexpr std::int32_t NotSupported = 95;
 
 // When the process started, in 100 ns units since 1601-01-01 UTC (from the boot time and the
 // process's start tick; stable for the life of the process); 0 when it is gone.
@@ -38,9 +47,58 @@ std::int64_t ProcessCreationTime(std::int64_t pid);
 // The nice value of a priority class; none for 0 (unchanged) and unknown classes.
 std::optional<int> NiceOfPriorityClass(std::int32_t priorityClass);
 
-// Applies `request`. With `requiredOwner` only that user's processes are touched; `protectedPid`
-// (0 for none) is never touched. Any other failure is the errno of the failed call, after the
-// steps before it were put back.
+// The priority class that a nice value falls in (the nearest class; nice 0 is Normal).
+std::int32_t PriorityClassOfNice(int nice);
+
+// One snapshot of one process. Absent values could not be read; efficiency mode and memory
+// priority are never present on this system.
+struct CpuProcessState {
+    std::int64_t CreationTime = 0;
+    // User plus system time so far, in 100 ns units.
+    std::int64_t CpuTime = 0;
+    std::optional<QString> ImagePath;
+    std::optional<std::int32_t> Priority;
+    // Present when the system has at most 64 CPUs and the mask could be read.
+    std::optional<std::uint64_t> AffinityMask;
+    std::optional<std::int32_t> EcoMode;
+    std::optional<std::int32_t> MemoryPriority;
+    // Never to be changed: a process of the system's own (protected name, kernel thread, pid 1),
+    // this program, or a process of another user.
+    bool IsProtected = false;
+    // Its executable could not be read for lack of rights.
+    bool AccessDenied = false;
+    friend bool operator==(const CpuProcessState&, const CpuProcessState&) = default;
+};
+
+// True for process ids 0, 1 and this process, and for names (bare, with extension or a full
+// path, case ignored) of the system's own processes and of this program.
+bool IsProtectedName(std::int64_t processId, const QString& name);
+
+// The state of a process; never fails: what cannot be read stays absent. `owner` is the only
+// user whose processes are not protected (this user when none).
+CpuProcessState ReadProcess(std::int64_t processId, std::optional<unsigned> owner = std::nullopt);
+
+// The processor topology of the system under `systemRoot` (normally "/sys/devices/system") in the
+// processor-relationship record form that CpuTopology parses: one core record per core (its
+// hardware threads), one NUMA record per node and one cache record per distinct level-3 cache.
+// Efficiency classes come from each core's highest frequency: on a hybrid processor the cores
+// with the higher maximum get class 1, the others 0. Empty when nothing can be read.
+std::string ReadTopology(const std::string& systemRoot = "/sys/devices/system");
+
+// The two per-thread calls of Apply (each returns 0 or -1 with errno set), replaceable so that a
+// test can make one thread refuse. Not thread-safe: set before any Apply runs.
+struct ThreadCalls {
+    int (*SetNice)(pid_t tid, int nice);
+    int (*SetAffinity)(pid_t tid, const cpu_set_t& set);
+};
+// Null puts the system calls back.
+void SetThreadCallsForTesting(const ThreadCalls* replacement);
+
+// Applies `request` to every thread of the process: affinity, then nice, thread after thread.
+// With `requiredOwner` only that user's processes are touched; `protectedPid` (0 for none),
+// pid 1, this process, processes without an executable (kernel threads) and protected names are
+// never touched. Any other failure is the errno of the failed call, after every thread changed
+// before it was put back (UndoFailed when that failed too); a partial change is never Success.
 std::int32_t Apply(const CpuSchedulingRequest& request, std::optional<unsigned> requiredOwner,
                    std::int64_t protectedPid);
 

@@ -1,18 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/CpuScheduling.h"
 
+#include "system/File.h"
 #include "system/ProcessStat.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <map>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace Veyra::Zentrix::Client::CpuScheduling {
@@ -45,7 +54,6 @@ std::int64_t BootTimeSeconds()
 struct ThreadState {
     pid_t tid = 0;
     int nice = 0;
-    int policy = SCHED_OTHER;
     cpu_set_t affinity{};
 };
 
@@ -78,16 +86,26 @@ bool Capture(pid_t tid, ThreadState& state)
     if (errno != 0) {
         return false;
     }
-    state.policy = ::sched_getscheduler(tid);
-    return state.policy >= 0 && ::sched_getaffinity(tid, sizeof(state.affinity), &state.affinity) == 0;
+    return ::sched_getaffinity(tid, sizeof(state.affinity), &state.affinity) == 0;
 }
+
+int SetNiceNow(pid_t tid, int nice)
+{
+    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
+}
+
+int SetAffinityNow(pid_t tid, const cpu_set_t& set)
+{
+    return ::sched_setaffinity(tid, sizeof(set), &set);
+}
+
+const ThreadCalls RealCalls{SetNiceNow, SetAffinityNow};
+const ThreadCalls* calls = &RealCalls;
 
 bool Restore(const ThreadState& state)
 {
-    const sched_param param{};
-    bool ok = ::sched_setscheduler(state.tid, state.policy, &param) == 0;
-    ok = ::setpriority(PRIO_PROCESS, static_cast<id_t>(state.tid), state.nice) == 0 && ok;
-    ok = ::sched_setaffinity(state.tid, sizeof(state.affinity), &state.affinity) == 0 && ok;
+    bool ok = calls->SetNice(state.tid, state.nice) == 0;
+    ok = calls->SetAffinity(state.tid, state.affinity) == 0 && ok;
     // A thread that ended meanwhile has nothing to put back.
     return ok || errno == ESRCH;
 }
@@ -150,36 +168,200 @@ std::optional<int> NiceOfPriorityClass(std::int32_t priorityClass)
     }
 }
 
+void SetThreadCallsForTesting(const ThreadCalls* replacement)
+{
+    calls = replacement ? replacement : &RealCalls;
+}
+
+std::int32_t PriorityClassOfNice(int nice)
+{
+    if (nice >= 15)
+        return 0x40;
+    if (nice >= 5)
+        return 0x4000;
+    if (nice >= 0)
+        return 0x20;
+    if (nice >= -7)
+        return 0x8000;
+    if (nice >= -15)
+        return 0x80;
+    return 0x100;
+}
+
+namespace {
+
+// Names of the system's own processes (the display servers among them) and of this program.
+const QSet<QString>& ProtectedNames()
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> set;
+        for (const char* name : {"System",
+                                 "Idle",
+                                 "Registry",
+                                 "Secure System",
+                                 "Memory Compression",
+                                 "smss",
+                                 "csrss",
+                                 "wininit",
+                                 "winlogon",
+                                 "services",
+                                 "lsass",
+                                 "lsaiso",
+                                 "svchost",
+                                 "fontdrvhost",
+                                 "dwm",
+                                 "Veyra.Zentrix.Client.AppHost",
+                                 "Veyra.Zentrix.Client.Desktop.App",
+                                 "Lumora",
+                                 "Lumorakit",
+                                 "ZentraVoridev",
+                                 "systemd",
+                                 "init",
+                                 "Xorg",
+                                 "Xwayland"}) {
+            set.insert(QString::fromLatin1(name).toCaseFolded());
+        }
+        return set;
+    }();
+    return names;
+}
+
+// The file name without folder and without its last extension.
+QString BareName(const QString& name)
+{
+    QString file = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    file = file.mid(file.lastIndexOf(QLatin1Char('\\')) + 1);
+    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? file.left(dot) : file;
+}
+
+const QString& OwnName()
+{
+    static const QString name = [] {
+        const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+        return BareName(exe).toCaseFolded();
+    }();
+    return name;
+}
+
+std::optional<QString> ImagePathOf(std::int64_t pid, bool* denied = nullptr)
+{
+    const QByteArray link = "/proc/" + QByteArray::number(static_cast<qlonglong>(pid)) + "/exe";
+    char buffer[4096];
+    const ssize_t length = ::readlink(link.constData(), buffer, sizeof(buffer));
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof(buffer)) {
+        if (denied)
+            *denied = length < 0 && (errno == EACCES || errno == EPERM);
+        return std::nullopt;
+    }
+    return QString::fromUtf8(buffer, length);
+}
+
+std::optional<unsigned> OwnerOf(std::int64_t pid)
+{
+    struct stat owner = {};
+    if (::stat(QByteArray("/proc/" + QByteArray::number(static_cast<qlonglong>(pid))).constData(), &owner) != 0)
+        return std::nullopt;
+    return owner.st_uid;
+}
+
+} // namespace
+
+bool IsProtectedName(std::int64_t processId, const QString& name)
+{
+    if (processId == 0 || processId == 1 || processId == ::getpid())
+        return true;
+    const QSet<QString>& names = ProtectedNames();
+    const QString bare = BareName(name).toCaseFolded();
+    return names.contains(name.toCaseFolded()) || names.contains(bare) ||
+           (!OwnName().isEmpty() && (name.toCaseFolded() == OwnName() || bare == OwnName()));
+}
+
+CpuProcessState ReadProcess(std::int64_t processId, std::optional<unsigned> owner)
+{
+    CpuProcessState state;
+    if (processId <= 0) {
+        state.IsProtected = true;
+        return state;
+    }
+    const std::optional<unsigned> uid = OwnerOf(processId);
+    if (!uid)
+        return state;
+    const std::int64_t created = ProcessCreationTime(processId);
+    if (created == 0)
+        return state;
+    bool denied = false;
+    state.ImagePath = ImagePathOf(processId, &denied);
+    if (!state.ImagePath && denied) {
+        CpuProcessState refused;
+        refused.AccessDenied = true;
+        return refused;
+    }
+    state.CreationTime = created;
+    if (const auto ticks = Veyra::Common::ReadProcessCpuTicks(processId)) {
+        const long perSecond = ::sysconf(_SC_CLK_TCK);
+        if (perSecond > 0)
+            state.CpuTime = static_cast<std::int64_t>(*ticks) * 10000000LL / perSecond;
+    }
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(processId));
+    if (errno == 0)
+        state.Priority = PriorityClassOfNice(nice);
+    if (SystemMask()) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (::sched_getaffinity(static_cast<pid_t>(processId), sizeof(set), &set) == 0) {
+            std::uint64_t mask = 0;
+            for (int cpu = 0; cpu < 64; ++cpu) {
+                if (CPU_ISSET(cpu, &set))
+                    mask |= std::uint64_t{1} << cpu;
+            }
+            if (mask != 0)
+                state.AffinityMask = mask;
+        }
+    }
+    // A kernel thread has no executable; another user's process is not ours to change.
+    state.IsProtected =
+        !state.ImagePath || IsProtectedName(processId, *state.ImagePath) || *uid != owner.value_or(::getuid());
+    return state;
+}
+
 std::int32_t Apply(const CpuSchedulingRequest& request, std::optional<unsigned> requiredOwner,
                    std::int64_t protectedPid)
 {
+    // One change at a time in this process, its undo included.
+    static std::mutex applying;
+    const std::lock_guard<std::mutex> hold(applying);
+    const std::int64_t pid = request.ProcessId;
+    if (pid < 5 || pid == ::getpid() || (protectedPid > 0 && pid == protectedPid)) {
+        return Refused;
+    }
     if (request.CreationTime <= 0 || (request.PriorityClass != 0 && !NiceOfPriorityClass(request.PriorityClass)) ||
         request.EfficiencyMode < -1 || request.EfficiencyMode > 2 || request.MemoryPriority < 0 ||
         request.MemoryPriority > 5) {
         return InvalidArguments;
     }
-    const std::int64_t pid = request.ProcessId;
-    if (pid < 5 || pid == ::getpid() || (protectedPid > 0 && pid == protectedPid)) {
-        return Refused;
-    }
-    struct stat owner = {};
-    if (::stat(QByteArray("/proc/" + QByteArray::number(static_cast<qlonglong>(pid))).constData(), &owner) != 0) {
+    const std::optional<unsigned> owner = OwnerOf(pid);
+    if (!owner) {
         return Failure(ESRCH);
     }
-    if (requiredOwner && owner.st_uid != *requiredOwner) {
+    if (requiredOwner && *owner != *requiredOwner) {
         return Refused;
     }
     if (ProcessCreationTime(pid) != request.CreationTime) {
         return OtherProcess;
     }
-
-    std::optional<int> nice = request.Reset ? std::optional<int>(0) : NiceOfPriorityClass(request.PriorityClass);
-    std::optional<int> policy;
-    if (request.Reset || request.EfficiencyMode == 0 || request.EfficiencyMode == 2) {
-        policy = SCHED_OTHER;
-    } else if (request.EfficiencyMode == 1) {
-        policy = SCHED_IDLE;
+    const std::optional<QString> image = ImagePathOf(pid);
+    if (!image || IsProtectedName(pid, *image)) {
+        return Refused;
     }
+    // Neither power throttling nor memory priority exists here: asked for, nothing is changed;
+    // restoring the defaults leaves them out.
+    if (!request.Reset && (request.EfficiencyMode >= 0 || request.MemoryPriority != 0)) {
+        return NotSupported;
+    }
+
+    const std::optional<int> nice = request.Reset ? std::optional<int>(0) : NiceOfPriorityClass(request.PriorityClass);
     std::optional<cpu_set_t> affinity;
     if (request.Reset || request.AffinityMask != 0) {
         const std::optional<std::uint64_t> system = SystemMask();
@@ -218,10 +400,7 @@ std::int32_t Apply(const CpuSchedulingRequest& request, std::optional<unsigned> 
             return undo() ? Failure(error) : UndoFailed;
         }
         before.push_back(state);
-        const sched_param param{};
-        if ((policy && ::sched_setscheduler(tid, *policy, &param) != 0) ||
-            (nice && ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), *nice) != 0) ||
-            (affinity && ::sched_setaffinity(tid, sizeof(*affinity), &*affinity) != 0)) {
+        if ((affinity && calls->SetAffinity(tid, *affinity) != 0) || (nice && calls->SetNice(tid, *nice) != 0)) {
             const int error = errno;
             if (error == ESRCH) {
                 continue;

@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 
+#include <unistd.h>
+
 namespace Veyra::Zentrix::Client {
 
 using Veyra::Common::Log;
@@ -107,7 +109,8 @@ QCoro::Task<T> PlatformServiceImpl::Frame(std::function<QCoro::Task<T>(IPCPlatfo
 
 QCoro::Task<std::int32_t> PlatformServiceImpl::ApplyCpuSchedulingAsync(CpuSchedulingRequest request)
 {
-    const std::int32_t here = CpuScheduling::Apply(request, std::nullopt, 0);
+    // Another user's process is refused here and so never reaches the elevated process.
+    const std::int32_t here = CpuScheduling::Apply(request, ::getuid(), 0);
     if (here != CpuScheduling::AccessDenied || isAdministrator_) {
         co_return here;
     }
@@ -149,7 +152,7 @@ QCoro::Task<std::optional<bool>> PlatformServiceImpl::RemoveCertificate(QByteArr
 
 QCoro::Task<std::optional<std::int32_t>> PlatformServiceImpl::SetCpuSchedulingAsync(CpuSchedulingRequest request)
 {
-    co_return CpuScheduling::Apply(request, std::nullopt, 0);
+    co_return CpuScheduling::Apply(request, ::getuid(), 0);
 }
 
 QCoro::Task<bool> PlatformServiceImpl::CopyFile(QString source, QString destination, bool overwrite)

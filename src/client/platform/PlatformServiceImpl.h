@@ -38,8 +38,9 @@ public:
 
     bool IsAdministrator() const { return isAdministrator_; }
 
-    // Applies the change here; when the rights were missing, this process is not root and the
-    // elevated process is connected, there. A failed remote call counts as missing rights.
+    // Applies the change here, to this user's processes only; when the rights were missing, this
+    // process is not root and the elevated process is connected, there. Another user's process is
+    // refused here and never handed on. A failed remote call counts as missing rights.
     QCoro::Task<std::int32_t> ApplyCpuSchedulingAsync(CpuSchedulingRequest request);
 
     // User verification, always in this process (the prompt belongs to the user's session).

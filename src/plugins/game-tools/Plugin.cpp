@@ -5,6 +5,8 @@
 #include "plugin-api/IPluginHost.h"
 #include "plugin-api/PluginTexts.h"
 
+#include "cpu-tool/CpuSchedulingRules.h"
+
 #include "common/Ioc.h"
 #include "common/ServiceCollection.h"
 #include "toast/IToast.h"
@@ -45,8 +47,34 @@ QString JournalPath(const QString& appDataDirectory)
 
 } // namespace
 
+// CPU scheduling rules: the watcher runs in the UI main process only.
+namespace {
+
+bool& RunsInMainProcess()
+{
+    static bool main = false;
+    return main;
+}
+
+void StartCpuRuleWatcher(const QString& appDataDirectory)
+{
+    if (!RunsInMainProcess())
+        return;
+    // Not awaited: the watcher's first update runs now, its scans on later ticks.
+    Veyra::Zentrix::Services::GameTools::CpuSchedulingRules::Instance(appDataDirectory)->StartAsync();
+}
+
+void StopCpuRuleWatcher()
+{
+    if (auto rules = Veyra::Zentrix::Services::GameTools::CpuSchedulingRules::CreatedInstance())
+        rules->StopAsync();
+}
+
+} // namespace
+
 void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host)
 {
+    RunsInMainProcess() = host.GetIsMainProcess();
     if (!host.GetIsMainProcess())
         return;
     const QString journal = JournalPath(AppDataDirectory());
@@ -85,6 +113,7 @@ QCoro::Task<> Plugin::OnInitializeAsync()
     if (!loaded)
         if (auto toast = provider->GetService<Veyra::Common::IToast>())
             toast->Show(Veyra::Common::ToastIcon::Error, settings.Failure());
+    StartCpuRuleWatcher(AppDataDirectory());
     co_return;
 }
 
@@ -92,6 +121,7 @@ QCoro::Task<> Plugin::OnExit()
 {
     if (auto engine = CreatedEngine().lock())
         engine->ShutDown();
+    StopCpuRuleWatcher();
     co_return;
 }
 

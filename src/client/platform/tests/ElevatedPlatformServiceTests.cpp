@@ -260,7 +260,7 @@ protected:
     qint64 pid_ = 0;
 };
 
-TEST_F(CpuSchedulingTest, AppliesPriorityAffinityAndIdlePolicyAndPutsThemBack)
+TEST_F(CpuSchedulingTest, AppliesPriorityAndAffinityAndPutsThemBack)
 {
     ASSERT_GT(CpuScheduling::ProcessCreationTime(pid_), 116444736000000000LL);
     EXPECT_EQ(CpuScheduling::ProcessCreationTime(pid_), CpuScheduling::ProcessCreationTime(pid_));
@@ -269,9 +269,13 @@ TEST_F(CpuSchedulingTest, AppliesPriorityAffinityAndIdlePolicyAndPutsThemBack)
     request.PriorityClass = 0x4000; // below normal
     request.AffinityMask = 1;
     request.EfficiencyMode = 1;
+    // Power throttling does not exist here: refused as a whole, nothing changed.
+    ASSERT_EQ(CpuScheduling::Apply(request, ::getuid(), 0), CpuScheduling::NotSupported);
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(pid_)), 0);
+    request.EfficiencyMode = -1;
     ASSERT_EQ(CpuScheduling::Apply(request, ::getuid(), 0), CpuScheduling::Success);
     EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(pid_)), 10);
-    EXPECT_EQ(::sched_getscheduler(static_cast<pid_t>(pid_)), SCHED_IDLE);
+    EXPECT_EQ(::sched_getscheduler(static_cast<pid_t>(pid_)), SCHED_OTHER);
     cpu_set_t set;
     ASSERT_EQ(::sched_getaffinity(static_cast<pid_t>(pid_), sizeof(set), &set), 0);
     EXPECT_EQ(CPU_COUNT(&set), 1);
@@ -282,7 +286,6 @@ TEST_F(CpuSchedulingTest, AppliesPriorityAffinityAndIdlePolicyAndPutsThemBack)
     if (::geteuid() == 0) {
         ASSERT_EQ(CpuScheduling::Apply(reset, ::getuid(), 0), CpuScheduling::Success);
         EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(pid_)), 0);
-        EXPECT_EQ(::sched_getscheduler(static_cast<pid_t>(pid_)), SCHED_OTHER);
         ASSERT_EQ(::sched_getaffinity(static_cast<pid_t>(pid_), sizeof(set), &set), 0);
         EXPECT_GE(CPU_COUNT(&set), 1);
     } else {

@@ -47,7 +47,10 @@ protected:
                 ++starts_;
                 co_return elevatedAvailable_ ? elevated_ : nullptr;
             },
-            [this, connected]() -> std::shared_ptr<IPCPlatformService> { return connected ? elevated_ : nullptr; },
+            [this, connected]() -> std::shared_ptr<IPCPlatformService> {
+                ++connectedAsks_;
+                return connected ? elevated_ : nullptr;
+            },
             isAdministrator);
     }
     QString Path(const char* name) const { return dir_.path() + QLatin1Char('/') + QString::fromLatin1(name); }
@@ -66,6 +69,7 @@ protected:
     std::shared_ptr<ElevatedPlatformService> elevated_;
     bool elevatedAvailable_ = true;
     int starts_ = 0;
+    int connectedAsks_ = 0;
 };
 
 TEST_F(PlatformServiceTest, WorkThatSucceedsHereNeverStartsTheElevatedProcess)
@@ -129,6 +133,30 @@ TEST_F(PlatformServiceTest, CpuSchedulingFallsBackOnlyForMissingRightsAndOnlyWhe
     request.CreationTime += 1;
     EXPECT_EQ(Await(Make(false, true)->ApplyCpuSchedulingAsync(request)), CpuScheduling::OtherProcess);
     EXPECT_EQ(starts_, 0) << "scheduling never starts the elevated process";
+    child.closeWriteChannel();
+    child.waitForFinished(10000);
+}
+
+TEST_F(PlatformServiceTest, AnotherUsersProcessIsRefusedHereAndNeverHandedToTheElevatedProcess)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "starting a process as another user needs root";
+    QProcess child;
+    child.setChildProcessModifier([] {
+        // nobody
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(127);
+    });
+    child.start(QStringLiteral("/bin/cat"), QStringList{});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    CpuSchedulingRequest request;
+    request.ProcessId = static_cast<std::int32_t>(child.processId());
+    request.CreationTime = CpuScheduling::ProcessCreationTime(child.processId());
+    request.PriorityClass = 0x4000;
+    EXPECT_EQ(Await(Make(false, true)->ApplyCpuSchedulingAsync(request)), CpuScheduling::Refused);
+    EXPECT_EQ(connectedAsks_, 0);
+    EXPECT_EQ(starts_, 0);
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(child.processId())), 0);
     child.closeWriteChannel();
     child.waitForFinished(10000);
 }

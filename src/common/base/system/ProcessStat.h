@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The start time of a process from /proc/<pid>/stat (field 22, clock ticks since boot): with the
-// pid it tells a process from a younger one that reuses its id.
+// pid it tells a process from a younger one that reuses its id. Also its processor time.
 #pragma once
 
 #include <cstdint>
@@ -16,5 +16,11 @@ std::optional<std::uint64_t> ParseProcessStartTicks(std::string_view statLine) n
 
 // The start time of the process, or none when it is gone or its stat cannot be read.
 std::optional<std::uint64_t> ReadProcessStartTicks(std::int64_t processId);
+
+// Fields 14 and 15 of a stat line added up: the clock ticks the process ran in user and in kernel
+// mode. None for a short or malformed line.
+std::optional<std::uint64_t> ParseProcessCpuTicks(std::string_view statLine) noexcept;
+// The processor time of a process so far, or none when it is gone or its stat cannot be read.
+std::optional<std::uint64_t> ReadProcessCpuTicks(std::int64_t processId);
 
 } // namespace Veyra::Common

@@ -8,14 +8,17 @@
 
 namespace Veyra::Common {
 
-std::optional<std::uint64_t> ParseProcessStartTicks(std::string_view statLine) noexcept
+namespace {
+
+// The numeric field `wanted` (counted from 1) of a stat line.
+std::optional<std::uint64_t> StatField(std::string_view statLine, int wanted) noexcept
 {
     const auto close = statLine.rfind(')');
     if (close == std::string_view::npos)
         return std::nullopt;
     // After ") " come field 3 (the state) and the fields that follow, one blank apart.
     std::size_t pos = close + 1;
-    for (int field = 3; field < 22; ++field) {
+    for (int field = 3; field < wanted; ++field) {
         pos = statLine.find(' ', pos + 1);
         if (pos == std::string_view::npos)
             return std::nullopt;
@@ -28,14 +31,46 @@ std::optional<std::uint64_t> ParseProcessStartTicks(std::string_view statLine) n
     return ticks;
 }
 
-std::optional<std::uint64_t> ReadProcessStartTicks(std::int64_t processId)
+} // namespace
+
+std::optional<std::uint64_t> ParseProcessStartTicks(std::string_view statLine) noexcept
+{
+    return StatField(statLine, 22);
+}
+
+std::optional<std::uint64_t> ParseProcessCpuTicks(std::string_view statLine) noexcept
+{
+    const auto user = StatField(statLine, 14);
+    const auto system = StatField(statLine, 15);
+    if (!user || !system)
+        return std::nullopt;
+    return *user + *system;
+}
+
+namespace {
+
+// The stat line of a process passed through `parse`; none when it is gone or unreadable.
+std::optional<std::uint64_t> ReadStat(std::int64_t processId,
+                                      std::optional<std::uint64_t> (*parse)(std::string_view) noexcept)
 {
     if (processId <= 0)
         return std::nullopt;
     auto text = ReadRegularFile("/proc/" + std::to_string(processId) + "/stat");
     if (!text)
         return std::nullopt;
-    return ParseProcessStartTicks(text.Value());
+    return parse(text.Value());
+}
+
+} // namespace
+
+std::optional<std::uint64_t> ReadProcessStartTicks(std::int64_t processId)
+{
+    return ReadStat(processId, ParseProcessStartTicks);
+}
+
+std::optional<std::uint64_t> ReadProcessCpuTicks(std::int64_t processId)
+{
+    return ReadStat(processId, ParseProcessCpuTicks);
 }
 
 } // namespace Veyra::Common

@@ -26,6 +26,15 @@ TEST(ProcessStat, StartTicksAreFieldTwentyTwoCountedFromTheLastParenthesis)
     }
 }
 
+TEST(ProcessStat, CpuTicksAreUserPlusKernelTime)
+{
+    // Fields 14 and 15 hold 11 and 12 here.
+    EXPECT_EQ(Veyra::Common::ParseProcessCpuTicks("7 (x y) S 1 2 3 4 5 6 7 8 9 10 11 12 13"), 23u);
+    EXPECT_EQ(Veyra::Common::ParseProcessCpuTicks("7 (x y) S 1 2 3 4 5 6 7 8 9 10 11"), std::nullopt);
+    EXPECT_TRUE(Veyra::Common::ReadProcessCpuTicks(::getpid()).has_value());
+    EXPECT_FALSE(Veyra::Common::ReadProcessCpuTicks(0).has_value());
+}
+
 TEST(ProcessStat, ReadsThisProcessAndNothingForNoProcess)
 {
     EXPECT_TRUE(ReadProcessStartTicks(::getpid()).has_value());

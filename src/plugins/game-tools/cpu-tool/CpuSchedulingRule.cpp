@@ -1,0 +1,256 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cpu-tool/CpuSchedulingRule.h"
+
+#include "system/Ascii.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <utility>
+
+namespace Veyra::Zentrix::Services::GameTools {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::array<std::pair<std::int32_t, std::string_view>, 6> PriorityNames = {{
+    {PriorityClass::Idle, "Idle"},
+    {PriorityClass::BelowNormal, "BelowNormal"},
+    {PriorityClass::Normal, "Normal"},
+    {PriorityClass::AboveNormal, "AboveNormal"},
+    {PriorityClass::High, "High"},
+    {PriorityClass::RealTime, "RealTime"},
+}};
+constexpr std::array<std::string_view, 3> EcoNames = {"SystemManaged", "Off", "On"};
+
+// Bounds the nesting that the reader accepts: the file has two levels of objects.
+constexpr int MaxDepth = 16;
+constexpr std::size_t MaxTextSize = 16 * 1024 * 1024;
+
+struct FormatError {
+    std::string Message;
+};
+
+std::optional<std::int32_t> EnumValue(const Json& value, bool priority)
+{
+    if (value.is_null())
+        return std::nullopt;
+    if (value.is_number_integer()) {
+        const auto number = value.get<std::int64_t>();
+        if (number < INT32_MIN || number > INT32_MAX)
+            throw FormatError{"An enum value is out of range."};
+        return static_cast<std::int32_t>(number);
+    }
+    if (value.is_string()) {
+        const std::string& name = value.get_ref<const std::string&>();
+        if (priority) {
+            if (const auto found = PriorityClassFromName(name))
+                return found;
+        } else {
+            for (std::size_t i = 0; i < EcoNames.size(); ++i) {
+                if (EcoNames[i] == name)
+                    return static_cast<std::int32_t>(i);
+            }
+        }
+        throw FormatError{"Unknown enum member \"" + name + "\"."};
+    }
+    throw FormatError{"An enum value must be a name or a number."};
+}
+
+std::optional<std::string> OptionalString(const Json& object, const char* key)
+{
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null())
+        return std::nullopt;
+    if (!found->is_string())
+        throw FormatError{std::string(key) + " must be a string."};
+    return found->get<std::string>();
+}
+
+bool Flag(const Json& object, const char* key, bool fallback)
+{
+    const auto found = object.find(key);
+    if (found == object.end())
+        return fallback;
+    if (!found->is_boolean())
+        throw FormatError{std::string(key) + " must be true or false."};
+    return found->get<bool>();
+}
+
+CpuSchedulingRule RuleFrom(const Json& object)
+{
+    if (!object.is_object())
+        throw FormatError{"A rule must be an object."};
+    CpuSchedulingRule rule;
+    rule.ExeName = OptionalString(object, "ExeName").value_or(std::string());
+    rule.ImagePath = OptionalString(object, "ImagePath");
+    if (const auto found = object.find("Priority"); found != object.end())
+        rule.Priority = EnumValue(*found, true);
+    if (const auto found = object.find("EcoMode"); found != object.end())
+        rule.EcoMode = EnumValue(*found, false);
+    if (const auto found = object.find("AffinityMask"); found != object.end() && !found->is_null()) {
+        if (!found->is_number_unsigned() && !(found->is_number_integer() && found->get<std::int64_t>() >= 0))
+            throw FormatError{"AffinityMask must be an unsigned integer."};
+        rule.AffinityMask = found->get<std::uint64_t>();
+    }
+    rule.Enabled = Flag(object, "Enabled", true);
+    return rule;
+}
+
+Json OptionalJson(const std::optional<std::string>& value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
+
+std::string_view BaseName(std::string_view path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+std::string_view PriorityClassName(std::int32_t value)
+{
+    for (const auto& [number, name] : PriorityNames) {
+        if (number == value)
+            return name;
+    }
+    return {};
+}
+
+std::optional<std::int32_t> PriorityClassFromName(std::string_view name)
+{
+    for (const auto& [number, known] : PriorityNames) {
+        if (known == name)
+            return number;
+    }
+    return std::nullopt;
+}
+
+bool CpuSchedulingRule::SameKey(const CpuSchedulingRule& other) const
+{
+    using Veyra::Common::Ascii::EqualsIgnoreCase;
+    if (!EqualsIgnoreCase(ExeName, other.ExeName) || ImagePath.has_value() != other.ImagePath.has_value())
+        return false;
+    return !ImagePath || EqualsIgnoreCase(*ImagePath, *other.ImagePath);
+}
+
+std::string CpuSchedulingRule::ToString() const
+{
+    const auto eco = [this]() -> std::string {
+        if (!EcoMode)
+            return {};
+        if (*EcoMode >= 0 && *EcoMode < 3)
+            return std::string(EcoNames[static_cast<std::size_t>(*EcoMode)]);
+        return std::to_string(*EcoMode);
+    };
+    const auto priority = [this]() -> std::string {
+        if (!Priority)
+            return {};
+        const std::string_view name = PriorityClassName(*Priority);
+        return name.empty() ? std::to_string(*Priority) : std::string(name);
+    };
+    return "CpuSchedulingRule { ExeName = " + ExeName + ", ImagePath = " + ImagePath.value_or(std::string()) +
+           ", Priority = " + priority() +
+           ", AffinityMask = " + (AffinityMask ? std::to_string(*AffinityMask) : std::string()) +
+           ", EcoMode = " + eco() + ", Enabled = " + (Enabled ? "True" : "False") + " }";
+}
+
+bool IsValidRule(const CpuSchedulingRule& rule)
+{
+    const std::string& name = rule.ExeName;
+    if (name.find_first_not_of(" \t\r\n\f\v") == std::string::npos)
+        return false;
+    if (BaseName(name) != name || name == "." || name == ".." || name.find('\0') != std::string::npos)
+        return false;
+    if (rule.Priority && (PriorityClassName(*rule.Priority).empty() || *rule.Priority == PriorityClass::RealTime))
+        return false;
+    if (rule.EcoMode && (*rule.EcoMode < 0 || *rule.EcoMode > 2))
+        return false;
+    if (rule.AffinityMask && *rule.AffinityMask == 0)
+        return false;
+    return rule.Priority || rule.AffinityMask || rule.EcoMode;
+}
+
+CpuRulesParseResult ParseCpuSchedulingRules(std::string_view text)
+{
+    CpuRulesParseResult result;
+    if (text.size() > MaxTextSize) {
+        result.Error = "The file is too large.";
+        return result;
+    }
+    try {
+        bool tooDeep = false;
+        const Json::parser_callback_t limit = [&](int level, Json::parse_event_t event, Json&) {
+            if (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) {
+                if (level >= MaxDepth)
+                    tooDeep = true;
+            }
+            return !tooDeep;
+        };
+        const Json root = Json::parse(text.begin(), text.end(), limit, true, false);
+        if (tooDeep)
+            throw FormatError{"The file is nested too deeply."};
+        if (root.is_null())
+            return result;
+        if (!root.is_object())
+            throw FormatError{"The root must be an object."};
+        CpuSchedulingRuleSettings settings;
+        settings.Disabled = Flag(root, "Disabled", false);
+        if (const auto rules = root.find("Rules"); rules != root.end() && !rules->is_null()) {
+            if (!rules->is_array())
+                throw FormatError{"Rules must be an array."};
+            std::vector<CpuSchedulingRule> kept;
+            for (const Json& entry : *rules) {
+                CpuSchedulingRule rule = RuleFrom(entry);
+                if (IsValidRule(rule))
+                    kept.push_back(std::move(rule));
+            }
+            settings.Rules = std::move(kept);
+        }
+        result.Settings = std::move(settings);
+    } catch (const FormatError& error) {
+        result.Error = error.Message;
+    } catch (const Json::exception& error) {
+        result.Error = error.what();
+    }
+    return result;
+}
+
+std::string SerializeCpuSchedulingRules(const CpuSchedulingRuleSettings& settings)
+{
+    Json root = Json::object();
+    root["Disabled"] = settings.Disabled;
+    if (settings.Rules) {
+        Json rules = Json::array();
+        for (const CpuSchedulingRule& rule : *settings.Rules) {
+            Json object = Json::object();
+            object["ExeName"] = rule.ExeName;
+            object["ImagePath"] = OptionalJson(rule.ImagePath);
+            if (rule.Priority && !PriorityClassName(*rule.Priority).empty())
+                object["Priority"] = std::string(PriorityClassName(*rule.Priority));
+            else if (rule.Priority)
+                object["Priority"] = *rule.Priority;
+            else
+                object["Priority"] = nullptr;
+            object["AffinityMask"] = rule.AffinityMask ? Json(*rule.AffinityMask) : Json(nullptr);
+            if (rule.EcoMode && *rule.EcoMode >= 0 && *rule.EcoMode < 3)
+                object["EcoMode"] = std::string(EcoNames[static_cast<std::size_t>(*rule.EcoMode)]);
+            else if (rule.EcoMode)
+                object["EcoMode"] = *rule.EcoMode;
+            else
+                object["EcoMode"] = nullptr;
+            object["Enabled"] = rule.Enabled;
+            rules.push_back(std::move(object));
+        }
+        root["Rules"] = std::move(rules);
+    } else {
+        root["Rules"] = nullptr;
+    }
+    // Invalid UTF-8 in a name is written as U+FFFD rather than failing the whole file.
+    return root.dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+} // namespace Veyra::Zentrix::Services::GameTools

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The CPU scheduling rules and their file "CpuSchedulingRules.json": UTF-8 JSON without a
+// byte-order mark, indented by two spaces, a root of "Disabled" and "Rules" (null or an array of
+// rules of six properties, every one written, absent values as null). Reading takes enum values
+// by member name or number, ignores unknown properties, and treats a missing "Enabled" as true.
+//
+// Rules name an executable by its file name as this system runs it ("hl2_linux", or "game.exe"
+// for a game under Wine); no extension is required. Names and paths are compared ignoring ASCII
+// case. Standard C++ only; parsing is safe on any input (fuzzed).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Veyra::Zentrix::Services::GameTools {
+
+// Priority class values.
+namespace PriorityClass {
+inline constexpr std::int32_t Idle = 0x40;
+inline constexpr std::int32_t BelowNormal = 0x4000;
+inline constexpr std::int32_t Normal = 0x20;
+inline constexpr std::int32_t AboveNormal = 0x8000;
+inline constexpr std::int32_t High = 0x80;
+inline constexpr std::int32_t RealTime = 0x100;
+} // namespace PriorityClass
+
+enum class CpuEcoMode : std::int32_t { SystemManaged = 0, Off = 1, On = 2 };
+
+// The member name of a priority class ("Idle", ... "RealTime"); empty for another value.
+std::string_view PriorityClassName(std::int32_t value);
+std::optional<std::int32_t> PriorityClassFromName(std::string_view name);
+
+struct CpuSchedulingRule {
+    std::string ExeName;
+    std::optional<std::string> ImagePath;
+    std::optional<std::int32_t> Priority;
+    std::optional<std::uint64_t> AffinityMask;
+    std::optional<std::int32_t> EcoMode; // a CpuEcoMode value
+    bool Enabled = true;
+    friend bool operator==(const CpuSchedulingRule&, const CpuSchedulingRule&) = default;
+
+    // The key (ExeName, ImagePath) of both, ignoring case; an absent path matches only another.
+    bool SameKey(const CpuSchedulingRule& other) const;
+    // "CpuSchedulingRule { ExeName = game.exe, ImagePath = , Priority = High, ... }"
+    std::string ToString() const;
+};
+
+struct CpuSchedulingRuleSettings {
+    bool Disabled = false;
+    std::optional<std::vector<CpuSchedulingRule>> Rules;
+    friend bool operator==(const CpuSchedulingRuleSettings&, const CpuSchedulingRuleSettings&) = default;
+};
+
+// A rule is valid with a name that is a bare file name (not blank, no folder), a priority that is
+// a class other than RealTime, an eco mode of 0..2, a non-zero mask, and at least one of them.
+bool IsValidRule(const CpuSchedulingRule& rule);
+
+struct CpuRulesParseResult {
+    CpuSchedulingRuleSettings Settings;
+    // Empty when the text was read; otherwise why not (the settings are then empty).
+    std::string Error;
+};
+
+// Reads the file's text; invalid rules are dropped, JSON null gives empty settings.
+CpuRulesParseResult ParseCpuSchedulingRules(std::string_view text);
+std::string SerializeCpuSchedulingRules(const CpuSchedulingRuleSettings& settings);
+
+} // namespace Veyra::Zentrix::Services::GameTools

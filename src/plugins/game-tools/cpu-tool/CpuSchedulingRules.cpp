@@ -1,0 +1,332 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cpu-tool/CpuSchedulingRules.h"
+
+#include "common/Ioc.h"
+#include "common/Log.h"
+#include "platform/PlatformServiceImpl.h"
+#include "system/Ascii.h"
+#include "system/File.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+
+#include <unistd.h>
+
+namespace Veyra::Zentrix::Services::GameTools {
+
+namespace {
+
+using Veyra::Common::Log;
+
+const QString LogTag = QStringLiteral("CpuSchedulingRules");
+constexpr std::int64_t UnixEpochIn100Ns = 116444736000000000LL;
+
+std::vector<CpuSchedulingRule> WithoutRule(const CpuSchedulingRuleSettings& settings, const CpuSchedulingRule& rule)
+{
+    std::vector<CpuSchedulingRule> kept;
+    if (settings.Rules) {
+        for (const CpuSchedulingRule& other : *settings.Rules) {
+            if (!other.SameKey(rule))
+                kept.push_back(other);
+        }
+    }
+    return kept;
+}
+
+CpuSchedulingRuleSettings Load(const QString& path)
+{
+    const std::string file = path.toStdString();
+    auto text = Veyra::Common::ReadRegularFile(file);
+    if (!text.Ok()) {
+        if (text.Error().Errno != ENOENT) {
+            Log::Error(LogTag, std::make_exception_ptr(std::runtime_error(text.Error().Message)),
+                       QStringLiteral("Could not read CPU scheduling rules."));
+        }
+        return {};
+    }
+    CpuRulesParseResult parsed = ParseCpuSchedulingRules(text.Value());
+    if (!parsed.Error.empty()) {
+        Log::Error(LogTag, std::make_exception_ptr(std::runtime_error(parsed.Error)),
+                   QStringLiteral("Could not read CPU scheduling rules."));
+        return {};
+    }
+    return std::move(parsed.Settings);
+}
+
+std::mutex instanceLock;
+std::shared_ptr<CpuSchedulingRules>& InstanceSlot()
+{
+    static std::shared_ptr<CpuSchedulingRules> instance;
+    return instance;
+}
+
+} // namespace
+
+CpuSchedulingRules::Environment CpuSchedulingRules::SystemEnvironment()
+{
+    Environment environment;
+    environment.Now = [] { return UnixEpochIn100Ns + QDateTime::currentMSecsSinceEpoch() * 10000; };
+    environment.ListProcesses = [] { return GameProcesses::Snapshot(); };
+    environment.ReadProcess = [](std::int64_t pid) { return Veyra::Zentrix::Client::CpuScheduling::ReadProcess(pid); };
+    environment.IsProtectedName = [](std::int64_t pid, const QString& name) {
+        return Veyra::Zentrix::Client::CpuScheduling::IsProtectedName(pid, name);
+    };
+    environment.Apply = [](CpuSchedulingRequest request) -> QCoro::Task<std::int32_t> {
+        auto platform = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::PlatformServiceImpl>();
+        if (!platform)
+            co_return Veyra::Zentrix::Client::CpuScheduling::Apply(request, ::getuid(), 0);
+        QCoro::Task<std::int32_t> applying = platform->ApplyCpuSchedulingAsync(request);
+        co_return co_await std::move(applying);
+    };
+    return environment;
+}
+
+CpuSchedulingRules::CpuSchedulingRules(const QString& directory, Environment environment)
+    : path_(QDir(directory).filePath(QStringLiteral("CpuSchedulingRules.json"))), environment_(std::move(environment)),
+      alive_(std::make_shared<bool>(true))
+{
+    current_ = Load(path_);
+}
+
+CpuSchedulingRules::~CpuSchedulingRules()
+{
+    *alive_ = false;
+}
+
+std::shared_ptr<CpuSchedulingRules> CpuSchedulingRules::Instance(const QString& directory)
+{
+    const std::lock_guard<std::mutex> hold(instanceLock);
+    std::shared_ptr<CpuSchedulingRules>& slot = InstanceSlot();
+    if (!slot)
+        slot = std::make_shared<CpuSchedulingRules>(directory);
+    return slot;
+}
+
+std::shared_ptr<CpuSchedulingRules> CpuSchedulingRules::CreatedInstance()
+{
+    const std::lock_guard<std::mutex> hold(instanceLock);
+    return InstanceSlot();
+}
+
+void CpuSchedulingRules::Update(const CpuSchedulingRuleSettings& next)
+{
+    const std::string file = path_.toStdString();
+    const QString folder = QFileInfo(path_).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error("Cannot create the folder '" + folder.toStdString() + "'.");
+    Veyra::Common::AtomicReplaceOptions options;
+    options.NewFileMode = 0600;
+    const auto written = Veyra::Common::ReplaceFileAtomically(file, SerializeCpuSchedulingRules(next), options);
+    if (!written.Ok())
+        throw std::runtime_error(written.Error().Message);
+    current_ = next;
+    UpdateWatcher();
+}
+
+QCoro::Task<> CpuSchedulingRules::SaveRuleAsync(CpuSchedulingRule rule)
+{
+    if (!IsValid(rule))
+        throw std::invalid_argument("Invalid CPU scheduling rule.");
+    CpuSchedulingRuleSettings next;
+    next.Disabled = current_.Disabled;
+    next.Rules = WithoutRule(current_, rule);
+    next.Rules->push_back(std::move(rule));
+    Update(next);
+    co_return;
+}
+
+QCoro::Task<> CpuSchedulingRules::RemoveRuleAsync(CpuSchedulingRule rule)
+{
+    CpuSchedulingRuleSettings next;
+    next.Disabled = current_.Disabled;
+    next.Rules = WithoutRule(current_, rule);
+    Update(next);
+    co_return;
+}
+
+QCoro::Task<> CpuSchedulingRules::SetDisabledAsync(bool disabled)
+{
+    CpuSchedulingRuleSettings next = current_;
+    next.Disabled = disabled;
+    Update(next);
+    co_return;
+}
+
+QCoro::Task<> CpuSchedulingRules::StartAsync()
+{
+    UpdateWatcher();
+    co_return;
+}
+
+QCoro::Task<> CpuSchedulingRules::StopAsync()
+{
+    stopped_ = true;
+    UpdateWatcher();
+    co_return;
+}
+
+bool CpuSchedulingRules::IsWatching() const
+{
+    return timer_ != nullptr;
+}
+
+void CpuSchedulingRules::UpdateWatcher()
+{
+    ++generation_;
+    std::vector<CpuSchedulingRule> rules;
+    if (!stopped_ && !current_.Disabled && current_.Rules) {
+        for (const CpuSchedulingRule& rule : *current_.Rules) {
+            if (rule.Enabled)
+                rules.push_back(rule);
+        }
+    }
+    // Rules already active keep their activation time; new or edited ones become active now.
+    const std::int64_t now = rules.empty() ? 0 : environment_.Now();
+    std::vector<std::pair<CpuSchedulingRule, std::int64_t>> next;
+    for (const CpuSchedulingRule& rule : rules) {
+        auto found =
+            std::find_if(active_.begin(), active_.end(), [&](const auto& entry) { return entry.first == rule; });
+        next.emplace_back(rule, found != active_.end() ? found->second : now);
+    }
+    active_ = std::move(next);
+    if (!active_.empty()) {
+        if (!timer_) {
+            timer_ = std::make_unique<QTimer>();
+            timer_->setInterval(static_cast<int>(environment_.Period.count()));
+            QObject::connect(timer_.get(), &QTimer::timeout, [this] { Tick(); });
+            timer_->start();
+        }
+        return;
+    }
+    timer_.reset();
+    processes_.clear();
+}
+
+void CpuSchedulingRules::Tick()
+{
+    if (scanning_)
+        return;
+    // The task runs by itself; its frame ends with the scan.
+    [](CpuSchedulingRules* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+        try {
+            QCoro::Task<> scan = self->ScanAsync();
+            co_await std::move(scan);
+        } catch (...) {
+            if (*alive)
+                Log::Error(LogTag, std::current_exception(), QStringLiteral("CPU scheduling rule scan failed."));
+        }
+    }(this, alive_);
+}
+
+QCoro::Task<> CpuSchedulingRules::ScanForTesting()
+{
+    QCoro::Task<> scan = ScanAsync();
+    co_await std::move(scan);
+}
+
+QCoro::Task<> CpuSchedulingRules::ScanAsync()
+{
+    if (scanning_ || active_.empty())
+        co_return;
+    scanning_ = true;
+    struct Done {
+        CpuSchedulingRules* self;
+        std::shared_ptr<bool> alive;
+        ~Done()
+        {
+            if (*alive)
+                self->scanning_ = false;
+        }
+    } done{this, alive_};
+    const std::uint64_t generation = generation_;
+    const std::shared_ptr<bool> alive = alive_;
+    const auto active = active_;
+    using Veyra::Common::Ascii::EqualsIgnoreCase;
+
+    std::set<std::int64_t> seen;
+    for (const GameProcess& process : environment_.ListProcesses()) {
+        seen.insert(process.ProcessId);
+        const std::string name = process.Name.toStdString();
+        const bool named = std::any_of(active.begin(), active.end(),
+                                       [&](const auto& entry) { return EqualsIgnoreCase(entry.first.ExeName, name); });
+        if (!named || environment_.IsProtectedName(process.ProcessId, process.Name))
+            continue;
+        const CpuProcessState state = environment_.ReadProcess(process.ProcessId);
+        if (state.CreationTime == 0 || state.IsProtected || !state.ImagePath)
+            continue;
+        // A game under Wine is known by its Windows program, not by the loader's path.
+        const std::string image = process.ImagePath.toStdString();
+
+        const CpuSchedulingRule* chosen = nullptr;
+        const std::int64_t* activeSince = nullptr;
+        for (const auto& [rule, since] : active) {
+            if (EqualsIgnoreCase(rule.ExeName, name) && rule.ImagePath && EqualsIgnoreCase(*rule.ImagePath, image)) {
+                chosen = &rule;
+                activeSince = &since;
+            }
+        }
+        if (!chosen) {
+            for (const auto& [rule, since] : active) {
+                if (EqualsIgnoreCase(rule.ExeName, name) && !rule.ImagePath) {
+                    chosen = &rule;
+                    activeSince = &since;
+                }
+            }
+        }
+        const std::pair<std::int64_t, std::int64_t> key{state.CreationTime, process.ProcessId};
+        ProcessRecord record;
+        if (const auto found = processes_.find(key); found != processes_.end())
+            record = found->second;
+        if (record.Attempts >= 3)
+            continue;
+        const bool apply =
+            chosen && (!record.Rule || *record.Rule == *chosen) && *activeSince < state.CreationTime &&
+            EqualsIgnoreCase(chosen->ExeName, GameProcesses::FileNameOf(process.ImagePath).toStdString());
+        if (!apply) {
+            processes_[key] = ProcessRecord{std::nullopt, 3};
+            continue;
+        }
+        CpuSchedulingRequest request;
+        request.ProcessId = static_cast<std::int32_t>(process.ProcessId);
+        request.CreationTime = state.CreationTime;
+        request.PriorityClass = chosen->Priority.value_or(0);
+        request.AffinityMask = chosen->AffinityMask.value_or(0);
+        request.EfficiencyMode = chosen->EcoMode.value_or(-1);
+        const CpuSchedulingRule rule = *chosen;
+        QCoro::Task<std::int32_t> applying = environment_.Apply(request);
+        const std::int32_t result = co_await std::move(applying);
+        if (!*alive)
+            co_return;
+        const int attempts = result > 0 ? record.Attempts + 1 : 3;
+        processes_[key] = ProcessRecord{rule, attempts};
+        if (result != 0 && attempts >= 3) {
+            Log::Warn(LogTag, QStringLiteral("Could not apply rule for %1 (PID %2), error %3.")
+                                  .arg(QString::fromStdString(rule.ExeName))
+                                  .arg(process.ProcessId)
+                                  .arg(result));
+        }
+        if (generation_ != generation)
+            co_return; // rules changed meanwhile: the next tick scans with the new ones
+    }
+    for (auto it = processes_.begin(); it != processes_.end();) {
+        it = seen.count(it->first.second) ? std::next(it) : processes_.erase(it);
+    }
+}
+
+std::optional<std::pair<std::optional<CpuSchedulingRule>, int>>
+CpuSchedulingRules::ProcessRecordForTesting(std::int64_t creationTime, std::int64_t pid) const
+{
+    const auto found = processes_.find({creationTime, pid});
+    if (found == processes_.end())
+        return std::nullopt;
+    return std::make_pair(found->second.Rule, found->second.Attempts);
+}
+
+} // namespace Veyra::Zentrix::Services::GameTools

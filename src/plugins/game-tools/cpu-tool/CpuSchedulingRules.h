@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The store of the CPU scheduling rules and their watcher.
+//
+// The store loads "CpuSchedulingRules.json" once, at construction; every change is validated,
+// written to the file atomically (temporary file, fsync, rename), and only then swapped in
+// memory and handed to the watcher. A failed write leaves the file, Current() and the watcher as
+// they were and reaches the caller as an exception.
+//
+// The watcher runs while there is an enabled rule and rules are not disabled, from StartAsync
+// until StopAsync: every period it lists this user's processes and applies each enabled rule
+// once to each process of that executable that started after the rule became active. A process
+// is finished after a success, a refusal or three failures (the last one logged). Processes of
+// other users are never looked at.
+//
+// Thread: the main thread (the thread that created the store). Updates run to the end without
+// yielding, so a scan never sees half an update; a scan that an update overtakes while it waits
+// for the platform stops there and the next tick scans again.
+#pragma once
+
+#include "cpu-tool/CpuSchedulingRule.h"
+#include "ipc/IpcRemoteInterfaces.h"
+#include "platform/CpuScheduling.h"
+#include "processes/GameProcesses.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QTimer;
+
+namespace Veyra::Zentrix::Services::GameTools {
+
+using Veyra::Zentrix::Client::CpuSchedulingRequest;
+using Veyra::Zentrix::Client::CpuScheduling::CpuProcessState;
+
+class CpuSchedulingRules
+{
+public:
+    // What the watcher asks of the system; tests hand in their own.
+    struct Environment {
+        // Now as 100 ns units since 1601-01-01 UTC (the unit of process creation times).
+        std::function<std::int64_t()> Now;
+        std::function<std::vector<GameProcess>()> ListProcesses;
+        std::function<CpuProcessState(std::int64_t)> ReadProcess;
+        std::function<bool(std::int64_t, const QString&)> IsProtectedName;
+        // The platform service's change (this process first, the elevated one for missing rights).
+        std::function<QCoro::Task<std::int32_t>(CpuSchedulingRequest)> Apply;
+        std::chrono::milliseconds Period{3000};
+    };
+    // The system clock, /proc, the scheduling engine and the platform service of the container.
+    static Environment SystemEnvironment();
+
+    // Loads `directory`/CpuSchedulingRules.json.
+    explicit CpuSchedulingRules(const QString& directory, Environment environment = SystemEnvironment());
+    ~CpuSchedulingRules();
+    CpuSchedulingRules(const CpuSchedulingRules&) = delete;
+    CpuSchedulingRules& operator=(const CpuSchedulingRules&) = delete;
+
+    // The one store of the process, created on first call with the plugin's data folder.
+    static std::shared_ptr<CpuSchedulingRules> Instance(const QString& directory);
+    // The store if Instance() created it, else null.
+    static std::shared_ptr<CpuSchedulingRules> CreatedInstance();
+
+    const CpuSchedulingRuleSettings& Current() const { return current_; }
+    const QString& FilePath() const { return path_; }
+
+    static bool IsValid(const CpuSchedulingRule& rule) { return IsValidRule(rule); }
+
+    // Replaces the rules of the same key with `rule`, placed last. std::invalid_argument
+    // ("Invalid CPU scheduling rule.") for an invalid rule, before anything changes.
+    QCoro::Task<> SaveRuleAsync(CpuSchedulingRule rule);
+    // Removes the rules of the same key (the file is rewritten even when there was none).
+    QCoro::Task<> RemoveRuleAsync(CpuSchedulingRule rule);
+    QCoro::Task<> SetDisabledAsync(bool disabled);
+
+    QCoro::Task<> StartAsync();
+    // For good: no later start or rule change starts the watcher again.
+    QCoro::Task<> StopAsync();
+
+    bool IsWatching() const;
+    // One scan now, as a tick would run it.
+    QCoro::Task<> ScanForTesting();
+    // What was done for a process instance: the applied rule (if any) and the attempts.
+    std::optional<std::pair<std::optional<CpuSchedulingRule>, int>> ProcessRecordForTesting(std::int64_t creationTime,
+                                                                                            std::int64_t pid) const;
+
+private:
+    struct ProcessRecord {
+        std::optional<CpuSchedulingRule> Rule;
+        int Attempts = 0;
+    };
+
+    void Update(const CpuSchedulingRuleSettings& next);
+    void UpdateWatcher();
+    void Tick();
+    QCoro::Task<> ScanAsync();
+
+    QString path_;
+    Environment environment_;
+    CpuSchedulingRuleSettings current_;
+    // Enabled rules in file order with the moment each became active.
+    std::vector<std::pair<CpuSchedulingRule, std::int64_t>> active_;
+    std::map<std::pair<std::int64_t, std::int64_t>, ProcessRecord> processes_;
+    bool stopped_ = false;
+    bool scanning_ = false;
+    // Counts watcher updates; a scan that sees it change stops.
+    std::uint64_t generation_ = 0;
+    std::unique_ptr<QTimer> timer_;
+    std::shared_ptr<bool> alive_;
+};
+
+} // namespace Veyra::Zentrix::Services::GameTools

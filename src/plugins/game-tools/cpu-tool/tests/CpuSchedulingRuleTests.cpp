@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cpu-tool/CpuSchedulingRule.h"
+
+#include <gtest/gtest.h>
+
+namespace Veyra::Zentrix::Services::GameTools {
+namespace {
+
+CpuSchedulingRule Rule(std::string name, std::optional<std::int32_t> priority = PriorityClass::High)
+{
+    CpuSchedulingRule rule;
+    rule.ExeName = std::move(name);
+    rule.Priority = priority;
+    return rule;
+}
+
+TEST(CpuSchedulingRule, Validity)
+{
+    const auto with = [](auto change) {
+        CpuSchedulingRule rule = Rule("game.exe");
+        change(rule);
+        return rule;
+    };
+    const struct {
+        const char* what;
+        CpuSchedulingRule rule;
+        bool valid;
+    } cases[] = {
+        {"GAME.EXE", Rule("GAME.EXE"), true},
+        {"a.Exe", Rule("a.Exe"), true},
+        {".exe", Rule(".exe"), true},
+        {"a native program without extension", Rule("hl2_linux"), true},
+        {"a name with a blank after it", Rule("game.exe "), true},
+        {"empty", Rule(""), false},
+        {"blank", Rule("  "), false},
+        {"a folder", Rule("bin/game"), false},
+        {"a Windows folder", Rule("C:\\game.exe"), false},
+        {"no setting", Rule("game.exe", std::nullopt), false},
+        {"real-time priority", Rule("game.exe", PriorityClass::RealTime), false},
+        {"an undefined priority", Rule("game.exe", 0x21), false},
+        {"mask 0", with([](CpuSchedulingRule& r) { r.AffinityMask = 0; }), false},
+        {"mask only", with([](CpuSchedulingRule& r) { r.Priority.reset(), r.AffinityMask = 3; }), true},
+        {"eco mode only", with([](CpuSchedulingRule& r) { r.Priority.reset(), r.EcoMode = 2; }), true},
+        {"eco mode 3", with([](CpuSchedulingRule& r) { r.EcoMode = 3; }), false},
+        {"disabled and with a path", with([](CpuSchedulingRule& r) { r.Enabled = false, r.ImagePath = "/x"; }), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsValidRule(c.rule), c.valid) << c.what;
+}
+
+TEST(CpuSchedulingRule, FileTextRoundTrip)
+{
+    CpuSchedulingRuleSettings settings;
+    CpuSchedulingRule rule = Rule("game.exe");
+    rule.AffinityMask = 255;
+    settings.Rules = std::vector<CpuSchedulingRule>{rule};
+    const std::string expected = "{\n"
+                                 "  \"Disabled\": false,\n"
+                                 "  \"Rules\": [\n"
+                                 "    {\n"
+                                 "      \"ExeName\": \"game.exe\",\n"
+                                 "      \"ImagePath\": null,\n"
+                                 "      \"Priority\": \"High\",\n"
+                                 "      \"AffinityMask\": 255,\n"
+                                 "      \"EcoMode\": null,\n"
+                                 "      \"Enabled\": true\n"
+                                 "    }\n"
+                                 "  ]\n"
+                                 "}";
+    EXPECT_EQ(SerializeCpuSchedulingRules(settings), expected);
+    const auto back = ParseCpuSchedulingRules(expected);
+    EXPECT_EQ(back.Error, "");
+    EXPECT_EQ(back.Settings, settings);
+    EXPECT_EQ(rule.ToString(), "CpuSchedulingRule { ExeName = game.exe, ImagePath = , Priority = High, AffinityMask = "
+                               "255, EcoMode = , Enabled = True }");
+
+    CpuSchedulingRuleSettings none;
+    none.Disabled = true;
+    EXPECT_EQ(SerializeCpuSchedulingRules(none), "{\n  \"Disabled\": true,\n  \"Rules\": null\n}");
+}
+
+TEST(CpuSchedulingRule, ReadingIsLenientWhereTheFormatAllowsAndRefusesTheRest)
+{
+    // Numbers for enums, unknown properties, missing Enabled; invalid rules dropped in place.
+    const auto lenient = ParseCpuSchedulingRules(R"({"Rules":[
+        {"ExeName":"a.exe","Priority":128,"Extra":[1,2],"EcoMode":1},
+        {"ExeName":"b.exe","Priority":"RealTime"},
+        {"ExeName":"c","AffinityMask":3,"Enabled":false}]})");
+    ASSERT_EQ(lenient.Error, "");
+    ASSERT_TRUE(lenient.Settings.Rules);
+    ASSERT_EQ(lenient.Settings.Rules->size(), 2u);
+    EXPECT_EQ((*lenient.Settings.Rules)[0].Priority, PriorityClass::High);
+    EXPECT_EQ((*lenient.Settings.Rules)[0].EcoMode, 1);
+    EXPECT_TRUE((*lenient.Settings.Rules)[0].Enabled);
+    EXPECT_FALSE((*lenient.Settings.Rules)[1].Enabled);
+    EXPECT_FALSE(lenient.Settings.Disabled);
+
+    const auto nullRules = ParseCpuSchedulingRules(R"({"Disabled":true,"Rules":null})");
+    EXPECT_TRUE(nullRules.Error.empty());
+    EXPECT_TRUE(nullRules.Settings.Disabled);
+    EXPECT_FALSE(nullRules.Settings.Rules);
+    EXPECT_TRUE(ParseCpuSchedulingRules("null").Error.empty());
+
+    for (const char* bad :
+         {"{", "[]", R"({"Disabled":1})", R"({"Rules":{}})", R"({"Rules":[1]})",
+          R"({"Rules":[{"ExeName":"a","Priority":"Fast"}]})", R"({"Rules":[{"ExeName":"a","AffinityMask":-1}]})",
+          R"({"Rules":[{"ExeName":"a","AffinityMask":1.5}]})", "\xff"}) {
+        const auto result = ParseCpuSchedulingRules(bad);
+        EXPECT_FALSE(result.Error.empty()) << bad;
+        EXPECT_EQ(result.Settings, CpuSchedulingRuleSettings{}) << bad;
+    }
+}
+
+} // namespace
+} // namespace Veyra::Zentrix::Services::GameTools

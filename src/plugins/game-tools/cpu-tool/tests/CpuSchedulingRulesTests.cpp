@@ -1,0 +1,261 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The rule store over a real file in a temporary folder, and its watcher over a stand-in process
+// table, clock and platform.
+#include "cpu-tool/CpuSchedulingRules.h"
+
+#include "common/Log.h"
+
+#include "AwaitTask.h"
+#include "RecordingLogger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <deque>
+
+namespace Veyra::Zentrix::Services::GameTools {
+namespace {
+
+using LumoraTest::Await;
+
+CpuSchedulingRule Rule(const char* name, std::optional<std::string> path = std::nullopt)
+{
+    CpuSchedulingRule rule;
+    rule.ExeName = name;
+    rule.ImagePath = std::move(path);
+    rule.Priority = PriorityClass::High;
+    return rule;
+}
+
+class CpuSchedulingRulesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        logs_ = std::make_shared<LumoraTest::RecordingLoggerFactory>();
+        Veyra::Common::Log::ResetForTesting();
+        Veyra::Common::Log::FactorySource = [logs = logs_] { return logs; };
+    }
+    void TearDown() override { Veyra::Common::Log::ResetForTesting(); }
+
+    CpuSchedulingRules::Environment Fake()
+    {
+        CpuSchedulingRules::Environment environment;
+        environment.Now = [this] { return now_; };
+        environment.ListProcesses = [this] { return processes_; };
+        environment.ReadProcess = [this](std::int64_t pid) {
+            CpuProcessState state;
+            for (const auto& [process, created] : running_) {
+                if (process.ProcessId == pid) {
+                    state.CreationTime = created;
+                    state.ImagePath = process.ImagePath;
+                }
+            }
+            return state;
+        };
+        environment.IsProtectedName = [](std::int64_t, const QString& name) { return name == QLatin1String("Xorg"); };
+        environment.Apply = [this](CpuSchedulingRequest request) -> QCoro::Task<std::int32_t> {
+            applied_.push_back(request);
+            std::int32_t result = 0;
+            if (!results_.empty()) {
+                result = results_.front();
+                results_.pop_front();
+            }
+            co_return result;
+        };
+        return environment;
+    }
+    std::unique_ptr<CpuSchedulingRules> Make() { return std::make_unique<CpuSchedulingRules>(dir_.path(), Fake()); }
+    // A process started at `created` from `path`.
+    void Run(std::int64_t pid, const QString& path, std::int64_t created)
+    {
+        GameProcess process{pid, GameProcesses::FileNameOf(path), path, path};
+        processes_.push_back(process);
+        running_.emplace_back(process, created);
+    }
+    void End(std::int64_t pid)
+    {
+        std::erase_if(processes_, [pid](const GameProcess& p) { return p.ProcessId == pid; });
+        std::erase_if(running_, [pid](const auto& p) { return p.first.ProcessId == pid; });
+    }
+    QString File() const { return dir_.filePath(QStringLiteral("CpuSchedulingRules.json")); }
+    void WriteFile(const QByteArray& text)
+    {
+        QFile file(File());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+    int Logged(const QString& text) const
+    {
+        int count = 0;
+        for (const auto& entry : logs_->Entries())
+            count += entry.rendered.contains(text) ? 1 : 0;
+        return count;
+    }
+
+    QTemporaryDir dir_;
+    std::shared_ptr<LumoraTest::RecordingLoggerFactory> logs_;
+    std::int64_t now_ = 1000;
+    std::vector<GameProcess> processes_;
+    std::vector<std::pair<GameProcess, std::int64_t>> running_;
+    std::vector<CpuSchedulingRequest> applied_;
+    std::deque<std::int32_t> results_;
+};
+
+TEST_F(CpuSchedulingRulesTest, SavingReplacesTheSameKeyAndWritesTheFileFirst)
+{
+    auto store = Make();
+    EXPECT_FALSE(store->Current().Rules);
+    Await(store->SaveRuleAsync(Rule("Game.EXE")));
+    Await(store->SaveRuleAsync(Rule("other.exe")));
+    Await(store->SaveRuleAsync(Rule("game.exe", "/games/game.exe")));
+    CpuSchedulingRule replaced = Rule("game.exe");
+    replaced.AffinityMask = 3;
+    Await(store->SaveRuleAsync(replaced));
+    ASSERT_TRUE(store->Current().Rules);
+    const std::vector<CpuSchedulingRule> expected = {Rule("other.exe"), Rule("game.exe", "/games/game.exe"), replaced};
+    EXPECT_EQ(*store->Current().Rules, expected);
+    EXPECT_EQ(CpuSchedulingRules(dir_.path(), Fake()).Current(), store->Current()) << "the file holds what memory does";
+
+    CpuSchedulingRule invalid = Rule("bin/game");
+    EXPECT_THROW(Await(store->SaveRuleAsync(invalid)), std::invalid_argument);
+    Await(store->RemoveRuleAsync(Rule("OTHER.exe")));
+    Await(store->RemoveRuleAsync(Rule("missing")));
+    EXPECT_EQ(store->Current().Rules->size(), 2u);
+    struct stat info = {};
+    ASSERT_EQ(::stat(File().toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(CpuSchedulingRulesTest, BadFilesStartEmptyAndFailedWritesChangeNothing)
+{
+    WriteFile("{ \"Rules\": [");
+    auto broken = Make();
+    EXPECT_EQ(broken->Current(), CpuSchedulingRuleSettings{});
+    EXPECT_EQ(Logged(QStringLiteral("Could not read CPU scheduling rules.")), 1);
+    QFile file(File());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("{ \"Rules\": [")) << "the bad file stays until the next update";
+    file.close();
+
+    WriteFile(R"({"Disabled":false,"Rules":null})");
+    auto store = Make();
+    Await(store->SetDisabledAsync(true));
+    EXPECT_FALSE(store->Current().Rules) << "null rules stay null";
+
+    if (::geteuid() != 0) {
+        // The folder cannot take the temporary file: the error reaches the caller.
+        ASSERT_EQ(::chmod(dir_.path().toLocal8Bit().constData(), 0500), 0);
+        EXPECT_THROW(Await(store->SaveRuleAsync(Rule("game.exe"))), std::runtime_error);
+        ::chmod(dir_.path().toLocal8Bit().constData(), 0700);
+    } else {
+        // Root writes anywhere: a folder in place of the file makes the rename fail instead.
+        ASSERT_TRUE(QFile::remove(File()));
+        ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("CpuSchedulingRules.json/x")));
+        EXPECT_THROW(Await(store->SaveRuleAsync(Rule("game.exe"))), std::runtime_error);
+    }
+    EXPECT_FALSE(store->Current().Rules);
+    EXPECT_FALSE(store->IsWatching());
+}
+
+TEST_F(CpuSchedulingRulesTest, RulesApplyOnceToProcessesStartedAfterThey)
+{
+    auto store = Make();
+    Run(10, QStringLiteral("/games/game.exe"), 500); // before the rule
+    now_ = 1000;
+    Await(store->SaveRuleAsync(Rule("game.exe")));
+    Await(store->StartAsync());
+    EXPECT_TRUE(store->IsWatching());
+    Run(11, QStringLiteral("/games/game.exe"), 2000);
+    Run(12, QStringLiteral("/usr/bin/Xorg"), 2000);
+    Run(13, QStringLiteral("/games/other.exe"), 2000);
+    Await(store->ScanForTesting());
+    Await(store->ScanForTesting());
+    ASSERT_EQ(applied_.size(), 1u) << "once, and only to the process started after the rule";
+    EXPECT_EQ(applied_[0].ProcessId, 11);
+    EXPECT_EQ(applied_[0].CreationTime, 2000);
+    EXPECT_EQ(applied_[0].PriorityClass, PriorityClass::High);
+    EXPECT_EQ(applied_[0].AffinityMask, 0u);
+    EXPECT_EQ(applied_[0].EfficiencyMode, -1);
+    EXPECT_EQ(applied_[0].MemoryPriority, 0);
+    EXPECT_FALSE(applied_[0].Reset);
+    EXPECT_EQ(store->ProcessRecordForTesting(500, 10), std::make_pair(std::optional<CpuSchedulingRule>(), 3));
+
+    // A process that ends is forgotten after the next full scan.
+    End(11);
+    Await(store->ScanForTesting());
+    EXPECT_FALSE(store->ProcessRecordForTesting(2000, 11));
+}
+
+TEST_F(CpuSchedulingRulesTest, PathRulesWinAndWindowsProgramsUnderWineMatchByTheirOwnName)
+{
+    auto store = Make();
+    Await(store->SaveRuleAsync(Rule("game.exe")));
+    CpuSchedulingRule withPath = Rule("game.exe", "C:\\Games\\game.exe");
+    withPath.Priority = PriorityClass::BelowNormal;
+    Await(store->SaveRuleAsync(withPath));
+    Await(store->SaveRuleAsync(Rule("game.bin")));
+    Await(store->StartAsync());
+    Run(20, QStringLiteral("c:\\games\\GAME.exe"), 5000); // a Windows program as Wine started it
+    Run(21, QStringLiteral("/elsewhere/game.exe"), 5000);
+    Await(store->ScanForTesting());
+    ASSERT_EQ(applied_.size(), 2u);
+    EXPECT_EQ(applied_[0].ProcessId, 20);
+    EXPECT_EQ(applied_[0].PriorityClass, PriorityClass::BelowNormal);
+    EXPECT_EQ(applied_[1].ProcessId, 21);
+    EXPECT_EQ(applied_[1].PriorityClass, PriorityClass::High);
+}
+
+TEST_F(CpuSchedulingRulesTest, ErrorsAreRetriedTwiceAndRefusalsEndAtOnce)
+{
+    auto store = Make();
+    Await(store->SaveRuleAsync(Rule("game.exe")));
+    Await(store->StartAsync());
+    Run(30, QStringLiteral("/g/game.exe"), 5000);
+    results_ = {5, 5, 5, 5};
+    for (int i = 0; i < 4; ++i)
+        Await(store->ScanForTesting());
+    EXPECT_EQ(applied_.size(), 3u);
+    EXPECT_EQ(Logged(QStringLiteral("Could not apply rule for game.exe (PID 30), error 5.")), 1);
+
+    Run(31, QStringLiteral("/g/game.exe"), 6000);
+    results_ = {-2};
+    Await(store->ScanForTesting());
+    Await(store->ScanForTesting());
+    EXPECT_EQ(applied_.size(), 4u);
+    EXPECT_EQ(Logged(QStringLiteral("Could not apply rule for game.exe (PID 31), error -2.")), 1);
+}
+
+TEST_F(CpuSchedulingRulesTest, DisablingAndStoppingEndTheWatcher)
+{
+    auto store = Make();
+    Await(store->StartAsync());
+    EXPECT_FALSE(store->IsWatching()) << "no rule, no watcher";
+    Await(store->SaveRuleAsync(Rule("game.exe")));
+    EXPECT_TRUE(store->IsWatching());
+
+    Await(store->SetDisabledAsync(true));
+    EXPECT_FALSE(store->IsWatching());
+    Run(40, QStringLiteral("/g/game.exe"), 5000); // started while rules were off
+    now_ = 6000;
+    Await(store->SetDisabledAsync(false));
+    Run(41, QStringLiteral("/g/game.exe"), 7000);
+    Await(store->ScanForTesting());
+    ASSERT_EQ(applied_.size(), 1u) << "the rule became active anew when rules were turned back on";
+    EXPECT_EQ(applied_[0].ProcessId, 41);
+
+    Await(store->StopAsync());
+    EXPECT_FALSE(store->IsWatching());
+    Await(store->SaveRuleAsync(Rule("new.exe")));
+    EXPECT_FALSE(store->IsWatching()) << "stopped for good";
+}
+
+} // namespace
+} // namespace Veyra::Zentrix::Services::GameTools
