@@ -566,8 +566,6 @@ std::optional<WindowId> WindowToolsNative::PickWindow(const std::function<void()
 {
     if (!ok_ || picking_.exchange(true))
         return std::nullopt;
-    std::uint64_t drained = 0;
-    [[maybe_unused]] auto ignored = ::read(cancelFd_, &drained, sizeof drained);
 
     const xcb_font_t font = xcb_generate_id(connection_);
     xcb_open_font(connection_, font, 6, "cursor");
@@ -612,6 +610,9 @@ std::optional<WindowId> WindowToolsNative::PickWindow(const std::function<void()
     }
     xcb_free_cursor(connection_, cursor);
     xcb_flush(connection_);
+    // A cancel sent before or during this pick ends it; none may end the next one.
+    std::uint64_t drained = 0;
+    [[maybe_unused]] auto ignored = ::read(cancelFd_, &drained, sizeof drained);
     picking_ = false;
     return picked;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game-window-tool/BorderlessGamePageViewModel.h"
 
+#include "window-tools/WindowPicker.h"
 #include "window-tools/WindowToolsController.h"
 
 #include "toast/IToast.h"
@@ -9,10 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QPointer>
 
 #include <algorithm>
-#include <thread>
 
 namespace Veyra::Zentrix::UI::ViewModels {
 
@@ -59,8 +58,7 @@ BorderlessGamePageViewModel::BorderlessGamePageViewModel(std::shared_ptr<WindowT
 BorderlessGamePageViewModel::~BorderlessGamePageViewModel()
 {
     *alive_ = false;
-    if (engine_ && picking_)
-        engine_->CancelPick();
+    picker_.reset(); // cancels a running pick and waits for its thread
 }
 
 bool BorderlessGamePageViewModel::IsSupported() const
@@ -226,24 +224,18 @@ void BorderlessGamePageViewModel::pickWindow()
 {
     if (!IsSupported() || picking_)
         return;
+    if (!picker_)
+        picker_ = std::make_unique<Client::WindowTools::WindowPicker>(engine_);
+    const auto started = picker_->GetMoveMouseDownWindow([this](std::optional<NativeWindowModel> picked) {
+        picking_ = false;
+        emit IsPickingChanged();
+        if (picked)
+            OnWindowPicked(std::move(*picked));
+    });
+    if (started != Client::WindowTools::WindowPicker::Start::Started)
+        return;
     picking_ = true;
     emit IsPickingChanged();
-    QPointer<BorderlessGamePageViewModel> self(this);
-    auto engine = engine_;
-    std::thread([self, engine] {
-        auto picked = engine->PickWindow();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, picked = std::move(picked)]() mutable {
-                if (!self)
-                    return;
-                self->picking_ = false;
-                emit self->IsPickingChanged();
-                if (picked)
-                    self->OnWindowPicked(std::move(*picked));
-            },
-            Qt::QueuedConnection);
-    }).detach();
 }
 
 QString BorderlessGamePageViewModel::GameInfoText() const

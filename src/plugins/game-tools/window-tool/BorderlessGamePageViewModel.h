@@ -23,7 +23,8 @@ class IToast;
 }
 namespace Veyra::Zentrix::Client::WindowTools {
 class WindowToolsController;
-}
+class WindowPicker;
+} // namespace Veyra::Zentrix::Client::WindowTools
 
 namespace Veyra::Zentrix::UI::ViewModels {
 
@@ -141,6 +142,7 @@ private:
     std::vector<Models::NativeWindowRule> rules_;
     int selectedRule_ = -1;
     bool picking_ = false;
+    std::unique_ptr<Client::WindowTools::WindowPicker> picker_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
