@@ -2,13 +2,14 @@
 // Identity of the game-tools plugin.
 #include "game-tools/Plugin.h"
 
+#include "game-tools/GameWindowToolsSettings.h"
+
 #include "plugin-api/IPluginHost.h"
 #include "plugin-api/PluginTexts.h"
 
 #include "common/Ioc.h"
 #include "common/ServiceCollection.h"
 #include "toast/IToast.h"
-#include "window-tools/GameWindowToolsSettings.h"
 #include "window-tools/WindowToolsAudio.h"
 #include "window-tools/WindowToolsController.h"
 
@@ -22,9 +23,19 @@ std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugi
     return {}; // the plugin's pages come with its own view models
 }
 
-std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool)
+std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool directoryExists)
 {
-    return {}; // the plugin's settings classes come with its own services
+    using Veyra::Zentrix::Client::GameWindowToolsSettings_;
+    using Veyra::Zentrix::Client::ISettings;
+    ISettings::ConfigureServices configure;
+    std::shared_ptr<Veyra::Zentrix::Client::OptionsMonitor<GameWindowToolsSettings_>> monitor;
+    const bool fellBack =
+        ISettings::Load<GameWindowToolsSettings_>(directoryExists, configure, monitor, AppDataDirectory());
+    Abstractions::PluginSettingsEntry entry;
+    entry.SettingsName = QStringLiteral("GameWindowToolsSettings");
+    entry.FellBackToDefaults = fellBack;
+    entry.ConfigureServices = std::move(configure);
+    return {std::move(entry)};
 }
 
 namespace {
@@ -73,18 +84,13 @@ QCoro::Task<> Plugin::OnInitializeAsync()
     const auto provider = Veyra::Common::Ioc::Provider();
     if (!provider)
         co_return;
-    Veyra::Zentrix::Settings::GameWindowToolsSettings settings(
-        QDir(AppDataDirectory()).filePath(QStringLiteral("Settings/GameWindowToolsSettings.json")));
-    const bool loaded = settings.Load();
-    const bool hasRules = loaded && settings.Rules() && !settings.Rules()->empty();
+    const auto rules = Veyra::Zentrix::Client::GameWindowToolsSettings::Rules().Value();
+    const bool hasRules = rules && !rules->empty();
     std::shared_ptr<WindowToolsController> engine;
     if (hasRules || QFileInfo::exists(JournalPath(AppDataDirectory())))
         engine = provider->GetService<WindowToolsController>();
     if (engine && hasRules)
-        engine->SetRules(*settings.Rules());
-    if (!loaded)
-        if (auto toast = provider->GetService<Veyra::Common::IToast>())
-            toast->Show(Veyra::Common::ToastIcon::Error, settings.Failure());
+        engine->SetRules(*rules);
     co_return;
 }
 
