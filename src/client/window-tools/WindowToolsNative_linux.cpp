@@ -562,6 +562,17 @@ void WindowToolsNative::Sync() const
         xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
 
+std::optional<std::pair<std::int32_t, std::int32_t>> WindowToolsNative::PointerPosition() const
+{
+    if (!ok_)
+        return std::nullopt;
+    Reply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
+    if (!pointer)
+        return std::nullopt;
+    return std::pair<std::int32_t, std::int32_t>(pointer->root_x, pointer->root_y);
+}
+
 std::optional<WindowId> WindowToolsNative::PickWindow(const std::function<void()>& onGrabbed)
 {
     if (!ok_ || picking_.exchange(true))

@@ -9,7 +9,10 @@
 
 #include "common/Ioc.h"
 #include "common/ServiceCollection.h"
+#include "game-window-tool/BorderlessGamePageViewModel.h"
+#include "platform/DesktopOperations.h"
 #include "toast/IToast.h"
+#include "utils/Browser2.h"
 #include "window-tools/WindowToolsAudio.h"
 #include "window-tools/WindowToolsController.h"
 
@@ -21,6 +24,25 @@ namespace Veyra::Zentrix::Plugins::GameTools {
 std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugin::GetMenuTabItems()
 {
     return {}; // the plugin's pages come with its own view models
+}
+
+std::vector<Abstractions::PluginPage> Plugin::GetPages()
+{
+    Abstractions::PluginPage page;
+    page.PageType = QStringLiteral("BorderlessGamePage");
+    page.View = QUrl(QStringLiteral("qrc:/Lumora/GameTools/WindowTool/BorderlessGamePage.qml"));
+    page.ViewModel = []() -> QObject* {
+        // Asked for from a view's binding: a failure leaves the page without a view model.
+        try {
+            return Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::UI::ViewModels::BorderlessGamePageViewModel>()
+                .get();
+        } catch (...) {
+            return nullptr;
+        }
+    };
+    page.TabName = QStringLiteral("L10nGames_BorderlessTitle");
+    page.TabIconKey = QStringLiteral("maximize");
+    return {std::move(page)};
 }
 
 std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool directoryExists)
@@ -77,6 +99,18 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
         CreatedEngine() = engine;
         return engine;
     });
+    services.AddSingleton<Veyra::Zentrix::UI::ViewModels::BorderlessGamePageViewModel>(
+        [](Veyra::Common::IServiceProvider& provider) {
+            using Veyra::Zentrix::Client::GameWindowToolsSettings;
+            return std::make_shared<Veyra::Zentrix::UI::ViewModels::BorderlessGamePageViewModel>(
+                provider.GetService<WindowToolsController>(), provider.GetService<Veyra::Common::IToast>(),
+                GameWindowToolsSettings::Rules().Items(),
+                [](const std::vector<Veyra::Zentrix::Models::NativeWindowRule>& rules) {
+                    GameWindowToolsSettings::Rules().SetItems(rules);
+                },
+                [](QString text) { return Veyra::Common::Clipboard2::SetTextAsync(std::move(text)); },
+                [](const QString& path) { return Veyra::Zentrix::Client::DesktopOperations::OpenFolder(path); });
+        });
 }
 
 QCoro::Task<> Plugin::OnInitializeAsync()

@@ -396,6 +396,42 @@ TEST_F(WindowToolsX11, WindowPickerReportsOnItsThreadAndCancelLetsThePointerGo)
     EXPECT_EQ(without.GetMoveMouseDownWindow([](auto) {}), WindowPicker::Start::Unsupported);
 }
 
+TEST_F(WindowToolsX11, ADragPickTakesTheClientWindowUnderThePointerAtTheRelease)
+{
+    Game game = StartGame({{100, 100, 300, 200}});
+    const std::uint32_t own = OwnWindow();
+    WindowToolsController engine(Config());
+    const auto outerGame = Outer(game.Windows[0]);
+    const auto outerOwn = Outer(own);
+    // The button goes down on the desktop (where a drag from the crosshair would start) and the
+    // pointer moves with it held.
+    xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, 1500, 50, 0);
+    xcb_test_fake_input(c_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    const struct {
+        const char* name;
+        int x, y;
+        std::optional<std::uint32_t> found;
+    } cases[] = {
+        {"over the game's frame title", outerGame.X + outerGame.Width / 2, outerGame.Y + 3, game.Windows[0]},
+        {"over the game", outerGame.X + outerGame.Width / 2, outerGame.Y + outerGame.Height / 2, game.Windows[0]},
+        {"over our own window", outerOwn.X + outerOwn.Width / 2, outerOwn.Y + outerOwn.Height / 2, std::nullopt},
+        {"over the desktop", 1500, 50, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<int16_t>(c.x),
+                            static_cast<int16_t>(c.y), 0);
+        free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        const auto picked = engine.PickWindowUnderPointer();
+        ASSERT_EQ(picked.has_value(), c.found.has_value()) << c.name;
+        if (c.found) {
+            EXPECT_EQ(picked->Handle, *c.found) << c.name << ": the client window, not the frame";
+            EXPECT_EQ(picked->ProcessId(), static_cast<std::uint32_t>(game.Process.Pid()));
+        }
+    }
+    xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    xcb_flush(c_);
+}
+
 TEST_F(WindowToolsX11, BorderlessRemovesTheFrameAndRestorePutsItBack)
 {
     Game game = StartGame({{100, 100, 300, 200}});

@@ -45,9 +45,9 @@ BorderlessGamePageViewModel::BorderlessGamePageViewModel(std::shared_ptr<WindowT
                                                          std::shared_ptr<Common::IToast> toast,
                                                          std::vector<NativeWindowRule> savedRules,
                                                          RulesSink persistRules, ClipboardSink clipboard,
-                                                         QObject* parent)
+                                                         FolderOpener openFolder, QObject* parent)
     : QObject(parent), engine_(std::move(engine)), toast_(std::move(toast)), persistRules_(std::move(persistRules)),
-      clipboard_(std::move(clipboard)), rules_(std::move(savedRules))
+      clipboard_(std::move(clipboard)), openFolder_(std::move(openFolder)), rules_(std::move(savedRules))
 {
     refreshMonitors();
     std::stable_sort(rules_.begin(), rules_.end(), [](const auto& a, const auto& b) {
@@ -220,6 +220,20 @@ bool BorderlessGamePageViewModel::ApplyPattern(const std::function<bool(const Na
     return ok;
 }
 
+void BorderlessGamePageViewModel::pickWindowUnderPointer()
+{
+    if (!IsSupported() || picking_)
+        return;
+    if (auto picked = engine_->PickWindowUnderPointer())
+        OnWindowPicked(std::move(*picked));
+}
+
+void BorderlessGamePageViewModel::cancelPick()
+{
+    if (picker_)
+        picker_->Cancel();
+}
+
 void BorderlessGamePageViewModel::pickWindow()
 {
     if (!IsSupported() || picking_)
@@ -249,12 +263,46 @@ QString BorderlessGamePageViewModel::GameInfoText() const
 
 void BorderlessGamePageViewModel::copyGameInfo()
 {
-    if (!Selected())
+    CopyGameInfoAsync(); // runs on; the toast tells the outcome
+}
+
+QCoro::Task<> BorderlessGamePageViewModel::CopyGameInfoAsync()
+{
+    if (!Selected() || !clipboard_)
+        co_return;
+    const QString text = GameInfoText();
+    // After the wait only these copies are used: the page may have gone meanwhile.
+    const auto toast = toast_;
+    QString failure;
+    try {
+        co_await clipboard_(text);
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown error");
+    }
+    if (!toast)
+        co_return;
+    if (failure.isEmpty())
+        toast->Show(ToastIcon::Success, QStringLiteral("Copied to the clipboard"));
+    else
+        toast->Show(ToastIcon::Error, QStringLiteral("Could not copy to the clipboard: ") + failure);
+}
+
+void BorderlessGamePageViewModel::openExecutableLocation()
+{
+    if (!HasExecutablePath())
         return;
-    if (clipboard_)
-        clipboard_(GameInfoText());
-    if (toast_)
-        toast_->Show(ToastIcon::Success, QStringLiteral("Copied to the clipboard"));
+    const QString path = Selected()->Path;
+    if (!QFileInfo(path).absoluteDir().exists()) {
+        if (toast_)
+            toast_->Show(ToastIcon::Warning, QStringLiteral("The file path does not exist"));
+        return;
+    }
+    if (!openFolder_ || !openFolder_(path)) {
+        if (toast_)
+            toast_->Show(ToastIcon::Error, QStringLiteral("Could not open the folder in the file manager."));
+    }
 }
 
 void BorderlessGamePageViewModel::borderlessWindow()
