@@ -6,7 +6,7 @@
 #include "window-tools/WindowToolsAudio.h"
 #include "window-tools/WindowToolsController.h"
 
-#include "TestDisplay.h"
+#include "X11TestSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,6 @@ namespace {
 
 using namespace Veyra::Zentrix::Models;
 using Testing::Child;
-using Testing::TestDisplay;
 using namespace std::chrono_literals;
 
 struct Game {
@@ -49,23 +48,14 @@ struct Game {
     }
 };
 
-class WindowToolsX11 : public ::testing::Test
+class WindowToolsX11 : public Testing::X11TestSuite
 {
 protected:
-    static void SetUpTestSuite() { display_ = new TestDisplay(); }
-    static void TearDownTestSuite()
-    {
-        delete display_;
-        display_ = nullptr;
-    }
-
     void SetUp() override
     {
-        if (!display_->Ok())
-            GTEST_SKIP() << "no test display: " << display_->Failure();
-        c_ = xcb_connect(display_->Name().c_str(), nullptr);
-        ASSERT_FALSE(xcb_connection_has_error(c_));
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        X11TestSuite::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         char folder[] = "/tmp/lumora-windowtool-XXXXXX";
         ASSERT_TRUE(::mkdtemp(folder));
         folder_ = folder;
@@ -73,8 +63,7 @@ protected:
 
     void TearDown() override
     {
-        if (c_)
-            xcb_disconnect(c_);
+        X11TestSuite::TearDown();
         if (!folder_.empty())
             Testing::RunToEnd({"/bin/rm", "-rf", folder_});
     }
@@ -223,14 +212,9 @@ protected:
         xcb_flush(c_);
     }
 
-    static TestDisplay* display_;
-    xcb_connection_t* c_ = nullptr;
-    xcb_window_t root_ = 0;
     std::string folder_;
     std::vector<QString> failures_;
 };
-
-TestDisplay* WindowToolsX11::display_ = nullptr;
 
 TEST_F(WindowToolsX11, MonitorsComeFromRandRPrimaryFirst)
 {

@@ -83,22 +83,24 @@ Control {
                         title: qsTr("Pick a game window")
                         RowLayout {
                             spacing: 12
-                            Button {
-                                objectName: "pickButton"
-                                Accessible.name: qsTr("Pick a game window")
-                                implicitWidth: 48
-                                implicitHeight: 48
-                                text: viewModel && viewModel.isPicking ? "" : "\u271B"
-                                font.pixelSize: 24
-                                onClicked: viewModel.pickWindow()
+                            WindowPicker {
+                                id: windowPicker
+                                objectName: "windowPicker"
+                                canPick: !!viewModel && viewModel.isSupported
+                                instruction: qsTr("Drag the cross to game window to perform subsequent actions.")
+                                onDropped: viewModel.pickWindowUnderPointer()
+                                onKeyboardPick: viewModel.pickWindow()
+                                onCancelled: viewModel.cancelPick()
                             }
                             Text {
                                 Layout.fillWidth: true
                                 wrapMode: Text.WordWrap
                                 color: Theme.textSecondary
                                 text: viewModel && viewModel.isPicking
-                                      ? qsTr("Click the game window with the left mouse button.")
-                                      : qsTr("Press the crosshair, then click the game window.")
+                                      ? qsTr("Click the game window with the left mouse button; Escape cancels.")
+                                      : windowPicker.dragging
+                                        ? qsTr("Release the button over the game window; Escape cancels.")
+                                        : qsTr("Drag the cross to game window to perform subsequent actions.")
                             }
                         }
                         SettingRow {
