@@ -160,10 +160,29 @@ Control {
                             Text { text: qsTr("Program path"); color: Theme.textSecondary }
                             Text {
                                 objectName: "ExecutablePathLink"
+                                readonly property bool isLink: !!viewModel && viewModel.hasExecutablePath
                                 Layout.fillWidth: true
                                 elide: Text.ElideMiddle
-                                color: viewModel && viewModel.hasExecutablePath ? Theme.accent : Theme.textPrimary
-                                text: viewModel && viewModel.hasExecutablePath ? viewModel.selectedPath : "\u2014"
+                                color: isLink ? Theme.accent : Theme.textPrimary
+                                font.underline: isLink && (pathLink.containsMouse || activeFocus)
+                                text: isLink ? viewModel.selectedPath : "\u2014"
+                                activeFocusOnTab: isLink
+                                Accessible.role: Accessible.Link
+                                Accessible.name: text
+                                Accessible.description: qsTr("Open folder")
+                                Keys.onReturnPressed: if (isLink) viewModel.openExecutableLocation()
+                                Keys.onSpacePressed: if (isLink) viewModel.openExecutableLocation()
+                                ToolTip.visible: isLink && pathLink.containsMouse
+                                ToolTip.text: qsTr("Open folder")
+                                ToolTip.delay: 500
+                                MouseArea {
+                                    id: pathLink
+                                    anchors.fill: parent
+                                    enabled: parent.isLink
+                                    hoverEnabled: true
+                                    cursorShape: Qt.PointingHandCursor
+                                    onClicked: viewModel.openExecutableLocation()
+                                }
                             }
                         }
                         Button {
