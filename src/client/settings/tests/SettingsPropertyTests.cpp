@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Settings properties over a real store: change notification and its thread, model writes,
-// saving, following the file, accessors, and the collection and dictionary kinds.
+// saving, following the file, accessors, and the collection, dictionary and list-of-records kinds.
 #include "SettingsTestSupport.h"
 
 #include "settings/SettingsCollectionProperty.h"
+#include "settings/SettingsDeclaration.h"
 #include "settings/SettingsProperty.h"
 #include "settings/SettingsStoreDefinitions.h"
 
