@@ -500,8 +500,9 @@ void BorderlessGamePageViewModel::PersistRules()
     if (engine_)
         engine_->SetRules(rules_);
     for (const auto& [window, controls] : controlsTable_) {
+        const QString& name = window.Name; // a lambda may not capture a structured binding (clang 14)
         const auto rule = std::find_if(rules_.begin(), rules_.end(), [&](const auto& r) {
-            return r.ProcessName.compare(window.Name, Qt::CaseInsensitive) == 0;
+            return r.ProcessName.compare(name, Qt::CaseInsensitive) == 0;
         });
         controls->SetAutoApply(rule != rules_.end() && rule->AutoApply);
     }
