@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
@@ -25,6 +26,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QObject;
 
 namespace Veyra::Common {
 class ServiceCollection;
@@ -43,6 +46,22 @@ class MenuTabItemViewModel;
 } // namespace Veyra::Zentrix::Client
 
 namespace Veyra::Zentrix::Plugins::Abstractions {
+
+// A page of a plugin that the desktop shell shows in its page frame, by its page type: the view
+// is a QML file whose root item has a `viewModel` property, and the view model is the page's one
+// instance, which the plugin owns (it outlives every view of it). The shell asks for the view
+// model when the page is first shown, on the UI thread. With a tab name the page also gets a menu
+// tab of the navigation pane (Id "<plugin's unique English name>-<name>").
+struct PluginPage {
+    QString PageType;
+    QUrl View;
+    std::function<QObject*()> ViewModel;
+    // The tab: a key of the host's texts (IsResourceKey) or a literal name; empty: no tab.
+    QString TabName;
+    bool TabNameIsResourceKey = true;
+    // A key of the theme's icon table.
+    QString TabIconKey;
+};
 
 // One settings class of a plugin, loaded at start-up (IPlugin::GetConfiguration).
 struct PluginSettingsEntry {
@@ -66,6 +85,10 @@ public:
 
     // The plugin's entries in the main window's navigation.
     virtual std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> GetMenuTabItems() = 0;
+
+    // The plugin's pages for the desktop shell (GetMenuTabItems adds tabs of the host's own
+    // kind); read once on the UI thread when the main window is built.
+    virtual std::vector<PluginPage> GetPages() { return {}; }
 
     // Loads the plugin's settings classes, given whether its settings folder existed before this
     // start, and returns one entry per class.

@@ -113,6 +113,28 @@ QString ShellController::CurrentTitle() const
     return page;
 }
 
+void ShellController::AddPages(const std::vector<Veyra::Zentrix::Plugins::Abstractions::PluginPage>& pages)
+{
+    for (const auto& page : pages) {
+        if (!page.PageType.isEmpty()) {
+            pages_[page.PageType] = page;
+        }
+    }
+    emit CurrentPageChanged();
+}
+
+QUrl ShellController::CurrentView() const
+{
+    const auto found = pages_.find(CurrentPage());
+    return found != pages_.end() ? found->second.View : QUrl();
+}
+
+QObject* ShellController::CurrentViewModel() const
+{
+    const auto found = pages_.find(CurrentPage());
+    return found != pages_.end() && found->second.ViewModel ? found->second.ViewModel() : nullptr;
+}
+
 QString ShellController::CurrentPage() const
 {
     if (!placeholder_.isEmpty()) {

@@ -13,13 +13,17 @@
 #include "shell/TaskDialog.h"
 #include "shell/ValueConverters.h"
 
+#include "plugin-api/IPlugin.h"
+
 #include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,6 +46,10 @@ class ShellController : public QObject, public INavigationFrame
     Q_PROPERTY(QString currentPage READ CurrentPage NOTIFY CurrentPageChanged)
     Q_PROPERTY(QString currentTitle READ CurrentTitle NOTIFY CurrentPageChanged)
     Q_PROPERTY(bool canGoBack READ CanGoBack NOTIFY CurrentPageChanged)
+    // The view of the current page when a plugin provides it (empty: the placeholder page shows),
+    // and its view model.
+    Q_PROPERTY(QUrl currentView READ CurrentView NOTIFY CurrentPageChanged)
+    Q_PROPERTY(QObject* currentViewModel READ CurrentViewModel NOTIFY CurrentPageChanged)
     // The transition kind of the last page change (NavigationTransitionEffect's value).
     Q_PROPERTY(int transition READ Transition NOTIFY CurrentPageChanged)
     // The shared value conversions of the views.
@@ -71,6 +79,12 @@ public:
     QVariantList FooterTabs() const;
     // The display name of the page's tab; the page name when no tab shows it.
     QString CurrentTitle() const;
+
+    // The plugins' pages, by page type; a later page of the same type replaces the earlier.
+    void AddPages(const std::vector<Veyra::Zentrix::Plugins::Abstractions::PluginPage>& pages);
+    QUrl CurrentView() const;
+    // Asks the page's plugin for its view model (null for a page without one).
+    QObject* CurrentViewModel() const;
 
     // INavigationFrame
     QString CurrentPage() const override;
@@ -119,6 +133,7 @@ private:
     bool startupDone_ = false;
     QStringList history_;
     QString placeholder_; // the page shown without a history entry; empty when none
+    std::map<QString, Veyra::Zentrix::Plugins::Abstractions::PluginPage> pages_;
     std::vector<QPointer<TaskDialog>> dialogs_;
     SnackbarHost snackbars_;
     ValueConverters converters_;

@@ -111,6 +111,23 @@ MenuTabList StartupTasks::HostTabs()
     return {HostTab("Welcome", "HomePage", "home")};
 }
 
+MenuTabList StartupTasks::PageTabs(const QString& plugin,
+                                   const std::vector<Veyra::Zentrix::Plugins::Abstractions::PluginPage>& pages)
+{
+    MenuTabList tabs;
+    for (const auto& page : pages) {
+        if (page.TabName.isEmpty()) {
+            continue;
+        }
+        auto tab = std::make_shared<MenuTabItemViewModel>(plugin, page.TabName);
+        tab->IsResourceKey = page.TabNameIsResourceKey;
+        tab->SetPageType(page.PageType);
+        tab->SetIconKey(page.TabIconKey);
+        tabs.push_back(std::move(tab));
+    }
+    return tabs;
+}
+
 MenuTabList StartupTasks::HostFooterTabs()
 {
     return {HostTab("Settings", "SettingsPage", "settings")};
@@ -173,7 +190,17 @@ void StartupTasks::ContinueOnUIThread(std::exception_ptr migrationFailure)
         std::vector<PluginMenuTabs> plugins;
         for (const auto& plugin : startup_.Plugins) {
             if (plugin) {
-                plugins.push_back({plugin->UniqueEnglishName(), [plugin] { return plugin->GetMenuTabItems(); }});
+                // Read where the main window view model reads the tabs, so that a plugin that
+                // fails here is reported and left out like one whose tabs fail.
+                plugins.push_back({plugin->UniqueEnglishName(), [this, plugin] {
+                                       auto tabs = plugin->GetMenuTabItems();
+                                       const auto pages = plugin->GetPages();
+                                       shell_.AddPages(pages);
+                                       for (auto& tab : PageTabs(plugin->UniqueEnglishName(), pages)) {
+                                           tabs.push_back(std::move(tab));
+                                       }
+                                       return tabs;
+                                   }});
             }
         }
         const auto saved = steps_.ReadTabOrder ? steps_.ReadTabOrder() : nullptr;

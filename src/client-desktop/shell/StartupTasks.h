@@ -14,6 +14,8 @@
 
 #include "shell/MainWindowViewModel.h"
 
+#include "plugin-api/IPlugin.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <QObject>
@@ -63,6 +65,9 @@ public:
     // The host's own tabs: the home tab ("Welcome") and the footer's settings tab.
     static MenuTabList HostTabs();
     static MenuTabList HostFooterTabs();
+    // A tab for each of a plugin's pages that names one, in order.
+    static MenuTabList PageTabs(const QString& plugin,
+                                const std::vector<Veyra::Zentrix::Plugins::Abstractions::PluginPage>& pages);
 
     // The page to start on: the page of the first tab whose Id is `startPageId`, else the home
     // page.

@@ -19,6 +19,7 @@
 #include "settings/SettingsCollectionProperty.h"
 #include "settings/SettingsCollections.h"
 #include "settings/SettingsFields.h"
+#include "settings/SettingsListProperty.h"
 #include "settings/SettingsProperty.h"
 
 #include <QString>
@@ -26,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <vector>
 
 namespace Veyra::Zentrix::Client {
 
@@ -46,8 +48,13 @@ struct SettingsPropertyKind<std::shared_ptr<OrderedMap<K, V>>, TSettings> {
     using Type = SettingsDictionaryProperty<K, V, OrderedMap<K, V>, TSettings>;
 };
 
-// The bound property of a key of stored type T: plain values, optional text, ordered sets and
-// ordered maps.
+template <typename R, typename TSettings>
+struct SettingsPropertyKind<std::shared_ptr<std::vector<R>>, TSettings> {
+    using Type = SettingsListProperty<R, TSettings>;
+};
+
+// The bound property of a key of stored type T: plain values, optional text, ordered sets,
+// ordered maps and lists of records.
 template <typename T, typename TSettings>
 using SettingsPropertyOf = typename SettingsPropertyKind<T, TSettings>::Type;
 

@@ -25,6 +25,7 @@
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace Veyra::Common {
 
@@ -378,6 +379,51 @@ struct SettingsJsonCodec<std::shared_ptr<OrderedMap<K, V>>> {
         }
         return map;
     }
+};
+
+// A list of records: an array of the records' objects, or null for an absent list.
+template <SettingsRecord R>
+struct SettingsJsonCodec<std::shared_ptr<std::vector<R>>> {
+    static std::string Expected() { return std::string("an array of ") + std::string(R::TypeName) + " or null"; }
+    static void Write(SettingsJsonWriter& writer, const std::shared_ptr<std::vector<R>>& value)
+    {
+        if (!value) {
+            writer.Null();
+            return;
+        }
+        writer.StartArray();
+        for (const R& record : *value) {
+            WriteSettingsRecord(writer, record);
+        }
+        writer.EndArray();
+    }
+    static std::shared_ptr<std::vector<R>> Read(const SettingsJsonDocument& json)
+    {
+        if (json.is_null()) {
+            return nullptr;
+        }
+        if (!json.is_array()) {
+            ThrowSettingsJson("The JSON value could not be converted to a list.");
+        }
+        auto list = std::make_shared<std::vector<R>>();
+        list->reserve(json.size());
+        std::size_t index = 0;
+        for (const auto& item : json) {
+            SettingsJsonDetail::ReadInContext<Element>(SettingsJsonDetail::ElementSegment(index++), [&] {
+                // Every property the object lacks keeps the record's default.
+                R record{};
+                ReadSettingsRecord(item, record);
+                list->push_back(std::move(record));
+                return 0;
+            });
+        }
+        return list;
+    }
+
+private:
+    struct Element {
+        static std::string Expected() { return std::string("an object (") + std::string(R::TypeName) + ")"; }
+    };
 };
 
 template <SettingsRecord R>

@@ -4,11 +4,15 @@
 // is immutable once built; a change is a copy with one member replaced.
 #pragma once
 
+#include "serialization/Record.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <tuple>
 
 namespace Veyra::Zentrix::Models {
 
@@ -103,8 +107,11 @@ struct NativeWindowToolInfo {
     friend bool operator==(const NativeWindowToolInfo&, const NativeWindowToolInfo&) = default;
 };
 
-// The saved settings of one process, applied by the engine to that process's windows.
+// The saved settings of one process, applied by the engine to that process's windows. The field
+// list is the order of the settings file.
 struct NativeWindowRule {
+    static constexpr std::string_view TypeName = "NativeWindowRule";
+
     QString ProcessName;
     bool AutoApply = false;
     bool Borderless = false;
@@ -113,6 +120,16 @@ struct NativeWindowRule {
     std::optional<QString> FitMonitor;
     bool MuteInBackground = false;
     NativeWindowBackgroundPriority BackgroundPriority = NativeWindowBackgroundPriority::Unchanged;
+
+    static constexpr auto Fields =
+        std::make_tuple(Veyra::Common::Field("ProcessName", &NativeWindowRule::ProcessName),
+                        Veyra::Common::Field("AutoApply", &NativeWindowRule::AutoApply),
+                        Veyra::Common::Field("Borderless", &NativeWindowRule::Borderless),
+                        Veyra::Common::Field("Topmost", &NativeWindowRule::Topmost),
+                        Veyra::Common::Field("Opacity", &NativeWindowRule::Opacity),
+                        Veyra::Common::Field("FitMonitor", &NativeWindowRule::FitMonitor),
+                        Veyra::Common::Field("MuteInBackground", &NativeWindowRule::MuteInBackground),
+                        Veyra::Common::Field("BackgroundPriority", &NativeWindowRule::BackgroundPriority));
     friend bool operator==(const NativeWindowRule&, const NativeWindowRule&) = default;
 };
 

@@ -625,15 +625,27 @@ std::optional<NativeWindowModel> WindowToolsController::PickWindow(const std::fu
         }
     }
     const auto window = picker_->PickWindow(onGrabbed);
-    std::optional<NativeWindowModel> model;
-    if (window)
-        model = native_->Describe(*window);
     {
         std::lock_guard lock(pickerMutex_);
         picker_.reset();
     }
-    if (model && model->ProcessId() == static_cast<std::uint32_t>(::getpid()))
+    return window ? DescribePicked(*window) : std::nullopt;
+}
+
+std::optional<NativeWindowModel> WindowToolsController::PickWindowUnderPointer() const
+{
+    if (!IsSupported())
         return std::nullopt;
+    const auto at = native_->PointerPosition();
+    const auto window = at ? native_->ClientWindowAt(at->first, at->second) : std::nullopt;
+    return window ? DescribePicked(*window) : std::nullopt;
+}
+
+std::optional<NativeWindowModel> WindowToolsController::DescribePicked(WindowId window) const
+{
+    auto model = native_->Describe(window);
+    if (model && model->ProcessId() == static_cast<std::uint32_t>(::getpid()))
+        return std::nullopt; // this program's own windows are not picked
     return model;
 }
 

@@ -86,6 +86,9 @@ public:
     // onGrabbed runs on the calling thread once the pointer is held (the cross cursor shows).
     std::optional<Models::NativeWindowModel> PickWindow(const std::function<void()>& onGrabbed = {});
     void CancelPick();
+    // The window under the pointer now, described as PickWindow describes it (for a pick by
+    // dragging: the caller already holds the pointer and calls this at the button release).
+    std::optional<Models::NativeWindowModel> PickWindowUnderPointer() const;
 
     // Runs one pass of the rule watcher now, waiting for the lock (the watcher thread runs one on
     // every change of the client list and every 2 seconds, and skips a pass while the engine is
@@ -100,6 +103,7 @@ private:
     struct ProcessEffects;
 
     bool Apply(const Models::NativeWindowModel& window, const std::function<bool(WindowRecord&)>& action);
+    std::optional<Models::NativeWindowModel> DescribePicked(WindowId window) const;
     std::optional<std::uint32_t> Identify(const Models::NativeWindowModel& window) const;
     bool Matches(WindowId window, std::uint32_t processId, std::uint64_t startTime) const;
     WindowRecord* Track(WindowId window, std::uint32_t processId, std::uint64_t startTime);

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct xcb_connection_t;
@@ -68,6 +69,8 @@ public:
     std::optional<WindowId> TopLevelOf(WindowId window) const;
     // The window with WM_STATE at or below a top-level window (ICCCM client window search).
     std::optional<WindowId> ClientWindowOf(WindowId topLevel) const;
+    // Where the pointer is now, in root coordinates; none without a connection.
+    std::optional<std::pair<std::int32_t, std::int32_t>> PointerPosition() const;
     // The client window under a root point, or none.
     std::optional<WindowId> ClientWindowAt(std::int32_t x, std::int32_t y) const;
     QString Title(WindowId window) const;

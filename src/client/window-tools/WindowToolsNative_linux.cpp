@@ -562,12 +562,21 @@ void WindowToolsNative::Sync() const
         xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
 
+std::optional<std::pair<std::int32_t, std::int32_t>> WindowToolsNative::PointerPosition() const
+{
+    if (!ok_)
+        return std::nullopt;
+    Reply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
+    if (!pointer)
+        return std::nullopt;
+    return std::pair<std::int32_t, std::int32_t>(pointer->root_x, pointer->root_y);
+}
+
 std::optional<WindowId> WindowToolsNative::PickWindow(const std::function<void()>& onGrabbed)
 {
     if (!ok_ || picking_.exchange(true))
         return std::nullopt;
-    std::uint64_t drained = 0;
-    [[maybe_unused]] auto ignored = ::read(cancelFd_, &drained, sizeof drained);
 
     const xcb_font_t font = xcb_generate_id(connection_);
     xcb_open_font(connection_, font, 6, "cursor");
@@ -612,6 +621,9 @@ std::optional<WindowId> WindowToolsNative::PickWindow(const std::function<void()
     }
     xcb_free_cursor(connection_, cursor);
     xcb_flush(connection_);
+    // A cancel sent before or during this pick ends it; none may end the next one.
+    std::uint64_t drained = 0;
+    [[maybe_unused]] auto ignored = ::read(cancelFd_, &drained, sizeof drained);
     picking_ = false;
     return picked;
 }

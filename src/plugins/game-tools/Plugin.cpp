@@ -2,6 +2,8 @@
 // Identity of the game-tools plugin.
 #include "game-tools/Plugin.h"
 
+#include "game-tools/GameWindowToolsSettings.h"
+
 #include "plugin-api/IPluginHost.h"
 #include "plugin-api/PluginTexts.h"
 
@@ -9,8 +11,10 @@
 
 #include "common/Ioc.h"
 #include "common/ServiceCollection.h"
+#include "game-window-tool/BorderlessGamePageViewModel.h"
+#include "platform/DesktopOperations.h"
 #include "toast/IToast.h"
-#include "window-tools/GameWindowToolsSettings.h"
+#include "utils/Browser2.h"
 #include "window-tools/WindowToolsAudio.h"
 #include "window-tools/WindowToolsController.h"
 
@@ -24,9 +28,38 @@ std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugi
     return {}; // the plugin's pages come with its own view models
 }
 
-std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool)
+std::vector<Abstractions::PluginPage> Plugin::GetPages()
 {
-    return {}; // the plugin's settings classes come with its own services
+    Abstractions::PluginPage page;
+    page.PageType = QStringLiteral("BorderlessGamePage");
+    page.View = QUrl(QStringLiteral("qrc:/Lumora/GameTools/WindowTool/BorderlessGamePage.qml"));
+    page.ViewModel = []() -> QObject* {
+        // Asked for from a view's binding: a failure leaves the page without a view model.
+        try {
+            return Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::UI::ViewModels::BorderlessGamePageViewModel>()
+                .get();
+        } catch (...) {
+            return nullptr;
+        }
+    };
+    page.TabName = QStringLiteral("L10nGames_BorderlessTitle");
+    page.TabIconKey = QStringLiteral("maximize");
+    return {std::move(page)};
+}
+
+std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool directoryExists)
+{
+    using Veyra::Zentrix::Client::GameWindowToolsSettings_;
+    using Veyra::Zentrix::Client::ISettings;
+    ISettings::ConfigureServices configure;
+    std::shared_ptr<Veyra::Zentrix::Client::OptionsMonitor<GameWindowToolsSettings_>> monitor;
+    const bool fellBack =
+        ISettings::Load<GameWindowToolsSettings_>(directoryExists, configure, monitor, AppDataDirectory());
+    Abstractions::PluginSettingsEntry entry;
+    entry.SettingsName = QStringLiteral("GameWindowToolsSettings");
+    entry.FellBackToDefaults = fellBack;
+    entry.ConfigureServices = std::move(configure);
+    return {std::move(entry)};
 }
 
 namespace {
@@ -94,6 +127,18 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
         CreatedEngine() = engine;
         return engine;
     });
+    services.AddSingleton<Veyra::Zentrix::UI::ViewModels::BorderlessGamePageViewModel>(
+        [](Veyra::Common::IServiceProvider& provider) {
+            using Veyra::Zentrix::Client::GameWindowToolsSettings;
+            return std::make_shared<Veyra::Zentrix::UI::ViewModels::BorderlessGamePageViewModel>(
+                provider.GetService<WindowToolsController>(), provider.GetService<Veyra::Common::IToast>(),
+                GameWindowToolsSettings::Rules().Items(),
+                [](const std::vector<Veyra::Zentrix::Models::NativeWindowRule>& rules) {
+                    GameWindowToolsSettings::Rules().SetItems(rules);
+                },
+                [](QString text) { return Veyra::Common::Clipboard2::SetTextAsync(std::move(text)); },
+                [](const QString& path) { return Veyra::Zentrix::Client::DesktopOperations::OpenFolder(path); });
+        });
 }
 
 QCoro::Task<> Plugin::OnInitializeAsync()
@@ -101,18 +146,13 @@ QCoro::Task<> Plugin::OnInitializeAsync()
     const auto provider = Veyra::Common::Ioc::Provider();
     if (!provider)
         co_return;
-    Veyra::Zentrix::Settings::GameWindowToolsSettings settings(
-        QDir(AppDataDirectory()).filePath(QStringLiteral("Settings/GameWindowToolsSettings.json")));
-    const bool loaded = settings.Load();
-    const bool hasRules = loaded && settings.Rules() && !settings.Rules()->empty();
+    const auto rules = Veyra::Zentrix::Client::GameWindowToolsSettings::Rules().Value();
+    const bool hasRules = rules && !rules->empty();
     std::shared_ptr<WindowToolsController> engine;
     if (hasRules || QFileInfo::exists(JournalPath(AppDataDirectory())))
         engine = provider->GetService<WindowToolsController>();
     if (engine && hasRules)
-        engine->SetRules(*settings.Rules());
-    if (!loaded)
-        if (auto toast = provider->GetService<Veyra::Common::IToast>())
-            toast->Show(Veyra::Common::ToastIcon::Error, settings.Failure());
+        engine->SetRules(*rules);
     StartCpuRuleWatcher(AppDataDirectory());
     co_return;
 }

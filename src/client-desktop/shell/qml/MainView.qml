@@ -87,12 +87,25 @@ Item {
         Item {
             anchors.fill: parent
             clip: true
-            EmptyPage {
+            Item {
                 id: page
                 objectName: "page"
                 width: parent.width
                 height: parent.height
-                title: root.shell.currentTitle
+                // A plugin's page with its view model, or the placeholder with the page's title.
+                Loader {
+                    id: pluginPage
+                    objectName: "pluginPage"
+                    anchors.fill: parent
+                    active: root.shell.currentView.toString() !== ""
+                    source: root.shell.currentView
+                    onLoaded: item.viewModel = Qt.binding(function() { return root.shell.currentViewModel })
+                }
+                EmptyPage {
+                    anchors.fill: parent
+                    visible: !pluginPage.active
+                    title: root.shell.currentTitle
+                }
             }
         }
         Connections {

@@ -10,11 +10,13 @@
 #include "resources/Strings.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFont>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -153,6 +155,64 @@ TEST(MainWindowTest, APageComesInWithItsTransitionAndWithoutOneAtOnce)
     navigation.Navigate(QStringLiteral("HomePage"), NavigationTransitionEffect::Entrance);
     EXPECT_GT(page->y(), 0); // rises from below
     EXPECT_TRUE(QTest::qWaitFor([&] { return page->y() == 0; }));
+}
+
+TEST(MainWindowTest, APluginPageShowsItsViewWithItsViewModelFromItsTab)
+{
+    QTemporaryDir dir;
+    const QString view = dir.filePath(QStringLiteral("ToolPage.qml"));
+    {
+        QFile file(view);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("import QtQuick\nItem { objectName: \"toolPage\"; property var viewModel }\n");
+    }
+    QObject toolViewModel;
+    int created = 0;
+    Veyra::Zentrix::Plugins::Abstractions::PluginPage page;
+    page.PageType = QStringLiteral("ToolPage");
+    page.View = QUrl::fromLocalFile(view);
+    page.ViewModel = [&]() -> QObject* {
+        ++created;
+        return &toolViewModel;
+    };
+    page.TabName = QStringLiteral("Tool");
+    page.TabNameIsResourceKey = false;
+    page.TabIconKey = QStringLiteral("maximize");
+    Veyra::Zentrix::Plugins::Abstractions::PluginPage withoutTab;
+    withoutTab.PageType = QStringLiteral("HiddenPage");
+    withoutTab.View = QUrl::fromLocalFile(view);
+
+    NavigationService navigation;
+    ShellController controller(navigation);
+    QQmlApplicationEngine engine;
+    QWindow* window = App::LoadMainWindow(engine, controller);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const std::vector pages{page, withoutTab};
+    controller.AddPages(pages);
+    std::vector<PluginMenuTabs> plugins{
+        {QStringLiteral("GameTools"), [&] { return StartupTasks::PageTabs(QStringLiteral("GameTools"), pages); }}};
+    controller.SetMainWindowViewModel(std::make_shared<MainWindowViewModel>(
+        StartupTasks::HostTabs(), StartupTasks::HostFooterTabs(), plugins, nullptr));
+    navigation.Navigate(QStringLiteral("HomePage"));
+    controller.SetStartupDone();
+    EXPECT_EQ(FindItem(window, QStringLiteral("toolPage")), nullptr) << "a host page shows the placeholder";
+    EXPECT_EQ(created, 0) << "the view model is asked for when its page shows";
+
+    QQuickItem* tab = FindItem(window, QStringLiteral("tab:GameTools-Tool"));
+    ASSERT_NE(tab, nullptr) << "only the page that names a tab gets one";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->width() > 0; }));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      tab->mapToScene(QPointF(tab->width() / 2, tab->height() / 2)).toPoint());
+    EXPECT_EQ(controller.CurrentPage(), QStringLiteral("ToolPage"));
+    QQuickItem* shown = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (shown = FindItem(window, QStringLiteral("toolPage"))); }));
+    EXPECT_EQ(shown->property("viewModel").value<QObject*>(), &toolViewModel);
+    EXPECT_GE(created, 1);
+    EXPECT_EQ(controller.CurrentTitle(), QStringLiteral("Tool"));
+
+    controller.goBack();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FindItem(window, QStringLiteral("toolPage")) == nullptr; }));
 }
 
 TEST(MainWindowTest, ThePageHeaderShrinksOnANarrowWindow)

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Settings properties over a real store: change notification and its thread, model writes,
-// saving, following the file, accessors, and the collection and dictionary kinds.
+// saving, following the file, accessors, and the collection, dictionary and list-of-records kinds.
 #include "SettingsTestSupport.h"
 
 #include "settings/SettingsCollectionProperty.h"
+#include "settings/SettingsDeclaration.h"
 #include "settings/SettingsProperty.h"
 #include "settings/SettingsStoreDefinitions.h"
 
@@ -27,6 +28,8 @@ template <typename T>
 using Plain = SettingsStructProperty<T, TestSettings_>;
 using Names = SettingsCollectionProperty<QString, OrderedSet<QString>, TestSettings_>;
 using Notes = SettingsDictionaryProperty<QString, std::optional<QString>, TestSettings_::NoteMap, TestSettings_>;
+using Entries = SettingsPropertyOf<std::shared_ptr<std::vector<TestEntry>>, TestSettings_>;
+using EntryList = std::shared_ptr<std::vector<TestEntry>>;
 
 template <typename T>
 struct Change {
@@ -377,6 +380,82 @@ TEST_F(SettingsPropertyTest, DictionaryOperations)
     EXPECT_TRUE(notes.Remove(QStringLiteral("a")));
     EXPECT_FALSE(notes.ContainsKey(QStringLiteral("a")));
     EXPECT_TRUE(File().contains("\"Notes\": {\n    \"b\": \"two\"\n  }"));
+}
+
+TEST_F(SettingsPropertyTest, AListOfRecordsChangesOnlyWhenARecordDiffers)
+{
+    static_assert(std::is_same_v<Entries, SettingsListProperty<TestEntry, TestSettings_>>);
+    Entries entries(nullptr, true, QStringLiteral("Entries"));
+    Notifications<EntryList> changes(entries);
+    EXPECT_FALSE(entries.Value());
+    EXPECT_TRUE(entries.Items().empty());
+
+    const std::vector<TestEntry> first{{QStringLiteral("game"), 2, std::nullopt, OSExitMode::Hibernate},
+                                       {QStringLiteral("other"), 0, QStringLiteral("n"), OSExitMode::Sleep}};
+    entries.SetItems(first);
+    ASSERT_EQ(changes.Count(), 1U);
+    EXPECT_FALSE(changes.Get()[0].Old);
+    ASSERT_TRUE(changes.Get()[0].New);
+    EXPECT_EQ(*changes.Get()[0].New, first);
+    ASSERT_TRUE(Model()->Entries);
+    EXPECT_EQ(*Model()->Entries, first);
+    EXPECT_TRUE(File().contains("\"Entries\": [\n    {\n      \"Name\": \"game\",\n      \"Count\": 2,\n"
+                                "      \"Note\": null,\n      \"Mode\": \"Hibernate\"\n    },"))
+        << File().constData();
+
+    // A new list with equal records, and the stored list itself, are no change.
+    const ino_t saved = FileVersion();
+    entries.SetItems(first);
+    entries.SetValue(entries.Value());
+    EXPECT_EQ(changes.Count(), 1U);
+    EXPECT_EQ(FileVersion(), saved);
+
+    // One differing member of one record is.
+    std::vector<TestEntry> second = first;
+    second[1].Count = 5;
+    entries.SetItems(second);
+    ASSERT_EQ(changes.Count(), 2U);
+    EXPECT_EQ(*changes.Get()[1].Old, first);
+    EXPECT_NE(FileVersion(), saved);
+    EXPECT_EQ(entries.Items(), second);
+
+    // Back to no list: written as null.
+    entries.SetValue(nullptr);
+    EXPECT_EQ(changes.Count(), 3U);
+    EXPECT_TRUE(File().contains("\"Entries\": null"));
+}
+
+TEST_F(SettingsPropertyTest, AListOfRecordsIsReadWithDefaultsForMissingMembers)
+{
+    Entries entries(nullptr, true, QStringLiteral("Entries"));
+    Notifications<EntryList> changes(entries);
+    // An outside edit: a record with its name only, another with the enumeration as a number and
+    // a property this program does not know.
+    WriteAll(path_, QByteArrayLiteral("{\"TestSettings\":{\"Entries\":[{\"Name\":\"only\"},"
+                                      "{\"Name\":\"b\",\"Mode\":1,\"Extra\":true}]}}"));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return changes.Count() == 1; }, 2000));
+    const std::vector<TestEntry> expected{{QStringLiteral("only"), 0, std::nullopt, OSExitMode::Sleep},
+                                          {QStringLiteral("b"), 0, std::nullopt, static_cast<OSExitMode>(1)}};
+    EXPECT_EQ(entries.Items(), expected);
+
+    // A failure names the place in the list.
+    const struct {
+        QByteArray Bytes;
+        const char* Path;
+    } refused[] = {
+        {QByteArrayLiteral("{\"TestSettings\":{\"Entries\":{}}}"), "Entries"},
+        {QByteArrayLiteral("{\"TestSettings\":{\"Entries\":[{},1]}}"), "Entries[1]"},
+        {QByteArrayLiteral("{\"TestSettings\":{\"Entries\":[{\"Count\":\"two\"}]}}"), "Entries[0].Count"},
+        {QByteArrayLiteral("{\"TestSettings\":{\"Entries\":[{\"Mode\":\"Nowhere\"}]}}"), "Entries[0].Mode"},
+    };
+    for (const auto& c : refused) {
+        try {
+            SettingsExtensions::ReadFromBytes<TestSettings_>(c.Bytes);
+            ADD_FAILURE() << c.Bytes.constData();
+        } catch (const SettingsJsonException& failure) {
+            EXPECT_EQ(failure.MemberPath(), c.Path) << failure.what();
+        }
+    }
 }
 
 } // namespace

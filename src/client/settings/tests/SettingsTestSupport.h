@@ -30,6 +30,20 @@ namespace SettingsTest {
 
 using namespace Veyra::Zentrix::Client;
 
+// One record of a list setting.
+struct TestEntry {
+    static constexpr std::string_view TypeName = "TestEntry";
+
+    QString Name;
+    std::int32_t Count = 0;
+    std::optional<QString> Note;
+    OSExitMode Mode = OSExitMode::Sleep;
+
+    static constexpr auto Fields = std::make_tuple(Field("Name", &TestEntry::Name), Field("Count", &TestEntry::Count),
+                                                   Field("Note", &TestEntry::Note), Field("Mode", &TestEntry::Mode));
+    friend bool operator==(const TestEntry&, const TestEntry&) = default;
+};
+
 struct TestSettings_ {
     using NoteMap = OrderedMap<QString, std::optional<QString>>;
 
@@ -43,12 +57,13 @@ struct TestSettings_ {
     OSExitMode Mode = OSExitMode::Sleep;
     std::shared_ptr<OrderedSet<QString>> Names;
     std::shared_ptr<NoteMap> Notes;
+    std::shared_ptr<std::vector<TestEntry>> Entries;
 
     static constexpr auto Fields =
         std::make_tuple(Field("Text", &TestSettings_::Text), Field("Flag", &TestSettings_::Flag),
                         Field("Number", &TestSettings_::Number), Field("Ratio", &TestSettings_::Ratio),
                         Field("Mode", &TestSettings_::Mode), Field("Names", &TestSettings_::Names),
-                        Field("Notes", &TestSettings_::Notes));
+                        Field("Notes", &TestSettings_::Notes), Field("Entries", &TestSettings_::Entries));
 };
 
 } // namespace SettingsTest

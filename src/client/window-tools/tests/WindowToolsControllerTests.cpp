@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window engine against a real X server with openbox, two RandR monitors and windows of a
 // test program of their own (TestDisplay.h); mute against a private PulseAudio with a null sink.
+#include "window-tools/WindowPicker.h"
+#include "window-tools/WindowStyles.h"
 #include "window-tools/WindowToolsAudio.h"
 #include "window-tools/WindowToolsController.h"
 
-#include "TestDisplay.h"
+#include "X11TestSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 
 #include <condition_variable>
@@ -29,7 +33,6 @@ namespace {
 
 using namespace Veyra::Zentrix::Models;
 using Testing::Child;
-using Testing::TestDisplay;
 using namespace std::chrono_literals;
 
 struct Game {
@@ -45,23 +48,14 @@ struct Game {
     }
 };
 
-class WindowToolsX11 : public ::testing::Test
+class WindowToolsX11 : public Testing::X11TestSuite
 {
 protected:
-    static void SetUpTestSuite() { display_ = new TestDisplay(); }
-    static void TearDownTestSuite()
-    {
-        delete display_;
-        display_ = nullptr;
-    }
-
     void SetUp() override
     {
-        if (!display_->Ok())
-            GTEST_SKIP() << "no test display: " << display_->Failure();
-        c_ = xcb_connect(display_->Name().c_str(), nullptr);
-        ASSERT_FALSE(xcb_connection_has_error(c_));
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        X11TestSuite::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         char folder[] = "/tmp/lumora-windowtool-XXXXXX";
         ASSERT_TRUE(::mkdtemp(folder));
         folder_ = folder;
@@ -69,8 +63,7 @@ protected:
 
     void TearDown() override
     {
-        if (c_)
-            xcb_disconnect(c_);
+        X11TestSuite::TearDown();
         if (!folder_.empty())
             Testing::RunToEnd({"/bin/rm", "-rf", folder_});
     }
@@ -219,14 +212,9 @@ protected:
         xcb_flush(c_);
     }
 
-    static TestDisplay* display_;
-    xcb_connection_t* c_ = nullptr;
-    xcb_window_t root_ = 0;
     std::string folder_;
     std::vector<QString> failures_;
 };
-
-TestDisplay* WindowToolsX11::display_ = nullptr;
 
 TEST_F(WindowToolsX11, MonitorsComeFromRandRPrimaryFirst)
 {
@@ -266,6 +254,166 @@ TEST_F(WindowToolsX11, PickReturnsTheClientWindowNotTheFrame)
     EXPECT_EQ(picked->Name, QStringLiteral("window_tool_test_app"));
     EXPECT_EQ(picked->Title, QStringLiteral("Game 0"));
     EXPECT_EQ(picked->ClassName, QStringLiteral("TestGame"));
+}
+
+// Runs this thread's event loop until the condition holds; the limit only guards against a hang.
+bool RunEventsUntil(const std::function<bool()>& predicate, int limitMs)
+{
+    QDeadlineTimer limit(limitMs);
+    while (!predicate()) {
+        if (limit.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+TEST(WindowStyles, HintChangesKeepWhatTheyDoNotTake)
+{
+    using namespace WindowStyles;
+    // Nothing set yet means everything: only the named parts go.
+    const MotifHints plain = Beautified(MotifHints{});
+    EXPECT_EQ(plain[0], HintsFunctions | HintsDecorations);
+    EXPECT_EQ(plain[2], DecorationBorder | DecorationResize | DecorationMenu);
+    EXPECT_EQ(plain[1], FunctionResize | FunctionMove | FunctionClose);
+
+    // "All but" forms are expanded, so what they left out stays out; the other words stay.
+    const MotifHints allButClose{HintsFunctions, FunctionAll | FunctionClose, 0, 7, 9};
+    EXPECT_EQ(WithResizeMode(allButClose, ResizeMode::CanMinimize)[1],
+              FunctionResize | FunctionMove | FunctionMinimize);
+    EXPECT_EQ(WithResizeMode(allButClose, ResizeMode::NoResize)[1], FunctionResize | FunctionMove);
+    EXPECT_EQ(WithResizeMode(allButClose, ResizeMode::NoResize)[3], 7u);
+    EXPECT_EQ(WithResizeMode(allButClose, ResizeMode::CanResize), allButClose);
+    EXPECT_EQ(WithResizeMode(allButClose, ResizeMode::CanResizeWithGrip), allButClose);
+}
+
+TEST_F(WindowToolsX11, WindowStylesChangeTheMotifHintsOnTheServer)
+{
+    using namespace WindowStyles;
+    Game game = StartGame({{100, 100, 300, 200}});
+    const std::uint32_t window = game.Windows[0];
+    const std::string name = display_->Name();
+
+    ASSERT_EQ(BeautifyTheWindow(window, name), Outcome::Applied);
+    auto hints = Cardinals(window, "_MOTIF_WM_HINTS");
+    ASSERT_EQ(hints.size(), 5u);
+    EXPECT_EQ(hints[2] & DecorationTitle, 0u);
+    EXPECT_NE(hints[2] & DecorationBorder, 0u);
+    ASSERT_EQ(SetResizeMode(window, ResizeMode::CanMinimize, name), Outcome::Applied);
+    hints = Cardinals(window, "_MOTIF_WM_HINTS");
+    ASSERT_EQ(hints.size(), 5u);
+    EXPECT_EQ(hints[1], FunctionResize | FunctionMove | FunctionClose) << "the earlier change stays";
+    EXPECT_EQ(SetResizeMode(window, ResizeMode::CanResize, name), Outcome::Unchanged);
+
+    const xcb_window_t gone = xcb_generate_id(c_);
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, gone, root_, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_destroy_window(c_, gone);
+    free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    EXPECT_EQ(BeautifyTheWindow(gone, name), Outcome::Failed);
+    EXPECT_EQ(BeautifyTheWindow(0, name), Outcome::Unchanged);
+    EXPECT_EQ(BeautifyTheWindow(window, "no-such-display:99"), Outcome::Unsupported);
+    EXPECT_EQ(SetResizeMode(window, ResizeMode::NoResize, "no-such-display:99"), Outcome::Unsupported);
+}
+
+TEST_F(WindowToolsX11, WindowPickerReportsOnItsThreadAndCancelLetsThePointerGo)
+{
+    Game game = StartGame({{100, 100, 300, 200}});
+    const std::uint32_t own = OwnWindow();
+    auto engine = std::make_shared<WindowToolsController>(Config());
+    const auto outerGame = Outer(game.Windows[0]);
+    const auto outerOwn = Outer(own);
+
+    struct Case {
+        const char* name;
+        int x, y;
+        std::optional<std::uint32_t> found;
+    };
+    const Case cases[] = {
+        {"a game's window", outerGame.X + outerGame.Width / 2, outerGame.Y + outerGame.Height / 2, game.Windows[0]},
+        {"our own window", outerOwn.X + outerOwn.Width / 2, outerOwn.Y + outerOwn.Height / 2, std::nullopt},
+        {"the desktop", 1500, 50, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        WindowPicker picker(engine);
+        std::atomic<bool> held{false};
+        picker.SetGrabbedForTesting([&] { held = true; });
+        std::optional<std::optional<NativeWindowModel>> result;
+        ASSERT_EQ(picker.GetMoveMouseDownWindow([&](auto picked) { result = std::move(picked); }),
+                  WindowPicker::Start::Started)
+            << c.name;
+        EXPECT_EQ(picker.GetMoveMouseDownWindow([](auto) {}), WindowPicker::Start::AlreadyPicking);
+        ASSERT_TRUE(RunEventsUntil([&] { return held.load(); }, 15000)) << c.name;
+        FakeClick(c.x, c.y);
+        ASSERT_TRUE(RunEventsUntil([&] { return result.has_value(); }, 15000)) << c.name;
+        ASSERT_EQ(result->has_value(), c.found.has_value()) << c.name;
+        if (c.found) {
+            EXPECT_EQ((*result)->Handle, *c.found);
+            EXPECT_EQ((*result)->ProcessId(), static_cast<std::uint32_t>(game.Process.Pid()));
+        }
+        EXPECT_FALSE(picker.IsPicking());
+    }
+
+    // A cancel right after the start (before the grab may even be held) reports nothing, and
+    // nobody holds the pointer afterwards.
+    WindowPicker picker(engine);
+    std::optional<std::optional<NativeWindowModel>> result;
+    ASSERT_EQ(picker.GetMoveMouseDownWindow([&](auto picked) { result = std::move(picked); }),
+              WindowPicker::Start::Started);
+    picker.Cancel();
+    ASSERT_TRUE(RunEventsUntil([&] { return result.has_value(); }, 15000));
+    EXPECT_FALSE(result->has_value());
+    auto* grab = xcb_grab_pointer_reply(c_,
+                                        xcb_grab_pointer(c_, 0, root_, XCB_EVENT_MASK_BUTTON_RELEASE,
+                                                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE,
+                                                         XCB_CURSOR_NONE, XCB_CURRENT_TIME),
+                                        nullptr);
+    ASSERT_TRUE(grab);
+    EXPECT_EQ(grab->status, XCB_GRAB_STATUS_SUCCESS);
+    std::free(grab);
+    xcb_ungrab_pointer(c_, XCB_CURRENT_TIME);
+    xcb_flush(c_);
+
+    auto unsupported =
+        std::make_shared<WindowToolsController>(WindowToolsController::Config{"no-such-display:99", {}, nullptr, {}});
+    WindowPicker without(unsupported);
+    EXPECT_EQ(without.GetMoveMouseDownWindow([](auto) {}), WindowPicker::Start::Unsupported);
+}
+
+TEST_F(WindowToolsX11, ADragPickTakesTheClientWindowUnderThePointerAtTheRelease)
+{
+    Game game = StartGame({{100, 100, 300, 200}});
+    const std::uint32_t own = OwnWindow();
+    WindowToolsController engine(Config());
+    const auto outerGame = Outer(game.Windows[0]);
+    const auto outerOwn = Outer(own);
+    // The button goes down on the desktop (where a drag from the crosshair would start) and the
+    // pointer moves with it held.
+    xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, 1500, 50, 0);
+    xcb_test_fake_input(c_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    const struct {
+        const char* name;
+        int x, y;
+        std::optional<std::uint32_t> found;
+    } cases[] = {
+        {"over the game's frame title", outerGame.X + outerGame.Width / 2, outerGame.Y + 3, game.Windows[0]},
+        {"over the game", outerGame.X + outerGame.Width / 2, outerGame.Y + outerGame.Height / 2, game.Windows[0]},
+        {"over our own window", outerOwn.X + outerOwn.Width / 2, outerOwn.Y + outerOwn.Height / 2, std::nullopt},
+        {"over the desktop", 1500, 50, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<int16_t>(c.x),
+                            static_cast<int16_t>(c.y), 0);
+        free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        const auto picked = engine.PickWindowUnderPointer();
+        ASSERT_EQ(picked.has_value(), c.found.has_value()) << c.name;
+        if (c.found) {
+            EXPECT_EQ(picked->Handle, *c.found) << c.name << ": the client window, not the frame";
+            EXPECT_EQ(picked->ProcessId(), static_cast<std::uint32_t>(game.Process.Pid()));
+        }
+    }
+    xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    xcb_flush(c_);
 }
 
 TEST_F(WindowToolsX11, BorderlessRemovesTheFrameAndRestorePutsItBack)

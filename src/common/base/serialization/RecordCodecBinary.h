@@ -54,7 +54,7 @@ void RecordCodec<T>::ReadCompact(CompactReader& r, T& v)
             if (index++ < header)
                 Detail::FieldCodec<decltype(field)>::ReadCompact(r, field.Get(v));
             else if (!r.FillingExisting())
-                field.Get(v) = {};
+                field.Get(v) = std::remove_cvref_t<decltype(field.Get(v))>();
         });
     } else {
         std::array<std::int32_t, 255> lengths{};
@@ -66,7 +66,7 @@ void RecordCodec<T>::ReadCompact(CompactReader& r, T& v)
             if (i < header && lengths[i] != 0)
                 Detail::FieldCodec<decltype(field)>::ReadCompact(r, field.Get(v));
             else if (!r.FillingExisting())
-                field.Get(v) = {};
+                field.Get(v) = std::remove_cvref_t<decltype(field.Get(v))>();
         });
         for (std::size_t i = Traits::BinaryCount; i < header; ++i) {
             if (lengths[i] < 0)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game-window-tool/BorderlessGamePageViewModel.h"
 
+#include "window-tools/WindowPicker.h"
 #include "window-tools/WindowToolsController.h"
 
 #include "toast/IToast.h"
@@ -9,10 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QPointer>
 
 #include <algorithm>
-#include <thread>
 
 namespace Veyra::Zentrix::UI::ViewModels {
 
@@ -46,9 +45,9 @@ BorderlessGamePageViewModel::BorderlessGamePageViewModel(std::shared_ptr<WindowT
                                                          std::shared_ptr<Common::IToast> toast,
                                                          std::vector<NativeWindowRule> savedRules,
                                                          RulesSink persistRules, ClipboardSink clipboard,
-                                                         QObject* parent)
+                                                         FolderOpener openFolder, QObject* parent)
     : QObject(parent), engine_(std::move(engine)), toast_(std::move(toast)), persistRules_(std::move(persistRules)),
-      clipboard_(std::move(clipboard)), rules_(std::move(savedRules))
+      clipboard_(std::move(clipboard)), openFolder_(std::move(openFolder)), rules_(std::move(savedRules))
 {
     refreshMonitors();
     std::stable_sort(rules_.begin(), rules_.end(), [](const auto& a, const auto& b) {
@@ -59,8 +58,7 @@ BorderlessGamePageViewModel::BorderlessGamePageViewModel(std::shared_ptr<WindowT
 BorderlessGamePageViewModel::~BorderlessGamePageViewModel()
 {
     *alive_ = false;
-    if (engine_ && picking_)
-        engine_->CancelPick();
+    picker_.reset(); // cancels a running pick and waits for its thread
 }
 
 bool BorderlessGamePageViewModel::IsSupported() const
@@ -222,28 +220,36 @@ bool BorderlessGamePageViewModel::ApplyPattern(const std::function<bool(const Na
     return ok;
 }
 
+void BorderlessGamePageViewModel::pickWindowUnderPointer()
+{
+    if (!IsSupported() || picking_)
+        return;
+    if (auto picked = engine_->PickWindowUnderPointer())
+        OnWindowPicked(std::move(*picked));
+}
+
+void BorderlessGamePageViewModel::cancelPick()
+{
+    if (picker_)
+        picker_->Cancel();
+}
+
 void BorderlessGamePageViewModel::pickWindow()
 {
     if (!IsSupported() || picking_)
         return;
+    if (!picker_)
+        picker_ = std::make_unique<Client::WindowTools::WindowPicker>(engine_);
+    const auto started = picker_->GetMoveMouseDownWindow([this](std::optional<NativeWindowModel> picked) {
+        picking_ = false;
+        emit IsPickingChanged();
+        if (picked)
+            OnWindowPicked(std::move(*picked));
+    });
+    if (started != Client::WindowTools::WindowPicker::Start::Started)
+        return;
     picking_ = true;
     emit IsPickingChanged();
-    QPointer<BorderlessGamePageViewModel> self(this);
-    auto engine = engine_;
-    std::thread([self, engine] {
-        auto picked = engine->PickWindow();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, picked = std::move(picked)]() mutable {
-                if (!self)
-                    return;
-                self->picking_ = false;
-                emit self->IsPickingChanged();
-                if (picked)
-                    self->OnWindowPicked(std::move(*picked));
-            },
-            Qt::QueuedConnection);
-    }).detach();
 }
 
 QString BorderlessGamePageViewModel::GameInfoText() const
@@ -257,12 +263,46 @@ QString BorderlessGamePageViewModel::GameInfoText() const
 
 void BorderlessGamePageViewModel::copyGameInfo()
 {
-    if (!Selected())
+    CopyGameInfoAsync(); // runs on; the toast tells the outcome
+}
+
+QCoro::Task<> BorderlessGamePageViewModel::CopyGameInfoAsync()
+{
+    if (!Selected() || !clipboard_)
+        co_return;
+    const QString text = GameInfoText();
+    // After the wait only these copies are used: the page may have gone meanwhile.
+    const auto toast = toast_;
+    QString failure;
+    try {
+        co_await clipboard_(text);
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown error");
+    }
+    if (!toast)
+        co_return;
+    if (failure.isEmpty())
+        toast->Show(ToastIcon::Success, QStringLiteral("Copied to the clipboard"));
+    else
+        toast->Show(ToastIcon::Error, QStringLiteral("Could not copy to the clipboard: ") + failure);
+}
+
+void BorderlessGamePageViewModel::openExecutableLocation()
+{
+    if (!HasExecutablePath())
         return;
-    if (clipboard_)
-        clipboard_(GameInfoText());
-    if (toast_)
-        toast_->Show(ToastIcon::Success, QStringLiteral("Copied to the clipboard"));
+    const QString path = Selected()->Path;
+    if (!QFileInfo(path).absoluteDir().exists()) {
+        if (toast_)
+            toast_->Show(ToastIcon::Warning, QStringLiteral("The file path does not exist"));
+        return;
+    }
+    if (!openFolder_ || !openFolder_(path)) {
+        if (toast_)
+            toast_->Show(ToastIcon::Error, QStringLiteral("Could not open the folder in the file manager."));
+    }
 }
 
 void BorderlessGamePageViewModel::borderlessWindow()
@@ -460,8 +500,9 @@ void BorderlessGamePageViewModel::PersistRules()
     if (engine_)
         engine_->SetRules(rules_);
     for (const auto& [window, controls] : controlsTable_) {
+        const QString& name = window.Name; // a lambda may not capture a structured binding (clang 14)
         const auto rule = std::find_if(rules_.begin(), rules_.end(), [&](const auto& r) {
-            return r.ProcessName.compare(window.Name, Qt::CaseInsensitive) == 0;
+            return r.ProcessName.compare(name, Qt::CaseInsensitive) == 0;
         });
         controls->SetAutoApply(rule != rules_.end() && rule->AutoApply);
     }

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,7 +25,8 @@ class IToast;
 }
 namespace Veyra::Zentrix::Client::WindowTools {
 class WindowToolsController;
-}
+class WindowPicker;
+} // namespace Veyra::Zentrix::Client::WindowTools
 
 namespace Veyra::Zentrix::UI::ViewModels {
 
@@ -51,11 +54,16 @@ class BorderlessGamePageViewModel : public QObject
 
 public:
     using RulesSink = std::function<void(const std::vector<Models::NativeWindowRule>&)>;
-    using ClipboardSink = std::function<void(const QString&)>;
+    // Puts a text on the clipboard; completes once it is there, throws when it could not.
+    using ClipboardSink = std::function<QCoro::Task<void>(QString)>;
+    // Opens the desktop's file manager at a folder (the argument is the executable's full path);
+    // false when nothing could be opened.
+    using FolderOpener = std::function<bool(const QString&)>;
 
     BorderlessGamePageViewModel(std::shared_ptr<Client::WindowTools::WindowToolsController> engine,
                                 std::shared_ptr<Common::IToast> toast, std::vector<Models::NativeWindowRule> savedRules,
-                                RulesSink persistRules, ClipboardSink clipboard, QObject* parent = nullptr);
+                                RulesSink persistRules, ClipboardSink clipboard, FolderOpener openFolder = {},
+                                QObject* parent = nullptr);
     ~BorderlessGamePageViewModel() override;
 
     bool IsSupported() const;
@@ -85,8 +93,14 @@ public:
     // The pick callback: selects the window (an entry for the same handle and process is reused).
     void OnWindowPicked(Models::NativeWindowModel window);
 
+    // The pick with the pointer grabbed until the next click anywhere (from the keyboard).
     Q_INVOKABLE void pickWindow();
+    // The end of a drag that began on the crosshair: picks the window under the pointer now.
+    Q_INVOKABLE void pickWindowUnderPointer();
+    // Ends a running pick without a result.
+    Q_INVOKABLE void cancelPick();
     Q_INVOKABLE void copyGameInfo();
+    Q_INVOKABLE void openExecutableLocation();
     Q_INVOKABLE void borderlessWindow();
     Q_INVOKABLE void maximizeWindow();
     Q_INVOKABLE void normalWindow();
@@ -107,6 +121,9 @@ public:
 
     // The four lines that copyGameInfo puts on the clipboard.
     QString GameInfoText() const;
+    // copyGameInfo: the success toast comes once the clipboard holds the text, a failure shows
+    // as an error toast.
+    QCoro::Task<> CopyGameInfoAsync();
 
 signals:
     void IsPickingChanged();
@@ -132,6 +149,7 @@ private:
     std::shared_ptr<Common::IToast> toast_;
     RulesSink persistRules_;
     ClipboardSink clipboard_;
+    FolderOpener openFolder_;
     std::vector<Models::NativeWindowModel> windows_;
     int selected_ = -1;
     // Option state per picked window, kept while the user switches between them.
@@ -141,6 +159,7 @@ private:
     std::vector<Models::NativeWindowRule> rules_;
     int selectedRule_ = -1;
     bool picking_ = false;
+    std::unique_ptr<Client::WindowTools::WindowPicker> picker_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

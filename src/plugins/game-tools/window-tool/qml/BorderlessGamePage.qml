@@ -83,22 +83,24 @@ Control {
                         title: qsTr("Pick a game window")
                         RowLayout {
                             spacing: 12
-                            Button {
-                                objectName: "pickButton"
-                                Accessible.name: qsTr("Pick a game window")
-                                implicitWidth: 48
-                                implicitHeight: 48
-                                text: viewModel && viewModel.isPicking ? "" : "\u271B"
-                                font.pixelSize: 24
-                                onClicked: viewModel.pickWindow()
+                            WindowPicker {
+                                id: windowPicker
+                                objectName: "windowPicker"
+                                canPick: !!viewModel && viewModel.isSupported
+                                instruction: qsTr("Drag the cross to game window to perform subsequent actions.")
+                                onDropped: viewModel.pickWindowUnderPointer()
+                                onKeyboardPick: viewModel.pickWindow()
+                                onCancelled: viewModel.cancelPick()
                             }
                             Text {
                                 Layout.fillWidth: true
                                 wrapMode: Text.WordWrap
                                 color: Theme.textSecondary
                                 text: viewModel && viewModel.isPicking
-                                      ? qsTr("Click the game window with the left mouse button.")
-                                      : qsTr("Press the crosshair, then click the game window.")
+                                      ? qsTr("Click the game window with the left mouse button; Escape cancels.")
+                                      : windowPicker.dragging
+                                        ? qsTr("Release the button over the game window; Escape cancels.")
+                                        : qsTr("Drag the cross to game window to perform subsequent actions.")
                             }
                         }
                         SettingRow {
@@ -158,10 +160,29 @@ Control {
                             Text { text: qsTr("Program path"); color: Theme.textSecondary }
                             Text {
                                 objectName: "ExecutablePathLink"
+                                readonly property bool isLink: !!viewModel && viewModel.hasExecutablePath
                                 Layout.fillWidth: true
                                 elide: Text.ElideMiddle
-                                color: viewModel && viewModel.hasExecutablePath ? Theme.accent : Theme.textPrimary
-                                text: viewModel && viewModel.hasExecutablePath ? viewModel.selectedPath : "\u2014"
+                                color: isLink ? Theme.accent : Theme.textPrimary
+                                font.underline: isLink && (pathLink.containsMouse || activeFocus)
+                                text: isLink ? viewModel.selectedPath : "\u2014"
+                                activeFocusOnTab: isLink
+                                Accessible.role: Accessible.Link
+                                Accessible.name: text
+                                Accessible.description: qsTr("Open folder")
+                                Keys.onReturnPressed: if (isLink) viewModel.openExecutableLocation()
+                                Keys.onSpacePressed: if (isLink) viewModel.openExecutableLocation()
+                                ToolTip.visible: isLink && pathLink.containsMouse
+                                ToolTip.text: qsTr("Open folder")
+                                ToolTip.delay: 500
+                                MouseArea {
+                                    id: pathLink
+                                    anchors.fill: parent
+                                    enabled: parent.isLink
+                                    hoverEnabled: true
+                                    cursorShape: Qt.PointingHandCursor
+                                    onClicked: viewModel.openExecutableLocation()
+                                }
                             }
                         }
                         Button {

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <stdexcept>
 
 namespace Veyra::Zentrix::UI::ViewModels {
 namespace {
@@ -38,13 +41,25 @@ struct PageFixture {
     std::shared_ptr<RecordingToast> toast = std::make_shared<RecordingToast>();
     std::vector<std::vector<NativeWindowRule>> persisted;
     QString clipboard;
+    bool clipboardFails = false;
+    std::vector<QString> opened;
+    bool openerFails = false;
     std::unique_ptr<BorderlessGamePageViewModel> vm;
 
     explicit PageFixture(std::vector<NativeWindowRule> rules = {})
     {
         vm = std::make_unique<BorderlessGamePageViewModel>(
             engine, toast, std::move(rules), [this](const auto& r) { persisted.push_back(r); },
-            [this](const QString& text) { clipboard = text; });
+            [this](QString text) -> QCoro::Task<void> {
+                if (clipboardFails)
+                    throw std::runtime_error("no clipboard owner");
+                clipboard = text;
+                co_return;
+            },
+            [this](const QString& path) {
+                opened.push_back(path);
+                return !openerFails;
+            });
     }
 };
 
@@ -129,6 +144,50 @@ TEST(BorderlessGamePageViewModel, GameInfoHasFourLinesEvenWithoutAPath)
     f.vm->copyGameInfo();
     EXPECT_EQ(f.clipboard, QStringLiteral("Title: A game\nProcess: game\nType name: GameClass\nProgram path: "));
     EXPECT_EQ(f.toast->shown.back().first, Common::ToastIcon::Success);
+}
+
+TEST(BorderlessGamePageViewModel, ACopyThatFailsIsShownAsAnError)
+{
+    PageFixture f;
+    f.vm->OnWindowPicked(Window(5, std::make_shared<NativeWindowProcess>(1, 1), "game"));
+    f.clipboardFails = true;
+    f.vm->copyGameInfo();
+    ASSERT_FALSE(f.toast->shown.empty());
+    EXPECT_EQ(f.toast->shown.back().first, Common::ToastIcon::Error);
+    EXPECT_TRUE(f.toast->shown.back().second.contains(QStringLiteral("no clipboard owner")));
+}
+
+TEST(BorderlessGamePageViewModel, OpeningTheExecutableFolderNeedsItsFolderAndReportsAFailure)
+{
+    QTemporaryDir dir;
+    const QString executable = dir.filePath(QStringLiteral("game.x86_64"));
+    PageFixture f;
+    auto window = Window(5, std::make_shared<NativeWindowProcess>(1, 1), "game");
+    window.Path = executable;
+    f.vm->OnWindowPicked(window);
+    f.vm->openExecutableLocation();
+    EXPECT_EQ(f.opened, std::vector<QString>{executable}) << "the full path goes to the file manager";
+    EXPECT_TRUE(f.toast->shown.empty());
+
+    f.openerFails = true;
+    f.vm->openExecutableLocation();
+    ASSERT_EQ(f.toast->shown.size(), 1u);
+    EXPECT_EQ(f.toast->shown.back().first, Common::ToastIcon::Error) << "a failure is shown, not swallowed";
+
+    window.Path = dir.filePath(QStringLiteral("gone/game"));
+    window.Handle = 6;
+    f.vm->OnWindowPicked(window);
+    f.vm->openExecutableLocation();
+    EXPECT_EQ(f.opened.size(), 2u) << "no folder, nothing opened";
+    EXPECT_EQ(f.toast->shown.back(),
+              std::make_pair(Common::ToastIcon::Warning, QStringLiteral("The file path does not exist")));
+
+    window.Path = QStringLiteral("relative/game");
+    window.Handle = 7;
+    f.vm->OnWindowPicked(window);
+    EXPECT_FALSE(f.vm->HasExecutablePath());
+    f.vm->openExecutableLocation();
+    EXPECT_EQ(f.opened.size(), 2u);
 }
 
 TEST(BorderlessWindowControls, OptionChangesGoThroughTheCallbackAndRoundHalvesToEven)

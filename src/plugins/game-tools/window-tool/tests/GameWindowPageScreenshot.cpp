@@ -4,6 +4,8 @@
 #include "game-window-tool/BorderlessGamePageViewModel.h"
 
 #include "window-tools/WindowToolsController.h"
+
+#include "PageView.h"
 #include "window-tools/WindowToolsNative.h"
 
 #include "toast/IToast.h"
@@ -11,7 +13,6 @@
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTimer>
@@ -61,19 +62,12 @@ int main(int argc, char** argv)
     }
 
     QQuickView view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/"));
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(1100, 1000);
     view.setColor(theme == QStringLiteral("dark")            ? QColor(0x20, 0x20, 0x20)
                   : theme == QStringLiteral("high-contrast") ? QColor(Qt::black)
                                                              : QColor(0xF3, 0xF3, 0xF3));
-    view.setSource(QUrl(QStringLiteral("qrc:/Lumora/GameTools/WindowTool/BorderlessGamePage.qml")));
-    if (view.status() != QQuickView::Ready) {
-        for (const auto& e : view.errors())
-            std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
+    if (!UI::Testing::LoadGameWindowPage(view, &viewModel))
         return 1;
-    }
-    view.rootObject()->setProperty("viewModel", QVariant::fromValue(static_cast<QObject*>(&viewModel)));
     // The theme singleton's variant: 0 light, 1 dark, 2 high contrast.
     const int variant = theme == QStringLiteral("dark") ? 1 : theme == QStringLiteral("high-contrast") ? 2 : 0;
     QQmlComponent setter(view.engine());
