@@ -99,67 +99,6 @@ std::string RandomSessionId()
     return text;
 }
 
-// One side of a trade on a details page: from its items header to the end of its item list.
-struct TradeSide {
-    std::string_view whole;
-    std::string_view items;
-};
-
-// The sides of a details page, scanned left to right without overlap; a side is a header, the
-// first item list after it, and the first "clear: " block after that list.
-std::vector<TradeSide> TradeSides(std::string_view html)
-{
-    static constexpr std::string_view header = R"(<div class="tradeoffer_items_header">)";
-    static constexpr std::string_view list = R"(<div class="tradeoffer_item_list">)";
-    static constexpr std::string_view clear = R"(<div style="clear: )";
-    std::vector<TradeSide> sides;
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t start = html.find(header, from);
-        if (start == std::string_view::npos) {
-            break;
-        }
-        const std::size_t listAt = html.find(list, start + header.size());
-        if (listAt == std::string_view::npos) {
-            break;
-        }
-        const std::size_t itemsAt = listAt + list.size();
-        const std::size_t end = html.find(clear, itemsAt);
-        if (end == std::string_view::npos) {
-            break;
-        }
-        sides.push_back({html.substr(start, end + clear.size() - start), html.substr(itemsAt, end - itemsAt)});
-        from = end + clear.size();
-    }
-    return sides;
-}
-
-// The addresses of <img src="..."> within one item list, in order; an address never spans a
-// line break.
-void AppendPictures(std::string_view items, std::vector<std::string>& out)
-{
-    static constexpr std::string_view image = R"(<img src=")";
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t start = items.find(image, from);
-        if (start == std::string_view::npos) {
-            return;
-        }
-        const std::size_t valueAt = start + image.size();
-        const std::size_t quote = items.find('"', valueAt);
-        if (quote == std::string_view::npos) {
-            return;
-        }
-        const std::string_view value = items.substr(valueAt, quote - valueAt);
-        if (value.find('\n') != std::string_view::npos) {
-            from = start + 1;
-            continue;
-        }
-        out.emplace_back(value);
-        from = quote + 1;
-    }
-}
-
 std::string BytesToBase64(const std::string& bytes)
 {
     return Veyra::Common::Base64Extensions::Base64Encode(
@@ -616,16 +555,10 @@ SteamClient::GetConfirmationItemImageUrls(std::string confirmationId)
     if (!page) {
         throw Veyra::Common::ArgumentNullException("json");
     }
-    std::pair<std::vector<std::string>, std::vector<std::string>> pictures;
     if (!page->Success || !page->Html) {
-        co_return pictures;
+        co_return std::pair<std::vector<std::string>, std::vector<std::string>>();
     }
-    for (const TradeSide& side : TradeSides(*page->Html)) {
-        const bool givenUp = side.whole.find("You will give up") != std::string_view::npos ||
-                             side.whole.find("您需要放弃") != std::string_view::npos;
-        AppendPictures(side.items, givenUp ? pictures.second : pictures.first);
-    }
-    co_return pictures;
+    co_return Veyra::Zentrix::Models::SteamGetConfirmationJsonStruct::ItemPictures(*page->Html);
 }
 
 QCoro::Task<QByteArray> SteamClient::GetConfirmationPicture(std::string url)
