@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The web client one Steam authenticator uses for Steam's mobile endpoints: the mobile
-// confirmation pages of the community site and the two-factor service of the Web API host.
+// confirmation pages of the community site and the two-factor, phone and user-account services
+// of the Web API host.
 //
 // Every call goes through RequestAsync: form fields encoded in insertion order, GET puts them in
 // the query, POST sends them as an x-www-form-urlencoded body; only status 200 is a success,
