@@ -168,6 +168,67 @@ SteamMobileTradeConf ReadConfirmation(const Json& j)
     return conf;
 }
 
+// One side of a trade on a details page: from its items header to the end of its item list.
+struct TradeSide {
+    std::string_view whole;
+    std::string_view items;
+};
+
+// The sides of a details page, scanned left to right without overlap; a side is a header, the
+// first item list after it, and the first "clear: " block after that list.
+std::vector<TradeSide> TradeSides(std::string_view html)
+{
+    static constexpr std::string_view header = R"(<div class="tradeoffer_items_header">)";
+    static constexpr std::string_view list = R"(<div class="tradeoffer_item_list">)";
+    static constexpr std::string_view clear = R"(<div style="clear: )";
+    std::vector<TradeSide> sides;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t start = html.find(header, from);
+        if (start == std::string_view::npos) {
+            break;
+        }
+        const std::size_t listAt = html.find(list, start + header.size());
+        if (listAt == std::string_view::npos) {
+            break;
+        }
+        const std::size_t itemsAt = listAt + list.size();
+        const std::size_t end = html.find(clear, itemsAt);
+        if (end == std::string_view::npos) {
+            break;
+        }
+        sides.push_back({html.substr(start, end + clear.size() - start), html.substr(itemsAt, end - itemsAt)});
+        from = end + clear.size();
+    }
+    return sides;
+}
+
+// The addresses of <img src="..."> within one item list, in order; an address never spans a
+// line break.
+void AppendPictures(std::string_view items, std::vector<std::string>& out)
+{
+    static constexpr std::string_view image = R"(<img src=")";
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t start = items.find(image, from);
+        if (start == std::string_view::npos) {
+            return;
+        }
+        const std::size_t valueAt = start + image.size();
+        const std::size_t quote = items.find('"', valueAt);
+        if (quote == std::string_view::npos) {
+            return;
+        }
+        const std::string_view value = items.substr(valueAt, quote - valueAt);
+        if (value.find('\n') != std::string_view::npos) {
+            from = start + 1;
+            continue;
+        }
+        out.emplace_back(value);
+        from = quote + 1;
+    }
+}
+
 } // namespace
 
 SteamConvertSteamDataJsonStruct::~SteamConvertSteamDataJsonStruct()
@@ -315,6 +376,18 @@ std::optional<SteamGetConfirmationJsonStruct> SteamGetConfirmationJsonStruct::Pa
             reply.Html = WebString(value, key);
     }
     return reply;
+}
+
+std::pair<std::vector<std::string>, std::vector<std::string>>
+SteamGetConfirmationJsonStruct::ItemPictures(std::string_view html)
+{
+    std::pair<std::vector<std::string>, std::vector<std::string>> pictures;
+    for (const TradeSide& side : TradeSides(html)) {
+        const bool givenUp = side.whole.find("You will give up") != std::string_view::npos ||
+                             side.whole.find("您需要放弃") != std::string_view::npos;
+        AppendPictures(side.items, givenUp ? pictures.second : pictures.first);
+    }
+    return pictures;
 }
 
 bool SteamGetConfirmationJsonStruct::Accepted(std::string_view text)

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Veyra::Zentrix::Models {
@@ -103,6 +104,10 @@ struct SteamGetConfirmationJsonStruct {
     // The allow/cancel reply: true only for a reply whose "success" is true; an unknown shape,
     // an empty reply or null is a failure, never a success.
     static bool Accepted(std::string_view json);
+    // The item pictures of a details page's "html": the <img src="..."> addresses of every
+    // trade side (a tradeoffer_items_header, its tradeoffer_item_list, up to the next
+    // "clear: " block), those of a side saying the user gives them up second, all others first.
+    static std::pair<std::vector<std::string>, std::vector<std::string>> ItemPictures(std::string_view html);
 };
 
 struct SteamSyncResponseStruct {

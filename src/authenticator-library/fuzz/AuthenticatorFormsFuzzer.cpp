@@ -81,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 5: {
+            const auto pictures = SteamGetConfirmationJsonStruct::ItemPictures(text);
             if (const auto country = ReadGetUserCountryResponse(text))
                 Check(ReadGetUserCountryResponse(ToJson(*country))->CountryOrNothing() == country->CountryOrNothing());
             if (const auto waiting = ReadIsAccountWaitingForEmailConfirmationResponse(text))
@@ -90,6 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Check(again && again->SteamId == data->SteamId && again->IdentitySecret == data->IdentitySecret);
             }
             (void)SteamGetConfirmationJsonStruct::Accepted(text);
+            for (const auto* side : {&pictures.first, &pictures.second})
+                for (const std::string& url : *side)
+                    Check(url.find('"') == std::string::npos && url.find('\n') == std::string::npos &&
+                          text.find(url) != std::string_view::npos);
             (void)RemoveAuthenticatorResponse::Removed(text);
             break;
         }

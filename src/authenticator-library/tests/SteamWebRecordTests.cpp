@@ -88,6 +88,36 @@ TEST(SteamReplies, ConfirmationListAndActions)
                  Veyra::Common::FormatException);
 }
 
+TEST(SteamReplies, ItemPicturesOfBrokenOrOddPages)
+{
+    using Pictures = std::vector<std::string>;
+    const std::string head = R"(<div class="tradeoffer_items_header">)";
+    const std::string list = R"(<div class="tradeoffer_item_list">)";
+    const std::string clear = R"(<div style="clear: both">)";
+    const struct {
+        std::string html;
+        Pictures receive;
+        Pictures give;
+    } cases[] = {
+        {"", {}, {}},
+        // A side that never ends yields nothing, nor does a list without a header.
+        {head + list + R"(<img src="a">)", {}, {}},
+        {list + R"(<img src="a">)" + clear, {}, {}},
+        // An address broken by a line break is skipped; an unterminated one ends the list.
+        {head + list + R"(<img src="x)" + "\n" + R"(y"><img src="b">)" + clear, {"b"}, {}},
+        {head + list + R"(<img src="b"><img src="c)" + clear, {"b"}, {}},
+        // The Chinese form of "you will give up" marks the side given up.
+        {head + "您需要放弃" + list + R"(<img src="g">)" + clear + head + list + R"(<img src="r">)" + clear,
+         {"r"},
+         {"g"}},
+    };
+    for (const auto& c : cases) {
+        const auto [receive, give] = SteamGetConfirmationJsonStruct::ItemPictures(c.html);
+        EXPECT_EQ(receive, c.receive) << c.html;
+        EXPECT_EQ(give, c.give) << c.html;
+    }
+}
+
 TEST(SteamReplies, TimeQuery)
 {
     EXPECT_EQ(SteamSyncStruct::ServerTimeMilliseconds(R"({"response":{"server_time":"1511200518","max_attempts":3}})"),

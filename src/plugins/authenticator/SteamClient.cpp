@@ -7,10 +7,13 @@
 #include "platform-values/Cookie.h"
 #include "system/Ascii.h"
 
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 #include "authenticator-library/Hex.h"
+#include "authenticator-library/SteamPhoneRecords.h"
 #include "system/Base64Extensions.h"
+#include "web/SteamAuthentication.pb.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +21,7 @@
 #include <charconv>
 #include <chrono>
 #include <exception>
+#include <span>
 
 namespace VovOzoz {
 
@@ -43,6 +47,10 @@ constexpr const char* InvalidActivationCodeText = "无效的验证码";
 // Activating the token failed; Steam's servers may have problems; try again later.
 constexpr const char* OnActivatingText = "激活令牌时出现了问题。Steam 服务器可能存在问题。请稍后再试。";
 constexpr int FinalizeAttempts = 30;
+// The account has no e-mail address.
+constexpr const char* AccountNotBindEmailText = "账号没有绑定邮箱";
+// Confirm the link in the e-mail.
+constexpr const char* ConfirmLinkInEmailText = "请确认邮件内的链接";
 
 bool HasMember(std::string_view json, std::string_view name)
 {
@@ -91,6 +99,12 @@ std::string RandomSessionId()
     return text;
 }
 
+std::string BytesToBase64(const std::string& bytes)
+{
+    return Veyra::Common::Base64Extensions::Base64Encode(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
 } // namespace
 
 void SteamClient::FormData::Add(const std::string& name, std::optional<std::string> value)
@@ -116,9 +130,7 @@ SteamClient::SteamClient(SteamAuthenticator& owner, Options options) : owner_(ow
 
 SteamClient::~SteamClient()
 {
-    if (client_) {
-        client_->Dispose();
-    }
+    DisposeClients();
 }
 
 std::int64_t SteamClient::NowMilliseconds() const
@@ -153,19 +165,29 @@ void SteamClient::SessionSet(std::optional<Veyra::Zentrix::Models::SteamSession>
     auto client = std::make_shared<Veyra::Common::HttpClient>(options_.MakeHandler(jar));
     client->SetTimeout(std::chrono::seconds(45));
     client->DefaultRequestHeaders().Set("User-Agent", UserAgent);
-    if (client_) {
-        client_->Dispose();
-    }
+    auto pictureClient = std::make_shared<Veyra::Common::HttpClient>(options_.MakeHandler(jar));
+    pictureClient->SetTimeout(std::chrono::seconds(45));
+    pictureClient->SetMaxResponseContentBufferSize(MaxPictureBytes);
+    pictureClient->DefaultRequestHeaders().Set("User-Agent", UserAgent);
+    DisposeClients();
     client_ = std::move(client);
+    pictureClient_ = std::move(pictureClient);
     session_ = std::move(session);
+}
+
+void SteamClient::DisposeClients()
+{
+    for (auto* client : {&client_, &pictureClient_}) {
+        if (*client) {
+            (*client)->Dispose();
+        }
+        client->reset();
+    }
 }
 
 void SteamClient::ClearSession()
 {
-    if (client_) {
-        client_->Dispose();
-    }
-    client_.reset();
+    DisposeClients();
     session_.reset();
 }
 
@@ -244,7 +266,12 @@ QCoro::Task<std::string> SteamClient::RequestAsync(std::string url, std::string 
         request->Headers.Set("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
     }
     // Keep the client alive across the await even if the session is replaced meanwhile.
-    const auto client = client_;
+    co_return co_await Send(client_, std::move(request));
+}
+
+QCoro::Task<std::string> SteamClient::Send(std::shared_ptr<Veyra::Common::HttpClient> client,
+                                           Veyra::Common::HttpRequestPtr request)
+{
     Veyra::Common::HttpResponsePtr response;
     try {
         response = co_await client->SendAsync(request);
@@ -511,6 +538,183 @@ QCoro::Task<bool> SteamClient::RemoveAuthenticatorAsync(std::string accessToken,
     const std::string answer =
         co_await RequestAsync(WebApi("/ITwoFactorService/RemoveAuthenticator/v1", accessToken), "POST", form);
     co_return Veyra::Zentrix::Models::RemoveAuthenticatorResponse::Removed(answer);
+}
+
+QCoro::Task<std::pair<std::vector<std::string>, std::vector<std::string>>>
+SteamClient::GetConfirmationItemImageUrls(std::string confirmationId)
+{
+    // Reuses the signature of the last list request; before any, the address ends in "?&".
+    const QUrl details =
+        Veyra::SteamClient::SteamWebHosts::Join(options_.Hosts.Community, QStringLiteral("/mobileconf/details/"));
+    const std::string url = details.toString().toStdString() + Encode(confirmationId) + "?" + savedQuery_;
+    const std::string body = co_await RequestAsync(url, "GET");
+    if (Veyra::Common::Ascii::ToLower(body).find("success") == std::string::npos) {
+        throw VovOzozUnauthorisedRequestException("Invalid request from steam: " + body);
+    }
+    const auto page = Veyra::Zentrix::Models::SteamGetConfirmationJsonStruct::Parse(body);
+    if (!page) {
+        throw Veyra::Common::ArgumentNullException("json");
+    }
+    if (!page->Success || !page->Html) {
+        co_return std::pair<std::vector<std::string>, std::vector<std::string>>();
+    }
+    co_return Veyra::Zentrix::Models::SteamGetConfirmationJsonStruct::ItemPictures(*page->Html);
+}
+
+QCoro::Task<QByteArray> SteamClient::GetConfirmationPicture(std::string url)
+{
+    const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
+    const QString scheme = address.scheme().toLower();
+    // Addresses come from Steam's pages: nothing but the web (no file: or other schemes).
+    if (!address.isValid() || address.host().isEmpty() ||
+        (scheme != QLatin1String("https") && scheme != options_.Hosts.Community.scheme().toLower())) {
+        throw Veyra::Common::ArgumentException("A confirmation picture must have a web address", "url");
+    }
+    if (disposed_) {
+        throw Veyra::Common::ObjectDisposedException("SteamClient");
+    }
+    if (!pictureClient_) {
+        throw Veyra::Common::InvalidOperationException("A Steam session must be installed before making requests.");
+    }
+    auto request = std::make_shared<HttpRequestMessage>(QByteArrayLiteral("GET"), address);
+    pictureClient_->UseDefault(*request);
+    const std::string bytes = co_await Send(pictureClient_, std::move(request));
+    co_return QByteArray::fromStdString(bytes);
+}
+
+QCoro::Task<std::optional<std::string>> SteamClient::GetUserCountry(std::string accessToken, std::string steamId)
+{
+    FormData form;
+    form.Add("steamid", std::move(steamId));
+    const std::string answer =
+        co_await RequestAsync(WebApi("/IUserAccountService/GetUserCountry/v1", accessToken), "POST", form);
+    const auto reply = Veyra::Zentrix::Models::ReadGetUserCountryResponse(answer);
+    co_return reply ? reply->CountryOrNothing() : std::nullopt;
+}
+
+QCoro::Task<bool> SteamClient::AccountWaitingForEmailConfirmation(std::string accessToken)
+{
+    const std::string answer = co_await RequestAsync(
+        WebApi("/IPhoneService/IsAccountWaitingForEmailConfirmation/v1", accessToken), "POST", FormData());
+    const auto reply = Veyra::Zentrix::Models::ReadIsAccountWaitingForEmailConfirmationResponse(answer);
+    if (!reply || !reply->Response) {
+        throw Veyra::Common::ArgumentNullException("json");
+    }
+    co_return reply->Response->AwaitingEmailConfirmation;
+}
+
+QCoro::Task<> SteamClient::SendPhoneVerificationCode(std::string accessToken)
+{
+    co_await RequestAsync(WebApi("/IPhoneService/SendPhoneVerificationCode/v1", accessToken), "POST", FormData());
+}
+
+QCoro::Task<std::optional<std::string>>
+SteamClient::AddPhoneNumberAsync(SteamAuthenticatorSetupState& state, std::string phoneNumber, std::string countryCode)
+{
+    if (state.AccessToken.empty()) {
+        throw Veyra::Common::ArgumentNullException("state.AccessToken");
+    }
+    if (!state.WaitingForEmail) {
+        if (countryCode.empty()) {
+            countryCode = (co_await GetUserCountry(state.AccessToken, std::to_string(state.SteamId))).value_or("");
+        }
+        FormData form;
+        form.Add("phone_number", std::move(phoneNumber));
+        form.Add("phone_country_code", std::move(countryCode));
+        const std::string answer =
+            co_await RequestAsync(WebApi("/IPhoneService/SetAccountPhoneNumber/v1", state.AccessToken), "POST", form);
+        const auto reply = Veyra::Zentrix::Models::ReadSteamAddPhoneNumberResponse(answer);
+        if (!reply || !reply->Response) {
+            throw Veyra::Common::ArgumentNullException("json");
+        }
+        if (!reply->Response->ConfirmationEmailAddress) {
+            co_return std::string(AccountNotBindEmailText);
+        }
+        state.ConfirmationEmailAddress = *reply->Response->ConfirmationEmailAddress;
+        state.PhoneNumberFormatted = reply->Response->PhoneNumberFormatted.value_or("");
+        state.WaitingForEmail = true;
+    }
+    if (co_await AccountWaitingForEmailConfirmation(state.AccessToken)) {
+        co_return std::string(ConfirmLinkInEmailText);
+    }
+    co_await SendPhoneVerificationCode(state.AccessToken);
+    state.WaitingForEmail = false;
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> SteamClient::VerifyPhoneNumberAsync(std::string code, std::string accessToken)
+{
+    FormData form;
+    form.Add("code", std::move(code));
+    co_await RequestAsync(WebApi("/IPhoneService/VerifyAccountPhoneWithCode/v1", accessToken), "POST", form);
+    co_return true;
+}
+
+QCoro::Task<bool> SteamClient::RemoveAuthenticatorViaChallengeStartSync(std::string accessToken)
+{
+    const lumora::steam::CTwoFactor_RemoveAuthenticatorViaChallengeStart_Request request;
+    FormData form;
+    form.Add("input_protobuf_encoded", BytesToBase64(request.SerializeAsString()));
+    const std::string answer = co_await RequestAsync(
+        WebApi("/ITwoFactorService/RemoveAuthenticatorViaChallengeStart/v1", accessToken), "POST", form);
+    lumora::steam::CTwoFactor_RemoveAuthenticatorViaChallengeStart_Response response;
+    if (!response.ParseFromString(answer)) {
+        throw Veyra::Common::FormatException("The Steam answer is not a challenge start message.");
+    }
+    // An explicit refusal is a failure, never a started challenge.
+    co_return !response.has_success() || response.success();
+}
+
+QCoro::Task<bool> SteamClient::RemoveAuthenticatorViaChallengeContinueSync(std::string smsCode, std::string accessToken,
+                                                                           bool generateNewToken)
+{
+    lumora::steam::CTwoFactor_RemoveAuthenticatorViaChallengeContinue_Request request;
+    request.set_sms_code(smsCode);
+    request.set_generate_new_token(generateNewToken);
+    FormData form;
+    form.Add("input_protobuf_encoded", BytesToBase64(request.SerializeAsString()));
+    std::string answer = co_await RequestAsync(
+        WebApi("/ITwoFactorService/RemoveAuthenticatorViaChallengeContinue/v1", accessToken), "POST", form);
+    lumora::steam::CTwoFactor_RemoveAuthenticatorViaChallengeContinue_Response response;
+    const bool parsed = response.ParseFromString(answer);
+    OPENSSL_cleanse(answer.data(), answer.size());
+    if (!parsed) {
+        throw Veyra::Common::FormatException("The Steam answer is not a challenge continue message.");
+    }
+    // Without a shared secret the owner would be left with no usable key: keep it unchanged.
+    if (!response.success() || !response.has_replacement_token() ||
+        response.replacement_token().shared_secret().empty()) {
+        co_return false;
+    }
+    const auto& token = response.replacement_token();
+    const std::string& shared = token.shared_secret();
+    owner_.SetSecretKey(std::vector<std::uint8_t>(shared.begin(), shared.end()));
+    owner_.Serial = std::to_string(token.serial_number());
+    owner_.DeviceId = SteamAuthenticator::BuildRandomId();
+    Veyra::Zentrix::Models::SteamConvertSteamDataJsonStruct data;
+    data.SharedSecret = BytesToBase64(token.shared_secret());
+    data.IdentitySecret = BytesToBase64(token.identity_secret());
+    data.Secret_1 = BytesToBase64(token.secret_1());
+    data.SerialNumber = std::to_string(token.serial_number());
+    data.SteamGuardScheme = std::to_string(token.steamguard_scheme());
+    data.RevocationCode = token.revocation_code();
+    data.Uri = token.uri();
+    data.AccountName = token.account_name();
+    data.TokenGid = token.token_gid();
+    data.SteamId = static_cast<std::int64_t>(token.steamid());
+    data.ServerTime = static_cast<std::int64_t>(token.server_time());
+    data.Status = token.status();
+    data.PhoneNumberHint = std::nullopt;
+    owner_.SteamData = data.ToJson();
+    const std::int64_t now = NowMilliseconds();
+    owner_.SetServerTimeDiff(static_cast<std::int64_t>(token.server_time()) * 1000 - now);
+    owner_.SetLastServerTime(now);
+    auto* secrets = response.mutable_replacement_token();
+    for (std::string* secret :
+         {secrets->mutable_shared_secret(), secrets->mutable_identity_secret(), secrets->mutable_secret_1()}) {
+        OPENSSL_cleanse(secret->data(), secret->size());
+    }
+    co_return true;
 }
 
 } // namespace VovOzoz

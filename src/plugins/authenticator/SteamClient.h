@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The web client one Steam authenticator uses for Steam's mobile endpoints: the mobile
-// confirmation pages of the community site and the two-factor service of the Web API host.
+// confirmation pages of the community site and the two-factor, phone and user-account services
+// of the Web API host.
 //
 // Every call goes through RequestAsync: form fields encoded in insertion order, GET puts them in
 // the query, POST sends them as an x-www-form-urlencoded body; only status 200 is a success,
@@ -111,6 +112,18 @@ public:
     // Accepts (true) or cancels (false) the confirmations, id -> nonce. True only for an explicit
     // success; no access token sends nothing and gives false.
     QCoro::Task<bool> ConfirmTrade(std::vector<std::pair<std::string, std::string>> idsToNonces, bool accept);
+    // The item pictures of one confirmation, read from its details page (signed with the saved
+    // query of the last list request): first what the user receives, then what the user gives
+    // up. Steam's "success" false gives two empty lists; a page without the word "success" is
+    // VovOzozUnauthorisedRequestException.
+    QCoro::Task<std::pair<std::vector<std::string>, std::vector<std::string>>>
+    GetConfirmationItemImageUrls(std::string confirmationId);
+    // The bytes of one confirmation picture (an item picture or a list entry's "icon"), fetched
+    // with the session's cookies. Only https addresses (or the community site's own scheme) are
+    // fetched (ArgumentException otherwise, nothing sent); a body over MaxPictureBytes fails the
+    // request like any other transport failure (VovOzozInvalidRequestException).
+    static constexpr std::int64_t MaxPictureBytes = 2LL * 1024 * 1024;
+    QCoro::Task<QByteArray> GetConfirmationPicture(std::string url);
 
     // Enrolment: asks Steam for a new authenticator on the account (new secrets and device id
     // in the owner when Steam answers with status 1; any other or missing status is a failure
@@ -122,19 +135,48 @@ public:
     // revocation code: ArgumentNullException, nothing sent.
     QCoro::Task<bool> RemoveAuthenticatorAsync(std::string accessToken, std::int32_t scheme);
 
+    // The account's country code, or nothing when Steam's answer lacks it.
+    QCoro::Task<std::optional<std::string>> GetUserCountry(std::string accessToken, std::string steamId);
+    // Phone binding. Sets the number (asking for the account's country when countryCode is
+    // empty), then waits for the user to confirm Steam's e-mail link: returns the text to show
+    // (no e-mail on the account, or confirm the link and call again), or nothing once Steam has
+    // sent the SMS code. An empty state.AccessToken is ArgumentNullException, nothing sent.
+    QCoro::Task<std::optional<std::string>> AddPhoneNumberAsync(SteamAuthenticatorSetupState& state,
+                                                                std::string phoneNumber, std::string countryCode);
+    // Whether Steam still waits for the e-mail confirmation of a phone number.
+    QCoro::Task<bool> AccountWaitingForEmailConfirmation(std::string accessToken);
+    // Asks Steam to send the SMS code to the number being bound.
+    QCoro::Task<> SendPhoneVerificationCode(std::string accessToken);
+    // Checks the SMS code; true once Steam has accepted the request (status 200).
+    QCoro::Task<bool> VerifyPhoneNumberAsync(std::string code, std::string accessToken);
+
+    // Removal by an SMS challenge, which also moves an authenticator from the Steam app: the
+    // start makes Steam send the SMS code (true when Steam answered and did not refuse); the
+    // continue sends that code and, when Steam reports success with a replacement token that
+    // carries a shared secret, stores the new secrets, serial, a new device id and the server
+    // clock difference in the owner. Anything else gives false and leaves the owner unchanged.
+    // An answer that is not the expected message is FormatException.
+    QCoro::Task<bool> RemoveAuthenticatorViaChallengeStartSync(std::string accessToken);
+    QCoro::Task<bool> RemoveAuthenticatorViaChallengeContinueSync(std::string smsCode, std::string accessToken,
+                                                                  bool generateNewToken);
+
     const std::string& ErrorText() const noexcept { return errorText_; }
     const std::string& SavedConfirmationQuery() const noexcept { return savedQuery_; }
 
 private:
     std::int64_t NowMilliseconds() const;
+    void DisposeClients();
     FormData ConfirmationForm(const std::string& tag);
     std::string WebApi(const char* path, const std::string& accessToken) const;
     QCoro::Task<> BeginEnrolment(SteamAuthenticatorSetupState& state);
+    QCoro::Task<std::string> Send(std::shared_ptr<Veyra::Common::HttpClient> client,
+                                  Veyra::Common::HttpRequestPtr request);
 
     SteamAuthenticator& owner_;
     Options options_;
     std::optional<Veyra::Zentrix::Models::SteamSession> session_;
     std::shared_ptr<Veyra::Common::HttpClient> client_;
+    std::shared_ptr<Veyra::Common::HttpClient> pictureClient_; // same jar, small body cap
     std::string errorText_;
     std::string savedQuery_;
     bool disposed_ = false;

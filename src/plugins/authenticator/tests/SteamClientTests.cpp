@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Steam mobile web client against a Steam stand-in on 127.0.0.1: the request frame, the time
-// query, and listing, accepting and cancelling confirmations.
+// query, listing, accepting and cancelling confirmations and their pictures, enrolment, phone
+// binding and removal.
 #include "authenticator/SteamClient.h"
 
 #include "authenticator-library/Errors.h"
 #include "authenticator-library/SteamFiles.h"
+#include "web/SteamAuthentication.pb.h"
 
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cctype>
 
@@ -398,5 +401,281 @@ TEST(SteamRemoval, RevocationCodeSentAndOnlyExplicitSuccessRemoves)
     const auto before = steam.server.Requests().size();
     steam.authenticator.SteamData = R"({"identity_secret":"AAAA"})";
     EXPECT_THROW(Await(steam.client->RemoveAuthenticatorAsync("access.token", 1)), Veyra::Common::ArgumentException);
+    EXPECT_EQ(steam.server.Requests().size(), before);
+}
+
+TEST(SteamPhone, CountryIsReadAndMissingLevelsGiveNothing)
+{
+    SteamStandIn steam;
+    const struct {
+        QByteArray answer;
+        std::optional<std::string> country;
+    } cases[] = {{R"({"response":{"country":"DE"}})", "DE"},
+                 {R"({"response":{}})", std::nullopt},
+                 {"{}", std::nullopt},
+                 {"null", std::nullopt}};
+    for (const auto& c : cases) {
+        steam.server.On("/IUserAccountService/GetUserCountry/v1", Answer(c.answer));
+        EXPECT_EQ(Await(steam.client->GetUserCountry("access.token", "76561198000000042")), c.country)
+            << c.answer.constData();
+    }
+    const auto& sent = steam.server.Requests().at(0);
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.target, "/IUserAccountService/GetUserCountry/v1?access_token=access.token");
+    EXPECT_EQ(sent.body, "steamid=76561198000000042");
+
+    steam.server.On("/IUserAccountService/GetUserCountry/v1", Answer("<html>"));
+    EXPECT_THROW(Await(steam.client->GetUserCountry("access.token", "1")), Veyra::Common::FormatException);
+}
+
+TEST(SteamPhone, BindingWaitsForTheEmailLinkThenRequestsTheSms)
+{
+    Enrolment steam;
+    steam.server.On("/IUserAccountService/GetUserCountry/v1", Answer(R"({"response":{"country":"FR"}})"));
+    steam.server.On(
+        "/IPhoneService/SetAccountPhoneNumber/v1",
+        Answer(
+            R"({"response":{"confirmation_email_address":"a***@example.org","phone_number_formatted":"+33 6 12"}})"));
+    steam.server.On("/IPhoneService/IsAccountWaitingForEmailConfirmation/v1",
+                    Answer(R"({"response":{"awaiting_email_confirmation":true,"seconds_to_wait":10}})"));
+    steam.server.On("/IPhoneService/SendPhoneVerificationCode/v1", Answer("{}"));
+
+    EXPECT_EQ(Await(steam.client->AddPhoneNumberAsync(steam.state, "+33612", "")), "请确认邮件内的链接");
+    EXPECT_TRUE(steam.state.WaitingForEmail);
+    EXPECT_EQ(steam.state.ConfirmationEmailAddress, "a***@example.org");
+    EXPECT_EQ(steam.state.PhoneNumberFormatted, "+33 6 12");
+    const auto& set = steam.server.Requests().at(1);
+    EXPECT_EQ(set.target, "/IPhoneService/SetAccountPhoneNumber/v1?access_token=access.token");
+    EXPECT_EQ(set.body, "phone_number=%2b33612&phone_country_code=FR");
+    EXPECT_EQ(steam.server.Requests().at(0).body, "steamid=76561198000000042");
+    EXPECT_EQ(steam.server.Hits("/IPhoneService/SendPhoneVerificationCode/v1"), 0);
+
+    // Called again after the user confirmed: the number is not set a second time.
+    steam.server.On("/IPhoneService/IsAccountWaitingForEmailConfirmation/v1",
+                    Answer(R"({"response":{"awaiting_email_confirmation":false}})"));
+    EXPECT_EQ(Await(steam.client->AddPhoneNumberAsync(steam.state, "+33612", "")), std::nullopt);
+    EXPECT_FALSE(steam.state.WaitingForEmail);
+    EXPECT_EQ(steam.server.Hits("/IPhoneService/SetAccountPhoneNumber/v1"), 1);
+    EXPECT_EQ(steam.server.Hits("/IUserAccountService/GetUserCountry/v1"), 1);
+    EXPECT_EQ(steam.server.Hits("/IPhoneService/SendPhoneVerificationCode/v1"), 1);
+    EXPECT_EQ(steam.server.Requests().back().target,
+              "/IPhoneService/SendPhoneVerificationCode/v1?access_token=access.token");
+}
+
+TEST(SteamPhone, RefusalsAndBadAnswersAreReported)
+{
+    Enrolment steam;
+    steam.server.On("/IUserAccountService/GetUserCountry/v1", Answer(R"({"response":{}})"));
+    steam.server.On("/IPhoneService/SetAccountPhoneNumber/v1",
+                    Answer(R"({"response":{"phone_number_formatted":"+1 555"}})"));
+    // No country known: an empty country code is sent; no e-mail on the account is a message.
+    EXPECT_EQ(Await(steam.client->AddPhoneNumberAsync(steam.state, "5551234", "")), "账号没有绑定邮箱");
+    EXPECT_EQ(steam.server.Requests().back().body, "phone_number=5551234&phone_country_code=");
+    EXPECT_FALSE(steam.state.WaitingForEmail);
+
+    // A given country code asks nothing.
+    for (const QByteArray answer : {QByteArray("{}"), QByteArray("null")}) {
+        steam.server.On("/IPhoneService/SetAccountPhoneNumber/v1", Answer(answer));
+        EXPECT_THROW(Await(steam.client->AddPhoneNumberAsync(steam.state, "5551234", "US")),
+                     Veyra::Common::ArgumentException);
+    }
+    EXPECT_EQ(steam.server.Hits("/IUserAccountService/GetUserCountry/v1"), 1);
+    EXPECT_EQ(steam.server.Requests().back().body, "phone_number=5551234&phone_country_code=US");
+
+    steam.server.On("/IPhoneService/SetAccountPhoneNumber/v1",
+                    Answer(R"({"response":{"confirmation_email_address":"x@example.org"}})"));
+    steam.server.On("/IPhoneService/IsAccountWaitingForEmailConfirmation/v1", Answer(R"({"other":1})"));
+    EXPECT_THROW(Await(steam.client->AddPhoneNumberAsync(steam.state, "5551234", "US")),
+                 Veyra::Common::ArgumentException);
+    EXPECT_TRUE(steam.state.WaitingForEmail);
+
+    const auto before = steam.server.Requests().size();
+    steam.state.AccessToken.clear();
+    try {
+        Await(steam.client->AddPhoneNumberAsync(steam.state, "5551234", "US"));
+        ADD_FAILURE() << "no failure";
+    } catch (const Veyra::Common::ArgumentNullException& error) {
+        EXPECT_EQ(error.ParamName(), "state.AccessToken");
+    }
+    EXPECT_EQ(steam.server.Requests().size(), before);
+}
+
+TEST(SteamPhone, VerifyingTheSmsCodeSucceedsOnlyWithAnAnswer)
+{
+    SteamStandIn steam;
+    steam.server.On("/IPhoneService/VerifyAccountPhoneWithCode/v1", Answer("{}"));
+    EXPECT_TRUE(Await(steam.client->VerifyPhoneNumberAsync("12345", "access.token")));
+    EXPECT_EQ(steam.server.Requests().at(0).target,
+              "/IPhoneService/VerifyAccountPhoneWithCode/v1?access_token=access.token");
+    EXPECT_EQ(steam.server.Requests().at(0).body, "code=12345");
+    steam.server.On("/IPhoneService/VerifyAccountPhoneWithCode/v1", Answer("", 500, "Internal Server Error"));
+    EXPECT_THROW(Await(steam.client->VerifyPhoneNumberAsync("12345", "access.token")), VovOzozInvalidRequestException);
+}
+
+namespace {
+
+QByteArray Message(const google::protobuf::MessageLite& message)
+{
+    return QByteArray::fromStdString(message.SerializeAsString());
+}
+
+std::string DecodedFormValue(const QByteArray& body, const QByteArray& name)
+{
+    return QByteArray::fromBase64(QByteArray::fromStdString(Field(body, name))).toStdString();
+}
+
+} // namespace
+
+TEST(SteamChallengeRemoval, StartSendsTheEmptyRequestAndAnExplicitRefusalFails)
+{
+    SteamStandIn steam;
+    lumora::steam::CTwoFactor_RemoveAuthenticatorViaChallengeStart_Response refused;
+    refused.set_success(false);
+    lumora::steam::CTwoFactor_RemoveAuthenticatorViaChallengeStart_Response started;
+    started.set_success(true);
+    const struct {
+        QByteArray answer;
+        bool started;
+    } cases[] = {{Message(started), true}, {QByteArray(), true}, {Message(refused), false}};
+    for (const auto& c : cases) {
+        steam.server.On("/ITwoFactorService/RemoveAuthenticatorViaChallengeStart/v1", Answer(c.answer));
+        EXPECT_EQ(Await(steam.client->RemoveAuthenticatorViaChallengeStartSync("access.token")), c.started)
+            << c.answer.toHex().constData();
+    }
+    const auto& sent = steam.server.Requests().at(0);
+    EXPECT_EQ(sent.target, "/ITwoFactorService/RemoveAuthenticatorViaChallengeStart/v1?access_token=access.token");
+    EXPECT_EQ(sent.body, "input_protobuf_encoded=");
+
+    steam.server.On("/ITwoFactorService/RemoveAuthenticatorViaChallengeStart/v1", Answer("\x0a\xff\xff"));
+    EXPECT_THROW(Await(steam.client->RemoveAuthenticatorViaChallengeStartSync("access.token")),
+                 Veyra::Common::FormatException);
+}
+
+TEST(SteamChallengeRemoval, ContinueStoresTheReplacementTokenOnlyOnSuccess)
+{
+    SteamStandIn steam;
+    lumora::steam::CTwoFactor_RemoveAuthenticatorViaChallengeContinue_Response moved;
+    moved.set_success(true);
+    auto* token = moved.mutable_replacement_token();
+    const std::string shared = QByteArray::fromBase64(PublicSharedSecret).toStdString();
+    token->set_shared_secret(shared);
+    token->set_serial_number(18446744073709551615ULL);
+    token->set_revocation_code("R99999");
+    token->set_server_time(1'700'000'100);
+    token->set_account_name("player");
+    token->set_identity_secret(std::string("\x00\x01\x02", 3));
+    token->set_secret_1("s1");
+    token->set_status(1);
+    token->set_steamguard_scheme(2);
+    token->set_steamid(76561198000000042ULL);
+
+    // Refusals first: the owner keeps everything.
+    lumora::steam::CTwoFactor_RemoveAuthenticatorViaChallengeContinue_Response refused = moved;
+    refused.set_success(false);
+    lumora::steam::CTwoFactor_RemoveAuthenticatorViaChallengeContinue_Response noToken;
+    noToken.set_success(true);
+    lumora::steam::CTwoFactor_RemoveAuthenticatorViaChallengeContinue_Response noSecret = moved;
+    noSecret.mutable_replacement_token()->clear_shared_secret();
+    const std::string steamData = *steam.authenticator.SteamData;
+    for (const auto* answer : {&refused, &noToken, &noSecret}) {
+        steam.server.On("/ITwoFactorService/RemoveAuthenticatorViaChallengeContinue/v1", Answer(Message(*answer)));
+        EXPECT_FALSE(Await(steam.client->RemoveAuthenticatorViaChallengeContinueSync("K7Q2M", "access.token", true)));
+        EXPECT_FALSE(steam.authenticator.SecretKey);
+        EXPECT_EQ(steam.authenticator.DeviceId, "android:dev ice");
+        EXPECT_EQ(steam.authenticator.SteamData, steamData);
+        EXPECT_EQ(steam.authenticator.ServerTimeDiff(), 0);
+    }
+
+    steam.server.On("/ITwoFactorService/RemoveAuthenticatorViaChallengeContinue/v1", Answer(Message(moved)));
+    ASSERT_TRUE(Await(steam.client->RemoveAuthenticatorViaChallengeContinueSync("K7Q2M", "access.token", false)));
+    const auto& sent = steam.server.Requests().back();
+    EXPECT_EQ(sent.target, "/ITwoFactorService/RemoveAuthenticatorViaChallengeContinue/v1?access_token=access.token");
+    lumora::steam::CTwoFactor_RemoveAuthenticatorViaChallengeContinue_Request request;
+    ASSERT_TRUE(request.ParseFromString(DecodedFormValue(sent.body, "input_protobuf_encoded")));
+    EXPECT_EQ(request.sms_code(), "K7Q2M");
+    // The flag is written even when false.
+    EXPECT_TRUE(request.has_generate_new_token());
+    EXPECT_FALSE(request.generate_new_token());
+
+    ASSERT_TRUE(steam.authenticator.SecretKey);
+    EXPECT_EQ(*steam.authenticator.SecretKey, std::vector<std::uint8_t>(shared.begin(), shared.end()));
+    EXPECT_EQ(steam.authenticator.Serial, "18446744073709551615");
+    ASSERT_TRUE(steam.authenticator.DeviceId);
+    EXPECT_TRUE(steam.authenticator.DeviceId->starts_with("android:"));
+    EXPECT_EQ(steam.authenticator.ServerTimeDiff(), 1'700'000'100'000 - LocalNow);
+    EXPECT_EQ(steam.authenticator.RecoveryCode(), "R99999");
+    EXPECT_EQ(steam.authenticator.SteamId64(), 76561198000000042ULL);
+    const auto data = Veyra::Zentrix::Models::SteamConvertSteamDataJsonStruct::Parse(*steam.authenticator.SteamData);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->SharedSecret, PublicSharedSecret);
+    EXPECT_EQ(data->IdentitySecret, "AAEC");
+    EXPECT_EQ(data->Secret_1, "czE=");
+    EXPECT_EQ(data->SerialNumber, "18446744073709551615");
+    EXPECT_NE(steam.authenticator.SteamData->find(R"("steamguard_scheme":"2")"), std::string::npos);
+    EXPECT_EQ(data->AccountName, "player");
+    EXPECT_EQ(data->Uri, "");
+    EXPECT_EQ(data->ServerTime, 1'700'000'100);
+    EXPECT_EQ(steam.authenticator.SteamData->find("phone_number_hint\":\""), std::string::npos);
+
+    steam.server.On("/ITwoFactorService/RemoveAuthenticatorViaChallengeContinue/v1", Answer("\x12\x05\x0a"));
+    EXPECT_THROW(Await(steam.client->RemoveAuthenticatorViaChallengeContinueSync("K7Q2M", "access.token", true)),
+                 Veyra::Common::FormatException);
+}
+
+TEST(SteamConfirmationPictures, DetailsPageGivesReceivedThenGivenUpPictures)
+{
+    SteamStandIn steam;
+    // Written as Steam writes it: the give-up side first, the sides across several lines.
+    const std::string html =
+        R"(<div class="tradeoffer_items_header">You will give up your items:</div>)"
+        "\n"
+        R"(<div class="tradeoffer_item_list"><img src="https://cdn.example/give1.png" x><img src="https://cdn.example/give2.png">)"
+        "\n"
+        R"(<div style="clear: left"></div><div class="tradeoffer_items_header">You will receive:</div>)"
+        R"(<div class="tradeoffer_item_list"><img src="https://cdn.example/get1.png"><div style="clear: both">)";
+    nlohmann::json page = {{"success", true}, {"html", html}};
+    steam.server.On("/mobileconf/details/42", Answer(QByteArray::fromStdString(page.dump())));
+
+    const auto [receive, give] = Await(steam.client->GetConfirmationItemImageUrls("42"));
+    EXPECT_EQ(receive, std::vector<std::string>{"https://cdn.example/get1.png"});
+    EXPECT_EQ(give, (std::vector<std::string>{"https://cdn.example/give1.png", "https://cdn.example/give2.png"}));
+    // Before any list request the page is asked for without a signature.
+    EXPECT_EQ(steam.server.Requests().at(0).target, "/mobileconf/details/42?&");
+
+    // After a list request its signed query is reused.
+    steam.server.On("/mobileconf/getlist", Answer(R"({"success":true,"conf":[]})"));
+    Await(steam.client->GetConfirmations());
+    Await(steam.client->GetConfirmationItemImageUrls("42"));
+    EXPECT_EQ(steam.server.Requests().back().target.toStdString(),
+              UpperEscapes("/mobileconf/details/42?" + steam.client->SavedConfirmationQuery() + "&"));
+
+    steam.server.On("/mobileconf/details/42", Answer(R"({"Success":false,"html":"<img src=\"x\">"})"));
+    const auto [none, nothing] = Await(steam.client->GetConfirmationItemImageUrls("42"));
+    EXPECT_TRUE(none.empty());
+    EXPECT_TRUE(nothing.empty());
+    steam.server.On("/mobileconf/details/42", Answer("<html>login</html>"));
+    EXPECT_EQ(FailureOf<VovOzozUnauthorisedRequestException>(steam.client->GetConfirmationItemImageUrls("42")),
+              "Invalid request from steam: <html>login</html>");
+}
+
+TEST(SteamConfirmationPictures, PicturesComeWithTheSessionCookiesAndAreCapped)
+{
+    SteamStandIn steam;
+    steam.server.On("/economy/image/icon", Answer("\x89PNG-bytes"));
+    steam.server.On("/economy/image/huge", Answer(QByteArray(SteamClient::MaxPictureBytes + 1, 'x')));
+
+    EXPECT_EQ(Await(steam.client->GetConfirmationPicture(steam.server.Base().toStdString() + "/economy/image/icon")),
+              "\x89PNG-bytes");
+    ASSERT_EQ(steam.server.Requests().size(), 1U);
+    EXPECT_TRUE(steam.server.Requests()[0].Header("Cookie").contains("steamLoginSecure="));
+    EXPECT_EQ(steam.server.Requests()[0].Header("User-Agent"), SteamClient::UserAgent);
+    EXPECT_THROW(Await(steam.client->GetConfirmationPicture(steam.server.Base().toStdString() + "/economy/image/huge")),
+                 VovOzozInvalidRequestException);
+
+    // Addresses outside the web are refused before anything is opened.
+    const auto before = steam.server.Requests().size();
+    for (const char* address : {"file:///etc/passwd", "ftp://127.0.0.1/x", "not an address", ""}) {
+        EXPECT_THROW(Await(steam.client->GetConfirmationPicture(address)), Veyra::Common::ArgumentException) << address;
+    }
     EXPECT_EQ(steam.server.Requests().size(), before);
 }
