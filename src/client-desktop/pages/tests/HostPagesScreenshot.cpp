@@ -6,6 +6,7 @@
 #include "pages/DebugPageViewModel.h"
 #include "pages/HomePageViewModel.h"
 #include "pages/SettingsPageViewModel.h"
+#include "shell/ThemeVariant.h"
 
 #include "resources/Strings.h"
 
@@ -131,16 +132,8 @@ int main(int argc, char** argv)
     view.resize(1000, 720);
     view.setColor(theme == u"dark" ? QColor(0x20, 0x20, 0x20)
                                    : (theme == u"high-contrast" ? QColor(Qt::black) : QColor(0xF3, 0xF3, 0xF3)));
-    // The theme singleton's variant: 0 light, 1 dark, 2 high contrast.
-    const int variant = theme == u"dark" ? 1 : (theme == u"high-contrast" ? 2 : 0);
-    QQmlComponent setter(view.engine());
-    setter.setData("import QtQuick\nimport Lumora.Shell\nQtObject { Component.onCompleted: Theme.variant = " +
-                       QByteArray::number(variant) + " }",
-                   QUrl(QStringLiteral("qrc:/screenshot-theme.qml")));
-    std::unique_ptr<QObject> applied(setter.create());
-    if (!applied) {
-        std::fprintf(stderr, "%s\n", qPrintable(setter.errorString()));
-    }
+    const int variant = Veyra::Zentrix::Client::ThemeVariantNamed(theme);
+    Veyra::Zentrix::Client::SetThemeVariant(*view.engine(), variant);
     view.setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(model.get())}});
     view.setSource(QUrl(QStringLiteral("qrc:/Lumora/Pages/") + source + QStringLiteral(".qml")));
     if (view.status() != QQuickView::Ready) {

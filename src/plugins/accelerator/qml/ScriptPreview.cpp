@@ -6,6 +6,7 @@
 //
 // Its data folder is a fresh temporary one; nothing of the user's is read or written.
 #include "qml/ScriptViewAdapters.h"
+#include "shell/ThemeVariant.h"
 #include "viewmodels/ScriptAddAndInspectViewModel.h"
 #include "viewmodels/ScriptSettingsViewModel.h"
 #include "viewmodels/ScriptStoreViewModels.h"
@@ -105,7 +106,7 @@ int main(int argc, char** argv)
     const QString which = QString::fromLocal8Bit(argv[1]);
     const QString picture = QString::fromLocal8Bit(argv[2]);
     const QString theme = argc == 4 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("light");
-    const int variant = theme == QLatin1String("dark") ? 1 : theme == QLatin1String("high-contrast") ? 2 : 0;
+    const int variant = Veyra::Zentrix::Client::ThemeVariantNamed(theme);
     QTemporaryDir folder;
     Veyra::Common::Repository<>::SetDataBaseDirectory(folder.path());
     ScriptManagerOptions options;
@@ -222,14 +223,7 @@ int main(int argc, char** argv)
         page->InspectScriptRulesAsync(page->FilteredScripts()[1]);
     if (which == QLatin1String("workshop") && page)
         page->OpenScriptStoreAsync();
-    // The theme singleton's variant: 0 light, 1 dark, 2 high contrast.
-    QQmlComponent setter(&engine);
-    setter.setData("import QtQuick\nimport Lumora.Shell\nQtObject { Component.onCompleted: Theme.variant = " +
-                       QByteArray::number(variant) + " }",
-                   QUrl(QStringLiteral("qrc:/preview-theme.qml")));
-    std::unique_ptr<QObject> applied(setter.create());
-    if (!applied)
-        std::fprintf(stderr, "%s\n", qPrintable(setter.errorString()));
+    Veyra::Zentrix::Client::SetThemeVariant(engine, variant);
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().front());
     if (!window)
         return 1;

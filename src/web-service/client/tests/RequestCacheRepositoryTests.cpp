@@ -3,6 +3,7 @@
 
 #include "AwaitTask.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>

@@ -2,6 +2,7 @@
 // Renders the console, bot list and settings pages of the bot plugin with sample bots and
 // console output on the current display and saves a picture of each, so that the pages can be
 // looked at (scripts/screenshot-vuz.sh runs it under Xvfb).
+#include "shell/ThemeVariant.h"
 #include "vuz-viewmodels/DozevAvevuViveZiziPageViewModel.h"
 #include "vuz-viewmodels/VUZService.h"
 #include "vuz-viewmodels/VUZSettingsPageViewModel.h"
@@ -91,7 +92,7 @@ int main(int argc, char** argv)
     UI::ViewModels::DozevAvevuViveZiziPageViewModel console(service);
     UI::ViewModels::VUZSettingsPageViewModel settings;
 
-    const int variant = theme == QStringLiteral("dark") ? 1 : theme == QStringLiteral("high-contrast") ? 2 : 0;
+    const int variant = Veyra::Zentrix::Client::ThemeVariantNamed(theme);
     int failures = 0;
     for (const auto& [page, file] : {std::pair{"VuzConsolePage", "console"}, std::pair{"VuzBotPage", "bots"},
                                      std::pair{"VuzSettingsPage", "settings"}}) {
@@ -107,11 +108,7 @@ int main(int argc, char** argv)
             ++failures;
             continue;
         }
-        QQmlComponent setter(view.engine());
-        setter.setData("import QtQuick\nimport Lumora.Shell\nQtObject { Component.onCompleted: Theme.variant = " +
-                           QByteArray::number(variant) + " }",
-                       QUrl(QStringLiteral("qrc:/screenshot-theme.qml")));
-        std::unique_ptr<QObject> applied(setter.create());
+        Veyra::Zentrix::Client::SetThemeVariant(*view.engine(), variant);
         QQuickItem* root = view.rootObject();
         root->setProperty("service", QVariant::fromValue(static_cast<QObject*>(&service)));
         if (QByteArray(page) == "VuzConsolePage") {

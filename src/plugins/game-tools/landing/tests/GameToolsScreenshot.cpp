@@ -7,6 +7,7 @@
 // chosen, and two rules in a temporary rules file.
 #include "cpu-tool-page/CpuSchedulingPageViewModel.h"
 #include "shader-cache-page/ShaderCachePageViewModel.h"
+#include "shell/ThemeVariant.h"
 
 #include "window-tools/WindowToolsController.h"
 
@@ -109,15 +110,8 @@ int main(int argc, char** argv)
     view.setColor(theme == QStringLiteral("dark")            ? QColor(0x20, 0x20, 0x20)
                   : theme == QStringLiteral("high-contrast") ? QColor(Qt::black)
                                                              : QColor(0xF3, 0xF3, 0xF3));
-    // The theme singleton's variant: 0 light, 1 dark, 2 high contrast.
-    const int variant = theme == QStringLiteral("dark") ? 1 : theme == QStringLiteral("high-contrast") ? 2 : 0;
-    QQmlComponent setter(view.engine());
-    setter.setData("import QtQuick\nimport Lumora.Shell\nQtObject { Component.onCompleted: Theme.variant = " +
-                       QByteArray::number(variant) + " }",
-                   QUrl(QStringLiteral("qrc:/screenshot-theme.qml")));
-    std::unique_ptr<QObject> applied(setter.create());
-    if (!applied)
-        std::fprintf(stderr, "%s\n", qPrintable(setter.errorString()));
+    const int variant = Veyra::Zentrix::Client::ThemeVariantNamed(theme);
+    Veyra::Zentrix::Client::SetThemeVariant(*view.engine(), variant);
     view.setSource(QUrl(source));
     if (view.status() != QQuickView::Ready) {
         for (const auto& e : view.errors())

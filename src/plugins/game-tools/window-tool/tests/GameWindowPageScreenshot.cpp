@@ -2,6 +2,7 @@
 // Renders the game window page on the current X display with the real window engine and saves a
 // picture of it, so that the page can be looked at (scripts run it under Xvfb with openbox).
 #include "game-window-tool/BorderlessGamePageViewModel.h"
+#include "shell/ThemeVariant.h"
 
 #include "window-tools/WindowToolsController.h"
 
@@ -68,15 +69,8 @@ int main(int argc, char** argv)
                                                              : QColor(0xF3, 0xF3, 0xF3));
     if (!UI::Testing::LoadGameWindowPage(view, &viewModel))
         return 1;
-    // The theme singleton's variant: 0 light, 1 dark, 2 high contrast.
-    const int variant = theme == QStringLiteral("dark") ? 1 : theme == QStringLiteral("high-contrast") ? 2 : 0;
-    QQmlComponent setter(view.engine());
-    setter.setData("import QtQuick\nimport Lumora.Shell\nQtObject { Component.onCompleted: Theme.variant = " +
-                       QByteArray::number(variant) + " }",
-                   QUrl(QStringLiteral("qrc:/screenshot-theme.qml")));
-    std::unique_ptr<QObject> applied(setter.create());
-    if (!applied)
-        std::fprintf(stderr, "%s\n", qPrintable(setter.errorString()));
+    const int variant = Veyra::Zentrix::Client::ThemeVariantNamed(theme);
+    Veyra::Zentrix::Client::SetThemeVariant(*view.engine(), variant);
     view.show();
     QTimer::singleShot(1500, &app, [&] {
         const QImage image = view.grabWindow();

@@ -2,6 +2,7 @@
 // Renders the idle card page with sample games and a started run (idle children stood in for by
 // a host that only records them) and saves a picture of it (scripts/screenshot-idle-card.sh).
 #include "idle-page/IdleCardPageViewModel.h"
+#include "shell/ThemeVariant.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -77,12 +78,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
         return 1;
     }
-    const int variant = theme == QStringLiteral("dark") ? 1 : theme == QStringLiteral("high-contrast") ? 2 : 0;
-    QQmlComponent setter(view.engine());
-    setter.setData("import QtQuick\nimport Lumora.Shell\nQtObject { Component.onCompleted: Theme.variant = " +
-                       QByteArray::number(variant) + " }",
-                   QUrl(QStringLiteral("qrc:/screenshot-theme.qml")));
-    std::unique_ptr<QObject> applied(setter.create());
+    const int variant = Veyra::Zentrix::Client::ThemeVariantNamed(theme);
+    Veyra::Zentrix::Client::SetThemeVariant(*view.engine(), variant);
     view.rootObject()->setProperty("viewModel", QVariant::fromValue(static_cast<QObject*>(&viewModel)));
     view.show();
     QEventLoop wait;
