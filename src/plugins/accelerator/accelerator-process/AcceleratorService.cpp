@@ -46,15 +46,8 @@ ProxyStartOutcome AcceleratorService::StartProxy(ProxyConfig config)
                     " lets other machines use this intercepting proxy");
     }
     const std::vector<std::string> intercepted = InterceptedDomains(config);
-    if (!intercepted.empty() &&
-        (!authority_ || !std::all_of(intercepted.begin(), intercepted.end(),
-                                     [this](const auto& d) { return authority_->Permits(d); }))) {
-        std::string error;
-        authority_ = CertificateAuthority::LoadOrCreate(options_.DataDir, intercepted, error);
-        if (!authority_) {
-            log_.Append(error);
-            return {ProxyStartCode::GenerateCertificateFail, error};
-        }
+    if (std::string error; !intercepted.empty() && !EnsureAuthorityLocked(intercepted, error)) {
+        return {ProxyStartCode::GenerateCertificateFail, error};
     }
     ProxyDependencies dependencies;
     dependencies.Resolver = options_.Resolver;
@@ -97,6 +90,56 @@ void AcceleratorService::StopProxy()
     thread_.join();
     server_.reset();
     log_.Append("Proxy stopped");
+}
+
+bool AcceleratorService::EnsureAuthorityLocked(const std::vector<std::string>& intercepted, std::string& error)
+{
+    if (authority_ &&
+        std::all_of(intercepted.begin(), intercepted.end(), [this](const auto& d) { return authority_->Permits(d); })) {
+        return true;
+    }
+    authority_ = CertificateAuthority::LoadOrCreate(options_.DataDir, intercepted, error);
+    if (!authority_) {
+        log_.Append(error);
+        return false;
+    }
+    return true;
+}
+
+bool AcceleratorService::EnsureRootCertificate(const AcceleratorStartSettings& settings, std::string& error)
+{
+    const std::vector<std::string> intercepted = InterceptedDomains(StartSettingsToConfig(settings));
+    if (intercepted.empty()) {
+        error = "No domain to issue certificates for: the start settings intercept no name";
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    return EnsureAuthorityLocked(intercepted, error);
+}
+
+bool AcceleratorService::RootCertificateTrusted() const
+{
+    std::lock_guard lock(mutex_);
+    if (!authority_) {
+        return false;
+    }
+    if (options_.NssHome.empty()) {
+        return false;
+    }
+    const std::vector<std::string> databases = FindNssDatabases(options_.NssHome);
+    return !databases.empty() && std::all_of(databases.begin(), databases.end(), HasNssTrust);
+}
+
+std::string AcceleratorService::RootCertificateDomains() const
+{
+    std::lock_guard lock(mutex_);
+    std::string joined;
+    if (authority_) {
+        for (const std::string& domain : authority_->PermittedDomains()) {
+            joined += (joined.empty() ? "" : ";") + domain;
+        }
+    }
+    return joined;
 }
 
 bool AcceleratorService::ProxyRunning() const

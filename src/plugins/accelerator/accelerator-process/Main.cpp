@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Lumora.Accelerator: the accelerator process. Runs the proxy with the rules given on its
-// command line until SIGINT, SIGTERM or SIGHUP, then closes every connection and exits.
+// command line until SIGINT, SIGTERM or SIGHUP, then closes every connection and exits; with
+// --channel it is driven by the controller over the inter-process channel instead.
 // Unprivileged: the ports below 1024 come as listening sockets from the elevated helper
 // (--listen-fd), never from a capability on this file.
+#include "accelerator-channel/ChannelMode.h"
 #include "accelerator-process/AcceleratorService.h"
 #include "accelerator-process/StartSettings.h"
 #include "proxy/Resolver.h"
@@ -245,6 +247,9 @@ int ParseOptions(int argc, char** argv, Options& options)
 
 int main(int argc, char** argv)
 {
+    if (IsChannelMode(argc, argv)) {
+        return RunChannelMode(argc, argv);
+    }
     Options options;
     if (const int code = ParseOptions(argc, argv, options); code != 0) {
         return code < 0 ? 0 : code;
