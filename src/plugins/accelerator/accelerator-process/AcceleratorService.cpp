@@ -61,6 +61,7 @@ ProxyStartOutcome AcceleratorService::StartProxy(ProxyConfig config)
         }
     };
     try {
+        const std::string listenAddress = config.ListenAddress;
         auto server = std::make_unique<ProxyServer>(std::move(config), dependencies);
         for (const auto& [kind, fd] : adopted_) {
             server->AdoptListener(kind, fd);
@@ -69,6 +70,16 @@ ProxyStartOutcome AcceleratorService::StartProxy(ProxyConfig config)
         if (std::string error = server->Listen(); !error.empty()) {
             log_.Append(error);
             return {ProxyStartCode::ListenerBindFailed, error};
+        }
+        // The bound ports, for the user's log and for a controller that asked for any port.
+        const std::pair<ListenerKind, const char*> kinds[] = {{ListenerKind::HttpProxy, "proxy"},
+                                                              {ListenerKind::Http, "http"},
+                                                              {ListenerKind::Https, "https"},
+                                                              {ListenerKind::Socks5, "socks5"}};
+        for (const auto& [kind, label] : kinds) {
+            if (const std::uint16_t port = server->Port(kind); port != 0) {
+                log_.Append(std::string("Listening ") + label + ' ' + listenAddress + ':' + std::to_string(port));
+            }
         }
         server_ = std::move(server);
         thread_ = std::thread([server = server_.get()] { server->Run(); });
