@@ -55,7 +55,16 @@ QCoro::Task<Wire::StartProxyResult> AcceleratorContract::StartProxyAsync(Bytes b
             scripts_ = settings.Scripts;
         }
     }
-    co_return ToStartProxyResult(service_.StartProxy(start));
+    const ProxyStartOutcome outcome = service_.StartProxy(start);
+    bool trust = false;
+    {
+        std::lock_guard lock(mutex_);
+        trust = outcome.Code == ProxyStartCode::Ok && std::exchange(trustAfterStart_, false);
+    }
+    if (trust && !service_.RootCertificatePath().empty()) {
+        Trust();
+    }
+    co_return ToStartProxyResult(outcome);
 }
 
 void AcceleratorContract::Exit()
@@ -143,11 +152,25 @@ AcceleratorContract::ResultCode AcceleratorContract::EnsureRoot()
 AcceleratorContract::ResultCode AcceleratorContract::Trust()
 {
     std::string error;
-    return service_.TrustRootCertificate(error) ? ResultCode::Ok : ResultCode::TrustRootCertificateFail;
+    if (!service_.TrustRootCertificate(error)) {
+        service_.Log().Append("Cannot trust the root certificate: " + error);
+        return ResultCode::TrustRootCertificateFail;
+    }
+    return ResultCode::Ok;
 }
 
 AcceleratorContract::ResultCode AcceleratorContract::Setup()
 {
+    bool known = false;
+    {
+        std::lock_guard lock(mutex_);
+        // The next start may renew the root for other domains; that root needs trust as well.
+        trustAfterStart_ = true;
+        known = lastSettings_.has_value();
+    }
+    if (!known) {
+        return ResultCode::Ok;
+    }
     const ResultCode made = EnsureRoot();
     return made == ResultCode::Ok ? Trust() : made;
 }

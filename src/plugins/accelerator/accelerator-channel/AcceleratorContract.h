@@ -5,7 +5,10 @@
 // The root certificate is made (or renewed) for the names the start settings intercept, which
 // are the catalogue's domains: a start does it, and the certificate members that need a root do
 // it with the settings of the last start. Before any start there is no domain list, and those
-// members answer with a failure rather than make a root that permits every name.
+// members answer with a failure rather than make a root that permits every name; except
+// SetupRootCertificate, which the controller calls before each start: it answers Ok then and the
+// root that the next start makes or renews is trusted right after that start (a failure to
+// trust it is logged).
 //
 // No member hands out the root's private key: PfxPassword and PfxFilePath answer none, and
 // RootCertificatePackable answers the certificate alone (PEM), never a key.
@@ -92,6 +95,7 @@ private:
     ScriptList scripts_;
     std::optional<AcceleratorStartSettings> lastSettings_;
     bool exited_ = false;
+    bool trustAfterStart_ = false;
 };
 
 } // namespace Veyra::Zentrix::Accelerator

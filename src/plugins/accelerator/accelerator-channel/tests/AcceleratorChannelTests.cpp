@@ -114,6 +114,11 @@ TEST_F(AcceleratorChannelTest, HostStartsProxyReachesUpstreamAndEndsTheProcess)
     EXPECT_EQ(garbage.Code, Wire::StartProxyResultCode::DeserializeReverseProxySettingsFail);
     EXPECT_FALSE(Await(proxy->ProxyRunning()));
 
+    // Before the first start there are no domains yet: the root is made by the start.
+    EXPECT_FALSE(Await(certificates->CerFilePath()));
+    EXPECT_EQ(Await(certificates->GenerateCertificate()), false);
+    EXPECT_EQ(Await(certificates->SetupRootCertificateWithResult()), Wire::StartProxyResultCode::Ok);
+
     AccelerateProjectDTO project;
     project.MatchDomainNames = "example.test";
     project.ForwardDomainNames = "127.0.0.1";
@@ -162,6 +167,7 @@ TEST_F(AcceleratorChannelTest, HostStartsProxyReachesUpstreamAndEndsTheProcess)
     EXPECT_GT(flow->TotalRead, 0);
     EXPECT_GT(flow->TotalWrite, 0);
 
+    EXPECT_NE(Await(certificates->GetCertificateInfo()).value_or("").find("example.test"), std::string::npos);
     Await(proxy->StopProxyAsync());
     EXPECT_FALSE(Await(proxy->ProxyRunning()));
 
