@@ -2,6 +2,7 @@
 #include "accelerator-channel/ChannelMode.h"
 
 #include "accelerator-channel/AcceleratorContract.h"
+#include "accelerator-channel/DnsServerResolver.h"
 #include "proxy/Resolver.h"
 
 #include "ipc/IPCSubProcessService.h"
@@ -131,7 +132,10 @@ int RunChannelMode(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
 
-    SystemResolver resolver;
+    // Upstream names go to the settings' DNS servers; without any, only outside hosts mode (where
+    // the hosts file points the steered names back at us) may the system resolver answer.
+    SystemResolver system;
+    DnsServerResolver resolver;
     AcceleratorServiceOptions serviceOptions;
     serviceOptions.Resolver = &resolver;
     serviceOptions.UpstreamTrustFile = options.UpstreamCa;
@@ -157,6 +161,19 @@ int RunChannelMode(int argc, char** argv)
         contractOptions.HostsHttpPort = options.HostsHttpPort;
         contractOptions.HostsHttpsPort = options.HostsHttpsPort;
         contractOptions.OnExit = [] { QTimer::singleShot(0, [] { QCoreApplication::exit(0); }); };
+        contractOptions.OnSettings = [&resolver, &system, log = &service->Log()](
+                                         const Plugins::Accelerator::ReverseProxySettings& settings) {
+            std::vector<std::string> skipped;
+            std::vector<DnsServer> servers = ParseDnsServerList(settings.ProxyDNS.value_or(std::string()), &skipped);
+            for (const std::string& entry : skipped) {
+                log->Append("DNS server '" + entry + "' is not a numeric address (DNS over HTTPS is not used here)");
+            }
+            const bool hosts = settings.ProxyMode == Plugins::Accelerator::ProxyMode::Hosts;
+            if (servers.empty() && hosts) {
+                log->Append("No DNS server configured: steered names cannot be resolved in hosts mode");
+            }
+            resolver.Configure(std::move(servers), hosts ? nullptr : &system);
+        };
         contract = std::make_shared<AcceleratorContract>(*service, std::move(contractOptions));
         Plugins::Accelerator::ServeReverseProxyService(table, contract);
         Plugins::Accelerator::ServeCertificateManager(table, contract);

@@ -10,6 +10,7 @@
 #include "../../proxy/tests/TestPeers.h"
 #include "AwaitTask.h"
 #include "QtTestSupport.h"
+#include "StubDnsServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -119,13 +120,15 @@ TEST_F(AcceleratorChannelTest, HostStartsProxyReachesUpstreamAndEndsTheProcess)
     EXPECT_EQ(Await(certificates->GenerateCertificate()), false);
     EXPECT_EQ(Await(certificates->SetupRootCertificateWithResult()), Wire::StartProxyResultCode::Ok);
 
+    // Hosts mode: the upstream's name is resolved by the settings' DNS server alone.
+    AcceleratorTest::StubDnsServer dns("127.0.0.1");
     AccelerateProjectDTO project;
     project.MatchDomainNames = "example.test";
-    project.ForwardDomainNames = "127.0.0.1";
     project.Port = upstream.Port();
     Wire::ReverseProxySettings settings;
     settings.ProxyDomains = std::vector{project};
     settings.ProxyMode = Wire::ProxyMode::Hosts;
+    settings.ProxyDNS = "127.0.0.1:" + std::to_string(dns.Port());
     const Wire::StartProxyResult started = Await(proxy->StartProxyAsync(settings.Encode()));
     ASSERT_EQ(started.Code, Wire::StartProxyResultCode::Ok) << started.ToString();
     EXPECT_TRUE(Await(proxy->ProxyRunning()));
@@ -158,6 +161,8 @@ TEST_F(AcceleratorChannelTest, HostStartsProxyReachesUpstreamAndEndsTheProcess)
         ProxyTest::Exchange(httpsPort, "GET / HTTP/1.1\r\nHost: example.test\r\nConnection: close\r\n\r\n", client);
     EXPECT_TRUE(result.TlsOk);
     EXPECT_NE(result.Response.find("upstream page"), std::string::npos) << result.Response;
+    const std::vector<std::string> asked = dns.Names();
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "example.test"), asked.end());
     ASSERT_EQ(upstream.Requests().size(), 1u);
     EXPECT_EQ(upstream.Requests()[0].ServerName, "example.test");
 
