@@ -3,6 +3,7 @@
 
 #include "accelerator-channel/AcceleratorContract.h"
 #include "accelerator-channel/DnsServerResolver.h"
+#include "accelerator-process/CommandLine.h"
 #include "proxy/Resolver.h"
 
 #include "ipc/IPCSubProcessService.h"
@@ -33,17 +34,6 @@ struct ChannelOptions {
     std::vector<std::pair<ListenerKind, int>> Adopted;
 };
 
-bool ParseChannelPort(const std::string& text, std::uint16_t& port)
-{
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value > 65535) {
-        return false;
-    }
-    port = static_cast<std::uint16_t>(value);
-    return true;
-}
-
 bool ParseChannelOptions(int argc, char** argv, ChannelOptions& options)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -64,27 +54,19 @@ bool ParseChannelOptions(int argc, char** argv, ChannelOptions& options)
                 return false;
             }
         } else if (name == "--hosts-http-port" || name == "--hosts-https-port") {
-            if (!ParseChannelPort(value,
-                                  name == "--hosts-http-port" ? options.HostsHttpPort : options.HostsHttpsPort)) {
+            if (!ParsePortOption(value, name == "--hosts-http-port" ? options.HostsHttpPort : options.HostsHttpsPort)) {
                 std::cerr << "Lumora.Accelerator: invalid port for " << name << '\n';
                 return false;
             }
         } else if (name == "--upstream-ca") {
             options.UpstreamCa = value;
         } else if (name == "--listen-fd") {
-            const std::size_t equals = value.find('=');
-            const std::string kind = value.substr(0, equals);
-            char* end = nullptr;
-            const long fd = equals == std::string::npos ? -1 : std::strtol(value.c_str() + equals + 1, &end, 10);
-            if (fd < 3 || *end != '\0' || (kind != "proxy" && kind != "http" && kind != "https" && kind != "socks5")) {
+            const auto adopted = ParseListenFdOption(value);
+            if (!adopted) {
                 std::cerr << "Lumora.Accelerator: invalid --listen-fd '" << value << "'\n";
                 return false;
             }
-            options.Adopted.emplace_back(kind == "proxy"   ? ListenerKind::HttpProxy
-                                         : kind == "http"  ? ListenerKind::Http
-                                         : kind == "https" ? ListenerKind::Https
-                                                           : ListenerKind::Socks5,
-                                         static_cast<int>(fd));
+            options.Adopted.push_back(*adopted);
         } else {
             std::cerr << "Lumora.Accelerator: unknown option '" << name << "' in channel mode\n";
             return false;
