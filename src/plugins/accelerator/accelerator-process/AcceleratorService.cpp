@@ -46,15 +46,8 @@ ProxyStartOutcome AcceleratorService::StartProxy(ProxyConfig config)
                     " lets other machines use this intercepting proxy");
     }
     const std::vector<std::string> intercepted = InterceptedDomains(config);
-    if (!intercepted.empty() &&
-        (!authority_ || !std::all_of(intercepted.begin(), intercepted.end(),
-                                     [this](const auto& d) { return authority_->Permits(d); }))) {
-        std::string error;
-        authority_ = CertificateAuthority::LoadOrCreate(options_.DataDir, intercepted, error);
-        if (!authority_) {
-            log_.Append(error);
-            return {ProxyStartCode::GenerateCertificateFail, error};
-        }
+    if (std::string error; !intercepted.empty() && !EnsureAuthorityLocked(intercepted, error)) {
+        return {ProxyStartCode::GenerateCertificateFail, error};
     }
     ProxyDependencies dependencies;
     dependencies.Resolver = options_.Resolver;
@@ -68,6 +61,7 @@ ProxyStartOutcome AcceleratorService::StartProxy(ProxyConfig config)
         }
     };
     try {
+        const std::string listenAddress = config.ListenAddress;
         auto server = std::make_unique<ProxyServer>(std::move(config), dependencies);
         for (const auto& [kind, fd] : adopted_) {
             server->AdoptListener(kind, fd);
@@ -76,6 +70,16 @@ ProxyStartOutcome AcceleratorService::StartProxy(ProxyConfig config)
         if (std::string error = server->Listen(); !error.empty()) {
             log_.Append(error);
             return {ProxyStartCode::ListenerBindFailed, error};
+        }
+        // The bound ports, for the user's log and for a controller that asked for any port.
+        const std::pair<ListenerKind, const char*> kinds[] = {{ListenerKind::HttpProxy, "proxy"},
+                                                              {ListenerKind::Http, "http"},
+                                                              {ListenerKind::Https, "https"},
+                                                              {ListenerKind::Socks5, "socks5"}};
+        for (const auto& [kind, label] : kinds) {
+            if (const std::uint16_t port = server->Port(kind); port != 0) {
+                log_.Append(std::string("Listening ") + label + ' ' + listenAddress + ':' + std::to_string(port));
+            }
         }
         server_ = std::move(server);
         thread_ = std::thread([server = server_.get()] { server->Run(); });
@@ -97,6 +101,56 @@ void AcceleratorService::StopProxy()
     thread_.join();
     server_.reset();
     log_.Append("Proxy stopped");
+}
+
+bool AcceleratorService::EnsureAuthorityLocked(const std::vector<std::string>& intercepted, std::string& error)
+{
+    if (authority_ &&
+        std::all_of(intercepted.begin(), intercepted.end(), [this](const auto& d) { return authority_->Permits(d); })) {
+        return true;
+    }
+    authority_ = CertificateAuthority::LoadOrCreate(options_.DataDir, intercepted, error);
+    if (!authority_) {
+        log_.Append(error);
+        return false;
+    }
+    return true;
+}
+
+bool AcceleratorService::EnsureRootCertificate(const AcceleratorStartSettings& settings, std::string& error)
+{
+    const std::vector<std::string> intercepted = InterceptedDomains(StartSettingsToConfig(settings));
+    if (intercepted.empty()) {
+        error = "No domain to issue certificates for: the start settings intercept no name";
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    return EnsureAuthorityLocked(intercepted, error);
+}
+
+bool AcceleratorService::RootCertificateTrusted() const
+{
+    std::lock_guard lock(mutex_);
+    if (!authority_) {
+        return false;
+    }
+    if (options_.NssHome.empty()) {
+        return false;
+    }
+    const std::vector<std::string> databases = FindNssDatabases(options_.NssHome);
+    return !databases.empty() && std::all_of(databases.begin(), databases.end(), HasNssTrust);
+}
+
+std::string AcceleratorService::RootCertificateDomains() const
+{
+    std::lock_guard lock(mutex_);
+    std::string joined;
+    if (authority_) {
+        for (const std::string& domain : authority_->PermittedDomains()) {
+            joined += (joined.empty() ? "" : ";") + domain;
+        }
+    }
+    return joined;
 }
 
 bool AcceleratorService::ProxyRunning() const

@@ -74,6 +74,14 @@ public:
     ProxyLog& Log() { return log_; }
     // The root certificate's PEM file once a start needed it; empty before.
     std::string RootCertificatePath() const;
+    // Loads the root, or creates it anew when it is missing or its name constraints do not cover
+    // every name these settings intercept (the catalogue's domains); a start does the same. False,
+    // with the reason, when no root could be made or the settings intercept nothing.
+    bool EnsureRootCertificate(const AcceleratorStartSettings& settings, std::string& error);
+    // Whether the current root is trusted in every browser certificate database of NssHome.
+    bool RootCertificateTrusted() const;
+    // The root's permitted domains, ";"-separated; empty without a root.
+    std::string RootCertificateDomains() const;
     // Trusts the current root in the browsers' certificate databases of NssHome. False, with
     // the reason, when there is no root yet or a database refused it.
     bool TrustRootCertificate(std::string& error);
@@ -83,6 +91,9 @@ public:
     bool DeleteRootCertificate(std::string& error);
 
 private:
+    // With mutex_ held.
+    bool EnsureAuthorityLocked(const std::vector<std::string>& intercepted, std::string& error);
+
     AcceleratorServiceOptions options_;
     mutable std::mutex mutex_;
     std::unique_ptr<CertificateAuthority> authority_;

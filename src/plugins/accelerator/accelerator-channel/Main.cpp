@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Lumora.Accelerator: the accelerator process. Runs the proxy with the rules given on its
-// command line until SIGINT, SIGTERM or SIGHUP, then closes every connection and exits.
+// command line until SIGINT, SIGTERM or SIGHUP, then closes every connection and exits; with
+// --channel it is driven by the controller over the inter-process channel instead.
 // Unprivileged: the ports below 1024 come as listening sockets from the elevated helper
 // (--listen-fd), never from a capability on this file.
+#include "accelerator-channel/ChannelMode.h"
 #include "accelerator-process/AcceleratorService.h"
+#include "accelerator-process/CommandLine.h"
 #include "accelerator-process/StartSettings.h"
 #include "proxy/Resolver.h"
 #include "proxy/ScriptInjection.h"
@@ -70,17 +73,6 @@ struct Options {
     std::vector<std::pair<ListenerKind, int>> Adopted;
 };
 
-bool ParsePort(const std::string& text, std::uint16_t& port)
-{
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value > 65535) {
-        return false;
-    }
-    port = static_cast<std::uint16_t>(value);
-    return true;
-}
-
 std::string DefaultDataDir()
 {
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') {
@@ -129,7 +121,7 @@ int ParseOptions(int argc, char** argv, Options& options)
         } else if (name == "--proxy-port" || name == "--http-port" || name == "--https-port" ||
                    name == "--socks5-port") {
             std::uint16_t port = 0;
-            if (!value(text) || !ParsePort(text, port)) {
+            if (!value(text) || !ParsePortOption(text, port)) {
                 std::cerr << "Lumora.Accelerator: invalid port for " << name << '\n';
                 return 2;
             }
@@ -141,19 +133,12 @@ int ParseOptions(int argc, char** argv, Options& options)
             if (!value(text)) {
                 return 2;
             }
-            const std::size_t equals = text.find('=');
-            const std::string kind = text.substr(0, equals);
-            char* end = nullptr;
-            const long fd = equals == std::string::npos ? -1 : std::strtol(text.c_str() + equals + 1, &end, 10);
-            if (fd < 3 || *end != '\0' || (kind != "proxy" && kind != "http" && kind != "https" && kind != "socks5")) {
+            const auto adopted = ParseListenFdOption(text);
+            if (!adopted) {
                 std::cerr << "Lumora.Accelerator: invalid --listen-fd '" << text << "'\n";
                 return 2;
             }
-            options.Adopted.emplace_back(kind == "proxy"   ? ListenerKind::HttpProxy
-                                         : kind == "http"  ? ListenerKind::Http
-                                         : kind == "https" ? ListenerKind::Https
-                                                           : ListenerKind::Socks5,
-                                         static_cast<int>(fd));
+            options.Adopted.push_back(*adopted);
         } else if (name == "--rule") {
             if (!value(text)) {
                 return 2;
@@ -176,7 +161,7 @@ int ParseOptions(int argc, char** argv, Options& options)
             }
             const std::size_t colon = text.rfind(':');
             if (colon != std::string::npos && text.find(':') == colon) {
-                if (!ParsePort(text.substr(colon + 1), rule->UpstreamPort)) {
+                if (!ParsePortOption(text.substr(colon + 1), rule->UpstreamPort)) {
                     std::cerr << "Lumora.Accelerator: invalid port in --upstream\n";
                     return 2;
                 }
@@ -245,6 +230,9 @@ int ParseOptions(int argc, char** argv, Options& options)
 
 int main(int argc, char** argv)
 {
+    if (IsChannelMode(argc, argv)) {
+        return RunChannelMode(argc, argv);
+    }
     Options options;
     if (const int code = ParseOptions(argc, argv, options); code != 0) {
         return code < 0 ? 0 : code;

@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A DNS server for tests, on 127.0.0.1 and a thread of its own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace AcceleratorTest {
+
+// A DNS server on 127.0.0.1 that answers every A query with `address` (and AAAA with nothing),
+// after sending the replies of `before` first. It records the query names it saw.
+class StubDnsServer
+{
+public:
+    enum class Prelude { None, WrongId, NotAResponse };
+
+    explicit StubDnsServer(std::string address, Prelude before = Prelude::None, std::uint8_t rcode = 0)
+        : address_(std::move(address)), before_(before), rcode_(rcode)
+    {
+        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+        socklen_t length = sizeof local;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length);
+        port_ = ntohs(local.sin_port);
+        EXPECT_EQ(pipe(stop_), 0);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~StubDnsServer()
+    {
+        const char byte = 0;
+        [[maybe_unused]] const ssize_t written = write(stop_[1], &byte, 1);
+        thread_.join();
+        close(fd_);
+        close(stop_[0]);
+        close(stop_[1]);
+    }
+
+    std::uint16_t Port() const { return port_; }
+    std::vector<std::string> Names()
+    {
+        std::lock_guard lock(mutex_);
+        return names_;
+    }
+
+private:
+    void Serve()
+    {
+        for (;;) {
+            pollfd waits[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            poll(waits, 2, -1);
+            if (waits[1].revents != 0) {
+                return;
+            }
+            unsigned char query[512];
+            sockaddr_storage from{};
+            socklen_t fromLength = sizeof from;
+            const ssize_t got = recvfrom(fd_, query, sizeof query, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+            if (got < 12) {
+                continue;
+            }
+            // The question: labels up to the root, then type and class.
+            std::size_t end = 12;
+            std::string name;
+            while (end < static_cast<std::size_t>(got) && query[end] != 0) {
+                name += (name.empty() ? "" : ".") + std::string(reinterpret_cast<char*>(query + end + 1), query[end]);
+                end += query[end] + 1u;
+            }
+            end += 5;
+            const bool typeA = query[end - 3] == 1;
+            {
+                std::lock_guard lock(mutex_);
+                names_.push_back(name);
+            }
+            std::string reply(reinterpret_cast<char*>(query), end);
+            reply[2] = static_cast<char>(0x81);
+            reply[3] = static_cast<char>(0x80 | rcode_);
+            in_addr v4{};
+            if (typeA && rcode_ == 0 && inet_pton(AF_INET, address_.c_str(), &v4) == 1) {
+                reply[7] = 1;
+                reply += std::string("\xc0\x0c\x00\x01\x00\x01\x00\x00\x00\x3c\x00\x04", 12);
+                reply.append(reinterpret_cast<const char*>(&v4), 4);
+            }
+            const auto send = [&](std::string bytes) {
+                sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLength);
+            };
+            if (before_ == Prelude::WrongId) {
+                std::string spoofed = reply;
+                spoofed[1] = static_cast<char>(spoofed[1] ^ 0x5a);
+                spoofed.replace(spoofed.size() - 4, 4, "\x0a\x00\x00\x66", 4);
+                send(spoofed);
+            } else if (before_ == Prelude::NotAResponse) {
+                std::string echo(reinterpret_cast<char*>(query), static_cast<std::size_t>(got));
+                send(echo);
+            }
+            send(reply);
+        }
+    }
+
+    std::string address_;
+    Prelude before_;
+    std::uint8_t rcode_;
+    int fd_ = -1;
+    int stop_[2] = {-1, -1};
+    std::uint16_t port_ = 0;
+    std::mutex mutex_;
+    std::vector<std::string> names_;
+    std::thread thread_;
+};
+
+} // namespace AcceleratorTest
