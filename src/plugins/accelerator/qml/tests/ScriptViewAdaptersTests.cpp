@@ -8,6 +8,8 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+
 namespace Veyra::Zentrix::Plugins::Accelerator::Testing {
 namespace {
 
@@ -99,6 +101,11 @@ TEST_F(ScriptDialogHostTest, RowsFollowTheirScriptsAndActOnTheirOwnScript)
     adapter->setRowEnabled(0, false);
     EXPECT_FALSE(rows->data(rows->index(0, 0), enabledRole).toBool());
     EXPECT_GE(changed.count(), 1);
+    // The switch is stored before the test ends (its save runs on).
+    EXPECT_TRUE(LumoraTest::WaitUntil([&] {
+        const auto all = Await(manager->GetAllScriptAsync());
+        return std::any_of(all.begin(), all.end(), [](const ScriptRecord& s) { return s->Disable; });
+    }));
     // Out-of-range rows are ignored.
     adapter->setRowEnabled(5, true);
     adapter->deleteRow(-1);
