@@ -8,6 +8,7 @@ import Lumora.Shell
 Item {
     id: page
     property var viewModel
+    Component.onCompleted: Theme.applyPalette(page)
 
     ColumnLayout {
         anchors.fill: parent

@@ -9,6 +9,7 @@ import Lumora.Shell
 Flickable {
     id: page
     property var viewModel
+    Component.onCompleted: Theme.applyPalette(page)
     contentHeight: column.implicitHeight + 2 * Theme.pageMargin
     clip: true
 

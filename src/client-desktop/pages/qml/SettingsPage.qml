@@ -10,7 +10,11 @@ Flickable {
     property var viewModel
     contentHeight: column.implicitHeight + 2 * Theme.pageMargin
     clip: true
-    Component.onCompleted: if (viewModel) viewModel.refreshStorageSizes()
+    Component.onCompleted: {
+        Theme.applyPalette(page)
+        if (viewModel)
+            viewModel.refreshStorageSizes()
+    }
 
     component Row2: RowLayout {
         property string label

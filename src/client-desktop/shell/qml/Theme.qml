@@ -122,6 +122,28 @@ QtObject {
         "CheckMark": "check", "More": "more", "Add": "add", "Refresh": "refresh", "Filter": "filter",
         "Download": "download", "List": "list", "Folder": "folder", "Delete": "delete", "Shop": "store", "Steam": "steam", "Unknown": "page"
     })
+    // Hands the theme's colours to the standard controls under `item` (check boxes, radio
+    // buttons, text fields, combo boxes, menus): bound, so they follow a change of variant.
+    function applyPalette(item) {
+        const p = item.palette
+        p.window = Qt.binding(() => windowBackground)
+        p.windowText = Qt.binding(() => textPrimary)
+        p.base = Qt.binding(() => cardBackground)
+        p.alternateBase = Qt.binding(() => paneBackground)
+        p.text = Qt.binding(() => textPrimary)
+        p.placeholderText = Qt.binding(() => textSecondary)
+        p.button = Qt.binding(() => highContrast ? "#3D3D3D" : (dark ? "#3A3A3A" : "#E5E5E5"))
+        p.buttonText = Qt.binding(() => textPrimary)
+        p.highlight = Qt.binding(() => accent)
+        p.highlightedText = Qt.binding(() => accentText)
+        p.mid = Qt.binding(() => controlStrongStroke)
+        p.midlight = Qt.binding(() => controlStroke)
+        p.dark = Qt.binding(() => textSecondary)
+        p.light = Qt.binding(() => cardBackground)
+        p.shadow = Qt.binding(() => cardBorder)
+        p.toolTipBase = Qt.binding(() => dialogBackground)
+        p.toolTipText = Qt.binding(() => textPrimary)
+    }
     function icon(key) {
         const name = glyphs[key] !== undefined ? glyphs[key] : key
         return icons[name] !== undefined ? icons[name] : icons["page"]

@@ -7,23 +7,7 @@ import QtQuick.Controls.Basic
 import Lumora.Shell
 
 Control {
-    palette.window: Theme.windowBackground
-    palette.windowText: Theme.textPrimary
-    palette.base: Theme.cardBackground
-    palette.alternateBase: Theme.paneBackground
-    palette.text: Theme.textPrimary
-    palette.placeholderText: Theme.textSecondary
-    palette.button: Theme.highContrast ? "#3D3D3D" : (Theme.dark ? "#3A3A3A" : "#E5E5E5")
-    palette.buttonText: Theme.textPrimary
-    palette.highlight: Theme.accent
-    palette.highlightedText: Theme.accentText
-    palette.mid: Theme.controlStrongStroke
-    palette.midlight: Theme.controlStroke
-    palette.dark: Theme.textSecondary
-    palette.light: Theme.cardBackground
-    palette.shadow: Theme.cardBorder
-    palette.toolTipBase: Theme.dialogBackground
-    palette.toolTipText: Theme.textPrimary
+    Component.onCompleted: Theme.applyPalette(this)
     font.family: Theme.fontFamily
     font.pixelSize: Theme.bodySize
 }

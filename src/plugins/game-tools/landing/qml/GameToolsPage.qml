@@ -10,10 +10,7 @@ Control {
     id: page
     // Raised with "BorderlessGamePage", "CpuSchedulingPage" or "ShaderCachePage".
     signal openTool(string pageName)
-    palette.window: Theme.windowBackground
-    palette.windowText: Theme.textPrimary
-    palette.toolTipBase: Theme.cardBackground
-    palette.toolTipText: Theme.textPrimary
+    Component.onCompleted: Theme.applyPalette(this)
 
     readonly property var tools: [
         { "title": qsTr("Borderless game window"), "description": qsTr("Capture a game window handle to perform window operations."),

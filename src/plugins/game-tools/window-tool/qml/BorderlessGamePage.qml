@@ -14,17 +14,7 @@ Control {
     readonly property var controls: viewModel ? viewModel.controls : null
     readonly property bool hasWindow: viewModel ? viewModel.hasSelectedWindow : false
     readonly property color criticalText: Theme.highContrast ? "#FF8A8A" : (Theme.dark ? "#FF99A4" : "#C42B1C")
-    palette.window: Theme.windowBackground
-    palette.windowText: Theme.textPrimary
-    palette.base: Theme.cardBackground
-    palette.text: Theme.textPrimary
-    palette.button: Theme.highContrast ? "#3D3D3D" : (Theme.dark ? "#3A3A3A" : "#E5E5E5")
-    palette.buttonText: Theme.textPrimary
-    palette.highlight: Theme.accent
-    palette.highlightedText: Theme.accentText
-    palette.mid: Theme.dark ? "#5A5A5A" : "#C8C8C8"
-    palette.dark: Theme.textSecondary
-    palette.light: Theme.cardBackground
+    Component.onCompleted: Theme.applyPalette(this)
 
     contentItem: Flickable {
         contentHeight: content.implicitHeight + 2 * Theme.pageMargin
