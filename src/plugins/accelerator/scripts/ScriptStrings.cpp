@@ -107,6 +107,8 @@ constexpr auto EnglishTexts = std::to_array<Entry>({
     {"Script_RequireChanged__", "Script dependency changed since it was installed and was refused: {0}\r\n{1}"},
     {"Script_SaveDBError", "Save data error please try again"},
     {"Script_SaveDbSuccess", "Added successfully"},
+    {"Script_ScopeEmptyWarning", "User-Agent scope filtering is enabled, but no browser preset or custom rule is "
+                                 "selected. Scripts will not be injected."},
     {"Script_ScopeSummary_All", "Scope: All browsers"},
     {"Script_ScopeSummary_CustomCountFormat", "Custom UA ({0})"},
     {"Script_ScopeSummary_None", "Scope: None (inactive)"},
@@ -117,6 +119,8 @@ constexpr auto EnglishTexts = std::to_array<Entry>({
     {"Script_Settings_CustomUaAdd", "Add"},
     {"Script_Settings_CustomUaDuplicate", "This UA rule already exists"},
     {"Script_Settings_CustomUaEmpty", "No custom UA rules added"},
+    {"Script_Settings_CustomUaHint", "Supports keywords (e.g. Firefox/), wildcards (*MyApp*), or regex "
+                                     "(/Safari\\/605/i). Injects when any preset or rule matches."},
     {"Script_Settings_CustomUaInvalidRegex", "Invalid regular expression: {0}"},
     {"Script_Settings_CustomUaPlaceholder", "Enter UA keyword, wildcard, or /regex/"},
     {"Script_Settings_General", "General"},

@@ -6,6 +6,11 @@
 
 #include "../../userscripts/tests/ScriptTestFixture.h"
 
+#include "scripts/ScriptStrings.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -110,6 +115,29 @@ TEST_F(ScriptDialogHostTest, RowsFollowTheirScriptsAndActOnTheirOwnScript)
     adapter->setRowEnabled(5, true);
     adapter->deleteRow(-1);
     EXPECT_EQ(rows->rowCount(), 1);
+}
+
+TEST(ScriptViewTexts, EveryKeyTheViewsAskForHasAnEnglishText)
+{
+    // The views ask their adapters for texts as text("Key"); a key missing from the table would
+    // show as itself.
+    const QRegularExpression call(QStringLiteral(R"re(\btext\("([A-Za-z0-9_]+)"\))re"));
+    QStringList missing;
+    int asked = 0;
+    QDirIterator views(QStringLiteral(LUMORA_SCRIPT_VIEWS_DIR), {QStringLiteral("*.qml")}, QDir::Files);
+    while (views.hasNext()) {
+        QFile file(views.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QString source = QString::fromUtf8(file.readAll());
+        for (auto match = call.globalMatch(source); match.hasNext();) {
+            const QString key = match.next().captured(1);
+            ++asked;
+            if (!ScriptStrings::English(key.toStdString()))
+                missing << key;
+        }
+    }
+    EXPECT_GT(asked, 0);
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
 }
 
 } // namespace
