@@ -9,6 +9,7 @@ import Lumora.Shell
 
 Rectangle {
     id: page
+    Component.onCompleted: Theme.applyPalette(page)
     property var viewModel
     color: Theme.windowBackground
 
