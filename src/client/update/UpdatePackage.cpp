@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "update/UpdatePackage.h"
 
+#include "archive/SecureExtract.h"
 #include "system/File.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <openssl/evp.h>
 
 #include <fcntl.h>
@@ -115,160 +114,28 @@ bool HashFile(EVP_MD_CTX* context, const std::string& path, std::size_t* sizeOut
     return true;
 }
 
-// The entry's name made relative and clean ("./a//b" -> "a/b"), or none when it is absolute or
-// has a ".." component. An empty result is the archive's own root ("./").
-std::optional<std::vector<std::string>> CleanRelativeName(const std::string& name)
+std::string PackageError(const Common::ExtractResult& result)
 {
-    if (name.empty() || name.front() == '/') {
-        return std::nullopt;
+    using Common::ExtractFailure;
+    const std::string entry = "The package entry '" + result.Entry + "'";
+    switch (result.Failure) {
+    case ExtractFailure::None:
+        break;
+    case ExtractFailure::OpenFailed:
+        return "Cannot open the package: " + result.Detail;
+    case ExtractFailure::Damaged:
+        return "Cannot read the package: " + result.Detail;
+    case ExtractFailure::UnsafeName:
+        return entry + " would be written outside its folder";
+    case ExtractFailure::LinkOutside:
+        return entry + " links to a place outside its folder";
+    case ExtractFailure::UnsupportedEntry:
+        return entry + " is not a file, folder or link";
+    case ExtractFailure::WriteFailed:
+        return result.Entry.empty() ? "Cannot finish the package: " + result.Detail
+                                    : "Cannot write " + entry.substr(4) + ": " + result.Detail;
     }
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        const std::size_t end = std::min(name.find('/', start), name.size());
-        const std::string part = name.substr(start, end - start);
-        if (part == "..") {
-            return std::nullopt;
-        }
-        if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    return parts;
-}
-
-std::string Join(const std::vector<std::string>& parts)
-{
-    std::string joined;
-    for (const std::string& part : parts) {
-        if (!joined.empty()) {
-            joined.push_back('/');
-        }
-        joined += part;
-    }
-    return joined;
-}
-
-// True when a link at `entry` (clean parts) pointing to `target` stays inside the folder.
-bool LinkTargetStaysInside(const std::vector<std::string>& entry, const std::string& target)
-{
-    if (target.empty() || target.front() == '/') {
-        return false;
-    }
-    std::vector<std::string> resolved(entry.begin(), entry.end() - (entry.empty() ? 0 : 1));
-    std::size_t start = 0;
-    while (start <= target.size()) {
-        const std::size_t end = std::min(target.find('/', start), target.size());
-        const std::string part = target.substr(start, end - start);
-        if (part == "..") {
-            if (resolved.empty()) {
-                return false;
-            }
-            resolved.pop_back();
-        } else if (!part.empty() && part != ".") {
-            resolved.push_back(part);
-        }
-        start = end + 1;
-    }
-    return true;
-}
-
-struct ArchiveReadFree {
-    void operator()(archive* a) const { archive_read_free(a); }
-};
-struct ArchiveWriteFree {
-    void operator()(archive* a) const { archive_write_free(a); }
-};
-
-std::string ArchiveError(archive* a, const char* what)
-{
-    const char* message = archive_error_string(a);
-    return std::string(what) + ": " + (message ? message : "unknown archive error");
-}
-
-// Extracts every entry of the opened archive below `root` (a canonical folder path).
-UnpackResult ExtractInto(archive* reader, const std::string& root, std::size_t packageSize,
-                         const ProgressSink& progress)
-{
-    std::unique_ptr<archive, ArchiveWriteFree> writer(archive_write_disk_new());
-    // The entries' names are rewritten below the root after they were checked; the secure flags
-    // refuse what slips through anyway (a ".." or a path through a link made by an earlier entry).
-    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                     ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
-                                                     ARCHIVE_EXTRACT_NO_OVERWRITE);
-    archive_entry* entry = nullptr;
-    while (true) {
-        const int next = archive_read_next_header(reader, &entry);
-        if (next == ARCHIVE_EOF) {
-            break;
-        }
-        if (next < ARCHIVE_WARN) {
-            return {false, ArchiveError(reader, "Cannot read the package")};
-        }
-        const char* rawName = archive_entry_pathname(entry);
-        const std::string name = rawName ? rawName : "";
-        const auto parts = CleanRelativeName(name);
-        if (!parts) {
-            return {false, "The package entry '" + name + "' would be written outside its folder"};
-        }
-        if (parts->empty()) {
-            archive_read_data_skip(reader);
-            continue;
-        }
-        const mode_t type = archive_entry_filetype(entry);
-        const char* hardlink = archive_entry_hardlink(entry);
-        if (hardlink) {
-            const auto linkParts = CleanRelativeName(hardlink);
-            if (!linkParts || linkParts->empty()) {
-                return {false, "The package entry '" + name + "' links to a file outside its folder"};
-            }
-            archive_entry_set_hardlink(entry, (root + "/" + Join(*linkParts)).c_str());
-        } else if (type == AE_IFLNK) {
-            const char* target = archive_entry_symlink(entry);
-            if (!target || !LinkTargetStaysInside(*parts, target)) {
-                return {false, "The package entry '" + name + "' links to a place outside its folder"};
-            }
-        } else if (type != AE_IFREG && type != AE_IFDIR) {
-            return {false, "The package entry '" + name + "' is not a file, folder or link"};
-        }
-        archive_entry_set_pathname(entry, (root + "/" + Join(*parts)).c_str());
-        // Nothing of an update may become set-user-ID, set-group-ID or writable by others.
-        archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
-        archive_entry_set_uid(entry, getuid());
-        archive_entry_set_gid(entry, getgid());
-        if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN) {
-            return {false, ArchiveError(writer.get(), ("Cannot write the package entry '" + name + "'").c_str())};
-        }
-        if (type == AE_IFREG && archive_entry_size(entry) > 0) {
-            const void* block = nullptr;
-            size_t size = 0;
-            la_int64_t offset = 0;
-            while (true) {
-                const int read = archive_read_data_block(reader, &block, &size, &offset);
-                if (read == ARCHIVE_EOF) {
-                    break;
-                }
-                if (read < ARCHIVE_WARN) {
-                    return {false, ArchiveError(reader, "Cannot read the package")};
-                }
-                if (archive_write_data_block(writer.get(), block, size, offset) < ARCHIVE_WARN) {
-                    return {false, ArchiveError(writer.get(), "Cannot write the package")};
-                }
-            }
-        }
-        if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN) {
-            return {false, ArchiveError(writer.get(), "Cannot write the package")};
-        }
-        if (progress && packageSize > 0) {
-            const auto consumed = static_cast<double>(archive_filter_bytes(reader, -1));
-            progress(static_cast<float>(std::min(100.0, consumed * 100.0 / static_cast<double>(packageSize))));
-        }
-    }
-    if (archive_write_close(writer.get()) != ARCHIVE_OK) {
-        return {false, ArchiveError(writer.get(), "Cannot finish the package")};
-    }
-    return {true, {}};
+    return {};
 }
 
 void HashText(EVP_MD_CTX* context, const std::string& text)
@@ -350,25 +217,17 @@ UnpackResult UnpackPackage(const std::string& packagePath, PackageKind kind, con
         fs::remove_all(staging, ignored);
     };
 
-    std::unique_ptr<archive, ArchiveReadFree> reader(archive_read_new());
-    if (kind == PackageKind::TarGzip) {
-        archive_read_support_filter_gzip(reader.get());
-        archive_read_support_format_tar(reader.get());
-    } else if (kind == PackageKind::SevenZip) {
-        archive_read_support_format_7zip(reader.get());
-    } else {
+    if (kind != PackageKind::TarGzip && kind != PackageKind::SevenZip) {
         discard();
         return {false, "The package kind is not supported"};
     }
-    if (archive_read_open_fd(reader.get(), opened.Value().Get(), ReadChunk) != ARCHIVE_OK) {
-        const UnpackResult failure{false, ArchiveError(reader.get(), "Cannot open the package")};
-        discard();
-        return failure;
-    }
-    UnpackResult result = ExtractInto(reader.get(), staging, packageSize, progress);
-    if (result.Ok && archive_read_close(reader.get()) != ARCHIVE_OK) {
-        result = {false, ArchiveError(reader.get(), "Cannot read the package")};
-    }
+    Common::ExtractOptions extract;
+    extract.Format = kind == PackageKind::TarGzip ? Common::ArchiveFormat::TarGzip : Common::ArchiveFormat::SevenZip;
+    extract.AllowLinks = true;
+    extract.Progress = progress;
+    extract.SourceSize = packageSize;
+    const Common::ExtractResult extracted = Common::ExtractArchiveFile(opened.Value().Get(), staging, extract);
+    UnpackResult result{extracted.Ok(), PackageError(extracted)};
     if (result.Ok &&
         ::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, (parent / target.filename()).c_str(), RENAME_NOREPLACE) != 0) {
         result = {false, Common::ErrnoFailure("Cannot move the unpacked folder to", folder, errno).Message};

@@ -15,7 +15,7 @@
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"
 #include "RecordingToast.h"
-#include "TestArchive.h"
+#include "UpdateArchive.h"
 #include "TestAuthority.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // own, hostile entries refused with nothing written outside, and the folder digest.
 #include "update/UpdatePackage.h"
 
-#include "TestArchive.h"
+#include "UpdateArchive.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,6 +3,7 @@
 
 #include "vuz/ArchiSteamFarmJson.h"
 
+#include "archive/SecureExtract.h"
 #include "system/File.h"
 
 #include <QCryptographicHash>
@@ -12,36 +13,11 @@
 #include <QRegularExpression>
 #include <QUuid>
 
-#include <archive.h>
-#include <archive_entry.h>
-
 namespace Veyra::Zentrix::Services {
 
 using ArchiSteamFarm::Json;
 
 namespace {
-
-struct ArchiveReader {
-    archive* a = archive_read_new();
-    ~ArchiveReader() { archive_read_free(a); }
-};
-struct ArchiveWriter {
-    archive* a = archive_write_disk_new();
-    ~ArchiveWriter() { archive_write_free(a); }
-};
-
-bool IsUnsafeEntryName(const QString& name)
-{
-    if (name.isEmpty() || name.startsWith(u'/') || name.contains(u'\\') || name.contains(QChar(0))) {
-        return true;
-    }
-    for (const QString& part : name.split(u'/')) {
-        if (part == u"..") {
-            return true;
-        }
-    }
-    return false;
-}
 
 std::string JsonText(const Json& object, const char* member)
 {
@@ -240,60 +216,27 @@ bool VuzReleaseDownloader::VerifyExecutable(const QString& executable)
 
 void VuzReleaseDownloader::ExtractZip(const QByteArray& bytes, const QString& folder)
 {
-    ArchiveReader reader;
-    archive_read_support_format_zip(reader.a);
-    if (archive_read_open_memory(reader.a, bytes.constData(), static_cast<std::size_t>(bytes.size())) != ARCHIVE_OK) {
-        throw VuzDownloadException(std::string("The archive cannot be read: ") + archive_error_string(reader.a));
+    using Common::ExtractFailure;
+    Common::ExtractOptions options;
+    options.Format = Common::ArchiveFormat::Zip;
+    const Common::ExtractResult result = Common::ExtractArchiveBytes(
+        bytes.constData(), static_cast<std::size_t>(bytes.size()), QDir(folder).absolutePath().toStdString(), options);
+    switch (result.Failure) {
+    case ExtractFailure::None:
+        return;
+    case ExtractFailure::OpenFailed:
+        throw VuzDownloadException("The archive cannot be read: " + result.Detail);
+    case ExtractFailure::Damaged:
+        throw VuzDownloadException("The archive is damaged: " + result.Detail);
+    case ExtractFailure::UnsafeName:
+    case ExtractFailure::LinkOutside:
+        throw VuzDownloadException("The archive holds an unsafe entry: " + result.Entry);
+    case ExtractFailure::UnsupportedEntry:
+        throw VuzDownloadException("The archive holds an entry that is not a file: " + result.Entry);
+    case ExtractFailure::WriteFailed:
+        break;
     }
-    ArchiveWriter writer;
-    archive_write_disk_set_options(writer.a, ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
-                                                 ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                 ARCHIVE_EXTRACT_NO_OVERWRITE);
-    const QString root = QDir(folder).absolutePath();
-    archive_entry* entry = nullptr;
-    for (;;) {
-        const int next = archive_read_next_header(reader.a, &entry);
-        if (next == ARCHIVE_EOF) {
-            break;
-        }
-        if (next != ARCHIVE_OK && next != ARCHIVE_WARN) {
-            throw VuzDownloadException(std::string("The archive is damaged: ") + archive_error_string(reader.a));
-        }
-        const char* rawName = archive_entry_pathname(entry);
-        const QString name = QString::fromUtf8(rawName ? rawName : "");
-        if (IsUnsafeEntryName(name)) {
-            throw VuzDownloadException("The archive holds an unsafe entry: " + name.toStdString());
-        }
-        const mode_t type = archive_entry_filetype(entry);
-        if (type != AE_IFREG && type != AE_IFDIR) {
-            throw VuzDownloadException("The archive holds an entry that is not a file: " + name.toStdString());
-        }
-        // The entry's own name was checked above; it is written under the folder's absolute path
-        // (so NOABSOLUTEPATHS cannot be set), with the other secure-extract flags still on.
-        // Only ordinary permission bits survive, never set-id bits.
-        archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
-        const QByteArray path = (root + u'/' + name).toUtf8();
-        archive_entry_copy_pathname(entry, path.constData());
-        if (archive_write_header(writer.a, entry) != ARCHIVE_OK) {
-            throw VuzDownloadException(std::string("The entry cannot be unpacked: ") + archive_error_string(writer.a));
-        }
-        const void* block = nullptr;
-        std::size_t size = 0;
-        la_int64_t offset = 0;
-        int read;
-        while ((read = archive_read_data_block(reader.a, &block, &size, &offset)) == ARCHIVE_OK) {
-            if (archive_write_data_block(writer.a, block, size, offset) != ARCHIVE_OK) {
-                throw VuzDownloadException(std::string("The entry cannot be written: ") +
-                                           archive_error_string(writer.a));
-            }
-        }
-        if (read != ARCHIVE_EOF) {
-            throw VuzDownloadException(std::string("The archive is damaged: ") + archive_error_string(reader.a));
-        }
-        if (archive_write_finish_entry(writer.a) != ARCHIVE_OK) {
-            throw VuzDownloadException(std::string("The entry cannot be finished: ") + archive_error_string(writer.a));
-        }
-    }
+    throw VuzDownloadException("The entry " + result.Entry + " cannot be unpacked: " + result.Detail);
 }
 
 } // namespace Veyra::Zentrix::Services

@@ -5,6 +5,8 @@
 
 #include "system/Exceptions.h"
 
+#include "TempFolder.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -29,27 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "lumora-file-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using LumoraTest::TempFolder;
 
 void WriteFile(const std::string& path, const std::string& bytes, mode_t mode = 0644)
 {

@@ -13,9 +13,8 @@
 
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"
+#include "TestArchive.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,27 +28,13 @@ using LumoraTest::LocalHttpServer;
 // A zip of (name, content) entries; a name ending in "/" is a folder.
 QByteArray Zip(const std::vector<std::pair<std::string, std::string>>& entries)
 {
-    archive* a = archive_write_new();
-    archive_write_set_format_zip(a);
-    std::vector<char> buffer(1 << 20);
-    std::size_t used = 0;
-    archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
+    std::vector<LumoraTest::ArchiveEntry> items;
     for (const auto& [name, content] : entries) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, name.c_str());
         const bool folder = !name.empty() && name.back() == '/';
-        archive_entry_set_filetype(entry, folder ? AE_IFDIR : AE_IFREG);
-        archive_entry_set_perm(entry, folder ? 0755 : 0644);
-        archive_entry_set_size(entry, folder ? 0 : static_cast<la_int64_t>(content.size()));
-        archive_write_header(a, entry);
-        if (!folder) {
-            archive_write_data(a, content.data(), content.size());
-        }
-        archive_entry_free(entry);
+        items.push_back({folder ? LumoraTest::ArchiveEntry::Folder : LumoraTest::ArchiveEntry::File, name, content,
+                         folder ? 0755 : 0644});
     }
-    archive_write_close(a);
-    archive_write_free(a);
-    return QByteArray(buffer.data(), static_cast<qsizetype>(used));
+    return QByteArray::fromStdString(LumoraTest::ArchiveBytes(items, LumoraTest::TestArchiveFormat::Zip));
 }
 
 HttpTestReply Body(QByteArray body, int status = 200)
