@@ -15,8 +15,8 @@
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"
 #include "RecordingToast.h"
-#include "UpdateArchive.h"
 #include "TestAuthority.h"
+#include "UpdateArchive.h"
 
 #include <QDir>
 #include <QFileInfo>
