@@ -198,6 +198,27 @@ struct SettingsJsonCodec<Veyra::Common::DateTimeOffset> {
     }
 };
 
+// The invariant time-span text ("00:06:00", "1.02:03:04.5000000").
+template <>
+struct SettingsJsonCodec<Veyra::Common::TimeSpan> {
+    static std::string Expected() { return "a time-span string"; }
+    static void Write(SettingsJsonWriter& writer, const Veyra::Common::TimeSpan& value)
+    {
+        writer.String(value.ToString());
+    }
+    static Veyra::Common::TimeSpan Read(const SettingsJsonDocument& json)
+    {
+        if (!json.is_string()) {
+            ThrowSettingsJson("The JSON value could not be converted to System.TimeSpan.");
+        }
+        try {
+            return Veyra::Common::Detail::ParseJsonTimeSpan(json.get_ref<const std::string&>());
+        } catch (const std::exception&) {
+            ThrowSettingsJson("The JSON value could not be converted to System.TimeSpan.");
+        }
+    }
+};
+
 template <SettingsEnum E>
 struct SettingsJsonCodec<E> {
     using U = std::underlying_type_t<E>;
@@ -267,6 +288,23 @@ struct SettingsJsonKey<QString> {
     static QString FromKey(const std::string& key)
     {
         return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+    }
+};
+
+// Integer keys as their decimal text ("440").
+template <std::integral T>
+requires(!std::is_same_v<T, bool>) struct SettingsJsonKey<T> {
+    static std::string Expected() { return "an integer"; }
+    static std::string Key(T key) { return std::to_string(key); }
+    static T FromKey(const std::string& key)
+    {
+        T value{};
+        const char* end = key.data() + key.size();
+        const auto [at, failure] = std::from_chars(key.data(), end, value);
+        if (key.empty() || failure != std::errc() || at != end) {
+            ThrowSettingsJson("The JSON property name '" + key + "' could not be converted to a number.");
+        }
+        return value;
     }
 };
 

@@ -1,24 +1,106 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "idle-page/IdleCardPageViewModel.h"
 
+#include "steam-login/SteamLoginViewModel.h"
+
+#include "plugin-api/PluginTexts.h"
+#include "system/Exceptions.h"
+
+#include <algorithm>
+#include <charconv>
+
 namespace Veyra::Zentrix::Plugins::SteamIdleCard {
 
-IdleGameListModel::IdleGameListModel(const IdleRunner& runner, const IIdleAppHost& host, QObject* parent)
-    : QAbstractListModel(parent), runner_(runner), host_(host)
+using Veyra::Common::Decimal;
+using Veyra::SteamClient::Badge;
+using Veyra::SteamClient::Models::SteamLoginState;
+using Veyra::SteamClient::Models::SteamSession;
+using Veyra::Zentrix::Plugins::PluginTexts;
+using Veyra::Zentrix::Settings::SteamIdleSettings;
+
+namespace {
+
+// Sums price × cards exactly: every price is brought to the largest scale among them (at most
+// 10 digits) as a 128-bit integer.
+class PriceSum
+{
+public:
+    void Add(const Decimal& price, std::int32_t cards) { terms_.emplace_back(price, cards); }
+    Decimal Total() const
+    {
+        int scale = 0;
+        for (const auto& [price, cards] : terms_) {
+            scale = std::max(scale, std::min(price.Scale(), 10));
+        }
+        __int128 sum = 0;
+        for (const auto& [price, cards] : terms_) {
+            __int128 magnitude = (static_cast<__int128>(price.High()) << 64) | price.Low();
+            for (int s = price.Scale(); s < scale; ++s) {
+                magnitude *= 10;
+            }
+            for (int s = price.Scale(); s > scale; --s) {
+                magnitude /= 10;
+            }
+            sum += (price.IsNegative() ? -magnitude : magnitude) * cards;
+        }
+        const bool negative = sum < 0;
+        unsigned __int128 rest = static_cast<unsigned __int128>(negative ? -sum : sum);
+        std::string digits;
+        do {
+            digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(rest % 10)));
+            rest /= 10;
+        } while (rest != 0);
+        while (digits.size() <= static_cast<std::size_t>(scale)) {
+            digits.insert(digits.begin(), '0');
+        }
+        if (scale > 0) {
+            digits.insert(digits.end() - scale, '.');
+        }
+        return Decimal::Parse((negative ? "-" : "") + digits);
+    }
+
+private:
+    std::vector<std::pair<Decimal, std::int32_t>> terms_;
+};
+
+std::optional<std::uint64_t> ParseSteamId(const std::string& text)
+{
+    std::uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, failure] = std::from_chars(text.data(), end, value);
+    if (text.empty() || failure != std::errc() || at != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool IsBlank(const std::optional<std::string>& text)
+{
+    return !text || std::all_of(text->begin(), text->end(), [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
+} // namespace
+
+// ---- the list ----
+
+IdleGameListModel::IdleGameListModel(std::function<const std::vector<IdleGame>&()> rows, const IIdleAppHost& host,
+                                     QObject* parent)
+    : QAbstractListModel(parent), rows_(std::move(rows)), host_(host)
 {
 }
 
 int IdleGameListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(runner_.Games().size());
+    return parent.isValid() ? 0 : static_cast<int>(rows_().size());
 }
 
 QVariant IdleGameListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= runner_.Games().size()) {
+    const std::vector<IdleGame>& rows = rows_();
+    if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= rows.size()) {
         return {};
     }
-    const IdleGame& game = runner_.Games()[static_cast<std::size_t>(index.row())];
+    const IdleGame& game = rows[static_cast<std::size_t>(index.row())];
     switch (role) {
     case AppIdRole:
         return game.AppId;
@@ -33,6 +115,10 @@ QVariant IdleGameListModel::data(const QModelIndex& index, int role) const
         return host_.IsIdleAppRunning(game.AppId);
     case ExcludedRole:
         return game.Blacklisted || game.Private;
+    case BlacklistedRole:
+        return game.Blacklisted;
+    case PrivateRole:
+        return game.Private;
     default:
         return {};
     }
@@ -40,8 +126,14 @@ QVariant IdleGameListModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> IdleGameListModel::roleNames() const
 {
-    return {{AppIdRole, "appId"},          {NameRole, "name"},       {HoursRole, "hoursPlayed"},
-            {CardsRole, "cardsRemaining"}, {RunningRole, "running"}, {ExcludedRole, "excluded"}};
+    return {{AppIdRole, "appId"},
+            {NameRole, "name"},
+            {HoursRole, "hoursPlayed"},
+            {CardsRole, "cardsRemaining"},
+            {RunningRole, "running"},
+            {ExcludedRole, "excluded"},
+            {BlacklistedRole, "blacklisted"},
+            {PrivateRole, "privateGame"}};
 }
 
 void IdleGameListModel::Reset()
@@ -50,8 +142,14 @@ void IdleGameListModel::Reset()
     endResetModel();
 }
 
-IdleCardPageViewModel::IdleCardPageViewModel(IdleRunner& runner, IIdleAppHost& host, QObject* parent)
-    : QObject(parent), runner_(runner), host_(host), games_(runner, host)
+// ---- the run ----
+
+IdleCardPageViewModel::IdleCardPageViewModel(IdleRunner& runner, IIdleAppHost& host,
+                                             UI::ViewModels::IdleCardServices services, QObject* parent)
+    : QObject(parent), runner_(runner), host_(host), services_(std::move(services)),
+      games_([this]() -> const std::vector<IdleGame>& { return runner_.RunState() ? runner_.Games() : idleGameList_; },
+             host),
+      loginState_(std::make_shared<SteamLoginState>())
 {
     connect(&runner_, &IdleRunner::RunStateChanged, this, &IdleCardPageViewModel::refresh);
     connect(&runner_, &IdleRunner::Completed, this, [this](const QString& text) {
@@ -62,6 +160,11 @@ IdleCardPageViewModel::IdleCardPageViewModel(IdleRunner& runner, IIdleAppHost& h
         message_ = text;
         refresh();
     });
+}
+
+IdleCardPageViewModel::~IdleCardPageViewModel()
+{
+    *alive_ = false;
 }
 
 QString IdleCardPageViewModel::IdleTimeText() const
@@ -75,9 +178,14 @@ QString IdleCardPageViewModel::IdleTimeText() const
 
 int IdleCardPageViewModel::CardsRemaining() const
 {
+    if (!runner_.RunState()) {
+        return totalCardsRemaining_;
+    }
     int total = 0;
     for (const IdleGame& game : runner_.Games()) {
-        total += game.CardsRemaining;
+        if (!game.Blacklisted && !game.Private) {
+            total += game.CardsRemaining;
+        }
     }
     return total;
 }
@@ -113,11 +221,16 @@ void IdleCardPageViewModel::startOrStop()
         refresh();
         return;
     }
+    if (!CanStartIdle()) {
+        return;
+    }
     message_.clear();
-    [](IdleCardPageViewModel* self) -> QCoro::Task<> {
+    [](IdleCardPageViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
         co_await self->runner_.StartAsync();
-        self->refresh();
-    }(this);
+        if (*alive) {
+            self->refresh();
+        }
+    }(this, alive_);
 }
 
 void IdleCardPageViewModel::runNext()
@@ -130,6 +243,487 @@ void IdleCardPageViewModel::refresh()
 {
     games_.Reset();
     emit Changed();
+}
+
+// ---- the session ----
+
+QString IdleCardPageViewModel::PageLoadingText() const
+{
+    return isCheckingLogin_ ? PluginTexts::Get(u"L10nAuthIdle_Text108", u"Checking Steam login status…")
+                            : PluginTexts::Get(u"L10nAuthIdle_Text109", u"Loading badge data…");
+}
+
+QString IdleCardPageViewModel::UserName() const
+{
+    return userIdleInfo_ && userIdleInfo_->UserName ? QString::fromStdString(*userIdleInfo_->UserName) : QString();
+}
+
+QString IdleCardPageViewModel::TotalCardsAvgPriceText() const
+{
+    return QStringLiteral("￥") + QString::fromStdString(totalCardsAvgPrice_.ToString());
+}
+
+void IdleCardPageViewModel::Report(const char* operation, const std::exception& failure)
+{
+    if (services_.LogAndShow) {
+        services_.LogAndShow(operation, failure);
+    }
+}
+
+void IdleCardPageViewModel::Activation()
+{
+    if (!firstActivation_) {
+        return;
+    }
+    firstActivation_ = false;
+    CheckLoginAndLoadAsync();
+}
+
+QCoro::Task<> IdleCardPageViewModel::CheckLoginAndLoadAsync()
+{
+    const std::shared_ptr<bool> alive = alive_;
+    const bool signedIn = co_await CheckLoginAsync();
+    if (*alive && signedIn) {
+        // The private games are asked once per session, before its first badge load.
+        co_await RefreshPrivateGameAppIds();
+    }
+    if (*alive && signedIn) {
+        co_await LoadBadgesForPageAsync();
+    }
+}
+
+QCoro::Task<bool> IdleCardPageViewModel::CheckLoginAsync()
+{
+    if (loginOperationInProgress_ || viewState_ == 0) {
+        co_return false;
+    }
+    const std::shared_ptr<bool> alive = alive_;
+    loginOperationInProgress_ = true;
+    isCheckingLogin_ = true;
+    emit Changed();
+    bool result = false;
+    bool showForm = false;
+    try {
+        std::shared_ptr<SteamSession> session;
+        if (services_.LoadSession) {
+            session = co_await services_.LoadSession();
+        }
+        if (!*alive) {
+            co_return false;
+        }
+        if (session) {
+            if (const auto steamId = ParseSteamId(session->SteamId)) {
+                loginState_->SteamId = *steamId;
+                loginState_->AccessToken = session->AccessToken;
+                loginState_->RefreshToken = session->RefreshToken;
+                Common::CookieCollection cookies;
+                for (const Common::Cookie& cookie : session->CookieContainer->Snapshot().GetAllCookies()) {
+                    cookies.Add(cookie);
+                }
+                loginState_->Cookies = std::move(cookies);
+                loginState_->Success = true;
+                isLogin_ = true;
+            }
+        }
+        if (loginState_->Success) {
+            const std::optional<std::uint64_t> clientUser =
+                services_.SteamClientUser ? services_.SteamClientUser() : std::nullopt;
+            if (clientUser && *clientUser != loginState_->SteamId && services_.ShowError) {
+                services_.ShowError(PluginTexts::Get(
+                    u"SteamIdle_LoginSteamUserError",
+                    u"The logged in account is inconsistent with the current Steam client account, which may cause "
+                    u"card hanging problems.\r\nPlease log out and switch the login account to the same as the Steam "
+                    u"client account,\r\nor switch the Steam client login account to the same as the card hanging "
+                    u"account!"));
+            }
+            result = true;
+        } else {
+            showForm = true;
+        }
+    } catch (const Veyra::Common::OperationCanceledException&) {
+        showForm = true;
+    } catch (const std::exception& failure) {
+        Report("CheckLoginAsync", failure);
+        showForm = true;
+    }
+    if (!*alive) {
+        co_return false;
+    }
+    if (showForm) {
+        ShowLoginForm();
+    }
+    isCheckingLogin_ = false;
+    loginOperationInProgress_ = false;
+    emit Changed();
+    co_return result;
+}
+
+void IdleCardPageViewModel::ShowLoginForm()
+{
+    if (viewState_ == 0 && loginViewModel_) {
+        return;
+    }
+    isLogin_ = false;
+    loginViewModel_.reset();
+    if (services_.MakeLogin) {
+        loginViewModel_ = std::make_unique<UI::ViewModels::IdleSteamLoginPageViewModel>(
+            services_.MakeLogin(loginState_), services_.ShowSuccess);
+        loginViewModel_->Close = [this, alive = alive_](bool) {
+            if (*alive) {
+                OnLoginCompleted();
+            }
+        };
+    }
+    viewState_ = 0;
+    emit Changed();
+}
+
+QCoro::Task<> IdleCardPageViewModel::OnLoginCompleted()
+{
+    if (!loginState_->Success || isLoadingBadges_) {
+        co_return;
+    }
+    const std::shared_ptr<bool> alive = alive_;
+    isLogin_ = true;
+    isLoadingBadges_ = true;
+    viewState_ = 1;
+    emit Changed();
+    co_await RefreshPrivateGameAppIds();
+    if (!*alive) {
+        co_return;
+    }
+    const bool loaded = co_await LoadBadges();
+    if (!*alive) {
+        co_return;
+    }
+    if (loaded) {
+        SteamAppsSort();
+    }
+    isLoadingBadges_ = false;
+    emit Changed();
+}
+
+QCoro::Task<> IdleCardPageViewModel::LoadBadgesForPageAsync()
+{
+    if (isLoadingBadges_) {
+        co_return;
+    }
+    const std::shared_ptr<bool> alive = alive_;
+    isLoadingBadges_ = true;
+    emit Changed();
+    const bool loaded = co_await LoadBadges();
+    if (!*alive) {
+        co_return;
+    }
+    if (loaded) {
+        SteamAppsSort();
+    }
+    isLoadingBadges_ = false;
+    emit Changed();
+}
+
+QCoro::Task<bool> IdleCardPageViewModel::LoadBadges()
+{
+    const std::shared_ptr<bool> alive = alive_;
+    try {
+        const std::string accessToken = loginState_->AccessToken.value_or(std::string());
+        if (!services_.IsAccessTokenValid || !services_.IsAccessTokenValid(accessToken)) {
+            std::optional<std::string> renewed;
+            if (!IsBlank(loginState_->RefreshToken) && services_.RefreshAccessToken) {
+                const std::uint64_t steamId = loginState_->SteamId;
+                const std::string refreshToken = *loginState_->RefreshToken;
+                renewed = co_await services_.RefreshAccessToken(steamId, refreshToken);
+                if (!*alive) {
+                    co_return false;
+                }
+            }
+            if (IsBlank(renewed)) {
+                if (services_.RemoveStoredSession) {
+                    co_await services_.RemoveStoredSession();
+                    if (!*alive) {
+                        co_return false;
+                    }
+                }
+                if (services_.RemoveSession) {
+                    services_.RemoveSession(std::to_string(loginState_->SteamId));
+                }
+                ResetLoginState();
+                ShowLoginForm();
+                co_return false;
+            }
+            const std::string accessToken = *renewed;
+            co_await RefreshAccessTokenAsync(accessToken);
+            if (!*alive) {
+                co_return false;
+            }
+        }
+        co_return co_await RunLoadBadges();
+    } catch (const Veyra::Common::OperationCanceledException&) {
+        co_return false;
+    } catch (const std::exception& failure) {
+        if (*alive) {
+            Report("LoadBadges", failure);
+        }
+        co_return false;
+    }
+}
+
+QCoro::Task<> IdleCardPageViewModel::RefreshAccessTokenAsync(std::string accessToken)
+{
+    loginState_->AccessToken = accessToken;
+    auto session = std::make_shared<SteamSession>();
+    session->SteamId = std::to_string(loginState_->SteamId);
+    session->AccessToken = std::move(accessToken);
+    session->RefreshToken = loginState_->RefreshToken.value_or(std::string());
+    session->GenerateSetCookie("steamcommunity.com", "steampowered.com");
+    if (services_.AddOrSetSession) {
+        services_.AddOrSetSession(session);
+    }
+    if ((!loginViewModel_ || loginViewModel_->Login().RememberLogin()) && services_.SaveSession) {
+        co_await services_.SaveSession(session);
+    }
+}
+
+QCoro::Task<bool> IdleCardPageViewModel::RunLoadBadges()
+{
+    const std::shared_ptr<bool> alive = alive_;
+    while (true) {
+        if (!services_.GetBadges) {
+            co_return false;
+        }
+        const std::string steamId = std::to_string(loginState_->SteamId);
+        const std::string currency = Currency;
+        Veyra::SteamClient::BadgesResult result = co_await services_.GetBadges(steamId, currency);
+        if (!*alive) {
+            co_return false;
+        }
+        userIdleInfo_ = result.Info;
+        if (result.StatusCode == 403) {
+            std::optional<QString> pin;
+            if (services_.AskParentalPin) {
+                const QString title = PluginTexts::Get(
+                    u"Idle_NeedParentalPIN",
+                    u"Your account may have activated family monitoring. Please enter the PIN code to exit family "
+                    u"monitoring. The current operation will not affect monitoring of other devices.");
+                pin = co_await services_.AskParentalPin(title);
+            }
+            if (!*alive || !pin || pin->isEmpty()) {
+                co_return false;
+            }
+            const std::string pinText = pin->toStdString();
+            co_await services_.UnlockParental(steamId, pinText);
+            if (!*alive) {
+                co_return false;
+            }
+            continue;
+        }
+        if (result.StatusCode != 200) {
+            const QString text = PluginTexts::Get(u"Idle_GetBadgesError", u"Failed to obtain badge information") +
+                                 QStringLiteral(" status code: ") + QString::number(result.StatusCode);
+            throw Veyra::Common::Exception(text.toStdString());
+        }
+        badges_ = result.Badges.value_or(std::vector<Badge>());
+        totalCardsRemaining_ = 0;
+        PriceSum value;
+        for (const Badge& badge : badges_) {
+            if (badge.CardsRemaining == 0 || privateGameAppIds_.contains(badge.AppId) ||
+                SteamIdleSettings::IsBlacklistedApp(badge.AppId)) {
+                continue;
+            }
+            value.Add(badge.RegularAvgPrice, badge.CardsRemaining);
+            totalCardsRemaining_ += badge.CardsRemaining;
+        }
+        totalCardsAvgPrice_ = value.Total();
+        emit Changed();
+        co_return true;
+    }
+}
+
+bool IdleCardPageViewModel::SteamAppsSort()
+{
+    try {
+        std::vector<const Badge*> rows;
+        for (const Badge& badge : badges_) {
+            if (badge.CardsRemaining != 0) {
+                rows.push_back(&badge);
+            }
+        }
+        switch (SteamIdleSettings::IdleSequentital().ActualValue()) {
+        case IdleSequentital::LeastCards:
+            std::stable_sort(rows.begin(), rows.end(),
+                             [](const Badge* a, const Badge* b) { return a->CardsRemaining < b->CardsRemaining; });
+            break;
+        case IdleSequentital::Mostcards:
+            std::stable_sort(rows.begin(), rows.end(),
+                             [](const Badge* a, const Badge* b) { return a->CardsRemaining > b->CardsRemaining; });
+            break;
+        case IdleSequentital::Mostvalue:
+            std::stable_sort(rows.begin(), rows.end(), [](const Badge* a, const Badge* b) {
+                const double x = a->RegularAvgPrice.ToDouble();
+                const double y = b->RegularAvgPrice.ToDouble();
+                if (a->RegularAvgPrice.IsZero() != b->RegularAvgPrice.IsZero()) {
+                    return b->RegularAvgPrice.IsZero();
+                }
+                return x > y;
+            });
+            break;
+        case IdleSequentital::Default:
+            break;
+        }
+        std::vector<IdleGame> games;
+        games.reserve(rows.size());
+        excludedPrivateGameCount_ = 0;
+        excludedBlacklistGameCount_ = 0;
+        for (const Badge* badge : rows) {
+            IdleGame game;
+            game.AppId = badge->AppId;
+            game.Name = QString::fromStdString(badge->AppName);
+            game.HoursPlayed = badge->HoursPlayed;
+            game.CardsRemaining = badge->CardsRemaining;
+            game.Private = privateGameAppIds_.contains(badge->AppId);
+            game.Blacklisted = SteamIdleSettings::IsBlacklistedApp(badge->AppId);
+            excludedPrivateGameCount_ += game.Private ? 1 : 0;
+            excludedBlacklistGameCount_ += game.Blacklisted ? 1 : 0;
+            games.push_back(std::move(game));
+        }
+        privateGameExcludeTip_ =
+            excludedPrivateGameCount_ > 0
+                ? PluginTexts::Get(u"L10nAuthIdle_PrivateExclusion",
+                                   u"Detected {0} private games. These games will be excluded from idling "
+                                   u"automatically.")
+                      .replace(QStringLiteral("{0}"), QString::number(excludedPrivateGameCount_))
+                : QString();
+        idleGameList_ = std::move(games);
+        refresh();
+        return true;
+    } catch (const std::exception& failure) {
+        Report("SteamAppsSort", failure);
+        return false;
+    }
+}
+
+void IdleCardPageViewModel::ResetLoginState()
+{
+    loginState_ = std::make_shared<SteamLoginState>();
+}
+
+QCoro::Task<> IdleCardPageViewModel::LoginOrLogoutAsync()
+{
+    if (loginOperationInProgress_ || isCheckingLogin_ || isLoadingBadges_ || viewState_ == 0) {
+        co_return;
+    }
+    if (!isLogin_) {
+        co_await CheckLoginAndLoadAsync();
+        co_return;
+    }
+    const std::shared_ptr<bool> alive = alive_;
+    loginOperationInProgress_ = true;
+    try {
+        if (services_.RemoveStoredSession) {
+            co_await services_.RemoveStoredSession();
+        }
+        if (*alive) {
+            // Idling stops before the session goes, so that no child runs without it.
+            if (runner_.RunState()) {
+                runner_.Stop();
+            }
+            if (services_.RemoveSession) {
+                services_.RemoveSession(std::to_string(loginState_->SteamId));
+            }
+            ResetLoginState();
+            userIdleInfo_.reset();
+            badges_.clear();
+            idleGameList_.clear();
+            privateGameAppIds_.clear();
+            totalCardsRemaining_ = 0;
+            totalCardsAvgPrice_ = Decimal();
+            excludedBlacklistGameCount_ = 0;
+            excludedPrivateGameCount_ = 0;
+            privateGameExcludeTip_.clear();
+            ShowLoginForm();
+        }
+    } catch (const Veyra::Common::OperationCanceledException&) {
+    } catch (const std::exception& failure) {
+        if (*alive) {
+            Report("LoginOrLogoutAsync", failure);
+        }
+    }
+    if (*alive) {
+        loginOperationInProgress_ = false;
+        refresh();
+    }
+}
+
+void IdleCardPageViewModel::ToggleBlacklistIdleGame(std::uint32_t appId)
+{
+    QString name;
+    for (const IdleGame& game : idleGameList_) {
+        if (game.AppId == appId) {
+            name = game.Name;
+        }
+    }
+    SteamIdleSettings::ToggleBlacklistedApp(appId, name);
+    const bool running = runner_.RunState();
+    if (running) {
+        runner_.Stop();
+    }
+    SteamAppsSort();
+    if (running) {
+        startOrStop();
+    }
+}
+
+QCoro::Task<> IdleCardPageViewModel::RefreshPrivateGameAppIds()
+{
+    if (!services_.GetPrivateGameAppIds || loginState_->SteamId == 0) {
+        co_return;
+    }
+    const std::shared_ptr<bool> alive = alive_;
+    try {
+        const std::string steamId = std::to_string(loginState_->SteamId);
+        const std::pair<std::vector<std::uint32_t>, int> answer = co_await services_.GetPrivateGameAppIds(steamId);
+        if (!*alive) {
+            co_return;
+        }
+        privateGameAppIds_.clear();
+        if (answer.second == 200) {
+            privateGameAppIds_.insert(answer.first.begin(), answer.first.end());
+        }
+    } catch (const std::exception& failure) {
+        if (*alive) {
+            Report("RefreshPrivateGameAppIds", failure);
+        }
+    }
+}
+
+IdleRunner::BadgeLoader IdleCardPageViewModel::RunnerBadgeLoader()
+{
+    // Not a coroutine itself: the task's frame keeps its own copy of the flag.
+    return [this, alive = alive_]() { return LoadForRunnerAsync(alive); };
+}
+
+QCoro::Task<std::optional<std::vector<IdleGame>>> IdleCardPageViewModel::LoadForRunnerAsync(std::shared_ptr<bool> alive)
+{
+    if (!*alive) {
+        co_return std::nullopt;
+    }
+    const bool loaded = co_await LoadBadges();
+    if (!*alive || !loaded || !SteamAppsSort()) {
+        co_return std::nullopt;
+    }
+    // A copy: the page keeps its list (co_return of a member would move it out).
+    std::vector<IdleGame> games = idleGameList_;
+    co_return games;
+}
+
+void IdleCardPageViewModel::loginOrLogout()
+{
+    LoginOrLogoutAsync();
+}
+
+void IdleCardPageViewModel::reloadBadges()
+{
+    LoadBadgesForPageAsync();
 }
 
 } // namespace Veyra::Zentrix::Plugins::SteamIdleCard

@@ -1,13 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The idle card page's view model over the idle runner: the games with their hours, drops and
-// whether they run, the run's state, idle time and dropped cards, the rule, and the start/stop,
-// next and run-first actions. The settings come from the caller (the plugin's settings). UI thread.
+// The idle card page's view model. Its session half restores or asks for the feature's own Steam
+// community session, loads the user's badges with their remaining drops and card prices, and
+// turns them into the ordered list of idle-able games, blacklisted and private games flagged and
+// left out of the counters. Its run half drives the idle runner: start and stop, next game, the
+// run's state, idle time and dropped cards. The settings are the plugin's (SteamIdleSettings).
+//
+// UI thread; the runner's loops call back on it too.
 #pragma once
 
+#include "idle-page/IdleCardServices.h"
+#include "idle-page/IdleSteamLoginPageViewModel.h"
 #include "idle-runner/IdleRunner.h"
+#include "idle-runner/SteamIdleSettings.h"
 
 #include <QAbstractListModel>
 #include <QObject>
+
+#include <set>
 
 namespace Veyra::Zentrix::Plugins::SteamIdleCard {
 
@@ -16,22 +25,33 @@ class IdleGameListModel : public QAbstractListModel
     Q_OBJECT
 
 public:
-    enum Roles { AppIdRole = Qt::UserRole + 1, NameRole, HoursRole, CardsRole, RunningRole, ExcludedRole };
+    enum Roles {
+        AppIdRole = Qt::UserRole + 1,
+        NameRole,
+        HoursRole,
+        CardsRole,
+        RunningRole,
+        ExcludedRole,
+        BlacklistedRole,
+        PrivateRole
+    };
 
-    IdleGameListModel(const IdleRunner& runner, const IIdleAppHost& host, QObject* parent = nullptr);
+    IdleGameListModel(std::function<const std::vector<IdleGame>&()> rows, const IIdleAppHost& host,
+                      QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
     void Reset();
 
 private:
-    const IdleRunner& runner_;
+    std::function<const std::vector<IdleGame>&()> rows_;
     const IIdleAppHost& host_;
 };
 
 class IdleCardPageViewModel : public QObject
 {
     Q_OBJECT
+    // The run.
     Q_PROPERTY(bool runState READ RunState NOTIFY Changed)
     Q_PROPERTY(QString idleTimeText READ IdleTimeText NOTIFY Changed)
     Q_PROPERTY(int droppedCards READ DroppedCards NOTIFY Changed)
@@ -40,10 +60,28 @@ class IdleCardPageViewModel : public QObject
     Q_PROPERTY(QString ruleName READ RuleName NOTIFY Changed)
     Q_PROPERTY(QString message READ Message NOTIFY Changed)
     Q_PROPERTY(QObject* games READ GamesObject CONSTANT)
+    // The session.
+    Q_PROPERTY(bool isLogin READ IsLogin NOTIFY Changed)
+    Q_PROPERTY(bool isPageLoading READ IsPageLoading NOTIFY Changed)
+    Q_PROPERTY(QString pageLoadingText READ PageLoadingText NOTIFY Changed)
+    Q_PROPERTY(bool canStartIdle READ CanStartIdle NOTIFY Changed)
+    Q_PROPERTY(int viewState READ ViewState NOTIFY Changed)
+    Q_PROPERTY(QObject* loginViewModel READ LoginViewModelObject NOTIFY Changed)
+    Q_PROPERTY(QString userName READ UserName NOTIFY Changed)
+    Q_PROPERTY(int userLevel READ UserLevel NOTIFY Changed)
+    Q_PROPERTY(QString totalCardsAvgPriceText READ TotalCardsAvgPriceText NOTIFY Changed)
+    Q_PROPERTY(int excludedBlacklistGameCount READ ExcludedBlacklistGameCount NOTIFY Changed)
+    Q_PROPERTY(QString privateGameExcludeTip READ PrivateGameExcludeTip NOTIFY Changed)
 
 public:
-    IdleCardPageViewModel(IdleRunner& runner, IIdleAppHost& host, QObject* parent = nullptr);
+    // The card prices' currency; there is no setting for it.
+    static constexpr const char* Currency = "CNY";
 
+    IdleCardPageViewModel(IdleRunner& runner, IIdleAppHost& host, UI::ViewModels::IdleCardServices services = {},
+                          QObject* parent = nullptr);
+    ~IdleCardPageViewModel() override;
+
+    // --- the run ---
     bool RunState() const { return runner_.RunState(); }
     QString IdleTimeText() const;
     int DroppedCards() const { return runner_.DroppedCards(); }
@@ -58,14 +96,87 @@ public:
     // Refreshes what the page shows (after ticks of the runner's clock).
     Q_INVOKABLE void refresh();
 
+    // --- the session ---
+    bool IsLogin() const { return isLogin_; }
+    bool IsCheckingLogin() const { return isCheckingLogin_; }
+    bool IsLoadingBadges() const { return isLoadingBadges_; }
+    bool IsPageLoading() const { return isCheckingLogin_ || isLoadingBadges_; }
+    QString PageLoadingText() const;
+    bool CanStartIdle() const { return !isCheckingLogin_ && !isLoadingBadges_ && viewState_ != 0; }
+    // 0: the sign-in form; 1: the idling view.
+    int ViewState() const { return viewState_; }
+    UI::ViewModels::IdleSteamLoginPageViewModel* LoginViewModel() const { return loginViewModel_.get(); }
+    QObject* LoginViewModelObject() const { return loginViewModel_.get(); }
+    const std::optional<Veyra::SteamClient::UserIdleInfo>& UserIdleInfo() const { return userIdleInfo_; }
+    QString UserName() const;
+    int UserLevel() const { return userIdleInfo_ ? userIdleInfo_->UserLevel : 0; }
+    const std::vector<Veyra::SteamClient::Badge>& Badges() const { return badges_; }
+    const std::vector<IdleGame>& IdleGameList() const { return idleGameList_; }
+    int TotalCardsRemaining() const { return totalCardsRemaining_; }
+    const Veyra::Common::Decimal& TotalCardsAvgPrice() const { return totalCardsAvgPrice_; }
+    QString TotalCardsAvgPriceText() const;
+    int ExcludedPrivateGameCount() const { return excludedPrivateGameCount_; }
+    int ExcludedBlacklistGameCount() const { return excludedBlacklistGameCount_; }
+    bool HasPrivateGameExcluded() const { return excludedPrivateGameCount_ > 0; }
+    const QString& PrivateGameExcludeTip() const { return privateGameExcludeTip_; }
+    std::set<std::uint32_t>& PrivateGameAppIds() { return privateGameAppIds_; }
+
+    // The page became visible: the first time, the session is checked and the badges loaded.
+    void Activation();
+    QCoro::Task<> CheckLoginAndLoadAsync();
+    QCoro::Task<bool> CheckLoginAsync();
+    void ShowLoginForm();
+    QCoro::Task<> LoadBadgesForPageAsync();
+    QCoro::Task<bool> LoadBadges();
+    bool SteamAppsSort();
+    QCoro::Task<> LoginOrLogoutAsync();
+    void ToggleBlacklistIdleGame(std::uint32_t appId);
+    // Asks which games the user marked private; a failed answer empties the set.
+    QCoro::Task<> RefreshPrivateGameAppIds();
+
+    // The runner's badge loader: the badges again, in idle order.
+    IdleRunner::BadgeLoader RunnerBadgeLoader();
+
+    Q_INVOKABLE void activate() { Activation(); }
+    Q_INVOKABLE void loginOrLogout();
+    Q_INVOKABLE void reloadBadges();
+    Q_INVOKABLE void toggleBlacklist(int appId) { ToggleBlacklistIdleGame(static_cast<std::uint32_t>(appId)); }
+
 signals:
     void Changed();
 
 private:
+    QCoro::Task<bool> RunLoadBadges();
+    QCoro::Task<std::optional<std::vector<IdleGame>>> LoadForRunnerAsync(std::shared_ptr<bool> alive);
+    QCoro::Task<> RefreshAccessTokenAsync(std::string accessToken);
+    QCoro::Task<> OnLoginCompleted();
+    void ResetLoginState();
+    void Report(const char* operation, const std::exception& failure);
+
     IdleRunner& runner_;
     IIdleAppHost& host_;
+    UI::ViewModels::IdleCardServices services_;
     IdleGameListModel games_;
     QString message_;
+
+    std::shared_ptr<Veyra::SteamClient::Models::SteamLoginState> loginState_;
+    std::unique_ptr<UI::ViewModels::IdleSteamLoginPageViewModel> loginViewModel_;
+    bool isLogin_ = false;
+    bool isCheckingLogin_ = true;
+    bool isLoadingBadges_ = false;
+    bool loginOperationInProgress_ = false;
+    bool firstActivation_ = true;
+    int viewState_ = 1;
+    std::optional<Veyra::SteamClient::UserIdleInfo> userIdleInfo_;
+    std::vector<Veyra::SteamClient::Badge> badges_;
+    std::vector<IdleGame> idleGameList_;
+    std::set<std::uint32_t> privateGameAppIds_;
+    int totalCardsRemaining_ = 0;
+    Veyra::Common::Decimal totalCardsAvgPrice_;
+    int excludedPrivateGameCount_ = 0;
+    int excludedBlacklistGameCount_ = 0;
+    QString privateGameExcludeTip_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace Veyra::Zentrix::Plugins::SteamIdleCard

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the card-idling page needs of the Steam web services, the Steam client and the host: the
+// plugin fills it from its services, the tests from fakes. Every member is called on the UI
+// thread; the tasks resume on it.
+#pragma once
+
+#include "web/SteamIdleCardService.h"
+#include "web/SteamWebModels.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Veyra::Zentrix::UI::ViewModels {
+
+class SteamLoginViewModel;
+
+struct IdleCardServices {
+    using SteamSession = Veyra::SteamClient::Models::SteamSession;
+    using SteamLoginState = Veyra::SteamClient::Models::SteamLoginState;
+
+    // The stored current session, or none.
+    std::function<QCoro::Task<std::shared_ptr<SteamSession>>()> LoadSession;
+    std::function<bool(const std::string& accessToken)> IsAccessTokenValid;
+    // A new access token for the account, or none.
+    std::function<QCoro::Task<std::optional<std::string>>(std::uint64_t steamId, std::string refreshToken)>
+        RefreshAccessToken;
+    std::function<bool(std::shared_ptr<SteamSession>)> AddOrSetSession;
+    std::function<QCoro::Task<bool>(std::shared_ptr<SteamSession>)> SaveSession;
+    // Forgets the account's session in memory, and the stored current session.
+    std::function<void(const std::string& steamId)> RemoveSession;
+    std::function<QCoro::Task<>()> RemoveStoredSession;
+    // The badges with prices in the currency.
+    std::function<QCoro::Task<Veyra::SteamClient::BadgesResult>(std::string steamId, std::string currency)> GetBadges;
+    std::function<QCoro::Task<bool>(std::string steamId, std::string pin)> UnlockParental;
+    // The app ids the user marked private, and the answer's status.
+    std::function<QCoro::Task<std::pair<std::vector<std::uint32_t>, int>>(std::string steamId)> GetPrivateGameAppIds;
+    // Asks for the family-view PIN with masked input; none when cancelled.
+    std::function<QCoro::Task<std::optional<QString>>(const QString& title)> AskParentalPin;
+    // The Steam client's signed-in account, when the client runs.
+    std::function<std::optional<std::uint64_t>()> SteamClientUser;
+    // A new shared sign-in view model over the state (cookie sign-in allowed, remember on).
+    std::function<std::unique_ptr<SteamLoginViewModel>(std::shared_ptr<SteamLoginState>)> MakeLogin;
+    std::function<void(const QString&)> ShowError;
+    std::function<void(const QString&)> ShowSuccess;
+    // Logs a failure of the named operation and tells the user.
+    std::function<void(const char* operation, const std::exception& failure)> LogAndShow;
+};
+
+} // namespace Veyra::Zentrix::UI::ViewModels

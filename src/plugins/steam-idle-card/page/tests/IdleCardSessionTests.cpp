@@ -1,0 +1,393 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The session half of the idle card page's view model over fake Steam web services: restoring a
+// stored session, the sign-in form and its completion, an unrenewable token, the family-view
+// PIN, a failed badge load, the idle order and the exclusions, and signing out while idling.
+#include "idle-page/IdleCardPageViewModel.h"
+
+#include "steam-login/SteamLoginViewModel.h"
+#include "web/SteamAccountService.h"
+
+#include "AwaitTask.h"
+#include "IdleSettingsFixture.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using namespace Veyra::Zentrix::Plugins::SteamIdleCard;
+using IdleCardTest::LoadedIdleSettings;
+using LumoraTest::Await;
+using Veyra::Common::Decimal;
+using Veyra::SteamClient::Badge;
+using Veyra::SteamClient::BadgesResult;
+using Veyra::SteamClient::ISteamSessionService;
+using Veyra::SteamClient::Models::SteamLoginState;
+using Veyra::SteamClient::Models::SteamSession;
+using Veyra::Zentrix::Settings::SteamIdleSettings;
+using Veyra::Zentrix::UI::ViewModels::IdleCardServices;
+using Veyra::Zentrix::UI::ViewModels::IdleSteamLoginPageViewModel;
+using Veyra::Zentrix::UI::ViewModels::SteamLoginViewModel;
+
+class FakeHost final : public IIdleAppHost
+{
+public:
+    bool StartIdleApp(std::uint32_t appId) override
+    {
+        running.insert(appId);
+        return true;
+    }
+    void StopIdleApp(std::uint32_t appId) override { running.erase(appId); }
+    bool IsIdleAppRunning(std::uint32_t appId) const override { return running.contains(appId); }
+    std::set<std::uint32_t> running;
+};
+
+// Only what the sign-in view model's constructor needs; no test signs in through it.
+class NoSessions final : public ISteamSessionService
+{
+public:
+    bool AddOrSetSeesion(std::shared_ptr<SteamSession>) override { return true; }
+    std::shared_ptr<SteamSession> RentSession(const std::string&) const override { return nullptr; }
+    bool RemoveSession(const std::string&) override { return true; }
+    QCoro::Task<bool> SaveSession(std::shared_ptr<SteamSession>) override { co_return true; }
+    QCoro::Task<std::shared_ptr<SteamSession>> LoadSession() override { co_return std::shared_ptr<SteamSession>(); }
+    QCoro::Task<bool> UnlockParental(std::string, std::string) override { co_return true; }
+};
+
+Badge Row(std::uint32_t appId, int cards, const char* price = "0")
+{
+    Badge badge;
+    badge.AppId = appId;
+    badge.AppName = "Game " + std::to_string(appId);
+    badge.CardsRemaining = cards;
+    badge.HoursPlayed = 3;
+    badge.RegularAvgPrice = Decimal::Parse(price);
+    return badge;
+}
+
+struct Web {
+    std::shared_ptr<SteamSession> stored;
+    bool tokenValid = true;
+    std::optional<std::string> renewed;
+    std::vector<BadgesResult> answers; // one per request, the last repeats
+    int badgeRequests = 0;
+    std::vector<std::optional<QString>> pins;
+    std::vector<std::string> unlocked, removed, errors, reports;
+    int storedRemoved = 0;
+    std::vector<std::shared_ptr<SteamSession>> saved;
+    std::optional<std::uint64_t> clientUser;
+    std::vector<QString> successes;
+    std::vector<std::uint32_t> privateGames;
+    std::shared_ptr<NoSessions> sessions = std::make_shared<NoSessions>();
+    std::shared_ptr<Veyra::SteamClient::SteamAccountService> accounts =
+        std::make_shared<Veyra::SteamClient::SteamAccountService>(sessions,
+                                                                  Veyra::SteamClient::SteamAccountService::Options{});
+
+    IdleCardServices Services()
+    {
+        IdleCardServices s;
+        s.LoadSession = [this]() -> QCoro::Task<std::shared_ptr<SteamSession>> {
+            std::shared_ptr<SteamSession> session = stored;
+            co_return session;
+        };
+        s.IsAccessTokenValid = [this](const std::string&) { return tokenValid; };
+        s.RefreshAccessToken = [this](std::uint64_t, std::string) -> QCoro::Task<std::optional<std::string>> {
+            std::optional<std::string> token = renewed;
+            co_return token;
+        };
+        s.AddOrSetSession = [](std::shared_ptr<SteamSession>) { return true; };
+        s.SaveSession = [this](std::shared_ptr<SteamSession> session) -> QCoro::Task<bool> {
+            saved.push_back(session);
+            co_return true;
+        };
+        s.RemoveSession = [this](const std::string& id) { removed.push_back(id); };
+        s.RemoveStoredSession = [this]() -> QCoro::Task<> {
+            ++storedRemoved;
+            co_return;
+        };
+        s.GetBadges = [this](std::string, std::string currency) -> QCoro::Task<BadgesResult> {
+            EXPECT_EQ(currency, "CNY");
+            const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(badgeRequests), answers.size() - 1);
+            ++badgeRequests;
+            BadgesResult answer = answers[i];
+            co_return answer;
+        };
+        s.UnlockParental = [this](std::string id, std::string pin) -> QCoro::Task<bool> {
+            unlocked.push_back(id + ":" + pin);
+            co_return true;
+        };
+        s.AskParentalPin = [this](const QString&) -> QCoro::Task<std::optional<QString>> {
+            auto pin = pins.empty() ? std::nullopt : pins.front();
+            if (!pins.empty()) {
+                pins.erase(pins.begin());
+            }
+            co_return pin;
+        };
+        s.GetPrivateGameAppIds = [this](std::string) -> QCoro::Task<std::pair<std::vector<std::uint32_t>, int>> {
+            std::pair<std::vector<std::uint32_t>, int> answer{privateGames, 200};
+            co_return answer;
+        };
+        s.SteamClientUser = [this] { return clientUser; };
+        s.MakeLogin = [this](std::shared_ptr<SteamLoginState> state) {
+            SteamLoginViewModel::Options options;
+            options.State = std::move(state);
+            options.AccountService = accounts;
+            options.SessionService = sessions;
+            options.AllowCookieLogin = true;
+            options.RememberLogin = true;
+            return std::make_unique<SteamLoginViewModel>(options);
+        };
+        s.ShowError = [this](const QString& text) { errors.push_back(text.toStdString()); };
+        s.ShowSuccess = [this](const QString& text) { successes.push_back(text); };
+        s.LogAndShow = [this](const char* operation, const std::exception& failure) {
+            reports.push_back(std::string(operation) + ": " + failure.what());
+        };
+        return s;
+    }
+};
+
+BadgesResult Answer(std::vector<Badge> rows, int status = 200)
+{
+    BadgesResult result;
+    result.StatusCode = status;
+    if (status == 200) {
+        result.Info = Veyra::SteamClient::UserIdleInfo{};
+        result.Info->UserName = "alice";
+        result.Info->UserLevel = 12;
+        result.Badges = std::move(rows);
+    }
+    return result;
+}
+
+std::shared_ptr<SteamSession> StoredSession(const char* steamId = "76561198000000001")
+{
+    auto session = std::make_shared<SteamSession>();
+    session->SteamId = steamId;
+    session->AccessToken = "access";
+    session->RefreshToken = "refresh";
+    return session;
+}
+
+std::vector<std::uint32_t> Ids(const std::vector<IdleGame>& games)
+{
+    std::vector<std::uint32_t> ids;
+    for (const IdleGame& game : games) {
+        ids.push_back(game.AppId);
+    }
+    return ids;
+}
+
+class IdleCardSession : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    LoadedIdleSettings settings{dir.path()};
+    FakeHost host;
+    Web web;
+    IdleRunner runner{host, [this] { return model->RunnerBadgeLoader()(); },
+                      [] { return SteamIdleSettings::RunnerSettings(); }};
+    std::unique_ptr<IdleCardPageViewModel> model;
+    IdleRunner::BadgeLoader loader;
+
+    void Make()
+    {
+        model = std::make_unique<IdleCardPageViewModel>(runner, host, web.Services());
+        loader = model->RunnerBadgeLoader();
+    }
+};
+
+TEST_F(IdleCardSession, AStoredSessionLoadsTheBadgesAndCountsOnlyWhatCanDrop)
+{
+    web.stored = StoredSession();
+    web.privateGames = {30};
+    web.answers = {Answer({Row(10, 2, "1.25"), Row(20, 0, "9"), Row(30, 4, "2"), Row(40, 3, "0.10"), Row(50, 1, "5")})};
+    SteamIdleSettings::BlacklistAppList().Add(50, QStringLiteral("Game 50"));
+    Make();
+    EXPECT_TRUE(model->IsCheckingLogin());
+    Await(model->CheckLoginAndLoadAsync());
+
+    EXPECT_TRUE(model->IsLogin());
+    EXPECT_EQ(model->ViewState(), 1);
+    EXPECT_FALSE(model->IsPageLoading());
+    EXPECT_EQ(model->UserName(), u"alice"_qs);
+    EXPECT_EQ(Ids(model->IdleGameList()), (std::vector<std::uint32_t>{10, 30, 40, 50})) << "0 cards: no row";
+    EXPECT_EQ(model->TotalCardsRemaining(), 5) << "the private and the blacklisted game are left out";
+    EXPECT_EQ(model->TotalCardsAvgPrice(), Decimal::Parse("2.80"));
+    EXPECT_EQ(model->TotalCardsAvgPriceText(), u"￥2.80"_qs);
+    EXPECT_EQ(model->ExcludedPrivateGameCount(), 1);
+    EXPECT_EQ(model->ExcludedBlacklistGameCount(), 1);
+    EXPECT_EQ(model->PrivateGameExcludeTip(),
+              u"Detected 1 private games. These games will be excluded from idling automatically."_qs);
+}
+
+TEST_F(IdleCardSession, TheIdleOrderFollowsTheSettingAndKeepsEqualRowsInOrder)
+{
+    web.stored = StoredSession();
+    web.answers = {Answer({Row(1, 2, "0.5"), Row(2, 5), Row(3, 2, "3"), Row(4, 5, "0.5"), Row(5, 1)})};
+    Make();
+    Await(model->CheckLoginAndLoadAsync());
+    const struct {
+        IdleSequentital order;
+        std::vector<std::uint32_t> ids;
+    } cases[] = {
+        {IdleSequentital::Default, {1, 2, 3, 4, 5}},
+        {IdleSequentital::LeastCards, {5, 1, 3, 2, 4}},
+        {IdleSequentital::Mostcards, {2, 4, 1, 3, 5}},
+        {IdleSequentital::Mostvalue, {3, 1, 4, 2, 5}},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(static_cast<int>(item.order));
+        SteamIdleSettings::IdleSequentital().SetValue(item.order);
+        ASSERT_TRUE(model->SteamAppsSort());
+        EXPECT_EQ(Ids(model->IdleGameList()), item.ids);
+    }
+}
+
+TEST_F(IdleCardSession, WithoutAStoredSessionTheFormShowsAndASignInLoadsTheBadges)
+{
+    web.answers = {Answer({Row(7, 3)})};
+    Make();
+    Await(model->CheckLoginAndLoadAsync());
+    EXPECT_FALSE(model->IsLogin());
+    EXPECT_EQ(model->ViewState(), 0);
+    ASSERT_NE(model->LoginViewModel(), nullptr);
+    IdleSteamLoginPageViewModel* first = model->LoginViewModel();
+    EXPECT_TRUE(first->Login().RememberLogin());
+    EXPECT_TRUE(first->Login().AllowCookieLogin());
+    model->ShowLoginForm();
+    EXPECT_EQ(model->LoginViewModel(), first) << "a second call keeps the form";
+    EXPECT_EQ(web.badgeRequests, 0);
+
+    // The shared sign-in fills the state and then runs its success callback.
+    first->Login().State()->SteamId = 76561198000000007;
+    first->Login().State()->AccessToken = "access";
+    first->Login().State()->Success = true;
+    Await(first->Login().LoginSucceeded(first->Login().State()));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !model->IsLoadingBadges() && web.badgeRequests == 1; }, 10000));
+    EXPECT_EQ(web.successes, (std::vector<QString>{u"Log in success"_qs}));
+    EXPECT_TRUE(model->IsLogin());
+    EXPECT_EQ(model->ViewState(), 1);
+    EXPECT_EQ(Ids(model->IdleGameList()), (std::vector<std::uint32_t>{7}));
+}
+
+TEST_F(IdleCardSession, AnUnrenewableTokenForgetsTheSessionAndShowsTheForm)
+{
+    web.stored = StoredSession();
+    web.tokenValid = false;
+    web.answers = {Answer({Row(7, 3)})};
+    Make();
+    Await(model->CheckLoginAndLoadAsync());
+    EXPECT_EQ(web.storedRemoved, 1);
+    EXPECT_EQ(web.removed, (std::vector<std::string>{"76561198000000001"}));
+    EXPECT_EQ(model->ViewState(), 0);
+    EXPECT_FALSE(model->IsLogin());
+    EXPECT_EQ(web.badgeRequests, 0);
+    EXPECT_TRUE(web.reports.empty());
+}
+
+TEST_F(IdleCardSession, ARenewedTokenIsSavedWhenRememberedAndTheLoadGoesOn)
+{
+    web.stored = StoredSession();
+    web.tokenValid = false;
+    web.renewed = "fresh";
+    web.answers = {Answer({Row(7, 3)})};
+    Make();
+    Await(model->CheckLoginAndLoadAsync());
+    ASSERT_EQ(web.saved.size(), 1U);
+    EXPECT_EQ(web.saved[0]->AccessToken, "fresh");
+    EXPECT_EQ(web.saved[0]->RefreshToken, "refresh");
+    EXPECT_EQ(Ids(model->IdleGameList()), (std::vector<std::uint32_t>{7}));
+}
+
+TEST_F(IdleCardSession, TheFamilyViewPinUnlocksAndRetriesAndAnEmptyOneGivesUp)
+{
+    web.stored = StoredSession();
+    web.answers = {Answer({}, 403), Answer({Row(7, 3)})};
+    web.pins = {QStringLiteral("1234")};
+    Make();
+    Await(model->CheckLoginAndLoadAsync());
+    EXPECT_EQ(web.unlocked, (std::vector<std::string>{"76561198000000001:1234"}));
+    EXPECT_EQ(Ids(model->IdleGameList()), (std::vector<std::uint32_t>{7}));
+
+    web.answers = {Answer({}, 403)};
+    web.badgeRequests = 0;
+    web.pins = {QString()};
+    EXPECT_FALSE(Await(model->LoadBadges()));
+    EXPECT_EQ(web.unlocked.size(), 1U);
+    EXPECT_TRUE(web.reports.empty()) << "an empty PIN is no failure";
+    EXPECT_EQ(Ids(model->IdleGameList()), (std::vector<std::uint32_t>{7})) << "the last list stays";
+}
+
+TEST_F(IdleCardSession, AFailedBadgeLoadIsReportedWithItsStatus)
+{
+    web.stored = StoredSession();
+    web.answers = {Answer({}, 500)};
+    Make();
+    Await(model->CheckLoginAndLoadAsync());
+    EXPECT_EQ(web.reports,
+              (std::vector<std::string>{"LoadBadges: Failed to obtain badge information status code: 500"}));
+    EXPECT_FALSE(model->IsPageLoading());
+}
+
+TEST_F(IdleCardSession, AnotherSteamClientAccountIsToldButTheSessionStays)
+{
+    web.stored = StoredSession();
+    web.clientUser = 76561198000000099;
+    web.answers = {Answer({Row(7, 3)})};
+    Make();
+    EXPECT_TRUE(Await(model->CheckLoginAsync()));
+    ASSERT_EQ(web.errors.size(), 1U);
+    EXPECT_NE(web.errors[0].find("inconsistent with the current Steam client account"), std::string::npos);
+    EXPECT_TRUE(model->IsLogin());
+}
+
+TEST_F(IdleCardSession, SigningOutWhileIdlingStopsTheGamesFirstAndClearsEverything)
+{
+    web.stored = StoredSession();
+    web.privateGames = {8};
+    web.answers = {Answer({Row(7, 3, "1"), Row(8, 2)})};
+    SteamIdleSettings::IdleRule().SetValue(IdleRule::OnlyOneGame);
+    Make();
+    Await(model->CheckLoginAndLoadAsync());
+    const bool started = Await(runner.StartAsync());
+    ASSERT_TRUE(started);
+    EXPECT_EQ(model->IdleGameList().size(), 2U) << "the runner's load leaves the page its list";
+    EXPECT_EQ(host.running, (std::set<std::uint32_t>{7}));
+
+    Await(model->LoginOrLogoutAsync());
+    EXPECT_TRUE(host.running.empty());
+    EXPECT_FALSE(runner.RunState());
+    EXPECT_EQ(web.storedRemoved, 1);
+    EXPECT_EQ(web.removed, (std::vector<std::string>{"76561198000000001"}));
+    EXPECT_EQ(model->ViewState(), 0);
+    EXPECT_TRUE(model->IdleGameList().empty());
+    EXPECT_EQ(model->TotalCardsRemaining(), 0);
+    EXPECT_EQ(model->ExcludedPrivateGameCount(), 0);
+    EXPECT_TRUE(model->PrivateGameExcludeTip().isEmpty());
+    EXPECT_FALSE(model->UserIdleInfo().has_value());
+
+    const int requests = web.badgeRequests;
+    Await(model->LoginOrLogoutAsync());
+    EXPECT_EQ(web.badgeRequests, requests) << "the button does nothing while the form is shown";
+    EXPECT_EQ(web.storedRemoved, 1);
+}
+
+TEST_F(IdleCardSession, TogglingTheBlacklistReordersAndSaves)
+{
+    web.stored = StoredSession();
+    web.answers = {Answer({Row(7, 3), Row(9, 1)})};
+    Make();
+    Await(model->CheckLoginAndLoadAsync());
+    model->ToggleBlacklistIdleGame(9);
+    EXPECT_TRUE(SteamIdleSettings::IsBlacklistedApp(9));
+    EXPECT_EQ(SteamIdleSettings::BlacklistAppList().Get(9).value_or(QString()), u"Game 9"_qs);
+    EXPECT_EQ(model->ExcludedBlacklistGameCount(), 1);
+    model->ToggleBlacklistIdleGame(9);
+    EXPECT_FALSE(SteamIdleSettings::IsBlacklistedApp(9));
+    EXPECT_EQ(model->ExcludedBlacklistGameCount(), 0);
+}
+
+} // namespace
