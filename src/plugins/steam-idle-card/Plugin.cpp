@@ -2,7 +2,15 @@
 // Identity of the trading-card-idling plugin.
 #include "steam-idle-card/Plugin.h"
 
+#include "steam-idle-card/IdleCardFeature.h"
+
+#include "idle-runner/SteamIdleSettings.h"
+#include "plugin-api/IPluginHost.h"
 #include "plugin-api/PluginTexts.h"
+#include "settings/ISettings.h"
+
+#include "common/Ioc.h"
+#include "common/ServiceCollection.h"
 
 namespace Veyra::Zentrix::Plugins::SteamIdleCard {
 
@@ -11,9 +19,48 @@ std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugi
     return {}; // the plugin's pages come with its own view models
 }
 
-std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool)
+std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool directoryExists)
 {
-    return {}; // the plugin's settings classes come with its own services
+    using Veyra::Zentrix::Client::ISettings;
+    using Veyra::Zentrix::Settings::SteamIdleSettings_;
+    ISettings::ConfigureServices configure;
+    std::shared_ptr<Veyra::Zentrix::Client::OptionsMonitor<SteamIdleSettings_>> monitor;
+    const bool fellBack = ISettings::Load<SteamIdleSettings_>(directoryExists, configure, monitor, AppDataDirectory());
+    Abstractions::PluginSettingsEntry entry;
+    entry.SettingsName = QStringLiteral("SteamIdleSettings");
+    entry.FellBackToDefaults = fellBack;
+    entry.ConfigureServices = std::move(configure);
+    return {std::move(entry)};
+}
+
+std::vector<Abstractions::PluginPage> Plugin::GetPages()
+{
+    Abstractions::PluginPage page;
+    page.PageType = QStringLiteral("IdleCardPage");
+    page.View = QUrl(QStringLiteral("qrc:/Lumora/IdleCard/IdleCardPage.qml"));
+    page.ViewModel = []() -> QObject* {
+        // Asked for from a view's binding: a failure leaves the page without a view model.
+        try {
+            const auto feature = Veyra::Common::Ioc::Get_Nullable<IdleCardFeature>();
+            return feature ? &feature->ViewModel() : nullptr;
+        } catch (...) {
+            return nullptr;
+        }
+    };
+    page.TabName = QStringLiteral("SteamIdleCard");
+    page.TabIconKey = QStringLiteral("steam");
+    return {std::move(page)};
+}
+
+void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host)
+{
+    // The Steam web services (sessions, sign-in, badges) are the host's, registered before the
+    // plugins; the feature runs in the main process only, where the page is shown.
+    if (!host.GetIsMainProcess()) {
+        return;
+    }
+    services.AddSingleton<IdleCardFeature>(
+        [](Veyra::Common::IServiceProvider& provider) { return std::make_shared<IdleCardFeature>(provider); });
 }
 
 Veyra::Common::Guid Plugin::Id() const

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The entry class of the trading-card-idling plugin: its identity, its menu tabs and its settings classes.
+// The entry class of the trading-card-idling plugin: its identity, its settings class, its idle
+// card page with its menu tab, and the feature behind the page (main process only).
 #pragma once
 
 #include "plugin-api/PluginBase.h"
@@ -17,6 +18,8 @@ public:
 
     std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> GetMenuTabItems() override;
     std::vector<Abstractions::PluginSettingsEntry> GetConfiguration(bool directoryExists) override;
+    std::vector<Abstractions::PluginPage> GetPages() override;
+    void ConfigureDemandServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host) override;
 
     Veyra::Common::Guid Id() const override;
     QString Name() const override;

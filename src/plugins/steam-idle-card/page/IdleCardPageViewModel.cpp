@@ -6,6 +6,8 @@
 #include "plugin-api/PluginTexts.h"
 #include "system/Exceptions.h"
 
+#include <qcoro/qcorosignal.h>
+
 #include <algorithm>
 #include <charconv>
 
@@ -499,14 +501,11 @@ QCoro::Task<bool> IdleCardPageViewModel::RunLoadBadges()
         }
         userIdleInfo_ = result.Info;
         if (result.StatusCode == 403) {
-            std::optional<QString> pin;
-            if (services_.AskParentalPin) {
-                const QString title = PluginTexts::Get(
-                    u"Idle_NeedParentalPIN",
-                    u"Your account may have activated family monitoring. Please enter the PIN code to exit family "
-                    u"monitoring. The current operation will not affect monitoring of other devices.");
-                pin = co_await services_.AskParentalPin(title);
-            }
+            const QString title = PluginTexts::Get(
+                u"Idle_NeedParentalPIN",
+                u"Your account may have activated family monitoring. Please enter the PIN code to exit family "
+                u"monitoring. The current operation will not affect monitoring of other devices.");
+            const std::optional<QString> pin = co_await AskParentalPin(title);
             if (!*alive || !pin || pin->isEmpty()) {
                 co_return false;
             }
@@ -537,6 +536,28 @@ QCoro::Task<bool> IdleCardPageViewModel::RunLoadBadges()
         emit Changed();
         co_return true;
     }
+}
+
+QCoro::Task<std::optional<QString>> IdleCardPageViewModel::AskParentalPin(QString title)
+{
+    if (services_.AskParentalPin) {
+        std::optional<QString> pin = co_await services_.AskParentalPin(title);
+        co_return pin;
+    }
+    const std::shared_ptr<bool> alive = alive_;
+    pinPrompt_ = title;
+    emit Changed();
+    const std::tuple<bool, QString> answer = co_await qCoro(this, &IdleCardPageViewModel::PinAnswered);
+    if (!*alive) {
+        co_return std::nullopt;
+    }
+    pinPrompt_.clear();
+    emit Changed();
+    if (!std::get<0>(answer)) {
+        co_return std::nullopt;
+    }
+    std::optional<QString> pin = std::get<1>(answer);
+    co_return pin;
 }
 
 bool IdleCardPageViewModel::SteamAppsSort()

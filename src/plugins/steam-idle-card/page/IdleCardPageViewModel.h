@@ -72,6 +72,8 @@ class IdleCardPageViewModel : public QObject
     Q_PROPERTY(QString totalCardsAvgPriceText READ TotalCardsAvgPriceText NOTIFY Changed)
     Q_PROPERTY(int excludedBlacklistGameCount READ ExcludedBlacklistGameCount NOTIFY Changed)
     Q_PROPERTY(QString privateGameExcludeTip READ PrivateGameExcludeTip NOTIFY Changed)
+    // The family-view PIN question the page shows inline; empty when none is asked.
+    Q_PROPERTY(QString pinPrompt READ PinPrompt NOTIFY Changed)
 
 public:
     // The card prices' currency; there is no setting for it.
@@ -141,12 +143,18 @@ public:
     Q_INVOKABLE void loginOrLogout();
     Q_INVOKABLE void reloadBadges();
     Q_INVOKABLE void toggleBlacklist(int appId) { ToggleBlacklistIdleGame(static_cast<std::uint32_t>(appId)); }
+    const QString& PinPrompt() const { return pinPrompt_; }
+    Q_INVOKABLE void answerPin(const QString& pin) { emit PinAnswered(true, pin); }
+    Q_INVOKABLE void cancelPin() { emit PinAnswered(false, QString()); }
 
 signals:
     void Changed();
+    void PinAnswered(bool given, const QString& pin);
 
 private:
     QCoro::Task<bool> RunLoadBadges();
+    // The services' PIN dialog, or the page's inline question.
+    QCoro::Task<std::optional<QString>> AskParentalPin(QString title);
     QCoro::Task<std::optional<std::vector<IdleGame>>> LoadForRunnerAsync(std::shared_ptr<bool> alive);
     QCoro::Task<> RefreshAccessTokenAsync(std::string accessToken);
     QCoro::Task<> OnLoginCompleted();
@@ -176,6 +184,7 @@ private:
     int excludedPrivateGameCount_ = 0;
     int excludedBlacklistGameCount_ = 0;
     QString privateGameExcludeTip_;
+    QString pinPrompt_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

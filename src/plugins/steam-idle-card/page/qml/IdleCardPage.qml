@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The idle card page: the run's state, idle time and drops, the start/stop and next actions,
-// and the games with their hours, drops left and whether they idle now. Every value is a binding
-// to the view model.
+// The idle card page: the sign-in page while the feature holds no Steam session; else the signed-in
+// user, the run's state, idle time and drops, the start/stop and next actions, the value of the
+// drops left, and the games with their hours, drops left, whether they idle now and whether they
+// are left out. Every value is a binding to the view model.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -11,9 +12,19 @@ Rectangle {
     id: page
     Component.onCompleted: Theme.applyPalette(page)
     property var viewModel
+    // The first showing checks the stored session and loads the badges.
+    onViewModelChanged: if (viewModel) viewModel.activate()
     color: Theme.windowBackground
 
+    IdleSteamLoginPage {
+        objectName: "signInPage"
+        anchors.fill: parent
+        visible: !!page.viewModel && page.viewModel.viewState === 0
+        viewModel: page.viewModel ? page.viewModel.loginViewModel : null
+    }
+
     ColumnLayout {
+        visible: !page.viewModel || page.viewModel.viewState !== 0
         anchors.fill: parent
         anchors.margins: Theme.pageMargin
         spacing: 12
@@ -26,10 +37,29 @@ Rectangle {
                 font.pixelSize: Theme.titleSize
                 font.weight: Font.DemiBold
             }
+            Text {
+                visible: !!viewModel && viewModel.isLogin && viewModel.userName.length > 0
+                text: viewModel ? qsTr("%1 · level %2").arg(viewModel.userName).arg(viewModel.userLevel) : ""
+                color: Theme.textSecondary
+                font.pixelSize: Theme.bodySize
+            }
             Item { Layout.fillWidth: true }
+            Button {
+                objectName: "signInOrOut"
+                text: viewModel && viewModel.isLogin ? qsTr("Sign out") : qsTr("Sign in")
+                enabled: !!viewModel && !viewModel.isPageLoading
+                onClicked: viewModel.loginOrLogout()
+            }
+            Button {
+                objectName: "reloadBadges"
+                text: qsTr("Reload badges")
+                enabled: !!viewModel && viewModel.isLogin && !viewModel.isPageLoading && !viewModel.runState
+                onClicked: viewModel.reloadBadges()
+            }
             Button {
                 objectName: "startOrStop"
                 text: viewModel && viewModel.runState ? qsTr("Stop idling") : qsTr("Start idling")
+                enabled: !!viewModel && (viewModel.runState || viewModel.canStartIdle)
                 onClicked: viewModel.startOrStop()
             }
             Button { text: qsTr("Next game"); enabled: !!viewModel && viewModel.runState; onClicked: viewModel.runNext() }
@@ -58,9 +88,51 @@ Rectangle {
                 Stat { label: qsTr("Games idling"); value: viewModel ? viewModel.runningCount : 0 }
                 Stat { label: qsTr("Cards dropped"); value: viewModel ? viewModel.droppedCards : 0 }
                 Stat { label: qsTr("Cards left"); value: viewModel ? viewModel.cardsRemaining : 0 }
+                Stat { label: qsTr("Value of the drops"); value: viewModel ? viewModel.totalCardsAvgPriceText : "" }
                 Stat { label: qsTr("Rule"); value: viewModel ? viewModel.ruleName : "" }
                 Item { Layout.fillWidth: true }
             }
+        }
+
+        RowLayout {
+            objectName: "loading"
+            visible: !!viewModel && viewModel.isPageLoading
+            BusyIndicator { running: parent.visible; implicitWidth: 24; implicitHeight: 24 }
+            Text { text: viewModel ? viewModel.pageLoadingText : ""; color: Theme.textSecondary }
+        }
+
+        Rectangle {
+            objectName: "pinPrompt"
+            Layout.fillWidth: true
+            visible: !!viewModel && viewModel.pinPrompt.length > 0
+            implicitHeight: pinColumn.implicitHeight + 24
+            radius: Theme.overlayCornerRadius
+            color: Theme.cardBackground
+            border.color: Theme.accent
+            ColumnLayout {
+                id: pinColumn
+                anchors.fill: parent
+                anchors.margins: 12
+                Text {
+                    Layout.fillWidth: true
+                    text: viewModel ? viewModel.pinPrompt : ""
+                    color: Theme.textPrimary
+                    wrapMode: Text.WordWrap
+                }
+                RowLayout {
+                    TextField { id: pin; placeholderText: "PIN CODE"; echoMode: TextInput.Password }
+                    Button { text: qsTr("Unlock"); onClicked: { viewModel.answerPin(pin.text); pin.clear() } }
+                    Button { text: qsTr("Cancel"); onClicked: { viewModel.cancelPin(); pin.clear() } }
+                }
+            }
+        }
+
+        Text {
+            Layout.fillWidth: true
+            visible: text.length > 0
+            text: viewModel ? viewModel.privateGameExcludeTip : ""
+            color: Theme.textSecondary
+            wrapMode: Text.WordWrap
         }
 
         Text {
@@ -85,6 +157,8 @@ Rectangle {
                 required property int cardsRemaining
                 required property bool running
                 required property bool excluded
+                required property bool blacklisted
+                required property bool privateGame
                 width: ListView.view.width
                 height: 56
                 radius: Theme.controlCornerRadius
@@ -100,11 +174,23 @@ Rectangle {
                         Layout.fillWidth: true
                         spacing: 0
                         Text { text: name; color: Theme.textPrimary; font.pixelSize: Theme.bodySize; elide: Text.ElideRight; Layout.fillWidth: true }
-                        Text { text: qsTr("App %1").arg(appId) + (excluded ? qsTr(" · excluded") : ""); color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+                        Text {
+                            text: qsTr("App %1").arg(appId)
+                                  + (privateGame && blacklisted ? qsTr(" · Private game (no card drops) + blacklisted")
+                                     : privateGame ? qsTr(" · Private game (no card drops)")
+                                     : blacklisted ? qsTr(" · blacklisted") : "")
+                            color: Theme.textSecondary
+                            font.pixelSize: Theme.captionSize
+                        }
                     }
                     Text { text: qsTr("%1 h played").arg(hoursPlayed.toFixed(1)); color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
                     Text { text: qsTr("%1 cards left").arg(cardsRemaining); color: Theme.textPrimary; font.pixelSize: Theme.captionSize }
                     Text { text: running ? qsTr("Idling") : ""; color: Theme.accent; font.pixelSize: Theme.captionSize; Layout.preferredWidth: 50 }
+                    Button {
+                        text: blacklisted ? qsTr("Allow") : qsTr("Leave out")
+                        flat: true
+                        onClicked: page.viewModel.toggleBlacklist(appId)
+                    }
                 }
             }
         }

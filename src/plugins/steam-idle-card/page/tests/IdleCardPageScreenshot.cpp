@@ -1,8 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Renders the idle card page with sample games and a started run (idle children stood in for by
-// a host that only records them) and saves a picture of it (scripts/screenshot-idle-card.sh).
+// Renders the idle card page and saves a picture of it (scripts/screenshot-idle-card.sh): in
+// "run" a signed-in user with sample badges and a started run (idle children stood in for by a
+// host that only records them), in "signin" the sign-in page shown without a stored session.
 #include "idle-page/IdleCardPageViewModel.h"
 #include "shell/ThemeVariant.h"
+#include "steam-login/SteamLoginViewModel.h"
+#include "web/SteamAccountService.h"
+#include "web/SteamSessionService.h"
+
+#include "IdleSettingsFixture.h"
+#include "MemorySecureStorage.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -10,6 +17,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -18,6 +26,12 @@
 namespace {
 
 using namespace Veyra::Zentrix::Plugins::SteamIdleCard;
+using Veyra::SteamClient::Badge;
+using Veyra::SteamClient::BadgesResult;
+using Veyra::SteamClient::Models::SteamLoginState;
+using Veyra::SteamClient::Models::SteamSession;
+using Veyra::Zentrix::UI::ViewModels::IdleCardServices;
+using Veyra::Zentrix::UI::ViewModels::SteamLoginViewModel;
 
 class RecordingHost final : public IIdleAppHost
 {
@@ -30,15 +44,22 @@ private:
     std::set<std::uint32_t> running_;
 };
 
-IdleGame Sample(std::uint32_t id, const char* name, double hours, int cards, bool excluded = false)
+Badge Sample(std::uint32_t id, const char* name, double hours, int cards, const char* price)
 {
-    IdleGame game;
-    game.AppId = id;
-    game.Name = QString::fromUtf8(name);
-    game.HoursPlayed = hours;
-    game.CardsRemaining = cards;
-    game.Blacklisted = excluded;
-    return game;
+    Badge badge;
+    badge.AppId = id;
+    badge.AppName = name;
+    badge.HoursPlayed = hours;
+    badge.CardsRemaining = cards;
+    badge.RegularAvgPrice = Veyra::Common::Decimal::Parse(price);
+    return badge;
+}
+
+void RunFor(int milliseconds)
+{
+    QEventLoop wait;
+    QTimer::singleShot(milliseconds, &wait, &QEventLoop::quit);
+    wait.exec();
 }
 
 } // namespace
@@ -47,31 +68,72 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: idle_card_page_screenshot <out.png> [light|dark|high-contrast]\n");
+        std::fprintf(stderr, "usage: idle_card_page_screenshot <out.png> [light|dark|high-contrast] [run|signin]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
     const QString theme = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("light");
+    const bool signIn = argc > 3 && QString::fromLocal8Bit(argv[3]) == u"signin";
+    QTemporaryDir settingsFolder;
+    IdleCardTest::LoadedIdleSettings settings(settingsFolder.path());
+
+    auto sessions = std::make_shared<Veyra::SteamClient::SteamSessionServiceImpl>(
+        std::make_shared<LumoraTest::MemorySecureStorage>(), Veyra::SteamClient::SteamSessionServiceImpl::Options{});
+    auto accounts = std::make_shared<Veyra::SteamClient::SteamAccountService>(
+        sessions, Veyra::SteamClient::SteamAccountService::Options{});
+    IdleCardServices services;
+    services.LoadSession = [signIn]() -> QCoro::Task<std::shared_ptr<SteamSession>> {
+        std::shared_ptr<SteamSession> session;
+        if (!signIn) {
+            session = std::make_shared<SteamSession>();
+            session->SteamId = "76561198000000001";
+            session->AccessToken = "token";
+        }
+        co_return session;
+    };
+    services.IsAccessTokenValid = [](const std::string&) { return true; };
+    services.GetBadges = [](std::string, std::string) -> QCoro::Task<BadgesResult> {
+        BadgesResult result;
+        result.StatusCode = 200;
+        result.Info = Veyra::SteamClient::UserIdleInfo{};
+        result.Info->UserName = "alice";
+        result.Info->UserLevel = 23;
+        result.Badges =
+            std::vector<Badge>{Sample(620, "Portal 2", 14.2, 3, "0.52"), Sample(440, "Team Fortress 2", 6.5, 2, "0.31"),
+                               Sample(570, "Dota 2", 0.4, 4, "0.08"), Sample(730, "Counter-Strike 2", 1.1, 1, "1.20"),
+                               Sample(105600, "Terraria", 3.0, 5, "0.15")};
+        co_return result;
+    };
+    services.GetPrivateGameAppIds = [](std::string) -> QCoro::Task<std::pair<std::vector<std::uint32_t>, int>> {
+        std::pair<std::vector<std::uint32_t>, int> answer{{105600}, 200};
+        co_return answer;
+    };
+    services.MakeLogin = [accounts, sessions](std::shared_ptr<SteamLoginState> state) {
+        SteamLoginViewModel::Options options;
+        options.State = std::move(state);
+        options.AllowCookieLogin = true;
+        options.RememberLogin = true;
+        options.AccountService = accounts;
+        options.SessionService = sessions;
+        return std::make_unique<SteamLoginViewModel>(options);
+    };
+
     RecordingHost host;
+    std::unique_ptr<IdleCardPageViewModel> viewModel;
     IdleRunner runner(
         host,
-        []() -> QCoro::Task<std::optional<std::vector<IdleGame>>> {
-            co_return std::vector<IdleGame>{Sample(620, "Portal 2", 14.2, 3), Sample(440, "Team Fortress 2", 6.5, 2),
-                                            Sample(570, "Dota 2", 0.4, 4), Sample(730, "Counter-Strike 2", 1.1, 1),
-                                            Sample(105600, "Terraria", 3.0, 5, true)};
+        [&viewModel]() -> QCoro::Task<std::optional<std::vector<IdleGame>>> {
+            IdleRunner::BadgeLoader load = viewModel->RunnerBadgeLoader();
+            std::optional<std::vector<IdleGame>> games = co_await load();
+            co_return games;
         },
         [] { return IdleRunnerSettings{}; });
-    IdleCardPageViewModel viewModel(runner, host);
-    viewModel.startOrStop();
-    for (int i = 0; i < 3000 * 10; ++i) { // 50 minutes of idle time on the runner's own clock
-        runner.AutoNextTick();
-    }
-    viewModel.refresh();
+    viewModel = std::make_unique<IdleCardPageViewModel>(runner, host, services);
 
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.resize(1000, 640);
+    view.resize(1000, 680);
     view.setSource(QUrl(QStringLiteral("qrc:/Lumora/IdleCard/IdleCardPage.qml")));
     if (view.status() != QQuickView::Ready) {
         for (const auto& e : view.errors())
@@ -80,11 +142,18 @@ int main(int argc, char** argv)
     }
     const int variant = Veyra::Zentrix::Client::ThemeVariantNamed(theme);
     Veyra::Zentrix::Client::SetThemeVariant(*view.engine(), variant);
-    view.rootObject()->setProperty("viewModel", QVariant::fromValue(static_cast<QObject*>(&viewModel)));
+    view.rootObject()->setProperty("viewModel", QVariant::fromValue(static_cast<QObject*>(viewModel.get())));
     view.show();
-    QEventLoop wait;
-    QTimer::singleShot(800, &wait, &QEventLoop::quit);
-    wait.exec();
+    RunFor(300); // the page's first showing checks the session and loads the badges
+    if (!signIn) {
+        viewModel->startOrStop();
+        RunFor(200);
+        for (int i = 0; i < 3000 * 10; ++i) { // 50 minutes of idle time on the runner's own clock
+            runner.AutoNextTick();
+        }
+        viewModel->refresh();
+    }
+    RunFor(500);
     const bool saved = view.grabWindow().save(out);
     std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", qPrintable(out));
     return saved ? 0 : 1;

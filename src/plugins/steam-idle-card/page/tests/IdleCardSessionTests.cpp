@@ -321,6 +321,27 @@ TEST_F(IdleCardSession, TheFamilyViewPinUnlocksAndRetriesAndAnEmptyOneGivesUp)
     EXPECT_EQ(Ids(model->IdleGameList()), (std::vector<std::uint32_t>{7})) << "the last list stays";
 }
 
+TEST_F(IdleCardSession, WithoutAPinDialogThePageAsksInline)
+{
+    web.stored = StoredSession();
+    web.answers = {Answer({}, 403), Answer({Row(7, 3)})};
+    IdleCardServices services = web.Services();
+    services.AskParentalPin = nullptr;
+    model = std::make_unique<IdleCardPageViewModel>(runner, host, std::move(services));
+    bool loaded = false;
+    [](IdleCardPageViewModel* m, bool& done) -> QCoro::Task<> {
+        co_await m->CheckLoginAndLoadAsync();
+        done = true;
+    }(model.get(), loaded);
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !model->PinPrompt().isEmpty(); }, 10000));
+    EXPECT_TRUE(model->PinPrompt().startsWith(u"Your account may have activated family monitoring."_qs));
+    model->answerPin(QStringLiteral("4321"));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return loaded; }, 10000));
+    EXPECT_TRUE(model->PinPrompt().isEmpty());
+    EXPECT_EQ(web.unlocked, (std::vector<std::string>{"76561198000000001:4321"}));
+    EXPECT_EQ(Ids(model->IdleGameList()), (std::vector<std::uint32_t>{7}));
+}
+
 TEST_F(IdleCardSession, AFailedBadgeLoadIsReportedWithItsStatus)
 {
     web.stored = StoredSession();

@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "steam-idle-card/IdleCardFeature.h"
+
+#include "idle-runner/SteamIdleSettings.h"
+#include "steam-connect/SteamConnectService.h"
+#include "steam-login/SteamLoginViewModel.h"
+#include "web/SteamAccountService.h"
+#include "web/SteamIdleCardService.h"
+#include "web/SteamSessionService.h"
+
+#include "common/ServiceProvider.h"
+#include "repositories/ISecureStorage.h"
+#include "toast/IToast.h"
+#include "toast/Toast.h"
+
+namespace Veyra::Zentrix::Plugins::SteamIdleCard {
+
+using Veyra::SteamClient::ISteamSessionService;
+using Veyra::SteamClient::SteamAccountService;
+using Veyra::SteamClient::SteamIdleCardService;
+using Veyra::SteamClient::Models::SteamLoginState;
+using Veyra::SteamClient::Models::SteamSession;
+using Veyra::Zentrix::UI::ViewModels::IdleCardServices;
+using Veyra::Zentrix::UI::ViewModels::SteamLoginViewModel;
+
+namespace {
+
+IdleCardServices MakeServices(Veyra::Common::IServiceProvider& provider)
+{
+    const std::shared_ptr<ISteamSessionService> sessions = provider.GetService<ISteamSessionService>();
+    const std::shared_ptr<SteamAccountService> accounts = provider.GetService<SteamAccountService>();
+    const std::shared_ptr<SteamIdleCardService> cards = provider.GetService<SteamIdleCardService>();
+    const std::shared_ptr<Veyra::Common::ISecureStorage> storage = provider.GetService<Veyra::Common::ISecureStorage>();
+    const std::weak_ptr<Veyra::Common::IToast> toast = provider.GetService<Veyra::Common::IToast>();
+    const std::weak_ptr<Veyra::Zentrix::Client::SteamConnectService> connect =
+        provider.GetService<Veyra::Zentrix::Client::SteamConnectService>();
+
+    IdleCardServices s;
+    if (sessions) {
+        s.LoadSession = [sessions]() { return sessions->LoadSession(); };
+        s.AddOrSetSession = [sessions](std::shared_ptr<SteamSession> session) {
+            return sessions->AddOrSetSeesion(std::move(session));
+        };
+        s.SaveSession = [sessions](std::shared_ptr<SteamSession> session) {
+            return sessions->SaveSession(std::move(session));
+        };
+        s.RemoveSession = [sessions](const std::string& steamId) { sessions->RemoveSession(steamId); };
+        s.UnlockParental = [sessions](std::string steamId, std::string pin) {
+            return sessions->UnlockParental(std::move(steamId), std::move(pin));
+        };
+    }
+    if (storage) {
+        s.RemoveStoredSession = [storage]() -> QCoro::Task<> {
+            const QString key = QString::fromLatin1(Veyra::SteamClient::SteamSessionServiceImpl::StorageKey);
+            co_await storage->RemoveAsync(key);
+        };
+    }
+    if (accounts) {
+        s.IsAccessTokenValid = [accounts](const std::string& token) { return accounts->IsAccessTokenValid(token); };
+        s.RefreshAccessToken = [accounts](std::uint64_t steamId, std::string refreshToken) {
+            return accounts->RefreshAccessToken(steamId, std::move(refreshToken));
+        };
+    }
+    if (cards) {
+        s.GetBadges = [cards](std::string steamId, std::string currency) {
+            return cards->GetBadgesAsync(std::move(steamId), true, std::move(currency));
+        };
+        s.GetPrivateGameAppIds = [cards](std::string steamId) {
+            return cards->GetPrivateGameAppIdsAsync(std::move(steamId));
+        };
+    }
+    s.SteamClientUser = [connect]() -> std::optional<std::uint64_t> {
+        const auto service = connect.lock();
+        if (!service) {
+            return std::nullopt;
+        }
+        const auto user = service->CurrentSteamUser();
+        return user ? std::optional<std::uint64_t>(user->SteamId64) : std::nullopt;
+    };
+    s.MakeLogin = [accounts, sessions](std::shared_ptr<SteamLoginState> state) {
+        SteamLoginViewModel::Options options;
+        options.State = std::move(state);
+        options.AllowCookieLogin = true;
+        options.RememberLogin = true;
+        options.AccountService = accounts;
+        options.SessionService = sessions;
+        return std::make_unique<SteamLoginViewModel>(options);
+    };
+    s.ShowError = [toast](const QString& text) {
+        if (const auto shown = toast.lock()) {
+            shown->Show(Veyra::Common::ToastIcon::Error, text);
+        }
+    };
+    s.ShowSuccess = [toast](const QString& text) {
+        if (const auto shown = toast.lock()) {
+            shown->Show(Veyra::Common::ToastIcon::Success, text);
+        }
+    };
+    s.LogAndShow = [](const char* operation, const std::exception&) {
+        Veyra::Common::Toast::LogAndShow(std::current_exception(), QStringLiteral("IdleCard"),
+                                         QString::fromLatin1(operation));
+    };
+    return s;
+}
+
+} // namespace
+
+IdleCardFeature::IdleCardFeature(Veyra::Common::IServiceProvider& provider)
+{
+    // The runner loads through the view model, which is made after it: the loader looks it up
+    // when a run starts.
+    runner_ = std::make_unique<IdleRunner>(
+        host_,
+        [this]() -> QCoro::Task<std::optional<std::vector<IdleGame>>> {
+            IdleRunner::BadgeLoader load = viewModel_->RunnerBadgeLoader();
+            std::optional<std::vector<IdleGame>> games = co_await load();
+            co_return games;
+        },
+        [] { return Veyra::Zentrix::Settings::SteamIdleSettings::RunnerSettings(); });
+    timers_ = std::make_unique<IdleRunnerTimers>(*runner_);
+    viewModel_ = std::make_unique<IdleCardPageViewModel>(*runner_, host_, MakeServices(provider));
+}
+
+IdleCardFeature::~IdleCardFeature() = default;
+
+} // namespace Veyra::Zentrix::Plugins::SteamIdleCard
