@@ -69,6 +69,14 @@ IdleCardServices MakeServices(Veyra::Common::IServiceProvider& provider)
             return cards->GetPrivateGameAppIdsAsync(std::move(steamId));
         };
     }
+    s.SteamRunning = [connect] {
+        const auto service = connect.lock();
+        return !service || service->IsRunningSteamProcess();
+    };
+    s.SteamConnected = [connect] {
+        const auto service = connect.lock();
+        return !service || service->IsConnectToSteam();
+    };
     s.SteamClientUser = [connect]() -> std::optional<std::uint64_t> {
         const auto service = connect.lock();
         if (!service) {
@@ -89,6 +97,16 @@ IdleCardServices MakeServices(Veyra::Common::IServiceProvider& provider)
     s.ShowError = [toast](const QString& text) {
         if (const auto shown = toast.lock()) {
             shown->Show(Veyra::Common::ToastIcon::Error, text);
+        }
+    };
+    s.ShowWarning = [toast](const QString& text) {
+        if (const auto shown = toast.lock()) {
+            shown->Show(Veyra::Common::ToastIcon::Warning, text);
+        }
+    };
+    s.ShowInfo = [toast](const QString& text) {
+        if (const auto shown = toast.lock()) {
+            shown->Show(Veyra::Common::ToastIcon::Info, text);
         }
     };
     s.ShowSuccess = [toast](const QString& text) {

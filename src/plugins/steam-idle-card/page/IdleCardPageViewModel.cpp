@@ -162,11 +162,23 @@ IdleCardPageViewModel::IdleCardPageViewModel(IdleRunner& runner, IIdleAppHost& h
         message_ = text;
         refresh();
     });
+    // The rule and the order apply to a running run at once. Without loaded settings (a view
+    // made for pictures) there is nothing to follow.
+    try {
+        settingListeners_.push_back(
+            SteamIdleSettings::IdleRule().Subscribe([this](const IdleRule& rule) { IdleRuleChange(rule); }));
+        settingListeners_.push_back(SteamIdleSettings::IdleSequentital().Subscribe(
+            [this](const IdleSequentital&) { IdleSequentitalChance(); }));
+    } catch (const std::exception&) {
+    }
 }
 
 IdleCardPageViewModel::~IdleCardPageViewModel()
 {
     *alive_ = false;
+    for (const auto& listener : settingListeners_) {
+        listener->Dispose();
+    }
 }
 
 QString IdleCardPageViewModel::IdleTimeText() const
@@ -226,6 +238,19 @@ void IdleCardPageViewModel::startOrStop()
     if (!CanStartIdle()) {
         return;
     }
+    if (services_.SteamRunning && !services_.SteamRunning()) {
+        if (services_.ShowWarning) {
+            services_.ShowWarning(PluginTexts::Get(u"SteamNotRuning", u"Steam not launching"));
+        }
+        return;
+    }
+    if (services_.SteamConnected && !services_.SteamConnected()) {
+        if (services_.ShowWarning) {
+            services_.ShowWarning(
+                PluginTexts::Get(u"Idle_NeedLoginSteam", u"Please log in to your Steam account first"));
+        }
+        return;
+    }
     message_.clear();
     [](IdleCardPageViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
         co_await self->runner_.StartAsync();
@@ -233,6 +258,30 @@ void IdleCardPageViewModel::startOrStop()
             self->refresh();
         }
     }(this, alive_);
+}
+
+void IdleCardPageViewModel::IdleRuleChange(IdleRule rule)
+{
+    if (rule == IdleRule::FastMode && services_.ShowInfo) {
+        services_.ShowInfo(PluginTexts::Get(
+            u"SteamIdle_OpenAutoNextWarning",
+            u"The fast card drop mode will frequently switch card-free games. In order to prevent your friends from "
+            u"being bombarded with notification messages, please remember to change your Steam online status to "
+            u"invisible or offline!"));
+    }
+    runner_.Restart();
+    refresh();
+}
+
+void IdleCardPageViewModel::IdleSequentitalChance()
+{
+    if (!runner_.RunState()) {
+        return;
+    }
+    if (SteamAppsSort()) {
+        runner_.Restart(idleGameList_);
+    }
+    refresh();
 }
 
 void IdleCardPageViewModel::runNext()
@@ -684,14 +733,10 @@ void IdleCardPageViewModel::ToggleBlacklistIdleGame(std::uint32_t appId)
         }
     }
     SteamIdleSettings::ToggleBlacklistedApp(appId, name);
-    const bool running = runner_.RunState();
-    if (running) {
-        runner_.Stop();
+    if (SteamAppsSort() && runner_.RunState()) {
+        runner_.Restart(idleGameList_);
     }
-    SteamAppsSort();
-    if (running) {
-        startOrStop();
-    }
+    refresh();
 }
 
 QCoro::Task<> IdleCardPageViewModel::RefreshPrivateGameAppIds()

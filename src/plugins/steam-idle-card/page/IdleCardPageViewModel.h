@@ -13,6 +13,8 @@
 #include "idle-runner/IdleRunner.h"
 #include "idle-runner/SteamIdleSettings.h"
 
+#include "common/Disposable.h"
+
 #include <QAbstractListModel>
 #include <QObject>
 
@@ -153,6 +155,8 @@ signals:
 
 private:
     QCoro::Task<bool> RunLoadBadges();
+    void IdleRuleChange(IdleRule rule);
+    void IdleSequentitalChance();
     // The services' PIN dialog, or the page's inline question.
     QCoro::Task<std::optional<QString>> AskParentalPin(QString title);
     QCoro::Task<std::optional<std::vector<IdleGame>>> LoadForRunnerAsync(std::shared_ptr<bool> alive);
@@ -186,6 +190,7 @@ private:
     QString privateGameExcludeTip_;
     QString pinPrompt_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::vector<std::shared_ptr<Veyra::Common::IDisposable>> settingListeners_;
 };
 
 } // namespace Veyra::Zentrix::Plugins::SteamIdleCard

@@ -45,11 +45,16 @@ struct IdleCardServices {
     std::function<QCoro::Task<std::pair<std::vector<std::uint32_t>, int>>(std::string steamId)> GetPrivateGameAppIds;
     // Asks for the family-view PIN with masked input; none when cancelled.
     std::function<QCoro::Task<std::optional<QString>>(const QString& title)> AskParentalPin;
+    // Whether the Steam client runs, and whether it is connected (signed in); idling needs both.
+    std::function<bool()> SteamRunning;
+    std::function<bool()> SteamConnected;
     // The Steam client's signed-in account, when the client runs.
     std::function<std::optional<std::uint64_t>()> SteamClientUser;
     // A new shared sign-in view model over the state (cookie sign-in allowed, remember on).
     std::function<std::unique_ptr<SteamLoginViewModel>(std::shared_ptr<SteamLoginState>)> MakeLogin;
     std::function<void(const QString&)> ShowError;
+    std::function<void(const QString&)> ShowWarning;
+    std::function<void(const QString&)> ShowInfo;
     std::function<void(const QString&)> ShowSuccess;
     // Logs a failure of the named operation and tells the user.
     std::function<void(const char* operation, const std::exception& failure)> LogAndShow;

@@ -217,6 +217,22 @@ void IdleRunner::Complete()
     emit Completed(text);
 }
 
+void IdleRunner::Restart(std::optional<std::vector<IdleGame>> games)
+{
+    if (!runState_ || busy_) {
+        return;
+    }
+    StopIdle();
+    autoNextPaused_ = true;
+    currentIdle_.reset();
+    currentIndex_ = 0;
+    if (games) {
+        games_ = std::move(*games);
+    }
+    StartIdle(false);
+    ChangeRunTxt();
+}
+
 void IdleRunner::RunNext()
 {
     if (!runState_) {

@@ -88,6 +88,9 @@ public:
     // Loads the badges and starts the rule's games; false when nothing could be loaded.
     QCoro::Task<bool> StartAsync();
     void Stop();
+    // A running run decides again from the start (after a change of the rule, or with the games
+    // in a new order when `games` is given), without loading the badges; nothing when not running.
+    void Restart(std::optional<std::vector<IdleGame>> games = std::nullopt);
     // One tick of the auto-next loop (100 ms of idle time).
     QCoro::Task<> AutoNextTick();
     // One pass of the drop-check loop.

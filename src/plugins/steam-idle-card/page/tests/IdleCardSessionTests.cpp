@@ -79,7 +79,8 @@ struct Web {
     int storedRemoved = 0;
     std::vector<std::shared_ptr<SteamSession>> saved;
     std::optional<std::uint64_t> clientUser;
-    std::vector<QString> successes;
+    std::vector<QString> successes, warnings, infos;
+    bool steamRunning = true;
     std::vector<std::uint32_t> privateGames;
     std::shared_ptr<NoSessions> sessions = std::make_shared<NoSessions>();
     std::shared_ptr<Veyra::SteamClient::SteamAccountService> accounts =
@@ -142,6 +143,10 @@ struct Web {
         };
         s.ShowError = [this](const QString& text) { errors.push_back(text.toStdString()); };
         s.ShowSuccess = [this](const QString& text) { successes.push_back(text); };
+        s.ShowWarning = [this](const QString& text) { warnings.push_back(text); };
+        s.ShowInfo = [this](const QString& text) { infos.push_back(text); };
+        s.SteamRunning = [this] { return steamRunning; };
+        s.SteamConnected = [] { return true; };
         s.LogAndShow = [this](const char* operation, const std::exception& failure) {
             reports.push_back(std::string(operation) + ": " + failure.what());
         };
@@ -409,6 +414,42 @@ TEST_F(IdleCardSession, TogglingTheBlacklistReordersAndSaves)
     model->ToggleBlacklistIdleGame(9);
     EXPECT_FALSE(SteamIdleSettings::IsBlacklistedApp(9));
     EXPECT_EQ(model->ExcludedBlacklistGameCount(), 0);
+}
+
+TEST_F(IdleCardSession, RuleAndOrderChangesApplyToARunningRun)
+{
+    web.stored = StoredSession();
+    web.answers = {Answer({Row(7, 3), Row(8, 1), Row(9, 5)})};
+    SteamIdleSettings::IdleRule().SetValue(IdleRule::OnlyOneGame);
+    Make();
+    Await(model->CheckLoginAndLoadAsync());
+    model->startOrStop();
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return runner.RunState(); }, 10000));
+    EXPECT_EQ(host.running, (std::set<std::uint32_t>{7}));
+    const int requests = web.badgeRequests;
+
+    SteamIdleSettings::IdleSequentital().SetValue(IdleSequentital::LeastCards);
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return host.running == std::set<std::uint32_t>{8}; }, 10000));
+    EXPECT_EQ(Ids(model->IdleGameList()), (std::vector<std::uint32_t>{8, 7, 9}));
+
+    SteamIdleSettings::IdleRule().SetValue(IdleRule::FastMode);
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !web.infos.empty(); }, 10000));
+    EXPECT_TRUE(web.infos[0].startsWith(u"The fast card drop mode will frequently switch"_qs));
+    EXPECT_TRUE(runner.RunState());
+    EXPECT_EQ(web.badgeRequests, requests) << "a restart decides again without loading";
+}
+
+TEST_F(IdleCardSession, IdlingNeedsARunningSteamClient)
+{
+    web.stored = StoredSession();
+    web.steamRunning = false;
+    web.answers = {Answer({Row(7, 3)})};
+    Make();
+    Await(model->CheckLoginAndLoadAsync());
+    model->startOrStop();
+    EXPECT_EQ(web.warnings, (std::vector<QString>{u"Steam not launching"_qs}));
+    EXPECT_FALSE(runner.RunState());
+    EXPECT_TRUE(host.running.empty());
 }
 
 } // namespace
