@@ -284,6 +284,112 @@ void IdleCardPageViewModel::IdleSequentitalChance()
     refresh();
 }
 
+// ---- the settings ----
+
+namespace {
+
+template <typename F>
+auto ReadSetting(F read, decltype(read()) fallback)
+{
+    try {
+        return read();
+    } catch (const std::exception&) {
+        return fallback; // no settings loaded
+    }
+}
+
+} // namespace
+
+int IdleCardPageViewModel::IdleRuleIndex() const
+{
+    return ReadSetting([] { return static_cast<int>(SteamIdleSettings::IdleRule().ActualValue()); }, 0);
+}
+
+void IdleCardPageViewModel::SetIdleRuleIndex(int value)
+{
+    if (value >= 0 && value <= 3 && value != IdleRuleIndex()) {
+        SteamIdleSettings::IdleRule().SetValue(static_cast<IdleRule>(value));
+        emit Changed();
+    }
+}
+
+int IdleCardPageViewModel::IdleOrderIndex() const
+{
+    return ReadSetting([] { return static_cast<int>(SteamIdleSettings::IdleSequentital().ActualValue()); }, 0);
+}
+
+void IdleCardPageViewModel::SetIdleOrderIndex(int value)
+{
+    if (value >= 0 && value <= 3 && value != IdleOrderIndex()) {
+        SteamIdleSettings::IdleSequentital().SetValue(static_cast<IdleSequentital>(value));
+        emit Changed();
+    }
+}
+
+int IdleCardPageViewModel::MaxIdleCount() const
+{
+    return ReadSetting([] { return SteamIdleSettings::MaxIdleCount().ActualValue(); }, 30);
+}
+
+void IdleCardPageViewModel::SetMaxIdleCount(int value)
+{
+    SteamIdleSettings::MaxIdleCount().SetValue(std::clamp(value, 2, 32));
+    emit Changed();
+}
+
+int IdleCardPageViewModel::SwitchTime() const
+{
+    return ReadSetting([] { return static_cast<int>(SteamIdleSettings::SwitchTime().ActualValue()); }, 5000);
+}
+
+void IdleCardPageViewModel::SetSwitchTime(int value)
+{
+    SteamIdleSettings::SwitchTime().SetValue(static_cast<double>(std::max(value, 5000)));
+    emit Changed();
+}
+
+int IdleCardPageViewModel::MinRunTime() const
+{
+    return ReadSetting([] { return static_cast<int>(SteamIdleSettings::MinRunTime().ActualValue()); }, 2);
+}
+
+void IdleCardPageViewModel::SetMinRunTime(int value)
+{
+    SteamIdleSettings::MinRunTime().SetValue(static_cast<double>(std::max(value, 2)));
+    emit Changed();
+}
+
+int IdleCardPageViewModel::RefreshBadgesTime() const
+{
+    return ReadSetting([] { return static_cast<int>(SteamIdleSettings::RefreshBadgesTime().ActualValue()); }, 6);
+}
+
+void IdleCardPageViewModel::SetRefreshBadgesTime(int value)
+{
+    SteamIdleSettings::RefreshBadgesTime().SetValue(static_cast<double>(std::max(value, 1)));
+    emit Changed();
+}
+
+QStringList IdleCardPageViewModel::RuleNames()
+{
+    return {PluginTexts::Get(u"L10nAuthIdle_Text123", u"Fast card drop mode (recommended)"),
+            PluginTexts::Get(u"L10nAuthIdle_Text124", u"Run in order"),
+            PluginTexts::Get(u"L10nAuthIdle_Text125",
+                             u"First idle games that have reached the minimum game runtime for cards, then accumulate "
+                             u"playtime in parallel"),
+            PluginTexts::Get(u"L10nAuthIdle_Text126",
+                             u"First accumulate playtime in parallel until the minimum game runtime is reached, then "
+                             u"idle for cards")};
+}
+
+QStringList IdleCardPageViewModel::OrderNames()
+{
+    return {PluginTexts::Get(u"L10nAuthIdle_Text127", u"Default (alphabetical order)"),
+            PluginTexts::Get(u"L10nAuthIdle_Text128", u"Fewest cards first"),
+            PluginTexts::Get(u"L10nAuthIdle_Text129", u"Most cards first"),
+            PluginTexts::Get(u"L10nAuthIdle_Text130", u"Highest card value first")};
+}
+
 void IdleCardPageViewModel::runNext()
 {
     runner_.RunNext();

@@ -74,6 +74,15 @@ class IdleCardPageViewModel : public QObject
     Q_PROPERTY(QString totalCardsAvgPriceText READ TotalCardsAvgPriceText NOTIFY Changed)
     Q_PROPERTY(int excludedBlacklistGameCount READ ExcludedBlacklistGameCount NOTIFY Changed)
     Q_PROPERTY(QString privateGameExcludeTip READ PrivateGameExcludeTip NOTIFY Changed)
+    // The settings of idling, two-way; writes are kept within what the page offers.
+    Q_PROPERTY(int idleRule READ IdleRuleIndex WRITE SetIdleRuleIndex NOTIFY Changed)
+    Q_PROPERTY(int idleOrder READ IdleOrderIndex WRITE SetIdleOrderIndex NOTIFY Changed)
+    Q_PROPERTY(int maxIdleCount READ MaxIdleCount WRITE SetMaxIdleCount NOTIFY Changed)
+    Q_PROPERTY(int switchTime READ SwitchTime WRITE SetSwitchTime NOTIFY Changed)
+    Q_PROPERTY(int minRunTime READ MinRunTime WRITE SetMinRunTime NOTIFY Changed)
+    Q_PROPERTY(int refreshBadgesTime READ RefreshBadgesTime WRITE SetRefreshBadgesTime NOTIFY Changed)
+    Q_PROPERTY(QStringList ruleNames READ RuleNames CONSTANT)
+    Q_PROPERTY(QStringList orderNames READ OrderNames CONSTANT)
     // The family-view PIN question the page shows inline; empty when none is asked.
     Q_PROPERTY(QString pinPrompt READ PinPrompt NOTIFY Changed)
 
@@ -146,6 +155,22 @@ public:
     Q_INVOKABLE void reloadBadges();
     Q_INVOKABLE void toggleBlacklist(int appId) { ToggleBlacklistIdleGame(static_cast<std::uint32_t>(appId)); }
     const QString& PinPrompt() const { return pinPrompt_; }
+
+    // --- the settings ---
+    int IdleRuleIndex() const;
+    void SetIdleRuleIndex(int value);
+    int IdleOrderIndex() const;
+    void SetIdleOrderIndex(int value);
+    int MaxIdleCount() const;
+    void SetMaxIdleCount(int value); // 2 to 32
+    int SwitchTime() const;
+    void SetSwitchTime(int value); // 5000 ms and more
+    int MinRunTime() const;
+    void SetMinRunTime(int value); // 2 hours and more
+    int RefreshBadgesTime() const;
+    void SetRefreshBadgesTime(int value); // 1 minute and more
+    static QStringList RuleNames();
+    static QStringList OrderNames();
     Q_INVOKABLE void answerPin(const QString& pin) { emit PinAnswered(true, pin); }
     Q_INVOKABLE void cancelPin() { emit PinAnswered(false, QString()); }
 

@@ -94,6 +94,63 @@ Rectangle {
             }
         }
 
+        GridLayout {
+            objectName: "settings"
+            Layout.fillWidth: true
+            columns: 4
+            columnSpacing: 12
+            rowSpacing: 6
+            component Label: Text {
+                Layout.fillWidth: true
+                Layout.maximumWidth: 240
+                wrapMode: Text.WordWrap
+                color: Theme.textSecondary
+                font.pixelSize: Theme.captionSize
+            }
+            Label { text: qsTr("Idling rule") }
+            ComboBox {
+                objectName: "idleRule"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 200
+                model: viewModel ? viewModel.ruleNames : []
+                currentIndex: viewModel ? viewModel.idleRule : 0
+                onActivated: index => viewModel.idleRule = index
+            }
+            Label { text: qsTr("Idling order") }
+            ComboBox {
+                objectName: "idleOrder"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 200
+                model: viewModel ? viewModel.orderNames : []
+                currentIndex: viewModel ? viewModel.idleOrder : 0
+                onActivated: index => viewModel.idleOrder = index
+            }
+            Label { text: qsTr("Maximum games accumulating playtime in parallel") }
+            SpinBox {
+                from: 2; to: 32
+                value: viewModel ? viewModel.maxIdleCount : 30
+                onValueModified: viewModel.maxIdleCount = value
+            }
+            Label { text: qsTr("Quick game switching interval (milliseconds)") }
+            SpinBox {
+                from: 5000; to: 3600000; stepSize: 1000; editable: true
+                value: viewModel ? viewModel.switchTime : 5000
+                onValueModified: viewModel.switchTime = value
+            }
+            Label { text: qsTr("Minimum game runtime (hours)") }
+            SpinBox {
+                from: 2; to: 1000; editable: true
+                value: viewModel ? viewModel.minRunTime : 2
+                onValueModified: viewModel.minRunTime = value
+            }
+            Label { text: qsTr("Automatic badge data refresh interval (minutes)") }
+            SpinBox {
+                from: 1; to: 1440; editable: true
+                value: viewModel ? viewModel.refreshBadgesTime : 6
+                onValueModified: viewModel.refreshBadgesTime = value
+            }
+        }
+
         RowLayout {
             objectName: "loading"
             visible: !!viewModel && viewModel.isPageLoading

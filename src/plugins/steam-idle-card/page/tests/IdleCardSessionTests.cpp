@@ -452,4 +452,30 @@ TEST_F(IdleCardSession, IdlingNeedsARunningSteamClient)
     EXPECT_TRUE(host.running.empty());
 }
 
+TEST_F(IdleCardSession, ThePageSettingsStayWithinWhatThePageOffers)
+{
+    Make();
+    const struct {
+        void (IdleCardPageViewModel::*set)(int);
+        int (IdleCardPageViewModel::*get)() const;
+        int given, stored;
+    } cases[] = {
+        {&IdleCardPageViewModel::SetMaxIdleCount, &IdleCardPageViewModel::MaxIdleCount, 1, 2},
+        {&IdleCardPageViewModel::SetMaxIdleCount, &IdleCardPageViewModel::MaxIdleCount, 40, 32},
+        {&IdleCardPageViewModel::SetSwitchTime, &IdleCardPageViewModel::SwitchTime, 0, 5000},
+        {&IdleCardPageViewModel::SetMinRunTime, &IdleCardPageViewModel::MinRunTime, 1, 2},
+        {&IdleCardPageViewModel::SetRefreshBadgesTime, &IdleCardPageViewModel::RefreshBadgesTime, 0, 1},
+        {&IdleCardPageViewModel::SetRefreshBadgesTime, &IdleCardPageViewModel::RefreshBadgesTime, 15, 15},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.given);
+        ((*model).*item.set)(item.given);
+        EXPECT_EQ(((*model).*item.get)(), item.stored);
+    }
+    model->SetIdleOrderIndex(3);
+    EXPECT_EQ(SteamIdleSettings::IdleSequentital().ActualValue(), IdleSequentital::Mostvalue);
+    model->SetIdleRuleIndex(7);
+    EXPECT_EQ(SteamIdleSettings::IdleRule().ActualValue(), IdleRule::FastMode) << "no rule 7";
+}
+
 } // namespace
