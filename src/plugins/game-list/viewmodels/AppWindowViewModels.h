@@ -57,7 +57,7 @@ private:
     QVariantList files_;
 };
 
-class GameSavesPageViewModel final : public QObject
+class GameSavesPageViewModel : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QVariantList saves READ Saves CONSTANT)

@@ -12,7 +12,7 @@
 
 namespace Veyra::Zentrix::Plugins::GameList {
 
-class DownloadPageViewModel final : public QObject
+class DownloadPageViewModel : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QObject* downloadingApps READ DownloadingAppsObject CONSTANT)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game-list-viewmodels/EditAppInfoPageViewModel.h"
 
+#include "game-list-rules/RowFillingGrid.h"
 #include "game-list-services/AppArtworkStore.h"
 #include "game-list-services/GameLibraryService.h"
 #include "game-list-services/GameListTexts.h"
@@ -405,6 +406,16 @@ void EditAppInfoPageViewModel::manageCloudArchive()
     SteamAppActions::ManageCloudArchive(app_->App());
 }
 
+QVariantMap EditAppInfoPageViewModel::gridSlot(int index, double width, double scale) const
+{
+    QVariantMap slot;
+    const auto placed =
+        UI::Controls::RowFillingGrid::Slot(index, static_cast<int>(gridItems_.size()), width, 10, 145, scale);
+    slot.insert(QStringLiteral("x"), placed ? placed->X : 0.0);
+    slot.insert(QStringLiteral("width"), placed ? placed->Width : 145.0);
+    return slot;
+}
+
 QCoro::Task<> EditAppInfoPageViewModel::SaveEditAppInfoAsync()
 {
     const auto& env = GameListEnvironment::Current();
@@ -468,6 +479,13 @@ void EditAppInfoPageViewModel::OnClosing()
 {
     closed_ = true;
     cancel_.Cancel();
+}
+
+void EditAppInfoPageViewModel::SetSteamGridItemsForTesting(std::vector<Grid::SteamGridItem> items)
+{
+    gridItems_ = std::move(items);
+    gridLoading_ = false;
+    emit SteamGridChanged();
 }
 
 void EditAppInfoPageViewModel::DisposeEditor()

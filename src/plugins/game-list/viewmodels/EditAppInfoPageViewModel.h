@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
@@ -87,6 +88,9 @@ public:
     Q_INVOKABLE void resetImage(int kind);
     Q_INVOKABLE void openFolder(const QString& path);
     Q_INVOKABLE void manageCloudArchive();
+    // The horizontal place {x, width} of artwork result `index` in a grid of the given width that
+    // fills every row (minimum item width 145, spacing 10).
+    Q_INVOKABLE QVariantMap gridSlot(int index, double width, double scale) const;
 
     // The edit the draft makes (its difference from the unedited values).
     SteamClient::SteamAppEdit DraftEdit() const;
@@ -99,6 +103,7 @@ public:
     // Marks the editor closed: running searches and downloads are cancelled, late results dropped.
     void OnClosing();
     void DisposeEditor();
+    void SetSteamGridItemsForTesting(std::vector<SteamClient::SteamGridDB::SteamGridItem> items);
 
 signals:
     void DraftChanged();

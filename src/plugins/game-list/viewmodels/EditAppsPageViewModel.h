@@ -33,7 +33,7 @@ struct EditAppTreeItem {
     bool Matches(const QString& text) const;
 };
 
-class EditAppsPageViewModel final : public QObject
+class EditAppsPageViewModel : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QStringList filters READ Filters CONSTANT)

@@ -6,6 +6,7 @@
 
 #include "local/SteamServiceImpl.h"
 
+#include <QFileInfo>
 #include <QUrl>
 
 #include <array>

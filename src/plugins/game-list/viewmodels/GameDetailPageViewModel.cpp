@@ -180,7 +180,7 @@ void GameDetailPageViewModel::Request(int action)
 {
     requestedAction_ = action;
     emit RequestedActionChanged();
-    emit CloseRequested();
+    emit closeRequested();
 }
 
 void GameDetailPageViewModel::editAppInfo()

@@ -111,7 +111,7 @@ public:
 signals:
     void RequestedActionChanged();
     // The dialog is to close (after a request was left).
-    void CloseRequested();
+    void closeRequested();
 
 private:
     void Copy(const QString& text);

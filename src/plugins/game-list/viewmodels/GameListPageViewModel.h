@@ -24,7 +24,7 @@ class GameDetailPageViewModel;
 class EditAppInfoPageViewModel;
 class HideAppsPageViewModel;
 
-class GameListPageViewModel final : public QObject
+class GameListPageViewModel : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString name READ Name CONSTANT)

@@ -15,7 +15,7 @@ class IDisposable;
 
 namespace Veyra::Zentrix::Plugins::GameList {
 
-class HideAppsPageViewModel final : public QObject
+class HideAppsPageViewModel : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QVariantList hideApps READ HideApps NOTIFY HideAppsChanged)

@@ -20,7 +20,7 @@ class IDisposable;
 
 namespace Veyra::Zentrix::Plugins::GameList {
 
-class IdleAppsPageViewModel final : public QObject
+class IdleAppsPageViewModel : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QObject* idleGameList READ IdleGameListObject CONSTANT)
