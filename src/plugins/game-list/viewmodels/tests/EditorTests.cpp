@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The app editor (draft, saved edit, artwork from a local stand-in of the artwork service) and
 // the edited-apps page (rows, summaries, filters, export, undo, import, apply).
-#include "FakeSteamTree.h"
 #include "ViewModelFixture.h"
 
 #include "LocalHttpServer.h"
@@ -10,6 +9,7 @@
 #include "game-list-viewmodels/EditAppsPageViewModel.h"
 
 #include "common/CancellationToken.h"
+#include "system/File.h"
 #include "common/ILogger.h"
 #include "http/CurlHttpHandler.h"
 #include "http/HttpClientFactory.h"
@@ -18,6 +18,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,18 @@ using Veyra::SteamClient::SteamAppType;
 namespace fs = std::filesystem;
 
 namespace {
+
+// A temporary folder with an empty Steam folder in it.
+class TempSteam
+{
+public:
+    TempSteam() { fs::create_directories(Root() / "Steam"); }
+    fs::path Root() const { return fs::path(dir_.path().toStdString()); }
+    std::string SteamDir() const { return (Root() / "Steam").string(); }
+
+private:
+    QTemporaryDir dir_;
+};
 
 QByteArray Png(QColor color)
 {
@@ -105,7 +118,7 @@ TEST_F(EditorTest, TheDraftIsStoredAsItsDifferenceFromTheOriginals)
 TEST_F(EditorTest, ArtworkFromTheArtworkServiceLandsInTheGridFolderAndAResetKeepsABackup)
 {
     Load({MakeApp(10, "Alpha")});
-    GameListTest::FakeSteamTree tree;
+    TempSteam tree;
     Veyra::SteamClient::SteamUser user;
     user.SteamId64 = 76561197960287930LL;
     const fs::path backups = tree.Root() / "backups";
@@ -231,7 +244,7 @@ TEST_F(EditorTest, EditedAppsPageListsExportsUndoesImportsAndApplies)
     EXPECT_EQ(page.FilteredGames()[0]->App->AppId(), 10u);
 
     // Export, undo one, import: the import asks before replacing the other's local edit.
-    GameListTest::FakeSteamTree tree;
+    TempSteam tree;
     const QString backup = QString::fromStdString((tree.Root() / "edits.stmbak").string());
     auto& env = GameListEnvironment::Current();
     env.PickSaveFile = [backup](QString suggested) -> QCoro::Task<std::optional<QString>> {
