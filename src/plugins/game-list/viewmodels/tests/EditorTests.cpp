@@ -9,12 +9,12 @@
 #include "game-list-viewmodels/EditAppsPageViewModel.h"
 
 #include "common/CancellationToken.h"
-#include "system/File.h"
 #include "common/ILogger.h"
 #include "http/CurlHttpHandler.h"
 #include "http/HttpClientFactory.h"
 #include "http/ImageHttpClientService.h"
 #include "mvvm/FusilladeHttpClientFactory.h"
+#include "system/File.h"
 
 #include <QBuffer>
 #include <QImage>
