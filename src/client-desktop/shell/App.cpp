@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/App.h"
+
 #include "shell/ColorSchemeWatcher.h"
 #include "shell/DesktopFilePicker.h"
 #include "shell/DesktopWindowManager.h"
@@ -14,6 +15,7 @@
 
 #include "common/Ioc.h"
 #include "platform/DesktopOperations.h"
+#include "plugin-api/AppMainWindow.h"
 #include "resources/Strings.h"
 #include "settings/GeneralSettings.h"
 #include "settings/UISettings.h"
@@ -405,9 +407,21 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
         return Startup::FailureExitCode;
     }
     if (!startup.IsMainProcess) {
-        Startup::ReportFailure(
-            QStringLiteral("The requested window (achievements or cloud saves) is not available in this build yet."));
-        return Startup::FailureExitCode;
+        // A per-app child: the window its plugin chose (OnCommandRun), and nothing of the shell.
+        const auto initialize = Veyra::Zentrix::Plugins::AppMainWindow::Current();
+        if (!initialize) {
+            Startup::ReportFailure(
+                QStringLiteral("The requested window (achievements or cloud saves) is not available."));
+            return Startup::FailureExitCode;
+        }
+        QQmlApplicationEngine childEngine;
+        QWindow* childWindow = initialize(childEngine);
+        if (childWindow == nullptr) {
+            Startup::ReportFailure(QStringLiteral("The requested window could not be created."));
+            return Startup::FailureExitCode;
+        }
+        childWindow->show();
+        return QCoreApplication::exec();
     }
     NavigationService navigation;
     ShellController controller(navigation);

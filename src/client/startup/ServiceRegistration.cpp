@@ -15,6 +15,7 @@
 #include "logging/HostLogging.h"
 #include "plugin-api/IPlugin.h"
 #include "settings/IOptionsMonitor.h"
+#include "settings/IPartialGameLibrarySettings.h"
 #include "settings/SteamSettings.h"
 #include "settings/SteamWebSettings.h"
 #include "startup/IApplication.h"
@@ -224,6 +225,12 @@ void AddSteamClientBridge(ServiceCollection& services,
         deps.SteamDirectory = [weakSteam] {
             const auto steam = weakSteam.lock();
             return steam ? steam->SteamDirPath() : std::string();
+        };
+        deps.AutoIdleApps = []() -> std::optional<std::vector<std::pair<std::uint32_t, QString>>> {
+            const auto library = Veyra::Common::Ioc::Get_Nullable<IPartialGameLibrarySettings>();
+            if (!library || !library->IsAutoAFKApps())
+                return std::nullopt;
+            return library->AFKAppList();
         };
         deps.ReadRememberedUsers = [weakSteam](std::vector<Veyra::SteamClient::SteamUser>& users) {
             const auto steam = weakSteam.lock();
@@ -514,8 +521,12 @@ void ServiceRegistration::ConfigureDemandServices(Startup& startup, ServiceColle
         steamSettings.SteamProgramPath = [] { return SteamSettings::SteamProgramPath().Value(); };
         steamSettings.SteamStartParameter = [] { return SteamSettings::SteamStratParameter().Value(); };
         steamSettings.AppDataDirectory = [] { return Veyra::Common::IOPath::AppDataDirectory(); };
-        // Artwork file names follow the UI's Steam language; the game library's hidden apps join
-        // here once its settings exist.
+        // Artwork file names follow the UI's Steam language; the game library's hidden apps are
+        // left out of the app-info reads (its plugin registers its settings' host view).
+        steamSettings.HiddenApps = [] {
+            const auto library = Veyra::Common::Ioc::Get_Nullable<IPartialGameLibrarySettings>();
+            return library ? library->HideGameList() : std::map<std::uint32_t, std::string>{};
+        };
         steamSettings.SteamLanguage = [] {
             return Veyra::Zentrix::Services::ResourceService::CurrentSteamLanguage().toStdString();
         };

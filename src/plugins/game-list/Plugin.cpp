@@ -1,19 +1,322 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Identity of the game-library plugin.
+// Identity of the game-library plugin, and its wiring into the host.
 #include "game-list/Plugin.h"
 
+#include "game-list-services/GameLibraryService.h"
+#include "game-list-services/GameLibrarySettings.h"
+#include "game-list-services/GameSaveServices.h"
+#include "game-list-viewmodels/AppWindowViewModels.h"
+#include "game-list-viewmodels/GameListEnvironment.h"
+#include "game-list-views/GameListViews.h"
+
+#include "bridge/SteamworksLocalApiService.h"
+#include "common/Ioc.h"
+#include "common/ServiceCollection.h"
+#include "common/TaskExtensions.h"
+#include "http/ImageHttpClientService.h"
+#include "local/SteamInstall.h"
+#include "local/SteamServiceImpl.h"
+#include "platform/DesktopOperations.h"
+#include "plugin-api/AppMainWindow.h"
+#include "plugin-api/IPluginHost.h"
 #include "plugin-api/PluginTexts.h"
+#include "resources/ResourceService.h"
+#include "settings/IPartialGameLibrarySettings.h"
+#include "settings/ISettings.h"
+#include "settings/SteamSettings.h"
+#include "steam-connect/SteamConnectService.h"
+#include "toast/IToast.h"
+#include "utils/Browser2.h"
+#include "utils/FilePicker2.h"
+#include "utils/MessageBox.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QWindow>
+
+#include <limits>
+#include <stdexcept>
 
 namespace Veyra::Zentrix::Plugins::GameList {
 
-std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugin::GetMenuTabItems()
+using Client::GameLibrarySettings;
+
+namespace {
+
+// The host's view of the library settings, read at each call.
+class PartialGameLibrarySettings final : public Client::IPartialGameLibrarySettings
 {
-    return {}; // the plugin's pages come with its own view models
+public:
+    bool IsAutoAFKApps() const override { return GameLibrarySettings::IsAutoAFKApps().Value(); }
+    std::vector<std::pair<std::uint32_t, QString>> AFKAppList() const override
+    {
+        std::vector<std::pair<std::uint32_t, QString>> apps;
+        if (const auto list = GameLibrarySettings::AFKAppList().Value()) {
+            for (const auto& [id, name] : *list)
+                apps.emplace_back(id, name);
+        }
+        return apps;
+    }
+    std::map<std::uint32_t, std::string> HideGameList() const override { return GameLibrarySettings::HiddenApps(); }
+};
+
+struct ChosenWindow {
+    int Mode = 0;
+    int AppId = 0;
+};
+
+ChosenWindow& Chosen()
+{
+    static ChosenWindow chosen;
+    return chosen;
 }
 
-std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool)
+std::shared_ptr<SteamClient::SteamServiceImpl> SteamService()
 {
-    return {}; // the plugin's settings classes come with its own services
+    return std::dynamic_pointer_cast<SteamClient::SteamServiceImpl>(Common::Ioc::Get_Nullable<Client::ISteamService>());
+}
+
+// The signed-in user of the running Steam, else the most recent of Steam's remembered accounts.
+std::optional<SteamClient::SteamUser> CurrentSteamUser()
+{
+    if (const auto connect = Common::Ioc::Get_Nullable<Client::SteamConnectService>()) {
+        if (const auto user = connect->CurrentSteamUser(); user && user->SteamId64 != 0) {
+            SteamClient::SteamUser steamUser;
+            steamUser.SteamId64 = static_cast<std::int64_t>(user->SteamId64);
+            return steamUser;
+        }
+    }
+    const auto steam = SteamService();
+    std::vector<SteamClient::SteamUser> users;
+    if (!steam || !SteamClient::TryGetRememberUserList(steam->SteamDirPath(), users))
+        return std::nullopt;
+    for (const auto& user : users) {
+        if (user.MostRecent)
+            return user;
+    }
+    return std::nullopt;
+}
+
+void FillEnvironment(const QString& appDataDirectory)
+{
+    auto& env = GameListEnvironment::Current();
+    env.Library = GameLibraryService::Current();
+    env.Connect = Common::Ioc::Get_Nullable<Client::SteamConnectService>().get();
+    env.Toast = [](ToastKind kind, const QString& text) {
+        if (const auto toast = Common::Ioc::Get_Nullable<Common::IToast>())
+            toast->Show(static_cast<Common::ToastIcon>(kind), text);
+    };
+    env.Confirm = [](QString text, bool withCancel) -> QCoro::Task<bool> {
+        const auto button = withCancel ? Common::MessageBoxButton::OKCancel : Common::MessageBoxButton::OK;
+        const auto result = Common::MessageBox::ShowCore(false, text, QStringLiteral("Zentra Dadodev"),
+                                                         static_cast<std::int32_t>(button), 0, 0, 0);
+        co_return result == Common::MessageBoxResult::OK;
+    };
+    env.OpenUrl = [](const QString& url) { return Common::Browser2::Open(url); };
+    env.OpenFolder = [](const QString& path) { return Client::DesktopOperations::OpenFolder(path); };
+    env.CopyText = [](const QString& text) {
+        Common::TaskExtensions::ForgetAndDispose(Common::Clipboard2::SetTextAsync(text));
+    };
+    env.IsSteamRunning = [] {
+        const auto steam = SteamService();
+        return steam && SteamClient::GetSteamProcessPid(steam->SteamDirPath()) != 0;
+    };
+    env.StartAppChild = [](std::uint32_t appId, int mode) {
+        auto child = SteamClient::SteamAppObject::StartChild(appId, mode);
+        if (!child)
+            return false;
+        // The child outlives this handle: it is a window of its own.
+        child->setParent(nullptr);
+        child.release()->deleteLater();
+        return true;
+    };
+    env.EndSteam = []() -> QCoro::Task<bool> {
+        const auto steam = SteamService();
+        if (!steam)
+            co_return false;
+        co_return co_await steam->TryKillSteamProcess();
+    };
+    env.SaveEditsToSteam = [] {
+        const auto steam = SteamService();
+        return steam && steam->SaveAppInfosToSteam();
+    };
+    env.StartSteam = [] {
+        if (const auto steam = SteamService())
+            steam->StartSteam(Client::SteamSettings::SteamStratParameter().Value());
+    };
+    env.SteamDirectory = [] {
+        const auto steam = SteamService();
+        return steam ? steam->SteamDirPath() : std::string();
+    };
+    env.CurrentSteamUser = &CurrentSteamUser;
+    const std::string backups = QDir(appDataDirectory).filePath(QStringLiteral("ArtworkBackups")).toStdString();
+    env.ArtworkBackupDirectory = [backups] { return backups; };
+    env.DownloadImage = [](QString url, Common::CancellationToken cancel) -> QCoro::Task<std::optional<QByteArray>> {
+        const auto images = Common::Ioc::Get_Nullable<Common::IImageHttpClientService>();
+        if (!images)
+            co_return std::nullopt;
+        co_return co_await images->GetImageMemoryStreamAsync(std::move(url), true, false, false,
+                                                             Common::HttpHandlerCategory::UserInitiated, cancel);
+    };
+    env.SteamGrid = Common::Ioc::Get_Nullable<SteamClient::SteamGridDBWebApiService>();
+    env.PickSaveFile = [](QString suggested) -> QCoro::Task<std::optional<QString>> {
+        const auto dialog = Common::Ioc::Get_Nullable<Common::ISaveFileDialogService>();
+        if (!dialog)
+            co_return std::nullopt;
+        Common::PickOptions options;
+        options.SuggestedName = suggested;
+        const auto chosen = co_await dialog->PlatformSaveAsync(options);
+        if (!chosen)
+            co_return std::nullopt;
+        co_return chosen->FilePath();
+    };
+    env.PickOpenFile = []() -> QCoro::Task<std::optional<QString>> {
+        const auto dialog = Common::Ioc::Get_Nullable<Common::IOpenFileDialogService>();
+        if (!dialog)
+            co_return std::nullopt;
+        const auto chosen = co_await dialog->PlatformPickAsync(std::nullopt, false);
+        if (!chosen || chosen->empty() || !chosen->front())
+            co_return std::nullopt;
+        co_return chosen->front()->FullPath();
+    };
+    env.SteamLanguage = [] { return Services::ResourceService::CurrentSteamLanguage().toStdString(); };
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugin::GetMenuTabItems()
+{
+    return {}; // the plugin's page comes with GetPages
+}
+
+std::vector<Abstractions::PluginPage> Plugin::GetPages()
+{
+    RegisterGameListTypes();
+    Abstractions::PluginPage page;
+    page.PageType = QStringLiteral("MainFramePage");
+    page.View = QUrl(QStringLiteral("qrc:/Lumora/GameList/MainFramePage.qml"));
+    page.ViewModel = []() -> QObject* { return nullptr; }; // each section makes its own
+    page.TabName = QStringLiteral("GameList");
+    page.TabIconKey = QStringLiteral("steam");
+    return {std::move(page)};
+}
+
+std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool directoryExists)
+{
+    using Veyra::Zentrix::Client::GameLibrarySettings_;
+    using Veyra::Zentrix::Client::ISettings;
+    ISettings::ConfigureServices configure;
+    std::shared_ptr<Veyra::Zentrix::Client::OptionsMonitor<GameLibrarySettings_>> monitor;
+    const bool fellBack =
+        ISettings::Load<GameLibrarySettings_>(directoryExists, configure, monitor, AppDataDirectory());
+    Abstractions::PluginSettingsEntry entry;
+    entry.SettingsName = QStringLiteral("GameLibrarySettings");
+    entry.FellBackToDefaults = fellBack;
+    entry.ConfigureServices = std::move(configure);
+    return {std::move(entry)};
+}
+
+void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host)
+{
+    services.AddSingleton<Client::IPartialGameLibrarySettings>(
+        [](Common::IServiceProvider&) { return std::make_shared<PartialGameLibrarySettings>(); });
+    services.AddSingleton<GameSaveSettingsStore>(
+        [](Common::IServiceProvider&) { return std::make_shared<GameSaveSettingsStore>(); });
+    services.AddSingleton<GameSaveScanner>(
+        [](Common::IServiceProvider&) { return std::make_shared<GameSaveScanner>(); });
+    services.AddSingleton<GameSaveBackupService>(
+        [](Common::IServiceProvider&) { return std::make_shared<GameSaveBackupService>(); });
+    if (!host.GetIsMainProcess() || !host.GetHasUI())
+        return;
+    services.AddSingleton<GameLibraryService>([](Common::IServiceProvider& provider) {
+        const auto steam =
+            std::dynamic_pointer_cast<SteamClient::SteamServiceImpl>(provider.GetService<Client::ISteamService>());
+        GameLibraryService::Dependencies deps;
+        if (steam) {
+            deps = GameLibraryService::DependenciesFor(*steam);
+            // The reads and the store keep the installation service alive while they run.
+            deps.ReadApps = [steam]() { return steam->GetAppInfos(false); };
+            deps.ReadEdits = [steam] { return steam->GetAppInfoEdits(); };
+            deps.SaveEdits = [steam](SteamClient::SteamAppEdits edits) {
+                return steam->SaveLocalAppInfoEditsAsync(std::move(edits));
+            };
+        }
+        deps.ShowSuccess = [](const QString& text) {
+            if (const auto toast = Common::Ioc::Get_Nullable<Common::IToast>())
+                toast->Show(Common::ToastIcon::Success, text);
+        };
+        auto library = std::make_shared<GameLibraryService>(std::move(deps));
+        GameLibraryService::SetCurrent(library.get());
+        return library;
+    });
+}
+
+QCoro::Task<> Plugin::OnInitializeAsync()
+{
+    if (Common::Ioc::Provider())
+        static_cast<void>(Common::Ioc::Get_Nullable<GameLibraryService>()); // made here, on the UI thread
+    FillEnvironment(AppDataDirectory());
+    RegisterGameListTypes();
+    co_return;
+}
+
+QCoro::Task<> Plugin::OnExit()
+{
+    GameListEnvironment::Current() = GameListEnvironment{};
+    GameLibraryService::SetCurrent(nullptr);
+    co_return;
+}
+
+QCoro::Task<> Plugin::OnCommandRun(QStringList arguments)
+{
+    if (arguments.size() != 2)
+        co_return;
+    int appId = 0;
+    if (!arguments[0].isNull()) {
+        const long long parsed = std::stoll(arguments[0].trimmed().toStdString());
+        if (parsed < std::numeric_limits<std::int32_t>::min() || parsed > std::numeric_limits<std::int32_t>::max())
+            throw std::out_of_range("Value was either too large or too small for an Int32.");
+        appId = static_cast<int>(parsed);
+    }
+    int mode = 0;
+    if (arguments[1] == QStringLiteral("achievement"))
+        mode = 1;
+    else if (arguments[1] == QStringLiteral("cloudmanager"))
+        mode = 2;
+    else
+        co_return;
+    Chosen() = {mode, appId};
+    AppMainWindow::Subscribe([appId, mode](QQmlEngine& engine) -> QWindow* {
+        RegisterGameListTypes();
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        auto* viewModel = new AppWindowViewModel(
+            appId, mode, Common::Ioc::Get_Nullable<SteamClient::Bridge::ISteamworksLocalApiService>().get(), &engine);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport QtQuick.Window\nimport Lumora.GameList\n"
+                          "Window { width: 720; height: 560; visible: false; property alias viewModel: page.viewModel\n"
+                          "  title: page.viewModel ? page.viewModel.title : \"\"\n"
+                          "  AppWindowPage { id: page; anchors.fill: parent } }",
+                          QUrl(QStringLiteral("qrc:/Lumora/GameList/AppWindow.qml")));
+        QObject* created = component.create();
+        auto* window = qobject_cast<QWindow*>(created);
+        if (!window) {
+            delete created;
+            return nullptr;
+        }
+        window->setProperty("viewModel", QVariant::fromValue(static_cast<QObject*>(viewModel)));
+        return window;
+    });
+}
+
+int Plugin::ChosenWindowModeForTesting()
+{
+    return Chosen().Mode;
+}
+
+int Plugin::ChosenWindowAppIdForTesting()
+{
+    return Chosen().AppId;
 }
 
 Veyra::Common::Guid Plugin::Id() const

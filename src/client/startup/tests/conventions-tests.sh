@@ -109,13 +109,15 @@ check "headless idle without Steam fails clearly" failed_clearly
 check "headless idle tells why" err_has "The Steam client library directory could not be found."
 
 new_env window
+# The game library's per-app window (achievements, cloud files) stays open until it is ended: the
+# bounded run is ended by its time limit (124), having failed nothing on the way.
 for request in "-clt app -id 730 -achievement" "lmr://steam/achievement/730" "-clt app -id 730 -cloudmanager"; do
     # shellcheck disable=SC2086 # the request is a list of words
-    run "${env_args[@]}" QT_QPA_PLATFORM=offscreen "$lumora" $request
-    check "$request ends and fails clearly" failed_clearly
-    check "$request says the window is not available" err_has "is not available"
+    timeout 5 "${env_args[@]}" QT_QPA_PLATFORM=offscreen "$lumora" $request </dev/null >"$work/out" 2>"$work/err"
+    rc=$?
+    check "$request keeps its window open" exit_was 124
+    check "$request reports no failure" eval '! err_has "is not available" && ! err_has "could not be created"'
 done
-check "the missing window is logged" log_has "is not available"
 
 new_env nodisplay
 run "${env_args[@]}" "$lumora"

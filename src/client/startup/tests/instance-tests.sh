@@ -214,18 +214,19 @@ for n in 2 3; do
 done
 
 # ---- processes of other roles survive a new start ----
-# A per-app window does not exist in this build: its child says so and ends at once, so the process
-# of another role that keeps running beside the instance is a waiting `-clt show`.
+# The per-app window child (the game library's achievements window) and a waiting `-clt show`
+# keep running beside the instance.
 fresh roles
-run app 30 -clt app -id 440 -achievement
-check "the -clt app window child ends with 1 while there is no window (got ${code[app]})" is "${code[app]}" 1
+start app -clt app -id 440 -achievement
 start_show show
 start main
 check "the UI main process becomes the instance beside it" wait_until 30 has_socket
 hands_over main second
-for name in show main; do
+for name in app show main; do
     check "$name is still alive after the hand-over" alive "$name"
 done
+kill -TERM "${pid[app]}"
+check "the -clt app window child ends on SIGTERM" ended app 30
 end_show show
 shut_down main
 

@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One app of the library in one of the three layouts: a list row (header picture, name, badges,
+// size), a detailed card (wide header picture above the name and badges) or a grid cover (the
+// portrait library picture with the name below). A tap outside the buttons asks for the details;
+// the start and "more" buttons act without opening them.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumora.Shell
+
+Rectangle {
+    id: card
+    // 0 list, 1 detailed, 2 grid
+    property int mode: 2
+    property int appId
+    property string name
+    property string typeName
+    property bool installed
+    property string sizeText
+    property bool cloud
+    property bool edited
+    property bool idling
+    property string headerImage
+    property string gridImage
+    signal detailsRequested()
+    signal startRequested()
+    signal moreRequested(Item anchor)
+
+    radius: Theme.overlayCornerRadius
+    color: hover.hovered ? (Theme.dark ? "#323232" : "#F9F9F9") : Theme.cardBackground
+    border.color: Theme.cardBorder
+    clip: true
+
+    HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
+    TapHandler { onTapped: card.detailsRequested() }
+
+    // The picture, or a tinted stand-in with the app's initials when there is none.
+    component Cover: Item {
+        property string source
+        property bool portrait
+        Rectangle {
+            anchors.fill: parent
+            visible: picture.status !== Image.Ready
+            gradient: Gradient {
+                GradientStop { position: 0; color: Qt.hsla(((card.appId * 37) % 360) / 360, 0.45, Theme.dark ? 0.32 : 0.55, 1) }
+                GradientStop { position: 1; color: Qt.hsla(((card.appId * 37 + 60) % 360) / 360, 0.5, Theme.dark ? 0.18 : 0.38, 1) }
+            }
+            Text {
+                anchors.centerIn: parent
+                text: card.name.split(" ").slice(0, 2).map(w => w.charAt(0)).join("").toUpperCase()
+                color: "#FFFFFF"
+                font.pixelSize: Math.max(14, Math.min(parent.width, parent.height) / 3)
+                font.weight: Font.Bold
+            }
+        }
+        Image {
+            id: picture
+            anchors.fill: parent
+            source: parent.source
+            fillMode: Image.PreserveAspectCrop
+            asynchronous: true
+            sourceSize.width: portrait ? 300 : 460
+        }
+    }
+
+    component Badge: Rectangle {
+        property alias text: label.text
+        property bool success: false
+        radius: 4
+        implicitWidth: label.implicitWidth + 12
+        implicitHeight: label.implicitHeight + 4
+        color: success ? (Theme.dark ? "#393D1B" : "#DFF6DD") : (Theme.dark ? "#15FFFFFF" : "#0A000000")
+        Text {
+            id: label
+            anchors.centerIn: parent
+            color: parent.success ? (Theme.dark ? "#6CCB5F" : "#0F7B0F") : Theme.textSecondary
+            font.pixelSize: 11
+        }
+    }
+
+    component CardButtons: RowLayout {
+        spacing: 2
+        AccentButton {
+            objectName: "startButton"
+            text: card.installed ? qsTr("Play") : qsTr("Install")
+            accented: card.installed
+            onClicked: card.startRequested()
+        }
+        AccentButton {
+            id: moreButton
+            objectName: "moreButton"
+            accented: false
+            text: "⋯"
+            implicitWidth: 36
+            onClicked: card.moreRequested(moreButton)
+        }
+    }
+
+    // List row
+    RowLayout {
+        visible: card.mode === 0
+        anchors.fill: parent
+        anchors.margins: 8
+        spacing: 12
+        Cover {
+            source: card.headerImage
+            Layout.preferredWidth: 164
+            Layout.preferredHeight: 62
+            Layout.alignment: Qt.AlignVCenter
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            Text {
+                text: card.name
+                color: Theme.textPrimary
+                font.pixelSize: Theme.bodySize
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+            RowLayout {
+                spacing: 6
+                Badge { text: card.typeName }
+                Badge { visible: card.installed; success: true; text: qsTr("Installed") }
+                Badge { visible: card.cloud; text: qsTr("Cloud") }
+                Badge { visible: card.edited; text: qsTr("Edited") }
+                Badge { visible: card.idling; text: qsTr("Idling") }
+            }
+        }
+        Text {
+            text: card.installed ? card.sizeText : ""
+            color: Theme.textSecondary
+            font.pixelSize: Theme.captionSize
+        }
+        CardButtons {}
+    }
+
+    // Detailed card
+    ColumnLayout {
+        visible: card.mode === 1
+        anchors.fill: parent
+        spacing: 0
+        Cover {
+            source: card.headerImage
+            Layout.fillWidth: true
+            Layout.preferredHeight: width * 215 / 460
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.margins: 10
+            spacing: 6
+            Text {
+                text: card.name
+                color: Theme.textPrimary
+                font.pixelSize: Theme.bodySize
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+            RowLayout {
+                spacing: 6
+                Badge { text: card.typeName }
+                Badge { visible: card.installed; success: true; text: card.sizeText }
+                Badge { visible: card.cloud; text: qsTr("Cloud") }
+                Badge { visible: card.edited; text: qsTr("Edited") }
+                Item { Layout.fillWidth: true }
+                CardButtons {}
+            }
+        }
+    }
+
+    // Grid cover
+    ColumnLayout {
+        visible: card.mode === 2
+        anchors.fill: parent
+        spacing: 0
+        Cover {
+            portrait: true
+            source: card.gridImage
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Rectangle {
+                visible: card.installed
+                anchors.left: parent.left
+                anchors.top: parent.top
+                anchors.margins: 6
+                width: 10
+                height: 10
+                radius: 5
+                color: "#6CCB5F"
+                border.color: "#FFFFFF"
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 6
+            spacing: 2
+            Text {
+                text: card.name
+                color: Theme.textPrimary
+                font.pixelSize: Theme.captionSize
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+            Button {
+                id: gridMore
+                text: "⋯"
+                implicitWidth: 28
+                implicitHeight: 24
+                flat: true
+                onClicked: card.moreRequested(gridMore)
+            }
+        }
+    }
+}

@@ -1,0 +1,274 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The library: search, sort, the layout switch (list, detailed, grid), the type, installed and
+// cloud filters, and the apps as cards. Details, the editor and the hidden apps open as dialogs
+// while their view model is set. Everything is a binding to the view model or one of its calls.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumora.Shell
+import Lumora.GameList.ViewModels
+
+Control {
+    id: page
+    property GameListPageViewModel viewModel: GameListPageViewModel {}
+    readonly property int layout: viewModel ? viewModel.layoutIndex : 2
+    property int menuAppId: 0
+    Component.onCompleted: {
+        Theme.applyPalette(this)
+        if (viewModel)
+            viewModel.activation()
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 10
+
+        SectionHeader {
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.pageMargin
+            Layout.rightMargin: Theme.pageMargin
+            Layout.topMargin: 16
+            title: viewModel ? viewModel.name : ""
+            description: qsTr("Manage Steam library game details. Load the current account library while Steam is running, or the local Steam cache otherwise.")
+            BusyIndicator {
+                visible: !!viewModel && viewModel.isLoading
+                running: visible
+                implicitWidth: 24
+                implicitHeight: 24
+            }
+            Button {
+                text: qsTr("Refresh")
+                flat: true
+                onClicked: viewModel.refresh()
+            }
+            Button {
+                text: qsTr("Hidden Game")
+                flat: true
+                onClicked: viewModel.showHiddenApps()
+            }
+        }
+
+        // Filters
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.pageMargin
+            Layout.rightMargin: Theme.pageMargin
+            spacing: 8
+            TextField {
+                objectName: "searchBox"
+                placeholderText: qsTr("Search by name, app ID or pinyin")
+                text: viewModel ? viewModel.searchText : ""
+                onTextEdited: viewModel.searchText = text
+                Layout.preferredWidth: 280
+            }
+            Text {
+                text: qsTr("Sort")
+                color: Theme.textSecondary
+            }
+            ComboBox {
+                model: viewModel ? viewModel.sortOptions : []
+                currentIndex: viewModel ? viewModel.sortIndex : 0
+                onActivated: index => viewModel.sortIndex = index
+                Layout.preferredWidth: 140
+            }
+            Button {
+                id: typeButton
+                text: viewModel ? viewModel.typeFilterString : ""
+                Layout.preferredWidth: 220
+                contentItem: Text {
+                    text: typeButton.text
+                    color: Theme.textPrimary
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+                    font.pixelSize: Theme.captionSize
+                }
+                onClicked: typeMenu.open()
+                Popup {
+                    id: typeMenu
+                    y: typeButton.height
+                    width: typeButton.width
+                    height: 260
+                    padding: 6
+                    background: Rectangle { color: Theme.dialogBackground; border.color: Theme.dialogBorder; radius: Theme.controlCornerRadius }
+                    contentItem: ListView {
+                        clip: true
+                        model: viewModel ? viewModel.appTypeFiltres : []
+                        delegate: CheckBox {
+                            required property var modelData
+                            width: ListView.view.width
+                            checked: modelData.enable
+                            text: modelData.localizationName + "  (" + modelData.count + ")"
+                            onToggled: viewModel.setTypeEnabled(modelData.value, checked)
+                        }
+                    }
+                }
+            }
+            AccentButton {
+                objectName: "installedFilter"
+                accented: !!viewModel && viewModel.isInstalledFilter
+                onClicked: viewModel.isInstalledFilter = !viewModel.isInstalledFilter
+                text: qsTr("Installed")
+                ToolTip.visible: hovered
+                ToolTip.text: qsTr("Show only installed games")
+            }
+            AccentButton {
+                accented: !!viewModel && viewModel.isCloudArchiveFilter
+                onClicked: viewModel.isCloudArchiveFilter = !viewModel.isCloudArchiveFilter
+                text: qsTr("Cloud")
+                ToolTip.visible: hovered
+                ToolTip.text: qsTr("Only games that support Steam Cloud Save are displayed")
+            }
+            Item { Layout.fillWidth: true }
+            Row {
+                objectName: "layoutSwitch"
+                spacing: 2
+                Repeater {
+                    model: [qsTr("List"), qsTr("Detailed"), qsTr("Grid")]
+                    delegate: AccentButton {
+                        required property string modelData
+                        required property int index
+                        text: modelData
+                        accented: page.layout === index
+                        onClicked: viewModel.layoutIndex = index
+                    }
+                }
+            }
+        }
+
+        Text {
+            Layout.leftMargin: Theme.pageMargin
+            text: viewModel ? viewModel.foundText : ""
+            color: Theme.textSecondary
+            font.pixelSize: Theme.captionSize
+        }
+
+        // The cards
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Text {
+                anchors.centerIn: parent
+                visible: grid.count === 0
+                text: viewModel && viewModel.isLoading ? qsTr("Loading list of games") : qsTr("No game data retrieved")
+                color: Theme.textSecondary
+                font.pixelSize: Theme.bodySize
+            }
+            GridView {
+                id: grid
+                objectName: "appsRepeater"
+                anchors.fill: parent
+                anchors.leftMargin: Theme.pageMargin - 4
+                anchors.rightMargin: Theme.pageMargin - 4
+                clip: true
+                model: viewModel ? viewModel.steamApps : null
+                readonly property real minWidth: page.layout === 0 ? width : (page.layout === 1 ? 300 : 150)
+                readonly property int columns: Math.max(1, Math.floor(width / (minWidth + 8)))
+                cellWidth: width / columns
+                cellHeight: page.layout === 0 ? 86 : (page.layout === 1 ? cellWidth * 215 / 460 + 78 : (cellWidth - 8) * 1.5 + 44)
+                cacheBuffer: height
+                ScrollBar.vertical: ScrollBar {}
+                delegate: Item {
+                    required property int appId
+                    required property string name
+                    required property string typeName
+                    required property bool installed
+                    required property string sizeText
+                    required property bool cloud
+                    required property bool edited
+                    required property bool idling
+                    required property string headerImage
+                    required property string gridImage
+                    width: grid.cellWidth
+                    height: grid.cellHeight
+                    GameCard {
+                        anchors.fill: parent
+                        anchors.margins: 4
+                        mode: page.layout
+                        appId: parent.appId
+                        name: parent.name
+                        typeName: parent.typeName
+                        installed: parent.installed
+                        sizeText: parent.sizeText
+                        cloud: parent.cloud
+                        edited: parent.edited
+                        idling: parent.idling
+                        headerImage: parent.headerImage
+                        gridImage: parent.gridImage
+                        onDetailsRequested: viewModel.showAppDetail(appId)
+                        onStartRequested: viewModel.installOrStartApp(appId)
+                        onMoreRequested: anchor => {
+                            page.menuAppId = appId
+                            appMenu.popup(anchor, 0, anchor.height)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Menu {
+        id: appMenu
+        MenuItem { text: qsTr("Game details"); onTriggered: viewModel.showAppDetail(page.menuAppId) }
+        MenuItem { text: qsTr("Edit game information"); onTriggered: viewModel.editAppInfo(page.menuAppId) }
+        MenuItem { text: qsTr("Open in Steam"); onTriggered: viewModel.navAppToSteamView(page.menuAppId) }
+        MenuItem { text: qsTr("Screenshots"); onTriggered: viewModel.navAppScreenshotToSteamView(page.menuAppId) }
+        MenuItem { text: qsTr("Open folder"); onTriggered: viewModel.openFolder(page.menuAppId) }
+        MenuSeparator {}
+        MenuItem { text: qsTr("Add to Idle Play"); onTriggered: viewModel.addIdleApp(page.menuAppId) }
+        MenuItem { text: qsTr("Manage cloud saves"); onTriggered: viewModel.manageCloudArchive(page.menuAppId) }
+        MenuItem { text: qsTr("Achievements"); onTriggered: viewModel.unlockAchievement(page.menuAppId) }
+        MenuSeparator {}
+        Menu {
+            title: qsTr("Open Link")
+            MenuItem { text: "Steam Store"; onTriggered: viewModel.openUrl("https://store.steampowered.com/app/" + page.menuAppId) }
+            MenuItem { text: "SteamDB"; onTriggered: viewModel.openUrl("https://steamdb.info/app/" + page.menuAppId) }
+            MenuItem { text: "Steam Card Exchange"; onTriggered: viewModel.openUrl("https://www.steamcardexchange.net/index.php?gamepage-appid-" + page.menuAppId) }
+        }
+        MenuItem { text: qsTr("Hide this game"); onTriggered: viewModel.addHideApp(page.menuAppId) }
+    }
+
+    DialogFrame {
+        objectName: "detailDialog"
+        visible: !!viewModel && !!viewModel.detail
+        title: viewModel && viewModel.detail ? viewModel.detail.displayName : ""
+        acceptText: ""
+        rejectText: qsTr("Close")
+        onRejected: viewModel.closeDetail()
+        GameDetailPage {
+            anchors.fill: parent
+            viewModel: page.viewModel ? page.viewModel.detail : null
+        }
+        Connections {
+            target: viewModel ? viewModel.detail : null
+            function onCloseRequested() { viewModel.closeDetail() }
+        }
+    }
+
+    DialogFrame {
+        objectName: "editDialog"
+        visible: !!viewModel && !!viewModel.editor
+        title: qsTr("Edit game information")
+        acceptText: qsTr("Save")
+        acceptEnabled: !!viewModel && !!viewModel.editor && !viewModel.editor.isChangingImage
+        closePolicy: Popup.NoAutoClose
+        onAccepted: viewModel.closeEditor(true)
+        onRejected: viewModel.closeEditor(false)
+        EditAppInfoPage {
+            anchors.fill: parent
+            viewModel: page.viewModel ? page.viewModel.editor : null
+        }
+    }
+
+    DialogFrame {
+        visible: !!viewModel && !!viewModel.hiddenApps
+        title: qsTr("Manage list of hidden games")
+        acceptText: ""
+        rejectText: qsTr("Close")
+        width: 520
+        height: 520
+        onRejected: viewModel.closeHiddenApps()
+        HideAppsPage {
+            anchors.fill: parent
+            viewModel: page.viewModel ? page.viewModel.hiddenApps : null
+        }
+    }
+}

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "game-list-views/GameListViews.h"
+
+#include "game-list-viewmodels/AppWindowViewModels.h"
+#include "game-list-viewmodels/DownloadPageViewModel.h"
+#include "game-list-viewmodels/EditAppInfoPageViewModel.h"
+#include "game-list-viewmodels/EditAppsPageViewModel.h"
+#include "game-list-viewmodels/GameDetailPageViewModel.h"
+#include "game-list-viewmodels/GameListPageViewModel.h"
+#include "game-list-viewmodels/HideAppsPageViewModel.h"
+#include "game-list-viewmodels/IdleAppsPageViewModel.h"
+
+#include <QQmlEngine>
+
+namespace Veyra::Zentrix::Plugins::GameList {
+
+void RegisterGameListTypes()
+{
+    static const bool registered = [] {
+        constexpr const char* uri = "Lumora.GameList.ViewModels";
+        qmlRegisterType<GameListPageViewModel>(uri, 1, 0, "GameListPageViewModel");
+        qmlRegisterType<EditAppsPageViewModel>(uri, 1, 0, "EditAppsPageViewModel");
+        qmlRegisterType<IdleAppsPageViewModel>(uri, 1, 0, "IdleAppsPageViewModel");
+        qmlRegisterType<DownloadPageViewModel>(uri, 1, 0, "DownloadPageViewModel");
+        qmlRegisterType<HideAppsPageViewModel>(uri, 1, 0, "HideAppsPageViewModel");
+        qmlRegisterType<GameSavesPageViewModel>(uri, 1, 0, "GameSavesPageViewModel");
+        qmlRegisterUncreatableType<GameDetailPageViewModel>(uri, 1, 0, "GameDetailPageViewModel",
+                                                            QStringLiteral("made by the list"));
+        qmlRegisterUncreatableType<EditAppInfoPageViewModel>(uri, 1, 0, "EditAppInfoPageViewModel",
+                                                             QStringLiteral("made by the list"));
+        qmlRegisterUncreatableType<AppWindowViewModel>(uri, 1, 0, "AppWindowViewModel",
+                                                       QStringLiteral("made by the plugin"));
+        qmlRegisterUncreatableType<GameAppListModel>(uri, 1, 0, "GameAppListModel", QStringLiteral("a view model's"));
+        return true;
+    }();
+    static_cast<void>(registered);
+}
+
+} // namespace Veyra::Zentrix::Plugins::GameList

@@ -1,0 +1,247 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Renders the game library's pages with sample apps (artwork drawn into a stand-in Steam folder)
+// on the current display and saves a picture of each, so that they can be looked at (the
+// screenshot script runs it under Xvfb): the library in its three layouts, the details, the
+// editor's basic and artwork tabs, the edited apps and the frame.
+//   game_library_screenshot <out folder> [light|dark]
+#include "game-list-services/GameLibraryService.h"
+#include "game-list-services/GameLibrarySettings.h"
+#include "game-list-viewmodels/EditAppInfoPageViewModel.h"
+#include "game-list-viewmodels/EditAppsPageViewModel.h"
+#include "game-list-viewmodels/GameListEnvironment.h"
+#include "game-list-viewmodels/GameListPageViewModel.h"
+#include "game-list-views/GameListViews.h"
+#include "shell/ThemeVariant.h"
+
+#include "common/Ioc.h"
+#include "common/ServiceCollection.h"
+#include "resources/Strings.h"
+#include "settings/ISettings.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace Veyra::Zentrix::Plugins::GameList;
+using Veyra::SteamClient::SteamApp;
+using Veyra::SteamClient::SteamAppType;
+
+namespace {
+
+struct Sample {
+    std::uint32_t Id;
+    const char* Name;
+    SteamAppType Type;
+    bool Installed;
+    std::int64_t Size;
+    const char* Chinese;
+};
+
+const Sample kSamples[] = {
+    {570, "Dota 2", SteamAppType::Game, true, 38LL << 30, "刀塔2"},
+    {730, "Counter-Strike 2", SteamAppType::Game, true, 33LL << 30, "反恐精英2"},
+    {440, "Team Fortress 2", SteamAppType::Game, false, 0, nullptr},
+    {1091500, "Cyberpunk 2077", SteamAppType::Game, true, 65LL << 30, "赛博朋克2077"},
+    {292030, "The Witcher 3: Wild Hunt", SteamAppType::Game, false, 0, "巫师3：狂猎"},
+    {1245620, "ELDEN RING", SteamAppType::Game, true, 48LL << 30, "艾尔登法环"},
+    {413150, "Stardew Valley", SteamAppType::Game, true, 600LL << 20, "星露谷物语"},
+    {105600, "Terraria", SteamAppType::Game, false, 0, nullptr},
+    {431960, "Wallpaper Engine", SteamAppType::Application, true, 1LL << 30, "壁纸引擎"},
+    {1172470, "Apex Legends", SteamAppType::Game, false, 0, nullptr},
+    {620, "Portal 2", SteamAppType::Game, true, 12LL << 30, "传送门2"},
+    {1086940, "Baldur's Gate 3", SteamAppType::Game, false, 0, "博德之门3"},
+};
+
+void DrawArt(const QString& path, QSize size, const QString& title, int seed, bool portrait)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, size.width(), size.height());
+    gradient.setColorAt(0, QColor::fromHsl((seed * 47) % 360, 140, 90));
+    gradient.setColorAt(1, QColor::fromHsl((seed * 47 + 70) % 360, 160, 40));
+    painter.fillRect(image.rect(), gradient);
+    painter.setPen(QColor(255, 255, 255, 40));
+    for (int i = -size.height(); i < size.width(); i += 24)
+        painter.drawLine(i, size.height(), i + size.height(), 0);
+    QFont font(QStringLiteral("Noto Sans"));
+    font.setBold(true);
+    font.setPixelSize(portrait ? size.width() / 9 : size.height() / 5);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(image.rect().adjusted(16, 16, -16, -16), Qt::AlignCenter | Qt::TextWordWrap, title);
+    painter.end();
+    image.save(path, "JPG", 90);
+}
+
+bool Grab(QQuickView& view, const QString& file)
+{
+    QEventLoop wait;
+    QTimer::singleShot(900, &wait, &QEventLoop::quit);
+    wait.exec();
+    const bool saved = view.grabWindow().save(file);
+    std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", qPrintable(file));
+    return saved;
+}
+
+QQuickItem* Load(QQuickView& view, const char* page, QObject* viewModel)
+{
+    view.setSource(QUrl(QStringLiteral("qrc:/Lumora/GameList/") + QLatin1String(page)));
+    if (view.status() != QQuickView::Ready) {
+        for (const auto& e : view.errors())
+            std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
+        return nullptr;
+    }
+    if (viewModel)
+        view.rootObject()->setProperty("viewModel", QVariant::fromValue(viewModel));
+    return view.rootObject();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: game_library_screenshot <out folder> [light|dark]\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    const QString theme = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("light");
+    Veyra::Zentrix::Client::Resources::Strings::SetCulture(QLocale(QLocale::English));
+
+    QTemporaryDir data;
+    using namespace Veyra::Zentrix::Client;
+    ISettings::ConfigureServices configure;
+    std::shared_ptr<OptionsMonitor<GameLibrarySettings_>> monitor;
+    ISettings::Load<GameLibrarySettings_>(false, configure, monitor, data.path());
+    Veyra::Common::ServiceCollection services;
+    configure(services);
+    Veyra::Common::Ioc::SetProvider(services.BuildServiceProvider());
+    GameLibrarySettings::GameTypeFiltres().Value(); // the defaults
+
+    // A stand-in Steam folder holding the artwork the cards show.
+    const QString steam = data.filePath(QStringLiteral("Steam"));
+    QDir().mkpath(steam + QStringLiteral("/appcache/librarycache"));
+    std::vector<SteamApp> apps;
+    int seed = 0;
+    for (const Sample& sample : kSamples) {
+        SteamApp app;
+        app.AppId = sample.Id;
+        app.Name = sample.Name;
+        app.BaseName = sample.Name;
+        app.Type = sample.Type;
+        app.StateFlags = sample.Installed ? 4 : 0;
+        app.SizeOnDisk = sample.Size;
+        app.CloudQuota = sample.Id % 3 == 0 ? 1 : 0;
+        app.Developer = std::string("Sample Studio");
+        app.Publisher = std::string("Sample Publishing");
+        app.OSList = std::string("windows,linux");
+        app.LastUpdatedUnixSeconds = 1766000000 + sample.Id;
+        app.InstalledDir =
+            sample.Installed ? "/home/player/.steam/steam/steamapps/common/" + std::string(sample.Name) : std::string();
+        app.LocalizedNames.Set("english", sample.Name);
+        if (sample.Chinese)
+            app.LocalizedNames.Set("schinese", sample.Chinese);
+        app.LaunchItems =
+            std::vector<Veyra::SteamClient::SteamAppLaunchItem>{{"Play", "game.sh", "-vulkan", std::nullopt, "linux"}};
+        const QString id = QString::number(sample.Id);
+        DrawArt(steam + QStringLiteral("/appcache/librarycache/") + id + QStringLiteral("_header.jpg"), {460, 215},
+                QString::fromUtf8(sample.Name), seed, false);
+        DrawArt(steam + QStringLiteral("/appcache/librarycache/") + id + QStringLiteral("_library_600x900.jpg"),
+                {300, 450}, QString::fromUtf8(sample.Name), seed, true);
+        ++seed;
+        apps.push_back(std::move(app));
+    }
+    Veyra::SteamClient::SteamAppEdits edits;
+    GameLibraryService::Dependencies deps;
+    deps.ReadEdits = [&edits] { return edits; };
+    deps.SaveEdits = [&edits](Veyra::SteamClient::SteamAppEdits changed) -> QCoro::Task<> {
+        for (auto& [key, edit] : changed)
+            edits[key] = edit;
+        co_return;
+    };
+    GameLibraryService library(deps);
+    library.ReplaceApps(apps);
+    auto& env = GameListEnvironment::Current();
+    env.Library = &library;
+    const std::string steamDir = steam.toStdString();
+    env.SteamDirectory = [steamDir] { return steamDir; };
+
+    // Two edited apps for the edited-apps page.
+    Veyra::SteamClient::SteamAppEdit renamed;
+    renamed.Name = "ELDEN RING (modded)";
+    renamed.LaunchItems = std::make_shared<const std::vector<Veyra::SteamClient::SteamLaunchEdit>>(
+        std::vector<Veyra::SteamClient::SteamLaunchEdit>{
+            {"Play", "game.sh", "-vulkan -dx12", std::nullopt, "linux"},
+            {"Seamless co-op", "launch_coop.sh", std::nullopt, std::nullopt, "linux"}});
+    edits[1245620] = renamed;
+    Veyra::SteamClient::SteamAppEdit publisher;
+    publisher.Publisher = "Sample Publishing (EU)";
+    edits[620] = publisher;
+    library.ReplaceApps(apps);
+
+    RegisterGameListTypes();
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(1180, 820);
+    Veyra::Zentrix::Client::SetThemeVariant(*view.engine(), Veyra::Zentrix::Client::ThemeVariantNamed(theme));
+    view.setColor(theme == QStringLiteral("dark") ? QColor(0x20, 0x20, 0x20) : QColor(0xF3, 0xF3, 0xF3));
+    view.show();
+    const auto file = [&](const char* name) {
+        return out.filePath(QStringLiteral("game-library-%1-%2.png").arg(QLatin1String(name), theme));
+    };
+    bool ok = true;
+
+    GameListPageViewModel list;
+    if (!Load(view, "GameListPage.qml", &list))
+        return 1;
+    const char* layouts[] = {"list", "detailed", "grid"};
+    for (int layout = 0; layout < 3; ++layout) {
+        list.SetLayoutIndex(layout);
+        ok = Grab(view, file(layouts[layout])) && ok;
+    }
+    list.SetLayoutIndex(2);
+    list.showAppDetail(570);
+    ok = Grab(view, file("details")) && ok;
+    list.closeDetail();
+    list.editAppInfo(1245620);
+    ok = Grab(view, file("edit")) && ok;
+    if (auto* editor = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("editTabs"))) {
+        std::vector<Veyra::SteamClient::SteamGridDB::SteamGridItem> results(7);
+        for (int i = 0; i < 7; ++i) {
+            results[static_cast<std::size_t>(i)].Id = i + 1;
+            results[static_cast<std::size_t>(i)].Author.Name = "artist" + std::to_string(i + 1);
+            results[static_cast<std::size_t>(i)].Thumb =
+                QUrl::fromLocalFile(steam +
+                                    QStringLiteral("/appcache/librarycache/%1_library_600x900.jpg").arg(kSamples[i].Id))
+                    .toString()
+                    .toStdString();
+        }
+        list.Editor()->SetSteamGridItemsForTesting(std::move(results));
+        editor->setProperty("currentIndex", 2);
+        ok = Grab(view, file("edit-artwork")) && ok;
+    }
+    list.closeEditor(false);
+
+    EditAppsPageViewModel editedApps;
+    if (!Load(view, "EditAppsPage.qml", &editedApps))
+        return 1;
+    editedApps.expandAll();
+    ok = Grab(view, file("edited-apps")) && ok;
+
+    if (!Load(view, "MainFramePage.qml", nullptr))
+        return 1;
+    ok = Grab(view, file("frame")) && ok;
+    return ok ? 0 : 1;
+}

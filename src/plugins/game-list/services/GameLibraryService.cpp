@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "game-list-services/GameLibraryService.h"
+
+#include "game-list-services/GameListTexts.h"
+
+#include "local/SteamServiceImpl.h"
+
+#include <stdexcept>
+
+namespace Veyra::Zentrix::Plugins::GameList {
+
+using SteamClient::SteamApp;
+using SteamClient::SteamAppEdit;
+using SteamClient::SteamAppEdits;
+
+namespace {
+
+GameLibraryService*& CurrentSlot()
+{
+    static GameLibraryService* current = nullptr;
+    return current;
+}
+
+} // namespace
+
+GameLibraryService::GameLibraryService(Dependencies dependencies, QObject* parent)
+    : QObject(parent), deps_(std::move(dependencies))
+{
+}
+
+GameLibraryService::Dependencies GameLibraryService::DependenciesFor(SteamClient::SteamServiceImpl& steam)
+{
+    Dependencies deps;
+    deps.ReadApps = [&steam]() { return steam.GetAppInfos(false); };
+    deps.ReadEdits = [&steam] { return steam.GetAppInfoEdits(); };
+    deps.SaveEdits = [&steam](SteamAppEdits edits) { return steam.SaveLocalAppInfoEditsAsync(std::move(edits)); };
+    return deps;
+}
+
+GameLibraryService* GameLibraryService::Current()
+{
+    return CurrentSlot();
+}
+
+void GameLibraryService::SetCurrent(GameLibraryService* service)
+{
+    CurrentSlot() = service;
+}
+
+std::vector<GameLibraryService::AppPtr> GameLibraryService::Apps() const
+{
+    std::vector<AppPtr> apps;
+    apps.reserve(apps_.size());
+    for (const auto& [id, app] : apps_)
+        apps.push_back(app);
+    return apps;
+}
+
+GameLibraryService::AppPtr GameLibraryService::Find(std::uint32_t appId) const
+{
+    const auto found = apps_.find(appId);
+    return found == apps_.end() ? nullptr : found->second;
+}
+
+QCoro::Task<> GameLibraryService::RefreshGamesListAsync(bool showToast)
+{
+    const int generation = ++generation_;
+    ++loading_;
+    if (loading_ == 1)
+        emit IsLoadingGameListChanged();
+    std::vector<SteamApp> apps;
+    bool failed = false;
+    try {
+        if (deps_.ReadApps)
+            apps = co_await deps_.ReadApps();
+    } catch (...) {
+        failed = true; // the read logs its own failure
+    }
+    --loading_;
+    if (generation == generation_ && !failed) {
+        ReplaceApps(std::move(apps));
+        if (showToast && deps_.ShowSuccess)
+            deps_.ShowSuccess(GameListTexts::Get(u"GameList_RefreshGamesListSucess", u"Library refreshed"));
+    }
+    if (loading_ == 0)
+        emit IsLoadingGameListChanged();
+}
+
+void GameLibraryService::ReplaceApps(std::vector<SteamApp> apps)
+{
+    const SteamAppEdits edits = deps_.ReadEdits ? deps_.ReadEdits() : SteamAppEdits{};
+    std::map<std::uint32_t, AppPtr> next;
+    for (SteamApp& app : apps) {
+        const std::uint32_t id = app.AppId;
+        auto object = std::make_shared<SteamClient::SteamAppObject>(std::move(app));
+        if (const auto edit = edits.find(id); edit != edits.end() && !edit->second.IsEmpty())
+            object->ApplyAppInfoEdit(edit->second);
+        else if (edit != edits.end() && object->IsEdited())
+            object->ApplyAppInfoEdit(edit->second); // undone here, still in the cache
+        next.emplace(id, std::move(object));
+    }
+    apps_ = std::move(next);
+    emit AppsReset();
+}
+
+void GameLibraryService::RemoveKey(std::uint32_t appId)
+{
+    if (apps_.erase(appId) > 0)
+        emit AppRemoved(appId);
+}
+
+QCoro::Task<> GameLibraryService::SaveGameAppEditAsync(AppPtr app, SteamAppEdit edit)
+{
+    if (!app || Find(app->AppId()) != app)
+        throw std::logic_error("The Steam library changed while editing this game.");
+    const std::uint32_t id = app->AppId();
+    if (deps_.SaveEdits) {
+        // Named, not built inside the co_await: GCC 12 mishandles such temporaries.
+        SteamAppEdits one;
+        one.emplace(id, edit);
+        co_await deps_.SaveEdits(std::move(one));
+    }
+    // The library may have been reloaded while the store was written: lay the edit over the app
+    // that is in the cache now.
+    if (const AppPtr now = Find(id)) {
+        now->ApplyAppInfoEdit(edit);
+        emit AppChanged(id);
+    }
+}
+
+SteamAppEdits GameLibraryService::EditsOfLibrary() const
+{
+    SteamAppEdits result;
+    const SteamAppEdits edits = deps_.ReadEdits ? deps_.ReadEdits() : SteamAppEdits{};
+    for (const auto& [id, edit] : edits) {
+        if (!edit.IsEmpty() && apps_.count(id))
+            result.emplace(id, edit);
+    }
+    return result;
+}
+
+std::vector<GameLibraryService::AppPtr> GameLibraryService::EditedApps() const
+{
+    std::vector<AppPtr> edited;
+    for (const auto& [id, app] : apps_) {
+        if (app->IsEdited())
+            edited.push_back(app);
+    }
+    return edited;
+}
+
+} // namespace Veyra::Zentrix::Plugins::GameList

@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The library cache of the game library: every local Steam app of the app-info cache, keyed by
+// app id, as change-notifying app objects, with this program's stored edits laid over them (so an
+// edit shows even after Steam rewrote its cache without it). The pages read it and follow its
+// signals; only a refresh, a hide and a saved edit change it.
+//
+// Threads: UI thread. A refresh reads the cache on a worker thread and resumes on the UI thread.
+#pragma once
+
+#include "formats/AppEdit.h"
+#include "local/SteamAppObject.h"
+
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace Veyra::SteamClient {
+class SteamServiceImpl;
+}
+
+namespace Veyra::Zentrix::Plugins::GameList {
+
+class GameLibraryService final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isLoadingGameList READ IsLoadingGameList NOTIFY IsLoadingGameListChanged)
+
+public:
+    using AppPtr = std::shared_ptr<SteamClient::SteamAppObject>;
+
+    struct Dependencies {
+        // The cache's apps (a normal read: hidden apps left out).
+        std::function<QCoro::Task<std::vector<SteamClient::SteamApp>>()> ReadApps;
+        std::function<SteamClient::SteamAppEdits()> ReadEdits;
+        // Stores one app's edit (an empty edit undoes it); failures reach the caller.
+        std::function<QCoro::Task<>(SteamClient::SteamAppEdits)> SaveEdits;
+        // The success toast of a refresh.
+        std::function<void(const QString&)> ShowSuccess;
+    };
+
+    explicit GameLibraryService(Dependencies dependencies, QObject* parent = nullptr);
+    // Over the installation service's reads and edits store.
+    static Dependencies DependenciesFor(SteamClient::SteamServiceImpl& steam);
+
+    // The process-wide instance the pages use; none until the host set it.
+    static GameLibraryService* Current();
+    static void SetCurrent(GameLibraryService* service);
+
+    bool IsLoadingGameList() const { return loading_ > 0; }
+    // The apps by ascending app id.
+    std::vector<AppPtr> Apps() const;
+    AppPtr Find(std::uint32_t appId) const;
+    std::size_t Count() const { return apps_.size(); }
+
+    // Reloads the cache; a newer refresh makes an older one's result be dropped. With showToast
+    // a completed refresh shows "Library refreshed".
+    QCoro::Task<> RefreshGamesListAsync(bool showToast);
+    // Replaces the cache with these apps (edits are laid over them), as a refresh does.
+    void ReplaceApps(std::vector<SteamClient::SteamApp> apps);
+    // Drops one app from the cache (hiding it).
+    void RemoveKey(std::uint32_t appId);
+    // Stores the edit for the app and lays it over the app (an empty edit restores the app's
+    // original values). std::logic_error "The Steam library changed while editing this game."
+    // when the app is no longer the cache's entry; a failed store leaves the app as it was.
+    QCoro::Task<> SaveGameAppEditAsync(AppPtr app, SteamClient::SteamAppEdit edit);
+    // The stored, non-empty edits of apps now in the cache.
+    SteamClient::SteamAppEdits EditsOfLibrary() const;
+    std::vector<AppPtr> EditedApps() const;
+
+signals:
+    void IsLoadingGameListChanged();
+    // The whole cache was replaced.
+    void AppsReset();
+    void AppChanged(std::uint32_t appId);
+    void AppRemoved(std::uint32_t appId);
+
+private:
+    Dependencies deps_;
+    std::map<std::uint32_t, AppPtr> apps_;
+    int loading_ = 0;
+    int generation_ = 0;
+};
+
+} // namespace Veyra::Zentrix::Plugins::GameList

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "game-list-services/GameListTexts.h"
+
+#include "resources/Strings.h"
+
+namespace Veyra::Zentrix::Plugins::GameList {
+
+QString GameListTexts::Get(QStringView key, QStringView english)
+{
+    if (auto text = Veyra::Zentrix::Client::Resources::Strings::GetString(key); text && !text->isEmpty())
+        return *text;
+    return english.toString();
+}
+
+QString GameListTexts::Format(QStringView key, QStringView english, const QStringList& arguments)
+{
+    QString text = Get(key, english);
+    for (qsizetype i = 0; i < arguments.size(); ++i)
+        text.replace(QLatin1Char('{') + QString::number(i) + QLatin1Char('}'), arguments[i]);
+    return text;
+}
+
+} // namespace Veyra::Zentrix::Plugins::GameList

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "game-list-viewmodels/GameListEnvironment.h"
+
+namespace Veyra::Zentrix::Plugins::GameList {
+
+GameListEnvironment& GameListEnvironment::Current()
+{
+    static GameListEnvironment environment;
+    return environment;
+}
+
+void GameListEnvironment::ShowToast(ToastKind kind, const QString& text) const
+{
+    if (Toast && !text.isEmpty())
+        Toast(kind, text);
+}
+
+std::string GameListEnvironment::Language() const
+{
+    return SteamLanguage ? SteamLanguage() : std::string("english");
+}
+
+} // namespace Veyra::Zentrix::Plugins::GameList

@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The library page's view model: the library cache filtered by search (250 ms after the last
+// key; the text present at construction at once), app type, installed-only and cloud-only, sorted
+// by one of four orders, with the per-type counts, the persisted choices, and the per-app actions
+// (details, editor, hidden apps and idle waitlist, Steam actions). The details, the editor and the
+// hidden-apps manager are shown by the page while their view model is set here. UI thread.
+#pragma once
+
+#include "game-list-rules/GameListDisplayHelper.h"
+#include "game-list-viewmodels/GameAppListModel.h"
+
+#include <QObject>
+#include <QTimer>
+#include <QVariantList>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <set>
+
+namespace Veyra::Zentrix::Plugins::GameList {
+
+class GameDetailPageViewModel;
+class EditAppInfoPageViewModel;
+class HideAppsPageViewModel;
+
+class GameListPageViewModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString name READ Name CONSTANT)
+    Q_PROPERTY(QObject* steamApps READ SteamAppsObject CONSTANT)
+    Q_PROPERTY(QString searchText READ SearchText WRITE SetSearchText NOTIFY SearchTextChanged)
+    Q_PROPERTY(QStringList sortOptions READ SortOptions CONSTANT)
+    Q_PROPERTY(int sortIndex READ SortIndex WRITE SetSortIndex NOTIFY SortIndexChanged)
+    Q_PROPERTY(int layoutIndex READ LayoutIndex WRITE SetLayoutIndex NOTIFY LayoutIndexChanged)
+    Q_PROPERTY(int layoutType READ LayoutTypeValue NOTIFY LayoutType)
+    Q_PROPERTY(QVariantList appTypeFiltres READ AppTypeFiltres NOTIFY AppTypeFiltresChanged)
+    Q_PROPERTY(QString typeFilterString READ TypeFilterString NOTIFY AppTypeFiltresChanged)
+    Q_PROPERTY(bool isInstalledFilter READ IsInstalledFilter WRITE SetIsInstalledFilter NOTIFY IsInstalledFilterChanged)
+    Q_PROPERTY(bool isCloudArchiveFilter READ IsCloudArchiveFilter WRITE SetIsCloudArchiveFilter NOTIFY
+                   IsCloudArchiveFilterChanged)
+    Q_PROPERTY(bool isLoading READ IsLoading NOTIFY IsLoadingChanged)
+    Q_PROPERTY(QString foundText READ FoundText NOTIFY FoundTextChanged)
+    Q_PROPERTY(QObject* detail READ DetailObject NOTIFY DialogsChanged)
+    Q_PROPERTY(QObject* editor READ EditorObject NOTIFY DialogsChanged)
+    Q_PROPERTY(QObject* hiddenApps READ HiddenAppsObject NOTIFY DialogsChanged)
+
+public:
+    static constexpr int SearchDelayMs = 250;
+    static constexpr int MaxIdleApps = 32;
+
+    explicit GameListPageViewModel(QObject* parent = nullptr);
+    ~GameListPageViewModel() override;
+
+    QString Name() const;
+    GameAppListModel& SteamApps() { return apps_; }
+    QObject* SteamAppsObject() { return &apps_; }
+    QString SearchText() const { return searchText_; }
+    void SetSearchText(const QString& text);
+    QStringList SortOptions() const;
+    int SortIndex() const { return sortIndex_; }
+    void SetSortIndex(int index);
+    int LayoutIndex() const { return layoutIndex_; }
+    void SetLayoutIndex(int index);
+    int LayoutTypeValue() const
+    {
+        return static_cast<int>(UI::ViewModels::GameListDisplayHelper::LayoutIndexToType(layoutIndex_));
+    }
+    QVariantList AppTypeFiltres() const;
+    QString TypeFilterString() const;
+    std::vector<SteamClient::SteamAppType> EnabledTypes() const;
+    bool IsInstalledFilter() const { return installedFilter_; }
+    void SetIsInstalledFilter(bool on);
+    bool IsCloudArchiveFilter() const { return cloudFilter_; }
+    void SetIsCloudArchiveFilter(bool on);
+    bool IsLoading() const;
+    QString FoundText() const;
+    int TypeCount(SteamClient::SteamAppType type) const;
+
+    QObject* DetailObject() const;
+    QObject* EditorObject() const;
+    QObject* HiddenAppsObject() const;
+    GameDetailPageViewModel* Detail() const { return detail_.get(); }
+    EditAppInfoPageViewModel* Editor() const { return editor_.get(); }
+
+    Q_INVOKABLE void setTypeEnabled(int typeValue, bool enabled);
+    Q_INVOKABLE void activation();
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void showAppDetail(int appId);
+    // Closes the details; then the details' request (1 edit, 2 achievements) is carried out.
+    Q_INVOKABLE void closeDetail();
+    Q_INVOKABLE void editAppInfo(int appId);
+    // Closes the editor; with save its edits are stored first.
+    Q_INVOKABLE void closeEditor(bool save);
+    Q_INVOKABLE void showHiddenApps();
+    Q_INVOKABLE void closeHiddenApps();
+    Q_INVOKABLE void addHideApp(int appId);
+    Q_INVOKABLE void addIdleApp(int appId);
+    Q_INVOKABLE void installOrStartApp(int appId);
+    Q_INVOKABLE void navAppToSteamView(int appId);
+    Q_INVOKABLE void navAppScreenshotToSteamView(int appId);
+    Q_INVOKABLE void openFolder(int appId);
+    Q_INVOKABLE void manageCloudArchive(int appId);
+    Q_INVOKABLE void unlockAchievement(int appId);
+    Q_INVOKABLE void openUrl(const QString& url);
+
+    QCoro::Task<> AddIdleAppAsync(std::uint32_t appId);
+    QCoro::Task<> CloseEditorAsync(bool save);
+    // Runs the waiting search and count at once (what the end of the wait does).
+    void FlushPendingForTesting();
+    bool IsSearchPendingForTesting() const { return searchTimer_.isActive(); }
+    int FilterPassesForTesting() const { return filterPasses_; }
+
+signals:
+    void SearchTextChanged();
+    void SortIndexChanged();
+    void LayoutIndexChanged();
+    void LayoutType();
+    void AppTypeFiltresChanged();
+    void IsInstalledFilterChanged();
+    void IsCloudArchiveFilterChanged();
+    void IsLoadingChanged();
+    void FoundTextChanged();
+    void DialogsChanged();
+
+private:
+    void Refilter();
+    void RecountTypes();
+    std::shared_ptr<SteamClient::SteamAppObject> Find(int appId) const;
+
+    GameAppListModel apps_;
+    QString searchText_;
+    QString appliedSearch_;
+    int sortIndex_ = 0;
+    int layoutIndex_ = 2;
+    bool installedFilter_ = false;
+    bool cloudFilter_ = false;
+    std::set<SteamClient::SteamAppType> enabledTypes_;
+    std::map<SteamClient::SteamAppType, int> typeCounts_;
+    bool activated_ = false;
+    int filterPasses_ = 0;
+    QTimer searchTimer_;
+    QTimer countTimer_;
+    UI::ViewModels::PinyinCache pinyin_;
+    std::unique_ptr<GameDetailPageViewModel> detail_;
+    std::unique_ptr<EditAppInfoPageViewModel> editor_;
+    std::unique_ptr<HideAppsPageViewModel> hiddenApps_;
+};
+
+} // namespace Veyra::Zentrix::Plugins::GameList

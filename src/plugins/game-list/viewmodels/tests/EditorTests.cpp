@@ -1,0 +1,289 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The app editor (draft, saved edit, artwork from a local stand-in of the artwork service) and
+// the edited-apps page (rows, summaries, filters, export, undo, import, apply).
+#include "ViewModelFixture.h"
+
+#include "LocalHttpServer.h"
+#include "game-list-rules/AppEditComparison.h"
+#include "game-list-viewmodels/EditAppInfoPageViewModel.h"
+#include "game-list-viewmodels/EditAppsPageViewModel.h"
+
+#include "common/CancellationToken.h"
+#include "common/ILogger.h"
+#include "http/CurlHttpHandler.h"
+#include "http/HttpClientFactory.h"
+#include "http/ImageHttpClientService.h"
+#include "mvvm/FusilladeHttpClientFactory.h"
+#include "system/File.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace GameListTest;
+using Veyra::SteamClient::SteamAppLaunchItem;
+using Veyra::SteamClient::SteamAppType;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A temporary folder with an empty Steam folder in it.
+class TempSteam
+{
+public:
+    TempSteam() { fs::create_directories(Root() / "Steam"); }
+    fs::path Root() const { return fs::path(dir_.path().toStdString()); }
+    std::string SteamDir() const { return (Root() / "Steam").string(); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+QByteArray Png(QColor color)
+{
+    QImage image(6, 9, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+std::string Contents(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+Veyra::SteamClient::SteamApp WithLaunch(Veyra::SteamClient::SteamApp app)
+{
+    app.LaunchItems = std::vector<SteamAppLaunchItem>{{"Play", "alpha.sh", std::nullopt, std::nullopt, "linux"}};
+    return app;
+}
+
+using EditorTest = ViewModelFixture;
+
+} // namespace
+
+TEST_F(EditorTest, TheDraftIsStoredAsItsDifferenceFromTheOriginals)
+{
+    Load({WithLaunch(MakeApp(10, "Alpha")), MakeApp(20, "Beta")});
+    auto app = library->Find(10);
+    {
+        EditAppInfoPageViewModel editor(app);
+        LumoraTest::Await(editor.SaveEditAppInfoAsync());
+        EXPECT_TRUE(edits.empty()) << "an unchanged draft stores nothing";
+    }
+    {
+        EditAppInfoPageViewModel editor(app);
+        editor.SetDraftName(QStringLiteral("Alpha Remastered"));
+        editor.setLaunchField(0, QStringLiteral("arguments"), QStringLiteral("-vulkan"));
+        editor.addLaunchItem();
+        editor.setLaunchField(1, QStringLiteral("executable"), QStringLiteral("tool.sh"));
+        editor.upLaunchItem(1);
+        LumoraTest::Await(editor.SaveEditAppInfoAsync());
+    }
+    ASSERT_EQ(edits.count(10), 1u);
+    EXPECT_EQ(edits[10].Name, std::optional<std::string>("Alpha Remastered"));
+    EXPECT_FALSE(edits[10].Developer) << "unchanged fields stay out of the edit";
+    ASSERT_TRUE(edits[10].LaunchItems);
+    ASSERT_EQ(edits[10].LaunchItems->size(), 2u);
+    EXPECT_EQ((*edits[10].LaunchItems)[0].Executable, std::optional<std::string>("tool.sh"));
+    EXPECT_EQ((*edits[10].LaunchItems)[1].Arguments, std::optional<std::string>("-vulkan"));
+    EXPECT_TRUE(app->IsEdited());
+    EXPECT_EQ(LastToast(), QStringLiteral("Game details saved. Open the Edit tab and click Save & Apply to apply "
+                                          "changes to Steam."));
+
+    // The editor of an edited app starts from the edited values; reset goes back to the originals
+    // and saving that undoes the edit.
+    EditAppInfoPageViewModel again(app);
+    EXPECT_EQ(again.DraftName(), QStringLiteral("Alpha Remastered"));
+    EXPECT_EQ(again.DraftLaunchItems().size(), 2u);
+    again.resetEditAppInfo();
+    EXPECT_EQ(again.DraftName(), QStringLiteral("Alpha"));
+    EXPECT_EQ(again.DraftLaunchItems().size(), 1u);
+    LumoraTest::Await(again.SaveEditAppInfoAsync());
+    EXPECT_TRUE(edits[10].IsEmpty());
+    EXPECT_FALSE(app->IsEdited());
+    EXPECT_EQ(app->App().Name, "Alpha");
+}
+
+TEST_F(EditorTest, ArtworkFromTheArtworkServiceLandsInTheGridFolderAndAResetKeepsABackup)
+{
+    Load({MakeApp(10, "Alpha")});
+    TempSteam tree;
+    Veyra::SteamClient::SteamUser user;
+    user.SteamId64 = 76561197960287930LL;
+    const fs::path backups = tree.Root() / "backups";
+    const QByteArray cover = Png(Qt::darkGreen);
+
+    LumoraTest::LocalHttpServer server;
+    const QByteArray base = server.Base();
+    server.On("/api/v2/games/steam/10", [](const LumoraTest::HttpTestRequest&) {
+        return LumoraTest::HttpTestReply{
+            200, "OK", {{"Content-Type", "application/json"}}, R"({"success":true,"data":{"id":77,"name":"Alpha"}})"};
+    });
+    server.On("/api/v2/grids/game/77", [base](const LumoraTest::HttpTestRequest&) {
+        return LumoraTest::HttpTestReply{
+            200,
+            "OK",
+            {{"Content-Type", "application/json"}},
+            R"({"success":true,"data":[{"id":9,"score":0,"url":")" + base + R"(/html","thumb":")" + base +
+                R"(/t9.png","author":{"name":"b","steam64":"2"}},{"id":5,"score":3,"url":")" + base +
+                R"(/full5.png","thumb":")" + base + R"(/t5.png","author":{"name":"a","steam64":"1"}}]})"};
+    });
+    server.On("/full5.png", [cover](const LumoraTest::HttpTestRequest&) {
+        return LumoraTest::HttpTestReply{200, "OK", {{"Content-Type", "image/png"}}, cover};
+    });
+    server.On("/html", [](const LumoraTest::HttpTestRequest&) {
+        return LumoraTest::HttpTestReply{200, "OK", {{"Content-Type", "image/png"}}, "<html>moved</html>"};
+    });
+
+    Veyra::SteamClient::SteamWebLookupOptions options;
+    options.SteamGridDB = QUrl(QString::fromLatin1(base));
+    options.SteamGridDBApiKey = [] { return std::string("test-key"); };
+    const auto direct = [] {
+        Veyra::Common::CurlHttpHandlerOptions curl;
+        curl.UseCookies = false;
+        curl.UseProxy = false;
+        return std::make_shared<Veyra::Common::CurlHttpHandler>(std::move(curl));
+    };
+    options.MakeHandler = direct;
+    auto images = std::make_shared<Veyra::Common::ImageHttpClientService>(
+        std::make_shared<Veyra::Common::EmptyLoggerFactory>(),
+        std::make_shared<Veyra::Common::DefaultHttpPlatformHelperService>(),
+        std::make_shared<Veyra::Common::FusilladeHttpClientFactory>(direct()));
+
+    auto& env = GameListEnvironment::Current();
+    env.SteamGrid = std::make_shared<Veyra::SteamClient::SteamGridDBWebApiService>(options);
+    env.DownloadImage = [images](QString url, Veyra::Common::CancellationToken cancel) {
+        return images->GetImageMemoryStreamAsync(std::move(url), false, false, false,
+                                                 Veyra::Common::HttpHandlerCategory::UserInitiated, cancel);
+    };
+    env.SteamDirectory = [&tree] { return tree.SteamDir(); };
+    env.CurrentSteamUser = [user] { return std::optional<Veyra::SteamClient::SteamUser>(user); };
+    env.ArtworkBackupDirectory = [backups] { return backups.string(); };
+
+    using Kind = EditAppInfoPageViewModel::Kind;
+    const fs::path grid =
+        fs::path(tree.SteamDir()) / "userdata" / std::to_string(user.AccountId()) / "config" / "grid" / "10p.png";
+    {
+        EditAppInfoPageViewModel editor(library->Find(10));
+        LumoraTest::Await(editor.RefreshSteamGridItemListAsync(Kind::Grid));
+        ASSERT_EQ(editor.SteamGridResults().size(), 2u);
+        EXPECT_EQ(editor.SteamGridResults()[0].Id, 5) << "ordered by id";
+
+        // A download that is no picture is refused and nothing is held.
+        LumoraTest::Await(editor.ApplyCustomImageToAppAsync(Kind::Grid, editor.SteamGridResults()[1]));
+        EXPECT_FALSE(editor.IsImageChanged(Kind::Grid));
+        EXPECT_EQ(LastToast(), QStringLiteral("Failed to save Grid picture"));
+
+        LumoraTest::Await(editor.ApplyCustomImageToAppAsync(Kind::Grid, editor.SteamGridResults()[0]));
+        ASSERT_TRUE(editor.IsImageChanged(Kind::Grid));
+        EXPECT_FALSE(editor.IsChangingImage());
+        LumoraTest::Await(editor.SaveEditAppInfoAsync());
+        EXPECT_EQ(LastToast(), QStringLiteral("Custom artwork saved. Restart Steam for changes to take effect."));
+    }
+    EXPECT_EQ(Contents(grid), cover.toStdString());
+    EXPECT_TRUE(edits.empty()) << "pictures alone store no edit";
+
+    {
+        EditAppInfoPageViewModel editor(library->Find(10));
+        editor.resetImage(static_cast<int>(Kind::Grid));
+        EXPECT_TRUE(editor.IsImageChanged(Kind::Grid));
+        LumoraTest::Await(editor.SaveEditAppInfoAsync());
+    }
+    EXPECT_FALSE(fs::exists(grid));
+    EXPECT_EQ(Contents(backups / std::to_string(user.AccountId()) / "10p.png"), cover.toStdString());
+
+    // A closed editor drops a late download.
+    EditAppInfoPageViewModel closed(library->Find(10));
+    closed.OnClosing();
+    LumoraTest::Await(closed.ApplyCustomImageToAppAsync(Kind::Hero, {}));
+    EXPECT_FALSE(closed.IsImageChanged(Kind::Hero));
+}
+
+TEST_F(EditorTest, EditedAppsPageListsExportsUndoesImportsAndApplies)
+{
+    Load({WithLaunch(MakeApp(10, "Alpha", SteamAppType::Game, 4)), MakeApp(20, "Beta"), MakeApp(30, "Gamma")});
+    Veyra::SteamClient::SteamAppEdit named;
+    named.Name = "Beta Renamed";
+    LumoraTest::Await(library->SaveGameAppEditAsync(library->Find(20), named));
+    Veyra::SteamClient::SteamAppEdit launch;
+    launch.Name = "Alpha 2";
+    launch.LaunchItems = std::make_shared<const std::vector<Veyra::SteamClient::SteamLaunchEdit>>(
+        std::vector<Veyra::SteamClient::SteamLaunchEdit>{{"Play", "alpha.sh", "-x", std::nullopt, "linux"},
+                                                         {"Safe", "alpha.sh", "-safe", std::nullopt, "linux"}});
+    LumoraTest::Await(library->SaveGameAppEditAsync(library->Find(10), launch));
+
+    EditAppsPageViewModel page;
+    ASSERT_EQ(page.FilteredGames().size(), 2u);
+    EXPECT_EQ(page.FilteredGames()[0]->App->AppId(), 10u) << "most changes first";
+    EXPECT_EQ(page.FilteredGames()[0]->ChangeBadge, QStringLiteral("3 changes"));
+    EXPECT_EQ(page.FilteredGames()[0]->Metadata, QStringLiteral("App ID 10 · Changed: Name, Launch options (2)"));
+    EXPECT_EQ(page.ChangeCountSummary(), QStringLiteral("4 changes · 2 basic info · 2 launch options"));
+    EXPECT_EQ(page.GameCountSummary(), QStringLiteral("Edited games: 2"));
+    page.SetFilterIndex(2);
+    EXPECT_EQ(page.FilteredGames().size(), 1u);
+    EXPECT_EQ(page.GameCountSummary(), QStringLiteral("Edited games: 2 · Showing 1"));
+    page.SetFilterIndex(0);
+    page.SetSearchText(QStringLiteral("-safe"));
+    ASSERT_EQ(page.FilteredGames().size(), 1u);
+    EXPECT_EQ(page.FilteredGames()[0]->App->AppId(), 10u);
+    page.SetSearchText(QStringLiteral("beta"));
+    ASSERT_EQ(page.FilteredGames().size(), 1u);
+    page.SetSearchText({});
+    page.SetSortIndex(2);
+    EXPECT_EQ(page.FilteredGames()[0]->App->AppId(), 10u);
+
+    // Export, undo one, import: the import asks before replacing the other's local edit.
+    TempSteam tree;
+    const QString backup = QString::fromStdString((tree.Root() / "edits.stmbak").string());
+    auto& env = GameListEnvironment::Current();
+    env.PickSaveFile = [backup](QString suggested) -> QCoro::Task<std::optional<QString>> {
+        EXPECT_TRUE(suggested.startsWith(QStringLiteral("steam-edited-apps-")));
+        co_return QString(backup);
+    };
+    env.PickOpenFile = [backup]() -> QCoro::Task<std::optional<QString>> { co_return QString(backup); };
+    EXPECT_EQ(LumoraTest::Await(page.ExportAsync()), std::optional<int>(2));
+    LumoraTest::Await(page.UndoEditAsync(20));
+    EXPECT_EQ(page.FilteredGames().size(), 1u);
+    answers = {false};
+    EXPECT_EQ(LumoraTest::Await(page.ImportAsync()), 0) << "declined: the local edit of app 10 stays";
+    EXPECT_EQ(questions.size(), 1u);
+    answers = {true};
+    EXPECT_EQ(LumoraTest::Await(page.ImportAsync()), 2);
+    EXPECT_EQ(page.FilteredGames().size(), 2u);
+    EXPECT_EQ(library->Find(20)->App().Name, "Beta Renamed");
+
+    // A damaged file imports nothing and says so.
+    ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(backup.toStdString(), "garbage").Ok());
+    EXPECT_EQ(LumoraTest::Await(page.ImportAsync()), 0);
+    EXPECT_EQ(LastToast(), QStringLiteral("Import failed. The file format may be invalid."));
+
+    // Apply: Steam runs, so it is ended, the cache written and Steam started again.
+    int writes = 0;
+    int starts = 0;
+    env.EndSteam = [this]() -> QCoro::Task<bool> {
+        steamRunning = false;
+        co_return true;
+    };
+    env.SaveEditsToSteam = [&] {
+        ++writes;
+        return true;
+    };
+    env.StartSteam = [&] { ++starts; };
+    answers = {true};
+    const auto result = LumoraTest::Await(page.ApplyToSteamAsync());
+    EXPECT_EQ(result.Kind, AppEditApplier::Outcome::AppliedAndRestarted);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(starts, 1);
+    EXPECT_FALSE(page.IsApplying());
+}
