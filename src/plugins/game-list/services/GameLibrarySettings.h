@@ -17,7 +17,6 @@
 
 #include <QString>
 
-#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -48,21 +47,6 @@ struct SettingsEnumTraits<SteamClient::SteamAppType> {
         {E::Series, "Series"},   {E::Shortcut, "Shortcut"}, {E::DepotOnly, "DepotOnly"},
         {E::Mod, "Mod"},         {E::Beta, "Beta"},
     }};
-};
-
-// App ids as JSON property names: decimal digits only.
-template <>
-struct SettingsJsonKey<std::uint32_t> {
-    static std::string Expected() { return "an app id"; }
-    static std::string Key(std::uint32_t key) { return std::to_string(key); }
-    static std::uint32_t FromKey(const std::string& key)
-    {
-        std::uint32_t value = 0;
-        const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), value);
-        if (key.empty() || error != std::errc() || end != key.data() + key.size())
-            ThrowSettingsJson("The JSON property name is no app id.");
-        return value;
-    }
 };
 
 namespace GameLibrarySettingsDetail {
