@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "GameServiceTestSupport.h"
+#include "game-testing/GameServiceTestSupport.h"
 
 namespace GameServiceTest {
 namespace {
