@@ -122,6 +122,9 @@ public:
     // chosen there with "Add & Accelerate". One dialog at a time.
     QCoro::Task<> OpenGameLibraryAsync(std::optional<QString> query, std::optional<int> category);
 
+    // A UI text by key, else the English text given (for the views' fixed labels).
+    Q_INVOKABLE QString text(const QString& key, const QString& english) const { return GameText(key, english); }
+
     Q_INVOKABLE void openGameLibrary();
     Q_INVOKABLE void searchCurrentQueryInLibrary();
     Q_INVOKABLE void clearSearch();
