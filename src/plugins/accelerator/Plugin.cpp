@@ -25,6 +25,7 @@
 #include "common/ServiceCollection.h"
 #include "common/ServiceProvider.h"
 #include "http/HttpClientFactory.h"
+#include "telemetry/Analytics.h"
 #include "toast/IToast.h"
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
@@ -151,6 +152,14 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
                                                 QString::fromStdString(user.NickName.value_or(std::string()))};
         };
         deps.AutoShowWindow = [] { return ProxySettings::AutoShowZentraAcceleratorWindow().Value(); };
+        deps.Track = [](const QString& name, const QVariantMap& properties) {
+            Veyra::Telemetry::Properties values;
+            for (auto it = properties.begin(); it != properties.end(); ++it) {
+                values.emplace(it.key().toStdString(), it.value().toString().toStdString());
+            }
+            Veyra::Telemetry::Analytics::TrackEvent(name.toStdString(),
+                                                    values.empty() ? std::nullopt : std::optional(values));
+        };
         auto service = std::make_shared<GameAcceleratorService>(std::move(deps));
         GameAcceleratorService::SetCurrent(service.get());
         return service;
