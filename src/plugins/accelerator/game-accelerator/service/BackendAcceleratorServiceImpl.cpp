@@ -40,6 +40,7 @@ BackendAcceleratorServiceImpl::BackendAcceleratorServiceImpl(Options options) : 
             return GameAcceleratorSettings::ZentraAcceleratorDirPath().Value().value_or(QString());
         };
     }
+    state_->Frontend = options_.Frontend;
 }
 
 BackendAcceleratorServiceImpl::~BackendAcceleratorServiceImpl()
@@ -49,7 +50,7 @@ BackendAcceleratorServiceImpl::~BackendAcceleratorServiceImpl()
 
 void BackendAcceleratorServiceImpl::Dispose()
 {
-    disposed_->store(true);
+    state_->Disposed.store(true);
 }
 
 void BackendAcceleratorServiceImpl::InitStateSubscribe()
@@ -58,15 +59,8 @@ void BackendAcceleratorServiceImpl::InitStateSubscribe()
         return;
     }
     try {
-        // The slot keeps the callback for the rest of the process; after this service is gone
-        // the shared flag makes it a no-op.
-        auto disposed = disposed_;
-        Tessaly::XunYouSDK::Status([this, disposed](int status) {
-            if (disposed->load()) {
-                return 0;
-            }
-            return XunYouAccelStateCallback(status);
-        });
+        // The slot keeps the callback for the rest of the process; it holds only the state path.
+        Tessaly::XunYouSDK::Status([path = state_](int status) { return HandleState(*path, status); });
     } catch (...) {
         Veyra::Common::Log::Error(BackendTag, std::current_exception(), QStringLiteral("GetAccelStateEx2 fail."));
     }
@@ -74,15 +68,29 @@ void BackendAcceleratorServiceImpl::InitStateSubscribe()
 
 int BackendAcceleratorServiceImpl::XunYouAccelStateCallback(int status)
 {
-    lastState_.store(status);
+    return HandleState(*state_, status);
+}
+
+int BackendAcceleratorServiceImpl::HandleState(StatePath& path, int status)
+{
+    path.LastState.store(status);
+    if (path.Disposed.load()) {
+        return 0; // stored, no longer forwarded
+    }
     try {
         Tessaly::XunYouAccelStateModel model;
         if (status == 401 || status == 402 || status == 403) {
-            model = GetXunYouAccelStateModel(status);
+            model = StateModel(status);
         } else {
             model.State = status;
         }
-        Forward(model);
+        auto frontend = path.Frontend ? path.Frontend() : nullptr;
+        if (!frontend) {
+            throw std::runtime_error("No receiver of acceleration states is registered.");
+        }
+        if (!path.Disposed.load()) {
+            frontend->XunYouAccelStateToFrontendCallback(model);
+        }
     } catch (...) {
         Veyra::Common::Log::Error(BackendTag, std::current_exception(),
                                   QStringLiteral("XunYouAccelStateToFrontendCallback fail."));
@@ -92,28 +100,16 @@ int BackendAcceleratorServiceImpl::XunYouAccelStateCallback(int status)
 
 Tessaly::XunYouAccelStateModel BackendAcceleratorServiceImpl::GetXunYouAccelStateModel(int state)
 {
+    return StateModel(state);
+}
+
+Tessaly::XunYouAccelStateModel BackendAcceleratorServiceImpl::StateModel(int state)
+{
     Tessaly::XunYouAccelStateModel model;
     model.State = state;
     const int result = Tessaly::XunYouSDK::AccelStateEx(model.GameId, model.AreaId, model.ServerId);
     model.AccelState = static_cast<Tessaly::XunYouAccelStateEx>(result);
     return model;
-}
-
-void BackendAcceleratorServiceImpl::Forward(const Tessaly::XunYouAccelStateModel& model)
-{
-    if (disposed_->load()) {
-        return;
-    }
-    try {
-        auto frontend = options_.Frontend ? options_.Frontend() : nullptr;
-        if (!frontend) {
-            throw std::runtime_error("No receiver of acceleration states is registered.");
-        }
-        frontend->XunYouAccelStateToFrontendCallback(model);
-    } catch (...) {
-        Veyra::Common::Log::Error(BackendTag, std::current_exception(),
-                                  QStringLiteral("XunYouAccelStateToFrontendCallback fail."));
-    }
 }
 
 std::unique_ptr<InstallStream> BackendAcceleratorServiceImpl::XY_Install(const QString& directory)
@@ -228,7 +224,7 @@ QCoro::Task<ApiRsp<Tessaly::XunYouAccelStateModel>> BackendAcceleratorServiceImp
     if (!Tessaly::XunYouSDK::IsSupported()) {
         co_return ApiRsp<Tessaly::XunYouAccelStateModel>(std::optional<Tessaly::XunYouAccelStateModel>());
     }
-    co_return Ok(GetXunYouAccelStateModel(lastState_.load()));
+    co_return Ok(StateModel(state_->LastState.load()));
 }
 
 QCoro::Task<ApiRsp<int>> BackendAcceleratorServiceImpl::XY_StopAccel()

@@ -46,11 +46,19 @@ public:
     void Dispose();
 
 private:
-    void Forward(const Tessaly::XunYouAccelStateModel& model);
+    // What the state callback uses. The library keeps the callback after this service is gone
+    // (and may be running it on its thread while the service is destroyed), so the callback
+    // holds this part and never the service itself.
+    struct StatePath {
+        std::atomic<bool> Disposed{false};
+        std::atomic<int> LastState{0};
+        std::function<std::shared_ptr<IXunYouAccelStateToFrontendCallback>()> Frontend;
+    };
+    static int HandleState(StatePath& path, int status);
+    static Tessaly::XunYouAccelStateModel StateModel(int state);
 
     Options options_;
-    std::shared_ptr<std::atomic<bool>> disposed_ = std::make_shared<std::atomic<bool>>(false);
-    std::atomic<int> lastState_{0};
+    std::shared_ptr<StatePath> state_ = std::make_shared<StatePath>();
 };
 
 } // namespace Veyra::Zentrix::Plugins::Accelerator

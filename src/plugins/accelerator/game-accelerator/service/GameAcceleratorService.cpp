@@ -6,6 +6,7 @@
 #include "common/Log.h"
 #include "common/TaskExtensions.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 #include <qcoro/qcorosignal.h>
@@ -1023,9 +1024,10 @@ void GameAcceleratorService::StartSpeedTest(XunYouGameViewModel* entry, int game
                                   [self, target, mark](const Tessaly::SpeedCallbackWrapper& w) {
                                       const int ping = static_cast<int>(w.Struct.PingSpeed);
                                       const float loss = w.Struct.PingSpeedLoss;
-                                      if (self) {
+                                      // Library thread: the service is looked at only on the UI thread.
+                                      if (auto* ui = QCoreApplication::instance()) {
                                           QMetaObject::invokeMethod(
-                                              self.data(),
+                                              ui,
                                               [self, target, mark, ping, loss] {
                                                   if (self && target) {
                                                       self->ApplySpeedResult(target, mark, ping, loss);

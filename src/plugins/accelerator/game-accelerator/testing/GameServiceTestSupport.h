@@ -44,6 +44,11 @@ protected:
 
     void TearDown() override
     {
+        // The library's thread stops reaching the service before it goes.
+        if (backend_) {
+            backend_->Dispose();
+        }
+        FakePartner::Idle();
         service_.reset();
         backend_.reset();
         FakePartner::Idle();
@@ -77,6 +82,12 @@ protected:
     // A service over the real back-end and the stand-in library with this script.
     GameAcceleratorService& Start(const std::string& script, bool signedIn = true)
     {
+        // A service made before stops being reached by the library before it goes.
+        if (backend_) {
+            backend_->Dispose();
+        }
+        FakePartner::Idle();
+        service_.reset();
         fake_.Script(script);
         BackendAcceleratorServiceImpl::Options options;
         options.CacheDirectory = QStringLiteral("/cache");
