@@ -18,6 +18,7 @@
 #include "common/IOPath.h"
 #include "common/Ioc.h"
 #include "common/Log.h"
+#include "game-sdk/XunYouSDK.h"
 #include "platform/SystemProxyService.h"
 #include "sqlite/Repository.h"
 #include "system/Exceptions.h"
@@ -97,6 +98,8 @@ QCoro::Task<int> Startup::StartAsync()
             co_return co_await RunExitStepsAsync(FailureExitCode);
         }
         NativeLibrary::Register();
+        // The game accelerator's partner library comes from the program's native folder only.
+        Tessaly::XunYouSDK::SetResolver([] { return NativeLibrary::Resolve(QStringLiteral("xunyoucall64")); });
         ProcessSetUp::RegisterBinaryFormsAndHttpStack();
         bool rootsAccessible = true;
         try {

@@ -13,10 +13,19 @@
 #include "userscripts/ScriptRepository.h"
 #include "userscripts/ScriptWorkshopWebService.h"
 
+// Game accelerator.
+#include "game-service/BackendAcceleratorServiceImpl.h"
+#include "game-service/GameAcceleratorService.h"
+#include "game-service/GameAcceleratorSettings.h"
+#include "game-viewmodels/GameAcceleratorViewModels.h"
+
+#include "client/UserService.h"
 #include "common/ILogger.h"
+#include "common/Ioc.h"
 #include "common/ServiceCollection.h"
 #include "common/ServiceProvider.h"
 #include "http/HttpClientFactory.h"
+#include "telemetry/Analytics.h"
 #include "toast/IToast.h"
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
@@ -36,7 +45,44 @@ std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool dir
     entry.SettingsName = QStringLiteral("ProxySettings");
     entry.FellBackToDefaults = fellBack;
     entry.ConfigureServices = std::move(configure);
-    return {std::move(entry)};
+    std::vector<Abstractions::PluginSettingsEntry> entries;
+    entries.push_back(std::move(entry));
+
+    // ---- Game accelerator: its settings class ----
+    {
+        ISettings::ConfigureServices configureGames;
+        std::shared_ptr<Veyra::Zentrix::Client::OptionsMonitor<GameAcceleratorSettings_>> games;
+        Abstractions::PluginSettingsEntry gameEntry;
+        gameEntry.FellBackToDefaults =
+            ISettings::Load<GameAcceleratorSettings_>(directoryExists, configureGames, games, AppDataDirectory());
+        gameEntry.SettingsName = QStringLiteral("GameAcceleratorSettings");
+        gameEntry.ConfigureServices = std::move(configureGames);
+        entries.push_back(std::move(gameEntry));
+    }
+    return entries;
+}
+
+std::vector<Abstractions::PluginPage> Plugin::GetPages()
+{
+    std::vector<Abstractions::PluginPage> pages;
+    // ---- Game accelerator: its page ----
+    {
+        Abstractions::PluginPage page;
+        page.PageType = QStringLiteral("GameAcceleratorPage");
+        page.View = QUrl(QStringLiteral("qrc:/Lumora/Accelerator/Game/GameAcceleratorPage.qml"));
+        page.ViewModel = []() -> QObject* {
+            // Asked for from a view's binding: a failure leaves the page without a view model.
+            try {
+                return Veyra::Common::Ioc::Get_Nullable<GameAcceleratorPageViewModel>().get();
+            } catch (...) {
+                return nullptr;
+            }
+        };
+        page.TabName = QStringLiteral("GameAccelerator");
+        page.TabIconKey = QStringLiteral("game");
+        pages.push_back(std::move(page));
+    }
+    return pages;
 }
 
 void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost&)
@@ -77,6 +123,50 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
             provider.GetRequiredService<ScriptManager>(), provider.GetService<IToast>(),
             provider.GetRequiredService<ILoggerFactory>()->CreateLogger(QStringLiteral("ProxyService")),
             provider.GetService<IScriptWorkshopService>(), std::move(options));
+    });
+
+    // ---- Game accelerator: the back-end, its receiver of partner states, the service, the page ----
+    services.AddSingleton<IXunYouAccelStateToFrontendCallback>(
+        [](IServiceProvider&) { return std::make_shared<XunYouAccelStateToFrontendCallbackImpl>(); });
+    services.AddSingleton<IAcceleratorService>([this](IServiceProvider&) {
+        // The partner's numbers are configuration (the settings), not code.
+        Tessaly::XunYouSDK::SetIdentity({GameAcceleratorSettings::XunYouPartnerId().Value(),
+                                         GameAcceleratorSettings::XunYouStartNumber().Value(),
+                                         GameAcceleratorSettings::XunYouChannelWord().Value().value_or(QString())});
+        BackendAcceleratorServiceImpl::Options options;
+        options.CacheDirectory = CacheDirectory();
+        options.Frontend = [] { return Ioc::Get_Nullable<IXunYouAccelStateToFrontendCallback>(); };
+        return std::make_shared<BackendAcceleratorServiceImpl>(std::move(options));
+    });
+    services.AddSingleton<GameAcceleratorService>([](IServiceProvider& provider) {
+        GameAcceleratorService::Dependencies deps;
+        deps.Backend = provider.GetRequiredService<IAcceleratorService>();
+        deps.Toast = provider.GetService<IToast>();
+        deps.CurrentUser = []() -> std::optional<GameAcceleratorService::User> {
+            const auto users = Ioc::Get_Nullable<Veyra::Zentrix::WebService::UserService>();
+            if (!users || !users->User()) {
+                return std::nullopt;
+            }
+            const auto& user = *users->User();
+            return GameAcceleratorService::User{QString::fromStdString(user.ZentraOpenId.value_or(std::string())),
+                                                QString::fromStdString(user.NickName.value_or(std::string()))};
+        };
+        deps.AutoShowWindow = [] { return ProxySettings::AutoShowZentraAcceleratorWindow().Value(); };
+        deps.Track = [](const QString& name, const QVariantMap& properties) {
+            Veyra::Telemetry::Properties values;
+            for (auto it = properties.begin(); it != properties.end(); ++it) {
+                values.emplace(it.key().toStdString(), it.value().toString().toStdString());
+            }
+            Veyra::Telemetry::Analytics::TrackEvent(name.toStdString(),
+                                                    values.empty() ? std::nullopt : std::optional(values));
+        };
+        auto service = std::make_shared<GameAcceleratorService>(std::move(deps));
+        GameAcceleratorService::SetCurrent(service.get());
+        return service;
+    });
+    services.AddSingleton<GameAcceleratorPageViewModel>([](IServiceProvider& provider) {
+        return std::make_shared<GameAcceleratorPageViewModel>(
+            provider.GetRequiredService<GameAcceleratorService>().get());
     });
 }
 

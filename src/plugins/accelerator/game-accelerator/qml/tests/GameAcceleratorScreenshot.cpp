@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Shows the game accelerator's page on the current display and saves a picture of it (scripts
+// run it under Xvfb):
+//   game_accelerator_screenshot <out.png> [light|dark] [games|library|picker|install|unavailable]
+// Every scenario but "unavailable" runs over the stand-in partner library with a small catalogue.
+#include "game-service/BackendAcceleratorServiceImpl.h"
+#include "game-viewmodels/GameAcceleratorViewModels.h"
+
+#include "game-fake-partner/FakePartnerControl.h"
+
+#include "shell/ThemeVariant.h"
+
+#include "common/Ioc.h"
+#include "common/ServiceCollection.h"
+#include "common/TaskExtensions.h"
+#include "essentials/MainThread2.h"
+#include "essentials/MainThreadPlatformServiceImpl.h"
+#include "settings/ISettings.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace Veyra::Zentrix::Plugins::Accelerator;
+
+namespace {
+
+class PrintedToast final : public Veyra::Common::IToast
+{
+public:
+    void Show(Veyra::Common::ToastIcon, const QString& text, std::optional<int>) override
+    {
+        std::fprintf(stderr, "toast: %s\n", qPrintable(text));
+    }
+    void Show(Veyra::Common::ToastIcon icon, const QString& text, Veyra::Common::ToastLength) override
+    {
+        Show(icon, text, std::nullopt);
+    }
+};
+
+const char* Catalogue = R"({"installed": true, "running": true,
+  "on_start": [{"state": 401}, {"state": 402}],
+  "speed": [{"ping": 38, "loss": 0.4}],
+  "all_games": {"data": {"gamelist": [
+    {"game_id": 101, "game_name": "原神"}, {"game_id": 102, "game_name": "Apex Legends"},
+    {"game_id": 103, "game_name": "Counter-Strike 2"}, {"game_id": 104, "game_name": "永劫无间"},
+    {"game_id": 105, "game_name": "Dota 2"}, {"game_id": 106, "game_name": "PUBG: BATTLEGROUNDS"},
+    {"game_id": 107, "game_name": "艾尔登法环"}, {"game_id": 108, "game_name": "Final Fantasy XIV"}]}},
+  "hot_games": {"data": {"gamelist": [
+    {"game_id": 103, "game_name": "Counter-Strike 2"}, {"game_id": 101, "game_name": "原神"},
+    {"game_id": 106, "game_name": "PUBG: BATTLEGROUNDS"}, {"game_id": 105, "game_name": "Dota 2"},
+    {"game_id": 104, "game_name": "永劫无间"}]}},
+  "gameinfo": {
+    "101": {"gameinfo": {"game_id": 101, "show_start": true, "game_area": [
+      {"area_id": 1, "area_name": "Asia", "game_server": [{"server_id": 11, "server_name": "Tokyo"},
+                                                          {"server_id": 12, "server_name": "Hong Kong"}]},
+      {"area_id": 2, "area_name": "Europe", "game_server": [{"server_id": 21, "server_name": "Frankfurt"}]},
+      {"area_id": 3, "area_name": "America", "game_server": []}]}},
+    "102": {"gameinfo": {"game_id": 102, "game_area": [{"area_id": 5, "area_name": "Global"}]}},
+    "103": {"gameinfo": {"game_id": 103, "game_area": [{"area_id": 6, "area_name": "Europe",
+      "game_server": [{"server_id": 61, "server_name": "Stockholm"}]}]}}}})";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: game_accelerator_screenshot <out.png> [light|dark] [scenario]\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString theme = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("light");
+    const QString scenario = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("games");
+
+    QTemporaryDir data;
+    auto mainThread = std::make_shared<Veyra::Common::MainThreadPlatformServiceImpl>(true);
+    {
+        using Veyra::Zentrix::Client::ISettings;
+        ISettings::ConfigureServices configure;
+        std::shared_ptr<Veyra::Zentrix::Client::OptionsMonitor<GameAcceleratorSettings_>> monitor;
+        ISettings::Load<GameAcceleratorSettings_>(true, configure, monitor, data.path());
+        Veyra::Common::ServiceCollection services;
+        configure(services);
+        services.AddSingleton<Veyra::Common::IMainThreadPlatformService>(mainThread);
+        Veyra::Common::Ioc::SetProvider(services.BuildServiceProvider());
+    }
+
+    Veyra::Zentrix::Testing::FakePartner fake;
+    if (scenario == QLatin1String("unavailable")) {
+        Tessaly::XunYouSDK::SetResolver([] { return nullptr; });
+    } else {
+        std::string script = Catalogue;
+        if (scenario == QLatin1String("install")) {
+            script.replace(script.find("\"installed\": true"), 17, "\"installed\": false");
+            script.insert(1, R"("install": {"result": 101, "progress": [0, 10, 20, 30, 40, 50, 60]}, )");
+        }
+        fake.Script(script);
+        Tessaly::XunYouSDK::SetResolver([] { return Veyra::Zentrix::Testing::FakePartner::Handle(); });
+    }
+
+    BackendAcceleratorServiceImpl::Options options;
+    options.CacheDirectory = data.path();
+    options.Frontend = [] { return std::make_shared<XunYouAccelStateToFrontendCallbackImpl>(); };
+    auto backend = std::make_shared<BackendAcceleratorServiceImpl>(options);
+    GameAcceleratorService::Dependencies deps;
+    deps.Backend = backend;
+    deps.Toast = std::make_shared<PrintedToast>();
+    deps.CurrentUser = [] { return GameAcceleratorService::User{QStringLiteral("open-id"), QStringLiteral("Player")}; };
+    deps.AutoShowWindow = [] { return false; };
+    auto now = std::make_shared<Veyra::Common::DateTimeOffset>(Veyra::Common::DateTimeOffset::Now());
+    deps.Now = [now] { return *now; };
+    GameAcceleratorService service(deps);
+    GameAcceleratorService::SetCurrent(&service);
+    GameAcceleratorPageViewModel page(&service);
+
+    if (scenario != QLatin1String("unavailable")) {
+        Veyra::Common::TaskExtensions::ForgetAndDispose(service.EnsureCatalogLoadedAsync(true));
+        const auto& all = *service.AllGames();
+        for (int index : {0, 1, 2, 3}) {
+            service.AddOrGetMyGame(all[index], nullptr, false);
+        }
+        auto* genshin = service.MyGames().front();
+        genshin->SetSelectedArea(XunYouGameViewModel::Area{1, "Asia", nullptr});
+        genshin->SetSelectedServer(XunYouGameViewModel::Server{11, "Tokyo"});
+        service.SaveGame(genshin);
+        if (scenario == QLatin1String("games")) {
+            Veyra::Common::TaskExtensions::ForgetAndDispose(service.GameAccelerator(genshin));
+            // The partner's reports arrive on its thread; let them through before the picture.
+            for (int i = 0; i < 5; ++i) {
+                Veyra::Zentrix::Testing::FakePartner::Idle();
+                QCoreApplication::processEvents();
+            }
+            // An hour, two minutes and five seconds into the run.
+            *now = Veyra::Common::DateTimeOffset::FromUtcTicks(now->UtcTicks() + 3725LL * 10'000'000, 0);
+            service.UpdateAccelerationDuration();
+        } else if (scenario == QLatin1String("library")) {
+            page.openGameLibrary();
+        } else if (scenario == QLatin1String("picker")) {
+            service.acceleratorChangeAreaCommand(genshin);
+        } else if (scenario == QLatin1String("install")) {
+            service.installAcceleratorCommand();
+            if (auto* ask = qobject_cast<AcceleratorPathAskBoxViewModel*>(service.InstallFolderAsk())) {
+                ask->SetParentFolder(data.path());
+                ask->confirm();
+            }
+        }
+    }
+
+    QQuickView view;
+    view.resize(1100, 820);
+    view.setColor(theme == QLatin1String("dark") ? QColor(0x20, 0x20, 0x20) : QColor(0xF3, 0xF3, 0xF3));
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setSource(QUrl(QStringLiteral("qrc:/Lumora/Accelerator/Game/GameAcceleratorPage.qml")));
+    if (view.status() != QQuickView::Ready) {
+        for (const auto& e : view.errors())
+            std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
+        return 1;
+    }
+    view.rootObject()->setProperty("viewModel", QVariant::fromValue(static_cast<QObject*>(&page)));
+    Veyra::Zentrix::Client::SetThemeVariant(*view.engine(), Veyra::Zentrix::Client::ThemeVariantNamed(theme));
+    view.show();
+    QTimer::singleShot(1200, &app, [&] {
+        Veyra::Zentrix::Testing::FakePartner::Idle();
+        QCoreApplication::processEvents();
+        const QImage image = view.grabWindow();
+        const bool saved = image.save(out);
+        std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", qPrintable(out));
+        app.exit(saved ? 0 : 1);
+    });
+    return app.exec();
+}

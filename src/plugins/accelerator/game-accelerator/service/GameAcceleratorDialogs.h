@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The dialogs the game accelerator service opens, as view models that the pages show while the
+// service offers them (GameAcceleratorService::installFolderAsk, regionPicker, installDialog):
+// the install-folder question, the area and server picker and the installation progress. Each
+// ends with finished(); the service waits for it. UI thread.
+#pragma once
+
+#include "game-service/XunYouGameViewModel.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+namespace Veyra::Zentrix::Plugins::Accelerator {
+
+// Where the partner client goes: a parent folder, stored with "ZentraAccelerator" appended.
+class AcceleratorPathAskBoxViewModel final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString parentFolder READ ParentFolder WRITE SetParentFolder NOTIFY parentFolderChanged)
+    Q_PROPERTY(QString installFolder READ InstallFolder NOTIFY parentFolderChanged)
+
+public:
+    explicit AcceleratorPathAskBoxViewModel(QObject* parent = nullptr);
+    QString ParentFolder() const { return parentFolder_; }
+    void SetParentFolder(const QString& folder);
+    QString InstallFolder() const;
+    bool Result() const noexcept { return result_; }
+
+    // Confirm stores the folder in the settings; both end the question.
+    Q_INVOKABLE void confirm();
+    Q_INVOKABLE void cancel();
+
+signals:
+    void parentFolderChanged();
+    void finished();
+
+private:
+    QString parentFolder_;
+    bool result_ = false;
+    bool done_ = false;
+};
+
+// Picker result codes.
+enum class GameInfoDialogAction { Cancel = 0, SaveOnly = 1, SaveAndAccelerate = 2 };
+
+// The areas of a game and the servers of the chosen area, filtered by one search text.
+class GameInfoPageViewModel final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString title READ Title CONSTANT)
+    Q_PROPERTY(QStringList areaNames READ AreaNames NOTIFY listsChanged)
+    Q_PROPERTY(QStringList serverNames READ ServerNames NOTIFY listsChanged)
+    Q_PROPERTY(int selectedAreaIndex READ SelectedAreaIndex WRITE SelectAreaAt NOTIFY selectionChanged)
+    Q_PROPERTY(int selectedServerIndex READ SelectedServerIndex WRITE SelectServerAt NOTIFY selectionChanged)
+    Q_PROPERTY(QString searchText READ SearchText WRITE SetSearchText NOTIFY listsChanged)
+    Q_PROPERTY(QString selectedText READ SelectedText NOTIFY selectionChanged)
+    Q_PROPERTY(bool canConfirm READ CanConfirm NOTIFY selectionChanged)
+    Q_PROPERTY(bool allowSaveOnly READ AllowSaveOnly CONSTANT)
+
+public:
+    GameInfoPageViewModel(XunYouGameViewModel* entry, bool allowSaveOnly, QObject* parent = nullptr);
+
+    QString Title() const;
+    QStringList AreaNames() const;
+    QStringList ServerNames() const;
+    int SelectedAreaIndex() const;
+    int SelectedServerIndex() const;
+    void SelectAreaAt(int index);
+    void SelectServerAt(int index);
+    QString SearchText() const { return search_; }
+    void SetSearchText(const QString& text);
+    QString SelectedText() const;
+    // An area is chosen, and a server when the area has servers.
+    bool CanConfirm() const;
+    bool AllowSaveOnly() const noexcept { return allowSaveOnly_; }
+    int ResultAction() const noexcept { return result_; }
+
+    // Keeps the code when it is allowed and writes the choice into the entry; ends the picker.
+    Q_INVOKABLE void complete(int code);
+
+signals:
+    void listsChanged();
+    void selectionChanged();
+    void finished();
+
+private:
+    std::vector<const XunYouGameViewModel::Area*> VisibleAreas() const;
+    std::vector<const XunYouGameViewModel::Server*> VisibleServers() const;
+
+    QPointer<XunYouGameViewModel> entry_;
+    Tessaly::Models::XunYouGameAreaList areas_;
+    std::optional<int> areaId_;
+    std::optional<int> serverId_;
+    QString search_;
+    bool allowSaveOnly_;
+    int result_ = 0;
+    bool done_ = false;
+};
+
+// The download and installation of the partner client. It ends itself on the partner's closing
+// codes, when the progress ends without one (showing the last code) and on a failure; its Close
+// button ends it at any time.
+class InstallDialogViewModel final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString title READ Title CONSTANT)
+    Q_PROPERTY(QString subHeader READ SubHeader CONSTANT)
+    Q_PROPERTY(QString content READ Content NOTIFY changed)
+    Q_PROPERTY(int progress READ Progress NOTIFY changed)
+    Q_PROPERTY(bool indeterminate READ Indeterminate NOTIFY changed)
+    Q_PROPERTY(bool isOpen READ IsOpen NOTIFY changed)
+
+public:
+    explicit InstallDialogViewModel(QObject* parent = nullptr);
+    QString Title() const;
+    QString SubHeader() const;
+    QString Content() const { return content_; }
+    int Progress() const noexcept { return progress_; }
+    bool Indeterminate() const noexcept { return indeterminate_; }
+    bool IsOpen() const noexcept { return open_; }
+    // The last code the partner reported (none before the first).
+    std::optional<int> LastCode() const noexcept { return lastCode_; }
+
+    // One progress code of the partner; false once the dialog has ended.
+    bool Apply(int code);
+    void SetContent(const QString& text);
+    Q_INVOKABLE void close();
+
+signals:
+    void changed();
+    void finished();
+
+private:
+    QString content_;
+    int progress_ = 0;
+    bool indeterminate_ = false;
+    bool open_ = true;
+    std::optional<int> lastCode_;
+};
+
+} // namespace Veyra::Zentrix::Plugins::Accelerator

@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "game-testing/GameServiceTestSupport.h"
+
+#include "game-service/GameAcceleratorCatalogHelper.h"
+
+namespace GameServiceTest {
+namespace {
+
+using Helper = GameAcceleratorCatalogHelper;
+using Tessaly::Models::XunYouGame;
+
+XunYouGame G(int id, const char* name)
+{
+    return {id, std::string(name), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+}
+
+TEST(GameAcceleratorDuration, HoursAreNotWrappedAndNegativeSpansAreZero)
+{
+    constexpr std::int64_t S = 10'000'000;
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {3725 * S, "01:02:05"}, {100LL * 3600 * S, "100:00:00"},
+        {3599 * S, "00:59:59"}, {3600 * S, "01:00:00"},
+        {-5 * S, "00:00:00"},   {999, "00:00:00"},
+    };
+    for (const auto& [ticks, text] : cases) {
+        EXPECT_EQ(GameAcceleratorService::FormatAccelerationDuration(ticks), QString::fromLatin1(text)) << ticks;
+    }
+}
+
+TEST(GameAcceleratorSearch, MatchesNamesByTextPinyinSpellingAndInitials)
+{
+    PinyinCache cache;
+    const QString china = QStringLiteral("中国");
+    for (const char* query : {"zhongguo", "ZhongGuo", "guo", "zg", "g", "  zhong  ", "中"}) {
+        EXPECT_TRUE(Helper::MatchesQuery(china, QString::fromUtf8(query), &cache)) << query;
+    }
+    EXPECT_FALSE(Helper::MatchesQuery(china, QStringLiteral("zx"), &cache));
+    EXPECT_TRUE(cache.Syllables.contains(china)) << "syllables are kept for the next search";
+    EXPECT_TRUE(Helper::MatchesQuery(QStringLiteral("原神"), QStringLiteral("yuanshen"), nullptr));
+    EXPECT_TRUE(Helper::MatchesQuery(QStringLiteral("原神"), QStringLiteral("ys"), nullptr));
+
+    for (const char* query : {"ap", "PEX", ""}) {
+        EXPECT_TRUE(Helper::MatchesQuery(QStringLiteral("Apex"), QString::fromUtf8(query), &cache)) << query;
+    }
+    EXPECT_FALSE(Helper::MatchesQuery(QStringLiteral("Apex"), QStringLiteral("ax"), &cache));
+    EXPECT_FALSE(Helper::MatchesQuery(QStringLiteral("   "), QString(), &cache)) << "a blank name never matches";
+}
+
+TEST(GameAcceleratorCatalog, MergesHotGamesAndFiltersByCategoryAndAddedGames)
+{
+    const std::vector<XunYouGame> all{G(1, "Apex"), G(2, "原神")};
+    const std::vector<XunYouGame> hot{G(3, "Dota"), G(3, "Dota"), G(1, "Apex (hot record)")};
+    const auto entries = Helper::BuildCatalogEntries(&all, &hot);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].Game.Name, "Apex") << "the all-games record wins";
+    EXPECT_EQ(entries[0].HotOrder, 1) << "counted after the duplicate was dropped";
+    EXPECT_FALSE(entries[1].IsHot());
+    EXPECT_EQ(entries[2].Game.Id, 3) << "hot-only games come last";
+    EXPECT_TRUE(Helper::BuildCatalogEntries(nullptr, nullptr).empty());
+
+    const auto hotOnly = Helper::SelectCategory(entries, 0);
+    ASSERT_EQ(hotOnly.size(), 2u);
+    EXPECT_EQ(hotOnly[0].Game.Id, 3);
+    EXPECT_EQ(Helper::SelectCategory(entries, 1), entries);
+
+    const auto filtered = Helper::FilterCatalogEntries(entries, 1, true, {1}, QStringLiteral("ys"), nullptr);
+    ASSERT_EQ(filtered.size(), 1u);
+    EXPECT_EQ(filtered[0].Game.Id, 2);
+
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(Helper::FilterCatalogEntries(entries, 1, false, {}, QString(), nullptr, stop.get_token()),
+                 std::runtime_error);
+}
+
+TEST(GameAcceleratorEntry, DelayAndLossTexts)
+{
+    XunYouGameViewModel entry(G(1, "Apex"));
+    const std::tuple<int, int, bool, const char*, const char*> cases[] = {
+        {999, 999, false, "999 ms", "Accelerated · 999 ms"},
+        {1000, 0, true, "-- ms", "Accelerated"},
+        {-1, 0, true, "-- ms", "Accelerated"},
+        {0, 0, false, "-- ms", "Accelerated"},
+    };
+    for (const auto& [ping, stored, invalid, text, badge] : cases) {
+        entry.SetPingValue(ping);
+        EXPECT_EQ(entry.PingValue(), stored) << ping;
+        EXPECT_EQ(entry.PingValueIsInvalid(), invalid) << ping;
+        EXPECT_EQ(entry.PingDisplayText(), QString::fromUtf8(text)) << ping;
+        EXPECT_EQ(entry.StatusBadgeText(), QString::fromUtf8(badge)) << ping;
+    }
+    entry.SetIsAccelerating(true);
+    EXPECT_EQ(entry.StatusBadgeText(), QStringLiteral("Connecting to acceleration node..."));
+    for (const auto& [loss, text] : {std::pair{0.0f, "0%"}, {12.34f, "12.3%"}, {12.0f, "12%"}}) {
+        entry.SetPingSpeedLoss(loss);
+        EXPECT_EQ(entry.PingLossDisplayText(), QString::fromUtf8(text));
+    }
+}
+
+TEST(GameAcceleratorEntry, PicturesAndRegionTextsFallBack)
+{
+    XunYouGame game = G(1, "Apex");
+    game.PicUrl = "http://model/pic";
+    XunYouGameViewModel entry(game);
+    EXPECT_EQ(entry.CoverImageUrl(), QStringLiteral("http://model/pic"));
+    Tessaly::Models::XunYouPicInfo pictures;
+    pictures.Small = Tessaly::Models::XunYouPicInfoUrl{std::nullopt, ""};
+    pictures.Large = Tessaly::Models::XunYouPicInfoUrl{std::nullopt, "http://large"};
+    entry.SetPicInfo(pictures);
+    EXPECT_EQ(entry.CoverImageUrl(), QString()) << "an empty small picture is present";
+    EXPECT_EQ(entry.HeroCoverImageUrl(), QStringLiteral("http://large"));
+
+    EXPECT_EQ(entry.AreaDisplayText(), QStringLiteral("No region selected · Click to set"));
+    entry.SetSelectedServer(XunYouGameViewModel::Server{5, "Tokyo"});
+    entry.SetSelectedArea(XunYouGameViewModel::Area{1, " ", nullptr});
+    EXPECT_EQ(entry.AreaDisplayText(), QStringLiteral("No region selected · Click to set"));
+    entry.SetSelectedArea(XunYouGameViewModel::Area{1, "Asia", nullptr});
+    EXPECT_EQ(entry.AreaDisplayText(), QStringLiteral("Asia · Tokyo"));
+
+    int gameInfoChanges = 0;
+    QObject::connect(&entry, &XunYouGameViewModel::propertyChanged,
+                     [&](const QString& name) { gameInfoChanges += name == QLatin1String("GameInfo") ? 1 : 0; });
+    entry.SetGameInfo(std::nullopt);
+    entry.SetGameInfo(std::nullopt);
+    EXPECT_EQ(gameInfoChanges, 2) << "announced on every assignment";
+}
+
+using Fixture = GameServiceTest::Fixture;
+
+TEST_F(Fixture, GameListKeepsTheOrderOfAddingAndReadsBackAfterARestart)
+{
+    auto& service = Start(R"({"installed": true})");
+    EXPECT_EQ(GameAcceleratorSettings::ZentraAcceleratorDirPath().Value(),
+              GameAcceleratorSettingsDetail::DefaultInstallFolder());
+    GameAcceleratorSettings::ZentraAcceleratorDirPath().SetValue(QStringLiteral("  "));
+    EXPECT_EQ(GameAcceleratorSettings::ZentraAcceleratorDirPath().Value(),
+              GameAcceleratorSettingsDetail::DefaultInstallFolder())
+        << "blank reads as the default";
+
+    auto* seven = service.AddOrGetMyGame(G(7, "Seven"), nullptr, true);
+    auto* three = service.AddOrGetMyGame(G(3, "Three"), nullptr, false);
+    EXPECT_TRUE(Toasted(QStringLiteral("Added to game list")));
+    EXPECT_EQ(toast_->shown.size(), 1u);
+    EXPECT_EQ(service.AddOrGetMyGame(G(7, "Seven"), nullptr, true), seven) << "already listed: no toast";
+    EXPECT_EQ(toast_->shown.size(), 1u);
+    seven->SetSelectedArea(XunYouGameViewModel::Area{1, "Asia", nullptr});
+    service.SaveGame(seven);
+    const QByteArray file = SettingsFile();
+    EXPECT_LT(file.indexOf("\"7\""), file.indexOf("\"3\"")) << file.constData();
+    EXPECT_TRUE(file.contains("\"SelectedServer\": null"));
+    EXPECT_TRUE(file.contains("\"game_server\": null"));
+
+    // Both never accelerated: ordered by when they were added, not by id.
+    LastAccelerateTimeComparer comparer;
+    EXPECT_LT(comparer.Compare(seven, three), 0);
+    three->SetIsAccelerating(true);
+    EXPECT_GT(comparer.Compare(seven, three), 0) << "a connecting game comes first";
+    three->SetIsAccelerating(false);
+
+    service_.reset();
+    LoadSettings();
+    auto& again = Start(R"({"installed": true})");
+    ASSERT_EQ(again.MyGames().size(), 2);
+    EXPECT_EQ(again.MyGames()[0]->Id(), 7);
+    EXPECT_EQ(again.MyGames()[0]->AreaDisplayText(), QStringLiteral("Asia"));
+}
+
+TEST_F(Fixture, CatalogueLoadKeepsWhatCameBackAndTriesAgainWhenAListFailed)
+{
+    auto& service = Start(R"({"all_games": {"data": {"gamelist": [{"game_id": 1, "game_name": "A"}]}},
+                             "hot_games": {"fail": -1}})");
+    LumoraTest::Await(service.EnsureCatalogLoadedAsync(false));
+    ASSERT_TRUE(service.AllGames());
+    EXPECT_EQ(service.AllGames()->size(), 1u);
+    EXPECT_FALSE(service.HotGames());
+    fake_.Script(R"({"all_games": {"fail": -1},
+                     "hot_games": {"data": {"gamelist": [{"game_id": 2, "game_name": "B"}]}}})");
+    LumoraTest::Await(service.EnsureCatalogLoadedAsync(false));
+    ASSERT_TRUE(service.HotGames()) << "the last load missed a list, so an unforced call loads again";
+    EXPECT_EQ(service.AllGames()->size(), 1u) << "a failed list keeps the previous one";
+}
+
+TEST_F(Fixture, WithoutTheLibraryNothingIsLoadedOrCalled)
+{
+    Tessaly::XunYouSDK::SetResolver([] { return nullptr; });
+    Tessaly::XunYouSDK::ResetForTesting();
+    auto& service = Start(R"({"installed": true})");
+    EXPECT_FALSE(service.IsSupported());
+    LumoraTest::Await(service.EnsureCatalogLoadedAsync(true));
+    EXPECT_FALSE(service.AllGames());
+    auto* entry = service.AddOrGetMyGame(G(7, "Seven"), nullptr, false);
+    LumoraTest::Await(service.GameAccelerator(entry));
+    EXPECT_FALSE(entry->IsActive());
+    EXPECT_TRUE(fake_.Calls().empty());
+}
+
+} // namespace
+} // namespace GameServiceTest
