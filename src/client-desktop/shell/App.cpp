@@ -3,10 +3,12 @@
 #include "shell/ColorSchemeWatcher.h"
 #include "shell/DesktopFilePicker.h"
 #include "shell/DesktopWindowManager.h"
+#include "shell/HostPages.h"
 #include "shell/NativeDialogs.h"
 
 #include "shell/MainWindowViewModel.h"
 #include "shell/NavigationService.h"
+#include "shell/PageWalk.h"
 #include "shell/ShellController.h"
 #include "shell/StartupTasks.h"
 #include "shell/TrayIcon.h"
@@ -411,6 +413,10 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
     }
     NavigationService navigation;
     ShellController controller(navigation);
+    DesktopWindowManagerImpl windowManager(*app, controller);
+    // The host's pages and their view models outlive the views that show them.
+    HostPages hostPages(startup, navigation, windowManager);
+    controller.AddPages(hostPages.Pages());
     QQmlApplicationEngine engine;
     // A start in the tray (-silence, or the setting) creates the window hidden; the first show
     // request shows it.
@@ -433,7 +439,6 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
     if (toasts) {
         toasts->SetSnackbarHost(controller.Snackbars());
     }
-    DesktopWindowManagerImpl windowManager(*app, controller);
     ViewModelManager viewModels;
     StartupTasks tasks(startup, viewModels, controller, navigation);
     const QString sample = qEnvironmentVariable("LUMORA_SAMPLE_DIALOG");
@@ -458,6 +463,11 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
                 options.RememberChoice = true;
                 windowManager.OpenTaskDialog(nullptr, std::move(options));
             });
+    }
+    std::unique_ptr<PageWalk> walk;
+    if (PageWalk::Requested()) {
+        walk = std::make_unique<PageWalk>(controller, engine, *window);
+        walk->Start();
     }
     // After the first frame of the splash screen has been queued.
     QTimer::singleShot(0, &controller, [&tasks] { tasks.Run(); });

@@ -123,6 +123,21 @@ void ShellController::AddPages(const std::vector<Veyra::Zentrix::Plugins::Abstra
     emit CurrentPageChanged();
 }
 
+QStringList ShellController::PageTypes() const
+{
+    QStringList types;
+    for (const auto& entry : pages_) {
+        types.append(entry.first);
+    }
+    return types;
+}
+
+bool ShellController::PageHasViewModel(const QString& page) const
+{
+    const auto found = pages_.find(page);
+    return found != pages_.end() && static_cast<bool>(found->second.ViewModel);
+}
+
 QUrl ShellController::CurrentView() const
 {
     const auto found = pages_.find(CurrentPage());
@@ -207,6 +222,14 @@ QString ShellController::text(const QString& key) const
 void ShellController::navigate(const QString& page)
 {
     navigation_.Navigate(page, NavigationTransitionEffect::None);
+}
+
+void ShellController::navigateTo(const QString& page, int transition)
+{
+    const bool known = transition >= static_cast<int>(NavigationTransitionEffect::None) &&
+                       transition <= static_cast<int>(NavigationTransitionEffect::Entrance);
+    navigation_.Navigate(page, known ? static_cast<NavigationTransitionEffect>(transition)
+                                     : NavigationTransitionEffect::None);
 }
 
 } // namespace Veyra::Zentrix::Client

@@ -82,6 +82,10 @@ public:
 
     // The plugins' pages, by page type; a later page of the same type replaces the earlier.
     void AddPages(const std::vector<Veyra::Zentrix::Plugins::Abstractions::PluginPage>& pages);
+    // The page types added, in text order.
+    QStringList PageTypes() const;
+    // Whether the page was added with a view model.
+    bool PageHasViewModel(const QString& page) const;
     QUrl CurrentView() const;
     // Asks the page's plugin for its view model (null for a page without one).
     QObject* CurrentViewModel() const;
@@ -95,6 +99,8 @@ public:
 
     // From the navigation pane.
     Q_INVOKABLE void navigate(const QString& page);
+    // From a page: shows another page with a transition kind (NavigationTransitionEffect's value).
+    Q_INVOKABLE void navigateTo(const QString& page, int transition);
     Q_INVOKABLE void goBack() { navigation_.GoBack(); }
     // Whether a close request on the main window only hides it (the tray brings it back).
     Q_INVOKABLE bool closeHides() const { return HidesOnClose && HidesOnClose(); }

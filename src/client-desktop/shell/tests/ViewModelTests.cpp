@@ -2,6 +2,8 @@
 #include "shell/MainWindowViewModel.h"
 #include "shell/StartupTasks.h"
 
+#include "pages/DebugPageViewModel.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -104,7 +106,12 @@ TEST(MainWindowViewModelTest, PluginTabsJoinAndAFailingPluginContributesNone)
     EXPECT_EQ(viewModel.Title(), QStringLiteral("Zentra Dadodev"));
     EXPECT_EQ(viewModel.PluginCount(), 3);
     EXPECT_EQ(Ids(viewModel.TabItems()), (Names{"Good-Second", "Zentra Dadodev-Welcome", "Good-First"}));
-    EXPECT_EQ(Ids(viewModel.FooterTabItems()), (Names{"Zentra Dadodev-Settings"}));
+    // The footer: settings and about, then the debug console's tab in developer builds only.
+    Names footer{"Zentra Dadodev-Settings", "Zentra Dadodev-About"};
+    if (Pages::DebugPageViewModel::IsDeveloperBuild()) {
+        footer.push_back("Zentra Dadodev-Debug");
+    }
+    EXPECT_EQ(Ids(viewModel.FooterTabItems()), footer);
 
     // Without plugins the host's tabs stand as given, whatever the saved order says.
     MainWindowViewModel hostOnly(StartupTasks::HostTabs(), StartupTasks::HostFooterTabs(), {}, &saved);
