@@ -5,6 +5,9 @@
 #include "plugin-api/IPluginHost.h"
 #include "plugin-api/PluginTexts.h"
 
+#include "vuz-viewmodels/DozevAvevuViveZiziPageViewModel.h"
+#include "vuz-viewmodels/VUZService.h"
+#include "vuz-viewmodels/VUZSettingsPageViewModel.h"
 #include "vuz/ArchiSteamFarmService.h"
 #include "vuz/VUZSettings.h"
 #include "vuz/VuzReleaseDownloader.h"
@@ -12,15 +15,49 @@
 #include "common/Ioc.h"
 #include "common/ServiceCollection.h"
 #include "http/CurlHttpHandler.h"
+#include "platform/DesktopOperations.h"
 #include "repositories/ISecureStorage.h"
 #include "settings/ISettings.h"
 #include "toast/IToast.h"
+#include "utils/Browser2.h"
 
 namespace Veyra::Zentrix::Plugins::DozevAvevuViveZizi {
 
 std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugin::GetMenuTabItems()
 {
     return {}; // the plugin's pages come with its own view models
+}
+
+namespace {
+
+// A bot page whose view model is the container's one instance of `ViewModel`: null where the
+// process has no Steam services (the bot service is registered with them).
+template <typename ViewModel>
+Abstractions::PluginPage BotPage(const char* type, const char* view)
+{
+    Abstractions::PluginPage page;
+    page.PageType = QString::fromUtf8(type);
+    page.View = QUrl(QStringLiteral("qrc:/Lumora/Vuz/") + QString::fromUtf8(view));
+    page.ViewModel = []() -> QObject* {
+        try {
+            return Veyra::Common::Ioc::Get_Nullable<ViewModel>().get();
+        } catch (...) {
+            return nullptr;
+        }
+    };
+    return page;
+}
+
+} // namespace
+
+std::vector<Abstractions::PluginPage> Plugin::GetPages()
+{
+    using namespace Veyra::Zentrix::UI::ViewModels;
+    auto console = BotPage<DozevAvevuViveZiziPageViewModel>("VuzConsolePage", "VuzConsolePage.qml");
+    console.TabName = QStringLiteral("DozevAvevuViveZizi");
+    console.TabIconKey = QStringLiteral("code");
+    return {std::move(console), BotPage<DozevAvevuViveZiziPageViewModel>("VuzBotPage", "VuzBotPage.qml"),
+            BotPage<VUZSettingsPageViewModel>("VuzSettingsPage", "VuzSettingsPage.qml")};
 }
 
 std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool directoryExists)
@@ -78,6 +115,31 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
             provider.GetRequiredService<ArchiSteamFarmWebApiServiceImpl>(),
             provider.GetService<Veyra::Common::ISecureStorage>(), std::move(hooks));
     });
+    // The pages' shared bot service and their view models (one each, made on first use).
+    services.AddSingleton<Veyra::Zentrix::Services::VUZService>([](Veyra::Common::IServiceProvider& provider) {
+        std::weak_ptr<Veyra::Common::IToast> toast = provider.GetService<Veyra::Common::IToast>();
+        Veyra::Zentrix::Services::VUZServiceHooks hooks;
+        hooks.Toast = [toast](int icon, const QString& text) {
+            if (auto shown = toast.lock())
+                shown->Show(static_cast<Veyra::Common::ToastIcon>(icon), text);
+        };
+        hooks.OpenFolder = [](const QString& folder) { Veyra::Zentrix::Client::DesktopOperations::OpenFolder(folder); };
+        hooks.OpenUrl = [](const QString& url) { Veyra::Common::Browser2::Open(url); };
+        hooks.LogError = [](const QString& text) { qWarning("VUZ: %s", qPrintable(text)); };
+        return std::make_shared<Veyra::Zentrix::Services::VUZService>(
+            *provider.GetRequiredService<ArchiSteamFarmServiceImpl>(), std::move(hooks));
+    });
+    services.AddSingleton<Veyra::Zentrix::UI::ViewModels::DozevAvevuViveZiziPageViewModel>(
+        [](Veyra::Common::IServiceProvider& provider) {
+            return std::make_shared<Veyra::Zentrix::UI::ViewModels::DozevAvevuViveZiziPageViewModel>(
+                *provider.GetRequiredService<Veyra::Zentrix::Services::VUZService>());
+        });
+    services.AddSingleton<Veyra::Zentrix::UI::ViewModels::VUZSettingsPageViewModel>(
+        [](Veyra::Common::IServiceProvider& provider) {
+            auto settings = std::make_shared<Veyra::Zentrix::UI::ViewModels::VUZSettingsPageViewModel>();
+            settings->SetService(provider.GetRequiredService<Veyra::Zentrix::Services::VUZService>().get());
+            return settings;
+        });
 }
 
 QCoro::Task<> Plugin::OnExit()

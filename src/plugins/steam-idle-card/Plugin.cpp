@@ -2,13 +2,72 @@
 // Identity of the trading-card-idling plugin.
 #include "steam-idle-card/Plugin.h"
 
+#include "plugin-api/IPluginHost.h"
 #include "plugin-api/PluginTexts.h"
+
+#include "idle-page/IdleCardPageViewModel.h"
+#include "idle-runner/SteamAppIdleHost.h"
+
+#include "common/Ioc.h"
+#include "common/ServiceCollection.h"
 
 namespace Veyra::Zentrix::Plugins::SteamIdleCard {
 
 std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugin::GetMenuTabItems()
 {
     return {}; // the plugin's pages come with its own view models
+}
+
+std::vector<Abstractions::PluginPage> Plugin::GetPages()
+{
+    Abstractions::PluginPage page;
+    page.PageType = QStringLiteral("IdleCardPage");
+    page.View = QUrl(QStringLiteral("qrc:/Lumora/IdleCard/IdleCardPage.qml"));
+    page.ViewModel = []() -> QObject* {
+        try {
+            return Veyra::Common::Ioc::Get_Nullable<IdleCardPageViewModel>().get();
+        } catch (...) {
+            return nullptr;
+        }
+    };
+    page.TabName = QStringLiteral("SteamIdleCard");
+    page.TabIconKey = QStringLiteral("steam");
+    return {std::move(page)};
+}
+
+namespace {
+
+// The page's view model with the runner and the idle children it drives; they go together.
+struct IdleCardPage {
+    SteamAppIdleHost Host;
+    IdleRunner Runner;
+    IdleCardPageViewModel ViewModel;
+
+    IdleCardPage()
+        : Runner(
+              Host,
+              []() -> QCoro::Task<std::optional<std::vector<IdleGame>>> {
+                  // The badge pages need the signed-in Steam user's session, which this process
+                  // does not hold yet: the run reports that nothing could be loaded.
+                  co_return std::nullopt;
+              },
+              [] { return IdleRunnerSettings{}; }),
+          ViewModel(Runner, Host)
+    {
+    }
+};
+
+} // namespace
+
+void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host)
+{
+    PluginBase::ConfigureRequiredServices(services, host);
+    if (!host.GetIsMainProcess())
+        return;
+    services.AddSingleton<IdleCardPageViewModel>([](Veyra::Common::IServiceProvider&) {
+        auto page = std::make_shared<IdleCardPage>();
+        return std::shared_ptr<IdleCardPageViewModel>(page, &page->ViewModel);
+    });
 }
 
 std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool)

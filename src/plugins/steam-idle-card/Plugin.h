@@ -16,7 +16,12 @@ public:
     static constexpr std::string_view IdText = "00000000-0000-0000-0000-000000000007";
 
     std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> GetMenuTabItems() override;
+    // The idle page with the plugin's menu tab.
+    std::vector<Abstractions::PluginPage> GetPages() override;
     std::vector<Abstractions::PluginSettingsEntry> GetConfiguration(bool directoryExists) override;
+    // The UI main process gets the idle page's view model with its runner (made on first use).
+    void ConfigureRequiredServices(Veyra::Common::ServiceCollection& services,
+                                   Abstractions::IPluginHost& host) override;
 
     Veyra::Common::Guid Id() const override;
     QString Name() const override;

@@ -11,6 +11,8 @@ Rectangle {
     id: page
     Component.onCompleted: Theme.applyPalette(page)
     property var viewModel
+    // Raised with "VuzBotPage" or "VuzSettingsPage": the host shows that page.
+    signal openTool(string pageName)
     readonly property var service: viewModel ? viewModel.service : null
     property int consoleFontSize: 14
     color: Theme.windowBackground
@@ -50,6 +52,8 @@ Rectangle {
             Button { text: qsTr("Web console"); onClicked: service.openBrowser("OpenWebConsole") }
             Button { text: qsTr("Wiki"); onClicked: service.openBrowser("Wiki") }
             Button { text: qsTr("Repository"); onClicked: service.openBrowser("Repo") }
+            Button { objectName: "openBots"; text: qsTr("Bots"); onClicked: page.openTool("VuzBotPage") }
+            Button { objectName: "openSettings"; text: qsTr("Settings"); onClicked: page.openTool("VuzSettingsPage") }
         }
         Text {
             Layout.fillWidth: true
