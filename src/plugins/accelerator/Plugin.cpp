@@ -2,6 +2,7 @@
 // Identity of the web-acceleration plugin.
 #include "accelerator/Plugin.h"
 
+#include "plugin-api/IPluginHost.h"
 #include "plugin-api/PluginTexts.h"
 #include "settings/ISettings.h"
 
@@ -14,16 +15,37 @@
 #include "userscripts/ScriptWorkshopWebService.h"
 
 #include "common/ILogger.h"
+#include "common/Ioc.h"
 #include "common/ServiceCollection.h"
 #include "common/ServiceProvider.h"
 #include "http/HttpClientFactory.h"
 #include "toast/IToast.h"
+
+#include "qml/UserScriptsPage.h"
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
 std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugin::GetMenuTabItems()
 {
     return {}; // the plugin's pages come with its own view models
+}
+
+std::vector<Abstractions::PluginPage> Plugin::GetPages()
+{
+    Abstractions::PluginPage scripts;
+    scripts.PageType = QStringLiteral("UserScriptsPage");
+    scripts.View = QUrl(QStringLiteral("qrc:/Lumora/Accelerator/Scripts/UserScriptsPage.qml"));
+    scripts.ViewModel = []() -> QObject* {
+        // Asked for from a view's binding: a failure leaves the page without a view model.
+        try {
+            return Veyra::Common::Ioc::Get_Nullable<UserScriptsPageViewModel>().get();
+        } catch (...) {
+            return nullptr;
+        }
+    };
+    scripts.TabName = QStringLiteral("ScriptConfig");
+    scripts.TabIconKey = QStringLiteral("code");
+    return {std::move(scripts)};
 }
 
 std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool directoryExists)
@@ -39,7 +61,7 @@ std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool dir
     return {std::move(entry)};
 }
 
-void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost&)
+void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host)
 {
     using namespace Veyra::Common;
     // The script texts follow the host's UI language.
@@ -78,6 +100,15 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
             provider.GetRequiredService<ILoggerFactory>()->CreateLogger(QStringLiteral("ProxyService")),
             provider.GetService<IScriptWorkshopService>(), std::move(options));
     });
+    // The user-scripts page of the main window (the UI main process only).
+    if (host.GetIsMainProcess()) {
+        services.AddSingleton<UserScriptsPageViewModel>([this](IServiceProvider& provider) {
+            return std::make_shared<UserScriptsPageViewModel>(
+                provider.GetRequiredService<ScriptListService>(), provider.GetRequiredService<ScriptManager>(),
+                provider.GetRequiredService<IScriptScopeSettings>(), provider.GetService<IScriptWorkshopService>(),
+                provider.GetService<IToast>(), Version());
+        });
+    }
 }
 
 Veyra::Common::Guid Plugin::Id() const
