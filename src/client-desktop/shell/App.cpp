@@ -464,6 +464,11 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
                 windowManager.OpenTaskDialog(nullptr, std::move(options));
             });
     }
+    // A developer's look at one page (screenshots): LUMORA_SHOW_PAGE names its page type.
+    if (const QString shown = qEnvironmentVariable("LUMORA_SHOW_PAGE"); !shown.isEmpty()) {
+        QObject::connect(&controller, &ShellController::StartupDoneChanged, &controller,
+                         [&navigation, shown] { navigation.Navigate(shown); });
+    }
     std::unique_ptr<PageWalk> walk;
     if (PageWalk::Requested()) {
         walk = std::make_unique<PageWalk>(controller, engine, *window);

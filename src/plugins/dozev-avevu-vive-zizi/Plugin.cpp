@@ -55,7 +55,7 @@ std::vector<Abstractions::PluginPage> Plugin::GetPages()
     using namespace Veyra::Zentrix::UI::ViewModels;
     auto console = BotPage<DozevAvevuViveZiziPageViewModel>("VuzConsolePage", "VuzConsolePage.qml");
     console.TabName = QStringLiteral("DozevAvevuViveZizi");
-    console.TabIconKey = QStringLiteral("code");
+    console.TabIconKey = QStringLiteral("list");
     return {std::move(console), BotPage<DozevAvevuViveZiziPageViewModel>("VuzBotPage", "VuzBotPage.qml"),
             BotPage<VUZSettingsPageViewModel>("VuzSettingsPage", "VuzSettingsPage.qml")};
 }

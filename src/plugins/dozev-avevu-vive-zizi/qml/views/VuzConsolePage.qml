@@ -52,15 +52,19 @@ Rectangle {
             Button { text: qsTr("Web console"); onClicked: service.openBrowser("OpenWebConsole") }
             Button { text: qsTr("Wiki"); onClicked: service.openBrowser("Wiki") }
             Button { text: qsTr("Repository"); onClicked: service.openBrowser("Repo") }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Text {
+                Layout.fillWidth: true
+                text: viewModel && viewModel.exePath.length > 0 ? viewModel.exePath : qsTr("No VUZ executable is set")
+                color: Theme.textSecondary
+                font.pixelSize: Theme.captionSize
+                elide: Text.ElideMiddle
+            }
             Button { objectName: "openBots"; text: qsTr("Bots"); onClicked: page.openTool("VuzBotPage") }
             Button { objectName: "openSettings"; text: qsTr("Settings"); onClicked: page.openTool("VuzSettingsPage") }
-        }
-        Text {
-            Layout.fillWidth: true
-            text: viewModel && viewModel.exePath.length > 0 ? viewModel.exePath : qsTr("No VUZ executable is set")
-            color: Theme.textSecondary
-            font.pixelSize: Theme.captionSize
-            elide: Text.ElideMiddle
         }
 
         Rectangle {

@@ -11,6 +11,8 @@ import Lumora.Shell
 Control {
     id: page
     property var viewModel
+    // The process list is taken when the page gets its view model (each time it is shown).
+    onViewModelChanged: if (viewModel) viewModel.refresh()
     palette.window: Theme.windowBackground
     palette.windowText: Theme.textPrimary
     palette.base: Theme.cardBackground
