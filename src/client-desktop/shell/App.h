@@ -130,6 +130,7 @@ public:
     // Opens the tray panel beside `anchor` (none: centred), closing one still open; the views
     // come from `engine` (set by the UI loop). UI thread.
     void SetViewEngine(QQmlEngine* engine) { engine_ = engine; }
+    QQmlEngine* ViewEngine() const { return engine_; }
     TrayPanelWindow* ShowTrayPanel(std::optional<QPoint> anchor);
     TrayPanelWindow* TrayPanel() const { return trayPanel_.get(); }
 

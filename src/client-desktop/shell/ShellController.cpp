@@ -140,13 +140,23 @@ bool ShellController::PageHasViewModel(const QString& page) const
 
 QUrl ShellController::CurrentView() const
 {
-    const auto found = pages_.find(CurrentPage());
-    return found != pages_.end() ? found->second.View : QUrl();
+    return viewOf(CurrentPage());
 }
 
 QObject* ShellController::CurrentViewModel() const
 {
-    const auto found = pages_.find(CurrentPage());
+    return viewModelOf(CurrentPage());
+}
+
+QUrl ShellController::viewOf(const QString& page) const
+{
+    const auto found = pages_.find(page);
+    return found != pages_.end() ? found->second.View : QUrl();
+}
+
+QObject* ShellController::viewModelOf(const QString& page) const
+{
+    const auto found = pages_.find(page);
     return found != pages_.end() && found->second.ViewModel ? found->second.ViewModel() : nullptr;
 }
 

@@ -87,6 +87,9 @@ public:
     // Whether the page was added with a view model.
     bool PageHasViewModel(const QString& page) const;
     QUrl CurrentView() const;
+    // The view and the view model of an added page (an empty address and null when unknown).
+    Q_INVOKABLE QUrl viewOf(const QString& page) const;
+    Q_INVOKABLE QObject* viewModelOf(const QString& page) const;
     // Asks the page's plugin for its view model (null for a page without one).
     QObject* CurrentViewModel() const;
 

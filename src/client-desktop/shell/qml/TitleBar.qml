@@ -10,6 +10,9 @@ Item {
     id: root
     required property var shell
     required property Window hostWindow
+    // Whether the back button of the navigation shows (while the frame can go back).
+    property bool showsBack: true
+    readonly property bool backShown: showsBack && shell.canGoBack
 
     MouseArea {
         anchors.fill: parent
@@ -28,7 +31,7 @@ Item {
     AbstractButton {
         id: back
         objectName: "backButton"
-        visible: root.shell.canGoBack
+        visible: root.backShown
         x: 5
         anchors.verticalCenter: parent.verticalCenter
         width: 36
@@ -52,7 +55,7 @@ Item {
 
     Rectangle {
         id: appIcon
-        x: root.shell.canGoBack ? 48 : 18
+        x: root.backShown ? 48 : 18
         anchors.verticalCenter: parent.verticalCenter
         width: 18
         height: 18
