@@ -14,6 +14,8 @@
 #include "shell/TrayIcon.h"
 #include "shell/TrayPanelWindow.h"
 
+#include "plugin-api/TrayMenus.h"
+
 #include "common/Ioc.h"
 #include "platform/DesktopOperations.h"
 #include "resources/Strings.h"
@@ -260,6 +262,9 @@ void App::Attach(QWindow* window, ShellController* controller)
 {
     window_ = window;
     controller_ = controller;
+    QObject::disconnect(trayEntries_);
+    trayEntries_ =
+        QObject::connect(&TrayMenus::Instance(), &TrayMenus::Changed, controller, [this] { RefreshTrayMenu(); });
     running.store(this);
     ApplyTheme();
 }
@@ -271,6 +276,8 @@ TrayPanelWindow* App::ShowTrayPanel(std::optional<QPoint> anchor)
         return nullptr;
     }
     auto viewModel = std::make_unique<TrayPanelViewModel>(nullptr);
+    viewModel->SetAccelerator(TrayMenus::Instance().Find(TrayMenus::AcceleratorKey()), TrayToggleState::Unavailable);
+    viewModel->SetAccounts(TrayMenus::Instance().Find(TrayMenus::GameAccountKey()));
     TrayPanelWindow::Actions actions;
     actions.RestoreMainWindow = [this] { RestoreMainWindow(); };
     actions.Exit = [this] { Shutdown(0); };
@@ -296,12 +303,27 @@ void App::InitTrayIcon(bool on)
     if (tray_ == nullptr) {
         tray_ = std::make_unique<TrayIcon>([this] { RestoreMainWindow(); }, [this] { Shutdown(0); }, nullptr,
                                            [this](std::optional<QPoint> anchor) { ShowTrayPanel(anchor); });
+        RefreshTrayMenu();
         tray_->SetVisible(true);
+    }
+}
+
+void App::RefreshTrayMenu()
+{
+    TrayMenus& menus = TrayMenus::Instance();
+    if (tray_ != nullptr) {
+        tray_->SetEntries(menus.Find(TrayMenus::AcceleratorKey()), menus.OtherEntries());
+    }
+    if (trayPanel_ != nullptr) {
+        TrayPanelViewModel& panel = trayPanel_->ViewModel();
+        panel.SetAccelerator(menus.Find(TrayMenus::AcceleratorKey()), TrayToggleState::Unavailable);
+        panel.SetAccounts(menus.Find(TrayMenus::GameAccountKey()));
     }
 }
 
 void App::Detach()
 {
+    QObject::disconnect(trayEntries_);
     // The loop may be over: a deferred deletion would never run.
     delete trayPanel_.release();
     tray_.reset();

@@ -133,6 +133,9 @@ public:
     QQmlEngine* ViewEngine() const { return engine_; }
     TrayPanelWindow* ShowTrayPanel(std::optional<QPoint> anchor);
     TrayPanelWindow* TrayPanel() const { return trayPanel_.get(); }
+    // Hands the plugins' tray entries (TrayMenus) to the icon's menu and an open panel; run on
+    // every change of the entries while a window is attached. UI thread.
+    void RefreshTrayMenu();
 
 private:
     void ChangeTheme(AppTheme theme);
@@ -146,6 +149,7 @@ private:
     std::unique_ptr<TrayIcon> tray_;
     std::unique_ptr<TrayPanelWindow, void (*)(TrayPanelWindow*)> trayPanel_{nullptr, nullptr};
     std::vector<std::shared_ptr<Veyra::Common::IDisposable>> subscriptions_;
+    QMetaObject::Connection trayEntries_;
 };
 
 } // namespace Veyra::Zentrix::Client
