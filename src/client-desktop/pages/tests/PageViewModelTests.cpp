@@ -401,6 +401,9 @@ TEST(DebugPage, CommandsWriteTheConsoleAndUnknownOnesSaySo)
     Await(model.Debug(QStringLiteral("plu")));
     Await(model.Debug(QStringLiteral("plu ignored")));
     EXPECT_EQ(model.ConsoleText(), QStringLiteral("a.Plugin, 1.0\r\nb.Plugin, 1.0"));
+    // An unknown command after the list goes on a line of its own.
+    Await(model.Debug(QStringLiteral("nosuchcommand")));
+    EXPECT_EQ(model.ConsoleText(), QStringLiteral("a.Plugin, 1.0\r\nb.Plugin, 1.0\r\n") + unknown);
     EXPECT_THROW(Await(model.Debug(QStringLiteral("acc"))), Veyra::Common::InvalidOperationException);
 }
 

@@ -21,7 +21,7 @@ Control {
     palette.buttonText: Theme.textPrimary
     palette.highlight: Theme.accent
     palette.highlightedText: Theme.accentText
-    palette.mid: Theme.controlStroke
+    palette.mid: Theme.controlStrongStroke // the check boxes' border: the faint stroke hid them in the dark theme
     palette.dark: Theme.accent
     palette.brightText: Theme.accentText
     palette.placeholderText: Theme.textSecondary
