@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/App.h"
+#include "shell/AccountMenu.h"
 #include "shell/ColorSchemeWatcher.h"
 #include "shell/DesktopFilePicker.h"
 #include "shell/DesktopWindowManager.h"
@@ -16,6 +17,7 @@
 
 #include "plugin-api/TrayMenus.h"
 
+#include "client/UserService.h"
 #include "common/Ioc.h"
 #include "platform/DesktopOperations.h"
 #include "resources/Strings.h"
@@ -439,6 +441,13 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
     // The host's pages and their view models outlive the views that show them.
     HostPages hostPages(startup, navigation, windowManager);
     controller.AddPages(hostPages.Pages());
+    AccountMenuViewModel account(AccountMenuViewModel::FromContainer(
+        [&navigation] { navigation.Navigate(QStringLiteral("LoginOrRegisterPage")); }));
+    if (const auto users = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::WebService::UserService>()) {
+        QObject::connect(users.get(), &Veyra::Zentrix::WebService::UserService::UserChanged, &account,
+                         &AccountMenuViewModel::UserChanged);
+    }
+    controller.SetAccount(&account);
     QQmlApplicationEngine engine;
     // A start in the tray (-silence, or the setting) creates the window hidden; the first show
     // request shows it.

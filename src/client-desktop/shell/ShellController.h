@@ -58,6 +58,8 @@ class ShellController : public QObject, public INavigationFrame
     Q_PROPERTY(QObject* snackbars READ Snackbars CONSTANT)
     // The task dialog shown over the window (the newest of those open); null when none.
     Q_PROPERTY(QObject* taskDialog READ TopTaskDialog NOTIFY TaskDialogChanged)
+    // The title bar's account menu and notices badge (an AccountMenuViewModel); null: none.
+    Q_PROPERTY(QObject* account READ Account NOTIFY AccountChanged)
 
 public:
     explicit ShellController(NavigationService& navigation, QObject* parent = nullptr);
@@ -118,6 +120,15 @@ public:
     TaskDialog* TopTaskDialog() const;
 
     SnackbarHost* Snackbars() { return &snackbars_; }
+    QObject* Account() const { return account_; }
+    // The menu outlives its showing (null removes it).
+    void SetAccount(QObject* account)
+    {
+        if (account_ != account) {
+            account_ = account;
+            emit AccountChanged();
+        }
+    }
     ValueConverters* Converters() { return &converters_; }
     // Toasts shown as this window's snackbars. Any thread.
     DesktopToastServiceImpl& Toasts() { return toasts_; }
@@ -132,6 +143,7 @@ signals:
     void TabsChanged();
     void CurrentPageChanged();
     void TaskDialogChanged();
+    void AccountChanged();
 
 private:
     NavigationService& navigation_;
@@ -144,6 +156,7 @@ private:
     QString placeholder_; // the page shown without a history entry; empty when none
     std::map<QString, Veyra::Zentrix::Plugins::Abstractions::PluginPage> pages_;
     std::vector<QPointer<TaskDialog>> dialogs_;
+    QPointer<QObject> account_;
     SnackbarHost snackbars_;
     ValueConverters converters_;
     DesktopToastServiceImpl toasts_;

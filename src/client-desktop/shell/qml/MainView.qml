@@ -154,5 +154,6 @@ Item {
         height: Theme.titleBarHeight
         shell: root.shell
         hostWindow: root.hostWindow
+        account: root.shell.account
     }
 }
