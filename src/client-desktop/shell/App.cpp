@@ -101,6 +101,59 @@ bool App::Shutdown(int exitCode)
     return PostExit(exitCode);
 }
 
+std::optional<bool> App::AnyWindowNotMinimized(const std::vector<WindowState>& windows,
+                                               const std::vector<QRect>& screens)
+{
+    for (const WindowState& window : windows) {
+        if (window.Minimized || window.Size.width() <= 0 || window.Size.height() <= 0) {
+            continue;
+        }
+        const qint64 w = window.Size.width();
+        const qint64 h = window.Size.height();
+        for (const QRect& screen : screens) {
+            const qint64 sx = screen.x();
+            const qint64 sy = screen.y();
+            if (0 < sx + screen.width() && w > sx && 0 < sy + screen.height() && h > sy) {
+                return true;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> App::IsAnyWindowNotMinimized() const
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+        return std::nullopt;
+    }
+    std::vector<WindowState> windows;
+    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible()) {
+            windows.push_back({window->visibility() == QWindow::Minimized, window->size()});
+        }
+    }
+    std::vector<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect bounds = screen->geometry();
+        const qreal ratio = screen->devicePixelRatio();
+        screens.emplace_back(qRound(bounds.x() * ratio), qRound(bounds.y() * ratio), qRound(bounds.width() * ratio),
+                             qRound(bounds.height() * ratio));
+    }
+    return AnyWindowNotMinimized(windows, screens);
+}
+
+std::optional<QSize> App::GetScreenSize() const
+{
+    if (window_ == nullptr) {
+        return std::nullopt;
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return std::nullopt;
+    }
+    return (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
+}
+
 ThemeVariant App::VariantOf(AppTheme value)
 {
     switch (value) {
@@ -435,6 +488,7 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
             QStringLiteral("The requested window (achievements or cloud saves) is not available in this build yet."));
         return Startup::FailureExitCode;
     }
+    ValueConverters::SetSteamApp(startup.IsSteamRun);
     NavigationService navigation;
     ShellController controller(navigation);
     DesktopWindowManagerImpl windowManager(*app, controller);

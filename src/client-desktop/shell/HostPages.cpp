@@ -9,11 +9,14 @@
 #include "pages/HomePageViewModel.h"
 #include "pages/SettingsPageViewModel.h"
 
+#include "client/UserService.h"
 #include "common/IOPath.h"
 #include "common/Ioc.h"
+#include "common/QStringExtensions.h"
 #include "common/TaskExtensions.h"
 #include "platform/DesktopNotificationService.h"
 #include "platform/DesktopOperations.h"
+#include "resources/Strings.h"
 #include "settings/SteamSettings.h"
 #include "settings/UISettings.h"
 #include "startup/IApplication.h"
@@ -139,6 +142,19 @@ QObject* HostPages::About()
         };
         options.ShowMessage = [this](const QString& text, const QString& caption) {
             MessageBox(dialogs_).Show(text, caption);
+        };
+        // The signed-in user's id to the clipboard; without one, the sign-in is offered.
+        options.CopyUserId = [this] {
+            const auto users = Veyra::Common::Ioc::Get_Nullable<WebService::UserService>();
+            if (users && users->User()) {
+                Veyra::Common::TaskExtensions::ForgetAndDispose(AppCommands::CopyToClipboardCommandCore(
+                    QString::fromStdString(users->User()->Id.ToString('D')), &ShowHostToast));
+                return;
+            }
+            const QString format = Resources::Strings::GetString(u"YouNeedSignInToGetUID").value_or(QString());
+            ShowHostToast(Veyra::Common::ToastIcon::Info,
+                          Veyra::Common::QStringExtensions::Format(format, {QStringLiteral("Zentra Dadodev")}));
+            navigation_.Navigate(QStringLiteral("LoginOrRegisterPage"));
         };
         about_ = std::make_unique<Pages::AboutPageViewModel>(std::move(options));
     }
