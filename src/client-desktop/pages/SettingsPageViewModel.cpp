@@ -7,6 +7,7 @@
 #include "common/TaskExtensions.h"
 #include "resources/Strings.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFileInfo>
 #include <QThreadPool>
@@ -296,6 +297,79 @@ QCoro::Task<> SettingsPageViewModel::DeletePluginAsync(QString id)
 void SettingsPageViewModel::deletePlugin(const QString& id)
 {
     Common::TaskExtensions::ForgetAndDispose(DeletePluginAsync(id));
+}
+
+int SettingsPageViewModel::ThemeIndex() const
+{
+    const int theme = options_.GetTheme ? options_.GetTheme() : 0;
+    return theme >= 0 && theme <= 2 ? theme : 0;
+}
+
+void SettingsPageViewModel::SetThemeIndex(int index)
+{
+    if (index < 0 || index > 2 || index == ThemeIndex() || !options_.SetTheme) {
+        return;
+    }
+    options_.SetTheme(index);
+    emit DisplayChanged();
+}
+
+QString SettingsPageViewModel::Accent() const
+{
+    return options_.GetAccent ? options_.GetAccent() : QString();
+}
+
+void SettingsPageViewModel::selectAccent(const QString& color)
+{
+    if (!QColor::isValidColor(color) || !options_.SetAccent) {
+        return;
+    }
+    const QString text = QColor(color).name(QColor::HexArgb).toUpper();
+    if (text != Accent()) {
+        options_.SetAccent(text);
+        emit DisplayChanged();
+    }
+}
+
+QVariantList SettingsPageViewModel::MenuTabs() const
+{
+    return options_.MenuTabs ? options_.MenuTabs() : QVariantList();
+}
+
+void SettingsPageViewModel::moveMenuTab(int from, int to)
+{
+    const auto count = MenuTabs().size();
+    if (from < 0 || to < 0 || from >= count || to >= count || from == to || !options_.MoveMenuTab) {
+        return;
+    }
+    options_.MoveMenuTab(from, to);
+    emit MenuTabsChanged();
+}
+
+int SettingsPageViewModel::StartPageIndex() const
+{
+    const std::optional<QString> stored = options_.GetStartPageId ? options_.GetStartPageId() : std::nullopt;
+    const QString wanted = stored && !stored->isEmpty() ? *stored : QStringLiteral("Zentra Dadodev-Welcome");
+    const QVariantList tabs = MenuTabs();
+    for (qsizetype index = 0; index < tabs.size(); ++index) {
+        if (tabs.at(index).toMap().value(QStringLiteral("id")).toString() == wanted) {
+            return static_cast<int>(index);
+        }
+    }
+    return -1;
+}
+
+void SettingsPageViewModel::SetStartPageIndex(int index)
+{
+    const QVariantList tabs = MenuTabs();
+    if (index < 0 || index >= tabs.size() || index == StartPageIndex() || !options_.SetStartPageId) {
+        return;
+    }
+    const QString id = tabs.at(index).toMap().value(QStringLiteral("id")).toString();
+    if (!id.isEmpty()) {
+        options_.SetStartPageId(id);
+        emit MenuTabsChanged();
+    }
 }
 
 } // namespace Veyra::Zentrix::Client::Pages

@@ -43,6 +43,15 @@ class SettingsPageViewModel : public QObject
     Q_PROPERTY(QStringList themes READ Themes CONSTANT)
     Q_PROPERTY(QStringList accentPalette READ AccentPalette CONSTANT)
     Q_PROPERTY(QVariantList materials READ Materials CONSTANT)
+    // The chosen theme as an index of `themes` (follow the system, light, dark).
+    Q_PROPERTY(int themeIndex READ ThemeIndex WRITE SetThemeIndex NOTIFY DisplayChanged)
+    // The stored accent colour text and its swatch (-1: none of the palette).
+    Q_PROPERTY(QString accent READ Accent NOTIFY DisplayChanged)
+    Q_PROPERTY(int accentIndex READ AccentIndex NOTIFY DisplayChanged)
+    // The menu tabs in their order, each {id, name, icon}, and the start page as an index of
+    // them (-1: none chosen).
+    Q_PROPERTY(QVariantList menuTabs READ MenuTabs NOTIFY MenuTabsChanged)
+    Q_PROPERTY(int startPageIndex READ StartPageIndex WRITE SetStartPageIndex NOTIFY MenuTabsChanged)
 
 public:
     struct PluginEntry {
@@ -71,6 +80,17 @@ public:
         // Plugin folders lie below this folder; nothing else is ever deleted.
         QString PluginsRoot;
         std::vector<PluginEntry> Plugins;
+        // The theme setting (0 follow the system, 1 light, 2 dark) and the accent colour text.
+        std::function<int()> GetTheme;
+        std::function<void(int)> SetTheme;
+        std::function<QString()> GetAccent;
+        std::function<void(const QString&)> SetAccent;
+        // The main window's menu tabs ({id, name, icon} each, in order), moving one, and the id of
+        // the tab opened at start-up.
+        std::function<QVariantList()> MenuTabs;
+        std::function<void(int from, int to)> MoveMenuTab;
+        std::function<std::optional<QString>()> GetStartPageId;
+        std::function<void(const QString&)> SetStartPageId;
         // The measurements of the four folders (app, AppData, Cache, Logs); shared by every
         // instance of the page unless given.
         std::array<std::shared_ptr<FolderSizes>, 4> Sizes{};
@@ -103,6 +123,19 @@ public:
     // A chosen language (culture name): stored, with the restart notice, unless it is the stored
     // one in any letter case.
     Q_INVOKABLE void selectLanguage(const QString& cultureName);
+
+    int ThemeIndex() const;
+    void SetThemeIndex(int index);
+    QString Accent() const;
+    int AccentIndex() const { return accentPaletteIndex(Accent()); }
+    // Stores a colour text as the accent ("#AARRGGBB", upper-case); anything else is ignored.
+    Q_INVOKABLE void selectAccent(const QString& color);
+    QVariantList MenuTabs() const;
+    // Moves a tab (indexes of menuTabs); out-of-range indexes change nothing.
+    Q_INVOKABLE void moveMenuTab(int from, int to);
+    // The start page: the tab whose id is stored; without one stored, the home tab.
+    int StartPageIndex() const;
+    void SetStartPageIndex(int index);
     Q_INVOKABLE void selectFont(const QString& fontFamily);
 
     // The readable size of the named folder, or the error text when it cannot be measured.
@@ -124,6 +157,8 @@ signals:
     void StorageSizesChanged();
     void PluginsChanged();
     void SteamProgramPathChanged();
+    void DisplayChanged();
+    void MenuTabsChanged();
 
 private:
     void ShowToast(Common::ToastIcon icon, const QString& text);

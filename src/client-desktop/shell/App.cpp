@@ -493,7 +493,7 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
     ShellController controller(navigation);
     DesktopWindowManagerImpl windowManager(*app, controller);
     // The host's pages and their view models outlive the views that show them.
-    HostPages hostPages(startup, navigation, windowManager);
+    HostPages hostPages(startup, navigation, windowManager, controller);
     controller.AddPages(hostPages.Pages());
     AccountMenuViewModel account(AccountMenuViewModel::FromContainer(
         [&navigation] { navigation.Navigate(QStringLiteral("LoginOrRegisterPage")); }));

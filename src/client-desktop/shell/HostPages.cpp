@@ -3,6 +3,7 @@
 #include "shell/AppCommands.h"
 #include "shell/Dialogs.h"
 #include "shell/NavigationService.h"
+#include "shell/ShellController.h"
 
 #include "pages/AboutPageViewModel.h"
 #include "pages/DebugPageViewModel.h"
@@ -50,8 +51,8 @@ void ShowHostToast(Veyra::Common::ToastIcon icon, const QString& text)
 }
 } // namespace
 
-HostPages::HostPages(Startup& startup, NavigationService& navigation, IDialogPresenter& dialogs)
-    : startup_(startup), navigation_(navigation), dialogs_(dialogs)
+HostPages::HostPages(Startup& startup, NavigationService& navigation, IDialogPresenter& dialogs, ShellController& shell)
+    : startup_(startup), navigation_(navigation), dialogs_(dialogs), shell_(shell)
 {
 }
 
@@ -116,6 +117,19 @@ QObject* HostPages::Settings()
         options.GetLanguage = [] { return UISettings::Language().Value(); };
         options.SetLanguage = [](const QString& culture) { UISettings::Language().SetValue(std::optional(culture)); };
         options.SetFontName = [](const QString& font) { UISettings::FontName().SetValue(std::optional(font)); };
+        options.GetTheme = [] { return static_cast<int>(UISettings::Theme().Value()); };
+        options.SetTheme = [](int theme) { UISettings::Theme().SetValue(static_cast<AppTheme>(theme)); };
+        options.GetAccent = [] { return UISettings::ThemeAccent().Value().value_or(QString()); };
+        options.SetAccent = [](const QString& accent) {
+            UISettings::UseSystemThemeAccent().SetValue(false);
+            UISettings::ThemeAccent().SetValue(std::optional<QString>(accent));
+        };
+        options.MenuTabs = [this] { return shell_.Tabs(); };
+        options.MoveMenuTab = [this](int from, int to) { shell_.MoveTab(from, to); };
+        options.GetStartPageId = [] { return UISettings::StartDefaultPageName().Value(); };
+        options.SetStartPageId = [](const QString& id) {
+            UISettings::StartDefaultPageName().SetValue(std::optional<QString>(id));
+        };
         options.PluginsRoot = Program::BaseDirectory() + QStringLiteral("/Plugins");
         for (const auto& plugin : startup_.Plugins) {
             if (plugin) {

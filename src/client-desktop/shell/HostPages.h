@@ -23,6 +23,7 @@ namespace Veyra::Zentrix::Client {
 class Startup;
 class NavigationService;
 class IDialogPresenter;
+class ShellController;
 
 class HostPages
 {
@@ -33,8 +34,8 @@ public:
     static QString AboutPage() { return QStringLiteral("AboutPage"); }
     static QString DebugPage() { return QStringLiteral("DebugPage"); }
 
-    // `dialogs` shows the pages' message boxes; all three outlive this object.
-    HostPages(Startup& startup, NavigationService& navigation, IDialogPresenter& dialogs);
+    // `dialogs` shows the pages' message boxes, `shell` has the menu tabs; all outlive this object.
+    HostPages(Startup& startup, NavigationService& navigation, IDialogPresenter& dialogs, ShellController& shell);
     ~HostPages();
 
     HostPages(const HostPages&) = delete;
@@ -52,6 +53,7 @@ private:
     Startup& startup_;
     NavigationService& navigation_;
     IDialogPresenter& dialogs_;
+    ShellController& shell_;
     std::unique_ptr<QObject> home_;
     std::unique_ptr<QObject> settings_;
     std::unique_ptr<QObject> about_;

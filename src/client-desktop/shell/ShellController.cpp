@@ -93,6 +93,13 @@ QVariantList ShellController::Tabs() const
     return viewModel_ ? TabMaps(viewModel_->TabItems()) : QVariantList();
 }
 
+void ShellController::MoveTab(int from, int to)
+{
+    if (viewModel_ && viewModel_->MoveTab(from, to)) {
+        emit TabsChanged();
+    }
+}
+
 QVariantList ShellController::FooterTabs() const
 {
     return viewModel_ ? TabMaps(viewModel_->FooterTabItems()) : QVariantList();

@@ -78,6 +78,8 @@ public:
 
     // One map per tab: id, name, icon, page.
     QVariantList Tabs() const;
+    // Moves a menu tab (indexes of Tabs) and stores the order.
+    void MoveTab(int from, int to);
     QVariantList FooterTabs() const;
     // The display name of the page's tab; the page name when no tab shows it.
     QString CurrentTitle() const;

@@ -303,6 +303,58 @@ TEST_F(SettingsPageTest, DisplaySectionPaletteMaterialsAndLanguage)
     EXPECT_EQ(writes, 2);
 }
 
+// The theme, the accent swatches, the start page and the menu order, over stored values of the
+// test's own.
+TEST_F(SettingsPageTest, ThemeAccentStartPageAndMenuOrderGoToTheirSettings)
+{
+    int theme = 0;
+    QString accent = QStringLiteral("#FF0078D7");
+    std::optional<QString> startPage;
+    QStringList ids{QStringLiteral("Zentra Dadodev-Welcome"), QStringLiteral("GameTools-GameRelated"),
+                    QStringLiteral("Accelerator-ScriptConfig")};
+    options.GetTheme = [&theme] { return theme; };
+    options.SetTheme = [&theme](int value) { theme = value; };
+    options.GetAccent = [&accent] { return accent; };
+    options.SetAccent = [&accent](const QString& value) { accent = value; };
+    options.GetStartPageId = [&startPage] { return startPage; };
+    options.SetStartPageId = [&startPage](const QString& id) { startPage = id; };
+    options.MenuTabs = [&ids] {
+        QVariantList tabs;
+        for (const QString& id : ids) {
+            tabs.append(QVariantMap{{QStringLiteral("id"), id}, {QStringLiteral("name"), id}});
+        }
+        return tabs;
+    };
+    options.MoveMenuTab = [&ids](int from, int to) { ids.move(from, to); };
+    SettingsPageViewModel model(options);
+
+    model.SetThemeIndex(2);
+    EXPECT_EQ(theme, 2);
+    model.SetThemeIndex(7); // not a choice
+    EXPECT_EQ(theme, 2);
+
+    EXPECT_EQ(model.AccentIndex(), -1); // the default accent is none of the swatches
+    model.selectAccent(QStringLiteral("#ff0078d4"));
+    EXPECT_EQ(accent, QStringLiteral("#FF0078D4"));
+    EXPECT_EQ(model.AccentIndex(), 16);
+    model.selectAccent(QStringLiteral("no colour"));
+    EXPECT_EQ(accent, QStringLiteral("#FF0078D4"));
+
+    // Nothing stored: the home tab; a chosen tab is stored by its id.
+    EXPECT_EQ(model.StartPageIndex(), 0);
+    model.SetStartPageIndex(2);
+    EXPECT_EQ(startPage, QStringLiteral("Accelerator-ScriptConfig"));
+    model.SetStartPageIndex(5);
+    EXPECT_EQ(startPage, QStringLiteral("Accelerator-ScriptConfig"));
+
+    model.moveMenuTab(2, 0);
+    EXPECT_EQ(ids.front(), QStringLiteral("Accelerator-ScriptConfig"));
+    EXPECT_EQ(model.StartPageIndex(), 0); // the start page follows its tab
+    model.moveMenuTab(0, 3);
+    model.moveMenuTab(-1, 0);
+    EXPECT_EQ(ids.front(), QStringLiteral("Accelerator-ScriptConfig"));
+}
+
 // ---- about ----
 
 TEST(AboutPage, FiveClicksWithin1Point5SecondsShowTheDiagnosticTextOnce)

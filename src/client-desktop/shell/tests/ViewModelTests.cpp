@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -135,6 +136,29 @@ TEST(MainWindowViewModelTest, DeactivationStoresTheTabOrder)
     EXPECT_TRUE(viewModel.Deactivation());
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, (Names{"Zentra Dadodev-Welcome", "P-X"}));
+}
+
+TEST(MainWindowViewModelTest, AMovedTabKeepsItsNewPlaceInTheStoredOrder)
+{
+    std::vector<PluginMenuTabs> plugins{{QStringLiteral("P"), [] {
+                                             return MenuTabList{Tab("P", "X"), Tab("P", "Y")};
+                                         }}};
+    MainWindowViewModel viewModel(StartupTasks::HostTabs(), {}, plugins, nullptr);
+    std::optional<Names> stored;
+    viewModel.SaveTabItemsSortTo = [&stored](const OrderedSet<QString>& order) {
+        Names ids;
+        for (const QString& id : order) {
+            ids.push_back(id.toStdString());
+        }
+        stored = ids;
+    };
+    EXPECT_FALSE(viewModel.MoveTab(0, 3));
+    EXPECT_FALSE(viewModel.MoveTab(1, 1));
+    EXPECT_FALSE(stored);
+    EXPECT_TRUE(viewModel.MoveTab(2, 0));
+    EXPECT_EQ(Ids(viewModel.TabItems()), (Names{"P-Y", "Zentra Dadodev-Welcome", "P-X"}));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, (Names{"P-Y", "Zentra Dadodev-Welcome", "P-X"}));
 }
 
 TEST(StartupTasksTest, TheStartPageIsTheSavedTabsPageOrTheHomePage)
