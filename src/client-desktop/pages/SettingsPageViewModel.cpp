@@ -5,15 +5,21 @@
 #include "common/Log.h"
 #include "common/TaskCompletionSource.h"
 #include "common/TaskExtensions.h"
+#include "fileformat/FileFormat.h"
 #include "resources/Strings.h"
+#include "system/File.h"
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QThreadPool>
 #include <QVariantMap>
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 namespace Veyra::Zentrix::Client::Pages {
 
@@ -146,6 +152,7 @@ QVariantList SettingsPageViewModel::Plugins() const
         item.insert(QStringLiteral("id"), plugin.Id);
         item.insert(QStringLiteral("name"), plugin.Name);
         item.insert(QStringLiteral("isDisable"), plugin.IsDisable);
+        item.insert(QStringLiteral("isEnabled"), !plugin.IsDisable);
         list.append(item);
     }
     return list;
@@ -370,6 +377,93 @@ void SettingsPageViewModel::SetStartPageIndex(int index)
         options_.SetStartPageId(id);
         emit MenuTabsChanged();
     }
+}
+
+QString SettingsPageViewModel::SteamParameter() const
+{
+    return options_.GetSteamParameter ? options_.GetSteamParameter().value_or(QString()) : QString();
+}
+
+QCoro::Task<> SettingsPageViewModel::EditSteamParameterAsync()
+{
+    if (!options_.EditText) {
+        co_return;
+    }
+    const QString title = Strings::GetString(u"Edit").value_or(QString()) + QLatin1Char(' ') +
+                          Strings::GetString(u"Settings_Steam_SteamStratParameter").value_or(QString());
+    const QString hint = Strings::GetString(u"L10nCore_SteamLaunchParametersHint").value_or(QString());
+    const QString before = SteamParameter();
+    QPointer<SettingsPageViewModel> self(this);
+    const std::optional<QString> entered = co_await options_.EditText(title, hint, before);
+    if (!self || !entered || *entered == before || !options_.SetSteamParameter) {
+        co_return;
+    }
+    options_.SetSteamParameter(*entered);
+    emit SteamProgramPathChanged();
+}
+
+void SettingsPageViewModel::editSteamParameter()
+{
+    Common::TaskExtensions::ForgetAndDispose(EditSteamParameterAsync());
+}
+
+void SettingsPageViewModel::switchEnablePlugin(const QString& id, bool enabled)
+{
+    for (PluginEntry& plugin : options_.Plugins) {
+        if (plugin.Id != id || plugin.IsDisable == !enabled) {
+            continue;
+        }
+        plugin.IsDisable = !enabled;
+        if (options_.SetPluginDisabled && !plugin.UniqueName.isEmpty()) {
+            options_.SetPluginDisabled(plugin.UniqueName, plugin.IsDisable);
+        }
+        emit PluginsChanged();
+        return;
+    }
+}
+
+void SettingsPageViewModel::SetBackgroundImagePath(const std::optional<QString>& path)
+{
+    if (!path || path->trimmed().isEmpty()) {
+        if (options_.SetBackgroundImage) {
+            options_.SetBackgroundImage(std::nullopt);
+        }
+        return;
+    }
+    // Opened without blocking and only as a regular file: a named pipe or a device never holds
+    // the page up.
+    auto file = Common::OpenRegularFileForReading(QFile::encodeName(*path).toStdString());
+    bool image = false;
+    if (file) {
+        std::array<char, 64> head{};
+        const auto read = Common::ReadInto(file.Value().Get(), head);
+        image = read && Common::FileFormat::IsImage(std::as_bytes(std::span(head.data(), read.Value()))).has_value();
+    }
+    if (!image) {
+        ShowToast(Common::ToastIcon::Error,
+                  Strings::GetString(u"Settings_UI_CustomBackgroundImage_Error").value_or(QString()));
+        return;
+    }
+    if (options_.SetBackgroundImage) {
+        options_.SetBackgroundImage(*path);
+    }
+}
+
+QCoro::Task<> SettingsPageViewModel::SelectBackgroundImageAsync()
+{
+    if (!options_.PickImage) {
+        co_return;
+    }
+    QPointer<SettingsPageViewModel> self(this);
+    const std::optional<QString> picked = co_await options_.PickImage();
+    if (self && picked) {
+        SetBackgroundImagePath(picked);
+    }
+}
+
+void SettingsPageViewModel::selectBackgroundImage()
+{
+    Common::TaskExtensions::ForgetAndDispose(SelectBackgroundImageAsync());
 }
 
 } // namespace Veyra::Zentrix::Client::Pages

@@ -40,6 +40,7 @@ class SettingsPageViewModel : public QObject
     Q_PROPERTY(QString logSize READ LogSize NOTIFY StorageSizesChanged)
     Q_PROPERTY(QVariantList plugins READ Plugins NOTIFY PluginsChanged)
     Q_PROPERTY(QString steamProgramPath READ SteamProgramPath NOTIFY SteamProgramPathChanged)
+    Q_PROPERTY(QString steamParameter READ SteamParameter NOTIFY SteamProgramPathChanged)
     Q_PROPERTY(QStringList themes READ Themes CONSTANT)
     Q_PROPERTY(QStringList accentPalette READ AccentPalette CONSTANT)
     Q_PROPERTY(QVariantList materials READ Materials CONSTANT)
@@ -59,6 +60,8 @@ public:
         QString Name;
         QString AssemblyLocation;
         bool IsDisable = false;
+        // The name under which the plugin is switched off (its unique English name).
+        QString UniqueName;
     };
 
     struct Options {
@@ -80,6 +83,17 @@ public:
         // Plugin folders lie below this folder; nothing else is ever deleted.
         QString PluginsRoot;
         std::vector<PluginEntry> Plugins;
+        // Switches a plugin off (true) or on at the next start.
+        std::function<void(const QString& uniqueName, bool disable)> SetPluginDisabled;
+        // The Steam start parameters, and the text input dialog (title, hint, value) that edits
+        // them: the entered text, none when canceled.
+        std::function<std::optional<QString>()> GetSteamParameter;
+        std::function<void(const QString&)> SetSteamParameter;
+        std::function<QCoro::Task<std::optional<QString>>(QString title, QString hint, QString value)> EditText;
+        // The window background image: an image file picker (none when canceled) and the
+        // setting (none resets it to the default image).
+        std::function<QCoro::Task<std::optional<QString>>()> PickImage;
+        std::function<void(const std::optional<QString>&)> SetBackgroundImage;
         // The theme setting (0 follow the system, 1 light, 2 dark) and the accent colour text.
         std::function<int()> GetTheme;
         std::function<void(int)> SetTheme;
@@ -149,6 +163,23 @@ public:
 
     QCoro::Task<> SelectSteamProgramLocationAsync();
     Q_INVOKABLE void selectSteamProgramLocation();
+
+    QString SteamParameter() const;
+    // Edits the Steam start parameters in the text input dialog; a confirmed changed text is
+    // stored.
+    QCoro::Task<> EditSteamParameterAsync();
+    Q_INVOKABLE void editSteamParameter();
+
+    // Switches the plugin of the id on or off for the next start.
+    Q_INVOKABLE void switchEnablePlugin(const QString& id, bool enabled);
+
+    // The background image: none or white space resets it to the default; a readable regular
+    // file that starts like an image is stored; anything else keeps the image and shows the
+    // error toast.
+    void SetBackgroundImagePath(const std::optional<QString>& path);
+    QCoro::Task<> SelectBackgroundImageAsync();
+    Q_INVOKABLE void selectBackgroundImage();
+    Q_INVOKABLE void resetBackgroundImage() { SetBackgroundImagePath(std::nullopt); }
 
     QCoro::Task<> DeletePluginAsync(QString id);
     Q_INVOKABLE void deletePlugin(const QString& id);

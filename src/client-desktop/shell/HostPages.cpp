@@ -17,7 +17,9 @@
 #include "common/TaskExtensions.h"
 #include "platform/DesktopNotificationService.h"
 #include "platform/DesktopOperations.h"
+#include "plugin-host/PluginsCore.h"
 #include "resources/Strings.h"
+#include "settings/GeneralSettings.h"
 #include "settings/SteamSettings.h"
 #include "settings/UISettings.h"
 #include "startup/IApplication.h"
@@ -131,12 +133,57 @@ QObject* HostPages::Settings()
             UISettings::StartDefaultPageName().SetValue(std::optional<QString>(id));
         };
         options.PluginsRoot = Program::BaseDirectory() + QStringLiteral("/Plugins");
-        for (const auto& plugin : startup_.Plugins) {
-            if (plugin) {
-                options.Plugins.push_back({QString::fromStdString(plugin->Id().ToString('D')), plugin->Name(),
-                                           plugin->AssemblyLocation(), false});
+        const auto entryOf = [](const Veyra::Zentrix::Plugins::Abstractions::IPlugin& plugin, bool disabled) {
+            return Pages::SettingsPageViewModel::PluginEntry{QString::fromStdString(plugin.Id().ToString('D')),
+                                                             plugin.Name(), plugin.AssemblyLocation(), disabled,
+                                                             plugin.UniqueEnglishName()};
+        };
+        // Every plugin, the disabled ones too, when the plugin host kept them.
+        if (startup_.AllPlugins) {
+            for (const auto& result : *startup_.AllPlugins) {
+                if (result && result->Data()) {
+                    options.Plugins.push_back(entryOf(*result->Data(), result->IsDisable()));
+                }
+            }
+        } else {
+            for (const auto& plugin : startup_.Plugins) {
+                if (plugin) {
+                    options.Plugins.push_back(entryOf(*plugin, false));
+                }
             }
         }
+        options.SetPluginDisabled = [](const QString& name, bool disable) {
+            auto current = GeneralSettings::DisablePlugins().Value();
+            auto names =
+                current ? std::make_shared<OrderedSet<QString>>(*current) : std::make_shared<OrderedSet<QString>>();
+            const bool changed = disable ? names->Add(name) : names->Remove(name);
+            if (changed) {
+                GeneralSettings::DisablePlugins().SetValue(names);
+            }
+        };
+        options.GetSteamParameter = [] { return SteamSettings::SteamStratParameter().Value(); };
+        options.SetSteamParameter = [](const QString& value) {
+            SteamSettings::SteamStratParameter().SetValue(std::optional<QString>(value));
+        };
+        options.EditText = [this](QString title, QString hint, QString value) -> QCoro::Task<std::optional<QString>> {
+            TextBoxWindowViewModel input;
+            input.SetTitle(title);
+            input.Description = hint;
+            input.Value = value;
+            co_return TextBoxWindowViewModel::ShowDialog(dialogs_, input);
+        };
+        options.PickImage = []() -> QCoro::Task<std::optional<QString>> {
+            Veyra::Common::PickOptions pick;
+            if (const auto picker = Veyra::Common::Ioc::Get_Nullable<Veyra::Common::IFilePickerPlatformService>()) {
+                pick.FileTypes = picker->Images();
+            }
+            const auto file = co_await Veyra::Common::FilePicker2::PickAsync(pick);
+            co_return file ? std::optional<QString>(file->FullPath()) : std::nullopt;
+        };
+        options.SetBackgroundImage = [](const std::optional<QString>& path) {
+            UISettings::WindowBackgroundCustomImagePath().SetValue(
+                path ? path : std::optional<QString>(IUISettings::DefaultWindowBackgroundCustomImagePath()));
+        };
         settings_ = std::make_unique<Pages::SettingsPageViewModel>(std::move(options));
     }
     return settings_.get();

@@ -88,6 +88,21 @@ Flickable {
                     implicitWidth: 200
                 }
             }
+            Row2 {
+                label: qsTr("Window background image")
+                Row {
+                    spacing: 8
+                    Button {
+                        objectName: "chooseBackground"
+                        text: qsTr("Choose")
+                        onClicked: page.viewModel.selectBackgroundImage()
+                    }
+                    Button {
+                        text: qsTr("Reset")
+                        onClicked: page.viewModel.resetBackgroundImage()
+                    }
+                }
+            }
             Text {
                 text: qsTr("Accent color")
                 color: Theme.textPrimary
@@ -204,6 +219,15 @@ Flickable {
                     onClicked: page.viewModel.selectSteamProgramLocation()
                 }
             }
+            Row2 {
+                label: qsTr("Steam start parameters")
+                value: page.viewModel ? page.viewModel.steamParameter : ""
+                Button {
+                    objectName: "editSteamParameter"
+                    text: qsTr("Edit")
+                    onClicked: page.viewModel.editSteamParameter()
+                }
+            }
         }
 
         PageCard {
@@ -215,6 +239,11 @@ Flickable {
                     required property var modelData
                     label: modelData.name
                     value: modelData.isDisable ? qsTr("Off") : qsTr("On")
+                    ToggleSwitch {
+                        objectName: "pluginSwitch:" + modelData.id
+                        checked: modelData.isEnabled
+                        onToggleRequested: page.viewModel.switchEnablePlugin(modelData.id, !checked)
+                    }
                     Button {
                         text: qsTr("Delete")
                         enabled: modelData.isDisable

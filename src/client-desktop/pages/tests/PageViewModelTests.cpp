@@ -355,6 +355,70 @@ TEST_F(SettingsPageTest, ThemeAccentStartPageAndMenuOrderGoToTheirSettings)
     EXPECT_EQ(ids.front(), QStringLiteral("Accelerator-ScriptConfig"));
 }
 
+// The plugin switch, the Steam start parameters through the text dialog and the background
+// image's checks, over the test's own stores.
+TEST_F(SettingsPageTest, PluginSwitchSteamParametersAndBackgroundImage)
+{
+    std::vector<std::pair<QString, bool>> switched;
+    options.Plugins = {
+        {QStringLiteral("1"), QStringLiteral("Accelerator"), QString(), false, QStringLiteral("Accelerator")}};
+    options.SetPluginDisabled = [&switched](const QString& name, bool disable) {
+        switched.emplace_back(name, disable);
+    };
+    std::optional<QString> parameter = QStringLiteral("-silent");
+    std::optional<QString> entered;
+    QStringList dialogs;
+    options.GetSteamParameter = [&parameter] { return parameter; };
+    options.SetSteamParameter = [&parameter](const QString& value) { parameter = value; };
+    options.EditText = [&](QString title, QString, QString value) -> QCoro::Task<std::optional<QString>> {
+        dialogs.append(title + QLatin1Char('|') + value);
+        co_return entered;
+    };
+    std::vector<std::optional<QString>> images;
+    options.SetBackgroundImage = [&images](const std::optional<QString>& path) { images.push_back(path); };
+    SettingsPageViewModel model(options);
+
+    model.switchEnablePlugin(QStringLiteral("1"), false);
+    model.switchEnablePlugin(QStringLiteral("1"), false); // already off
+    model.switchEnablePlugin(QStringLiteral("unknown"), true);
+    ASSERT_EQ(switched.size(), 1u);
+    EXPECT_EQ(switched[0], std::make_pair(QStringLiteral("Accelerator"), true));
+    EXPECT_FALSE(model.Plugins().front().toMap().value(QStringLiteral("isEnabled")).toBool());
+
+    // Canceled, unchanged, then a new text: only the last is stored.
+    Await(model.EditSteamParameterAsync());
+    entered = QStringLiteral("-silent");
+    Await(model.EditSteamParameterAsync());
+    EXPECT_EQ(parameter, QStringLiteral("-silent"));
+    entered = QStringLiteral("-silent -tcp");
+    Await(model.EditSteamParameterAsync());
+    EXPECT_EQ(parameter, QStringLiteral("-silent -tcp"));
+    ASSERT_EQ(dialogs.size(), 3);
+    EXPECT_TRUE(dialogs.front().endsWith(QStringLiteral("|-silent")));
+
+    // A real PNG header is taken; a text named .png, a folder and a missing file are refused with
+    // the error toast; white space resets to the default.
+    const QString png = QDir(root).filePath(QStringLiteral("back.png"));
+    const QString fake = QDir(root).filePath(QStringLiteral("fake.png"));
+    {
+        QFile file(png);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromHex("89504E470D0A1A0A0000000D49484452"));
+        QFile text(fake);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("not an image at all");
+    }
+    model.SetBackgroundImagePath(png);
+    for (const QString& refused : {fake, root, QDir(root).filePath(QStringLiteral("missing.png"))}) {
+        model.SetBackgroundImagePath(refused);
+    }
+    model.SetBackgroundImagePath(QStringLiteral("  "));
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0], png);
+    EXPECT_EQ(images[1], std::nullopt);
+    EXPECT_EQ(toast->shown.size(), 3u);
+}
+
 // ---- about ----
 
 TEST(AboutPage, FiveClicksWithin1Point5SecondsShowTheDiagnosticTextOnce)
