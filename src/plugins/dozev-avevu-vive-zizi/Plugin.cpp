@@ -2,6 +2,7 @@
 // Identity of the card-farming-bot plugin.
 #include "dozev-avevu-vive-zizi/Plugin.h"
 
+#include "plugin-api/ContainerPage.h"
 #include "plugin-api/IPluginHost.h"
 #include "plugin-api/PluginTexts.h"
 
@@ -28,36 +29,22 @@ std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugi
     return {}; // the plugin's pages come with its own view models
 }
 
-namespace {
-
-// A bot page whose view model is the container's one instance of `ViewModel`: null where the
-// process has no Steam services (the bot service is registered with them).
-template <typename ViewModel>
-Abstractions::PluginPage BotPage(const char* type, const char* view)
-{
-    Abstractions::PluginPage page;
-    page.PageType = QString::fromUtf8(type);
-    page.View = QUrl(QStringLiteral("qrc:/Lumora/Vuz/") + QString::fromUtf8(view));
-    page.ViewModel = []() -> QObject* {
-        try {
-            return Veyra::Common::Ioc::Get_Nullable<ViewModel>().get();
-        } catch (...) {
-            return nullptr;
-        }
-    };
-    return page;
-}
-
-} // namespace
-
 std::vector<Abstractions::PluginPage> Plugin::GetPages()
 {
     using namespace Veyra::Zentrix::UI::ViewModels;
-    auto console = BotPage<DozevAvevuViveZiziPageViewModel>("VuzConsolePage", "VuzConsolePage.qml");
+    // Null where the process has no Steam services (the bot service is registered with them).
+    const auto page = [](const char* type) { return QString::fromUtf8(type); };
+    const auto view = [](const char* file) {
+        return QUrl(QStringLiteral("qrc:/Lumora/Vuz/") + QString::fromUtf8(file));
+    };
+    auto console = Abstractions::ContainerPage<DozevAvevuViveZiziPageViewModel>(page("VuzConsolePage"),
+                                                                                view("VuzConsolePage.qml"));
     console.TabName = QStringLiteral("DozevAvevuViveZizi");
     console.TabIconKey = QStringLiteral("list");
-    return {std::move(console), BotPage<DozevAvevuViveZiziPageViewModel>("VuzBotPage", "VuzBotPage.qml"),
-            BotPage<VUZSettingsPageViewModel>("VuzSettingsPage", "VuzSettingsPage.qml")};
+    return {
+        std::move(console),
+        Abstractions::ContainerPage<DozevAvevuViveZiziPageViewModel>(page("VuzBotPage"), view("VuzBotPage.qml")),
+        Abstractions::ContainerPage<VUZSettingsPageViewModel>(page("VuzSettingsPage"), view("VuzSettingsPage.qml"))};
 }
 
 std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool directoryExists)

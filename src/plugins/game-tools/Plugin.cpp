@@ -4,6 +4,7 @@
 
 #include "game-tools/GameWindowToolsSettings.h"
 
+#include "plugin-api/ContainerPage.h"
 #include "plugin-api/IPluginHost.h"
 #include "plugin-api/PluginTexts.h"
 
@@ -33,29 +34,6 @@ std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugi
     return {}; // the plugin's pages come with its own view models
 }
 
-namespace {
-
-// A page whose view model is the container's one instance of `ViewModel` (none: the page shows
-// without one).
-template <typename ViewModel>
-Abstractions::PluginPage ToolPage(const char* type, const char* view)
-{
-    Abstractions::PluginPage page;
-    page.PageType = QString::fromUtf8(type);
-    page.View = QUrl(QString::fromUtf8(view));
-    page.ViewModel = []() -> QObject* {
-        // Asked for from a view's binding: a failure leaves the page without a view model.
-        try {
-            return Veyra::Common::Ioc::Get_Nullable<ViewModel>().get();
-        } catch (...) {
-            return nullptr;
-        }
-    };
-    return page;
-}
-
-} // namespace
-
 std::vector<Abstractions::PluginPage> Plugin::GetPages()
 {
     using namespace Veyra::Zentrix::UI::ViewModels;
@@ -64,13 +42,16 @@ std::vector<Abstractions::PluginPage> Plugin::GetPages()
     landing.View = QUrl(QStringLiteral("qrc:/Lumora/GameTools/GameToolsPage.qml"));
     landing.TabName = QStringLiteral("GameRelated");
     landing.TabIconKey = QStringLiteral("maximize");
-    return {
-        std::move(landing),
-        ToolPage<BorderlessGamePageViewModel>("BorderlessGamePage",
-                                              "qrc:/Lumora/GameTools/WindowTool/BorderlessGamePage.qml"),
-        ToolPage<CpuSchedulingPageViewModel>("CpuSchedulingPage",
-                                             "qrc:/Lumora/GameTools/CpuTool/CpuSchedulingPage.qml"),
-        ToolPage<ShaderCachePageViewModel>("ShaderCachePage", "qrc:/Lumora/GameTools/ShaderCache/ShaderCachePage.qml")};
+    const auto view = [](const char* file) {
+        return QUrl(QStringLiteral("qrc:/Lumora/GameTools/") + QString::fromUtf8(file));
+    };
+    return {std::move(landing),
+            Abstractions::ContainerPage<BorderlessGamePageViewModel>(QStringLiteral("BorderlessGamePage"),
+                                                                     view("WindowTool/BorderlessGamePage.qml")),
+            Abstractions::ContainerPage<CpuSchedulingPageViewModel>(QStringLiteral("CpuSchedulingPage"),
+                                                                    view("CpuTool/CpuSchedulingPage.qml")),
+            Abstractions::ContainerPage<ShaderCachePageViewModel>(QStringLiteral("ShaderCachePage"),
+                                                                  view("ShaderCache/ShaderCachePage.qml"))};
 }
 
 std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool directoryExists)
