@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Screenshots of the main window in the light, dark and high-contrast themes (alone, with a task
-# dialog over it, and with the tray panel), taken under Xvfb
+# dialog over it, and with the tray panel), and of the main window on each page of the host and
+# the plugins in the light and dark themes, taken under Xvfb
 # with a window manager (openbox), so that anyone can look at the desktop UI.
 #
 #   scripts/screenshot.sh [build folder] [output folder]
@@ -11,13 +12,14 @@
 set -euo pipefail
 
 inner() {
-  local theme="$1" file="$2" dialog="${3:-}" home
+  local theme="$1" file="$2" dialog="${3:-}" page="${4:-}" home
   home="$(mktemp -d)"
   trap 'rm -rf "$home"' RETURN
   openbox >/dev/null 2>&1 &
   local wm=$!
   env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
     XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" LUMORA_THEME="$theme" LUMORA_SAMPLE_DIALOG="$dialog" \
+    LUMORA_SHOW_PAGE="$page" \
     QT_QPA_PLATFORM=xcb "$program" >"$home/lumora.log" 2>&1 &
   local app=$!
   mkdir -p -m 700 "$home/run"
@@ -59,4 +61,12 @@ for theme in light dark high-contrast; do
   # The tray panel at the screen's corner.
   xvfb-run -a -s "-screen 0 1100x760x24" "$0" --inner "$program" "$theme" "$out/tray-panel-$theme.png" tray
   echo "$out/tray-panel-$theme.png"
+done
+# The main window on the pages of the host and of the plugins.
+for page in HomePage SettingsPage AboutPage GameToolsPage CpuSchedulingPage ShaderCachePage VuzConsolePage \
+  IdleCardPage UserScriptsPage; do
+  for theme in light dark; do
+    xvfb-run -a -s "-screen 0 1100x760x24" "$0" --inner "$program" "$theme" "$out/page-$page-$theme.png" "" "$page"
+    echo "$out/page-$page-$theme.png"
+  done
 done

@@ -51,7 +51,11 @@ namespace Veyra::Zentrix::Plugins::Abstractions {
 // is a QML file whose root item has a `viewModel` property, and the view model is the page's one
 // instance, which the plugin owns (it outlives every view of it). The shell asks for the view
 // model when the page is first shown, on the UI thread. With a tab name the page also gets a menu
-// tab of the navigation pane (Id "<plugin's unique English name>-<name>").
+// tab of the navigation pane (Id "<plugin's unique English name>-<name>"); the tabs of all plugins
+// follow the order the user saved. A page without a tab is reached from another page: a root item
+// that declares `signal openTool(string pageType)` has the shell show that page (sliding in from
+// the right) when it raises the signal. The view model is assigned after the view is made, so a
+// view reacts to `onViewModelChanged` rather than reading it in Component.onCompleted.
 struct PluginPage {
     QString PageType;
     QUrl View;

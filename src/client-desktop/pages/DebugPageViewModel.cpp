@@ -47,7 +47,10 @@ QString DebugPageViewModel::ConsoleText() const
 
 void DebugPageViewModel::Append(const QString& text)
 {
-    console_.Append(text);
+    // A list a command wrote (the plugins, the libraries) ends without a line end; what follows
+    // starts on its own line.
+    const QString shown = ConsoleText();
+    console_.Append(!shown.isEmpty() && !shown.endsWith(QLatin1Char('\n')) ? LineEnd + text : text);
     emit ConsoleTextChanged();
 }
 

@@ -5,14 +5,21 @@
 #include "common/Log.h"
 #include "common/TaskCompletionSource.h"
 #include "common/TaskExtensions.h"
+#include "fileformat/FileFormat.h"
 #include "resources/Strings.h"
+#include "system/File.h"
 
+#include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QThreadPool>
 #include <QVariantMap>
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 namespace Veyra::Zentrix::Client::Pages {
 
@@ -145,6 +152,7 @@ QVariantList SettingsPageViewModel::Plugins() const
         item.insert(QStringLiteral("id"), plugin.Id);
         item.insert(QStringLiteral("name"), plugin.Name);
         item.insert(QStringLiteral("isDisable"), plugin.IsDisable);
+        item.insert(QStringLiteral("isEnabled"), !plugin.IsDisable);
         list.append(item);
     }
     return list;
@@ -296,6 +304,166 @@ QCoro::Task<> SettingsPageViewModel::DeletePluginAsync(QString id)
 void SettingsPageViewModel::deletePlugin(const QString& id)
 {
     Common::TaskExtensions::ForgetAndDispose(DeletePluginAsync(id));
+}
+
+int SettingsPageViewModel::ThemeIndex() const
+{
+    const int theme = options_.GetTheme ? options_.GetTheme() : 0;
+    return theme >= 0 && theme <= 2 ? theme : 0;
+}
+
+void SettingsPageViewModel::SetThemeIndex(int index)
+{
+    if (index < 0 || index > 2 || index == ThemeIndex() || !options_.SetTheme) {
+        return;
+    }
+    options_.SetTheme(index);
+    emit DisplayChanged();
+}
+
+QString SettingsPageViewModel::Accent() const
+{
+    return options_.GetAccent ? options_.GetAccent() : QString();
+}
+
+void SettingsPageViewModel::selectAccent(const QString& color)
+{
+    if (!QColor::isValidColor(color) || !options_.SetAccent) {
+        return;
+    }
+    const QString text = QColor(color).name(QColor::HexArgb).toUpper();
+    if (text != Accent()) {
+        options_.SetAccent(text);
+        emit DisplayChanged();
+    }
+}
+
+QVariantList SettingsPageViewModel::MenuTabs() const
+{
+    return options_.MenuTabs ? options_.MenuTabs() : QVariantList();
+}
+
+void SettingsPageViewModel::moveMenuTab(int from, int to)
+{
+    const auto count = MenuTabs().size();
+    if (from < 0 || to < 0 || from >= count || to >= count || from == to || !options_.MoveMenuTab) {
+        return;
+    }
+    options_.MoveMenuTab(from, to);
+    emit MenuTabsChanged();
+}
+
+int SettingsPageViewModel::StartPageIndex() const
+{
+    const std::optional<QString> stored = options_.GetStartPageId ? options_.GetStartPageId() : std::nullopt;
+    const QString wanted = stored && !stored->isEmpty() ? *stored : QStringLiteral("Zentra Dadodev-Welcome");
+    const QVariantList tabs = MenuTabs();
+    for (qsizetype index = 0; index < tabs.size(); ++index) {
+        if (tabs.at(index).toMap().value(QStringLiteral("id")).toString() == wanted) {
+            return static_cast<int>(index);
+        }
+    }
+    return -1;
+}
+
+void SettingsPageViewModel::SetStartPageIndex(int index)
+{
+    const QVariantList tabs = MenuTabs();
+    if (index < 0 || index >= tabs.size() || index == StartPageIndex() || !options_.SetStartPageId) {
+        return;
+    }
+    const QString id = tabs.at(index).toMap().value(QStringLiteral("id")).toString();
+    if (!id.isEmpty()) {
+        options_.SetStartPageId(id);
+        emit MenuTabsChanged();
+    }
+}
+
+QString SettingsPageViewModel::SteamParameter() const
+{
+    return options_.GetSteamParameter ? options_.GetSteamParameter().value_or(QString()) : QString();
+}
+
+QCoro::Task<> SettingsPageViewModel::EditSteamParameterAsync()
+{
+    if (!options_.EditText) {
+        co_return;
+    }
+    const QString title = Strings::GetString(u"Edit").value_or(QString()) + QLatin1Char(' ') +
+                          Strings::GetString(u"Settings_Steam_SteamStratParameter").value_or(QString());
+    const QString hint = Strings::GetString(u"L10nCore_SteamLaunchParametersHint").value_or(QString());
+    const QString before = SteamParameter();
+    QPointer<SettingsPageViewModel> self(this);
+    const std::optional<QString> entered = co_await options_.EditText(title, hint, before);
+    if (!self || !entered || *entered == before || !options_.SetSteamParameter) {
+        co_return;
+    }
+    options_.SetSteamParameter(*entered);
+    emit SteamProgramPathChanged();
+}
+
+void SettingsPageViewModel::editSteamParameter()
+{
+    Common::TaskExtensions::ForgetAndDispose(EditSteamParameterAsync());
+}
+
+void SettingsPageViewModel::switchEnablePlugin(const QString& id, bool enabled)
+{
+    for (PluginEntry& plugin : options_.Plugins) {
+        if (plugin.Id != id || plugin.IsDisable == !enabled) {
+            continue;
+        }
+        plugin.IsDisable = !enabled;
+        if (options_.SetPluginDisabled && !plugin.UniqueName.isEmpty()) {
+            options_.SetPluginDisabled(plugin.UniqueName, plugin.IsDisable);
+        }
+        emit PluginsChanged();
+        return;
+    }
+}
+
+void SettingsPageViewModel::SetBackgroundImagePath(const std::optional<QString>& path)
+{
+    if (!path || path->trimmed().isEmpty()) {
+        if (options_.SetBackgroundImage) {
+            options_.SetBackgroundImage(std::nullopt);
+        }
+        return;
+    }
+    // Opened without blocking and only as a regular file: a named pipe or a device never holds
+    // the page up.
+    auto file = Common::OpenRegularFileForReading(QFile::encodeName(*path).toStdString());
+    bool image = false;
+    if (file) {
+        std::array<char, 64> head{};
+        const auto read = Common::ReadInto(file.Value().Get(), head);
+        image = read && Common::FileFormat::IsImage(std::as_bytes(std::span(head.data(), read.Value()))).has_value();
+    }
+    if (!image) {
+        ShowToast(Common::ToastIcon::Error,
+                  Strings::GetString(u"Settings_UI_CustomBackgroundImage_Error").value_or(QString()));
+        return;
+    }
+    if (options_.SetBackgroundImage) {
+        options_.SetBackgroundImage(*path);
+    }
+}
+
+QCoro::Task<> SettingsPageViewModel::SelectBackgroundImageAsync()
+{
+    if (!options_.PickImage) {
+        co_return;
+    }
+    QPointer<SettingsPageViewModel> self(this);
+    const std::optional<QString> picked = co_await options_.PickImage();
+    if (self && picked) {
+        SetBackgroundImagePath(picked);
+    }
+}
+
+void SettingsPageViewModel::selectBackgroundImage()
+{
+    Common::TaskExtensions::ForgetAndDispose(SelectBackgroundImageAsync());
 }
 
 } // namespace Veyra::Zentrix::Client::Pages

@@ -40,9 +40,19 @@ class SettingsPageViewModel : public QObject
     Q_PROPERTY(QString logSize READ LogSize NOTIFY StorageSizesChanged)
     Q_PROPERTY(QVariantList plugins READ Plugins NOTIFY PluginsChanged)
     Q_PROPERTY(QString steamProgramPath READ SteamProgramPath NOTIFY SteamProgramPathChanged)
+    Q_PROPERTY(QString steamParameter READ SteamParameter NOTIFY SteamProgramPathChanged)
     Q_PROPERTY(QStringList themes READ Themes CONSTANT)
     Q_PROPERTY(QStringList accentPalette READ AccentPalette CONSTANT)
     Q_PROPERTY(QVariantList materials READ Materials CONSTANT)
+    // The chosen theme as an index of `themes` (follow the system, light, dark).
+    Q_PROPERTY(int themeIndex READ ThemeIndex WRITE SetThemeIndex NOTIFY DisplayChanged)
+    // The stored accent colour text and its swatch (-1: none of the palette).
+    Q_PROPERTY(QString accent READ Accent NOTIFY DisplayChanged)
+    Q_PROPERTY(int accentIndex READ AccentIndex NOTIFY DisplayChanged)
+    // The menu tabs in their order, each {id, name, icon}, and the start page as an index of
+    // them (-1: none chosen).
+    Q_PROPERTY(QVariantList menuTabs READ MenuTabs NOTIFY MenuTabsChanged)
+    Q_PROPERTY(int startPageIndex READ StartPageIndex WRITE SetStartPageIndex NOTIFY MenuTabsChanged)
 
 public:
     struct PluginEntry {
@@ -50,6 +60,8 @@ public:
         QString Name;
         QString AssemblyLocation;
         bool IsDisable = false;
+        // The name under which the plugin is switched off (its unique English name).
+        QString UniqueName;
     };
 
     struct Options {
@@ -71,6 +83,28 @@ public:
         // Plugin folders lie below this folder; nothing else is ever deleted.
         QString PluginsRoot;
         std::vector<PluginEntry> Plugins;
+        // Switches a plugin off (true) or on at the next start.
+        std::function<void(const QString& uniqueName, bool disable)> SetPluginDisabled;
+        // The Steam start parameters, and the text input dialog (title, hint, value) that edits
+        // them: the entered text, none when canceled.
+        std::function<std::optional<QString>()> GetSteamParameter;
+        std::function<void(const QString&)> SetSteamParameter;
+        std::function<QCoro::Task<std::optional<QString>>(QString title, QString hint, QString value)> EditText;
+        // The window background image: an image file picker (none when canceled) and the
+        // setting (none resets it to the default image).
+        std::function<QCoro::Task<std::optional<QString>>()> PickImage;
+        std::function<void(const std::optional<QString>&)> SetBackgroundImage;
+        // The theme setting (0 follow the system, 1 light, 2 dark) and the accent colour text.
+        std::function<int()> GetTheme;
+        std::function<void(int)> SetTheme;
+        std::function<QString()> GetAccent;
+        std::function<void(const QString&)> SetAccent;
+        // The main window's menu tabs ({id, name, icon} each, in order), moving one, and the id of
+        // the tab opened at start-up.
+        std::function<QVariantList()> MenuTabs;
+        std::function<void(int from, int to)> MoveMenuTab;
+        std::function<std::optional<QString>()> GetStartPageId;
+        std::function<void(const QString&)> SetStartPageId;
         // The measurements of the four folders (app, AppData, Cache, Logs); shared by every
         // instance of the page unless given.
         std::array<std::shared_ptr<FolderSizes>, 4> Sizes{};
@@ -103,6 +137,19 @@ public:
     // A chosen language (culture name): stored, with the restart notice, unless it is the stored
     // one in any letter case.
     Q_INVOKABLE void selectLanguage(const QString& cultureName);
+
+    int ThemeIndex() const;
+    void SetThemeIndex(int index);
+    QString Accent() const;
+    int AccentIndex() const { return accentPaletteIndex(Accent()); }
+    // Stores a colour text as the accent ("#AARRGGBB", upper-case); anything else is ignored.
+    Q_INVOKABLE void selectAccent(const QString& color);
+    QVariantList MenuTabs() const;
+    // Moves a tab (indexes of menuTabs); out-of-range indexes change nothing.
+    Q_INVOKABLE void moveMenuTab(int from, int to);
+    // The start page: the tab whose id is stored; without one stored, the home tab.
+    int StartPageIndex() const;
+    void SetStartPageIndex(int index);
     Q_INVOKABLE void selectFont(const QString& fontFamily);
 
     // The readable size of the named folder, or the error text when it cannot be measured.
@@ -117,6 +164,23 @@ public:
     QCoro::Task<> SelectSteamProgramLocationAsync();
     Q_INVOKABLE void selectSteamProgramLocation();
 
+    QString SteamParameter() const;
+    // Edits the Steam start parameters in the text input dialog; a confirmed changed text is
+    // stored.
+    QCoro::Task<> EditSteamParameterAsync();
+    Q_INVOKABLE void editSteamParameter();
+
+    // Switches the plugin of the id on or off for the next start.
+    Q_INVOKABLE void switchEnablePlugin(const QString& id, bool enabled);
+
+    // The background image: none or white space resets it to the default; a readable regular
+    // file that starts like an image is stored; anything else keeps the image and shows the
+    // error toast.
+    void SetBackgroundImagePath(const std::optional<QString>& path);
+    QCoro::Task<> SelectBackgroundImageAsync();
+    Q_INVOKABLE void selectBackgroundImage();
+    Q_INVOKABLE void resetBackgroundImage() { SetBackgroundImagePath(std::nullopt); }
+
     QCoro::Task<> DeletePluginAsync(QString id);
     Q_INVOKABLE void deletePlugin(const QString& id);
 
@@ -124,6 +188,8 @@ signals:
     void StorageSizesChanged();
     void PluginsChanged();
     void SteamProgramPathChanged();
+    void DisplayChanged();
+    void MenuTabsChanged();
 
 private:
     void ShowToast(Common::ToastIcon icon, const QString& text);

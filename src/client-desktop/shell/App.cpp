@@ -1,18 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/App.h"
-
+#include "shell/AccountMenu.h"
 #include "shell/ColorSchemeWatcher.h"
 #include "shell/DesktopFilePicker.h"
 #include "shell/DesktopWindowManager.h"
+#include "shell/HostPages.h"
 #include "shell/NativeDialogs.h"
 
 #include "shell/MainWindowViewModel.h"
 #include "shell/NavigationService.h"
+#include "shell/PageWalk.h"
 #include "shell/ShellController.h"
 #include "shell/StartupTasks.h"
 #include "shell/TrayIcon.h"
 #include "shell/TrayPanelWindow.h"
 
+#include "plugin-api/TrayMenus.h"
+
+#include "client/UserService.h"
 #include "common/Ioc.h"
 #include "platform/DesktopOperations.h"
 #include "plugin-api/AppMainWindow.h"
@@ -95,6 +100,59 @@ void App::RestoreMainWindow()
 bool App::Shutdown(int exitCode)
 {
     return PostExit(exitCode);
+}
+
+std::optional<bool> App::AnyWindowNotMinimized(const std::vector<WindowState>& windows,
+                                               const std::vector<QRect>& screens)
+{
+    for (const WindowState& window : windows) {
+        if (window.Minimized || window.Size.width() <= 0 || window.Size.height() <= 0) {
+            continue;
+        }
+        const qint64 w = window.Size.width();
+        const qint64 h = window.Size.height();
+        for (const QRect& screen : screens) {
+            const qint64 sx = screen.x();
+            const qint64 sy = screen.y();
+            if (0 < sx + screen.width() && w > sx && 0 < sy + screen.height() && h > sy) {
+                return true;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> App::IsAnyWindowNotMinimized() const
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+        return std::nullopt;
+    }
+    std::vector<WindowState> windows;
+    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible()) {
+            windows.push_back({window->visibility() == QWindow::Minimized, window->size()});
+        }
+    }
+    std::vector<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect bounds = screen->geometry();
+        const qreal ratio = screen->devicePixelRatio();
+        screens.emplace_back(qRound(bounds.x() * ratio), qRound(bounds.y() * ratio), qRound(bounds.width() * ratio),
+                             qRound(bounds.height() * ratio));
+    }
+    return AnyWindowNotMinimized(windows, screens);
+}
+
+std::optional<QSize> App::GetScreenSize() const
+{
+    if (window_ == nullptr) {
+        return std::nullopt;
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return std::nullopt;
+    }
+    return (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
 }
 
 ThemeVariant App::VariantOf(AppTheme value)
@@ -260,6 +318,9 @@ void App::Attach(QWindow* window, ShellController* controller)
 {
     window_ = window;
     controller_ = controller;
+    QObject::disconnect(trayEntries_);
+    trayEntries_ =
+        QObject::connect(&TrayMenus::Instance(), &TrayMenus::Changed, controller, [this] { RefreshTrayMenu(); });
     running.store(this);
     ApplyTheme();
 }
@@ -271,6 +332,8 @@ TrayPanelWindow* App::ShowTrayPanel(std::optional<QPoint> anchor)
         return nullptr;
     }
     auto viewModel = std::make_unique<TrayPanelViewModel>(nullptr);
+    viewModel->SetAccelerator(TrayMenus::Instance().Find(TrayMenus::AcceleratorKey()), TrayToggleState::Unavailable);
+    viewModel->SetAccounts(TrayMenus::Instance().Find(TrayMenus::GameAccountKey()));
     TrayPanelWindow::Actions actions;
     actions.RestoreMainWindow = [this] { RestoreMainWindow(); };
     actions.Exit = [this] { Shutdown(0); };
@@ -296,12 +359,27 @@ void App::InitTrayIcon(bool on)
     if (tray_ == nullptr) {
         tray_ = std::make_unique<TrayIcon>([this] { RestoreMainWindow(); }, [this] { Shutdown(0); }, nullptr,
                                            [this](std::optional<QPoint> anchor) { ShowTrayPanel(anchor); });
+        RefreshTrayMenu();
         tray_->SetVisible(true);
+    }
+}
+
+void App::RefreshTrayMenu()
+{
+    TrayMenus& menus = TrayMenus::Instance();
+    if (tray_ != nullptr) {
+        tray_->SetEntries(menus.Find(TrayMenus::AcceleratorKey()), menus.OtherEntries());
+    }
+    if (trayPanel_ != nullptr) {
+        TrayPanelViewModel& panel = trayPanel_->ViewModel();
+        panel.SetAccelerator(menus.Find(TrayMenus::AcceleratorKey()), TrayToggleState::Unavailable);
+        panel.SetAccounts(menus.Find(TrayMenus::GameAccountKey()));
     }
 }
 
 void App::Detach()
 {
+    QObject::disconnect(trayEntries_);
     // The loop may be over: a deferred deletion would never run.
     delete trayPanel_.release();
     tray_.reset();
@@ -423,8 +501,20 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
         childWindow->show();
         return QCoreApplication::exec();
     }
+    ValueConverters::SetSteamApp(startup.IsSteamRun);
     NavigationService navigation;
     ShellController controller(navigation);
+    DesktopWindowManagerImpl windowManager(*app, controller);
+    // The host's pages and their view models outlive the views that show them.
+    HostPages hostPages(startup, navigation, windowManager, controller);
+    controller.AddPages(hostPages.Pages());
+    AccountMenuViewModel account(AccountMenuViewModel::FromContainer(
+        [&navigation] { navigation.Navigate(QStringLiteral("LoginOrRegisterPage")); }));
+    if (const auto users = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::WebService::UserService>()) {
+        QObject::connect(users.get(), &Veyra::Zentrix::WebService::UserService::UserChanged, &account,
+                         &AccountMenuViewModel::UserChanged);
+    }
+    controller.SetAccount(&account);
     QQmlApplicationEngine engine;
     // A start in the tray (-silence, or the setting) creates the window hidden; the first show
     // request shows it.
@@ -447,7 +537,6 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
     if (toasts) {
         toasts->SetSnackbarHost(controller.Snackbars());
     }
-    DesktopWindowManagerImpl windowManager(*app, controller);
     ViewModelManager viewModels;
     StartupTasks tasks(startup, viewModels, controller, navigation);
     const QString sample = qEnvironmentVariable("LUMORA_SAMPLE_DIALOG");
@@ -472,6 +561,16 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
                 options.RememberChoice = true;
                 windowManager.OpenTaskDialog(nullptr, std::move(options));
             });
+    }
+    // A developer's look at one page (screenshots): LUMORA_SHOW_PAGE names its page type.
+    if (const QString shown = qEnvironmentVariable("LUMORA_SHOW_PAGE"); !shown.isEmpty()) {
+        QObject::connect(&controller, &ShellController::StartupDoneChanged, &controller,
+                         [&navigation, shown] { navigation.Navigate(shown); });
+    }
+    std::unique_ptr<PageWalk> walk;
+    if (PageWalk::Requested()) {
+        walk = std::make_unique<PageWalk>(controller, engine, *window);
+        walk->Start();
     }
     // After the first frame of the splash screen has been queued.
     QTimer::singleShot(0, &controller, [&tasks] { tasks.Run(); });

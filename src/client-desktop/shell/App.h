@@ -16,6 +16,8 @@
 #include <QColor>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QRect>
+#include <QSize>
 #include <QWindow>
 
 #include <atomic>
@@ -48,6 +50,18 @@ public:
     void RestoreMainWindow() override;
     // Posts the end of the event loop; false without a Qt application. Any thread.
     bool Shutdown(int exitCode) override;
+
+    // The program's shown windows: true as soon as one is not minimised and its client
+    // rectangle, taken from the origin (0, 0) with the window's size, overlaps a screen's pixel
+    // bounds (touching edges do not count); nothing otherwise.
+    std::optional<bool> IsAnyWindowNotMinimized() const override;
+    std::optional<QSize> GetScreenSize() const override;
+    struct WindowState {
+        bool Minimized = false;
+        QSize Size;
+    };
+    static std::optional<bool> AnyWindowNotMinimized(const std::vector<WindowState>& windows,
+                                                     const std::vector<QRect>& screens);
 
     AppTheme Theme() const override { return theme_.load(); }
     // Changes the theme (on the UI thread; from another thread the change is posted there):
@@ -130,8 +144,12 @@ public:
     // Opens the tray panel beside `anchor` (none: centred), closing one still open; the views
     // come from `engine` (set by the UI loop). UI thread.
     void SetViewEngine(QQmlEngine* engine) { engine_ = engine; }
+    QQmlEngine* ViewEngine() const { return engine_; }
     TrayPanelWindow* ShowTrayPanel(std::optional<QPoint> anchor);
     TrayPanelWindow* TrayPanel() const { return trayPanel_.get(); }
+    // Hands the plugins' tray entries (TrayMenus) to the icon's menu and an open panel; run on
+    // every change of the entries while a window is attached. UI thread.
+    void RefreshTrayMenu();
 
 private:
     void ChangeTheme(AppTheme theme);
@@ -145,6 +163,7 @@ private:
     std::unique_ptr<TrayIcon> tray_;
     std::unique_ptr<TrayPanelWindow, void (*)(TrayPanelWindow*)> trayPanel_{nullptr, nullptr};
     std::vector<std::shared_ptr<Veyra::Common::IDisposable>> subscriptions_;
+    QMetaObject::Connection trayEntries_;
 };
 
 } // namespace Veyra::Zentrix::Client

@@ -10,6 +10,8 @@
 #include <qcoro/qcorosignal.h>
 
 #include <QEventLoop>
+#include <QQmlComponent>
+#include <QQmlEngine>
 
 #include <typeinfo>
 
@@ -17,6 +19,8 @@ namespace Veyra::Zentrix::Client {
 
 namespace {
 const QString windowManagerTag = QStringLiteral("DesktopWindowManagerImpl");
+// Set on a standalone window that HideWindow hid: it is kept for a later ShowWindow.
+constexpr const char* hiddenByManager = "lumoraHiddenByManager";
 
 QString TypeNameOf(const WindowViewModel& viewModel)
 {
@@ -169,6 +173,7 @@ bool DesktopWindowManagerImpl::IsVisibleWindow(const WindowViewModel& viewModel)
 void DesktopWindowManagerImpl::HideWindow(const WindowViewModel& viewModel)
 {
     if (QWindow* window = WindowOf(viewModel)) {
+        window->setProperty(hiddenByManager, true);
         window->hide();
     }
 }
@@ -179,10 +184,117 @@ void DesktopWindowManagerImpl::ShowWindow(const WindowViewModel& viewModel)
     if (window == nullptr) {
         return;
     }
+    window->setProperty(hiddenByManager, false);
     if (ReactiveAppWindow* base = App::WindowBaseOf(window)) {
         base->Show();
     } else {
         window->show();
+    }
+}
+
+} // namespace Veyra::Zentrix::Client
+
+namespace Veyra::Zentrix::Client {
+
+QString DesktopWindowManagerImpl::GetWindowType(AppEndPoint endpoint)
+{
+    if (endpoint == AppEndPoint::Content) {
+        return QStringLiteral("ContentWindow");
+    }
+    throw Veyra::Common::ArgumentOutOfRangeException("endpoint",
+                                                     "No standalone window is registered for this endpoint.");
+}
+
+bool DesktopWindowManagerImpl::TryShowSingletonWindow(const QString& windowType)
+{
+    std::erase_if(standalone_, [](const QPointer<QWindow>& window) { return window.isNull(); });
+    for (const QPointer<QWindow>& window : standalone_) {
+        if (window->objectName() != windowType) {
+            continue;
+        }
+        window->setProperty(hiddenByManager, false);
+        if (window->visibility() == QWindow::Minimized) {
+            window->showNormal();
+        } else if (ReactiveAppWindow* base = App::WindowBaseOf(window)) {
+            base->Show();
+        } else {
+            window->show();
+        }
+        window->raise();
+        window->requestActivate();
+        return true;
+    }
+    return false;
+}
+
+QCoro::Task<> DesktopWindowManagerImpl::ShowAsync(AppEndPoint endpoint,
+                                                  std::shared_ptr<ContentWindowViewModel> viewModel, QString title,
+                                                  ResizeMode resizeMode, bool isDialog, bool isParent)
+{
+    QString windowType;
+    QPointer<QWindow> window;
+    try {
+        const QString type = GetWindowType(endpoint);
+        if (TryShowSingletonWindow(type)) {
+            co_return;
+        }
+        App* app = AppOf();
+        QQmlEngine* engine = app != nullptr ? app->ViewEngine() : nullptr;
+        if (engine == nullptr || viewModel == nullptr) {
+            throw Veyra::Common::InvalidOperationException("No view engine or view model for the window.");
+        }
+        if (!title.isEmpty()) {
+            viewModel->SetTitleNotified(title);
+        }
+        QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Lumora/Shell/ContentWindow.qml")));
+        QObject* created = component.createWithInitialProperties(
+            {{QStringLiteral("shell"), QVariant::fromValue(static_cast<QObject*>(&Host()))},
+             {QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(viewModel.get()))},
+             {QStringLiteral("visible"), false}});
+        window = qobject_cast<QWindow*>(created);
+        if (window == nullptr) {
+            delete created;
+            throw Veyra::Common::InvalidOperationException(component.errorString().toStdString());
+        }
+        windowType = type;
+        // The window keeps its view model alive while it is open and goes away once closed (a
+        // window hidden through HideWindow stays).
+        QObject::connect(window, &QWindow::visibleChanged, window, [window, viewModel](bool visible) {
+            if (!visible && window != nullptr && !window->property(hiddenByManager).toBool()) {
+                window->deleteLater();
+            }
+        });
+        if (resizeMode == ResizeMode::CanMinimize) {
+            window->setMinimumSize(window->size());
+            window->setMaximumSize(window->size());
+        }
+        if (isParent) {
+            if (QWindow* parent = GetWindowTopLevel()) {
+                window->setTransientParent(parent);
+                const QRect area = parent->geometry();
+                window->setPosition(area.center() - QPoint(window->width() / 2, window->height() / 2));
+            }
+        }
+        if (isDialog) {
+            window->setModality(Qt::ApplicationModal);
+        }
+        auto* base = new ReactiveAppWindow(window, type, resizeMode != ResizeMode::CanMinimize, ContentPlacements);
+        base->CanResize = resizeMode != ResizeMode::CanMinimize;
+        standalone_.emplace_back(window);
+        RegisterWindow(window, viewModel);
+        base->Show();
+    } catch (...) {
+        Veyra::Common::Log::Error(windowManagerTag, std::current_exception(),
+                                  QStringLiteral("Show fail, windowType: %1").arg(windowType));
+        if (window != nullptr) {
+            std::erase(standalone_, window);
+            window->deleteLater(); // half made: never shown again
+        }
+        co_return;
+    }
+    // A dialog's task ends when its window has closed (it is deleted then).
+    if (isDialog && window != nullptr) {
+        co_await qCoro(window.data(), &QObject::destroyed);
     }
 }
 

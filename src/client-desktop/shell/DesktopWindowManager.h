@@ -7,7 +7,9 @@
 // Threads: UI thread.
 #pragma once
 
+#include "shell/ContentWindow.h"
 #include "shell/Dialogs.h"
+#include "shell/ReactiveAppWindow.h"
 #include "shell/TaskDialog.h"
 
 #include <QPointer>
@@ -15,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -23,6 +26,9 @@ namespace Veyra::Zentrix::Client {
 
 class App;
 class ShellController;
+
+// How a standalone window may change its size.
+enum class ResizeMode : std::uint8_t { NoResize = 0, CanMinimize = 1, CanResize = 2, CanResizeWithGrip = 3 };
 
 class IWindowManager
 {
@@ -47,6 +53,21 @@ public:
     // The container's: the running application and its view state, found at each call (none
     // before the UI loop has made them and after it ended: no main window then).
     DesktopWindowManagerImpl() = default;
+
+    // Opens the endpoint's standalone window with the view model (its title set to `title` when
+    // that is not empty), or brings the one open already to the front (its view model unchanged).
+    // CanMinimize fixes the window's size, the other modes leave it resizable; `isParent` makes
+    // the main window its parent, centred over it; with `isDialog` it is modal and the task ends
+    // when it closes. Failures (an endpoint without a window, no view engine) are logged as
+    // "Show fail, windowType: {0}" and the task completes normally. UI thread.
+    QCoro::Task<> ShowAsync(AppEndPoint endpoint, std::shared_ptr<ContentWindowViewModel> viewModel, QString title,
+                            ResizeMode resizeMode = ResizeMode::NoResize, bool isDialog = false, bool isParent = false);
+    // Where the standalone windows keep their placements (the UI settings; none kept when empty).
+    WindowPlacementStore ContentPlacements = WindowPlacementStore::UISettingsStore();
+    // "ContentWindow" for Content; ArgumentOutOfRangeException ("endpoint") for any other.
+    static QString GetWindowType(AppEndPoint endpoint);
+    // Shows, un-minimises and activates the open window of the kind; false when none is open.
+    bool TryShowSingletonWindow(const QString& windowType);
 
     // The window whose view model this is (the main window is registered by the UI loop).
     void RegisterWindow(QWindow* window, std::shared_ptr<WindowViewModel> viewModel);
@@ -83,6 +104,8 @@ private:
     App* app_ = nullptr;
     ShellController* host_ = nullptr;
     std::vector<std::pair<QPointer<QWindow>, std::weak_ptr<WindowViewModel>>> windows_;
+    // The open standalone windows (each deletes itself when it closes).
+    std::vector<QPointer<QWindow>> standalone_;
 };
 
 } // namespace Veyra::Zentrix::Client

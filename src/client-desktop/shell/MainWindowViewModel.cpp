@@ -108,6 +108,19 @@ bool MainWindowViewModel::Deactivation()
     return WindowViewModel::Deactivation();
 }
 
+bool MainWindowViewModel::MoveTab(int from, int to)
+{
+    const auto count = static_cast<int>(tabItems_.size());
+    if (from < 0 || to < 0 || from >= count || to >= count || from == to) {
+        return false;
+    }
+    auto tab = tabItems_[static_cast<std::size_t>(from)];
+    tabItems_.erase(tabItems_.begin() + from);
+    tabItems_.insert(tabItems_.begin() + to, std::move(tab));
+    SaveTabItemsSort();
+    return true;
+}
+
 std::shared_ptr<MenuTabItemViewModel> MainWindowViewModel::FindTab(const QString& id) const
 {
     for (const auto& tab : tabItems_) {

@@ -52,6 +52,10 @@ public:
     // The plugins' start-up callbacks have completed (the start-up tasks tell).
     void MarkInitialized() noexcept { SetInitialized(); }
 
+    // Moves a tab to another place and stores the new order; false (nothing moved) for an index
+    // out of range or equal ones.
+    bool MoveTab(int from, int to);
+
     // The first tab whose Id equals `id` (ordinal); null when none.
     std::shared_ptr<MenuTabItemViewModel> FindTab(const QString& id) const;
 

@@ -93,6 +93,13 @@ QVariantList ShellController::Tabs() const
     return viewModel_ ? TabMaps(viewModel_->TabItems()) : QVariantList();
 }
 
+void ShellController::MoveTab(int from, int to)
+{
+    if (viewModel_ && viewModel_->MoveTab(from, to)) {
+        emit TabsChanged();
+    }
+}
+
 QVariantList ShellController::FooterTabs() const
 {
     return viewModel_ ? TabMaps(viewModel_->FooterTabItems()) : QVariantList();
@@ -123,15 +130,40 @@ void ShellController::AddPages(const std::vector<Veyra::Zentrix::Plugins::Abstra
     emit CurrentPageChanged();
 }
 
+QStringList ShellController::PageTypes() const
+{
+    QStringList types;
+    for (const auto& entry : pages_) {
+        types.append(entry.first);
+    }
+    return types;
+}
+
+bool ShellController::PageHasViewModel(const QString& page) const
+{
+    const auto found = pages_.find(page);
+    return found != pages_.end() && static_cast<bool>(found->second.ViewModel);
+}
+
 QUrl ShellController::CurrentView() const
 {
-    const auto found = pages_.find(CurrentPage());
-    return found != pages_.end() ? found->second.View : QUrl();
+    return viewOf(CurrentPage());
 }
 
 QObject* ShellController::CurrentViewModel() const
 {
-    const auto found = pages_.find(CurrentPage());
+    return viewModelOf(CurrentPage());
+}
+
+QUrl ShellController::viewOf(const QString& page) const
+{
+    const auto found = pages_.find(page);
+    return found != pages_.end() ? found->second.View : QUrl();
+}
+
+QObject* ShellController::viewModelOf(const QString& page) const
+{
+    const auto found = pages_.find(page);
     return found != pages_.end() && found->second.ViewModel ? found->second.ViewModel() : nullptr;
 }
 
@@ -207,6 +239,14 @@ QString ShellController::text(const QString& key) const
 void ShellController::navigate(const QString& page)
 {
     navigation_.Navigate(page, NavigationTransitionEffect::None);
+}
+
+void ShellController::navigateTo(const QString& page, int transition)
+{
+    const bool known = transition >= static_cast<int>(NavigationTransitionEffect::None) &&
+                       transition <= static_cast<int>(NavigationTransitionEffect::Entrance);
+    navigation_.Navigate(page, known ? static_cast<NavigationTransitionEffect>(transition)
+                                     : NavigationTransitionEffect::None);
 }
 
 } // namespace Veyra::Zentrix::Client

@@ -58,6 +58,8 @@ class ShellController : public QObject, public INavigationFrame
     Q_PROPERTY(QObject* snackbars READ Snackbars CONSTANT)
     // The task dialog shown over the window (the newest of those open); null when none.
     Q_PROPERTY(QObject* taskDialog READ TopTaskDialog NOTIFY TaskDialogChanged)
+    // The title bar's account menu and notices badge (an AccountMenuViewModel); null: none.
+    Q_PROPERTY(QObject* account READ Account NOTIFY AccountChanged)
 
 public:
     explicit ShellController(NavigationService& navigation, QObject* parent = nullptr);
@@ -76,13 +78,22 @@ public:
 
     // One map per tab: id, name, icon, page.
     QVariantList Tabs() const;
+    // Moves a menu tab (indexes of Tabs) and stores the order.
+    void MoveTab(int from, int to);
     QVariantList FooterTabs() const;
     // The display name of the page's tab; the page name when no tab shows it.
     QString CurrentTitle() const;
 
     // The plugins' pages, by page type; a later page of the same type replaces the earlier.
     void AddPages(const std::vector<Veyra::Zentrix::Plugins::Abstractions::PluginPage>& pages);
+    // The page types added, in text order.
+    QStringList PageTypes() const;
+    // Whether the page was added with a view model.
+    bool PageHasViewModel(const QString& page) const;
     QUrl CurrentView() const;
+    // The view and the view model of an added page (an empty address and null when unknown).
+    Q_INVOKABLE QUrl viewOf(const QString& page) const;
+    Q_INVOKABLE QObject* viewModelOf(const QString& page) const;
     // Asks the page's plugin for its view model (null for a page without one).
     QObject* CurrentViewModel() const;
 
@@ -95,6 +106,8 @@ public:
 
     // From the navigation pane.
     Q_INVOKABLE void navigate(const QString& page);
+    // From a page: shows another page with a transition kind (NavigationTransitionEffect's value).
+    Q_INVOKABLE void navigateTo(const QString& page, int transition);
     Q_INVOKABLE void goBack() { navigation_.GoBack(); }
     // Whether a close request on the main window only hides it (the tray brings it back).
     Q_INVOKABLE bool closeHides() const { return HidesOnClose && HidesOnClose(); }
@@ -109,6 +122,15 @@ public:
     TaskDialog* TopTaskDialog() const;
 
     SnackbarHost* Snackbars() { return &snackbars_; }
+    QObject* Account() const { return account_; }
+    // The menu outlives its showing (null removes it).
+    void SetAccount(QObject* account)
+    {
+        if (account_ != account) {
+            account_ = account;
+            emit AccountChanged();
+        }
+    }
     ValueConverters* Converters() { return &converters_; }
     // Toasts shown as this window's snackbars. Any thread.
     DesktopToastServiceImpl& Toasts() { return toasts_; }
@@ -123,6 +145,7 @@ signals:
     void TabsChanged();
     void CurrentPageChanged();
     void TaskDialogChanged();
+    void AccountChanged();
 
 private:
     NavigationService& navigation_;
@@ -135,6 +158,7 @@ private:
     QString placeholder_; // the page shown without a history entry; empty when none
     std::map<QString, Veyra::Zentrix::Plugins::Abstractions::PluginPage> pages_;
     std::vector<QPointer<TaskDialog>> dialogs_;
+    QPointer<QObject> account_;
     SnackbarHost snackbars_;
     ValueConverters converters_;
     DesktopToastServiceImpl toasts_;

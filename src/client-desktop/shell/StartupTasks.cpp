@@ -5,6 +5,8 @@
 #include "shell/NavigationService.h"
 #include "shell/ShellController.h"
 
+#include "pages/DebugPageViewModel.h"
+
 #include "common/Ioc.h"
 #include "common/Log.h"
 #include "ipc/IPCMainProcessServiceImpl.h"
@@ -130,7 +132,15 @@ MenuTabList StartupTasks::PageTabs(const QString& plugin,
 
 MenuTabList StartupTasks::HostFooterTabs()
 {
-    return {HostTab("Settings", "SettingsPage", "settings")};
+    MenuTabList tabs{HostTab("Settings", "SettingsPage", "settings"), HostTab("About", "AboutPage", "info")};
+    // The developer console: its commands are for the program's own developers.
+    if (Pages::DebugPageViewModel::IsDeveloperBuild()) {
+        auto debug = std::make_shared<MenuTabItemViewModel>(QStringLiteral("Debug"));
+        debug->SetPageType(QStringLiteral("DebugPage"));
+        debug->SetIconKey(QStringLiteral("code"));
+        tabs.push_back(std::move(debug));
+    }
+    return tabs;
 }
 
 QString StartupTasks::StartPage(const MainWindowViewModel& viewModel, const std::optional<QString>& startPageId)

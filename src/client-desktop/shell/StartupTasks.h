@@ -62,7 +62,8 @@ public:
     StartupTasks(const StartupTasks&) = delete;
     StartupTasks& operator=(const StartupTasks&) = delete;
 
-    // The host's own tabs: the home tab ("Welcome") and the footer's settings tab.
+    // The host's own tabs: the home tab ("Welcome"); in the footer the settings and about tabs, and
+    // in developer builds the debug console's.
     static MenuTabList HostTabs();
     static MenuTabList HostFooterTabs();
     // A tab for each of a plugin's pages that names one, in order.

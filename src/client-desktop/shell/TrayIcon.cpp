@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/TrayIcon.h"
 
+#include "plugin-api/TrayMenus.h"
+
 #include "resources/Strings.h"
 
 #include <QColor>
@@ -42,15 +44,7 @@ TrayIcon::TrayIcon(std::function<void()> restore, std::function<void()> exit, QO
       menu_(std::make_unique<QMenu>()), icon_(std::make_unique<QSystemTrayIcon>(ProductIcon()))
 {
     icon_->setToolTip(QStringLiteral("Zentra Dadodev"));
-    if (quickActions_) {
-        menu_->addAction(Resources::Strings::GetString(u"Tray_QuickActions").value_or(QString()), this,
-                         [this] { quickActions_(std::nullopt); });
-    }
-    menu_->addAction(Resources::Strings::Exit(), this, [this] {
-        if (exit_) {
-            exit_();
-        }
-    });
+    BuildMenu(nullptr, {});
     icon_->setContextMenu(menu_.get());
     connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
@@ -62,6 +56,82 @@ TrayIcon::TrayIcon(std::function<void()> restore, std::function<void()> exit, QO
 }
 
 TrayIcon::~TrayIcon() = default;
+
+namespace {
+// One entry as a menu item: its command, or a sub-menu of its sub-entries.
+void AddEntry(QMenu& menu, const TrayMenuItem& entry)
+{
+    const QString name = TrayMenus::ItemName(entry);
+    if (!entry.Items.empty()) {
+        QMenu* sub = menu.addMenu(name);
+        for (const auto& item : entry.Items) {
+            if (item) {
+                AddEntry(*sub, *item);
+            }
+        }
+        return;
+    }
+    QAction* action = menu.addAction(name);
+    if (entry.Command) {
+        QObject::connect(action, &QAction::triggered, action, [command = entry.Command] { command(); });
+    } else {
+        action->setEnabled(false);
+    }
+}
+
+void DescribeMenu(const QMenu& menu, QStringList& texts)
+{
+    for (const QAction* action : menu.actions()) {
+        if (action->isSeparator()) {
+            texts.append(QStringLiteral("-"));
+        } else if (action->menu() != nullptr) {
+            texts.append(action->text() + QStringLiteral(" >"));
+        } else {
+            texts.append(action->text());
+        }
+    }
+}
+} // namespace
+
+void TrayIcon::BuildMenu(const std::shared_ptr<TrayMenuItem>& accelerator,
+                         const std::vector<std::pair<QString, std::shared_ptr<TrayMenuItem>>>& others)
+{
+    menu_->clear();
+    if (quickActions_) {
+        menu_->addAction(Resources::Strings::GetString(u"Tray_QuickActions").value_or(QString()), this,
+                         [this] { quickActions_(std::nullopt); });
+        menu_->addSeparator();
+    }
+    if (accelerator) {
+        AddEntry(*menu_, *accelerator);
+    }
+    for (const auto& [key, entry] : others) {
+        if (entry) {
+            AddEntry(*menu_, *entry);
+        }
+    }
+    menu_->addAction(Resources::Strings::GetString(u"OpenMainWindow").value_or(QString()), this,
+                     [this] { Activate(); });
+    menu_->addSeparator();
+    menu_->addAction(Resources::Strings::Exit(), this, [this] {
+        if (exit_) {
+            exit_();
+        }
+    });
+}
+
+void TrayIcon::SetEntries(std::shared_ptr<TrayMenuItem> accelerator,
+                          const std::vector<std::pair<QString, std::shared_ptr<TrayMenuItem>>>& others)
+{
+    BuildMenu(accelerator, others);
+}
+
+QStringList TrayIcon::MenuTexts() const
+{
+    QStringList texts;
+    DescribeMenu(*menu_, texts);
+    return texts;
+}
 
 bool TrayIcon::IsAvailable()
 {

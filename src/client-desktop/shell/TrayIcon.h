@@ -6,12 +6,17 @@
 // Threads: UI thread.
 #pragma once
 
+#include "plugin-api/TrayMenuItem.h"
+
 #include <QObject>
 #include <QPoint>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -40,7 +45,17 @@ public:
     // As a click on the icon does.
     void Activate();
 
+    // Rebuilds the menu: "Quick actions", the acceleration entry and the plugins' plain actions
+    // (each with a sub-menu of its Items when it has some), "Open the main panel", "quit".
+    void SetEntries(std::shared_ptr<TrayMenuItem> accelerator,
+                    const std::vector<std::pair<QString, std::shared_ptr<TrayMenuItem>>>& others);
+    // The menu's item texts in order, "-" for a separator (sub-menus as "<text> >").
+    QStringList MenuTexts() const;
+
 private:
+    void BuildMenu(const std::shared_ptr<TrayMenuItem>& accelerator,
+                   const std::vector<std::pair<QString, std::shared_ptr<TrayMenuItem>>>& others);
+
     std::function<void()> restore_;
     std::function<void()> exit_;
     std::function<void(std::optional<QPoint>)> quickActions_;

@@ -5,6 +5,11 @@
 #include "common/QStringExtensions.h"
 #include "resources/Strings.h"
 
+#include <QColor>
+#include <QFontDatabase>
+
+#include <atomic>
+
 namespace Veyra::Zentrix::Client {
 
 namespace {
@@ -119,6 +124,102 @@ QString ValueConverters::enumLocalizationName(const QString& typeName, const QSt
 {
     const std::optional<QString> text = Resources::Strings::GetString(QString(typeName + u'_' + memberName));
     return text && !text->isEmpty() ? *text : memberName;
+}
+
+namespace {
+std::atomic<bool> steamAppStart{false};
+} // namespace
+
+QVariant ValueConverters::colorStringToColor(const QVariant& value)
+{
+    if (value.metaType().id() == QMetaType::QColor) {
+        return value;
+    }
+    if (value.metaType().id() == QMetaType::QString) {
+        const QString text = value.toString();
+        if (QColor::isValidColor(text)) {
+            return QColor(text);
+        }
+    }
+    return value;
+}
+
+QString ValueConverters::colorToHex(const QVariant& value)
+{
+    if (value.metaType().id() != QMetaType::QColor) {
+        return QString();
+    }
+    const QColor color = value.value<QColor>();
+    return color.isValid() ? color.name(QColor::HexArgb).toUpper() : QString();
+}
+
+bool ValueConverters::enumEqual(const QVariant& value, const QVariant& parameter, const QStringList& memberNames)
+{
+    if (!value.isValid() || value.isNull() || !parameter.isValid() || parameter.isNull()) {
+        return false;
+    }
+    bool isNumber = false;
+    const qlonglong number = value.toLongLong(&isNumber);
+    if (!isNumber) {
+        return false;
+    }
+    if (parameter.metaType().id() == QMetaType::QString) {
+        const QString name = parameter.toString();
+        for (qsizetype index = 0; index < memberNames.size(); ++index) {
+            if (memberNames.at(index).compare(name, Qt::CaseInsensitive) == 0) {
+                return index == number;
+            }
+        }
+        return false;
+    }
+    bool parameterIsNumber = false;
+    const qlonglong other = parameter.toLongLong(&parameterIsNumber);
+    return parameterIsNumber && other == number;
+}
+
+QString ValueConverters::nameToFontFamily(const QVariant& value)
+{
+    static const QString fallback = QStringLiteral("Noto Sans");
+    if (value.metaType().id() != QMetaType::QString) {
+        return fallback;
+    }
+    const QString name = value.toString().trimmed();
+    return !name.isEmpty() && QFontDatabase::hasFamily(name) ? name : fallback;
+}
+
+bool ValueConverters::OnPlatform(const QString& key, bool steamApp, bool preview, bool rc)
+{
+    if (key == u"SteamApp") {
+        return steamApp;
+    }
+    if (key == u"OfficialRelease") {
+        return !steamApp; // never a packaged application here
+    }
+    if (key == u"Preview") {
+        return preview;
+    }
+    if (key == u"RC") {
+        return rc && !preview;
+    }
+    if (key == u"GA") {
+        return !preview && !rc;
+    }
+    if (key == u"!GA") {
+        return preview || rc;
+    }
+    return false; // the Windows keys, DesktopBridge, Mono and unknown keys
+}
+
+bool ValueConverters::onPlatform(const QString& key)
+{
+    const QString version = QStringLiteral(LUMORA_VERSION);
+    return OnPlatform(key, steamAppStart.load(), version.contains(QLatin1String("preview"), Qt::CaseInsensitive),
+                      version.contains(QLatin1String("rc"), Qt::CaseInsensitive));
+}
+
+void ValueConverters::SetSteamApp(bool steamApp)
+{
+    steamAppStart.store(steamApp);
 }
 
 } // namespace Veyra::Zentrix::Client

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -39,6 +40,28 @@ public:
     static QString StringFormat(const QVariant& value, const QString& parameter, const QLocale& culture);
     // The text of "<type>_<member>" in the text table; the member's name when there is none.
     Q_INVOKABLE static QString enumLocalizationName(const QString& typeName, const QString& memberName);
+
+    // A colour, or a colour text ("#AARRGGBB", "#RRGGBB", a colour name), as a colour; any
+    // other value comes back as it is.
+    Q_INVOKABLE static QVariant colorStringToColor(const QVariant& value);
+    // A colour as "#AARRGGBB" (upper-case digits); the empty text for anything else.
+    Q_INVOKABLE static QString colorToHex(const QVariant& value);
+    // An enumeration value (its number) against a member: a number, or a member name of
+    // `memberNames` (index = value) compared without regard to case; false for nothing.
+    Q_INVOKABLE static bool enumEqual(const QVariant& value, const QVariant& parameter,
+                                      const QStringList& memberNames = QStringList());
+    // A font family name as the family to draw with: the name when the system has it, else the
+    // theme's default family.
+    Q_INVOKABLE static QString nameToFontFamily(const QVariant& value);
+    // The platform keys of the views: "Windows", "Windows10AtLeast", "Windows11AtLeast",
+    // "Windows10PackageIdentity", "DesktopBridge" and "Mono" never hold here; "SteamApp" holds
+    // for a start with -steamrun; "OfficialRelease" when neither "SteamApp" nor "DesktopBridge"
+    // does; "Preview", "RC", "GA" and "!GA" follow the version. Keys compare exactly; an unknown
+    // key is false.
+    Q_INVOKABLE static bool onPlatform(const QString& key);
+    static bool OnPlatform(const QString& key, bool steamApp, bool preview, bool rc);
+    // Set once at start-up (the -steamrun option).
+    static void SetSteamApp(bool steamApp);
 };
 
 } // namespace Veyra::Zentrix::Client

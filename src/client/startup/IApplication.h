@@ -6,6 +6,7 @@
 
 #include "settings/SettingsEnums.h"
 
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -31,6 +32,12 @@ public:
 
     // The system's theme: true light, false dark, nothing when unknown.
     virtual std::optional<bool> IsLightOrDarkTheme() const { return std::nullopt; }
+
+    // True when a window of the program is shown and not minimised; nothing otherwise (never
+    // false). UI thread.
+    virtual std::optional<bool> IsAnyWindowNotMinimized() const { return std::nullopt; }
+    // The primary screen's size in pixels; nothing without a window or a screen. UI thread.
+    virtual std::optional<QSize> GetScreenSize() const { return std::nullopt; }
 
     // Theme() resolved: FollowingSystem gives GetActualThemeByFollowingSystem(), Light and Dark
     // themselves, any other value FollowingSystem.

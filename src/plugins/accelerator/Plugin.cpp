@@ -2,6 +2,7 @@
 // Identity of the web-acceleration plugin.
 #include "accelerator/Plugin.h"
 
+#include "plugin-api/IPluginHost.h"
 #include "plugin-api/PluginTexts.h"
 #include "settings/ISettings.h"
 
@@ -27,6 +28,8 @@
 #include "http/HttpClientFactory.h"
 #include "telemetry/Analytics.h"
 #include "toast/IToast.h"
+
+#include "qml/UserScriptsPage.h"
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
@@ -65,6 +68,22 @@ std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool dir
 std::vector<Abstractions::PluginPage> Plugin::GetPages()
 {
     std::vector<Abstractions::PluginPage> pages;
+    {
+        Abstractions::PluginPage scripts;
+        scripts.PageType = QStringLiteral("UserScriptsPage");
+        scripts.View = QUrl(QStringLiteral("qrc:/Lumora/Accelerator/Scripts/UserScriptsPage.qml"));
+        scripts.ViewModel = []() -> QObject* {
+            // Asked for from a view's binding: a failure leaves the page without a view model.
+            try {
+                return Veyra::Common::Ioc::Get_Nullable<UserScriptsPageViewModel>().get();
+            } catch (...) {
+                return nullptr;
+            }
+        };
+        scripts.TabName = QStringLiteral("ScriptConfig");
+        scripts.TabIconKey = QStringLiteral("code");
+        pages.push_back(std::move(scripts));
+    }
     // ---- Game accelerator: its page ----
     {
         Abstractions::PluginPage page;
@@ -85,7 +104,7 @@ std::vector<Abstractions::PluginPage> Plugin::GetPages()
     return pages;
 }
 
-void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost&)
+void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host)
 {
     using namespace Veyra::Common;
     // The script texts follow the host's UI language.
@@ -168,6 +187,15 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
         return std::make_shared<GameAcceleratorPageViewModel>(
             provider.GetRequiredService<GameAcceleratorService>().get());
     });
+    // The user-scripts page of the main window (the UI main process only).
+    if (host.GetIsMainProcess()) {
+        services.AddSingleton<UserScriptsPageViewModel>([this](IServiceProvider& provider) {
+            return std::make_shared<UserScriptsPageViewModel>(
+                provider.GetRequiredService<ScriptListService>(), provider.GetRequiredService<ScriptManager>(),
+                provider.GetRequiredService<IScriptScopeSettings>(), provider.GetService<IScriptWorkshopService>(),
+                provider.GetService<IToast>(), Version());
+        });
+    }
 }
 
 Veyra::Common::Guid Plugin::Id() const

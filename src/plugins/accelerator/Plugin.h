@@ -16,7 +16,7 @@ public:
     static constexpr std::string_view IdText = "00000000-0000-0000-0000-000000000001";
 
     std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> GetMenuTabItems() override;
-    // Game accelerator: its page.
+    // The user-scripts page with its menu tab, and the game accelerator's page.
     std::vector<Abstractions::PluginPage> GetPages() override;
     std::vector<Abstractions::PluginSettingsEntry> GetConfiguration(bool directoryExists) override;
     // The user-script services: the script table, the script manager and the script list.

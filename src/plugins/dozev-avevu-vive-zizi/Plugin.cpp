@@ -2,9 +2,13 @@
 // Identity of the card-farming-bot plugin.
 #include "dozev-avevu-vive-zizi/Plugin.h"
 
+#include "plugin-api/ContainerPage.h"
 #include "plugin-api/IPluginHost.h"
 #include "plugin-api/PluginTexts.h"
 
+#include "vuz-viewmodels/DozevAvevuViveZiziPageViewModel.h"
+#include "vuz-viewmodels/VUZService.h"
+#include "vuz-viewmodels/VUZSettingsPageViewModel.h"
 #include "vuz/ArchiSteamFarmService.h"
 #include "vuz/VUZSettings.h"
 #include "vuz/VuzReleaseDownloader.h"
@@ -12,15 +16,35 @@
 #include "common/Ioc.h"
 #include "common/ServiceCollection.h"
 #include "http/CurlHttpHandler.h"
+#include "platform/DesktopOperations.h"
 #include "repositories/ISecureStorage.h"
 #include "settings/ISettings.h"
 #include "toast/IToast.h"
+#include "utils/Browser2.h"
 
 namespace Veyra::Zentrix::Plugins::DozevAvevuViveZizi {
 
 std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugin::GetMenuTabItems()
 {
     return {}; // the plugin's pages come with its own view models
+}
+
+std::vector<Abstractions::PluginPage> Plugin::GetPages()
+{
+    using namespace Veyra::Zentrix::UI::ViewModels;
+    // Null where the process has no Steam services (the bot service is registered with them).
+    const auto page = [](const char* type) { return QString::fromUtf8(type); };
+    const auto view = [](const char* file) {
+        return QUrl(QStringLiteral("qrc:/Lumora/Vuz/") + QString::fromUtf8(file));
+    };
+    auto console = Abstractions::ContainerPage<DozevAvevuViveZiziPageViewModel>(page("VuzConsolePage"),
+                                                                                view("VuzConsolePage.qml"));
+    console.TabName = QStringLiteral("DozevAvevuViveZizi");
+    console.TabIconKey = QStringLiteral("list");
+    return {
+        std::move(console),
+        Abstractions::ContainerPage<DozevAvevuViveZiziPageViewModel>(page("VuzBotPage"), view("VuzBotPage.qml")),
+        Abstractions::ContainerPage<VUZSettingsPageViewModel>(page("VuzSettingsPage"), view("VuzSettingsPage.qml"))};
 }
 
 std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool directoryExists)
@@ -78,6 +102,31 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
             provider.GetRequiredService<ArchiSteamFarmWebApiServiceImpl>(),
             provider.GetService<Veyra::Common::ISecureStorage>(), std::move(hooks));
     });
+    // The pages' shared bot service and their view models (one each, made on first use).
+    services.AddSingleton<Veyra::Zentrix::Services::VUZService>([](Veyra::Common::IServiceProvider& provider) {
+        std::weak_ptr<Veyra::Common::IToast> toast = provider.GetService<Veyra::Common::IToast>();
+        Veyra::Zentrix::Services::VUZServiceHooks hooks;
+        hooks.Toast = [toast](int icon, const QString& text) {
+            if (auto shown = toast.lock())
+                shown->Show(static_cast<Veyra::Common::ToastIcon>(icon), text);
+        };
+        hooks.OpenFolder = [](const QString& folder) { Veyra::Zentrix::Client::DesktopOperations::OpenFolder(folder); };
+        hooks.OpenUrl = [](const QString& url) { Veyra::Common::Browser2::Open(url); };
+        hooks.LogError = [](const QString& text) { qWarning("VUZ: %s", qPrintable(text)); };
+        return std::make_shared<Veyra::Zentrix::Services::VUZService>(
+            *provider.GetRequiredService<ArchiSteamFarmServiceImpl>(), std::move(hooks));
+    });
+    services.AddSingleton<Veyra::Zentrix::UI::ViewModels::DozevAvevuViveZiziPageViewModel>(
+        [](Veyra::Common::IServiceProvider& provider) {
+            return std::make_shared<Veyra::Zentrix::UI::ViewModels::DozevAvevuViveZiziPageViewModel>(
+                *provider.GetRequiredService<Veyra::Zentrix::Services::VUZService>());
+        });
+    services.AddSingleton<Veyra::Zentrix::UI::ViewModels::VUZSettingsPageViewModel>(
+        [](Veyra::Common::IServiceProvider& provider) {
+            auto settings = std::make_shared<Veyra::Zentrix::UI::ViewModels::VUZSettingsPageViewModel>();
+            settings->SetService(provider.GetRequiredService<Veyra::Zentrix::Services::VUZService>().get());
+            return settings;
+        });
 }
 
 QCoro::Task<> Plugin::OnExit()

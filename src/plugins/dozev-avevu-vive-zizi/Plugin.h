@@ -16,6 +16,8 @@ public:
     static constexpr std::string_view IdText = "00000000-0000-0000-0000-000000000004";
 
     std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> GetMenuTabItems() override;
+    // The console page with the plugin's menu tab, and the bot list and settings pages it opens.
+    std::vector<Abstractions::PluginPage> GetPages() override;
     std::vector<Abstractions::PluginSettingsEntry> GetConfiguration(bool directoryExists) override;
     // With the Steam service level: the client of the bot's interface and the process control.
     void ConfigureDemandServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host) override;

@@ -4,17 +4,23 @@
 
 #include "game-tools/GameWindowToolsSettings.h"
 
+#include "plugin-api/ContainerPage.h"
 #include "plugin-api/IPluginHost.h"
 #include "plugin-api/PluginTexts.h"
 
+#include "cpu-tool-page/CpuSchedulingPageViewModel.h"
 #include "cpu-tool/CpuSchedulingRules.h"
+#include "shader-cache-page/ShaderCachePageViewModel.h"
 
 #include "common/Ioc.h"
 #include "common/ServiceCollection.h"
 #include "game-window-tool/BorderlessGamePageViewModel.h"
+#include "platform/CpuScheduling.h"
 #include "platform/DesktopOperations.h"
+#include "processes/GameProcesses.h"
 #include "toast/IToast.h"
 #include "utils/Browser2.h"
+#include "utils/MessageBox.h"
 #include "window-tools/WindowToolsAudio.h"
 #include "window-tools/WindowToolsController.h"
 
@@ -30,21 +36,22 @@ std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugi
 
 std::vector<Abstractions::PluginPage> Plugin::GetPages()
 {
-    Abstractions::PluginPage page;
-    page.PageType = QStringLiteral("BorderlessGamePage");
-    page.View = QUrl(QStringLiteral("qrc:/Lumora/GameTools/WindowTool/BorderlessGamePage.qml"));
-    page.ViewModel = []() -> QObject* {
-        // Asked for from a view's binding: a failure leaves the page without a view model.
-        try {
-            return Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::UI::ViewModels::BorderlessGamePageViewModel>()
-                .get();
-        } catch (...) {
-            return nullptr;
-        }
+    using namespace Veyra::Zentrix::UI::ViewModels;
+    Abstractions::PluginPage landing;
+    landing.PageType = QStringLiteral("GameToolsPage");
+    landing.View = QUrl(QStringLiteral("qrc:/Lumora/GameTools/GameToolsPage.qml"));
+    landing.TabName = QStringLiteral("GameRelated");
+    landing.TabIconKey = QStringLiteral("maximize");
+    const auto view = [](const char* file) {
+        return QUrl(QStringLiteral("qrc:/Lumora/GameTools/") + QString::fromUtf8(file));
     };
-    page.TabName = QStringLiteral("L10nGames_BorderlessTitle");
-    page.TabIconKey = QStringLiteral("maximize");
-    return {std::move(page)};
+    return {std::move(landing),
+            Abstractions::ContainerPage<BorderlessGamePageViewModel>(QStringLiteral("BorderlessGamePage"),
+                                                                     view("WindowTool/BorderlessGamePage.qml")),
+            Abstractions::ContainerPage<CpuSchedulingPageViewModel>(QStringLiteral("CpuSchedulingPage"),
+                                                                    view("CpuTool/CpuSchedulingPage.qml")),
+            Abstractions::ContainerPage<ShaderCachePageViewModel>(QStringLiteral("ShaderCachePage"),
+                                                                  view("ShaderCache/ShaderCachePage.qml"))};
 }
 
 std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool directoryExists)
@@ -76,6 +83,65 @@ std::weak_ptr<WindowToolsController>& CreatedEngine()
 QString JournalPath(const QString& appDataDirectory)
 {
     return QDir(appDataDirectory).filePath(QStringLiteral("WindowToolsJournal.json"));
+}
+
+} // namespace
+
+namespace {
+
+// The host's message box (a dialog over the main window), answered on the UI thread.
+bool ConfirmWithHost(const QString& text)
+{
+    using Veyra::Common::MessageBoxButton;
+    return Veyra::Common::MessageBox::ShowCore(false, text, QStringLiteral("Zentra Dadodev"),
+                                               static_cast<std::int32_t>(MessageBoxButton::OKCancel), 0, 0,
+                                               0) == Veyra::Common::MessageBoxResult::OK;
+}
+
+void ShowWithHost(const QString& text, bool warning)
+{
+    using Veyra::Common::MessageBoxImage;
+    Veyra::Common::MessageBox::ShowCore(
+        false, text, QStringLiteral("Zentra Dadodev"), 0,
+        static_cast<std::int32_t>(warning ? MessageBoxImage::Warning : MessageBoxImage::None), 0, 0);
+}
+
+void RegisterToolPages(Veyra::Common::ServiceCollection& services, const QString& appDataDirectory)
+{
+    using namespace Veyra::Zentrix::UI::ViewModels;
+    services.AddSingleton<CpuSchedulingPageViewModel>([appDataDirectory](Veyra::Common::IServiceProvider& provider) {
+        CpuSchedulingPageViewModel::Environment environment;
+        environment.ListProcesses = [] { return Veyra::Zentrix::Services::GameTools::GameProcesses::Snapshot(); };
+        environment.ReadProcess = [](std::int64_t pid) {
+            return Veyra::Zentrix::Client::CpuScheduling::ReadProcess(pid);
+        };
+        environment.Apply = Veyra::Zentrix::Services::GameTools::CpuSchedulingRules::SystemEnvironment().Apply;
+        environment.Rules = Veyra::Zentrix::Services::GameTools::CpuSchedulingRules::Instance(appDataDirectory);
+        environment.CanRestoreLoweredPriority = WindowToolsController::CanRestoreLoweredPriority();
+        std::weak_ptr<Veyra::Common::IToast> toast = provider.GetService<Veyra::Common::IToast>();
+        environment.Toast = [toast](int kind, const QString& text) {
+            if (auto shown = toast.lock())
+                shown->Show(static_cast<Veyra::Common::ToastIcon>(kind), text);
+        };
+        return std::make_shared<CpuSchedulingPageViewModel>(std::move(environment));
+    });
+    services.AddSingleton<ShaderCachePageViewModel>([](Veyra::Common::IServiceProvider& provider) {
+        ShaderCachePageViewModel::Environment environment;
+        environment.ShowMessage = [](QString text, bool warning) -> QCoro::Task<> {
+            ShowWithHost(text, warning);
+            co_return;
+        };
+        environment.Confirm = [](QString text) -> QCoro::Task<bool> { co_return ConfirmWithHost(text); };
+        environment.OpenFolder = [](const QString& folder) {
+            return Veyra::Zentrix::Client::DesktopOperations::OpenFolder(folder);
+        };
+        std::weak_ptr<Veyra::Common::IToast> toast = provider.GetService<Veyra::Common::IToast>();
+        environment.ShowError = [toast](const QString& text) {
+            if (auto shown = toast.lock())
+                shown->Show(Veyra::Common::ToastIcon::Error, text);
+        };
+        return std::make_shared<ShaderCachePageViewModel>(std::move(environment));
+    });
 }
 
 } // namespace
@@ -139,6 +205,7 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
                 [](QString text) { return Veyra::Common::Clipboard2::SetTextAsync(std::move(text)); },
                 [](const QString& path) { return Veyra::Zentrix::Client::DesktopOperations::OpenFolder(path); });
         });
+    RegisterToolPages(services, AppDataDirectory());
 }
 
 QCoro::Task<> Plugin::OnInitializeAsync()

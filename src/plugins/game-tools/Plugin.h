@@ -16,13 +16,13 @@ public:
     static constexpr std::string_view IdText = "00000000-0000-0000-0000-000000000006";
 
     std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> GetMenuTabItems() override;
-    // The game window page, with a menu tab leading to it (the plugin's landing page, from which
-    // its tools are reached, is not there yet).
+    // The landing page with the plugin's menu tab, and the tool pages it opens (game window, CPU
+    // scheduling, game caches).
     std::vector<Abstractions::PluginPage> GetPages() override;
     // The window rules.
     std::vector<Abstractions::PluginSettingsEntry> GetConfiguration(bool directoryExists) override;
-    // The UI main process gets the game window tool's engine and the page's view model (each
-    // one instance, created on first use).
+    // The UI main process gets the game window tool's engine and the tool pages' view models
+    // (each one instance, created on first use).
     void ConfigureRequiredServices(Veyra::Common::ServiceCollection& services,
                                    Abstractions::IPluginHost& host) override;
     // After a crash the engine's journal is there: the engine is created at once and puts back

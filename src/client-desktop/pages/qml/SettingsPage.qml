@@ -15,6 +15,8 @@ Flickable {
         if (viewModel)
             viewModel.refreshStorageSizes()
     }
+    // The main window hands the view model over after the page is made.
+    onViewModelChanged: if (viewModel) viewModel.refreshStorageSizes()
 
     component Row2: RowLayout {
         property string label
@@ -58,10 +60,24 @@ Flickable {
         PageCard {
             header: qsTr("Display")
             Row2 {
+                label: qsTr("The default page to open at startup")
+                ComboBox {
+                    objectName: "startPage"
+                    model: page.viewModel ? page.viewModel.menuTabs : []
+                    textRole: "name"
+                    currentIndex: page.viewModel ? page.viewModel.startPageIndex : -1
+                    onActivated: function(index) { page.viewModel.startPageIndex = index }
+                    implicitWidth: 240
+                }
+            }
+            Row2 {
                 label: qsTr("Theme")
                 ComboBox {
+                    objectName: "theme"
                     model: page.viewModel ? page.viewModel.themes : []
-                    implicitWidth: 200
+                    currentIndex: page.viewModel ? page.viewModel.themeIndex : 0
+                    onActivated: function(index) { page.viewModel.themeIndex = index }
+                    implicitWidth: 240
                 }
             }
             Row2 {
@@ -70,6 +86,21 @@ Flickable {
                     model: page.viewModel ? page.viewModel.materials : []
                     textRole: "name"
                     implicitWidth: 200
+                }
+            }
+            Row2 {
+                label: qsTr("Window background image")
+                Row {
+                    spacing: 8
+                    Button {
+                        objectName: "chooseBackground"
+                        text: qsTr("Choose")
+                        onClicked: page.viewModel.selectBackgroundImage()
+                    }
+                    Button {
+                        text: qsTr("Reset")
+                        onClicked: page.viewModel.resetBackgroundImage()
+                    }
                 }
             }
             Text {
@@ -85,12 +116,76 @@ Flickable {
                 spacing: 1
                 Repeater {
                     model: page.viewModel ? page.viewModel.accentPalette : []
-                    delegate: Rectangle {
+                    delegate: AbstractButton {
+                        id: swatch
                         required property string modelData
+                        required property int index
+                        readonly property bool selectedAccent: !!page.viewModel && page.viewModel.accentIndex === index
                         width: 48
                         height: 48
-                        radius: Theme.controlCornerRadius
-                        color: modelData
+                        hoverEnabled: true
+                        Accessible.name: modelData
+                        onClicked: page.viewModel.selectAccent(modelData)
+                        background: Rectangle {
+                            radius: Theme.controlCornerRadius
+                            color: swatch.modelData
+                            border.width: 2
+                            border.color: swatch.hovered || swatch.selectedAccent || swatch.visualFocus
+                                          ? Theme.focusStroke : "transparent"
+                        }
+                        contentItem: Item {
+                            Rectangle {
+                                visible: swatch.selectedAccent
+                                anchors.right: parent.right
+                                anchors.top: parent.top
+                                anchors.margins: 2
+                                width: 20
+                                height: 20
+                                radius: 4
+                                color: Theme.focusStroke
+                                Icon { anchors.centerIn: parent; width: 16; height: 16; key: "check"; color: swatch.modelData }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        PageCard {
+            objectName: "menuOrder"
+            header: qsTr("Feature menu order")
+            Text {
+                text: qsTr("Move the menu items into the order you like")
+                color: Theme.textSecondary
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.captionSize
+            }
+            Repeater {
+                model: page.viewModel ? page.viewModel.menuTabs : []
+                delegate: RowLayout {
+                    required property var modelData
+                    required property int index
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Icon { width: 20; height: 20; key: modelData.icon; color: Theme.textPrimary }
+                    Text {
+                        Layout.fillWidth: true
+                        text: modelData.name
+                        color: Theme.textPrimary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.bodySize
+                    }
+                    Button {
+                        text: "↑"
+                        enabled: index > 0
+                        Accessible.name: qsTr("Move up")
+                        onClicked: page.viewModel.moveMenuTab(index, index - 1)
+                    }
+                    Button {
+                        text: "↓"
+                        enabled: !!page.viewModel && index < page.viewModel.menuTabs.length - 1
+                        Accessible.name: qsTr("Move down")
+                        onClicked: page.viewModel.moveMenuTab(index, index + 1)
                     }
                 }
             }
@@ -124,6 +219,15 @@ Flickable {
                     onClicked: page.viewModel.selectSteamProgramLocation()
                 }
             }
+            Row2 {
+                label: qsTr("Steam start parameters")
+                value: page.viewModel ? page.viewModel.steamParameter : ""
+                Button {
+                    objectName: "editSteamParameter"
+                    text: qsTr("Edit")
+                    onClicked: page.viewModel.editSteamParameter()
+                }
+            }
         }
 
         PageCard {
@@ -135,6 +239,11 @@ Flickable {
                     required property var modelData
                     label: modelData.name
                     value: modelData.isDisable ? qsTr("Off") : qsTr("On")
+                    ToggleSwitch {
+                        objectName: "pluginSwitch:" + modelData.id
+                        checked: modelData.isEnabled
+                        onToggleRequested: page.viewModel.switchEnablePlugin(modelData.id, !checked)
+                    }
                     Button {
                         text: qsTr("Delete")
                         enabled: modelData.isDisable

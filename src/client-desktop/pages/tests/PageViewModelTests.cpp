@@ -303,6 +303,122 @@ TEST_F(SettingsPageTest, DisplaySectionPaletteMaterialsAndLanguage)
     EXPECT_EQ(writes, 2);
 }
 
+// The theme, the accent swatches, the start page and the menu order, over stored values of the
+// test's own.
+TEST_F(SettingsPageTest, ThemeAccentStartPageAndMenuOrderGoToTheirSettings)
+{
+    int theme = 0;
+    QString accent = QStringLiteral("#FF0078D7");
+    std::optional<QString> startPage;
+    QStringList ids{QStringLiteral("Zentra Dadodev-Welcome"), QStringLiteral("GameTools-GameRelated"),
+                    QStringLiteral("Accelerator-ScriptConfig")};
+    options.GetTheme = [&theme] { return theme; };
+    options.SetTheme = [&theme](int value) { theme = value; };
+    options.GetAccent = [&accent] { return accent; };
+    options.SetAccent = [&accent](const QString& value) { accent = value; };
+    options.GetStartPageId = [&startPage] { return startPage; };
+    options.SetStartPageId = [&startPage](const QString& id) { startPage = id; };
+    options.MenuTabs = [&ids] {
+        QVariantList tabs;
+        for (const QString& id : ids) {
+            tabs.append(QVariantMap{{QStringLiteral("id"), id}, {QStringLiteral("name"), id}});
+        }
+        return tabs;
+    };
+    options.MoveMenuTab = [&ids](int from, int to) { ids.move(from, to); };
+    SettingsPageViewModel model(options);
+
+    model.SetThemeIndex(2);
+    EXPECT_EQ(theme, 2);
+    model.SetThemeIndex(7); // not a choice
+    EXPECT_EQ(theme, 2);
+
+    EXPECT_EQ(model.AccentIndex(), -1); // the default accent is none of the swatches
+    model.selectAccent(QStringLiteral("#ff0078d4"));
+    EXPECT_EQ(accent, QStringLiteral("#FF0078D4"));
+    EXPECT_EQ(model.AccentIndex(), 16);
+    model.selectAccent(QStringLiteral("no colour"));
+    EXPECT_EQ(accent, QStringLiteral("#FF0078D4"));
+
+    // Nothing stored: the home tab; a chosen tab is stored by its id.
+    EXPECT_EQ(model.StartPageIndex(), 0);
+    model.SetStartPageIndex(2);
+    EXPECT_EQ(startPage, QStringLiteral("Accelerator-ScriptConfig"));
+    model.SetStartPageIndex(5);
+    EXPECT_EQ(startPage, QStringLiteral("Accelerator-ScriptConfig"));
+
+    model.moveMenuTab(2, 0);
+    EXPECT_EQ(ids.front(), QStringLiteral("Accelerator-ScriptConfig"));
+    EXPECT_EQ(model.StartPageIndex(), 0); // the start page follows its tab
+    model.moveMenuTab(0, 3);
+    model.moveMenuTab(-1, 0);
+    EXPECT_EQ(ids.front(), QStringLiteral("Accelerator-ScriptConfig"));
+}
+
+// The plugin switch, the Steam start parameters through the text dialog and the background
+// image's checks, over the test's own stores.
+TEST_F(SettingsPageTest, PluginSwitchSteamParametersAndBackgroundImage)
+{
+    std::vector<std::pair<QString, bool>> switched;
+    options.Plugins = {
+        {QStringLiteral("1"), QStringLiteral("Accelerator"), QString(), false, QStringLiteral("Accelerator")}};
+    options.SetPluginDisabled = [&switched](const QString& name, bool disable) {
+        switched.emplace_back(name, disable);
+    };
+    std::optional<QString> parameter = QStringLiteral("-silent");
+    std::optional<QString> entered;
+    QStringList dialogs;
+    options.GetSteamParameter = [&parameter] { return parameter; };
+    options.SetSteamParameter = [&parameter](const QString& value) { parameter = value; };
+    options.EditText = [&](QString title, QString, QString value) -> QCoro::Task<std::optional<QString>> {
+        dialogs.append(title + QLatin1Char('|') + value);
+        co_return entered;
+    };
+    std::vector<std::optional<QString>> images;
+    options.SetBackgroundImage = [&images](const std::optional<QString>& path) { images.push_back(path); };
+    SettingsPageViewModel model(options);
+
+    model.switchEnablePlugin(QStringLiteral("1"), false);
+    model.switchEnablePlugin(QStringLiteral("1"), false); // already off
+    model.switchEnablePlugin(QStringLiteral("unknown"), true);
+    ASSERT_EQ(switched.size(), 1u);
+    EXPECT_EQ(switched[0], std::make_pair(QStringLiteral("Accelerator"), true));
+    EXPECT_FALSE(model.Plugins().front().toMap().value(QStringLiteral("isEnabled")).toBool());
+
+    // Canceled, unchanged, then a new text: only the last is stored.
+    Await(model.EditSteamParameterAsync());
+    entered = QStringLiteral("-silent");
+    Await(model.EditSteamParameterAsync());
+    EXPECT_EQ(parameter, QStringLiteral("-silent"));
+    entered = QStringLiteral("-silent -tcp");
+    Await(model.EditSteamParameterAsync());
+    EXPECT_EQ(parameter, QStringLiteral("-silent -tcp"));
+    ASSERT_EQ(dialogs.size(), 3);
+    EXPECT_TRUE(dialogs.front().endsWith(QStringLiteral("|-silent")));
+
+    // A real PNG header is taken; a text named .png, a folder and a missing file are refused with
+    // the error toast; white space resets to the default.
+    const QString png = QDir(root).filePath(QStringLiteral("back.png"));
+    const QString fake = QDir(root).filePath(QStringLiteral("fake.png"));
+    {
+        QFile file(png);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromHex("89504E470D0A1A0A0000000D49484452"));
+        QFile text(fake);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("not an image at all");
+    }
+    model.SetBackgroundImagePath(png);
+    for (const QString& refused : {fake, root, QDir(root).filePath(QStringLiteral("missing.png"))}) {
+        model.SetBackgroundImagePath(refused);
+    }
+    model.SetBackgroundImagePath(QStringLiteral("  "));
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0], png);
+    EXPECT_EQ(images[1], std::nullopt);
+    EXPECT_EQ(toast->shown.size(), 3u);
+}
+
 // ---- about ----
 
 TEST(AboutPage, FiveClicksWithin1Point5SecondsShowTheDiagnosticTextOnce)
@@ -401,6 +517,9 @@ TEST(DebugPage, CommandsWriteTheConsoleAndUnknownOnesSaySo)
     Await(model.Debug(QStringLiteral("plu")));
     Await(model.Debug(QStringLiteral("plu ignored")));
     EXPECT_EQ(model.ConsoleText(), QStringLiteral("a.Plugin, 1.0\r\nb.Plugin, 1.0"));
+    // An unknown command after the list goes on a line of its own.
+    Await(model.Debug(QStringLiteral("nosuchcommand")));
+    EXPECT_EQ(model.ConsoleText(), QStringLiteral("a.Plugin, 1.0\r\nb.Plugin, 1.0\r\n") + unknown);
     EXPECT_THROW(Await(model.Debug(QStringLiteral("acc"))), Veyra::Common::InvalidOperationException);
 }
 

@@ -99,7 +99,13 @@ Item {
                     anchors.fill: parent
                     active: root.shell.currentView.toString() !== ""
                     source: root.shell.currentView
-                    onLoaded: item.viewModel = Qt.binding(function() { return root.shell.currentViewModel })
+                    onLoaded: {
+                        if ("viewModel" in item)
+                            item.viewModel = Qt.binding(function() { return root.shell.currentViewModel })
+                        // A page that lists other pages opens them sliding in from the right.
+                        if (item.openTool)
+                            item.openTool.connect(function(pageType) { root.shell.navigateTo(pageType, 2) })
+                    }
                 }
                 EmptyPage {
                     anchors.fill: parent
@@ -148,5 +154,6 @@ Item {
         height: Theme.titleBarHeight
         shell: root.shell
         hostWindow: root.hostWindow
+        account: root.shell.account
     }
 }

@@ -33,6 +33,8 @@ QtObject {
     readonly property color subtleFillPressed: highContrast ? "transparent" : (dark ? "#0AFFFFFF" : "#06000000")
     readonly property color subtleOutline: highContrast ? "#1AEBFF" : "transparent"
     readonly property color captionCloseHover: "#C42B1C"
+    // The critical text and badge colour (sign-out, unread dots).
+    readonly property color critical: highContrast ? "#FF0000" : (dark ? "#FF99A4" : "#C42B1C")
     // Snackbar and info-bar severities: 0 information, 1 success, 2 warning, 3 error.
     readonly property var severityBackgrounds: highContrast ? ["#000000", "#000000", "#000000", "#000000"]
         : (dark ? ["#272727", "#393D1B", "#433519", "#442726"] : ["#F6F6F6", "#DFF6DD", "#FFF4CE", "#FDE7E9"])
@@ -99,6 +101,7 @@ QtObject {
         "AuthenticatorHOTP": "M12 1L21 5V11C21 16.5 17.5 20.5 12 23C6.5 20.5 3 16.5 3 11V5Z M12 3.3L5 6.4V11C5 15.4 7.8 18.8 12 20.8C16.2 18.8 19 15.4 19 11V6.4Z M7.5 9H16.5V11H7.5Z M7.5 13H16.5V15H7.5Z",
         "AuthenticatorTOTP": "M12 1A11 11 0 1 1 12 23A11 11 0 1 1 12 1Z M12 3A9 9 0 1 0 12 21A9 9 0 1 0 12 3Z M11 5H13V11L16.5 13.5L15.4 15.1L11 12Z",
         "AuthenticatorUnknown": "M8 1A6 6 0 1 0 8 13A6 6 0 1 0 8 1Z M8 3A4 4 0 1 1 8 11A4 4 0 1 1 8 3Z M12 10L22 20L20 22L18 20L16 22L13.5 19.5L15.5 17.5L10.5 12.5Z",
+        "bell": "M12 2 A1.5 1.5 0 0 1 13.5 3.5 L13.5 4.2 A6 6 0 0 1 18 10 L18 15.5 L20 18 L20 19 L4 19 L4 18 L6 15.5 L6 10 A6 6 0 0 1 10.5 4.2 L10.5 3.5 A1.5 1.5 0 0 1 12 2 Z M7.6 10 L7.6 16.1 L6.6 17.4 L17.4 17.4 L16.4 16.1 L16.4 10 A4.4 4.4 0 0 0 7.6 10 Z M10 20 L14 20 A2 2 0 0 1 10 20 Z",
         "info": "M12 2 A10 10 0 1 0 12.001 2 Z M11 10 L13 10 L13 17 L11 17 Z M12 6 A1.25 1.25 0 1 1 11.999 6 Z",
         "warning": "M12 2.5 L22.5 21 L1.5 21 Z M11 9 L13 9 L13 15 L11 15 Z M12 16.5 A1.25 1.25 0 1 1 11.999 16.5 Z",
         "error": "M12 2 A10 10 0 1 0 12.001 2 Z M8.4 7 L12 10.6 L15.6 7 L17 8.4 L13.4 12 L17 15.6 L15.6 17 L12 13.4 L8.4 17 L7 15.6 L10.6 12 L7 8.4 Z",

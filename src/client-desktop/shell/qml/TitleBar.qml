@@ -10,6 +10,11 @@ Item {
     id: root
     required property var shell
     required property Window hostWindow
+    // The account menu and the notices badge (an AccountMenuViewModel); none: no such buttons.
+    property var account: null
+    // Whether the back button of the navigation shows (while the frame can go back).
+    property bool showsBack: true
+    readonly property bool backShown: showsBack && shell.canGoBack
 
     MouseArea {
         anchors.fill: parent
@@ -28,7 +33,7 @@ Item {
     AbstractButton {
         id: back
         objectName: "backButton"
-        visible: root.shell.canGoBack
+        visible: root.backShown
         x: 5
         anchors.verticalCenter: parent.verticalCenter
         width: 36
@@ -52,7 +57,7 @@ Item {
 
     Rectangle {
         id: appIcon
-        x: root.shell.canGoBack ? 48 : 18
+        x: root.backShown ? 48 : 18
         anchors.verticalCenter: parent.verticalCenter
         width: 18
         height: 18
@@ -76,7 +81,174 @@ Item {
         font.pixelSize: Theme.captionSize
     }
 
+    // The notices button and the account button (with its menu), when the window has them.
     Row {
+        id: actions
+        objectName: "titleBarActions"
+        visible: !!root.account
+        anchors.right: captions.left
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 8
+        AbstractButton {
+            id: notices
+            objectName: "noticesButton"
+            width: 40
+            height: 40
+            hoverEnabled: true
+            text: root.shell.text("Notice")
+            Accessible.name: text
+            onClicked: if (root.account) root.account.markNoticesRead()
+            background: Rectangle {
+                radius: Theme.controlCornerRadius
+                color: notices.hovered ? Theme.subtleFillHover : "transparent"
+                border.width: notices.visualFocus ? 2 : 0
+                border.color: Theme.focusStroke
+            }
+            contentItem: Item {
+                Icon { anchors.centerIn: parent; width: 20; height: 20; key: "bell"; color: Theme.textPrimary }
+                Rectangle {
+                    objectName: "noticesBadge"
+                    visible: !!root.account && root.account.hasUnreadNotices
+                    x: parent.width / 2 + 4
+                    y: parent.height / 2 - 12
+                    width: 8
+                    height: 8
+                    radius: 4
+                    color: Theme.critical
+                }
+            }
+        }
+        AbstractButton {
+            id: accountButton
+            objectName: "accountButton"
+            width: 40
+            height: 40
+            hoverEnabled: true
+            text: root.shell.text("PersonalCenter")
+            Accessible.name: text
+            onClicked: accountMenu.open()
+            background: Rectangle {
+                radius: Theme.controlCornerRadius
+                color: accountButton.hovered ? Theme.subtleFillHover : "transparent"
+                border.width: accountButton.visualFocus ? 2 : 0
+                border.color: Theme.focusStroke
+            }
+            contentItem: Item {
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: 32
+                    height: 32
+                    radius: 16
+                    color: Theme.controlFill
+                    clip: true
+                    Image {
+                        anchors.fill: parent
+                        visible: !!root.account && root.account.avatarPath.length > 0
+                        source: visible ? "file:" + root.account.avatarPath : ""
+                        sourceSize.width: 36
+                        fillMode: Image.PreserveAspectCrop
+                    }
+                    Icon {
+                        anchors.centerIn: parent
+                        visible: !root.account || root.account.avatarPath.length === 0
+                        width: 20
+                        height: 20
+                        key: "person"
+                        color: Theme.textSecondary
+                    }
+                }
+            }
+            Popup {
+                id: accountMenu
+                objectName: "accountMenu"
+                y: accountButton.height
+                x: accountButton.width - width
+                padding: 4
+                background: Rectangle {
+                    color: Theme.dialogBackground
+                    border.color: Theme.cardBorder
+                    radius: Theme.overlayCornerRadius
+                }
+                contentItem: Column {
+                    spacing: 2
+                    Repeater {
+                        model: root.account ? root.account.entries : []
+                        delegate: AbstractButton {
+                            id: entry
+                            required property var modelData
+                            objectName: "accountEntry:" + modelData.action
+                            readonly property bool isHeader: modelData.kind === "header"
+                            readonly property bool isSeparator: modelData.kind === "separator"
+                            width: 240
+                            height: isSeparator ? 9 : (isHeader ? 72 : 36)
+                            enabled: !isSeparator && modelData.action.length > 0
+                            hoverEnabled: true
+                            text: modelData.text
+                            onClicked: {
+                                accountMenu.close()
+                                root.account.activate(modelData.action)
+                            }
+                            background: Rectangle {
+                                radius: Theme.controlCornerRadius
+                                color: entry.hovered && entry.enabled ? Theme.subtleFillHover : "transparent"
+                                Rectangle {
+                                    visible: entry.isSeparator
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: parent.width
+                                    height: 1
+                                    color: Theme.cardBorder
+                                }
+                            }
+                            contentItem: Row {
+                                visible: !entry.isSeparator
+                                leftPadding: 8
+                                spacing: 12
+                                Rectangle {
+                                    visible: entry.isHeader
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: 56
+                                    height: 56
+                                    radius: 28
+                                    color: Theme.controlFill
+                                    Icon { anchors.centerIn: parent; width: 32; height: 32; key: "person"; color: Theme.textSecondary }
+                                }
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: entry.text
+                                    color: entry.modelData.critical ? Theme.critical : Theme.textPrimary
+                                    font.pixelSize: entry.isHeader ? Theme.bodySize + 2 : Theme.bodySize
+                                    font.weight: entry.isHeader ? Font.DemiBold : Font.Normal
+                                }
+                                Rectangle {
+                                    visible: entry.modelData.sponsor.length > 0
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: sponsorText.implicitWidth + 10
+                                    height: sponsorText.implicitHeight + 4
+                                    radius: 4
+                                    gradient: Gradient {
+                                        orientation: Gradient.Horizontal
+                                        GradientStop { position: 0; color: "#FF453A94" }
+                                        GradientStop { position: 1; color: "#FFF43B47" }
+                                    }
+                                    Text {
+                                        id: sponsorText
+                                        anchors.centerIn: parent
+                                        text: entry.modelData.sponsor
+                                        color: "white"
+                                        font.pixelSize: 10
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Row {
+        id: captions
         anchors.right: parent.right
         anchors.top: parent.top
         CaptionButton {

@@ -129,5 +129,34 @@ TEST(AppCommandsTest, EmptyArgumentsWarnAndALinkOpens)
     EXPECT_EQ(opened, QStringList{QStringLiteral("https://example.org/help")});
 }
 
+// The window query of the telemetry: a shown, not minimised window whose rectangle from the origin
+// overlaps a screen; never false.
+TEST(AppWindowQueryTest, AWindowCountsWhenItIsNotMinimisedAndOverlapsAScreen)
+{
+    using State = App::WindowState;
+    const std::vector<QRect> primary{QRect(0, 0, 1920, 1080)};
+    struct Case {
+        const char* name;
+        std::vector<State> windows;
+        std::vector<QRect> screens;
+        std::optional<bool> expected;
+    } cases[] = {
+        {"a normal window on the primary screen", {{false, QSize(800, 600)}}, primary, true},
+        {"every window minimised", {{true, QSize(800, 600)}, {true, QSize(300, 200)}}, primary, std::nullopt},
+        {"a window of zero size", {{false, QSize(0, 600)}}, primary, std::nullopt},
+        {"no windows", {}, primary, std::nullopt},
+        {"no screens", {{false, QSize(800, 600)}}, {}, std::nullopt},
+        {"a screen right of the rectangle, touching",
+         {{false, QSize(800, 600)}},
+         {QRect(800, 0, 1920, 1080)},
+         std::nullopt},
+        {"a screen overlapping by a pixel", {{false, QSize(800, 600)}}, {QRect(799, 599, 1920, 1080)}, true},
+        {"one minimised, one shown", {{true, QSize(800, 600)}, {false, QSize(10, 10)}}, primary, true},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(App::AnyWindowNotMinimized(test.windows, test.screens), test.expected) << test.name;
+    }
+}
+
 } // namespace
 } // namespace Veyra::Zentrix::Client

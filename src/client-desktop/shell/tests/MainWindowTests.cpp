@@ -269,6 +269,27 @@ TEST(TrayIconTest, CloseHidesOnlyWithTheSettingAndATray)
     EXPECT_FALSE(TrayIcon::HidesOnClose(false, false));
 }
 
+// The icon's menu: its fixed items around the acceleration entry and the plugins' actions, an
+// entry with sub-entries as a sub-menu.
+TEST(TrayIconTest, TheMenuShowsTheEntriesBetweenItsFixedItems)
+{
+    TrayIcon icon([] {}, [] {}, nullptr, [](std::optional<QPoint>) {});
+    const QString quick = Resources::Strings::GetString(u"Tray_QuickActions").value_or(QString());
+    const QString open = Resources::Strings::GetString(u"OpenMainWindow").value_or(QString());
+    const QString exit = Resources::Strings::Exit();
+    EXPECT_EQ(icon.MenuTexts(), (QStringList{quick, QStringLiteral("-"), open, QStringLiteral("-"), exit}));
+
+    auto accelerator = std::make_shared<TrayMenuItem>();
+    accelerator->Name = QStringLiteral("Routing");
+    accelerator->Command = [] {};
+    auto codes = std::make_shared<TrayMenuItem>();
+    codes->Name = QStringLiteral("Codes");
+    codes->Items.push_back(std::make_shared<TrayMenuItem>(*accelerator));
+    icon.SetEntries(accelerator, {{QStringLiteral("Codes"), codes}});
+    EXPECT_EQ(icon.MenuTexts(), (QStringList{quick, QStringLiteral("-"), QStringLiteral("Routing"),
+                                             QStringLiteral("Codes >"), open, QStringLiteral("-"), exit}));
+}
+
 } // namespace
 } // namespace Veyra::Zentrix::Client
 

@@ -4,6 +4,8 @@
 
 #include "resources/Strings.h"
 
+#include <QColor>
+
 #include <gtest/gtest.h>
 
 namespace Veyra::Zentrix::Client {
@@ -49,6 +51,54 @@ TEST(ValueConvertersTest, FormattingOfFlagsSizesMoneyAndFormats)
 
     EXPECT_EQ(C::enumLocalizationName(QStringLiteral("NoSuchType"), QStringLiteral("Member")),
               QStringLiteral("Member"));
+}
+
+} // namespace
+} // namespace Veyra::Zentrix::Client
+
+namespace Veyra::Zentrix::Client {
+namespace {
+
+TEST(ValueConvertersTest, ColoursEnumerationsFontsAndPlatformKeys)
+{
+    EXPECT_EQ(ValueConverters::colorStringToColor(QStringLiteral("#800078D7")).value<QColor>(),
+              QColor(0x00, 0x78, 0xD7, 0x80));
+    EXPECT_EQ(ValueConverters::colorStringToColor(QStringLiteral("not a colour")).toString(),
+              QStringLiteral("not a colour"));
+    EXPECT_EQ(ValueConverters::colorToHex(QVariant::fromValue(QColor(0x00, 0x78, 0xD7))), QStringLiteral("#FF0078D7"));
+    EXPECT_EQ(ValueConverters::colorToHex(QStringLiteral("#FF0078D7")), QString());
+
+    const QStringList themes{QStringLiteral("FollowingSystem"), QStringLiteral("Light"), QStringLiteral("Dark")};
+    EXPECT_TRUE(ValueConverters::enumEqual(1, QStringLiteral("light"), themes));
+    EXPECT_TRUE(ValueConverters::enumEqual(1, 1, themes));
+    EXPECT_FALSE(ValueConverters::enumEqual(1, QStringLiteral("Dark"), themes));
+    EXPECT_FALSE(ValueConverters::enumEqual(1, QStringLiteral("Unknown"), themes));
+    EXPECT_FALSE(ValueConverters::enumEqual(QVariant(), 1));
+    EXPECT_FALSE(ValueConverters::enumEqual(QStringLiteral("text"), 1));
+
+    EXPECT_EQ(ValueConverters::nameToFontFamily(42), QStringLiteral("Noto Sans"));
+
+    struct Case {
+        const char* key;
+        bool steamApp, preview, rc, expected;
+    } cases[] = {
+        {"Windows", false, false, false, false},
+        {"windows", false, false, false, false},
+        {"SteamApp", true, false, false, true},
+        {"OfficialRelease", true, false, false, false},
+        {"OfficialRelease", false, false, false, true},
+        {"GA", false, false, false, true},
+        {"!GA", false, true, false, true},
+        {"RC", false, true, true, false},
+        {"RC", false, false, true, true},
+        {"Mono", false, false, false, false},
+        {"", false, false, false, false},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(ValueConverters::OnPlatform(QString::fromUtf8(test.key), test.steamApp, test.preview, test.rc),
+                  test.expected)
+            << test.key;
+    }
 }
 
 } // namespace

@@ -2,8 +2,11 @@
 #include "shell/MainWindowViewModel.h"
 #include "shell/StartupTasks.h"
 
+#include "pages/DebugPageViewModel.h"
+
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -104,7 +107,12 @@ TEST(MainWindowViewModelTest, PluginTabsJoinAndAFailingPluginContributesNone)
     EXPECT_EQ(viewModel.Title(), QStringLiteral("Zentra Dadodev"));
     EXPECT_EQ(viewModel.PluginCount(), 3);
     EXPECT_EQ(Ids(viewModel.TabItems()), (Names{"Good-Second", "Zentra Dadodev-Welcome", "Good-First"}));
-    EXPECT_EQ(Ids(viewModel.FooterTabItems()), (Names{"Zentra Dadodev-Settings"}));
+    // The footer: settings and about, then the debug console's tab in developer builds only.
+    Names footer{"Zentra Dadodev-Settings", "Zentra Dadodev-About"};
+    if (Pages::DebugPageViewModel::IsDeveloperBuild()) {
+        footer.push_back("Zentra Dadodev-Debug");
+    }
+    EXPECT_EQ(Ids(viewModel.FooterTabItems()), footer);
 
     // Without plugins the host's tabs stand as given, whatever the saved order says.
     MainWindowViewModel hostOnly(StartupTasks::HostTabs(), StartupTasks::HostFooterTabs(), {}, &saved);
@@ -128,6 +136,29 @@ TEST(MainWindowViewModelTest, DeactivationStoresTheTabOrder)
     EXPECT_TRUE(viewModel.Deactivation());
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, (Names{"Zentra Dadodev-Welcome", "P-X"}));
+}
+
+TEST(MainWindowViewModelTest, AMovedTabKeepsItsNewPlaceInTheStoredOrder)
+{
+    std::vector<PluginMenuTabs> plugins{{QStringLiteral("P"), [] {
+                                             return MenuTabList{Tab("P", "X"), Tab("P", "Y")};
+                                         }}};
+    MainWindowViewModel viewModel(StartupTasks::HostTabs(), {}, plugins, nullptr);
+    std::optional<Names> stored;
+    viewModel.SaveTabItemsSortTo = [&stored](const OrderedSet<QString>& order) {
+        Names ids;
+        for (const QString& id : order) {
+            ids.push_back(id.toStdString());
+        }
+        stored = ids;
+    };
+    EXPECT_FALSE(viewModel.MoveTab(0, 3));
+    EXPECT_FALSE(viewModel.MoveTab(1, 1));
+    EXPECT_FALSE(stored);
+    EXPECT_TRUE(viewModel.MoveTab(2, 0));
+    EXPECT_EQ(Ids(viewModel.TabItems()), (Names{"P-Y", "Zentra Dadodev-Welcome", "P-X"}));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, (Names{"P-Y", "Zentra Dadodev-Welcome", "P-X"}));
 }
 
 TEST(StartupTasksTest, TheStartPageIsTheSavedTabsPageOrTheHomePage)

@@ -7,6 +7,9 @@
 #include "shell/NavigationService.h"
 #include "shell/ShellController.h"
 
+#include "system/Exceptions.h"
+
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 namespace Veyra::Zentrix::Client {
 namespace {
@@ -162,6 +166,65 @@ TEST(WindowManagerTest, EscapeCancelsAndADialogBringsTheWindowBackFromTheTray)
         ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
         EXPECT_FALSE(*answer);
     }
+}
+
+std::vector<QWindow*> ContentWindows()
+{
+    std::vector<QWindow*> windows;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->objectName() == QLatin1String("ContentWindow")) {
+            windows.push_back(window);
+        }
+    }
+    return windows;
+}
+
+// The standalone window: one at a time, showing a page of the frame, found by its view model,
+// and gone once closed; an endpoint without a window opens nothing.
+TEST(WindowManagerTest, AContentWindowShowsItsPageOnceAndTheOpenOneComesForward)
+{
+    DialogFixture fixture;
+    fixture.Application.SetViewEngine(&fixture.Engine);
+    fixture.Manager->ContentPlacements = {};
+    Veyra::Zentrix::Plugins::Abstractions::PluginPage page;
+    page.PageType = QStringLiteral("SamplePage");
+    page.View = QUrl(QStringLiteral("qrc:/Lumora/Shell/EmptyPage.qml"));
+    fixture.Controller.AddPages({page});
+
+    auto first = std::make_shared<ContentWindowViewModel>(QStringLiteral("SamplePage"));
+    first->SetSize(520, 380);
+    auto opening = fixture.Manager->ShowAsync(AppEndPoint::Content, first, QStringLiteral("Sample"));
+    ASSERT_EQ(ContentWindows().size(), 1u);
+    auto* window = qobject_cast<QQuickWindow*>(ContentWindows().front());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(window->title(), QStringLiteral("Sample"));
+    EXPECT_EQ(window->size(), QSize(520, 380));
+    EXPECT_TRUE(fixture.Manager->IsVisibleWindow(*first));
+    QQuickItem* content = FindNamed(window->contentItem(), QStringLiteral("ViewContent"));
+    ASSERT_NE(content, nullptr);
+    EXPECT_NE(content->property("item").value<QObject*>(), nullptr);
+
+    // A second request brings the minimised window back and keeps its view model.
+    window->showMinimized();
+    auto second = std::make_shared<ContentWindowViewModel>(QStringLiteral("SamplePage"));
+    auto again = fixture.Manager->ShowAsync(AppEndPoint::Content, second, QStringLiteral("Other"));
+    ASSERT_EQ(ContentWindows().size(), 1u);
+    EXPECT_NE(window->visibility(), QWindow::Minimized);
+    EXPECT_EQ(window->title(), QStringLiteral("Sample"));
+    EXPECT_FALSE(fixture.Manager->IsVisibleWindow(*second));
+
+    EXPECT_THROW(DesktopWindowManagerImpl::GetWindowType(static_cast<AppEndPoint>(3)),
+                 Veyra::Common::ArgumentOutOfRangeException);
+    auto unknown = fixture.Manager->ShowAsync(static_cast<AppEndPoint>(3), second, QString());
+    EXPECT_EQ(ContentWindows().size(), 1u);
+
+    // Hidden through the manager it stays; closed it goes.
+    fixture.Manager->HideWindow(*first);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ContentWindows().size(), 1u);
+    fixture.Manager->ShowWindow(*first);
+    fixture.Manager->CloseWindow(*first);
+    EXPECT_TRUE(QTest::qWaitFor([] { return ContentWindows().empty(); }));
 }
 
 } // namespace

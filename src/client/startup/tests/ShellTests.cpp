@@ -12,6 +12,9 @@
 
 #include <unistd.h>
 
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "QtTestSupport.h"
@@ -45,6 +48,9 @@ protected:
     QProcessEnvironment Environment() const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : extraEnvironment_) {
+            environment.insert(name, value);
+        }
         environment.insert(QStringLiteral("HOME"), Path("home"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path("run"));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), Path("home/.local/share"));
@@ -94,6 +100,7 @@ protected:
 
     std::unique_ptr<QTemporaryDir> root_;
     QString program_;
+    std::vector<std::pair<QString, QString>> extraEnvironment_;
 };
 
 } // namespace
@@ -203,4 +210,23 @@ TEST_F(LumoraProcessTest, DamagedUISettingsAreSetAsideAndTheStartGoesOn)
     QFile aside(Path("app/AppData/Settings/UISettings.json.load.bak"));
     ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
     EXPECT_EQ(aside.readAll(), QByteArray("{ this is not json"));
+}
+
+// Every page the host and the plugins register opens in the main window's frame with its view
+// model and without a warning of the QML engine (the program walks them when asked, see
+// PageWalk.h).
+TEST_F(LumoraProcessTest, EveryRegisteredPageOpensInTheFrameWithItsViewModel)
+{
+    extraEnvironment_.emplace_back(QStringLiteral("LUMORA_PAGE_WALK"), QStringLiteral("1"));
+    const Result result = Run({}, 120000);
+    EXPECT_EQ(result.exitCode, 0) << result.out.toStdString() << result.err.toStdString();
+    for (const char* page : {"HomePage", "SettingsPage", "AboutPage", "DebugPage", "GameToolsPage",
+                             "BorderlessGamePage", "CpuSchedulingPage", "ShaderCachePage", "VuzConsolePage",
+                             "VuzBotPage", "VuzSettingsPage", "IdleCardPage", "UserScriptsPage"}) {
+        EXPECT_TRUE(result.out.contains(QStringLiteral("page %1 view=ready ").arg(QLatin1String(page))))
+            << page << "\n"
+            << result.out.toStdString();
+    }
+    EXPECT_FALSE(result.out.contains(QStringLiteral("viewModel=no "))) << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains(QStringLiteral("page walk done"))) << result.out.toStdString();
 }

@@ -19,6 +19,8 @@ class VUZSettingsPageViewModel : public QObject
     Q_PROPERTY(bool portRandom READ PortRandom WRITE SetPortRandom NOTIFY Changed)
     Q_PROPERTY(int consoleMaxLine READ ConsoleMaxLine WRITE SetConsoleMaxLine NOTIFY Changed)
     Q_PROPERTY(int consoleFontSize READ ConsoleFontSize WRITE SetConsoleFontSize NOTIFY Changed)
+    // The bot service whose folders the page opens; null until set.
+    Q_PROPERTY(QObject* service READ Service CONSTANT)
 
 public:
     using QObject::QObject;
@@ -37,9 +39,15 @@ public:
     void SetConsoleMaxLine(int value);
     int ConsoleFontSize() const;
     void SetConsoleFontSize(int value);
+    QObject* Service() const { return service_; }
+    // Set once, before a view binds the page.
+    void SetService(QObject* service) { service_ = service; }
 
 signals:
     void Changed();
+
+private:
+    QObject* service_ = nullptr;
 };
 
 } // namespace Veyra::Zentrix::UI::ViewModels

@@ -10,7 +10,9 @@ import Lumora.Shell
 Rectangle {
     id: page
     Component.onCompleted: Theme.applyPalette(page)
-    property var service
+    // The console page's view model, whose bot service the page shows.
+    property var viewModel
+    property var service: viewModel ? viewModel.service : null
     color: Theme.windowBackground
 
     ColumnLayout {

@@ -11,6 +11,8 @@ Rectangle {
     id: page
     Component.onCompleted: Theme.applyPalette(page)
     property var viewModel
+    // Raised with "VuzBotPage" or "VuzSettingsPage": the host shows that page.
+    signal openTool(string pageName)
     readonly property var service: viewModel ? viewModel.service : null
     property int consoleFontSize: 14
     color: Theme.windowBackground
@@ -51,12 +53,18 @@ Rectangle {
             Button { text: qsTr("Wiki"); onClicked: service.openBrowser("Wiki") }
             Button { text: qsTr("Repository"); onClicked: service.openBrowser("Repo") }
         }
-        Text {
+        RowLayout {
             Layout.fillWidth: true
-            text: viewModel && viewModel.exePath.length > 0 ? viewModel.exePath : qsTr("No VUZ executable is set")
-            color: Theme.textSecondary
-            font.pixelSize: Theme.captionSize
-            elide: Text.ElideMiddle
+            spacing: 8
+            Text {
+                Layout.fillWidth: true
+                text: viewModel && viewModel.exePath.length > 0 ? viewModel.exePath : qsTr("No VUZ executable is set")
+                color: Theme.textSecondary
+                font.pixelSize: Theme.captionSize
+                elide: Text.ElideMiddle
+            }
+            Button { objectName: "openBots"; text: qsTr("Bots"); onClicked: page.openTool("VuzBotPage") }
+            Button { objectName: "openSettings"; text: qsTr("Settings"); onClicked: page.openTool("VuzSettingsPage") }
         }
 
         Rectangle {

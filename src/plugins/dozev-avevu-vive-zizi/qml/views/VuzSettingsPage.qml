@@ -11,7 +11,7 @@ Rectangle {
     id: page
     Component.onCompleted: Theme.applyPalette(page)
     property var viewModel
-    property var service
+    property var service: viewModel ? viewModel.service : null
     color: Theme.windowBackground
 
     component SettingCard: Rectangle {

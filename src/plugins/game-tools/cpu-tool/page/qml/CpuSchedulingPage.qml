@@ -11,6 +11,8 @@ import Lumora.Shell
 Control {
     id: page
     property var viewModel
+    // The process list is taken when the page gets its view model (each time it is shown).
+    onViewModelChanged: if (viewModel) viewModel.refresh()
     palette.window: Theme.windowBackground
     palette.windowText: Theme.textPrimary
     palette.base: Theme.cardBackground
@@ -19,7 +21,7 @@ Control {
     palette.buttonText: Theme.textPrimary
     palette.highlight: Theme.accent
     palette.highlightedText: Theme.accentText
-    palette.mid: Theme.controlStroke
+    palette.mid: Theme.controlStrongStroke // the check boxes' border: the faint stroke hid them in the dark theme
     palette.dark: Theme.accent
     palette.brightText: Theme.accentText
     palette.placeholderText: Theme.textSecondary

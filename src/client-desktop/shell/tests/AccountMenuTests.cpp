@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The account menu and the notices badge over fake sources: the entries signed out and signed
+// in, which actions run in which state, and the badge following the unread count.
+#include "shell/AccountMenu.h"
+
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+namespace Veyra::Zentrix::Client {
+namespace {
+
+QStringList Actions(const QVariantList& entries)
+{
+    QStringList actions;
+    for (const QVariant& entry : entries) {
+        const QVariantMap map = entry.toMap();
+        actions.append(map.value(QStringLiteral("kind")).toString() + QLatin1Char(':') +
+                       map.value(QStringLiteral("action")).toString());
+    }
+    return actions;
+}
+
+class FakeNotices final : public INoticeBadge
+{
+public:
+    int Unread = 0;
+    int MarkedRead = 0;
+    std::function<void()> Changed;
+    int UnreadNotificationsCount() const override { return Unread; }
+    void MarkNotificationsHasRead() override { ++MarkedRead; }
+    std::shared_ptr<void> SubscribeUnreadCount(std::function<void()> changed) override
+    {
+        Changed = std::move(changed);
+        return std::make_shared<int>(0);
+    }
+};
+
+TEST(AccountMenuTest, SignedOutOnlyTheHeaderSignsInSignedInTheAccountEntriesShow)
+{
+    bool signedIn = false;
+    QStringList calls;
+    AccountMenuViewModel::Sources sources;
+    sources.IsSignedIn = [&signedIn] { return signedIn; };
+    sources.NickName = [] { return QStringLiteral("Ada"); };
+    sources.IsSponsor = [] { return true; };
+    sources.ShowSignIn = [&calls] { calls.append(QStringLiteral("signIn")); };
+    sources.SignOut = [&calls] { calls.append(QStringLiteral("signOut")); };
+    sources.OpenAccountCentre = [&calls](const QString& path) { calls.append(path); };
+    AccountMenuViewModel menu(sources);
+
+    EXPECT_EQ(Actions(menu.Entries()), QStringList{QStringLiteral("header:signIn")});
+    menu.activate(QStringLiteral("signOut"));
+    menu.activate(QStringLiteral("center"));
+    menu.activate(QStringLiteral("signIn"));
+    EXPECT_EQ(calls, QStringList{QStringLiteral("signIn")});
+
+    signedIn = true;
+    calls.clear();
+    const QVariantList entries = menu.Entries();
+    EXPECT_EQ(Actions(entries),
+              (QStringList{QStringLiteral("header:"), QStringLiteral("separator:"), QStringLiteral("item:center"),
+                           QStringLiteral("item:bind"), QStringLiteral("item:safe"), QStringLiteral("separator:"),
+                           QStringLiteral("item:signOut")}));
+    EXPECT_EQ(entries.front().toMap().value(QStringLiteral("text")).toString(), QStringLiteral("Ada"));
+    EXPECT_TRUE(
+        entries.front().toMap().value(QStringLiteral("sponsor")).toString().startsWith(QString::fromUtf8("❤️")));
+    EXPECT_TRUE(entries.back().toMap().value(QStringLiteral("critical")).toBool());
+    for (const char* action : {"signIn", "center", "bind", "safe", "signOut"}) {
+        menu.activate(QString::fromUtf8(action));
+    }
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("/account/center/info"), QStringLiteral("/account/center/bind"),
+                                  QStringLiteral("/account/center/safe"), QStringLiteral("signOut")}));
+
+    // Without the maker's site the account-centre entries are left out.
+    sources.OpenAccountCentre = nullptr;
+    AccountMenuViewModel withoutSite(sources);
+    EXPECT_EQ(Actions(withoutSite.Entries()),
+              (QStringList{QStringLiteral("header:"), QStringLiteral("separator:"), QStringLiteral("item:signOut")}));
+}
+
+TEST(AccountMenuTest, TheBadgeFollowsTheUnreadCountAndTheButtonMarksThemRead)
+{
+    auto notices = std::make_shared<FakeNotices>();
+    AccountMenuViewModel::Sources sources;
+    sources.Notices = notices;
+    AccountMenuViewModel menu(sources);
+    int changes = 0;
+    QObject::connect(&menu, &AccountMenuViewModel::NoticesChanged, [&changes] { ++changes; });
+    EXPECT_FALSE(menu.HasUnreadNotices());
+    notices->Unread = 3;
+    ASSERT_TRUE(notices->Changed);
+    notices->Changed();
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(menu.HasUnreadNotices());
+    menu.markNoticesRead();
+    EXPECT_EQ(notices->MarkedRead, 1);
+
+    AccountMenuViewModel none(AccountMenuViewModel::Sources{});
+    EXPECT_FALSE(none.HasUnreadNotices());
+    none.markNoticesRead(); // nothing to mark, nothing fails
+}
+
+} // namespace
+} // namespace Veyra::Zentrix::Client
