@@ -13,11 +13,28 @@
 #include "userscripts/ScriptRepository.h"
 #include "userscripts/ScriptWorkshopWebService.h"
 
+#include "controller/CertificateFailurePresenter.h"
+#include "controller/ProxyService.h"
+#include "ipc/IPCMainProcessServiceImpl.h"
+#include "platform/SystemProxyService.h"
+#include "services/AcceleratorRemote.h"
+#include "services/NetworkTestService.h"
+
 #include "common/ILogger.h"
+#include "common/Ioc.h"
+#include "common/Log.h"
 #include "common/ServiceCollection.h"
 #include "common/ServiceProvider.h"
+#include "common/TaskExtensions.h"
 #include "http/HttpClientFactory.h"
+#include "system/Exceptions.h"
 #include "toast/IToast.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
@@ -78,6 +95,236 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
             provider.GetRequiredService<ILoggerFactory>()->CreateLogger(QStringLiteral("ProxyService")),
             provider.GetService<IScriptWorkshopService>(), std::move(options));
     });
+}
+
+// ---- web acceleration controller ----
+
+namespace {
+
+const QString AcceleratorModule = QStringLiteral("Accelerator");
+
+// The accelerator's peer on the channel, looked up at each call (it may have reconnected).
+Veyra::Zentrix::Client::IpcPeer* AcceleratorPeer()
+{
+    const auto hub = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IPCMainProcessServiceImpl>();
+    Veyra::Zentrix::Client::IpcEndpoint* endpoint = hub ? hub->Endpoint() : nullptr;
+    return endpoint ? endpoint->Peer(endpoint->PeerNameOf(AcceleratorModule)) : nullptr;
+}
+
+template <class C>
+auto ContentOf(C&& content)
+{
+    if constexpr (requires {
+                      content.has_value();
+                      *content;
+                  }) {
+        return content ? std::optional(std::move(*content)) : std::nullopt;
+    } else {
+        return std::optional(std::move(content));
+    }
+}
+
+// The token's lifetime here: short, so that a revoked or changed account's token is not kept.
+constexpr std::chrono::minutes ServerSideTokenLifetime{10};
+
+} // namespace
+
+QString Plugin::SubProcessPath()
+{
+    try {
+        return QDir(QCoreApplication::applicationDirPath())
+            .filePath(QStringLiteral("modules/Accelerator/Lumora.Accelerator"));
+    } catch (...) {
+        return QString();
+    }
+}
+
+bool Plugin::SubProcessExists() const
+{
+    const QString path = SubProcessPath();
+    return !path.trimmed().isEmpty() && QFileInfo(path).isFile();
+}
+
+bool Plugin::HasValue(std::optional<QString>& error) const
+{
+    if (SubProcessExists()) {
+        error.reset();
+        return true;
+    }
+    error = PluginTexts::Get(u"CommunityFix_SubProcessFileNotExist",
+                             u"The network acceleration subprocess file does not exist");
+    return false;
+}
+
+void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host)
+{
+    using namespace Veyra::Common;
+    if (!host.GetIsMainProcess()) {
+        return;
+    }
+    services.AddSingleton<IReverseProxyService>(
+        [](IServiceProvider&) { return MakeReverseProxyServiceProxy([] { return AcceleratorPeer(); }); });
+    services.AddSingleton<ICertificateManager>(
+        [](IServiceProvider&) { return MakeCertificateManagerProxy([] { return AcceleratorPeer(); }); });
+    services.AddSingleton<ProxyService>([this](IServiceProvider& provider) {
+        ProxyService::Dependencies deps;
+        deps.Proxy = provider.GetRequiredService<IReverseProxyService>();
+        deps.Certificates = provider.GetRequiredService<ICertificateManager>();
+        deps.Hosts = provider.GetService<Veyra::Zentrix::Client::IHostsFileService>();
+        deps.SystemProxy = provider.GetService<Veyra::Zentrix::Client::SystemProxyService>();
+        deps.DataDirectory = AppDataDirectory();
+        const std::weak_ptr<WebService::MicroServiceClient> client =
+            provider.GetService<WebService::MicroServiceClient>();
+        deps.LoadCatalogue = [client]() -> QCoro::Task<std::optional<ProjectGroups>> {
+            const auto alive = client.lock();
+            if (!alive || !alive->IsAvailable()) {
+                co_return std::nullopt;
+            }
+            auto response = co_await alive->All();
+            if (!response.IsSuccess()) {
+                co_return std::nullopt;
+            }
+            co_return ContentOf(std::move(response.Content));
+        };
+        deps.QueryIpv6 = [client]() -> QCoro::Task<std::optional<std::string>> {
+            const auto alive = client.lock();
+            if (!alive) {
+                co_return std::nullopt;
+            }
+            auto response = co_await alive->GetMyIP(false, true);
+            if (!response.IsSuccess()) {
+                co_return std::nullopt;
+            }
+            co_return ContentOf(std::move(response.Content));
+        };
+        deps.RequestServerSideToken = [client]() -> QCoro::Task<std::optional<ServerSideProxyToken>> {
+            const auto alive = client.lock();
+            if (!alive || !alive->IsAvailable()) {
+                co_return std::nullopt;
+            }
+            CancellationTokenSource cancellation;
+            auto response = co_await alive->GenerateServerSideProxyToken(cancellation.Token());
+            const auto content = ContentOf(std::move(response.Content));
+            if (!response.IsSuccess() || !content || !content->AccessToken || content->AccessToken->empty()) {
+                co_return std::nullopt;
+            }
+            co_return ServerSideProxyToken{QString::fromStdString(*content->AccessToken),
+                                           std::chrono::steady_clock::now() + ServerSideTokenLifetime};
+        };
+        deps.CheckDnsServers = [](QStringList servers) -> QCoro::Task<bool> {
+            const auto tester = Ioc::Get_Nullable<INetworkTestService>();
+            if (!tester) {
+                co_return true;
+            }
+            co_return co_await ProxyService::CheckDnsServersWith(
+                servers, [tester](QString server, bool overHttps) -> QCoro::Task<bool> {
+                    const QString host = QString::fromLatin1(ProxyService::DnsCheckHost);
+                    const DnsTestResult result =
+                        overHttps ? co_await tester->TestDNSOverHttpsAsync(host, server, DnsRecordType::A)
+                                  : co_await tester->TestDNSAsync(host, server, 53, DnsRecordType::A);
+                    co_return !result.Addresses.empty();
+                });
+        };
+        const std::weak_ptr<IToast> toast = provider.GetService<IToast>();
+        deps.Toast = [toast](ToastIcon icon, const QString& text) {
+            if (const auto alive = toast.lock()) {
+                alive->Show(icon, text);
+            }
+        };
+        deps.ShowCertificateFailure = [toast](StartProxyResultCode code) -> QCoro::Task<> {
+            co_await CertificateFailurePresenter::ShowAsync(
+                code, [toast](CertificateFailureMessage message) -> QCoro::Task<> {
+                    if (const auto alive = toast.lock()) {
+                        alive->Show(ToastIcon::Error, message.Title + QStringLiteral(": ") + message.Content);
+                    }
+                    co_return;
+                });
+        };
+        deps.FlushResolverCache = [] {
+            // systemd-resolved's cache, where it runs; other systems keep no cache of ours.
+            const QString resolvectl = QStandardPaths::findExecutable(QStringLiteral("resolvectl"));
+            if (!resolvectl.isEmpty()) {
+                QProcess::startDetached(resolvectl, {QStringLiteral("flush-caches")});
+            }
+        };
+        return std::make_shared<ProxyService>(std::move(deps));
+    });
+}
+
+QCoro::Task<> Plugin::OnInitializeAsync()
+{
+    using Veyra::Zentrix::Client::IPCMainProcessServiceImpl;
+    const auto hub = Veyra::Common::Ioc::Get_Nullable<IPCMainProcessServiceImpl>();
+    if (!hub || !hub->Endpoint()) {
+        co_return;
+    }
+    const QString path = SubProcessPath();
+    if (!hub->Endpoint()->AdmitPeerExecutable(path)) {
+        Veyra::Common::Log::Error(QStringLiteral("Plugin"), QStringLiteral("The accelerator is missing: ") + path);
+        co_return;
+    }
+    if (!watchingBrokenConnection_) {
+        watchingBrokenConnection_ = true;
+        hub->WatchModuleBroken([](const QString& module) {
+            if (module != AcceleratorModule) {
+                return;
+            }
+            if (const auto service = Veyra::Common::Ioc::Get_Nullable<ProxyService>()) {
+                Veyra::Common::TaskExtensions::ForgetAndDispose(service->OnAcceleratorLostAsync());
+            }
+        });
+    }
+    QProcess* process = co_await hub->AddDaemonWithStartSubProcessAsync(
+        AcceleratorModule, [path](IPCMainProcessServiceImpl& channel) -> QCoro::Task<std::unique_ptr<QProcess>> {
+            QString error;
+            auto started = channel.StartSubProcess(path,
+                                                   {QStringLiteral("--channel"), channel.Endpoint()->PipeName(),
+                                                    QStringLiteral("--parent"),
+                                                    QString::number(QCoreApplication::applicationPid())},
+                                                   &error);
+            co_return started;
+        });
+    if (!process) {
+        Veyra::Common::Log::Error(QStringLiteral("Plugin"), QStringLiteral("The accelerator could not be started."));
+    }
+}
+
+QCoro::Task<> Plugin::OnPeerConnected(bool)
+{
+    const auto service = Veyra::Common::Ioc::Get_Nullable<ProxyService>();
+    if (!service) {
+        co_return;
+    }
+    int expected = 0;
+    if (!initializationState_.compare_exchange_strong(expected, 1)) {
+        if (expected == 2) {
+            co_await service->SyncWithAcceleratorAsync();
+        }
+        co_return;
+    }
+    co_await service->InitializeAsync();
+    expected = 1;
+    initializationState_.compare_exchange_strong(expected, service->IsInitialized() ? 2 : 0);
+}
+
+QCoro::Task<> Plugin::OnCommandRun(QStringList arguments)
+{
+    if (arguments.size() != 1 || arguments.front() != QLatin1String("start")) {
+        throw Veyra::Common::ArgumentException("Unknown accelerator command.", "commandParams");
+    }
+    if (const auto service = Veyra::Common::Ioc::Get_Nullable<ProxyService>()) {
+        co_await service->StartOrStopProxyService(true);
+    }
+}
+
+QCoro::Task<> Plugin::OnExit()
+{
+    try {
+        if (const auto service = Veyra::Common::Ioc::Get_Nullable<ProxyService>()) {
+            co_await service->ExitAsync();
+        }
+    } catch (...) {
+    }
 }
 
 Veyra::Common::Guid Plugin::Id() const
