@@ -730,6 +730,12 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync(
     const bool isProxyGog = ProxySettings::IsProxyGOG().Value();
     emit EnableProxyDomainsChanged();
 
+    // The any-address would open the intercepting proxy to every machine on the network; the
+    // steering of every mode points at the loopback address, so the proxy listens there.
+    if (*address == QHostAddress(QStringLiteral("0.0.0.0"))) {
+        address = QHostAddress(QHostAddress::LocalHost);
+        addressText = QStringLiteral("127.0.0.1");
+    }
     switch (mode) {
     case ProxyMode::DNSIntercept:
         co_return OperateProxyServiceResult(
@@ -751,13 +757,6 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync(
                           u"The acceleration service fails to start {0} port is occupied. Close the program that "
                           u"occupies the {0} port or try to use system proxy mode."),
                 {portText}));
-        }
-        break;
-    case ProxyMode::System:
-    case ProxyMode::PAC:
-        if (*address == QHostAddress(QStringLiteral("0.0.0.0"))) {
-            address = QHostAddress(QHostAddress::LocalHost);
-            addressText = QStringLiteral("127.0.0.1");
         }
         break;
     default:

@@ -55,6 +55,8 @@ TEST_F(ProxyServiceTest, HostsModeSteersOnlyCheckedNamesAndStopRestoresTheFileEx
     EXPECT_EQ(sent.ProxyDomains->at(0).Name, std::optional<std::string>("Community"));
     EXPECT_EQ(sent.ProxyPort, ProxyService::DefaultProxyPort);
     EXPECT_EQ(sent.ProxyMode, ProxyMode::Hosts);
+    // The default any-address is never handed on: the proxy listens on loopback only.
+    EXPECT_EQ(sent.ProxyIp, std::optional<std::string>("127.0.0.1"));
     EXPECT_FALSE(sent.Scripts.has_value());
 
     const QString hosts = QString::fromUtf8(ReadFile(world_->Path("hosts")));
