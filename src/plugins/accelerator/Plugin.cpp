@@ -20,6 +20,8 @@
 #include "services/AcceleratorRemote.h"
 #include "services/NetworkTestService.h"
 
+#include "client/IUserManager.h"
+#include "client/MicroServiceClient.h"
 #include "common/ILogger.h"
 #include "common/Ioc.h"
 #include "common/Log.h"
@@ -211,6 +213,15 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
             co_return ServerSideProxyToken{QString::fromStdString(*content->AccessToken),
                                            std::chrono::steady_clock::now() + ServerSideTokenLifetime};
         };
+        const std::weak_ptr<WebService::IUserManager> users = provider.GetService<WebService::IUserManager>();
+        deps.CurrentUser = [users]() -> QCoro::Task<QString> {
+            const auto alive = users.lock();
+            if (!alive) {
+                co_return QString();
+            }
+            const std::optional<WebService::CurrentUser> user = co_await alive->GetCurrentUserAsync();
+            co_return user ? QString::fromStdString(user->UserId.ToString('D')) : QString();
+        };
         deps.CheckDnsServers = [](QStringList servers) -> QCoro::Task<bool> {
             const auto tester = Ioc::Get_Nullable<INetworkTestService>();
             if (!tester) {
@@ -224,6 +235,37 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
                                   : co_await tester->TestDNSAsync(host, server, 53, DnsRecordType::A);
                     co_return !result.Addresses.empty();
                 });
+        };
+        // The scripts of a start come from the script list, which also tracks what the running
+        // proxy holds.
+        struct ScriptStart {
+            std::int64_t Version = 0;
+        };
+        auto scriptStart = std::make_shared<ScriptStart>();
+        const std::weak_ptr<ScriptListService> scriptList = provider.GetService<ScriptListService>();
+        deps.EnabledScripts = [scriptList,
+                               scriptStart]() -> QCoro::Task<std::optional<std::vector<WebService::ScriptIPCDTO>>> {
+            const auto list = scriptList.lock();
+            if (!list) {
+                co_return std::nullopt;
+            }
+            scriptStart->Version = list->ScriptConfigurationVersion();
+            std::vector<WebService::ScriptIPCDTO> scripts;
+            for (ScriptListService::ProxyStartScript& script : co_await list->PrepareProxyStartAsync()) {
+                scripts.push_back(std::move(script.Ipc));
+            }
+            co_return scripts;
+        };
+        deps.InitializeScripts = [scriptList]() -> QCoro::Task<> {
+            if (const auto list = scriptList.lock()) {
+                co_await list->InitializeScriptAsync();
+            }
+        };
+        deps.ScriptsStarted = [scriptList, scriptStart] {
+            if (const auto list = scriptList.lock()) {
+                list->CommitProxyStart(scriptStart->Version,
+                                       list->GetEnableProxyScripts().value_or(std::vector<ScriptRecord>()));
+            }
         };
         const std::weak_ptr<IToast> toast = provider.GetService<IToast>();
         deps.Toast = [toast](ToastIcon icon, const QString& text) {
@@ -247,7 +289,14 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
                 QProcess::startDetached(resolvectl, {QStringLiteral("flush-caches")});
             }
         };
-        return std::make_shared<ProxyService>(std::move(deps));
+        auto service = std::make_shared<ProxyService>(std::move(deps));
+        ProxyService* raw = service.get();
+        QObject::connect(raw, &ProxyService::ProxyStatusChanged, raw, [raw, scriptList] {
+            if (const auto list = scriptList.lock()) {
+                list->SetProxyStatus(raw->ProxyStatus());
+            }
+        });
+        return service;
     });
 }
 

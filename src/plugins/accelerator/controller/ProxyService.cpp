@@ -205,6 +205,23 @@ QCoro::Task<> ProxyService::InitializeAsync()
         Toast(ToastIcon::Error, ExceptionMessage(initializationException_));
         co_return;
     }
+    if (deps_.InitializeScripts) {
+        try {
+            co_await deps_.InitializeScripts();
+        } catch (...) {
+            if (alive.expired()) {
+                co_return;
+            }
+            initializationException_ = std::current_exception();
+            emit InitializationExceptionChanged();
+            Log::Error(Tag, QStringLiteral("Script init fail. ") + ExceptionMessage(initializationException_));
+            Toast(ToastIcon::Error, ExceptionMessage(initializationException_));
+            co_return;
+        }
+        if (alive.expired()) {
+            co_return;
+        }
+    }
     try {
         co_await RefreshIpv6Support();
     } catch (...) {
@@ -604,6 +621,10 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceAsync()
 
 QCoro::Task<std::optional<QString>> ProxyService::TryRequestServerSideProxyToken()
 {
+    const QString user = deps_.CurrentUser ? co_await deps_.CurrentUser() : QString();
+    if (token_ && token_->User != user) {
+        token_.reset();
+    }
     if (token_ && !token_->Token.isEmpty() && Now() < token_->Expires) {
         const QString cached = token_->Token;
         co_return cached;
@@ -615,6 +636,7 @@ QCoro::Task<std::optional<QString>> ProxyService::TryRequestServerSideProxyToken
     try {
         std::optional<ServerSideProxyToken> fresh = co_await deps_.RequestServerSideToken();
         if (fresh && !fresh->Token.isEmpty() && Now() < fresh->Expires) {
+            fresh->User = user;
             token_ = std::move(fresh);
         }
     } catch (...) {
@@ -883,6 +905,9 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync(
     session_ = std::move(session);
     StartTimer();
     scriptsSent_ = scripts;
+    if (scripts && deps_.ScriptsStarted) {
+        deps_.ScriptsStarted();
+    }
     co_return OperateProxyServiceResult();
 }
 

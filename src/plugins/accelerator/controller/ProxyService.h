@@ -72,10 +72,12 @@ enum class ProxyTrayState : std::int32_t {
     Preparing = 6,
 };
 
-// The maker's server-side forwarding token and when it stops being valid.
+// The maker's server-side forwarding token, when it stops being valid and the signed-in user it
+// was issued to.
 struct ServerSideProxyToken {
     QString Token;
     std::chrono::steady_clock::time_point Expires;
+    QString User;
 };
 
 // The running session: when the start finished and what it accelerates.
@@ -125,10 +127,18 @@ public:
         std::function<QCoro::Task<std::optional<std::string>>()> QueryIpv6;
         // The server-side forwarding token; none when the service gave none.
         std::function<QCoro::Task<std::optional<ServerSideProxyToken>>()> RequestServerSideToken;
+        // The signed-in user (empty when signed out): a held token of another user, or one held
+        // after a sign-out, is dropped.
+        std::function<QCoro::Task<QString>()> CurrentUser;
         // Whether one of the DNS servers answers (the caller's limit applies).
         std::function<QCoro::Task<bool>(QStringList servers)> CheckDnsServers;
         // The enabled scripts in their hand-over form, in order (none: no scripts installed).
         std::function<QCoro::Task<std::optional<std::vector<WebService::ScriptIPCDTO>>>()> EnabledScripts;
+        // Loads the installed scripts at start-up (after the catalogue); a failure leaves the
+        // controller uninitialised.
+        std::function<QCoro::Task<>()> InitializeScripts;
+        // A start that handed the scripts of EnabledScripts over succeeded.
+        std::function<void()> ScriptsStarted;
         // The command line asks for the proxy at launch ("proxy on" or "proxy toggle").
         std::function<bool()> CommandLineStartsProxy;
         std::function<void(Common::ToastIcon icon, const QString& text)> Toast;

@@ -291,12 +291,35 @@ TEST_F(ProxyServiceTest, CatalogueFallsBackToTheCacheFileAndTheSelectionSurvives
     EXPECT_FALSE(third.IsLoadingAccelerate());
 }
 
+TEST_F(ProxyServiceTest, AFailedScriptLoadLeavesTheControllerUnavailableUntilARetry)
+{
+    bool fail = true;
+    ProxyService& service = world_->Make([&](ProxyService::Dependencies& deps) {
+        deps.InitializeScripts = [&]() -> QCoro::Task<> {
+            if (fail) {
+                throw std::runtime_error("script table unreadable");
+            }
+            co_return;
+        };
+    });
+    Await(service.InitializeAsync());
+    EXPECT_FALSE(service.IsInitialized());
+    EXPECT_EQ(service.GetTrayState(), ProxyTrayState::Unavailable);
+    EXPECT_TRUE(world_->HasToast(ToastIcon::Error, QStringLiteral("script table unreadable")));
+    fail = false;
+    Await(service.InitializeAsync());
+    EXPECT_TRUE(service.IsInitialized());
+    EXPECT_EQ(service.GetTrayState(), ProxyTrayState::Off);
+}
+
 TEST_F(ProxyServiceTest, TheServerSideTokenIsCachedUntilItExpiresOrTheUserSignsOut)
 {
     int requests = 0;
+    QString user = QStringLiteral("user-a");
     world_->catalogue->front().Items->front().ProxyType = WebService::ProxyType::ServerAccelerate;
     ProxySettings::ProxyMode().SetValue(ProxyMode::System);
     ProxyService& service = world_->Make([&](ProxyService::Dependencies& deps) {
+        deps.CurrentUser = [&]() -> QCoro::Task<QString> { co_return QString(user); };
         deps.RequestServerSideToken = [&]() -> QCoro::Task<std::optional<ServerSideProxyToken>> {
             ++requests;
             co_return ServerSideProxyToken{QStringLiteral("token-%1").arg(requests),
@@ -314,6 +337,11 @@ TEST_F(ProxyServiceTest, TheServerSideTokenIsCachedUntilItExpiresOrTheUserSignsO
     ASSERT_TRUE(Await(service.StartProxyServiceAsync()).IsSuccess());
     Await(service.StopProxyServiceAsync());
     EXPECT_EQ(world_->accelerator->Received->ServerSideProxyToken, std::optional<std::string>("token-2"));
+    // Another user (or none, after a sign-out) never gets the held token.
+    user = QStringLiteral("user-b");
+    ASSERT_TRUE(Await(service.StartProxyServiceAsync()).IsSuccess());
+    Await(service.StopProxyServiceAsync());
+    EXPECT_EQ(world_->accelerator->Received->ServerSideProxyToken, std::optional<std::string>("token-3"));
     service.ClearServerSideToken();
     EXPECT_FALSE(service.HasServerSideToken());
 }
