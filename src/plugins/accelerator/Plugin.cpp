@@ -15,6 +15,7 @@
 
 #include "controller/CertificateFailurePresenter.h"
 #include "controller/ProxyService.h"
+#include "controller/WebServiceSources.h"
 #include "ipc/IPCMainProcessServiceImpl.h"
 #include "platform/SystemProxyService.h"
 #include "services/AcceleratorRemote.h"
@@ -113,22 +114,6 @@ Veyra::Zentrix::Client::IpcPeer* AcceleratorPeer()
     return endpoint ? endpoint->Peer(endpoint->PeerNameOf(AcceleratorModule)) : nullptr;
 }
 
-template <class C>
-auto ContentOf(C&& content)
-{
-    if constexpr (requires {
-                      content.has_value();
-                      *content;
-                  }) {
-        return content ? std::optional(std::move(*content)) : std::nullopt;
-    } else {
-        return std::optional(std::move(content));
-    }
-}
-
-// The token's lifetime here: short, so that a revoked or changed account's token is not kept.
-constexpr std::chrono::minutes ServerSideTokenLifetime{10};
-
 } // namespace
 
 QString Plugin::SubProcessPath()
@@ -177,51 +162,10 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
         deps.DataDirectory = AppDataDirectory();
         const std::weak_ptr<WebService::MicroServiceClient> client =
             provider.GetService<WebService::MicroServiceClient>();
-        deps.LoadCatalogue = [client]() -> QCoro::Task<std::optional<ProjectGroups>> {
-            const auto alive = client.lock();
-            if (!alive || !alive->IsAvailable()) {
-                co_return std::nullopt;
-            }
-            auto response = co_await alive->All();
-            if (!response.IsSuccess()) {
-                co_return std::nullopt;
-            }
-            co_return ContentOf(std::move(response.Content));
-        };
-        deps.QueryIpv6 = [client]() -> QCoro::Task<std::optional<std::string>> {
-            const auto alive = client.lock();
-            if (!alive) {
-                co_return std::nullopt;
-            }
-            auto response = co_await alive->GetMyIP(false, true);
-            if (!response.IsSuccess()) {
-                co_return std::nullopt;
-            }
-            co_return ContentOf(std::move(response.Content));
-        };
-        deps.RequestServerSideToken = [client]() -> QCoro::Task<std::optional<ServerSideProxyToken>> {
-            const auto alive = client.lock();
-            if (!alive || !alive->IsAvailable()) {
-                co_return std::nullopt;
-            }
-            CancellationTokenSource cancellation;
-            auto response = co_await alive->GenerateServerSideProxyToken(cancellation.Token());
-            const auto content = ContentOf(std::move(response.Content));
-            if (!response.IsSuccess() || !content || !content->AccessToken || content->AccessToken->empty()) {
-                co_return std::nullopt;
-            }
-            co_return ServerSideProxyToken{QString::fromStdString(*content->AccessToken),
-                                           std::chrono::steady_clock::now() + ServerSideTokenLifetime};
-        };
-        const std::weak_ptr<WebService::IUserManager> users = provider.GetService<WebService::IUserManager>();
-        deps.CurrentUser = [users]() -> QCoro::Task<QString> {
-            const auto alive = users.lock();
-            if (!alive) {
-                co_return QString();
-            }
-            const std::optional<WebService::CurrentUser> user = co_await alive->GetCurrentUserAsync();
-            co_return user ? QString::fromStdString(user->UserId.ToString('D')) : QString();
-        };
+        deps.LoadCatalogue = WebServiceSources::Catalogue(client);
+        deps.QueryIpv6 = WebServiceSources::Ipv6(client);
+        deps.RequestServerSideToken = WebServiceSources::ServerSideToken(client, {});
+        deps.CurrentUser = WebServiceSources::CurrentUser(provider.GetService<WebService::IUserManager>());
         deps.CheckDnsServers = [](QStringList servers) -> QCoro::Task<bool> {
             const auto tester = Ioc::Get_Nullable<INetworkTestService>();
             if (!tester) {

@@ -317,7 +317,7 @@ TEST_F(ProxyServiceTest, TheServerSideTokenIsCachedUntilItExpiresOrTheUserSignsO
     int requests = 0;
     QString user = QStringLiteral("user-a");
     world_->catalogue->front().Items->front().ProxyType = WebService::ProxyType::ServerAccelerate;
-    ProxySettings::ProxyMode().SetValue(ProxyMode::System);
+    ProxySettings::ProxyMode().SetValue(ProxyMode::Hosts);
     ProxyService& service = world_->Make([&](ProxyService::Dependencies& deps) {
         deps.CurrentUser = [&]() -> QCoro::Task<QString> { co_return QString(user); };
         deps.RequestServerSideToken = [&]() -> QCoro::Task<std::optional<ServerSideProxyToken>> {
