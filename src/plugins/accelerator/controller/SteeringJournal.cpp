@@ -57,8 +57,13 @@ std::optional<SteeringRecord> SteeringJournal::Read(QString* error) const
         }
         return std::nullopt;
     }
+    return Parse(bytes.Value(), error);
+}
+
+std::optional<SteeringRecord> SteeringJournal::Parse(std::string_view bytes, QString* error)
+{
     try {
-        const nlohmann::json json = nlohmann::json::parse(bytes.Value());
+        const nlohmann::json json = nlohmann::json::parse(bytes);
         SteeringRecord record;
         const std::optional<ProxyMode> mode = ParseProxyMode(json.at("mode").get<std::string>());
         if (!mode) {

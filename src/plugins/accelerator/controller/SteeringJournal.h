@@ -19,6 +19,7 @@
 
 #include <map>
 #include <optional>
+#include <string_view>
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
@@ -47,6 +48,8 @@ public:
     // none with `error` set (and kept for inspection).
     std::optional<SteeringRecord> Read(QString* error) const;
     bool Exists() const;
+    // The record of a journal's bytes; none with `error` set for anything that is not one.
+    static std::optional<SteeringRecord> Parse(std::string_view bytes, QString* error);
     // Removes the journal; false with `error` set when it stays.
     bool Clear(QString* error) const;
 
