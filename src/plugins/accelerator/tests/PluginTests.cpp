@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The accelerator plugin's entry: its command and its check of the accelerator executable.
+#include "accelerator/Plugin.h"
+
+#include "system/Exceptions.h"
+
+#include "AwaitTask.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace Veyra::Zentrix::Plugins::Accelerator {
+namespace {
+
+using LumoraTest::Await;
+
+TEST(AcceleratorPluginTest, OnlyTheExactStartCommandIsTaken)
+{
+    Plugin plugin;
+    for (const QStringList& arguments :
+         {QStringList{}, QStringList{QStringLiteral("Start")},
+          QStringList{QStringLiteral("start"), QStringLiteral("now")}, QStringList{QStringLiteral("stop")}}) {
+        EXPECT_THROW(Await(plugin.OnCommandRun(arguments)), Common::ArgumentException)
+            << arguments.join(QLatin1Char(' ')).toStdString();
+    }
+    // Without a controller in the container the start does nothing, and does not fail.
+    EXPECT_NO_THROW(Await(plugin.OnCommandRun({QStringLiteral("start")})));
+}
+
+TEST(AcceleratorPluginTest, TheAcceleratorExecutableIsLookedForBesideTheProgram)
+{
+    Plugin plugin;
+    EXPECT_EQ(Plugin::SubProcessPath(), QDir(QCoreApplication::applicationDirPath())
+                                            .filePath(QStringLiteral("modules/Accelerator/Lumora.Accelerator")));
+    std::optional<QString> error;
+    EXPECT_EQ(plugin.HasValue(error), plugin.SubProcessExists());
+    if (!plugin.SubProcessExists()) {
+        EXPECT_EQ(error,
+                  std::optional<QString>(QStringLiteral("The network acceleration subprocess file does not exist")));
+    }
+}
+
+} // namespace
+} // namespace Veyra::Zentrix::Plugins::Accelerator
