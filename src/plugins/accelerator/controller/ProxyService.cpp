@@ -1147,8 +1147,10 @@ QCoro::Task<> ProxyService::FixNetwork()
 {
     const std::weak_ptr<bool> alive = alive_;
     try {
+        // Not the hosts service's exit restore: that one runs once per process, and the exit
+        // still needs it.
         if (deps_.Hosts && deps_.Hosts->ContainsHostsByTag()) {
-            co_await deps_.Hosts->OnExitRestoreHosts();
+            co_await deps_.Hosts->RemoveHostsByTag();
         }
         if (deps_.SystemProxy) {
             co_await deps_.SystemProxy->SetAsSystemProxyAsync(false, QString(), -1);

@@ -361,6 +361,12 @@ TEST_F(ProxyServiceTest, NetworkRepairUndoesEverythingAndClearsTheRunningState)
     EXPECT_TRUE(flushed);
     EXPECT_EQ(ReadFile(world_->Path("hosts")), HostsBefore);
     EXPECT_TRUE(world_->HasToast(ToastIcon::Success, QStringLiteral("Repairing the network is complete")));
+    // A start after the repair steers again.
+    Await(service.StartOrStopProxyService(true));
+    ASSERT_TRUE(service.ProxyStatus());
+    EXPECT_NE(ReadFile(world_->Path("hosts")), HostsBefore);
+    Await(service.ExitAsync());
+    EXPECT_EQ(ReadFile(world_->Path("hosts")), HostsBefore);
 }
 
 TEST(HostsSteeringPlanTest, RefusesWhatTheProjectDoesNotCover)
