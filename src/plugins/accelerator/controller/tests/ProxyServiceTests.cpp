@@ -9,6 +9,8 @@
 #include <QHostAddress>
 #include <QTcpServer>
 
+#include "common/TaskCompletionSource.h"
+
 namespace ControllerTest {
 namespace {
 
@@ -289,6 +291,22 @@ TEST_F(ProxyServiceTest, CatalogueFallsBackToTheCacheFileAndTheSelectionSurvives
     EXPECT_TRUE(third.Groups().empty());
     EXPECT_TRUE(third.IsInitialized());
     EXPECT_FALSE(third.IsLoadingAccelerate());
+}
+
+TEST_F(ProxyServiceTest, AWebServiceThatNeverAnswersGivesWayToTheCacheFile)
+{
+    Initialized(); // writes the cache file
+    auto never = std::make_shared<Common::TaskCompletionSource<std::optional<ProjectGroups>>>();
+    ProxyService& service = world_->Make([&](ProxyService::Dependencies& deps) {
+        deps.LoadCatalogue = [never]() -> QCoro::Task<std::optional<ProjectGroups>> {
+            co_return co_await never->Task();
+        };
+        deps.CatalogueTimeout = std::chrono::milliseconds(50);
+    });
+    Await(service.InitializeAsync());
+    EXPECT_TRUE(service.IsInitialized());
+    EXPECT_EQ(service.Groups().size(), 2u);
+    never->TrySetResult(std::optional<ProjectGroups>(ProjectGroups{}));
 }
 
 TEST_F(ProxyServiceTest, AFailedScriptLoadLeavesTheControllerUnavailableUntilARetry)
