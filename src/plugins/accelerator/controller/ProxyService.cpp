@@ -5,6 +5,7 @@
 #include "controller/CertificateFailurePresenter.h"
 #include "controller/HostsSteering.h"
 
+#include "engine/AccelerateCache.h"
 #include "engine/ReverseProxySettings.h"
 #include "platform/SystemProxyService.h"
 #include "plugin-api/PluginTexts.h"
