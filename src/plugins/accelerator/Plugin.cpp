@@ -38,6 +38,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
@@ -279,7 +280,16 @@ QCoro::Task<> Plugin::OnInitializeAsync()
         });
     if (!process) {
         Veyra::Common::Log::Error(QStringLiteral("Plugin"), QStringLiteral("The accelerator could not be started."));
+        co_return;
     }
+    // The connection watch: a helper that has not connected in 15 s is reported (it may still
+    // connect later, and is then taken as usual).
+    QTimer::singleShot(std::chrono::seconds(15), [] {
+        if (AcceleratorPeer() == nullptr) {
+            Veyra::Common::Log::Warn(QStringLiteral("Plugin"),
+                                     QStringLiteral("Accelerator helper did not connect in time."));
+        }
+    });
 }
 
 QCoro::Task<> Plugin::OnPeerConnected(bool)
