@@ -87,6 +87,12 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
             provider.GetRequiredService<ILoggerFactory>()->CreateLogger(QStringLiteral("ScriptManager")),
             provider.GetService<IScriptWorkshopService>());
     });
+    // The network probes of the network check and of the DNS pre-check.
+    services.AddSingleton<INetworkTestService>([](IServiceProvider&) {
+        NetworkTestOptions options;
+        options.ProxyModeValue = [] { return ProxySettings::ProxyModeValue(); };
+        return std::make_shared<NetworkTestService>(std::move(options));
+    });
     // The script keys of the accelerator's settings, as the script screens use them.
     services.AddSingleton<IScriptScopeSettings>(
         [](IServiceProvider&) { return std::make_shared<ProxyScriptScopeSettings>(); });
@@ -167,17 +173,25 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
         deps.QueryIpv6 = WebServiceSources::Ipv6(client);
         deps.RequestServerSideToken = WebServiceSources::ServerSideToken(client, {});
         deps.CurrentUser = WebServiceSources::CurrentUser(provider.GetService<WebService::IUserManager>());
+        // The DNS pre-check gives up after 15 s in all.
         deps.CheckDnsServers = [](QStringList servers) -> QCoro::Task<bool> {
             const auto tester = Ioc::Get_Nullable<INetworkTestService>();
             if (!tester) {
                 co_return true;
             }
+            CancellationTokenSource limit;
+            QTimer timer;
+            timer.setSingleShot(true);
+            QObject::connect(&timer, &QTimer::timeout, [limit]() mutable { limit.Cancel(); });
+            timer.start(std::chrono::seconds(15));
+            const CancellationToken token = limit.Token();
             co_return co_await ProxyService::CheckDnsServersWith(
-                servers, [tester](QString server, bool overHttps) -> QCoro::Task<bool> {
+                servers, [tester, token](QString server, bool overHttps) -> QCoro::Task<bool> {
+                    token.ThrowIfCancellationRequested();
                     const QString host = QString::fromLatin1(ProxyService::DnsCheckHost);
                     const DnsTestResult result =
-                        overHttps ? co_await tester->TestDNSOverHttpsAsync(host, server, DnsRecordType::A)
-                                  : co_await tester->TestDNSAsync(host, server, 53, DnsRecordType::A);
+                        overHttps ? co_await tester->TestDNSOverHttpsAsync(host, server, DnsRecordType::A, token)
+                                  : co_await tester->TestDNSAsync(host, server, 53, DnsRecordType::A, token);
                     co_return !result.Addresses.empty();
                 });
         };
