@@ -139,15 +139,13 @@ bool Plugin::SubProcessExists() const
     return !path.trimmed().isEmpty() && QFileInfo(path).isFile();
 }
 
-bool Plugin::HasValue(std::optional<QString>& error) const
+std::optional<QString> Plugin::SubProcessMissingText() const
 {
     if (SubProcessExists()) {
-        error.reset();
-        return true;
+        return std::nullopt;
     }
-    error = PluginTexts::Get(u"CommunityFix_SubProcessFileNotExist",
-                             u"The network acceleration subprocess file does not exist");
-    return false;
+    return PluginTexts::Get(u"CommunityFix_SubProcessFileNotExist",
+                            u"The network acceleration subprocess file does not exist");
 }
 
 void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host)
@@ -267,8 +265,9 @@ QCoro::Task<> Plugin::OnInitializeAsync()
         co_return;
     }
     const QString path = SubProcessPath();
-    if (!hub->Endpoint()->AdmitPeerExecutable(path)) {
-        Veyra::Common::Log::Error(QStringLiteral("Plugin"), QStringLiteral("The accelerator is missing: ") + path);
+    if (const std::optional<QString> missing = SubProcessMissingText();
+        missing || !hub->Endpoint()->AdmitPeerExecutable(path)) {
+        Veyra::Common::Log::Error(QStringLiteral("Plugin"), missing.value_or(QString()) + QStringLiteral(": ") + path);
         co_return;
     }
     if (!watchingBrokenConnection_) {

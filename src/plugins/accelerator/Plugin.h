@@ -25,8 +25,6 @@ public:
     // The controller (ProxyService) over the accelerator's remote services.
     void ConfigureRequiredServices(Veyra::Common::ServiceCollection& services,
                                    Abstractions::IPluginHost& host) override;
-    // The accelerator executable must be there.
-    bool HasValue(std::optional<QString>& error) const override;
     // Starts the accelerator process through the channel hub, which restarts it whenever its
     // connection breaks.
     QCoro::Task<> OnInitializeAsync() override;
@@ -39,6 +37,9 @@ public:
     // "<program folder>/modules/Accelerator/Lumora.Accelerator" (empty when it cannot be made).
     static QString SubProcessPath();
     bool SubProcessExists() const;
+    // The text for a missing accelerator executable, none when it is there. The plugin stays
+    // usable without it (its script pages work); web acceleration then cannot start.
+    std::optional<QString> SubProcessMissingText() const;
 
     Veyra::Common::Guid Id() const override;
     QString Name() const override;

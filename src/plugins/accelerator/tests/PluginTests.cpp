@@ -34,10 +34,14 @@ TEST(AcceleratorPluginTest, TheAcceleratorExecutableIsLookedForBesideTheProgram)
     Plugin plugin;
     EXPECT_EQ(Plugin::SubProcessPath(), QDir(QCoreApplication::applicationDirPath())
                                             .filePath(QStringLiteral("modules/Accelerator/Lumora.Accelerator")));
+    // A missing executable leaves the plugin usable (its pages work) and says why acceleration
+    // cannot start.
     std::optional<QString> error;
-    EXPECT_EQ(plugin.HasValue(error), plugin.SubProcessExists());
-    if (!plugin.SubProcessExists()) {
-        EXPECT_EQ(error,
+    EXPECT_TRUE(plugin.HasValue(error));
+    if (plugin.SubProcessExists()) {
+        EXPECT_FALSE(plugin.SubProcessMissingText());
+    } else {
+        EXPECT_EQ(plugin.SubProcessMissingText(),
                   std::optional<QString>(QStringLiteral("The network acceleration subprocess file does not exist")));
     }
 }
