@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const HostsSteeringPlan plan = BuildHostsSteeringPlan({project}, QStringLiteral("127.0.0.1"));
     for (const auto& [domain, address] : plan.DomainToAddress) {
         // Nothing that could break the hosts file's line format gets through.
-        for (const QChar c : domain + address) {
+        for (const QChar c : QString(domain + address)) {
             if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('#') || c == QLatin1Char(' ')) {
                 __builtin_trap();
             }
