@@ -143,6 +143,9 @@ bool IPCMainProcessServiceImpl::Run(QString* error)
     endpoint_->OnPeerBroken = [this, alive](const QString& name) {
         const QString prefix = endpoint_->PipeName() + QLatin1Char('_');
         const QString module = name.startsWith(prefix) ? name.mid(prefix.size()) : name;
+        for (const auto& watcher : brokenWatchers_) {
+            QTimer::singleShot(0, [watcher, module] { watcher(module); });
+        }
         if (daemonStarters_.count(module) == 0) {
             return;
         }

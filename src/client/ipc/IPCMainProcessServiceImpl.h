@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace Veyra::Zentrix::Client {
 
@@ -75,6 +76,11 @@ public:
     // Run on the main thread for each connection of a module other than "Administrator", with
     // whether that module connected before in this run (the plugins' peer-connected hooks).
     std::function<QCoro::Task<>(QString module, bool reconnected)> OnModuleConnected;
+    // Run on the main thread when a module's connection breaks (before its daemon restarts).
+    void WatchModuleBroken(std::function<void(const QString& module)> callback)
+    {
+        brokenWatchers_.push_back(std::move(callback));
+    }
     // Run by Run before the endpoint listens: the plugins register their remote services.
     std::function<void(IpcProvider&)> ConfigurePluginServices;
     // Whether the system is going down (no sub-process is started then).
@@ -101,6 +107,7 @@ private:
     std::map<QString, std::unique_ptr<QProcess>> subProcesses_;
     std::map<QString, DaemonStarter> daemonStarters_;
     std::set<QString> restarting_;
+    std::vector<std::function<void(const QString&)>> brokenWatchers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<IpcEndpoint> endpoint_;
     std::unique_ptr<QProcess> administrator_;

@@ -8,6 +8,7 @@
 #include "system/RuntimeFolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <openssl/crypto.h>
@@ -106,6 +107,18 @@ bool IpcEndpoint::Listen(QString* error)
         return false;
     }
     QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] { OnNewConnection(); });
+    return true;
+}
+
+bool IpcEndpoint::AdmitPeerExecutable(const QString& path)
+{
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (real.isEmpty() || !QFileInfo(real).isFile()) {
+        return false;
+    }
+    if (!extraExecutables_.contains(real)) {
+        extraExecutables_.append(real);
+    }
     return true;
 }
 

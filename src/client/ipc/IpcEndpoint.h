@@ -54,6 +54,10 @@ public:
 
     // Admits root peers with this process id (an elevated process started by this process).
     void ExpectElevatedPeer(qint64 pid) { elevatedPids_.insert(pid); }
+    // Admits peers of our uid running the executable at `path` (resolved to its real path, as
+    // /proc/<pid>/exe reports it) as well as our own: a sub-process program of ours that is not
+    // this executable, such as the accelerator. False when the path names no existing file.
+    bool AdmitPeerExecutable(const QString& path);
     // Tests only: admits peers running this executable as well as our own.
     void AllowPeerExecutableForTesting(const QString& path) { extraExecutables_.append(path); }
     void SetHandshakeTimeoutForTesting(std::chrono::milliseconds timeout) { handshakeTimeout_ = timeout; }

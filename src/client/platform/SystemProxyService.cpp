@@ -215,6 +215,45 @@ QCoro::Task<bool> SystemProxyService::SetAsSystemPACProxyAsync(bool on, QString 
     co_return ok;
 }
 
+std::optional<std::map<QString, QString>> SystemProxyService::CaptureSettings()
+{
+    if (saved_) {
+        return saved_->values;
+    }
+    if (!HasGnomeProxySettings()) {
+        return std::map<QString, QString>();
+    }
+    std::map<QString, QString> values;
+    for (const QString& entry : SavedKeys) {
+        const QStringList parts = entry.split(QLatin1Char(' '));
+        const auto value = Get(parts[0], parts[1]);
+        if (!value) {
+            return std::nullopt;
+        }
+        values[entry] = *value;
+    }
+    return values;
+}
+
+QCoro::Task<bool> SystemProxyService::RestoreCapturedAsync(std::map<QString, QString> captured)
+{
+    // Only the keys this class switches are ever put back.
+    std::map<QString, QString> known;
+    for (const auto& [entry, value] : captured) {
+        if (SavedKeys.contains(entry) && !HasControlCharacter(value)) {
+            known[entry] = value;
+        }
+    }
+    if (!known.empty()) {
+        saved_ = Saved{std::move(known)};
+    }
+    proxyOn_ = false;
+    pacOn_ = false;
+    const bool proxy = co_await SetAsSystemProxyAsync(false, QString(), -1);
+    const bool pac = co_await SetAsSystemPACProxyAsync(false, QString());
+    co_return proxy&& pac;
+}
+
 QCoro::Task<> SystemProxyService::RestoreAtExitAsync()
 {
     if (proxyOn_) {

@@ -32,6 +32,15 @@ public:
     // Switches off what this object switched on.
     QCoro::Task<> RestoreAtExitAsync();
 
+    // The user's desktop proxy settings as they were before this object changed them (as they
+    // are now when it changed nothing), in gsettings' text forms by "<schema> <key>"; empty
+    // without GNOME's proxy settings, none when they cannot be read. A caller that must undo a
+    // change after a crash keeps these before it switches anything on.
+    std::optional<std::map<QString, QString>> CaptureSettings();
+    // After a crash of an earlier run: switches the proxy and the PAC address off and puts back
+    // the settings that CaptureSettings gave then. False when a setting did not take.
+    QCoro::Task<bool> RestoreCapturedAsync(std::map<QString, QString> captured);
+
     bool SystemProxyOn() const { return proxyOn_; }
     bool PacOn() const { return pacOn_; }
 

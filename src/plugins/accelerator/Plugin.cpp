@@ -23,13 +23,33 @@
 #include "client/UserService.h"
 #include "common/ILogger.h"
 #include "common/Ioc.h"
+#include "controller/CertificateFailurePresenter.h"
+#include "controller/ProxyService.h"
+#include "controller/WebServiceSources.h"
+#include "ipc/IPCMainProcessServiceImpl.h"
+#include "platform/SystemProxyService.h"
+#include "services/AcceleratorRemote.h"
+#include "services/NetworkTestService.h"
+
+#include "client/IUserManager.h"
+#include "client/MicroServiceClient.h"
+#include "common/Log.h"
 #include "common/ServiceCollection.h"
 #include "common/ServiceProvider.h"
+#include "common/TaskExtensions.h"
 #include "http/HttpClientFactory.h"
 #include "telemetry/Analytics.h"
 #include "toast/IToast.h"
 
 #include "qml/UserScriptsPage.h"
+#include "system/Exceptions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
@@ -131,6 +151,12 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
             provider.GetRequiredService<ILoggerFactory>()->CreateLogger(QStringLiteral("ScriptManager")),
             provider.GetService<IScriptWorkshopService>());
     });
+    // The network probes of the network check and of the DNS pre-check.
+    services.AddSingleton<INetworkTestService>([](IServiceProvider&) {
+        NetworkTestOptions options;
+        options.ProxyModeValue = [] { return ProxySettings::ProxyModeValue(); };
+        return std::make_shared<NetworkTestService>(std::move(options));
+    });
     // The script keys of the accelerator's settings, as the script screens use them.
     services.AddSingleton<IScriptScopeSettings>(
         [](IServiceProvider&) { return std::make_shared<ProxyScriptScopeSettings>(); });
@@ -195,6 +221,242 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
                 provider.GetRequiredService<IScriptScopeSettings>(), provider.GetService<IScriptWorkshopService>(),
                 provider.GetService<IToast>(), Version());
         });
+    }
+}
+
+// ---- web acceleration controller ----
+
+namespace {
+
+const QString AcceleratorModule = QStringLiteral("Accelerator");
+
+// The accelerator's peer on the channel, looked up at each call (it may have reconnected).
+Veyra::Zentrix::Client::IpcPeer* AcceleratorPeer()
+{
+    const auto hub = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IPCMainProcessServiceImpl>();
+    Veyra::Zentrix::Client::IpcEndpoint* endpoint = hub ? hub->Endpoint() : nullptr;
+    return endpoint ? endpoint->Peer(endpoint->PeerNameOf(AcceleratorModule)) : nullptr;
+}
+
+} // namespace
+
+QString Plugin::SubProcessPath()
+{
+    try {
+        return QDir(QCoreApplication::applicationDirPath())
+            .filePath(QStringLiteral("modules/Accelerator/Lumora.Accelerator"));
+    } catch (...) {
+        return QString();
+    }
+}
+
+bool Plugin::SubProcessExists() const
+{
+    const QString path = SubProcessPath();
+    return !path.trimmed().isEmpty() && QFileInfo(path).isFile();
+}
+
+std::optional<QString> Plugin::SubProcessMissingText() const
+{
+    if (SubProcessExists()) {
+        return std::nullopt;
+    }
+    return PluginTexts::Get(u"CommunityFix_SubProcessFileNotExist",
+                            u"The network acceleration subprocess file does not exist");
+}
+
+void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host)
+{
+    using namespace Veyra::Common;
+    if (!host.GetIsMainProcess()) {
+        return;
+    }
+    services.AddSingleton<IReverseProxyService>(
+        [](IServiceProvider&) { return MakeReverseProxyServiceProxy([] { return AcceleratorPeer(); }); });
+    services.AddSingleton<ICertificateManager>(
+        [](IServiceProvider&) { return MakeCertificateManagerProxy([] { return AcceleratorPeer(); }); });
+    services.AddSingleton<ProxyService>([this](IServiceProvider& provider) {
+        ProxyService::Dependencies deps;
+        deps.Proxy = provider.GetRequiredService<IReverseProxyService>();
+        deps.Certificates = provider.GetRequiredService<ICertificateManager>();
+        deps.Hosts = provider.GetService<Veyra::Zentrix::Client::IHostsFileService>();
+        deps.SystemProxy = provider.GetService<Veyra::Zentrix::Client::SystemProxyService>();
+        deps.DataDirectory = AppDataDirectory();
+        const std::weak_ptr<WebService::MicroServiceClient> client =
+            provider.GetService<WebService::MicroServiceClient>();
+        deps.LoadCatalogue = WebServiceSources::Catalogue(client);
+        deps.QueryIpv6 = WebServiceSources::Ipv6(client);
+        deps.RequestServerSideToken = WebServiceSources::ServerSideToken(client, {});
+        deps.CurrentUser = WebServiceSources::CurrentUser(provider.GetService<WebService::IUserManager>());
+        // The DNS pre-check gives up after 15 s in all.
+        deps.CheckDnsServers = [](QStringList servers) -> QCoro::Task<bool> {
+            const auto tester = Ioc::Get_Nullable<INetworkTestService>();
+            if (!tester) {
+                co_return true;
+            }
+            CancellationTokenSource limit;
+            QTimer timer;
+            timer.setSingleShot(true);
+            QObject::connect(&timer, &QTimer::timeout, [limit]() mutable { limit.Cancel(); });
+            timer.start(std::chrono::seconds(15));
+            const CancellationToken token = limit.Token();
+            co_return co_await ProxyService::CheckDnsServersWith(
+                servers, [tester, token](QString server, bool overHttps) -> QCoro::Task<bool> {
+                    token.ThrowIfCancellationRequested();
+                    const QString host = QString::fromLatin1(ProxyService::DnsCheckHost);
+                    const DnsTestResult result =
+                        overHttps ? co_await tester->TestDNSOverHttpsAsync(host, server, DnsRecordType::A, token)
+                                  : co_await tester->TestDNSAsync(host, server, 53, DnsRecordType::A, token);
+                    co_return !result.Addresses.empty();
+                });
+        };
+        // The scripts of a start come from the script list, which also tracks what the running
+        // proxy holds.
+        struct ScriptStart {
+            std::int64_t Version = 0;
+        };
+        auto scriptStart = std::make_shared<ScriptStart>();
+        const std::weak_ptr<ScriptListService> scriptList = provider.GetService<ScriptListService>();
+        deps.EnabledScripts = [scriptList,
+                               scriptStart]() -> QCoro::Task<std::optional<std::vector<WebService::ScriptIPCDTO>>> {
+            const auto list = scriptList.lock();
+            if (!list) {
+                co_return std::nullopt;
+            }
+            scriptStart->Version = list->ScriptConfigurationVersion();
+            std::vector<WebService::ScriptIPCDTO> scripts;
+            for (ScriptListService::ProxyStartScript& script : co_await list->PrepareProxyStartAsync()) {
+                scripts.push_back(std::move(script.Ipc));
+            }
+            co_return scripts;
+        };
+        deps.InitializeScripts = [scriptList]() -> QCoro::Task<> {
+            if (const auto list = scriptList.lock()) {
+                co_await list->InitializeScriptAsync();
+            }
+        };
+        deps.ScriptsStarted = [scriptList, scriptStart] {
+            if (const auto list = scriptList.lock()) {
+                list->CommitProxyStart(scriptStart->Version,
+                                       list->GetEnableProxyScripts().value_or(std::vector<ScriptRecord>()));
+            }
+        };
+        const std::weak_ptr<IToast> toast = provider.GetService<IToast>();
+        deps.Toast = [toast](ToastIcon icon, const QString& text) {
+            if (const auto alive = toast.lock()) {
+                alive->Show(icon, text);
+            }
+        };
+        deps.ShowCertificateFailure = [toast](StartProxyResultCode code) -> QCoro::Task<> {
+            co_await CertificateFailurePresenter::ShowAsync(
+                code, [toast](CertificateFailureMessage message) -> QCoro::Task<> {
+                    if (const auto alive = toast.lock()) {
+                        alive->Show(ToastIcon::Error, message.Title + QStringLiteral(": ") + message.Content);
+                    }
+                    co_return;
+                });
+        };
+        deps.FlushResolverCache = [] {
+            // systemd-resolved's cache, where it runs; other systems keep no cache of ours.
+            const QString resolvectl = QStandardPaths::findExecutable(QStringLiteral("resolvectl"));
+            if (!resolvectl.isEmpty()) {
+                QProcess::startDetached(resolvectl, {QStringLiteral("flush-caches")});
+            }
+        };
+        auto service = std::make_shared<ProxyService>(std::move(deps));
+        ProxyService* raw = service.get();
+        QObject::connect(raw, &ProxyService::ProxyStatusChanged, raw, [raw, scriptList] {
+            if (const auto list = scriptList.lock()) {
+                list->SetProxyStatus(raw->ProxyStatus());
+            }
+        });
+        return service;
+    });
+}
+
+QCoro::Task<> Plugin::OnInitializeAsync()
+{
+    using Veyra::Zentrix::Client::IPCMainProcessServiceImpl;
+    const auto hub = Veyra::Common::Ioc::Get_Nullable<IPCMainProcessServiceImpl>();
+    if (!hub || !hub->Endpoint()) {
+        co_return;
+    }
+    const QString path = SubProcessPath();
+    if (const std::optional<QString> missing = SubProcessMissingText();
+        missing || !hub->Endpoint()->AdmitPeerExecutable(path)) {
+        Veyra::Common::Log::Error(QStringLiteral("Plugin"), missing.value_or(QString()) + QStringLiteral(": ") + path);
+        co_return;
+    }
+    if (!watchingBrokenConnection_) {
+        watchingBrokenConnection_ = true;
+        hub->WatchModuleBroken([](const QString& module) {
+            if (module != AcceleratorModule) {
+                return;
+            }
+            if (const auto service = Veyra::Common::Ioc::Get_Nullable<ProxyService>()) {
+                Veyra::Common::TaskExtensions::ForgetAndDispose(service->OnAcceleratorLostAsync());
+            }
+        });
+    }
+    QProcess* process = co_await hub->AddDaemonWithStartSubProcessAsync(
+        AcceleratorModule, [path](IPCMainProcessServiceImpl& channel) -> QCoro::Task<std::unique_ptr<QProcess>> {
+            QString error;
+            auto started = channel.StartSubProcess(path,
+                                                   {QStringLiteral("--channel"), channel.Endpoint()->PipeName(),
+                                                    QStringLiteral("--parent"),
+                                                    QString::number(QCoreApplication::applicationPid())},
+                                                   &error);
+            co_return started;
+        });
+    if (!process) {
+        Veyra::Common::Log::Error(QStringLiteral("Plugin"), QStringLiteral("The accelerator could not be started."));
+        co_return;
+    }
+    // The connection watch: a helper that has not connected in 15 s is reported (it may still
+    // connect later, and is then taken as usual).
+    QTimer::singleShot(std::chrono::seconds(15), [] {
+        if (AcceleratorPeer() == nullptr) {
+            Veyra::Common::Log::Warn(QStringLiteral("Plugin"),
+                                     QStringLiteral("Accelerator helper did not connect in time."));
+        }
+    });
+}
+
+QCoro::Task<> Plugin::OnPeerConnected(bool)
+{
+    const auto service = Veyra::Common::Ioc::Get_Nullable<ProxyService>();
+    if (!service) {
+        co_return;
+    }
+    int expected = 0;
+    if (!initializationState_.compare_exchange_strong(expected, 1)) {
+        if (expected == 2) {
+            co_await service->SyncWithAcceleratorAsync();
+        }
+        co_return;
+    }
+    co_await service->InitializeAsync();
+    expected = 1;
+    initializationState_.compare_exchange_strong(expected, service->IsInitialized() ? 2 : 0);
+}
+
+QCoro::Task<> Plugin::OnCommandRun(QStringList arguments)
+{
+    if (arguments.size() != 1 || arguments.front() != QLatin1String("start")) {
+        throw Veyra::Common::ArgumentException("Unknown accelerator command.", "commandParams");
+    }
+    if (const auto service = Veyra::Common::Ioc::Get_Nullable<ProxyService>()) {
+        co_await service->StartOrStopProxyService(true);
+    }
+}
+
+QCoro::Task<> Plugin::OnExit()
+{
+    try {
+        if (const auto service = Veyra::Common::Ioc::Get_Nullable<ProxyService>()) {
+            co_await service->ExitAsync();
+        }
+    } catch (...) {
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "plugin-api/PluginBase.h"
 
+#include <atomic>
 #include <string_view>
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
@@ -22,6 +23,26 @@ public:
     // The user-script services: the script table, the script manager and the script list.
     void ConfigureDemandServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host) override;
 
+    // ---- web acceleration controller ----
+    // The controller (ProxyService) over the accelerator's remote services.
+    void ConfigureRequiredServices(Veyra::Common::ServiceCollection& services,
+                                   Abstractions::IPluginHost& host) override;
+    // Starts the accelerator process through the channel hub, which restarts it whenever its
+    // connection breaks.
+    QCoro::Task<> OnInitializeAsync() override;
+    // The accelerator connected: the controller is initialised once, and on every later
+    // connection brought in line with what the new process's listener does.
+    QCoro::Task<> OnPeerConnected(bool reconnected) override;
+    // "start" starts web acceleration; anything else is an argument error.
+    QCoro::Task<> OnCommandRun(QStringList arguments) override;
+    QCoro::Task<> OnExit() override;
+    // "<program folder>/modules/Accelerator/Lumora.Accelerator" (empty when it cannot be made).
+    static QString SubProcessPath();
+    bool SubProcessExists() const;
+    // The text for a missing accelerator executable, none when it is there. The plugin stays
+    // usable without it (its script pages work); web acceleration then cannot start.
+    std::optional<QString> SubProcessMissingText() const;
+
     Veyra::Common::Guid Id() const override;
     QString Name() const override;
     std::optional<QString> NameResourceKey() const override;
@@ -29,6 +50,11 @@ public:
     std::optional<QString> AuthorOriginalString() const override;
     std::optional<QString> Description() const override;
     std::optional<QString> DescriptionResourceKey() const override;
+
+private:
+    // 0: the controller is not initialised, 1: initialisation runs, 2: initialised for good.
+    std::atomic<int> initializationState_{0};
+    bool watchingBrokenConnection_ = false;
 };
 
 } // namespace Veyra::Zentrix::Plugins::Accelerator

@@ -46,7 +46,7 @@ protected:
         qputenv("XDG_RUNTIME_DIR", runtime_.filePath(QStringLiteral("run")).toLocal8Bit());
         QDir().mkpath(runtime_.filePath(QStringLiteral("run")));
         endpoint_ = std::make_unique<IpcEndpoint>(QStringLiteral("accel_e2e"), nullptr);
-        endpoint_->AllowPeerExecutableForTesting(QFileInfo(AcceleratorPath).canonicalFilePath());
+        ASSERT_TRUE(endpoint_->AdmitPeerExecutable(AcceleratorPath));
         QString error;
         ASSERT_TRUE(endpoint_->Listen(&error)) << error.toStdString();
         peerName_ = endpoint_->PeerNameOf(QStringLiteral("Accelerator"));

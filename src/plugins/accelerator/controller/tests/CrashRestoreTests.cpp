@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A controller killed while it steers: a child process (this test program, in its child role)
+// starts acceleration and is killed; the next controller finds the journal and restores the
+// hosts file and the desktop proxy settings.
+#include "ControllerFixture.h"
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace ControllerTest {
+namespace {
+
+const char* const ChildDirVariable = "LUMORA_CONTROLLER_CHILD_DIR";
+const char* const ChildModeVariable = "LUMORA_CONTROLLER_CHILD_MODE";
+
+// The child role: steer in the given mode, say so on standard output, then wait to be killed.
+class SteeringChild final : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        const QByteArray dir = qgetenv(ChildDirVariable);
+        if (dir.isEmpty()) {
+            return;
+        }
+        World world(QString::fromLocal8Bit(dir));
+        ProxySettings::ProxyMode().SetValue(*ParseProxyMode(qgetenv(ChildModeVariable).toStdString()));
+        if (!world.Connect()) {
+            std::_Exit(3);
+        }
+        ProxyService& service = world.Make();
+        Await(service.InitializeAsync());
+        Await(service.StartOrStopProxyService(true));
+        std::printf(service.ProxyStatus() ? "steered\n" : "failed\n");
+        std::fflush(stdout);
+        for (;;) {
+            ::pause();
+        }
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const Child = ::testing::AddGlobalTestEnvironment(new SteeringChild);
+
+QString ProxyValue(const char* schema, const char* key)
+{
+    return GSettings({QStringLiteral("get"), QLatin1String(schema), QLatin1String(key)});
+}
+
+TEST(CrashRestoreTest, KilledWhileSteeredIsRestoredByTheNextStart)
+{
+    for (const char* mode : {"Hosts", "PAC", "System"}) {
+        SCOPED_TRACE(mode);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        auto world = std::make_unique<World>(dir.path());
+        GSettings({QStringLiteral("set"), QStringLiteral("org.gnome.system.proxy.http"), QStringLiteral("host"),
+                   QStringLiteral("'corp.example'")});
+        ASSERT_EQ(ProxyValue("org.gnome.system.proxy.http", "host"), QStringLiteral("'corp.example'"));
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(ChildDirVariable), dir.path());
+        environment.insert(QLatin1String(ChildModeVariable), QLatin1String(mode));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        // The child role runs in the test environment's set-up, before this (trivial) test.
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=HostsSteeringPlanTest.*")});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        const std::shared_ptr<void> reap(nullptr, [&child](void*) {
+            child.kill();
+            child.waitForFinished(10000);
+        });
+        QByteArray said;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                said += child.readAllStandardOutput();
+                return said.contains("steered\n") || said.contains("failed\n") || child.state() == QProcess::NotRunning;
+            },
+            30000));
+        ASSERT_TRUE(said.contains("steered")) << said.toStdString();
+        if (QLatin1String(mode) == QLatin1String("Hosts")) {
+            EXPECT_NE(ReadFile(world->Path("hosts")), HostsBefore);
+        } else {
+            EXPECT_NE(ProxyValue("org.gnome.system.proxy", "mode"), QStringLiteral("'none'"));
+        }
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(10000));
+
+        ProxyService& next = world->Make();
+        EXPECT_TRUE(Await(next.RestoreLeftoverSteeringAsync()));
+        EXPECT_EQ(ReadFile(world->Path("hosts")), HostsBefore);
+        EXPECT_EQ(ProxyValue("org.gnome.system.proxy", "mode"), QStringLiteral("'none'"));
+        EXPECT_EQ(ProxyValue("org.gnome.system.proxy", "autoconfig-url"), QStringLiteral("''"));
+        EXPECT_EQ(ProxyValue("org.gnome.system.proxy.http", "host"), QStringLiteral("'corp.example'"));
+        EXPECT_FALSE(QFile::exists(world->Path("data/SteeringJournal.json")));
+        EXPECT_TRUE(next.RestoredSteering().startsWith(QStringLiteral("restored")))
+            << next.RestoredSteering().toStdString();
+        // Nothing is left for the start after that.
+        EXPECT_FALSE(Await(next.RestoreLeftoverSteeringAsync()));
+    }
+}
+
+TEST(SteeringJournalTest, ADamagedJournalIsReportedAndKept)
+{
+    QTemporaryDir dir;
+    const SteeringJournal journal(dir.filePath(QStringLiteral("j.json")));
+    QString error;
+    EXPECT_FALSE(journal.Read(&error));
+    EXPECT_TRUE(error.isEmpty());
+    WriteFile(journal.Path(), "{\"mode\": 7");
+    EXPECT_FALSE(journal.Read(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("damaged")));
+    EXPECT_TRUE(journal.Exists());
+    SteeringRecord record;
+    record.Mode = ProxyMode::PAC;
+    record.ProxyCaptured = true;
+    record.ProxySettings[QStringLiteral("org.gnome.system.proxy mode")] = QStringLiteral("'none'");
+    ASSERT_TRUE(journal.Write(record, &error)) << error.toStdString();
+    const auto read = journal.Read(&error);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->Mode, ProxyMode::PAC);
+    EXPECT_EQ(read->ProxySettings, record.ProxySettings);
+}
+
+} // namespace
+} // namespace ControllerTest
