@@ -24,8 +24,13 @@ QCoro::Task<bool> AcceleratorContract::ProxyRunning()
 
 QCoro::Task<AcceleratorContract::ScriptList> AcceleratorContract::Scripts()
 {
-    std::lock_guard lock(mutex_);
-    co_return scripts_;
+    ScriptList scripts;
+    {
+        std::lock_guard lock(mutex_);
+        scripts = scripts_;
+    }
+    // A copy: co_return of the member itself would move the list out of it.
+    co_return scripts;
 }
 
 QCoro::Task<> AcceleratorContract::SetScripts(ScriptList scripts)
