@@ -329,7 +329,7 @@ QCoro::Task<> JoinSteamAuthenticatorPageViewModel::SaveAsync()
     bool saved = false;
     try {
         Entry entry = NewEntry("Steam(" + userName_.toStdString() + ")", authenticator_);
-        saved = co_await services_->Vault->SaveAuthenticatorAsync(entry);
+        saved = (co_await services_->Vault->SaveAuthenticatorAsync(entry)).has_value();
     } catch (...) {
         if (!*alive)
             co_return;
@@ -964,9 +964,12 @@ QCoro::Task<bool> SteamLoginImportPageViewModel::SaveAuthenticatorAsync()
     if (entry_.Id == 0)
         entry_ = NewEntry("Steam(" + name + ")", authenticator_);
     const auto alive = alive_;
-    const bool saved = co_await services_->Vault->SaveAuthenticatorAsync(entry_);
+    const auto id = co_await services_->Vault->SaveAuthenticatorAsync(entry_);
     if (!*alive)
         co_return false;
+    const bool saved = id.has_value();
+    if (id)
+        entry_.Id = *id;
     if (saved)
         unsaved_ = false;
     else

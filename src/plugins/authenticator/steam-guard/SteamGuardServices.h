@@ -44,9 +44,9 @@ public:
     virtual QCoro::Task<std::vector<AccountPlatformAuthenticator>> GetAllSourceAsync() = 0;
     // The rows opened (asking for the unlock when needed); Success false when it was cancelled.
     virtual QCoro::Task<OpenedEntries> ReadAuthorizedVaultAsync(std::vector<AccountPlatformAuthenticator> rows) = 0;
-    // Saves one entry (a new one when its Id is 0, and then writes the assigned Id back); false
-    // when the user cancelled the password request or the vault refused.
-    virtual QCoro::Task<bool> SaveAuthenticatorAsync(Entry& entry) = 0;
+    // Saves one entry (a new one when its Id is 0) and gives its Id; nothing when the user
+    // cancelled the password request or the vault refused.
+    virtual QCoro::Task<std::optional<std::uint16_t>> SaveAuthenticatorAsync(Entry entry) = 0;
 };
 
 // The questions the pages ask. Only the confirm button counts as consent.

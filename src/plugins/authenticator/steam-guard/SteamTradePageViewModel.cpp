@@ -302,7 +302,7 @@ QCoro::Task<bool> SteamTradePageViewModel::CheckAndRefreshToken(CancellationToke
     if (TradeBlank(snapshotData))
         co_return true;
     authenticator_->SessionData = Client()->Session()->ToJson();
-    const bool saved2 = co_await services_->Vault->SaveAuthenticatorAsync(entry_);
+    const bool saved2 = (co_await services_->Vault->SaveAuthenticatorAsync(entry_)).has_value();
     if (!*alive)
         co_return false;
     token.ThrowIfCancellationRequested();
@@ -398,7 +398,7 @@ QCoro::Task<> SteamTradePageViewModel::CompleteLoginAsync(std::shared_ptr<SteamL
         Client()->SessionSet(session);
         authenticator_->SessionData =
             rememberLogin_ ? std::optional<std::string>(Client()->Session()->ToJson()) : std::nullopt;
-        const bool saved = co_await services_->Vault->SaveAuthenticatorAsync(entry_);
+        const bool saved = (co_await services_->Vault->SaveAuthenticatorAsync(entry_)).has_value();
         if (!*alive)
             co_return;
         token.ThrowIfCancellationRequested();
@@ -476,7 +476,7 @@ QCoro::Task<> SteamTradePageViewModel::Logout()
             ResetConfirmations();
             login_->ResetLogin();
             SetLoginStatus(std::nullopt);
-            const bool saved = co_await services_->Vault->SaveAuthenticatorAsync(entry_);
+            const bool saved = (co_await services_->Vault->SaveAuthenticatorAsync(entry_)).has_value();
             if (!*alive)
                 co_return;
             if (!saved && !pageSource_.IsCancellationRequested() && !isLogged_)

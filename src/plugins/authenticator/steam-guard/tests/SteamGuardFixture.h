@@ -112,14 +112,14 @@ public:
             opened.Entries = entries;
         co_return opened;
     }
-    QCoro::Task<bool> SaveAuthenticatorAsync(Entry& entry) override
+    QCoro::Task<std::optional<std::uint16_t>> SaveAuthenticatorAsync(Entry entry) override
     {
         ++saves;
         const bool ok = saveResults.empty() || saveResults.front();
         if (!saveResults.empty())
             saveResults.pop_front();
         if (!ok)
-            co_return false;
+            co_return std::nullopt;
         if (entry.Id == 0)
             entry.Id = ++lastId;
         auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.Id == entry.Id; });
@@ -128,7 +128,7 @@ public:
         else
             *it = entry;
         stored[entry.Id] = Digest(entry);
-        co_return true;
+        co_return entry.Id;
     }
     // Puts an entry in as if it had been stored earlier.
     Entry& Add(std::string name, std::shared_ptr<SteamAuthenticator> value)
