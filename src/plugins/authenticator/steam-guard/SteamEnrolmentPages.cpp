@@ -1079,27 +1079,19 @@ void SteamGuardImportPageViewModel::SetImportAuthNewName(std::optional<QString> 
     emit Changed();
 }
 
-namespace {
-
-// The uuidKey of a pasted "steam_uuid.xml"; empty when there is none.
-QString UuidFromPreferences(const QString& xml)
+QString SteamGuardImportPageViewModel::DeviceIdFromPreferences(const QString& xml)
 {
     QXmlStreamReader reader(xml);
-    while (reader.readNextStartElement() || !reader.atEnd()) {
+    while (!reader.atEnd()) {
+        reader.readNext();
         if (reader.isStartElement() && reader.name() == QLatin1String("string") &&
             reader.attributes().value(QLatin1String("name")) == QLatin1String("uuidKey"))
             return reader.readElementText();
-        if (reader.hasError())
-            throw Veyra::Common::FormatException("The pasted steam_uuid.xml could not be read.");
-        if (!reader.isStartElement())
-            reader.readNext();
     }
     if (reader.hasError())
         throw Veyra::Common::FormatException("The pasted steam_uuid.xml could not be read.");
     return {};
 }
-
-} // namespace
 
 QCoro::Task<> SteamGuardImportPageViewModel::Import()
 {
@@ -1112,7 +1104,7 @@ QCoro::Task<> SteamGuardImportPageViewModel::Import()
             throw Veyra::Common::ArgumentNullException("ImportAuthNewName");
         QString deviceId = *uuid_;
         if (deviceId.contains(QLatin1String("?xml"))) {
-            deviceId = UuidFromPreferences(deviceId);
+            deviceId = DeviceIdFromPreferences(deviceId);
             if (deviceId.isEmpty())
                 co_return;
         }

@@ -267,6 +267,10 @@ public:
     QCoro::Task<> Import();
     Q_INVOKABLE void import() { StartGuardTask(Import()); }
 
+    // The uuidKey of a pasted "steam_uuid.xml"; empty when it has none; FormatException for text
+    // that is no XML.
+    static QString DeviceIdFromPreferences(const QString& xml);
+
 signals:
     void Changed();
 
