@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard {
@@ -552,8 +553,9 @@ SteamLoginImportPageViewModel::SteamLoginImportPageViewModel(std::shared_ptr<Ste
 
 SteamLoginImportPageViewModel::~SteamLoginImportPageViewModel()
 {
-    Dispose();
+    // First: a step resumed by the disposal below must see that this object is going.
     *alive_ = false;
+    Dispose();
 }
 
 void SteamLoginImportPageViewModel::Dispose()
@@ -562,6 +564,7 @@ void SteamLoginImportPageViewModel::Dispose()
         return;
     disposed_ = true;
     source_.Cancel();
+    cancelPhoneBinding();
     if (login_) {
         login_->LoginSucceeded = nullptr;
         login_->Dispose();
@@ -811,7 +814,25 @@ QCoro::Task<> SteamLoginImportPageViewModel::PhoneDetourAsync()
         GuardText(u"L10nAuthIdle_Text081",
                   u"The authenticator cannot be replaced directly when only an email address is linked"));
     auto phone = std::make_shared<AddSteamAccountPhoneNumberPageViewModel>(services_, state_, authenticator_);
-    const bool confirmed = services_->ShowPhoneDialog ? co_await services_->ShowPhoneDialog(phone) : false;
+    bool confirmed = false;
+    if (services_->ShowPhoneDialog) {
+        confirmed = co_await services_->ShowPhoneDialog(phone);
+    } else {
+        // Shown on this page until the phone page closes it (confirmed after a verified SMS code).
+        phoneResult_ = false;
+        phone->Close = [this](bool result) {
+            phoneResult_ = result;
+            emit PhoneDialogClosed();
+        };
+        phonePage_ = phone;
+        emit Changed();
+        co_await qCoro(this, &SteamLoginImportPageViewModel::PhoneDialogClosed);
+        if (!*alive)
+            co_return;
+        confirmed = phoneResult_;
+        phonePage_.reset();
+        emit Changed();
+    }
     if (!*alive)
         co_return;
     const bool queried = co_await CheckAccountPhoneStatus();
@@ -987,6 +1008,12 @@ QCoro::Task<bool> SteamLoginImportPageViewModel::CheckAccountPhoneStatus()
     isVerifyAccountPhone_ = verified.value_or(false);
     emit Changed();
     co_return verified.has_value();
+}
+
+void SteamLoginImportPageViewModel::cancelPhoneBinding()
+{
+    if (phonePage_ && phonePage_->Close)
+        phonePage_->Close(false);
 }
 
 void SteamLoginImportPageViewModel::Clear()

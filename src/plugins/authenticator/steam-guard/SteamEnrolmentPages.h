@@ -159,6 +159,7 @@ class SteamLoginImportPageViewModel : public QObject, public Veyra::Zentrix::Cli
     Q_PROPERTY(bool isVerifyAccountPhone READ IsVerifyAccountPhone NOTIFY Changed)
     Q_PROPERTY(bool requiresPhoneNumber READ RequiresPhoneNumber NOTIFY Changed)
     Q_PROPERTY(bool hasUnsavedAuthenticator READ HasUnsavedAuthenticator NOTIFY Changed)
+    Q_PROPERTY(QObject* phonePage READ PhonePage NOTIFY Changed)
 
 public:
     explicit SteamLoginImportPageViewModel(std::shared_ptr<SteamGuardServices> services, QObject* parent = nullptr);
@@ -194,6 +195,10 @@ public:
     // (query valid, has authenticator) of Steam's QueryStatus answer.
     static std::pair<bool, bool> ParseAuthenticatorStatus(const std::string& json);
 
+    // The phone-number dialog while it is shown on this page (when no dialog service shows it).
+    QObject* PhonePage() const { return phonePage_.get(); }
+    Q_INVOKABLE void cancelPhoneBinding();
+
     Q_INVOKABLE void continueImport() { StartGuardTask(LoginSteamImport()); }
     Q_INVOKABLE bool reset() { return Reset(); }
     Q_INVOKABLE bool saveMaFile(const QString& path) { return SaveMaFile(path); }
@@ -201,6 +206,7 @@ public:
 signals:
     void Changed();
     void LoginChanged();
+    void PhoneDialogClosed();
 
 private:
     void CreateLogin();
@@ -235,6 +241,8 @@ private:
     bool isLoading_ = false;
     QString phoneCode_, phoneNumber_, revocationCode_;
     bool isVerifyAccountPhone_ = false;
+    std::shared_ptr<AddSteamAccountPhoneNumberPageViewModel> phonePage_;
+    bool phoneResult_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

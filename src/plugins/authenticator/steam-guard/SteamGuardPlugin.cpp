@@ -109,20 +109,7 @@ void SteamGuardPages::ConfigureServices(Veyra::Common::ServiceCollection& servic
         bundle->SteamLanguage = [] {
             return Veyra::Zentrix::Services::ResourceService::GetCurrentCultureSteamLanguageName();
         };
-        std::weak_ptr<SteamGuardServices> weak = bundle;
-        bundle->ShowPhoneDialog =
-            [weak](std::shared_ptr<AddSteamAccountPhoneNumberPageViewModel> phone) -> QCoro::Task<bool> {
-            auto services = weak.lock();
-            auto* presenter = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IDialogPresenter>().get();
-            if (!services || !presenter)
-                co_return false;
-            // The phone page closes its dialog confirmed only after a verified SMS code.
-            Veyra::Zentrix::Client::DialogWindowViewModel dialog;
-            bool confirmed = false;
-            phone->Close = [&confirmed](bool result) { confirmed = result; };
-            presenter->ShowTaskDialog(dialog, QString(), QString(), false);
-            co_return confirmed;
-        };
+        // The sign-in import page shows the phone-number dialog itself (ShowPhoneDialog empty).
         return bundle;
     });
     services.AddSingleton<AuthenticatorSavedSteamAccounts>([](Veyra::Common::IServiceProvider& provider) {

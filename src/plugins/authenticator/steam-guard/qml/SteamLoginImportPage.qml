@@ -75,6 +75,19 @@ Control {
                     text: viewModel ? viewModel.revocationCodeText : ""
                 }
             }
+            GuardCard {
+                objectName: "phoneDialog"
+                visible: !!viewModel && !!viewModel.phonePage
+                title: qsTr("Link a phone number to the account")
+                AddSteamAccountPhoneNumberPage {
+                    Layout.fillWidth: true
+                    viewModel: page.viewModel ? page.viewModel.phonePage : null
+                }
+                Button {
+                    text: qsTr("Cancel")
+                    onClicked: viewModel.cancelPhoneBinding()
+                }
+            }
             GuardText {
                 visible: page.step === 3
                 text: qsTr("The authenticator is stored in the vault.")

@@ -8,6 +8,7 @@
 #include "steam-guard/SteamEnrolmentPages.h"
 
 #include "AwaitTask.h"
+#include "QtTestSupport.h"
 #include "SteamGuardFixture.h"
 
 #include "web/SteamAuthentication.pb.h"
@@ -294,6 +295,38 @@ TEST(SteamLoginImport, MovingByChallengeStaysOnItsStepUntilSaved)
     EXPECT_EQ(std::dynamic_pointer_cast<SteamAuthenticator>(f.vault->entries[0].Value)->Serial, "77");
     EXPECT_TRUE(page.Reset());
     EXPECT_EQ(page.SelectIndex(), 0);
+}
+
+TEST(SteamLoginImport, AccountWithoutPhoneLinksOneOnThePageThenRestartsTheChallenge)
+{
+    Enrol f;
+    lumora::steam::CTwoFactor_RemoveAuthenticatorViaChallengeStart_Response started;
+    started.set_success(true);
+    f.steam.server.On("/ITwoFactorService/RemoveAuthenticatorViaChallengeStart/v1", Answer(Message(started)));
+    f.steam.server.On("/IPhoneService/AccountPhoneStatus/v1", Answer(R"({"response":{"verified_phone":false}})"));
+
+    SteamLoginImportPageViewModel page(f.services);
+    StartGuardTask(page.OnLoginSucceededAsync(f.SignedIn(), true, false));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return page.PhonePage() != nullptr; }));
+    EXPECT_EQ(f.Toasts(ToastIcon::Warning).back(),
+              QStringLiteral("The authenticator cannot be replaced directly when only an email address is linked"));
+    // The phone page closes confirmed after its SMS step; the account now has a verified phone.
+    f.steam.server.On("/IPhoneService/AccountPhoneStatus/v1", Answer(R"({"response":{"verified_phone":true}})"));
+    static_cast<AddSteamAccountPhoneNumberPageViewModel*>(page.PhonePage())->Close(true);
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !page.IsLoading(); }));
+    EXPECT_EQ(page.PhonePage(), nullptr);
+    EXPECT_EQ(f.steam.To("/ITwoFactorService/RemoveAuthenticatorViaChallengeStart/v1").size(), 2U);
+    EXPECT_EQ(page.SelectIndex(), 2);
+
+    // Cancelled: the page starts again.
+    f.steam.server.On("/IPhoneService/AccountPhoneStatus/v1", Answer(R"({"response":{"verified_phone":false}})"));
+    SteamLoginImportPageViewModel second(f.services);
+    StartGuardTask(second.OnLoginSucceededAsync(f.SignedIn(), true, false));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return second.PhonePage() != nullptr; }));
+    second.cancelPhoneBinding();
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !second.IsLoading(); }));
+    EXPECT_EQ(second.SelectIndex(), 0);
+    EXPECT_EQ(f.steam.To("/ITwoFactorService/RemoveAuthenticatorViaChallengeStart/v1").size(), 3U);
 }
 
 TEST(SteamLoginImport, FailedAnswersEndAsFailures)
