@@ -25,17 +25,6 @@ namespace {
 using Veyra::Common::ToastIcon;
 using Veyra::SteamClient::Models::SteamLoginState;
 
-bool EnrolCancelled(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Veyra::Common::OperationCanceledException&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 QString DoNotOperateFrequently()
 {
     return GuardText(u"Warning_DoNotOperateFrequently", u"Do not operate frequently");
@@ -677,7 +666,7 @@ QCoro::Task<> SteamLoginImportPageViewModel::LoginSteamImport()
         if (*alive)
             services_->ShowToast(ToastIcon::Error, QString::fromUtf8(error.what()));
     } catch (...) {
-        if (*alive && !(EnrolCancelled(std::current_exception()) && token.IsCancellationRequested()))
+        if (*alive && !(IsCancellation(std::current_exception()) && token.IsCancellationRequested()))
             services_->LogAndShow(std::current_exception(), QStringLiteral("LoginSteamImport"));
     }
     if (*alive)

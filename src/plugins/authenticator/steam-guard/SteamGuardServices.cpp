@@ -69,12 +69,8 @@ void SteamGuardServices::ShowToast(Veyra::Common::ToastIcon icon, const QString&
 
 void SteamGuardServices::LogAndShow(const std::exception_ptr& failure, const QString& caller) const
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Veyra::Common::OperationCanceledException&) {
+    if (IsCancellation(failure))
         return;
-    } catch (...) {
-    }
     auto toast = Toast;
     Veyra::Common::ExceptionExtensions::LogAndShowCore(
         failure,
@@ -83,6 +79,17 @@ void SteamGuardServices::LogAndShow(const std::exception_ptr& failure, const QSt
                 toast->Show(Veyra::Common::ToastIcon::Error, text);
         },
         QStringLiteral("Toast"), nullptr, Veyra::Common::LogLevel::Error, caller, {}, std::nullopt);
+}
+
+bool IsCancellation(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Veyra::Common::OperationCanceledException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 void StartGuardTask(QCoro::Task<> task)

@@ -118,6 +118,9 @@ struct SteamGuardServices {
     void LogAndShow(const std::exception_ptr& failure, const QString& caller) const;
 };
 
+// Whether the failure is a cancellation.
+bool IsCancellation(const std::exception_ptr& failure);
+
 // Runs a page operation to its end without awaiting it; a failure that escapes is logged.
 void StartGuardTask(QCoro::Task<> task);
 

@@ -7,17 +7,6 @@ namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard {
 
 namespace {
 
-bool QrCancelled(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Veyra::Common::OperationCanceledException&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 QString QrScanFailureText(const std::exception_ptr& failure)
 {
     try {
@@ -201,6 +190,41 @@ QCoro::Task<bool> SteamQrLoginPageViewModel::EnsureSavedAccessTokenAsync()
 
 QCoro::Task<> SteamQrLoginPageViewModel::ScanScreenAsync()
 {
+    return ReadCodesAsync(
+        [this](Veyra::Common::CancellationToken token) -> QCoro::Task<std::vector<SteamLoginQrChallenge>> {
+            SetStatus(GuardText(u"L10nAuthIdle_Text083",
+                                u"Scanning the screen… Do not close or refresh the Steam login QR code."));
+            co_return co_await scanner_->ScanAsync(token);
+        },
+        &QrScanFailureText);
+}
+
+QCoro::Task<> SteamQrLoginPageViewModel::ScanImageFileAsync(QString path)
+{
+    return ReadCodesAsync(
+        [this, path](Veyra::Common::CancellationToken token) -> QCoro::Task<std::vector<SteamLoginQrChallenge>> {
+            co_return scanner_->ScanImageFile(path, token);
+        },
+        [](const std::exception_ptr&) {
+            return GuardText(u"L10nAuthIdle_SteamQrImageUnreadable",
+                             u"The file could not be read as an image. Choose a screenshot or photo of the QR code.");
+        });
+}
+
+QCoro::Task<> SteamQrLoginPageViewModel::UseLinkAsync(QString text)
+{
+    return ReadCodesAsync(
+        [this, text](Veyra::Common::CancellationToken) -> QCoro::Task<std::vector<SteamLoginQrChallenge>> {
+            std::vector<SteamLoginQrChallenge> found;
+            if (auto challenge = scanner_->ParseLink(text))
+                found.push_back(*challenge);
+            co_return found;
+        },
+        &QrScanFailureText);
+}
+
+QCoro::Task<> SteamQrLoginPageViewModel::ReadCodesAsync(Finder find, FailureText failureText)
+{
     if (isBusy_ || disposed_ || !ValidateSavedSession())
         co_return;
     const auto alive = alive_;
@@ -212,9 +236,7 @@ QCoro::Task<> SteamQrLoginPageViewModel::ScanScreenAsync()
     try {
         SetStatus(GuardText(u"L10nAuthIdle_Text082", u"Checking the saved Trade Confirmations session…"));
         if (co_await EnsureSavedAccessTokenAsync()) {
-            SetStatus(GuardText(u"L10nAuthIdle_Text083",
-                                u"Scanning the screen… Do not close or refresh the Steam login QR code."));
-            auto found = co_await scanner_->ScanAsync(token);
+            auto found = co_await find(token);
             if (!*alive)
                 co_return;
             token.ThrowIfCancellationRequested();
@@ -224,63 +246,8 @@ QCoro::Task<> SteamQrLoginPageViewModel::ScanScreenAsync()
         if (!*alive)
             co_return;
         const auto failure = std::current_exception();
-        if (!(QrCancelled(failure) && token.IsCancellationRequested()))
-            SetStatus(QrScanFailureText(failure));
-    }
-    if (*alive)
-        SetBusy(false);
-}
-
-QCoro::Task<> SteamQrLoginPageViewModel::ScanImageFileAsync(QString path)
-{
-    if (isBusy_ || disposed_ || !ValidateSavedSession())
-        co_return;
-    const auto alive = alive_;
-    const auto token = source_.Token();
-    SetBusy(true);
-    ClearReview();
-    challenges_.clear();
-    selected_.reset();
-    try {
-        if (co_await EnsureSavedAccessTokenAsync()) {
-            auto found = scanner_->ScanImageFile(path, token);
-            co_await TakeFound(std::move(found));
-        }
-    } catch (...) {
-        if (!*alive)
-            co_return;
-        const auto failure = std::current_exception();
-        if (!(QrCancelled(failure) && token.IsCancellationRequested()))
-            SetStatus(GuardText(u"L10nAuthIdle_Text084", u"No Steam login QR code found. Display the entire QR code "
-                                                         u"without other windows covering it, then try again."));
-    }
-    if (*alive)
-        SetBusy(false);
-}
-
-QCoro::Task<> SteamQrLoginPageViewModel::UseLinkAsync(QString text)
-{
-    if (isBusy_ || disposed_ || !ValidateSavedSession())
-        co_return;
-    const auto alive = alive_;
-    const auto token = source_.Token();
-    SetBusy(true);
-    ClearReview();
-    challenges_.clear();
-    selected_.reset();
-    try {
-        if (co_await EnsureSavedAccessTokenAsync()) {
-            std::vector<SteamLoginQrChallenge> found;
-            if (auto challenge = scanner_->ParseLink(text))
-                found.push_back(*challenge);
-            co_await TakeFound(std::move(found));
-        }
-    } catch (...) {
-        if (!*alive)
-            co_return;
-        const auto failure = std::current_exception();
-        if (!(QrCancelled(failure) && token.IsCancellationRequested()))
-            SetStatus(QrScanFailureText(failure));
+        if (!(IsCancellation(failure) && token.IsCancellationRequested()))
+            SetStatus(failureText(failure));
     }
     if (*alive)
         SetBusy(false);
@@ -309,7 +276,7 @@ QCoro::Task<> SteamQrLoginPageViewModel::TakeFound(std::vector<SteamLoginQrChall
     } catch (...) {
         if (!*alive)
             co_return;
-        if (QrCancelled(std::current_exception()) && token.IsCancellationRequested())
+        if (IsCancellation(std::current_exception()) && token.IsCancellationRequested())
             co_return;
         ClearReview();
         SetStatus(GuardText(u"L10nAuthIdle_Text087",
@@ -353,7 +320,7 @@ QCoro::Task<> SteamQrLoginPageViewModel::ReviewAsync()
     } catch (...) {
         if (!*alive)
             co_return;
-        if (!(QrCancelled(std::current_exception()) && token.IsCancellationRequested())) {
+        if (!(IsCancellation(std::current_exception()) && token.IsCancellationRequested())) {
             ClearReview();
             SetStatus(GuardText(u"L10nAuthIdle_Text092", u"The login request could not be read. The QR code may have "
                                                          u"expired. Refresh it; if the session has expired, sign in to "
@@ -417,7 +384,7 @@ QCoro::Task<> SteamQrLoginPageViewModel::SendAnswerAsync(bool approve)
     } catch (...) {
         if (!*alive)
             co_return;
-        if (!(QrCancelled(std::current_exception()) && token.IsCancellationRequested())) {
+        if (!(IsCancellation(std::current_exception()) && token.IsCancellationRequested())) {
             ClearReview();
             SetStatus(GuardText(u"L10nAuthIdle_Text096", u"Login confirmation failed. The QR code may have expired. "
                                                          u"Scan again; if the session has expired, sign in to Trade "

@@ -100,6 +100,10 @@ private:
     void ClearReview();
     QCoro::Task<bool> EnsureSavedAccessTokenAsync();
     QCoro::Task<> ReviewSelectedAsync();
+    using Finder = std::function<QCoro::Task<std::vector<SteamLoginQrChallenge>>(Veyra::Common::CancellationToken)>;
+    using FailureText = std::function<QString(const std::exception_ptr&)>;
+    // One way of finding codes: the session first, then `find`, then what it found.
+    QCoro::Task<> ReadCodesAsync(Finder find, FailureText failureText);
     // Lists what a scan found and reads a single request at once.
     QCoro::Task<> TakeFound(std::vector<SteamLoginQrChallenge> found);
     QCoro::Task<> SendAnswerAsync(bool approve);

@@ -21,17 +21,6 @@ bool TradeBlank(const std::optional<std::string>& text)
     return !text || QString::fromStdString(*text).trimmed().isEmpty();
 }
 
-bool IsCancellation(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Veyra::Common::OperationCanceledException&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // Texts picked by a flag, outside the coroutines (GCC 12 cannot keep a literal chosen by ?: in a
 // coroutine frame).
 QString DoneText(bool accept)
