@@ -198,23 +198,32 @@ QCoro::Task<CurrentPassword> AuthenticatorHelper::GetCurrentPasswordAsync()
 
 QCoro::Task<bool> AuthenticatorHelper::SaveAuthenticatorAsync(Entry entry, std::optional<CurrentPassword> current)
 {
+    co_return (co_await SaveAuthenticatorForIdAsync(std::move(entry), std::move(current))).has_value();
+}
+
+QCoro::Task<std::optional<std::uint16_t>>
+AuthenticatorHelper::SaveAuthenticatorForIdAsync(Entry entry, std::optional<CurrentPassword> current)
+{
     if (!current || !current->Success)
         current = co_await GetCurrentPasswordAsync();
     if (!current->Success)
-        co_return false;
+        co_return std::nullopt;
     const bool update = entry.Id != 0;
+    std::vector<Entry> saved;
     try {
         std::vector<Entry> one;
         one.push_back(std::move(entry));
-        co_await repository_->InsertOrUpdateAsync(std::move(one), current->Local, current->Password.value_or(QString()),
-                                                  current->HelloVerified);
+        saved = co_await repository_->InsertOrUpdateAsync(
+            std::move(one), current->Local, current->Password.value_or(QString()), current->HelloVerified);
     } catch (const AuthenticatorReadException& e) {
         prompts_->ShowWarning(ReadErrorText(e.ResultCode()));
-        co_return false;
+        co_return std::nullopt;
     }
     if (!update)
         prompts_->ShowSuccess(Text(u"LocalAuth_SteamAppAddSuccess", u"Token added successfully"));
-    co_return true;
+    if (saved.empty())
+        co_return std::nullopt;
+    co_return saved.front().Id;
 }
 
 QCoro::Task<bool> AuthenticatorHelper::SaveEditAuthNameAsync(Entry entry, QString newName)

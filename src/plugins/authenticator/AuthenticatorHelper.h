@@ -130,6 +130,9 @@ public:
     QCoro::Task<CurrentPassword> GetCurrentPasswordAsync();
     // Saves one entry in the vault's mode; a read failure is a warning and false.
     QCoro::Task<bool> SaveAuthenticatorAsync(Entry entry, std::optional<CurrentPassword> current = std::nullopt);
+    // The same, giving the entry's Id (assigned for a new one); nothing when it was not saved.
+    QCoro::Task<std::optional<std::uint16_t>> SaveAuthenticatorForIdAsync(Entry entry,
+                                                                          std::optional<CurrentPassword> current = {});
     QCoro::Task<bool> SaveEditAuthNameAsync(Entry entry, QString newName);
     // True while fewer than 1000 authenticators are stored; otherwise shows the limit and is false.
     QCoro::Task<bool> VerifyMaxValueAsync();

@@ -7,6 +7,8 @@
 #include "authenticator/CurrentUserProtection.h"
 #include "authenticator/SecurityServiceLegacyProtection.h"
 
+#include "steam-guard/SteamGuardPlugin.h"
+
 #include "common/ServiceCollection.h"
 #include "common/ServiceProvider.h"
 #include "plugin-api/IPluginHost.h"
@@ -56,6 +58,23 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
                 provider.GetRequiredService<Veyra::Common::ISecurityService>()));
     });
 }
+
+// ---- Steam guard: its services and pages ----
+void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host)
+{
+    if (!host.GetIsMainProcess())
+        return;
+    SteamGuard::SteamGuardPages::ConfigureServices(services);
+}
+
+std::vector<Abstractions::PluginPage> Plugin::GetPages()
+{
+    std::vector<Abstractions::PluginPage> pages;
+    for (auto& page : SteamGuard::SteamGuardPages::Pages())
+        pages.push_back(std::move(page));
+    return pages;
+}
+// ---- end of Steam guard ----
 
 Veyra::Common::Guid Plugin::Id() const
 {

@@ -20,6 +20,10 @@ public:
     // With the web-service client enabled: the vault repository, as a singleton made on first use
     // over the local database, the current-user protection and the security service.
     void ConfigureDemandServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host) override;
+    // In the UI main process: the Steam guard's services (steam-guard/SteamGuardPlugin.h).
+    void ConfigureRequiredServices(Veyra::Common::ServiceCollection& services,
+                                   Abstractions::IPluginHost& host) override;
+    std::vector<Abstractions::PluginPage> GetPages() override;
 
     Veyra::Common::Guid Id() const override;
     QString Name() const override;

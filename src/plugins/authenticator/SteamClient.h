@@ -95,6 +95,8 @@ public:
     // Drops the connection: requests fail until a session is installed again.
     void ClearSession();
     void Dispose();
+    // The installed session, or nothing.
+    const std::optional<Veyra::Zentrix::Models::SteamSession>& Session() const noexcept { return session_; }
 
     // "{name}={value}&…" with the encoding of form bodies; exposed for the saved query.
     static std::string EncodeForm(const FormData& form);

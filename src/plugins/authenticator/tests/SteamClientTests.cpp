@@ -9,7 +9,7 @@
 #include "web/SteamAuthentication.pb.h"
 
 #include "AwaitTask.h"
-#include "LocalHttpServer.h"
+#include "SteamMobileStandIn.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -17,7 +17,9 @@
 #include <cctype>
 
 using namespace VovOzoz;
+using LumoraTest::Answer;
 using LumoraTest::Await;
+using LumoraTest::Field;
 using LumoraTest::HttpTestReply;
 using LumoraTest::HttpTestRequest;
 
@@ -26,25 +28,12 @@ namespace {
 constexpr std::int64_t LocalNow = 1'700'000'000'123; // injected local clock, Unix ms
 constexpr const char* IdentitySecret = "AAECAwQFBgcICQoLDA0ODxAREhM="; // 20 bytes 00..13
 
-LumoraTest::LocalHttpServer::Route Answer(QByteArray body, int status = 200, QByteArray reason = "OK")
-{
-    return [=](const HttpTestRequest&) {
-        HttpTestReply reply;
-        reply.status = status;
-        reply.reason = reason;
-        reply.body = body;
-        return reply;
-    };
-}
-
 struct SteamStandIn {
     SteamStandIn()
     {
         authenticator.DeviceId = "android:dev ice";
         authenticator.SteamData = std::string(R"({"identity_secret":")") + IdentitySecret + R"(","steamid":"1"})";
-        SteamClient::Options options;
-        options.Hosts.WebApi = QUrl(QString::fromLatin1(server.Base()));
-        options.Hosts.Community = QUrl(QString::fromLatin1(server.Base()));
+        SteamClient::Options options = standIn.ClientOptions();
         options.UnixMilliseconds = [] { return LocalNow; };
         client = std::make_unique<SteamClient>(authenticator, options);
         Veyra::Zentrix::Models::SteamSession session;
@@ -62,21 +51,11 @@ struct SteamStandIn {
     }
     std::string AlignedSecond() const { return std::to_string((LocalNow + authenticator.ServerTimeDiff()) / 1000); }
 
-    LumoraTest::LocalHttpServer server;
+    LumoraTest::SteamMobileStandIn standIn;
+    LumoraTest::LocalHttpServer& server = standIn.server;
     SteamAuthenticator authenticator;
     std::unique_ptr<SteamClient> client;
 };
-
-// The value of a form field of a body, decoded enough for the plain values the tests send.
-std::string Field(const QByteArray& body, const QByteArray& name)
-{
-    for (const QByteArray& pair : body.split('&')) {
-        if (pair.startsWith(QByteArray(name).append('='))) {
-            return QByteArray::fromPercentEncoding(pair.mid(name.size() + 1)).toStdString();
-        }
-    }
-    return "<absent>";
-}
 
 // Steam's published vector: this secret at Unix time 1511200518 gives "FR8RV".
 constexpr const char* PublicSharedSecret = "9sJB2FDKpws8kgRQSK+jnOBRJmo=";

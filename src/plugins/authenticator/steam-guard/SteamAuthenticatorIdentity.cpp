@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "steam-guard/SteamAuthenticatorIdentity.h"
+
+#include "common/Log.h"
+#include "system/Exceptions.h"
+
+#include <nlohmann/json.hpp>
+
+namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard {
+
+namespace {
+
+[[noreturn]] void Mismatch(QStringView key, QStringView english)
+{
+    throw Veyra::Common::InvalidOperationException(GuardText(key, english).toStdString());
+}
+
+std::uint64_t OwnSteamId(const SteamAuthenticator& authenticator)
+{
+    return authenticator.SteamId64().value_or(0);
+}
+
+} // namespace
+
+void SteamAuthenticatorIdentity::ValidateCredentialAccount(const SteamAuthenticator& authenticator,
+                                                           const Veyra::SteamClient::Models::SteamLoginState& state)
+{
+    if (state.SteamId == 0)
+        Mismatch(u"L10nAuthIdle_Text001", u"Steam did not return a valid account ID. Please sign in again.");
+    const std::uint64_t own = OwnSteamId(authenticator);
+    if (own > 0 && own != state.SteamId)
+        Mismatch(u"L10nAuthIdle_Text002", u"The signed-in account does not match this authenticator's SteamID. Use "
+                                          u"the Steam account associated with this authenticator.");
+    const QString account = QString::fromStdString(authenticator.AccountName().value_or("")).trimmed();
+    if (!account.isEmpty()) {
+        const bool same = state.Username &&
+                          QString::fromStdString(*state.Username).trimmed().compare(account, Qt::CaseInsensitive) == 0;
+        if (!same)
+            Mismatch(u"L10nAuthIdle_Text003", u"The signed-in account name does not match this authenticator. Use the "
+                                              u"Steam account associated with this authenticator.");
+    }
+    if (own == 0 && account.isEmpty())
+        Mismatch(u"L10nAuthIdle_Text004",
+                 u"This authenticator has no SteamID or account name, so the signed-in account cannot be verified.");
+}
+
+void SteamAuthenticatorIdentity::ConfirmAuthenticatedAccount(SteamAuthenticator& authenticator,
+                                                             const Veyra::SteamClient::Models::SteamLoginState& state,
+                                                             bool usedAutomaticCode)
+{
+    if (!state.Success || state.SteamId == 0)
+        Mismatch(u"L10nAuthIdle_Text005",
+                 u"The signed-in account does not match this authenticator. No login session was saved.");
+    const std::uint64_t own = OwnSteamId(authenticator);
+    if (own > 0) {
+        if (own != state.SteamId)
+            Mismatch(u"L10nAuthIdle_Text005",
+                     u"The signed-in account does not match this authenticator. No login session was saved.");
+        return;
+    }
+    if (!usedAutomaticCode)
+        Mismatch(u"L10nAuthIdle_Text006", u"This authenticator has no SteamID. Sign in with your account and password "
+                                          u"and automatically verify the current authenticator, then try again.");
+    ValidateCredentialAccount(authenticator, state);
+    auto data = nlohmann::json::parse(authenticator.SteamData.value_or("{}"));
+    if (!data.is_object())
+        Mismatch(u"L10nAuthIdle_Text007", u"The authenticator data format is invalid. The SteamID cannot be saved.");
+    data["steamid"] = state.SteamId;
+    authenticator.SteamData = data.dump();
+}
+
+SteamDetailPageViewModel::SteamDetailPageViewModel(const Entry& entry, QObject* parent) : QObject(parent)
+{
+    try {
+        if (const auto steam = std::dynamic_pointer_cast<SteamAuthenticator>(entry.Value)) {
+            const std::string data = steam->SteamData.value_or("");
+            if (QString::fromStdString(data).trimmed().isEmpty())
+                steamData_ = QString::fromStdString(data);
+            else
+                steamData_ = QString::fromStdString(nlohmann::ordered_json::parse(data).dump(2));
+            recoverCode_ = QString::fromStdString(steam->RecoveryCode().value_or(""));
+            deviceId_ = QString::fromStdString(steam->DeviceId.value_or(""));
+        }
+    } catch (const std::exception& error) {
+        Veyra::Common::Log::Error(QStringLiteral("Toast"), std::current_exception(), QStringLiteral(".ctor Error"));
+    }
+}
+
+QString SteamDetailPageViewModel::Title() const
+{
+    return GuardText(u"LocalAuth_ShowAuthInfo", u"View your Authenticator detailed data");
+}
+
+} // namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard

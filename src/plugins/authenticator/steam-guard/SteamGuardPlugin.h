@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// How the authenticator plugin offers the Steam guard: its services in the container (the
+// services bundle, the saved-session provider for other features), its pages, and the factories
+// the authenticator list items use to open a Steam entry's confirmations, QR approval and details.
+#pragma once
+
+#include "steam-guard/AuthenticatorSavedSteamAccounts.h"
+#include "steam-guard/SteamAuthenticatorIdentity.h"
+#include "steam-guard/SteamEnrolmentPages.h"
+#include "steam-guard/SteamQrLoginPageViewModel.h"
+#include "steam-guard/SteamTradePageViewModel.h"
+
+#include "authenticator/AuthenticatorHelper.h"
+#include "common/ServiceCollection.h"
+#include "plugin-api/IPlugin.h"
+#include "shell/Dialogs.h"
+
+#include <memory>
+#include <vector>
+
+namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard {
+
+// The vault through the vault helper (which asks for the password when needed) and the vault
+// repository; both are looked up when first needed. Without them every operation fails with
+// "The authenticator vault is not available.".
+class HelperSteamGuardVault final : public ISteamGuardVault
+{
+public:
+    using HelperSource = std::function<std::shared_ptr<AuthenticatorHelper>()>;
+    using RepositorySource = std::function<std::shared_ptr<AccountPlatformAuthenticatorRepository>()>;
+    HelperSteamGuardVault(HelperSource helper, RepositorySource repository);
+
+    QCoro::Task<std::vector<AccountPlatformAuthenticator>> GetAllSourceAsync() override;
+    QCoro::Task<OpenedEntries> ReadAuthorizedVaultAsync(std::vector<AccountPlatformAuthenticator> rows) override;
+    QCoro::Task<std::optional<std::uint16_t>> SaveAuthenticatorAsync(Entry entry) override;
+
+private:
+    HelperSource helper_;
+    RepositorySource repository_;
+};
+
+// The questions as the shell's task dialogs.
+class PresenterSteamGuardPrompts final : public ISteamGuardPrompts
+{
+public:
+    explicit PresenterSteamGuardPrompts(std::function<Veyra::Zentrix::Client::IDialogPresenter*()> presenter);
+    QCoro::Task<bool> ConfirmAsync(QString title, QString content) override;
+    QCoro::Task<> ShowMessageAsync(QString title, QString content) override;
+
+private:
+    std::function<Veyra::Zentrix::Client::IDialogPresenter*()> presenter_;
+};
+
+class SteamGuardPages
+{
+public:
+    SteamGuardPages() = delete;
+
+    // The services bundle, AuthenticatorSavedSteamAccounts and ISteamSavedAccountProvider.
+    static void ConfigureServices(Veyra::Common::ServiceCollection& services);
+    // The add, sign-in import and mobile-app import pages.
+    static std::vector<Abstractions::PluginPage> Pages();
+    // The views of the entry-bound pages (qrc addresses).
+    static QUrl TradePageView();
+    static QUrl QrLoginPageView();
+    static QUrl DetailPageView();
+    static QUrl PhoneNumberPageView();
+
+    // For the authenticator list item of a Steam entry; null without the services.
+    static std::unique_ptr<SteamTradePageViewModel> CreateTradePage(const Entry& entry);
+    // Null too when the entry has no usable app session (the item then shows L10nAuthIdle_Text008).
+    static std::unique_ptr<SteamQrLoginPageViewModel> CreateQrLoginPage(const Entry& entry);
+    static std::unique_ptr<SteamDetailPageViewModel> CreateDetailPage(const Entry& entry);
+};
+
+} // namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard

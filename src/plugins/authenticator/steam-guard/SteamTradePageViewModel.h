@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The confirmations window of one Steam authenticator: signs the account in (the authenticator
+// gives the Steam Guard codes), keeps the session in the authenticator's web client and, when the
+// user keeps the sign-in, in the entry's stored session; lists the pending mobile confirmations
+// and accepts or rejects one or the selected ones.
+//
+// Every accept and every reject is confirmed by the user in a dialog that shows what it acts on
+// (type, headline, summary lines and Steam's warnings); a batch that Steam refuses as a whole is
+// sent again one by one and reports how many really succeeded and failed.
+//
+// Threads: UI thread; operations are coroutines of its event loop, guarded by the busy flags.
+#pragma once
+
+#include "steam-guard/SteamGuardServices.h"
+#include "steam-guard/SteamTradeConfirmationModel.h"
+
+#include "shell/ViewModels.h"
+#include "steam-login/SteamLoginViewModel.h"
+
+#include <QObject>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard {
+
+class SteamTradePageViewModel : public QObject, public Veyra::Zentrix::Client::WindowViewModel
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject* login READ LoginObject CONSTANT)
+    Q_PROPERTY(int loginModeIndex READ LoginModeIndex WRITE SetLoginModeIndex NOTIFY LoginModeIndexChanged)
+    Q_PROPERTY(bool rememberLogin READ RememberLogin WRITE SetRememberLogin NOTIFY RememberLoginChanged)
+    Q_PROPERTY(QString loginStatus READ LoginStatusText NOTIFY LoginStatusChanged)
+    Q_PROPERTY(bool isLogged READ IsLogged NOTIFY StateChanged)
+    Q_PROPERTY(bool isLoading READ IsLoading NOTIFY StateChanged)
+    Q_PROPERTY(bool hasLoadedConfirmations READ HasLoadedConfirmations NOTIFY StateChanged)
+    Q_PROPERTY(QString confirmationLoadError READ ConfirmationLoadErrorText NOTIFY StateChanged)
+    Q_PROPERTY(bool isOperatingConfirmations READ IsOperatingConfirmations NOTIFY StateChanged)
+    Q_PROPERTY(bool canChangeConfirmations READ CanChangeConfirmations NOTIFY StateChanged)
+    Q_PROPERTY(QVariant selectedAll READ SelectedAllValue NOTIFY SelectedAllChanged)
+    Q_PROPERTY(QVariantList confirmations READ ConfirmationObjects NOTIFY ConfirmationsChanged)
+    Q_PROPERTY(int confirmationCount READ ConfirmationCount NOTIFY ConfirmationsChanged)
+    Q_PROPERTY(QString accountName READ AccountName CONSTANT)
+
+public:
+    using ConfirmationPtr = std::shared_ptr<SteamTradeConfirmationModel>;
+
+    // The entry's value must be a Steam authenticator; any other value closes the window at once.
+    SteamTradePageViewModel(std::shared_ptr<SteamGuardServices> services, Entry entry, QObject* parent = nullptr);
+    ~SteamTradePageViewModel() override;
+
+    QObject* LoginObject() const { return login_.get(); }
+    Veyra::Zentrix::UI::ViewModels::SteamLoginViewModel& Login() const { return *login_; }
+    int LoginModeIndex() const;
+    void SetLoginModeIndex(int value);
+    bool RememberLogin() const noexcept { return rememberLogin_; }
+    void SetRememberLogin(bool value);
+    const std::optional<QString>& LoginStatus() const noexcept { return loginStatus_; }
+    QString LoginStatusText() const { return loginStatus_.value_or(QString()); }
+    bool IsLogged() const noexcept { return isLogged_; }
+    bool IsLoading() const noexcept { return isLoading_; }
+    bool HasLoadedConfirmations() const noexcept { return hasLoaded_; }
+    const std::optional<QString>& ConfirmationLoadError() const noexcept { return loadError_; }
+    QString ConfirmationLoadErrorText() const { return loadError_.value_or(QString()); }
+    bool IsOperatingConfirmations() const noexcept { return isOperating_; }
+    bool CanChangeConfirmations() const;
+    // True, false, or none when some are selected.
+    std::optional<bool> SelectedAll() const noexcept { return selectedAll_; }
+    QVariant SelectedAllValue() const { return selectedAll_ ? QVariant(*selectedAll_) : QVariant(); }
+    const std::vector<ConfirmationPtr>& Confirmations() const noexcept { return confirmations_; }
+    QVariantList ConfirmationObjects() const;
+    int ConfirmationCount() const { return static_cast<int>(confirmations_.size()); }
+    QString AccountName() const;
+    const Entry& EntryValue() const noexcept { return entry_; }
+
+    QCoro::Task<> InitializeAsync();
+    QCoro::Task<> Refresh();
+    QCoro::Task<> Logout();
+    void SelectAllCommand();
+    QCoro::Task<> ConfirmAllTrade() { return OperationAllTrade(true); }
+    QCoro::Task<> CancelAllTrade() { return OperationAllTrade(false); }
+    QCoro::Task<> ConfirmTrade(SteamTradeConfirmationModel* confirmation);
+    QCoro::Task<> CancelTrade(SteamTradeConfirmationModel* confirmation);
+    // The sign-in form's completion: checks the account, installs and (when kept) stores the session.
+    QCoro::Task<> CompleteLoginAsync(std::shared_ptr<Veyra::SteamClient::Models::SteamLoginState> state);
+    // The sign-in form's automatic Steam Guard code.
+    QCoro::Task<std::optional<QString>>
+    AutomaticCodeAsync(std::shared_ptr<Veyra::SteamClient::Models::SteamLoginState> state);
+
+    Q_INVOKABLE void refresh() { StartGuardTask(Refresh()); }
+    Q_INVOKABLE void logout() { StartGuardTask(Logout()); }
+    Q_INVOKABLE void selectAll() { SelectAllCommand(); }
+    Q_INVOKABLE void confirmAll() { StartGuardTask(ConfirmAllTrade()); }
+    Q_INVOKABLE void cancelAll() { StartGuardTask(CancelAllTrade()); }
+    Q_INVOKABLE void confirmTrade(QObject* item);
+    Q_INVOKABLE void cancelTrade(QObject* item);
+
+    void OnClosing(bool& cancel) override;
+    void Dispose();
+
+signals:
+    void LoginModeIndexChanged();
+    void RememberLoginChanged();
+    void LoginStatusChanged();
+    void StateChanged();
+    void SelectedAllChanged();
+    void ConfirmationsChanged();
+
+private:
+    QCoro::Task<bool> CheckAndRefreshToken(Veyra::Common::CancellationToken token);
+    QCoro::Task<> GetConfirmations(Veyra::Common::CancellationToken token, bool checkToken);
+    void RequireSteamLogin();
+    void ResetConfirmations();
+    QCoro::Task<> OperationTrade(bool accept, ConfirmationPtr confirmation);
+    QCoro::Task<> OperationAllTrade(bool accept);
+    // Steam's answer to one request for the confirmations; none when cancelled or not allowed.
+    QCoro::Task<std::optional<bool>> SendTradeStatus(bool accept, std::vector<ConfirmationPtr> confirmations);
+    QCoro::Task<bool> ChangeTradeStatus(bool accept, std::vector<ConfirmationPtr> confirmations);
+    ConfirmationPtr Find(const SteamTradeConfirmationModel* confirmation) const;
+    QString Describe(const SteamTradeConfirmationModel& confirmation) const;
+    VovOzoz::SteamClient* Client() const;
+    void SetLoginStatus(std::optional<QString> text);
+    void SetFlag(bool& flag, bool value);
+    void RecomputeSelectedAll();
+    void SetConfirmations(std::vector<ConfirmationPtr> confirmations);
+
+    std::shared_ptr<SteamGuardServices> services_;
+    Entry entry_;
+    std::shared_ptr<SteamAuthenticator> authenticator_;
+    std::unique_ptr<Veyra::Zentrix::UI::ViewModels::SteamLoginViewModel> login_;
+    Veyra::Common::CancellationTokenSource pageSource_;
+    std::shared_ptr<Veyra::Common::CancellationTokenSource> operationSource_;
+    bool loggingOut_ = false;
+    bool rememberLogin_ = true;
+    std::optional<QString> loginStatus_;
+    bool isLogged_ = false;
+    bool isLoading_ = false;
+    bool hasLoaded_ = false;
+    std::optional<QString> loadError_;
+    bool isOperating_ = false;
+    std::optional<bool> selectedAll_ = false;
+    std::vector<ConfirmationPtr> confirmations_;
+    bool disposed_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard

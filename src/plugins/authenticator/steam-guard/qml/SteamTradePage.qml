@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The confirmations window of one Steam authenticator: the sign-in (web or app, remembered or
+// not) while signed out; the pending confirmations with refresh, selection, batch accept and
+// reject and log-out while signed in. Every action is a command of the view model.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumora.Shell
+
+Control {
+    id: page
+    property var viewModel
+    readonly property bool logged: !!viewModel && viewModel.isLogged
+    Component.onCompleted: Theme.applyPalette(this)
+    background: Rectangle { color: Theme.windowBackground }
+
+    contentItem: Flickable {
+        contentHeight: content.implicitHeight + 2 * Theme.pageMargin
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: content
+            x: Theme.pageMargin
+            y: Theme.pageMargin
+            width: page.width - 2 * Theme.pageMargin
+            spacing: 12
+
+            Text {
+                objectName: "pageTitle"
+                text: qsTr("Confirming the transaction")
+                color: Theme.textPrimary
+                font.pixelSize: Theme.subtitleSize
+                font.weight: Font.DemiBold
+            }
+            GuardText {
+                text: viewModel ? viewModel.accountName : ""
+                secondary: true
+                visible: text.length > 0
+            }
+
+            GuardCard {
+                objectName: "signInCard"
+                visible: !page.logged
+                title: qsTr("Sign in to Steam")
+                RowLayout {
+                    spacing: 12
+                    RadioButton {
+                        text: qsTr("Simulate web sign-in")
+                        checked: !!viewModel && viewModel.loginModeIndex === 0
+                        onClicked: viewModel.loginModeIndex = 0
+                    }
+                    RadioButton {
+                        text: qsTr("Simulate app sign-in")
+                        checked: !!viewModel && viewModel.loginModeIndex === 1
+                        onClicked: viewModel.loginModeIndex = 1
+                    }
+                }
+                CheckBox {
+                    text: qsTr("Remember login")
+                    checked: !!viewModel && viewModel.rememberLogin
+                    onToggled: viewModel.rememberLogin = checked
+                }
+                SteamSignInForm { login: viewModel ? viewModel.login : null }
+            }
+            GuardText {
+                objectName: "loginStatus"
+                visible: text.length > 0
+                text: viewModel ? viewModel.loginStatus : ""
+                color: Theme.dark ? "#FF99A4" : "#C42B1C"
+            }
+
+            RowLayout {
+                objectName: "toolbar"
+                visible: page.logged
+                Layout.fillWidth: true
+                spacing: 8
+                CheckBox {
+                    objectName: "selectAll"
+                    text: qsTr("Select all")
+                    tristate: true
+                    checkState: !viewModel || viewModel.selectedAll === false ? Qt.Unchecked
+                              : viewModel.selectedAll === true ? Qt.Checked : Qt.PartiallyChecked
+                    enabled: !!viewModel && viewModel.canChangeConfirmations
+                    nextCheckState: function() { viewModel.selectAll(); return checkState }
+                }
+                Text {
+                    text: viewModel ? qsTr("%n pending", "", viewModel.confirmationCount) : ""
+                    color: Theme.textSecondary
+                    font.pixelSize: Theme.bodySize
+                }
+                Item { Layout.fillWidth: true }
+                Button {
+                    text: qsTr("Refresh")
+                    enabled: !!viewModel && !viewModel.isLoading && !viewModel.isOperatingConfirmations
+                    onClicked: viewModel.refresh()
+                }
+                Button {
+                    objectName: "confirmAll"
+                    text: qsTr("Accept selected")
+                    enabled: !!viewModel && viewModel.canChangeConfirmations
+                    onClicked: viewModel.confirmAll()
+                }
+                Button {
+                    objectName: "cancelAll"
+                    text: qsTr("Reject selected")
+                    enabled: !!viewModel && viewModel.canChangeConfirmations
+                    onClicked: viewModel.cancelAll()
+                }
+                Button {
+                    text: qsTr("Log out")
+                    enabled: !!viewModel && !viewModel.isLoading && !viewModel.isOperatingConfirmations
+                    onClicked: viewModel.logout()
+                }
+            }
+            BusyIndicator {
+                visible: !!viewModel && (viewModel.isLoading || viewModel.isOperatingConfirmations)
+                running: visible
+                Layout.alignment: Qt.AlignHCenter
+            }
+            GuardText {
+                visible: page.logged && text.length > 0
+                text: viewModel ? viewModel.confirmationLoadError : ""
+            }
+            GuardText {
+                visible: page.logged && !!viewModel && viewModel.hasLoadedConfirmations && viewModel.confirmationCount === 0
+                text: qsTr("No pending confirmations.")
+                secondary: true
+            }
+            Repeater {
+                model: page.logged && viewModel ? viewModel.confirmations : []
+                ConfirmationItem {
+                    required property var modelData
+                    item: modelData
+                    page: viewModel
+                }
+            }
+        }
+    }
+}
