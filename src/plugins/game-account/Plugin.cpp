@@ -2,7 +2,10 @@
 // Identity of the game-account-switcher plugin.
 #include "game-account/Plugin.h"
 
+#include "game-account/GameAccountSettings.h"
+
 #include "plugin-api/PluginTexts.h"
+#include "settings/ISettings.h"
 
 namespace Veyra::Zentrix::Plugins::GameAccount {
 
@@ -11,9 +14,19 @@ std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugi
     return {}; // the plugin's pages come with its own view models
 }
 
-std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool)
+std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool directoryExists)
 {
-    return {}; // the plugin's settings classes come with its own services
+    using Veyra::Zentrix::Client::GameAccountSettings_;
+    using Veyra::Zentrix::Client::ISettings;
+    ISettings::ConfigureServices configure;
+    std::shared_ptr<Veyra::Zentrix::Client::OptionsMonitor<GameAccountSettings_>> monitor;
+    const bool fellBack =
+        ISettings::Load<GameAccountSettings_>(directoryExists, configure, monitor, AppDataDirectory());
+    Abstractions::PluginSettingsEntry entry;
+    entry.SettingsName = QStringLiteral("GameAccountSettings");
+    entry.FellBackToDefaults = fellBack;
+    entry.ConfigureServices = std::move(configure);
+    return {std::move(entry)};
 }
 
 Veyra::Common::Guid Plugin::Id() const
