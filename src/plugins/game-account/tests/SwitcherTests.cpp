@@ -5,6 +5,8 @@
 
 #include "system/File.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -17,22 +19,10 @@
 
 using namespace Veyra::Zentrix::Plugins::GameAccount;
 namespace fs = std::filesystem;
+using GameAccountTest::Read;
+using GameAccountTest::Write;
 
 namespace {
-
-void Write(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string Read(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Two launchers modelled on the shipped rows: one whose account id is a file the switcher writes
 // (with two login files of the same name from different folders and a wildcard set), and one
