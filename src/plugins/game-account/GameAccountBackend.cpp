@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game-account/GameAccountBackend.h"
 
+#include "game-account/AccountShortcut.h"
+
 #include "game-account/GameAccountSettings.h"
 
 #include "local/SteamLocalFiles.h"
@@ -325,6 +327,35 @@ GameAccountResult GameAccountBackend::DeleteAccount(const QString& platform, con
         return Failure(QString::fromStdString(removed.Error));
     }
     return {GameAccountOutcome::Done, {}, {}};
+}
+
+GameAccountResult GameAccountBackend::CreateShortcut(const QString& platform, const QString& accountId)
+{
+    if (platform != QLatin1String(SteamName)) {
+        return Failure(QStringLiteral("Shortcuts start Steam accounts only"));
+    }
+    const std::string folder = options_.SteamDir ? options_.SteamDir() : std::string();
+    std::vector<Veyra::SteamClient::SteamUser> users;
+    Veyra::SteamClient::TryGetRememberUserList(folder, users);
+    for (const auto& user : users) {
+        if (QString::number(user.SteamId64) != accountId) {
+            continue;
+        }
+        QString title = QString::fromStdString(user.SteamNickName());
+        if (title.isEmpty()) {
+            title = accountId;
+        }
+        const auto remark = GameAccountSettings::AccountRemarks().TryGetValue(RemarkKey(platform, accountId));
+        if (remark && *remark && !(*remark)->isEmpty()) {
+            title += QStringLiteral(" (") + **remark + QLatin1Char(')');
+        }
+        QString error;
+        const QString path =
+            CreateSteamAccountShortcut(options_.DesktopFolder, options_.Executable,
+                                       QString::fromStdString(user.AccountName.value_or("")), title, error);
+        return path.isEmpty() ? Failure(error) : GameAccountResult{GameAccountOutcome::Done, path, {}};
+    }
+    return Failure(QStringLiteral("Failed to retrieve Steam user information"));
 }
 
 void GameAccountBackend::SetRemark(const QString& platform, const QString& accountId, const QString& remark)

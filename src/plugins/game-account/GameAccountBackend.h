@@ -34,6 +34,9 @@ public:
         std::shared_ptr<Veyra::Zentrix::Client::ISteamService> Steam;
         std::function<std::string()> SteamDir;
         std::function<std::optional<QString>()> SteamStartParameter;
+        // Where desktop shortcuts go, and the program they start.
+        QString DesktopFolder;
+        QString Executable;
     };
 
     explicit GameAccountBackend(Options options);
@@ -48,6 +51,8 @@ public:
     QCoro::Task<Veyra::Zentrix::UI::ViewModels::GameAccountResult> LoginNew(QString platform) override;
     Veyra::Zentrix::UI::ViewModels::GameAccountResult DeleteAccount(const QString& platform,
                                                                     const QString& accountId) override;
+    Veyra::Zentrix::UI::ViewModels::GameAccountResult CreateShortcut(const QString& platform,
+                                                                     const QString& accountId) override;
     void SetRemark(const QString& platform, const QString& accountId, const QString& remark) override;
 
     // The Steam switcher; null without a Steam service.

@@ -17,6 +17,9 @@
 #include "plugin-api/IPluginHost.h"
 #include "toast/IToast.h"
 
+#include <QCoreApplication>
+#include <QStandardPaths>
+
 namespace Veyra::Zentrix::Plugins::GameAccount {
 
 std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugin::GetMenuTabItems()

@@ -2,6 +2,10 @@
 // Where the page's backend finds a table launcher's prefix: from the program the user chose.
 #include "game-account/GameAccountBackend.h"
 
+#include "game-account/AccountShortcut.h"
+
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -29,4 +33,28 @@ TEST(GameAccountBackend, TheLaunchersPrefixComesFromItsProgramPath)
     EXPECT_EQ(wine->UserName, "kim");
     EXPECT_FALSE(PrefixOfProgram("/usr/bin/steam"));
     fs::remove_all(root);
+}
+
+TEST(GameAccountBackend, AnAccountShortcutStartsTheProgramWithTheNameAsOneArgument)
+{
+    std::string pattern = (fs::temp_directory_path() / "ga-shortcut-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const QString folder = QString::fromStdString(pattern);
+    QString error;
+    const QString path =
+        CreateSteamAccountShortcut(folder, QStringLiteral("/opt/lumora/lumora"), QStringLiteral("bob \"x\" --evil"),
+                                   QStringLiteral("Bob/../Main\nExec=rm"), error);
+    ASSERT_FALSE(path.isEmpty()) << error.toStdString();
+    EXPECT_EQ(fs::path(path.toStdString()).parent_path(), fs::path(pattern));
+    const auto text = GameAccountTest::Read(path.toStdString());
+    EXPECT_NE(text.find("Exec=/opt/lumora/lumora -clt steam -account \"bob \\\\\"x\\\\\" --evil\"\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("\nExec=rm"), std::string::npos) << "the title cannot add a key";
+    EXPECT_TRUE((fs::status(path.toStdString()).permissions() & fs::perms::owner_exec) != fs::perms::none);
+
+    EXPECT_TRUE(CreateSteamAccountShortcut(folder, QStringLiteral("/opt/lumora/lumora"), QStringLiteral(" "),
+                                           QStringLiteral("x"), error)
+                    .isEmpty());
+    fs::remove_all(pattern);
 }

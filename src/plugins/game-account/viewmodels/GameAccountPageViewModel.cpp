@@ -238,6 +238,12 @@ void GameAccountPageViewModel::setRemark(const QString& accountId, const QString
     emit accountsChanged();
 }
 
+void GameAccountPageViewModel::createShortcut(const QString& accountId)
+{
+    const auto result = options_.Backend->CreateShortcut(SelectedPlatform(), accountId);
+    Report(result, tr("Shortcut created: %1").arg(result.Message));
+}
+
 QCoro::Task<> GameAccountPageViewModel::LastOperation()
 {
     while (!running_.empty()) {

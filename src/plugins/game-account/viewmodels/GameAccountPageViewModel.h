@@ -81,6 +81,7 @@ public:
     Q_INVOKABLE void loginNew();
     Q_INVOKABLE void deleteAccount(const QString& accountId);
     Q_INVOKABLE void setRemark(const QString& accountId, const QString& remark);
+    Q_INVOKABLE void createShortcut(const QString& accountId);
 
     // Tests: completes when the running operation (if any) has ended.
     QCoro::Task<> LastOperation();

@@ -60,6 +60,8 @@ public:
     virtual QCoro::Task<GameAccountResult> SaveCurrent(QString platform, QString accountName) = 0;
     virtual QCoro::Task<GameAccountResult> LoginNew(QString platform) = 0;
     virtual GameAccountResult DeleteAccount(const QString& platform, const QString& accountId) = 0;
+    // A desktop shortcut that starts this program switching to the account (Steam accounts).
+    virtual GameAccountResult CreateShortcut(const QString& platform, const QString& accountId) = 0;
     // An empty text removes the remark.
     virtual void SetRemark(const QString& platform, const QString& accountId, const QString& remark) = 0;
 };

@@ -12,9 +12,11 @@ Rectangle {
     required property var account
     property bool showAccountName: false
     property bool switchEnabled: true
+    property bool canCreateShortcut: false
     signal switchRequested(string accountId)
     signal remarkRequested(string accountId, string remark)
     signal deleteRequested(string accountId, string name)
+    signal shortcutRequested(string accountId)
 
     implicitWidth: 260
     implicitHeight: Math.max(80, content.implicitHeight + 24)
@@ -143,6 +145,12 @@ Rectangle {
                     MenuItem {
                         text: qsTr("Edit remark")
                         onTriggered: card.remarkRequested(card.account.accountId, card.account.aliasName)
+                    }
+                    MenuItem {
+                        visible: card.canCreateShortcut
+                        height: visible ? implicitHeight : 0
+                        text: qsTr("Create desktop shortcut")
+                        onTriggered: card.shortcutRequested(card.account.accountId)
                     }
                     MenuItem {
                         text: qsTr("Delete")

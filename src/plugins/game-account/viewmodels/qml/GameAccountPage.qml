@@ -170,6 +170,8 @@ Control {
                         width: Math.max(240, Math.min(320, (cards.width - 24) / 3))
                         showAccountName: page.ready && (page.viewModel.showAccountName || !page.viewModel.isSelectedSteam)
                         switchEnabled: page.ready && !page.viewModel.busy
+                        canCreateShortcut: page.ready && page.viewModel.isSelectedSteam
+                        onShortcutRequested: (accountId) => page.viewModel.createShortcut(accountId)
                         onSwitchRequested: (accountId) => page.viewModel.switchTo(accountId)
                         onRemarkRequested: (accountId, remark) => {
                             remarkDialog.accountId = accountId

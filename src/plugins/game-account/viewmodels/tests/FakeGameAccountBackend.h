@@ -60,6 +60,11 @@ public:
         Calls << QStringLiteral("delete %1 %2").arg(platform, accountId);
         return {GameAccountOutcome::Done, {}, {}};
     }
+    GameAccountResult CreateShortcut(const QString& platform, const QString& accountId) override
+    {
+        Calls << QStringLiteral("shortcut %1 %2").arg(platform, accountId);
+        return {GameAccountOutcome::Done, QStringLiteral("/desktop/x.desktop"), {}};
+    }
     void SetRemark(const QString& platform, const QString& accountId, const QString& remark) override
     {
         Calls << QStringLiteral("remark %1 %2 %3").arg(platform, accountId, remark);
