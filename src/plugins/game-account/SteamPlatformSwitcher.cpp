@@ -82,11 +82,13 @@ QCoro::Task<bool> SteamPlatformSwitcher::SwapCore(std::optional<SteamSwitchTarge
             }
         }
         WritePersona(target, toAccount);
-        if (!Veyra::SteamClient::UpdateLocalUserData(folder, users)) {
+        // Steam is started either way; a list that could not be written is no success.
+        const bool written = Veyra::SteamClient::UpdateLocalUserData(folder, users);
+        if (!written) {
             message_ = QStringLiteral("Steam's account list could not be written");
         }
         start();
-        co_return true;
+        co_return written;
     }
     std::vector<Veyra::Zentrix::Client::SteamRememberedUser> users;
     if (!steam_.TryGetRememberUserList(users) || users.empty()) {

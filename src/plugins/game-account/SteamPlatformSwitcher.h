@@ -51,7 +51,8 @@ public:
 
     // Switches to `target`, or to no account (Steam shows its sign-in) when it is absent or has
     // no account name. False when another switch runs, when the Steam program changed while Steam
-    // was ended, or when Steam could not be ended.
+    // was ended, when Steam could not be ended, or when Steam's account list could not be written
+    // (Steam is started again all the same).
     QCoro::Task<bool> SwapToAccount(std::optional<SteamSwitchTarget> target);
 
     // Clears the auto-login account and restarts Steam without one (Steam shows its sign-in).
