@@ -380,11 +380,8 @@ WineRegistryFile WineRegistryFile::Parse(std::string_view text)
         if (end == std::string_view::npos) {
             end = text.size();
         }
-        std::string line(text.substr(start, end - start));
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        file.lines_.push_back(std::move(line));
+        // Wine ends its lines with "\n" alone; any other byte is kept as it is.
+        file.lines_.emplace_back(text.substr(start, end - start));
         start = end + 1;
     }
     // Check every key line and value line now, so that a damaged file is refused before anything
@@ -515,14 +512,11 @@ bool WineRegistryFile::Remove(std::string_view key, std::string_view name)
 
 std::string WineRegistryFile::Serialize() const
 {
+    // Every line ends with its line break, as Wine writes the file; so a parsed file gives back
+    // its own text (a missing last line break is added).
     std::string text;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        text += lines_[i];
-        if (i + 1 < lines_.size()) {
-            text.push_back('\n');
-        }
-    }
-    if (!text.empty() && text.back() != '\n') {
+    for (const auto& line : lines_) {
+        text += line;
         text.push_back('\n');
     }
     return text;
