@@ -20,11 +20,10 @@ AccountStore::AccountStore(std::string dataRoot, const PlatformAccount& platform
     root_ = std::move(dataRoot) + "/LoginData/" + folder;
 }
 
-OrderedTextMap AccountStore::ReadIds() const
+OrderedTextMap ReadTextMap(const std::string& path)
 {
-    const auto path = IdsJsonPath();
     std::error_code ec;
-    if (!fs::exists(path, ec)) {
+    if (!fs::exists(fs::symlink_status(path, ec))) {
         return {};
     }
     auto bytes = Veyra::Common::ReadRegularFile(path);
@@ -35,14 +34,45 @@ OrderedTextMap AccountStore::ReadIds() const
     if (!document.is_object()) {
         throw std::runtime_error("'" + path + "' is not a JSON object");
     }
-    OrderedTextMap ids;
-    for (const auto& [id, folder] : document.items()) {
-        if (!folder.is_string()) {
+    OrderedTextMap map;
+    for (const auto& [key, value] : document.items()) {
+        if (!value.is_string()) {
             throw std::runtime_error("'" + path + "' holds a value that is not text");
         }
-        ids.emplace_back(id, folder.get<std::string>());
+        map.emplace_back(key, value.get<std::string>());
     }
-    return ids;
+    return map;
+}
+
+StoreResult WriteTextMap(const std::string& path, const OrderedTextMap& map)
+{
+    nlohmann::ordered_json document = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : map) {
+        document[key] = value;
+    }
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    auto written = Veyra::Common::ReplaceFileAtomically(path, document.dump());
+    if (!written) {
+        return {false, written.Error().Message};
+    }
+    return {true};
+}
+
+void SetText(OrderedTextMap& map, const std::string& key, const std::string& value)
+{
+    for (auto& entry : map) {
+        if (entry.first == key) {
+            entry.second = value;
+            return;
+        }
+    }
+    map.emplace_back(key, value);
+}
+
+OrderedTextMap AccountStore::ReadIds() const
+{
+    return ReadTextMap(IdsJsonPath());
 }
 
 std::optional<std::string> AccountStore::AccountFolder(std::string_view accountName) const
@@ -135,17 +165,7 @@ StoreResult AccountStore::Remove(std::string_view id) const
 
 StoreResult AccountStore::WriteIds(const OrderedTextMap& ids) const
 {
-    nlohmann::ordered_json document = nlohmann::ordered_json::object();
-    for (const auto& [id, folder] : ids) {
-        document[id] = folder;
-    }
-    std::error_code ec;
-    fs::create_directories(root_, ec);
-    auto written = Veyra::Common::ReplaceFileAtomically(IdsJsonPath(), document.dump());
-    if (!written) {
-        return {false, written.Error().Message};
-    }
-    return {true};
+    return WriteTextMap(IdsJsonPath(), ids);
 }
 
 } // namespace Veyra::Zentrix::Plugins::GameAccount

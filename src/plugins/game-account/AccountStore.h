@@ -22,6 +22,20 @@ struct StoreResult {
     explicit operator bool() const { return Ok; }
 };
 
+// A one-line JSON object of texts, as the store keeps "ids.json" and "reg.json". Reading a missing
+// file gives an empty map; a file that is not such an object throws std::runtime_error (the file
+// is left as it is). Writing replaces the file atomically.
+OrderedTextMap ReadTextMap(const std::string& path);
+StoreResult WriteTextMap(const std::string& path, const OrderedTextMap& map);
+// Sets `key` (replacing its value where it is, appending it otherwise).
+void SetText(OrderedTextMap& map, const std::string& key, const std::string& value);
+
+// "reg.json" of an account folder: the registry values of the row's "REG:" entries, by entry.
+inline std::string RegJsonPath(const std::string& accountFolder)
+{
+    return accountFolder + "/reg.json";
+}
+
 class AccountStore
 {
 public:

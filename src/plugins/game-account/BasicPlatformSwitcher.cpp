@@ -2,6 +2,7 @@
 #include "game-account/BasicPlatformSwitcher.h"
 
 #include "game-account/PlatformProcesses.h"
+#include "game-account/WineRegistry.h"
 #include "system/Ascii.h"
 #include "system/File.h"
 
@@ -334,14 +335,111 @@ bool UsesRegistry(const PlatformAccount& row)
             }
         }
     }
+    if (row.ClearPaths) {
+        for (const auto& entry : *row.ClearPaths) {
+            if (entry.rfind("REG:", 0) == 0) {
+                return true;
+            }
+        }
+    }
     return row.UniqueIdType == UniqueIdType::REGKEY;
+}
+
+bool IsRegistryEntry(const std::string& text)
+{
+    return text.rfind("REG:", 0) == 0;
+}
+
+std::string HexText(const std::vector<std::uint8_t>& bytes, bool upper)
+{
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::string text;
+    for (const auto byte : bytes) {
+        text.push_back(digits[byte >> 4]);
+        text.push_back(digits[byte & 15]);
+    }
+    return text;
+}
+
+std::optional<std::vector<std::uint8_t>> HexBytes(std::string_view text)
+{
+    std::vector<std::uint8_t> bytes;
+    std::string digits;
+    for (const char c : text) {
+        if (std::isxdigit(static_cast<unsigned char>(c))) {
+            digits.push_back(c);
+        } else if (c != ' ' && c != ',' && c != '-') {
+            return std::nullopt;
+        }
+    }
+    if (digits.size() % 2 != 0) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < digits.size(); i += 2) {
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+constexpr std::string_view HexMarker = "(hex) ";
+
+// The text under which a registry value is kept in "reg.json": text values as they are, binary
+// values as "(hex) " and their upper-case digits.
+std::optional<std::string> StoredRegistryText(const WineRegistryValue& value)
+{
+    switch (value.Type) {
+    case WineRegistryValue::Kind::String:
+    case WineRegistryValue::Kind::ExpandString:
+        return value.Text;
+    case WineRegistryValue::Kind::Binary:
+        return std::string(HexMarker) + HexText(value.Bytes, true);
+    case WineRegistryValue::Kind::DWord:
+        return std::to_string(value.Number);
+    default:
+        return std::nullopt;
+    }
+}
+
+// Reads every registry file the row names, so that a damaged one stops a switch before anything
+// is cleared. "" when all are readable (or missing), the failure otherwise.
+std::string CheckRegistryFiles(const PlatformAccount& row, const PathContext& paths)
+{
+    if (!paths.Prefix) {
+        return {};
+    }
+    std::vector<std::string> entries;
+    if (row.LoginFiles) {
+        for (const auto& [source, saved] : *row.LoginFiles) {
+            entries.push_back(source);
+        }
+    }
+    if (row.ClearPaths) {
+        entries.insert(entries.end(), row.ClearPaths->begin(), row.ClearPaths->end());
+    }
+    if (row.UniqueIdType == UniqueIdType::REGKEY && row.UniqueIdPath) {
+        entries.push_back("REG:" + std::string(StripRegistryPrefix(*row.UniqueIdPath)));
+    }
+    for (const auto& entry : entries) {
+        if (!IsRegistryEntry(entry)) {
+            continue;
+        }
+        if (const auto reference = ResolveRegistryReference(*paths.Prefix, StripRegistryPrefix(entry))) {
+            try {
+                ReadPrefixValue(*reference);
+            } catch (const std::exception& failure) {
+                return failure.what();
+            }
+        }
+    }
+    return {};
 }
 
 std::string Unsupported(const PlatformAccount& row)
 {
     return row.FullName + ": switching this platform's " +
            std::string(row.CredentialSession ? "credential sessions" : "registry values") +
-           " is not supported on this system";
+           (row.CredentialSession ? " is not supported on this system"
+                                  : " needs the Wine or Proton prefix it is installed in");
 }
 
 } // namespace
@@ -390,9 +488,31 @@ std::optional<std::string> BasicPlatformSwitcher::GetUniqueId(const PlatformAcco
 
 std::optional<std::string> BasicPlatformSwitcher::UniqueId(const PlatformAccount& row, const PathContext& paths) const
 {
-    if (!row.UniqueIdPath || row.UniqueIdPath->empty() || row.UniqueIdType == UniqueIdType::REGKEY ||
-        row.UniqueIdType == UniqueIdType::DPAPI_JSON_SELECT) {
+    if (!row.UniqueIdPath || row.UniqueIdPath->empty() || row.UniqueIdType == UniqueIdType::DPAPI_JSON_SELECT) {
         return std::nullopt;
+    }
+    if (row.UniqueIdType == UniqueIdType::REGKEY) {
+        const auto reference = paths.Prefix
+                                   ? ResolveRegistryReference(*paths.Prefix, StripRegistryPrefix(*row.UniqueIdPath))
+                                   : std::nullopt;
+        if (!reference) {
+            return std::nullopt;
+        }
+        try {
+            const auto value = ReadPrefixValue(*reference);
+            if (!value) {
+                return std::string();
+            }
+            if (value->Type == WineRegistryValue::Kind::Binary) {
+                const auto digest = QCryptographicHash::hash(
+                    QByteArrayView(reinterpret_cast<const char*>(value->Bytes.data()), qsizetype(value->Bytes.size())),
+                    QCryptographicHash::Sha256);
+                return digest.toHex().toStdString();
+            }
+            return StoredRegistryText(*value).value_or(std::string());
+        } catch (const std::exception&) {
+            return std::nullopt; // an unreadable registry file cannot tell who is signed in
+        }
     }
     const auto path = ExpandPlatformPath(*row.UniqueIdPath, paths);
     if (path.empty()) {
@@ -490,7 +610,7 @@ SwitchResult BasicPlatformSwitcher::Save(const PlatformAccount& row, const std::
     if (!row.LoginFiles || row.LoginFiles->empty()) {
         return Failure(NoData(row));
     }
-    if (row.CredentialSession || UsesRegistry(row)) {
+    if (row.CredentialSession || (UsesRegistry(row) && !env_.Paths.Prefix)) {
         return Failure(Unsupported(row));
     }
     if (row.RequiredLoginFiles) {
@@ -520,14 +640,46 @@ SwitchResult BasicPlatformSwitcher::Save(const PlatformAccount& row, const std::
         return Failure(reserved.Error);
     }
     SwitchResult result{SwitchOutcome::Switched, {}, {}};
+    std::optional<OrderedTextMap> registry;
+    if (UsesRegistry(row)) {
+        try {
+            registry = ReadTextMap(RegJsonPath(folder));
+        } catch (const std::exception& failure) {
+            return Failure(failure.what());
+        }
+    }
     for (const auto& [source, saved] : *row.LoginFiles) {
+        std::string error;
+        bool found = false;
+        if (IsRegistryEntry(source)) {
+            const auto reference =
+                paths.Prefix ? ResolveRegistryReference(*paths.Prefix, StripRegistryPrefix(source)) : std::nullopt;
+            if (!reference) {
+                return Failure(Unsupported(row));
+            }
+            try {
+                const auto value = ReadPrefixValue(*reference);
+                const auto text = value ? StoredRegistryText(*value) : std::nullopt;
+                if (text) {
+                    SetText(*registry, source, *text);
+                    found = true;
+                }
+            } catch (const std::exception& failure) {
+                return Failure(failure.what());
+            }
+            if (!found) {
+                if (row.AllFilesRequired) {
+                    return Failure(Replace0("Unable to find the account file for {0}, failed to add", source));
+                }
+                result.Warnings.push_back(source + " Could not find file/folder");
+            }
+            continue;
+        }
         bool savedIsFolder = false;
         const auto place = SavedPlace(folder, saved, savedIsFolder);
         if (!place) {
             return Failure("The saved name '" + saved + "' leaves the account folder");
         }
-        std::string error;
-        bool found = false;
         if (source.rfind("JSON", 0) == 0) {
             const auto entry = ParseJsonEntry(source, paths);
             if (!entry) {
@@ -579,6 +731,11 @@ SwitchResult BasicPlatformSwitcher::Save(const PlatformAccount& row, const std::
             result.Warnings.push_back(source + " Could not find file/folder");
         }
     }
+    if (registry && !registry->empty()) {
+        if (auto written = WriteTextMap(RegJsonPath(folder), *registry); !written) {
+            return Failure(written.Error);
+        }
+    }
     if (auto recorded = store.Record(*id, accountName); !recorded) {
         return Failure(recorded.Error);
     }
@@ -602,8 +759,19 @@ SwitchResult BasicPlatformSwitcher::Clear(const PlatformAccount& row, const Path
     if (row.ClearPaths) {
         for (const auto& entry : *row.ClearPaths) {
             std::string error;
-            if (entry.rfind("REG:", 0) == 0) {
-                return Failure(Unsupported(row));
+            if (IsRegistryEntry(entry)) {
+                const auto reference =
+                    paths.Prefix ? ResolveRegistryReference(*paths.Prefix, StripRegistryPrefix(entry)) : std::nullopt;
+                if (!reference) {
+                    return Failure(Unsupported(row));
+                }
+                try {
+                    WritePrefixValue(*reference,
+                                     row.IsRegDeleteOnClear ? std::nullopt : std::optional<std::string>(""));
+                } catch (const std::exception& failure) {
+                    return Failure("Failed to write value to registry: " + std::string(failure.what()));
+                }
+                continue;
             }
             if (entry.rfind("JSON_SELECT", 0) == 0 || entry.rfind("JSON_EMPTY_VALUE", 0) == 0) {
                 const auto parsed = ParseJsonEntry(entry, paths);
@@ -663,10 +831,60 @@ SwitchResult BasicPlatformSwitcher::Clear(const PlatformAccount& row, const Path
 }
 
 SwitchResult BasicPlatformSwitcher::Restore(const PlatformAccount& row, const std::string& folder,
-                                            const PathContext& paths) const
+                                            const std::string& accountId, const PathContext& paths) const
 {
     SwitchResult result{SwitchOutcome::Switched, {}, {}};
+    if (UsesRegistry(row)) {
+        if (!paths.Prefix) {
+            return Failure(Unsupported(row));
+        }
+        OrderedTextMap registry;
+        try {
+            registry = ReadTextMap(RegJsonPath(folder));
+        } catch (const std::exception& failure) {
+            return Failure(failure.what());
+        }
+        std::vector<std::pair<std::string, std::string>> writes;
+        if (row.UniqueIdType == UniqueIdType::REGKEY && row.UniqueIdPath && !accountId.empty()) {
+            writes.emplace_back(*row.UniqueIdPath, accountId);
+        }
+        for (const auto& [source, saved] : *row.LoginFiles) {
+            if (!IsRegistryEntry(source)) {
+                continue;
+            }
+            const auto stored = std::find_if(registry.begin(), registry.end(),
+                                             [&source = source](const auto& entry) { return entry.first == source; });
+            if (stored == registry.end()) {
+                result.Warnings.push_back("Failed to read the saved registry key. If unsuccessful, try removing and "
+                                          "re-adding the account. (" +
+                                          source + ")");
+                continue;
+            }
+            writes.emplace_back(source, stored->second);
+        }
+        for (const auto& [entry, text] : writes) {
+            const auto reference = ResolveRegistryReference(*paths.Prefix, StripRegistryPrefix(entry));
+            if (!reference) {
+                return Failure(Unsupported(row));
+            }
+            try {
+                const std::string_view value(text);
+                const auto bytes =
+                    value.rfind(HexMarker, 0) == 0 ? HexBytes(value.substr(HexMarker.size())) : std::nullopt;
+                if (bytes) {
+                    WritePrefixBinary(*reference, *bytes);
+                } else {
+                    WritePrefixValue(*reference, text);
+                }
+            } catch (const std::exception& failure) {
+                return Failure("Failed to write value to registry: " + std::string(failure.what()));
+            }
+        }
+    }
     for (const auto& [source, saved] : *row.LoginFiles) {
+        if (IsRegistryEntry(source)) {
+            continue;
+        }
         bool savedIsFolder = false;
         const auto place = SavedPlace(folder, saved, savedIsFolder);
         if (!place) {
@@ -745,7 +963,7 @@ SwitchResult BasicPlatformSwitcher::ChangeUser(const PlatformAccount& row, const
     if (!row.LoginFiles || row.LoginFiles->empty() || !row.UniqueIdPath) {
         return Failure(NoData(row));
     }
-    if (row.CredentialSession || UsesRegistry(row)) {
+    if (row.CredentialSession || (UsesRegistry(row) && !env_.Paths.Prefix)) {
         return Failure(Unsupported(row));
     }
     const auto store = StoreOf(row);
@@ -767,6 +985,9 @@ SwitchResult BasicPlatformSwitcher::ChangeUser(const PlatformAccount& row, const
         return ended;
     }
     const auto paths = ContextOf(row, userPath);
+    if (const auto damaged = CheckRegistryFiles(row, paths); !damaged.empty()) {
+        return Failure(damaged);
+    }
     const auto current = UniqueId(row, paths);
     if (current && *current == accountId) {
         StartLauncher(row, userPath);
@@ -789,7 +1010,7 @@ SwitchResult BasicPlatformSwitcher::ChangeUser(const PlatformAccount& row, const
     if (auto cleared = Clear(row, paths); cleared.Outcome == SwitchOutcome::Failed) {
         return cleared;
     }
-    auto restored = Restore(row, *folder, paths);
+    auto restored = Restore(row, *folder, accountId, paths);
     if (restored.Outcome == SwitchOutcome::Failed) {
         return restored;
     }
@@ -803,7 +1024,7 @@ SwitchResult BasicPlatformSwitcher::ChangeUser(const PlatformAccount& row, const
 SwitchResult BasicPlatformSwitcher::NewUserLogin(const PlatformAccount& row,
                                                  const std::optional<std::string>& userPath) const
 {
-    if (row.CredentialSession || UsesRegistry(row)) {
+    if (row.CredentialSession || (UsesRegistry(row) && !env_.Paths.Prefix)) {
         return Failure(Unsupported(row));
     }
     auto ended = EndLauncher(row, userPath);
@@ -811,6 +1032,9 @@ SwitchResult BasicPlatformSwitcher::NewUserLogin(const PlatformAccount& row,
         return ended;
     }
     const auto paths = ContextOf(row, userPath);
+    if (const auto damaged = CheckRegistryFiles(row, paths); !damaged.empty()) {
+        return Failure(damaged);
+    }
     if (auto cleared = Clear(row, paths); cleared.Outcome == SwitchOutcome::Failed) {
         return cleared;
     }

@@ -9,8 +9,10 @@
 // is signed in but not saved (unless the caller chose to discard it), clears, restores and starts
 // the launcher; a failed clear or restore stops the switch and is answered as a failure. Files are
 // copied byte for byte, each into the place its saved name gives in the account folder, so two
-// sources with the same file name never meet. Registry values and credential sessions of the rows
-// that use them are not available on this system; those rows answer a clear error.
+// sources with the same file name never meet. Registry values ("REG:" entries) are those of the
+// platform's Wine prefix (its user.reg and system.reg, changed only after the launcher ended) and
+// are kept in the account folder's "reg.json"; without a prefix those rows answer a clear error,
+// as do the rows whose session is a Windows credential.
 // Not thread-safe: one operation at a time per platform.
 #pragma once
 
@@ -90,7 +92,8 @@ private:
     PathContext ContextOf(const PlatformAccount& row, const std::optional<std::string>& userPath) const;
     SwitchResult EndLauncher(const PlatformAccount& row, const std::optional<std::string>& userPath) const;
     SwitchResult Clear(const PlatformAccount& row, const PathContext& paths) const;
-    SwitchResult Restore(const PlatformAccount& row, const std::string& folder, const PathContext& paths) const;
+    SwitchResult Restore(const PlatformAccount& row, const std::string& folder, const std::string& accountId,
+                         const PathContext& paths) const;
     SwitchResult Save(const PlatformAccount& row, const std::string& accountName, const PathContext& paths) const;
     std::optional<std::string> UniqueId(const PlatformAccount& row, const PathContext& paths) const;
     bool StartLauncher(const PlatformAccount& row, const std::optional<std::string>& userPath) const;

@@ -2,7 +2,23 @@
 // Identity of the game-account-switcher plugin.
 #include "game-account/Plugin.h"
 
+#include "game-account/GameAccountBackend.h"
+#include "game-account/GameAccountSettings.h"
+
+#include "game-account-viewmodels/GameAccountPageViewModel.h"
+
 #include "plugin-api/PluginTexts.h"
+#include "settings/ISettings.h"
+#include "settings/SteamSettings.h"
+
+#include "common/Ioc.h"
+#include "common/ServiceCollection.h"
+#include "local/SteamServiceImpl.h"
+#include "plugin-api/IPluginHost.h"
+#include "toast/IToast.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
 
 namespace Veyra::Zentrix::Plugins::GameAccount {
 
@@ -11,9 +27,83 @@ std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugi
     return {}; // the plugin's pages come with its own view models
 }
 
-std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool)
+std::vector<Abstractions::PluginPage> Plugin::GetPages()
 {
-    return {}; // the plugin's settings classes come with its own services
+    Abstractions::PluginPage page;
+    page.PageType = QStringLiteral("GameAccountPage");
+    page.View = QUrl(QStringLiteral("qrc:/Lumora/GameAccount/GameAccountPage.qml"));
+    page.ViewModel = []() -> QObject* {
+        // Asked for from a view's binding: a failure leaves the page without a view model.
+        try {
+            return Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::UI::ViewModels::GameAccountPageViewModel>().get();
+        } catch (...) {
+            return nullptr;
+        }
+    };
+    page.TabName = QStringLiteral("UserFastChange");
+    page.TabIconKey = QStringLiteral("Contact");
+    return {std::move(page)};
+}
+
+void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host)
+{
+    if (!host.GetIsMainProcess())
+        return;
+    const std::string dataRoot = AppDataDirectory().toStdString();
+    services.AddSingleton<GameAccountBackend>([dataRoot](Veyra::Common::IServiceProvider& provider) {
+        GameAccountBackend::Options options;
+        options.DataRoot = dataRoot;
+        options.Steam = provider.GetService<Veyra::Zentrix::Client::ISteamService>();
+        std::weak_ptr<Veyra::SteamClient::SteamServiceImpl> steam =
+            std::dynamic_pointer_cast<Veyra::SteamClient::SteamServiceImpl>(options.Steam);
+        options.SteamDir = [steam] {
+            const auto service = steam.lock();
+            return service ? service->SteamDirPath() : std::string();
+        };
+        options.SteamStartParameter = [] {
+            return Veyra::Zentrix::Client::SteamSettings::SteamStratParameter().Value();
+        };
+        return std::make_shared<GameAccountBackend>(std::move(options));
+    });
+    services.AddSingleton<Veyra::Zentrix::UI::ViewModels::GameAccountPageViewModel>(
+        [](Veyra::Common::IServiceProvider& provider) {
+            using Veyra::Zentrix::Client::GameAccountSettings;
+            Veyra::Zentrix::UI::ViewModels::GameAccountPageViewModel::Options options;
+            options.Backend = provider.GetService<GameAccountBackend>();
+            options.Toast = provider.GetService<Veyra::Common::IToast>();
+            options.EnabledPlatforms = [] {
+                QStringList names;
+                for (const auto& name : GameAccountSettings::EnablePlatforms().Items())
+                    names << name;
+                return names;
+            };
+            options.StoreEnabledPlatforms = [](const QStringList& names) {
+                for (const auto& name : GameAccountSettings::EnablePlatforms().Items())
+                    if (!names.contains(name))
+                        GameAccountSettings::EnablePlatforms().Remove(name);
+                for (const auto& name : names)
+                    if (!GameAccountSettings::EnablePlatforms().Contains(name))
+                        GameAccountSettings::EnablePlatforms().Add(name);
+            };
+            options.ShowAccountName = [] { return GameAccountSettings::IsShowAccountName().Value(); };
+            options.StoreShowAccountName = [](bool show) { GameAccountSettings::IsShowAccountName().SetValue(show); };
+            return std::make_shared<Veyra::Zentrix::UI::ViewModels::GameAccountPageViewModel>(std::move(options));
+        });
+}
+
+std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool directoryExists)
+{
+    using Veyra::Zentrix::Client::GameAccountSettings_;
+    using Veyra::Zentrix::Client::ISettings;
+    ISettings::ConfigureServices configure;
+    std::shared_ptr<Veyra::Zentrix::Client::OptionsMonitor<GameAccountSettings_>> monitor;
+    const bool fellBack =
+        ISettings::Load<GameAccountSettings_>(directoryExists, configure, monitor, AppDataDirectory());
+    Abstractions::PluginSettingsEntry entry;
+    entry.SettingsName = QStringLiteral("GameAccountSettings");
+    entry.FellBackToDefaults = fellBack;
+    entry.ConfigureServices = std::move(configure);
+    return {std::move(entry)};
 }
 
 Veyra::Common::Guid Plugin::Id() const

@@ -16,7 +16,11 @@ public:
     static constexpr std::string_view IdText = "00000000-0000-0000-0000-000000000002";
 
     std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> GetMenuTabItems() override;
+    std::vector<Abstractions::PluginPage> GetPages() override;
     std::vector<Abstractions::PluginSettingsEntry> GetConfiguration(bool directoryExists) override;
+    // The main process only: the page's backend over the switchers, and the page's model.
+    void ConfigureRequiredServices(Veyra::Common::ServiceCollection& services,
+                                   Abstractions::IPluginHost& host) override;
 
     Veyra::Common::Guid Id() const override;
     QString Name() const override;

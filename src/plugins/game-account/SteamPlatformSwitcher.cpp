@@ -1,12 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game-account/SteamPlatformSwitcher.h"
 
+#include "local/SteamLocalFiles.h"
+
 namespace Veyra::Zentrix::Plugins::GameAccount {
 
 SteamPlatformSwitcher::SteamPlatformSwitcher(Veyra::Zentrix::Client::ISteamService& steam, PersonaWriter writePersona,
-                                             std::function<std::optional<QString>()> startParameter)
-    : steam_(steam), writePersona_(std::move(writePersona)), startParameter_(std::move(startParameter))
+                                             std::function<std::optional<QString>()> startParameter,
+                                             std::function<std::string()> steamDir)
+    : steam_(steam), writePersona_(std::move(writePersona)), startParameter_(std::move(startParameter)),
+      steamDir_(std::move(steamDir))
 {
+}
+
+SteamPlatformSwitcher::PersonaWriter
+SteamPlatformSwitcher::LocalConfigPersonaWriter(std::function<std::string()> steamDir)
+{
+    return [steamDir = std::move(steamDir)](const std::string& accountNumber, std::int32_t state) {
+        const auto folder = steamDir ? steamDir() : std::string();
+        return !folder.empty() && Veyra::SteamClient::SetPersonaState(
+                                      folder, accountNumber, static_cast<Veyra::SteamClient::PersonaState>(state));
+    };
 }
 
 std::string SteamPlatformSwitcher::AccountNumber(std::uint64_t steamId64)
@@ -39,16 +53,48 @@ QCoro::Task<bool> SteamPlatformSwitcher::SwapCore(std::optional<SteamSwitchTarge
         message_ = QStringLiteral("The Steam program changed while Steam was ended");
         co_return false;
     }
-    std::vector<Veyra::Zentrix::Client::SteamRememberedUser> users;
-    if (!steam_.TryGetRememberUserList(users) || users.empty()) {
-        message_ = QStringLiteral("Failed to retrieve Steam user information");
-        steam_.StartSteam(startParameter_ ? startParameter_() : std::nullopt);
-        co_return true;
-    }
+    const auto start = [this] { steam_.StartSteam(startParameter_ ? startParameter_() : std::nullopt); };
     const bool toAccount = target.has_value() && !target->AccountName.isEmpty();
+    // (No conditional expression of class type inside a coroutine: gcc 12 destroys its temporary
+    // twice.)
     QString autoLoginUser;
     if (toAccount) {
         autoLoginUser = target->AccountName;
+    }
+    const std::string folder = steamDir_ ? steamDir_() : std::string();
+    if (!folder.empty()) {
+        // Steam's own file, every user in full.
+        std::vector<Veyra::SteamClient::SteamUser> users;
+        if (!Veyra::SteamClient::TryGetRememberUserList(folder, users) || users.empty()) {
+            message_ = QStringLiteral("Failed to retrieve Steam user information");
+            start();
+            co_return true;
+        }
+        co_await steam_.SetSteamCurrentUserAsync(autoLoginUser);
+        for (auto& user : users) {
+            const bool chosen =
+                toAccount && QString::fromStdString(user.AccountName.value_or(std::string())) == target->AccountName;
+            user.AutoLogin = chosen;
+            user.MostRecent = chosen;
+            if (chosen) {
+                user.WantsOfflineMode = target->WantsOfflineMode;
+                user.SkipOfflineModeWarning = target->SkipOfflineModeWarning;
+            }
+        }
+        WritePersona(target, toAccount);
+        // Steam is started either way; a list that could not be written is no success.
+        const bool written = Veyra::SteamClient::UpdateLocalUserData(folder, users);
+        if (!written) {
+            message_ = QStringLiteral("Steam's account list could not be written");
+        }
+        start();
+        co_return written;
+    }
+    std::vector<Veyra::Zentrix::Client::SteamRememberedUser> users;
+    if (!steam_.TryGetRememberUserList(users) || users.empty()) {
+        message_ = QStringLiteral("Failed to retrieve Steam user information");
+        start();
+        co_return true;
     }
     co_await steam_.SetSteamCurrentUserAsync(autoLoginUser);
     for (auto& user : users) {
@@ -56,13 +102,20 @@ QCoro::Task<bool> SteamPlatformSwitcher::SwapCore(std::optional<SteamSwitchTarge
         user.AutoLogin = chosen;
         user.MostRecent = chosen;
     }
+    WritePersona(target, toAccount);
+    steam_.UpdateLocalUserData(users);
+    start();
+    co_return true;
+}
+
+void SteamPlatformSwitcher::WritePersona(const std::optional<SteamSwitchTarget>& target, bool toAccount)
+{
+    // The account number is the unsigned low half of the SteamID64, so numbers at or above 2^31
+    // name their own folder rather than a negative one.
     if (toAccount && target->PersonaState != -1 && writePersona_ &&
         !writePersona_(AccountNumber(target->SteamId64), target->PersonaState)) {
         message_ = QStringLiteral("The persona state could not be written");
     }
-    steam_.UpdateLocalUserData(users);
-    steam_.StartSteam(startParameter_ ? startParameter_() : std::nullopt);
-    co_return true;
 }
 
 } // namespace Veyra::Zentrix::Plugins::GameAccount

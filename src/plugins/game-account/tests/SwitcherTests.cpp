@@ -5,6 +5,8 @@
 
 #include "system/File.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -17,22 +19,10 @@
 
 using namespace Veyra::Zentrix::Plugins::GameAccount;
 namespace fs = std::filesystem;
+using GameAccountTest::Read;
+using GameAccountTest::Write;
 
 namespace {
-
-void Write(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string Read(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Two launchers modelled on the shipped rows: one whose account id is a file the switcher writes
 // (with two login files of the same name from different folders and a wildcard set), and one
@@ -244,14 +234,81 @@ TEST_F(SwitcherTest, UnsavedCurrentAccountFailedClearAndFailedStartAreReported)
     }
 }
 
-TEST_F(SwitcherTest, RowsThatNeedTheRegistryOrACredentialAnswerAClearError)
+TEST_F(SwitcherTest, RegistryLauncherInThePrefixSwitchesItsValuesAndFiles)
 {
+    const auto rows = LoadEmbeddedPlatforms();
+    const auto row = *std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.FullName == "Epic Games"; });
+    const auto ini = Local() / "EpicGamesLauncher/Saved/Config/WindowsEditor/GameUserSettings.ini";
+    const auto userReg = [&](const std::string& id) {
+        return "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
+               "[Software\\\\Epic Games\\\\Unreal Engine\\\\Identifiers] 1700000000\n"
+               "#time=1da0f2e3c4b5a60\n\"AccountId\"=\"" +
+               id + "\"\n\"MachineId\"=\"m1\"\n\n[Software\\\\Wine] 1700000001\n\"Version\"=\"win10\"\n";
+    };
+    const auto signIn = [&](const std::string& id) {
+        Write(prefix_.UserRegistryFile(), userReg(id));
+        Write(ini, "[RememberMe]\r\nData=" + id + std::string("\0\x01", 2));
+    };
+    signIn("aaa111");
+    ASSERT_EQ(switcher_->SaveCurrentAccount(row, "alice").Outcome, SwitchOutcome::Switched);
+    const auto aliceIni = Read(ini);
+    signIn("bbb222");
+    ASSERT_EQ(switcher_->SaveCurrentAccount(row, "bob").Outcome, SwitchOutcome::Switched);
+    const auto bobIni = Read(ini);
+    EXPECT_EQ(switcher_->StoreOf(row).ReadIds(), (OrderedTextMap{{"aaa111", "alice"}, {"bbb222", "bob"}}));
+    EXPECT_EQ(ReadTextMap(RegJsonPath(switcher_->StoreOf(row).AccountFolder("alice").value())),
+              (OrderedTextMap{{"REG:HKCU\\Software\\Epic Games\\Unreal Engine\\Identifiers:AccountId", "aaa111"}}));
+
+    for (const auto& [id, bytes] : {std::pair{"aaa111", aliceIni}, {"bbb222", bobIni}, {"aaa111", aliceIni}}) {
+        const auto result = switcher_->ChangeUser(row, id);
+        ASSERT_EQ(result.Outcome, SwitchOutcome::Switched) << result.Message;
+        EXPECT_EQ(switcher_->GetUniqueId(row), id);
+        EXPECT_EQ(Read(ini), bytes);
+        // Only the account's value changed: every other line of the registry file is Wine's own.
+        EXPECT_EQ(Read(prefix_.UserRegistryFile()), userReg(id));
+    }
+    EXPECT_EQ(switcher_->ChangeUser(row, "aaa111").Outcome, SwitchOutcome::AlreadyCurrent);
+    EXPECT_EQ(starts_.back().Program, "wine");
+    EXPECT_EQ(
+        starts_.back().Arguments,
+        (std::vector<std::string>{prefix_.DriveC() + "/Program Files (x86)/Epic Games/Launcher/Portal/Binaries/Win32/"
+                                                     "EpicGamesLauncher.exe"}));
+
+    // A signed-out launcher keeps the key with an empty value.
+    ASSERT_NE(switcher_->NewUserLogin(row).Outcome, SwitchOutcome::Failed);
+    EXPECT_EQ(switcher_->GetUniqueId(row), "");
+    EXPECT_FALSE(fs::exists(ini));
+
+    // A damaged registry file stops the switch before any file is touched.
+    Write(prefix_.UserRegistryFile(), "WINE REGISTRY Version 2\n\"stray\"=\"value\"\n");
+    Write(ini, "kept");
+    const auto result = switcher_->ChangeUser(row, "bbb222", true);
+    EXPECT_EQ(result.Outcome, SwitchOutcome::Failed);
+    EXPECT_EQ(Read(ini), "kept");
+}
+
+TEST_F(SwitcherTest, RowsThatNeedTheRegistryWithoutAPrefixOrACredentialAnswerAClearError)
+{
+    SwitcherEnvironment env;
+    env.DataRoot = (home_ / "data").string();
+    env.Start = [](const LaunchCommand&) { return true; };
+    const BasicPlatformSwitcher noPrefix(std::move(env));
     for (const auto& row : LoadEmbeddedPlatforms()) {
-        if (row.FullName != "Epic Games" && row.FullName != "Epic Games (New)" && row.FullName != "GOG Galaxy") {
+        const bool credential = row.FullName == "Epic Games (New)";
+        if (row.FullName != "Epic Games" && !credential && row.FullName != "GOG Galaxy") {
             continue;
         }
-        const auto saved = switcher_->SaveCurrentAccount(row, "x");
-        EXPECT_EQ(saved.Outcome, SwitchOutcome::Failed);
-        EXPECT_NE(saved.Message.find("not supported on this system"), std::string::npos) << saved.Message;
+        for (const BasicPlatformSwitcher* switcher :
+             {&noPrefix, static_cast<const BasicPlatformSwitcher*>(&*switcher_)}) {
+            if (switcher != &noPrefix && !credential) {
+                continue;
+            }
+            const auto saved = switcher->SaveCurrentAccount(row, "x");
+            EXPECT_EQ(saved.Outcome, SwitchOutcome::Failed);
+            EXPECT_NE(
+                saved.Message.find(credential ? "not supported on this system" : "needs the Wine or Proton prefix"),
+                std::string::npos)
+                << saved.Message;
+        }
     }
 }

@@ -1,0 +1,371 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "game-account/GameAccountBackend.h"
+
+#include "game-account/AccountShortcut.h"
+
+#include "game-account/GameAccountSettings.h"
+
+#include "local/SteamLocalFiles.h"
+
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <qcoro/qcorofuture.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace Veyra::Zentrix::Plugins::GameAccount {
+
+namespace fs = std::filesystem;
+using Veyra::Zentrix::Client::GameAccountSettings;
+using namespace Veyra::Zentrix::UI::ViewModels;
+
+namespace {
+
+constexpr auto SteamName = "Steam";
+
+// Runs `work` on the thread pool; its answer (or its exception) reaches the awaiting caller.
+template <typename T, typename F>
+QCoro::Task<T> OffThread(F work)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+        try {
+            promise->addResult(work());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    co_return co_await future;
+}
+
+GameAccountResult FromSwitch(const SwitchResult& result)
+{
+    GameAccountResult answer;
+    switch (result.Outcome) {
+    case SwitchOutcome::Switched:
+        answer.Outcome = GameAccountOutcome::Done;
+        break;
+    case SwitchOutcome::AlreadyCurrent:
+        answer.Outcome = GameAccountOutcome::AlreadyCurrent;
+        break;
+    case SwitchOutcome::CurrentNotSaved:
+        answer.Outcome = GameAccountOutcome::CurrentNotSaved;
+        break;
+    case SwitchOutcome::Failed:
+        answer.Outcome = GameAccountOutcome::Failed;
+        break;
+    }
+    answer.Message = QString::fromStdString(result.Message);
+    for (const auto& warning : result.Warnings) {
+        answer.Warnings << QString::fromStdString(warning);
+    }
+    return answer;
+}
+
+GameAccountResult Failure(const QString& message)
+{
+    return {GameAccountOutcome::Failed, message, {}};
+}
+
+} // namespace
+
+std::optional<PrefixRoot> PrefixOfProgram(const std::string& programPath)
+{
+    const fs::path program(programPath);
+    for (fs::path folder = program.parent_path(); !folder.empty() && folder != folder.root_path();
+         folder = folder.parent_path()) {
+        if (folder.filename() != "drive_c") {
+            continue;
+        }
+        PrefixRoot prefix{folder.parent_path().string()};
+        std::error_code ec;
+        if (!fs::is_directory(folder / "users" / prefix.UserName, ec)) {
+            for (const auto& entry : fs::directory_iterator(folder / "users", ec)) {
+                const auto name = entry.path().filename().string();
+                if (entry.is_directory(ec) && name != "Public" && name != "steamuser") {
+                    prefix.UserName = name;
+                    break;
+                }
+            }
+        }
+        return prefix;
+    }
+    return std::nullopt;
+}
+
+GameAccountBackend::GameAccountBackend(Options options) : options_(std::move(options)), table_(LoadEmbeddedPlatforms())
+{
+    if (options_.Steam) {
+        steamSwitcher_ = std::make_unique<SteamPlatformSwitcher>(
+            *options_.Steam, SteamPlatformSwitcher::LocalConfigPersonaWriter(options_.SteamDir),
+            options_.SteamStartParameter, options_.SteamDir);
+    }
+}
+
+std::vector<GameAccountPlatformInfo> GameAccountBackend::TablePlatforms()
+{
+    std::vector<GameAccountPlatformInfo> platforms;
+    for (const auto& row : table_) {
+        platforms.push_back({QString::fromStdString(row.FullName), QString::fromStdString(row.Icon.value_or(""))});
+    }
+    return platforms;
+}
+
+std::optional<PlatformAccount> GameAccountBackend::Row(const QString& platform) const
+{
+    for (const auto& row : table_) {
+        if (QString::fromStdString(row.FullName) == platform) {
+            return row;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> GameAccountBackend::UserPath(const PlatformAccount& row) const
+{
+    const auto stored = GameAccountSettings::PlatformSettings().TryGetValue(QString::fromStdString(row.FullName));
+    if (stored && *stored && (*stored)->PlatformPath && !(*stored)->PlatformPath->isEmpty()) {
+        return (*stored)->PlatformPath->toStdString();
+    }
+    return std::nullopt;
+}
+
+BasicPlatformSwitcher GameAccountBackend::SwitcherFor(const PlatformAccount& row) const
+{
+    SwitcherEnvironment env;
+    env.DataRoot = options_.DataRoot;
+    if (const auto path = UserPath(row)) {
+        env.Paths.Prefix = PrefixOfProgram(*path);
+    }
+    return BasicPlatformSwitcher(std::move(env));
+}
+
+QString GameAccountBackend::RemarkKey(const QString& platform, const QString& accountId) const
+{
+    const auto row = Row(platform);
+    const QString name = row ? QString::fromStdString(PlatformName(row->Platform)) : platform;
+    return GameAccountSettings::RemarkKey(name, accountId);
+}
+
+bool GameAccountBackend::HasLauncher(const QString& platform)
+{
+    if (platform == QLatin1String(SteamName)) {
+        return true;
+    }
+    const auto row = Row(platform);
+    if (!row) {
+        return false;
+    }
+    const auto exe = SwitcherFor(*row).ExePath(*row, UserPath(*row));
+    std::error_code ec;
+    return exe && fs::is_regular_file(*exe, ec);
+}
+
+QCoro::Task<std::vector<GameAccountEntry>> GameAccountBackend::LoadAccounts(QString platform)
+{
+    const auto remarks = [this, platform](const QString& id) {
+        return GameAccountSettings::AccountRemarks().TryGetValue(RemarkKey(platform, id)).value_or(std::nullopt);
+    };
+    if (platform == QLatin1String(SteamName)) {
+        const std::string folder = options_.SteamDir ? options_.SteamDir() : std::string();
+        auto users = co_await OffThread<std::vector<Veyra::SteamClient::SteamUser>>([folder] {
+            std::vector<Veyra::SteamClient::SteamUser> read;
+            if (folder.empty() || !Veyra::SteamClient::TryGetRememberUserList(folder, read)) {
+                throw std::runtime_error("Unable to read Steam's saved account list.");
+            }
+            return read;
+        });
+        std::vector<GameAccountEntry> entries;
+        for (const auto& user : users) {
+            GameAccountEntry entry;
+            entry.AccountId = QString::number(user.SteamId64);
+            entry.AccountName = QString::fromStdString(user.AccountName.value_or(""));
+            entry.DisplayName = QString::fromStdString(user.SteamNickName());
+            entry.AliasName = remarks(entry.AccountId).value_or(QString());
+            if (user.Timestamp > 0) {
+                entry.LastLoginTime = QDateTime::fromSecsSinceEpoch(user.Timestamp);
+            }
+            entry.IsRecentLogin = user.MostRecent;
+            entry.RememberPassword = user.RememberPassword;
+            entries.push_back(std::move(entry));
+        }
+        co_return entries;
+    }
+    const auto row = Row(platform);
+    if (!row) {
+        co_return std::vector<GameAccountEntry>{};
+    }
+    const auto switcher = SwitcherFor(*row);
+    const auto rowCopy = *row;
+    struct Listing {
+        OrderedTextMap Ids;
+        std::optional<std::string> Current;
+    };
+    const auto listing = co_await OffThread<Listing>([switcher, rowCopy] {
+        return Listing{switcher.StoreOf(rowCopy).ReadIds(), switcher.GetUniqueId(rowCopy)};
+    });
+    std::vector<GameAccountEntry> entries;
+    for (const auto& [id, folder] : listing.Ids) {
+        GameAccountEntry entry;
+        entry.AccountId = QString::fromStdString(id);
+        entry.AccountName = QString::fromStdString(folder);
+        entry.DisplayName = entry.AccountName;
+        entry.AliasName = remarks(entry.AccountId).value_or(QString());
+        entry.IsRecentLogin = listing.Current && *listing.Current == id;
+        entries.push_back(std::move(entry));
+    }
+    co_return entries;
+}
+
+QCoro::Task<GameAccountResult> GameAccountBackend::SwitchTo(QString platform, QString accountId, bool discardUnsaved)
+{
+    if (platform == QLatin1String(SteamName)) {
+        const std::string folder = options_.SteamDir ? options_.SteamDir() : std::string();
+        std::vector<Veyra::SteamClient::SteamUser> users;
+        Veyra::SteamClient::TryGetRememberUserList(folder, users);
+        std::optional<SteamSwitchTarget> target;
+        for (const auto& user : users) {
+            if (QString::number(user.SteamId64) == accountId) {
+                target = SteamSwitchTarget{
+                    QString::fromStdString(user.AccountName.value_or("")), static_cast<std::uint64_t>(user.SteamId64),
+                    static_cast<std::int32_t>(user.State), user.WantsOfflineMode, user.SkipOfflineModeWarning};
+            }
+        }
+        if (!target || !steamSwitcher_) {
+            co_return Failure(QStringLiteral("Failed to retrieve Steam user information"));
+        }
+        const bool switched = co_await steamSwitcher_->SwapToAccount(target);
+        if (!switched) {
+            co_return Failure(steamSwitcher_->LastMessage().isEmpty() ? QStringLiteral("Steam could not be switched")
+                                                                      : steamSwitcher_->LastMessage());
+        }
+        GameAccountResult done{GameAccountOutcome::Done, {}, {}};
+        if (!steamSwitcher_->LastMessage().isEmpty()) {
+            done.Warnings << steamSwitcher_->LastMessage();
+        }
+        co_return done;
+    }
+    const auto row = Row(platform);
+    if (!row) {
+        co_return Failure(QStringLiteral("No data in platform: ") + platform);
+    }
+    const auto switcher = SwitcherFor(*row);
+    const auto rowCopy = *row;
+    const auto userPath = UserPath(*row);
+    const auto id = accountId.toStdString();
+    const auto result = co_await OffThread<SwitchResult>([switcher, rowCopy, userPath, id, discardUnsaved] {
+        return switcher.ChangeUser(rowCopy, id, discardUnsaved, userPath);
+    });
+    co_return FromSwitch(result);
+}
+
+QCoro::Task<GameAccountResult> GameAccountBackend::SaveCurrent(QString platform, QString accountName)
+{
+    const auto row = Row(platform);
+    if (!row) {
+        // Steam remembers its accounts itself.
+        co_return Failure(QStringLiteral("No data in platform: ") + platform);
+    }
+    const auto switcher = SwitcherFor(*row);
+    const auto rowCopy = *row;
+    const auto name = accountName.toStdString();
+    const auto result = co_await OffThread<SwitchResult>(
+        [switcher, rowCopy, name] { return switcher.SaveCurrentAccount(rowCopy, name); });
+    co_return FromSwitch(result);
+}
+
+QCoro::Task<GameAccountResult> GameAccountBackend::LoginNew(QString platform)
+{
+    if (platform == QLatin1String(SteamName)) {
+        if (!steamSwitcher_) {
+            co_return Failure(QStringLiteral("Failed to retrieve Steam user information"));
+        }
+        const bool done = co_await steamSwitcher_->NewUserLogin();
+        co_return done ? GameAccountResult{GameAccountOutcome::Done, {}, {}} : Failure(steamSwitcher_->LastMessage());
+    }
+    const auto row = Row(platform);
+    if (!row) {
+        co_return Failure(QStringLiteral("No data in platform: ") + platform);
+    }
+    const auto switcher = SwitcherFor(*row);
+    const auto rowCopy = *row;
+    const auto userPath = UserPath(*row);
+    const auto result = co_await OffThread<SwitchResult>(
+        [switcher, rowCopy, userPath] { return switcher.NewUserLogin(rowCopy, userPath); });
+    co_return FromSwitch(result);
+}
+
+GameAccountResult GameAccountBackend::DeleteAccount(const QString& platform, const QString& accountId)
+{
+    if (platform == QLatin1String(SteamName)) {
+        const std::string folder = options_.SteamDir ? options_.SteamDir() : std::string();
+        std::vector<Veyra::SteamClient::SteamUser> users;
+        Veyra::SteamClient::TryGetRememberUserList(folder, users);
+        for (const auto& user : users) {
+            if (QString::number(user.SteamId64) == accountId) {
+                // Steam's own data of the account ("userdata") is kept.
+                if (Veyra::SteamClient::DeleteLocalUserData(folder, user, false)) {
+                    return {GameAccountOutcome::Done, {}, {}};
+                }
+            }
+        }
+        return Failure(QStringLiteral("The account could not be removed from Steam"));
+    }
+    const auto row = Row(platform);
+    if (!row) {
+        return Failure(QStringLiteral("No data in platform: ") + platform);
+    }
+    const auto removed = SwitcherFor(*row).DeleteAccount(*row, accountId.toStdString());
+    if (!removed) {
+        return Failure(QString::fromStdString(removed.Error));
+    }
+    return {GameAccountOutcome::Done, {}, {}};
+}
+
+GameAccountResult GameAccountBackend::CreateShortcut(const QString& platform, const QString& accountId)
+{
+    if (platform != QLatin1String(SteamName)) {
+        return Failure(QStringLiteral("Shortcuts start Steam accounts only"));
+    }
+    const std::string folder = options_.SteamDir ? options_.SteamDir() : std::string();
+    std::vector<Veyra::SteamClient::SteamUser> users;
+    Veyra::SteamClient::TryGetRememberUserList(folder, users);
+    for (const auto& user : users) {
+        if (QString::number(user.SteamId64) != accountId) {
+            continue;
+        }
+        QString title = QString::fromStdString(user.SteamNickName());
+        if (title.isEmpty()) {
+            title = accountId;
+        }
+        const auto remark = GameAccountSettings::AccountRemarks().TryGetValue(RemarkKey(platform, accountId));
+        if (remark && *remark && !(*remark)->isEmpty()) {
+            title += QStringLiteral(" (") + **remark + QLatin1Char(')');
+        }
+        QString error;
+        const QString path =
+            CreateSteamAccountShortcut(options_.DesktopFolder, options_.Executable,
+                                       QString::fromStdString(user.AccountName.value_or("")), title, error);
+        return path.isEmpty() ? Failure(error) : GameAccountResult{GameAccountOutcome::Done, path, {}};
+    }
+    return Failure(QStringLiteral("Failed to retrieve Steam user information"));
+}
+
+void GameAccountBackend::SetRemark(const QString& platform, const QString& accountId, const QString& remark)
+{
+    const QString key = RemarkKey(platform, accountId);
+    if (remark.isEmpty()) {
+        GameAccountSettings::AccountRemarks().Remove(key);
+    } else {
+        GameAccountSettings::AccountRemarks().Set(key, remark);
+    }
+}
+
+} // namespace Veyra::Zentrix::Plugins::GameAccount

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The account page's backend over the real switchers: Steam through Steam for Linux's files and the
+// Steam service, the table platforms through the table-driven switcher with their launcher paths
+// and remarks from the settings. A table launcher chosen inside a Wine or Proton prefix
+// (".../<prefix>/drive_c/...") switches in that prefix. Blocking work (ending a launcher, copying
+// files) runs on the thread pool; the asynchronous operations resume on the awaiting thread.
+#pragma once
+
+#include "game-account-viewmodels/IGameAccountBackend.h"
+
+#include "game-account/BasicPlatformSwitcher.h"
+#include "game-account/PlatformTable.h"
+#include "game-account/SteamPlatformSwitcher.h"
+
+#include "steam/ISteamService.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace Veyra::Zentrix::Plugins::GameAccount {
+
+// The prefix holding a Windows program given by its path on this system: the folder above its
+// "drive_c", with the user folder Wine made there ("steamuser" under Proton); none outside a
+// prefix.
+std::optional<PrefixRoot> PrefixOfProgram(const std::string& programPath);
+
+class GameAccountBackend final : public Veyra::Zentrix::UI::ViewModels::IGameAccountBackend
+{
+public:
+    struct Options {
+        std::string DataRoot; // the plugin's data folder
+        std::shared_ptr<Veyra::Zentrix::Client::ISteamService> Steam;
+        std::function<std::string()> SteamDir;
+        std::function<std::optional<QString>()> SteamStartParameter;
+        // Where desktop shortcuts go, and the program they start.
+        QString DesktopFolder;
+        QString Executable;
+    };
+
+    explicit GameAccountBackend(Options options);
+
+    std::vector<Veyra::Zentrix::UI::ViewModels::GameAccountPlatformInfo> TablePlatforms() override;
+    bool HasLauncher(const QString& platform) override;
+    QCoro::Task<std::vector<Veyra::Zentrix::UI::ViewModels::GameAccountEntry>> LoadAccounts(QString platform) override;
+    QCoro::Task<Veyra::Zentrix::UI::ViewModels::GameAccountResult> SwitchTo(QString platform, QString accountId,
+                                                                            bool discardUnsaved) override;
+    QCoro::Task<Veyra::Zentrix::UI::ViewModels::GameAccountResult> SaveCurrent(QString platform,
+                                                                               QString accountName) override;
+    QCoro::Task<Veyra::Zentrix::UI::ViewModels::GameAccountResult> LoginNew(QString platform) override;
+    Veyra::Zentrix::UI::ViewModels::GameAccountResult DeleteAccount(const QString& platform,
+                                                                    const QString& accountId) override;
+    Veyra::Zentrix::UI::ViewModels::GameAccountResult CreateShortcut(const QString& platform,
+                                                                     const QString& accountId) override;
+    void SetRemark(const QString& platform, const QString& accountId, const QString& remark) override;
+
+    // The Steam switcher; null without a Steam service.
+    SteamPlatformSwitcher* Steam() { return steamSwitcher_.get(); }
+
+private:
+    std::optional<PlatformAccount> Row(const QString& platform) const;
+    std::optional<std::string> UserPath(const PlatformAccount& row) const;
+    BasicPlatformSwitcher SwitcherFor(const PlatformAccount& row) const;
+    QString RemarkKey(const QString& platform, const QString& accountId) const;
+
+    Options options_;
+    std::vector<PlatformAccount> table_;
+    std::unique_ptr<SteamPlatformSwitcher> steamSwitcher_;
+};
+
+} // namespace Veyra::Zentrix::Plugins::GameAccount

@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The account-switching page: one tab per platform (Steam first, then the table platforms the
+// user added, in table order), the selected platform's saved accounts as cards, and the page's
+// commands. The tabs the user added are kept through `enabledPlatforms`/`storeEnabledPlatforms`
+// (the settings' EnablePlatforms); a removed platform keeps its saved accounts.
+//
+// A switch away from a signed-in account that is not saved stops and offers to save it first
+// (`pendingSwitch`): the user saves it under a name and switches, switches without saving, or
+// cancels. Failures are shown as toasts and never as success. One operation at a time: a command
+// given while one runs (`busy`) is ignored. UI thread only.
+#pragma once
+
+#include "game-account-viewmodels/IGameAccountBackend.h"
+
+#include "toast/IToast.h"
+
+#include <QObject>
+#include <QVariantList>
+
+#include <functional>
+#include <list>
+#include <memory>
+
+namespace Veyra::Zentrix::UI::ViewModels {
+
+class GameAccountPageViewModel : public QObject
+{
+    Q_OBJECT
+    // Each: {fullName, icon, isSteam}.
+    Q_PROPERTY(QVariantList platforms READ Platforms NOTIFY platformsChanged)
+    Q_PROPERTY(QStringList addablePlatforms READ AddablePlatforms NOTIFY platformsChanged)
+    Q_PROPERTY(int selectedIndex READ SelectedIndex WRITE SetSelectedIndex NOTIFY selectedChanged)
+    Q_PROPERTY(QString selectedPlatform READ SelectedPlatform NOTIFY selectedChanged)
+    Q_PROPERTY(bool isSelectedSteam READ IsSelectedSteam NOTIFY selectedChanged)
+    // The selected platform's accounts, each: {accountId, accountName, displayName, aliasName,
+    // lastLoginTime (text, "" when unknown), isRecentLogin, rememberPassword, imagePath, initials}.
+    Q_PROPERTY(QVariantList accounts READ Accounts NOTIFY accountsChanged)
+    Q_PROPERTY(bool isLoading READ IsLoading NOTIFY accountsChanged)
+    Q_PROPERTY(QString loadError READ LoadError NOTIFY accountsChanged)
+    Q_PROPERTY(bool busy READ Busy NOTIFY busyChanged)
+    Q_PROPERTY(bool showAccountName READ ShowAccountName WRITE SetShowAccountName NOTIFY showAccountNameChanged)
+    Q_PROPERTY(bool pendingSwitch READ PendingSwitch NOTIFY pendingSwitchChanged)
+    Q_PROPERTY(QString pendingAccountName READ PendingAccountName NOTIFY pendingSwitchChanged)
+
+public:
+    struct Options {
+        std::shared_ptr<IGameAccountBackend> Backend;
+        std::shared_ptr<Veyra::Common::IToast> Toast;
+        std::function<QStringList()> EnabledPlatforms;
+        std::function<void(const QStringList&)> StoreEnabledPlatforms;
+        std::function<bool()> ShowAccountName;
+        std::function<void(bool)> StoreShowAccountName;
+    };
+
+    explicit GameAccountPageViewModel(Options options, QObject* parent = nullptr);
+
+    QVariantList Platforms() const;
+    QStringList AddablePlatforms() const;
+    int SelectedIndex() const { return selected_; }
+    void SetSelectedIndex(int index);
+    QString SelectedPlatform() const;
+    bool IsSelectedSteam() const { return SelectedPlatform() == QStringLiteral("Steam"); }
+    QVariantList Accounts() const { return accounts_; }
+    bool IsLoading() const { return loading_; }
+    QString LoadError() const { return loadError_; }
+    bool Busy() const { return busy_; }
+    bool ShowAccountName() const { return showAccountName_; }
+    void SetShowAccountName(bool show);
+    bool PendingSwitch() const { return !pendingAccountId_.isEmpty(); }
+    QString PendingAccountName() const { return pendingAccountName_; }
+
+    Q_INVOKABLE void addPlatform(const QString& fullName);
+    Q_INVOKABLE void removePlatform(const QString& fullName);
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void switchTo(const QString& accountId);
+    // Answers to the offer to save the signed-in account first.
+    Q_INVOKABLE void saveCurrentThenSwitch(const QString& accountName);
+    Q_INVOKABLE void switchWithoutSaving();
+    Q_INVOKABLE void cancelPendingSwitch();
+    Q_INVOKABLE void saveCurrent(const QString& accountName);
+    Q_INVOKABLE void loginNew();
+    Q_INVOKABLE void deleteAccount(const QString& accountId);
+    Q_INVOKABLE void setRemark(const QString& accountId, const QString& remark);
+    Q_INVOKABLE void createShortcut(const QString& accountId);
+
+    // Tests: completes when the running operation (if any) has ended.
+    QCoro::Task<> LastOperation();
+
+signals:
+    void platformsChanged();
+    void selectedChanged();
+    void accountsChanged();
+    void busyChanged();
+    void showAccountNameChanged();
+    void pendingSwitchChanged();
+
+private:
+    QCoro::Task<> Load(QString platform);
+    QCoro::Task<> Switch(QString platform, QString accountId, bool discardUnsaved);
+    QCoro::Task<> SaveThenSwitch(QString platform, QString accountName, QString accountId);
+    QCoro::Task<> Save(QString platform, QString accountName);
+    QCoro::Task<> LoginNewCore(QString platform);
+    bool Begin();
+    void End();
+    void Show(Veyra::Common::ToastIcon icon, const QString& text);
+    void Report(const GameAccountResult& result, const QString& success);
+    void SetPending(const QString& accountId);
+    void Start(QCoro::Task<> task);
+
+    Options options_;
+    std::vector<GameAccountPlatformInfo> table_;
+    QStringList shown_; // FullNames of the tabs after Steam
+    int selected_ = 0;
+    QVariantList accounts_;
+    std::vector<GameAccountEntry> entries_;
+    bool loading_ = false;
+    QString loadError_;
+    bool busy_ = false;
+    bool showAccountName_ = false;
+    QString pendingAccountId_;
+    QString pendingAccountName_;
+    std::list<QCoro::Task<>> running_;
+    int loadGeneration_ = 0;
+};
+
+} // namespace Veyra::Zentrix::UI::ViewModels

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the account-switching page needs of the switchers: the table platforms, each platform's
+// saved accounts, and switching, saving, signing out, deleting and remarks. Platforms are named by
+// their FullName ("Steam" for Steam). The asynchronous operations resume on the awaiting thread;
+// their blocking work (ending a launcher, copying files) runs elsewhere.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+namespace Veyra::Zentrix::UI::ViewModels {
+
+struct GameAccountPlatformInfo {
+    QString FullName;
+    QString Icon;
+};
+
+struct GameAccountEntry {
+    QString AccountId;
+    QString AccountName;
+    QString DisplayName;
+    QString AliasName;
+    std::optional<QDateTime> LastLoginTime;
+    bool IsRecentLogin = false;
+    bool RememberPassword = false;
+    QString ImagePath;
+};
+
+enum class GameAccountOutcome {
+    Done,
+    AlreadyCurrent, // the account is the signed-in one; nothing was done
+    CurrentNotSaved, // the signed-in account is not saved; nothing was changed
+    Failed,
+};
+
+struct GameAccountResult {
+    GameAccountOutcome Outcome = GameAccountOutcome::Failed;
+    QString Message;
+    QStringList Warnings;
+};
+
+class IGameAccountBackend
+{
+public:
+    virtual ~IGameAccountBackend() = default;
+
+    // The platforms of the embedded table, in table order.
+    virtual std::vector<GameAccountPlatformInfo> TablePlatforms() = 0;
+    // Whether the platform's launcher is where the switcher will look for it (Steam: always).
+    virtual bool HasLauncher(const QString& platform) = 0;
+    // Throws std::exception with a message for the user when the accounts cannot be read.
+    virtual QCoro::Task<std::vector<GameAccountEntry>> LoadAccounts(QString platform) = 0;
+    virtual QCoro::Task<GameAccountResult> SwitchTo(QString platform, QString accountId, bool discardUnsaved) = 0;
+    virtual QCoro::Task<GameAccountResult> SaveCurrent(QString platform, QString accountName) = 0;
+    virtual QCoro::Task<GameAccountResult> LoginNew(QString platform) = 0;
+    virtual GameAccountResult DeleteAccount(const QString& platform, const QString& accountId) = 0;
+    // A desktop shortcut that starts this program switching to the account (Steam accounts).
+    virtual GameAccountResult CreateShortcut(const QString& platform, const QString& accountId) = 0;
+    // An empty text removes the remark.
+    virtual void SetRemark(const QString& platform, const QString& accountId, const QString& remark) = 0;
+};
+
+} // namespace Veyra::Zentrix::UI::ViewModels

@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One saved account: avatar (or its initial), the name shown, the user's remark, the sign-in name
+// when asked for, badges and the last sign-in. A double click or the button switches to it; the
+// menu edits the remark or deletes the saved account.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumora.Shell
+
+Rectangle {
+    id: card
+    required property var account
+    property bool showAccountName: false
+    property bool switchEnabled: true
+    property bool canCreateShortcut: false
+    signal switchRequested(string accountId)
+    signal remarkRequested(string accountId, string remark)
+    signal deleteRequested(string accountId, string name)
+    signal shortcutRequested(string accountId)
+
+    implicitWidth: 260
+    implicitHeight: Math.max(80, content.implicitHeight + 24)
+    radius: Theme.overlayCornerRadius
+    color: hover.hovered ? Qt.tint(Theme.cardBackground, Theme.subtleFillHover) : Theme.cardBackground
+    border.color: account.isRecentLogin ? Theme.accent : Theme.cardBorder
+    border.width: account.isRecentLogin ? 2 : 1
+
+    HoverHandler { id: hover }
+    TapHandler {
+        acceptedButtons: Qt.LeftButton
+        onDoubleTapped: if (card.switchEnabled) card.switchRequested(card.account.accountId)
+    }
+
+    RowLayout {
+        id: content
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 12
+
+        Rectangle {
+            id: avatar
+            Layout.alignment: Qt.AlignTop
+            implicitWidth: 56
+            implicitHeight: 56
+            radius: 28
+            color: Theme.accent
+            clip: true
+            Text {
+                anchors.centerIn: parent
+                visible: picture.status !== Image.Ready
+                text: card.account.initials
+                color: Theme.accentText
+                font.pixelSize: 24
+                font.weight: Font.DemiBold
+            }
+            Image {
+                id: picture
+                anchors.fill: parent
+                source: card.account.imagePath
+                fillMode: Image.PreserveAspectCrop
+                asynchronous: true
+                smooth: true
+                visible: status === Image.Ready
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignTop
+            spacing: 2
+            Text {
+                objectName: "accountDisplayName"
+                Layout.fillWidth: true
+                text: card.account.aliasName !== "" ? card.account.aliasName : card.account.displayName
+                color: Theme.textPrimary
+                font.pixelSize: Theme.bodySize + 1
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+            }
+            Text {
+                Layout.fillWidth: true
+                visible: card.account.aliasName !== "" && card.account.aliasName !== card.account.displayName
+                text: card.account.displayName
+                color: Theme.textSecondary
+                font.pixelSize: Theme.captionSize
+                elide: Text.ElideRight
+            }
+            Text {
+                Layout.fillWidth: true
+                visible: card.showAccountName && card.account.accountName !== "" && card.account.accountName !== card.account.displayName
+                text: card.account.accountName
+                color: Theme.textSecondary
+                font.pixelSize: Theme.captionSize
+                elide: Text.ElideRight
+            }
+            Flow {
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                spacing: 4
+                Repeater {
+                    model: (card.account.isRecentLogin ? [qsTr("Recent logins")] : [])
+                           .concat(card.account.rememberPassword ? [qsTr("Password remembered")] : [])
+                    delegate: Rectangle {
+                        required property string modelData
+                        radius: 3
+                        color: Theme.dark ? "#33FFFFFF" : "#14000000"
+                        implicitWidth: badge.implicitWidth + 10
+                        implicitHeight: badge.implicitHeight + 4
+                        Text {
+                            id: badge
+                            anchors.centerIn: parent
+                            text: parent.modelData
+                            color: Theme.textPrimary
+                            font.pixelSize: Theme.captionSize - 1
+                        }
+                    }
+                }
+            }
+            Text {
+                Layout.topMargin: 2
+                visible: card.account.lastLoginTime !== ""
+                text: card.account.lastLoginTime
+                color: Theme.textSecondary
+                font.pixelSize: Theme.captionSize - 1
+            }
+        }
+
+        ColumnLayout {
+            Layout.alignment: Qt.AlignTop
+            spacing: 4
+            Button {
+                objectName: "accountMenuButton"
+                text: "⋯"
+                flat: true
+                implicitWidth: 32
+                onClicked: menu.popup()
+                Menu {
+                    id: menu
+                    Component.onCompleted: Theme.applyPalette(this)
+                    MenuItem {
+                        text: qsTr("Switch to this account")
+                        enabled: card.switchEnabled
+                        onTriggered: card.switchRequested(card.account.accountId)
+                    }
+                    MenuItem {
+                        text: qsTr("Edit remark")
+                        onTriggered: card.remarkRequested(card.account.accountId, card.account.aliasName)
+                    }
+                    MenuItem {
+                        visible: card.canCreateShortcut
+                        height: visible ? implicitHeight : 0
+                        text: qsTr("Create desktop shortcut")
+                        onTriggered: card.shortcutRequested(card.account.accountId)
+                    }
+                    MenuItem {
+                        text: qsTr("Delete")
+                        onTriggered: card.deleteRequested(card.account.accountId, card.account.displayName)
+                    }
+                }
+            }
+        }
+    }
+}

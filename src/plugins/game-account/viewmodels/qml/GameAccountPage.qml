@@ -1,0 +1,339 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The account-switching page: a tab per platform (Steam first; the others can be added and
+// closed), the action bar of the selected platform and its saved accounts as cards. A switch
+// away from a signed-in account that is not saved asks first whether to save it.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumora.Shell
+
+Control {
+    id: page
+    property var viewModel: null
+    readonly property bool ready: viewModel !== null
+    Component.onCompleted: Theme.applyPalette(this)
+
+    contentItem: ColumnLayout {
+        spacing: 12
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.pageMargin
+            Layout.rightMargin: Theme.pageMargin
+            Layout.topMargin: Theme.pageMargin
+            Layout.minimumHeight: 44
+            spacing: 12
+            Text {
+                objectName: "pageTitle"
+                text: qsTr("Account switching")
+                color: Theme.textPrimary
+                font.pixelSize: Theme.titleSize
+                font.weight: Font.DemiBold
+            }
+            Item { Layout.fillWidth: true }
+            CheckBox {
+                objectName: "showAccountName"
+                visible: page.ready && page.viewModel.isSelectedSteam
+                text: qsTr("Show account names")
+                checked: page.ready && page.viewModel.showAccountName
+                onToggled: page.viewModel.showAccountName = checked
+            }
+        }
+
+        // The platform tabs and the add button.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.pageMargin
+            Layout.rightMargin: Theme.pageMargin
+            spacing: 4
+            Repeater {
+                model: page.ready ? page.viewModel.platforms : []
+                delegate: AbstractButton {
+                    id: tab
+                    required property var modelData
+                    required property int index
+                    objectName: "platformTab" + index
+                    readonly property bool current: page.ready && page.viewModel.selectedIndex === index
+                    implicitHeight: 36
+                    leftPadding: 12
+                    rightPadding: 12
+                    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                    onClicked: page.viewModel.selectedIndex = index
+                    background: Rectangle {
+                        radius: Theme.controlCornerRadius
+                        color: tab.current ? Theme.cardBackground
+                                           : (tab.hovered ? Theme.subtleFillHover : "transparent")
+                        border.color: tab.current ? Theme.cardBorder : "transparent"
+                        Rectangle {
+                            visible: tab.current
+                            anchors.bottom: parent.bottom
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: parent.width - 16
+                            height: 3
+                            radius: 1.5
+                            color: Theme.accent
+                        }
+                    }
+                    contentItem: RowLayout {
+                        id: tabRow
+                        spacing: 6
+                        Text {
+                            text: tab.modelData.fullName
+                            color: Theme.textPrimary
+                            font.pixelSize: Theme.bodySize
+                            font.weight: tab.current ? Font.DemiBold : Font.Normal
+                        }
+                        Text {
+                            objectName: "closeTab" + tab.index
+                            visible: !tab.modelData.isSteam
+                            text: "✕"
+                            color: Theme.textSecondary
+                            font.pixelSize: Theme.captionSize
+                            TapHandler { onTapped: page.viewModel.removePlatform(tab.modelData.fullName) }
+                        }
+                    }
+                }
+            }
+            Button {
+                objectName: "addPlatform"
+                text: "+"
+                enabled: page.ready && page.viewModel.addablePlatforms.length > 0
+                implicitWidth: 36
+                onClicked: addMenu.popup()
+                Menu {
+                    id: addMenu
+                    Component.onCompleted: Theme.applyPalette(this)
+                    Repeater {
+                        model: page.ready ? page.viewModel.addablePlatforms : []
+                        delegate: MenuItem {
+                            required property string modelData
+                            text: modelData
+                            onTriggered: page.viewModel.addPlatform(modelData)
+                        }
+                    }
+                }
+            }
+            Item { Layout.fillWidth: true }
+        }
+
+        // The action bar.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.pageMargin
+            Layout.rightMargin: Theme.pageMargin
+            spacing: 8
+            Button {
+                objectName: "saveCurrent"
+                visible: page.ready && !page.viewModel.isSelectedSteam
+                enabled: page.ready && !page.viewModel.busy
+                text: qsTr("Save the current login account")
+                onClicked: { nameField.text = ""; saveDialog.open() }
+            }
+            Button {
+                objectName: "loginNew"
+                enabled: page.ready && !page.viewModel.busy
+                text: page.ready && page.viewModel.isSelectedSteam ? qsTr("Log in to a new Steam account")
+                                                                   : qsTr("Log in to a new account")
+                onClicked: loginDialog.open()
+            }
+            Button {
+                objectName: "refresh"
+                enabled: page.ready && !page.viewModel.isLoading
+                text: qsTr("Refresh")
+                onClicked: page.viewModel.refresh()
+            }
+            Item { Layout.fillWidth: true }
+            BusyIndicator {
+                running: page.ready && (page.viewModel.busy || page.viewModel.isLoading)
+                visible: running
+                implicitWidth: 28
+                implicitHeight: 28
+            }
+        }
+
+        // The accounts.
+        Flickable {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentHeight: cards.implicitHeight + Theme.pageMargin
+            clip: true
+            Flow {
+                id: cards
+                x: Theme.pageMargin
+                width: parent.width - 2 * Theme.pageMargin
+                spacing: 12
+                Repeater {
+                    model: page.ready ? page.viewModel.accounts : []
+                    delegate: AccountCard {
+                        required property var modelData
+                        account: modelData
+                        width: Math.max(240, Math.min(320, (cards.width - 24) / 3))
+                        showAccountName: page.ready && (page.viewModel.showAccountName || !page.viewModel.isSelectedSteam)
+                        switchEnabled: page.ready && !page.viewModel.busy
+                        canCreateShortcut: page.ready && page.viewModel.isSelectedSteam
+                        onShortcutRequested: (accountId) => page.viewModel.createShortcut(accountId)
+                        onSwitchRequested: (accountId) => page.viewModel.switchTo(accountId)
+                        onRemarkRequested: (accountId, remark) => {
+                            remarkDialog.accountId = accountId
+                            remarkField.text = remark
+                            remarkDialog.open()
+                        }
+                        onDeleteRequested: (accountId, name) => {
+                            deleteDialog.accountId = accountId
+                            deleteDialog.name = name
+                            deleteDialog.open()
+                        }
+                    }
+                }
+            }
+            Text {
+                objectName: "emptyText"
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 40
+                width: parent.width - 2 * Theme.pageMargin
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                visible: page.ready && !page.viewModel.isLoading && page.viewModel.accounts.length === 0
+                text: !page.ready ? "" : (page.viewModel.loadError !== "" ? page.viewModel.loadError
+                      : page.viewModel.isSelectedSteam ? qsTr("Failed to retrieve any Steam account data in your computer.")
+                      : qsTr("No saved accounts yet. Sign in with the launcher, then save the current login account."))
+                color: Theme.textSecondary
+                font.pixelSize: Theme.bodySize
+            }
+        }
+    }
+
+    // A modal sheet over the page (inside the page, so that it takes the page's palette).
+    component PageDialog: Rectangle {
+        id: sheet
+        property string title: ""
+        property bool okCancel: true
+        default property alias content: body.data
+        signal accepted()
+        signal rejected()
+        function open() { visible = true }
+        function close() { visible = false }
+        visible: false
+        parent: page
+        anchors.fill: parent
+        z: 10
+        color: Theme.smokeFill
+        MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; hoverEnabled: true }
+        Rectangle {
+            anchors.centerIn: parent
+            width: Math.min(page.width - 48, 460)
+            height: column.implicitHeight + 40
+            radius: Theme.overlayCornerRadius
+            color: Theme.dialogBackground
+            border.color: Theme.dialogBorder
+            ColumnLayout {
+                id: column
+                x: 20
+                y: 20
+                width: parent.width - 40
+                spacing: 12
+                Text {
+                    Layout.fillWidth: true
+                    text: sheet.title
+                    color: Theme.textPrimary
+                    font.pixelSize: Theme.subtitleSize
+                    font.weight: Font.DemiBold
+                    wrapMode: Text.Wrap
+                }
+                ColumnLayout {
+                    id: body
+                    Layout.fillWidth: true
+                    spacing: 8
+                }
+                RowLayout {
+                    visible: sheet.okCancel
+                    Layout.fillWidth: true
+                    Item { Layout.fillWidth: true }
+                    Button {
+                        text: qsTr("OK")
+                        highlighted: true
+                        onClicked: { sheet.close(); sheet.accepted() }
+                    }
+                    Button {
+                        text: qsTr("Cancel")
+                        onClicked: { sheet.close(); sheet.rejected() }
+                    }
+                }
+            }
+        }
+    }
+
+    PageDialog {
+        id: saveDialog
+        objectName: "saveDialog"
+        title: page.ready ? qsTr("Add new %1 account").arg(page.viewModel.selectedPlatform) : ""
+        onAccepted: page.viewModel.saveCurrent(nameField.text)
+        ColumnLayout {
+            Layout.fillWidth: true
+            Label {
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                text: page.ready ? qsTr("Please enter the name of the %1 account you are currently logged in with").arg(page.viewModel.selectedPlatform) : ""
+            }
+            TextField { id: nameField; Layout.fillWidth: true }
+        }
+    }
+
+    PageDialog {
+        id: loginDialog
+        title: page.ready ? qsTr("Log in to %1 account").arg(page.viewModel.selectedPlatform) : ""
+        onAccepted: page.viewModel.loginNew()
+        Label {
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            text: qsTr("This operation will end the current platform process and remove the current account login status to jump to the new account login. Are you sure you want to continue?")
+        }
+    }
+
+    PageDialog {
+        id: remarkDialog
+        property string accountId: ""
+        title: qsTr("Edit remark")
+        onAccepted: page.viewModel.setRemark(accountId, remarkField.text)
+        TextField { id: remarkField; Layout.fillWidth: true; placeholderText: qsTr("Click here to edit remarks") }
+    }
+
+    PageDialog {
+        id: deleteDialog
+        property string accountId: ""
+        property string name: ""
+        title: qsTr("Delete")
+        onAccepted: page.viewModel.deleteAccount(accountId)
+        Label {
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            text: qsTr("Remove the saved account %1? The launcher's own files are not touched.").arg(deleteDialog.name)
+        }
+    }
+
+    // The signed-in account is not saved: save it first, switch anyway, or stay.
+    PageDialog {
+        id: unsavedDialog
+        objectName: "unsavedDialog"
+        visible: page.ready && page.viewModel.pendingSwitch
+        title: qsTr("The signed-in account is not saved")
+        okCancel: false
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Label {
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                text: page.ready ? qsTr("Switching to %1 signs the current account out and its sign-in is lost unless it is saved. Enter a name to save it first.").arg(page.viewModel.pendingAccountName) : ""
+            }
+            TextField { id: unsavedName; Layout.fillWidth: true; placeholderText: qsTr("Account name") }
+            RowLayout {
+                Layout.fillWidth: true
+                Item { Layout.fillWidth: true }
+                Button { text: qsTr("Save and switch"); onClicked: page.viewModel.saveCurrentThenSwitch(unsavedName.text) }
+                Button { text: qsTr("Switch without saving"); onClicked: page.viewModel.switchWithoutSaving() }
+                Button { text: qsTr("Cancel"); onClicked: page.viewModel.cancelPendingSwitch() }
+            }
+        }
+    }
+}

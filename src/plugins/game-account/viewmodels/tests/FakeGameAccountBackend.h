@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A backend of recorded calls and set answers for the account page's tests and screenshots.
+#pragma once
+
+#include "game-account-viewmodels/IGameAccountBackend.h"
+
+#include "toast/IToast.h"
+
+#include <map>
+#include <stdexcept>
+
+namespace GameAccountPageTest {
+
+using namespace Veyra::Zentrix::UI::ViewModels;
+
+class FakeBackend final : public IGameAccountBackend
+{
+public:
+    std::vector<GameAccountPlatformInfo> Table;
+    std::map<QString, std::vector<GameAccountEntry>> Accounts;
+    QString LoadFailure;
+    QStringList Calls;
+    std::vector<GameAccountResult> SwitchAnswers; // consumed in order; Done when empty
+    GameAccountResult SaveAnswer{GameAccountOutcome::Done, {}, {}};
+    bool Launcher = true;
+
+    std::vector<GameAccountPlatformInfo> TablePlatforms() override { return Table; }
+    bool HasLauncher(const QString&) override { return Launcher; }
+    QCoro::Task<std::vector<GameAccountEntry>> LoadAccounts(QString platform) override
+    {
+        Calls << QStringLiteral("load ") + platform;
+        if (!LoadFailure.isEmpty()) {
+            throw std::runtime_error(LoadFailure.toStdString());
+        }
+        co_return Accounts[platform];
+    }
+    QCoro::Task<GameAccountResult> SwitchTo(QString platform, QString accountId, bool discardUnsaved) override
+    {
+        Calls << QStringLiteral("switch %1 %2%3")
+                     .arg(platform, accountId, discardUnsaved ? QStringLiteral(" discard") : QString());
+        if (SwitchAnswers.empty()) {
+            co_return GameAccountResult{GameAccountOutcome::Done, {}, {}};
+        }
+        auto answer = SwitchAnswers.front();
+        SwitchAnswers.erase(SwitchAnswers.begin());
+        co_return answer;
+    }
+    QCoro::Task<GameAccountResult> SaveCurrent(QString platform, QString accountName) override
+    {
+        Calls << QStringLiteral("save %1 %2").arg(platform, accountName);
+        co_return SaveAnswer;
+    }
+    QCoro::Task<GameAccountResult> LoginNew(QString platform) override
+    {
+        Calls << QStringLiteral("new ") + platform;
+        co_return GameAccountResult{GameAccountOutcome::Done, {}, {}};
+    }
+    GameAccountResult DeleteAccount(const QString& platform, const QString& accountId) override
+    {
+        Calls << QStringLiteral("delete %1 %2").arg(platform, accountId);
+        return {GameAccountOutcome::Done, {}, {}};
+    }
+    GameAccountResult CreateShortcut(const QString& platform, const QString& accountId) override
+    {
+        Calls << QStringLiteral("shortcut %1 %2").arg(platform, accountId);
+        return {GameAccountOutcome::Done, QStringLiteral("/desktop/x.desktop"), {}};
+    }
+    void SetRemark(const QString& platform, const QString& accountId, const QString& remark) override
+    {
+        Calls << QStringLiteral("remark %1 %2 %3").arg(platform, accountId, remark);
+    }
+};
+
+class RecordingToast final : public Veyra::Common::IToast
+{
+public:
+    std::vector<std::pair<Veyra::Common::ToastIcon, QString>> Shown;
+    void Show(Veyra::Common::ToastIcon icon, const QString& text, std::optional<int>) override
+    {
+        Shown.emplace_back(icon, text);
+    }
+    void Show(Veyra::Common::ToastIcon icon, const QString& text, Veyra::Common::ToastLength) override
+    {
+        Show(icon, text, std::nullopt);
+    }
+};
+
+} // namespace GameAccountPageTest

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Renders the account-switching page over a made-up backend on the current X display and saves a
+// picture of it, so that the page can be looked at (scripts run it under Xvfb).
+#include "game-account-viewmodels/GameAccountPageViewModel.h"
+#include "shell/ThemeVariant.h"
+
+#include "FakeGameAccountBackend.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    using namespace GameAccountPageTest;
+    QGuiApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: game_account_page_screenshot <out.png> [light|dark|high-contrast] "
+                             "[steam|table|unsaved]\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString theme = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("light");
+    const QString scene = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("steam");
+
+    auto backend = std::make_shared<FakeBackend>();
+    for (const char* name : {"Epic Games", "Epic Games (New)", "Ubisoft", "EA Desktop", "Riot Games", "Rockstar",
+                             "BattleNet", "GOG Galaxy", "Discord"}) {
+        backend->Table.push_back({QString::fromLatin1(name), QString::fromLatin1(name)});
+    }
+    const QDateTime when(QDate(2026, 12, 20), QTime(21, 14));
+    backend->Accounts[QStringLiteral("Steam")] = {
+        {QStringLiteral("76561198000000001"),
+         QStringLiteral("nightowl_42"),
+         QStringLiteral("Night Owl"),
+         QStringLiteral("Main"),
+         when,
+         true,
+         true,
+         {}},
+        {QStringLiteral("76561198000000002"),
+         QStringLiteral("speedrunner"),
+         QStringLiteral("Speedrunner"),
+         {},
+         when.addDays(-3),
+         false,
+         true,
+         {}},
+        {QStringLiteral("76561202255233008"),
+         QStringLiteral("family_pc"),
+         QStringLiteral("Family"),
+         QStringLiteral("Kids' library"),
+         when.addDays(-40),
+         false,
+         false,
+         {}},
+    };
+    backend->Accounts[QStringLiteral("BattleNet")] = {
+        {QStringLiteral("alice@example.test"),
+         QStringLiteral("alice"),
+         QStringLiteral("alice"),
+         {},
+         {},
+         false,
+         false,
+         {}},
+        {QStringLiteral("bob@example.test"),
+         QStringLiteral("bob"),
+         QStringLiteral("bob"),
+         QStringLiteral("Ranked"),
+         {},
+         false,
+         false,
+         {}},
+    };
+    GameAccountPageViewModel::Options options;
+    options.Backend = backend;
+    options.EnabledPlatforms = [] { return QStringList{QStringLiteral("BattleNet"), QStringLiteral("Epic Games")}; };
+    options.ShowAccountName = [] { return true; };
+    GameAccountPageViewModel viewModel(std::move(options));
+    if (scene != QStringLiteral("steam")) {
+        viewModel.SetSelectedIndex(2);
+    }
+    if (scene == QStringLiteral("unsaved")) {
+        backend->SwitchAnswers = {{GameAccountOutcome::CurrentNotSaved, {}, {}}};
+        viewModel.switchTo(QStringLiteral("bob@example.test"));
+    }
+
+    QQuickView view;
+    view.resize(1100, 720);
+    view.setColor(theme == QStringLiteral("dark")            ? QColor(0x20, 0x20, 0x20)
+                  : theme == QStringLiteral("high-contrast") ? QColor(Qt::black)
+                                                             : QColor(0xF3, 0xF3, 0xF3));
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setSource(QUrl(QStringLiteral("qrc:/Lumora/GameAccount/GameAccountPage.qml")));
+    if (view.status() != QQuickView::Ready) {
+        for (const auto& e : view.errors())
+            std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
+        return 1;
+    }
+    view.rootObject()->setProperty("viewModel", QVariant::fromValue(static_cast<QObject*>(&viewModel)));
+    Veyra::Zentrix::Client::SetThemeVariant(*view.engine(), Veyra::Zentrix::Client::ThemeVariantNamed(theme));
+    view.show();
+    QTimer::singleShot(1200, &app, [&] {
+        const QImage image = view.grabWindow();
+        const bool saved = image.save(out);
+        std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", qPrintable(out));
+        app.exit(saved ? 0 : 1);
+    });
+    return app.exec();
+}
