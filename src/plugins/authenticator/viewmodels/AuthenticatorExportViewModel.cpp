@@ -193,4 +193,26 @@ QCoro::Task<void> ExportMaFileAsync(ExportServices services, Veyra::Zentrix::Mod
     prompts.ShowSuccess(ExportedTo(*path));
 }
 
+QCoro::Task<void> ExportSingleAsync(ExportServices services, Veyra::Zentrix::Models::AuthenticatorDTO entry,
+                                    std::function<QCoro::Task<bool>()> authorize)
+{
+    auto& prompts = *services.Prompts;
+    if (!co_await authorize())
+        co_return;
+    if (!co_await ConfirmUnprotectedExportAsync(prompts))
+        co_return;
+    const auto path = co_await services.Files->PickSaveFileAsync(
+        AuthText(u"ExportAuth", u"Export Token"), QString::fromStdString(entry.Name) + QStringLiteral(".mpo"),
+        QStringLiteral("Backup Files"), QStringLiteral("*.mpo"));
+    if (!path)
+        co_return;
+    try {
+        VaultExportFile::Export(*services.Repository, path->toStdString(), false, QString(), {entry});
+    } catch (const std::exception& e) {
+        prompts.ShowError(QString::fromUtf8(e.what()));
+        co_return;
+    }
+    prompts.ShowSuccess(ExportedTo(*path));
+}
+
 } // namespace Veyra::Zentrix::Plugins::Authenticator

@@ -76,4 +76,9 @@ QCoro::Task<bool> ConfirmUnprotectedExportAsync(IVaultPrompts& prompts);
 QCoro::Task<void> ExportMaFileAsync(ExportServices services, Veyra::Zentrix::Models::AuthenticatorDTO entry,
                                     std::function<QCoro::Task<bool>()> authorize);
 
+// The backup file of one authenticator, without password or local binding ("<name>.mpo"), after a
+// fresh unlock and the export warning.
+QCoro::Task<void> ExportSingleAsync(ExportServices services, Veyra::Zentrix::Models::AuthenticatorDTO entry,
+                                    std::function<QCoro::Task<bool>()> authorize);
+
 } // namespace Veyra::Zentrix::Plugins::Authenticator

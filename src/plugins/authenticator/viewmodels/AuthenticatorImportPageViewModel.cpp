@@ -128,33 +128,40 @@ std::optional<std::string> AuthenticatorImportPageViewModel::ReadFile(const QStr
     return std::move(read.Value());
 }
 
+QCoro::Task<std::optional<bool>> StoreImportedAsync(AccountPlatformAuthenticatorRepository& repository,
+                                                    AuthenticatorHelper& helper, IVaultPrompts& prompts,
+                                                    Veyra::Zentrix::Models::AuthenticatorDTO entry,
+                                                    CurrentPassword credentials)
+{
+    const auto rows = co_await repository.GetAllSourceAsync();
+    if (rows.size() >= AuthenticatorHelper::MaximumAuthenticators) {
+        prompts.ShowWarning(AuthText(u"Info_AuthMaximumQuantity", u"The local token limit has been reached"));
+        co_return std::nullopt;
+    }
+    auto stored = co_await repository.ConvertToListAsync(rows, credentials.Password.value_or(QString()),
+                                                         credentials.HelloVerified);
+    const bool duplicate = std::any_of(stored.begin(), stored.end(),
+                                       [&entry](const auto& other) { return SameAuthenticator(entry, other); });
+    AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(stored);
+    if (duplicate) {
+        prompts.ShowWarning(AuthText(u"Auth_ImportDuplicate", u"This token is already in the vault: {0}")
+                                .replace(QStringLiteral("{0}"), QString::fromStdString(entry.Name)));
+        co_return false;
+    }
+    if (!co_await helper.SaveAuthenticatorAsync(std::move(entry), std::move(credentials)))
+        co_return std::nullopt;
+    co_return true;
+}
+
 QCoro::Task<std::optional<bool>>
 AuthenticatorImportPageViewModel::StoreOneAsync(Entry entry, std::optional<CurrentPassword> credentials)
 {
     const std::weak_ptr<bool> alive = alive_;
-    const auto rows = co_await services_.Repository->GetAllSourceAsync();
+    auto stored = co_await StoreImportedAsync(*services_.Repository, *services_.Helper, *services_.Prompts,
+                                              std::move(entry), *credentials);
     if (alive.expired())
         co_return std::nullopt;
-    if (rows.size() >= AuthenticatorHelper::MaximumAuthenticators) {
-        services_.Prompts->ShowWarning(
-            AuthText(u"Info_AuthMaximumQuantity", u"The local token limit has been reached"));
-        co_return std::nullopt;
-    }
-    auto stored = co_await services_.Repository->ConvertToListAsync(rows, credentials->Password.value_or(QString()),
-                                                                    credentials->HelloVerified);
-    if (alive.expired())
-        co_return std::nullopt;
-    const bool duplicate = std::any_of(stored.begin(), stored.end(),
-                                       [&entry](const Entry& other) { return SameAuthenticator(entry, other); });
-    AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(stored);
-    if (duplicate) {
-        services_.Prompts->ShowWarning(AuthText(u"Auth_ImportDuplicate", u"This token is already in the vault: {0}")
-                                           .replace(QStringLiteral("{0}"), QString::fromStdString(entry.Name)));
-        co_return false;
-    }
-    if (!co_await services_.Helper->SaveAuthenticatorAsync(std::move(entry), credentials))
-        co_return std::nullopt;
-    co_return true;
+    co_return stored;
 }
 
 QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromSdaFileAsync()

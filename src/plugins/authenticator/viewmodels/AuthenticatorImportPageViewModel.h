@@ -21,6 +21,15 @@
 
 namespace Veyra::Zentrix::Plugins::Authenticator {
 
+// Stores one imported authenticator after the checks every import makes: the vault's limit of
+// 1000 and a copy of the same secret already stored (refused with a warning naming it). True
+// stored, false a duplicate left out, nothing when the import must stop (the limit, a refused
+// save). `credentials` are the vault's write credentials.
+QCoro::Task<std::optional<bool>> StoreImportedAsync(AccountPlatformAuthenticatorRepository& repository,
+                                                    AuthenticatorHelper& helper, IVaultPrompts& prompts,
+                                                    Veyra::Zentrix::Models::AuthenticatorDTO entry,
+                                                    CurrentPassword credentials);
+
 class AuthenticatorImportPageViewModel final : public QObject
 {
     Q_OBJECT
@@ -64,8 +73,6 @@ signals:
 private:
     QCoro::Task<void> Guarded(std::function<QCoro::Task<void>()> work);
     QCoro::Task<std::optional<CurrentPassword>> CredentialsAsync();
-    // Limit and duplicate checks, then the save: true stored, false a duplicate left out, nothing
-    // when the import must stop (the limit, a refused save).
     QCoro::Task<std::optional<bool>> StoreOneAsync(Entry entry, std::optional<CurrentPassword> credentials);
     std::optional<std::string> ReadFile(const QString& path);
 
