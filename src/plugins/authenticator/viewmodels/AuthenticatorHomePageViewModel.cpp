@@ -2,6 +2,10 @@
 #include "authenticator-viewmodels/AuthenticatorHomePageViewModel.h"
 
 #include "authenticator-viewmodels/AuthenticatorCloudBackup.h"
+#include "authenticator-viewmodels/AuthenticatorExportViewModel.h"
+#include "authenticator-viewmodels/AuthenticatorGeneralImportPageViewModel.h"
+#include "authenticator-viewmodels/AuthenticatorImportPageViewModel.h"
+#include "authenticator-viewmodels/AuthenticatorManagementPageViewModel.h"
 
 #include "pinyin/Pinyin.h"
 #include "serialization/CompactSerializer.h"
@@ -294,6 +298,15 @@ void AuthenticatorHomePageViewModel::UpdateProtectionState(const std::vector<Row
 
 void AuthenticatorHomePageViewModel::ClearVaultSession()
 {
+    // The dialog pages hold decoded data of the open vault: they go with it.
+    if (subPage_) {
+        subPage_->deleteLater();
+        subPage_ = nullptr;
+        subPageKind_.clear();
+        subPageTitle_.clear();
+        if (!disposed_)
+            emit SubPageChanged();
+    }
     SetVerificationPass(false);
     WipeText(password_);
     WipeText(answer_);
@@ -1093,6 +1106,95 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::CopyFromTrayAsync(int id)
     if (!item)
         co_return;
     co_await item->CopyCodeAsync();
+}
+
+// ---- dialog pages ----
+
+void AuthenticatorHomePageViewModel::SetSubPage(QObject* page, QString kind, QString title)
+{
+    const bool reload = subPageKind_ == QStringLiteral("import") || subPageKind_ == QStringLiteral("manual");
+    if (subPage_)
+        subPage_->deleteLater();
+    subPage_ = page;
+    subPageKind_ = std::move(kind);
+    subPageTitle_ = std::move(title);
+    if (!disposed_)
+        emit SubPageChanged();
+    if (reload && !page && !disposed_)
+        LoadVaultAsync(false, false);
+}
+
+void AuthenticatorHomePageViewModel::closeSubPage()
+{
+    SetSubPage(nullptr, QString(), QString());
+}
+
+void AuthenticatorHomePageViewModel::showAddWindow()
+{
+    if (!verificationPass_ || loading_ || subPage_)
+        return;
+    auto* page = new AuthenticatorImportPageViewModel({context_.Repository, context_.Helper, context_.Prompts,
+                                                       context_.Files, [this] { return SessionCredentials(); }},
+                                                      this);
+    connect(page, &AuthenticatorImportPageViewModel::manualImportRequested, this,
+            &AuthenticatorHomePageViewModel::showManualImport);
+    connect(page, &AuthenticatorImportPageViewModel::steamImportRequested, this,
+            &AuthenticatorHomePageViewModel::steamImportRequested);
+    SetSubPage(page, QStringLiteral("import"), AuthText(u"LocalAuth_AddAuth", u"Import Authenticator"));
+}
+
+void AuthenticatorHomePageViewModel::showManualImport(int platform)
+{
+    if (!verificationPass_)
+        return;
+    auto* page = new AuthenticatorGeneralImportPageViewModel(
+        platform, {context_.Repository, context_.Helper, context_.Prompts, [this] { return SessionCredentials(); }},
+        this);
+    // Replacing the import page keeps the reload that closing it starts.
+    if (subPage_)
+        subPage_->deleteLater();
+    subPage_ = page;
+    subPageKind_ = QStringLiteral("manual");
+    subPageTitle_ = AuthText(u"LocalAuth_AddAuth", u"Import Authenticator");
+    emit SubPageChanged();
+}
+
+void AuthenticatorHomePageViewModel::openExportWindow()
+{
+    if (!verificationPass_ || source_.empty()) {
+        context_.Prompts->ShowWarning(AuthText(u"Warning_RefuseOperate", u"The requested operation was denied"));
+        return;
+    }
+    auto* page = new AuthenticatorExportViewModel(
+        {context_.Repository, context_.Helper, context_.Prompts, context_.Files, context_.Clock}, this);
+    SetSubPage(page, QStringLiteral("export"), AuthText(u"ExportAuth", u"Export Token"));
+}
+
+void AuthenticatorHomePageViewModel::showAuthenticatorManagement(QObject* object)
+{
+    auto* item = qobject_cast<AuthenticatorItemModel*>(object);
+    if (!item || !verificationPass_)
+        return;
+    AuthenticatorManagementPageViewModel::Actions actions;
+    const std::weak_ptr<bool> alive = alive_;
+    actions.Authorize = [this, alive]() -> QCoro::Task<bool> {
+        if (alive.expired())
+            co_return false;
+        co_return co_await AuthorizeSecretAccessAsync();
+    };
+    const ExportServices services{context_.Repository, context_.Helper, context_.Prompts, context_.Files,
+                                  context_.Clock};
+    actions.ExportToken = [services, authorize = actions.Authorize](Entry entry) {
+        return ExportSingleAsync(services, std::move(entry), authorize);
+    };
+    actions.ExportMaFile = [services, authorize = actions.Authorize](Entry entry) {
+        return ExportMaFileAsync(services, std::move(entry), authorize);
+    };
+    actions.Prompts = context_.Prompts.get();
+    auto* page = new AuthenticatorManagementPageViewModel(*item, std::move(actions), this);
+    connect(page, &AuthenticatorManagementPageViewModel::steamDetailsRequested, this,
+            &AuthenticatorHomePageViewModel::steamActionsRequested);
+    SetSubPage(page, QStringLiteral("manage"), AuthText(u"ViewDetailedData", u"View detailed data"));
 }
 
 } // namespace Veyra::Zentrix::Plugins::Authenticator

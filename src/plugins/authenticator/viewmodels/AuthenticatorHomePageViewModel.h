@@ -77,6 +77,10 @@ class AuthenticatorHomePageViewModel final : public QObject
     Q_PROPERTY(QString localProtectionActionText READ LocalProtectionActionText NOTIFY ProtectionChanged)
     Q_PROPERTY(QString vaultProtectionSummary READ VaultProtectionSummary NOTIFY ProtectionChanged)
     Q_PROPERTY(bool hasCloud READ HasCloud CONSTANT)
+    // The dialog page shown over the list: "import", "manual", "export", "manage" or "" (none).
+    Q_PROPERTY(QString subPageKind READ SubPageKind NOTIFY SubPageChanged)
+    Q_PROPERTY(QString subPageTitle READ SubPageTitle NOTIFY SubPageChanged)
+    Q_PROPERTY(QObject* subPage READ SubPage NOTIFY SubPageChanged)
 
 public:
     using Row = AccountPlatformAuthenticator;
@@ -142,6 +146,16 @@ public:
                                   qobject_cast<AuthenticatorItemModel*>(target), after);
     }
     Q_INVOKABLE void encryptHelp();
+    // The dialog pages: the import page (then a manual import), the export page, the per-token
+    // dialog. Closing one reloads the list after an import.
+    Q_INVOKABLE void showAddWindow();
+    Q_INVOKABLE void showManualImport(int platform);
+    Q_INVOKABLE void openExportWindow();
+    Q_INVOKABLE void showAuthenticatorManagement(QObject* item);
+    Q_INVOKABLE void closeSubPage();
+    const QString& SubPageKind() const noexcept { return subPageKind_; }
+    const QString& SubPageTitle() const noexcept { return subPageTitle_; }
+    QObject* SubPage() const noexcept { return subPage_; }
     // Any input on the page: restarts the idle countdown.
     Q_INVOKABLE void noteActivity();
     // A tray entry was chosen.
@@ -182,6 +196,9 @@ signals:
     void steamActionsRequested(int id);
     // The vault operation lock was let go (for the operations waiting for it).
     void LockReleased();
+    void SubPageChanged();
+    // A Steam import method of the import page (handled by the Steam guard pages).
+    void steamImportRequested(const QString& kind);
 
 private:
     QCoro::Task<void> LoadCore(bool reuseWhenUnchanged, bool requestUnlock);
@@ -205,6 +222,7 @@ private:
     bool Matches(AuthenticatorItemModel& item);
     std::vector<AuthenticatorItemModel*> SortedSource() const;
     void ArmIdleLock();
+    void SetSubPage(QObject* page, QString kind, QString title);
 
     AuthenticatorPageContext context_;
     std::vector<AuthenticatorItemModel*> source_;
@@ -226,6 +244,9 @@ private:
     std::optional<std::vector<Row>> loadedSources_;
     bool lockHeld_ = false;
     std::uint64_t idleGeneration_ = 0;
+    QObject* subPage_ = nullptr;
+    QString subPageKind_;
+    QString subPageTitle_;
     bool disposed_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
