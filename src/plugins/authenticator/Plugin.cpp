@@ -7,6 +7,8 @@
 #include "authenticator/CurrentUserProtection.h"
 #include "authenticator/SecurityServiceLegacyProtection.h"
 
+#include "authenticator-views/AuthenticatorPageHost.h"
+
 #include "common/ServiceCollection.h"
 #include "common/ServiceProvider.h"
 #include "plugin-api/IPluginHost.h"
@@ -24,6 +26,29 @@ std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugi
 {
     return {}; // the plugin's pages come with its own view models
 }
+
+// ---- the authenticator pages ----
+// One page: the list, whose view shows the import, export and per-token pages over it. Its view
+// model is made on first use from the container and keeps the vault's unlock session. The Steam
+// actions of a card (steamActionsRequested with the authenticator's id) and the Steam import
+// methods (steamImportRequested) are for the Steam guard pages to connect.
+std::vector<Abstractions::PluginPage> Plugin::GetPages()
+{
+    Abstractions::PluginPage page;
+    page.PageType = QStringLiteral("AuthenticatorHomePage");
+    page.View = QUrl(QStringLiteral("qrc:/Lumora/Authenticator/AuthenticatorHomePage.qml"));
+    page.ViewModel = []() -> QObject* { return AuthenticatorPageHost::HomePage(); };
+    page.TabName = QStringLiteral("LocalAuth");
+    page.TabIconKey = QStringLiteral("AuthenticatorTOTP");
+    return {std::move(page)};
+}
+
+QCoro::Task<> Plugin::OnExit()
+{
+    AuthenticatorPageHost::Shutdown();
+    co_await Abstractions::PluginBase<Plugin>::OnExit();
+}
+// ---- end of the authenticator pages ----
 
 std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool directoryExists)
 {
