@@ -123,6 +123,12 @@ Control {
                     enabled: page.open
                     onClicked: page.viewModel.syncAuthenticators()
                 }
+                ToolbarButton {
+                    text: qsTr("Recover Cloud Token"); iconKey: "Download"
+                    visible: !!page.viewModel && page.viewModel.hasCloud
+                    enabled: page.open
+                    onClicked: page.viewModel.showRecoverWindow()
+                }
                 ToolbarButton { text: qsTr("Refresh"); iconKey: "Refresh"; onClicked: page.viewModel.initialize() }
                 ToolbarButton {
                     objectName: "lockButton"
@@ -254,7 +260,8 @@ Control {
                 source: page.subPageKind === "import" ? "AuthenticatorImportPage.qml"
                       : page.subPageKind === "manual" ? "AuthenticatorGeneralImportPage.qml"
                       : page.subPageKind === "export" ? "AuthenticatorExportPage.qml"
-                      : page.subPageKind === "manage" ? "AuthenticatorManagementPage.qml" : ""
+                      : page.subPageKind === "manage" ? "AuthenticatorManagementPage.qml"
+                      : page.subPageKind === "recover" ? "AuthenticatorRecoverPage.qml" : ""
                 onLoaded: item.viewModel = Qt.binding(() => page.viewModel ? page.viewModel.subPage : null)
             }
         }

@@ -6,6 +6,7 @@
 #include "authenticator-viewmodels/AuthenticatorGeneralImportPageViewModel.h"
 #include "authenticator-viewmodels/AuthenticatorImportPageViewModel.h"
 #include "authenticator-viewmodels/AuthenticatorManagementPageViewModel.h"
+#include "authenticator-viewmodels/AuthenticatorRecoverPageViewModel.h"
 
 #include "pinyin/Pinyin.h"
 #include "serialization/CompactSerializer.h"
@@ -1195,6 +1196,18 @@ void AuthenticatorHomePageViewModel::showAuthenticatorManagement(QObject* object
     connect(page, &AuthenticatorManagementPageViewModel::steamDetailsRequested, this,
             &AuthenticatorHomePageViewModel::steamActionsRequested);
     SetSubPage(page, QStringLiteral("manage"), AuthText(u"ViewDetailedData", u"View detailed data"));
+}
+
+QCoro::Task<void> AuthenticatorHomePageViewModel::ShowRecoverWindowAsync()
+{
+    if (!context_.Cloud || subPage_)
+        co_return;
+    const std::weak_ptr<bool> alive = alive_;
+    if (!co_await EnsureAnswerAsync() || alive.expired() || subPage_)
+        co_return;
+    auto* page = new AuthenticatorRecoverPageViewModel(context_.Cloud, context_.Prompts, *answer_, this);
+    SetSubPage(page, QStringLiteral("recover"), AuthText(u"Auth_Sync_Recover", u"Recover Cloud Token"));
+    co_await page->InitializeAsync();
 }
 
 } // namespace Veyra::Zentrix::Plugins::Authenticator

@@ -77,7 +77,8 @@ class AuthenticatorHomePageViewModel final : public QObject
     Q_PROPERTY(QString localProtectionActionText READ LocalProtectionActionText NOTIFY ProtectionChanged)
     Q_PROPERTY(QString vaultProtectionSummary READ VaultProtectionSummary NOTIFY ProtectionChanged)
     Q_PROPERTY(bool hasCloud READ HasCloud CONSTANT)
-    // The dialog page shown over the list: "import", "manual", "export", "manage" or "" (none).
+    // The dialog page shown over the list: "import", "manual", "export", "manage", "recover" or ""
+    // (none).
     Q_PROPERTY(QString subPageKind READ SubPageKind NOTIFY SubPageChanged)
     Q_PROPERTY(QString subPageTitle READ SubPageTitle NOTIFY SubPageChanged)
     Q_PROPERTY(QObject* subPage READ SubPage NOTIFY SubPageChanged)
@@ -153,6 +154,9 @@ public:
     Q_INVOKABLE void openExportWindow();
     Q_INVOKABLE void showAuthenticatorManagement(QObject* item);
     Q_INVOKABLE void closeSubPage();
+    // The cloud recovery page (after the security answer).
+    Q_INVOKABLE void showRecoverWindow() { ShowRecoverWindowAsync(); }
+    QCoro::Task<void> ShowRecoverWindowAsync();
     const QString& SubPageKind() const noexcept { return subPageKind_; }
     const QString& SubPageTitle() const noexcept { return subPageTitle_; }
     QObject* SubPage() const noexcept { return subPage_; }

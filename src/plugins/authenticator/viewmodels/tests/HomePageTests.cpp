@@ -215,3 +215,30 @@ TEST(AuthenticatorHomePage, MovesReorderTheVaultAndStopAtTheEnds)
 }
 
 } // namespace
+
+namespace {
+
+using namespace PageTest;
+
+TEST(AuthenticatorHomePage, DialogPagesNeedTheOpenVaultAndGoWhenItLocks)
+{
+    PageFixture f;
+    f.Store({Totp("one", 1)}, QStringLiteral("correct horse battery"));
+    AuthenticatorHomePageViewModel page(f.Context());
+    page.openExportWindow();
+    EXPECT_EQ(f.prompts->warnings, std::vector<QString>{QStringLiteral("The requested operation was denied")});
+    page.showAddWindow();
+    EXPECT_TRUE(page.SubPageKind().isEmpty());
+
+    f.prompts->passwords = {QStringLiteral("correct horse battery")};
+    Await(page.LoadVaultAsync(false, true));
+    page.showAddWindow();
+    EXPECT_EQ(page.SubPageKind(), QStringLiteral("import"));
+    page.showManualImport(13);
+    EXPECT_EQ(page.SubPageKind(), QStringLiteral("manual"));
+    page.ReLock();
+    EXPECT_TRUE(page.SubPageKind().isEmpty());
+    EXPECT_EQ(page.SubPage(), nullptr);
+}
+
+} // namespace
