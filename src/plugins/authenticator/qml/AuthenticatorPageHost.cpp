@@ -11,6 +11,7 @@
 #include "common/Log.h"
 #include "shell/DesktopWindowManager.h"
 #include "shell/Dialogs.h"
+#include "shell/TrayRecords.h"
 #include "toast/IToast.h"
 #include "utils/FilePicker2.h"
 
@@ -265,6 +266,26 @@ AuthenticatorHomePageViewModel* AuthenticatorPageHost::HomePage()
                                   QStringLiteral("The authenticator page could not be made."));
         return nullptr;
     }
+}
+
+std::shared_ptr<Veyra::Zentrix::Client::TrayMenuItem> AuthenticatorPageHost::TrayMenu()
+{
+    auto* page = HomePage();
+    if (!page)
+        return nullptr;
+    auto entry = std::make_shared<Veyra::Zentrix::Client::TrayMenuItem>();
+    entry->Name = AuthText(u"LocalAuth", u"Steam Authenticator");
+    entry->NameResourceKey = QStringLiteral("LocalAuth");
+    for (const auto& [name, id] : page->TrayEntries()) {
+        auto item = std::make_shared<Veyra::Zentrix::Client::TrayMenuItem>();
+        item->Name = name;
+        item->Command = [id = id] {
+            if (auto* open = HomePage())
+                open->copyFromTray(id);
+        };
+        entry->Items.push_back(std::move(item));
+    }
+    return entry;
 }
 
 void AuthenticatorPageHost::Shutdown()

@@ -17,6 +17,7 @@ class IToast;
 namespace Veyra::Zentrix::Client {
 class IWindowManager;
 class IDialogPresenter;
+struct TrayMenuItem;
 } // namespace Veyra::Zentrix::Client
 namespace Veyra::Zentrix::WebService {
 class MicroServiceClient;
@@ -79,6 +80,10 @@ public:
     // The list page's view model, made on first use from the container; null when the vault is
     // not available in this process (no web-service role) or a service is missing.
     static AuthenticatorHomePageViewModel* HomePage();
+    // The tray's entry "Steam Authenticator" with one sub-entry per card of the open vault (its
+    // command copies that card's code; while locked it shows the locked message and copies
+    // nothing). Rebuild it on AuthenticatorHomePageViewModel::TrayEntriesChanged.
+    static std::shared_ptr<Veyra::Zentrix::Client::TrayMenuItem> TrayMenu();
     // Drops the page at exit (the session is wiped with it).
     static void Shutdown();
 };
