@@ -49,6 +49,12 @@ Control {
             height: visible ? implicitHeight : 0
             onTriggered: cardMenu.item.requestSteamActions()
         }
+        MenuItem {
+            text: qsTr("Unbind the token")
+            visible: !!cardMenu.item && cardMenu.item.isSteamAuthenticator
+            height: visible ? implicitHeight : 0
+            onTriggered: page.viewModel.unbindingSteamAuth(cardMenu.item)
+        }
         MenuSeparator {}
         MenuItem { text: qsTr("Delete"); onTriggered: page.viewModel.deleteAuth(cardMenu.item) }
     }

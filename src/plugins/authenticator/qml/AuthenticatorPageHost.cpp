@@ -5,6 +5,7 @@
 #include "authenticator-viewmodels/SessionLockWatcher.h"
 
 #include "authenticator/AuthenticatorSettings.h"
+#include "authenticator/SteamClient.h"
 
 #include "client/MicroServiceClient.h"
 #include "common/Ioc.h"
@@ -14,6 +15,7 @@
 #include "shell/TrayRecords.h"
 #include "toast/IToast.h"
 #include "utils/FilePicker2.h"
+#include "web/SteamAccountService.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -252,6 +254,16 @@ AuthenticatorHomePageViewModel* AuthenticatorPageHost::HomePage()
         // The clipboard lives in `held` beside the page; the page only borrows it.
         context.Clipboard = std::shared_ptr<ISecretClipboard>(std::shared_ptr<void>(), held.Clipboard.get());
         context.Files = std::make_shared<DesktopAuthenticatorFiles>();
+        if (auto steamAccounts = Ioc::Get_Nullable<Veyra::SteamClient::SteamAccountService>()) {
+            context.SteamSignIn = [steamAccounts](std::shared_ptr<Veyra::SteamClient::Models::SteamLoginState> state) {
+                return steamAccounts->DoLoginV2Async(std::move(state), std::nullopt);
+            };
+            context.RemoveSteamAuthenticator = [](std::shared_ptr<VovOzoz::SteamAuthenticator> steam,
+                                                  std::string token) -> QCoro::Task<bool> {
+                VovOzoz::SteamClient client(*steam, {});
+                co_return co_await client.RemoveAuthenticatorAsync(std::move(token), 1);
+            };
+        }
         context.IdleLockMinutes = [] {
             return Veyra::Zentrix::Client::AuthenticatorSettings::AutoLockMinutes().Value();
         };

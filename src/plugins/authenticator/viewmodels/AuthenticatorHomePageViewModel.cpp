@@ -8,10 +8,13 @@
 #include "authenticator-viewmodels/AuthenticatorManagementPageViewModel.h"
 #include "authenticator-viewmodels/AuthenticatorRecoverPageViewModel.h"
 
+#include "authenticator-viewmodels/LiveCode.h"
+
 #include "pinyin/Pinyin.h"
 #include "serialization/CompactSerializer.h"
 #include "system/DateTimeOffset.h"
 #include "system/Exceptions.h"
+#include "web/SteamWebModels.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -1208,6 +1211,78 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::ShowRecoverWindowAsync()
     auto* page = new AuthenticatorRecoverPageViewModel(context_.Cloud, context_.Prompts, *answer_, this);
     SetSubPage(page, QStringLiteral("recover"), AuthText(u"Auth_Sync_Recover", u"Recover Cloud Token"));
     co_await page->InitializeAsync();
+}
+
+QCoro::Task<void> AuthenticatorHomePageViewModel::UnbindingSteamAuthAsync(AuthenticatorItemModel* item)
+{
+    if (!item || disposed_)
+        co_return;
+    auto& prompts = *context_.Prompts;
+    auto steam = std::dynamic_pointer_cast<VovOzoz::SteamAuthenticator>(item->AuthData().Value);
+    if (!steam) {
+        prompts.ShowWarning(
+            AuthText(u"Warning_OnlySupportSteamAuth", u"The unbinding function currently only supports Steam Guard"));
+        co_return;
+    }
+    if (!context_.SteamSignIn || !context_.RemoveSteamAuthenticator)
+        co_return;
+    const std::weak_ptr<bool> alive = alive_;
+    QPointer<AuthenticatorItemModel> guard(item);
+    const QString account = item->AccountName();
+    QString named = item->AuthName();
+    if (!account.isEmpty())
+        named += QStringLiteral(" (") + account + QLatin1Char(')');
+    if (!co_await prompts.ConfirmAsync(
+            AuthText(u"LocalAuth_RemoveAuth", u"Unbind the token"),
+            named + QStringLiteral("\r\n\r\n") +
+                AuthText(u"ModelContent_ConfirmUnbinding",
+                         u"Are you sure you want to unbind this token from your Steam account? This token will become "
+                         u"invalid after unbinding. You can delete this token after unbinding.")))
+        co_return;
+    if (alive.expired() || !guard)
+        co_return;
+    auto password = co_await prompts.RequestPasswordAsync(
+        AuthText(u"Title_PleaseEnterLoginPassword", u"Please enter the Steam account login password"), QString(),
+        false);
+    if (alive.expired() || !guard || !password || password->isEmpty()) {
+        WipeText(password);
+        co_return;
+    }
+    auto state = std::make_shared<Veyra::SteamClient::Models::SteamLoginState>();
+    state->Username = account.toStdString();
+    state->Password = password->toStdString();
+    WipeText(password);
+    auto forget = [&state] {
+        if (state->Password)
+            std::fill(state->Password->begin(), state->Password->end(), '\0');
+        state->Password.reset();
+    };
+    try {
+        co_await context_.SteamSignIn(state);
+        if (!alive.expired() && guard && !state->Success) {
+            if (auto live = CodeAt(*steam, context_.Clock()))
+                state->TwofactorCode = live->Code;
+            co_await context_.SteamSignIn(state);
+        }
+    } catch (...) {
+        forget();
+        throw;
+    }
+    forget();
+    if (alive.expired())
+        co_return;
+    const std::string token = state->AccessToken.value_or(std::string());
+    if (token.empty()) {
+        prompts.ShowWarning(AuthText(u"Warning_UnbindFailed", u"Unbinding token failed: Login failed"));
+        co_return;
+    }
+    const bool removed = co_await context_.RemoveSteamAuthenticator(steam, token);
+    if (alive.expired())
+        co_return;
+    if (removed)
+        prompts.ShowSuccess(AuthText(u"Success_AuthUnbindSuccessful", u"Token unbinding successful"));
+    else
+        prompts.ShowError(AuthText(u"Error_AuthUnbindFailed", u"Unbinding token failed"));
 }
 
 } // namespace Veyra::Zentrix::Plugins::Authenticator

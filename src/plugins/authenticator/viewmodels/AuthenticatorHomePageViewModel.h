@@ -35,6 +35,9 @@
 namespace Veyra::Common {
 class IPinyin;
 }
+namespace Veyra::SteamClient::Models {
+struct SteamLoginState;
+}
 
 namespace Veyra::Zentrix::Plugins::Authenticator {
 
@@ -50,6 +53,11 @@ struct AuthenticatorPageContext {
     std::shared_ptr<Veyra::Common::IPinyin> Pinyin;
     UnixClock Clock;
     SingleShotScheduler Scheduler;
+    // One Steam password sign-in round (the access token lands in the state); and the removal of a
+    // Steam authenticator from its account with that token. Absent: unbinding is not offered.
+    std::function<QCoro::Task<void>(std::shared_ptr<Veyra::SteamClient::Models::SteamLoginState>)> SteamSignIn;
+    std::function<QCoro::Task<bool>(std::shared_ptr<VovOzoz::SteamAuthenticator>, std::string accessToken)>
+        RemoveSteamAuthenticator;
     // Minutes without activity on the page before an open, lockable vault locks; 0: never.
     std::function<int()> IdleLockMinutes;
 };
@@ -137,6 +145,10 @@ public:
     Q_INVOKABLE void upgradeVaultProtection() { UpgradeVaultProtectionAsync(); }
     Q_INVOKABLE void syncAuthenticators() { SyncAuthenticatorsAsync(); }
     Q_INVOKABLE void deleteAuth(QObject* item) { DeleteAuthAsync(qobject_cast<AuthenticatorItemModel*>(item)); }
+    Q_INVOKABLE void unbindingSteamAuth(QObject* item)
+    {
+        UnbindingSteamAuthAsync(qobject_cast<AuthenticatorItemModel*>(item));
+    }
     Q_INVOKABLE void moveRelative(QObject* item, int step)
     {
         MoveRelativeAsync(qobject_cast<AuthenticatorItemModel*>(item), step);
@@ -174,6 +186,10 @@ public:
     QCoro::Task<void> UpgradeVaultProtectionAsync();
     QCoro::Task<void> SyncAuthenticatorsAsync();
     QCoro::Task<void> DeleteAuthAsync(AuthenticatorItemModel* item);
+    // Removes a Steam authenticator from its Steam account (it stays in the vault): confirmation
+    // naming the token and account, the account's password (used for this sign-in only), a
+    // second sign-in with the current guard code when Steam asks for one, then the removal.
+    QCoro::Task<void> UnbindingSteamAuthAsync(AuthenticatorItemModel* item);
     QCoro::Task<void> ReorderAuthenticatorAsync(AuthenticatorItemModel* item, AuthenticatorItemModel* target,
                                                 bool after);
     QCoro::Task<void> MoveRelativeAsync(AuthenticatorItemModel* item, int step);

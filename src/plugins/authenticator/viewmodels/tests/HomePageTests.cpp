@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The authenticator list page over a real vault: opening and locking, search and order, the
 // password rules of the protection commands, and cloud synchronisation with a scripted backup.
+#include "web/SteamWebModels.h"
+
 #include "PageFixture.h"
 
 namespace {
@@ -239,6 +241,58 @@ TEST(AuthenticatorHomePage, DialogPagesNeedTheOpenVaultAndGoWhenItLocks)
     page.ReLock();
     EXPECT_TRUE(page.SubPageKind().isEmpty());
     EXPECT_EQ(page.SubPage(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+using namespace PageTest;
+
+TEST(AuthenticatorHomePage, UnbindingNamesTheAccountAndSignsInAgainWithTheGuardCode)
+{
+    PageFixture f;
+    AuthenticatorDTO steamEntry;
+    steamEntry.Name = "(Steam)gaben";
+    steamEntry.Index = 1;
+    auto steam = std::make_shared<VovOzoz::SteamAuthenticator>();
+    steam->SetSecretKey(std::vector<std::uint8_t>(20, 5));
+    steam->SteamData = R"({"account_name":"gaben","steamid":76561197960287930})";
+    steamEntry.Value = steam;
+    f.Store({steamEntry, Totp("mail", 1, 2)});
+    std::vector<std::pair<std::string, std::string>> signIns;
+    std::vector<std::string> removals;
+    auto context = f.Context();
+    context.SteamSignIn = [&](std::shared_ptr<Veyra::SteamClient::Models::SteamLoginState> state) -> QCoro::Task<void> {
+        signIns.emplace_back(state->Password.value_or(""), state->TwofactorCode.value_or(""));
+        if (state->TwofactorCode) {
+            state->Success = true;
+            state->AccessToken = "token";
+        }
+        co_return;
+    };
+    context.RemoveSteamAuthenticator = [&](std::shared_ptr<VovOzoz::SteamAuthenticator>,
+                                           std::string token) -> QCoro::Task<bool> {
+        removals.push_back(token);
+        co_return true;
+    };
+    AuthenticatorHomePageViewModel page(std::move(context));
+    Await(page.LoadVaultAsync(false, false));
+    ASSERT_EQ(page.Auths().size(), 2u);
+
+    Await(page.UnbindingSteamAuthAsync(page.Auths()[1]));
+    EXPECT_EQ(f.prompts->warnings.back(), QStringLiteral("The unbinding function currently only supports Steam Guard"));
+
+    f.prompts->passwords = {QStringLiteral("steam password")};
+    Await(page.UnbindingSteamAuthAsync(page.Auths()[0]));
+    ASSERT_FALSE(f.prompts->confirmTexts.empty());
+    EXPECT_TRUE(f.prompts->confirmTexts.back().startsWith(QStringLiteral("(Steam)gaben (gaben)")));
+    ASSERT_EQ(signIns.size(), 2u);
+    EXPECT_EQ(signIns[0], (std::pair<std::string, std::string>{"steam password", ""}));
+    EXPECT_EQ(signIns[1].second.size(), 5u) << "the second round carries the current guard code";
+    EXPECT_EQ(removals, std::vector<std::string>{"token"});
+    EXPECT_EQ(f.prompts->successes.back(), QStringLiteral("Token unbinding successful"));
+    EXPECT_EQ(f.vault->GetAllSource().size(), 2u) << "the authenticator stays in the vault";
 }
 
 } // namespace
