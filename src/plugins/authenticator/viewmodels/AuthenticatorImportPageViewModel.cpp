@@ -118,6 +118,21 @@ QCoro::Task<std::optional<CurrentPassword>> AuthenticatorImportPageViewModel::Cr
     co_return asked;
 }
 
+QCoro::Task<std::optional<AuthenticatorImportPageViewModel::Picked>>
+AuthenticatorImportPageViewModel::PickAsync(QString extension, bool multiple)
+{
+    const std::weak_ptr<bool> alive = alive_;
+    Picked picked;
+    picked.Paths = co_await services_.Files->PickFilesAsync(std::move(extension), multiple);
+    if (alive.expired() || picked.Paths.empty())
+        co_return std::nullopt;
+    auto credentials = co_await CredentialsAsync();
+    if (alive.expired() || !credentials)
+        co_return std::nullopt;
+    picked.Credentials = std::move(credentials);
+    co_return picked;
+}
+
 std::optional<std::string> AuthenticatorImportPageViewModel::ReadFile(const QString& path)
 {
     auto read = Veyra::Common::ReadRegularFile(path.toStdString());
@@ -168,13 +183,11 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromSdaFileAsync()
 {
     co_await Guarded([this]() -> QCoro::Task<void> {
         const std::weak_ptr<bool> alive = alive_;
-        const auto paths = co_await services_.Files->PickFilesAsync(QStringLiteral(".maFile"), true);
-        if (alive.expired() || paths.empty())
+        auto picked = co_await PickAsync(QStringLiteral(".maFile"), true);
+        if (!picked)
             co_return;
-        const auto credentials = co_await CredentialsAsync();
-        if (alive.expired() || !credentials)
-            co_return;
-        for (const auto& path : paths) {
+        const auto& credentials = picked->Credentials;
+        for (const auto& path : picked->Paths) {
             auto text = ReadFile(path);
             if (!text)
                 co_return;
@@ -195,13 +208,11 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromBackupAsync()
 {
     co_await Guarded([this]() -> QCoro::Task<void> {
         const std::weak_ptr<bool> alive = alive_;
-        const auto paths = co_await services_.Files->PickFilesAsync(QStringLiteral(".mpo"), false);
-        if (alive.expired() || paths.empty())
+        auto picked = co_await PickAsync(QStringLiteral(".mpo"), false);
+        if (!picked)
             co_return;
-        const auto credentials = co_await CredentialsAsync();
-        if (alive.expired() || !credentials)
-            co_return;
-        auto text = ReadFile(paths.front());
+        const auto& credentials = picked->Credentials;
+        auto text = ReadFile(picked->Paths.front());
         if (!text)
             co_return;
         const auto bytes = std::as_bytes(std::span(text->data(), text->size()));
@@ -242,13 +253,11 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromLegacyBackupAsync(
 {
     co_await Guarded([this]() -> QCoro::Task<void> {
         const std::weak_ptr<bool> alive = alive_;
-        const auto paths = co_await services_.Files->PickFilesAsync(QStringLiteral(".dat"), false);
-        if (alive.expired() || paths.empty())
+        auto picked = co_await PickAsync(QStringLiteral(".dat"), false);
+        if (!picked)
             co_return;
-        const auto credentials = co_await CredentialsAsync();
-        if (alive.expired() || !credentials)
-            co_return;
-        auto text = ReadFile(paths.front());
+        const auto& credentials = picked->Credentials;
+        auto text = ReadFile(picked->Paths.front());
         if (!text)
             co_return;
         int skipped = 0;
@@ -270,13 +279,11 @@ QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromOtpAuthFileAsync()
 {
     co_await Guarded([this]() -> QCoro::Task<void> {
         const std::weak_ptr<bool> alive = alive_;
-        const auto paths = co_await services_.Files->PickFilesAsync(QStringLiteral(".txt"), false);
-        if (alive.expired() || paths.empty())
+        auto picked = co_await PickAsync(QStringLiteral(".txt"), false);
+        if (!picked)
             co_return;
-        const auto credentials = co_await CredentialsAsync();
-        if (alive.expired() || !credentials)
-            co_return;
-        auto text = ReadFile(paths.front());
+        const auto& credentials = picked->Credentials;
+        auto text = ReadFile(picked->Paths.front());
         if (!text)
             co_return;
         QString all = QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));

@@ -73,6 +73,12 @@ signals:
 private:
     QCoro::Task<void> Guarded(std::function<QCoro::Task<void>()> work);
     QCoro::Task<std::optional<CurrentPassword>> CredentialsAsync();
+    // The chosen files and the vault's write credentials; nothing when either was refused.
+    struct Picked {
+        std::vector<QString> Paths;
+        std::optional<CurrentPassword> Credentials;
+    };
+    QCoro::Task<std::optional<Picked>> PickAsync(QString extension, bool multiple);
     QCoro::Task<std::optional<bool>> StoreOneAsync(Entry entry, std::optional<CurrentPassword> credentials);
     std::optional<std::string> ReadFile(const QString& path);
 
