@@ -2,7 +2,8 @@
 // The authenticator plugin's settings, stored as "Settings/AuthenticatorSettings.json" in the
 // plugin's data folder: RequireWindowsHello, the older two-step check of a password vault (the
 // vault helper reads it when it decides how to unlock and switches it off after one successful
-// unlock with the password).
+// unlock with the password); AutoLockMinutes, the minutes without activity on the authenticator
+// page after which an open vault with a lock locks again (0: never).
 #pragma once
 
 #include "authenticator/AuthenticatorHelper.h"
@@ -15,7 +16,8 @@ namespace Veyra::Zentrix::Client {
 
 // clang-format off
 #define VEYRA_AUTHENTICATOR_SETTINGS(X)                                                                               \
-    X(RequireWindowsHello, bool, false)
+    X(RequireWindowsHello, bool, false)                                                                                \
+    X(AutoLockMinutes, std::int32_t, 5)
 // clang-format on
 
 struct AuthenticatorSettings_ {

@@ -7,6 +7,7 @@
 #include "authenticator/CurrentUserProtection.h"
 #include "authenticator/SecurityServiceLegacyProtection.h"
 
+#include "authenticator-views/AuthenticatorPageHost.h"
 #include "steam-guard/SteamGuardPlugin.h"
 
 #include "common/ServiceCollection.h"
@@ -26,6 +27,34 @@ std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugi
 {
     return {}; // the plugin's pages come with its own view models
 }
+
+// ---- the authenticator pages ----
+// One page: the list, whose view shows the import, export and per-token pages over it. Its view
+// model is made on first use from the container and keeps the vault's unlock session. The Steam
+// actions of a card (steamActionsRequested with the authenticator's id) and the Steam import
+// methods (steamImportRequested) are for the Steam guard pages to connect.
+std::vector<Abstractions::PluginPage> Plugin::GetPages()
+{
+    Abstractions::PluginPage page;
+    page.PageType = QStringLiteral("AuthenticatorHomePage");
+    page.View = QUrl(QStringLiteral("qrc:/Lumora/Authenticator/AuthenticatorHomePage.qml"));
+    page.ViewModel = []() -> QObject* { return AuthenticatorPageHost::HomePage(); };
+    page.TabName = QStringLiteral("LocalAuth");
+    page.TabIconKey = QStringLiteral("AuthenticatorTOTP");
+    std::vector<Abstractions::PluginPage> pages;
+    pages.push_back(std::move(page));
+    // The Steam guard's pages (confirmations, adding, QR approval), opened from the list.
+    for (auto& steamGuard : SteamGuard::SteamGuardPages::Pages())
+        pages.push_back(std::move(steamGuard));
+    return pages;
+}
+
+QCoro::Task<> Plugin::OnExit()
+{
+    AuthenticatorPageHost::Shutdown();
+    co_await Abstractions::PluginBase<Plugin>::OnExit();
+}
+// ---- end of the authenticator pages ----
 
 std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool directoryExists)
 {
@@ -67,13 +96,6 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
     SteamGuard::SteamGuardPages::ConfigureServices(services);
 }
 
-std::vector<Abstractions::PluginPage> Plugin::GetPages()
-{
-    std::vector<Abstractions::PluginPage> pages;
-    for (auto& page : SteamGuard::SteamGuardPages::Pages())
-        pages.push_back(std::move(page));
-    return pages;
-}
 // ---- end of Steam guard ----
 
 Veyra::Common::Guid Plugin::Id() const

@@ -16,6 +16,11 @@ public:
     static constexpr std::string_view IdText = "00000000-0000-0000-0000-000000000005";
 
     std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> GetMenuTabItems() override;
+    // The authenticator list page (with its import, export and per-token pages inside it) and the
+    // Steam guard's pages.
+    std::vector<Abstractions::PluginPage> GetPages() override;
+    // Locks the vault (the page's session is wiped) before the application goes.
+    QCoro::Task<> OnExit() override;
     std::vector<Abstractions::PluginSettingsEntry> GetConfiguration(bool directoryExists) override;
     // With the web-service client enabled: the vault repository, as a singleton made on first use
     // over the local database, the current-user protection and the security service.
@@ -23,7 +28,6 @@ public:
     // In the UI main process: the Steam guard's services (steam-guard/SteamGuardPlugin.h).
     void ConfigureRequiredServices(Veyra::Common::ServiceCollection& services,
                                    Abstractions::IPluginHost& host) override;
-    std::vector<Abstractions::PluginPage> GetPages() override;
 
     Veyra::Common::Guid Id() const override;
     QString Name() const override;

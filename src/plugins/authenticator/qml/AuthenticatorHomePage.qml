@@ -1,0 +1,275 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The authenticator list page: the search and the page's commands, the token settings menu, the
+// locked panel, the cards, and the dialog pages (import, export, per-token dialog) shown over the
+// list. Every value is a binding to the view model; every button runs one of its commands. Any
+// input on the page counts as activity for the idle lock.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumora.Shell
+
+Control {
+    id: page
+    property var viewModel
+    readonly property bool open: !!viewModel && viewModel.isVerificationPass
+    readonly property string subPageKind: viewModel ? viewModel.subPageKind : ""
+    readonly property color criticalText: Theme.highContrast ? "#FF8A8A" : (Theme.dark ? "#FF99A4" : "#C42B1C")
+    Component.onCompleted: {
+        Theme.applyPalette(this)
+        if (viewModel) viewModel.activation()
+    }
+
+    TapHandler { onTapped: if (page.viewModel) page.viewModel.noteActivity(); gesturePolicy: TapHandler.DragThreshold }
+    Keys.onPressed: if (page.viewModel) page.viewModel.noteActivity()
+
+    component ToolbarButton: Button {
+        property string iconKey
+        implicitHeight: 32
+        opacity: enabled ? 1 : 0.45
+        leftPadding: 10
+        rightPadding: 12
+        contentItem: RowLayout {
+            spacing: 6
+            Icon { key: iconKey; color: Theme.textPrimary; implicitWidth: 16; implicitHeight: 16; visible: iconKey !== "" }
+            Text { text: parent.parent.text; color: Theme.textPrimary; font.pixelSize: Theme.bodySize }
+        }
+    }
+
+    Menu {
+        id: cardMenu
+        property var item
+        MenuItem { text: qsTr("Rename"); onTriggered: cardMenu.item.editName() }
+        MenuItem { text: qsTr("Move up"); onTriggered: page.viewModel.moveRelative(cardMenu.item, -1) }
+        MenuItem { text: qsTr("Move down"); onTriggered: page.viewModel.moveRelative(cardMenu.item, 1) }
+        MenuItem { text: qsTr("View detailed data"); onTriggered: page.viewModel.showAuthenticatorManagement(cardMenu.item) }
+        MenuItem {
+            objectName: "steamActions"
+            text: qsTr("Steam actions")
+            visible: !!cardMenu.item && cardMenu.item.isSteamAuthenticator
+            height: visible ? implicitHeight : 0
+            onTriggered: cardMenu.item.requestSteamActions()
+        }
+        MenuItem {
+            text: qsTr("Unbind the token")
+            visible: !!cardMenu.item && cardMenu.item.isSteamAuthenticator
+            height: visible ? implicitHeight : 0
+            onTriggered: page.viewModel.unbindingSteamAuth(cardMenu.item)
+        }
+        MenuSeparator {}
+        MenuItem { text: qsTr("Delete"); onTriggered: page.viewModel.deleteAuth(cardMenu.item) }
+    }
+
+    Menu {
+        id: settingsMenu
+        MenuItem { text: page.viewModel ? page.viewModel.passwordActionText : ""; onTriggered: page.viewModel.setPasswordProtection() }
+        MenuItem {
+            text: qsTr("Remove custom password protection")
+            visible: !!page.viewModel && page.viewModel.hasPasswordEncrypt
+            height: visible ? implicitHeight : 0
+            onTriggered: page.viewModel.removePasswordProtection()
+        }
+        MenuItem {
+            text: page.viewModel ? page.viewModel.localProtectionActionText : ""
+            enabled: !!page.viewModel && !page.viewModel.windowsHelloEnabled
+            onTriggered: page.viewModel.toggleLocalProtection()
+        }
+        MenuItem {
+            text: page.viewModel ? page.viewModel.windowsHelloActionText : ""
+            visible: !!page.viewModel && page.viewModel.showWindowsHello
+            height: visible ? implicitHeight : 0
+            onTriggered: page.viewModel.toggleWindowsHello()
+        }
+        MenuItem {
+            text: qsTr("Upgrade legacy encryption")
+            visible: !!page.viewModel && page.viewModel.protectionUpgradeAvailable
+            height: visible ? implicitHeight : 0
+            onTriggered: page.viewModel.upgradeVaultProtection()
+        }
+        MenuSeparator {}
+        MenuItem { text: qsTr("Token encryption help"); onTriggered: page.viewModel.encryptHelp() }
+    }
+
+    contentItem: Item {
+        ColumnLayout {
+            id: listView
+            anchors.fill: parent
+            anchors.margins: Theme.pageMargin
+            spacing: 12
+            visible: page.subPageKind === ""
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                Text {
+                    objectName: "pageTitle"
+                    text: qsTr("Steam Authenticator")
+                    color: Theme.textPrimary
+                    font.pixelSize: Theme.titleSize
+                    font.weight: Font.DemiBold
+                    Layout.fillWidth: true
+                }
+                TextField {
+                    objectName: "searchBox"
+                    Layout.preferredWidth: 220
+                    placeholderText: qsTr("Search")
+                    enabled: page.open
+                    text: page.viewModel ? page.viewModel.searchText : ""
+                    onTextEdited: page.viewModel.searchText = text
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                enabled: !!page.viewModel && !page.viewModel.isLoading
+                ToolbarButton { objectName: "addButton"; text: qsTr("Import"); iconKey: "Add"; enabled: page.open; onClicked: page.viewModel.showAddWindow() }
+                ToolbarButton { objectName: "exportButton"; text: qsTr("Export"); iconKey: "Download"; enabled: page.open; onClicked: page.viewModel.openExportWindow() }
+                ToolbarButton {
+                    text: qsTr("Cloud sync"); iconKey: "Globe"
+                    visible: !!page.viewModel && page.viewModel.hasCloud
+                    enabled: page.open
+                    onClicked: page.viewModel.syncAuthenticators()
+                }
+                ToolbarButton {
+                    text: qsTr("Recover Cloud Token"); iconKey: "Download"
+                    visible: !!page.viewModel && page.viewModel.hasCloud
+                    enabled: page.open
+                    onClicked: page.viewModel.showRecoverWindow()
+                }
+                ToolbarButton { text: qsTr("Refresh"); iconKey: "Refresh"; onClicked: page.viewModel.initialize() }
+                ToolbarButton {
+                    objectName: "lockButton"
+                    text: qsTr("Lock"); iconKey: "power"
+                    visible: page.open && page.viewModel.canLockVault
+                    onClicked: page.viewModel.reLockAuthenticator()
+                }
+                ToolbarButton {
+                    id: settingsButton
+                    text: qsTr("Token settings"); iconKey: "Settings"
+                    enabled: page.open && page.viewModel.hasVaultData
+                    onClicked: settingsMenu.popup(settingsButton, 0, settingsButton.height)
+                }
+                Item { Layout.fillWidth: true }
+                Text {
+                    text: page.viewModel ? page.viewModel.vaultProtectionSummary : ""
+                    color: Theme.textSecondary
+                    font.pixelSize: Theme.captionSize
+                }
+            }
+
+            Rectangle {
+                objectName: "lockedPanel"
+                visible: !!page.viewModel && !page.open && page.viewModel.hasVaultData
+                Layout.fillWidth: true
+                implicitHeight: locked.implicitHeight + 40
+                radius: Theme.controlCornerRadius
+                color: Theme.cardBackground
+                border.color: Theme.cardBorder
+                ColumnLayout {
+                    id: locked
+                    anchors.centerIn: parent
+                    width: parent.width - 40
+                    spacing: 10
+                    Icon { key: "AuthenticatorHOTP"; color: Theme.accent; Layout.alignment: Qt.AlignHCenter; implicitWidth: 40; implicitHeight: 40 }
+                    Text {
+                        text: page.viewModel ? page.viewModel.vaultLockedMessage : ""
+                        color: Theme.textPrimary
+                        wrapMode: Text.WordWrap
+                        horizontalAlignment: Text.AlignHCenter
+                        Layout.fillWidth: true
+                    }
+                    Text {
+                        objectName: "readError"
+                        visible: text !== ""
+                        text: page.viewModel ? page.viewModel.vaultReadError : ""
+                        color: page.criticalText
+                        wrapMode: Text.WordWrap
+                        horizontalAlignment: Text.AlignHCenter
+                        Layout.fillWidth: true
+                    }
+                    AccentButton {
+                        objectName: "unlockButton"
+                        Layout.alignment: Qt.AlignHCenter
+                        text: page.viewModel ? page.viewModel.unlockVaultText : ""
+                        enabled: !page.viewModel.isLoading
+                        onClicked: page.viewModel.unlockVault()
+                    }
+                }
+            }
+
+            Text {
+                objectName: "emptyText"
+                visible: page.open && page.viewModel.authCount === 0
+                text: page.viewModel && page.viewModel.searchText !== "" ? qsTr("No token matches the search.")
+                                                                        : qsTr("No authenticators yet. Import one to get started.")
+                color: Theme.textSecondary
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 40
+            }
+
+            Item {
+                visible: !page.open
+                Layout.fillHeight: true
+            }
+
+            GridView {
+                id: grid
+                objectName: "cards"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                visible: page.open
+                clip: true
+                cellWidth: Math.max(240, Math.floor(width / Math.max(1, Math.floor(width / 280))))
+                cellHeight: 120
+                model: page.viewModel ? page.viewModel.auths : []
+                ScrollBar.vertical: ScrollBar {}
+                delegate: Item {
+                    width: grid.cellWidth
+                    height: grid.cellHeight
+                    AuthenticatorItem {
+                        anchors.fill: parent
+                        anchors.margins: 5
+                        model: modelData
+                        onMenuRequested: (item, anchor) => {
+                            cardMenu.item = item
+                            cardMenu.popup(anchor, 0, anchor.height)
+                        }
+                    }
+                }
+            }
+        }
+
+        ColumnLayout {
+            objectName: "subPage"
+            anchors.fill: parent
+            anchors.margins: Theme.pageMargin
+            visible: page.subPageKind !== ""
+            spacing: 12
+            RowLayout {
+                spacing: 8
+                ToolButton {
+                    objectName: "backButton"
+                    implicitWidth: 32
+                    implicitHeight: 32
+                    contentItem: Icon { key: "Back"; color: Theme.textPrimary }
+                    onClicked: page.viewModel.closeSubPage()
+                }
+                Text {
+                    text: page.viewModel ? page.viewModel.subPageTitle : ""
+                    color: Theme.textPrimary
+                    font.pixelSize: Theme.subtitleSize
+                    font.weight: Font.DemiBold
+                }
+            }
+            Loader {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                source: page.subPageKind === "import" ? "AuthenticatorImportPage.qml"
+                      : page.subPageKind === "manual" ? "AuthenticatorGeneralImportPage.qml"
+                      : page.subPageKind === "export" ? "AuthenticatorExportPage.qml"
+                      : page.subPageKind === "manage" ? "AuthenticatorManagementPage.qml"
+                      : page.subPageKind === "recover" ? "AuthenticatorRecoverPage.qml" : ""
+                onLoaded: item.viewModel = Qt.binding(() => page.viewModel ? page.viewModel.subPage : null)
+            }
+        }
+    }
+}

@@ -1,0 +1,311 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "authenticator-views/AuthenticatorPageHost.h"
+
+#include "authenticator-viewmodels/SecretClipboard.h"
+#include "authenticator-viewmodels/SessionLockWatcher.h"
+
+#include "authenticator/AuthenticatorSettings.h"
+#include "authenticator/SteamClient.h"
+
+#include "client/MicroServiceClient.h"
+#include "common/Ioc.h"
+#include "common/Log.h"
+#include "shell/DesktopWindowManager.h"
+#include "shell/Dialogs.h"
+#include "shell/TrayRecords.h"
+#include "toast/IToast.h"
+#include "utils/FilePicker2.h"
+#include "web/SteamAccountService.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QGuiApplication>
+
+#include <unistd.h>
+
+namespace Veyra::Zentrix::Plugins::Authenticator {
+
+using Veyra::Common::ToastIcon;
+using Veyra::Zentrix::Client::MessageBoxWindowViewModel;
+using Veyra::Zentrix::Client::TaskDialogOptions;
+using Veyra::Zentrix::Client::TextBoxWindowViewModel;
+
+// ---- prompts ----
+
+ShellVaultPrompts::ShellVaultPrompts(std::shared_ptr<Veyra::Zentrix::Client::IWindowManager> windows,
+                                     std::shared_ptr<Veyra::Zentrix::Client::IDialogPresenter> presenter,
+                                     std::shared_ptr<Veyra::Common::IToast> toast)
+    : windows_(std::move(windows)), presenter_(std::move(presenter)), toast_(std::move(toast))
+{
+}
+
+QCoro::Task<std::optional<QString>> ShellVaultPrompts::RequestPasswordAsync(QString title, QString description,
+                                                                            bool newPassword)
+{
+    TextBoxWindowViewModel input;
+    input.SetTitle(title);
+    input.Description = description;
+    input.InputType = 1;
+    input.MaxLength = newPassword ? 256 : 0;
+    co_return TextBoxWindowViewModel::ShowDialog(*presenter_, input);
+}
+
+QCoro::Task<std::optional<QString>> ShellVaultPrompts::RequestTextAsync(QString title, QString subHeader)
+{
+    TextBoxWindowViewModel input;
+    input.SetTitle(title);
+    input.Description = subHeader;
+    co_return TextBoxWindowViewModel::ShowDialog(*presenter_, input);
+}
+
+QCoro::Task<bool> ShellVaultPrompts::ConfirmAsync(QString title, QString content)
+{
+    auto message = std::make_shared<MessageBoxWindowViewModel>();
+    message->Content = content;
+    TaskDialogOptions options;
+    options.Title = title;
+    options.Content = content;
+    options.ShowConfirm = true;
+    options.ShowCancel = true;
+    options.ConfirmText = AuthText(u"Confirm", u"Yes");
+    co_return co_await windows_->ShowTaskDialogAsync(message, std::move(options));
+}
+
+void ShellVaultPrompts::ShowSuccess(QString text)
+{
+    if (toast_)
+        toast_->Show(ToastIcon::Success, text);
+}
+
+void ShellVaultPrompts::ShowWarning(QString text)
+{
+    if (toast_)
+        toast_->Show(ToastIcon::Warning, text);
+}
+
+void ShellVaultPrompts::ShowError(QString text)
+{
+    if (toast_)
+        toast_->Show(ToastIcon::Error, text);
+}
+
+// ---- files ----
+
+namespace {
+
+std::shared_ptr<Veyra::Zentrix::Client::DesktopFilePickerFileTypeFilter> FilterOf(const QString& name,
+                                                                                  const QString& pattern)
+{
+    auto filter = std::make_shared<Veyra::Zentrix::Client::DesktopFilePickerFileTypeFilter>();
+    filter->Items.push_back({name, {pattern}, std::nullopt, std::nullopt});
+    return filter;
+}
+
+} // namespace
+
+QCoro::Task<std::vector<QString>> DesktopAuthenticatorFiles::PickFilesAsync(QString extension, bool multiple)
+{
+    Veyra::Common::PickOptions options;
+    options.FileTypes = FilterOf(extension, QLatin1Char('*') + extension);
+    std::vector<QString> paths;
+    if (multiple) {
+        const auto picked = co_await Veyra::Common::FilePicker2::PickMultipleAsync(options);
+        if (picked)
+            for (const auto& file : *picked)
+                paths.push_back(file->FullPath());
+    } else if (const auto file = co_await Veyra::Common::FilePicker2::PickAsync(options)) {
+        paths.push_back(file->FullPath());
+    }
+    co_return paths;
+}
+
+QCoro::Task<std::optional<QString>> DesktopAuthenticatorFiles::PickSaveFileAsync(QString title, QString suggestedName,
+                                                                                 QString typeName, QString pattern)
+{
+    Veyra::Common::PickOptions options;
+    options.Title = title;
+    options.SuggestedName = suggestedName;
+    options.FileTypes = FilterOf(typeName, pattern);
+    const auto saved = co_await Veyra::Common::FilePicker2::SaveAsync(options);
+    if (!saved || saved->FilePath().isEmpty())
+        co_return std::nullopt;
+    co_return saved->FilePath();
+}
+
+// ---- cloud ----
+
+MicroServiceAuthenticatorCloud::MicroServiceAuthenticatorCloud(
+    std::shared_ptr<Veyra::Zentrix::WebService::MicroServiceClient> client)
+    : client_(std::move(client))
+{
+}
+
+QCoro::Task<MicroServiceAuthenticatorCloud::CloudList> MicroServiceAuthenticatorCloud::GetAuthenticators()
+{
+    co_return co_await client_->GetAuthenticators();
+}
+
+QCoro::Task<MicroServiceAuthenticatorCloud::PushResult> MicroServiceAuthenticatorCloud::SyncAuthenticatorsToCloud(
+    Veyra::Zentrix::WebService::UserAuthenticatorPushRequest request)
+{
+    co_return co_await client_->SyncAuthenticatorsToCloud(std::move(request));
+}
+
+QCoro::Task<MicroServiceAuthenticatorCloud::DeletedList> MicroServiceAuthenticatorCloud::GetAuthenticatorDeleteBackups()
+{
+    co_return co_await client_->GetAuthenticatorDeleteBackups();
+}
+
+QCoro::Task<Veyra::Zentrix::WebService::ApiRsp<>>
+MicroServiceAuthenticatorCloud::RecoverAuthenticatorsFromDeleteBackups(
+    Veyra::Zentrix::WebService::UserAuthenticatorDeleteBackupRecoverRequest request)
+{
+    co_return co_await client_->RecoverAuthenticatorsFromDeleteBackups(std::move(request));
+}
+
+QCoro::Task<bool> MicroServiceAuthenticatorCloud::SyncOrderAsync(std::vector<CloudOrderItem> items, QString answer)
+{
+    Veyra::Zentrix::WebService::UserAuthenticatorPushRequest request;
+    std::vector<Veyra::Zentrix::WebService::UserAuthenticatorPushItem> difference;
+    for (const auto& item : items) {
+        Veyra::Zentrix::WebService::UserAuthenticatorPushItem push;
+        push.Id = item.Id;
+        push.Name = item.Name.toStdString();
+        push.Order = item.Order;
+        difference.push_back(std::move(push));
+    }
+    request.Difference = std::move(difference);
+    request.Answer = answer.toStdString();
+    const auto response = co_await client_->SyncAuthenticatorsToCloud(std::move(request));
+    co_return response.IsSuccess() && response.Content&& response.Content->Result;
+}
+
+QCoro::Task<SecurityQuestion> MicroServiceAuthenticatorCloud::GetIndependentPasswordQuestionAsync()
+{
+    const auto response = co_await client_->GetIndependentPasswordQuestion();
+    SecurityQuestion question;
+    question.ResponseCode = static_cast<int>(response.Code);
+    if (response.IsSuccess() && response.Content)
+        question.Question = QString::fromStdString(*response.Content);
+    co_return question;
+}
+
+QCoro::Task<bool> MicroServiceAuthenticatorCloud::SetIndependentPasswordAsync(QString question, QString answer)
+{
+    Veyra::Zentrix::WebService::UserAuthenticatorIndependentPasswordSetRequest request;
+    request.PwdQuestion = question.toStdString();
+    request.Answer = answer.toStdString();
+    const auto response = co_await client_->SetIndependentPassword(std::move(request));
+    co_return response.IsSuccess();
+}
+
+QCoro::Task<bool> MicroServiceAuthenticatorCloud::VerifyIndependentPasswordAsync(QString answer)
+{
+    Veyra::Zentrix::WebService::UserAuthenticatorIndependentPasswordVerifyRequest request;
+    request.Answer = answer.toStdString();
+    const auto response = co_await client_->VerifyIndependentPassword(std::move(request));
+    co_return response.IsSuccess() && response.Content;
+}
+
+// ---- the page ----
+
+namespace {
+
+struct Held {
+    std::unique_ptr<AuthenticatorHomePageViewModel> Page;
+    std::unique_ptr<SecretClipboard> Clipboard;
+    std::unique_ptr<SessionLockWatcher> Watcher;
+};
+
+Held& TheHeld()
+{
+    static Held held;
+    return held;
+}
+
+} // namespace
+
+AuthenticatorHomePageViewModel* AuthenticatorPageHost::HomePage()
+{
+    auto& held = TheHeld();
+    if (held.Page)
+        return held.Page.get();
+    try {
+        using Veyra::Common::Ioc;
+        auto repository = Ioc::Get_Nullable<AccountPlatformAuthenticatorRepository>();
+        if (!repository)
+            return nullptr;
+        auto windows = Ioc::Get<Veyra::Zentrix::Client::DesktopWindowManagerImpl>();
+        auto prompts =
+            std::make_shared<ShellVaultPrompts>(windows, windows, Ioc::Get_Nullable<Veyra::Common::IToast>());
+        std::shared_ptr<MicroServiceAuthenticatorCloud> cloud;
+        if (auto client = Ioc::Get_Nullable<Veyra::Zentrix::WebService::MicroServiceClient>())
+            cloud = std::make_shared<MicroServiceAuthenticatorCloud>(std::move(client));
+        auto settings = std::make_shared<AuthenticatorSettingsAccess>();
+        auto helper = std::make_shared<AuthenticatorHelper>(
+            repository, prompts, std::make_shared<Veyra::Zentrix::Client::PolkitUserVerification>(), settings, cloud);
+        held.Clipboard = std::make_unique<SecretClipboard>(QGuiApplication::clipboard());
+        AuthenticatorPageContext context;
+        context.Repository = repository;
+        context.Helper = helper;
+        context.Prompts = prompts;
+        context.Settings = settings;
+        context.Cloud = cloud;
+        // The clipboard lives in `held` beside the page; the page only borrows it.
+        context.Clipboard = std::shared_ptr<ISecretClipboard>(std::shared_ptr<void>(), held.Clipboard.get());
+        context.Files = std::make_shared<DesktopAuthenticatorFiles>();
+        if (auto steamAccounts = Ioc::Get_Nullable<Veyra::SteamClient::SteamAccountService>()) {
+            context.SteamSignIn = [steamAccounts](std::shared_ptr<Veyra::SteamClient::Models::SteamLoginState> state) {
+                return steamAccounts->DoLoginV2Async(std::move(state), std::nullopt);
+            };
+            context.RemoveSteamAuthenticator = [](std::shared_ptr<VovOzoz::SteamAuthenticator> steam,
+                                                  std::string token) -> QCoro::Task<bool> {
+                VovOzoz::SteamClient client(*steam, {});
+                co_return co_await client.RemoveAuthenticatorAsync(std::move(token), 1);
+            };
+        }
+        context.IdleLockMinutes = [] {
+            return Veyra::Zentrix::Client::AuthenticatorSettings::AutoLockMinutes().Value();
+        };
+        held.Page = std::make_unique<AuthenticatorHomePageViewModel>(std::move(context));
+        held.Watcher = std::make_unique<SessionLockWatcher>(QDBusConnection::systemBus());
+        QObject::connect(held.Watcher.get(), &SessionLockWatcher::locked, held.Page.get(),
+                         [page = held.Page.get()] { page->ReLock(); });
+        held.Watcher->Start(static_cast<quint32>(::getpid()));
+        return held.Page.get();
+    } catch (const std::exception& e) {
+        Veyra::Common::Log::Error(QStringLiteral("AuthenticatorPageHost"), std::current_exception(),
+                                  QStringLiteral("The authenticator page could not be made."));
+        return nullptr;
+    }
+}
+
+std::shared_ptr<Veyra::Zentrix::Client::TrayMenuItem> AuthenticatorPageHost::TrayMenu()
+{
+    auto* page = HomePage();
+    if (!page)
+        return nullptr;
+    auto entry = std::make_shared<Veyra::Zentrix::Client::TrayMenuItem>();
+    entry->Name = AuthText(u"LocalAuth", u"Steam Authenticator");
+    entry->NameResourceKey = QStringLiteral("LocalAuth");
+    for (const auto& [name, id] : page->TrayEntries()) {
+        auto item = std::make_shared<Veyra::Zentrix::Client::TrayMenuItem>();
+        item->Name = name;
+        item->Command = [id = id] {
+            if (auto* open = HomePage())
+                open->copyFromTray(id);
+        };
+        entry->Items.push_back(std::move(item));
+    }
+    return entry;
+}
+
+void AuthenticatorPageHost::Shutdown()
+{
+    auto& held = TheHeld();
+    held.Watcher.reset();
+    held.Page.reset();
+    held.Clipboard.reset();
+}
+
+} // namespace Veyra::Zentrix::Plugins::Authenticator

@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "authenticator-viewmodels/AuthenticatorGeneralImportPageViewModel.h"
+
+#include "authenticator-viewmodels/AuthenticatorImportPageViewModel.h"
+
+#include "authenticator-library/Base32.h"
+#include "system/DateTimeOffset.h"
+
+#include <QRegularExpression>
+#include <QUrlQuery>
+
+namespace Veyra::Zentrix::Plugins::Authenticator {
+
+using Veyra::Zentrix::Models::AuthenticatorPlatform;
+
+AuthenticatorGeneralImportPageViewModel::AuthenticatorGeneralImportPageViewModel(int platform, Services services,
+                                                                                 QObject* parent)
+    : QObject(parent), platform_(platform), services_(std::move(services))
+{
+}
+
+AuthenticatorGeneralImportPageViewModel::~AuthenticatorGeneralImportPageViewModel()
+{
+    WipeText(secret_);
+    if (prepared_)
+        prepared_->WipeSecretKey();
+}
+
+std::optional<QString> AuthenticatorGeneralImportPageViewModel::DecodePrivateKey(const QString& text)
+{
+    static const QRegularExpression link(QStringLiteral("otpauth://([^/]+)/([^?]+)\\?(.*)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression separators(QStringLiteral("[^0-9a-z]"), QRegularExpression::CaseInsensitiveOption);
+    const auto match = link.match(text);
+    if (!match.hasMatch()) {
+        QString bare = text;
+        bare.remove(separators);
+        if (bare.isEmpty())
+            return std::nullopt;
+        return bare;
+    }
+    const QString type = match.captured(1);
+    if (type == QStringLiteral("totp"))
+        SetAuthType(1);
+    else if (type == QStringLiteral("hotp"))
+        SetAuthType(0);
+    else
+        return std::nullopt;
+    const QUrlQuery query(match.captured(3));
+    auto item = [&query](const char* key) {
+        return query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
+    };
+    bool ok = false;
+    if (const auto counter = item("counter").toLongLong(&ok); ok)
+        SetCurrentCode(QString::number(counter));
+    const QString label = QUrl::fromPercentEncoding(match.captured(2).toUtf8());
+    const QString issuer = item("issuer");
+    if (!issuer.isEmpty())
+        SetAuthenticatorName(label.isEmpty() ? issuer : issuer + QStringLiteral(" (") + label + QLatin1Char(')'));
+    else
+        SetAuthenticatorName(label);
+    if (const int period = item("period").toInt(&ok); ok && period > 0)
+        SetPeriod(period);
+    if (const int digits = item("digits").toInt(&ok); ok && digits > 0)
+        SetCodeDigits(digits);
+    const QString algorithm = item("algorithm").toUpper();
+    if (algorithm == QStringLiteral("SHA1") || algorithm == QStringLiteral("0"))
+        SetHmacType(0);
+    else if (algorithm == QStringLiteral("SHA256") || algorithm == QStringLiteral("1"))
+        SetHmacType(1);
+    else if (algorithm == QStringLiteral("SHA512") || algorithm == QStringLiteral("2"))
+        SetHmacType(2);
+    const QString secret = item("secret");
+    if (secret.isEmpty())
+        return std::nullopt;
+    return secret;
+}
+
+void AuthenticatorGeneralImportPageViewModel::generateCode()
+{
+    auto& prompts = *services_.Prompts;
+    if (secret_.isEmpty()) {
+        prompts.ShowSuccess(AuthText(u"Info_PleaseEnterImportText", u"Please enter the \"Import text\"."));
+        return;
+    }
+    auto secret = DecodePrivateKey(secret_);
+    if (!secret || secret->isEmpty()) {
+        prompts.ShowError(AuthText(u"LocalAuth_Import_DecodePrivateKeyError",
+                                   u"{0} Key parsing failed, please check whether the key is correct")
+                              .replace(QStringLiteral("{0}"),
+                                       QString::fromStdString(Veyra::Zentrix::Models::AuthenticatorPlatformName(
+                                           static_cast<AuthenticatorPlatform>(platform_)))));
+        return;
+    }
+    std::string base32 = secret->toUpper().toStdString();
+    WipeText(secret);
+    try {
+        std::shared_ptr<Veyra::Zentrix::Models::AuthenticatorValueDTO> value;
+        if (platform_ == 5 || platform_ == 12) {
+            std::shared_ptr<VovOzoz::GoogleAuthenticator> google =
+                platform_ == 5 ? std::make_shared<VovOzoz::MicrosoftAuthenticator>()
+                               : std::make_shared<VovOzoz::GoogleAuthenticator>();
+            google->CodeDigits = 6;
+            google->Period = 30;
+            google->Enroll(base32);
+            if (google->ServerTimeDiff() == 0) {
+                prompts.ShowError(AuthText(u"Error_CannotConnectGoogleServer", u"Error_CannotConnectGoogleServer"));
+                std::fill(base32.begin(), base32.end(), '\0');
+                return;
+            }
+            value = google;
+        } else if (platform_ == 13 && authType_ == 1) {
+            auto totp = std::make_shared<VovOzoz::TOTPAuthenticator>();
+            totp->SetSecretKey(VovOzoz::Base32::Decode(base32));
+            value = totp;
+        } else if (platform_ == 13) {
+            bool ok = false;
+            auto counter = code_.trimmed().toLongLong(&ok);
+            auto hotp = std::make_shared<VovOzoz::HOTPAuthenticator>();
+            hotp->Enroll(base32, ok ? counter : 0);
+            value = hotp;
+        }
+        std::fill(base32.begin(), base32.end(), '\0');
+        if (!value) {
+            prompts.ShowSuccess(AuthText(u"L10nAuthIdle_Text080", u"Import failed. Check that the data is correct."));
+            return;
+        }
+        if (platform_ == 13) {
+            value->HMACType = static_cast<Veyra::Zentrix::Models::HMACTypes>(hmac_);
+            value->CodeDigits = digits_;
+            value->Period = period_;
+        }
+        auto code = value->CurrentCode();
+        prepared_ = value;
+        SetCurrentCode(QString::fromStdString(code));
+        std::fill(code.begin(), code.end(), '\0');
+    } catch (const std::exception& e) {
+        std::fill(base32.begin(), base32.end(), '\0');
+        prompts.ShowError(QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<void> AuthenticatorGeneralImportPageViewModel::ImportAsync()
+{
+    auto& prompts = *services_.Prompts;
+    if (!prepared_) {
+        prompts.ShowSuccess(AuthText(u"Info_PleaseVerifyFirstAuthCode",
+                                     u"Please verify that the token Code is correct before clicking Import."));
+        co_return;
+    }
+    if (name_.isEmpty()) {
+        prompts.ShowWarning(AuthText(u"Warning_PleaseEnterAuthName", u"Please enter a token name"));
+        co_return;
+    }
+    const std::weak_ptr<bool> alive = alive_;
+    Veyra::Zentrix::Models::AuthenticatorDTO entry;
+    entry.Name =
+        Veyra::Zentrix::Models::AuthenticatorPlatformName(prepared_->Platform()) + "(" + name_.toStdString() + ")";
+    entry.Value = std::shared_ptr<Veyra::Zentrix::Models::AuthenticatorValueDTO>(prepared_->Clone());
+    entry.Created = Veyra::Common::DateTimeOffset::Now();
+    const QString shownName = QString::fromStdString(entry.Name);
+    std::optional<CurrentPassword> credentials = services_.Credentials ? services_.Credentials() : std::nullopt;
+    if (!credentials) {
+        auto asked = co_await services_.Helper->GetCurrentPasswordAsync();
+        if (alive.expired() || !asked.Success)
+            co_return;
+        credentials = std::move(asked);
+    }
+    const auto stored =
+        co_await StoreImportedAsync(*services_.Repository, *services_.Helper, prompts, std::move(entry), *credentials);
+    if (alive.expired())
+        co_return;
+    if (stored && *stored)
+        prompts.ShowSuccess(AuthText(u"ModelContent_ImportSuccessful_", u"{0}Imported successfully")
+                                .replace(QStringLiteral("{0}"), shownName));
+}
+
+} // namespace Veyra::Zentrix::Plugins::Authenticator

@@ -1,0 +1,319 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "authenticator-viewmodels/AuthenticatorImportPageViewModel.h"
+
+#include "authenticator-viewmodels/AuthenticatorImportFormats.h"
+
+#include "authenticator/VaultExportFile.h"
+
+#include "system/File.h"
+
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace Veyra::Zentrix::Plugins::Authenticator {
+
+namespace {
+
+QString Imported(const char16_t* key, const char16_t* english)
+{
+    return AuthText(u"LocalAuth_Import", u"{0} Import").replace(QStringLiteral("{0}"), AuthText(key, english));
+}
+
+} // namespace
+
+AuthenticatorImportPageViewModel::AuthenticatorImportPageViewModel(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services))
+{
+}
+
+QVariantList AuthenticatorImportPageViewModel::Methods() const
+{
+    auto method = [](QString kind, QString name, QString description) {
+        return QVariantMap{{QStringLiteral("kind"), kind},
+                           {QStringLiteral("name"), name},
+                           {QStringLiteral("description"), description}};
+    };
+    return {
+        method(QStringLiteral("JoinSteamAuthenticator"),
+               Imported(u"LocalAuth_JoinSteamAuthenticator", u"LocalAuth_JoinSteamAuthenticator"),
+               AuthText(u"LocalAuth_JoinSteamAuthenticatorDesc",
+                        u"Use the same token data import method in Zentra Dadodev as in the official Steam App "
+                        u"(recommended ✨)")),
+        method(QStringLiteral("SteamLoginImport"), AuthText(u"Auth_SteamLoginImport", u"Steam Login Import"),
+               AuthText(u"Steam_UserLoginTip",
+                        u"Log in to your Steam account for token import, you need to remove the old token before "
+                        u"importing, and this import method will have a 15-day cooldown period for market "
+                        u"transactions.\n(Failure to log in successfully without Steam Network Acceleration)")),
+        method(QStringLiteral("SteamGuard"), Imported(u"SteamGuard", u"SteamGuard"),
+               AuthText(u"LocalAuth_SteamGuardImport", u"Importing a token using Steam Guard's portable data")),
+        method(QStringLiteral("Mafile"), Imported(u"Mafile", u"Mafile file"),
+               AuthText(u"LocalAuth_SDAImport", u"Import from Steam Desktop Authenticator")),
+        method(QStringLiteral("ZentraVoriDevV2"), Imported(u"ZentraVoriDevV2", u"ZentraVoriDev V2 "),
+               AuthText(u"LocalAuth_ZentraVoriDevV2Import",
+                        u"Import tokens using files exported from the ZentraVoriDev V2 toolkit")),
+        method(QStringLiteral("ZentraVoriDevV1"), Imported(u"ZentraVoriDevV1", u"Lumora V1"),
+               AuthText(u"LocalAuth_ZentraVoriDevV1Import",
+                        u"Import tokens using the file exported from the Lumora V1 toolbox")),
+        method(QStringLiteral("VovOzoz"), Imported(u"VovOzoz", u"VovOzoz "),
+               AuthText(u"LocalAuth_VovOzozImport", u"Import from VovOzoz")),
+        method(QStringLiteral("Google"), Imported(u"Google", u"Google Token"),
+               AuthText(u"LocalAuth_GoogleImport",
+                        u"Import the token using the key or QR code generated when adding the Google token")),
+        method(QStringLiteral("Microsoft"), Imported(u"Microsoft", u"Microsoft Token"),
+               AuthText(u"LocalAuth_MicrosoftImport",
+                        u"Import the token using the key or QR code generated when adding the Microsoft token")),
+        method(QStringLiteral("HOTP"), Imported(u"HOTP", u"HOTP, TOTP Universal Token"),
+               AuthText(u"LocalAuth_HOTPImport", u"Generic key import token generated when adding HOTP, TOTP tokens")),
+    };
+}
+
+void AuthenticatorImportPageViewModel::run(const QString& kind)
+{
+    if (kind == QStringLiteral("Mafile"))
+        ImportFromSdaFileAsync();
+    else if (kind == QStringLiteral("ZentraVoriDevV2"))
+        ImportFromBackupAsync();
+    else if (kind == QStringLiteral("ZentraVoriDevV1"))
+        ImportFromLegacyBackupAsync();
+    else if (kind == QStringLiteral("VovOzoz"))
+        ImportFromOtpAuthFileAsync();
+    else if (kind == QStringLiteral("Google"))
+        emit manualImportRequested(12);
+    else if (kind == QStringLiteral("Microsoft"))
+        emit manualImportRequested(5);
+    else if (kind == QStringLiteral("HOTP"))
+        emit manualImportRequested(13);
+    else
+        emit steamImportRequested(kind);
+}
+
+QCoro::Task<void> AuthenticatorImportPageViewModel::Guarded(std::function<QCoro::Task<void>()> work)
+{
+    if (importing_)
+        co_return;
+    const std::weak_ptr<bool> alive = alive_;
+    importing_ = true;
+    emit IsImportingChanged();
+    try {
+        co_await work();
+    } catch (const std::exception& e) {
+        if (!alive.expired())
+            services_.Prompts->ShowError(QString::fromUtf8(e.what()));
+    }
+    if (alive.expired())
+        co_return;
+    importing_ = false;
+    emit IsImportingChanged();
+}
+
+QCoro::Task<std::optional<CurrentPassword>> AuthenticatorImportPageViewModel::CredentialsAsync()
+{
+    if (services_.Credentials)
+        if (auto current = services_.Credentials())
+            co_return current;
+    auto asked = co_await services_.Helper->GetCurrentPasswordAsync();
+    if (!asked.Success)
+        co_return std::nullopt;
+    co_return asked;
+}
+
+QCoro::Task<std::optional<AuthenticatorImportPageViewModel::Picked>>
+AuthenticatorImportPageViewModel::PickAsync(QString extension, bool multiple)
+{
+    const std::weak_ptr<bool> alive = alive_;
+    Picked picked;
+    picked.Paths = co_await services_.Files->PickFilesAsync(std::move(extension), multiple);
+    if (alive.expired() || picked.Paths.empty())
+        co_return std::nullopt;
+    auto credentials = co_await CredentialsAsync();
+    if (alive.expired() || !credentials)
+        co_return std::nullopt;
+    picked.Credentials = std::move(credentials);
+    co_return picked;
+}
+
+std::optional<std::string> AuthenticatorImportPageViewModel::ReadFile(const QString& path)
+{
+    auto read = Veyra::Common::ReadRegularFile(path.toStdString());
+    if (!read.Ok()) {
+        services_.Prompts->ShowError(QString::fromStdString(read.Error().Message));
+        return std::nullopt;
+    }
+    return std::move(read.Value());
+}
+
+QCoro::Task<std::optional<bool>> StoreImportedAsync(AccountPlatformAuthenticatorRepository& repository,
+                                                    AuthenticatorHelper& helper, IVaultPrompts& prompts,
+                                                    Veyra::Zentrix::Models::AuthenticatorDTO entry,
+                                                    CurrentPassword credentials)
+{
+    const auto rows = co_await repository.GetAllSourceAsync();
+    if (rows.size() >= AuthenticatorHelper::MaximumAuthenticators) {
+        prompts.ShowWarning(AuthText(u"Info_AuthMaximumQuantity", u"The local token limit has been reached"));
+        co_return std::nullopt;
+    }
+    auto stored = co_await repository.ConvertToListAsync(rows, credentials.Password.value_or(QString()),
+                                                         credentials.HelloVerified);
+    const bool duplicate = std::any_of(stored.begin(), stored.end(),
+                                       [&entry](const auto& other) { return SameAuthenticator(entry, other); });
+    AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(stored);
+    if (duplicate) {
+        prompts.ShowWarning(AuthText(u"Auth_ImportDuplicate", u"This token is already in the vault: {0}")
+                                .replace(QStringLiteral("{0}"), QString::fromStdString(entry.Name)));
+        co_return false;
+    }
+    if (!co_await helper.SaveAuthenticatorAsync(std::move(entry), std::move(credentials)))
+        co_return std::nullopt;
+    co_return true;
+}
+
+QCoro::Task<std::optional<bool>>
+AuthenticatorImportPageViewModel::StoreOneAsync(Entry entry, std::optional<CurrentPassword> credentials)
+{
+    const std::weak_ptr<bool> alive = alive_;
+    auto stored = co_await StoreImportedAsync(*services_.Repository, *services_.Helper, *services_.Prompts,
+                                              std::move(entry), *credentials);
+    if (alive.expired())
+        co_return std::nullopt;
+    co_return stored;
+}
+
+QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromSdaFileAsync()
+{
+    co_await Guarded([this]() -> QCoro::Task<void> {
+        const std::weak_ptr<bool> alive = alive_;
+        auto picked = co_await PickAsync(QStringLiteral(".maFile"), true);
+        if (!picked)
+            co_return;
+        const auto& credentials = picked->Credentials;
+        for (const auto& path : picked->Paths) {
+            auto text = ReadFile(path);
+            if (!text)
+                co_return;
+            auto entry = ParseMaFile(*text);
+            std::fill(text->begin(), text->end(), '\0');
+            const QString name = QString::fromStdString(entry.Name);
+            const auto stored = co_await StoreOneAsync(std::move(entry), credentials);
+            if (!alive.expired() && stored && *stored)
+                services_.Prompts->ShowSuccess(AuthText(u"ModelContent_ImportSuccessful_", u"{0}Imported successfully")
+                                                   .replace(QStringLiteral("{0}"), name));
+            if (alive.expired() || !stored)
+                co_return;
+        }
+    });
+}
+
+QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromBackupAsync()
+{
+    co_await Guarded([this]() -> QCoro::Task<void> {
+        const std::weak_ptr<bool> alive = alive_;
+        auto picked = co_await PickAsync(QStringLiteral(".mpo"), false);
+        if (!picked)
+            co_return;
+        const auto& credentials = picked->Credentials;
+        auto text = ReadFile(picked->Paths.front());
+        if (!text)
+            co_return;
+        const auto bytes = std::as_bytes(std::span(text->data(), text->size()));
+        std::optional<QString> password;
+        VaultImportResult result = VaultExportFile::Import(*services_.Repository, QString(), bytes);
+        while (result.ResultCode == 903) {
+            if (password)
+                services_.Prompts->ShowWarning(AuthenticatorHelper::ReadErrorText(903));
+            WipeText(password);
+            password = co_await services_.Prompts->RequestPasswordAsync(
+                AuthText(u"ModelContent_ExportPassword", u"Please enter the password set when this token was exported"),
+                QString(), false);
+            if (alive.expired())
+                co_return;
+            if (!password || password->trimmed().isEmpty())
+                co_return;
+            result = VaultExportFile::Import(*services_.Repository, *password, bytes);
+        }
+        WipeText(password);
+        std::fill(text->begin(), text->end(), '\0');
+        if (result.ResultCode != 200) {
+            services_.Prompts->ShowError(AuthenticatorHelper::ReadErrorText(result.ResultCode));
+            co_return;
+        }
+        bool any = false;
+        for (auto& entry : result.Entries) {
+            const auto stored = co_await StoreOneAsync(std::move(entry), credentials);
+            if (alive.expired() || !stored)
+                co_return;
+            any = *stored || any;
+        }
+        if (any)
+            services_.Prompts->ShowSuccess(AuthText(u"LocalAuth_AddAuthSuccess", u"Authenticator imported"));
+    });
+}
+
+QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromLegacyBackupAsync()
+{
+    co_await Guarded([this]() -> QCoro::Task<void> {
+        const std::weak_ptr<bool> alive = alive_;
+        auto picked = co_await PickAsync(QStringLiteral(".dat"), false);
+        if (!picked)
+            co_return;
+        const auto& credentials = picked->Credentials;
+        auto text = ReadFile(picked->Paths.front());
+        if (!text)
+            co_return;
+        int skipped = 0;
+        auto entries = ParseLegacyBackup(*text, skipped);
+        if (skipped > 0)
+            services_.Prompts->ShowWarning(
+                AuthText(u"Auth_ImportLockedSkipped",
+                         u"{0} tokens are protected by the older program's password and were not imported")
+                    .replace(QStringLiteral("{0}"), QString::number(skipped)));
+        for (auto& entry : entries) {
+            const auto stored = co_await StoreOneAsync(std::move(entry), credentials);
+            if (!stored || alive.expired())
+                co_return;
+        }
+    });
+}
+
+QCoro::Task<void> AuthenticatorImportPageViewModel::ImportFromOtpAuthFileAsync()
+{
+    co_await Guarded([this]() -> QCoro::Task<void> {
+        const std::weak_ptr<bool> alive = alive_;
+        auto picked = co_await PickAsync(QStringLiteral(".txt"), false);
+        if (!picked)
+            co_return;
+        const auto& credentials = picked->Credentials;
+        auto text = ReadFile(picked->Paths.front());
+        if (!text)
+            co_return;
+        QString all = QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));
+        std::fill(text->begin(), text->end(), '\0');
+        all.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        const auto lines = all.split(QLatin1Char('\n'));
+        WipeText(all);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString line = lines[i].trimmed();
+            if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+                continue;
+            const QString number = QString::number(i + 1);
+            Entry entry;
+            try {
+                entry = ParseOtpAuthLine(line);
+            } catch (const UriFormatError&) {
+                services_.Prompts->ShowError(QStringLiteral("UriFormatException Invalid authenticator at line ") +
+                                             number);
+                co_return;
+            } catch (const std::exception& e) {
+                services_.Prompts->ShowError(QStringLiteral("Error importing at line ") + number + QLatin1Char(' ') +
+                                             QString::fromUtf8(e.what()));
+                co_return;
+            }
+            const auto stored = co_await StoreOneAsync(std::move(entry), credentials);
+            if (!stored || alive.expired())
+                co_return;
+        }
+        services_.Prompts->ShowSuccess(AuthText(u"LocalAuth_AddAuthSuccess", u"Authenticator imported"));
+    });
+}
+
+} // namespace Veyra::Zentrix::Plugins::Authenticator

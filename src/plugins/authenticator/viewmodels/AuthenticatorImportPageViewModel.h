@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The import page: the list of import methods and the file imports it runs itself - Steam
+// mobile-guard files (".maFile"), this program's backups (".mpo", and ".dat" of version 1) and
+// otpauth text files (".txt"). Every authenticator is checked on its own before it is stored: the
+// vault's limit of 1000 and a copy of the same secret already in the vault (refused, with a
+// warning naming it). Files are read as regular files only, without ever waiting on them.
+// The Steam methods open the Steam guard pages: requested through steamImportRequested. UI thread.
+#pragma once
+
+#include "authenticator-viewmodels/AuthenticatorPageServices.h"
+
+#include "authenticator/AuthenticatorHelper.h"
+
+#include <QObject>
+#include <QVariantList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+namespace Veyra::Zentrix::Plugins::Authenticator {
+
+// Stores one imported authenticator after the checks every import makes: the vault's limit of
+// 1000 and a copy of the same secret already stored (refused with a warning naming it). True
+// stored, false a duplicate left out, nothing when the import must stop (the limit, a refused
+// save). `credentials` are the vault's write credentials.
+QCoro::Task<std::optional<bool>> StoreImportedAsync(AccountPlatformAuthenticatorRepository& repository,
+                                                    AuthenticatorHelper& helper, IVaultPrompts& prompts,
+                                                    Veyra::Zentrix::Models::AuthenticatorDTO entry,
+                                                    CurrentPassword credentials);
+
+class AuthenticatorImportPageViewModel final : public QObject
+{
+    Q_OBJECT
+    // One map per method: name, description, kind (the key of the method).
+    Q_PROPERTY(QVariantList methods READ Methods CONSTANT)
+    Q_PROPERTY(bool isImporting READ IsImporting NOTIFY IsImportingChanged)
+
+public:
+    using Entry = Veyra::Zentrix::Models::AuthenticatorDTO;
+
+    struct Services {
+        std::shared_ptr<AccountPlatformAuthenticatorRepository> Repository;
+        std::shared_ptr<AuthenticatorHelper> Helper;
+        std::shared_ptr<IVaultPrompts> Prompts;
+        std::shared_ptr<IAuthenticatorFiles> Files;
+        // The vault's write credentials of the open session (asks the helper when absent).
+        std::function<std::optional<CurrentPassword>()> Credentials;
+    };
+
+    explicit AuthenticatorImportPageViewModel(Services services, QObject* parent = nullptr);
+
+    QVariantList Methods() const;
+    bool IsImporting() const noexcept { return importing_; }
+
+    // Runs the method of that key ("Mafile", "ZentraVoriDevV2", "ZentraVoriDevV1", "VovOzoz", or a
+    // page method, which is handed on through the signals).
+    Q_INVOKABLE void run(const QString& kind);
+
+    QCoro::Task<void> ImportFromSdaFileAsync();
+    QCoro::Task<void> ImportFromBackupAsync();
+    QCoro::Task<void> ImportFromLegacyBackupAsync();
+    QCoro::Task<void> ImportFromOtpAuthFileAsync();
+
+signals:
+    void IsImportingChanged();
+    // A Steam import method ("JoinSteamAuthenticator", "SteamLoginImport", "SteamGuard").
+    void steamImportRequested(const QString& kind);
+    // The manual import of a platform (12 Google, 5 Microsoft, 13 HOTP/TOTP).
+    void manualImportRequested(int platform);
+
+private:
+    QCoro::Task<void> Guarded(std::function<QCoro::Task<void>()> work);
+    QCoro::Task<std::optional<CurrentPassword>> CredentialsAsync();
+    // The chosen files and the vault's write credentials; nothing when either was refused.
+    struct Picked {
+        std::vector<QString> Paths;
+        std::optional<CurrentPassword> Credentials;
+    };
+    QCoro::Task<std::optional<Picked>> PickAsync(QString extension, bool multiple);
+    QCoro::Task<std::optional<bool>> StoreOneAsync(Entry entry, std::optional<CurrentPassword> credentials);
+    std::optional<std::string> ReadFile(const QString& path);
+
+    Services services_;
+    bool importing_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace Veyra::Zentrix::Plugins::Authenticator

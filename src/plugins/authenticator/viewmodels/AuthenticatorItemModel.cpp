@@ -1,0 +1,294 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "authenticator-viewmodels/AuthenticatorItemModel.h"
+
+#include "authenticator-viewmodels/LiveCode.h"
+
+#include <QDateTime>
+
+namespace Veyra::Zentrix::Plugins::Authenticator {
+
+using Veyra::Zentrix::Models::AuthenticatorPlatform;
+
+AuthenticatorItemModel::AuthenticatorItemModel(Entry entry, Services services, QObject* parent)
+    : QObject(parent), entry_(std::move(entry)), services_(std::move(services)),
+      name_(QString::fromStdString(entry_.Name)), code_(QString::fromLatin1(Placeholder))
+{
+    if (!services_.Clock)
+        services_.Clock = SystemUnixClock();
+}
+
+AuthenticatorItemModel::~AuthenticatorItemModel()
+{
+    Dispose();
+}
+
+int AuthenticatorItemModel::Period() const noexcept
+{
+    return entry_.Value && entry_.Value->Period > 0 ? entry_.Value->Period : 30;
+}
+
+AuthenticatorPlatform AuthenticatorItemModel::DisplayPlatform() const
+{
+    if (entry_.Value && IsCounterBased(*entry_.Value))
+        return AuthenticatorPlatform::HOTP;
+    return entry_.Platform();
+}
+
+QString AuthenticatorItemModel::KindText() const
+{
+    return QString::fromStdString(Veyra::Zentrix::Models::AuthenticatorPlatformName(DisplayPlatform()));
+}
+
+QString AuthenticatorItemModel::PlatformIconKey() const
+{
+    switch (DisplayPlatform()) {
+    case AuthenticatorPlatform::Steam:
+        return QStringLiteral("Steam");
+    case AuthenticatorPlatform::Microsoft:
+        return QStringLiteral("Microsoft");
+    case AuthenticatorPlatform::BattleNet:
+        return QStringLiteral("BattleNet");
+    case AuthenticatorPlatform::Google:
+        return QStringLiteral("Google");
+    case AuthenticatorPlatform::HOTP:
+        return QStringLiteral("AuthenticatorHOTP");
+    case AuthenticatorPlatform::TOTP:
+        return QStringLiteral("AuthenticatorTOTP");
+    }
+    return QStringLiteral("AuthenticatorUnknown");
+}
+
+bool AuthenticatorItemModel::IsSteamAuthenticator() const
+{
+    return dynamic_cast<const VovOzoz::SteamAuthenticator*>(entry_.Value.get()) != nullptr;
+}
+
+QString AuthenticatorItemModel::AccountName() const
+{
+    const auto* steam = dynamic_cast<const VovOzoz::SteamAuthenticator*>(entry_.Value.get());
+    if (!steam)
+        return {};
+    const auto name = steam->AccountName();
+    return name ? QString::fromStdString(*name) : QString();
+}
+
+bool AuthenticatorItemModel::IsCounterBasedItem() const
+{
+    return entry_.Value && IsCounterBased(*entry_.Value);
+}
+
+QString AuthenticatorItemModel::CreatedText() const
+{
+    const auto local = QDateTime::fromMSecsSinceEpoch(entry_.Created.ToUnixTimeMilliseconds());
+    return AuthText(u"L10nAuthIdle_DragTooltip", u"{0} · Long press to drag and reorder")
+        .replace(QStringLiteral("{0}"), local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+void AuthenticatorItemModel::SetIsSelected(bool selected)
+{
+    if (selected_ == selected)
+        return;
+    selected_ = selected;
+    emit IsSelectedChanged();
+    UpdateShowCode();
+}
+
+void AuthenticatorItemModel::setIsVisible(bool visible)
+{
+    visible_ = visible;
+    UpdateShowCode();
+}
+
+void AuthenticatorItemModel::UpdateShowCode()
+{
+    if (visible_ && selected_ && !disposed_)
+        EnableShowCode();
+    else
+        DisableShowCode();
+}
+
+void AuthenticatorItemModel::EnableShowCode()
+{
+    if (!entry_.Value || disposed_ || !visible_)
+        return;
+    if (IsCounterBasedItem()) {
+        if (!showCode_ && !counterBusy_)
+            ShowNextCounterCodeAsync(); // completes on its own; the card follows its properties
+        return;
+    }
+    if (!showCode_) {
+        showCode_ = true;
+        emit IsShowCodeChanged();
+    }
+    tick();
+}
+
+void AuthenticatorItemModel::DisableShowCode()
+{
+    SetCode(QString::fromLatin1(Placeholder), 0);
+    if (showCode_) {
+        showCode_ = false;
+        emit IsShowCodeChanged();
+    }
+}
+
+void AuthenticatorItemModel::SetCode(QString code, int secondsLeft)
+{
+    if (code_ == code && secondsLeft_ == secondsLeft)
+        return;
+    WipeText(code_);
+    code_ = std::move(code);
+    secondsLeft_ = secondsLeft;
+    emit CodeChanged();
+}
+
+void AuthenticatorItemModel::tick()
+{
+    if (!showCode_ || disposed_ || !entry_.Value || IsCounterBasedItem())
+        return;
+    try {
+        auto live = CodeAt(*entry_.Value, services_.Clock());
+        if (!live) {
+            DisableShowCode();
+            return;
+        }
+        SetCode(QString::fromStdString(live->Code), live->SecondsLeft);
+        std::fill(live->Code.begin(), live->Code.end(), '\0');
+    } catch (const std::exception& e) {
+        DisableShowCode();
+        if (services_.Prompts)
+            services_.Prompts->ShowError(AuthText(u"Error_AuthSynchronizationFailed_",
+                                                  u"Failed to synchronize with server time when calculating token: {0}")
+                                             .replace(QStringLiteral("{0}"), QString::fromUtf8(e.what())));
+    }
+}
+
+QCoro::Task<bool> AuthenticatorItemModel::ShowNextCounterCodeAsync()
+{
+    auto* hotp = dynamic_cast<VovOzoz::HOTPAuthenticator*>(entry_.Value.get());
+    if (!hotp || counterBusy_ || disposed_)
+        co_return false;
+    counterBusy_ = true;
+    const std::weak_ptr<bool> alive = alive_;
+    const auto before = hotp->Counter;
+    std::string code;
+    try {
+        code = NextCounterCode(*hotp);
+    } catch (const std::exception&) {
+        hotp->Counter = before;
+        counterBusy_ = false;
+        co_return false;
+    }
+    // The counter is stored before its code is shown: a code the service may accept must never
+    // be shown again after a restart.
+    bool saved = false;
+    if (services_.SaveEntry) {
+        Entry copy = entry_;
+        copy.Value = std::shared_ptr<Veyra::Zentrix::Models::AuthenticatorValueDTO>(hotp->Clone());
+        saved = co_await services_.SaveEntry(std::move(copy));
+    }
+    if (alive.expired())
+        co_return false;
+    counterBusy_ = false;
+    if (!saved) {
+        hotp->Counter = before;
+        std::fill(code.begin(), code.end(), '\0');
+        DisableShowCode();
+        co_return false;
+    }
+    if (!showCode_) {
+        showCode_ = true;
+        emit IsShowCodeChanged();
+    }
+    SetCode(QString::fromStdString(code), 0);
+    std::fill(code.begin(), code.end(), '\0');
+    co_return true;
+}
+
+void AuthenticatorItemModel::copyCode()
+{
+    CopyCodeAsync();
+}
+
+QCoro::Task<void> AuthenticatorItemModel::CopyCodeAsync()
+{
+    if (!entry_.Value || disposed_)
+        co_return;
+    QString code;
+    const std::weak_ptr<bool> alive = alive_;
+    if (IsCounterBasedItem()) {
+        if (!showCode_ && !co_await ShowNextCounterCodeAsync())
+            co_return;
+        if (alive.expired())
+            co_return;
+        code = code_;
+    } else {
+        const auto live = CodeAt(*entry_.Value, services_.Clock());
+        if (!live)
+            co_return;
+        code = QString::fromStdString(live->Code);
+    }
+    if (services_.Clipboard)
+        services_.Clipboard->CopySecret(code);
+    WipeText(code);
+    if (services_.Prompts)
+        services_.Prompts->ShowSuccess(AuthText(u"LocalAuth_CopyAuthTip", u"Authenticator copied") + name_);
+}
+
+void AuthenticatorItemModel::editName()
+{
+    EditAuthNameAsync();
+}
+
+QCoro::Task<void> AuthenticatorItemModel::EditAuthNameAsync()
+{
+    if (!services_.Prompts || !services_.Rename)
+        co_return;
+    const std::weak_ptr<bool> alive = alive_;
+    const auto text = co_await services_.Prompts->RequestTextAsync(
+        AuthText(u"Title_PleaseEnterNewAuthName", u"Please enter a new token name or cancel"), name_);
+    if (alive.expired() || disposed_ || !text || text->isEmpty())
+        co_return;
+    bool renamed = false;
+    try {
+        renamed = co_await services_.Rename(entry_, *text);
+    } catch (const std::exception&) {
+        if (!alive.expired())
+            services_.Prompts->ShowError(AuthText(u"Auth_VaultChangeFailed", u"Could not change token protection."));
+        co_return;
+    }
+    if (alive.expired() || !renamed)
+        co_return;
+    SetAuthName(*text);
+    services_.Prompts->ShowSuccess(
+        AuthText(u"Success_LocalAuthUpdateSuccessful", u"The local token name was modified successfully"));
+}
+
+void AuthenticatorItemModel::SetAuthName(QString name)
+{
+    if (name_ == name)
+        return;
+    name_ = std::move(name);
+    entry_.Name = name_.toStdString();
+    emit AuthNameChanged();
+}
+
+void AuthenticatorItemModel::requestSteamActions()
+{
+    if (IsSteamAuthenticator() && !disposed_)
+        emit steamActionsRequested(entry_.Id);
+}
+
+void AuthenticatorItemModel::Dispose()
+{
+    if (disposed_)
+        return;
+    disposed_ = true;
+    *alive_ = false;
+    alive_ = std::make_shared<bool>(false);
+    DisableShowCode();
+    if (entry_.Value)
+        entry_.Value->WipeSecretKey();
+}
+
+} // namespace Veyra::Zentrix::Plugins::Authenticator

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "authenticator-viewmodels/AuthenticatorManagementPageViewModel.h"
+
+#include "authenticator-viewmodels/AuthenticatorQrCodes.h"
+
+namespace Veyra::Zentrix::Plugins::Authenticator {
+
+AuthenticatorManagementPageViewModel::AuthenticatorManagementPageViewModel(AuthenticatorItemModel& item,
+                                                                           Actions actions, QObject* parent)
+    : QObject(parent), entry_(item.AuthData()), name_(item.AuthName()), account_(item.AccountName()),
+      steam_(item.IsSteamAuthenticator()), actions_(std::move(actions))
+{
+    if (entry_.Value)
+        entry_.Value = std::shared_ptr<Veyra::Zentrix::Models::AuthenticatorValueDTO>(entry_.Value->Clone());
+}
+
+AuthenticatorManagementPageViewModel::~AuthenticatorManagementPageViewModel()
+{
+    WipeText(secret_);
+    WipeText(qr_);
+    if (entry_.Value)
+        entry_.Value->WipeSecretKey();
+}
+
+QString AuthenticatorManagementPageViewModel::Platform() const
+{
+    return QString::fromStdString(Veyra::Zentrix::Models::AuthenticatorPlatformName(entry_.Platform()));
+}
+
+void AuthenticatorManagementPageViewModel::hideSecret()
+{
+    if (secret_.isEmpty() && qr_.isEmpty())
+        return;
+    WipeText(secret_);
+    WipeText(qr_);
+    emit SecretChanged();
+}
+
+QCoro::Task<void> AuthenticatorManagementPageViewModel::ShowDetailDataAsync()
+{
+    const std::weak_ptr<bool> alive = alive_;
+    if (!actions_.Authorize || !co_await actions_.Authorize() || alive.expired())
+        co_return;
+    if (steam_) {
+        emit steamDetailsRequested(entry_.Id);
+        co_return;
+    }
+    if (!entry_.Value || !entry_.Value->SecretKey)
+        co_return;
+    QString hex;
+    for (const auto b : *entry_.Value->SecretKey)
+        hex += QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    WipeText(qr_);
+    WipeText(secret_);
+    secret_ = std::move(hex);
+    emit SecretChanged();
+}
+
+QCoro::Task<void> AuthenticatorManagementPageViewModel::ShowQrCodeAsync(bool otpAuth)
+{
+    const std::weak_ptr<bool> alive = alive_;
+    if (!actions_.Authorize || !co_await actions_.Authorize() || alive.expired() || !entry_.Value)
+        co_return;
+    QrImage image;
+    if (otpAuth) {
+        auto url =
+            QString::fromStdString(Veyra::Zentrix::Models::ToUrl(Veyra::Zentrix::Models::ToExport(entry_, true)));
+        image = RenderQrText(url);
+        WipeText(url);
+    } else {
+        auto payload = QrPayload(entry_);
+        image = RenderQrBytes(payload);
+        std::fill(payload.begin(), payload.end(), std::byte{0});
+    }
+    if (image.State == QrImage::Status::TooLong) {
+        if (actions_.Prompts)
+            actions_.Prompts->ShowError(
+                AuthText(u"AuthLocal_ExportToQRCodeTooLongErrorTip",
+                         u"The data length exceeds the maximum QR code value, please try another "
+                         u"export method or a single export"));
+        co_return;
+    }
+    if (image.State != QrImage::Status::Ok) {
+        if (actions_.Prompts)
+            actions_.Prompts->ShowError(image.Error);
+        co_return;
+    }
+    WipeText(secret_);
+    WipeText(qr_);
+    qr_ = PngDataUrl(image.Image);
+    emit SecretChanged();
+}
+
+void AuthenticatorManagementPageViewModel::exportToken()
+{
+    if (actions_.ExportToken)
+        actions_.ExportToken(entry_);
+}
+
+void AuthenticatorManagementPageViewModel::exportMaFile()
+{
+    if (steam_ && actions_.ExportMaFile)
+        actions_.ExportMaFile(entry_);
+}
+
+} // namespace Veyra::Zentrix::Plugins::Authenticator

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The manual import page and the per-token dialog over a real vault.
+#include "authenticator-viewmodels/AuthenticatorGeneralImportPageViewModel.h"
+#include "authenticator-viewmodels/AuthenticatorManagementPageViewModel.h"
+
+#include "authenticator-library/OtpCodes.h"
+
+#include "PageFixture.h"
+
+namespace {
+
+using namespace PageTest;
+
+struct ManualFixture : PageFixture {
+    AuthenticatorGeneralImportPageViewModel Page(int platform)
+    {
+        return AuthenticatorGeneralImportPageViewModel(platform, {vault, helper, prompts, {}});
+    }
+};
+
+TEST(AuthenticatorManualImport, PastedSecretsAndLinks)
+{
+    ManualFixture f;
+    auto page = f.Page(13);
+    EXPECT_EQ(page.DecodePrivateKey(QStringLiteral("JBSW Y3DP-EHPK 3PXP")), QStringLiteral("JBSWY3DPEHPK3PXP"));
+    EXPECT_FALSE(page.DecodePrivateKey(QStringLiteral("otpauth://TOTP/x?secret=JBSWY3DP")));
+    EXPECT_EQ(page.DecodePrivateKey(QStringLiteral("OTPAUTH://totp/x?secret=JBSWY3DP&issuer=Acme&digits=8")),
+              QStringLiteral("JBSWY3DP"));
+    EXPECT_EQ(page.AuthenticatorName(), QStringLiteral("Acme (x)"));
+    EXPECT_EQ(page.CodeDigits(), 8);
+
+    page.SetSecretCode(QStringLiteral("otpauth://TOTP/x?secret=JBSWY3DP"));
+    page.generateCode();
+    EXPECT_EQ(f.prompts->errors.back(),
+              QStringLiteral("HOTP Key parsing failed, please check whether the key is correct"));
+    EXPECT_FALSE(page.HasPrepared());
+}
+
+TEST(AuthenticatorManualImport, HotpPreviewUsesTheTypedCounterAndImportNeedsAPreviewAndAName)
+{
+    ManualFixture f;
+    auto page = f.Page(13);
+    Await(page.ImportAsync());
+    EXPECT_EQ(f.prompts->successes.back(),
+              QStringLiteral("Please verify that the token Code is correct before clicking Import."));
+
+    page.SetSecretCode(QStringLiteral("otpauth://hotp/bank?secret=GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ&counter=5"));
+    EXPECT_TRUE(page.DecodePrivateKey(page.SecretCode()));
+    EXPECT_EQ(page.CurrentCode(), QStringLiteral("5"));
+    page.generateCode();
+    ASSERT_TRUE(page.HasPrepared());
+    // The counter advances before a code: counter 6 of the RFC 4226 key.
+    EXPECT_EQ(page.CurrentCode(), QStringLiteral("287922"));
+    EXPECT_EQ(page.AuthenticatorName(), QStringLiteral("bank"));
+    page.SetAuthenticatorName(QString());
+    Await(page.ImportAsync());
+    EXPECT_EQ(f.prompts->warnings.back(), QStringLiteral("Please enter a token name"));
+    page.SetAuthenticatorName(QStringLiteral("bank"));
+    Await(page.ImportAsync());
+    EXPECT_EQ(f.prompts->successes.back(), QStringLiteral("HOTP(bank)Imported successfully"));
+    Await(page.ImportAsync());
+    EXPECT_EQ(f.prompts->warnings.back(), QStringLiteral("This token is already in the vault: HOTP(bank)"));
+    EXPECT_EQ(f.vault->GetAllSource().size(), 1u);
+}
+
+TEST(AuthenticatorManagement, SecretsShowOnlyAfterAFreshUnlock)
+{
+    PageFixture f;
+    AuthenticatorItemModel::Services services;
+    AuthenticatorItemModel item(Totp("Mail", 0xAB), services);
+    bool allow = false;
+    int asked = 0;
+    AuthenticatorManagementPageViewModel::Actions actions;
+    actions.Authorize = [&]() -> QCoro::Task<bool> {
+        ++asked;
+        co_return allow;
+    };
+    actions.Prompts = f.prompts.get();
+    AuthenticatorManagementPageViewModel dialog(item, actions);
+    EXPECT_EQ(dialog.Platform(), QStringLiteral("TOTP"));
+    EXPECT_FALSE(dialog.HasAccountName());
+    Await(dialog.ShowDetailDataAsync());
+    Await(dialog.ShowQrCodeAsync(false));
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(dialog.SecretText().isEmpty());
+    EXPECT_TRUE(dialog.QrImageUrl().isEmpty());
+
+    allow = true;
+    Await(dialog.ShowDetailDataAsync());
+    EXPECT_EQ(dialog.SecretText(), QString(40, QLatin1Char('A')).replace(QStringLiteral("AA"), QStringLiteral("AB")));
+    Await(dialog.ShowQrCodeAsync(true));
+    EXPECT_TRUE(dialog.QrImageUrl().startsWith(QStringLiteral("data:image/png;base64,")));
+    EXPECT_TRUE(dialog.SecretText().isEmpty());
+    dialog.hideSecret();
+    EXPECT_TRUE(dialog.QrImageUrl().isEmpty());
+}
+
+} // namespace

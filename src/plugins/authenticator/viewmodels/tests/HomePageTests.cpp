@@ -1,0 +1,298 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The authenticator list page over a real vault: opening and locking, search and order, the
+// password rules of the protection commands, and cloud synchronisation with a scripted backup.
+#include "web/SteamWebModels.h"
+
+#include "PageFixture.h"
+
+namespace {
+
+using namespace PageTest;
+using Veyra::Common::Guid;
+
+TEST(AuthenticatorHomePage, UnprotectedVaultOpensAtOnceSortedAndSearchable)
+{
+    PageFixture f;
+    f.Store({Totp("beta", 1, 2), Totp("Zeta", 2, 1), Totp("alpha", 3, 2), Totp("原神", 4, 3)});
+    AuthenticatorHomePageViewModel page(f.Context());
+    Await(page.LoadVaultAsync(true, false));
+    EXPECT_TRUE(page.IsVerificationPass());
+    EXPECT_FALSE(page.CanLockVault());
+    EXPECT_EQ(f.prompts->passwordPrompts, 0);
+    // By index, then by name.
+    EXPECT_EQ(Names(page), (std::vector<std::string>{"Zeta", "alpha", "beta", "原神"}));
+
+    const std::vector<std::pair<QString, std::vector<std::string>>> searches = {
+        {QStringLiteral("ALPHA"), {"alpha"}},           {QStringLiteral("eta"), {"Zeta", "beta"}},
+        {QStringLiteral("yuanshen"), {"原神"}},         {QStringLiteral("YUANSH"), {"原神"}},
+        {QString(), {"Zeta", "alpha", "beta", "原神"}},
+    };
+    for (const auto& [search, expected] : searches) {
+        page.SetSearchText(search);
+        EXPECT_EQ(Names(page), expected) << search.toStdString();
+    }
+    EXPECT_EQ(page.TrayEntries().size(), 4u) << "the tray lists every card, search or not";
+}
+
+TEST(AuthenticatorHomePage, PasswordVaultStaysLockedUntilUnlockAndAWrongPasswordIsNoToast)
+{
+    PageFixture f;
+    f.Store({Totp("one", 1)}, QStringLiteral("correct horse battery"));
+    AuthenticatorHomePageViewModel page(f.Context());
+    Await(page.LoadVaultAsync(true, false));
+    EXPECT_FALSE(page.IsVerificationPass());
+    EXPECT_TRUE(page.CanLockVault());
+    EXPECT_EQ(f.prompts->passwordPrompts, 0);
+
+    // Cancelled: locked, no message.
+    f.prompts->passwords = {std::nullopt};
+    Await(page.LoadVaultAsync(false, true));
+    EXPECT_FALSE(page.IsVerificationPass());
+    EXPECT_FALSE(page.VaultReadError());
+
+    f.prompts->passwords = {QStringLiteral("wrong password!")};
+    Await(page.LoadVaultAsync(false, true));
+    EXPECT_FALSE(page.IsVerificationPass());
+    EXPECT_EQ(page.VaultReadErrorText(),
+              QStringLiteral("The token password is incorrect or the protected data is damaged."));
+    EXPECT_EQ(f.prompts->Toasts(), 0u) << "a failed load shows its error on the locked panel only";
+
+    f.prompts->passwords = {QStringLiteral("correct horse battery")};
+    Await(page.LoadVaultAsync(false, true));
+    EXPECT_TRUE(page.IsVerificationPass());
+    EXPECT_FALSE(page.VaultReadError());
+    EXPECT_EQ(Names(page), std::vector<std::string>{"one"});
+    EXPECT_TRUE(page.HoldsSessionPassword());
+
+    // Locking forgets the session and the cards.
+    page.ReLock();
+    EXPECT_FALSE(page.IsVerificationPass());
+    EXPECT_TRUE(page.Auths().empty());
+    EXPECT_FALSE(page.HoldsSessionPassword());
+}
+
+TEST(AuthenticatorHomePage, IdleTimeLocksALockableVault)
+{
+    PageFixture f;
+    f.idleMinutes = 5;
+    f.Store({Totp("one", 1)}, QStringLiteral("correct horse battery"));
+    AuthenticatorHomePageViewModel page(f.Context());
+    f.prompts->passwords = {QStringLiteral("correct horse battery")};
+    Await(page.LoadVaultAsync(false, true));
+    ASSERT_TRUE(page.IsVerificationPass());
+    ASSERT_FALSE(f.scheduler.pending.empty());
+    EXPECT_EQ(f.scheduler.pending.back().first, std::chrono::minutes(5));
+    page.noteActivity(); // the earlier countdown no longer counts
+    f.scheduler.RunAll();
+    EXPECT_FALSE(page.IsVerificationPass());
+    EXPECT_TRUE(page.Auths().empty());
+}
+
+TEST(AuthenticatorHomePage, NewPasswordsNeedTwelveToTwoHundredFiftySixCharacters)
+{
+    PageFixture f;
+    f.Store({Totp("one", 1)});
+    AuthenticatorHomePageViewModel page(f.Context());
+    Await(page.LoadVaultAsync(false, false));
+    ASSERT_TRUE(page.IsVerificationPass());
+    const QString guidance = QStringLiteral("Use 12–256 characters and a password you do not use elsewhere. Keep a "
+                                            "working backup; the password cannot be recovered.");
+
+    f.prompts->passwords = {QString(11, QLatin1Char('a'))};
+    Await(page.SetPasswordProtectionAsync());
+    EXPECT_EQ(f.prompts->warnings, std::vector<QString>{guidance});
+    EXPECT_FALSE(AccountPlatformAuthenticatorRepository::HasSecondaryPassword(f.vault->GetAllSource()));
+
+    f.prompts->passwords = {QString(12, QLatin1Char('a')), QString(12, QLatin1Char('b'))};
+    Await(page.SetPasswordProtectionAsync());
+    EXPECT_EQ(f.prompts->warnings.back(), QStringLiteral("Please enter the correct password"));
+    EXPECT_FALSE(AccountPlatformAuthenticatorRepository::HasSecondaryPassword(f.vault->GetAllSource()));
+
+    f.prompts->passwords = {QString(12, QLatin1Char('a')), QString(12, QLatin1Char('a'))};
+    Await(page.SetPasswordProtectionAsync());
+    EXPECT_EQ(f.prompts->successes.back(), QStringLiteral("Token password protection is set successfully."));
+    EXPECT_TRUE(AccountPlatformAuthenticatorRepository::HasSecondaryPassword(f.vault->GetAllSource()));
+    EXPECT_TRUE(page.HasPasswordEncrypt());
+    EXPECT_TRUE(page.CanLockVault());
+    const auto opened = f.vault->ConvertToList(f.vault->GetAllSource(), QString(12, QLatin1Char('a')), false);
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST(AuthenticatorHomePage, CloudDownloadAddsTheMissingTokens)
+{
+    PageFixture f;
+    AuthenticatorHomePageViewModel page(f.Context());
+    Await(page.LoadVaultAsync(false, false));
+    ASSERT_TRUE(page.IsVerificationPass());
+    std::vector<WS::UserAuthenticatorResponse> cloud;
+    for (int i = 1; i <= 3; ++i)
+        cloud.push_back(
+            CloudRecord(Totp("cloud " + std::to_string(i), static_cast<std::uint8_t>(i)), Guid::NewGuid(), i));
+    f.backup->lists = {ScriptedBackup::CloudList(WS::NullableContent<decltype(cloud)>(cloud))};
+    f.prompts->texts = {QStringLiteral("blue")};
+
+    Await(page.SyncAuthenticatorsAsync());
+    EXPECT_EQ(f.prompts->successes, std::vector<QString>{QStringLiteral(
+                                        "Cloud synchronization successful: 3 local tokens added, 0 data updated")});
+    EXPECT_EQ(Names(page), (std::vector<std::string>{"cloud 1", "cloud 2", "cloud 3"}));
+    const auto rows = f.vault->GetAllSource();
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& row : rows)
+        EXPECT_TRUE(std::any_of(cloud.begin(), cloud.end(), [&](const auto& c) { return row.ServerId == c.Id; }));
+
+    // The same again: nothing to do.
+    f.backup->lists = {ScriptedBackup::CloudList(WS::NullableContent<decltype(cloud)>(cloud))};
+    Await(page.SyncAuthenticatorsAsync());
+    EXPECT_EQ(f.prompts->successes.back(),
+              QStringLiteral("Cloud synchronization successful: The local token is the latest data"));
+    EXPECT_EQ(f.vault->GetAllSource().size(), 3u);
+}
+
+TEST(AuthenticatorHomePage, CloudUploadTakesTheReturnedIdsByOrder)
+{
+    PageFixture f;
+    f.Store({Totp("local a", 1, 1), Totp("local b", 2, 2), Totp("local c", 3, 3)});
+    AuthenticatorHomePageViewModel page(f.Context());
+    Await(page.LoadVaultAsync(false, false));
+    const Guid onlyInCloud = Guid::NewGuid();
+    std::vector<WS::UserAuthenticatorResponse> before{CloudRecord(Totp("elsewhere", 9), onlyInCloud, 4)};
+    const Guid a = Guid::NewGuid(), b = Guid::NewGuid(), c = Guid::NewGuid();
+    std::vector<WS::UserAuthenticatorResponse> after{CloudRecord(Totp("local b", 2), b, 2),
+                                                     CloudRecord(Totp("local a", 1), a, 1),
+                                                     CloudRecord(Totp("local c", 3), c, 3)};
+    f.backup->lists = {ScriptedBackup::CloudList(WS::NullableContent<decltype(before)>(before)),
+                       ScriptedBackup::CloudList(WS::NullableContent<decltype(after)>(after))};
+    f.prompts->texts = {QStringLiteral("blue")};
+
+    Await(page.SyncAuthenticatorsAsync());
+    ASSERT_EQ(f.backup->pushes.size(), 1u);
+    const auto& pushed = *f.backup->pushes[0].Difference;
+    ASSERT_EQ(pushed.size(), 3u);
+    EXPECT_EQ(f.backup->pushes[0].Answer, std::optional<std::string>("blue"));
+    EXPECT_EQ(pushed[0].Name, std::optional<std::string>("local a"));
+    EXPECT_EQ(pushed[0].Order, 1);
+    EXPECT_EQ(f.prompts->successes.back(), QStringLiteral("Cloud has uploaded 3 tokens to the cloud"));
+    std::map<std::int32_t, std::optional<Guid>> byIndex;
+    for (const auto& row : f.vault->GetAllSource())
+        byIndex[row.Index] = row.ServerId;
+    EXPECT_EQ(byIndex[1], a);
+    EXPECT_EQ(byIndex[2], b);
+    EXPECT_EQ(byIndex[3], c);
+}
+
+TEST(AuthenticatorHomePage, DeleteNamesTheTokenAndSkipsTheCloudForLocalTokens)
+{
+    PageFixture f;
+    f.Store({Totp("keep", 1, 1), Totp("drop", 2, 2)});
+    AuthenticatorHomePageViewModel page(f.Context());
+    Await(page.LoadVaultAsync(false, false));
+    auto* drop = page.Auths()[1];
+    f.prompts->confirms = {false};
+    Await(page.DeleteAuthAsync(drop));
+    EXPECT_EQ(f.vault->GetAllSource().size(), 2u);
+    ASSERT_EQ(f.prompts->confirmTexts.size(), 1u);
+    EXPECT_TRUE(f.prompts->confirmTexts[0].startsWith(QStringLiteral("drop")));
+
+    Await(page.DeleteAuthAsync(page.Auths()[1]));
+    EXPECT_EQ(Names(page), std::vector<std::string>{"keep"});
+    EXPECT_EQ(f.vault->GetAllSource().size(), 1u);
+    EXPECT_TRUE(f.backup->pushes.empty());
+    EXPECT_EQ(f.prompts->texts.size(), 0u);
+}
+
+TEST(AuthenticatorHomePage, MovesReorderTheVaultAndStopAtTheEnds)
+{
+    PageFixture f;
+    f.Store({Totp("a", 1, 1), Totp("b", 2, 2), Totp("c", 3, 3)});
+    AuthenticatorHomePageViewModel page(f.Context());
+    Await(page.LoadVaultAsync(false, false));
+    Await(page.MoveRelativeAsync(page.Auths()[0], -1));
+    EXPECT_EQ(Names(page), (std::vector<std::string>{"a", "b", "c"}));
+    Await(page.MoveRelativeAsync(page.Auths()[2], 1));
+    EXPECT_EQ(Names(page), (std::vector<std::string>{"a", "b", "c"}));
+    Await(page.MoveRelativeAsync(page.Auths()[0], 1));
+    EXPECT_EQ(Names(page), (std::vector<std::string>{"b", "a", "c"}));
+    Await(page.LoadVaultAsync(false, false));
+    EXPECT_EQ(Names(page), (std::vector<std::string>{"b", "a", "c"})) << "the order is stored";
+}
+
+} // namespace
+
+namespace {
+
+using namespace PageTest;
+
+TEST(AuthenticatorHomePage, DialogPagesNeedTheOpenVaultAndGoWhenItLocks)
+{
+    PageFixture f;
+    f.Store({Totp("one", 1)}, QStringLiteral("correct horse battery"));
+    AuthenticatorHomePageViewModel page(f.Context());
+    page.openExportWindow();
+    EXPECT_EQ(f.prompts->warnings, std::vector<QString>{QStringLiteral("The requested operation was denied")});
+    page.showAddWindow();
+    EXPECT_TRUE(page.SubPageKind().isEmpty());
+
+    f.prompts->passwords = {QStringLiteral("correct horse battery")};
+    Await(page.LoadVaultAsync(false, true));
+    page.showAddWindow();
+    EXPECT_EQ(page.SubPageKind(), QStringLiteral("import"));
+    page.showManualImport(13);
+    EXPECT_EQ(page.SubPageKind(), QStringLiteral("manual"));
+    page.ReLock();
+    EXPECT_TRUE(page.SubPageKind().isEmpty());
+    EXPECT_EQ(page.SubPage(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+using namespace PageTest;
+
+TEST(AuthenticatorHomePage, UnbindingNamesTheAccountAndSignsInAgainWithTheGuardCode)
+{
+    PageFixture f;
+    AuthenticatorDTO steamEntry;
+    steamEntry.Name = "(Steam)gaben";
+    steamEntry.Index = 1;
+    auto steam = std::make_shared<VovOzoz::SteamAuthenticator>();
+    steam->SetSecretKey(std::vector<std::uint8_t>(20, 5));
+    steam->SteamData = R"({"account_name":"gaben","steamid":76561197960287930})";
+    steamEntry.Value = steam;
+    f.Store({steamEntry, Totp("mail", 1, 2)});
+    std::vector<std::pair<std::string, std::string>> signIns;
+    std::vector<std::string> removals;
+    auto context = f.Context();
+    context.SteamSignIn = [&](std::shared_ptr<Veyra::SteamClient::Models::SteamLoginState> state) -> QCoro::Task<void> {
+        signIns.emplace_back(state->Password.value_or(""), state->TwofactorCode.value_or(""));
+        if (state->TwofactorCode) {
+            state->Success = true;
+            state->AccessToken = "token";
+        }
+        co_return;
+    };
+    context.RemoveSteamAuthenticator = [&](std::shared_ptr<VovOzoz::SteamAuthenticator>,
+                                           std::string token) -> QCoro::Task<bool> {
+        removals.push_back(token);
+        co_return true;
+    };
+    AuthenticatorHomePageViewModel page(std::move(context));
+    Await(page.LoadVaultAsync(false, false));
+    ASSERT_EQ(page.Auths().size(), 2u);
+
+    Await(page.UnbindingSteamAuthAsync(page.Auths()[1]));
+    EXPECT_EQ(f.prompts->warnings.back(), QStringLiteral("The unbinding function currently only supports Steam Guard"));
+
+    f.prompts->passwords = {QStringLiteral("steam password")};
+    Await(page.UnbindingSteamAuthAsync(page.Auths()[0]));
+    ASSERT_FALSE(f.prompts->confirmTexts.empty());
+    EXPECT_TRUE(f.prompts->confirmTexts.back().startsWith(QStringLiteral("(Steam)gaben (gaben)")));
+    ASSERT_EQ(signIns.size(), 2u);
+    EXPECT_EQ(signIns[0], (std::pair<std::string, std::string>{"steam password", ""}));
+    EXPECT_EQ(signIns[1].second.size(), 5u) << "the second round carries the current guard code";
+    EXPECT_EQ(removals, std::vector<std::string>{"token"});
+    EXPECT_EQ(f.prompts->successes.back(), QStringLiteral("Token unbinding successful"));
+    EXPECT_EQ(f.vault->GetAllSource().size(), 2u) << "the authenticator stays in the vault";
+}
+
+} // namespace

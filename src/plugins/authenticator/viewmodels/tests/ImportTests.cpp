@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The import page's own formats from small files in a temporary folder, into a real vault:
+// a ".maFile", an otpauth list with a bad line, a version-1 ".dat", and duplicates refused.
+#include "authenticator-viewmodels/AuthenticatorImportFormats.h"
+#include "authenticator-viewmodels/AuthenticatorImportPageViewModel.h"
+
+#include "serialization/ByteCompression.h"
+#include "system/Base64Extensions.h"
+
+#include <QFile>
+
+#include "PageFixture.h"
+
+namespace {
+
+using namespace PageTest;
+
+struct PickedFiles final : IAuthenticatorFiles {
+    std::vector<QString> next;
+    QCoro::Task<std::vector<QString>> PickFilesAsync(QString, bool) override
+    {
+        auto copy = next;
+        co_return copy;
+    }
+    QCoro::Task<std::optional<QString>> PickSaveFileAsync(QString, QString, QString, QString) override
+    {
+        co_return std::nullopt;
+    }
+};
+
+struct ImportFixture : PageFixture {
+    std::shared_ptr<PickedFiles> files = std::make_shared<PickedFiles>();
+    AuthenticatorImportPageViewModel page{{vault, helper, prompts, files, {}}};
+
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = sandbox.Path(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    std::vector<std::string> StoredNames()
+    {
+        std::vector<std::string> names;
+        for (auto& entry : vault->ConvertToList(vault->GetAllSource(), QString(), false))
+            names.push_back(entry.Name);
+        return names;
+    }
+};
+
+const char* const MaFile =
+    R"({"shared_secret":"AQIDBAUGBwgJCgsMDQ4PEBESExQ=","serial_number":"123","revocation_code":"R12345",
+"server_time":"1700000000","account_name":"gaben","steamid":0,"identity_secret":"aWRlbnRpdHk=","status":1,
+"device_id":"android:x","fully_enrolled":true,"Session":{"SteamID":76561197960287930}})";
+
+TEST(AuthenticatorImport, MaFileBecomesASteamAuthenticatorAndASecondCopyIsRefused)
+{
+    ImportFixture f;
+    f.files->next = {f.Write(QStringLiteral("gaben.maFile"), MaFile)};
+    Await(f.page.ImportFromSdaFileAsync());
+    EXPECT_EQ(f.StoredNames(), std::vector<std::string>{"(Steam)gaben"});
+    EXPECT_EQ(f.prompts->successes.back(), QStringLiteral("(Steam)gabenImported successfully"));
+    auto stored = f.vault->ConvertToList(f.vault->GetAllSource(), QString(), false);
+    auto* steam = dynamic_cast<VovOzoz::SteamAuthenticator*>(stored[0].Value.get());
+    ASSERT_NE(steam, nullptr);
+    EXPECT_EQ(steam->SteamId64(), std::optional<std::uint64_t>(76561197960287930ull)) << "the session's id, exactly";
+    EXPECT_EQ(steam->DeviceId, std::optional<std::string>("android:x"));
+
+    Await(f.page.ImportFromSdaFileAsync());
+    EXPECT_EQ(f.StoredNames().size(), 1u);
+    EXPECT_EQ(f.prompts->warnings.back(), QStringLiteral("This token is already in the vault: (Steam)gaben"));
+}
+
+TEST(AuthenticatorImport, OtpAuthListStopsAtTheBadLineWithItsNumber)
+{
+    ImportFixture f;
+    f.files->next = {f.Write(QStringLiteral("list.txt"),
+                             "otpauth://totp/Acme:alice?secret=JBSWY3DPEHPK3PXP\r\n"
+                             "# a comment\n"
+                             "\n"
+                             "otpauth://totp/Google:bob?secret=KRSXG5CTMVRXEZLU&digits=abc\n"
+                             "otpauth://hotp/x?secret=MFRGGZDFMZTWQ2LK\n"
+                             "otpauth://totp/never?secret=GEZDGNBVGY3TQOJQ\n")};
+    Await(f.page.ImportFromOtpAuthFileAsync());
+    EXPECT_EQ(f.StoredNames(), (std::vector<std::string>{"Acme (alice)", "bob"}));
+    EXPECT_EQ(f.prompts->errors, std::vector<QString>{QStringLiteral(
+                                     "Error importing at line 5 HOTP authenticator should have a counter")});
+    auto stored = f.vault->ConvertToList(f.vault->GetAllSource(), QString(), false);
+    EXPECT_EQ(stored[1].Value->CodeDigits, 6) << "a malformed digits value keeps the default";
+}
+
+TEST(AuthenticatorImport, OtpAuthLineRules)
+{
+    const std::vector<std::pair<const char*, const char*>> refused = {
+        {"https://example.com/?secret=JBSWY3DP", "Import only supports otpauth://"},
+        {"otpauth://push/x?secret=JBSWY3DP", "Import only supports otpauth://totp/ or otpauth://hotp/"},
+        {"otpauth://totp/x?digits=6", "Authenticator does not contain secret"},
+        {"otpauth://totp/BattleNet:me?secret=JBSWY3DP&serial=U-1234-1234-1234",
+         "Invalid serial for Battle.net Authenticator"},
+    };
+    for (const auto& [line, message] : refused) {
+        try {
+            ParseOtpAuthLine(QString::fromLatin1(line));
+            ADD_FAILURE() << line;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), message) << line;
+        }
+    }
+    EXPECT_EQ(ParseOtpAuthLine(QStringLiteral("otpauth://totp/A#B?secret=JBSWY3DP")).Name, "A#B");
+    EXPECT_EQ(ParseOtpAuthLine(QStringLiteral("otpauth://totp/?secret=JBSWY3DP")).Name, "Imported");
+    const auto battle =
+        ParseOtpAuthLine(QStringLiteral("otpauth://totp/BattleNet:me?secret=JBSWY3DP&serial=us123412341234"));
+    EXPECT_EQ(dynamic_cast<VovOzoz::BattleNetAuthenticator&>(*battle.Value).Serial,
+              std::optional<std::string>("US123412341234"));
+    EXPECT_EQ(battle.Name, "me");
+}
+
+TEST(AuthenticatorImport, VersionOneBackupReadsItsOpenEntries)
+{
+    ImportFixture f;
+    VovOzoz::GoogleAuthenticator google;
+    google.SetSecretKey(std::vector<std::uint8_t>(10, 7));
+    google.CodeDigits = 6;
+    google.Period = 30;
+    const std::string xml = "<Auth><VovOzozAuthenticator type=\"VovOzoz.GoogleAuthenticator\"><name>Old mail</name>"
+                            "<created>1600000000000</created><authenticatordata><servertimediff>42</servertimediff>"
+                            "<secretdata>" +
+                            google.SecretData() +
+                            "</secretdata></authenticatordata></VovOzozAuthenticator>"
+                            "<Other/><VovOzozAuthenticator type=\"VovOzoz.GoogleAuthenticator\"><name>Locked</name>"
+                            "<authenticatordata encrypted=\"y\">00AB</authenticatordata></VovOzozAuthenticator></Auth>";
+    const auto block = Veyra::Common::ByteArrayExtensions::CompressByteArrayByGzip(std::as_bytes(std::span(xml)));
+    const auto text = Veyra::Common::Base64Extensions::Base64Encode(std::span<const std::byte>(block));
+    f.files->next = {f.Write(QStringLiteral("old.dat"), QByteArray::fromStdString(text))};
+    Await(f.page.ImportFromLegacyBackupAsync());
+    EXPECT_EQ(f.StoredNames(), std::vector<std::string>{"Old mail"});
+    auto stored = f.vault->ConvertToList(f.vault->GetAllSource(), QString(), false);
+    EXPECT_EQ(*stored[0].Value->SecretKey, std::vector<std::uint8_t>(10, 7));
+    EXPECT_EQ(f.prompts->warnings.size(), 1u) << "the protected entry is reported, not stored";
+}
+
+TEST(AuthenticatorImport, TheLimitIsCheckedForEveryEntry)
+{
+    ImportFixture f;
+    std::vector<AuthenticatorDTO> many;
+    for (int i = 0; i < 999; ++i)
+        many.push_back(Totp("t" + std::to_string(i), static_cast<std::uint8_t>(i % 200), i));
+    f.Store(std::move(many));
+    f.files->next = {f.Write(QStringLiteral("two.txt"), "otpauth://totp/one?secret=JBSWY3DPEHPK3PXP\n"
+                                                        "otpauth://totp/two?secret=KRSXG5CTMVRXEZLU\n")};
+    Await(f.page.ImportFromOtpAuthFileAsync());
+    EXPECT_EQ(f.vault->GetAllSource().size(), 1000u);
+    EXPECT_EQ(f.prompts->warnings.back(), QStringLiteral("The local token limit has been reached"));
+}
+
+} // namespace
