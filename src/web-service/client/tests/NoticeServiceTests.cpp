@@ -61,8 +61,8 @@ protected:
         PagedModel<OfficialMessageItemDTO> page;
         page.DataSource = std::move(items);
         page.Total = static_cast<std::int32_t>(page.DataSource.size());
-        server.On("/basic/officialmessage/message", [page](const LumoraTest::HttpTestRequest&) {
-            return LumoraTest::CompactReply(ApiRsp<PagedModel<OfficialMessageItemDTO>>(page));
+        server.On("/basic/officialmessage/message", [page](const LumoraTest::HttpTestRequest& request) {
+            return LumoraTest::CompactReply(request, ApiRsp<PagedModel<OfficialMessageItemDTO>>(page));
         });
     }
 

@@ -209,11 +209,17 @@ inline std::unique_ptr<MicroServiceClient> StandInClient(LocalHttpServer& server
     return made;
 }
 
-// A plain compact answer holding `value`.
+// A compact answer holding `value`, encrypted with the request's key when the request came
+// encrypted.
 template <class T>
-HttpTestReply CompactReply(const T& value)
+HttpTestReply CompactReply(const HttpTestRequest& request, const T& value)
 {
-    return Reply(200, "application/x-memorypack", ToQBytes(CompactSerializer::Serialize(std::optional(value))));
+    const QByteArray body = ToQBytes(CompactSerializer::Serialize(std::optional(value)));
+    const QByteArray hex = request.Header("App-SKey-Hex");
+    if (hex.isEmpty()) {
+        return Reply(200, "application/x-memorypack", body);
+    }
+    return Reply(200, "application/vnd.zorb+x-memorypack", ServiceKey::Instance().Unwrap(hex).Encrypt(body));
 }
 
 } // namespace LumoraTest
