@@ -107,6 +107,8 @@ public:
     void markNotificationsHasRead() override { MarkNotificationsHasRead(); }
     void openNotice(int row) override;
 
+    // Applies an answer as a fetch would (pictures of the flyout without a service).
+    void ApplyForTesting(const ApiRsp<Common::PagedModel<OfficialMessageItemDTO>>& rsp) { Apply(rsp); }
     // The refresh timer (tests check its schedule).
     const QTimer& RefreshTimer() const noexcept { return timer_; }
 

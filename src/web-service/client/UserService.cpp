@@ -205,7 +205,11 @@ QCoro::Task<void> UserService::SignOutConfirmedAsync()
         co_return;
     }
     QPointer<UserService> self(this);
-    const bool confirmed = options_.ConfirmSignOut ? co_await options_.ConfirmSignOut() : true;
+    bool confirmed = true;
+    if (options_.ConfirmSignOut) {
+        const bool answer = co_await options_.ConfirmSignOut();
+        confirmed = answer;
+    }
     if (!confirmed || !self) {
         co_return;
     }
