@@ -285,11 +285,15 @@ Item {
             }
         }
 
-        // The agreement, on every screen.
+        // The agreement, on every screen (two lines: one does not fit the narrow window).
+        Caption {
+            text: qsTr("By signing up, you read and agree to")
+            Layout.alignment: Qt.AlignHCenter
+        }
         RowLayout {
             Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: -6
             spacing: 4
-            Caption { text: qsTr("By signing up, you read and agree to") }
             LinkButton {
                 objectName: "agreement"
                 text: qsTr("User Agreement")
