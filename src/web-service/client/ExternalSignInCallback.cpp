@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <array>
 
 namespace Veyra::Zentrix::WebService {
@@ -296,32 +297,27 @@ void ExternalSignInCallback::Answer(const std::shared_ptr<Connection>& connectio
     connection->Socket->disconnectFromHost();
 }
 
-void ExternalSignInCallback::Read(const std::shared_ptr<Connection>& connection)
+ExternalSignInCallback::CallbackRequest ExternalSignInCallback::ParseCallbackRequest(QByteArrayView buffer)
 {
-    if (connection->Answered || !connection->Socket) {
-        return;
-    }
-    connection->Buffer += connection->Socket->readAll();
-    const auto refuse = [&](int status, const char* message) {
-        Answer(connection, status, QByteArray::fromStdString(WebResponseDTO{false, message}.ToJson()));
-    };
-    const qsizetype end = connection->Buffer.indexOf("\r\n\r\n");
+    CallbackRequest request;
+    const qsizetype end = buffer.indexOf(QByteArrayView("\r\n\r\n"));
     if (end < 0) {
-        if (connection->Buffer.size() > MaxCallbackHeaderBytes) {
-            refuse(400, "The request is too large.");
-        }
-        return;
+        request.State =
+            buffer.size() > MaxCallbackHeaderBytes ? CallbackRequest::Status::Bad : CallbackRequest::Status::NeedMore;
+        return request;
     }
     if (end > MaxCallbackHeaderBytes) {
-        refuse(400, "The request is too large.");
-        return;
+        request.State = CallbackRequest::Status::Bad;
+        return request;
     }
-    const QList<QByteArray> lines = connection->Buffer.left(end).split('\n');
+    const QList<QByteArray> lines = buffer.first(end).toByteArray().split('\n');
     const QList<QByteArray> start = lines.value(0).trimmed().split(' ');
-    const QByteArray method = start.value(0);
-    const QUrl target(QString::fromLatin1(start.value(1)), QUrl::StrictMode);
-    QByteArray origin;
-    qsizetype length = -1;
+    if (start.size() != 3 || !start[2].startsWith("HTTP/1.")) {
+        request.State = CallbackRequest::Status::Bad;
+        return request;
+    }
+    request.Method = start[0];
+    request.Target = QUrl(QString::fromLatin1(start[1]), QUrl::StrictMode);
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines[i].trimmed();
         const qsizetype colon = line.indexOf(':');
@@ -331,26 +327,55 @@ void ExternalSignInCallback::Read(const std::shared_ptr<Connection>& connection)
         const QByteArray name = line.left(colon).trimmed().toLower();
         const QByteArray value = line.mid(colon + 1).trimmed();
         if (name == "origin") {
-            origin = value;
+            request.Origin = value;
         } else if (name == "content-length") {
             bool ok = false;
-            length = value.toLongLong(&ok);
-            if (!ok || length < 0) {
-                refuse(400, "The request's length is not a number.");
-                return;
+            const qlonglong length = value.toLongLong(&ok);
+            if (!ok || length < 0 || length > MaxCallbackBodyBytes || request.ContentLength >= 0) {
+                request.State = CallbackRequest::Status::Bad;
+                return request;
             }
+            request.ContentLength = static_cast<qsizetype>(length);
         }
     }
-    if (target.path() != QLatin1String("/login")) {
+    const qsizetype bodyStart = end + 4;
+    const qsizetype length = std::max<qsizetype>(request.ContentLength, 0);
+    if (buffer.size() - bodyStart < length) {
+        request.State = CallbackRequest::Status::NeedMore;
+        return request;
+    }
+    request.Body = buffer.sliced(bodyStart, length).toByteArray();
+    request.State = CallbackRequest::Status::Complete;
+    return request;
+}
+
+void ExternalSignInCallback::Read(const std::shared_ptr<Connection>& connection)
+{
+    if (connection->Answered || !connection->Socket) {
+        return;
+    }
+    connection->Buffer += connection->Socket->readAll();
+    const auto refuse = [&](int status, const char* message) {
+        Answer(connection, status, QByteArray::fromStdString(WebResponseDTO{false, message}.ToJson()));
+    };
+    const CallbackRequest request = ParseCallbackRequest(connection->Buffer);
+    if (request.State == CallbackRequest::Status::Bad) {
+        refuse(400, "The request is malformed or too large.");
+        return;
+    }
+    if (request.State == CallbackRequest::Status::NeedMore) {
+        return;
+    }
+    if (request.Target.path() != QLatin1String("/login")) {
         refuse(404, "Not found.");
         return;
     }
-    if (method != "POST") {
+    if (request.Method != "POST") {
         refuse(405, "Only POST is accepted.");
         return;
     }
     const QByteArray expectedOrigin = OriginOf(options_.ServiceBase).toLatin1();
-    if (expectedOrigin.isEmpty() || !SameBytesConstantTime(origin.toLower(), expectedOrigin)) {
+    if (expectedOrigin.isEmpty() || !SameBytesConstantTime(request.Origin.toLower(), expectedOrigin)) {
         refuse(403, "The request does not come from the web service.");
         return;
     }
@@ -358,21 +383,18 @@ void ExternalSignInCallback::Read(const std::shared_ptr<Connection>& connection)
         refuse(409, "No sign-in is waiting.");
         return;
     }
-    const QByteArray state = QUrlQuery(target).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded).toLatin1();
+    const QByteArray state =
+        QUrlQuery(request.Target).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded).toLatin1();
     if (!SameBytesConstantTime(state, state_)) {
         refuse(403, "The request does not belong to this sign-in.");
         return;
     }
-    if (length < 0 || length > MaxCallbackBodyBytes) {
-        refuse(length < 0 ? 400 : 413, "The payload's length is missing or too large.");
+    if (request.ContentLength < 0) {
+        refuse(400, "The payload's length is missing.");
         return;
     }
-    if (connection->Buffer.size() - (end + 4) < length) {
-        return; // more of the body is on its way
-    }
-    const QString payload = QString::fromUtf8(connection->Buffer.mid(end + 4, length));
     WebResponseDTO reply;
-    const Outcome outcome = Process(payload, reply);
+    const Outcome outcome = Process(QString::fromUtf8(request.Body), reply);
     Answer(connection, 200, QByteArray::fromStdString(reply.ToJson()));
     Finish(outcome);
 }

@@ -107,6 +107,22 @@ public:
     // The origin ("scheme://host[:port]") of an address.
     static QString OriginOf(const QUrl& url);
 
+    // One callback request as far as it has arrived: the request line, the Origin and the
+    // Content-Length of its head, where its body starts. Bounded: a head above 8 KiB or a body
+    // above 64 KiB is Bad.
+    struct CallbackRequest {
+        enum class Status { NeedMore, Bad, Complete };
+        Status State = Status::NeedMore;
+        QByteArray Method;
+        QUrl Target;
+        QByteArray Origin;
+        // -1 when the head has none.
+        qsizetype ContentLength = -1;
+        // The body, once the head and all of the body have arrived.
+        QByteArray Body;
+    };
+    static CallbackRequest ParseCallbackRequest(QByteArrayView buffer);
+
 private:
     struct Connection;
     Outcome Process(const QString& text, WebResponseDTO& reply);
