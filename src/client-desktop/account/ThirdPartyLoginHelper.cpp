@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "account/ThirdPartyLoginHelper.h"
 
+#include "client/CurrentInstance.h"
+
 #include "shell/ViewModels.h"
 
 #include "models/ApiRspExtensions.h"
 #include "resources/Strings.h"
-
-#include <atomic>
 
 namespace Veyra::Zentrix::Client::Account {
 
@@ -14,8 +14,6 @@ using Resources::Strings;
 using WebService::ExternalSignInCallback;
 
 namespace {
-
-std::atomic<ThirdPartyLoginHelper*> g_currentLoginHelper{nullptr};
 
 QString FailureText(const std::exception_ptr& failure)
 {
@@ -46,18 +44,17 @@ ThirdPartyLoginHelper::ThirdPartyLoginHelper(Options options, QObject* parent)
 
 ThirdPartyLoginHelper::~ThirdPartyLoginHelper()
 {
-    ThirdPartyLoginHelper* self = this;
-    g_currentLoginHelper.compare_exchange_strong(self, nullptr);
+    WebService::CurrentInstance<ThirdPartyLoginHelper>::Clear(this);
 }
 
 ThirdPartyLoginHelper* ThirdPartyLoginHelper::Current()
 {
-    return g_currentLoginHelper.load();
+    return WebService::CurrentInstance<ThirdPartyLoginHelper>::Get();
 }
 
 void ThirdPartyLoginHelper::SetCurrent(ThirdPartyLoginHelper* helper)
 {
-    g_currentLoginHelper.store(helper);
+    WebService::CurrentInstance<ThirdPartyLoginHelper>::Set(helper);
 }
 
 QCoro::Task<void> ThirdPartyLoginHelper::StartAsync(QObject* window, WebService::ExternalLoginChannel channel,

@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/AdvertiseService.h"
 
+#include "client/CurrentInstance.h"
+
 #include <QPointer>
 
 #include <algorithm>
-#include <atomic>
 
 namespace Veyra::Zentrix::WebService {
 
 namespace {
-
-std::atomic<AdvertiseService*> g_currentAdvertiseService{nullptr};
 
 std::vector<AdvertisementDTO> AdvertisementsOf(const std::vector<AdvertisementDTO>& all,
                                                AdvertisementOrientation standard)
@@ -32,18 +31,17 @@ AdvertiseService::AdvertiseService(Options options, QObject* parent) : QObject(p
 
 AdvertiseService::~AdvertiseService()
 {
-    AdvertiseService* self = this;
-    g_currentAdvertiseService.compare_exchange_strong(self, nullptr);
+    CurrentInstance<AdvertiseService>::Clear(this);
 }
 
 AdvertiseService* AdvertiseService::Current()
 {
-    return g_currentAdvertiseService.load();
+    return CurrentInstance<AdvertiseService>::Get();
 }
 
 void AdvertiseService::SetCurrent(AdvertiseService* service)
 {
-    g_currentAdvertiseService.store(service);
+    CurrentInstance<AdvertiseService>::Set(service);
 }
 
 void AdvertiseService::InitAdvertise()

@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/NoticeService.h"
 
-#include <QPointer>
+#include "client/CurrentInstance.h"
 
-#include <atomic>
+#include <QPointer>
 
 namespace Veyra::Zentrix::WebService {
 
 namespace {
-
-std::atomic<NoticeService*> g_currentNoticeService{nullptr};
 
 QString NoticeText(const std::optional<std::string>& text)
 {
@@ -86,18 +84,17 @@ NoticeService::NoticeService(Options options, QObject* parent) : INoticeService(
 
 NoticeService::~NoticeService()
 {
-    NoticeService* self = this;
-    g_currentNoticeService.compare_exchange_strong(self, nullptr);
+    CurrentInstance<NoticeService>::Clear(this);
 }
 
 NoticeService* NoticeService::Current()
 {
-    return g_currentNoticeService.load();
+    return CurrentInstance<NoticeService>::Get();
 }
 
 void NoticeService::SetCurrent(NoticeService* service)
 {
-    g_currentNoticeService.store(service);
+    CurrentInstance<NoticeService>::Set(service);
 }
 
 void NoticeService::GetNews()

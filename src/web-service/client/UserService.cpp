@@ -1,19 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/UserService.h"
 
+#include "client/CurrentInstance.h"
+
 #include "phonenumber/PhoneNumberHelper.h"
 
 #include <QDateTime>
 #include <QLocale>
 #include <QPointer>
 
-#include <atomic>
-
 namespace Veyra::Zentrix::WebService {
 
 namespace {
-
-std::atomic<UserService*> g_currentUserService{nullptr};
 
 QByteArray UserServiceEncoded(const QString& text)
 {
@@ -60,18 +58,17 @@ UserService::UserService(MicroServiceClient& client, UserManager& users, Options
 UserService::~UserService()
 {
     users_.RemoveOnSignOut(signOutHandler_);
-    UserService* self = this;
-    g_currentUserService.compare_exchange_strong(self, nullptr);
+    CurrentInstance<UserService>::Clear(this);
 }
 
 UserService* UserService::Current()
 {
-    return g_currentUserService.load();
+    return CurrentInstance<UserService>::Get();
 }
 
 void UserService::SetCurrent(UserService* service)
 {
-    g_currentUserService.store(service);
+    CurrentInstance<UserService>::Set(service);
 }
 
 QString UserService::NickName() const
