@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a local peer sends to the sign-in callback, byte by byte: the reader waits, refuses or
-// gives a request whose body is exactly its declared length and within the limits, also when the
-// same bytes arrive in two pieces; the callback's answer record reads back what it wrote.
+// gives a request whose body is exactly its declared length and within the limits, and that
+// ends where that body ends; the callback's answer record reads back what it wrote.
 #include "client/ExternalSignInCallback.h"
 #include "client/WebResponseDTO.h"
 
@@ -24,14 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (request.Body.size() != std::max<qsizetype>(request.ContentLength, 0) || request.Body.size() > 64 * 1024) {
             std::abort();
         }
-        // Fewer bytes never complete a request that needed all of them.
+        // The request ends where its declared body ends: exactly those bytes complete it, one
+        // byte less does not.
+        const qsizetype end = bytes.indexOf(QByteArrayView("\r\n\r\n")) + 4 + request.Body.size();
+        if (Callback::ParseCallbackRequest(bytes.first(end)).Body != request.Body) {
+            std::abort();
+        }
         if (request.ContentLength > 0 &&
-            Callback::ParseCallbackRequest(bytes.first(bytes.size() - 1)).State == Status::Complete &&
-            bytes.endsWith(request.Body)) {
-            const Callback::CallbackRequest shorter = Callback::ParseCallbackRequest(bytes.first(bytes.size() - 1));
-            if (shorter.Body == request.Body) {
-                std::abort();
-            }
+            Callback::ParseCallbackRequest(bytes.first(end - 1)).State == Status::Complete) {
+            std::abort();
         }
     }
     try {
