@@ -2,8 +2,10 @@
 // The host's registrations per process role.
 #include "startup/ServiceRegistration.h"
 
+#include "client/AdvertiseService.h"
 #include "client/ClientHttpPlatformHelperService.h"
 #include "client/MicroServiceClient.h"
+#include "client/NoticeService.h"
 #include "client/RequestCacheRepository.h"
 #include "client/UserManager.h"
 #include "client/WebServiceSettings.h"
@@ -14,10 +16,12 @@
 #include "local/SteamServiceImpl.h"
 #include "logging/HostLogging.h"
 #include "plugin-api/IPlugin.h"
+#include "settings/GeneralSettings.h"
 #include "settings/IOptionsMonitor.h"
 #include "settings/IPartialGameLibrarySettings.h"
 #include "settings/SteamSettings.h"
 #include "settings/SteamWebSettings.h"
+#include "settings/UISettings.h"
 #include "startup/IApplication.h"
 #include "startup/ProcessEnvironment.h"
 #include "startup/ProcessSetUp.h"
@@ -162,6 +166,71 @@ void AddWebServiceClient(ServiceCollection& services)
             provider.GetRequiredService<Veyra::Common::IHttpPlatformHelperService>(),
             provider.GetRequiredService<IUserManager>(), provider.GetService<Veyra::Common::IToast>(),
             provider.GetService<Veyra::Common::IModelValidator>(), std::move(options));
+    });
+}
+
+// The notices and the banner advertisements of the main process's UI, created on the UI thread by
+// their first user (the shell's notices button, the advertisement control) and reachable as
+// their Current() from then on. The notices' last look and pop-up switch are general settings;
+// who may hide advertisements follows the signed-in user's kind from the user store.
+void AddWebServiceNotices(ServiceCollection& services)
+{
+    using namespace Veyra::Zentrix::WebService;
+    services.AddSingleton<NoticeService>([](Veyra::Common::IServiceProvider& provider) {
+        NoticeService::Options options;
+        const std::weak_ptr<MicroServiceClient> client = provider.GetService<MicroServiceClient>();
+        options.Client = [client] {
+            const std::shared_ptr<MicroServiceClient> current = client.lock();
+            return current && current->IsAvailable() ? current.get() : nullptr;
+        };
+        options.Platform = static_cast<ClientPlatform>(IApplication::ClientPlatform());
+        options.LastLook = [] { return GeneralSettings::LastLookNoticeDateTime().Value(); };
+        options.SetLastLook = [](const Veyra::Common::DateTimeOffset& value) {
+            GeneralSettings::LastLookNoticeDateTime().SetValue(value);
+        };
+        options.PopupEnabled = [] { return GeneralSettings::MessagePopupNotification().Value(); };
+        const std::weak_ptr<DesktopNotificationService> notifications =
+            provider.GetService<DesktopNotificationService>();
+        options.ShowNotification = [notifications](const QString& title, const QString& text) {
+            if (const std::shared_ptr<DesktopNotificationService> service = notifications.lock()) {
+                [](std::shared_ptr<DesktopNotificationService> shown, QString body, QString heading) -> QCoro::Task<> {
+                    const quint32 id = co_await shown->NotifyAsync(std::move(body), NotificationType::Announcement,
+                                                                   true, std::move(heading));
+                    Q_UNUSED(id);
+                }(service, text, title);
+            }
+        };
+        options.OpenBrowser = [](const QUrl& url) { Veyra::Common::Browser2::Open(url.toString()); };
+        const std::weak_ptr<Veyra::Common::IToast> toast = provider.GetService<Veyra::Common::IToast>();
+        options.ShowWarning = [toast](const QString&) {
+            if (const std::shared_ptr<Veyra::Common::IToast> shown = toast.lock()) {
+                shown->Show(Veyra::Common::ToastIcon::Warning,
+                            Veyra::Zentrix::Client::Resources::Strings::L10nApp_OpenLinkFailed());
+            }
+        };
+        options.Logger =
+            provider.GetRequiredService<Veyra::Common::ILoggerFactory>()->CreateLogger(QStringLiteral("NoticeService"));
+        auto service = std::make_shared<NoticeService>(std::move(options));
+        NoticeService::SetCurrent(service.get());
+        return service;
+    });
+    services.AddSingleton<INoticeService>([](Veyra::Common::IServiceProvider& provider) {
+        return std::static_pointer_cast<INoticeService>(provider.GetRequiredService<NoticeService>());
+    });
+    services.AddSingleton<AdvertiseService>([](Veyra::Common::IServiceProvider& provider) {
+        AdvertiseService::Options options;
+        const std::weak_ptr<MicroServiceClient> client = provider.GetService<MicroServiceClient>();
+        options.Client = [client] {
+            const std::shared_ptr<MicroServiceClient> current = client.lock();
+            return current && current->IsAvailable() ? current.get() : nullptr;
+        };
+        options.ShowSetting = [] { return UISettings::IsShowAdvertisement().Value(); };
+        options.OpenBrowser = [](const QUrl& url) { Veyra::Common::Browser2::Open(url.toString()); };
+        options.Logger = provider.GetRequiredService<Veyra::Common::ILoggerFactory>()->CreateLogger(
+            QStringLiteral("AdvertiseService"));
+        auto service = std::make_shared<AdvertiseService>(std::move(options));
+        AdvertiseService::SetCurrent(service.get());
+        return service;
     });
 }
 
@@ -483,6 +552,9 @@ void ServiceRegistration::ConfigureDemandServices(Startup& startup, ServiceColle
         });
     }
     // HasServerApi: the notification repository comes with the notices.
+    if (startup.HasServerApi && startup.IsMainProcess) {
+        AddWebServiceNotices(services);
+    }
     if (startup.IsMainProcess) {
         services.AddSingleton<DesktopNotificationService>([&startup](Veyra::Common::IServiceProvider&) {
             auto notifications = std::make_shared<DesktopNotificationService>();

@@ -285,6 +285,9 @@ QCoro::Task<ApiRsp<>> ApiConnection::DownloadOnceAsync(const Common::Cancellatio
         }
         auto request = std::make_shared<Common::HttpRequestMessage>();
         request->RequestUri = platform_.BaseAddress().resolved(QUrl(requestUri));
+        request->ConnectTimeout = downloadTimeouts_.Connect;
+        request->IdleTimeout = downloadTimeouts_.Idle;
+        request->Timeout = downloadTimeouts_.Whole;
         if (progress) {
             request->Progress = [progress](std::int64_t received, std::int64_t total) {
                 if (total > 0) {

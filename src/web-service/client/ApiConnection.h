@@ -123,6 +123,16 @@ public:
 
     // Replaces the waits of the retry policy (tests pass one that does not wait).
     void SetDelay(DelayFunction delay) { delay_ = std::move(delay); }
+    // The limits of one download attempt: connecting, the longest stretch without a byte (each a
+    // transport failure, 1006, so the retry policy applies) and the whole transfer, which a
+    // large file needs longer than the client's time-out of ordinary calls.
+    struct DownloadTimeouts {
+        std::chrono::milliseconds Connect{15000};
+        std::chrono::milliseconds Idle{30000};
+        std::chrono::milliseconds Whole{std::chrono::hours(2)};
+    };
+    void SetDownloadTimeouts(DownloadTimeouts timeouts) { downloadTimeouts_ = timeouts; }
+    const DownloadTimeouts& GetDownloadTimeouts() const noexcept { return downloadTimeouts_; }
     // Replaces the clock by which the shop token's expiry is computed (local time).
     void SetClock(std::function<Common::DateTimeOffset()> now) { now_ = std::move(now); }
 
@@ -492,6 +502,7 @@ private:
     std::shared_ptr<Common::IHttpPlatformHelperService> httpPlatform_;
     std::shared_ptr<Common::IModelValidator> validator_;
     QByteArray referrer_;
+    DownloadTimeouts downloadTimeouts_;
     DelayFunction delay_;
     std::function<Common::DateTimeOffset()> now_;
     std::mutex refreshMutex_;

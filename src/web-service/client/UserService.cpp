@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/UserService.h"
 
+#include "client/CurrentInstance.h"
+
 #include "phonenumber/PhoneNumberHelper.h"
 
 #include <QDateTime>
@@ -56,6 +58,17 @@ UserService::UserService(MicroServiceClient& client, UserManager& users, Options
 UserService::~UserService()
 {
     users_.RemoveOnSignOut(signOutHandler_);
+    CurrentInstance<UserService>::Clear(this);
+}
+
+UserService* UserService::Current()
+{
+    return CurrentInstance<UserService>::Get();
+}
+
+void UserService::SetCurrent(UserService* service)
+{
+    CurrentInstance<UserService>::Set(service);
 }
 
 QString UserService::NickName() const
@@ -65,10 +78,208 @@ QString UserService::NickName() const
 
 void UserService::ClearUser()
 {
+    ++userGeneration_;
+    currentSteamUser_.reset();
+    SetAvatar(QByteArray());
     if (user_) {
         user_.reset();
         Q_EMIT UserChanged();
     }
+}
+
+void UserService::SetAvatar(QByteArray avatar)
+{
+    if (avatar_ != avatar) {
+        avatar_ = std::move(avatar);
+        Q_EMIT AvatarPathChanged();
+    }
+}
+
+QCoro::Task<void> UserService::RefreshUserAvatarAsync()
+{
+    if (!user_) {
+        SetAvatar(QByteArray());
+        co_return;
+    }
+    const std::uint64_t generation = userGeneration_;
+    QPointer<UserService> self(this);
+    const std::optional<AvatarUrlMap> urls = user_->AvatarUrl;
+    if (!urls || urls->empty()) {
+        const bool steam = co_await RefreshSteamUserAvatarAsync();
+        if (self && !steam && generation == self->userGeneration_) {
+            self->SetAvatar(QByteArray());
+        }
+        co_return;
+    }
+    for (const ExternalLoginChannel channel : {ExternalLoginChannel::Steam, ExternalLoginChannel::QQ,
+                                               ExternalLoginChannel::Apple, ExternalLoginChannel::Microsoft}) {
+        const auto entry = urls->find(channel);
+        if (entry == urls->end()) {
+            if (channel == ExternalLoginChannel::Steam) {
+                const bool steam = co_await RefreshSteamUserAvatarAsync();
+                if (!self || generation != self->userGeneration_) {
+                    co_return;
+                }
+                if (steam) {
+                    co_return;
+                }
+            }
+            continue;
+        }
+        const QString address = QString::fromStdString(entry->second.value_or(std::string())).trimmed();
+        if (address.isEmpty()) {
+            co_return; // the channel has an entry without an address: the avatar stays
+        }
+        std::optional<QByteArray> image;
+        if (options_.LoadImage) {
+            image = co_await options_.LoadImage(QUrl(address));
+        }
+        if (self && generation == self->userGeneration_) {
+            self->SetAvatar(image.value_or(QByteArray()));
+        }
+        co_return;
+    }
+    SetAvatar(QByteArray());
+}
+
+QCoro::Task<bool> UserService::RefreshSteamUserAvatarAsync()
+{
+    if (!user_ || !user_->SteamAccountId) {
+        co_return false;
+    }
+    const std::uint64_t generation = userGeneration_;
+    const std::int64_t steamId = *user_->SteamAccountId;
+    QPointer<UserService> self(this);
+    currentSteamUser_ = steamId;
+    std::optional<QUrl> avatar;
+    if (options_.GetSteamAvatar) {
+        avatar = co_await options_.GetSteamAvatar(steamId);
+    }
+    if (!self || generation != self->userGeneration_) {
+        co_return true;
+    }
+    if (avatar && avatar->isValid() && self->options_.LoadImage) {
+        const std::optional<QByteArray> image = co_await self->options_.LoadImage(*avatar);
+        if (self && image && generation == self->userGeneration_) {
+            self->SetAvatar(*image);
+        }
+    }
+    co_return true;
+}
+
+void UserService::ShowWindow()
+{
+    [](QPointer<UserService> self) -> QCoro::Task<void> {
+        if (self) {
+            co_await self->ShowWindowAsync();
+        }
+    }(QPointer<UserService>(this));
+}
+
+QCoro::Task<void> UserService::ShowWindowAsync()
+{
+    const std::optional<CurrentUser> user = co_await users_.GetCurrentUserAsync(true);
+    if (user && user->ExplicitHasValue()) {
+        co_return;
+    }
+    if (options_.ShowSignInWindow) {
+        co_await options_.ShowSignInWindow();
+    }
+}
+
+void UserService::SignOut()
+{
+    [](QPointer<UserService> self) -> QCoro::Task<void> {
+        if (self) {
+            co_await self->SignOutConfirmedAsync();
+        }
+    }(QPointer<UserService>(this));
+}
+
+QCoro::Task<void> UserService::SignOutConfirmedAsync()
+{
+    if (!user_) {
+        co_return;
+    }
+    QPointer<UserService> self(this);
+    bool confirmed = true;
+    if (options_.ConfirmSignOut) {
+        const bool answer = co_await options_.ConfirmSignOut();
+        confirmed = answer;
+    }
+    if (!confirmed || !self) {
+        co_return;
+    }
+    co_await self->SignOutAsync(true);
+}
+
+QCoro::Task<void> UserService::BindAccountAfterUpdateAsync(ExternalLoginChannel channel,
+                                                           LoginOrRegisterResponse response)
+{
+    std::optional<IdentityUserInfoDTO> stored = co_await users_.GetCurrentUserInfoAsync();
+    const bool known = channel == ExternalLoginChannel::Steam || channel == ExternalLoginChannel::Microsoft ||
+                       channel == ExternalLoginChannel::QQ || channel == ExternalLoginChannel::Apple;
+    if (!stored || !known) {
+        co_return;
+    }
+    const std::optional<IdentityUserInfoDTO>& linked = response.User;
+    switch (channel) {
+    case ExternalLoginChannel::Steam:
+        stored->SteamAccountId = linked ? linked->SteamAccountId : std::nullopt;
+        break;
+    case ExternalLoginChannel::Microsoft:
+        stored->MicrosoftAccountEmail = linked ? linked->MicrosoftAccountEmail : std::nullopt;
+        break;
+    case ExternalLoginChannel::QQ:
+        stored->QQNickName = linked ? linked->QQNickName : std::nullopt;
+        if (stored->NickName.value_or(std::string()).empty()) {
+            stored->NickName = stored->QQNickName.value_or(std::string());
+        }
+        break;
+    case ExternalLoginChannel::Apple:
+        stored->AppleAccountEmail = linked ? linked->AppleAccountEmail : std::nullopt;
+        break;
+    default:
+        break;
+    }
+    if (linked) {
+        if (!linked->NickName.value_or(std::string()).empty() && stored->NickName.value_or(std::string()).empty()) {
+            stored->NickName = linked->NickName;
+        }
+        if (linked->Gender != Gender::Unknown && linked->Gender != stored->Gender) {
+            stored->Gender = linked->Gender;
+        }
+        if (linked->AvatarUrl) {
+            if (const auto entry = linked->AvatarUrl->find(channel); entry != linked->AvatarUrl->end()) {
+                if (!stored->AvatarUrl) {
+                    stored->AvatarUrl = AvatarUrlMap();
+                }
+                (*stored->AvatarUrl)[channel] = entry->second;
+            }
+        }
+    }
+    co_await users_.SetCurrentUserInfoAsync(stored, true);
+    co_await RefreshUserAsync(std::move(stored), true);
+}
+
+void UserService::openAuthOfficial(const QString& address)
+{
+    [](QPointer<UserService> self, QString target) -> QCoro::Task<void> {
+        if (self) {
+            const QUrl opened = co_await self->OpenAuthUrl(std::move(target), Site::Official);
+            Q_UNUSED(opened);
+        }
+    }(QPointer<UserService>(this), address);
+}
+
+void UserService::openAuthShop(const QString& address)
+{
+    [](QPointer<UserService> self, QString target) -> QCoro::Task<void> {
+        if (self) {
+            const QUrl opened = co_await self->OpenAuthUrl(std::move(target), Site::Shop);
+            Q_UNUSED(opened);
+        }
+    }(QPointer<UserService>(this), address);
 }
 
 QCoro::Task<void> UserService::RefreshUserAsync(bool refreshPhone)
@@ -79,12 +290,21 @@ QCoro::Task<void> UserService::RefreshUserAsync(bool refreshPhone)
 
 QCoro::Task<void> UserService::RefreshUserAsync(std::optional<IdentityUserInfoDTO> user, bool refreshPhone)
 {
+    ++userGeneration_;
     user_ = std::move(user);
+    if (!user_) {
+        currentSteamUser_.reset();
+    }
     Q_EMIT UserChanged();
+    QPointer<UserService> self(this);
     if (refreshPhone) {
         const std::optional<CurrentUser> current = co_await users_.GetCurrentUserAsync(true);
-        RefreshCurrentUser(current);
+        if (!self) {
+            co_return;
+        }
+        self->RefreshCurrentUser(current);
     }
+    co_await self->RefreshUserAvatarAsync();
 }
 
 QCoro::Task<void> UserService::SaveUserAsync(IdentityUserInfoDTO user)
@@ -151,10 +371,16 @@ bool UserService::IsOnSite(const QUrl& address, const QUrl& site)
 
 QCoro::Task<QUrl> UserService::OpenAuthUrl(QString address)
 {
+    const Site site = IsOnSite(QUrl(address, QUrl::StrictMode), options_.ShopSite) ? Site::Shop : Site::Official;
+    co_return co_await OpenAuthUrl(std::move(address), site);
+}
+
+QCoro::Task<QUrl> UserService::OpenAuthUrl(QString address, Site site)
+{
     const QUrl target(address, QUrl::StrictMode);
     QUrl open = target;
     const Common::DateTimeOffset now = options_.Now();
-    if (IsOnSite(target, options_.ShopSite)) {
+    if (site == Site::Shop && IsOnSite(target, options_.ShopSite)) {
         const std::optional<Common::JWTEntity> token = co_await users_.GetShopAuthTokenAsync();
         if (token && token->AccessToken && token->ExpiresIn.UtcTicks() > now.UtcTicks()) {
             const double seconds = static_cast<double>(token->ExpiresIn.UtcTicks() - now.UtcTicks()) / 10'000'000.0;
@@ -164,7 +390,7 @@ QCoro::Task<QUrl> UserService::OpenAuthUrl(QString address)
                             QString::fromLatin1(UserServiceEncoded(address)),
                         QUrl::StrictMode);
         }
-    } else if (IsOnSite(target, options_.OfficialSite)) {
+    } else if (site == Site::Official && IsOnSite(target, options_.OfficialSite)) {
         const std::optional<Common::JWTEntity> token = co_await users_.GetAuthTokenAsync();
         if (token && token->AccessToken && token->ExpiresIn.UtcTicks() > now.UtcTicks()) {
             open = QUrl(UserServiceSiteBase(options_.OfficialSite) + QStringLiteral("/account/login?tk=") +

@@ -40,6 +40,7 @@ class UserService final : public QObject
     Q_PROPERTY(QString nickName READ NickName NOTIFY UserChanged)
     Q_PROPERTY(QString phoneNumber READ PhoneNumber NOTIFY PhoneNumberChanged)
     Q_PROPERTY(bool hasPhoneNumber READ HasPhoneNumber NOTIFY PhoneNumberChanged)
+    Q_PROPERTY(QByteArray avatar READ AvatarPath NOTIFY AvatarPathChanged)
 
 public:
     enum class Site { Official = 0, Shop = 1 };
@@ -54,6 +55,14 @@ public:
         // The text shown for a missing phone number.
         QString UnboundText = QStringLiteral("Not linked");
         std::function<void(const QString&)> ShowErrorToast;
+        // Opens the sign-in window and completes when it has closed (the host's window manager).
+        std::function<QCoro::Task<void>()> ShowSignInWindow;
+        // Asks the user to confirm the sign-out; true for OK.
+        std::function<QCoro::Task<bool>()> ConfirmSignOut;
+        // Loads an image by address (none when the load fails).
+        std::function<QCoro::Task<std::optional<QByteArray>>(QUrl)> LoadImage;
+        // The full-size avatar address of a Steam user by its 64-bit id (none when unknown).
+        std::function<QCoro::Task<std::optional<QUrl>>(std::int64_t steamId)> GetSteamAvatar;
     };
 
     UserService(MicroServiceClient& client, UserManager& users, Options options, QObject* parent = nullptr);
@@ -64,6 +73,32 @@ public:
     QString NickName() const;
     QString PhoneNumber() const { return phoneNumber_; }
     bool HasPhoneNumber() const noexcept { return hasPhoneNumber_; }
+
+    // The instance the host registered (none before that or after it is gone).
+    static UserService* Current();
+    static void SetCurrent(UserService* service);
+
+    // The avatar image to show (empty for none), and the Steam user id it came from when the
+    // profile's Steam account supplied it.
+    const QByteArray& AvatarPath() const noexcept { return avatar_; }
+    std::optional<std::int64_t> CurrentSteamUser() const noexcept { return currentSteamUser_; }
+
+    // Fire and forget: opens the sign-in window unless a user with a usable token pair is
+    // signed in.
+    void ShowWindow();
+    QCoro::Task<void> ShowWindowAsync();
+    // Fire and forget: after the user confirms, signs out through the service.
+    void SignOut();
+    QCoro::Task<void> SignOutConfirmedAsync();
+    // Merges an external account that was just linked into the stored profile.
+    QCoro::Task<void> BindAccountAfterUpdateAsync(ExternalLoginChannel channel, LoginOrRegisterResponse response);
+    // Opens `address` signed in on the given site.
+    QCoro::Task<QUrl> OpenAuthUrl(QString address, Site site);
+
+    Q_INVOKABLE void showWindow() { ShowWindow(); }
+    Q_INVOKABLE void signOut() { SignOut(); }
+    Q_INVOKABLE void openAuthOfficial(const QString& address);
+    Q_INVOKABLE void openAuthShop(const QString& address);
 
     // Shows the store's profile (and, with refreshPhone, its phone number).
     QCoro::Task<void> RefreshUserAsync(bool refreshPhone);
@@ -90,10 +125,14 @@ public:
 Q_SIGNALS:
     void UserChanged();
     void PhoneNumberChanged();
+    void AvatarPathChanged();
 
 private:
     void RefreshCurrentUser(const std::optional<CurrentUser>& user);
     void ClearUser();
+    void SetAvatar(QByteArray avatar);
+    QCoro::Task<void> RefreshUserAvatarAsync();
+    QCoro::Task<bool> RefreshSteamUserAvatarAsync();
 
     MicroServiceClient& client_;
     UserManager& users_;
@@ -102,6 +141,11 @@ private:
     std::optional<IdentityUserInfoDTO> user_;
     QString phoneNumber_;
     bool hasPhoneNumber_ = false;
+    QByteArray avatar_;
+    std::optional<std::int64_t> currentSteamUser_;
+    // Bumped by every change of the shown user: an avatar load that finishes after a newer change
+    // does not overwrite it.
+    std::uint64_t userGeneration_ = 0;
 };
 
 } // namespace Veyra::Zentrix::WebService

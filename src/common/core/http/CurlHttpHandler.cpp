@@ -224,6 +224,14 @@ QCoro::Task<HttpResponsePtr> CurlHttpHandler::SendOnceAsync(const HttpRequestMes
         curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &authorities);
     }
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(remainingMs));
+    if (request.ConnectTimeout && request.ConnectTimeout->count() > 0) {
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.ConnectTimeout->count()));
+    }
+    if (request.IdleTimeout && request.IdleTimeout->count() > 0) {
+        // Less than one byte a second for that long counts as a stalled transfer.
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>((request.IdleTimeout->count() + 999) / 1000));
+    }
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.MaxResponseContentBufferSize));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
@@ -337,6 +345,15 @@ QCoro::Task<HttpResponsePtr> CurlHttpHandler::SendOnceAsync(const HttpRequestMes
     if (state.bodyTooLarge || result == CURLE_FILESIZE_EXCEEDED) {
         throw HttpRequestException("Cannot write more bytes to the buffer than the configured maximum buffer size: " +
                                    std::to_string(limits.MaxResponseContentBufferSize) + ".");
+    }
+    if (result == CURLE_OPERATION_TIMEDOUT && (request.ConnectTimeout || request.IdleTimeout)) {
+        // The request's own connect or idle limit: a transport failure like a refused
+        // connection, not the client's time-out.
+        const std::string_view text(errorText);
+        if (text.starts_with("Operation too slow") || text.starts_with("Connection timed out") ||
+            text.starts_with("Failed to connect")) {
+            throw HttpRequestException(std::string(text));
+        }
     }
     if (result == CURLE_OPERATION_TIMEDOUT) {
         throw TaskCanceledException(TimeoutMessage(limits.Timeout),

@@ -67,7 +67,7 @@ QCoro::Task<HttpResponsePtr> HttpClient::SendAsync(HttpRequestPtr request, Cance
     {
         std::lock_guard lock(mutex_);
         started_.store(true);
-        limits.Timeout = timeout_;
+        limits.Timeout = request->Timeout.value_or(timeout_);
         limits.MaxResponseContentBufferSize = maxBuffer_;
     }
     limits.ClientLifetime = lifetime_.Token();

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -74,6 +75,12 @@ public:
     std::optional<QByteArray> Content;
     // Called on the requesting thread while the body arrives; may be empty.
     HttpProgressCallback Progress;
+    // Time-outs of this request on top of the client's: for establishing the connection, for
+    // the longest stretch in which no byte arrives (whole seconds, rounded up), and one that
+    // replaces the client's whole-exchange time-out (a large download outlives the client's).
+    std::optional<std::chrono::milliseconds> ConnectTimeout;
+    std::optional<std::chrono::milliseconds> IdleTimeout;
+    std::optional<std::chrono::milliseconds> Timeout;
     // HTTP/2 where the server offers it over TLS, else HTTP/1.1.
     HttpVersion Version;
     HttpVersionPolicy VersionPolicy = HttpVersionPolicy::RequestVersionOrLower;

@@ -762,3 +762,26 @@ TEST_F(ApiConnectionTest, DownloadWritesTheWholeFileOrNothing)
 }
 
 } // namespace
+
+TEST_F(ApiConnectionTest, AStalledDownloadEndsAsATransportFailureUnderTheIdleLimit)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("stalled.download_cache"));
+    server.On("/files/stalled", [](const HttpTestRequest&) {
+        HttpTestReply reply;
+        reply.hold = true;
+        return reply;
+    });
+    ApiConnection::DownloadTimeouts timeouts;
+    timeouts.Idle = std::chrono::milliseconds(1000);
+    connection.SetDownloadTimeouts(timeouts);
+
+    const ApiRsp<> rsp = LumoraTest::Await(connection.DownloadAsync(
+        {}, QString::fromLatin1(server.Base() + "/files/stalled"), target, {}, false, std::nullopt, false));
+
+    // 1006 with the transport's error, so that the retry policy would repeat it.
+    EXPECT_EQ(rsp.Code, ApiRspCode::ClientException);
+    ASSERT_TRUE(rsp.ClientException);
+    EXPECT_THROW(std::rethrow_exception(rsp.ClientException), HttpRequestException);
+    EXPECT_FALSE(QFile::exists(target));
+}

@@ -26,51 +26,13 @@ using LumoraTest::FakeHttpPlatform;
 using LumoraTest::HttpTestReply;
 using LumoraTest::HttpTestRequest;
 using LumoraTest::LocalHttpServer;
+using LumoraTest::MemoryUserManager;
 using LumoraTest::Reply;
 using LumoraTest::ServiceKey;
 using LumoraTest::Token;
 using LumoraTest::ToQBytes;
 
 namespace {
-
-// The signed-in user in memory.
-class MemoryUserManager final : public IUserManager
-{
-public:
-    QCoro::Task<std::optional<CurrentUser>> GetCurrentUserAsync(bool) override
-    {
-        std::optional<CurrentUser> copy = user;
-        co_return copy;
-    }
-    QCoro::Task<void> SetCurrentUserAsync(std::optional<CurrentUser> value) override
-    {
-        user = std::move(value);
-        co_return;
-    }
-    QCoro::Task<std::optional<IdentityUserInfoDTO>> GetCurrentUserInfoAsync() override
-    {
-        std::optional<IdentityUserInfoDTO> copy = info;
-        co_return copy;
-    }
-    QCoro::Task<void> SetCurrentUserInfoAsync(std::optional<IdentityUserInfoDTO> value, bool) override
-    {
-        info = std::move(value);
-        co_return;
-    }
-    QCoro::Task<std::optional<JWTEntity>> GetAuthTokenAsync() override
-    {
-        std::optional<JWTEntity> token = user ? user->AuthToken : std::nullopt;
-        co_return token;
-    }
-    QCoro::Task<void> SignOutAsync() override
-    {
-        user.reset();
-        co_return;
-    }
-
-    std::optional<CurrentUser> user;
-    std::optional<IdentityUserInfoDTO> info;
-};
 
 // One request as the stand-in saw it, with the body decrypted when it came encrypted.
 struct Seen {

@@ -7,6 +7,8 @@
 #include "LocalHttpServer.h"
 
 #include "client/IApiConnectionPlatformHelper.h"
+#include "client/IUserManager.h"
+#include "client/MicroServiceClient.h"
 #include "http/CurlHttpHandler.h"
 #include "http/HttpClientFactory.h"
 #include "platform-values/RSAParameters.h"
@@ -151,5 +153,73 @@ public:
 private:
     std::map<std::pair<QString, int>, std::shared_ptr<HttpClient>> clients_;
 };
+
+// The signed-in user in memory.
+class MemoryUserManager final : public IUserManager
+{
+public:
+    QCoro::Task<std::optional<CurrentUser>> GetCurrentUserAsync(bool) override
+    {
+        std::optional<CurrentUser> copy = user;
+        co_return copy;
+    }
+    QCoro::Task<void> SetCurrentUserAsync(std::optional<CurrentUser> value) override
+    {
+        user = std::move(value);
+        co_return;
+    }
+    QCoro::Task<std::optional<IdentityUserInfoDTO>> GetCurrentUserInfoAsync() override
+    {
+        std::optional<IdentityUserInfoDTO> copy = info;
+        co_return copy;
+    }
+    QCoro::Task<void> SetCurrentUserInfoAsync(std::optional<IdentityUserInfoDTO> value, bool) override
+    {
+        info = std::move(value);
+        co_return;
+    }
+    QCoro::Task<std::optional<JWTEntity>> GetAuthTokenAsync() override
+    {
+        std::optional<JWTEntity> token = user ? user->AuthToken : std::nullopt;
+        co_return token;
+    }
+    QCoro::Task<void> SignOutAsync() override
+    {
+        user.reset();
+        co_return;
+    }
+
+    std::optional<CurrentUser> user;
+    std::optional<IdentityUserInfoDTO> info;
+};
+
+// A client object of the stand-in at `server`, with the test key, no toast and retries that do
+// not wait.
+inline std::unique_ptr<MicroServiceClient> StandInClient(LocalHttpServer& server, ILoggerFactory& logs,
+                                                         std::shared_ptr<IHttpPlatformHelperService> http,
+                                                         std::shared_ptr<IUserManager> users)
+{
+    MicroServiceClientOptions options;
+    options.ApiBaseUrl = QString::fromLatin1(server.Base() + "/");
+    options.RSASecret = ServiceKey::Instance().CompactPublic();
+    auto made = std::make_unique<MicroServiceClient>(std::shared_ptr<ILoggerFactory>(&logs, [](auto*) {}),
+                                                     std::make_shared<DirectClientFactory>(), std::move(http),
+                                                     std::move(users), nullptr, nullptr, std::move(options));
+    made->Connection().SetDelay([](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; });
+    return made;
+}
+
+// A compact answer holding `value`, encrypted with the request's key when the request came
+// encrypted.
+template <class T>
+HttpTestReply CompactReply(const HttpTestRequest& request, const T& value)
+{
+    const QByteArray body = ToQBytes(CompactSerializer::Serialize(std::optional(value)));
+    const QByteArray hex = request.Header("App-SKey-Hex");
+    if (hex.isEmpty()) {
+        return Reply(200, "application/x-memorypack", body);
+    }
+    return Reply(200, "application/vnd.zorb+x-memorypack", ServiceKey::Instance().Unwrap(hex).Encrypt(body));
+}
 
 } // namespace LumoraTest

@@ -219,6 +219,21 @@ protected:
         options.ShopSite = QUrl(QStringLiteral("https://shop.example.test"));
         options.Now = [this] { return now; };
         options.OpenBrowser = [this](const QUrl& url) { opened.push_back(url); };
+        options.ShowSignInWindow = [this]() -> QCoro::Task<void> {
+            ++windowsShown;
+            co_return;
+        };
+        options.ConfirmSignOut = [this]() -> QCoro::Task<bool> {
+            ++confirmations;
+            co_return confirmAnswer;
+        };
+        options.LoadImage = [this](QUrl url) -> QCoro::Task<std::optional<QByteArray>> {
+            loadedImages.push_back(url.toString().toStdString());
+            co_return url.toString().toUtf8();
+        };
+        options.GetSteamAvatar = [](std::int64_t id) -> QCoro::Task<std::optional<QUrl>> {
+            co_return QUrl(QStringLiteral("https://steam.example/full/%1.jpg").arg(id));
+        };
         service = std::make_unique<UserService>(*client, *users, std::move(options));
     }
     void TearDown() override
@@ -261,7 +276,92 @@ protected:
     std::unique_ptr<MicroServiceClient> client;
     std::unique_ptr<UserService> service;
     std::vector<QUrl> opened;
+    int windowsShown = 0;
+    int confirmations = 0;
+    bool confirmAnswer = false;
+    std::vector<std::string> loadedImages;
 };
+
+TEST_F(UserServiceTest, TheSignInWindowOpensOnlyWithoutAUsableSignIn)
+{
+    LumoraTest::Await(service->ShowWindowAsync());
+    EXPECT_EQ(windowsShown, 1);
+    SignIn("13812345678");
+    LumoraTest::Await(service->ShowWindowAsync());
+    EXPECT_EQ(windowsShown, 1);
+}
+
+TEST_F(UserServiceTest, SignOutAsksFirstAndCancelKeepsTheUser)
+{
+    LumoraTest::Await(service->SignOutConfirmedAsync());
+    EXPECT_EQ(confirmations, 0);
+    SignIn("13812345678");
+    LumoraTest::Await(service->SignOutConfirmedAsync());
+    EXPECT_EQ(confirmations, 1);
+    EXPECT_TRUE(service->IsAuthenticated());
+    confirmAnswer = true;
+    LumoraTest::Await(service->SignOutConfirmedAsync());
+    EXPECT_FALSE(service->IsAuthenticated());
+    EXPECT_FALSE(LumoraTest::Await(users->GetAuthTokenAsync()));
+}
+
+TEST_F(UserServiceTest, TheAvatarFollowsTheChannelsInTheirOrderAndTheSteamAccount)
+{
+    SignIn("13812345678");
+    IdentityUserInfoDTO info = *service->User();
+    const auto show = [&](std::optional<AvatarUrlMap> urls, std::optional<std::int64_t> steam) {
+        info.AvatarUrl = std::move(urls);
+        info.SteamAccountId = steam;
+        LumoraTest::Await(service->RefreshUserAsync(info, false));
+        return service->AvatarPath().toStdString();
+    };
+    EXPECT_EQ(show(AvatarUrlMap{{ExternalLoginChannel::Microsoft, "https://ms.example/a.png"}}, std::nullopt),
+              "https://ms.example/a.png");
+    EXPECT_FALSE(service->CurrentSteamUser());
+    // QQ comes before Microsoft.
+    EXPECT_EQ(show(AvatarUrlMap{{ExternalLoginChannel::Microsoft, "https://ms.example/a.png"},
+                                {ExternalLoginChannel::QQ, "https://qq.example/q.png"}},
+                   std::nullopt),
+              "https://qq.example/q.png");
+    // A Steam entry without an address keeps what was shown.
+    EXPECT_EQ(show(AvatarUrlMap{{ExternalLoginChannel::Steam, "  "}}, std::nullopt), "https://qq.example/q.png");
+    // No addresses at all: the linked Steam account's full-size avatar.
+    EXPECT_EQ(show(std::nullopt, 76561198000000001), "https://steam.example/full/76561198000000001.jpg");
+    EXPECT_EQ(service->CurrentSteamUser(), 76561198000000001);
+    EXPECT_EQ(show(std::nullopt, std::nullopt), "");
+    LumoraTest::Await(users->SignOutAsync());
+    EXPECT_TRUE(service->AvatarPath().isEmpty());
+    EXPECT_FALSE(service->CurrentSteamUser());
+}
+
+TEST_F(UserServiceTest, ALinkedAccountIsMergedIntoTheStoredProfile)
+{
+    SignIn("13812345678");
+    IdentityUserInfoDTO stored = *service->User();
+    stored.NickName = "";
+    LumoraTest::Await(users->SetCurrentUserInfoAsync(stored, true));
+
+    LoginOrRegisterResponse response;
+    IdentityUserInfoDTO linked;
+    linked.QQNickName = "penguin";
+    linked.Gender = Gender::Female;
+    linked.AvatarUrl = AvatarUrlMap{{ExternalLoginChannel::QQ, "https://qq.example/p.png"},
+                                    {ExternalLoginChannel::Steam, "https://steam.example/not-linked-now.png"}};
+    response.User = linked;
+    LumoraTest::Await(service->BindAccountAfterUpdateAsync(ExternalLoginChannel::QQ, response));
+
+    const std::optional<IdentityUserInfoDTO> merged = LumoraTest::Await(users->GetCurrentUserInfoAsync());
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->QQNickName, "penguin");
+    EXPECT_EQ(merged->NickName, "penguin");
+    EXPECT_EQ(merged->Gender, Gender::Female);
+    ASSERT_TRUE(merged->AvatarUrl);
+    EXPECT_EQ(merged->AvatarUrl->size(), 1u);
+    EXPECT_EQ(service->AvatarPath().toStdString(), "https://qq.example/p.png");
+    // An unknown channel changes nothing.
+    LumoraTest::Await(service->BindAccountAfterUpdateAsync(ExternalLoginChannel::Alipay, response));
+    EXPECT_EQ(LumoraTest::Await(users->GetCurrentUserInfoAsync())->AvatarUrl->size(), 1u);
+}
 
 TEST_F(UserServiceTest, SignOutForgetsTheLocalUserEvenWhenTheServiceIsUnreachable)
 {

@@ -1,0 +1,333 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The sign-in page: fast login through an external account, the phone number with an SMS code,
+// and the wait while the browser signs in; the agreement links and the screen switch below.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumora.Shell
+
+Item {
+    id: page
+    property var viewModel
+    implicitWidth: 400
+    implicitHeight: 520
+
+    Component.onCompleted: {
+        Theme.applyPalette(page)
+        if (viewModel) {
+            viewModel.attachView()
+            viewModel.onLoaded()
+        }
+    }
+    Component.onDestruction: if (viewModel) viewModel.detachView()
+
+    Connections {
+        target: page.viewModel
+        function onFocusPhoneNumberRequested() { phoneNumber.forceActiveFocus() }
+        function onFocusSmsCodeRequested() { smsCode.forceActiveFocus() }
+    }
+
+    component Caption: Text {
+        color: Theme.textSecondary
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.captionSize
+        wrapMode: Text.Wrap
+    }
+    component LinkButton: Text {
+        signal activated()
+        color: Theme.accent
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.captionSize
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: parent.activated()
+        }
+    }
+    component Field: TextField {
+        Layout.fillWidth: true
+        Layout.preferredHeight: 38
+        color: Theme.textPrimary
+        placeholderTextColor: Theme.textSecondary
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.bodySize
+        background: Rectangle {
+            radius: Theme.controlCornerRadius
+            color: Theme.controlFill
+            border.color: parent.activeFocus ? Theme.accent : Theme.controlStroke
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 8
+
+        StackLayout {
+            objectName: "screens"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: page.viewModel ? page.viewModel.loginState : 0
+
+            // 0: fast login
+            ColumnLayout {
+                spacing: 10
+                Item { Layout.fillHeight: true }
+                Caption {
+                    text: qsTr("Choose how you would like to log in to your Zentra Dadodev account")
+                    horizontalAlignment: Text.AlignHCenter
+                    Layout.fillWidth: true
+                    Layout.margins: 30
+                    Layout.bottomMargin: 0
+                }
+                Repeater {
+                    model: page.viewModel ? page.viewModel.externalLoginChannels : []
+                    delegate: Button {
+                        id: channel
+                        required property var modelData
+                        objectName: "channel-" + modelData.id
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 30
+                        Layout.rightMargin: 30
+                        Layout.minimumHeight: 50
+                        onClicked: page.viewModel.chooseChannel(modelData.id)
+                        background: Rectangle {
+                            radius: Theme.controlCornerRadius
+                            color: channel.down ? Theme.subtleFillPressed : Theme.controlFill
+                            border.color: Theme.controlStroke
+                        }
+                        contentItem: RowLayout {
+                            spacing: 12
+                            Rectangle {
+                                width: 30
+                                height: 30
+                                radius: 6
+                                color: channel.modelData.iconBgColor
+                                Icon {
+                                    anchors.centerIn: parent
+                                    width: 20
+                                    height: 20
+                                    visible: channel.modelData.id === "Steam" || channel.modelData.id === "Xbox"
+                                    key: channel.modelData.id === "Steam" ? "steam" : "Microsoft"
+                                    color: "#FFFFFF"
+                                }
+                                Text {
+                                    anchors.centerIn: parent
+                                    visible: channel.modelData.id === "QQ"
+                                    text: "QQ"
+                                    color: "#FFFFFF"
+                                    font.family: Theme.fontFamily
+                                    font.pixelSize: 12
+                                    font.bold: true
+                                }
+                            }
+                            Text {
+                                text: channel.modelData.title
+                                color: Theme.textPrimary
+                                font.family: Theme.fontFamily
+                                font.pixelSize: Theme.bodySize
+                                verticalAlignment: Text.AlignVCenter
+                                Layout.fillWidth: true
+                            }
+                        }
+                    }
+                }
+                Item { Layout.fillHeight: true }
+            }
+
+            // 1: phone sign-in
+            ColumnLayout {
+                spacing: 10
+                Item { Layout.fillHeight: true }
+                Rectangle {
+                    Layout.alignment: Qt.AlignHCenter
+                    width: 96
+                    height: 96
+                    radius: 22
+                    color: Theme.accent
+                    Text {
+                        anchors.centerIn: parent
+                        text: "L"
+                        color: Theme.accentText
+                        font.pixelSize: 52
+                        font.bold: true
+                    }
+                }
+                Field {
+                    id: phoneNumber
+                    objectName: "TbPhoneNumber"
+                    Layout.leftMargin: 30
+                    Layout.rightMargin: 30
+                    maximumLength: 11
+                    leftPadding: 80
+                    placeholderText: qsTr("Mobile number")
+                    text: page.viewModel ? page.viewModel.phoneNumber : ""
+                    onTextEdited: page.viewModel.phoneNumber = text
+                    Keys.onReturnPressed: {
+                        if (page.viewModel && !page.viewModel.isUnTimeLimit)
+                            page.viewModel.sendSms()
+                        smsCode.forceActiveFocus()
+                    }
+                    Keys.onEnterPressed: Keys.onReturnPressed(event)
+                    Text {
+                        anchors.left: parent.left
+                        anchors.leftMargin: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "+86"
+                        color: Theme.textPrimary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.bodySize
+                    }
+                }
+                Field {
+                    id: smsCode
+                    objectName: "TbSmsCode"
+                    Layout.leftMargin: 30
+                    Layout.rightMargin: 30
+                    maximumLength: 6
+                    rightPadding: sendButton.width + 12
+                    placeholderText: qsTr("SMS verification code")
+                    text: page.viewModel ? page.viewModel.smsCode : ""
+                    onTextEdited: page.viewModel.smsCode = text
+                    Keys.onReturnPressed: if (page.viewModel && !page.viewModel.isLoading) page.viewModel.submit()
+                    Keys.onEnterPressed: Keys.onReturnPressed(event)
+                    Button {
+                        id: sendButton
+                        objectName: "sendSms"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 4
+                        anchors.verticalCenter: parent.verticalCenter
+                        height: 30
+                        flat: true
+                        enabled: page.viewModel ? !page.viewModel.isUnTimeLimit : false
+                        text: page.viewModel ? page.viewModel.btnSendSmsCodeText : ""
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.captionSize
+                        onClicked: page.viewModel.sendSms()
+                        HoverHandler { cursorShape: Qt.PointingHandCursor }
+                    }
+                }
+                Button {
+                    id: submitButton
+                    objectName: "submit"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 30
+                    Layout.rightMargin: 30
+                    Layout.preferredHeight: 38
+                    enabled: page.viewModel ? !page.viewModel.isLoading : false
+                    text: qsTr("Log in / Sign up")
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.bodySize
+                    onClicked: page.viewModel.submit()
+                    palette.buttonText: Theme.accentText
+                    background: Rectangle {
+                        radius: Theme.controlCornerRadius
+                        color: Theme.accent
+                        opacity: submitButton.enabled ? (submitButton.down ? 0.8 : 1) : 0.5
+                    }
+                }
+                Item { Layout.fillHeight: true }
+            }
+
+            // 2: waiting for the browser
+            ColumnLayout {
+                spacing: 10
+                Item { Layout.fillHeight: true }
+                Text {
+                    text: qsTr("We have opened a quick login window using your system browser, please go to this page and log in. Keep the window open")
+                    color: Theme.textPrimary
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.bodySize
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 30
+                    Layout.rightMargin: 30
+                }
+                RowLayout {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.leftMargin: 30
+                    Layout.rightMargin: 30
+                    Caption {
+                        text: qsTr("If there is an unexpected problem during the login process, follow the prompts on the web page.")
+                        Layout.maximumWidth: 240
+                    }
+                    LinkButton {
+                        objectName: "manualLogin"
+                        text: qsTr("Log in manually")
+                        Layout.margins: 5
+                        onActivated: page.viewModel.manualLogin()
+                    }
+                }
+                BusyIndicator {
+                    running: page.viewModel ? page.viewModel.loginState === 2 : false
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.preferredWidth: 80
+                    Layout.preferredHeight: 80
+                    Layout.margins: 20
+                }
+                RowLayout {
+                    Layout.alignment: Qt.AlignHCenter
+                    spacing: 12
+                    Button {
+                        objectName: "cancel"
+                        flat: true
+                        text: qsTr("Cancel")
+                        onClicked: page.viewModel.changeState(0)
+                    }
+                    Button {
+                        objectName: "retry"
+                        flat: true
+                        text: qsTr("Retry")
+                        onClicked: page.viewModel.chooseChannel(page.viewModel.currentSelectChannel)
+                    }
+                }
+                Item { Layout.fillHeight: true }
+            }
+        }
+
+        // The agreement, on every screen (two lines: one does not fit the narrow window).
+        Caption {
+            text: qsTr("By signing up, you read and agree to")
+            Layout.alignment: Qt.AlignHCenter
+        }
+        RowLayout {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: -6
+            spacing: 4
+            LinkButton {
+                objectName: "agreement"
+                text: qsTr("User Agreement")
+                onActivated: page.viewModel.openHyperlink("Agreement")
+            }
+            Caption { text: qsTr("and") }
+            LinkButton {
+                objectName: "privacy"
+                text: qsTr("Privacy policy")
+                onActivated: page.viewModel.openHyperlink("Privacy")
+            }
+        }
+        // The screen switch, on every screen.
+        RowLayout {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.bottomMargin: 12
+            spacing: 10
+            LinkButton {
+                objectName: "fastLogin"
+                text: qsTr("Fast login")
+                font.pixelSize: Theme.bodySize
+                onActivated: page.viewModel.changeState(0)
+            }
+            Rectangle {
+                width: 1
+                height: 18
+                color: Theme.controlStroke
+            }
+            LinkButton {
+                objectName: "phoneLogin"
+                text: qsTr("Log in with mobile number")
+                font.pixelSize: Theme.bodySize
+                onActivated: page.viewModel.changeState(1)
+            }
+        }
+    }
+}

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "client/AdvertiseService.h"
+
+#include "client/CurrentInstance.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace Veyra::Zentrix::WebService {
+
+namespace {
+
+std::vector<AdvertisementDTO> AdvertisementsOf(const std::vector<AdvertisementDTO>& all,
+                                               AdvertisementOrientation standard)
+{
+    std::vector<AdvertisementDTO> picked;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(picked),
+                 [standard](const AdvertisementDTO& item) { return item.Standard == standard; });
+    std::stable_sort(picked.begin(), picked.end(),
+                     [](const AdvertisementDTO& a, const AdvertisementDTO& b) { return a.Order < b.Order; });
+    return picked;
+}
+
+} // namespace
+
+AdvertiseService::AdvertiseService(Options options, QObject* parent) : QObject(parent), options_(std::move(options))
+{
+    CheckShow();
+}
+
+AdvertiseService::~AdvertiseService()
+{
+    CurrentInstance<AdvertiseService>::Clear(this);
+}
+
+AdvertiseService* AdvertiseService::Current()
+{
+    return CurrentInstance<AdvertiseService>::Get();
+}
+
+void AdvertiseService::SetCurrent(AdvertiseService* service)
+{
+    CurrentInstance<AdvertiseService>::Set(service);
+}
+
+void AdvertiseService::InitAdvertise()
+{
+    [](QPointer<AdvertiseService> self) -> QCoro::Task<void> {
+        std::shared_ptr<Common::ILogger> logger = self->options_.Logger;
+        std::exception_ptr failure;
+        try {
+            co_await self->InitAdvertiseAsync();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure && logger) {
+            logger->LogError(failure, QStringLiteral("InitAdvertise"));
+        }
+    }(QPointer<AdvertiseService>(this));
+}
+
+QCoro::Task<void> AdvertiseService::InitAdvertiseAsync()
+{
+    if (isInitialized_) {
+        co_return;
+    }
+    QPointer<AdvertiseService> self(this);
+    co_await RefrshAdvertiseAsync();
+    if (!self || self->isInitialized_) {
+        co_return;
+    }
+    self->isInitialized_ = true;
+    Q_EMIT self->IsInitializedChanged();
+    self->CheckShow();
+}
+
+QCoro::Task<void> AdvertiseService::RefrshAdvertiseAsync()
+{
+    MicroServiceClient* client = options_.Client ? options_.Client() : nullptr;
+    if (client == nullptr) {
+        co_return;
+    }
+    QPointer<AdvertiseService> self(this);
+    const ApiRsp<std::vector<AdvertisementDTO>> rsp = co_await client->All(AdvertisementType::Banner);
+    if (!self) {
+        co_return;
+    }
+    if (rsp.IsSuccess() && rsp.Content) {
+        self->horizontal_ = AdvertisementsOf(*rsp.Content, AdvertisementOrientation::Horizontal);
+        self->vertical_ = AdvertisementsOf(*rsp.Content, AdvertisementOrientation::Vertical);
+        Q_EMIT self->AdvertisementsChanged();
+    } else if (self->options_.Logger) {
+        self->options_.Logger->LogError(QStringLiteral("InitAdvertise: %1")
+                                            .arg(QString::fromStdString(rsp.InternalMessage.value_or(std::string()))));
+    }
+}
+
+void AdvertiseService::CheckShow()
+{
+    bool show = false;
+    if (isInitialized_) {
+        const std::optional<UserType> type = options_.CurrentUserType ? options_.CurrentUserType() : std::nullopt;
+        show = type == UserType::Sponsor ? (!options_.ShowSetting || options_.ShowSetting()) : true;
+    }
+    if (show != isShowAdvertise_) {
+        isShowAdvertise_ = show;
+        Q_EMIT IsShowAdvertiseChanged();
+    }
+}
+
+void AdvertiseService::ClickAdvertisement(const AdvertisementDTO* advertisement)
+{
+    MicroServiceClient* client = options_.Client ? options_.Client() : nullptr;
+    if (advertisement == nullptr || client == nullptr || !options_.OpenBrowser) {
+        return;
+    }
+    QString base = client->BaseAddress().toString(QUrl::RemoveQuery | QUrl::RemoveFragment);
+    while (base.endsWith(QLatin1Char('/'))) {
+        base.chop(1);
+    }
+    options_.OpenBrowser(QUrl(QString::fromStdString(advertisement->Url(base.toStdString()))));
+}
+
+bool AdvertiseService::IsApiBaseUrl(const QString& text, const QStringList& known)
+{
+    return std::any_of(known.begin(), known.end(), [&text](const QString& item) { return item == text; });
+}
+
+} // namespace Veyra::Zentrix::WebService

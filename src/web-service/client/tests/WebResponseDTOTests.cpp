@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "client/WebResponseDTO.h"
+
+#include "system/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+using Veyra::Zentrix::WebService::WebResponseDTO;
+
+TEST(WebResponseDTO, WritesStateThenMsgCompactly)
+{
+    EXPECT_EQ((WebResponseDTO{false, "x"}).ToJson(), R"({"State":false,"Msg":"x"})");
+    EXPECT_EQ((WebResponseDTO{true, std::nullopt}).ToJson(), R"({"State":true,"Msg":null})");
+    EXPECT_EQ((WebResponseDTO{true, "\"quoted\"\n"}).ToJson(), R"({"State":true,"Msg":"\"quoted\"\n"})");
+}
+
+TEST(WebResponseDTO, ReadsMissingMembersAsDefaultsAndRefusesOtherShapes)
+{
+    const WebResponseDTO read = WebResponseDTO::FromJson(R"({"Msg":"ok"})");
+    EXPECT_FALSE(read.State);
+    EXPECT_EQ(read.Msg, "ok");
+    EXPECT_FALSE(WebResponseDTO::FromJson(R"({"State":true,"Msg":null})").Msg.has_value());
+    for (const char* bad : {"", "[]", "{", R"({"State":"yes"})", R"({"Msg":3})"}) {
+        EXPECT_THROW(WebResponseDTO::FromJson(bad), Veyra::Common::FormatException) << bad;
+    }
+}
