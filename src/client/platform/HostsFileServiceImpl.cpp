@@ -209,7 +209,12 @@ QCoro::Task<OperationResult> HostsFileServiceImpl::UpdateHosts(std::map<QString,
 {
     if (forward_) {
         auto remote = co_await forward_();
-        co_return remote ? co_await remote->UpdateHosts(std::move(domainToAddress)) : IpcCallErrorResult();
+        if (!remote) {
+            co_return IpcCallErrorResult();
+        }
+        // Not a conditional expression around co_await: this compiler corrupts its result.
+        OperationResult result = co_await remote->UpdateHosts(std::move(domainToAddress));
+        co_return result;
     }
     std::vector<Entry> entries;
     for (const auto& [domain, address] : domainToAddress) {
@@ -222,7 +227,12 @@ QCoro::Task<OperationResult> HostsFileServiceImpl::UpdateHosts(QString address, 
 {
     if (forward_) {
         auto remote = co_await forward_();
-        co_return remote ? co_await remote->UpdateHosts(std::move(address), std::move(domain)) : IpcCallErrorResult();
+        if (!remote) {
+            co_return IpcCallErrorResult();
+        }
+        // Not a conditional expression around co_await: this compiler corrupts its result.
+        OperationResult result = co_await remote->UpdateHosts(std::move(address), std::move(domain));
+        co_return result;
     }
     co_return UpdateLocal({{domain, address}});
 }
@@ -231,7 +241,12 @@ QCoro::Task<OperationResult> HostsFileServiceImpl::UpdateHosts(std::vector<TextP
 {
     if (forward_) {
         auto remote = co_await forward_();
-        co_return remote ? co_await remote->UpdateHosts(std::move(pairs)) : IpcCallErrorResult();
+        if (!remote) {
+            co_return IpcCallErrorResult();
+        }
+        // Not a conditional expression around co_await: this compiler corrupts its result.
+        OperationResult result = co_await remote->UpdateHosts(std::move(pairs));
+        co_return result;
     }
     std::vector<Entry> entries;
     for (const TextPair& pair : pairs) {
@@ -248,7 +263,12 @@ QCoro::Task<OperationResult> HostsFileServiceImpl::RemoveHosts(QString address, 
 {
     if (forward_) {
         auto remote = co_await forward_();
-        co_return remote ? co_await remote->RemoveHosts(std::move(address), std::move(domain)) : IpcCallErrorResult();
+        if (!remote) {
+            co_return IpcCallErrorResult();
+        }
+        // Not a conditional expression around co_await: this compiler corrupts its result.
+        OperationResult result = co_await remote->RemoveHosts(std::move(address), std::move(domain));
+        co_return result;
     }
     if (domain.isEmpty()) {
         co_return OperationResult(OperationResultType::ParamError, WriteErrorText());
@@ -267,7 +287,12 @@ QCoro::Task<OperationResult> HostsFileServiceImpl::RemoveHostsByTag()
 {
     if (forward_) {
         auto remote = co_await forward_();
-        co_return remote ? co_await remote->RemoveHostsByTag() : IpcCallErrorResult();
+        if (!remote) {
+            co_return IpcCallErrorResult();
+        }
+        // Not a conditional expression around co_await: this compiler corrupts its result.
+        OperationResult result = co_await remote->RemoveHostsByTag();
+        co_return result;
     }
     StopWatcher();
     current_.clear();

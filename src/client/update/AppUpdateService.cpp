@@ -275,9 +275,12 @@ QCoro::Task<bool> AppUpdateServiceBaseImpl::DownloadAndInstallAsync()
         OnReport(static_cast<float>(percent), Strings::Format(u"Downloading_", Rounded(static_cast<float>(percent))));
     };
     reportDownloading(0);
-    const WebService::ApiRsp<> rsp =
-        co_await options_.Download(QString::fromStdString(entry->DownloadUrl.value_or(std::string())), temporary,
-                                   [reportDownloading](double fraction) { reportDownloading(fraction * 100.0); });
+    // The address, the progress sink and the task are named: temporaries with destructors inside a
+    // co_await expression are destroyed twice by this compiler.
+    const QString address = QString::fromStdString(entry->DownloadUrl.value_or(std::string()));
+    auto progress = [reportDownloading](double fraction) { reportDownloading(fraction * 100.0); };
+    auto download = options_.Download(address, temporary, std::move(progress));
+    const WebService::ApiRsp<> rsp = co_await std::move(download);
     reportDownloading(100);
     if (!rsp.IsSuccess() || !QFile::rename(temporary, packagePath)) {
         Common::IOPath::FileTryDelete(temporary);

@@ -300,15 +300,22 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
             QObject::connect(&timer, &QTimer::timeout, [limit]() mutable { limit.Cancel(); });
             timer.start(std::chrono::seconds(15));
             const CancellationToken token = limit.Token();
-            co_return co_await ProxyService::CheckDnsServersWith(
-                servers, [tester, token](QString server, bool overHttps) -> QCoro::Task<bool> {
-                    token.ThrowIfCancellationRequested();
-                    const QString host = QString::fromLatin1(ProxyService::DnsCheckHost);
-                    const DnsTestResult result =
-                        overHttps ? co_await tester->TestDNSOverHttpsAsync(host, server, DnsRecordType::A, token)
-                                  : co_await tester->TestDNSAsync(host, server, 53, DnsRecordType::A, token);
-                    co_return !result.Addresses.empty();
-                });
+            // The check and its task are named: a lambda with captures inside a co_await
+            // expression is destroyed twice by this compiler.
+            auto check = [tester, token](QString server, bool overHttps) -> QCoro::Task<bool> {
+                token.ThrowIfCancellationRequested();
+                const QString host = QString::fromLatin1(ProxyService::DnsCheckHost);
+                // Not a conditional expression around co_await: this compiler corrupts its result.
+                DnsTestResult result;
+                if (overHttps) {
+                    result = co_await tester->TestDNSOverHttpsAsync(host, server, DnsRecordType::A, token);
+                } else {
+                    result = co_await tester->TestDNSAsync(host, server, 53, DnsRecordType::A, token);
+                }
+                co_return !result.Addresses.empty();
+            };
+            QCoro::Task<bool> checked = ProxyService::CheckDnsServersWith(servers, std::move(check));
+            co_return co_await std::move(checked);
         };
         // The scripts of a start come from the script list, which also tracks what the running
         // proxy holds.
@@ -348,13 +355,14 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
             }
         };
         deps.ShowCertificateFailure = [toast](StartProxyResultCode code) -> QCoro::Task<> {
-            co_await CertificateFailurePresenter::ShowAsync(
-                code, [toast](CertificateFailureMessage message) -> QCoro::Task<> {
-                    if (const auto alive = toast.lock()) {
-                        alive->Show(ToastIcon::Error, message.Title + QStringLiteral(": ") + message.Content);
-                    }
-                    co_return;
-                });
+            auto show = [toast](CertificateFailureMessage message) -> QCoro::Task<> {
+                if (const auto alive = toast.lock()) {
+                    alive->Show(ToastIcon::Error, message.Title + QStringLiteral(": ") + message.Content);
+                }
+                co_return;
+            };
+            QCoro::Task<> shown = CertificateFailurePresenter::ShowAsync(code, std::move(show));
+            co_await std::move(shown);
         };
         deps.FlushResolverCache = [] {
             // systemd-resolved's cache, where it runs; other systems keep no cache of ours.
@@ -398,16 +406,19 @@ QCoro::Task<> Plugin::OnInitializeAsync()
             }
         });
     }
-    QProcess* process = co_await hub->AddDaemonWithStartSubProcessAsync(
-        AcceleratorModule, [path](IPCMainProcessServiceImpl& channel) -> QCoro::Task<std::unique_ptr<QProcess>> {
-            QString error;
-            auto started = channel.StartSubProcess(path,
-                                                   {QStringLiteral("--channel"), channel.Endpoint()->PipeName(),
-                                                    QStringLiteral("--parent"),
-                                                    QString::number(QCoreApplication::applicationPid())},
-                                                   &error);
-            co_return started;
-        });
+    // The starter and the task are named: a lambda with captures inside a co_await expression is
+    // destroyed twice by this compiler.
+    auto start = [path](IPCMainProcessServiceImpl& channel) -> QCoro::Task<std::unique_ptr<QProcess>> {
+        QString error;
+        auto started =
+            channel.StartSubProcess(path,
+                                    {QStringLiteral("--channel"), channel.Endpoint()->PipeName(),
+                                     QStringLiteral("--parent"), QString::number(QCoreApplication::applicationPid())},
+                                    &error);
+        co_return started;
+    };
+    auto added = hub->AddDaemonWithStartSubProcessAsync(AcceleratorModule, std::move(start));
+    QProcess* process = co_await std::move(added);
     if (!process) {
         Veyra::Common::Log::Error(QStringLiteral("Plugin"), QStringLiteral("The accelerator could not be started."));
         co_return;

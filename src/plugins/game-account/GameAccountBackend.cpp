@@ -175,13 +175,18 @@ QCoro::Task<std::vector<GameAccountEntry>> GameAccountBackend::LoadAccounts(QStr
     };
     if (platform == QLatin1String(SteamName)) {
         const std::string folder = options_.SteamDir ? options_.SteamDir() : std::string();
-        auto users = co_await OffThread<std::vector<Veyra::SteamClient::SteamUser>>([folder] {
+        // The work and its task are named: a lambda with captures inside a co_await expression
+        // is destroyed twice by this compiler.
+        auto work = [folder] {
             std::vector<Veyra::SteamClient::SteamUser> read;
             if (folder.empty() || !Veyra::SteamClient::TryGetRememberUserList(folder, read)) {
                 throw std::runtime_error("Unable to read Steam's saved account list.");
             }
             return read;
-        });
+        };
+        QCoro::Task<std::vector<Veyra::SteamClient::SteamUser>> task =
+            OffThread<std::vector<Veyra::SteamClient::SteamUser>>(std::move(work));
+        auto users = co_await std::move(task);
         std::vector<GameAccountEntry> entries;
         for (const auto& user : users) {
             GameAccountEntry entry;
@@ -208,9 +213,11 @@ QCoro::Task<std::vector<GameAccountEntry>> GameAccountBackend::LoadAccounts(QStr
         OrderedTextMap Ids;
         std::optional<std::string> Current;
     };
-    const auto listing = co_await OffThread<Listing>([switcher, rowCopy] {
+    auto work = [switcher, rowCopy] {
         return Listing{switcher.StoreOf(rowCopy).ReadIds(), switcher.GetUniqueId(rowCopy)};
-    });
+    };
+    QCoro::Task<Listing> task = OffThread<Listing>(std::move(work));
+    const auto listing = co_await std::move(task);
     std::vector<GameAccountEntry> entries;
     for (const auto& [id, folder] : listing.Ids) {
         GameAccountEntry entry;
@@ -260,9 +267,11 @@ QCoro::Task<GameAccountResult> GameAccountBackend::SwitchTo(QString platform, QS
     const auto rowCopy = *row;
     const auto userPath = UserPath(*row);
     const auto id = accountId.toStdString();
-    const auto result = co_await OffThread<SwitchResult>([switcher, rowCopy, userPath, id, discardUnsaved] {
+    auto work = [switcher, rowCopy, userPath, id, discardUnsaved] {
         return switcher.ChangeUser(rowCopy, id, discardUnsaved, userPath);
-    });
+    };
+    QCoro::Task<SwitchResult> task = OffThread<SwitchResult>(std::move(work));
+    const auto result = co_await std::move(task);
     co_return FromSwitch(result);
 }
 
@@ -276,8 +285,9 @@ QCoro::Task<GameAccountResult> GameAccountBackend::SaveCurrent(QString platform,
     const auto switcher = SwitcherFor(*row);
     const auto rowCopy = *row;
     const auto name = accountName.toStdString();
-    const auto result = co_await OffThread<SwitchResult>(
-        [switcher, rowCopy, name] { return switcher.SaveCurrentAccount(rowCopy, name); });
+    auto work = [switcher, rowCopy, name] { return switcher.SaveCurrentAccount(rowCopy, name); };
+    QCoro::Task<SwitchResult> task = OffThread<SwitchResult>(std::move(work));
+    const auto result = co_await std::move(task);
     co_return FromSwitch(result);
 }
 
@@ -297,8 +307,9 @@ QCoro::Task<GameAccountResult> GameAccountBackend::LoginNew(QString platform)
     const auto switcher = SwitcherFor(*row);
     const auto rowCopy = *row;
     const auto userPath = UserPath(*row);
-    const auto result = co_await OffThread<SwitchResult>(
-        [switcher, rowCopy, userPath] { return switcher.NewUserLogin(rowCopy, userPath); });
+    auto work = [switcher, rowCopy, userPath] { return switcher.NewUserLogin(rowCopy, userPath); };
+    QCoro::Task<SwitchResult> task = OffThread<SwitchResult>(std::move(work));
+    const auto result = co_await std::move(task);
     co_return FromSwitch(result);
 }
 

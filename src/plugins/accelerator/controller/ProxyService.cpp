@@ -622,7 +622,11 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceAsync()
 
 QCoro::Task<std::optional<QString>> ProxyService::TryRequestServerSideProxyToken()
 {
-    const QString user = deps_.CurrentUser ? co_await deps_.CurrentUser() : QString();
+    // Not a conditional expression around co_await: this compiler corrupts its result.
+    QString user;
+    if (deps_.CurrentUser) {
+        user = co_await deps_.CurrentUser();
+    }
     if (token_ && token_->User != user) {
         token_.reset();
     }
