@@ -196,7 +196,7 @@ std::vector<Abstractions::PluginPage> Plugin::GetPages()
     Abstractions::PluginPage page;
     page.PageType = QStringLiteral("MainFramePage");
     page.View = QUrl(QStringLiteral("qrc:/Lumora/GameList/MainFramePage.qml"));
-    page.ViewModel = []() -> QObject* { return nullptr; }; // each section makes its own
+    // No view model of its own: each section of the frame makes its own.
     page.TabName = QStringLiteral("GameList");
     page.TabIconKey = QStringLiteral("steam");
     return {std::move(page)};

@@ -220,9 +220,10 @@ TEST_F(LumoraProcessTest, EveryRegisteredPageOpensInTheFrameWithItsViewModel)
     extraEnvironment_.emplace_back(QStringLiteral("LUMORA_PAGE_WALK"), QStringLiteral("1"));
     const Result result = Run({}, 120000);
     EXPECT_EQ(result.exitCode, 0) << result.out.toStdString() << result.err.toStdString();
-    for (const char* page : {"HomePage", "SettingsPage", "AboutPage", "DebugPage", "GameToolsPage",
-                             "BorderlessGamePage", "CpuSchedulingPage", "ShaderCachePage", "VuzConsolePage",
-                             "VuzBotPage", "VuzSettingsPage", "IdleCardPage", "UserScriptsPage"}) {
+    for (const char* page :
+         {"HomePage", "SettingsPage", "AboutPage", "DebugPage", "GameToolsPage", "BorderlessGamePage",
+          "CpuSchedulingPage", "ShaderCachePage", "VuzConsolePage", "VuzBotPage", "VuzSettingsPage", "IdleCardPage",
+          "UserScriptsPage", "AuthenticatorHomePage", "GameAcceleratorPage", "GameAccountPage", "MainFramePage"}) {
         EXPECT_TRUE(result.out.contains(QStringLiteral("page %1 view=ready ").arg(QLatin1String(page))))
             << page << "\n"
             << result.out.toStdString();
