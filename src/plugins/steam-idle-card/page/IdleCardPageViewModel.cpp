@@ -474,7 +474,9 @@ QCoro::Task<bool> IdleCardPageViewModel::CheckLoginAsync()
                 loginState_->AccessToken = session->AccessToken;
                 loginState_->RefreshToken = session->RefreshToken;
                 Common::CookieCollection cookies;
-                for (const Common::Cookie& cookie : session->CookieContainer->Snapshot().GetAllCookies()) {
+                // The snapshot is named: the cookie list is a view into it.
+                const Common::CookieContainer snapshot = session->CookieContainer->Snapshot();
+                for (const Common::Cookie& cookie : snapshot.GetAllCookies()) {
                     cookies.Add(cookie);
                 }
                 loginState_->Cookies = std::move(cookies);
