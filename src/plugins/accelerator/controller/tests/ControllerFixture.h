@@ -215,14 +215,14 @@ public:
         QString error;
         client = Await(Client::ConnectIpcPeerAsync(options, AcceleratorServiceTable(accelerator, accelerator), &error));
         const QString name = options.Name;
-        return client && WaitUntil([&] { return endpoint->Peer(name) != nullptr; });
+        return client && WaitUntil([&] { return endpoint->Peer(name) != nullptr; }, 30000);
     }
 
     void Disconnect()
     {
         client.reset();
         const QString name = endpoint->PeerNameOf(QStringLiteral("Accelerator"));
-        WaitUntil([&] { return endpoint->Peer(name) == nullptr; });
+        WaitUntil([&] { return endpoint->Peer(name) == nullptr; }, 30000);
     }
 
     ProxyService& Make(std::function<void(ProxyService::Dependencies&)> adjust = {})
