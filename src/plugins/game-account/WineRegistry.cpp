@@ -3,6 +3,7 @@
 
 #include "system/Ascii.h"
 #include "system/File.h"
+#include "system/Utf16.h"
 
 #include <sys/stat.h>
 
@@ -14,6 +15,7 @@ namespace Veyra::Zentrix::Plugins::GameAccount {
 
 namespace {
 
+namespace Utf16 = Veyra::Common::Utf16;
 using Veyra::Common::Ascii::EqualsIgnoreCase;
 
 constexpr std::string_view Header = "WINE REGISTRY Version 2";
@@ -38,94 +40,11 @@ int HexDigit(char c)
     return -1;
 }
 
-void AppendUtf8(std::string& out, std::uint32_t code)
-{
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
-}
-
-// UTF-16 code units to UTF-8; a lone surrogate becomes U+FFFD.
-std::string Utf16ToUtf8(const std::vector<std::uint16_t>& units)
-{
-    std::string out;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const std::uint32_t unit = units[i];
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] < 0xE000) {
-            AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00));
-            ++i;
-        } else if (unit >= 0xD800 && unit < 0xE000) {
-            AppendUtf8(out, 0xFFFD);
-        } else {
-            AppendUtf8(out, unit);
-        }
-    }
-    return out;
-}
-
-// UTF-8 to UTF-16 code units; an invalid byte becomes U+FFFD.
-std::vector<std::uint16_t> Utf8ToUtf16(std::string_view text)
-{
-    std::vector<std::uint16_t> units;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        std::uint32_t code = 0xFFFD;
-        std::size_t length = 1;
-        if (byte < 0x80) {
-            code = byte;
-        } else if ((byte & 0xE0) == 0xC0) {
-            length = 2;
-        } else if ((byte & 0xF0) == 0xE0) {
-            length = 3;
-        } else if ((byte & 0xF8) == 0xF0) {
-            length = 4;
-        }
-        if (length > 1) {
-            if (i + length > text.size()) {
-                length = 1;
-            } else {
-                code = byte & (0x7F >> length);
-                for (std::size_t k = 1; k < length; ++k) {
-                    const auto next = static_cast<unsigned char>(text[i + k]);
-                    if ((next & 0xC0) != 0x80) {
-                        code = 0xFFFD;
-                        length = 1;
-                        break;
-                    }
-                    code = (code << 6) | (next & 0x3F);
-                }
-            }
-        }
-        if (code >= 0x10000 && code <= 0x10FFFF) {
-            code -= 0x10000;
-            units.push_back(static_cast<std::uint16_t>(0xD800 + (code >> 10)));
-            units.push_back(static_cast<std::uint16_t>(0xDC00 + (code & 0x3FF)));
-        } else {
-            units.push_back(static_cast<std::uint16_t>(code > 0xFFFF ? 0xFFFD : code));
-        }
-        i += length;
-    }
-    return units;
-}
-
 // Reads an escaped string up to `end` (not included) starting at `at`; `at` is left on `end`.
 // False when `end` never comes.
 bool ReadEscaped(std::string_view text, std::size_t& at, char end, std::string& out)
 {
-    std::vector<std::uint16_t> units;
+    std::u16string units;
     while (at < text.size() && text[at] != end) {
         char c = text[at++];
         if (c != '\\') {
@@ -135,8 +54,7 @@ bool ReadEscaped(std::string_view text, std::size_t& at, char end, std::string& 
             while (stop < text.size() && text[stop] != end && text[stop] != '\\') {
                 ++stop;
             }
-            const auto chunk = Utf8ToUtf16(text.substr(start, stop - start));
-            units.insert(units.end(), chunk.begin(), chunk.end());
+            units += Utf16::FromUtf8(text.substr(start, stop - start));
             at = stop;
             continue;
         }
@@ -176,7 +94,7 @@ bool ReadEscaped(std::string_view text, std::size_t& at, char end, std::string& 
                 value = value * 16 + static_cast<std::uint32_t>(HexDigit(text[at++]));
                 ++digits;
             }
-            units.push_back(digits == 0 ? 'x' : static_cast<std::uint16_t>(value));
+            units.push_back(digits == 0 ? u'x' : static_cast<char16_t>(value));
             break;
         }
         default:
@@ -185,16 +103,16 @@ bool ReadEscaped(std::string_view text, std::size_t& at, char end, std::string& 
                 for (int digits = 1; digits < 3 && at < text.size() && text[at] >= '0' && text[at] <= '7'; ++digits) {
                     value = value * 8 + static_cast<std::uint32_t>(text[at++] - '0');
                 }
-                units.push_back(static_cast<std::uint16_t>(value));
+                units.push_back(static_cast<char16_t>(value));
             } else {
-                units.push_back(static_cast<unsigned char>(c));
+                units.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
             }
         }
     }
     if (at >= text.size()) {
         return false;
     }
-    out = Utf16ToUtf8(units);
+    out = Utf16::ToUtf8(units);
     return true;
 }
 
@@ -202,7 +120,7 @@ std::string Escape(std::string_view text)
 {
     std::string out;
     char buffer[8];
-    for (const auto unit : Utf8ToUtf16(text)) {
+    for (const char16_t unit : Utf16::FromUtf8(text)) {
         if (unit == '\\' || unit == '"') {
             out.push_back('\\');
             out.push_back(static_cast<char>(unit));
