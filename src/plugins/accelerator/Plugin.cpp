@@ -4,7 +4,7 @@
 
 #include "plugin-api/IPluginHost.h"
 #include "plugin-api/PluginTexts.h"
-#include "settings/ISettings.h"
+#include "settings/PluginSettingsEntry.h"
 
 #include "scripts/ScriptStrings.h"
 #include "services/ProxyScriptScopeSettings.h"
@@ -60,29 +60,10 @@ std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugi
 
 std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool directoryExists)
 {
-    using Veyra::Zentrix::Client::ISettings;
-    ISettings::ConfigureServices configure;
-    std::shared_ptr<Veyra::Zentrix::Client::OptionsMonitor<ProxySettingsFile_>> monitor;
-    const bool fellBack = ISettings::Load<ProxySettingsFile_>(directoryExists, configure, monitor, AppDataDirectory());
-    Abstractions::PluginSettingsEntry entry;
-    entry.SettingsName = QStringLiteral("ProxySettings");
-    entry.FellBackToDefaults = fellBack;
-    entry.ConfigureServices = std::move(configure);
-    std::vector<Abstractions::PluginSettingsEntry> entries;
-    entries.push_back(std::move(entry));
-
-    // ---- Game accelerator: its settings class ----
-    {
-        ISettings::ConfigureServices configureGames;
-        std::shared_ptr<Veyra::Zentrix::Client::OptionsMonitor<GameAcceleratorSettings_>> games;
-        Abstractions::PluginSettingsEntry gameEntry;
-        gameEntry.FellBackToDefaults =
-            ISettings::Load<GameAcceleratorSettings_>(directoryExists, configureGames, games, AppDataDirectory());
-        gameEntry.SettingsName = QStringLiteral("GameAcceleratorSettings");
-        gameEntry.ConfigureServices = std::move(configureGames);
-        entries.push_back(std::move(gameEntry));
-    }
-    return entries;
+    using Veyra::Zentrix::Client::LoadPluginSettings;
+    return {LoadPluginSettings<ProxySettingsFile_>(directoryExists, AppDataDirectory()),
+            // ---- Game accelerator: its settings class ----
+            LoadPluginSettings<GameAcceleratorSettings_>(directoryExists, AppDataDirectory())};
 }
 
 std::vector<Abstractions::PluginPage> Plugin::GetPages()

@@ -16,7 +16,7 @@
 #include "plugin-api/PluginTexts.h"
 #include "security/ISecurityService.h"
 #include "security/LocalDataProtectionProvider.h"
-#include "settings/ISettings.h"
+#include "settings/PluginSettingsEntry.h"
 #include "sqlite/Repository.h"
 
 #include <QDir>
@@ -59,16 +59,7 @@ QCoro::Task<> Plugin::OnExit()
 std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool directoryExists)
 {
     using Veyra::Zentrix::Client::AuthenticatorSettings_;
-    using Veyra::Zentrix::Client::ISettings;
-    ISettings::ConfigureServices configure;
-    std::shared_ptr<Veyra::Zentrix::Client::OptionsMonitor<AuthenticatorSettings_>> monitor;
-    const bool fellBack =
-        ISettings::Load<AuthenticatorSettings_>(directoryExists, configure, monitor, AppDataDirectory());
-    Abstractions::PluginSettingsEntry entry;
-    entry.SettingsName = QStringLiteral("AuthenticatorSettings");
-    entry.FellBackToDefaults = fellBack;
-    entry.ConfigureServices = std::move(configure);
-    return {std::move(entry)};
+    return {Veyra::Zentrix::Client::LoadPluginSettings<AuthenticatorSettings_>(directoryExists, AppDataDirectory())};
 }
 
 void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host)

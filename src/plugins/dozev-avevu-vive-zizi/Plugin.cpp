@@ -18,7 +18,7 @@
 #include "http/CurlHttpHandler.h"
 #include "platform/DesktopOperations.h"
 #include "repositories/ISecureStorage.h"
-#include "settings/ISettings.h"
+#include "settings/PluginSettingsEntry.h"
 #include "toast/IToast.h"
 #include "utils/Browser2.h"
 
@@ -49,16 +49,8 @@ std::vector<Abstractions::PluginPage> Plugin::GetPages()
 
 std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool directoryExists)
 {
-    using Veyra::Zentrix::Client::ISettings;
     using Veyra::Zentrix::Settings::VUZSettings_;
-    ISettings::ConfigureServices configure;
-    std::shared_ptr<Veyra::Zentrix::Client::OptionsMonitor<VUZSettings_>> monitor;
-    const bool fellBack = ISettings::Load<VUZSettings_>(directoryExists, configure, monitor, AppDataDirectory());
-    Abstractions::PluginSettingsEntry entry;
-    entry.SettingsName = QStringLiteral("VUZSettings");
-    entry.FellBackToDefaults = fellBack;
-    entry.ConfigureServices = std::move(configure);
-    return {std::move(entry)};
+    return {Veyra::Zentrix::Client::LoadPluginSettings<VUZSettings_>(directoryExists, AppDataDirectory())};
 }
 
 void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host)

@@ -8,7 +8,7 @@
 #include "game-account-viewmodels/GameAccountPageViewModel.h"
 
 #include "plugin-api/PluginTexts.h"
-#include "settings/ISettings.h"
+#include "settings/PluginSettingsEntry.h"
 #include "settings/SteamSettings.h"
 
 #include "common/Ioc.h"
@@ -94,16 +94,7 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
 std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool directoryExists)
 {
     using Veyra::Zentrix::Client::GameAccountSettings_;
-    using Veyra::Zentrix::Client::ISettings;
-    ISettings::ConfigureServices configure;
-    std::shared_ptr<Veyra::Zentrix::Client::OptionsMonitor<GameAccountSettings_>> monitor;
-    const bool fellBack =
-        ISettings::Load<GameAccountSettings_>(directoryExists, configure, monitor, AppDataDirectory());
-    Abstractions::PluginSettingsEntry entry;
-    entry.SettingsName = QStringLiteral("GameAccountSettings");
-    entry.FellBackToDefaults = fellBack;
-    entry.ConfigureServices = std::move(configure);
-    return {std::move(entry)};
+    return {Veyra::Zentrix::Client::LoadPluginSettings<GameAccountSettings_>(directoryExists, AppDataDirectory())};
 }
 
 Veyra::Common::Guid Plugin::Id() const

@@ -22,7 +22,7 @@
 #include "plugin-api/PluginTexts.h"
 #include "resources/ResourceService.h"
 #include "settings/IPartialGameLibrarySettings.h"
-#include "settings/ISettings.h"
+#include "settings/PluginSettingsEntry.h"
 #include "settings/SteamSettings.h"
 #include "steam-connect/SteamConnectService.h"
 #include "toast/IToast.h"
@@ -205,16 +205,7 @@ std::vector<Abstractions::PluginPage> Plugin::GetPages()
 std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool directoryExists)
 {
     using Veyra::Zentrix::Client::GameLibrarySettings_;
-    using Veyra::Zentrix::Client::ISettings;
-    ISettings::ConfigureServices configure;
-    std::shared_ptr<Veyra::Zentrix::Client::OptionsMonitor<GameLibrarySettings_>> monitor;
-    const bool fellBack =
-        ISettings::Load<GameLibrarySettings_>(directoryExists, configure, monitor, AppDataDirectory());
-    Abstractions::PluginSettingsEntry entry;
-    entry.SettingsName = QStringLiteral("GameLibrarySettings");
-    entry.FellBackToDefaults = fellBack;
-    entry.ConfigureServices = std::move(configure);
-    return {std::move(entry)};
+    return {Veyra::Zentrix::Client::LoadPluginSettings<GameLibrarySettings_>(directoryExists, AppDataDirectory())};
 }
 
 void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host)

@@ -7,6 +7,7 @@
 #include "plugin-api/ContainerPage.h"
 #include "plugin-api/IPluginHost.h"
 #include "plugin-api/PluginTexts.h"
+#include "settings/PluginSettingsEntry.h"
 
 #include "cpu-tool-page/CpuSchedulingPageViewModel.h"
 #include "cpu-tool/CpuSchedulingRules.h"
@@ -57,16 +58,7 @@ std::vector<Abstractions::PluginPage> Plugin::GetPages()
 std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool directoryExists)
 {
     using Veyra::Zentrix::Client::GameWindowToolsSettings_;
-    using Veyra::Zentrix::Client::ISettings;
-    ISettings::ConfigureServices configure;
-    std::shared_ptr<Veyra::Zentrix::Client::OptionsMonitor<GameWindowToolsSettings_>> monitor;
-    const bool fellBack =
-        ISettings::Load<GameWindowToolsSettings_>(directoryExists, configure, monitor, AppDataDirectory());
-    Abstractions::PluginSettingsEntry entry;
-    entry.SettingsName = QStringLiteral("GameWindowToolsSettings");
-    entry.FellBackToDefaults = fellBack;
-    entry.ConfigureServices = std::move(configure);
-    return {std::move(entry)};
+    return {Veyra::Zentrix::Client::LoadPluginSettings<GameWindowToolsSettings_>(directoryExists, AppDataDirectory())};
 }
 
 namespace {

@@ -7,7 +7,7 @@
 #include "idle-runner/SteamIdleSettings.h"
 #include "plugin-api/IPluginHost.h"
 #include "plugin-api/PluginTexts.h"
-#include "settings/ISettings.h"
+#include "settings/PluginSettingsEntry.h"
 
 #include "common/Ioc.h"
 #include "common/ServiceCollection.h"
@@ -21,16 +21,8 @@ std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugi
 
 std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool directoryExists)
 {
-    using Veyra::Zentrix::Client::ISettings;
     using Veyra::Zentrix::Settings::SteamIdleSettings_;
-    ISettings::ConfigureServices configure;
-    std::shared_ptr<Veyra::Zentrix::Client::OptionsMonitor<SteamIdleSettings_>> monitor;
-    const bool fellBack = ISettings::Load<SteamIdleSettings_>(directoryExists, configure, monitor, AppDataDirectory());
-    Abstractions::PluginSettingsEntry entry;
-    entry.SettingsName = QStringLiteral("SteamIdleSettings");
-    entry.FellBackToDefaults = fellBack;
-    entry.ConfigureServices = std::move(configure);
-    return {std::move(entry)};
+    return {Veyra::Zentrix::Client::LoadPluginSettings<SteamIdleSettings_>(directoryExists, AppDataDirectory())};
 }
 
 std::vector<Abstractions::PluginPage> Plugin::GetPages()
