@@ -13,19 +13,13 @@ Control {
     property var viewModel
     // The process list is taken when the page gets its view model (each time it is shown).
     onViewModelChanged: if (viewModel) viewModel.refresh()
-    palette.window: Theme.windowBackground
-    palette.windowText: Theme.textPrimary
-    palette.base: Theme.cardBackground
-    palette.text: Theme.textPrimary
-    palette.button: Theme.controlFill
-    palette.buttonText: Theme.textPrimary
-    palette.highlight: Theme.accent
-    palette.highlightedText: Theme.accentText
-    palette.mid: Theme.controlStrongStroke // the check boxes' border: the faint stroke hid them in the dark theme
-    palette.dark: Theme.accent
-    palette.brightText: Theme.accentText
-    palette.placeholderText: Theme.textSecondary
-    palette.light: Theme.cardBackground
+    // The theme's palette for the standard controls; checked buttons (the chosen cores, the
+    // active preset) take the accent.
+    Component.onCompleted: {
+        Theme.applyPalette(page)
+        palette.dark = Qt.binding(() => Theme.accent)
+        palette.brightText = Qt.binding(() => Theme.accentText)
+    }
 
     component Card: Rectangle {
         property string title

@@ -10,20 +10,15 @@ import Lumora.Shell
 Control {
     id: page
     property var viewModel
-    palette.window: Theme.windowBackground
-    palette.windowText: Theme.textPrimary
-    palette.base: Theme.cardBackground
-    palette.text: Theme.textPrimary
-    palette.button: Theme.controlFill
-    palette.buttonText: Theme.textPrimary
-    palette.highlight: Theme.accent
-    palette.highlightedText: Theme.accentText
-    palette.mid: Theme.controlStroke
-    palette.dark: Theme.accent
-    palette.brightText: Theme.accentText
-    palette.placeholderText: Theme.textSecondary
-    palette.light: Theme.cardBackground
-    Component.onCompleted: if (viewModel) viewModel.rescan()
+    // The theme's palette for the standard controls; checked buttons (the chosen cores, the
+    // active preset) take the accent.
+    Component.onCompleted: {
+        Theme.applyPalette(page)
+        palette.dark = Qt.binding(() => Theme.accent)
+        palette.brightText = Qt.binding(() => Theme.accentText)
+        if (viewModel)
+            viewModel.rescan()
+    }
     onViewModelChanged: if (viewModel) viewModel.rescan()
 
     contentItem: ColumnLayout {
