@@ -102,7 +102,7 @@ Rectangle {
             rowSpacing: 6
             component Label: Text {
                 Layout.fillWidth: true
-                Layout.maximumWidth: 240
+                Layout.maximumWidth: 180
                 wrapMode: Text.WordWrap
                 color: Theme.textSecondary
                 font.pixelSize: Theme.captionSize
@@ -111,7 +111,7 @@ Rectangle {
             ComboBox {
                 objectName: "idleRule"
                 Layout.fillWidth: true
-                Layout.minimumWidth: 200
+                Layout.minimumWidth: 300
                 model: viewModel ? viewModel.ruleNames : []
                 currentIndex: viewModel ? viewModel.idleRule : 0
                 onActivated: index => viewModel.idleRule = index
