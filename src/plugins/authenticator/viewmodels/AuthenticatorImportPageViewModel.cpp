@@ -36,7 +36,7 @@ QVariantList AuthenticatorImportPageViewModel::Methods() const
     };
     return {
         method(QStringLiteral("JoinSteamAuthenticator"),
-               Imported(u"LocalAuth_JoinSteamAuthenticator", u"LocalAuth_JoinSteamAuthenticator"),
+               Imported(u"LocalAuth_JoinSteamAuthenticator", u"Add Steam Authenticator"),
                AuthText(u"LocalAuth_JoinSteamAuthenticatorDesc",
                         u"Use the same token data import method in Zentra Dadodev as in the official Steam App "
                         u"(recommended ✨)")),
