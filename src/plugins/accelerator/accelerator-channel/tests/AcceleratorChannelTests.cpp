@@ -45,6 +45,9 @@ protected:
     {
         qputenv("XDG_RUNTIME_DIR", runtime_.filePath(QStringLiteral("run")).toLocal8Bit());
         QDir().mkpath(runtime_.filePath(QStringLiteral("run")));
+        // Private, or the endpoint falls back to the shared runtime folder of parallel tests.
+        QFile::setPermissions(runtime_.filePath(QStringLiteral("run")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         endpoint_ = std::make_unique<IpcEndpoint>(QStringLiteral("accel_e2e"), nullptr);
         ASSERT_TRUE(endpoint_->AdmitPeerExecutable(AcceleratorPath));
         QString error;

@@ -163,6 +163,9 @@ public:
     explicit World(const QString& root) : root_(root)
     {
         QDir().mkpath(Path("run"));
+        // Private, or the channel falls back to the shared runtime folder, where tests running
+        // side by side would meet each other's endpoint.
+        QFile::setPermissions(Path("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir().mkpath(Path("data"));
         qputenv("XDG_RUNTIME_DIR", Path("run").toLocal8Bit());
         qputenv("GSETTINGS_BACKEND", "keyfile");
@@ -202,8 +205,8 @@ public:
     {
         if (!endpoint) {
             endpoint = std::make_unique<Client::IpcEndpoint>(QStringLiteral("ctl_test"), nullptr);
-            QString error;
-            if (!endpoint->Listen(&error)) {
+            if (!endpoint->Listen(&connectError)) {
+                endpoint.reset();
                 return false;
             }
         }
@@ -212,8 +215,8 @@ public:
         options.Name = endpoint->PeerNameOf(QStringLiteral("Accelerator"));
         options.Token = endpoint->Token();
         options.ServerPid = QCoreApplication::applicationPid();
-        QString error;
-        client = Await(Client::ConnectIpcPeerAsync(options, AcceleratorServiceTable(accelerator, accelerator), &error));
+        client = Await(
+            Client::ConnectIpcPeerAsync(options, AcceleratorServiceTable(accelerator, accelerator), &connectError));
         const QString name = options.Name;
         return client && WaitUntil([&] { return endpoint->Peer(name) != nullptr; }, 30000);
     }
@@ -258,6 +261,7 @@ public:
     std::shared_ptr<FakeAccelerator> accelerator;
     std::unique_ptr<Client::IpcEndpoint> endpoint;
     std::unique_ptr<Client::IpcPeer> client;
+    QString connectError; // why the last Connect failed
     std::shared_ptr<Client::HostsFileServiceImpl> hosts;
     std::shared_ptr<Client::SystemProxyService> systemProxy;
     std::optional<ProjectGroups> catalogue = Catalogue();

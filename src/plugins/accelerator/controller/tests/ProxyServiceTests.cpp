@@ -23,7 +23,7 @@ protected:
     {
         ASSERT_TRUE(dir_.isValid());
         world_ = std::make_unique<World>(dir_.path());
-        ASSERT_TRUE(world_->Connect());
+        ASSERT_TRUE(world_->Connect()) << world_->connectError.toStdString();
     }
     void TearDown() override { world_.reset(); }
 
@@ -201,7 +201,7 @@ TEST_F(ProxyServiceTest, ALostAcceleratorUndoesSteeringAndTheStateFollowsTheList
     EXPECT_TRUE(world_->HasToast(ToastIcon::Warning, QStringLiteral("switched off")));
 
     // Reconnected: a start works again, and the state follows what ProxyRunning reports.
-    ASSERT_TRUE(world_->Connect());
+    ASSERT_TRUE(world_->Connect()) << world_->connectError.toStdString();
     Await(service.SyncWithAcceleratorAsync());
     EXPECT_FALSE(service.ProxyStatus());
     Await(service.StartOrStopProxyService(true));
