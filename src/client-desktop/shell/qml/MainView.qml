@@ -33,17 +33,28 @@ Item {
         anchors.bottom: parent.bottom
         color: Theme.windowBackground
 
-        Column {
-            id: tabColumn
-            objectName: "menuTabs"
+        // The menu tabs scroll between the title bar and the footer tabs when they are more than
+        // the window's height holds.
+        Flickable {
             anchors.top: parent.top
             anchors.topMargin: root.shell.canGoBack ? Theme.titleBarHeight + 36 : Theme.titleBarHeight
-            Repeater {
-                model: root.shell.tabs
-                delegate: tabDelegate
+            anchors.bottom: footerTabs.top
+            anchors.bottomMargin: 4
+            width: parent.width
+            clip: true
+            contentHeight: tabColumn.height
+            boundsBehavior: Flickable.StopAtBounds
+            Column {
+                id: tabColumn
+                objectName: "menuTabs"
+                Repeater {
+                    model: root.shell.tabs
+                    delegate: tabDelegate
+                }
             }
         }
         Column {
+            id: footerTabs
             objectName: "footerTabs"
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 4
