@@ -464,7 +464,9 @@ std::shared_ptr<Update::AppUpdateServiceBaseImpl> MakeAppUpdateService(Startup& 
     Update::AppUpdateServiceBaseImpl::Options options;
     const std::shared_ptr<WebService::MicroServiceClient> client =
         provider.GetService<WebService::MicroServiceClient>();
-    if (client) {
+    // Without a configured service address there is nothing to ask: no check runs (it used to
+    // end in an error toast at every start).
+    if (client && client->IsAvailable()) {
         options.CheckUpdate = [client]() {
             const std::array<std::int32_t, 3> os = KernelVersionNumbers();
             return client->CheckUpdate(Veyra::Common::Platform::Linux, Veyra::Common::DeviceInfo2::Idiom(), os[0],
