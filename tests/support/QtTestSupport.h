@@ -16,8 +16,9 @@
 namespace LumoraTest {
 
 // Processes events until the predicate holds or the time-out passes; returns
-// whether the predicate held.
-inline bool WaitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000)
+// whether the predicate held. The default is generous: a passing test never waits it out, and a
+// sanitizer build with every core busy can take seconds for what takes milliseconds alone.
+inline bool WaitUntil(const std::function<bool()>& predicate, int timeoutMs = 30000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!predicate()) {

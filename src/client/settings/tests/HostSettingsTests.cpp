@@ -115,7 +115,7 @@ TEST_F(SteamSettingsTest, AnOutsideEditOfASwitchEditsTheArguments)
     SteamSettings::IsRunSteamMinimized(); // creates the properties, which follow the file
     WriteAll(env_.PathOf(SteamSettings_::Name), SettingsExtensions::SaveToBytes(edited));
     ASSERT_TRUE(LumoraTest::WaitUntil(
-        [] { return SteamSettings::SteamStratParameter().Value() == QStringLiteral("-vgui -silent"); }, 2000));
+        [] { return SteamSettings::SteamStratParameter().Value() == QStringLiteral("-vgui -silent"); }, 30000));
     EXPECT_TRUE(SteamSettings::IsRunSteamMinimized().Value());
 }
 

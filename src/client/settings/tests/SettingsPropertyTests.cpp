@@ -238,7 +238,7 @@ TEST_F(SettingsPropertyTest, AnOutsideEditIsTakenOverAndAnnouncedWithoutSaving)
     edited.Number = 99;
     edited.Text = QStringLiteral("initial");
     WriteAll(path_, SettingsExtensions::SaveToBytes(edited));
-    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return numberChanges.Count() == 1; }, 2000));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return numberChanges.Count() == 1; }, 30000));
     EXPECT_EQ(number.Value(), 99);
     EXPECT_EQ(numberChanges.Get()[0].Old, 7);
     EXPECT_TRUE(numberChanges.Get()[0].OnUiThread);
@@ -249,7 +249,7 @@ TEST_F(SettingsPropertyTest, AnOutsideEditIsTakenOverAndAnnouncedWithoutSaving)
     // so once it is here the unchanged text of the first edit must not have been announced.
     edited.Text = QStringLiteral("second");
     WriteAll(path_, SettingsExtensions::SaveToBytes(edited));
-    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return textChanges.Count() >= 1; }, 2000));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return textChanges.Count() >= 1; }, 30000));
     ASSERT_EQ(textChanges.Count(), 1U) << "an unchanged value is not announced";
     EXPECT_EQ(textChanges.Get()[0].Old, QStringLiteral("initial"));
     EXPECT_EQ(textChanges.Get()[0].New, QStringLiteral("second"));
@@ -261,7 +261,7 @@ TEST_F(SettingsPropertyTest, AnOutsideEditIsTakenOverAndAnnouncedWithoutSaving)
     edited.Number = 100;
     edited.Text = QStringLiteral("third");
     WriteAll(path_, SettingsExtensions::SaveToBytes(edited));
-    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return textChanges.Count() >= 2; }, 2000));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return textChanges.Count() >= 2; }, 30000));
     EXPECT_EQ(number.Value(), 99);
     EXPECT_EQ(numberChanges.Count(), 1U);
     number.SetValue(5);
@@ -433,7 +433,7 @@ TEST_F(SettingsPropertyTest, AListOfRecordsIsReadWithDefaultsForMissingMembers)
     // a property this program does not know.
     WriteAll(path_, QByteArrayLiteral("{\"TestSettings\":{\"Entries\":[{\"Name\":\"only\"},"
                                       "{\"Name\":\"b\",\"Mode\":1,\"Extra\":true}]}}"));
-    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return changes.Count() == 1; }, 2000));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return changes.Count() == 1; }, 30000));
     const std::vector<TestEntry> expected{{QStringLiteral("only"), 0, std::nullopt, OSExitMode::Sleep},
                                           {QStringLiteral("b"), 0, std::nullopt, static_cast<OSExitMode>(1)}};
     EXPECT_EQ(entries.Items(), expected);

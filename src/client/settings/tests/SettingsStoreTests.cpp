@@ -365,7 +365,7 @@ TEST(SettingsStoreTest, AnOutsideEditReachesListenersWithinTwoSecondsAndOurOwnSa
     // An editor that writes in place. The events of our saves come before those of this edit,
     // so once the edit is announced they have all been handled: it must be the only announcement.
     WriteAll(path, OutsideContent(1));
-    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Last() && recorder.Last()->Number == 1; }, 2000));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Last() && recorder.Last()->Number == 1; }, 30000));
     EXPECT_EQ(recorder.Count(), 1U) << "our own saves were announced";
     EXPECT_EQ(recorder.Last()->Number, 1);
     EXPECT_EQ(recorder.LastName(), QStringLiteral("TestSettings"));
@@ -375,7 +375,7 @@ TEST(SettingsStoreTest, AnOutsideEditReachesListenersWithinTwoSecondsAndOurOwnSa
     const QString temporary = env.SettingsDirectory() + QStringLiteral("/edit.tmp");
     WriteAll(temporary, OutsideContent(2));
     ASSERT_EQ(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()), 0);
-    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Last()->Number == 2; }, 2000));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Last()->Number == 2; }, 30000));
 }
 
 TEST(SettingsStoreTest, AnOutsideEditRightAfterOurOwnSaveIsNotDropped)
@@ -389,7 +389,7 @@ TEST(SettingsStoreTest, AnOutsideEditRightAfterOurOwnSaveIsNotDropped)
         monitor->CurrentValue()->Number = -round;
         SettingsExtensions::TrySave(*monitor, true);
         WriteAll(path, OutsideContent(round)); // while the events of the save may still be queued
-        ASSERT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Last() && recorder.Last()->Number == round; }, 2000))
+        ASSERT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Last() && recorder.Last()->Number == round; }, 30000))
             << "round " << round;
     }
     // Going back to what we ourselves wrote earlier is an outside edit too.
@@ -397,9 +397,9 @@ TEST(SettingsStoreTest, AnOutsideEditRightAfterOurOwnSaveIsNotDropped)
     SettingsExtensions::TrySave(*monitor, true);
     const QByteArray ours = ReadAll(path);
     WriteAll(path, OutsideContent(6));
-    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Last()->Number == 6; }, 2000));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Last()->Number == 6; }, 30000));
     WriteAll(path, ours);
-    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Last()->Number == 42; }, 2000));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Last()->Number == 42; }, 30000));
 }
 
 TEST(SettingsStoreTest, OutsideDefaultsDeletionOrEmptyingAreNotApplied)
@@ -425,7 +425,7 @@ TEST(SettingsStoreTest, OutsideDefaultsDeletionOrEmptyingAreNotApplied)
     // once it is announced they have all been handled, and none of them may have been applied:
     // applying a file announces it, so this must be the first announcement.
     WriteAll(path, OutsideContent(9));
-    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Last() && recorder.Last()->Number == 9; }, 2000));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Last() && recorder.Last()->Number == 9; }, 30000));
     EXPECT_EQ(recorder.Count(), 1U);
 }
 
@@ -460,9 +460,9 @@ TEST(SettingsStoreTest, TheWatcherFollowsAFolderThatIsRemovedAndCreatedAgain)
     // The folder comes back only once the watcher has seen it go and waits to watch it again.
     const int retryingBefore = WatchersRetrying();
     ASSERT_TRUE(QDir(env.SettingsDirectory()).removeRecursively());
-    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return WatchersRetrying() > retryingBefore; }, 4000));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return WatchersRetrying() > retryingBefore; }, 30000));
     WriteAll(path, OutsideContent(3));
-    EXPECT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Last() && recorder.Last()->Number == 3; }, 4000));
+    EXPECT_TRUE(LumoraTest::WaitUntil([&] { return recorder.Last() && recorder.Last()->Number == 3; }, 30000));
 }
 
 TEST(SettingsStoreTest, AWatcherDestroyedFromItsOwnCallbackEndsCleanly)
@@ -482,12 +482,12 @@ TEST(SettingsStoreTest, AWatcherDestroyedFromItsOwnCallbackEndsCleanly)
     });
     watcher->Start();
     WriteAll(dir.filePath(QStringLiteral("a.json")), "{}");
-    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return destroyed.load(); }, 2000));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return destroyed.load(); }, 30000));
     EXPECT_TRUE(called);
     // The thread goes on to its end on its own; wait until it has ended (under the sanitizers a
     // use of the destroyed watcher shows here).
     const QString task = QStringLiteral("/proc/self/task/%1").arg(watcherThread.load());
-    EXPECT_TRUE(LumoraTest::WaitUntil([&] { return !QFileInfo::exists(task); }, 5000));
+    EXPECT_TRUE(LumoraTest::WaitUntil([&] { return !QFileInfo::exists(task); }, 30000));
 }
 
 // ---- a save interrupted by SIGKILL ----

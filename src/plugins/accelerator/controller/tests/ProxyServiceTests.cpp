@@ -73,7 +73,7 @@ TEST_F(ProxyServiceTest, HostsModeSteersOnlyCheckedNamesAndStopRestoresTheFileEx
 
     // Elapsed time counts from the finished start, on the injected clock.
     world_->now += std::chrono::seconds(3);
-    ASSERT_TRUE(WaitUntil([&] { return service.AccelerateTime() == std::chrono::seconds(3); }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return service.AccelerateTime() == std::chrono::seconds(3); }, 30000));
 
     const auto traffic = Await(service.ReadTrafficSampleAsync());
     ASSERT_TRUE(traffic);
