@@ -49,8 +49,9 @@ QCoro::Task<Wire::StartProxyResult> AcceleratorContract::StartProxyAsync(Bytes b
         service_.Log().Append(std::string("Unreadable start settings: ") + error.what());
         co_return Wire::StartProxyResult{ResultCode::DeserializeReverseProxySettingsFail, std::string(error.what())};
     }
+    std::vector<std::string> notes;
     if (options_.OnSettings) {
-        options_.OnSettings(settings);
+        notes = options_.OnSettings(settings);
     }
     AcceleratorStartSettings start = ToStartSettings(settings, options_.HostsHttpPort, options_.HostsHttpsPort);
     {
@@ -61,6 +62,9 @@ QCoro::Task<Wire::StartProxyResult> AcceleratorContract::StartProxyAsync(Bytes b
         }
     }
     const ProxyStartOutcome outcome = service_.StartProxy(start);
+    for (const std::string& note : notes) {
+        service_.Log().Append(note);
+    }
     bool trust = false;
     {
         std::lock_guard lock(mutex_);

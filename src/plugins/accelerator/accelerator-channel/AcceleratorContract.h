@@ -47,8 +47,9 @@ public:
         // Run once when the controller asks the process to end.
         std::function<void()> OnExit;
         // Run before each start with the decoded settings, e.g. to point the resolver at the
-        // settings' DNS servers.
-        std::function<void(const Plugins::Accelerator::ReverseProxySettings&)> OnSettings;
+        // settings' DNS servers. The lines it answers go to the new start's log (each start
+        // begins a new log stream, so lines written before it would be lost).
+        std::function<std::vector<std::string>(const Plugins::Accelerator::ReverseProxySettings&)> OnSettings;
     };
 
     AcceleratorContract(AcceleratorService& service, Options options);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "accelerator-channel/ChannelMode.h"
 
+#include "accelerator-channel/ContractScriptInjection.h"
+
 #include "accelerator-channel/AcceleratorContract.h"
 #include "accelerator-channel/DnsServerResolver.h"
 #include "accelerator-process/CommandLine.h"
@@ -128,6 +130,7 @@ int RunChannelMode(int argc, char** argv)
     // The folder is known once the hello has been read; the service is made then.
     std::unique_ptr<AcceleratorService> service;
     std::shared_ptr<AcceleratorContract> contract;
+    std::unique_ptr<ContractScriptInjection> injection;
 
     Client::IPCSubProcessService::Options channel;
     channel.FolderName = QStringLiteral("Accelerator");
@@ -135,6 +138,12 @@ int RunChannelMode(int argc, char** argv)
     auto configure = [&](Client::IpcServiceTable& table, const Client::IpcSubProcessHello& hello) {
         serviceOptions.DataDir =
             QDir(hello.AppDataDirectory).filePath(QStringLiteral("Plugins/Accelerator/Certificate")).toStdString();
+        // The user scripts' built files are in the plugin's cache folder.
+        injection = std::make_unique<ContractScriptInjection>(
+            hello.CacheDirectory.isEmpty()
+                ? std::string()
+                : QDir(hello.CacheDirectory).filePath(QStringLiteral("Plugins/Accelerator")).toStdString());
+        serviceOptions.Injection = injection.get();
         service = std::make_unique<AcceleratorService>(serviceOptions);
         for (const auto& [kind, fd] : options.Adopted) {
             service->AdoptListener(kind, fd);
@@ -143,18 +152,26 @@ int RunChannelMode(int argc, char** argv)
         contractOptions.HostsHttpPort = options.HostsHttpPort;
         contractOptions.HostsHttpsPort = options.HostsHttpsPort;
         contractOptions.OnExit = [] { QTimer::singleShot(0, [] { QCoreApplication::exit(0); }); };
-        contractOptions.OnSettings = [&resolver, &system, log = &service->Log()](
+        contractOptions.OnSettings = [&resolver, &system, scripts = injection.get()](
                                          const Plugins::Accelerator::ReverseProxySettings& settings) {
+            std::vector<std::string> notes;
+            const ContractScriptInjection::LoadReport loaded = scripts->Configure(settings);
+            notes = loaded.Problems;
+            if (settings.IsEnableScript) {
+                notes.push_back(std::to_string(loaded.Loaded) + " user script(s) ready for injection");
+            }
             std::vector<std::string> skipped;
             std::vector<DnsServer> servers = ParseDnsServerList(settings.ProxyDNS.value_or(std::string()), &skipped);
             for (const std::string& entry : skipped) {
-                log->Append("DNS server '" + entry + "' is not a numeric address (DNS over HTTPS is not used here)");
+                notes.push_back("DNS server '" + entry +
+                                "' is not a numeric address (DNS over HTTPS is not used here)");
             }
             const bool hosts = settings.ProxyMode == Plugins::Accelerator::ProxyMode::Hosts;
             if (servers.empty() && hosts) {
-                log->Append("No DNS server configured: steered names cannot be resolved in hosts mode");
+                notes.push_back("No DNS server configured: steered names cannot be resolved in hosts mode");
             }
             resolver.Configure(std::move(servers), hosts ? nullptr : &system);
+            return notes;
         };
         contract = std::make_shared<AcceleratorContract>(*service, std::move(contractOptions));
         Plugins::Accelerator::ServeReverseProxyService(table, contract);

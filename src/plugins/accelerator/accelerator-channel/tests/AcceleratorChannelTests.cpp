@@ -186,4 +186,84 @@ TEST_F(AcceleratorChannelTest, HostStartsProxyReachesUpstreamAndEndsTheProcess)
     EXPECT_EQ(child_.exitCode(), 0);
 }
 
+// A start with user scripts: the built file in the plugin's cache folder named by the start
+// settings is injected into the intercepted page, the page of another script's site gets none.
+TEST_F(AcceleratorChannelTest, StartSettingsScriptsAreInjectedIntoMatchingPages)
+{
+    const ProxyTest::TestCertificate upstreamCa = ProxyTest::MakeTestCertificate("Upstream Test CA", nullptr, nullptr);
+    ProxyTest::TestUpstream upstream(
+        ProxyTest::MakeTestCertificate("example.test", "DNS:example.test,IP:127.0.0.1", &upstreamCa));
+    const std::string page = "<html><head><title>t</title></head><body>upstream page</body></html>";
+    upstream.Reply("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(page.size()) +
+                   "\r\nConnection: close\r\n\r\n" + page);
+    const QString caFile = runtime_.filePath(QStringLiteral("upstream-ca.pem"));
+    {
+        QFile file(caFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(upstreamCa.Pem()));
+    }
+    const QString build = runtime_.filePath(QStringLiteral("cache/Plugins/Accelerator/Build"));
+    ASSERT_TRUE(QDir().mkpath(build));
+    for (const auto& [name, text] :
+         {std::pair{"mine.js", "window.injectedByLumora = 42;"}, std::pair{"other.js", "window.otherSite = 1;"}}) {
+        QFile file(build + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    ASSERT_NO_FATAL_FAILURE(StartChild(caFile));
+    const auto proxy = Wire::MakeReverseProxyServiceProxy(Source());
+    const auto certificates = Wire::MakeCertificateManagerProxy(Source());
+
+    AcceleratorTest::StubDnsServer dns("127.0.0.1");
+    AccelerateProjectDTO project;
+    project.MatchDomainNames = "example.test";
+    project.Port = upstream.Port();
+    Wire::ReverseProxySettings settings;
+    settings.ProxyDomains = std::vector{project};
+    settings.ProxyMode = Wire::ProxyMode::Hosts;
+    settings.ProxyDNS = "127.0.0.1:" + std::to_string(dns.Port());
+    settings.IsEnableScript = true;
+    Veyra::Zentrix::WebService::ScriptIPCDTO mine;
+    mine.LocalId = 7;
+    mine.CachePath = "Build\\mine.js";
+    mine.MatchDomainNamesArray = std::vector<std::optional<std::string>>{"example.test"};
+    Veyra::Zentrix::WebService::ScriptIPCDTO other = mine;
+    other.LocalId = 8;
+    other.CachePath = "Build\\other.js";
+    other.MatchDomainNamesArray = std::vector<std::optional<std::string>>{"other.test"};
+    settings.Scripts = std::vector{mine, other};
+    const Wire::StartProxyResult started = Await(proxy->StartProxyAsync(settings.Encode()));
+    ASSERT_EQ(started.Code, Wire::StartProxyResultCode::Ok) << started.ToString();
+
+    const std::optional<Wire::ProxyLogUpdate> log = Await(proxy->GetLogUpdateAsync({}, 0));
+    ASSERT_TRUE(log);
+    const std::string lines = Text(log->Utf8);
+    EXPECT_NE(lines.find("2 user script(s) ready for injection"), std::string::npos) << lines;
+    const std::size_t at = lines.find("Listening https 127.0.0.1:");
+    ASSERT_NE(at, std::string::npos) << lines;
+    const auto httpsPort =
+        static_cast<std::uint16_t>(std::stoi(lines.substr(at + std::string_view("Listening https 127.0.0.1:").size())));
+    const std::optional<std::vector<std::byte>> packable = Await(certificates->RootCertificatePackable());
+    ASSERT_TRUE(packable);
+
+    ProxyTest::ClientOptions client;
+    client.Tls = true;
+    client.ServerName = "example.test";
+    client.VerifyHost = "example.test";
+    client.TrustPem = Text(*packable);
+    const ProxyTest::ClientResult result = ProxyTest::Exchange(
+        httpsPort, "GET / HTTP/1.1\r\nHost: example.test\r\nUser-Agent: Mozilla/5.0\r\nConnection: close\r\n\r\n",
+        client);
+    EXPECT_TRUE(result.TlsOk);
+    const std::size_t script = result.Response.find("window.injectedByLumora = 42;");
+    ASSERT_NE(script, std::string::npos) << result.Response;
+    EXPECT_LT(script, result.Response.find("</head>"));
+    EXPECT_EQ(result.Response.find("window.otherSite"), std::string::npos);
+    EXPECT_NE(result.Response.find("upstream page"), std::string::npos);
+
+    Await(proxy->StopProxyAsync());
+    proxy->Exit();
+    ASSERT_TRUE(WaitUntil([&] { return child_.state() == QProcess::NotRunning; }, 20000));
+}
+
 } // namespace
