@@ -123,6 +123,10 @@ int RunChannelMode(int argc, char** argv)
     AcceleratorServiceOptions serviceOptions;
     serviceOptions.Resolver = &resolver;
     serviceOptions.UpstreamTrustFile = options.UpstreamCa;
+    // The extra anchors trusted for upstream sites are trusted for DNS-over-HTTPS servers too.
+    if (!options.UpstreamCa.empty() && !resolver.AddTrustFile(options.UpstreamCa)) {
+        std::cerr << "Lumora.Accelerator: cannot read the trust file " << options.UpstreamCa << '\n';
+    }
     serviceOptions.Echo = [](std::string_view line) { std::cerr << "Lumora.Accelerator: " << line << '\n'; };
     if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
         serviceOptions.NssHome = home;
@@ -164,7 +168,7 @@ int RunChannelMode(int argc, char** argv)
             std::vector<DnsServer> servers = ParseDnsServerList(settings.ProxyDNS.value_or(std::string()), &skipped);
             for (const std::string& entry : skipped) {
                 notes.push_back("DNS server '" + entry +
-                                "' is not a numeric address (DNS over HTTPS is not used here)");
+                                "' is left out: it is neither a numeric address nor an https:// address");
             }
             const bool hosts = settings.ProxyMode == Plugins::Accelerator::ProxyMode::Hosts;
             if (servers.empty() && hosts) {

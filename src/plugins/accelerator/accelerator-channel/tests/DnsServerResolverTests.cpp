@@ -2,6 +2,10 @@
 #include "accelerator-channel/DnsServerResolver.h"
 
 #include "StubDnsServer.h"
+#include "StubDohServer.h"
+
+#include <QTemporaryDir>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -59,12 +63,14 @@ TEST(DnsServerResolver, ServerListsKeepTheirOrderAndSkipWhatIsNoAddress)
     const std::vector<DnsServer> servers =
         ParseDnsServerList(" 223.5.5.5\r\n119.29.29.29:5353;[2001:db8::1]:54, "
                            "::1\n\nhttps://dns.example.test/dns-query\ndns.example.test\n"
-                           "1.2.3.4:0\n1.2.3.4:99999\n[::1]",
+                           "1.2.3.4:0\n1.2.3.4:99999\n[::1]\nhttp://dns.example.test/dns-query",
                            &skipped);
-    EXPECT_EQ(servers,
-              (std::vector<DnsServer>{{"223.5.5.5", 53}, {"119.29.29.29", 5353}, {"2001:db8::1", 54}, {"::1", 53}}));
-    EXPECT_EQ(skipped, (std::vector<std::string>{"https://dns.example.test/dns-query", "dns.example.test", "1.2.3.4:0",
-                                                 "1.2.3.4:99999", "[::1]"}));
+    const DnsServer doh{"dns.example.test", 443,
+                        Veyra::Zentrix::Plugins::Accelerator::DohEndpoint{"dns.example.test", 443, "/dns-query"}};
+    EXPECT_EQ(servers, (std::vector<DnsServer>{
+                           {"223.5.5.5", 53}, {"119.29.29.29", 5353}, {"2001:db8::1", 54}, {"::1", 53}, doh}));
+    EXPECT_EQ(skipped, (std::vector<std::string>{"dns.example.test", "1.2.3.4:0", "1.2.3.4:99999", "[::1]",
+                                                 "http://dns.example.test/dns-query"}));
     EXPECT_TRUE(ParseDnsServerList("").empty());
 }
 
@@ -89,6 +95,79 @@ TEST(DnsServerResolver, RepliesThatDoNotAnswerTheQueryAreIgnored)
         const ResolveResult result = ResolveNow(resolver, "a.example.test");
         EXPECT_EQ(result.Addresses, std::vector<std::string>{"10.1.2.3"}) << result.Error;
     }
+}
+
+TEST(DnsServerResolver, ATruncatedAnswerIsAskedAgainOverTcp)
+{
+    StubDnsServer stub("10.4.5.6", StubDnsServer::Prelude::Truncated);
+    DnsServerResolver resolver;
+    resolver.Configure({{"127.0.0.1", stub.Port()}}, nullptr);
+    const ResolveResult result = ResolveNow(resolver, "long.example.test");
+    EXPECT_EQ(result.Addresses, std::vector<std::string>{"10.4.5.6"}) << result.Error;
+    // Once over UDP, once over TCP.
+    EXPECT_EQ(stub.Names(), (std::vector<std::string>{"long.example.test", "long.example.test"}));
+}
+
+// DNS over HTTPS against a TLS server on loopback whose certificate our test authority signed.
+class DnsOverHttps : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        trust_ = folder_.filePath(QStringLiteral("ca.pem")).toStdString();
+        std::ofstream(trust_) << authority_.Pem();
+    }
+    std::string Address(const AcceleratorTest::StubDohServer& server, const char* host = "127.0.0.1") const
+    {
+        return "https://" + std::string(host) + ":" + std::to_string(server.Port()) + "/dns-query";
+    }
+
+    QTemporaryDir folder_;
+    std::string trust_;
+    ProxyTest::TestCertificate authority_ = ProxyTest::MakeTestCertificate("DoH Test CA", nullptr, nullptr);
+};
+
+TEST_F(DnsOverHttps, NamesAreAnsweredByATrustedServer)
+{
+    AcceleratorTest::StubDohServer server(ProxyTest::MakeTestCertificate("doh", "IP:127.0.0.1", &authority_),
+                                          "10.7.7.7");
+    DnsServerResolver resolver;
+    ASSERT_TRUE(resolver.AddTrustFile(trust_));
+    resolver.Configure(ParseDnsServerList(Address(server)), nullptr);
+    const ResolveResult result = ResolveNow(resolver, "store.example.test");
+    EXPECT_EQ(result.Addresses, std::vector<std::string>{"10.7.7.7"}) << result.Error;
+    EXPECT_EQ(server.Names(), std::vector<std::string>{"store.example.test"});
+    ASSERT_EQ(server.Heads().size(), 1u);
+    EXPECT_EQ(server.Heads()[0].rfind("POST /dns-query HTTP/1.1\r\n", 0), 0u) << server.Heads()[0];
+}
+
+TEST_F(DnsOverHttps, UntrustedOrWrongServersAreRefusedAndTheNextOneAsked)
+{
+    // A certificate of another authority, one for another address, and a server answering HTML.
+    const ProxyTest::TestCertificate stranger = ProxyTest::MakeTestCertificate("Other CA", nullptr, nullptr);
+    AcceleratorTest::StubDohServer untrusted(ProxyTest::MakeTestCertificate("doh", "IP:127.0.0.1", &stranger),
+                                             "10.6.6.6");
+    AcceleratorTest::StubDohServer misnamed(ProxyTest::MakeTestCertificate("doh", "IP:127.0.0.2", &authority_),
+                                            "10.6.6.6");
+    AcceleratorTest::StubDohServer html(ProxyTest::MakeTestCertificate("doh", "IP:127.0.0.1", &authority_), "10.6.6.6");
+    html.Answer("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 2\r\n\r\nhi");
+    StubDnsServer plain("10.1.2.3");
+    DnsServerResolver resolver;
+    ASSERT_TRUE(resolver.AddTrustFile(trust_));
+    resolver.Configure(ParseDnsServerList(Address(untrusted) + "\n" + Address(misnamed) + "\n" + Address(html) +
+                                          "\n127.0.0.1:" + std::to_string(plain.Port())),
+                       nullptr);
+    const ResolveResult result = ResolveNow(resolver, "a.example.test");
+    EXPECT_EQ(result.Addresses, std::vector<std::string>{"10.1.2.3"}) << result.Error;
+    EXPECT_TRUE(untrusted.Names().empty());
+    EXPECT_TRUE(misnamed.Names().empty());
+
+    resolver.Configure(ParseDnsServerList(Address(untrusted) + "\n" + Address(html)), nullptr);
+    const ResolveResult failed = ResolveNow(resolver, "b.example.test");
+    EXPECT_TRUE(failed.Addresses.empty());
+    EXPECT_NE(failed.Error.find("did not answer with a DNS message"), std::string::npos) << failed.Error;
+    EXPECT_FALSE(resolver.AddTrustFile(folder_.filePath(QStringLiteral("missing.pem")).toStdString()));
 }
 
 TEST(DnsServerResolver, FailingServersAreSkippedInOrder)

@@ -18,11 +18,13 @@
 namespace AcceleratorTest {
 
 // A DNS server on 127.0.0.1 that answers every A query with `address` (and AAAA with nothing),
-// after sending the replies of `before` first. It records the query names it saw.
+// after sending the replies of `before` first. It records the query names it saw. It answers
+// over TCP on the same port too; with Prelude::Truncated its UDP answers are empty and marked
+// truncated, so that only a client retrying over TCP gets the address.
 class StubDnsServer
 {
 public:
-    enum class Prelude { None, WrongId, NotAResponse };
+    enum class Prelude { None, WrongId, NotAResponse, Truncated };
 
     explicit StubDnsServer(std::string address, Prelude before = Prelude::None, std::uint8_t rcode = 0)
         : address_(std::move(address)), before_(before), rcode_(rcode)
@@ -35,6 +37,9 @@ public:
         socklen_t length = sizeof local;
         getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length);
         port_ = ntohs(local.sin_port);
+        tcp_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(bind(tcp_, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+        EXPECT_EQ(listen(tcp_, 4), 0);
         EXPECT_EQ(pipe(stop_), 0);
         thread_ = std::thread([this] { Serve(); });
     }
@@ -44,6 +49,7 @@ public:
         [[maybe_unused]] const ssize_t written = write(stop_[1], &byte, 1);
         thread_.join();
         close(fd_);
+        close(tcp_);
         close(stop_[0]);
         close(stop_[1]);
     }
@@ -55,14 +61,84 @@ public:
         return names_;
     }
 
+    // The reply to one query, or empty when it is not one; records the name asked.
+    std::string Reply(const unsigned char* query, std::size_t got, bool truncate)
+    {
+        if (got < 12) {
+            return {};
+        }
+        // The question: labels up to the root, then type and class.
+        std::size_t end = 12;
+        std::string name;
+        while (end < got && query[end] != 0) {
+            name += (name.empty() ? "" : ".") + std::string(reinterpret_cast<const char*>(query + end + 1), query[end]);
+            end += query[end] + 1u;
+        }
+        end += 5;
+        if (end > got) {
+            return {};
+        }
+        const bool typeA = query[end - 3] == 1;
+        {
+            std::lock_guard lock(mutex_);
+            names_.push_back(name);
+        }
+        std::string reply(reinterpret_cast<const char*>(query), end);
+        reply[2] = static_cast<char>(truncate ? 0x83 : 0x81);
+        reply[3] = static_cast<char>(0x80 | rcode_);
+        in_addr v4{};
+        if (!truncate && typeA && rcode_ == 0 && inet_pton(AF_INET, address_.c_str(), &v4) == 1) {
+            reply[7] = 1;
+            reply += std::string("\xc0\x0c\x00\x01\x00\x01\x00\x00\x00\x3c\x00\x04", 12);
+            reply.append(reinterpret_cast<const char*>(&v4), 4);
+        }
+        return reply;
+    }
+
 private:
+    // One query over a TCP connection: two length bytes, the message; answered the same way.
+    void ServeTcp(int client)
+    {
+        unsigned char buffer[2 + 512];
+        std::size_t have = 0;
+        while (have < 2 || have < 2u + ((buffer[0] << 8) | buffer[1])) {
+            pollfd wait{client, POLLIN, 0};
+            if (poll(&wait, 1, 10000) <= 0) {
+                return;
+            }
+            const ssize_t got = recv(client, buffer + have, sizeof buffer - have, 0);
+            if (got <= 0) {
+                return;
+            }
+            have += static_cast<std::size_t>(got);
+            if (have == sizeof buffer) {
+                break;
+            }
+        }
+        const std::string reply = Reply(buffer + 2, have - 2, false);
+        std::string framed;
+        framed += static_cast<char>(reply.size() >> 8);
+        framed += static_cast<char>(reply.size() & 0xff);
+        framed += reply;
+        [[maybe_unused]] const ssize_t sent = ::send(client, framed.data(), framed.size(), MSG_NOSIGNAL);
+    }
+
     void Serve()
     {
         for (;;) {
-            pollfd waits[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-            poll(waits, 2, -1);
+            pollfd waits[3] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}, {tcp_, POLLIN, 0}};
+            poll(waits, 3, -1);
             if (waits[1].revents != 0) {
                 return;
+            }
+            if (waits[2].revents != 0) {
+                if (const int client = accept4(tcp_, nullptr, nullptr, SOCK_CLOEXEC); client >= 0) {
+                    ServeTcp(client);
+                    close(client);
+                }
+            }
+            if (waits[0].revents == 0) {
+                continue;
             }
             unsigned char query[512];
             sockaddr_storage from{};
@@ -71,27 +147,9 @@ private:
             if (got < 12) {
                 continue;
             }
-            // The question: labels up to the root, then type and class.
-            std::size_t end = 12;
-            std::string name;
-            while (end < static_cast<std::size_t>(got) && query[end] != 0) {
-                name += (name.empty() ? "" : ".") + std::string(reinterpret_cast<char*>(query + end + 1), query[end]);
-                end += query[end] + 1u;
-            }
-            end += 5;
-            const bool typeA = query[end - 3] == 1;
-            {
-                std::lock_guard lock(mutex_);
-                names_.push_back(name);
-            }
-            std::string reply(reinterpret_cast<char*>(query), end);
-            reply[2] = static_cast<char>(0x81);
-            reply[3] = static_cast<char>(0x80 | rcode_);
-            in_addr v4{};
-            if (typeA && rcode_ == 0 && inet_pton(AF_INET, address_.c_str(), &v4) == 1) {
-                reply[7] = 1;
-                reply += std::string("\xc0\x0c\x00\x01\x00\x01\x00\x00\x00\x3c\x00\x04", 12);
-                reply.append(reinterpret_cast<const char*>(&v4), 4);
+            const std::string reply = Reply(query, static_cast<std::size_t>(got), before_ == Prelude::Truncated);
+            if (reply.empty()) {
+                continue;
             }
             const auto send = [&](std::string bytes) {
                 sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLength);
@@ -113,6 +171,7 @@ private:
     Prelude before_;
     std::uint8_t rcode_;
     int fd_ = -1;
+    int tcp_ = -1;
     int stop_[2] = {-1, -1};
     std::uint16_t port_ = 0;
     std::mutex mutex_;
