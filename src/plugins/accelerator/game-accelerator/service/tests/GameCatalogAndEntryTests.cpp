@@ -2,6 +2,11 @@
 #include "game-testing/GameServiceTestSupport.h"
 
 #include "game-service/GameAcceleratorCatalogHelper.h"
+#include "game-service/GameAcceleratorSettings.h"
+
+#include "serialization/CompactSerializer.h"
+
+#include "GoldenBytes.h"
 
 namespace GameServiceTest {
 namespace {
@@ -192,6 +197,46 @@ TEST_F(Fixture, WithoutTheLibraryNothingIsLoadedOrCalled)
     LumoraTest::Await(service.GameAccelerator(entry));
     EXPECT_FALSE(entry->IsActive());
     EXPECT_TRUE(fake_.Calls().empty());
+}
+
+} // namespace
+} // namespace GameServiceTest
+
+namespace GameServiceTest {
+namespace {
+
+using Veyra::Common::CompactSerializer;
+using Veyra::Common::Golden::Hex;
+
+// The settings compare a stored entry with the current one through its compact form: the game,
+// area and server records keep the partner records' member counts, orders and widths.
+TEST(StoredGameForms, CompactFormsKeepTheRecordsLayout)
+{
+    StoredGame game;
+    game.Id = 0x01020304;
+    game.Name = QStringLiteral("AB");
+    game.IconUrl = QString();
+    EXPECT_EQ(CompactSerializer::Serialize(game),
+              Hex("07 04030201  FDFFFFFF 02000000 4142  00000000  FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF"));
+
+    StoredGameArea area;
+    area.Id = 7;
+    area.Name = QStringLiteral("x");
+    EXPECT_EQ(CompactSerializer::Serialize(area), Hex("03 07000000 FEFFFFFF 01000000 78 FFFFFFFF"));
+    // A null server list reads back null; a list of one server keeps it.
+    EXPECT_EQ(CompactSerializer::Deserialize<StoredGameArea>(CompactSerializer::Serialize(area)).Servers, nullptr);
+    area.Servers =
+        std::make_shared<std::vector<StoredGameServer>>(std::vector{StoredGameServer{9, QStringLiteral("s")}});
+    EXPECT_EQ(CompactSerializer::Serialize(area),
+              Hex("03 07000000 FEFFFFFF 01000000 78 01000000 02 09000000 FEFFFFFF 01000000 73"));
+    EXPECT_EQ(CompactSerializer::Deserialize<StoredGameArea>(CompactSerializer::Serialize(area)), area);
+
+    // The entry: four members; a fifth is refused, fewer leave the rest at their defaults.
+    StoredGameEntry entry;
+    entry.Model = std::make_shared<StoredGame>(game);
+    EXPECT_EQ(CompactSerializer::Deserialize<StoredGameEntry>(CompactSerializer::Serialize(entry)), entry);
+    EXPECT_ANY_THROW(CompactSerializer::Deserialize<StoredGameEntry>(Hex("05 FF FF FF FF")));
+    EXPECT_EQ(CompactSerializer::Deserialize<StoredGameEntry>(Hex("00")), StoredGameEntry{});
 }
 
 } // namespace
