@@ -186,8 +186,29 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
             Veyra::Telemetry::Analytics::TrackEvent(name.toStdString(),
                                                     values.empty() ? std::nullopt : std::optional(values));
         };
+        if (const auto client = provider.GetService<WebService::MicroServiceClient>();
+            client && client->IsAvailable()) {
+            deps.GetVipEndTime = [weak = std::weak_ptr<WebService::MicroServiceClient>(client)]()
+                -> QCoro::Task<std::optional<WebService::ApiRsp<WebService::XunYouVipEndTimeResponse>>> {
+                const auto alive = weak.lock();
+                if (!alive) {
+                    co_return std::nullopt;
+                }
+                auto request = alive->GetXunYouVipEndTime();
+                WebService::ApiRsp<WebService::XunYouVipEndTimeResponse> response = co_await std::move(request);
+                co_return response;
+            };
+        }
         auto service = std::make_shared<GameAcceleratorService>(std::move(deps));
         GameAcceleratorService::SetCurrent(service.get());
+        // The membership follows the signed-in user, from its value now on.
+        if (const auto users = Ioc::Get_Nullable<Veyra::Zentrix::WebService::UserService>()) {
+            QObject::connect(users.get(), &Veyra::Zentrix::WebService::UserService::UserChanged, service.get(),
+                             [raw = service.get()] {
+                                 Veyra::Common::TaskExtensions::ForgetAndDispose(raw->RefreshVipEndTimeAsync());
+                             });
+        }
+        Veyra::Common::TaskExtensions::ForgetAndDispose(service->RefreshVipEndTimeAsync());
         return service;
     });
     services.AddSingleton<GameAcceleratorPageViewModel>([](IServiceProvider& provider) {

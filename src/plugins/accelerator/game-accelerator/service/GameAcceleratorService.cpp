@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game-service/GameAcceleratorService.h"
 
+#include "models/CatalogueRecords.h"
+
 #include "game-service/GameAcceleratorSettings.h"
 
 #include "common/Log.h"
@@ -8,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QRegularExpression>
 
 #include <qcoro/qcorosignal.h>
 
@@ -1180,6 +1183,50 @@ void XunYouAccelStateToFrontendCallbackImpl::XunYouAccelStateToFrontendCallback(
     if (auto* service = GameAcceleratorService::Current()) {
         service->SetXYAccelState(model);
     }
+}
+
+} // namespace Veyra::Zentrix::Plugins::Accelerator
+
+namespace Veyra::Zentrix::Plugins::Accelerator {
+
+QString GameAcceleratorService::VipEndTimeString() const
+{
+    if (!isVipActive_ || !vipEndTime_) {
+        return ServiceText(u"GameAccelerator_FreeTrial", u"Free trial for new users");
+    }
+    QString text = ServiceText(u"L10nAccel_097", u"Game acceleration membership expires on {0:yyyy-MM-dd}");
+    static const QRegularExpression placeholder(QStringLiteral("\\{0(:[^}]*)?\\}"));
+    return text.replace(placeholder, QString::fromStdString(vipEndTime_->ToString("yyyy-MM-dd")));
+}
+
+QCoro::Task<> GameAcceleratorService::RefreshVipEndTimeAsync()
+{
+    QPointer<GameAcceleratorService> alive(this);
+    bool active = false;
+    const std::optional<User> user = deps_.CurrentUser ? deps_.CurrentUser() : std::nullopt;
+    if (user && !user->ZentraOpenId.trimmed().isEmpty() && deps_.GetVipEndTime) {
+        auto request = deps_.GetVipEndTime();
+        const auto envelope = co_await std::move(request);
+        if (!alive) {
+            co_return;
+        }
+        if (!envelope) {
+            Veyra::Common::Log::Error(ServiceTag, QStringLiteral("XunYouSDK.GetVipEndTime is null."));
+        } else if (!envelope->IsSuccess() || !envelope->Content) {
+            Toast(ToastIcon::Error, ServiceText(u"L10nAccel_096", u"Failed to get membership expiration time"));
+        } else if (envelope->Content->Code != WebService::XunYouBaseResponseCode{}) {
+            Veyra::Common::Log::Error(
+                ServiceTag, QStringLiteral("XunYouSDK.GetVipEndTime is fail, message: {message}, code: {code}."),
+                QString::fromStdString(envelope->Content->Message.value_or(std::string())),
+                static_cast<int>(envelope->Content->Code));
+        } else if (envelope->Content->Data) {
+            vipEndTime_ =
+                Veyra::Common::DateTimeOffset::FromUnixTimeSeconds(envelope->Content->Data->ExpireTime).ToLocalTime();
+            active = deps_.Now() < *vipEndTime_;
+        }
+    }
+    isVipActive_ = active;
+    emit vipEndTimeChanged();
 }
 
 } // namespace Veyra::Zentrix::Plugins::Accelerator

@@ -30,6 +30,10 @@
 #include <memory>
 #include <optional>
 
+namespace Veyra::Zentrix::WebService {
+struct XunYouVipEndTimeResponse; // models/CatalogueRecords.h
+}
+
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
 class GameAcceleratorService final : public QObject
@@ -44,6 +48,7 @@ class GameAcceleratorService final : public QObject
     Q_PROPERTY(QObject* installFolderAsk READ InstallFolderAsk NOTIFY dialogsChanged)
     Q_PROPERTY(QObject* regionPicker READ RegionPicker NOTIFY dialogsChanged)
     Q_PROPERTY(QObject* installDialog READ InstallDialog NOTIFY dialogsChanged)
+    Q_PROPERTY(QString vipEndTimeString READ VipEndTimeString NOTIFY vipEndTimeChanged)
 
 public:
     struct User {
@@ -63,6 +68,10 @@ public:
         std::function<Veyra::Common::DateTimeOffset()> Now;
         // Whether an established acceleration brings the partner's window forward.
         std::function<bool()> AutoShowWindow;
+        // The web service's answer on the signed-in user's partner membership; none when there is
+        // no web service to ask.
+        std::function<QCoro::Task<std::optional<ApiRsp<Veyra::Zentrix::WebService::XunYouVipEndTimeResponse>>>()>
+            GetVipEndTime;
     };
 
     explicit GameAcceleratorService(Dependencies dependencies, QObject* parent = nullptr);
@@ -87,6 +96,15 @@ public:
     QObject* RegionPicker() const { return picker_; }
     QObject* InstallDialog() const { return installDialog_; }
     XunYouGameViewModel* StartingGame() const { return startingGame_; }
+
+    // The partner membership: its end when known (local time), and the line the page shows
+    // ("Game acceleration membership expires on 2027-01-31" while it runs, the free-trial line
+    // otherwise). RefreshVipEndTimeAsync runs for every change of the signed-in user; signing
+    // out clears the running state and keeps the last end.
+    const std::optional<Veyra::Common::DateTimeOffset>& VipEndTime() const noexcept { return vipEndTime_; }
+    bool IsVipActive() const noexcept { return isVipActive_; }
+    QString VipEndTimeString() const;
+    QCoro::Task<> RefreshVipEndTimeAsync();
 
     // Catalogue and game list.
     QCoro::Task<> EnsureCatalogLoadedAsync(bool force);
@@ -148,11 +166,14 @@ signals:
     void currentAcceleratorGameChanged();
     void accelerationDurationTextChanged();
     void dialogsChanged();
+    void vipEndTimeChanged();
 
 private:
     void SetCurrentAcceleratorGame(XunYouGameViewModel* entry);
     void Toast(Veyra::Common::ToastIcon icon, const QString& text);
     void ReportFailure(const ApiRsp<void>& response);
+    std::optional<Veyra::Common::DateTimeOffset> vipEndTime_;
+    bool isVipActive_ = false;
     void Track(const QString& name, const QVariantMap& properties = {});
     bool IsBusyFor(XunYouGameViewModel* entry) const;
     void StartSpeedTest(XunYouGameViewModel* entry, int gameId, int areaId, int serverId);

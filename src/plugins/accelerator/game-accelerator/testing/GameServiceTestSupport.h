@@ -6,6 +6,7 @@
 #include "game-service/BackendAcceleratorServiceImpl.h"
 #include "game-service/GameAcceleratorService.h"
 #include "game-service/GameAcceleratorSettings.h"
+#include "models/CatalogueRecords.h"
 
 #include "game-fake-partner/FakePartnerControl.h"
 
@@ -107,6 +108,7 @@ protected:
         deps.Track = [this](const QString& name, const QVariantMap&) { events_.append(name); };
         deps.Now = [this] { return now_; };
         deps.AutoShowWindow = [this] { return autoShow_; };
+        deps.GetVipEndTime = vipEndTime_;
         // The back-end forwards to the current service; it must exist before the first report.
         service_.reset();
         service_ = std::make_unique<GameAcceleratorService>(std::move(deps));
@@ -141,6 +143,9 @@ protected:
     QStringList events_;
     int signInShown_ = 0;
     bool autoShow_ = true;
+    // The web service's membership answer; none: no web service.
+    std::function<QCoro::Task<std::optional<ApiRsp<Veyra::Zentrix::WebService::XunYouVipEndTimeResponse>>>()>
+        vipEndTime_;
     Veyra::Common::DateTimeOffset now_{2026, 12, 28, 8, 0, 0, Veyra::Common::TimeSpan::FromMinutes(60)};
 };
 

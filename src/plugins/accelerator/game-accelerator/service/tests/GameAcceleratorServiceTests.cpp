@@ -121,6 +121,65 @@ TEST_F(Fixture, SpeedResultsCountOnlyForTheRunTheyWereMeasuredIn)
     EXPECT_EQ(entry->PingLossDisplayText(), QStringLiteral("0.3%"));
 }
 
+TEST_F(Fixture, TheMembershipEndFollowsTheWebServicesAnswer)
+{
+    using Veyra::Zentrix::WebService::XunYouVipEndTimeResponse;
+    int asked = 0;
+    std::optional<ApiRsp<XunYouVipEndTimeResponse>> answer;
+    vipEndTime_ = [&]() -> QCoro::Task<std::optional<ApiRsp<XunYouVipEndTimeResponse>>> {
+        ++asked;
+        std::optional<ApiRsp<XunYouVipEndTimeResponse>> copy = answer;
+        co_return copy;
+    };
+    const auto withEnd = [&](std::int64_t seconds, int code = 0) {
+        ApiRsp<XunYouVipEndTimeResponse> envelope;
+        envelope.Code = static_cast<Veyra::Zentrix::WebService::ApiRspCode>(200);
+        XunYouVipEndTimeResponse content;
+        content.Code = static_cast<Veyra::Zentrix::WebService::XunYouBaseResponseCode>(code);
+        content.Message = "nope";
+        content.Data.emplace();
+        content.Data->ExpireTime = seconds;
+        envelope.Content = content;
+        return envelope;
+    };
+    const QString freeTrial = QStringLiteral("Free trial for new users");
+
+    // Signed out: nothing is asked.
+    GameAcceleratorService& out = Start(Script(""), false);
+    LumoraTest::Await(out.RefreshVipEndTimeAsync());
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(out.VipEndTimeString(), freeTrial);
+
+    GameAcceleratorService& service = Start(Script(""));
+    const std::int64_t now = now_.ToUnixTimeSeconds();
+    answer = withEnd(now + 40 * 86400);
+    LumoraTest::Await(service.RefreshVipEndTimeAsync());
+    EXPECT_TRUE(service.IsVipActive());
+    ASSERT_TRUE(service.VipEndTime());
+    EXPECT_EQ(service.VipEndTime()->ToUnixTimeSeconds(), now + 40 * 86400);
+    EXPECT_EQ(service.VipEndTimeString(), QStringLiteral("Game acceleration membership expires on ") +
+                                              QString::fromStdString(service.VipEndTime()->ToString("yyyy-MM-dd")));
+
+    // A partner failure code changes nothing but the running state; an ended membership keeps
+    // its date and shows the free trial.
+    answer = withEnd(now - 10, -1);
+    LumoraTest::Await(service.RefreshVipEndTimeAsync());
+    EXPECT_FALSE(service.IsVipActive());
+    EXPECT_EQ(service.VipEndTime()->ToUnixTimeSeconds(), now + 40 * 86400);
+    answer = withEnd(now - 10);
+    LumoraTest::Await(service.RefreshVipEndTimeAsync());
+    EXPECT_FALSE(service.IsVipActive());
+    EXPECT_EQ(service.VipEndTime()->ToUnixTimeSeconds(), now - 10);
+    EXPECT_EQ(service.VipEndTimeString(), freeTrial);
+
+    // A failed request says so.
+    answer = ApiRsp<XunYouVipEndTimeResponse>{};
+    answer->Code = static_cast<Veyra::Zentrix::WebService::ApiRspCode>(500);
+    LumoraTest::Await(service.RefreshVipEndTimeAsync());
+    EXPECT_TRUE(Toasted(QStringLiteral("Failed to get membership expiration time")));
+    EXPECT_EQ(asked, 4);
+}
+
 TEST_F(Fixture, SignedOutUserIsSentToSignInAndTheGameStaysIdle)
 {
     auto& service = Start(Script(R"("installed": true)"), false);
