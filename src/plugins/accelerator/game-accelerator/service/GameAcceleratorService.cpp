@@ -6,11 +6,13 @@
 #include "game-service/GameAcceleratorSettings.h"
 
 #include "common/Log.h"
+#include "common/TaskCompletionSource.h"
 #include "common/TaskExtensions.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QRegularExpression>
+#include <QThreadPool>
 
 #include <qcoro/qcorosignal.h>
 
@@ -185,9 +187,25 @@ QCoro::Task<> GameAcceleratorService::EnsureCatalogLoadedAsync(bool force)
         co_return;
     }
     SetLoadingCatalog(true);
+    QPointer<GameAcceleratorService> alive(this);
     try {
-        auto all = Tessaly::XunYouSDK::GetAllGames();
-        auto hot = Tessaly::XunYouSDK::GetHotGames();
+        // The partner's queries block until the library answers: they run on the thread pool.
+        using Games = std::optional<std::vector<Tessaly::Models::XunYouGame>>;
+        auto completion = std::make_shared<Veyra::Common::TaskCompletionSource<std::pair<Games, Games>>>();
+        QThreadPool::globalInstance()->start([completion] {
+            try {
+                Games allGames = Tessaly::XunYouSDK::GetAllGames();
+                Games hotGames = Tessaly::XunYouSDK::GetHotGames();
+                completion->TrySetResult(std::pair<Games, Games>(std::move(allGames), std::move(hotGames)));
+            } catch (...) {
+                completion->TrySetException(std::current_exception());
+            }
+        });
+        auto query = completion->Task();
+        auto [all, hot] = co_await std::move(query);
+        if (!alive) {
+            co_return;
+        }
         if (all) {
             allGames_ = std::move(all);
         }
@@ -198,6 +216,9 @@ QCoro::Task<> GameAcceleratorService::EnsureCatalogLoadedAsync(bool force)
     } catch (...) {
         Veyra::Common::Log::Error(ServiceTag, std::current_exception(),
                                   QStringLiteral("Could not load the game acceleration catalog."));
+    }
+    if (!alive) {
+        co_return;
     }
     SetLoadingCatalog(false);
     emit catalogChanged();

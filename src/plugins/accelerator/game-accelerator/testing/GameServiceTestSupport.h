@@ -113,6 +113,8 @@ protected:
         service_.reset();
         service_ = std::make_unique<GameAcceleratorService>(std::move(deps));
         GameAcceleratorService::SetCurrent(service_.get());
+        // The start-up catalogue load runs on the thread pool.
+        EXPECT_TRUE(LumoraTest::WaitUntil([this] { return !service_->IsLoadingCatalog(); }));
         Settle();
         return *service_;
     }

@@ -17,6 +17,7 @@
 #include "essentials/MainThreadPlatformServiceImpl.h"
 #include "settings/ISettings.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -121,6 +122,15 @@ int main(int argc, char** argv)
 
     if (scenario != QLatin1String("unavailable")) {
         Veyra::Common::TaskExtensions::ForgetAndDispose(service.EnsureCatalogLoadedAsync(true));
+        // The catalogue comes from the thread pool.
+        const QDeadlineTimer deadline(30000);
+        while ((service.IsLoadingCatalog() || !service.AllGames()) && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        if (!service.AllGames()) {
+            std::fprintf(stderr, "the catalogue did not load\n");
+            return 1;
+        }
         const auto& all = *service.AllGames();
         for (int index : {0, 1, 2, 3}) {
             service.AddOrGetMyGame(all[index], nullptr, false);

@@ -309,8 +309,13 @@ TEST_F(Fixture, StateReportsFollowTheStateTable)
 
     const std::size_t before = fake_.Calls().size();
     service.OnAcceleratorStateChanged(Tessaly::XunYouAccelStateModel{402, 4242, 0, 0, {}});
+    // The refresh reloads the catalogue on the thread pool before it asks for the state.
+    EXPECT_TRUE(LumoraTest::WaitUntil([&] {
+        Settle();
+        return fake_.Calls().find("accel_state_ex", before) != std::string::npos;
+    })) << "an unknown game: full refresh";
+    EXPECT_TRUE(LumoraTest::WaitUntil([&] { return !service.IsLoadingCatalog(); }));
     Settle();
-    EXPECT_NE(fake_.Calls().find("accel_state_ex", before), std::string::npos) << "an unknown game: full refresh";
     EXPECT_EQ(service.CurrentAcceleratorGame(), entry);
 
     service.OnAcceleratorStateChanged(Tessaly::XunYouAccelStateModel{303, 0, 0, 0, {}});
