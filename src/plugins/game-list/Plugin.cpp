@@ -160,6 +160,9 @@ void FillEnvironment(const QString& appDataDirectory)
                                                              Common::HttpHandlerCategory::UserInitiated, cancel);
     };
     env.SteamGrid = Common::Ioc::Get_Nullable<SteamClient::SteamGridDBWebApiService>();
+    if (env.SteamGrid && env.SteamGrid->Site().isValid()) {
+        env.SteamGridDBSite = env.SteamGrid->Site().toString(QUrl::FullyEncoded);
+    }
     env.PickSaveFile = [](QString suggested) -> QCoro::Task<std::optional<QString>> {
         const auto dialog = Common::Ioc::Get_Nullable<Common::ISaveFileDialogService>();
         if (!dialog)

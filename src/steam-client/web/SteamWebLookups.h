@@ -130,6 +130,8 @@ public:
     GetSteamGridItemsByGameId(std::int64_t gameId, SteamGridDB::SteamGridItemType type);
     // The path and query of a kind of artwork of a game.
     static QString ItemsPathAndQuery(std::int64_t gameId, SteamGridDB::SteamGridItemType type);
+    // The site asked (its item and author pages are under it too).
+    const QUrl& Site() const noexcept { return options_.SteamGridDB; }
 
 private:
     QCoro::Task<std::optional<std::string>> GetAsync(QString pathAndQuery);

@@ -252,10 +252,26 @@ Item {
                                 font.pixelSize: 11
                             }
                             TapHandler { onTapped: viewModel.applyCustomImage(index) }
+                            TapHandler {
+                                acceptedButtons: Qt.RightButton
+                                onTapped: (point) => {
+                                    artworkMenu.itemIndex = index
+                                    artworkMenu.popup()
+                                }
+                            }
                         }
                     }
                 }
             }
         }
+    }
+
+    // Right-click on an artwork result.
+    Menu {
+        id: artworkMenu
+        property int itemIndex: -1
+        MenuItem { text: qsTr("Open the original image in a browser"); onTriggered: viewModel.openSteamGridDBImageUrl(artworkMenu.itemIndex) }
+        MenuItem { text: qsTr("Open SteamGridDB Web Browsing"); onTriggered: viewModel.openSteamGridDBAppUrl(artworkMenu.itemIndex) }
+        MenuItem { text: qsTr("Check out more of this author's work"); onTriggered: viewModel.openSteamGridDBAuthorUrl(artworkMenu.itemIndex) }
     }
 }

@@ -330,6 +330,68 @@ void EditAppInfoPageViewModel::applyCustomImage(int index)
         ApplyCustomImageToAppAsync(gridKind_, gridItems_[static_cast<std::size_t>(index)]));
 }
 
+namespace {
+
+// The site address with `path` after it, without a doubled slash.
+QString SitePage(QString site, const QString& path)
+{
+    while (site.endsWith(QLatin1Char('/')))
+        site.chop(1);
+    return site + path;
+}
+
+} // namespace
+
+void EditAppInfoPageViewModel::openSteamGridDBImageUrl(int index)
+{
+    if (index < 0 || index >= static_cast<int>(gridItems_.size()))
+        return;
+    const QUrl url(QString::fromStdString(gridItems_[static_cast<std::size_t>(index)].Url), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        return;
+    if (const auto& open = GameListEnvironment::Current().OpenUrl)
+        open(url.toString(QUrl::FullyEncoded));
+}
+
+void EditAppInfoPageViewModel::openSteamGridDBAppUrl(int index)
+{
+    if (index < 0 || index >= static_cast<int>(gridItems_.size()))
+        return;
+    const Grid::SteamGridItem& item = gridItems_[static_cast<std::size_t>(index)];
+    QString kind = QStringLiteral("grid");
+    switch (item.GridType) {
+    case Grid::SteamGridItemType::Hero:
+        kind = QStringLiteral("hero");
+        break;
+    case Grid::SteamGridItemType::Logo:
+        kind = QStringLiteral("logo");
+        break;
+    case Grid::SteamGridItemType::Icon:
+        kind = QStringLiteral("icon");
+        break;
+    default:
+        break;
+    }
+    const auto& env = GameListEnvironment::Current();
+    if (env.OpenUrl)
+        env.OpenUrl(SitePage(env.SteamGridDBSite, QStringLiteral("/%1/%2").arg(kind).arg(item.Id)));
+}
+
+void EditAppInfoPageViewModel::openSteamGridDBAuthorUrl(int index)
+{
+    if (index < 0 || index >= static_cast<int>(gridItems_.size()))
+        return;
+    const std::string& steam64 = gridItems_[static_cast<std::size_t>(index)].Author.Steam64;
+    // A Steam account number only: the text comes from the artwork site.
+    if (steam64.empty() || steam64.size() > 20 ||
+        !std::all_of(steam64.begin(), steam64.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return;
+    const auto& env = GameListEnvironment::Current();
+    if (env.OpenUrl)
+        env.OpenUrl(SitePage(env.SteamGridDBSite, QStringLiteral("/profile/") + QString::fromStdString(steam64)));
+}
+
 QCoro::Task<> EditAppInfoPageViewModel::ApplyCustomImageToAppAsync(Kind kind, Grid::SteamGridItem item)
 {
     const auto& env = GameListEnvironment::Current();

@@ -86,6 +86,11 @@ public:
     // Downloads result `index` of the newest search as the picture of its kind.
     Q_INVOKABLE void applyCustomImage(int index);
     Q_INVOKABLE void resetImage(int kind);
+    // Artwork result `index` of the newest search in the browser: the picture itself, its page on
+    // the artwork site, its author's page there. Only http and https picture addresses open.
+    Q_INVOKABLE void openSteamGridDBImageUrl(int index);
+    Q_INVOKABLE void openSteamGridDBAppUrl(int index);
+    Q_INVOKABLE void openSteamGridDBAuthorUrl(int index);
     Q_INVOKABLE void openFolder(const QString& path);
     Q_INVOKABLE void manageCloudArchive();
     // The horizontal place {x, width} of artwork result `index` in a grid of the given width that

@@ -46,6 +46,8 @@ struct GameListEnvironment {
     std::function<QCoro::Task<bool>(QString text, bool withCancel)> Confirm;
     // Hands a steam:// or web address to the desktop; false when nothing took it.
     std::function<bool(const QString& url)> OpenUrl;
+    // The artwork site whose item and author pages the editor opens.
+    QString SteamGridDBSite = QStringLiteral("https://www.steamgriddb.com");
     std::function<bool(const QString& path)> OpenFolder;
     std::function<void(const QString& text)> CopyText;
     // Whether the Steam client runs.

@@ -210,6 +210,45 @@ TEST_F(EditorTest, ArtworkFromTheArtworkServiceLandsInTheGridFolderAndAResetKeep
     EXPECT_FALSE(closed.IsImageChanged(Kind::Hero));
 }
 
+TEST_F(EditorTest, ArtworkResultsOpenTheirPictureTheirPageAndTheirAuthorOnTheSite)
+{
+    Load({MakeApp(10, "Alpha")});
+    GameListEnvironment::Current().SteamGridDBSite = QStringLiteral("https://grid.example/");
+    using Item = Veyra::SteamClient::SteamGridDB::SteamGridItem;
+    using Kind = Veyra::SteamClient::SteamGridDB::SteamGridItemType;
+    const auto item = [](int id, Kind kind, std::string url, std::string steam64) {
+        Item value;
+        value.Id = id;
+        value.GridType = kind;
+        value.Url = std::move(url);
+        value.Author.Steam64 = std::move(steam64);
+        return value;
+    };
+    EditAppInfoPageViewModel editor(library->Find(10));
+    editor.SetSteamGridItemsForTesting(
+        {item(1, Kind::Grid, "https://cdn.example/1.png", "76561197960287930"),
+         item(2, Kind::Hero, "javascript:alert(1)", "1 OR 1"), item(3, Kind::Logo, "file:///etc/passwd", ""),
+         item(4, Kind::Icon, "http://cdn.example/4.ico", "7"), item(5, Kind::Header, "", "")});
+    for (int i = 0; i < 6; ++i) {
+        editor.openSteamGridDBImageUrl(i);
+        editor.openSteamGridDBAppUrl(i);
+        editor.openSteamGridDBAuthorUrl(i);
+    }
+    editor.openSteamGridDBAppUrl(-1);
+    // Pictures only by http or https, author pages only for account numbers.
+    EXPECT_EQ(opened, (std::vector<QString>{
+                          QStringLiteral("https://cdn.example/1.png"),
+                          QStringLiteral("https://grid.example/grid/1"),
+                          QStringLiteral("https://grid.example/profile/76561197960287930"),
+                          QStringLiteral("https://grid.example/hero/2"),
+                          QStringLiteral("https://grid.example/logo/3"),
+                          QStringLiteral("http://cdn.example/4.ico"),
+                          QStringLiteral("https://grid.example/icon/4"),
+                          QStringLiteral("https://grid.example/profile/7"),
+                          QStringLiteral("https://grid.example/grid/5"),
+                      }));
+}
+
 TEST_F(EditorTest, EditedAppsPageListsExportsUndoesImportsAndApplies)
 {
     Load({WithLaunch(MakeApp(10, "Alpha", SteamAppType::Game, 4)), MakeApp(20, "Beta"), MakeApp(30, "Gamma")});
