@@ -95,6 +95,12 @@ private:
 // The toast kinds the service shows (the host's toast icons).
 enum class SteamToastKind : std::uint8_t { Info = 1, Success = 2, Warning = 3, Error = 4 };
 
+// Where the account shortcuts go: the desktop shell registers one in the main process (its
+// launcher's actions). Main thread.
+struct SteamAccountShortcutSink {
+    std::function<void(const std::vector<SteamAccountShortcutEntry>&)> Update;
+};
+
 struct SteamConnectionInfo {
     SteamConnectedUser User;
     QString IPCountry;
