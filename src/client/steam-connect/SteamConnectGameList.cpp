@@ -404,7 +404,11 @@ SteamConnectService::AppPtr SteamConnectService::FindSteamApp(std::uint32_t appI
 
 QCoro::Task<> SteamConnectService::SaveGameAppEditAsync(AppPtr app, SteamAppEdit edit)
 {
-    auto enter = [this] { listGate_.Enter(); };
+    // Dispose gives the waiters up: it may run on the thread a holder needs to go on.
+    auto enter = [this] {
+        if (!listGate_.Enter(disposing_.Token()))
+            ThrowCanceled();
+    };
     auto entering = RunOnPool(loads_, std::move(enter));
     co_await entering;
     GateHold list;
@@ -424,7 +428,11 @@ QCoro::Task<> SteamConnectService::SaveGameAppEditAsync(AppPtr app, SteamAppEdit
 
 QCoro::Task<int> SteamConnectService::ImportGameAppEditsAsync(std::vector<std::pair<std::uint32_t, SteamAppEdit>> edits)
 {
-    auto enter = [this] { listGate_.Enter(); };
+    // Dispose gives the waiters up: it may run on the thread a holder needs to go on.
+    auto enter = [this] {
+        if (!listGate_.Enter(disposing_.Token()))
+            ThrowCanceled();
+    };
     auto entering = RunOnPool(loads_, std::move(enter));
     co_await entering;
     GateHold list;
