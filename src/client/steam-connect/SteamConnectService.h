@@ -2,7 +2,8 @@
 // The main process's hub for the Steam client running on this machine: the connection watch
 // (a background thread that, every 3 s, notices Steam starting, stopping or restarting and then
 // connects through the local API service to learn the signed-in user, the IP country and the
-// server time), the download watch with its completion action, and the idled apps.
+// server time), the game list of the signed-in user, the remembered accounts, the download watch
+// with its completion action, and the idled apps.
 //
 // Threads: the watch runs on its own thread; the manifest callbacks come from the download
 // watch's thread; everything else from the UI thread. Property signals may be raised on any of
