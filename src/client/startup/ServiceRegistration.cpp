@@ -247,10 +247,10 @@ public:
     QString VersionString() const override { return QStringLiteral(LUMORA_VERSION ".0"); }
 };
 
-// The nickname of a Steam account's web profile, looked up on the main thread (the HTTP client
-// runs on its event loop) while the calling thread waits; none when there is no lookup service,
-// the lookup fails, it takes longer than 30 s or the token is cancelled. Never on the main thread.
-std::optional<QString> LookUpWebNickName(std::uint64_t steamId64, const Veyra::Common::CancellationToken& cancel)
+// A Steam account's web profile, looked up on the main thread (the HTTP client runs on its event
+// loop) while the calling thread waits; none when there is no lookup service, the lookup fails,
+// it takes longer than 30 s or the token is cancelled. Never on the main thread.
+std::optional<SteamWebProfile> LookUpWebProfile(std::uint64_t steamId64, const Veyra::Common::CancellationToken& cancel)
 {
     using Veyra::SteamClient::SteamworksWebApiService;
     const auto web = Veyra::Common::Ioc::Get_Nullable<SteamworksWebApiService>();
@@ -261,20 +261,27 @@ std::optional<QString> LookUpWebNickName(std::uint64_t steamId64, const Veyra::C
         std::mutex Lock;
         std::condition_variable Done;
         bool Finished = false;
-        std::optional<QString> NickName;
+        std::optional<SteamWebProfile> Profile;
     };
     auto lookup = std::make_shared<Lookup>();
     QMetaObject::invokeMethod(QCoreApplication::instance(), [web, steamId64, lookup] {
         auto run = [](std::shared_ptr<SteamworksWebApiService> service, std::uint64_t id,
                       std::shared_ptr<Lookup> into) -> QCoro::Task<> {
-            std::optional<QString> nick;
+            std::optional<SteamWebProfile> found;
             try {
                 // The account number is the id's unsigned low 32 bits: 2^31 and above are
                 // ordinary accounts.
                 auto profileTask = service->GetUserMiniProfile(static_cast<std::int64_t>(id & 0xFFFFFFFFULL));
                 const auto profile = co_await profileTask;
-                if (profile && profile->PersonaName) {
-                    nick = QString::fromStdString(Veyra::SteamClient::DecodeHtmlEntities(*profile->PersonaName));
+                if (profile) {
+                    SteamWebProfile web;
+                    if (profile->PersonaName) {
+                        web.NickName =
+                            QString::fromStdString(Veyra::SteamClient::DecodeHtmlEntities(*profile->PersonaName));
+                    }
+                    web.AvatarFull = web.AvatarMedium =
+                        QString::fromStdString(profile->AvatarUrl.value_or(std::string()));
+                    found = std::move(web);
                 }
             } catch (...) {
                 Veyra::Common::Log::Error(QStringLiteral("SteamConnectService"), std::current_exception(),
@@ -282,7 +289,7 @@ std::optional<QString> LookUpWebNickName(std::uint64_t steamId64, const Veyra::C
             }
             {
                 std::lock_guard lock(into->Lock);
-                into->NickName = std::move(nick);
+                into->Profile = std::move(found);
                 into->Finished = true;
             }
             into->Done.notify_all();
@@ -294,7 +301,7 @@ std::optional<QString> LookUpWebNickName(std::uint64_t steamId64, const Veyra::C
     for (int slice = 0; slice < 300 && !lookup->Finished && !cancel.IsCancellationRequested(); ++slice) {
         lookup->Done.wait_for(lock, std::chrono::milliseconds(100), [&] { return lookup->Finished; });
     }
-    return lookup->Finished ? lookup->NickName : std::nullopt;
+    return lookup->Finished ? lookup->Profile : std::nullopt;
 }
 
 // The running Steam client's local functions (the native library, loaded from the installation
@@ -316,7 +323,7 @@ void AddSteamClientBridge(ServiceCollection& services,
     }
     services.AddSingleton<SteamConnectService>([localApi, weakSteam](Veyra::Common::IServiceProvider&) {
         SteamConnectService::Dependencies deps;
-        deps.UserNickName = &LookUpWebNickName;
+        deps.UserWebProfile = &LookUpWebProfile;
         deps.IsAutoRunSteam = [] { return SteamSettings::IsAutoRunSteam().Value(); };
         deps.StartSteam = [weakSteam] {
             if (const auto steam = weakSteam.lock()) {

@@ -263,8 +263,9 @@ std::optional<SteamConnectionInfo> SteamConnectService::TryConnect(int pid)
         StartGamesListRefresh(false);
     info.User.SteamId64 = steamId;
     info.User.AccountId = Veyra::SteamClient::AccountIdOf(steamId);
-    if (deps_.UserNickName)
-        info.User.SteamNickName = deps_.UserNickName(steamId, disposing_.Token()).value_or(QString());
+    if (deps_.UserWebProfile)
+        if (const auto profile = deps_.UserWebProfile(steamId, disposing_.Token()))
+            info.User.SteamNickName = profile->NickName;
     bool china = false;
     try {
         china = deps_.IsSteamChinaLauncher && deps_.IsSteamChinaLauncher();
@@ -422,16 +423,16 @@ void SteamConnectService::RefreshSteamUsersInfo()
         for (const SavedSteamUser& saved : steamUsers_)
             ids.push_back(saved.User.SteamId64);
     }
-    if (!deps_.UserNickName)
+    if (!deps_.UserWebProfile)
         return;
     for (const std::int64_t id : ids) {
-        const std::optional<QString> nick = deps_.UserNickName(static_cast<std::uint64_t>(id), disposing_.Token());
-        if (!nick || nick->isEmpty())
+        const auto profile = deps_.UserWebProfile(static_cast<std::uint64_t>(id), disposing_.Token());
+        if (!profile || profile->NickName.isEmpty())
             continue;
         std::lock_guard lock(stateLock_);
         for (SavedSteamUser& saved : steamUsers_)
             if (saved.User.SteamId64 == id)
-                saved.WebNickName = *nick;
+                saved.WebProfile = profile;
     }
     emit SteamUsersChanged();
 }

@@ -55,16 +55,24 @@ struct SteamConnectedUser {
     friend bool operator==(const SteamConnectedUser&, const SteamConnectedUser&) = default;
 };
 
+// What a Steam account's web profile shows (empty texts for what it does not give).
+struct SteamWebProfile {
+    QString NickName; // HTML entities decoded
+    QString AvatarFull;
+    QString AvatarMedium;
+    friend bool operator==(const SteamWebProfile&, const SteamWebProfile&) = default;
+};
+
 // A remembered account with the user's own remark for it.
 struct SavedSteamUser {
     Veyra::SteamClient::SteamUser User;
     QString Remark;
-    // The nickname of the web profile once it was looked up.
-    QString WebNickName;
+    // The web profile once it was looked up.
+    std::optional<SteamWebProfile> WebProfile;
     // The web profile's nickname, else the one Steam remembers.
     QString NickName() const
     {
-        return WebNickName.isEmpty() ? QString::fromStdString(User.SteamNickName()) : WebNickName;
+        return WebProfile ? WebProfile->NickName : QString::fromStdString(User.SteamNickName());
     }
 };
 
@@ -121,10 +129,11 @@ public:
         // The Steam client's process id, 0 when Steam does not run.
         std::function<int()> SteamProcessPid;
         std::function<bool()> IsSteamChinaLauncher;
-        // The user's nickname from the web profile; none leaves it empty. Blocking; it gives up
-        // (none) when the token is cancelled (Dispose cancels it).
-        std::function<std::optional<QString>(std::uint64_t steamId64, const Veyra::Common::CancellationToken& cancel)>
-            UserNickName;
+        // The user's web profile; none when the lookup failed. Blocking; it gives up (none) when
+        // the token is cancelled (Dispose cancels it).
+        std::function<std::optional<SteamWebProfile>(std::uint64_t steamId64,
+                                                     const Veyra::Common::CancellationToken& cancel)>
+            UserWebProfile;
         // Whether a system notification announces a connection, and posting one.
         std::function<bool()> IsLaunchNotificationEnabled;
         std::function<void(const QString& text)> Notify;
@@ -224,8 +233,8 @@ public:
     void RefreshSteamUsers(bool throwOnFailure);
     std::vector<SavedSteamUser> SteamUsers() const;
     void RemoveCachedSteamAccount(std::int64_t steamId64);
-    // Fills the listed accounts' nicknames from their web profiles, one lookup at a time; a user
-    // whose lookup gives no nickname is left as it is. A failed lookup ends it with that failure.
+    // Fills the listed accounts' web profiles, one lookup at a time; a user whose lookup gives no
+    // nickname is left as it is.
     void RefreshSteamUsersInfo();
     static std::vector<SteamAccountShortcutEntry> ShortcutsFor(const std::vector<SavedSteamUser>& users);
     // The Steam program path changed: connection, accounts and downloads start over.

@@ -40,8 +40,8 @@ protected:
         deps.LocalApi = &api;
         deps.SteamProcessPid = [this] { return pid.load(); };
         deps.IsSteamChinaLauncher = [] { return false; };
-        deps.UserNickName = [](std::uint64_t, const Veyra::Common::CancellationToken&) {
-            return std::optional<QString>(QStringLiteral("Gabe"));
+        deps.UserWebProfile = [](std::uint64_t, const Veyra::Common::CancellationToken&) {
+            return std::optional<SteamWebProfile>({QStringLiteral("Gabe"), {}, {}});
         };
         deps.Notify = [this](const QString& text) { notices.push_back(text); };
         deps.ShowToast = [this](SteamToastKind kind, const QString& text) {
@@ -618,10 +618,12 @@ TEST_F(ConnectServiceTest, WebNicknamesNameTheAccountsAndTheirShortcuts)
         users = {User(76561198000000001, "gabe", "Old"), User(76561198000000002, "robin", "Robin")};
         return true;
     };
-    deps.UserNickName = [](std::uint64_t id, const Veyra::Common::CancellationToken&) -> std::optional<QString> {
+    deps.UserWebProfile = [](std::uint64_t id,
+                             const Veyra::Common::CancellationToken&) -> std::optional<SteamWebProfile> {
         if (id == 76561198000000001ULL)
-            return QStringLiteral("Gabe");
-        return QString(); // no profile: left as it is
+            return SteamWebProfile{QStringLiteral("Gabe"), QStringLiteral("https://avatars/g_full.jpg"),
+                                   QStringLiteral("https://avatars/g_full.jpg")};
+        return SteamWebProfile{}; // a profile without a nickname: left as it is
     };
     deps.UpdateAccountShortcuts = [&](std::vector<SteamAccountShortcutEntry> shortcuts) {
         rebuilt.push_back(shortcuts);
@@ -632,7 +634,10 @@ TEST_F(ConnectServiceTest, WebNicknamesNameTheAccountsAndTheirShortcuts)
     const auto users = service.SteamUsers();
     ASSERT_EQ(users.size(), 2u);
     EXPECT_EQ(users[0].NickName(), QStringLiteral("Gabe"));
+    ASSERT_TRUE(users[0].WebProfile);
+    EXPECT_EQ(users[0].WebProfile->AvatarMedium, QStringLiteral("https://avatars/g_full.jpg"));
     EXPECT_EQ(users[1].NickName(), QStringLiteral("Robin"));
+    EXPECT_FALSE(users[1].WebProfile);
     service.RemoveCachedSteamAccount(76561198000000002);
     ASSERT_EQ(rebuilt.size(), 2u);
     EXPECT_EQ(rebuilt[1], (std::vector<SteamAccountShortcutEntry>{{QStringLiteral("Gabe"), QStringLiteral("gabe")}}));
