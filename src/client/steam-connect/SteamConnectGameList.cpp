@@ -129,11 +129,6 @@ void SteamConnectService::CancelCurrentLoad()
         currentLoad_->Cancel();
 }
 
-void SteamConnectService::SetLoadingGameList(bool loading)
-{
-    SetFlag(&SteamConnectService::isLoadingGameList_, loading, &SteamConnectService::IsLoadingGameListChanged);
-}
-
 void SteamConnectService::ResetConnection()
 {
     bool hadUser = false;
@@ -150,17 +145,22 @@ void SteamConnectService::ResetConnection()
 void SteamConnectService::RefreshGamesList(bool showToast)
 {
     auto source = std::make_shared<CancellationTokenSource>();
+    bool started = false;
     {
+        // The flag changes with currentLoad_, under the same lock, so that loads ending and
+        // starting side by side leave it right.
         std::lock_guard lock(stateLock_);
         if (disposed_)
             return;
         gameListRequested_ = true;
         CancelCurrentLoad();
         currentLoad_ = source;
+        started = !std::exchange(isLoadingGameList_, true);
     }
     listGate_.Wake();
     clientGate_.Wake();
-    SetLoadingGameList(true);
+    if (started)
+        emit IsLoadingGameListChanged();
     GameListLoad load;
     load.Source = source;
     load.Token = source->Token();
@@ -198,16 +198,16 @@ void SteamConnectService::RefreshGamesList(bool showToast)
         list.gate->Leave();
         list.gate = nullptr;
     }
-    bool last = false;
+    bool ended = false;
     {
         std::lock_guard lock(stateLock_);
-        if (currentLoad_ == source) {
+        if (currentLoad_ == source) { // a superseded load leaves the flag to the newer one
             currentLoad_.reset();
-            last = true;
+            ended = std::exchange(isLoadingGameList_, false);
         }
     }
-    if (last)
-        SetLoadingGameList(false); // a superseded load leaves the flag to the newer one
+    if (ended)
+        emit IsLoadingGameListChanged();
 }
 
 QCoro::Task<> SteamConnectService::RefreshGamesListAsync(bool showToast)

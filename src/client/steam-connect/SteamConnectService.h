@@ -302,7 +302,6 @@ private:
     void PublishBatch(GameListLoad& load, std::vector<Veyra::SteamClient::SteamApp>& batch);
     void ThrowIfSuperseded(const GameListLoad& load) const;
     void CancelCurrentLoad();
-    void SetLoadingGameList(bool loading);
     void ResetConnection();
     void CopyDownloadStateToList(const std::vector<Veyra::SteamClient::SteamApp>& changed);
     void ShowToast(SteamToastKind kind, const QString& text) const;
