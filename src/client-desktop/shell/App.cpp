@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/App.h"
 #include "shell/AccountMenu.h"
+#include "shell/AccountShortcuts.h"
 #include "shell/ColorSchemeWatcher.h"
 #include "shell/DesktopFilePicker.h"
 #include "shell/DesktopWindowManager.h"
@@ -27,6 +28,7 @@
 #include "startup/ProcessSetUp.h"
 #include "startup/Program.h"
 #include "startup/Startup.h"
+#include "steam-connect/SteamConnectService.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -444,6 +446,17 @@ void App::ConfigureServices(Startup&, Veyra::Common::ServiceCollection& services
     });
     services.AddSingleton<DesktopWindowManagerImpl>(
         [](IServiceProvider&) { return std::make_shared<DesktopWindowManagerImpl>(); });
+    // The connect service's account shortcuts become the launcher's actions.
+    auto shortcuts = std::make_shared<SteamAccountShortcutSink>();
+    shortcuts->Update = [](const std::vector<SteamAccountShortcutEntry>& entries) {
+        std::vector<SteamAccountShortcut> accounts;
+        accounts.reserve(entries.size());
+        for (const SteamAccountShortcutEntry& entry : entries) {
+            accounts.push_back({entry.Title, entry.AccountName});
+        }
+        AccountShortcutServiceImpl::UpdateSteamAccounts(accounts);
+    };
+    services.AddSingleton<SteamAccountShortcutSink>(shortcuts);
     services.TryAddSingleton<IWindowManager>([](IServiceProvider& provider) {
         return std::static_pointer_cast<IWindowManager>(provider.GetRequiredService<DesktopWindowManagerImpl>());
     });

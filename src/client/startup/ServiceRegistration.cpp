@@ -18,6 +18,7 @@
 #include "plugin-api/IPlugin.h"
 #include "settings/GeneralSettings.h"
 #include "settings/IOptionsMonitor.h"
+#include "settings/IPartialGameAccountSettings.h"
 #include "settings/IPartialGameLibrarySettings.h"
 #include "settings/SteamSettings.h"
 #include "settings/SteamWebSettings.h"
@@ -77,6 +78,9 @@
 #include <QSysInfo>
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -243,6 +247,63 @@ public:
     QString VersionString() const override { return QStringLiteral(LUMORA_VERSION ".0"); }
 };
 
+// A Steam account's web profile, looked up on the main thread (the HTTP client runs on its event
+// loop) while the calling thread waits; none when there is no lookup service, the lookup fails,
+// it takes longer than 30 s or the token is cancelled. Never on the main thread.
+std::optional<SteamWebProfile> LookUpWebProfile(std::uint64_t steamId64, const Veyra::Common::CancellationToken& cancel)
+{
+    using Veyra::SteamClient::SteamworksWebApiService;
+    const auto web = Veyra::Common::Ioc::Get_Nullable<SteamworksWebApiService>();
+    if (!web) {
+        return std::nullopt;
+    }
+    struct Lookup {
+        std::mutex Lock;
+        std::condition_variable Done;
+        bool Finished = false;
+        std::optional<SteamWebProfile> Profile;
+    };
+    auto lookup = std::make_shared<Lookup>();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [web, steamId64, lookup] {
+        auto run = [](std::shared_ptr<SteamworksWebApiService> service, std::uint64_t id,
+                      std::shared_ptr<Lookup> into) -> QCoro::Task<> {
+            std::optional<SteamWebProfile> found;
+            try {
+                // The account number is the id's unsigned low 32 bits: 2^31 and above are
+                // ordinary accounts.
+                auto profileTask = service->GetUserMiniProfile(static_cast<std::int64_t>(id & 0xFFFFFFFFULL));
+                const auto profile = co_await profileTask;
+                if (profile) {
+                    SteamWebProfile web;
+                    if (profile->PersonaName) {
+                        web.NickName =
+                            QString::fromStdString(Veyra::SteamClient::DecodeHtmlEntities(*profile->PersonaName));
+                    }
+                    web.AvatarFull = web.AvatarMedium =
+                        QString::fromStdString(profile->AvatarUrl.value_or(std::string()));
+                    found = std::move(web);
+                }
+            } catch (...) {
+                Veyra::Common::Log::Error(QStringLiteral("SteamConnectService"), std::current_exception(),
+                                          QStringLiteral("GetUserInfo Error"));
+            }
+            {
+                std::lock_guard lock(into->Lock);
+                into->Profile = std::move(found);
+                into->Finished = true;
+            }
+            into->Done.notify_all();
+        };
+        Veyra::Common::TaskExtensions::ForgetAndDispose(run(web, steamId64, lookup));
+    });
+    std::unique_lock lock(lookup->Lock);
+    // Looked at in short slices so that a cancellation (the service ending) is seen soon.
+    for (int slice = 0; slice < 300 && !lookup->Finished && !cancel.IsCancellationRequested(); ++slice) {
+        lookup->Done.wait_for(lock, std::chrono::milliseconds(100), [&] { return lookup->Finished; });
+    }
+    return lookup->Finished ? lookup->Profile : std::nullopt;
+}
+
 // The running Steam client's local functions (the native library, loaded from the installation
 // service's Steam folder), and in the main process the connect service over them; the desktop
 // start-up starts its watch once the plugins are up (ProcessSetUp::OnStartup).
@@ -262,6 +323,52 @@ void AddSteamClientBridge(ServiceCollection& services,
     }
     services.AddSingleton<SteamConnectService>([localApi, weakSteam](Veyra::Common::IServiceProvider&) {
         SteamConnectService::Dependencies deps;
+        deps.UserWebProfile = &LookUpWebProfile;
+        deps.IsAutoRunSteam = [] { return SteamSettings::IsAutoRunSteam().Value(); };
+        deps.StartSteam = [weakSteam] {
+            if (const auto steam = weakSteam.lock()) {
+                steam->StartSteam(SteamSettings::SteamStratParameter().Value());
+            }
+        };
+        deps.ReadAppInfosInBatches = [weakSteam](const auto& onBatch, const Veyra::Common::CancellationToken& cancel) {
+            if (const auto steam = weakSteam.lock()) {
+                steam->ReadAppInfosInBatches(onBatch, cancel);
+            }
+        };
+        deps.ReadAppInfoEdits = [weakSteam] {
+            const auto steam = weakSteam.lock();
+            return steam ? steam->GetAppInfoEdits() : Veyra::SteamClient::SteamAppEdits{};
+        };
+        deps.SaveAppInfoEdits = [weakSteam](const Veyra::SteamClient::SteamAppEdits& edits) {
+            if (const auto steam = weakSteam.lock()) {
+                steam->SaveLocalAppInfoEdits(edits);
+            }
+        };
+        // Loads, the watch and the manifest callbacks run on threads of their own: toasts are
+        // shown from the main thread.
+        deps.ShowToast = [](SteamToastKind kind, const QString& text) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [kind, text] {
+                if (const auto toast = Veyra::Common::Ioc::Get_Nullable<Veyra::Common::IToast>()) {
+                    toast->Show(static_cast<Veyra::Common::ToastIcon>(kind), text);
+                }
+            });
+        };
+        deps.LogAndShow = [](std::exception_ptr failure, const QString& operation) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [failure, operation] {
+                Veyra::Common::Toast::LogAndShow(failure, QStringLiteral("SteamConnectService"), operation);
+            });
+        };
+        deps.AccountRemark = [](const QString& key) -> std::optional<QString> {
+            const auto accounts = Veyra::Common::Ioc::Get_Nullable<IPartialGameAccountSettings>();
+            return accounts ? accounts->AccountRemark(key) : std::nullopt;
+        };
+        deps.UpdateAccountShortcuts = [](std::vector<SteamAccountShortcutEntry> shortcuts) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [shortcuts = std::move(shortcuts)] {
+                if (const auto sink = Veyra::Common::Ioc::Get_Nullable<SteamAccountShortcutSink>()) {
+                    sink->Update(shortcuts);
+                }
+            });
+        };
         deps.LocalApi = localApi.get();
         deps.SteamProcessPid = [weakSteam] {
             const auto steam = weakSteam.lock();

@@ -45,27 +45,6 @@ QString ActionName(DownloadCompleteAction action)
     return QStringLiteral("sleep");
 }
 
-bool SameDownloadState(const SteamApp& a, const SteamApp& b)
-{
-    return a.InstalledDir == b.InstalledDir && a.StateFlags == b.StateFlags && a.SizeOnDisk == b.SizeOnDisk &&
-           a.LastOwner == b.LastOwner && a.BytesToDownload == b.BytesToDownload &&
-           a.BytesDownloaded == b.BytesDownloaded && a.BytesToStage == b.BytesToStage &&
-           a.BytesStaged == b.BytesStaged && a.LastUpdatedUnixSeconds == b.LastUpdatedUnixSeconds;
-}
-
-void CopyDownloadState(SteamApp& target, const SteamApp& source)
-{
-    target.InstalledDir = source.InstalledDir;
-    target.StateFlags = source.StateFlags;
-    target.SizeOnDisk = source.SizeOnDisk;
-    target.LastOwner = source.LastOwner;
-    target.BytesToDownload = source.BytesToDownload;
-    target.BytesDownloaded = source.BytesDownloaded;
-    target.BytesToStage = source.BytesToStage;
-    target.BytesStaged = source.BytesStaged;
-    target.LastUpdatedUnixSeconds = source.LastUpdatedUnixSeconds;
-}
-
 } // namespace
 
 SteamConnectService::SteamConnectService(Dependencies dependencies, QObject* parent)
@@ -73,6 +52,7 @@ SteamConnectService::SteamConnectService(Dependencies dependencies, QObject* par
 {
     if (!deps_.IdleProcessStarter)
         deps_.IdleProcessStarter = [](SteamAppObject& app) { return app.SetIdleProcessRunning(true); };
+    loads_.setObjectName(QStringLiteral("SteamConnectLoads"));
     completionTimer_ = new QTimer(this);
     completionTimer_->setSingleShot(true);
     connect(completionTimer_, &QTimer::timeout, this, [this] { RunPendingCompletionActionForTesting(); });
@@ -100,7 +80,34 @@ void SteamConnectService::Initialize()
             return;
         initialized_ = true;
     }
+    const int pid = deps_.SteamProcessPid ? deps_.SteamProcessPid() : 0;
+    if (pid == 0 && deps_.IsAutoRunSteam && deps_.IsAutoRunSteam() && deps_.StartSteam)
+        deps_.StartSteam();
     watch_ = std::thread([this] { WatchLoop(); });
+}
+
+bool SteamConnectService::Initialize(std::int32_t appId)
+{
+    const int pid = deps_.SteamProcessPid ? deps_.SteamProcessPid() : 0;
+    if (pid == 0)
+        return false;
+    const bool bound = deps_.LocalApi != nullptr && deps_.LocalApi->Initialize(appId);
+    SetFlag(&SteamConnectService::isConnectToSteam_, bound, &SteamConnectService::IsConnectToSteamChanged);
+    return bound;
+}
+
+void SteamConnectService::ShowToast(SteamToastKind kind, const QString& text) const
+{
+    if (deps_.ShowToast)
+        deps_.ShowToast(kind, text);
+}
+
+void SteamConnectService::LogAndShow(const QString& operation) const
+{
+    if (deps_.LogAndShow)
+        deps_.LogAndShow(std::current_exception(), operation);
+    else
+        LogFailure(operation);
 }
 
 void SteamConnectService::WatchLoop()
@@ -153,18 +160,12 @@ std::optional<SteamConnectionInfo> SteamConnectService::RunWatchPass()
         }
         if (changed) {
             // Steam started, stopped or restarted: whatever was known belongs to another process.
-            SetFlag(&SteamConnectService::isConnectToSteam_, false, &SteamConnectService::IsConnectToSteamChanged);
+            ResetConnection();
             SetFlag(&SteamConnectService::isSteamChinaLauncher_, false,
                     &SteamConnectService::IsSteamChinaLauncherChanged);
-            bool hadUser = false;
-            {
-                std::lock_guard lock(stateLock_);
-                hadUser = currentUser_.has_value();
-                currentUser_.reset();
-            }
-            if (hadUser)
-                emit CurrentSteamUserChanged();
             connected = false;
+            if (InvalidateGameList())
+                StartGamesListRefresh(false);
         }
         if (pid == 0 || connected)
             return std::nullopt;
@@ -182,6 +183,14 @@ std::optional<SteamConnectionInfo> SteamConnectService::RunWatchPass()
                 } catch (...) {
                     LogFailure(QStringLiteral("RefreshSteamUsers"));
                 }
+                // Nobody waits for the web profiles.
+                loads_.start([this] {
+                    try {
+                        RefreshSteamUsersInfo();
+                    } catch (...) {
+                        LogFailure(QStringLiteral("RefreshSteamUsersInfo"));
+                    }
+                });
             }
         }
         if (info)
@@ -196,7 +205,7 @@ std::optional<SteamConnectionInfo> SteamConnectService::RunWatchPass()
         }
         return info;
     } catch (...) {
-        LogFailure(QStringLiteral("Initialize"));
+        LogAndShow(QStringLiteral("Initialize"));
         return std::nullopt;
     }
 }
@@ -210,8 +219,7 @@ std::optional<SteamConnectionInfo> SteamConnectService::TryConnect(int pid)
         std::lock_guard lock(stateLock_);
         generation = pathGeneration_;
     }
-    std::unique_lock client(clientLock_, std::try_to_lock);
-    if (!client.owns_lock())
+    if (!clientGate_.TryEnter())
         return std::nullopt; // a load or Dispose uses the client: next pass
     auto& api = *deps_.LocalApi;
     SteamConnectionInfo info;
@@ -222,13 +230,13 @@ std::optional<SteamConnectionInfo> SteamConnectService::TryConnect(int pid)
             Veyra::SteamClient::Bridge::ISteamworksLocalApiService& api;
             ~Release()
             {
-                std::lock_guard lock(service.stateLock_);
                 service.isDisposedClient_ = true;
                 try {
                     api.SteamClient().Dispose();
                 } catch (...) {
                     LogFailure(QStringLiteral("Dispose"));
                 }
+                service.clientGate_.Leave();
             }
         } release{*this, api};
         if (!isDisposedClient_) {
@@ -244,13 +252,20 @@ std::optional<SteamConnectionInfo> SteamConnectService::TryConnect(int pid)
         info.IPCountry = api.GetIPCountry();
         info.ServerTime = Veyra::SteamClient::Bridge::LocalTimeOfUnixSeconds(api.GetServerRealTime());
     }
-    client.unlock();
+    {
+        std::lock_guard lock(stateLock_);
+        if (pathGeneration_ != generation)
+            return std::nullopt;
+    }
     if (!deps_.SteamProcessPid || deps_.SteamProcessPid() != pid)
         return std::nullopt;
+    if (ShouldRefreshGameList(pid, static_cast<std::int64_t>(steamId)))
+        StartGamesListRefresh(false);
     info.User.SteamId64 = steamId;
     info.User.AccountId = Veyra::SteamClient::AccountIdOf(steamId);
-    if (deps_.UserNickName)
-        info.User.SteamNickName = deps_.UserNickName(steamId).value_or(QString());
+    if (deps_.UserWebProfile)
+        if (const auto profile = deps_.UserWebProfile(steamId, disposing_.Token()))
+            info.User.SteamNickName = profile->NickName;
     bool china = false;
     try {
         china = deps_.IsSteamChinaLauncher && deps_.IsSteamChinaLauncher();
@@ -281,10 +296,15 @@ void SteamConnectService::Dispose()
         if (disposed_)
             return;
         disposed_ = true;
+        CancelCurrentLoad();
     }
+    disposing_.Cancel();
+    listGate_.Wake();
+    clientGate_.Wake();
     wake_.notify_all();
     if (watch_.joinable())
         watch_.join();
+    loads_.waitForDone();
     // The manifest callbacks reach this object: they end before it does.
     downloadWatch_.Stop();
     {
@@ -293,11 +313,12 @@ void SteamConnectService::Dispose()
             app->SetIdleProcessRunning(false);
         runningIdleApps_.clear();
     }
-    std::lock_guard client(clientLock_);
+    clientGate_.Enter();
     if (!isDisposedClient_ && deps_.LocalApi != nullptr) {
         isDisposedClient_ = true;
         deps_.LocalApi->SteamClient().Dispose();
     }
+    clientGate_.Leave();
 }
 
 bool SteamConnectService::IsConnectToSteam() const
@@ -333,7 +354,7 @@ std::vector<SteamAccountShortcutEntry> SteamConnectService::ShortcutsFor(const s
         const QString account = QString::fromStdString(saved.User.AccountName.value_or(std::string())).trimmed();
         if (account.isEmpty())
             continue;
-        const QString nick = QString::fromStdString(saved.User.SteamNickName());
+        const QString nick = saved.NickName();
         QString title = nick.trimmed().isEmpty() ? QString::number(saved.User.SteamId64) : nick;
         if (!saved.Remark.isEmpty())
             title += QStringLiteral(" (") + saved.Remark + QStringLiteral(")");
@@ -394,23 +415,57 @@ void SteamConnectService::RemoveCachedSteamAccount(std::int64_t steamId64)
     emit SteamUsersChanged();
 }
 
+void SteamConnectService::RefreshSteamUsersInfo()
+{
+    std::vector<std::int64_t> ids;
+    {
+        std::lock_guard lock(stateLock_);
+        for (const SavedSteamUser& saved : steamUsers_)
+            ids.push_back(saved.User.SteamId64);
+    }
+    if (!deps_.UserWebProfile)
+        return;
+    for (const std::int64_t id : ids) {
+        const auto profile = deps_.UserWebProfile(static_cast<std::uint64_t>(id), disposing_.Token());
+        if (!profile || profile->NickName.isEmpty())
+            continue;
+        std::lock_guard lock(stateLock_);
+        for (SavedSteamUser& saved : steamUsers_)
+            if (saved.User.SteamId64 == id)
+                saved.WebProfile = profile;
+    }
+    emit SteamUsersChanged();
+}
+
 void SteamConnectService::OnSteamProgramPathChanged()
 {
     bool hadUser = false;
+    bool reload = false;
+    bool hadApps = false;
     {
         std::lock_guard lock(stateLock_);
         if (disposed_)
             return;
         ++pathGeneration_;
+        reload = gameListRequested_;
+        loadedSteamPid_ = -1;
+        loadedSteamId_ = -1;
+        CancelCurrentLoad();
+        hadApps = !steamApps_.empty();
+        steamApps_.clear();
         steamUsers_.clear();
         watchIds_.clear();
         downloadApps_.clear();
         hadUser = currentUser_.has_value();
         currentUser_.reset();
     }
+    listGate_.Wake();
+    clientGate_.Wake();
     SetFlag(&SteamConnectService::isConnectToSteam_, false, &SteamConnectService::IsConnectToSteamChanged);
     if (hadUser)
         emit CurrentSteamUserChanged();
+    if (hadApps)
+        emit SteamAppsChanged();
     emit SteamUsersChanged();
     emit DownloadAppsChanged();
     if (IsWatchSteamDownloading()) {
@@ -419,9 +474,11 @@ void SteamConnectService::OnSteamProgramPathChanged()
             SetWatchSteamDownloading(true);
         } catch (...) {
             SetWatchSteamDownloading(false);
-            LogFailure(QStringLiteral("OnSteamProgramPathChanged"));
+            LogAndShow(QStringLiteral("OnSteamProgramPathChanged"));
         }
     }
+    if (reload)
+        StartGamesListRefresh(false);
 }
 
 // --- download watch ------------------------------------------------------------------------------
@@ -489,10 +546,10 @@ void SteamConnectService::ReplaceDownloadApps(std::vector<SteamApp> apps)
         downloadApps_.clear();
         for (SteamApp& app : apps) {
             app.IsWatchDownloading = watchIds_.contains(app.AppId);
-            const std::uint32_t id = app.AppId;
-            downloadApps_.insert_or_assign(id, std::move(app));
+            downloadApps_.insert_or_assign(app.AppId, app);
         }
     }
+    CopyDownloadStateToList(apps);
     emit DownloadAppsChanged();
 }
 
@@ -517,8 +574,7 @@ void SteamConnectService::OnDownloadingAppChanged(SteamApp app)
             if (listed == downloadApps_.end()) {
                 listed = downloadApps_.emplace(id, app).first;
                 changed = true;
-            } else if (!SameDownloadState(listed->second, app)) {
-                CopyDownloadState(listed->second, app);
+            } else if (Veyra::SteamClient::CopyDownloadState(listed->second, app)) {
                 changed = true;
             }
             if (watchIds_.contains(id)) {
@@ -531,8 +587,10 @@ void SteamConnectService::OnDownloadingAppChanged(SteamApp app)
                 }
             }
         }
-        if (changed)
+        if (changed) {
+            CopyDownloadStateToList({app});
             emit DownloadAppsChanged();
+        }
         if (runAction)
             StartCompletionAction();
     } catch (...) {
@@ -695,7 +753,7 @@ int SteamConnectService::StartConfiguredIdleApps(const std::vector<std::pair<std
             if (CoreStart(record)->Process() != nullptr)
                 ++count;
         } catch (...) {
-            LogFailure(QStringLiteral("StartConfiguredIdleApps"));
+            LogAndShow(QStringLiteral("StartConfiguredIdleApps"));
         }
     }
     return count;
@@ -709,8 +767,9 @@ void SteamConnectService::RunAFKApps()
     QMetaObject::invokeMethod(this, [this, apps = std::move(*apps)] {
         try {
             const int started = StartConfiguredIdleApps(apps);
-            if (started >= 1 && deps_.Notify)
-                deps_.Notify(QStringLiteral("Automatically started idling %1 games in the background").arg(started));
+            if (started >= 1)
+                ShowToast(SteamToastKind::Success,
+                          QStringLiteral("Automatically started idling %1 games in the background").arg(started));
         } catch (...) {
             LogFailure(QStringLiteral("RunAFKApps"));
         }

@@ -8,6 +8,7 @@
 #include "game-account-viewmodels/GameAccountPageViewModel.h"
 
 #include "plugin-api/PluginTexts.h"
+#include "settings/IPartialGameAccountSettings.h"
 #include "settings/PluginSettingsEntry.h"
 #include "settings/SteamSettings.h"
 
@@ -45,10 +46,26 @@ std::vector<Abstractions::PluginPage> Plugin::GetPages()
     return {std::move(page)};
 }
 
+namespace {
+
+// The host's view of the account remarks, read at each call.
+class PartialGameAccountSettings final : public Veyra::Zentrix::Client::IPartialGameAccountSettings
+{
+public:
+    std::optional<QString> AccountRemark(const QString& key) const override
+    {
+        return Veyra::Zentrix::Client::GameAccountSettings::AccountRemarks().TryGetValue(key).value_or(std::nullopt);
+    }
+};
+
+} // namespace
+
 void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& services, Abstractions::IPluginHost& host)
 {
     if (!host.GetIsMainProcess())
         return;
+    services.AddSingleton<Veyra::Zentrix::Client::IPartialGameAccountSettings>(
+        [](Veyra::Common::IServiceProvider&) { return std::make_shared<PartialGameAccountSettings>(); });
     const std::string dataRoot = AppDataDirectory().toStdString();
     services.AddSingleton<GameAccountBackend>([dataRoot](Veyra::Common::IServiceProvider& provider) {
         GameAccountBackend::Options options;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "local/SteamAppObject.h"
 
+#include "local/SteamLocalFiles.h"
+
 #include <QCoreApplication>
 #include <QProcessEnvironment>
 
@@ -112,6 +114,16 @@ void SteamAppObject::SetSizeOnDisk(std::int64_t size)
         return;
     app_.SizeOnDisk = size;
     emit SizeOnDiskChanged();
+}
+
+bool SteamAppObject::CopyDownloadState(const SteamApp& source)
+{
+    const std::int64_t size = app_.SizeOnDisk;
+    if (!SteamClient::CopyDownloadState(app_, source))
+        return false;
+    if (app_.SizeOnDisk != size)
+        emit SizeOnDiskChanged();
+    return true;
 }
 
 void SteamAppObject::SetIsWatchDownloading(bool downloading)

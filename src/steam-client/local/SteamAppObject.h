@@ -47,6 +47,9 @@ public:
     void SetSaveFiles(std::optional<std::vector<SteamAppSaveFile>> saveFiles);
     void SetSizeOnDisk(std::int64_t size);
     void SetIsWatchDownloading(bool downloading);
+    // Takes a manifest's download state (CopyDownloadState), raising SizeOnDiskChanged when the
+    // size changed; false when nothing changed.
+    bool CopyDownloadState(const SteamApp& source);
     // Puts back the previous edit's originals, then applies the edit (SteamApp::ApplyAppInfoEdit),
     // raising what changed, IsEdited and DisplayName.
     void ApplyAppInfoEdit(const SteamAppEdit& edit);

@@ -524,6 +524,26 @@ SteamAppIdSet GetInstalledAppIds(const std::string& steamDir)
     return ids;
 }
 
+bool CopyDownloadState(SteamApp& target, const SteamApp& source)
+{
+    if (target.InstalledDir == source.InstalledDir && target.StateFlags == source.StateFlags &&
+        target.SizeOnDisk == source.SizeOnDisk && target.LastOwner == source.LastOwner &&
+        target.BytesToDownload == source.BytesToDownload && target.BytesDownloaded == source.BytesDownloaded &&
+        target.BytesToStage == source.BytesToStage && target.BytesStaged == source.BytesStaged &&
+        target.LastUpdatedUnixSeconds == source.LastUpdatedUnixSeconds)
+        return false;
+    target.InstalledDir = source.InstalledDir;
+    target.StateFlags = source.StateFlags;
+    target.SizeOnDisk = source.SizeOnDisk;
+    target.LastOwner = source.LastOwner;
+    target.BytesToDownload = source.BytesToDownload;
+    target.BytesDownloaded = source.BytesDownloaded;
+    target.BytesToStage = source.BytesToStage;
+    target.BytesStaged = source.BytesStaged;
+    target.LastUpdatedUnixSeconds = source.LastUpdatedUnixSeconds;
+    return true;
+}
+
 std::uint32_t IdFromAcfFilename(const std::string& path)
 {
     const std::string stem = fs::path(path).stem().string();

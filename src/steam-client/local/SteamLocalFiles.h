@@ -113,6 +113,9 @@ std::vector<SteamApp> GetDownloadingAppList(const std::string& steamDir);
 SteamAppIdSet GetInstalledAppIds(const std::string& steamDir);
 // The number after the first "_" of the file's stem, 0 when there is none.
 std::uint32_t IdFromAcfFilename(const std::string& path);
+// Copies a manifest's download state (install folder, state flags, sizes, byte counters, owner,
+// last update) from source to target; false, and nothing copied, when it is the same already.
+bool CopyDownloadState(SteamApp& target, const SteamApp& source);
 
 enum class LibCacheType : std::uint8_t {
     Header = 0,

@@ -181,6 +181,41 @@ QCoro::Task<std::vector<SteamApp>> SteamServiceImpl::GetAppInfos(bool raw)
     co_return co_await future;
 }
 
+namespace {
+
+void ReadBatchesOf(const std::string& steamDir, const std::map<std::uint32_t, std::string>& hidden,
+                   const SteamServiceImpl::AppInfoBatch& onBatch, const Common::CancellationToken& cancellation)
+{
+    cancellation.ThrowIfCancellationRequested();
+    std::vector<SteamApp> batch;
+    batch.reserve(SteamServiceImpl::AppInfoBatchSize);
+    const AppInfoReadResult read = ReadAppInfos(steamDir, false, hidden, nullptr, [&](SteamApp&& app) {
+        batch.push_back(std::move(app));
+        if (batch.size() == SteamServiceImpl::AppInfoBatchSize) {
+            cancellation.ThrowIfCancellationRequested();
+            onBatch(batch);
+            batch.clear();
+        }
+    });
+    cancellation.ThrowIfCancellationRequested();
+    if (!read.Complete)
+        throw Common::InvalidDataException(read.Error);
+    if (!batch.empty())
+        onBatch(batch);
+    cancellation.ThrowIfCancellationRequested();
+}
+
+} // namespace
+
+void SteamServiceImpl::ReadAppInfosInBatches(const AppInfoBatch& onBatch, const Common::CancellationToken& cancellation)
+{
+    if (!onBatch)
+        throw Common::ArgumentNullException("onBatch");
+    ReadBatchesOf(SteamDirPath(),
+                  settings_.HiddenApps ? settings_.HiddenApps() : std::map<std::uint32_t, std::string>{}, onBatch,
+                  cancellation);
+}
+
 QCoro::Task<> SteamServiceImpl::ReadAppInfosInBatchesAsync(AppInfoBatch onBatch, Common::CancellationToken cancellation)
 {
     if (!onBatch)
@@ -190,23 +225,7 @@ QCoro::Task<> SteamServiceImpl::ReadAppInfosInBatchesAsync(AppInfoBatch onBatch,
     if (settings_.HiddenApps)
         hidden = settings_.HiddenApps();
     auto read = [steamDir, hidden, onBatch = std::move(onBatch), cancellation] {
-        cancellation.ThrowIfCancellationRequested();
-        std::vector<SteamApp> batch;
-        batch.reserve(AppInfoBatchSize);
-        const AppInfoReadResult read = ReadAppInfos(steamDir, false, hidden, nullptr, [&](SteamApp&& app) {
-            batch.push_back(std::move(app));
-            if (batch.size() == AppInfoBatchSize) {
-                cancellation.ThrowIfCancellationRequested();
-                onBatch(batch);
-                batch.clear();
-            }
-        });
-        cancellation.ThrowIfCancellationRequested();
-        if (!read.Complete)
-            throw Common::InvalidDataException(read.Error);
-        if (!batch.empty())
-            onBatch(batch);
-        cancellation.ThrowIfCancellationRequested();
+        ReadBatchesOf(steamDir, hidden, onBatch, cancellation);
     };
     QFuture<void> future = RunOnPool<void>(std::move(read));
     co_await future;

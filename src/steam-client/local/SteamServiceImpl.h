@@ -74,6 +74,8 @@ public:
     // read on a worker thread. Read failures and cancellation pass to the caller; an absent
     // callback is an ArgumentNullException naming "onBatch".
     QCoro::Task<> ReadAppInfosInBatchesAsync(AppInfoBatch onBatch, Common::CancellationToken cancellation = {});
+    // The same on the calling thread (blocking).
+    void ReadAppInfosInBatches(const AppInfoBatch& onBatch, const Common::CancellationToken& cancellation = {});
 
     // The app's artwork of the kind: the most recent (else the auto-login) user's custom grid
     // file, else Steam's library-cache file, else the download of its CDN address through the

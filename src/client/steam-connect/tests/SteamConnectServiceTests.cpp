@@ -40,8 +40,14 @@ protected:
         deps.LocalApi = &api;
         deps.SteamProcessPid = [this] { return pid.load(); };
         deps.IsSteamChinaLauncher = [] { return false; };
-        deps.UserNickName = [](std::uint64_t) { return std::optional<QString>(QStringLiteral("Gabe")); };
+        deps.UserWebProfile = [](std::uint64_t, const Veyra::Common::CancellationToken&) {
+            return std::optional<SteamWebProfile>({QStringLiteral("Gabe"), {}, {}});
+        };
         deps.Notify = [this](const QString& text) { notices.push_back(text); };
+        deps.ShowToast = [this](SteamToastKind kind, const QString& text) {
+            std::lock_guard lock(toastLock);
+            toasts.emplace_back(kind, text);
+        };
         deps.CompletionActionSetting = [this] { return action; };
         deps.RunCompletionAction = [this](DownloadCompleteAction chosen) { performed.push_back(chosen); };
         return deps;
@@ -51,6 +57,8 @@ protected:
     SteamworksLocalApiServiceImpl api;
     std::atomic<int> pid = 0;
     std::vector<QString> notices;
+    std::mutex toastLock;
+    std::vector<std::pair<SteamToastKind, QString>> toasts;
     DownloadCompleteAction action = DownloadCompleteAction::Sleep;
     std::vector<DownloadCompleteAction> performed;
 };
@@ -333,6 +341,308 @@ TEST_F(ConnectServiceTest, EachActionReachesLogindAsItself)
     EXPECT_EQ(logind.received.size(), 5u);
 }
 
+SteamApp CacheApp(std::uint32_t id, std::string name)
+{
+    SteamApp app;
+    app.AppId = id;
+    app.SetName(std::move(name));
+    return app;
+}
+
+// The app-info cache of the tests: its apps handed over in batches of `batchSize`, with a hook
+// that runs before each batch (Steam changing during a load).
+struct FakeAppCache {
+    std::vector<SteamApp> apps;
+    std::size_t batchSize = 128;
+    std::function<void(std::size_t batchIndex)> beforeBatch;
+    std::atomic<int> reads = 0;
+
+    void Read(const std::function<void(std::vector<SteamApp>&)>& onBatch, const Veyra::Common::CancellationToken& token)
+    {
+        ++reads;
+        std::vector<SteamApp> batch;
+        std::size_t index = 0;
+        for (std::size_t at = 0; at < apps.size(); at += batchSize) {
+            token.ThrowIfCancellationRequested();
+            if (beforeBatch)
+                beforeBatch(index++);
+            batch.assign(apps.begin() + static_cast<std::ptrdiff_t>(at),
+                         apps.begin() + static_cast<std::ptrdiff_t>(std::min(apps.size(), at + batchSize)));
+            onBatch(batch);
+        }
+    }
+};
+
+class GameListTest : public ConnectServiceTest
+{
+protected:
+    SteamConnectService::Dependencies ListDependencies()
+    {
+        auto deps = Dependencies();
+        deps.ReadAppInfosInBatches = [this](const auto& onBatch, const auto& token) { cache.Read(onBatch, token); };
+        deps.ReadAppInfoEdits = [this] {
+            std::lock_guard lock(storeLock);
+            return stored;
+        };
+        deps.SaveAppInfoEdits = [this](const Veyra::SteamClient::SteamAppEdits& edits) {
+            if (storeFails)
+                throw std::ios_base::failure("disk full");
+            std::lock_guard lock(storeLock);
+            saves.push_back(edits);
+            for (const auto& [id, edit] : edits)
+                stored.insert_or_assign(id, edit);
+        };
+        // Every check of the session is due: the clock moves a second per reading.
+        deps.MonotonicMilliseconds = [this] { return clock += 1000; };
+        return deps;
+    }
+
+    std::vector<std::uint32_t> Ids(const SteamConnectService& service) const
+    {
+        std::vector<std::uint32_t> ids;
+        for (const auto& app : service.SteamApps())
+            ids.push_back(app->AppId());
+        return ids;
+    }
+
+    static Veyra::SteamClient::SteamAppEdit Named(std::string name)
+    {
+        Veyra::SteamClient::SteamAppEdit edit;
+        edit.Name = std::move(name);
+        return edit;
+    }
+
+    FakeAppCache cache;
+    std::mutex storeLock;
+    Veyra::SteamClient::SteamAppEdits stored;
+    std::vector<Veyra::SteamClient::SteamAppEdits> saves;
+    bool storeFails = false;
+    std::atomic<std::int64_t> clock = 0;
+};
+
+TEST_F(GameListTest, TheSignedInUserSeesTheAppsTheyOwnWithTheirEdits)
+{
+    const std::uint64_t steamId = 76561198000000001ULL;
+    steam.Write({{"steamId", steamId},
+                 {"apps",
+                  {{"10", {{"subscribed", true}, {"installed", true}, {"installDir", "/games/ten"}}},
+                   {"30", {{"subscribed", true}}}}}});
+    cache.apps = {CacheApp(10, "Ten"), CacheApp(20, "Twenty"), CacheApp(30, "Thirty")};
+    cache.batchSize = 2;
+    stored = {{30, Named("Renamed")}};
+    SteamConnectService service(ListDependencies());
+    pid = 5;
+
+    service.RefreshGamesList(true);
+    EXPECT_EQ(Ids(service), (std::vector<std::uint32_t>{10, 30})) << "only owned apps";
+    const auto ten = service.FindSteamApp(10);
+    EXPECT_TRUE(ten->App().IsInstalled());
+    EXPECT_EQ(ten->App().InstalledDir, "/games/ten");
+    EXPECT_EQ(service.FindSteamApp(30)->App().Name, "Renamed");
+    EXPECT_TRUE(service.FindSteamApp(30)->IsEdited());
+    EXPECT_FALSE(service.IsLoadingGameList());
+    EXPECT_EQ(toasts, (std::vector<std::pair<SteamToastKind, QString>>{
+                          {SteamToastKind::Success, QStringLiteral("Library refreshed")}}));
+    EXPECT_TRUE(steam.Logged("ReleaseSteamPipe 1")) << "the client is released at the end of the load";
+    EXPECT_FALSE(service.ShouldRefreshGameList(5, static_cast<std::int64_t>(steamId)));
+    EXPECT_TRUE(service.ShouldRefreshGameList(6, static_cast<std::int64_t>(steamId)));
+
+    // A user who owns nothing of the cache sees an empty list; the load still counts.
+    steam.Write({{"steamId", steamId}});
+    service.RefreshGamesList(true);
+    EXPECT_TRUE(service.SteamApps().empty());
+    EXPECT_EQ(toasts.size(), 2u);
+
+    // Without Steam the whole cache is listed, unfiltered.
+    pid = 0;
+    service.RefreshGamesList(false);
+    EXPECT_EQ(Ids(service), (std::vector<std::uint32_t>{10, 20, 30}));
+    EXPECT_EQ(toasts.size(), 2u);
+}
+
+TEST_F(GameListTest, SteamStoppingDuringALoadClearsTheListAndTheConnection)
+{
+    const std::uint64_t steamId = 76561198000000001ULL;
+    steam.Write({{"steamId", steamId}, {"apps", {{"10", {{"subscribed", true}}}, {"20", {{"subscribed", true}}}}}});
+    cache.apps = {CacheApp(10, "Ten"), CacheApp(20, "Twenty")};
+    cache.batchSize = 1;
+    SteamConnectService service(ListDependencies());
+    pid = 5;
+    ASSERT_TRUE(service.RunWatchPass());
+    ASSERT_TRUE(service.IsConnectToSteam());
+    service.RefreshGamesList(false);
+    ASSERT_EQ(service.SteamApps().size(), 2u);
+
+    cache.beforeBatch = [this](std::size_t index) {
+        if (index == 1)
+            pid = 0; // Steam ends after the first batch was published
+    };
+    service.RefreshGamesList(true);
+    EXPECT_TRUE(service.SteamApps().empty());
+    EXPECT_FALSE(service.IsConnectToSteam());
+    EXPECT_FALSE(service.CurrentSteamUser());
+    EXPECT_FALSE(service.IsLoadingGameList());
+    EXPECT_TRUE(toasts.empty());
+    EXPECT_TRUE(service.ShouldRefreshGameList(0, 0)) << "what was loaded is forgotten";
+}
+
+TEST_F(GameListTest, ACancelledLoadEndsQuietlyAndKeepsWhatWasListed)
+{
+    cache.apps = {CacheApp(10, "Ten")};
+    SteamConnectService service(ListDependencies());
+    EXPECT_FALSE(service.InvalidateGameList()) << "nobody asked for a list yet";
+    service.RefreshGamesList(false);
+    ASSERT_EQ(service.SteamApps().size(), 1u);
+
+    cache.apps = {CacheApp(10, "Ten"), CacheApp(20, "Twenty")};
+    cache.beforeBatch = [&](std::size_t) { EXPECT_TRUE(service.InvalidateGameList()); };
+    service.RefreshGamesList(true);
+    EXPECT_EQ(service.SteamApps().size(), 1u);
+    EXPECT_TRUE(toasts.empty());
+    EXPECT_FALSE(service.IsLoadingGameList());
+}
+
+TEST_F(GameListTest, TheWatchReloadsTheListWhenSteamRestartsOrTheFolderChanges)
+{
+    steam.Write({{"steamId", 76561198000000001ULL}, {"apps", {{"10", {{"subscribed", true}}}}}});
+    cache.apps = {CacheApp(10, "Ten"), CacheApp(20, "Twenty")};
+    SteamConnectService service(ListDependencies());
+    service.RunWatchPass(); // Steam not running: no list is loaded for nobody
+    service.WaitForBackgroundWorkForTesting();
+    EXPECT_EQ(cache.reads, 0);
+
+    service.RefreshGamesList(false);
+    EXPECT_EQ(Ids(service), (std::vector<std::uint32_t>{10, 20}));
+    pid = 5;
+    // The reload may hold the client during this pass: the connection follows in this pass or
+    // the next.
+    service.RunWatchPass();
+    service.WaitForBackgroundWorkForTesting();
+    EXPECT_EQ(Ids(service), (std::vector<std::uint32_t>{10})) << "reloaded for the signed-in user";
+    const int reads = cache.reads;
+    service.RunWatchPass();
+    service.WaitForBackgroundWorkForTesting();
+    EXPECT_TRUE(service.IsConnectToSteam());
+    EXPECT_EQ(cache.reads, reads) << "loaded for this process and user already";
+
+    service.OnSteamProgramPathChanged();
+    service.WaitForBackgroundWorkForTesting();
+    EXPECT_EQ(cache.reads, reads + 1);
+    EXPECT_EQ(Ids(service), (std::vector<std::uint32_t>{10}));
+}
+
+TEST_F(GameListTest, EditsAreStoredAndShownOnTheListedApp)
+{
+    cache.apps = {CacheApp(10, "Ten"), CacheApp(20, "Twenty")};
+    SteamConnectService service(ListDependencies());
+    service.RefreshGamesList(false);
+    const auto ten = service.FindSteamApp(10);
+
+    LumoraTest::Await(service.SaveGameAppEditAsync(ten, Named("Ten Renamed")));
+    EXPECT_EQ(ten->App().Name, "Ten Renamed");
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].at(10).Name, std::optional<std::string>("Ten Renamed"));
+
+    auto stale = std::make_shared<SteamAppObject>(CacheApp(10, "Ten"));
+    EXPECT_THROW(LumoraTest::Await(service.SaveGameAppEditAsync(stale, Named("Other"))), std::logic_error);
+    EXPECT_EQ(saves.size(), 1u) << "nothing stored for an app that is not the listed one";
+
+    // An import equal to the unedited values undoes the edit; unknown apps and empty edits are
+    // skipped.
+    const int changed = LumoraTest::Await(service.ImportGameAppEditsAsync(
+        {{10, Named("Ten")}, {99, Named("Nobody")}, {20, Veyra::SteamClient::SteamAppEdit{}}}));
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(ten->App().Name, "Ten");
+    EXPECT_FALSE(ten->IsEdited());
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_TRUE(saves[1].at(10).IsEmpty());
+
+    storeFails = true;
+    EXPECT_THROW(LumoraTest::Await(service.ImportGameAppEditsAsync({{20, Named("Twenty Renamed")}})),
+                 std::ios_base::failure);
+    EXPECT_EQ(service.FindSteamApp(20)->App().Name, "Twenty") << "nothing applied when the store failed";
+    EXPECT_THROW(LumoraTest::Await(service.SaveGameAppEditAsync(service.FindSteamApp(20), Named("X"))),
+                 std::ios_base::failure);
+    EXPECT_EQ(service.FindSteamApp(20)->App().Name, "Twenty");
+}
+
+TEST_F(GameListTest, DownloadProgressReachesTheListedApp)
+{
+    cache.apps = {CacheApp(10, "Ten")};
+    SteamConnectService service(ListDependencies());
+    service.RefreshGamesList(false);
+    std::vector<std::uint32_t> refreshed;
+    QObject::connect(&service, &SteamConnectService::SteamAppRefreshed, &service,
+                     [&](std::uint32_t id) { refreshed.push_back(id); });
+    service.OnDownloadingAppChanged(Download(10, 0x4 | 0x400, 100, 40));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !refreshed.empty(); }, 30000));
+    EXPECT_EQ(service.FindSteamApp(10)->App().BytesDownloaded, 40);
+    EXPECT_EQ(service.FindSteamApp(10)->App().StateFlags, 0x4 | 0x400);
+    service.OnDownloadingAppChanged(Download(10, 0x4 | 0x400, 100, 40));
+    service.OnDownloadingAppChanged(Download(10, 0x4 | 0x400, 100, 41));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return refreshed.size() >= 2; }, 30000));
+    EXPECT_EQ(refreshed.size(), 2u) << "an unchanged manifest announces nothing";
+}
+
+TEST_F(ConnectServiceTest, AChildBindsAsItsAppOnlyWhileSteamRuns)
+{
+    steam.Write({{"steamId", 76561198000000001ULL}});
+    SteamConnectService service(Dependencies());
+    EXPECT_FALSE(service.Initialize(440));
+    EXPECT_TRUE(steam.Log().empty()) << "the client is not touched without Steam";
+    pid = 3;
+    EXPECT_TRUE(service.Initialize(440));
+    EXPECT_TRUE(service.IsConnectToSteam());
+    EXPECT_TRUE(steam.Logged("ConnectToGlobalUser 1 SteamAppId=440"));
+}
+
+TEST_F(ConnectServiceTest, StartUpStartsSteamOnceWhenItDoesNotRunAndTheSettingSaysSo)
+{
+    auto deps = Dependencies();
+    std::atomic<int> starts = 0;
+    deps.IsAutoRunSteam = [] { return true; };
+    deps.StartSteam = [&] { ++starts; };
+    SteamConnectService service(std::move(deps));
+    service.Initialize();
+    service.Initialize();
+    service.Dispose();
+    EXPECT_EQ(starts, 1);
+    EXPECT_THROW(service.Initialize(), std::logic_error);
+}
+
+TEST_F(ConnectServiceTest, WebNicknamesNameTheAccountsAndTheirShortcuts)
+{
+    auto deps = Dependencies();
+    std::vector<std::vector<SteamAccountShortcutEntry>> rebuilt;
+    deps.ReadRememberedUsers = [](std::vector<Veyra::SteamClient::SteamUser>& users) {
+        users = {User(76561198000000001, "gabe", "Old"), User(76561198000000002, "robin", "Robin")};
+        return true;
+    };
+    deps.UserWebProfile = [](std::uint64_t id,
+                             const Veyra::Common::CancellationToken&) -> std::optional<SteamWebProfile> {
+        if (id == 76561198000000001ULL)
+            return SteamWebProfile{QStringLiteral("Gabe"), QStringLiteral("https://avatars/g_full.jpg"),
+                                   QStringLiteral("https://avatars/g_full.jpg")};
+        return SteamWebProfile{}; // a profile without a nickname: left as it is
+    };
+    deps.UpdateAccountShortcuts = [&](std::vector<SteamAccountShortcutEntry> shortcuts) {
+        rebuilt.push_back(shortcuts);
+    };
+    SteamConnectService service(std::move(deps));
+    service.RefreshSteamUsers(true);
+    service.RefreshSteamUsersInfo();
+    const auto users = service.SteamUsers();
+    ASSERT_EQ(users.size(), 2u);
+    EXPECT_EQ(users[0].NickName(), QStringLiteral("Gabe"));
+    ASSERT_TRUE(users[0].WebProfile);
+    EXPECT_EQ(users[0].WebProfile->AvatarMedium, QStringLiteral("https://avatars/g_full.jpg"));
+    EXPECT_EQ(users[1].NickName(), QStringLiteral("Robin"));
+    EXPECT_FALSE(users[1].WebProfile);
+    service.RemoveCachedSteamAccount(76561198000000002);
+    ASSERT_EQ(rebuilt.size(), 2u);
+    EXPECT_EQ(rebuilt[1], (std::vector<SteamAccountShortcutEntry>{{QStringLiteral("Gabe"), QStringLiteral("gabe")}}));
+}
+
 // Idle children are stand-ins that run until killed: `cat` reading a pipe that stays open.
 std::unique_ptr<QProcess> StandInChild(std::uint32_t)
 {
@@ -395,8 +705,10 @@ TEST_F(ConnectServiceTest, AConnectionStartsTheConfiguredIdleApps)
     QCoreApplication::processEvents();
     EXPECT_NE(service.TryGetRunningIdleApp(440), nullptr);
     EXPECT_NE(service.TryGetRunningIdleApp(570), nullptr);
-    EXPECT_TRUE(std::find(notices.begin(), notices.end(),
-                          QStringLiteral("Automatically started idling 2 games in the background")) != notices.end());
+    EXPECT_TRUE(std::find(toasts.begin(), toasts.end(),
+                          std::pair(SteamToastKind::Success,
+                                    QStringLiteral("Automatically started idling 2 games in the background"))) !=
+                toasts.end());
     service.Dispose();
     SteamAppObject::SetIdleLauncher({});
 }
