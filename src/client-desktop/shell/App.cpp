@@ -11,6 +11,7 @@
 #include "shell/NavigationService.h"
 #include "shell/PageWalk.h"
 #include "shell/ShellController.h"
+#include "shell/ShellExtensions.h"
 #include "shell/StartupTasks.h"
 #include "shell/TrayIcon.h"
 #include "shell/TrayPanelWindow.h"
@@ -508,6 +509,12 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
     // The host's pages and their view models outlive the views that show them.
     HostPages hostPages(startup, navigation, windowManager, controller);
     controller.AddPages(hostPages.Pages());
+    // The pages of the modules built on the shell (the sign-in window), kept while the loop runs.
+    ShellContext extensionContext{startup, navigation, windowManager, controller};
+    const std::vector<ShellExtension> extensions = MakeShellExtensions(extensionContext);
+    for (const ShellExtension& extension : extensions) {
+        controller.AddPages(extension.Pages);
+    }
     AccountMenuViewModel account(AccountMenuViewModel::FromContainer(
         [&navigation] { navigation.Navigate(QStringLiteral("LoginOrRegisterPage")); }));
     if (const auto users = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::WebService::UserService>()) {

@@ -710,7 +710,10 @@ void SteamConnectService::RunAFKApps()
         try {
             const int started = StartConfiguredIdleApps(apps);
             if (started >= 1 && deps_.Notify)
-                deps_.Notify(QStringLiteral("Automatically started idling %1 games in the background").arg(started));
+                deps_.Notify(
+                    deps_.IdleStartedText
+                        ? deps_.IdleStartedText(started)
+                        : QStringLiteral("Automatically started idling %1 games in the background").arg(started));
         } catch (...) {
             LogFailure(QStringLiteral("RunAFKApps"));
         }
