@@ -369,7 +369,7 @@ void App::RefreshTrayMenu()
 {
     TrayMenus& menus = TrayMenus::Instance();
     if (tray_ != nullptr) {
-        tray_->SetEntries(menus.Find(TrayMenus::AcceleratorKey()), menus.OtherEntries());
+        tray_->SetEntries(menus.Find(TrayMenus::AcceleratorKey()), menus.MenuEntries());
     }
     if (trayPanel_ != nullptr) {
         TrayPanelViewModel& panel = trayPanel_->ViewModel();
