@@ -156,6 +156,27 @@ std::optional<QSize> App::GetScreenSize() const
     return (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
 }
 
+std::optional<IApplication::ScreenFigures> App::GetScreenFigures() const
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (window_ == nullptr || primary == nullptr) {
+        return std::nullopt;
+    }
+    ScreenFigures figures;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QSize size = (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
+        ++figures.Count;
+        figures.SumWidth += size.width();
+        figures.SumHeight += size.height();
+        if (screen == primary) {
+            figures.PrimaryPixelDensity = screen->devicePixelRatio();
+            figures.PrimaryWidth = size.width();
+            figures.PrimaryHeight = size.height();
+        }
+    }
+    return figures;
+}
+
 ThemeVariant App::VariantOf(AppTheme value)
 {
     switch (value) {
