@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/App.h"
 #include "shell/AccountMenu.h"
+#include "shell/AccountShortcuts.h"
 #include "shell/ColorSchemeWatcher.h"
 #include "shell/DesktopFilePicker.h"
 #include "shell/DesktopWindowManager.h"
@@ -27,6 +28,7 @@
 #include "settings/UISettings.h"
 #include "startup/ProcessSetUp.h"
 #include "startup/Program.h"
+#include "startup/ServiceRegistration.h"
 #include "startup/Startup.h"
 
 #include <QApplication>
@@ -453,6 +455,14 @@ void App::Install()
 
 void App::ConfigureServices(Startup&, Veyra::Common::ServiceCollection& services)
 {
+    // The saved Steam accounts as quick starts of the program's launcher.
+    ServiceRegistration::SetAccountShortcutsHandler([](const std::vector<std::pair<QString, QString>>& accounts) {
+        std::vector<SteamAccountShortcut> shortcuts;
+        for (const auto& [title, account] : accounts) {
+            shortcuts.push_back({title, account});
+        }
+        AccountShortcutServiceImpl::UpdateSteamAccounts(shortcuts);
+    });
     using Veyra::Common::IServiceProvider;
     services.AddSingleton<DesktopToastServiceImpl>(std::make_shared<DesktopToastServiceImpl>());
     services.TryAddSingleton<Veyra::Common::IToast>([](IServiceProvider& provider) {

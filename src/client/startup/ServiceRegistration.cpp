@@ -78,6 +78,7 @@
 #include <QSysInfo>
 
 #include <array>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -320,6 +321,18 @@ public:
     QString VersionString() const override { return QStringLiteral(LUMORA_VERSION ".0"); }
 };
 
+std::mutex& AccountShortcutsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+ServiceRegistration::AccountShortcutsHandler& InstalledAccountShortcutsHandler()
+{
+    static ServiceRegistration::AccountShortcutsHandler handler;
+    return handler;
+}
+
 // The running Steam client's local functions (the native library, loaded from the installation
 // service's Steam folder), and in the main process the connect service over them; the desktop
 // start-up starts its watch once the plugins are up (ProcessSetUp::OnStartup).
@@ -380,6 +393,22 @@ void AddSteamClientBridge(ServiceCollection& services,
             if (!library || !library->IsAutoAFKApps())
                 return std::nullopt;
             return library->AFKAppList();
+        };
+        // The saved accounts become the desktop UI's quick starts, when it installed a handler.
+        deps.UpdateAccountShortcuts = [](std::vector<SteamAccountShortcutEntry> shortcuts) {
+            ServiceRegistration::AccountShortcutsHandler handler;
+            {
+                std::lock_guard lock(AccountShortcutsMutex());
+                handler = InstalledAccountShortcutsHandler();
+            }
+            if (!handler) {
+                return;
+            }
+            std::vector<std::pair<QString, QString>> entries;
+            for (SteamAccountShortcutEntry& shortcut : shortcuts) {
+                entries.emplace_back(std::move(shortcut.Title), std::move(shortcut.AccountName));
+            }
+            handler(entries);
         };
         deps.ReadRememberedUsers = [weakSteam](std::vector<Veyra::SteamClient::SteamUser>& users) {
             const auto steam = weakSteam.lock();
@@ -495,6 +524,12 @@ void ServiceRegistration::ConfigureServices(Startup& startup, ServiceCollection&
                               [&] { plugin->ConfigureRequiredServices(services, startup); });
         }
     }
+}
+
+void ServiceRegistration::SetAccountShortcutsHandler(AccountShortcutsHandler handler)
+{
+    std::lock_guard lock(AccountShortcutsMutex());
+    InstalledAccountShortcutsHandler() = std::move(handler);
 }
 
 void ServiceRegistration::ConfigurePluginIpcServices(Startup& startup, IpcProvider& provider)

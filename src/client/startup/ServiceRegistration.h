@@ -8,6 +8,12 @@
 
 #include "common/ServiceCollection.h"
 
+#include <QString>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace Veyra::Zentrix::Client {
 
 class Startup;
@@ -36,6 +42,13 @@ public:
     // channel; a plugin that fails is logged ("Plugin {name} IPC registration failed.") and the
     // next one goes on.
     static void ConfigurePluginIpcServices(Startup& startup, IpcProvider& provider);
+
+    // Where the Steam connect service's account shortcuts go (the desktop UI's quick starts):
+    // installed by the desktop UI before its loop starts, empty to drop them. The handler may be
+    // called on the connect service's threads.
+    using AccountShortcutsHandler =
+        std::function<void(const std::vector<std::pair<QString, QString>>& titleAndAccount)>;
+    static void SetAccountShortcutsHandler(AccountShortcutsHandler handler);
 };
 
 } // namespace Veyra::Zentrix::Client
