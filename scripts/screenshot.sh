@@ -64,7 +64,7 @@ for theme in light dark high-contrast; do
 done
 # The main window on the pages of the host and of the plugins.
 for page in HomePage SettingsPage AboutPage GameToolsPage CpuSchedulingPage ShaderCachePage VuzConsolePage \
-  IdleCardPage UserScriptsPage; do
+  IdleCardPage UserScriptsPage LoginOrRegisterPage; do
   for theme in light dark; do
     xvfb-run -a -s "-screen 0 1100x760x24" "$0" --inner "$program" "$theme" "$out/page-$page-$theme.png" "" "$page"
     echo "$out/page-$page-$theme.png"

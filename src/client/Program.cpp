@@ -2,6 +2,7 @@
 // Entry point of every process role of lumora.
 #include "startup/Program.h"
 
+#include "account/SignInWindow.h"
 #include "bridge/HeadlessIdleWorker.h"
 #include "shell/App.h"
 #include "startup/WindowsFileSystem.h"
@@ -30,6 +31,8 @@ int main(int argc, char** argv)
 {
     // The desktop UI: the window of a run with a graphical session.
     Veyra::Zentrix::Client::App::Install();
+    // The sign-in window to the maker's web service in the main window.
+    Veyra::Zentrix::Client::Account::SignInWindow::Install();
     // The headless idle of the per-app children ("-clt app -silence -id N").
     Veyra::SteamClient::Bridge::HeadlessIdleWorker::Install({&SteamSettingsFiles});
     return Veyra::Zentrix::Client::Program::Main(argc, argv, LUMORA_BUILD_TREE);

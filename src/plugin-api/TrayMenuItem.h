@@ -71,6 +71,9 @@ struct TrayMenuItem {
     QString NameResourceKey;
     std::function<void()> Command;
     std::vector<std::shared_ptr<TrayMenuItem>> Items;
+    // A plain entry with this feed is a check box: its mark follows the feed only (a click runs
+    // Command and leaves the mark to the feed). None: an ordinary item.
+    std::function<TraySubscription(std::function<void(bool checked)>)> CheckedState;
 
     // The acceleration entry: its state feed and the running session.
     std::function<TraySubscription(std::function<void(TrayToggleState)>)> ToggleState;

@@ -62,6 +62,18 @@ std::vector<std::pair<QString, std::shared_ptr<TrayMenuItem>>> TrayMenus::OtherE
     return others;
 }
 
+std::vector<std::pair<QString, std::shared_ptr<TrayMenuItem>>> TrayMenus::MenuEntries() const
+{
+    const std::lock_guard lock(mutex_);
+    std::vector<std::pair<QString, std::shared_ptr<TrayMenuItem>>> entries;
+    for (const auto& [key, entry] : entries_) {
+        if (key != AcceleratorKey()) {
+            entries.emplace_back(key, entry);
+        }
+    }
+    return entries;
+}
+
 QString TrayMenus::ItemName(const TrayMenuItem& entry)
 {
     if (!entry.NameResourceKey.isEmpty()) {

@@ -5,9 +5,11 @@
 //     TrayMenus::Instance().UpdateMenuItems(QStringLiteral("Authenticator"), entry);
 //
 // and removes it with a null entry. Three keys have their own place: "Accelerator" (the web
-// acceleration switch, with its ToggleState and SessionProvider feeds), "GameAccount" (the saved
-// Steam accounts, with AccountSnapshots and RefreshCommand) and "Authenticator"; any other key is
-// a plain action (its Command, or a sub-menu of its Items). The entries outlive the icon: turning
+// acceleration switch, with its ToggleState and SessionProvider feeds: the icon's menu shows it as
+// a check box that is checked while the acceleration is on or stopping), "GameAccount" (the saved
+// Steam accounts, with AccountSnapshots and RefreshCommand: a sub-menu of the accounts) and
+// "Authenticator"; any other key is a plain action (its Command, a check box when it has a
+// CheckedState feed, or a sub-menu of its Items). The entries outlive the icon: turning
 // the tray off and on again keeps them. An entry's Name shows unless its NameResourceKey has a
 // text in the UI language.
 //
@@ -48,6 +50,8 @@ public:
     std::shared_ptr<TrayMenuItem> Find(const QString& key) const;
     // The plain actions: every entry but the three of their own place, in key order (ordinal).
     std::vector<std::pair<QString, std::shared_ptr<TrayMenuItem>>> OtherEntries() const;
+    // What the icon's menu lists after the switch: every entry but "Accelerator", in key order.
+    std::vector<std::pair<QString, std::shared_ptr<TrayMenuItem>>> MenuEntries() const;
     // What an entry shows: the text of its NameResourceKey in the UI language, else its Name.
     static QString ItemName(const TrayMenuItem& entry);
 

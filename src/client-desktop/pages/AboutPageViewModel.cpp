@@ -3,9 +3,11 @@
 
 #include "common/IOPath.h"
 #include "resources/Strings.h"
+#include "serialization/CompactSerializer.h"
 #include "utils/Browser2.h"
 #include "utils/DeviceInfo2.h"
 
+#include <QFile>
 #include <QSysInfo>
 #include <QVariantMap>
 #include <QtGlobal>
@@ -117,37 +119,56 @@ QVariantList AboutPageViewModel::HyperlinksForView() const
     return ForView(GetHyperlinks());
 }
 
-std::vector<HyperlinkItem> AboutPageViewModel::OpenSourceLibraries()
+HyperlinkItem HyperlinkItem::FromModel(const WebService::HyperlinkModel& model)
 {
-    // The libraries the program links (scripts/install-deps.sh), each with its project page.
-    static const char* const libraries[][2] = {
-        {"Qt 6", "https://www.qt.io"},
-        {"QCoro", "https://github.com/qcoro/qcoro"},
-        {"libcurl", "https://curl.se/libcurl/"},
-        {"OpenSSL", "https://www.openssl.org"},
-        {"nlohmann/json", "https://github.com/nlohmann/json"},
-        {"spdlog", "https://github.com/gabime/spdlog"},
-        {"{fmt}", "https://github.com/fmtlib/fmt"},
-        {"SQLite", "https://www.sqlite.org"},
-        {"zlib", "https://zlib.net"},
-        {"Brotli", "https://github.com/google/brotli"},
-        {"Zstandard", "https://github.com/facebook/zstd"},
-        {"LZ4", "https://github.com/lz4/lz4"},
-        {"libarchive", "https://www.libarchive.org"},
-        {"Protocol Buffers", "https://github.com/protocolbuffers/protobuf"},
-        {"ICU", "https://icu.unicode.org"},
-        {"PCRE2", "https://github.com/PCRE2Project/pcre2"},
-        {"libxml2", "https://gitlab.gnome.org/GNOME/libxml2"},
-        {"ZXing-C++", "https://github.com/zxing-cpp/zxing-cpp"},
-        {"Fontconfig", "https://www.freedesktop.org/wiki/Software/fontconfig/"},
-        {"libxcb", "https://xcb.freedesktop.org"},
-        {"PulseAudio", "https://www.freedesktop.org/wiki/Software/PulseAudio/"},
-    };
+    HyperlinkItem item;
+    item.Text = QString::fromStdString(model.Text.value_or(std::string()));
+    item.Url = QString::fromStdString(model.Url.value_or(std::string()));
+    return item;
+}
+
+WebService::HyperlinkModel HyperlinkItem::ToModel() const
+{
+    WebService::HyperlinkModel model;
+    model.Text = Text.toStdString();
+    if (!Url.isEmpty()) {
+        model.Url = Url.toStdString();
+    }
+    return model;
+}
+
+std::vector<HyperlinkItem> AboutPageViewModel::ReadOpenSourceLibraries(std::span<const std::byte> bytes)
+{
     std::vector<HyperlinkItem> items;
-    for (const auto& library : libraries) {
-        items.push_back({QString::fromLatin1(library[0]), QString::fromLatin1(library[1]), {}});
+    if (bytes.empty()) {
+        return items;
+    }
+    const auto models =
+        Common::CompactSerializer::Deserialize<std::vector<std::optional<WebService::HyperlinkModel>>>(bytes);
+    for (const std::optional<WebService::HyperlinkModel>& model : models) {
+        if (model) {
+            items.push_back(HyperlinkItem::FromModel(*model));
+        }
     }
     return items;
+}
+
+std::vector<HyperlinkItem> AboutPageViewModel::OpenSourceLibraries()
+{
+    // The libraries the program links (scripts/install-deps.sh), each with its project page, as
+    // hyperlink records in the compact form.
+    QFile resource(QStringLiteral(":/Lumora/Pages/open_source_library"));
+    if (!resource.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray bytes = resource.readAll();
+    try {
+        return ReadOpenSourceLibraries(
+            std::as_bytes(std::span(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+    } catch (const std::exception&) {
+        // A damaged list shows no libraries rather than failing the page.
+        return {};
+    }
 }
 
 QVariantList AboutPageViewModel::OpenSourceLibrariesForView() const

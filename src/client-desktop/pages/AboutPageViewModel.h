@@ -10,9 +10,15 @@
 #include <QString>
 #include <QVariantList>
 
+// The meta-object compiler cannot read the record headers' declaration macros.
+#ifndef Q_MOC_RUN
+#include "models/BasicRecords.h"
+#endif
+
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace Veyra::Zentrix::Client::Pages {
@@ -22,6 +28,11 @@ struct HyperlinkItem {
     // The address the item opens; empty for an action item.
     QString Url;
     std::function<void()> Action;
+
+    // A link item from its record: what a click does is not part of the record, so the item
+    // opens its Url (an action item's record comes back as a link without an address).
+    static HyperlinkItem FromModel(const WebService::HyperlinkModel& model);
+    WebService::HyperlinkModel ToModel() const;
 };
 
 class AboutPageViewModel : public QObject
@@ -61,8 +72,12 @@ public:
     // The seventeen links, newly built on each call.
     std::vector<HyperlinkItem> GetHyperlinks() const;
     QVariantList HyperlinksForView() const;
-    // The libraries of the program, with their project pages.
+    // The libraries of the program, with their project pages: the hyperlink records of the
+    // embedded list (none when it is missing or damaged).
     static std::vector<HyperlinkItem> OpenSourceLibraries();
+    // The items of a compact list of hyperlink records (none for no bytes); the compact form's
+    // failures for bad bytes.
+    static std::vector<HyperlinkItem> ReadOpenSourceLibraries(std::span<const std::byte> bytes);
     QVariantList OpenSourceLibrariesForView() const;
 
     Q_INVOKABLE void activateHyperlink(int index);

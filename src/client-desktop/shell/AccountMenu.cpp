@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/AccountMenu.h"
 
+#include "client/INoticeService.h"
 #include "client/UserService.h"
+#include "client/WebServiceSettings.h"
 #include "common/Ioc.h"
 #include "common/TaskExtensions.h"
 #include "resources/Strings.h"
@@ -25,6 +27,31 @@ QVariantMap MenuEntry(const char* kind, const QString& text = {}, const char* ac
             {QStringLiteral("sponsor"), QString()}};
 }
 } // namespace
+
+namespace {
+class NoticeServiceBadge final : public INoticeBadge
+{
+public:
+    explicit NoticeServiceBadge(std::shared_ptr<WebService::INoticeService> notices) : notices_(std::move(notices)) {}
+    int UnreadNotificationsCount() const override { return notices_->UnreadNotificationsCount(); }
+    void MarkNotificationsHasRead() override { notices_->markNotificationsHasRead(); }
+    std::shared_ptr<void> SubscribeUnreadCount(std::function<void()> changed) override
+    {
+        const QMetaObject::Connection connection =
+            QObject::connect(notices_.get(), &WebService::INoticeService::UnreadNotificationsCountChanged,
+                             notices_.get(), [changed = std::move(changed)] { changed(); });
+        return std::shared_ptr<void>(nullptr, [connection](void*) { QObject::disconnect(connection); });
+    }
+
+private:
+    std::shared_ptr<WebService::INoticeService> notices_;
+};
+} // namespace
+
+std::shared_ptr<INoticeBadge> MakeNoticeBadge(std::shared_ptr<WebService::INoticeService> notices)
+{
+    return notices ? std::make_shared<NoticeServiceBadge>(std::move(notices)) : nullptr;
+}
 
 AccountMenuViewModel::AccountMenuViewModel(Sources sources, QObject* parent)
     : QObject(parent), sources_(std::move(sources))
@@ -104,6 +131,9 @@ AccountMenuViewModel::Sources AccountMenuViewModel::FromContainer(std::function<
     Sources sources;
     sources.ShowSignIn = std::move(showSignIn);
     sources.Notices = Veyra::Common::Ioc::Get_Nullable<INoticeBadge>();
+    if (!sources.Notices) {
+        sources.Notices = MakeNoticeBadge(Veyra::Common::Ioc::Get_Nullable<WebService::INoticeService>());
+    }
     const std::weak_ptr<WebService::UserService> users = Veyra::Common::Ioc::Get_Nullable<WebService::UserService>();
     sources.IsSignedIn = [users] {
         const auto user = users.lock();
@@ -117,11 +147,22 @@ AccountMenuViewModel::Sources AccountMenuViewModel::FromContainer(std::function<
         const auto user = users.lock();
         return user && user->User() && static_cast<int>(user->User()->UserType) == 2;
     };
+    // Signing out asks the user first.
     sources.SignOut = [users] {
         if (const auto user = users.lock()) {
-            Veyra::Common::TaskExtensions::ForgetAndDispose(user->SignOutAsync(true));
+            user->SignOut();
         }
     };
+    // The account centre lies on the maker's site, opened signed in.
+    const QString site = WebServiceSettings::OfficialSiteUrl().Value().value_or(QString()).trimmed();
+    QUrl siteUrl(site);
+    if (!site.isEmpty() && siteUrl.isValid() && !siteUrl.isRelative()) {
+        sources.OpenAccountCentre = [users, siteUrl](const QString& path) {
+            if (const auto user = users.lock()) {
+                user->openAuthOfficial(siteUrl.resolved(QUrl(path)).toString());
+            }
+        };
+    }
     return sources;
 }
 

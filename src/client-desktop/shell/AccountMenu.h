@@ -15,6 +15,10 @@
 #include <functional>
 #include <memory>
 
+namespace Veyra::Zentrix::WebService {
+class INoticeService;
+}
+
 namespace Veyra::Zentrix::Client {
 
 // The notices as the title bar needs them; the web service's notice service provides them.
@@ -28,6 +32,9 @@ public:
     // subscription when released.
     virtual std::shared_ptr<void> SubscribeUnreadCount(std::function<void()> changed) = 0;
 };
+
+// The badge over the web service's notices (none without them).
+std::shared_ptr<INoticeBadge> MakeNoticeBadge(std::shared_ptr<WebService::INoticeService> notices);
 
 class AccountMenuViewModel : public QObject
 {

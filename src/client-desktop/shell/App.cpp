@@ -12,6 +12,7 @@
 #include "shell/NavigationService.h"
 #include "shell/PageWalk.h"
 #include "shell/ShellController.h"
+#include "shell/ShellExtensions.h"
 #include "shell/StartupTasks.h"
 #include "shell/TrayIcon.h"
 #include "shell/TrayPanelWindow.h"
@@ -27,6 +28,7 @@
 #include "settings/UISettings.h"
 #include "startup/ProcessSetUp.h"
 #include "startup/Program.h"
+#include "startup/ServiceRegistration.h"
 #include "startup/Startup.h"
 #include "steam-connect/SteamConnectService.h"
 
@@ -155,6 +157,27 @@ std::optional<QSize> App::GetScreenSize() const
         return std::nullopt;
     }
     return (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
+}
+
+std::optional<IApplication::ScreenFigures> App::GetScreenFigures() const
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (window_ == nullptr || primary == nullptr) {
+        return std::nullopt;
+    }
+    ScreenFigures figures;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QSize size = (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
+        ++figures.Count;
+        figures.SumWidth += size.width();
+        figures.SumHeight += size.height();
+        if (screen == primary) {
+            figures.PrimaryPixelDensity = screen->devicePixelRatio();
+            figures.PrimaryWidth = size.width();
+            figures.PrimaryHeight = size.height();
+        }
+    }
+    return figures;
 }
 
 ThemeVariant App::VariantOf(AppTheme value)
@@ -370,7 +393,7 @@ void App::RefreshTrayMenu()
 {
     TrayMenus& menus = TrayMenus::Instance();
     if (tray_ != nullptr) {
-        tray_->SetEntries(menus.Find(TrayMenus::AcceleratorKey()), menus.OtherEntries());
+        tray_->SetEntries(menus.Find(TrayMenus::AcceleratorKey()), menus.MenuEntries());
     }
     if (trayPanel_ != nullptr) {
         TrayPanelViewModel& panel = trayPanel_->ViewModel();
@@ -521,6 +544,12 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
     // The host's pages and their view models outlive the views that show them.
     HostPages hostPages(startup, navigation, windowManager, controller);
     controller.AddPages(hostPages.Pages());
+    // The pages of the modules built on the shell (the sign-in window), kept while the loop runs.
+    ShellContext extensionContext{startup, navigation, windowManager, controller};
+    const std::vector<ShellExtension> extensions = MakeShellExtensions(extensionContext);
+    for (const ShellExtension& extension : extensions) {
+        controller.AddPages(extension.Pages);
+    }
     AccountMenuViewModel account(AccountMenuViewModel::FromContainer(
         [&navigation] { navigation.Navigate(QStringLiteral("LoginOrRegisterPage")); }));
     if (const auto users = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::WebService::UserService>()) {

@@ -56,6 +56,7 @@ public:
     // bounds (touching edges do not count); nothing otherwise.
     std::optional<bool> IsAnyWindowNotMinimized() const override;
     std::optional<QSize> GetScreenSize() const override;
+    std::optional<ScreenFigures> GetScreenFigures() const override;
     struct WindowState {
         bool Minimized = false;
         QSize Size;

@@ -9,10 +9,14 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QMetaObject>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QThread>
 
+#include <coroutine>
 #include <typeinfo>
 
 namespace Veyra::Zentrix::Client {
@@ -26,6 +30,22 @@ QString TypeNameOf(const WindowViewModel& viewModel)
 {
     return QString::fromUtf8(typeid(viewModel).name());
 }
+
+// Continues the awaiting coroutine on the application's (UI) thread: at once when it runs there,
+// otherwise queued to that thread's event loop.
+struct ResumeOnUIThread {
+    bool await_ready() const noexcept
+    {
+        const QCoreApplication* application = QCoreApplication::instance();
+        return application == nullptr || QThread::currentThread() == application->thread();
+    }
+    void await_suspend(std::coroutine_handle<> continuation) const
+    {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [continuation] { continuation.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
 } // namespace
 
 DesktopWindowManagerImpl::DesktopWindowManagerImpl(App& app, ShellController& host) : app_(&app), host_(&host) {}
@@ -96,6 +116,7 @@ TaskDialog* DesktopWindowManagerImpl::OpenTaskDialog(std::shared_ptr<WindowViewM
 QCoro::Task<bool> DesktopWindowManagerImpl::ShowTaskDialogAsync(std::shared_ptr<WindowViewModel> viewModel,
                                                                 TaskDialogOptions options)
 {
+    co_await ResumeOnUIThread();
     GetOrRestoreWindowTopLevel();
     // Owned here: the resumption after its answer is queued on the dialog itself.
     const auto dialog = std::make_unique<TaskDialog>(std::move(options), std::move(viewModel));
@@ -138,11 +159,39 @@ bool DesktopWindowManagerImpl::ShowTaskDialog(DialogWindowViewModel& viewModel, 
     std::shared_ptr<WindowViewModel> borrowed(std::shared_ptr<void>(), &viewModel);
     const auto owned = std::make_unique<TaskDialog>(std::move(options), borrowed);
     dialog = owned.get();
+    // The view model's own OK and Cancel, unless it has its own; they live as long as the dialog.
+    viewModel.DialogResult.reset();
+    const bool bindsOk = !viewModel.OkCommand;
+    const bool bindsCancel = !viewModel.CancelCommand;
+    const QPointer<TaskDialog> open(dialog);
+    if (bindsOk) {
+        viewModel.OkCommand = [&viewModel, open] {
+            viewModel.DialogResult = true;
+            if (open && viewModel.OnOKClickCanClose()) {
+                open->close(static_cast<int>(TaskDialogResult::OK));
+            }
+        };
+    }
+    if (bindsCancel) {
+        viewModel.CancelCommand = [&viewModel, open] {
+            viewModel.DialogResult = false;
+            if (open) {
+                open->close(static_cast<int>(TaskDialogResult::Cancel));
+            }
+        };
+    }
     Host().PushTaskDialog(dialog, false);
     QEventLoop loop;
     QObject::connect(dialog, &TaskDialog::finished, &loop, [&loop](int result) { loop.exit(result); });
     const auto result = static_cast<TaskDialogResult>(loop.exec());
     viewModel.RememberChoose = dialog->RememberChoice();
+    viewModel.DialogResult = result == TaskDialogResult::OK;
+    if (bindsOk) {
+        viewModel.OkCommand = nullptr;
+    }
+    if (bindsCancel) {
+        viewModel.CancelCommand = nullptr;
+    }
     return result == TaskDialogResult::OK;
 }
 
@@ -231,6 +280,7 @@ QCoro::Task<> DesktopWindowManagerImpl::ShowAsync(AppEndPoint endpoint,
                                                   std::shared_ptr<ContentWindowViewModel> viewModel, QString title,
                                                   ResizeMode resizeMode, bool isDialog, bool isParent)
 {
+    co_await ResumeOnUIThread();
     QString windowType;
     QPointer<QWindow> window;
     try {

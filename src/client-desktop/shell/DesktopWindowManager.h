@@ -35,7 +35,8 @@ class IWindowManager
 public:
     virtual ~IWindowManager() = default;
 
-    // True when the dialog closed with Confirm (or the view model's Close(true)).
+    // True when the dialog closed with Confirm (or the view model's Close(true)). Any thread: the
+    // dialog is shown from the UI thread, where the task continues.
     virtual QCoro::Task<bool> ShowTaskDialogAsync(std::shared_ptr<WindowViewModel> viewModel,
                                                   TaskDialogOptions options) = 0;
 
@@ -59,7 +60,8 @@ public:
     // CanMinimize fixes the window's size, the other modes leave it resizable; `isParent` makes
     // the main window its parent, centred over it; with `isDialog` it is modal and the task ends
     // when it closes. Failures (an endpoint without a window, no view engine) are logged as
-    // "Show fail, windowType: {0}" and the task completes normally. UI thread.
+    // "Show fail, windowType: {0}" and the task completes normally. Any thread: the work is
+    // queued to the UI thread, where the task continues.
     QCoro::Task<> ShowAsync(AppEndPoint endpoint, std::shared_ptr<ContentWindowViewModel> viewModel, QString title,
                             ResizeMode resizeMode = ResizeMode::NoResize, bool isDialog = false, bool isParent = false);
     // Where the standalone windows keep their placements (the UI settings; none kept when empty).
@@ -79,7 +81,9 @@ public:
                                           TaskDialogOptions options) override;
 
     // IDialogPresenter: the message box and text input dialogs, waited for in a local event
-    // loop. A text input keeps its dialog open while the input fails validation.
+    // loop. A text input keeps its dialog open while the input fails validation. The view
+    // model's OkCommand and CancelCommand answer the dialog while it is open (unless it had its
+    // own), and its DialogResult holds the answer afterwards. UI thread.
     bool ShowTaskDialog(DialogWindowViewModel& viewModel, const QString& title, const QString& text,
                         bool cancelButton) override;
 

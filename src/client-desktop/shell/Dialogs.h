@@ -32,6 +32,16 @@ public:
     bool IsCancelcBtn = false;
     bool IsShowRememberChoose = false;
     bool RememberChoose = false;
+
+    // The dialog's OK and Cancel, given by whoever shows it unless set before, and taken away
+    // again when the dialog closes: OK sets DialogResult to true and closes when OnOKClickCanClose
+    // allows it; Cancel sets it to false and closes.
+    std::function<void()> OkCommand;
+    std::function<void()> CancelCommand;
+    // The answer of the last showing: true confirmed, false cancelled, none while open.
+    std::optional<bool> DialogResult;
+    // Asked by OK before the dialog closes; false keeps it open.
+    virtual bool OnOKClickCanClose() { return true; }
 };
 
 class MessageBoxWindowViewModel : public DialogWindowViewModel

@@ -30,6 +30,11 @@ ShellController::ShellController(NavigationService& navigation, QObject* parent)
 {
     toasts_.SetSnackbarHost(&snackbars_);
     navigation_.AttachFrame(this);
+    pageActivation_.Attached();
+    connect(this, &ShellController::CurrentPageChanged, this, [this] {
+        QObject* shown = CurrentViewModel();
+        pageActivation_.SetViewModel(dynamic_cast<ViewModelBase*>(shown), shown);
+    });
 }
 
 ShellController::~ShellController()

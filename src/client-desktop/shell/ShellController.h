@@ -12,6 +12,7 @@
 #include "shell/Snackbars.h"
 #include "shell/TaskDialog.h"
 #include "shell/ValueConverters.h"
+#include "shell/ViewModelActivation.h"
 
 #include "plugin-api/IPlugin.h"
 
@@ -157,6 +158,8 @@ private:
     QStringList history_;
     QString placeholder_; // the page shown without a history entry; empty when none
     std::map<QString, Veyra::Zentrix::Plugins::Abstractions::PluginPage> pages_;
+    // The shown page's view model is active while the page is shown (when it has activation).
+    ViewModelActivation pageActivation_;
     std::vector<QPointer<TaskDialog>> dialogs_;
     QPointer<QObject> account_;
     SnackbarHost snackbars_;

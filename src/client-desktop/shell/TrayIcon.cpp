@@ -2,6 +2,7 @@
 #include "shell/TrayIcon.h"
 
 #include "plugin-api/TrayMenus.h"
+#include "shell/TrayPanelViewModel.h"
 
 #include "resources/Strings.h"
 
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 namespace Veyra::Zentrix::Client {
@@ -55,27 +57,27 @@ TrayIcon::TrayIcon(std::function<void()> restore, std::function<void()> exit, QO
     });
 }
 
-TrayIcon::~TrayIcon() = default;
+TrayIcon::~TrayIcon()
+{
+    subscriptions_.clear();
+}
 
 namespace {
-// One entry as a menu item: its command, or a sub-menu of its sub-entries.
-void AddEntry(QMenu& menu, const TrayMenuItem& entry)
+QString TrayText(const char16_t* key)
 {
-    const QString name = TrayMenus::ItemName(entry);
-    if (!entry.Items.empty()) {
-        QMenu* sub = menu.addMenu(name);
-        for (const auto& item : entry.Items) {
-            if (item) {
-                AddEntry(*sub, *item);
+    return Resources::Strings::GetString(key).value_or(QString());
+}
+
+// Runs `apply` on the action's thread (the UI thread) unless the action is gone.
+template <typename F>
+void OnActionThread(const QPointer<QAction>& action, F apply)
+{
+    if (action) {
+        QMetaObject::invokeMethod(action.data(), [action, apply = std::move(apply)] {
+            if (action) {
+                apply(*action);
             }
-        }
-        return;
-    }
-    QAction* action = menu.addAction(name);
-    if (entry.Command) {
-        QObject::connect(action, &QAction::triggered, action, [command = entry.Command] { command(); });
-    } else {
-        action->setEnabled(false);
+        });
     }
 }
 
@@ -93,25 +95,151 @@ void DescribeMenu(const QMenu& menu, QStringList& texts)
 }
 } // namespace
 
+QString TrayIcon::AccountRowText(const TrayAccountItem& row)
+{
+    QString text = row.Name;
+    if (row.HasDetail()) {
+        text += QStringLiteral(" · ") + row.Detail;
+    }
+    if (row.IsCurrent) {
+        text += QStringLiteral(" (") + TrayText(u"Tray_CurrentAccount") + QLatin1Char(')');
+    } else if (row.IsRecent) {
+        text += QStringLiteral(" (") + TrayText(u"UserChange_RecentLogin") + QLatin1Char(')');
+    }
+    return text;
+}
+
+void TrayIcon::ApplySwitchState(QAction& action, TrayToggleState state, bool hasCommand)
+{
+    action.setText(TrayText(u"CommunityFix") + QStringLiteral(" · ") + TrayPanelViewModel::StatusText(state));
+    const bool on = state == TrayToggleState::On || state == TrayToggleState::Stopping;
+    action.setProperty("switchOn", on);
+    action.setChecked(on);
+    action.setEnabled(hasCommand && (state == TrayToggleState::Off || state == TrayToggleState::On));
+}
+
+void TrayIcon::AddSwitch(QMenu& menu, const TrayMenuItem& entry)
+{
+    QAction* action = menu.addAction(QString());
+    action->setCheckable(true);
+    const bool hasCommand = static_cast<bool>(entry.Command);
+    ApplySwitchState(*action, TrayToggleState::Unavailable, hasCommand);
+    // The mark follows the acceleration's state only: a click runs the command and puts the
+    // mark back.
+    QObject::connect(action, &QAction::triggered, action, [action, command = entry.Command] {
+        action->setChecked(action->property("switchOn").toBool());
+        if (command) {
+            command();
+        }
+    });
+    if (entry.ToggleState) {
+        const QPointer<QAction> guarded(action);
+        subscriptions_.push_back(entry.ToggleState([guarded, hasCommand](TrayToggleState state) {
+            OnActionThread(guarded,
+                           [state, hasCommand](QAction& shown) { ApplySwitchState(shown, state, hasCommand); });
+        }));
+    }
+}
+
+void TrayIcon::FillAccounts(QMenu& menu, const TrayMenuItem& entry, const TrayAccountsSnapshot& snapshot)
+{
+    menu.clear();
+    QAction* manage = menu.addAction(TrayText(u"Tray_ManageAccounts"));
+    if (entry.Command) {
+        QObject::connect(manage, &QAction::triggered, manage, [command = entry.Command] { command(); });
+    }
+    menu.addSeparator();
+    if (snapshot.Rows.empty()) {
+        menu.addAction(TrayPanelViewModel::AccountsStatusText(snapshot.Status))->setEnabled(false);
+        if (snapshot.Status == TrayAccountsStatus::Failed && entry.RefreshCommand) {
+            QAction* retry = menu.addAction(TrayText(u"Retry"));
+            QObject::connect(retry, &QAction::triggered, retry, [command = entry.RefreshCommand] { command(); });
+        }
+        return;
+    }
+    for (const TrayAccountItem& row : snapshot.Rows) {
+        QAction* action = menu.addAction(AccountRowText(row));
+        if (row.Command) {
+            QObject::connect(action, &QAction::triggered, action, [command = row.Command] { command(); });
+        }
+    }
+}
+
+// One entry as a menu item: the saved accounts as a sub-menu fed by their snapshots, a sub-menu
+// of its sub-entries, a check box fed by its checked state, or its command.
+void TrayIcon::AddEntry(QMenu& menu, const std::shared_ptr<TrayMenuItem>& entry)
+{
+    const QString name = TrayMenus::ItemName(*entry);
+    if (entry->AccountSnapshots) {
+        QMenu* sub = menu.addMenu(name);
+        FillAccounts(*sub, *entry, TrayAccountsSnapshot{});
+        const QPointer<QMenu> guarded(sub);
+        const std::weak_ptr<TrayMenuItem> weakEntry = entry;
+        subscriptions_.push_back(entry->AccountSnapshots([guarded, weakEntry](const TrayAccountsSnapshot& snapshot) {
+            if (!guarded) {
+                return;
+            }
+            QMetaObject::invokeMethod(guarded.data(), [guarded, weakEntry, snapshot] {
+                const std::shared_ptr<TrayMenuItem> current = weakEntry.lock();
+                if (guarded && current) {
+                    FillAccounts(*guarded, *current, snapshot);
+                }
+            });
+        }));
+        return;
+    }
+    if (!entry->Items.empty()) {
+        QMenu* sub = menu.addMenu(name);
+        for (const auto& item : entry->Items) {
+            if (item) {
+                AddEntry(*sub, item);
+            }
+        }
+        return;
+    }
+    QAction* action = menu.addAction(name);
+    if (entry->CheckedState) {
+        action->setCheckable(true);
+        action->setProperty("switchOn", false);
+        const QPointer<QAction> guarded(action);
+        subscriptions_.push_back(entry->CheckedState([guarded](bool checked) {
+            OnActionThread(guarded, [checked](QAction& shown) {
+                shown.setProperty("switchOn", checked);
+                shown.setChecked(checked);
+            });
+        }));
+    }
+    if (entry->Command) {
+        QObject::connect(action, &QAction::triggered, action, [action, command = entry->Command] {
+            if (action->isCheckable()) {
+                action->setChecked(action->property("switchOn").toBool());
+            }
+            command();
+        });
+    } else {
+        action->setEnabled(false);
+    }
+}
+
 void TrayIcon::BuildMenu(const std::shared_ptr<TrayMenuItem>& accelerator,
                          const std::vector<std::pair<QString, std::shared_ptr<TrayMenuItem>>>& others)
 {
+    // The feeds of the old items end before their items go.
+    subscriptions_.clear();
     menu_->clear();
     if (quickActions_) {
-        menu_->addAction(Resources::Strings::GetString(u"Tray_QuickActions").value_or(QString()), this,
-                         [this] { quickActions_(std::nullopt); });
+        menu_->addAction(TrayText(u"Tray_QuickActions"), this, [this] { quickActions_(std::nullopt); });
         menu_->addSeparator();
     }
     if (accelerator) {
-        AddEntry(*menu_, *accelerator);
+        AddSwitch(*menu_, *accelerator);
     }
     for (const auto& [key, entry] : others) {
         if (entry) {
-            AddEntry(*menu_, *entry);
+            AddEntry(*menu_, entry);
         }
     }
-    menu_->addAction(Resources::Strings::GetString(u"OpenMainWindow").value_or(QString()), this,
-                     [this] { Activate(); });
+    menu_->addAction(TrayText(u"OpenMainWindow"), this, [this] { Activate(); });
     menu_->addSeparator();
     menu_->addAction(Resources::Strings::Exit(), this, [this] {
         if (exit_) {

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+class QAction;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -45,16 +46,32 @@ public:
     // As a click on the icon does.
     void Activate();
 
-    // Rebuilds the menu: "Quick actions", the acceleration entry and the plugins' plain actions
-    // (each with a sub-menu of its Items when it has some), "Open the main panel", "quit".
+    // Rebuilds the menu: "Quick actions", the acceleration switch, the other entries in key
+    // order, "Open the main panel", "quit". The switch reads "Network routing · <state>", is
+    // checked while the acceleration is on or stopping and enabled only when it is off or on; a
+    // click runs its command and never flips the mark by itself. The saved accounts' entry is a
+    // sub-menu ("Manage accounts", then the rows of its latest snapshot, or the snapshot's
+    // status with "Retry" after a failed read); an entry with sub-entries is a sub-menu of them.
+    // The feeds of the previous menu end here.
     void SetEntries(std::shared_ptr<TrayMenuItem> accelerator,
                     const std::vector<std::pair<QString, std::shared_ptr<TrayMenuItem>>>& others);
     // The menu's item texts in order, "-" for a separator (sub-menus as "<text> >").
     QStringList MenuTexts() const;
+    QMenu& MenuForTesting() const { return *menu_; }
+
+    // A saved account's line: its name, " · " and its detail when it has one, and "(Signed in)"
+    // for the current account or "(Recent logins)" for a recent one.
+    static QString AccountRowText(const TrayAccountItem& row);
 
 private:
     void BuildMenu(const std::shared_ptr<TrayMenuItem>& accelerator,
                    const std::vector<std::pair<QString, std::shared_ptr<TrayMenuItem>>>& others);
+    void AddSwitch(QMenu& menu, const TrayMenuItem& entry);
+    void AddEntry(QMenu& menu, const std::shared_ptr<TrayMenuItem>& entry);
+    static void ApplySwitchState(QAction& action, TrayToggleState state, bool hasCommand);
+    static void FillAccounts(QMenu& menu, const TrayMenuItem& entry, const TrayAccountsSnapshot& snapshot);
+
+    std::vector<TraySubscription> subscriptions_;
 
     std::function<void()> restore_;
     std::function<void()> exit_;

@@ -126,6 +126,55 @@ QString ValueConverters::enumLocalizationName(const QString& typeName, const QSt
     return text && !text->isEmpty() ? *text : memberName;
 }
 
+QVariant ValueConverters::enumConvert(const QVariant& value, const QStringList& memberNames)
+{
+    if (!value.isValid() || value.isNull()) {
+        return value;
+    }
+    if (value.metaType().id() == QMetaType::QString) {
+        const QString name = value.toString().trimmed();
+        for (qsizetype index = 0; index < memberNames.size(); ++index) {
+            if (memberNames.at(index).compare(name, Qt::CaseInsensitive) == 0) {
+                return QVariant(static_cast<int>(index));
+            }
+        }
+        return value;
+    }
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::SChar:
+    case QMetaType::UInt:
+        return QVariant(value.toInt());
+    default:
+        return value;
+    }
+}
+
+ValueConverters::ResourceResult
+ValueConverters::ResourceKeyValue(const QVariant& value, const QString& parameter,
+                                  const std::function<std::optional<QVariant>(const QString& key)>& lookup)
+{
+    const bool fontIcon = parameter.compare(QLatin1String("fonticon"), Qt::CaseInsensitive) == 0;
+    const auto unknown = [&lookup]() -> ResourceResult {
+        const std::optional<QVariant> fallback = lookup ? lookup(QStringLiteral("Unknown")) : std::nullopt;
+        return fallback ? ResourceResult{ResourceOutcome::Found, *fallback}
+                        : ResourceResult{ResourceOutcome::Unset, {}};
+    };
+    if (!value.isValid() || value.isNull()) {
+        return fontIcon ? unknown() : ResourceResult{ResourceOutcome::Nothing, {}};
+    }
+    if (value.metaType().id() != QMetaType::QString) {
+        return {ResourceOutcome::DoNothing, {}};
+    }
+    if (const std::optional<QVariant> found = lookup ? lookup(value.toString()) : std::nullopt) {
+        return {ResourceOutcome::Found, *found};
+    }
+    return fontIcon ? unknown() : ResourceResult{ResourceOutcome::Unset, {}};
+}
+
 namespace {
 std::atomic<bool> steamAppStart{false};
 } // namespace

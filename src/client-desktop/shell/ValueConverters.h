@@ -2,7 +2,8 @@
 // The value conversions the views of every subsystem share, as functions QML calls through the
 // `converters` object of the shell (and C++ calls directly): emptiness, text equality, a text
 // chosen by a flag, a progress ring's sweep, the formatting of values (on/off, sizes, money,
-// a format from the text table) and the localised name of an enumeration member.
+// a format from the text table), the localised name of an enumeration member, enumeration values
+// from names, and resources by key.
 //
 // Threads: any (the text table is read-only).
 #pragma once
@@ -13,6 +14,9 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+
+#include <functional>
+#include <optional>
 
 namespace Veyra::Zentrix::Client {
 
@@ -40,6 +44,21 @@ public:
     static QString StringFormat(const QVariant& value, const QString& parameter, const QLocale& culture);
     // The text of "<type>_<member>" in the text table; the member's name when there is none.
     Q_INVOKABLE static QString enumLocalizationName(const QString& typeName, const QString& memberName);
+
+    // An enumeration value from a member name (any case; index in `memberNames` = value) or a
+    // number; a text that names no member and any other value come back as they are.
+    Q_INVOKABLE static QVariant enumConvert(const QVariant& value, const QStringList& memberNames);
+
+    // A resource by its key: what `lookup` has under the text; when it has nothing and the
+    // parameter is "fonticon" (any case), the "Unknown" resource (the fallback icon). No value
+    // gives nothing, or "Unknown" with "fonticon". Outcome says which answer it is.
+    enum class ResourceOutcome { Found, Nothing, Unset, DoNothing };
+    struct ResourceResult {
+        ResourceOutcome Outcome = ResourceOutcome::Nothing;
+        QVariant Value;
+    };
+    static ResourceResult ResourceKeyValue(const QVariant& value, const QString& parameter,
+                                           const std::function<std::optional<QVariant>(const QString& key)>& lookup);
 
     // A colour, or a colour text ("#AARRGGBB", "#RRGGBB", a colour name), as a colour; any
     // other value comes back as it is.

@@ -38,6 +38,18 @@ public:
     virtual std::optional<bool> IsAnyWindowNotMinimized() const { return std::nullopt; }
     // The primary screen's size in pixels; nothing without a window or a screen. UI thread.
     virtual std::optional<QSize> GetScreenSize() const { return std::nullopt; }
+    // The screens as the usage record counts them, in pixels: how many, the primary one's scale
+    // and size, and the sums of all widths and of all heights. Nothing without a window or a
+    // screen. UI thread.
+    struct ScreenFigures {
+        int Count = 0;
+        double PrimaryPixelDensity = 0;
+        int PrimaryWidth = 0;
+        int PrimaryHeight = 0;
+        int SumWidth = 0;
+        int SumHeight = 0;
+    };
+    virtual std::optional<ScreenFigures> GetScreenFigures() const { return std::nullopt; }
 
     // Theme() resolved: FollowingSystem gives GetActualThemeByFollowingSystem(), Light and Dark
     // themselves, any other value FollowingSystem.

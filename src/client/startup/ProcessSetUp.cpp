@@ -4,6 +4,9 @@
 
 #include "update/AppUpdateService.h"
 
+#include "client/MicroServiceClient.h"
+#include "client/UserService.h"
+
 #include "modelvalidator/ModelValidator.h"
 
 #include "plugin-api/IPlugin.h"
@@ -34,6 +37,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QTimer>
 #include <QtGlobal>
 
@@ -374,6 +378,45 @@ void ProcessSetUp::HandleShutdownSignals(Startup& startup)
     ShutdownSignals::Install([&startup](int) { RequestShutdown(startup); });
 }
 
+QCoro::Task<> ProcessSetUp::ActiveUserRecordAsync(Startup& startup, int kind)
+{
+    using namespace Veyra::Zentrix::WebService;
+    try {
+        const std::shared_ptr<MicroServiceClient> client = Veyra::Common::Ioc::Get_Nullable<MicroServiceClient>();
+        if (!client || !client->IsAvailable()) {
+            co_return;
+        }
+        const std::shared_ptr<UserService> users = Veyra::Common::Ioc::Get_Nullable<UserService>();
+        const bool signedIn = users && users->User().has_value();
+        if (signedIn) {
+            const ApiRsp<IdentityUserInfoDTO> profile = co_await client->RefreshUserInfo();
+            if (profile.IsSuccess() && profile.Content) {
+                const IdentityUserInfoDTO fresh = *profile.Content;
+                co_await users->SaveUserAsync(fresh);
+            }
+        }
+        ActiveUserRecordDTO record;
+        record.Type = static_cast<ActiveUserAnonymousStatisticType>(kind);
+        record.Platform = Veyra::Common::Platform::Linux;
+        record.OSVersion = QSysInfo::kernelVersion().section(QLatin1Char('-'), 0, 0).toStdString();
+        record.IsAuthenticated = signedIn;
+        if (const std::shared_ptr<IApplication> app = startup.App) {
+            if (const std::optional<IApplication::ScreenFigures> screens = app->GetScreenFigures()) {
+                record.ScreenCount = screens->Count;
+                record.PrimaryScreenPixelDensity = screens->PrimaryPixelDensity;
+                record.PrimaryScreenWidth = screens->PrimaryWidth;
+                record.PrimaryScreenHeight = screens->PrimaryHeight;
+                record.SumScreenWidth = screens->SumWidth;
+                record.SumScreenHeight = screens->SumHeight;
+            }
+        }
+        const ApiRsp<> sent = co_await client->Record(std::move(record));
+        Q_UNUSED(sent);
+    } catch (...) {
+        Startup::GlobalExceptionHandler::Handler(std::current_exception(), QStringLiteral("ActiveUserRecordAsync"));
+    }
+}
+
 void ProcessSetUp::OnStartup(Startup& startup)
 {
     {
@@ -384,6 +427,9 @@ void ProcessSetUp::OnStartup(Startup& startup)
     // The telemetry SDK; it hands its work to a thread of its own. The usage record starts here
     // once its subsystem exists.
     VisualStudioAppCenterSDK::Init(startup);
+    if (startup.IsMainProcess && startup.HasServerApi) {
+        Veyra::Common::TaskExtensions::ForgetAndDispose(ActiveUserRecordAsync(startup, 1));
+    }
     // Settings files that failed to load are reported once the UI loop runs.
     if (startup.IsMainProcess && !startup.FailedSettings.isEmpty()) {
         const QString message = InvalidSettingsMessage(startup.FailedSettings);

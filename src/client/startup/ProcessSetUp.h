@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
@@ -111,6 +112,11 @@ public:
     // The start is over: notices held back during the start may now be shown. Telemetry, the
     // usage record and the update check join here with their subsystems.
     static void OnStartup(Startup& startup);
+    // The usage record of the UI main process: with a signed-in user, the profile is fetched
+    // and stored first; then the record (screens, sign-in state, kind) goes to the web service.
+    // Nothing without a configured service; failures go to the unhandled-failure handler as
+    // "ActiveUserRecordAsync". UI thread.
+    static QCoro::Task<> ActiveUserRecordAsync(Startup& startup, int kind);
     static bool IsStartupOver();
 
     // Applies the UI setting Theme to the application object now and after every change, shows

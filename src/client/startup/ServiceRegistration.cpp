@@ -8,6 +8,7 @@
 #include "client/NoticeService.h"
 #include "client/RequestCacheRepository.h"
 #include "client/UserManager.h"
+#include "client/UserService.h"
 #include "client/WebServiceSettings.h"
 #include "common/IOPath.h"
 #include "local/SteamAppObject.h"
@@ -238,6 +239,82 @@ void AddWebServiceNotices(ServiceCollection& services)
     });
 }
 
+// The observable signed-in user of the main process's UI (the account menu, the pages and the
+// features that need an account), made on the UI thread by its first user and reachable as its
+// Current() from then on. Its first profile comes from the local store; the sign-in window is the
+// desktop UI's (Startup::ShowSignInWindowAsync). The main and shop sites are settings.
+void AddWebServiceUser(Startup& startup, ServiceCollection& services)
+{
+    using namespace Veyra::Zentrix::WebService;
+    Startup* host = &startup;
+    services.AddSingleton<UserService>([host](Veyra::Common::IServiceProvider& provider) {
+        const std::shared_ptr<MicroServiceClient> client = provider.GetRequiredService<MicroServiceClient>();
+        const std::shared_ptr<UserManager> users =
+            std::dynamic_pointer_cast<UserManager>(provider.GetRequiredService<IUserManager>());
+        if (!users) {
+            throw std::logic_error("The user service needs the host's user store.");
+        }
+        const WebServiceSettings_ settings = LoadedWebServiceSettings(provider);
+        UserService::Options options;
+        options.OfficialSite = QUrl(settings.OfficialSiteUrl.value_or(QString()).trimmed());
+        options.ShopSite = QUrl(settings.ShopSiteUrl.value_or(QString()).trimmed());
+        options.OpenBrowser = [](const QUrl& url) { Veyra::Common::Browser2::Open(url.toString()); };
+        options.UnboundText = Resources::Strings::GetString(u"Unbound").value_or(options.UnboundText);
+        const std::weak_ptr<Veyra::Common::IToast> toast = provider.GetService<Veyra::Common::IToast>();
+        options.ShowErrorToast = [toast](const QString& text) {
+            if (const std::shared_ptr<Veyra::Common::IToast> shown = toast.lock()) {
+                shown->Show(Veyra::Common::ToastIcon::Error, text);
+            }
+        };
+        options.ShowSignInWindow = [host]() -> QCoro::Task<void> {
+            const std::function<QCoro::Task<>()> show = host->ShowSignInWindowAsync;
+            if (show) {
+                co_await show();
+            }
+        };
+        options.ConfirmSignOut = []() -> QCoro::Task<bool> {
+            const QString text = Resources::Strings::GetString(u"User_SignOutTip").value_or(QString());
+            co_return Veyra::Common::MessageBox::ShowCore(false, text, QStringLiteral("Zentra Dadodev"), 1, 0, 1, 0) ==
+                Veyra::Common::MessageBoxResult::OK;
+        };
+        const std::weak_ptr<Veyra::Common::IImageHttpClientService> images =
+            provider.GetService<Veyra::Common::IImageHttpClientService>();
+        options.LoadImage = [images](QUrl address) -> QCoro::Task<std::optional<QByteArray>> {
+            const std::shared_ptr<Veyra::Common::IImageHttpClientService> loader = images.lock();
+            if (!loader || !address.isValid()) {
+                co_return std::nullopt;
+            }
+            std::optional<QByteArray> image = co_await loader->GetImageMemoryStreamAsync(address.toString());
+            co_return image;
+        };
+        const std::weak_ptr<Veyra::SteamClient::SteamworksWebApiService> steamWeb =
+            provider.GetService<Veyra::SteamClient::SteamworksWebApiService>();
+        options.GetSteamAvatar = [steamWeb](std::int64_t steamId) -> QCoro::Task<std::optional<QUrl>> {
+            const std::shared_ptr<Veyra::SteamClient::SteamworksWebApiService> web = steamWeb.lock();
+            if (!web || steamId <= 0) {
+                co_return std::nullopt;
+            }
+            std::optional<QUrl> avatar;
+            try {
+                const Veyra::SteamClient::SteamWebUser user =
+                    co_await web->GetUserInfo(static_cast<std::uint64_t>(steamId));
+                if (user.AvatarFull && !user.AvatarFull->empty()) {
+                    avatar = QUrl(QString::fromStdString(*user.AvatarFull));
+                }
+            } catch (const std::exception&) {
+                // An id the lookup cannot take (or a failed lookup) shows no Steam avatar.
+            }
+            co_return avatar;
+        };
+        // The service holds the client and the store by reference: they live as long as it does.
+        std::shared_ptr<UserService> service(new UserService(*client, *users, std::move(options)),
+                                             [client, users](UserService* gone) { delete gone; });
+        UserService::SetCurrent(service.get());
+        Veyra::Common::TaskExtensions::ForgetAndDispose(service->RefreshUserAsync(true));
+        return service;
+    });
+}
+
 // The application's name and version as the common library's dialogs and version tracking read
 // them.
 class HostApplicationVersionService final : public Veyra::Common::IApplicationVersionService
@@ -387,6 +464,9 @@ void AddSteamClientBridge(ServiceCollection& services,
                     toast->Show(Veyra::Common::ToastIcon::Info, text);
                 }
             });
+        };
+        deps.IdleStartedText = [](int started) {
+            return Resources::Strings::Format(u"L10nCore_SteamIdleStarted", started);
         };
         deps.CompletionActionSetting = [] {
             return static_cast<DownloadCompleteAction>(SteamSettings::DownloadCompleteSystemEndMode().Value());
@@ -663,6 +743,9 @@ void ServiceRegistration::ConfigureDemandServices(Startup& startup, ServiceColle
     // HasServerApi: the notification repository comes with the notices.
     if (startup.HasServerApi && startup.IsMainProcess) {
         AddWebServiceNotices(services);
+        if (startup.HasUI) {
+            AddWebServiceUser(startup, services);
+        }
     }
     if (startup.IsMainProcess) {
         services.AddSingleton<DesktopNotificationService>([&startup](Veyra::Common::IServiceProvider&) {

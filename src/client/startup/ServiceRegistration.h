@@ -8,6 +8,12 @@
 
 #include "common/ServiceCollection.h"
 
+#include <QString>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace Veyra::Zentrix::Client {
 
 class Startup;

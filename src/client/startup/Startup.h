@@ -195,6 +195,9 @@ public:
     bool IsSignInPending() const noexcept { return signInPending_.load() > 0; }
     // Completes a sign-in with the payload of a sign-in line (set by the web-service client).
     std::function<QCoro::Task<>(QString payload)> SignInWithPayloadAsync;
+    // Shows the sign-in window to the maker's web service and completes once it is shown (set by
+    // the desktop UI; empty in a process without one). UI thread.
+    std::function<QCoro::Task<>()> ShowSignInWindowAsync;
     // Switches the web proxy: start true/false, or toggle when nothing (set by the accelerator).
     std::function<void(std::optional<bool> start)> StartOrStopProxyService;
 

@@ -769,7 +769,9 @@ void SteamConnectService::RunAFKApps()
             const int started = StartConfiguredIdleApps(apps);
             if (started >= 1)
                 ShowToast(SteamToastKind::Success,
-                          QStringLiteral("Automatically started idling %1 games in the background").arg(started));
+                          deps_.IdleStartedText
+                              ? deps_.IdleStartedText(started)
+                              : QStringLiteral("Automatically started idling %1 games in the background").arg(started));
         } catch (...) {
             LogFailure(QStringLiteral("RunAFKApps"));
         }

@@ -137,6 +137,8 @@ public:
         // Whether a system notification announces a connection, and posting one.
         std::function<bool()> IsLaunchNotificationEnabled;
         std::function<void(const QString& text)> Notify;
+        // The notice of idle apps started at start-up, in the UI language; empty: the English one.
+        std::function<QString(int started)> IdleStartedText;
         std::function<DownloadCompleteAction()> CompletionActionSetting;
         // Performs the completion action now (the wait is the service's).
         std::function<void(DownloadCompleteAction)> RunCompletionAction;

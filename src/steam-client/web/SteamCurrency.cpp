@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "web/SteamCurrency.h"
 
+#include "common/CultureInfoExtensions.h"
+
 #include <array>
 #include <string_view>
 
@@ -30,17 +32,7 @@ std::optional<QLocale> GetCultureInfo(ECurrencyCode code)
     if (code == ECurrencyCode::Invalid) {
         return std::nullopt;
     }
-    const QString symbol = QString::fromStdString(ToString(code));
-    for (const QLocale& locale :
-         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
-        if (locale.territory() == QLocale::AnyTerritory || locale.language() == QLocale::C) {
-            continue;
-        }
-        if (locale.currencySymbol(QLocale::CurrencyIsoCode) == symbol) {
-            return locale;
-        }
-    }
-    return std::nullopt;
+    return Veyra::Common::CultureInfoExtensions::GetCultureOfCurrency(QString::fromStdString(ToString(code)));
 }
 
 } // namespace Veyra::SteamClient

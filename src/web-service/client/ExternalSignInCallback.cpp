@@ -65,6 +65,7 @@ ExternalSignInCallback::ExternalSignInCallback(Options options, QObject* parent)
 
 ExternalSignInCallback::~ExternalSignInCallback()
 {
+    blockSignals(true);
     Stop();
 }
 
@@ -105,12 +106,16 @@ QUrl ExternalSignInCallback::Start(ExternalLoginChannel channel, bool binding,
         connect(server.get(), &QTcpServer::newConnection, this, &ExternalSignInCallback::Accept);
         server_ = std::move(server);
     }
+    const bool wasPending = cipher_.has_value();
     if (!cipher_) {
         cipher_ = Common::AESUtils::Create(256, Common::PaddingMode::PKCS7, Common::CipherMode::CBC);
     }
     binding_ = binding;
     state_ = RandomState();
     pendingTimer_.start(options_.PendingTimeout);
+    if (!wasPending) {
+        Q_EMIT PendingChanged(true);
+    }
 
     const QByteArray block = Common::AESUtils::Parameters::FromCipher(*cipher_).ToByteArray();
     const RsaPublicKey key = options_.Rsa ? options_.Rsa() : RsaPublicKey();
@@ -156,6 +161,7 @@ QUrl ExternalSignInCallback::Start(ExternalLoginChannel channel, bool binding,
 
 void ExternalSignInCallback::Stop()
 {
+    const bool wasPending = cipher_.has_value();
     pendingTimer_.stop();
     cipher_.reset();
     state_.clear();
@@ -168,6 +174,9 @@ void ExternalSignInCallback::Stop()
         if (connection->Socket && !connection->Answered) {
             connection->Socket->abort();
         }
+    }
+    if (wasPending) {
+        Q_EMIT PendingChanged(false);
     }
 }
 

@@ -123,6 +123,11 @@ public:
     };
     static CallbackRequest ParseCallbackRequest(QByteArrayView buffer);
 
+Q_SIGNALS:
+    // The callback began or stopped waiting for a payload (IsPending changed); not raised by the
+    // destructor.
+    void PendingChanged(bool pending);
+
 private:
     struct Connection;
     Outcome Process(const QString& text, WebResponseDTO& reply);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The web-service client's settings: the service's base address, its RSA public key (Base64 of
-// the compact binary form of RSA parameters) and the two address-echo endpoints. Stored as
+// the compact binary form of RSA parameters), the two address-echo endpoints, and the maker's
+// main and shop sites (the signed-in links of the user service; none without them). Stored as
 // "Settings/WebServiceSettings.json". No address or key is built into the program: a deployment
 // supplies its own service, and without an address the client reports itself unavailable.
 #pragma once
@@ -22,7 +23,9 @@ namespace Veyra::Zentrix::Client {
     X(ApiBaseUrl, std::optional<QString>, std::nullopt)                                                               \
     X(RSAPublicKey, std::optional<QString>, std::nullopt)                                                             \
     X(MyIPv4Url, std::optional<QString>, QStringLiteral("https://api.ipify.org"))                                                  \
-    X(MyIPv6Url, std::optional<QString>, QStringLiteral("https://api6.ipify.org"))
+    X(MyIPv6Url, std::optional<QString>, QStringLiteral("https://api6.ipify.org"))                                                \
+    X(OfficialSiteUrl, std::optional<QString>, std::nullopt)                                                          \
+    X(ShopSiteUrl, std::optional<QString>, std::nullopt)
 // clang-format on
 
 struct WebServiceSettings_ {

@@ -12,14 +12,23 @@ Item {
     implicitWidth: 400
     implicitHeight: 520
 
+    // The frame assigns the view model after the page is made; a picture passes it at once.
+    property var attachedViewModel: null
+    function attachViewModel() {
+        if (!viewModel || attachedViewModel === viewModel)
+            return
+        if (attachedViewModel)
+            attachedViewModel.detachView()
+        attachedViewModel = viewModel
+        viewModel.attachView()
+        viewModel.onLoaded()
+    }
+    onViewModelChanged: attachViewModel()
     Component.onCompleted: {
         Theme.applyPalette(page)
-        if (viewModel) {
-            viewModel.attachView()
-            viewModel.onLoaded()
-        }
+        attachViewModel()
     }
-    Component.onDestruction: if (viewModel) viewModel.detachView()
+    Component.onDestruction: if (attachedViewModel) attachedViewModel.detachView()
 
     Connections {
         target: page.viewModel

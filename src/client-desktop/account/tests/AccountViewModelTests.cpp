@@ -3,6 +3,7 @@
 // external sign-in's completion, with recorded toasts and a real session key.
 #include "account/ExternalLoginChannelViewModel.h"
 #include "account/LoginOrRegisterWindowViewModel.h"
+#include "account/SignInWindow.h"
 #include "account/ThirdPartyLoginHelper.h"
 
 #include "AwaitTask.h"
@@ -11,7 +12,10 @@
 #include "models/ApiMessagePack.h"
 #include "resources/Strings.h"
 #include "serialization/MessagePackSerializer.h"
+#include "startup/Startup.h"
 #include "system/Exceptions.h"
+
+#include <QCoreApplication>
 
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
@@ -342,6 +346,42 @@ TEST_F(HelperTest, FailuresCloseAndShowOrJustSayWhy)
     manualText.reset();
     LumoraTest::Await(helper->ManualLoginAsync());
     EXPECT_EQ(toast->shown.size(), shown);
+}
+
+// A second start hands "lmr://login/<payload>" to the running instance: the host lets it through
+// only while the callback waits for a sign-in, and the payload then completes that sign-in like
+// one posted by the page.
+TEST_F(HelperTest, ThePipesPayloadPassesOnlyWhileASignInIsPending)
+{
+    class Host final : public Veyra::Zentrix::Client::Startup
+    {
+    public:
+        Host() : Startup(QStringList()) {}
+        int StartUIApplication() override { return 0; }
+    } host;
+    ThirdPartyLoginHelper::SetCurrent(helper.get());
+    SignInWindow::ConnectToHost(host, *helper);
+    ASSERT_TRUE(host.SignInWithPayloadAsync);
+    EXPECT_FALSE(host.IsSignInPending());
+
+    LumoraTest::Await(helper->StartAsync(window.get(), ExternalLoginChannel::Steam));
+    EXPECT_TRUE(host.IsSignInPending());
+    LoginOrRegisterResponse response;
+    response.AuthToken = Veyra::Common::JWTEntity();
+    response.IsLoginOrRegister = true;
+    // As a browser may hand it over: percent-encoded.
+    const QString payload =
+        QString::fromLatin1(QUrl::toPercentEncoding(Payload(ApiRsp<LoginOrRegisterResponse>(response))));
+    LumoraTest::Await(host.SignInWithPayloadAsync(payload));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events, (std::vector<std::string>{"record", "reload", "close"}));
+    EXPECT_FALSE(host.IsSignInPending());
+
+    // The same payload again: nobody waits for it.
+    LumoraTest::Await(host.SignInWithPayloadAsync(payload));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events.size(), 3u);
+    ThirdPartyLoginHelper::SetCurrent(nullptr);
 }
 
 } // namespace

@@ -88,18 +88,57 @@ Flickable {
             }
         }
 
+        // The libraries as a table: the name, then the project page, one row each.
         PageCard {
             objectName: "libraries"
             header: qsTr("Open-source libraries")
-            Flow {
+            ColumnLayout {
+                objectName: "librariesTable"
                 Layout.fillWidth: true
-                spacing: 18
+                spacing: 6
+                RowLayout {
+                    spacing: 24
+                    Text {
+                        Layout.preferredWidth: 160
+                        text: qsTr("Library")
+                        color: Theme.textSecondary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.captionSize
+                        font.weight: Font.DemiBold
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: qsTr("Project page")
+                        color: Theme.textSecondary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.captionSize
+                        font.weight: Font.DemiBold
+                    }
+                }
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: 1
+                    color: Theme.cardBorder
+                }
                 Repeater {
                     model: page.viewModel ? page.viewModel.openSourceLibraries : []
-                    delegate: Link {
+                    delegate: RowLayout {
                         required property var modelData
-                        text: modelData.text
-                        onActivated: page.viewModel.openUrl(modelData.url)
+                        spacing: 24
+                        Text {
+                            Layout.preferredWidth: 160
+                            text: modelData.text
+                            color: Theme.textPrimary
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.bodySize
+                            elide: Text.ElideRight
+                        }
+                        Link {
+                            Layout.fillWidth: true
+                            text: modelData.url
+                            elide: Text.ElideRight
+                            onActivated: page.viewModel.openUrl(modelData.url)
+                        }
                     }
                 }
             }

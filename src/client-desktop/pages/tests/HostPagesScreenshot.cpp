@@ -19,6 +19,7 @@
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVariantMap>
 
 #include <cstdio>
 #include <memory>
@@ -71,6 +72,19 @@ std::unique_ptr<QObject> MakeSettings(const QString& folder)
     options.Plugins = {{QStringLiteral("1"), QStringLiteral("Accelerator"), QString(), false},
                        {QStringLiteral("2"), QStringLiteral("Game list"), QString(), false},
                        {QStringLiteral("3"), QStringLiteral("Authenticator"), QString(), true}};
+    // The main window's menu tabs as the shell lists them, the home tab as the start page.
+    options.MenuTabs = [] {
+        const auto tab = [](const char* id, const char* name, const char* icon) {
+            return QVariantMap{{QStringLiteral("id"), QString::fromUtf8(id)},
+                               {QStringLiteral("name"), QString::fromUtf8(name)},
+                               {QStringLiteral("icon"), QString::fromUtf8(icon)}};
+        };
+        return QVariantList{tab("Zentra Dadodev-Welcome", "Home", "home"),
+                            tab("Accelerator-GameAccelerator", "Game accelerator", "globe"),
+                            tab("GameList-GameList", "Game list", "list"),
+                            tab("Authenticator-Authenticator", "Authenticator", "AuthenticatorTOTP")};
+    };
+    options.GetStartPageId = [] { return std::optional<QString>(); };
     return std::make_unique<SettingsPageViewModel>(options);
 }
 

@@ -11,6 +11,7 @@
 #include "common/IOPath.h"
 #include "common/TaskCompletionSource.h"
 #include "resources/Strings.h"
+#include "serialization/CompactSerializer.h"
 
 #include "AwaitTask.h"
 #include "RecordingToast.h"
@@ -488,6 +489,42 @@ TEST(AboutPage, SeventeenLinksInOrderAndTheRealLibraries)
     for (const char* name : {"Qt 6", "QCoro", "libcurl", "OpenSSL", "SQLite", "libarchive", "spdlog"}) {
         EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
     }
+}
+
+// The libraries' list is a compact list of hyperlink records: what a click does is not written,
+// so every item read back opens its address.
+TEST(AboutPage, HyperlinkRecordsReadBackAsLinksWhateverTheyDid)
+{
+    const auto bytes = [](const std::string& hex) {
+        const QByteArray raw = QByteArray::fromHex(QByteArray::fromStdString(hex));
+        const auto* begin = reinterpret_cast<const std::byte*>(raw.constData());
+        return std::vector<std::byte>(begin, begin + raw.size());
+    };
+    HyperlinkItem action{QStringLiteral("Check"), QString(), [] {}};
+    HyperlinkItem link{QStringLiteral("Qt"), QStringLiteral("https://www.qt.io"), {}};
+    const std::vector<std::optional<HyperlinkModel>> written{action.ToModel(), std::nullopt, link.ToModel()};
+    const std::vector<std::byte> packed = Veyra::Common::CompactSerializer::Serialize(written);
+    const std::vector<HyperlinkItem> read = AboutPageViewModel::ReadOpenSourceLibraries(packed);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].Text, QStringLiteral("Check"));
+    EXPECT_TRUE(read[0].Url.isEmpty());
+    EXPECT_FALSE(read[0].Action);
+    EXPECT_EQ(read[1].Url, QStringLiteral("https://www.qt.io"));
+
+    // One list entry each: a count of 1 leaves the address out, 0 both members, 3 is refused.
+    const std::string text = "FC FF FF FF 03 00 00 00 61 62 63"; // "abc"
+    const std::vector<HyperlinkItem> shortOne =
+        AboutPageViewModel::ReadOpenSourceLibraries(bytes("01 00 00 00 01 " + text));
+    ASSERT_EQ(shortOne.size(), 1u);
+    EXPECT_EQ(shortOne[0].Text, QStringLiteral("abc"));
+    EXPECT_TRUE(shortOne[0].Url.isEmpty());
+    const std::vector<HyperlinkItem> empty = AboutPageViewModel::ReadOpenSourceLibraries(bytes("01 00 00 00 00"));
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_TRUE(empty[0].Text.isEmpty());
+    EXPECT_ANY_THROW(
+        AboutPageViewModel::ReadOpenSourceLibraries(bytes("01 00 00 00 03 " + text + " 00 00 00 00 00 00 00 00")));
+    EXPECT_ANY_THROW(AboutPageViewModel::ReadOpenSourceLibraries(bytes("02 00 00 00 01 " + text)));
+    EXPECT_TRUE(AboutPageViewModel::ReadOpenSourceLibraries({}).empty());
 }
 
 // ---- debug ----

@@ -3,6 +3,8 @@
 // in, which actions run in which state, and the badge following the unread count.
 #include "shell/AccountMenu.h"
 
+#include "client/NoticeService.h"
+
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
@@ -99,6 +101,46 @@ TEST(AccountMenuTest, TheBadgeFollowsTheUnreadCountAndTheButtonMarksThemRead)
     AccountMenuViewModel none(AccountMenuViewModel::Sources{});
     EXPECT_FALSE(none.HasUnreadNotices());
     none.markNoticesRead(); // nothing to mark, nothing fails
+}
+
+// The badge over the real notice service: its unread count, its change notice (until the token
+// goes) and marking read.
+TEST(AccountMenuTest, TheNoticeServicesBadgeFollowsItsUnreadCount)
+{
+    EXPECT_EQ(MakeNoticeBadge(nullptr), nullptr);
+    WebService::NoticeService::Options options;
+    const Veyra::Common::DateTimeOffset lastLook(2026, 12, 20, 0, 0, 0, Veyra::Common::TimeSpan());
+    Veyra::Common::DateTimeOffset stored = lastLook;
+    options.LastLook = [&stored] { return stored; };
+    options.SetLastLook = [&stored](const Veyra::Common::DateTimeOffset& value) { stored = value; };
+    auto notices = std::make_shared<WebService::NoticeService>(std::move(options));
+    const std::shared_ptr<INoticeBadge> badge = MakeNoticeBadge(notices);
+    ASSERT_NE(badge, nullptr);
+    int changes = 0;
+    std::shared_ptr<void> token = badge->SubscribeUnreadCount([&changes] { ++changes; });
+
+    WebService::OfficialMessageItemDTO notice;
+    notice.Title = "New";
+    notice.PushTime = Veyra::Common::DateTimeOffset(2026, 12, 27, 9, 0, 0, Veyra::Common::TimeSpan());
+    WebService::ApiRsp<Veyra::Common::PagedModel<WebService::OfficialMessageItemDTO>> rsp(
+        Veyra::Common::PagedModel<WebService::OfficialMessageItemDTO>{});
+    rsp.Content->DataSource = {notice};
+    notices->ApplyForTesting(rsp);
+    EXPECT_EQ(badge->UnreadNotificationsCount(), 1);
+    EXPECT_GE(changes, 1);
+
+    AccountMenuViewModel::Sources sources;
+    sources.Notices = badge;
+    AccountMenuViewModel menu(sources);
+    EXPECT_TRUE(menu.HasUnreadNotices());
+    menu.markNoticesRead();
+    EXPECT_EQ(badge->UnreadNotificationsCount(), 0);
+    EXPECT_FALSE(menu.HasUnreadNotices());
+
+    const int before = changes;
+    token.reset();
+    notices->ApplyForTesting(rsp);
+    EXPECT_EQ(changes, before);
 }
 
 } // namespace

@@ -6,12 +6,17 @@
 #include "shell/ShellController.h"
 #include "shell/StartupTasks.h"
 #include "shell/TrayIcon.h"
+#include "shell/TrayPanelViewModel.h"
+
+#include "plugin-api/TrayMenus.h"
 
 #include "resources/Strings.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QFont>
+#include <QMenu>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -286,8 +291,111 @@ TEST(TrayIconTest, TheMenuShowsTheEntriesBetweenItsFixedItems)
     codes->Name = QStringLiteral("Codes");
     codes->Items.push_back(std::make_shared<TrayMenuItem>(*accelerator));
     icon.SetEntries(accelerator, {{QStringLiteral("Codes"), codes}});
-    EXPECT_EQ(icon.MenuTexts(), (QStringList{quick, QStringLiteral("-"), QStringLiteral("Routing"),
-                                             QStringLiteral("Codes >"), open, QStringLiteral("-"), exit}));
+    const QString routing = Resources::Strings::GetString(u"CommunityFix").value_or(QString()) + QStringLiteral(" · ") +
+                            TrayPanelViewModel::StatusText(TrayToggleState::Unavailable);
+    EXPECT_EQ(icon.MenuTexts(), (QStringList{quick, QStringLiteral("-"), routing, QStringLiteral("Codes >"), open,
+                                             QStringLiteral("-"), exit}));
+}
+
+// The acceleration switch follows its state feed only: checked while on or stopping, usable only
+// when off or on, and a click runs the command without flipping the mark.
+TEST(TrayIconTest, TheAccelerationSwitchShowsTheStateAndAClickNeverFlipsIt)
+{
+    TrayIcon icon([] {}, [] {}, nullptr, [](std::optional<QPoint>) {});
+    std::function<void(TrayToggleState)> feed;
+    int clicks = 0;
+    auto accelerator = std::make_shared<TrayMenuItem>();
+    accelerator->Command = [&clicks] { ++clicks; };
+    accelerator->ToggleState = [&feed](std::function<void(TrayToggleState)> sink) -> TraySubscription {
+        feed = std::move(sink);
+        return std::make_shared<int>(0);
+    };
+    icon.SetEntries(accelerator, {});
+    ASSERT_TRUE(feed);
+    QAction* toggle = icon.MenuForTesting().actions().at(2);
+    ASSERT_TRUE(toggle->isCheckable());
+    struct Case {
+        TrayToggleState state;
+        bool checked;
+        bool enabled;
+    };
+    for (const Case& c :
+         {Case{TrayToggleState::Unavailable, false, false}, Case{TrayToggleState::Loading, false, false},
+          Case{TrayToggleState::Off, false, true}, Case{TrayToggleState::Starting, false, false},
+          Case{TrayToggleState::On, true, true}, Case{TrayToggleState::Stopping, true, false},
+          Case{TrayToggleState::Preparing, false, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.state));
+        feed(c.state);
+        EXPECT_EQ(toggle->isChecked(), c.checked);
+        EXPECT_EQ(toggle->isEnabled(), c.enabled);
+        EXPECT_TRUE(toggle->text().endsWith(TrayPanelViewModel::StatusText(c.state)));
+    }
+    feed(TrayToggleState::Off);
+    toggle->trigger();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(toggle->isChecked());
+}
+
+// The saved accounts' sub-menu: "Manage accounts", then the rows of the latest snapshot, or its
+// status with "Retry" after a failed read when the entry can read again.
+TEST(TrayIconTest, TheAccountsSubMenuFollowsTheSnapshots)
+{
+    TrayIcon icon([] {}, [] {}, nullptr, [](std::optional<QPoint>) {});
+    std::function<void(const TrayAccountsSnapshot&)> feed;
+    std::vector<QString> switched;
+    int refreshes = 0;
+    auto accounts = std::make_shared<TrayMenuItem>();
+    accounts->Name = QStringLiteral("Accounts");
+    accounts->Command = [] {};
+    accounts->RefreshCommand = [&refreshes] { ++refreshes; };
+    accounts->AccountSnapshots = [&feed](std::function<void(const TrayAccountsSnapshot&)> sink) -> TraySubscription {
+        feed = std::move(sink);
+        return std::make_shared<int>(0);
+    };
+    icon.SetEntries(nullptr, {{TrayMenus::GameAccountKey(), accounts}});
+    ASSERT_TRUE(feed);
+    QMenu* sub = icon.MenuForTesting().actions().at(2)->menu();
+    ASSERT_NE(sub, nullptr);
+    const auto texts = [sub] {
+        QStringList shown;
+        for (const QAction* action : sub->actions()) {
+            shown.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        }
+        return shown;
+    };
+    const QString manage = Resources::Strings::GetString(u"Tray_ManageAccounts").value_or(QString());
+    const QString retry = Resources::Strings::GetString(u"Retry").value_or(QString());
+
+    feed(TrayAccountsSnapshot{TrayAccountsStatus::Failed, {}});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts(), (QStringList{manage, QStringLiteral("-"),
+                                    TrayPanelViewModel::AccountsStatusText(TrayAccountsStatus::Failed), retry}));
+    sub->actions().at(3)->trigger();
+    EXPECT_EQ(refreshes, 1);
+
+    TrayAccountItem current{QStringLiteral("ayla"), QStringLiteral("Ayla S."), {}, [&switched] {
+                                switched.push_back(QStringLiteral("ayla"));
+                            }};
+    current.IsCurrent = true;
+    current.IsRecent = true;
+    TrayAccountItem recent{
+        QStringLiteral("bo"), QStringLiteral("  "), {}, [&switched] { switched.push_back(QStringLiteral("bo")); }};
+    recent.IsRecent = true;
+    TrayAccountItem other{QStringLiteral("cy"), {}, {}, {}};
+    feed(TrayAccountsSnapshot{TrayAccountsStatus::Loaded, {current, recent, other}});
+    QCoreApplication::processEvents();
+    const QString signedIn = Resources::Strings::GetString(u"Tray_CurrentAccount").value_or(QString());
+    const QString recentText = Resources::Strings::GetString(u"UserChange_RecentLogin").value_or(QString());
+    EXPECT_EQ(texts(), (QStringList{manage, QStringLiteral("-"), QStringLiteral("ayla · Ayla S. (%1)").arg(signedIn),
+                                    QStringLiteral("bo (%1)").arg(recentText), QStringLiteral("cy")}));
+    sub->actions().at(3)->trigger();
+    EXPECT_EQ(switched, std::vector<QString>{QStringLiteral("bo")});
+
+    // Without a refresh command a failed read offers no retry.
+    accounts->RefreshCommand = nullptr;
+    feed(TrayAccountsSnapshot{TrayAccountsStatus::Failed, {}});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts().size(), 3);
 }
 
 } // namespace

@@ -53,6 +53,41 @@ TEST(ValueConvertersTest, FormattingOfFlagsSizesMoneyAndFormats)
               QStringLiteral("Member"));
 }
 
+TEST(ValueConvertersTest, EnumerationNamesAndResourceKeys)
+{
+    const QStringList themes{QStringLiteral("FollowingSystem"), QStringLiteral("Light"), QStringLiteral("Dark")};
+    EXPECT_EQ(ValueConverters::enumConvert(QStringLiteral(" dark"), themes), QVariant(2));
+    EXPECT_EQ(ValueConverters::enumConvert(QStringLiteral("Sepia"), themes), QVariant(QStringLiteral("Sepia")));
+    EXPECT_EQ(ValueConverters::enumConvert(QVariant::fromValue<quint8>(1), themes), QVariant(1));
+    EXPECT_EQ(ValueConverters::enumConvert(2.5, themes), QVariant(2.5));
+
+    const auto lookup = [](const QString& key) -> std::optional<QVariant> {
+        if (key == u"home" || key == u"Unknown") {
+            return QVariant(QStringLiteral("path of ") + key);
+        }
+        return std::nullopt;
+    };
+    using Outcome = ValueConverters::ResourceOutcome;
+    struct Case {
+        QVariant value;
+        const char* parameter;
+        Outcome outcome;
+        const char* found;
+    };
+    for (const Case& c :
+         {Case{QStringLiteral("home"), "", Outcome::Found, "path of home"},
+          Case{QStringLiteral("nope"), "FontIcon", Outcome::Found, "path of Unknown"},
+          Case{QStringLiteral("nope"), "", Outcome::Unset, ""}, Case{QVariant(), "", Outcome::Nothing, ""},
+          Case{QVariant(), "fonticon", Outcome::Found, "path of Unknown"},
+          Case{QVariant(7), "fonticon", Outcome::DoNothing, ""}}) {
+        SCOPED_TRACE(c.value.toString().toStdString() + "/" + c.parameter);
+        const ValueConverters::ResourceResult result =
+            ValueConverters::ResourceKeyValue(c.value, QString::fromUtf8(c.parameter), lookup);
+        EXPECT_EQ(result.Outcome, c.outcome);
+        EXPECT_EQ(result.Value.toString(), QString::fromUtf8(c.found));
+    }
+}
+
 } // namespace
 } // namespace Veyra::Zentrix::Client
 

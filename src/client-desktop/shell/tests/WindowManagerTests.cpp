@@ -14,11 +14,14 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace Veyra::Zentrix::Client {
@@ -166,6 +169,70 @@ TEST(WindowManagerTest, EscapeCancelsAndADialogBringsTheWindowBackFromTheTray)
         ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }));
         EXPECT_FALSE(*answer);
     }
+}
+
+// A dialog view model's OK asks it first and answers with true; Cancel answers false; a command
+// the view model brought stays its own, and the bound ones go with the dialog.
+TEST(WindowManagerTest, TheDialogsOkAndCancelCommandsAnswerItWhileItIsOpen)
+{
+    struct Guarded : MessageBoxWindowViewModel {
+        int asked = 0;
+        bool OnOKClickCanClose() override { return ++asked > 1; }
+    };
+    DialogFixture fixture;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fixture.Window));
+    Guarded dialog;
+    bool stayedOpen = false;
+    QTimer::singleShot(0, [&] {
+        dialog.OkCommand(); // refused by the view model
+        stayedOpen = fixture.Controller.TopTaskDialog() != nullptr;
+        dialog.OkCommand();
+    });
+    EXPECT_TRUE(fixture.Manager->ShowTaskDialog(dialog, QStringLiteral("Title"), QStringLiteral("Text"), true));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(dialog.asked, 2);
+    EXPECT_EQ(dialog.DialogResult, std::optional<bool>(true));
+    EXPECT_FALSE(dialog.OkCommand);
+    EXPECT_FALSE(dialog.CancelCommand);
+
+    int ownCancels = 0;
+    dialog.CancelCommand = [&ownCancels] { ++ownCancels; };
+    QTimer::singleShot(0, [&] {
+        dialog.CancelCommand(); // the view model's own: does not answer
+        fixture.Click(QStringLiteral("dialogButton:2"));
+    });
+    EXPECT_FALSE(fixture.Manager->ShowTaskDialog(dialog, QStringLiteral("Title"), QStringLiteral("Text"), true));
+    EXPECT_EQ(ownCancels, 1);
+    EXPECT_EQ(dialog.DialogResult, std::optional<bool>(false));
+    EXPECT_TRUE(dialog.CancelCommand);
+}
+
+// A dialog asked for from a worker thread is shown from the UI thread, and its answer arrives
+// there.
+TEST(WindowManagerTest, ADialogAskedForFromAWorkerThreadShowsOnTheUIThread)
+{
+    DialogFixture fixture;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fixture.Window));
+    std::optional<bool> answer;
+    QThread* answeredOn = nullptr;
+    std::optional<QCoro::Task<>> running;
+    std::thread worker([&] {
+        TaskDialogOptions options;
+        options.Title = QStringLiteral("From a worker");
+        options.ShowCancel = true;
+        running.emplace([](DesktopWindowManagerImpl& shown, TaskDialogOptions o, std::optional<bool>& out,
+                           QThread*& thread) -> QCoro::Task<> {
+            const bool confirmed = co_await shown.ShowTaskDialogAsync(nullptr, std::move(o));
+            thread = QThread::currentThread();
+            out = confirmed;
+        }(*fixture.Manager, options, answer, answeredOn));
+    });
+    worker.join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.Controller.TopTaskDialog() != nullptr; }));
+    fixture.Click(QStringLiteral("dialogButton:1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 30000));
+    EXPECT_TRUE(*answer);
+    EXPECT_EQ(answeredOn, QThread::currentThread());
 }
 
 std::vector<QWindow*> ContentWindows()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What each process role registers, and the order and guarding of the registration steps.
+#include "AwaitTask.h"
 #include "HostTestSupport.h"
 
 #include "startup/IApplication.h"
@@ -9,6 +10,7 @@
 
 #include "client/ClientHttpPlatformHelperService.h"
 #include "client/MicroServiceClient.h"
+#include "client/UserService.h"
 #include "common/ILogger.h"
 #include "essentials/IMainThreadPlatformService.h"
 #include "essentials/IPreferencesPlatformService.h"
@@ -186,6 +188,44 @@ TEST_F(ServiceRegistrationTest, ServerApiBringsTheWebServiceClientUnavailableWit
     const auto http = provider->GetService<Veyra::Common::IHttpPlatformHelperService>();
     ASSERT_NE(http, nullptr);
     EXPECT_EQ(http->UserAgent(), Veyra::Zentrix::WebService::ClientHttpPlatformHelperService::LinuxUserAgent());
+    provider->Dispose();
+    Veyra::Common::Repository<>::ResetConnectionsForTesting();
+    Veyra::Common::Repository<>::SetDataBaseDirectory(QString());
+}
+
+// The account menu, the pages and the features that need an account find the user service of
+// the main process's UI; its sign-in window is the desktop UI's hook on the start-up object.
+TEST_F(ServiceRegistrationTest, TheMainProcessUIHasTheUserServiceWithTheDesktopsSignInWindow)
+{
+    QTemporaryDir data;
+    Veyra::Common::Repository<>::ResetConnectionsForTesting();
+    Veyra::Common::Repository<>::SetDataBaseDirectory(data.path());
+    using Veyra::Zentrix::WebService::UserService;
+    for (const bool mainProcess : {false, true}) {
+        SCOPED_TRACE(mainProcess ? "main process" : "per-app child");
+        TestStartup startup;
+        startup.IsMainProcess = mainProcess;
+        const ServiceCollection services = Registered(
+            startup, mainProcess ? std::nullopt : std::optional<AppServicesLevel>(static_cast<AppServicesLevel>(0x4E)));
+        EXPECT_EQ(services.Contains<UserService>(), mainProcess);
+    }
+    TestStartup startup;
+    startup.IsMainProcess = true;
+    ServiceCollection services = Registered(startup, std::nullopt);
+    ASSERT_TRUE(startup.HasServerApi && startup.HasUI);
+    int shown = 0;
+    startup.ShowSignInWindowAsync = [&shown]() -> QCoro::Task<> {
+        ++shown;
+        co_return;
+    };
+    const auto provider = services.BuildServiceProvider();
+    const auto users = provider->GetService<UserService>();
+    ASSERT_NE(users, nullptr);
+    EXPECT_EQ(UserService::Current(), users.get());
+    EXPECT_EQ(provider->GetService<UserService>(), users);
+    EXPECT_FALSE(users->IsAuthenticated());
+    LumoraTest::Await(users->ShowWindowAsync());
+    EXPECT_EQ(shown, 1);
     provider->Dispose();
     Veyra::Common::Repository<>::ResetConnectionsForTesting();
     Veyra::Common::Repository<>::SetDataBaseDirectory(QString());

@@ -93,4 +93,21 @@ QString CultureInfoExtensions::GetAcceptLanguage(const QLocale& culture)
     return QStringLiteral("en-US;q=0.9,en;q=0.8");
 }
 
+std::optional<QLocale> CultureInfoExtensions::GetCultureOfCurrency(QStringView isoCode)
+{
+    if (isoCode.isEmpty()) {
+        return std::nullopt;
+    }
+    for (const QLocale& locale :
+         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        if (locale.territory() == QLocale::AnyTerritory || locale.language() == QLocale::C) {
+            continue;
+        }
+        if (locale.currencySymbol(QLocale::CurrencyIsoCode) == isoCode) {
+            return locale;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace Veyra::Common

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <optional>
+
 namespace Veyra::Common {
 
 class CultureInfoExtensions
@@ -32,6 +34,10 @@ public:
     // Korean, Japanese and Russian lists with English after them; otherwise
     // "en-US;q=0.9,en;q=0.8".
     static QString GetAcceptLanguage(const QLocale& culture);
+
+    // The first specific culture, in the platform's order, whose territory pays in the currency
+    // of the ISO 4217 letter code ("CNY", compared exactly); nothing when no territory does.
+    static std::optional<QLocale> GetCultureOfCurrency(QStringView isoCode);
 };
 
 } // namespace Veyra::Common

@@ -2,8 +2,12 @@
 #include "essentials/MainThreadPlatformServiceImpl.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
+
+#include <mutex>
 
 namespace Veyra::Common {
 
@@ -28,15 +32,67 @@ bool MainThreadPlatformServiceImpl::PlatformIsMainThread() const
     return QThread::currentThread() == app->thread();
 }
 
+namespace {
+
+// One posted action; Qt orders posted events by their priority.
+class PostedAction final : public QEvent
+{
+public:
+    explicit PostedAction(IMainThreadPlatformService::Action action) : QEvent(Kind()), m_action(std::move(action)) {}
+    static QEvent::Type Kind()
+    {
+        static const auto kind = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return kind;
+    }
+    void Run() { m_action(); }
+
+private:
+    IMainThreadPlatformService::Action m_action;
+};
+
+// Runs the posted actions on the application's thread.
+class PostedActionRunner final : public QObject
+{
+public:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == PostedAction::Kind()) {
+            static_cast<PostedAction*>(event)->Run();
+            return true;
+        }
+        return QObject::event(event);
+    }
+};
+
+// The runner of the running application, made on first use and moved to its thread.
+QObject* RunnerOf(QCoreApplication* app)
+{
+    static std::mutex mutex;
+    static QPointer<QCoreApplication> owner;
+    static QPointer<QObject> runner;
+    std::lock_guard lock(mutex);
+    if (runner == nullptr || owner != app) {
+        auto* made = new PostedActionRunner();
+        made->moveToThread(app->thread());
+        // Goes with the application.
+        QObject::connect(
+            app, &QObject::destroyed, made, [made] { delete made; }, Qt::DirectConnection);
+        runner = made;
+        owner = app;
+    }
+    return runner.data();
+}
+
+} // namespace
+
 void MainThreadPlatformServiceImpl::PlatformBeginInvokeOnMainThread(Action action, ThreadingDispatcherPriority priority)
 {
-    static_cast<void>(priority);
     QCoreApplication* app = QCoreApplication::instance();
     if (!IsUIStarted() || app == nullptr) {
         action();
         return;
     }
-    QMetaObject::invokeMethod(app, std::move(action), Qt::QueuedConnection);
+    QCoreApplication::postEvent(RunnerOf(app), new PostedAction(std::move(action)), ToDispatcherPriority(priority));
 }
 
 int MainThreadPlatformServiceImpl::ToDispatcherPriority(ThreadingDispatcherPriority priority)

@@ -26,10 +26,10 @@ public:
     // application's thread.
     bool PlatformIsMainThread() const override;
 
-    // Before the UI has started: runs the action at once. Afterwards: queues
-    // it on the application's thread (QMetaObject::invokeMethod, queued),
-    // where it runs in posting order. Qt's queued invocations carry no
-    // priority, so the priority only matters through the mapping below.
+    // Before the UI has started: runs the action at once. Afterwards: posts
+    // it to the application's thread as an event of the mapped priority
+    // below, so that waiting work runs in priority order (higher first, in
+    // posting order within one priority).
     void PlatformBeginInvokeOnMainThread(Action action, ThreadingDispatcherPriority priority) override;
 
     // The dispatcher priority of the desktop toolkit for a priority:

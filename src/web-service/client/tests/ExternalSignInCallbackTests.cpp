@@ -164,6 +164,25 @@ TEST_F(ExternalSignInCallbackTest, AfterTheTimeOutNothingIsTaken)
     EXPECT_TRUE(outcomes.empty());
 }
 
+// The host lets sign-in addresses from a second start through only while this says so.
+TEST_F(ExternalSignInCallbackTest, ThePendingStateIsAnnouncedOnceEachWay)
+{
+    std::vector<bool> announced;
+    QObject::connect(callback.get(), &ExternalSignInCallback::PendingChanged,
+                     [&announced](bool pending) { announced.push_back(pending); });
+    const QUrl address = StartSteam();
+    callback->Start(ExternalLoginChannel::QQ);
+    EXPECT_EQ(announced, std::vector<bool>{true});
+    const QString payload = Payload(ServiceSide(address), SignedIn());
+    EXPECT_EQ(callback->LoginForStr(payload).Kind, ExternalSignInCallback::OutcomeKind::Completed);
+    EXPECT_EQ(announced, (std::vector<bool>{true, false}));
+
+    StartSteam();
+    callback->ExpireForTesting();
+    callback->Stop();
+    EXPECT_EQ(announced, (std::vector<bool>{true, false, true, false}));
+}
+
 TEST_F(ExternalSignInCallbackTest, EachKindOfBadPayloadHasItsOutcome)
 {
     const QUrl address = StartSteam();

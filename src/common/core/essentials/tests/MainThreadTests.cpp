@@ -22,6 +22,7 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 using namespace Veyra::Common;
 using namespace std::chrono_literals;
@@ -125,6 +126,29 @@ TEST_F(MainThreadServiceTest, BeginInvokeFromAWorkerIsPostedToTheMainThread)
     EXPECT_FALSE(isMain);
     EXPECT_FALSE(ranBeforeReturn);
     EXPECT_EQ(ranOn.load(), MainQThread());
+}
+
+// Work waiting for the main thread runs by priority, higher first, in posting order within one.
+TEST_F(MainThreadServiceTest, PostedWorkRunsInPriorityOrder)
+{
+    Worker worker;
+    std::vector<int> order;
+    std::atomic_bool posted = false;
+    worker.Post([&] {
+        service->BeginInvokeOnMainThread([&] { order.push_back(1); }, P::Background);
+        service->BeginInvokeOnMainThread([&] { order.push_back(2); }, P::Normal);
+        service->BeginInvokeOnMainThread([&] { order.push_back(3); }, P::Send);
+        service->BeginInvokeOnMainThread([&] { order.push_back(4); }, P::Normal);
+        service->BeginInvokeOnMainThread([&] { order.push_back(5); }, P::Inactive);
+        posted = true;
+    });
+    QDeadlineTimer deadline(30000);
+    while (!posted.load() && !deadline.hasExpired()) {
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(posted.load());
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return order.size() == 5; }));
+    EXPECT_EQ(order, (std::vector<int>{3, 2, 4, 1, 5}));
 }
 
 TEST_F(MainThreadServiceTest, BeginInvokeOnTheMainThreadRunsOnTheCallersStack)
