@@ -8,12 +8,6 @@
 
 #include "common/ServiceCollection.h"
 
-#include <QString>
-
-#include <functional>
-#include <utility>
-#include <vector>
-
 namespace Veyra::Zentrix::Client {
 
 class Startup;
