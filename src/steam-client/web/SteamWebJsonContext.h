@@ -286,7 +286,10 @@ Common::JsonValue Write(const T& value)
     } else if constexpr (std::is_same_v<T, bool> || std::is_integral_v<T> || std::is_same_v<T, std::string>) {
         return value;
     } else if constexpr (std::is_same_v<T, Common::Decimal>) {
-        return Common::JsonValue::parse(value.ToString());
+        // A decimal's text is a JSON number; anything else would be written as text.
+        const std::string text = value.ToString();
+        Common::JsonValue number = Common::JsonValue::parse(text, nullptr, false);
+        return number.is_number() ? number : Common::JsonValue(text);
     } else if constexpr (IsVector<T>) {
         Common::JsonValue json = Common::JsonValue::array();
         for (const auto& item : value) {

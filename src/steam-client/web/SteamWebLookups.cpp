@@ -16,6 +16,14 @@ using namespace SteamGridDB;
 
 namespace {
 
+// A client's log category: its name.
+template <class TClient>
+QString Category()
+{
+    return QString::fromLatin1(TClient::DefaultClientName.data(),
+                               static_cast<qsizetype>(TClient::DefaultClientName.size()));
+}
+
 std::shared_ptr<Common::HttpClient> MakeClient(const SteamWebLookupOptions& options)
 {
     auto handler =
@@ -206,13 +214,13 @@ QCoro::Task<std::optional<std::string>> SteamGridDBWebApiService::GetAsync(QStri
 {
     const std::string key = options_.SteamGridDBApiKey ? options_.SteamGridDBApiKey() : std::string();
     if (key.empty()) {
-        Common::Log::Warn(QStringLiteral("SteamGridDBWebApiS"),
+        Common::Log::Warn(Category<SteamGridDBWebApiService>(),
                           QStringLiteral("No API key of the artwork service is set; no artwork is looked up."));
         co_return std::nullopt;
     }
     co_return co_await GetJsonAsync(*client_, WithPathAndQuery(options_.SteamGridDB, pathAndQuery),
                                     "Bearer " + QByteArray::fromStdString(key), options_,
-                                    QStringLiteral("SteamGridDBWebApiS"));
+                                    Category<SteamGridDBWebApiService>());
 }
 
 QCoro::Task<std::optional<SteamGridApp>> SteamGridDBWebApiService::GetSteamGridAppBySteamAppId(std::int64_t appId)
@@ -221,7 +229,7 @@ QCoro::Task<std::optional<SteamGridApp>> SteamGridDBWebApiService::GetSteamGridA
     if (!body) {
         co_return std::nullopt;
     }
-    std::optional<SteamGridAppData> data = ParseAnswer<SteamGridAppData>(*body, QStringLiteral("SteamGridDBWebApiS"));
+    std::optional<SteamGridAppData> data = ParseAnswer<SteamGridAppData>(*body, Category<SteamGridDBWebApiService>());
     if (!data) {
         co_return std::nullopt;
     }
@@ -240,12 +248,12 @@ SteamGridDBWebApiService::GetSteamGridItemsByGameId(std::int64_t gameId, SteamGr
     if (!body) {
         co_return std::nullopt;
     }
-    std::optional<SteamGridItemData> data = ParseAnswer<SteamGridItemData>(*body, QStringLiteral("SteamGridDBWebApiS"));
+    std::optional<SteamGridItemData> data = ParseAnswer<SteamGridItemData>(*body, Category<SteamGridDBWebApiService>());
     if (!data) {
         co_return std::nullopt;
     }
     if (!data->Success) {
-        Common::Log::Error(QStringLiteral("SteamGridDBWebApiS"),
+        Common::Log::Error(Category<SteamGridDBWebApiService>(),
                            QStringLiteral("GetSteamGridItemsByGameId fail, errors: ") +
                                JoinErrors(data->Errors, QStringLiteral(", ")));
         co_return std::nullopt;
@@ -265,11 +273,11 @@ QCoro::Task<std::optional<SteamMiniProfile>> SteamworksWebApiService::GetUserMin
 {
     const auto body = co_await GetJsonAsync(
         *client_, WithPathAndQuery(options_.SteamChat, QStringLiteral("/miniprofile/%1/json").arg(accountId)),
-        std::nullopt, options_, QStringLiteral("SteamworksWebApiS"));
+        std::nullopt, options_, Category<SteamworksWebApiService>());
     if (!body) {
         co_return std::nullopt;
     }
-    co_return ParseAnswer<SteamMiniProfile>(*body, QStringLiteral("SteamworksWebApiS"));
+    co_return ParseAnswer<SteamMiniProfile>(*body, Category<SteamworksWebApiService>());
 }
 
 QCoro::Task<SteamWebUser> SteamworksWebApiService::GetUserInfo(std::uint64_t steamId64)
@@ -291,5 +299,7 @@ QCoro::Task<SteamWebUser> SteamworksWebApiService::GetUserInfo(std::uint64_t ste
     }
     co_return user;
 }
+
+SteamDbWebApiService::SteamDbWebApiService(const SteamWebLookupOptions& options) : client_(MakeClient(options)) {}
 
 } // namespace Veyra::SteamClient

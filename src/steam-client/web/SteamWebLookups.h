@@ -175,9 +175,12 @@ struct SteamWebLookupOptions {
     std::function<std::shared_ptr<Common::HttpMessageHandler>()> MakeHandler;
 };
 
+// Each lookup client is a named client of its own (45-second time limit) that logs under its name.
 class SteamGridDBWebApiService
 {
 public:
+    static constexpr std::string_view DefaultClientName = "SteamGridDBWebApiS";
+
     explicit SteamGridDBWebApiService(SteamWebLookupOptions options);
     QCoro::Task<std::optional<SteamGridDB::SteamGridApp>> GetSteamGridAppBySteamAppId(std::int64_t appId);
     QCoro::Task<std::optional<std::vector<SteamGridDB::SteamGridItem>>>
@@ -195,6 +198,8 @@ private:
 class SteamworksWebApiService
 {
 public:
+    static constexpr std::string_view DefaultClientName = "SteamworksWebApiS";
+
     explicit SteamworksWebApiService(SteamWebLookupOptions options);
     // The account's web profile; only its id when the mini-profile cannot be had.
     // OverflowException for an account number above the largest signed 32-bit value.
@@ -203,6 +208,20 @@ public:
 
 private:
     SteamWebLookupOptions options_;
+    std::shared_ptr<Common::HttpClient> client_;
+};
+
+// The client of the outside Steam database site; it has no lookups yet.
+class SteamDbWebApiService
+{
+public:
+    static constexpr std::string_view DefaultClientName = "SteamDbWebApiS";
+
+    explicit SteamDbWebApiService(const SteamWebLookupOptions& options);
+
+    const std::shared_ptr<Common::HttpClient>& Client() const noexcept { return client_; }
+
+private:
     std::shared_ptr<Common::HttpClient> client_;
 };
 
