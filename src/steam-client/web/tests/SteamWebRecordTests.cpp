@@ -2,6 +2,7 @@
 // The sign-in records and their forms, the token and challenge checks, the approval signature
 // and the wire bytes of the authentication messages.
 #include "web/SteamAuthentication.pb.h"
+#include "web/SteamMessagePackResolver.h"
 #include "web/SteamTokens.h"
 #include "web/SteamWebModels.h"
 #include "web/steammessages_base.pb.h"
@@ -391,4 +392,24 @@ TEST(SteamAuthMessages, SchemaLayout)
     // The options keep their declared defaults where a message or field does not set them.
     EXPECT_EQ(P::CMsgIPAddress::descriptor()->options().GetExtension(P::msgpool_soft_limit), 32);
     EXPECT_EQ(P::CMsgIPAddress::descriptor()->options().GetExtension(P::msgpool_hard_limit), 384);
+}
+
+TEST(SteamMessagePackTable, FormattersOfTheThreeRecordsOnly)
+{
+    static_assert(GeneratedMessagePackResolver::Position<DisableAuthorizedDevice> == 0);
+    static_assert(GeneratedMessagePackResolver::Position<ModifiedApp> == 1);
+    static_assert(GeneratedMessagePackResolver::Position<SteamLoginState> == 2);
+    static_assert(!GeneratedMessagePackResolver::HasFormatter<Models::SteamSession>);
+    EXPECT_EQ(GeneratedMessagePackResolver::GetFormatter<Models::SteamSession>(), nullptr);
+    EXPECT_EQ(GeneratedMessagePackResolver::GetFormatter<int>(), nullptr);
+
+    const auto* formatter = GeneratedMessagePackResolver::GetFormatter<SteamLoginState>();
+    ASSERT_NE(formatter, nullptr);
+    EXPECT_EQ(GeneratedMessagePackResolver::GetFormatter<SteamLoginState>(), formatter);
+    SteamLoginState state;
+    state.Username = "user";
+    state.SteamId = 76561198000000042ULL;
+    const auto back = formatter->Deserialize(formatter->Serialize(state));
+    EXPECT_EQ(back.Username, "user");
+    EXPECT_EQ(back.SteamId, 76561198000000042ULL);
 }
