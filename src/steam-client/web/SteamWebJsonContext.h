@@ -179,7 +179,10 @@ void ReadRecord(const Common::JsonValue& json, T& out, std::string_view name)
     if (!json.is_object()) {
         WrongKind(name);
     }
-    for (const auto& [key, value] : json.items()) {
+    for (auto member = json.begin(); member != json.end(); ++member) {
+        // Named locals: clang 14 cannot capture structured bindings.
+        const std::string& key = member.key();
+        const Common::JsonValue& value = member.value();
         Common::ForEachField<T>([&](const auto& field) {
             if (field.InJson && Common::Ascii::EqualsIgnoreCase(key, KeyOf(field))) {
                 Read(value, field.Get(out), field.Name);
