@@ -102,14 +102,8 @@ template <class T, class... E>
 struct Contains<T, std::tuple<E...>> : std::bool_constant<(std::is_same_v<T, E> || ...)> {
 };
 
-template <class T>
-inline constexpr bool IsOptional = false;
-template <class T>
-inline constexpr bool IsOptional<std::optional<T>> = true;
-template <class T>
-inline constexpr bool IsVector = false;
-template <class T, class A>
-inline constexpr bool IsVector<std::vector<T, A>> = true;
+using Common::Detail::IsOptional;
+using Common::Detail::IsVector;
 template <class T>
 inline constexpr bool IsTextMap = false;
 template <class V, class C, class A>
