@@ -583,6 +583,9 @@ void AddSteamWebServices(ServiceCollection& services)
     services.AddSingleton<SteamworksWebApiService>([lookups](Veyra::Common::IServiceProvider& provider) {
         return std::make_shared<SteamworksWebApiService>(lookups(provider));
     });
+    services.AddSingleton<SteamDbWebApiService>([lookups](Veyra::Common::IServiceProvider& provider) {
+        return std::make_shared<SteamDbWebApiService>(lookups(provider));
+    });
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "common/Log.h"
 #include "http/HttpClientUseCookiesServices.h"
+#include "system/Ascii.h"
 
 #include <QRegularExpression>
 
@@ -79,36 +80,6 @@ const QRegularExpression& GroupedNumber()
 {
     static const QRegularExpression pattern(QStringLiteral("\\d{1,3}(,\\d{3})*"));
     return pattern;
-}
-
-bool TrueJsonValue(const Json& value)
-{
-    if (value.is_boolean()) {
-        return value.get<bool>();
-    }
-    if (value.is_number_integer()) {
-        return value.get<std::int64_t>() != 0;
-    }
-    if (value.is_string()) {
-        std::string text = Trim(value.get<std::string>());
-        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-        return text == "true";
-    }
-    return false;
-}
-
-std::optional<std::uint32_t> JsonUInt32(const Json& value)
-{
-    if (value.is_number_unsigned() && value.get<std::uint64_t>() <= UINT32_MAX) {
-        return static_cast<std::uint32_t>(value.get<std::uint64_t>());
-    }
-    if (value.is_number_integer() && value.get<std::int64_t>() >= 0 && value.get<std::int64_t>() <= UINT32_MAX) {
-        return static_cast<std::uint32_t>(value.get<std::int64_t>());
-    }
-    if (value.is_string()) {
-        return ReadInteger<std::uint32_t>(value.get<std::string>());
-    }
-    return std::nullopt;
 }
 
 Common::Decimal JsonDecimal(const Json& value)
@@ -302,6 +273,63 @@ QCoro::Task<BadgesResult> SteamIdleCardService::GetBadgesAsync(std::string steam
     co_return BadgesResult{ReadUserIdleInfo(page), std::move(badges), 200};
 }
 
+bool SteamIdleCardService::IsTrueJsonValue(const nlohmann::json& value) noexcept
+{
+    if (value.is_boolean()) {
+        return value.get<bool>();
+    }
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        return number != 0 && number <= static_cast<std::uint64_t>(INT32_MAX);
+    }
+    if (value.is_number_integer()) {
+        const auto number = value.get<std::int64_t>();
+        return number != 0 && number >= INT32_MIN && number <= INT32_MAX;
+    }
+    if (value.is_string()) {
+        const std::string text = Trim(value.get<std::string>());
+        return Common::Ascii::EqualsIgnoreCase(text, "true");
+    }
+    return false;
+}
+
+bool SteamIdleCardService::TryGetUInt32(const nlohmann::json& value, std::uint32_t& result) noexcept
+{
+    result = 0;
+    if (value.is_number_unsigned()) {
+        if (value.get<std::uint64_t>() > UINT32_MAX) {
+            return false;
+        }
+        result = static_cast<std::uint32_t>(value.get<std::uint64_t>());
+        return true;
+    }
+    if (value.is_number_integer()) {
+        const auto number = value.get<std::int64_t>();
+        if (number < 0 || number > static_cast<std::int64_t>(UINT32_MAX)) {
+            return false;
+        }
+        result = static_cast<std::uint32_t>(number);
+        return true;
+    }
+    if (!value.is_string()) {
+        return false;
+    }
+    std::string text = Trim(value.get<std::string>());
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        text.erase(0, 1);
+    }
+    std::uint32_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    // Only zero has a negative form that fits.
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || (negative && number != 0)) {
+        return false;
+    }
+    result = number;
+    return true;
+}
+
 std::vector<std::uint32_t> SteamIdleCardService::ParsePrivateGames(const std::string& gamesPage)
 {
     static const QRegularExpression games(QStringLiteral("var\\s+rgGames\\s*=\\s*(\\[[\\s\\S]*?\\]);"));
@@ -323,9 +351,9 @@ std::vector<std::uint32_t> SteamIdleCardService::ParsePrivateGames(const std::st
         if (appId == game.end() || isPrivate == game.end()) {
             continue;
         }
-        const auto id = JsonUInt32(*appId);
-        if (id && TrueJsonValue(*isPrivate)) {
-            found.insert(*id);
+        std::uint32_t id = 0;
+        if (TryGetUInt32(*appId, id) && IsTrueJsonValue(*isPrivate)) {
+            found.insert(id);
         }
     }
     return {found.begin(), found.end()};

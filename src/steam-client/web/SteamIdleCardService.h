@@ -14,6 +14,7 @@
 #include "http/HttpClient.h"
 #include "serialization/Decimal.h"
 
+#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
@@ -94,6 +95,14 @@ public:
     static UserIdleInfo ReadUserIdleInfo(const HtmlDocument& page);
     static std::vector<std::uint32_t> ParsePrivateGames(const std::string& gamesPage);
     static std::vector<AppCardsAvgPrice> ParseCardPrices(const std::string& json);
+
+    // Members of a games-page entry. True for JSON true, a non-zero number that fits a signed
+    // 32-bit integer, and the text "true" in any letter case with white space around it; false
+    // for everything else.
+    static bool IsTrueJsonValue(const nlohmann::json& value) noexcept;
+    // An unsigned 32-bit number, or a text of one (white space around it and a leading sign
+    // allowed; no separators, no fraction). 0 and false otherwise.
+    static bool TryGetUInt32(const nlohmann::json& value, std::uint32_t& result) noexcept;
 
 private:
     std::shared_ptr<Models::SteamSession> Session(const std::string& steamId) const;

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "web/SteamWebLookups.h"
 
+#include "web/SteamWebJsonContext.h"
+
 #include "common/Log.h"
 #include "http/HttpClientUseCookiesServices.h"
 #include "system/Ascii.h"
 #include "system/Exceptions.h"
-
-#include <nlohmann/json.hpp>
 
 #include <charconv>
 
@@ -16,144 +16,12 @@ using namespace SteamGridDB;
 
 namespace {
 
-using Json = nlohmann::json;
-
-// The member of the name in any letter case; nothing for a missing member or JSON null.
-const Json* Member(const Json& object, std::string_view name)
+// A client's log category: its name.
+template <class TClient>
+QString Category()
 {
-    if (!object.is_object()) {
-        return nullptr;
-    }
-    for (const auto& [key, value] : object.items()) {
-        if (Veyra::Common::Ascii::EqualsIgnoreCase(key, name)) {
-            return value.is_null() ? nullptr : &value;
-        }
-    }
-    return nullptr;
-}
-
-[[noreturn]] void WrongKind(std::string_view name)
-{
-    throw Common::FormatException("The JSON member \"" + std::string(name) + "\" is of the wrong kind.");
-}
-
-void Read(const Json& object, std::string_view name, std::string& out)
-{
-    if (const Json* value = Member(object, name)) {
-        if (!value->is_string()) {
-            WrongKind(name);
-        }
-        out = value->get<std::string>();
-    }
-}
-
-void Read(const Json& object, std::string_view name, std::optional<std::string>& out)
-{
-    if (const Json* value = Member(object, name)) {
-        if (!value->is_string()) {
-            WrongKind(name);
-        }
-        out = value->get<std::string>();
-    }
-}
-
-void Read(const Json& object, std::string_view name, bool& out)
-{
-    if (const Json* value = Member(object, name)) {
-        if (!value->is_boolean()) {
-            WrongKind(name);
-        }
-        out = value->get<bool>();
-    }
-}
-
-// A 32-bit number, also written as text.
-void Read(const Json& object, std::string_view name, std::int32_t& out)
-{
-    const Json* value = Member(object, name);
-    if (!value) {
-        return;
-    }
-    if (value->is_number_integer()) {
-        const auto number = value->get<std::int64_t>();
-        if (number < INT32_MIN || number > INT32_MAX ||
-            (value->is_number_unsigned() && value->get<std::uint64_t>() > INT32_MAX)) {
-            WrongKind(name);
-        }
-        out = static_cast<std::int32_t>(number);
-        return;
-    }
-    if (value->is_string()) {
-        const auto& text = value->get_ref<const std::string&>();
-        std::int32_t number = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-        if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-            WrongKind(name);
-        }
-        out = number;
-        return;
-    }
-    WrongKind(name);
-}
-
-void Read(const Json& object, std::string_view name, std::vector<std::string>& out)
-{
-    if (const Json* value = Member(object, name)) {
-        if (!value->is_array()) {
-            WrongKind(name);
-        }
-        out.clear();
-        for (const Json& item : *value) {
-            if (!item.is_string()) {
-                WrongKind(name);
-            }
-            out.push_back(item.get<std::string>());
-        }
-    }
-}
-
-Json ParseObject(const std::string& text)
-{
-    Json root;
-    try {
-        root = Json::parse(text);
-    } catch (const Json::exception& e) {
-        throw Common::FormatException(std::string("The answer is not JSON: ") + e.what());
-    }
-    if (!root.is_object()) {
-        throw Common::FormatException("The answer is not a JSON object.");
-    }
-    return root;
-}
-
-SteamGridApp ReadApp(const Json& object)
-{
-    SteamGridApp app;
-    Read(object, "id", app.Id);
-    Read(object, "name", app.Name);
-    Read(object, "types", app.Types);
-    Read(object, "verified", app.Verified);
-    return app;
-}
-
-SteamGridItem ReadItem(const Json& object)
-{
-    if (!object.is_object()) {
-        WrongKind("data");
-    }
-    SteamGridItem item;
-    Read(object, "id", item.Id);
-    Read(object, "score", item.Score);
-    Read(object, "style", item.Style);
-    Read(object, "url", item.Url);
-    Read(object, "thumb", item.Thumb);
-    Read(object, "tags", item.Tags);
-    if (const Json* author = Member(object, "author")) {
-        Read(*author, "name", item.Author.Name);
-        Read(*author, "steam64", item.Author.Steam64);
-        Read(*author, "avatar", item.Author.Avatar);
-    }
-    return item;
+    return QString::fromLatin1(TClient::DefaultClientName.data(),
+                               static_cast<qsizetype>(TClient::DefaultClientName.size()));
 }
 
 std::shared_ptr<Common::HttpClient> MakeClient(const SteamWebLookupOptions& options)
@@ -239,69 +107,17 @@ QString JoinErrors(const std::vector<std::string>& errors, const QString& separa
 
 SteamGridAppData SteamGridDB::SteamGridAppData::FromJson(const std::string& json)
 {
-    const Json root = ParseObject(json);
-    SteamGridAppData data;
-    Read(root, "success", data.Success);
-    if (const Json* app = Member(root, "data")) {
-        if (!app->is_object()) {
-            WrongKind("data");
-        }
-        data.Data = ReadApp(*app);
-    }
-    Read(root, "errors", data.Errors);
-    return data;
+    return SteamWebJsonContext::Default().Deserialize<SteamGridAppData>(json);
 }
 
 SteamGridItemData SteamGridDB::SteamGridItemData::FromJson(const std::string& json)
 {
-    const Json root = ParseObject(json);
-    SteamGridItemData data;
-    Read(root, "success", data.Success);
-    if (const Json* items = Member(root, "data")) {
-        if (!items->is_array()) {
-            WrongKind("data");
-        }
-        for (const Json& item : *items) {
-            data.Data.push_back(ReadItem(item));
-        }
-    }
-    Read(root, "errors", data.Errors);
-    return data;
+    return SteamWebJsonContext::Default().Deserialize<SteamGridItemData>(json);
 }
 
 SteamMiniProfile SteamMiniProfile::FromJson(const std::string& json)
 {
-    const Json root = ParseObject(json);
-    SteamMiniProfile profile;
-    Read(root, "level", profile.Level);
-    Read(root, "level_class", profile.LevelClass);
-    Read(root, "avatar_url", profile.AvatarUrl);
-    Read(root, "persona_name", profile.PersonaName);
-    if (const Json* badge = Member(root, "favorite_badge")) {
-        Badge b;
-        Read(*badge, "name", b.Name);
-        Read(*badge, "xp", b.Xp);
-        Read(*badge, "level", b.Level);
-        Read(*badge, "description", b.Description);
-        Read(*badge, "icon", b.Icon);
-        profile.FavoriteBadge = std::move(b);
-    }
-    if (const Json* game = Member(root, "in_game")) {
-        Game g;
-        Read(*game, "name", g.Name);
-        Read(*game, "is_non_steam", g.IsNonSteam);
-        Read(*game, "logo", g.Logo);
-        profile.InGame = std::move(g);
-    }
-    if (const Json* background = Member(root, "profile_background")) {
-        ProfileBackground b;
-        Read(*background, "video/webm", b.VideoWebm);
-        Read(*background, "video/mp4", b.VideoMp4);
-        profile.Background = std::move(b);
-    }
-    Read(root, "avatar_frame", profile.AvatarFrame);
-    Read(root, "animated_avatar", profile.AnimatedAvatar);
-    return profile;
+    return SteamWebJsonContext::Default().Deserialize<SteamMiniProfile>(json);
 }
 
 std::string DecodeHtmlEntities(std::string_view text)
@@ -398,13 +214,13 @@ QCoro::Task<std::optional<std::string>> SteamGridDBWebApiService::GetAsync(QStri
 {
     const std::string key = options_.SteamGridDBApiKey ? options_.SteamGridDBApiKey() : std::string();
     if (key.empty()) {
-        Common::Log::Warn(QStringLiteral("SteamGridDBWebApiS"),
+        Common::Log::Warn(Category<SteamGridDBWebApiService>(),
                           QStringLiteral("No API key of the artwork service is set; no artwork is looked up."));
         co_return std::nullopt;
     }
     co_return co_await GetJsonAsync(*client_, WithPathAndQuery(options_.SteamGridDB, pathAndQuery),
                                     "Bearer " + QByteArray::fromStdString(key), options_,
-                                    QStringLiteral("SteamGridDBWebApiS"));
+                                    Category<SteamGridDBWebApiService>());
 }
 
 QCoro::Task<std::optional<SteamGridApp>> SteamGridDBWebApiService::GetSteamGridAppBySteamAppId(std::int64_t appId)
@@ -413,7 +229,7 @@ QCoro::Task<std::optional<SteamGridApp>> SteamGridDBWebApiService::GetSteamGridA
     if (!body) {
         co_return std::nullopt;
     }
-    std::optional<SteamGridAppData> data = ParseAnswer<SteamGridAppData>(*body, QStringLiteral("SteamGridDBWebApiS"));
+    std::optional<SteamGridAppData> data = ParseAnswer<SteamGridAppData>(*body, Category<SteamGridDBWebApiService>());
     if (!data) {
         co_return std::nullopt;
     }
@@ -432,12 +248,12 @@ SteamGridDBWebApiService::GetSteamGridItemsByGameId(std::int64_t gameId, SteamGr
     if (!body) {
         co_return std::nullopt;
     }
-    std::optional<SteamGridItemData> data = ParseAnswer<SteamGridItemData>(*body, QStringLiteral("SteamGridDBWebApiS"));
+    std::optional<SteamGridItemData> data = ParseAnswer<SteamGridItemData>(*body, Category<SteamGridDBWebApiService>());
     if (!data) {
         co_return std::nullopt;
     }
     if (!data->Success) {
-        Common::Log::Error(QStringLiteral("SteamGridDBWebApiS"),
+        Common::Log::Error(Category<SteamGridDBWebApiService>(),
                            QStringLiteral("GetSteamGridItemsByGameId fail, errors: ") +
                                JoinErrors(data->Errors, QStringLiteral(", ")));
         co_return std::nullopt;
@@ -457,11 +273,11 @@ QCoro::Task<std::optional<SteamMiniProfile>> SteamworksWebApiService::GetUserMin
 {
     const auto body = co_await GetJsonAsync(
         *client_, WithPathAndQuery(options_.SteamChat, QStringLiteral("/miniprofile/%1/json").arg(accountId)),
-        std::nullopt, options_, QStringLiteral("SteamworksWebApiS"));
+        std::nullopt, options_, Category<SteamworksWebApiService>());
     if (!body) {
         co_return std::nullopt;
     }
-    co_return ParseAnswer<SteamMiniProfile>(*body, QStringLiteral("SteamworksWebApiS"));
+    co_return ParseAnswer<SteamMiniProfile>(*body, Category<SteamworksWebApiService>());
 }
 
 QCoro::Task<SteamWebUser> SteamworksWebApiService::GetUserInfo(std::uint64_t steamId64)
@@ -483,5 +299,7 @@ QCoro::Task<SteamWebUser> SteamworksWebApiService::GetUserInfo(std::uint64_t ste
     }
     co_return user;
 }
+
+SteamDbWebApiService::SteamDbWebApiService(const SteamWebLookupOptions& options) : client_(MakeClient(options)) {}
 
 } // namespace Veyra::SteamClient

@@ -8,6 +8,7 @@
 
 #include "http/HttpClient.h"
 #include "http/HttpMessageHandler.h"
+#include "serialization/Record.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -32,12 +33,20 @@ struct SteamGridApp {
     std::string Name;
     std::vector<std::string> Types;
     bool Verified = false;
+
+    static constexpr auto Fields = std::make_tuple(
+        Common::Field("Id", &SteamGridApp::Id), Common::Field("Name", &SteamGridApp::Name),
+        Common::Field("Types", &SteamGridApp::Types), Common::Field("Verified", &SteamGridApp::Verified));
 };
 
 struct SteamGridItemAuthor {
     std::string Name;
     std::string Steam64;
     std::string Avatar;
+
+    static constexpr auto Fields = std::make_tuple(Common::Field("Name", &SteamGridItemAuthor::Name),
+                                                   Common::Field("Steam64", &SteamGridItemAuthor::Steam64),
+                                                   Common::Field("Avatar", &SteamGridItemAuthor::Avatar));
 };
 
 struct SteamGridItem {
@@ -48,7 +57,14 @@ struct SteamGridItem {
     std::string Thumb;
     std::vector<std::string> Tags;
     SteamGridItemAuthor Author;
+    // Not part of the service's reply: the client sets the kind it asked for.
     SteamGridItemType GridType = SteamGridItemType::Grid;
+
+    static constexpr auto Fields = std::make_tuple(
+        Common::Field("Id", &SteamGridItem::Id), Common::Field("Score", &SteamGridItem::Score),
+        Common::Field("Style", &SteamGridItem::Style), Common::Field("Url", &SteamGridItem::Url),
+        Common::Field("Thumb", &SteamGridItem::Thumb), Common::Field("Tags", &SteamGridItem::Tags),
+        Common::Field("Author", &SteamGridItem::Author), Common::Field("GridType", &SteamGridItem::GridType));
 };
 
 struct SteamGridAppData {
@@ -57,6 +73,10 @@ struct SteamGridAppData {
     std::vector<std::string> Errors;
     // FormatException for text that is not JSON or a member of the wrong kind.
     static SteamGridAppData FromJson(const std::string& json);
+
+    static constexpr auto Fields = std::make_tuple(Common::Field("Success", &SteamGridAppData::Success),
+                                                   Common::Field("Data", &SteamGridAppData::Data),
+                                                   Common::Field("Errors", &SteamGridAppData::Errors));
 };
 
 struct SteamGridItemData {
@@ -64,6 +84,10 @@ struct SteamGridItemData {
     std::vector<SteamGridItem> Data;
     std::vector<std::string> Errors;
     static SteamGridItemData FromJson(const std::string& json);
+
+    static constexpr auto Fields = std::make_tuple(Common::Field("Success", &SteamGridItemData::Success),
+                                                   Common::Field("Data", &SteamGridItemData::Data),
+                                                   Common::Field("Errors", &SteamGridItemData::Errors));
 };
 
 } // namespace SteamGridDB
@@ -75,15 +99,31 @@ struct SteamMiniProfile {
         std::int32_t Level = 0;
         std::optional<std::string> Description;
         std::optional<std::string> Icon;
+
+        static constexpr auto Fields =
+            std::make_tuple(Common::Field("Name", &Badge::Name, Common::JsonName("name")),
+                            Common::Field("Xp", &Badge::Xp, Common::JsonName("xp")),
+                            Common::Field("Level", &Badge::Level, Common::JsonName("level")),
+                            Common::Field("Description", &Badge::Description, Common::JsonName("description")),
+                            Common::Field("Icon", &Badge::Icon, Common::JsonName("icon")));
     };
     struct Game {
         std::optional<std::string> Name;
         bool IsNonSteam = false;
         std::optional<std::string> Logo;
+
+        static constexpr auto Fields =
+            std::make_tuple(Common::Field("Name", &Game::Name, Common::JsonName("name")),
+                            Common::Field("IsNonSteam", &Game::IsNonSteam, Common::JsonName("is_non_steam")),
+                            Common::Field("Logo", &Game::Logo, Common::JsonName("logo")));
     };
     struct ProfileBackground {
         std::optional<std::string> VideoWebm;
         std::optional<std::string> VideoMp4;
+
+        static constexpr auto Fields =
+            std::make_tuple(Common::Field("VideoWebm", &ProfileBackground::VideoWebm, Common::JsonName("video/webm")),
+                            Common::Field("VideoMp4", &ProfileBackground::VideoMp4, Common::JsonName("video/mp4")));
     };
 
     std::int32_t Level = 0;
@@ -95,9 +135,23 @@ struct SteamMiniProfile {
     std::optional<Game> InGame;
     std::optional<ProfileBackground> Background;
     std::optional<std::string> AvatarFrame;
+    // The program's own slots for the loaded frame and animation; never in JSON.
+    std::shared_ptr<void> AvatarFrameStream;
     std::optional<std::string> AnimatedAvatar;
+    std::shared_ptr<void> AnimatedAvatarStream;
 
     static SteamMiniProfile FromJson(const std::string& json);
+
+    static constexpr auto Fields = std::make_tuple(
+        Common::Field("Level", &SteamMiniProfile::Level, Common::JsonName("level")),
+        Common::Field("LevelClass", &SteamMiniProfile::LevelClass, Common::JsonName("level_class")),
+        Common::Field("AvatarUrl", &SteamMiniProfile::AvatarUrl, Common::JsonName("avatar_url")),
+        Common::Field("PersonaName", &SteamMiniProfile::PersonaName, Common::JsonName("persona_name")),
+        Common::Field("FavoriteBadge", &SteamMiniProfile::FavoriteBadge, Common::JsonName("favorite_badge")),
+        Common::Field("InGame", &SteamMiniProfile::InGame, Common::JsonName("in_game")),
+        Common::Field("Background", &SteamMiniProfile::Background, Common::JsonName("profile_background")),
+        Common::Field("AvatarFrame", &SteamMiniProfile::AvatarFrame, Common::JsonName("avatar_frame")),
+        Common::Field("AnimatedAvatar", &SteamMiniProfile::AnimatedAvatar, Common::JsonName("animated_avatar")));
 };
 
 // The web profile of a Steam account, as the mini-profile gives it.
@@ -121,9 +175,12 @@ struct SteamWebLookupOptions {
     std::function<std::shared_ptr<Common::HttpMessageHandler>()> MakeHandler;
 };
 
+// Each lookup client is a named client of its own (45-second time limit) that logs under its name.
 class SteamGridDBWebApiService
 {
 public:
+    static constexpr std::string_view DefaultClientName = "SteamGridDBWebApiS";
+
     explicit SteamGridDBWebApiService(SteamWebLookupOptions options);
     QCoro::Task<std::optional<SteamGridDB::SteamGridApp>> GetSteamGridAppBySteamAppId(std::int64_t appId);
     QCoro::Task<std::optional<std::vector<SteamGridDB::SteamGridItem>>>
@@ -143,6 +200,8 @@ private:
 class SteamworksWebApiService
 {
 public:
+    static constexpr std::string_view DefaultClientName = "SteamworksWebApiS";
+
     explicit SteamworksWebApiService(SteamWebLookupOptions options);
     // The account's web profile; only its id when the mini-profile cannot be had.
     // OverflowException for an account number above the largest signed 32-bit value.
@@ -151,6 +210,20 @@ public:
 
 private:
     SteamWebLookupOptions options_;
+    std::shared_ptr<Common::HttpClient> client_;
+};
+
+// The client of the outside Steam database site; it has no lookups yet.
+class SteamDbWebApiService
+{
+public:
+    static constexpr std::string_view DefaultClientName = "SteamDbWebApiS";
+
+    explicit SteamDbWebApiService(const SteamWebLookupOptions& options);
+
+    const std::shared_ptr<Common::HttpClient>& Client() const noexcept { return client_; }
+
+private:
     std::shared_ptr<Common::HttpClient> client_;
 };
 

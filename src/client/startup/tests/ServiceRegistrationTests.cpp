@@ -166,6 +166,7 @@ TEST_F(ServiceRegistrationTest, ContainerHandsOutTheStartupObjectAndOneApplicati
     EXPECT_NE(provider->GetService<Veyra::SteamClient::SteamIdleCardService>(), nullptr);
     EXPECT_NE(provider->GetService<Veyra::SteamClient::SteamGridDBWebApiService>(), nullptr);
     EXPECT_NE(provider->GetService<Veyra::SteamClient::SteamworksWebApiService>(), nullptr);
+    EXPECT_NE(provider->GetService<Veyra::SteamClient::SteamDbWebApiService>(), nullptr);
     provider->Dispose();
 }
 

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The readers of outside bytes of the Steam web clients: the finalize-login reply, a stored
 // session's JSON, access-token payloads, QR sign-in texts, the sign-in state's compact form, the
-// badges and games pages, the card-price, artwork and mini-profile answers.
+// badges and games pages, the card-price, artwork and mini-profile answers, and the inventory,
+// trade-history and market replies.
 // None may crash or read out of bounds; failures are the documented exceptions.
 #include "web/HtmlDocument.h"
 #include "web/SteamIdleCardService.h"
 #include "web/SteamTokens.h"
+#include "web/SteamWebJsonContext.h"
 #include "web/SteamWebLookups.h"
 #include "web/SteamWebModels.h"
 
@@ -60,7 +62,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const auto parse : {+[](const std::string& b) { (void)SteamGridAppData::FromJson(b); },
                              +[](const std::string& b) { (void)SteamGridItemData::FromJson(b); },
-                             +[](const std::string& b) { (void)SteamMiniProfile::FromJson(b); }}) {
+                             +[](const std::string& b) { (void)SteamMiniProfile::FromJson(b); },
+                             +[](const std::string& b) {
+                                 const auto& json = SteamWebJsonContext::Default();
+                                 (void)json.Deserialize<Models::Profile::InventoryPageResponse>(b);
+                             },
+                             +[](const std::string& b) {
+                                 const auto& json = SteamWebJsonContext::Default();
+                                 (void)json.Serialize(json.Deserialize<InventoryTradeHistoryRenderPageResponse>(b));
+                             },
+                             +[](const std::string& b) {
+                                 const auto& json = SteamWebJsonContext::Default();
+                                 (void)json.Serialize(json.Deserialize<MarketItemOrdersHistogramResponse>(b));
+                             },
+                             +[](const std::string& b) {
+                                 const auto& json = SteamWebJsonContext::Default();
+                                 (void)json.Deserialize<MarketTradingHisotryRenderPageResponse>(b);
+                                 (void)json.Deserialize<SellItemToMarketResponse>(b);
+                             }}) {
         try {
             parse(body);
         } catch (const Veyra::Common::FormatException&) {

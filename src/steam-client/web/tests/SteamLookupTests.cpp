@@ -128,6 +128,44 @@ TEST(SteamBadgePages, LockedPageNoSessionAndAnEmptyHeader)
     const HtmlDocument unreadable =
         HtmlDocument::Parse(R"(<a class="pagelink" href="?p=2">2</a><a class="pagelink" href="next">&gt;</a>)");
     EXPECT_EQ(SteamIdleCardService::PageCount(unreadable), 3);
+    // Only elements whose class is exactly "pagelink" are page links.
+    const HtmlDocument mixed = HtmlDocument::Parse(R"(<a class="pagelink other" href="?p=5">5</a>)");
+    EXPECT_EQ(SteamIdleCardService::PageCount(mixed), 1);
+}
+
+TEST(SteamGamesPage, EntryMembersReadByTheirJsonKind)
+{
+    const struct {
+        const char* json;
+        bool isTrue;
+    } flags[] = {{"true", true},        {"false", false},      {"1", true},         {"0", false},
+                 {"2.5", false},        {"4294967296", false}, {R"("True")", true}, {R"(" true ")", true},
+                 {R"("FALSE")", false}, {R"("1")", false},     {R"("")", false},    {"null", false},
+                 {"[]", false}};
+    for (const auto& flag : flags) {
+        EXPECT_EQ(SteamIdleCardService::IsTrueJsonValue(nlohmann::json::parse(flag.json)), flag.isTrue) << flag.json;
+    }
+    const struct {
+        const char* json;
+        bool read;
+        std::uint32_t value;
+    } ids[] = {{"440", true, 440},
+               {R"("440")", true, 440},
+               {R"(" 440 ")", true, 440},
+               {R"("+7")", true, 7},
+               {"4294967295", true, UINT32_MAX},
+               {"-1", false, 0},
+               {"4294967296", false, 0},
+               {R"("4,400")", false, 0},
+               {R"("4.0")", false, 0},
+               {R"("-1")", false, 0},
+               {"true", false, 0},
+               {"44.0", false, 0}};
+    for (const auto& id : ids) {
+        std::uint32_t value = 12345;
+        EXPECT_EQ(SteamIdleCardService::TryGetUInt32(nlohmann::json::parse(id.json), value), id.read) << id.json;
+        EXPECT_EQ(value, id.value) << id.json;
+    }
 }
 
 TEST(SteamGamesPage, PrivateGamesFromTheScriptVariable)

@@ -2,8 +2,11 @@
 // The sign-in records and their forms, the token and challenge checks, the approval signature
 // and the wire bytes of the authentication messages.
 #include "web/SteamAuthentication.pb.h"
+#include "web/SteamMessagePackResolver.h"
 #include "web/SteamTokens.h"
 #include "web/SteamWebModels.h"
+#include "web/steammessages_base.pb.h"
+#include "web/steammessages_unified_base.steamclient.pb.h"
 
 #include "serialization/CompactSerializer.h"
 #include "serialization/MessagePackSerializer.h"
@@ -332,4 +335,81 @@ TEST(SteamAuthMessages, WireBytes)
     ASSERT_TRUE(poll.ParseFromString(QByteArray::fromHex("a8060122017a").toStdString()));
     EXPECT_EQ(poll.access_token(), "z");
     EXPECT_EQ(Hex(poll.SerializeAsString()), "22017aa80601");
+}
+
+TEST(SteamAuthMessages, UndeclaredEnumerationValuesAndAbsentMembers)
+{
+    namespace P = lumora::steam;
+    // A platform this schema does not declare reads as the unknown platform (so it shows the
+    // common label of unknown platforms) and keeps its number through a parse and a write.
+    P::CAuthentication_GetAuthSessionInfo_Response info;
+    ASSERT_TRUE(info.ParseFromString(QByteArray::fromHex("30072a0141").toStdString()));
+    EXPECT_EQ(info.platform_type(), P::k_EAuthTokenPlatformType_Unknown);
+    EXPECT_EQ(info.country(), "A");
+    EXPECT_EQ(Hex(info.SerializeAsString()), "2a01413007");
+    EXPECT_EQ(P::k_EAuthTokenState_Revoked, 99);
+    EXPECT_FALSE(P::EAuthTokenState_IsValid(6));
+
+    // A continue answer without its token hands out no token; one without field 1 failed.
+    P::CTwoFactor_RemoveAuthenticatorViaChallengeContinue_Response next;
+    ASSERT_TRUE(next.ParseFromString(QByteArray::fromHex("0801").toStdString()));
+    EXPECT_TRUE(next.success());
+    EXPECT_FALSE(next.has_replacement_token());
+    ASSERT_TRUE(next.ParseFromString(QByteArray::fromHex("12020a00").toStdString()));
+    EXPECT_FALSE(next.success());
+    EXPECT_TRUE(next.has_replacement_token());
+    EXPECT_TRUE(next.replacement_token().has_shared_secret());
+
+    // A revoke request asks for the permanent revocation unless told otherwise.
+    EXPECT_EQ(P::CAuthentication_RefreshToken_Revoke_Request().revoke_action(), P::k_EAuthTokenRevokePermanent);
+}
+
+TEST(SteamAuthMessages, SchemaLayout)
+{
+    namespace P = lumora::steam;
+    const auto* file = P::CAuthentication_GetPasswordRSAPublicKey_Request::descriptor()->file();
+    ASSERT_EQ(file->message_type_count(), 46);
+    // Steam's message order: the eighteen that are used, the carried ones, then the removal ones.
+    EXPECT_EQ(file->message_type(17)->name(), "CAuthentication_AccessToken_GenerateForApp_Response");
+    EXPECT_EQ(file->message_type(18)->name(), "CAuthentication_RefreshToken_Enumerate_Request");
+    EXPECT_EQ(file->message_type(41)->name(), "CTwoFactor_RemoveAuthenticatorViaChallengeStart_Request");
+    const auto* enumerate = file->message_type(19);
+    ASSERT_EQ(enumerate->nested_type_count(), 2);
+    EXPECT_EQ(enumerate->nested_type(0)->name(), "TokenUsageEvent");
+    EXPECT_EQ(enumerate->nested_type(1)->name(), "RefreshTokenDescription");
+
+    ASSERT_EQ(file->service_count(), 3);
+    const auto* authentication = file->service(0);
+    EXPECT_EQ(authentication->name(), "Authentication");
+    EXPECT_EQ(authentication->method_count(), 14);
+    EXPECT_EQ(authentication->FindMethodByName("GenerateAccessTokenForApp")->input_type()->name(),
+              "CAuthentication_AccessToken_GenerateForApp_Request");
+    EXPECT_FALSE(authentication->options().GetExtension(P::service_description).empty());
+    EXPECT_FALSE(authentication->method(0)->options().GetExtension(P::method_description).empty());
+    EXPECT_EQ(file->service(1)->method_count(), 4);
+    EXPECT_EQ(file->service(2)->method_count(), 2);
+
+    // The options keep their declared defaults where a message or field does not set them.
+    EXPECT_EQ(P::CMsgIPAddress::descriptor()->options().GetExtension(P::msgpool_soft_limit), 32);
+    EXPECT_EQ(P::CMsgIPAddress::descriptor()->options().GetExtension(P::msgpool_hard_limit), 384);
+}
+
+TEST(SteamMessagePackTable, FormattersOfTheThreeRecordsOnly)
+{
+    static_assert(GeneratedMessagePackResolver::Position<DisableAuthorizedDevice> == 0);
+    static_assert(GeneratedMessagePackResolver::Position<ModifiedApp> == 1);
+    static_assert(GeneratedMessagePackResolver::Position<SteamLoginState> == 2);
+    static_assert(!GeneratedMessagePackResolver::HasFormatter<Models::SteamSession>);
+    EXPECT_EQ(GeneratedMessagePackResolver::GetFormatter<Models::SteamSession>(), nullptr);
+    EXPECT_EQ(GeneratedMessagePackResolver::GetFormatter<int>(), nullptr);
+
+    const auto* formatter = GeneratedMessagePackResolver::GetFormatter<SteamLoginState>();
+    ASSERT_NE(formatter, nullptr);
+    EXPECT_EQ(GeneratedMessagePackResolver::GetFormatter<SteamLoginState>(), formatter);
+    SteamLoginState state;
+    state.Username = "user";
+    state.SteamId = 76561198000000042ULL;
+    const auto back = formatter->Deserialize(formatter->Serialize(state));
+    EXPECT_EQ(back.Username, "user");
+    EXPECT_EQ(back.SteamId, 76561198000000042ULL);
 }
