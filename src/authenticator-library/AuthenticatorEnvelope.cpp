@@ -130,8 +130,22 @@ AuthenticatorEnvelope::Keys::Keys(std::string password, bool helloVerified)
 }
 
 AuthenticatorEnvelope::Keys::Keys(std::string password, bool helloVerified, std::int32_t iterations)
-    : password_(std::move(password)), helloVerified_(helloVerified), iterations_(iterations)
+    : password_(std::move(password)), hasPassword_(!password_.empty()), helloVerified_(helloVerified),
+      iterations_(iterations)
 {
+}
+
+std::shared_ptr<AuthenticatorEnvelope::Keys>
+AuthenticatorEnvelope::Keys::Shared(std::string password, bool helloVerified, std::int32_t iterations)
+{
+    return std::shared_ptr<Keys>(new Keys(std::move(password), helloVerified, iterations));
+}
+
+void AuthenticatorEnvelope::Keys::ForgetPassword() noexcept
+{
+    if (!password_.empty())
+        OPENSSL_cleanse(password_.data(), password_.size());
+    password_.clear();
 }
 
 AuthenticatorEnvelope::Keys
@@ -150,17 +164,15 @@ void AuthenticatorEnvelope::Keys::Dispose() noexcept
     for (auto& [salt, key] : cache_)
         OPENSSL_cleanse(key.data(), key.size());
     cache_.clear();
-    if (!password_.empty())
-        OPENSSL_cleanse(password_.data(), password_.size());
-    password_.clear();
+    ForgetPassword();
 }
 
 const std::array<std::uint8_t, 32>& AuthenticatorEnvelope::Keys::Get(const Salt& salt)
 {
-    if (password_.empty())
-        Fail(903);
     if (const auto it = cache_.find(salt); it != cache_.end())
         return it->second;
+    if (password_.empty())
+        Fail(903);
     if (cache_.size() >= MaxCachedKeys)
         Fail(400);
     std::array<std::uint8_t, 32> key{};

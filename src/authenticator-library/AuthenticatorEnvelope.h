@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -78,11 +79,19 @@ public:
 
         // A cheaper derivation for tests of code above the envelope; the format is unchanged.
         static Keys WithIterationsForTesting(std::string password, bool helloVerified, std::int32_t iterations);
+        // A key set to share between the operations of one unlock session (see ForgetPassword).
+        static std::shared_ptr<Keys> Shared(std::string password, bool helloVerified,
+                                            std::int32_t iterations = Pbkdf2Iterations);
 
         bool HelloVerified() const noexcept { return helloVerified_; }
-        bool HasPassword() const noexcept { return !password_.empty(); }
-        // 903 without a password, 400 for a ninth salt.
+        // Whether the set was made with a password (still true after ForgetPassword).
+        bool HasPassword() const noexcept { return hasPassword_; }
+        // A derived key by salt, from the cache first; 903 without a password (or, after
+        // ForgetPassword, for a salt not derived before), 400 for a ninth salt.
         const std::array<std::uint8_t, 32>& Get(const Salt& salt);
+        // Wipes the password and keeps the keys derived so far: an open session can then read
+        // and write the rows of the salts it has seen without holding the password.
+        void ForgetPassword() noexcept;
         // How many keys were derived (not served from the cache); for tests and benchmarks.
         int Derivations() const noexcept { return derivations_; }
         // The time spent deriving keys, in nanoseconds (monotonic clock); for benchmarks.
@@ -92,6 +101,7 @@ public:
     private:
         Keys(std::string password, bool helloVerified, std::int32_t iterations);
         std::string password_;
+        bool hasPassword_;
         bool helloVerified_;
         std::int32_t iterations_;
         int derivations_ = 0;

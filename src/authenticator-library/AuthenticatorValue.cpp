@@ -558,7 +558,9 @@ void BattleNetAuthenticator::Sync()
         return;
     try {
         const auto server = source(Region());
-        SetServerTimeDiff(server - AuthenticatorClock::NowUnixMilliseconds());
+        if (!server)
+            return;
+        SetServerTimeDiff(*server - AuthenticatorClock::NowUnixMilliseconds());
         SetLastServerTime(AuthenticatorClock::NowLocalTicks());
         battleNetLastFailure = NoFailure;
     } catch (...) {
@@ -694,7 +696,9 @@ void SteamAuthenticator::Sync()
         return;
     try {
         const auto server = source(*this);
-        SetServerTimeDiff(server - AuthenticatorClock::NowUnixMilliseconds());
+        if (!server)
+            return;
+        SetServerTimeDiff(*server - AuthenticatorClock::NowUnixMilliseconds());
         SetLastServerTime(AuthenticatorClock::NowLocalTicks());
         steamLastFailure = NoFailure;
     } catch (...) {

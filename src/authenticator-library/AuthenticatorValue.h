@@ -136,13 +136,15 @@ using Veyra::Zentrix::Models::AuthenticatorValueDTO;
 using Veyra::Zentrix::Models::HMACTypes;
 
 // The time services the kinds synchronise with, installed by the services layer (which owns the
-// HTTP client). Each source returns the server's clock in Unix milliseconds or throws; the Google
-// source returns nothing when the answer's date does not parse. Without a source a
-// synchronisation does nothing. Thread-safe.
+// HTTP client). A source is called synchronously from Sync(), possibly on the UI thread, so it
+// must answer at once: the server's clock in Unix milliseconds, or nothing when it does not know
+// the time yet (nothing changes and no failure is remembered; the next unsynchronised code asks
+// again) or, for the Google source, when the answer's date did not parse. A thrown failure is
+// a failed synchronisation. Without a source a synchronisation does nothing. Thread-safe.
 struct TimeSources {
-    std::function<std::int64_t(const std::string& region)> BattleNet;
+    std::function<std::optional<std::int64_t>(const std::string& region)> BattleNet;
     std::function<std::optional<std::int64_t>()> Google;
-    std::function<std::int64_t(class SteamAuthenticator& authenticator)> Steam;
+    std::function<std::optional<std::int64_t>(class SteamAuthenticator& authenticator)> Steam;
 
     static void Install(TimeSources sources);
     static TimeSources Current();

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QUrl>
 
+#include <cstdint>
 #include <string>
 
 namespace LumoraTest {
@@ -57,6 +58,16 @@ struct SteamMobileStandIn {
         VovOzoz::SteamClient::Options options;
         options.Hosts = Hosts();
         return options;
+    }
+
+    static constexpr const char* QueryTimePath = "/ITwoFactorService/QueryTime/v0001";
+
+    // The two-factor time query answers with this server clock (Unix seconds).
+    void AnswerQueryTime(std::int64_t serverSeconds, int status = 200, QByteArray reason = "OK")
+    {
+        server.On(QueryTimePath, Answer(R"({"response":{"server_time":")" + QByteArray::number(serverSeconds) +
+                                            R"(","skew_tolerance_seconds":"60","large_time_jink":"86400"}})",
+                                        status, reason));
     }
 
     // The requests to one path, in order.

@@ -334,4 +334,25 @@ TEST(Sync, BattleNetTimeBodyAndFailureReset)
     EXPECT_EQ(calls, 1);
 }
 
+TEST(Sync, SourceWithoutAnAnswerYetIsAskedAgainWithoutAQuietWindow)
+{
+    FixedClock clock(1'000'000);
+    std::optional<std::int64_t> steamTime;
+    int calls = 0;
+    TimeSources sources;
+    sources.Steam = [&](SteamAuthenticator&) {
+        ++calls;
+        return steamTime;
+    };
+    TimeSources::Install(sources);
+    SteamAuthenticator steam;
+    steam.SetSecretKey(Ascii("12345678901234567890"));
+    steam.CurrentCode();
+    EXPECT_EQ(steam.ServerTimeDiff(), 0);
+    steamTime = 1'000'000 + 42'000;
+    steam.CurrentCode();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(steam.ServerTimeDiff(), 42'000);
+}
+
 } // namespace

@@ -222,4 +222,18 @@ TEST(Envelope, KeyCacheHoldsEightSaltsAndForgetsOnDispose)
     EXPECT_EQ(ReadCode([&] { keys.Get(Envelope::NewSalt()); }), 903);
 }
 
+TEST(Envelope, KeysWithoutThePasswordStillServeTheSaltsTheyDerived)
+{
+    const auto keys = Envelope::Keys::Shared("pw", false, 1000);
+    const auto salt = Envelope::NewSalt();
+    const auto sealed = Envelope::Seal(Bytes("secret"), Envelope::KindPayload, false, salt, *keys, false, nullptr);
+    keys->ForgetPassword();
+    EXPECT_TRUE(keys->HasPassword());
+    EXPECT_EQ(Envelope::Open(sealed, Envelope::KindPayload, false, true, *keys, nullptr), Bytes("secret"));
+    EXPECT_EQ(Envelope::Seal(Bytes("more"), Envelope::KindPayload, false, salt, *keys, false, nullptr).size(),
+              sealed.size() - 2);
+    EXPECT_EQ(ReadCode([&] { keys->Get(Envelope::NewSalt()); }), 903) << "a new salt needs the password";
+    EXPECT_EQ(keys->Derivations(), 1);
+}
+
 } // namespace

@@ -135,6 +135,13 @@ AuthenticatorEnvelope::Keys AccountPlatformAuthenticatorRepository::MakeKeys(con
                                                                  options_.Pbkdf2IterationsForTesting);
 }
 
+AccountPlatformAuthenticatorRepository::SessionKeys
+AccountPlatformAuthenticatorRepository::MakeSessionKeys(const QString& password, bool helloVerified) const
+{
+    return AuthenticatorEnvelope::Keys::Shared(PasswordUtf8(password), helloVerified,
+                                               options_.Pbkdf2IterationsForTesting);
+}
+
 int AccountPlatformAuthenticatorRepository::LegacyMode(const QByteArray& bytes)
 {
     if (bytes.size() < 4)
@@ -322,6 +329,16 @@ AccountPlatformAuthenticatorRepository::ConvertToListAsync(std::vector<Row> rows
     });
 }
 
+QCoro::Task<std::vector<AccountPlatformAuthenticatorRepository::Entry>>
+AccountPlatformAuthenticatorRepository::ConvertToListAsync(std::vector<Row> rows, SessionKeys keys,
+                                                           QString legacyPassword)
+{
+    return connection_.RunAsync(
+        [this, rows = std::move(rows), keys = std::move(keys), legacyPassword](SQLiteDatabase&) {
+            return ConvertToList(rows, legacyPassword, RequireKeys(keys));
+        });
+}
+
 // ---- writing ----
 
 void AccountPlatformAuthenticatorRepository::SetPayload(Row& row, std::span<const std::uint8_t> name,
@@ -412,8 +429,18 @@ void AccountPlatformAuthenticatorRepository::InsertOrUpdateCore(SQLiteDatabase& 
 {
     if (entries.empty())
         return;
+    auto keys = MakeKeys(password, helloVerified);
+    InsertOrUpdateCore(db, entries, local, password, keys);
+}
+
+void AccountPlatformAuthenticatorRepository::InsertOrUpdateCore(SQLiteDatabase& db, std::vector<Entry>& entries,
+                                                                bool local, const QString& password,
+                                                                AuthenticatorEnvelope::Keys& keys)
+{
+    if (entries.empty())
+        return;
     const auto snapshot = ReadAll(db);
-    const bool hasPassword = !password.isEmpty();
+    const bool hasPassword = keys.HasPassword();
     const bool hello =
         std::any_of(snapshot.begin(), snapshot.end(), [](const Row& r) { return RequiresWindowsHello(r); });
     if (!snapshot.empty()) {
@@ -422,7 +449,6 @@ void AccountPlatformAuthenticatorRepository::InsertOrUpdateCore(SQLiteDatabase& 
         if (someLocal != local || somePassword != hasPassword)
             throw InvalidOperationException("Use the vault protection switch to change the configured mode.");
     }
-    auto keys = MakeKeys(password, helloVerified);
     std::optional<Salt> salt;
     for (const auto& row : snapshot) {
         auto [name, payload] = ReadPayload(row, password, keys);
@@ -467,6 +493,17 @@ AccountPlatformAuthenticatorRepository::InsertOrUpdateAsync(std::vector<Entry> e
         });
 }
 
+QCoro::Task<std::vector<AccountPlatformAuthenticatorRepository::Entry>>
+AccountPlatformAuthenticatorRepository::InsertOrUpdateAsync(std::vector<Entry> entries, bool local, SessionKeys keys,
+                                                            QString legacyPassword)
+{
+    return connection_.RunAsync([this, entries = std::move(entries), local, keys = std::move(keys),
+                                 legacyPassword](SQLiteDatabase& db) mutable {
+        InsertOrUpdateCore(db, entries, local, legacyPassword, RequireKeys(keys));
+        return std::move(entries);
+    });
+}
+
 int AccountPlatformAuthenticatorRepository::Delete(std::uint16_t id)
 {
     return connection_.Run([&](SQLiteDatabase& db) {
@@ -495,6 +532,13 @@ int AccountPlatformAuthenticatorRepository::DeleteByServerId(const Veyra::Common
 void AccountPlatformAuthenticatorRepository::RenameCore(SQLiteDatabase& db, std::uint16_t id, const QString& newName,
                                                         const QString& password, bool helloVerified)
 {
+    auto keys = MakeKeys(password, helloVerified);
+    RenameCore(db, id, newName, password, keys);
+}
+
+void AccountPlatformAuthenticatorRepository::RenameCore(SQLiteDatabase& db, std::uint16_t id, const QString& newName,
+                                                        const QString& password, AuthenticatorEnvelope::Keys& keys)
+{
     const auto snapshot = ReadAll(db);
     const auto it = std::find_if(snapshot.begin(), snapshot.end(), [&](const Row& r) { return r.Id == id; });
     if (it == snapshot.end())
@@ -504,7 +548,6 @@ void AccountPlatformAuthenticatorRepository::RenameCore(SQLiteDatabase& db, std:
     if ((!local && (HasLegacyLocal(it->Name) || HasLegacyLocal(it->Value))) ||
         (!hasPassword && (HasLegacyPassword(it->Name) || HasLegacyPassword(it->Value))))
         throw AuthenticatorReadException(400);
-    auto keys = MakeKeys(password, helloVerified);
     std::optional<Salt> salt;
     if (hasPassword) {
         salt = AuthenticatorEnvelope::ReadSalt(BytesOf(it->Value));
@@ -542,6 +585,20 @@ QCoro::Task<void> AccountPlatformAuthenticatorRepository::RenameAsync(std::uint1
 {
     return connection_.RunAsync(
         [=, this](SQLiteDatabase& db) { RenameCore(db, id, newName, password, helloVerified); });
+}
+
+QCoro::Task<void> AccountPlatformAuthenticatorRepository::RenameAsync(std::uint16_t id, QString newName,
+                                                                      SessionKeys keys, QString legacyPassword)
+{
+    return connection_.RunAsync(
+        [=, this](SQLiteDatabase& db) { RenameCore(db, id, newName, legacyPassword, RequireKeys(keys)); });
+}
+
+AuthenticatorEnvelope::Keys& AccountPlatformAuthenticatorRepository::RequireKeys(const SessionKeys& keys)
+{
+    if (!keys)
+        throw Veyra::Common::ArgumentNullException("keys");
+    return *keys;
 }
 
 void AccountPlatformAuthenticatorRepository::SwitchCore(SQLiteDatabase& db, bool local, const QString& oldPassword,

@@ -68,6 +68,10 @@ public:
 
     using Row = AccountPlatformAuthenticator;
     using Entry = Veyra::Zentrix::Models::AuthenticatorDTO;
+    // The keys of an open session: made from the password at unlock, then kept without it
+    // (Keys::ForgetPassword). The session overloads below take them instead of the password text;
+    // `legacyPassword` is only needed for rows still in a legacy password form.
+    using SessionKeys = std::shared_ptr<AuthenticatorEnvelope::Keys>;
 
     // ---- reading ----
     std::vector<Row> GetAllSource();
@@ -78,6 +82,8 @@ public:
     std::vector<Entry> ConvertToList(const std::vector<Row>& rows, const QString& password,
                                      AuthenticatorEnvelope::Keys& keys);
     QCoro::Task<std::vector<Entry>> ConvertToListAsync(std::vector<Row> rows, QString password, bool helloVerified);
+    QCoro::Task<std::vector<Entry>> ConvertToListAsync(std::vector<Row> rows, SessionKeys keys,
+                                                       QString legacyPassword = {});
 
     // ---- writing ----
     // Inserts entries with Id 0 and updates the others (their ids must name distinct stored rows);
@@ -87,12 +93,15 @@ public:
     void InsertOrUpdate(std::vector<Entry>& entries, bool local, const QString& password, bool helloVerified);
     QCoro::Task<std::vector<Entry>> InsertOrUpdateAsync(std::vector<Entry> entries, bool local, QString password,
                                                         bool helloVerified);
+    QCoro::Task<std::vector<Entry>> InsertOrUpdateAsync(std::vector<Entry> entries, bool local, SessionKeys keys,
+                                                        QString legacyPassword = {});
     int Delete(std::uint16_t id);
     QCoro::Task<int> DeleteAsync(std::uint16_t id);
     int DeleteByServerId(const Veyra::Common::Guid& serverId);
     // Re-seals one row under a new name in its own mode; a missing id does nothing.
     void Rename(std::uint16_t id, const QString& newName, const QString& password, bool helloVerified);
     QCoro::Task<void> RenameAsync(std::uint16_t id, QString newName, QString password, bool helloVerified);
+    QCoro::Task<void> RenameAsync(std::uint16_t id, QString newName, SessionKeys keys, QString legacyPassword = {});
     // Re-seals every row in the new mode, all in one transaction (a new salt with a new password).
     void SwitchEncryptionMode(bool local, const QString& oldPassword, const QString& newPassword, bool useWindowsHello,
                               bool helloVerified);
@@ -117,6 +126,7 @@ public:
                                                                                 AuthenticatorEnvelope::Keys& keys);
     Entry Decode(const Row& row, const QString& password, AuthenticatorEnvelope::Keys& keys);
     AuthenticatorEnvelope::Keys MakeKeys(const QString& password, bool helloVerified) const;
+    SessionKeys MakeSessionKeys(const QString& password, bool helloVerified) const;
     // Seals one entry into a new row (not stored).
     Row Encode(const Entry& entry, bool local, const std::optional<AuthenticatorEnvelope::Salt>& salt,
                AuthenticatorEnvelope::Keys& keys, bool windowsHello);
@@ -129,8 +139,13 @@ private:
     std::vector<Row> ReadAll(Veyra::Common::SQLiteDatabase& db);
     void InsertOrUpdateCore(Veyra::Common::SQLiteDatabase& db, std::vector<Entry>& entries, bool local,
                             const QString& password, bool helloVerified);
+    void InsertOrUpdateCore(Veyra::Common::SQLiteDatabase& db, std::vector<Entry>& entries, bool local,
+                            const QString& password, AuthenticatorEnvelope::Keys& keys);
     void RenameCore(Veyra::Common::SQLiteDatabase& db, std::uint16_t id, const QString& newName,
                     const QString& password, bool helloVerified);
+    void RenameCore(Veyra::Common::SQLiteDatabase& db, std::uint16_t id, const QString& newName,
+                    const QString& password, AuthenticatorEnvelope::Keys& keys);
+    static AuthenticatorEnvelope::Keys& RequireKeys(const SessionKeys& keys);
     void SwitchCore(Veyra::Common::SQLiteDatabase& db, bool local, const QString& oldPassword,
                     const QString& newPassword, bool useWindowsHello, bool helloVerified);
     void WriteRowsCore(Veyra::Common::SQLiteDatabase& db, const std::vector<Row>& snapshot, std::vector<Row>& rows);

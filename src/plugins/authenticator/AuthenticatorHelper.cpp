@@ -213,8 +213,15 @@ AuthenticatorHelper::SaveAuthenticatorForIdAsync(Entry entry, std::optional<Curr
     try {
         std::vector<Entry> one;
         one.push_back(std::move(entry));
-        saved = co_await repository_->InsertOrUpdateAsync(
-            std::move(one), current->Local, current->Password.value_or(QString()), current->HelloVerified);
+        if (current->Keys) {
+            auto task = repository_->InsertOrUpdateAsync(std::move(one), current->Local, current->Keys,
+                                                         current->Password.value_or(QString()));
+            saved = co_await std::move(task);
+        } else {
+            auto task = repository_->InsertOrUpdateAsync(std::move(one), current->Local,
+                                                         current->Password.value_or(QString()), current->HelloVerified);
+            saved = co_await std::move(task);
+        }
     } catch (const AuthenticatorReadException& e) {
         prompts_->ShowWarning(ReadErrorText(e.ResultCode()));
         co_return std::nullopt;
@@ -352,6 +359,32 @@ QCoro::Task<std::optional<QString>> AuthenticatorHelper::VerifyIndependentPasswo
             prompts_->ShowError(Text(u"Error_AnswerIncorrect", u"Wrong answer, please try again"));
         }
     }
+}
+
+QCoro::Task<std::optional<QString>> AuthenticatorHelper::GetIndependentPasswordQuestionAsync()
+{
+    SecurityQuestion question;
+    try {
+        question = co_await cloud_->GetIndependentPasswordQuestionAsync();
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
+    if (question.ResponseCode != 200 || !question.Question || question.Question->isEmpty())
+        co_return std::nullopt;
+    std::optional<QString> text = question.Question;
+    co_return text;
+}
+
+QCoro::Task<bool> AuthenticatorHelper::ResetIndependentPasswordAsync(QString answer, QString newQuestion,
+                                                                     QString newAnswer)
+{
+    bool accepted = false;
+    try {
+        accepted = co_await cloud_->ResetIndependentPasswordAsync(answer, newQuestion, newAnswer);
+    } catch (const std::exception&) {
+        accepted = false;
+    }
+    co_return accepted;
 }
 
 } // namespace Veyra::Zentrix::Plugins::Authenticator

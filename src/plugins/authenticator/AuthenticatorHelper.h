@@ -40,8 +40,10 @@ public:
     // The entered text, or nothing when cancelled. `newPassword` limits input to 256 characters.
     virtual QCoro::Task<std::optional<QString>> RequestPasswordAsync(QString title, QString description,
                                                                      bool newPassword) = 0;
-    // Any text prompt (the cloud question and answer); nothing when cancelled.
-    virtual QCoro::Task<std::optional<QString>> RequestTextAsync(QString title, QString subHeader) = 0;
+    // Any text prompt (the cloud question and answer, a new name), its field holding
+    // `initialText`; nothing when cancelled.
+    virtual QCoro::Task<std::optional<QString>> RequestTextAsync(QString title, QString subHeader,
+                                                                 QString initialText = {}) = 0;
     // The explanation of the older two-step check; true when confirmed.
     virtual QCoro::Task<bool> ConfirmAsync(QString title, QString content) = 0;
     virtual void ShowSuccess(QString text) = 0;
@@ -78,6 +80,9 @@ public:
     virtual QCoro::Task<SecurityQuestion> GetIndependentPasswordQuestionAsync() = 0;
     virtual QCoro::Task<bool> SetIndependentPasswordAsync(QString question, QString answer) = 0;
     virtual QCoro::Task<bool> VerifyIndependentPasswordAsync(QString answer) = 0;
+    // Replaces the question and answer; `answer` is the current one. True only when the service
+    // accepted it.
+    virtual QCoro::Task<bool> ResetIndependentPasswordAsync(QString answer, QString newQuestion, QString newAnswer) = 0;
 };
 
 struct VaultUnlockResult {
@@ -94,7 +99,10 @@ struct OpenedVault {
 };
 
 struct CurrentPassword {
+    // The password text of a one-off prompt; an open session gives its Keys instead (and the text
+    // only while rows of a legacy password form still need it).
     std::optional<QString> Password;
+    AccountPlatformAuthenticatorRepository::SessionKeys Keys;
     bool Success = false;
     bool Local = false;
     bool HelloVerified = false;
@@ -146,6 +154,12 @@ public:
     QCoro::Task<void> SaveOrderAsync(std::vector<Entry> entries, std::optional<QString> answer);
     // The accepted security answer, or nothing when the user gave up.
     QCoro::Task<std::optional<QString>> VerifyIndependentPasswordAsync();
+    // The user's cloud security question; nothing when none is set or the service failed
+    // (transport failures included).
+    QCoro::Task<std::optional<QString>> GetIndependentPasswordQuestionAsync();
+    // Sets a new question and answer, the current answer proving the right; false when the
+    // service refused or failed.
+    QCoro::Task<bool> ResetIndependentPasswordAsync(QString answer, QString newQuestion, QString newAnswer);
 
 private:
     QCoro::Task<void> PushOrderAsync(const std::vector<std::pair<const Entry*, std::size_t>>& cloud,

@@ -4,12 +4,14 @@
 
 #include "authenticator/AccountPlatformAuthenticatorRepository.h"
 #include "authenticator/AuthenticatorSettings.h"
+#include "authenticator/AuthenticatorTimeSources.h"
 #include "authenticator/CurrentUserProtection.h"
 #include "authenticator/SecurityServiceLegacyProtection.h"
 
 #include "authenticator-views/AuthenticatorPageHost.h"
 #include "steam-guard/SteamGuardPlugin.h"
 
+#include "common/Ioc.h"
 #include "common/ServiceCollection.h"
 #include "common/ServiceProvider.h"
 #include "plugin-api/IPluginHost.h"
@@ -18,6 +20,7 @@
 #include "security/LocalDataProtectionProvider.h"
 #include "settings/PluginSettingsEntry.h"
 #include "sqlite/Repository.h"
+#include "web/SteamAccountService.h"
 
 #include <QDir>
 
@@ -49,9 +52,33 @@ std::vector<Abstractions::PluginPage> Plugin::GetPages()
     return pages;
 }
 
+namespace {
+
+std::unique_ptr<AuthenticatorTimeSources>& InstalledTimeSources()
+{
+    static std::unique_ptr<AuthenticatorTimeSources> sources;
+    return sources;
+}
+
+} // namespace
+
+QCoro::Task<> Plugin::OnInitializeAsync()
+{
+    AuthenticatorTimeSources::Options options;
+    if (Veyra::Common::Ioc::Provider())
+        if (const auto accounts = Veyra::Common::Ioc::Get_Nullable<Veyra::SteamClient::SteamAccountService>())
+            options.Steam.Hosts = accounts->Hosts();
+    auto& sources = InstalledTimeSources();
+    sources = std::make_unique<AuthenticatorTimeSources>(std::move(options));
+    sources->Install();
+    co_await Abstractions::PluginBase<Plugin>::OnInitializeAsync();
+}
+
 QCoro::Task<> Plugin::OnExit()
 {
     AuthenticatorPageHost::Shutdown();
+    AuthenticatorTimeSources::Uninstall();
+    InstalledTimeSources().reset();
     co_await Abstractions::PluginBase<Plugin>::OnExit();
 }
 // ---- end of the authenticator pages ----

@@ -19,7 +19,11 @@ public:
     // The authenticator list page (with its import, export and per-token pages inside it) and the
     // Steam guard's pages.
     std::vector<Abstractions::PluginPage> GetPages() override;
-    // Locks the vault (the page's session is wiped) before the application goes.
+    // Installs the network time sources of the authenticator kinds (on the UI thread, whose event
+    // loop runs their requests).
+    QCoro::Task<> OnInitializeAsync() override;
+    // Locks the vault (the page's session is wiped) and removes the time sources before the
+    // application goes.
     QCoro::Task<> OnExit() override;
     std::vector<Abstractions::PluginSettingsEntry> GetConfiguration(bool directoryExists) override;
     // With the web-service client enabled: the vault repository, as a singleton made on first use

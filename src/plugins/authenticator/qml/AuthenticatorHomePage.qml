@@ -222,16 +222,68 @@ Control {
                 cellHeight: 120
                 model: page.viewModel ? page.viewModel.auths : []
                 ScrollBar.vertical: ScrollBar {}
-                delegate: Item {
+                // A card is dragged onto another one to move it there: dropped on the left half it
+                // goes before that card, on the right half after it (the menu's Move up/down stay).
+                delegate: DropArea {
+                    id: slot
+                    objectName: "cardSlot"
+                    readonly property var cardModel: modelData
+                    readonly property bool after: drag.x > width / 2
                     width: grid.cellWidth
                     height: grid.cellHeight
+                    z: card.Drag.active ? 10 : 0
+                    keys: ["lumora-authenticator-card"]
+                    onDropped: drop => {
+                        const source = drop.source
+                        if (source && source.model && source.model !== slot.cardModel)
+                            page.viewModel.reorderAuthenticator(source.model, slot.cardModel, slot.after)
+                    }
+
+                    Rectangle {
+                        objectName: "dropMarker"
+                        visible: slot.containsDrag && !!slot.drag.source && slot.drag.source !== card
+                        x: slot.after ? slot.width - 3 : 0
+                        y: 5
+                        width: 3
+                        height: slot.height - 10
+                        radius: 1.5
+                        color: Theme.accent
+                    }
+
                     AuthenticatorItem {
-                        anchors.fill: parent
-                        anchors.margins: 5
+                        id: card
+                        x: 5
+                        y: 5
+                        width: slot.width - 10
+                        height: slot.height - 10
                         model: modelData
+                        opacity: Drag.active ? 0.85 : 1
+                        Drag.source: card
+                        Drag.keys: ["lumora-authenticator-card"]
+                        Drag.hotSpot.x: width / 2
+                        Drag.hotSpot.y: height / 2
                         onMenuRequested: (item, anchor) => {
                             cardMenu.item = item
                             cardMenu.popup(anchor, 0, anchor.height)
+                        }
+                        DragHandler {
+                            id: mover
+                            objectName: "cardMover"
+                            enabled: !!page.viewModel && !page.viewModel.isLoading
+                            grabPermissions: PointerHandler.CanTakeOverFromAnything
+                            // The drag starts and ends with the handler (dropped while still
+                            // active, so that the slot under it gets the drop).
+                            onActiveChanged: {
+                                const moved = target
+                                if (active) {
+                                    moved.Drag.active = true
+                                    return
+                                }
+                                moved.Drag.drop()
+                                moved.Drag.active = false
+                                moved.x = 5
+                                moved.y = 5
+                            }
                         }
                     }
                 }

@@ -50,11 +50,14 @@ QCoro::Task<std::optional<QString>> ShellVaultPrompts::RequestPasswordAsync(QStr
     co_return TextBoxWindowViewModel::ShowDialog(*presenter_, input);
 }
 
-QCoro::Task<std::optional<QString>> ShellVaultPrompts::RequestTextAsync(QString title, QString subHeader)
+QCoro::Task<std::optional<QString>> ShellVaultPrompts::RequestTextAsync(QString title, QString subHeader,
+                                                                        QString initialText)
 {
     TextBoxWindowViewModel input;
     input.SetTitle(title);
     input.Description = subHeader;
+    if (!initialText.isEmpty())
+        input.Value = initialText;
     co_return TextBoxWindowViewModel::ShowDialog(*presenter_, input);
 }
 
@@ -196,6 +199,17 @@ QCoro::Task<bool> MicroServiceAuthenticatorCloud::SetIndependentPasswordAsync(QS
     request.PwdQuestion = question.toStdString();
     request.Answer = answer.toStdString();
     const auto response = co_await client_->SetIndependentPassword(std::move(request));
+    co_return response.IsSuccess();
+}
+
+QCoro::Task<bool> MicroServiceAuthenticatorCloud::ResetIndependentPasswordAsync(QString answer, QString newQuestion,
+                                                                                QString newAnswer)
+{
+    Veyra::Zentrix::WebService::UserAuthenticatorIndependentPasswordResetRequest request;
+    request.Answer = answer.toStdString();
+    request.NewPwdQuestion = newQuestion.toStdString();
+    request.NewAnswer = newAnswer.toStdString();
+    const auto response = co_await client_->ResetIndependentPassword(std::move(request));
     co_return response.IsSuccess();
 }
 

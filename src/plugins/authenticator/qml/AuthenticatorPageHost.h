@@ -33,7 +33,8 @@ public:
                       std::shared_ptr<Veyra::Common::IToast> toast);
     QCoro::Task<std::optional<QString>> RequestPasswordAsync(QString title, QString description,
                                                              bool newPassword) override;
-    QCoro::Task<std::optional<QString>> RequestTextAsync(QString title, QString subHeader) override;
+    QCoro::Task<std::optional<QString>> RequestTextAsync(QString title, QString subHeader,
+                                                         QString initialText = {}) override;
     QCoro::Task<bool> ConfirmAsync(QString title, QString content) override;
     void ShowSuccess(QString text) override;
     void ShowWarning(QString text) override;
@@ -67,6 +68,7 @@ public:
     QCoro::Task<bool> SyncOrderAsync(std::vector<CloudOrderItem> items, QString answer) override;
     QCoro::Task<SecurityQuestion> GetIndependentPasswordQuestionAsync() override;
     QCoro::Task<bool> SetIndependentPasswordAsync(QString question, QString answer) override;
+    QCoro::Task<bool> ResetIndependentPasswordAsync(QString answer, QString newQuestion, QString newAnswer) override;
     QCoro::Task<bool> VerifyIndependentPasswordAsync(QString answer) override;
 
 private:

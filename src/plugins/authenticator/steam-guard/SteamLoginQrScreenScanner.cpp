@@ -43,12 +43,30 @@ SteamLoginQrScreenScanner::SteamLoginQrScreenScanner(std::string shortLinkHost, 
     : host_(std::move(shortLinkHost)), capture_(std::move(capture))
 {
     if (!capture_)
-        capture_ = &SteamLoginQrScreenScanner::CaptureX11;
+        capture_ = [](const std::function<void(GreyImage&)>& sink, Veyra::Common::CancellationToken cancellation) {
+            CaptureDesktop(sink, std::move(cancellation));
+        };
 }
 
 bool SteamLoginQrScreenScanner::IsSupported() const
 {
-    return HasX11Display();
+    return (HasX11Display() && !IsWaylandSession()) || HasPortal();
+}
+
+void SteamLoginQrScreenScanner::CaptureDesktop(const std::function<void(GreyImage&)>& sink,
+                                               Veyra::Common::CancellationToken cancellation,
+                                               const QString& connectionName)
+{
+    if (HasX11Display() && !IsWaylandSession()) {
+        try {
+            CaptureX11(sink, cancellation);
+            return;
+        } catch (const ScreenCaptureException&) {
+            if (!HasPortal(connectionName))
+                throw;
+        }
+    }
+    CapturePortal(sink, std::move(cancellation), connectionName);
 }
 
 std::optional<SteamLoginQrChallenge> SteamLoginQrScreenScanner::ParseLink(const QString& text) const
@@ -129,7 +147,13 @@ SteamLoginQrScreenScanner::ScanAsync(Veyra::Common::CancellationToken cancellati
 std::vector<SteamLoginQrChallenge>
 SteamLoginQrScreenScanner::ScanImageFile(const QString& path, Veyra::Common::CancellationToken cancellation) const
 {
-    // A user-chosen file: opened without blocking, and only a regular file.
+    GreyImage grey = ReadGreyImage(path);
+    return DecodeLuminance(grey, cancellation);
+}
+
+GreyImage SteamLoginQrScreenScanner::ReadGreyImage(const QString& path)
+{
+    // A user-chosen or handed-over file: opened without blocking, and only a regular file.
     auto read = Veyra::Common::ReadRegularFile(path.toStdString(), {.MaxSize = 64 * 1024 * 1024});
     if (!read)
         throw Veyra::Common::IOException(read.Error().Message);
@@ -140,7 +164,12 @@ SteamLoginQrScreenScanner::ScanImageFile(const QString& path, Veyra::Common::Can
     if (!picture.loadFromData(bytes))
         throw Veyra::Common::InvalidDataException("The file is not an image.");
     WipeBytes(bytes.data(), static_cast<std::size_t>(bytes.size()));
-    picture = picture.convertToFormat(QImage::Format_Grayscale8);
+    {
+        // The decoded colour picture is wiped too, not only its grey copy.
+        QImage converted = picture.convertToFormat(QImage::Format_Grayscale8);
+        WipeBytes(picture.bits(), static_cast<std::size_t>(picture.sizeInBytes()));
+        picture = std::move(converted);
+    }
     GreyImage grey;
     grey.Width = picture.width();
     grey.Height = picture.height();
@@ -149,7 +178,7 @@ SteamLoginQrScreenScanner::ScanImageFile(const QString& path, Veyra::Common::Can
         std::memcpy(grey.Pixels.data() + static_cast<std::size_t>(y) * grey.Width, picture.constScanLine(y),
                     static_cast<std::size_t>(grey.Width));
     WipeBytes(picture.bits(), static_cast<std::size_t>(picture.sizeInBytes()));
-    return DecodeLuminance(grey, cancellation);
+    return grey;
 }
 
 } // namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Finds the Steam sign-in QR codes on the screen, in an image file or in a pasted link. A screen
-// is captured through X11 (the root window of $DISPLAY, each RandR monitor alike) into 8-bit grey
-// images; every QR code of an image is decoded by zxing-cpp in a normal and an inverted pass, and
-// only texts that are Steam sign-in challenges are kept, each once.
+// is captured through X11 (the root window of $DISPLAY) into 8-bit grey images or, in a Wayland
+// session, without an X display or when the X capture fails, through the desktop portal's
+// Screenshot interface (the desktop may ask the user first); every QR code of an image is decoded
+// by zxing-cpp in a normal and an inverted pass, and only texts that are Steam sign-in challenges
+// are kept, each once.
 //
-// Screenshots never leave memory: capture buffers, grey images and decoder copies are
-// overwritten with zeros as soon as they are decoded, on every path.
+// Screenshots stay in memory as briefly as possible: capture buffers, grey images and decoder
+// copies are overwritten with zeros as soon as they are decoded, on every path; the picture file
+// the portal hands over is read (non-blocking, regular files only) and removed.
 //
 // Threads: the scan runs on a thread-pool worker; the rest on any thread.
 #pragma once
@@ -39,15 +42,15 @@ struct GreyImage {
     void Wipe() noexcept;
 };
 
-// A screen that cannot be captured here (no X display): the page offers the image file and the
-// pasted link instead.
+// A screen that cannot be captured here (no X display and no screenshot portal): the page offers
+// the image file and the pasted link instead.
 class ScreenCaptureNotSupportedException : public Veyra::Common::NotSupportedException
 {
 public:
     using NotSupportedException::NotSupportedException;
 };
 
-// The capture failed; Code() is the X error code (0 when none).
+// The capture failed; Code() is the X error code or the portal's response code (0 when none).
 class ScreenCaptureException : public Veyra::Common::InvalidOperationException
 {
 public:
@@ -87,6 +90,25 @@ public:
     // The X11 capture of $DISPLAY (the platform file).
     static void CaptureX11(const std::function<void(GreyImage&)>& sink, Veyra::Common::CancellationToken cancellation);
     static bool HasX11Display();
+    // A Wayland session: its X display (if any) is a compatibility layer that shows no other
+    // program's windows, so the portal is asked instead.
+    static bool IsWaylandSession();
+    // The screenshot of org.freedesktop.portal.Desktop on the D-Bus connection of that name (the
+    // session bus when empty), asked without the interactive dialog; waits for the portal's
+    // Response (at most five minutes, while the desktop may ask the user) and ends early on
+    // cancellation (the request is closed). No portal: ScreenCaptureNotSupportedException; a
+    // refusal (code 1) or failure: ScreenCaptureException; an unreadable picture: IOException or
+    // InvalidDataException.
+    static void CapturePortal(const std::function<void(GreyImage&)>& sink,
+                              Veyra::Common::CancellationToken cancellation, const QString& connectionName = {});
+    static bool HasPortal(const QString& connectionName = {});
+    // The default capture: X11 unless in a Wayland session, the portal when there is no X display
+    // or the X capture failed.
+    static void CaptureDesktop(const std::function<void(GreyImage&)>& sink,
+                               Veyra::Common::CancellationToken cancellation, const QString& connectionName = {});
+    // An image file (regular files only, opened without blocking, at most 64 MiB) as grey; every
+    // copy but the result is wiped. IOException or InvalidDataException.
+    static GreyImage ReadGreyImage(const QString& path);
 
 private:
     std::string host_;

@@ -12,8 +12,9 @@ QString QrScanFailureText(const std::exception_ptr& failure)
     try {
         std::rethrow_exception(failure);
     } catch (const ScreenCaptureNotSupportedException&) {
-        return GuardText(u"L10nAuthIdle_Text047", u"Screen QR scanning needs an X11 desktop session. Open an image "
-                                                  u"of the QR code or paste the sign-in link instead.");
+        return GuardText(u"L10nAuthIdle_Text047", u"Screen QR scanning needs an X11 desktop session or the "
+                                                  u"desktop's screenshot portal. Open an image of the QR code or "
+                                                  u"paste the sign-in link instead.");
     } catch (const ScreenCaptureException& error) {
         return FillText(GuardText(u"L10nAuthIdle_Text088", u"Screen capture failed (error {0}). Try again on an "
                                                            u"unlocked local desktop."),

@@ -32,7 +32,7 @@ struct ScriptedPrompts final : IVaultPrompts {
             passwords.pop_front();
         co_return next;
     }
-    QCoro::Task<std::optional<QString>> RequestTextAsync(QString, QString) override
+    QCoro::Task<std::optional<QString>> RequestTextAsync(QString, QString, QString) override
     {
         auto next = texts.empty() ? std::nullopt : texts.front();
         if (!texts.empty())
@@ -89,6 +89,7 @@ struct RecordingCloud final : IAuthenticatorCloud {
     {
         co_return std::find(acceptedAnswers.begin(), acceptedAnswers.end(), answer) != acceptedAnswers.end();
     }
+    QCoro::Task<bool> ResetIndependentPasswordAsync(QString, QString, QString) override { co_return false; }
 };
 
 struct HelperFixture {

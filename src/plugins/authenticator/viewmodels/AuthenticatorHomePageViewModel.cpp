@@ -312,7 +312,8 @@ void AuthenticatorHomePageViewModel::ClearVaultSession()
             emit SubPageChanged();
     }
     SetVerificationPass(false);
-    WipeText(password_);
+    keys_.reset(); // the last holder wipes the derived keys
+    WipeText(legacyPassword_);
     WipeText(answer_);
     loadedSources_.reset();
     sessionVerifiedWithHello_ = false;
@@ -362,7 +363,8 @@ std::optional<CurrentPassword> AuthenticatorHomePageViewModel::SessionCredential
         return std::nullopt;
     CurrentPassword current;
     current.Success = true;
-    current.Password = password_;
+    current.Keys = keys_;
+    current.Password = legacyPassword_;
     current.Local = hasLocal_;
     current.HelloVerified = sessionVerifiedWithHello_;
     return current;
@@ -463,11 +465,14 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::LoadCore(bool reuseWhenUnchang
     if (alive.expired() || disposed_)
         co_return;
     UpdateProtectionState(rows);
-    if (verificationPass_ && ((helloEnabled_ && !sessionVerifiedWithHello_) || (hasPassword_ && !password_)))
+    if (verificationPass_ &&
+        ((helloEnabled_ && !sessionVerifiedWithHello_) || (hasPassword_ && (!keys_ || !keys_->HasPassword()))))
         ClearVaultSession();
     if (reuseWhenUnchanged && verificationPass_ && loadedSources_ && SourcesEqual(*loadedSources_, rows))
         co_return;
-    std::optional<QString> password = hasPassword_ ? password_ : std::nullopt;
+    // An open session reads with its keys; otherwise keys are made from the unlock.
+    AccountPlatformAuthenticatorRepository::SessionKeys keys = verificationPass_ ? keys_ : nullptr;
+    std::optional<QString> password = verificationPass_ ? legacyPassword_ : std::nullopt;
     bool helloVerified = helloEnabled_ && sessionVerifiedWithHello_;
     const bool wasOpen = verificationPass_;
     if (!wasOpen && unlockMethod_ != VaultUnlockMethod::None) {
@@ -481,9 +486,12 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::LoadCore(bool reuseWhenUnchang
         password = std::move(unlock.Password);
         helloVerified = unlock.HelloVerified;
     }
+    if (!keys)
+        keys = context_.Repository->MakeSessionKeys(password.value_or(QString()), helloVerified);
     std::vector<Entry> records;
     try {
-        records = co_await context_.Repository->ConvertToListAsync(rows, password.value_or(QString()), helloVerified);
+        auto task = context_.Repository->ConvertToListAsync(rows, keys, password.value_or(QString()));
+        records = co_await std::move(task);
     } catch (...) {
         WipeText(password);
         throw;
@@ -509,9 +517,18 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::LoadCore(bool reuseWhenUnchang
         emit ProtectionChanged();
     }
     sessionVerifiedWithHello_ = helloVerified;
-    if (password_ != password) {
-        WipeText(password_);
-        password_ = std::move(password);
+    // Every salt of the vault is derived now: the text is dropped unless legacy rows need it.
+    const bool legacyNeedsText = std::any_of(rows.begin(), rows.end(), [](const Row& row) {
+        return row.IsNeedSecondaryPassword && AccountPlatformAuthenticatorRepository::LegacyMode(row.Value) != 0;
+    });
+    if (!legacyNeedsText) {
+        keys->ForgetPassword();
+        WipeText(password);
+    }
+    keys_ = std::move(keys);
+    if (legacyPassword_ != password) {
+        WipeText(legacyPassword_);
+        legacyPassword_ = std::move(password);
     }
     loadedSources_ = std::move(rows);
     ReplaceItems(std::move(records));
@@ -553,8 +570,24 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::ChangeProtectionAsync(bool loc
                              : (hasPassword_ ? VaultUnlockMethod::Password : VaultUnlockMethod::None);
     sessionVerifiedWithHello_ = useHello;
     upgradeAvailable_ = false;
-    WipeText(password_);
-    password_ = hasPassword_ ? std::move(next) : std::nullopt;
+    // The session goes on with keys of the new protection; a new password's salt is derived here
+    // (off this thread) so that the text can go at once.
+    auto keys = context_.Repository->MakeSessionKeys(next.value_or(QString()), useHello);
+    WipeText(next);
+    WipeText(legacyPassword_);
+    keys_.reset();
+    if (hasPassword_) {
+        auto rows = co_await context_.Repository->GetAllSourceAsync();
+        if (alive.expired() || disposed_)
+            co_return;
+        auto task = context_.Repository->ConvertToListAsync(std::move(rows), keys);
+        auto opened = co_await std::move(task);
+        AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(opened);
+        if (alive.expired() || disposed_)
+            co_return;
+    }
+    keys->ForgetPassword();
+    keys_ = std::move(keys);
     loadedSources_.reset();
     emit ProtectionChanged();
 }
@@ -796,6 +829,47 @@ QCoro::Task<bool> AuthenticatorHomePageViewModel::EnsureAnswerAsync()
     co_return true;
 }
 
+QCoro::Task<void> AuthenticatorHomePageViewModel::ResetIndependentPasswordAsync()
+{
+    if (disposed_)
+        co_return;
+    const std::weak_ptr<bool> alive = alive_;
+    auto& helper = *context_.Helper;
+    auto& prompts = *context_.Prompts;
+    const std::optional<QString> question = co_await helper.GetIndependentPasswordQuestionAsync();
+    if (alive.expired())
+        co_return;
+    if (!question) {
+        prompts.ShowWarning(AuthText(u"Auth_Sync_NoHasPassword", u"Cloud token sync password not set"));
+        co_return;
+    }
+    std::optional<QString> current = co_await helper.VerifyIndependentPasswordAsync();
+    if (alive.expired())
+        co_return;
+    if (!current || current->isEmpty())
+        co_return;
+    answer_ = current;
+    const QString title = AuthText(u"Title_SetSecurityIssues", u"Set up Cloud Password");
+    const std::optional<QString> newQuestion = co_await prompts.RequestTextAsync(
+        title, AuthText(u"SubHeader_SyncReSetAuth", u"Resetting, please set a question and password for your Cloud "
+                                                    u"Token. Please enter the \"Cloud Token Question\" first"));
+    if (alive.expired() || !newQuestion)
+        co_return;
+    const std::optional<QString> newAnswer =
+        co_await prompts.RequestTextAsync(title, AuthText(u"SubHeader_PleaseEnterTheAnswerAgain",
+                                                          u"Please enter the \"Cloud Secret Code Answer\" again"));
+    if (alive.expired() || !newAnswer || newQuestion->isEmpty() || newAnswer->isEmpty())
+        co_return;
+    const bool accepted = co_await helper.ResetIndependentPasswordAsync(*current, *newQuestion, *newAnswer);
+    if (alive.expired())
+        co_return;
+    if (!accepted) {
+        prompts.ShowError(AuthText(u"Error_SetSecurityIssuesFailed", u"Failed to set cloud password"));
+        co_return;
+    }
+    answer_ = newAnswer;
+}
+
 QCoro::Task<void> AuthenticatorHomePageViewModel::SyncAuthenticatorsAsync()
 {
     if (disposed_ || !verificationPass_ || !context_.Cloud)
@@ -849,15 +923,15 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::SyncAuthenticatorsAsync()
                         continue;
                     entry.LastUpdate = Veyra::Common::DateTimeOffset::Now();
                     std::vector<Entry> one{entry};
-                    co_await context_.Repository->InsertOrUpdateAsync(
-                        std::move(one), hasLocal_, password_.value_or(QString()), sessionVerifiedWithHello_);
+                    co_await context_.Repository->InsertOrUpdateAsync(std::move(one), hasLocal_, keys_,
+                                                                      legacyPassword_.value_or(QString()));
                     ++updated;
                 } else {
                     ++added;
                     record.LastUpdate = Veyra::Common::DateTimeOffset::Now();
                     std::vector<Entry> one{record};
-                    co_await context_.Repository->InsertOrUpdateAsync(
-                        std::move(one), hasLocal_, password_.value_or(QString()), sessionVerifiedWithHello_);
+                    co_await context_.Repository->InsertOrUpdateAsync(std::move(one), hasLocal_, keys_,
+                                                                      legacyPassword_.value_or(QString()));
                 }
                 if (alive.expired())
                     co_return;
@@ -938,8 +1012,8 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::SyncAuthenticatorsAsync()
                     entry.ServerId = record.Id;
                 entry.LastUpdate = Veyra::Common::DateTimeOffset::Now();
                 std::vector<Entry> one{entry};
-                co_await context_.Repository->InsertOrUpdateAsync(
-                    std::move(one), hasLocal_, password_.value_or(QString()), sessionVerifiedWithHello_);
+                co_await context_.Repository->InsertOrUpdateAsync(std::move(one), hasLocal_, keys_,
+                                                                  legacyPassword_.value_or(QString()));
                 if (alive.expired())
                     co_return;
             }

@@ -3,9 +3,10 @@
 // session, the protection flags and commands, cloud synchronisation, deletion and reordering,
 // and the tray's list of codes.
 //
-// Session: while the vault is open the page holds the credentials it was opened with (the vault
-// password in a buffer that is overwritten on lock, or the fact that the user was verified) and
-// the cloud security answer; locking forgets and wipes them and disposes every card. The vault
+// Session: while the vault is open the page holds the keys derived at unlock (never the password
+// text, except while rows of a legacy password form still need it; the user-verification result
+// travels with the keys) and the cloud security answer; locking forgets and wipes them and
+// disposes every card. The vault
 // locks on request, after the idle time of the settings and when the desktop session locks.
 //
 // One vault operation at a time: loads and protection changes set IsLoading and drop a request
@@ -127,7 +128,10 @@ public:
     QString VaultProtectionSummary() const;
     bool HasCloud() const noexcept { return context_.Cloud != nullptr; }
     VaultUnlockMethod UnlockMethod() const noexcept { return unlockMethod_; }
-    bool HoldsSessionPassword() const noexcept { return password_.has_value(); }
+    // The open session's keys, and whether the password text is held beside them (only for rows of
+    // a legacy password form).
+    bool HoldsSessionKeys() const noexcept { return keys_ != nullptr; }
+    bool HoldsSessionPassword() const noexcept { return legacyPassword_.has_value(); }
     bool HoldsAnswer() const noexcept { return answer_.has_value(); }
     // The tray entries: (name, id) of every card of the open vault.
     std::vector<std::pair<QString, int>> TrayEntries() const;
@@ -144,6 +148,7 @@ public:
     Q_INVOKABLE void toggleWindowsHello() { ToggleWindowsHelloAsync(); }
     Q_INVOKABLE void upgradeVaultProtection() { UpgradeVaultProtectionAsync(); }
     Q_INVOKABLE void syncAuthenticators() { SyncAuthenticatorsAsync(); }
+    Q_INVOKABLE void resetIndependentPassword() { ResetIndependentPasswordAsync(); }
     Q_INVOKABLE void deleteAuth(QObject* item) { DeleteAuthAsync(qobject_cast<AuthenticatorItemModel*>(item)); }
     Q_INVOKABLE void unbindingSteamAuth(QObject* item)
     {
@@ -185,6 +190,9 @@ public:
     QCoro::Task<void> ToggleWindowsHelloAsync();
     QCoro::Task<void> UpgradeVaultProtectionAsync();
     QCoro::Task<void> SyncAuthenticatorsAsync();
+    // Replaces the cloud security question and answer after the current answer is given; not a
+    // vault operation (it takes no lock and touches only the held answer, which becomes the new one).
+    QCoro::Task<void> ResetIndependentPasswordAsync();
     QCoro::Task<void> DeleteAuthAsync(AuthenticatorItemModel* item);
     // Removes a Steam authenticator from its Steam account (it stays in the vault): confirmation
     // naming the token and account, the account's password (used for this sign-in only), a
@@ -258,7 +266,8 @@ private:
     bool upgradeAvailable_ = false;
     bool helloEnabled_ = false;
     VaultUnlockMethod unlockMethod_ = VaultUnlockMethod::None;
-    std::optional<QString> password_;
+    AccountPlatformAuthenticatorRepository::SessionKeys keys_;
+    std::optional<QString> legacyPassword_;
     bool sessionVerifiedWithHello_ = false;
     std::optional<QString> answer_;
     std::optional<std::vector<Row>> loadedSources_;

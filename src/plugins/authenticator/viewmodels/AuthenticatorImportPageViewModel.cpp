@@ -153,8 +153,15 @@ QCoro::Task<std::optional<bool>> StoreImportedAsync(AccountPlatformAuthenticator
         prompts.ShowWarning(AuthText(u"Info_AuthMaximumQuantity", u"The local token limit has been reached"));
         co_return std::nullopt;
     }
-    auto stored = co_await repository.ConvertToListAsync(rows, credentials.Password.value_or(QString()),
-                                                         credentials.HelloVerified);
+    std::vector<Veyra::Zentrix::Models::AuthenticatorDTO> stored;
+    if (credentials.Keys) {
+        auto task = repository.ConvertToListAsync(rows, credentials.Keys, credentials.Password.value_or(QString()));
+        stored = co_await std::move(task);
+    } else {
+        auto task =
+            repository.ConvertToListAsync(rows, credentials.Password.value_or(QString()), credentials.HelloVerified);
+        stored = co_await std::move(task);
+    }
     const bool duplicate = std::any_of(stored.begin(), stored.end(),
                                        [&entry](const auto& other) { return SameAuthenticator(entry, other); });
     AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(stored);

@@ -246,7 +246,7 @@ QCoro::Task<void> AuthenticatorItemModel::EditAuthNameAsync()
         co_return;
     const std::weak_ptr<bool> alive = alive_;
     const auto text = co_await services_.Prompts->RequestTextAsync(
-        AuthText(u"Title_PleaseEnterNewAuthName", u"Please enter a new token name or cancel"), name_);
+        AuthText(u"Title_PleaseEnterNewAuthName", u"Please enter a new token name or cancel"), QString(), name_);
     if (alive.expired() || disposed_ || !text || text->isEmpty())
         co_return;
     bool renamed = false;

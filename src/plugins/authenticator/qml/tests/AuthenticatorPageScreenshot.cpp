@@ -29,7 +29,7 @@ struct SilentPrompts final : IVaultPrompts {
     {
         co_return QStringLiteral("screenshot password");
     }
-    QCoro::Task<std::optional<QString>> RequestTextAsync(QString, QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> RequestTextAsync(QString, QString, QString) override { co_return std::nullopt; }
     QCoro::Task<bool> ConfirmAsync(QString, QString) override { co_return false; }
     void ShowSuccess(QString) override {}
     void ShowWarning(QString) override {}

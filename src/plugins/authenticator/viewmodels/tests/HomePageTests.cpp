@@ -62,13 +62,23 @@ TEST(AuthenticatorHomePage, PasswordVaultStaysLockedUntilUnlockAndAWrongPassword
     EXPECT_TRUE(page.IsVerificationPass());
     EXPECT_FALSE(page.VaultReadError());
     EXPECT_EQ(Names(page), std::vector<std::string>{"one"});
-    EXPECT_TRUE(page.HoldsSessionPassword());
+    EXPECT_TRUE(page.HoldsSessionKeys());
+    EXPECT_FALSE(page.HoldsSessionPassword()) << "the open session keeps the derived keys, not the text";
+
+    // The session's keys write without asking: the new row opens with the vault's password.
+    const int promptsBefore = f.prompts->passwordPrompts;
+    ASSERT_TRUE(Await(f.helper->SaveAuthenticatorAsync(Totp("two", 2), page.SessionCredentials())));
+    EXPECT_EQ(f.prompts->passwordPrompts, promptsBefore);
+    EXPECT_EQ(f.vault->ConvertToList(f.vault->GetAllSource(), QStringLiteral("correct horse battery"), false).size(),
+              2u);
+    Await(page.LoadVaultAsync(false, false));
+    EXPECT_EQ(Names(page), (std::vector<std::string>{"one", "two"})) << "a reload reads with the keys";
 
     // Locking forgets the session and the cards.
     page.ReLock();
     EXPECT_FALSE(page.IsVerificationPass());
     EXPECT_TRUE(page.Auths().empty());
-    EXPECT_FALSE(page.HoldsSessionPassword());
+    EXPECT_FALSE(page.HoldsSessionKeys());
 }
 
 TEST(AuthenticatorHomePage, IdleTimeLocksALockableVault)
@@ -116,6 +126,11 @@ TEST(AuthenticatorHomePage, NewPasswordsNeedTwelveToTwoHundredFiftySixCharacters
     EXPECT_TRUE(page.CanLockVault());
     const auto opened = f.vault->ConvertToList(f.vault->GetAllSource(), QString(12, QLatin1Char('a')), false);
     EXPECT_EQ(opened.size(), 1u);
+
+    // The session goes on under the new password with keys only.
+    EXPECT_FALSE(page.HoldsSessionPassword());
+    ASSERT_TRUE(Await(f.helper->SaveAuthenticatorAsync(Totp("two", 2), page.SessionCredentials())));
+    EXPECT_EQ(f.vault->ConvertToList(f.vault->GetAllSource(), QString(12, QLatin1Char('a')), false).size(), 2u);
 }
 
 TEST(AuthenticatorHomePage, CloudDownloadAddsTheMissingTokens)
@@ -146,6 +161,40 @@ TEST(AuthenticatorHomePage, CloudDownloadAddsTheMissingTokens)
     EXPECT_EQ(f.prompts->successes.back(),
               QStringLiteral("Cloud synchronization successful: The local token is the latest data"));
     EXPECT_EQ(f.vault->GetAllSource().size(), 3u);
+}
+
+TEST(AuthenticatorHomePage, CloudAnswerResetNeedsTheCurrentAnswerAndBothNewTexts)
+{
+    PageFixture f;
+    AuthenticatorHomePageViewModel page(f.Context());
+    const auto reset = [&](std::deque<std::optional<QString>> texts) {
+        f.prompts->texts = std::move(texts);
+        Await(page.ResetIndependentPasswordAsync());
+    };
+
+    f.answers->hasQuestion = false;
+    reset({QStringLiteral("blue"), QStringLiteral("pet?"), QStringLiteral("rex")});
+    EXPECT_EQ(f.prompts->warnings, std::vector<QString>{QStringLiteral("Cloud token sync password not set")});
+    EXPECT_TRUE(f.answers->resets.empty());
+    EXPECT_EQ(f.prompts->texts.size(), 3u) << "nothing is asked without a question";
+
+    f.answers->hasQuestion = true;
+    reset({QStringLiteral("blue"), QStringLiteral("pet?"), std::nullopt});
+    EXPECT_TRUE(f.answers->resets.empty()) << "cancelling the new answer sends nothing";
+    reset({QStringLiteral("blue"), QStringLiteral("pet?"), QString()});
+    EXPECT_TRUE(f.answers->resets.empty()) << "an empty new answer sends nothing";
+
+    f.answers->acceptReset = false;
+    reset({QStringLiteral("blue"), QStringLiteral("pet?"), QStringLiteral("rex")});
+    EXPECT_EQ(f.prompts->errors.back(), QStringLiteral("Failed to set cloud password"));
+
+    f.answers->acceptReset = true;
+    reset({QStringLiteral("blue"), QStringLiteral("pet?"), QStringLiteral("rex")});
+    ASSERT_EQ(f.answers->resets.size(), 2u);
+    EXPECT_EQ(f.answers->resets.back(),
+              (std::array<QString, 3>{QStringLiteral("blue"), QStringLiteral("pet?"), QStringLiteral("rex")}));
+    EXPECT_TRUE(page.HoldsAnswer());
+    EXPECT_TRUE(f.prompts->texts.empty());
 }
 
 TEST(AuthenticatorHomePage, CloudUploadTakesTheReturnedIdsByOrder)

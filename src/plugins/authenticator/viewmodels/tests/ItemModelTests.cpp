@@ -162,4 +162,23 @@ TEST(AuthenticatorItem, SteamActionsAndAccountOnlyForSteamAuthenticators)
     EXPECT_EQ(card.Code().size(), 5) << "five characters of the Steam alphabet";
 }
 
+TEST(AuthenticatorItem, RenameOffersTheCurrentNameAndKeepsItWhenCancelled)
+{
+    CardFixture f;
+    std::vector<QString> renamedTo;
+    auto services = f.Services();
+    services.Rename = [&renamedTo](AuthenticatorDTO, QString name) -> QCoro::Task<bool> {
+        renamedTo.push_back(name);
+        co_return true;
+    };
+    AuthenticatorItemModel card(RfcTotp(), std::move(services));
+    f.prompts.texts = {std::nullopt, QStringLiteral("Work mail")};
+    Await(card.EditAuthNameAsync());
+    EXPECT_EQ(card.AuthName(), QStringLiteral("Mail"));
+    Await(card.EditAuthNameAsync());
+    EXPECT_EQ(f.prompts.initialTexts, (std::vector<QString>{QStringLiteral("Mail"), QStringLiteral("Mail")}));
+    EXPECT_EQ(renamedTo, std::vector<QString>{QStringLiteral("Work mail")});
+    EXPECT_EQ(card.AuthName(), QStringLiteral("Work mail"));
+}
+
 } // namespace

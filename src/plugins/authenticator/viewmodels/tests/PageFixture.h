@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <deque>
 #include <map>
 
@@ -44,8 +45,10 @@ struct ScriptedPrompts final : IVaultPrompts {
             passwords.pop_front();
         co_return next;
     }
-    QCoro::Task<std::optional<QString>> RequestTextAsync(QString, QString) override
+    std::vector<QString> initialTexts;
+    QCoro::Task<std::optional<QString>> RequestTextAsync(QString, QString, QString initialText) override
     {
+        initialTexts.push_back(initialText);
         auto next = texts.empty() ? std::nullopt : texts.front();
         if (!texts.empty())
             texts.pop_front();
@@ -75,14 +78,25 @@ struct NoSettings final : IAuthenticatorSettings {
     void TurnOffRequireWindowsHello() override {}
 };
 
-// The security answer "blue" to the question "colour?".
+// The security answer "blue" to the question "colour?" (or no question at all); the resets it
+// received, accepted while `acceptReset` holds.
 struct AnswerCloud final : IAuthenticatorCloud {
+    bool hasQuestion = true;
+    bool acceptReset = true;
+    std::vector<std::array<QString, 3>> resets;
+
     QCoro::Task<bool> SyncOrderAsync(std::vector<CloudOrderItem>, QString) override { co_return true; }
     QCoro::Task<SecurityQuestion> GetIndependentPasswordQuestionAsync() override
     {
         SecurityQuestion question;
-        question.Question = QStringLiteral("colour?");
+        if (hasQuestion)
+            question.Question = QStringLiteral("colour?");
         co_return question;
+    }
+    QCoro::Task<bool> ResetIndependentPasswordAsync(QString answer, QString question, QString newAnswer) override
+    {
+        resets.push_back({answer, question, newAnswer});
+        co_return acceptReset;
     }
     QCoro::Task<bool> SetIndependentPasswordAsync(QString, QString) override { co_return true; }
     QCoro::Task<bool> VerifyIndependentPasswordAsync(QString answer) override
@@ -202,6 +216,7 @@ struct PageFixture {
     std::shared_ptr<ScriptedVerification> verification = std::make_shared<ScriptedVerification>();
     std::shared_ptr<ScriptedBackup> backup = std::make_shared<ScriptedBackup>();
     std::shared_ptr<RecordingClipboard> clipboard = std::make_shared<RecordingClipboard>();
+    std::shared_ptr<AnswerCloud> answers = std::make_shared<AnswerCloud>();
     std::shared_ptr<AuthenticatorHelper> helper;
     ManualScheduler scheduler;
     std::int64_t now = 1'700'000'000'000;
@@ -218,7 +233,7 @@ struct PageFixture {
                 std::make_shared<Veyra::Common::LinuxProtectedData>(std::move(store))),
             std::make_shared<PlainLegacyForm>(), options);
         helper = std::make_shared<AuthenticatorHelper>(vault, prompts, verification, std::make_shared<NoSettings>(),
-                                                       std::make_shared<AnswerCloud>());
+                                                       answers);
     }
 
     AuthenticatorPageContext Context()

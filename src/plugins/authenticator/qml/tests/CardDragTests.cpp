@@ -1,0 +1,207 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The list page's cards under the offscreen platform, over a vault in a temporary folder: a card
+// dragged with the mouse onto the right half of another card moves after it, onto the left half
+// before it, and the vault keeps the new order.
+#include "authenticator-viewmodels/AuthenticatorHomePageViewModel.h"
+#include "authenticator-viewmodels/AuthenticatorItemModel.h"
+
+#include "authenticator/AccountPlatformAuthenticatorRepository.h"
+#include "authenticator/AuthenticatorHelper.h"
+
+#include "sqlite/SQLiteConnection.h"
+
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace Veyra::Zentrix::Plugins::Authenticator;
+
+bool WaitFor(const std::function<bool()>& predicate)
+{
+    QDeadlineTimer deadline(30000);
+    while (!predicate()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+struct NoPrompts final : IVaultPrompts {
+    QCoro::Task<std::optional<QString>> RequestPasswordAsync(QString, QString, bool) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> RequestTextAsync(QString, QString, QString) override { co_return std::nullopt; }
+    QCoro::Task<bool> ConfirmAsync(QString, QString) override { co_return false; }
+    void ShowSuccess(QString) override {}
+    void ShowWarning(QString) override {}
+    void ShowError(QString text) override { ADD_FAILURE() << text.toStdString(); }
+};
+
+struct PlainLegacy final : ILegacyFieldProtection {
+    QByteArray ProtectEmbedded(const QByteArray& plain) override { return QByteArray("\x01\x00\x00\x00", 4) + plain; }
+    std::pair<std::optional<QByteArray>, int> Read(const QByteArray& blob, const QString&) override
+    {
+        return {blob.mid(4), 200};
+    }
+};
+
+struct CardGrid : ::testing::Test {
+    void SetUp() override
+    {
+        VaultRepositoryOptions options;
+        options.Pbkdf2IterationsForTesting = 1000;
+        repository = std::make_shared<AccountPlatformAuthenticatorRepository>(
+            Veyra::Common::SQLiteConnection::Open(dir.filePath(QStringLiteral("vault.db"))), nullptr,
+            std::make_shared<PlainLegacy>(), options);
+        std::vector<Veyra::Zentrix::Models::AuthenticatorDTO> entries;
+        for (const char* name : {"alpha", "beta", "gamma"}) {
+            auto value = std::make_shared<VovOzoz::TOTPAuthenticator>();
+            value->SetSecretKey(std::vector<std::uint8_t>(20, 7));
+            value->CodeDigits = 6;
+            value->Period = 30;
+            Veyra::Zentrix::Models::AuthenticatorDTO entry;
+            entry.Name = name;
+            entry.Index = static_cast<std::int32_t>(entries.size() + 1);
+            entry.Value = value;
+            entries.push_back(std::move(entry));
+        }
+        repository->InsertOrUpdate(entries, false, QString(), false);
+        auto prompts = std::make_shared<NoPrompts>();
+        AuthenticatorPageContext context;
+        context.Repository = repository;
+        context.Prompts = prompts;
+        context.Helper = std::make_shared<AuthenticatorHelper>(repository, prompts, nullptr, nullptr, nullptr);
+        context.Clock = [] { return std::int64_t{1'700'000'000'000}; };
+        page = std::make_unique<AuthenticatorHomePageViewModel>(std::move(context));
+
+        window.resize(1000, 640);
+        window.engine()->addImportPath(QStringLiteral("qrc:/"));
+        window.setResizeMode(QQuickView::SizeRootObjectToView);
+        window.setInitialProperties(
+            {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(page.get()))}});
+        window.setSource(QUrl(QStringLiteral("qrc:/Lumora/Authenticator/AuthenticatorHomePage.qml")));
+        ASSERT_EQ(window.status(), QQuickView::Ready);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(WaitFor([&] { return Slots().size() == 3 && Shown() == Names(); }));
+    }
+
+    // The visual items named `name` under `item` (a view's delegates have no object parent).
+    static void Collect(QQuickItem* item, const QString& name, std::vector<QQuickItem*>& found)
+    {
+        if (item->objectName() == name)
+            found.push_back(item);
+        for (auto* child : item->childItems())
+            Collect(child, name, found);
+    }
+    // The cards' slots, in grid order.
+    std::vector<QQuickItem*> Slots() const
+    {
+        std::vector<QQuickItem*> found;
+        Collect(window.rootObject(), QStringLiteral("cardSlot"), found);
+        std::vector<QQuickItem*> visible;
+        for (auto* slot : found)
+            if (slot->isVisible() && slot->property("cardModel").value<QObject*>())
+                visible.push_back(slot);
+        std::sort(visible.begin(), visible.end(), [](QQuickItem* a, QQuickItem* b) {
+            const QPointF pa = a->mapToScene({0, 0}), pb = b->mapToScene({0, 0});
+            return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+        });
+        return visible;
+    }
+    QQuickItem* SlotOf(const QString& name) const
+    {
+        for (auto* slot : Slots())
+            if (qobject_cast<AuthenticatorItemModel*>(slot->property("cardModel").value<QObject*>())->AuthName() ==
+                name)
+                return slot;
+        return nullptr;
+    }
+    // The names the grid shows, in its order.
+    std::vector<std::string> Shown() const
+    {
+        std::vector<std::string> names;
+        for (auto* slot : Slots())
+            names.push_back(qobject_cast<AuthenticatorItemModel*>(slot->property("cardModel").value<QObject*>())
+                                ->AuthName()
+                                .toStdString());
+        return names;
+    }
+    // The names the page's list holds, in its order.
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (auto* item : page->Auths())
+            names.push_back(item->AuthName().toStdString());
+        return names;
+    }
+    std::vector<std::string> Stored() const
+    {
+        auto rows = repository->GetAllSource();
+        std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+            return AccountPlatformAuthenticatorRepository::GetOrder(a) <
+                   AccountPlatformAuthenticatorRepository::GetOrder(b);
+        });
+        auto entries = repository->ConvertToList(rows, QString(), false);
+        std::vector<std::string> names;
+        for (const auto& entry : entries)
+            names.push_back(entry.Name);
+        AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(entries);
+        return names;
+    }
+
+    // Presses on the middle of one card, moves in steps and lets go at a fraction of another's width.
+    void Drag(QQuickItem* from, QQuickItem* onto, double fraction)
+    {
+        const QPoint start = from->mapToScene({from->width() / 2, from->height() / 2}).toPoint();
+        const QPoint end = onto->mapToScene({onto->width() * fraction, onto->height() / 2}).toPoint();
+        QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, start);
+        for (int step = 1; step <= 12; ++step)
+            QTest::mouseMove(&window, start + (end - start) * step / 12);
+        QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, end);
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<AccountPlatformAuthenticatorRepository> repository;
+    std::unique_ptr<AuthenticatorHomePageViewModel> page;
+    QQuickView window;
+};
+
+TEST_F(CardGrid, DraggedCardsMoveBeforeOrAfterTheCardTheyAreDroppedOn)
+{
+    ASSERT_EQ(Names(), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+    Drag(SlotOf(QStringLiteral("alpha")), SlotOf(QStringLiteral("gamma")), 0.8);
+    ASSERT_TRUE(WaitFor([&] { return Names() == std::vector<std::string>{"beta", "gamma", "alpha"}; }));
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"beta", "gamma", "alpha"}));
+    ASSERT_TRUE(WaitFor([&] { return Shown() == Names(); }));
+
+    Drag(SlotOf(QStringLiteral("alpha")), SlotOf(QStringLiteral("beta")), 0.2);
+    ASSERT_TRUE(WaitFor([&] { return Names() == std::vector<std::string>{"alpha", "beta", "gamma"}; }));
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+    ASSERT_TRUE(WaitFor([&] { return Shown() == Names(); }));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QGuiApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
