@@ -239,6 +239,8 @@ public:
     Q_INVOKABLE void applyPreset(int preset);
     Q_INVOKABLE void apply() { ApplyAsync(); }
     Q_INVOKABLE void restoreDefaults() { RestoreDefaultsAsync(); }
+    // The editor back to the chosen process's settings as last read.
+    Q_INVOKABLE void reloadEditor() { LoadEditor(); }
     // `ruleTemplate`: -1 the editor's settings, 1 the game template, 0 the background template.
     Q_INVOKABLE void saveRule(bool matchPath, int ruleTemplate = -1);
     Q_INVOKABLE void removeRule(int index) { ChangeRuleAsync(index, true); }

@@ -307,6 +307,11 @@ Control {
                                 text: qsTr("Restore defaults")
                                 onClicked: viewModel.restoreDefaults()
                             }
+                            Button {
+                                objectName: "reloadEditor"
+                                text: qsTr("Reload process settings")
+                                onClicked: viewModel.reloadEditor()
+                            }
                         }
                     }
                     Card {

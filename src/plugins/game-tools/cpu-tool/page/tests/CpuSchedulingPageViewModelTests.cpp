@@ -126,6 +126,12 @@ TEST_F(CpuSchedulingPageTest, ApplySendsTheEditorsChoiceAndReportsTheOutcome)
     page->selectProcess(0);
     EXPECT_TRUE(page->CanEdit());
     EXPECT_EQ(page->AffinityMask(), 0xFu);
+    // Edits are dropped by reloading the process's settings.
+    page->toggleCpu(0);
+    page->SetPriorityIndex(4);
+    page->reloadEditor();
+    EXPECT_EQ(page->AffinityMask(), 0xFu);
+    EXPECT_EQ(page->PriorityIndex(), 2) << "normal";
     page->applyPreset(CpuTopology::OneThreadPerCore);
     EXPECT_EQ(page->AffinityMask(), 0x5u);
     page->toggleCpu(1);
