@@ -118,6 +118,13 @@ Dialog {
                     required property string status
                     width: list.width
                     highlighted: ListView.isCurrentItem
+                    background: Rectangle {
+                        radius: Theme.controlCornerRadius
+                        color: row.highlighted ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.2)
+                                               : (row.hovered ? Theme.subtleFillHover : "transparent")
+                        border.width: row.highlighted ? 1 : 0
+                        border.color: Theme.accent
+                    }
                     onClicked: list.currentIndex = index
                     onDoubleClicked: {
                         list.currentIndex = index
@@ -199,10 +206,26 @@ Dialog {
     footer: DialogButtonBox {
         background: Rectangle { color: Theme.dialogFooterBackground; radius: Theme.overlayCornerRadius }
         Button {
+            id: chooseButton
             objectName: "chooseProcess"
             text: qsTr("Choose process")
             highlighted: true
             enabled: list.currentIndex >= 0
+            // The accent look while a row is chosen.
+            contentItem: Text {
+                text: chooseButton.text
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                color: chooseButton.enabled ? Theme.accentText : Theme.textSecondary
+                font.pixelSize: Theme.bodySize
+            }
+            background: Rectangle {
+                implicitHeight: 40
+                radius: Theme.controlCornerRadius
+                color: chooseButton.enabled ? Theme.accent : Theme.controlFill
+                border.width: chooseButton.enabled ? 0 : 1
+                border.color: Theme.controlStroke
+            }
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
         }
         Button {
