@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Pictures of the game tools landing page, the game cache cleaner page (over a made-up home with
 # Mesa, NVIDIA and Steam caches) and the CPU scheduling page (with a stand-in game process
-# chosen), taken under Xvfb in the light and dark themes.
+# chosen, once more with its process dialog open and once on its rules tab), taken under Xvfb in
+# the light and dark themes.
 #
 #   scripts/screenshot-game-tools.sh [build folder] [output folder]
 set -euo pipefail
@@ -25,7 +26,7 @@ out="${2:-screenshots}"
 tests="$(cd "$build/tests" && pwd)"
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
-for page in landing cleaner cpu; do
+for page in landing cleaner cpu cpu-picker cpu-rules; do
   for theme in light dark; do
     xvfb-run -a -s "-screen 0 1280x1100x24" "$0" --inner "$tests" "$page" "$theme" "$out/game-tools-$page-$theme.png"
     echo "$out/game-tools-$page-$theme.png"

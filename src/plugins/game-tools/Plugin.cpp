@@ -16,17 +16,23 @@
 #include "common/Ioc.h"
 #include "common/ServiceCollection.h"
 #include "game-window-tool/BorderlessGamePageViewModel.h"
+#include "local/SteamLocalFiles.h"
+#include "local/SteamServiceImpl.h"
 #include "platform/CpuScheduling.h"
 #include "platform/DesktopOperations.h"
 #include "processes/GameProcesses.h"
+#include "steam/ISteamService.h"
 #include "toast/IToast.h"
 #include "utils/Browser2.h"
 #include "utils/MessageBox.h"
 #include "window-tools/WindowToolsAudio.h"
 #include "window-tools/WindowToolsController.h"
+#include "window-tools/WindowToolsNative.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <set>
 
 namespace Veyra::Zentrix::Plugins::GameTools {
 
@@ -81,21 +87,58 @@ QString JournalPath(const QString& appDataDirectory)
 
 namespace {
 
-// The host's message box (a dialog over the main window), answered on the UI thread.
+// The cleaner's boxes: the host's message box (a dialog over the main window), answered on the
+// UI thread, under the cleaner's own caption.
+QString CleanerCaption()
+{
+    return PluginTexts::Get(u"GameTools_Shader_Title", u"Clean game caches");
+}
+
+// Cancel is the default: Enter alone never confirms a deletion.
 bool ConfirmWithHost(const QString& text)
 {
     using Veyra::Common::MessageBoxButton;
-    return Veyra::Common::MessageBox::ShowCore(false, text, QStringLiteral("Zentra Dadodev"),
-                                               static_cast<std::int32_t>(MessageBoxButton::OKCancel), 0, 0,
-                                               0) == Veyra::Common::MessageBoxResult::OK;
+    using Veyra::Common::MessageBoxResult;
+    return Veyra::Common::MessageBox::ShowCore(
+               false, text, CleanerCaption(), static_cast<std::int32_t>(MessageBoxButton::OKCancel), 0,
+               static_cast<std::int32_t>(MessageBoxResult::Cancel), 0) == MessageBoxResult::OK;
 }
 
 void ShowWithHost(const QString& text, bool warning)
 {
     using Veyra::Common::MessageBoxImage;
     Veyra::Common::MessageBox::ShowCore(
-        false, text, QStringLiteral("Zentra Dadodev"), 0,
+        false, text, CleanerCaption(), 0,
         static_cast<std::int32_t>(warning ? MessageBoxImage::Warning : MessageBoxImage::None), 0, 0);
+}
+
+// Steam's folder and app names as the Steam service knows them (none without the service).
+void AddSteamAppNames(Veyra::Zentrix::UI::ViewModels::ShaderCachePageViewModel::Environment& environment)
+{
+    const auto steam = std::dynamic_pointer_cast<Veyra::SteamClient::SteamServiceImpl>(
+        Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::ISteamService>());
+    if (!steam)
+        return;
+    const std::string folder = steam->SteamDirPath();
+    if (folder.empty())
+        return;
+    environment.SteamFolder = QString::fromStdString(folder);
+    environment.AppNames.InstalledApps = [folder] {
+        std::vector<std::pair<std::uint32_t, QString>> apps;
+        for (const auto& app : Veyra::SteamClient::GetDownloadingAppList(folder))
+            apps.emplace_back(app.AppId, QString::fromStdString(app.Name));
+        return apps;
+    };
+    environment.AppNames.AppInfos = [folder](const std::function<void(std::uint32_t, const QString&)>& take,
+                                             const Veyra::Common::CancellationToken& cancel) {
+        const auto read =
+            Veyra::SteamClient::ReadAppInfos(folder, false, {}, nullptr, [&](Veyra::SteamClient::SteamApp&& app) {
+                cancel.ThrowIfCancellationRequested();
+                take(app.AppId, QString::fromStdString(app.Name));
+            });
+        if (!read.Complete)
+            throw std::runtime_error(read.Error);
+    };
 }
 
 void RegisterToolPages(Veyra::Common::ServiceCollection& services, const QString& appDataDirectory)
@@ -110,6 +153,28 @@ void RegisterToolPages(Veyra::Common::ServiceCollection& services, const QString
         environment.Apply = Veyra::Zentrix::Services::GameTools::CpuSchedulingRules::SystemEnvironment().Apply;
         environment.Rules = Veyra::Zentrix::Services::GameTools::CpuSchedulingRules::Instance(appDataDirectory);
         environment.CanRestoreLoweredPriority = WindowToolsController::CanRestoreLoweredPriority();
+        // Windows through the X server's own records of their clients (no window title or
+        // _NET_WM_PID is trusted for a process id); one connection, used by one refresh at a time.
+        auto windows = std::make_shared<std::optional<Veyra::Zentrix::Client::WindowTools::WindowToolsNative>>();
+        environment.WindowedProcessIds = [windows] {
+            if (!*windows)
+                windows->emplace();
+            std::set<std::int64_t> owners;
+            if (!(*windows)->Ok())
+                return owners;
+            for (const auto window : (*windows)->ClientList())
+                if (const auto owner = (*windows)->ProcessIdOf(window))
+                    owners.insert(*owner);
+            return owners;
+        };
+        std::weak_ptr<WindowToolsController> engine = provider.GetService<WindowToolsController>();
+        environment.ProcessUnderPointer = [engine]() -> std::optional<std::int64_t> {
+            const auto windows = engine.lock();
+            const auto picked = windows ? windows->PickWindowUnderPointer() : std::nullopt;
+            if (!picked || picked->ProcessId() == 0)
+                return std::nullopt;
+            return static_cast<std::int64_t>(picked->ProcessId());
+        };
         std::weak_ptr<Veyra::Common::IToast> toast = provider.GetService<Veyra::Common::IToast>();
         environment.Toast = [toast](int kind, const QString& text) {
             if (auto shown = toast.lock())
@@ -119,6 +184,7 @@ void RegisterToolPages(Veyra::Common::ServiceCollection& services, const QString
     });
     services.AddSingleton<ShaderCachePageViewModel>([](Veyra::Common::IServiceProvider& provider) {
         ShaderCachePageViewModel::Environment environment;
+        AddSteamAppNames(environment);
         environment.ShowMessage = [](QString text, bool warning) -> QCoro::Task<> {
             ShowWithHost(text, warning);
             co_return;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The start time of a process from /proc/<pid>/stat (field 22, clock ticks since boot): with the
-// pid it tells a process from a younger one that reuses its id. Also its processor time.
+// pid it tells a process from a younger one that reuses its id. Also its processor time and the
+// memory it holds.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +23,11 @@ std::optional<std::uint64_t> ReadProcessStartTicks(std::int64_t processId);
 std::optional<std::uint64_t> ParseProcessCpuTicks(std::string_view statLine) noexcept;
 // The processor time of a process so far, or none when it is gone or its stat cannot be read.
 std::optional<std::uint64_t> ReadProcessCpuTicks(std::int64_t processId);
+
+// Field 24 of a stat line: the pages the process has in memory (its resident set). None for a
+// short or malformed line.
+std::optional<std::uint64_t> ParseProcessResidentPages(std::string_view statLine) noexcept;
+// The resident set of a process in bytes, or none when it is gone or its stat cannot be read.
+std::optional<std::uint64_t> ReadProcessResidentBytes(std::int64_t processId);
 
 } // namespace Veyra::Common

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <string>
+#include <unistd.h>
 
 namespace Veyra::Common {
 
@@ -47,6 +48,11 @@ std::optional<std::uint64_t> ParseProcessCpuTicks(std::string_view statLine) noe
     return *user + *system;
 }
 
+std::optional<std::uint64_t> ParseProcessResidentPages(std::string_view statLine) noexcept
+{
+    return StatField(statLine, 24);
+}
+
 namespace {
 
 // The stat line of a process passed through `parse`; none when it is gone or unreadable.
@@ -71,6 +77,15 @@ std::optional<std::uint64_t> ReadProcessStartTicks(std::int64_t processId)
 std::optional<std::uint64_t> ReadProcessCpuTicks(std::int64_t processId)
 {
     return ReadStat(processId, ParseProcessCpuTicks);
+}
+
+std::optional<std::uint64_t> ReadProcessResidentBytes(std::int64_t processId)
+{
+    const auto pages = ReadStat(processId, ParseProcessResidentPages);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (!pages || pageSize <= 0)
+        return std::nullopt;
+    return *pages * static_cast<std::uint64_t>(pageSize);
 }
 
 } // namespace Veyra::Common

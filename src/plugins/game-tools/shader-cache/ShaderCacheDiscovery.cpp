@@ -10,6 +10,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 namespace Veyra::Zentrix::Services {
 
@@ -102,8 +104,9 @@ QStringList SortedUnique(const QSet<QString>& set)
 
 } // namespace
 
-ShaderCacheDiscovery::ShaderCacheDiscovery(const ShaderCacheFileStore& store, std::optional<QString> steamFolder)
-    : store_(store), steamFolder_(std::move(steamFolder))
+ShaderCacheDiscovery::ShaderCacheDiscovery(const ShaderCacheFileStore& store, std::optional<QString> steamFolder,
+                                           ShaderCacheSteamAppNames appNames)
+    : store_(store), steamFolder_(std::move(steamFolder)), appNames_(std::move(appNames))
 {
 }
 
@@ -185,14 +188,47 @@ ShaderCacheScanResult ShaderCacheDiscovery::Scan(const Veyra::Common::Cancellati
         ShaderCacheStatistics statistics = store_.Inspect(location, false, {}, cancel);
         if (statistics.IsKnownEmpty())
             continue;
-        // 5. and 6. A Steam game cache is named after its game where the manifest says.
-        if (location.AppId) {
-            cancel.ThrowIfCancellationRequested();
-            const auto name = ReadInstalledName(location, *location.AppId);
-            if (name && !name->trimmed().isEmpty())
-                location.Name = *name;
-        }
         result.Caches.push_back({std::move(location), statistics});
+    }
+
+    // 5. Names of the apps whose caches were found: the Steam service's installed apps first,
+    // its app-info cache for the ids still unnamed; the first source that knows an id wins.
+    std::set<std::uint32_t> unnamed;
+    for (const ShaderCacheScanEntry& entry : result.Caches)
+        if (entry.Location.AppId)
+            unnamed.insert(*entry.Location.AppId);
+    std::map<std::uint32_t, QString> names;
+    const auto remember = [&unnamed, &names](std::uint32_t appId, const QString& name) {
+        if (!name.trimmed().isEmpty() && unnamed.erase(appId) != 0)
+            names.emplace(appId, name);
+    };
+    if (!unnamed.empty() && (appNames_.InstalledApps || appNames_.AppInfos)) {
+        try {
+            if (appNames_.InstalledApps)
+                for (const auto& [appId, name] : appNames_.InstalledApps()) {
+                    cancel.ThrowIfCancellationRequested();
+                    remember(appId, name);
+                }
+            if (!unnamed.empty() && appNames_.AppInfos)
+                appNames_.AppInfos(remember, cancel);
+        } catch (const Veyra::Common::OperationCanceledException&) {
+            throw;
+        } catch (const std::exception&) {
+            Log::Error(LogTag, std::current_exception(),
+                       QStringLiteral("Could not resolve Steam shader cache app names."));
+        }
+    }
+
+    // 6. Each Steam game cache named after its game; the manifest of its library for the rest.
+    for (ShaderCacheScanEntry& entry : result.Caches) {
+        cancel.ThrowIfCancellationRequested();
+        if (!entry.Location.AppId)
+            continue;
+        const auto known = names.find(*entry.Location.AppId);
+        const auto name = known != names.end() ? std::optional<QString>(known->second)
+                                               : ReadInstalledName(entry.Location, *entry.Location.AppId);
+        if (name && !name->trimmed().isEmpty())
+            entry.Location.Name = *name;
     }
     result.SteamLibraries = libraries;
     return result;

@@ -4,7 +4,8 @@
 // A scan resolves the Steam installations (links followed to their final folder), reads each
 // one's library list ("libraryfolders.vdf"), lists the driver, Steam and launcher caches, measures
 // each through the file store, drops those known to be empty and names Steam game caches after
-// their games (from the libraries' app manifests). A process check lists this user's running
+// their games: from the Steam service's list of installed apps, then Steam's app-info cache, and
+// last the libraries' app manifests for the ids still unnamed. A process check lists this user's running
 // programs that keep chosen caches in use: the Steam client and programs running from a library's
 // "common" folder (a game under Proton by its Windows program on Wine's drive Z: as well as by its
 // loader), driver-cache users, and the chosen caches' launchers.
@@ -22,6 +23,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace Veyra::Zentrix::Services {
@@ -43,11 +45,24 @@ struct ShaderCacheProcessCheck {
     QStringList GameClients;
 };
 
+// What the Steam service knows of app names, asked only while Steam game caches are unnamed.
+// Both run on the scan's thread; either may be empty (no Steam service).
+struct ShaderCacheSteamAppNames {
+    // The apps of the Steam libraries' manifests: id and name.
+    std::function<std::vector<std::pair<std::uint32_t, QString>>()> InstalledApps;
+    // Every app of Steam's app-info cache, each handed to `take` (id, name); throws when the cache
+    // cannot be read (the apps handed over before stay known).
+    std::function<void(const std::function<void(std::uint32_t, const QString&)>& take,
+                       const Veyra::Common::CancellationToken& cancel)>
+        AppInfos;
+};
+
 class ShaderCacheDiscovery
 {
 public:
     // `steamFolder`: the Steam installation the program knows of (none when there is none).
-    ShaderCacheDiscovery(const ShaderCacheFileStore& store, std::optional<QString> steamFolder);
+    ShaderCacheDiscovery(const ShaderCacheFileStore& store, std::optional<QString> steamFolder,
+                         ShaderCacheSteamAppNames appNames = {});
 
     // Throws OperationCanceledException when cancelled.
     ShaderCacheScanResult Scan(const Veyra::Common::CancellationToken& cancel = {}) const;
@@ -68,6 +83,7 @@ public:
 private:
     const ShaderCacheFileStore& store_;
     std::optional<QString> steamFolder_;
+    ShaderCacheSteamAppNames appNames_;
 };
 
 } // namespace Veyra::Zentrix::Services

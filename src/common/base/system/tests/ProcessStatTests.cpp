@@ -35,6 +35,21 @@ TEST(ProcessStat, CpuTicksAreUserPlusKernelTime)
     EXPECT_FALSE(Veyra::Common::ReadProcessCpuTicks(0).has_value());
 }
 
+TEST(ProcessStat, ResidentSetIsFieldTwentyFourInPages)
+{
+    // Field 24 holds 21 here; a line that ends before it has none.
+    EXPECT_EQ(
+        Veyra::Common::ParseProcessResidentPages("7 (a) b) R 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21"),
+        21u);
+    EXPECT_EQ(Veyra::Common::ParseProcessResidentPages("7 (x) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20"),
+              std::nullopt);
+    // This test holds at least its own code in memory.
+    const auto bytes = Veyra::Common::ReadProcessResidentBytes(::getpid());
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_GT(*bytes, 0u);
+    EXPECT_FALSE(Veyra::Common::ReadProcessResidentBytes(0).has_value());
+}
+
 TEST(ProcessStat, ReadsThisProcessAndNothingForNoProcess)
 {
     EXPECT_TRUE(ReadProcessStartTicks(::getpid()).has_value());

@@ -5,12 +5,17 @@
 #include "common/QStringExtensions.h"
 #include "plugin-api/PluginTexts.h"
 
+#include "system/ProcessStat.h"
 #include <QPointer>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
 
+#include <algorithm>
 #include <bit>
+#include <chrono>
 #include <thread>
 
 namespace Veyra::Zentrix::UI::ViewModels {
@@ -35,7 +40,7 @@ QString Unknown()
     return Text(u"GameTools_Cpu_Unknown", u"—");
 }
 
-QString AffinityText(const std::optional<std::uint64_t>& mask, int processors)
+QString AffinityTextOf(const std::optional<std::uint64_t>& mask, int processors)
 {
     if (!mask || processors <= 0)
         return Unknown();
@@ -43,29 +48,79 @@ QString AffinityText(const std::optional<std::uint64_t>& mask, int processors)
                                      processors);
 }
 
-QString StatusOf(const CpuProcessState& state)
+} // namespace
+
+// --- rows ---
+
+QString CpuProcessRow::CpuUsageText() const
 {
-    if (state.IsProtected)
+    return CpuUsage ? QStringExtensions::Format(QStringLiteral("{0:P1}"), *CpuUsage) : Unknown();
+}
+
+QString CpuProcessRow::MemoryText() const
+{
+    if (WorkingSet < 0)
+        return Unknown();
+    return QStringExtensions::Format(Text(u"GameTools_Cpu_MemoryUsage", u"{0:N0} MiB"),
+                                     static_cast<double>(WorkingSet) / 1048576.0);
+}
+
+QString CpuProcessRow::PriorityText() const
+{
+    return State.Priority ? CpuSchedulingPageViewModel::PriorityLabel(*State.Priority) : Unknown();
+}
+
+QString CpuProcessRow::AffinityText() const
+{
+    return AffinityTextOf(State.AffinityMask, ProcessorCount);
+}
+
+QString CpuProcessRow::StatusText() const
+{
+    if (IsProtected())
         return Text(u"GameTools_Cpu_Protected", u"Protected · read-only");
-    if (state.AccessDenied)
+    if (State.AccessDenied || WriteDenied)
         return Text(u"GameTools_Cpu_AccessDenied", u"Access denied");
     return {};
 }
 
-} // namespace
+void CpuProcessRow::Update(const CpuProcessRow& sample)
+{
+    const std::int64_t elapsed = sample.Timestamp - Timestamp;
+    if (State.CreationTime != 0 && State.CreationTime == sample.State.CreationTime && elapsed > 0) {
+        const std::int64_t delta = sample.State.CpuTime - State.CpuTime;
+        if (delta >= 0)
+            CpuUsage = std::clamp(
+                static_cast<double>(delta) / (static_cast<double>(elapsed) * std::max(1, ProcessorCount)), 0.0, 1.0);
+    }
+    Process = sample.Process;
+    State = sample.State;
+    HasWindow = sample.HasWindow;
+    WorkingSet = sample.WorkingSet;
+    Timestamp = sample.Timestamp;
+}
+
+void CpuProcessRow::SetWriteStatus(std::int32_t code)
+{
+    WriteDenied = code == Scheduling::AccessDenied;
+    ProtectedByWrite = ProtectedByWrite || code == Scheduling::Refused;
+}
 
 // --- process list ---
 
 int CpuProcessListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(keys_.size());
 }
 
 QVariant CpuProcessListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= static_cast<int>(rows_.size()))
+    if (!Table || !index.isValid() || index.row() < 0 || index.row() >= static_cast<int>(keys_.size()))
         return {};
-    const CpuProcessRow& row = rows_[static_cast<std::size_t>(index.row())];
+    const auto found = Table->find(keys_[static_cast<std::size_t>(index.row())]);
+    if (found == Table->end())
+        return {};
+    const CpuProcessRow& row = found->second;
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:
@@ -75,11 +130,17 @@ QVariant CpuProcessListModel::data(const QModelIndex& index, int role) const
     case ImagePathRole:
         return row.Process.ImagePath;
     case PriorityRole:
-        return row.State.Priority ? CpuSchedulingPageViewModel::PriorityLabel(*row.State.Priority) : Unknown();
+        return row.PriorityText();
     case AffinityRole:
-        return AffinityText(row.State.AffinityMask, ProcessorCount);
+        return row.AffinityText();
     case StatusRole:
-        return StatusOf(row.State);
+        return row.StatusText();
+    case CpuUsageRole:
+        return row.CpuUsageText();
+    case MemoryRole:
+        return row.MemoryText();
+    case HasWindowRole:
+        return row.HasWindow;
     default:
         return {};
     }
@@ -88,14 +149,52 @@ QVariant CpuProcessListModel::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> CpuProcessListModel::roleNames() const
 {
     return {{NameRole, "name"},         {PidRole, "pid"},           {ImagePathRole, "imagePath"},
-            {PriorityRole, "priority"}, {AffinityRole, "affinity"}, {StatusRole, "status"}};
+            {PriorityRole, "priority"}, {AffinityRole, "affinity"}, {StatusRole, "status"},
+            {CpuUsageRole, "cpuUsage"}, {MemoryRole, "memory"},     {HasWindowRole, "hasWindow"}};
 }
 
-void CpuProcessListModel::Reset(std::vector<CpuProcessRow> rows)
+void CpuProcessListModel::Arrange(const std::vector<CpuProcessRow::Key>& ordered)
 {
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
+    const std::set<CpuProcessRow::Key> wanted(ordered.begin(), ordered.end());
+    for (int i = static_cast<int>(keys_.size()) - 1; i >= 0; --i) {
+        if (wanted.contains(keys_[static_cast<std::size_t>(i)]))
+            continue;
+        beginRemoveRows({}, i, i);
+        keys_.erase(keys_.begin() + i);
+        endRemoveRows();
+    }
+    for (int i = 0; i < static_cast<int>(ordered.size()); ++i) {
+        const CpuProcessRow::Key& key = ordered[static_cast<std::size_t>(i)];
+        if (i < static_cast<int>(keys_.size()) && keys_[static_cast<std::size_t>(i)] == key)
+            continue;
+        const auto at = std::find(keys_.begin() + i, keys_.end(), key);
+        if (at != keys_.end()) {
+            const int from = static_cast<int>(at - keys_.begin());
+            beginMoveRows({}, from, from, {}, i);
+            keys_.erase(at);
+            keys_.insert(keys_.begin() + i, key);
+            endMoveRows();
+        } else {
+            beginInsertRows({}, i, i);
+            keys_.insert(keys_.begin() + i, key);
+            endInsertRows();
+        }
+    }
+}
+
+void CpuProcessListModel::Clear()
+{
+    if (keys_.empty())
+        return;
+    beginRemoveRows({}, 0, static_cast<int>(keys_.size()) - 1);
+    keys_.clear();
+    endRemoveRows();
+}
+
+void CpuProcessListModel::RefreshFigures()
+{
+    if (!keys_.empty())
+        emit dataChanged(index(0), index(static_cast<int>(keys_.size()) - 1));
 }
 
 // --- view model ---
@@ -121,8 +220,20 @@ QString CpuSchedulingPageViewModel::PriorityLabel(std::int32_t priorityClass)
 }
 
 CpuSchedulingPageViewModel::CpuSchedulingPageViewModel(Environment environment, QObject* parent)
-    : QObject(parent), environment_(std::move(environment))
+    : QObject(parent), environment_(std::move(environment)), timer_(new QTimer(this))
 {
+    if (!environment_.Clock)
+        environment_.Clock = [] {
+            return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                 std::chrono::steady_clock::now().time_since_epoch())
+                                                 .count() /
+                                             100);
+        };
+    if (!environment_.ReadWorkingSet)
+        environment_.ReadWorkingSet = [](std::int64_t pid) {
+            const auto bytes = Veyra::Common::ReadProcessResidentBytes(pid);
+            return bytes ? static_cast<std::int64_t>(*bytes) : std::int64_t{-1};
+        };
     try {
         const std::string buffer =
             environment_.TopologyBuffer ? *environment_.TopologyBuffer : Scheduling::ReadTopology();
@@ -131,15 +242,24 @@ CpuSchedulingPageViewModel::CpuSchedulingPageViewModel(Environment environment, 
         Log::Error(LogTag, std::current_exception(), QStringLiteral("Could not read CPU topology."));
         topology_ = CpuTopology();
     }
-    processes_.ProcessorCount = topology_.LogicalCpus().empty() ? static_cast<int>(std::thread::hardware_concurrency())
-                                                                : static_cast<int>(topology_.LogicalCpus().size());
+    processorCount_ = topology_.LogicalCpus().empty() ? static_cast<int>(std::thread::hardware_concurrency())
+                                                      : static_cast<int>(topology_.LogicalCpus().size());
+    processes_.Table = &table_;
     // Lowering is offered only where it can be undone; a real-time class never (it is the
     // highest nice value here, and a runaway game at that level can stall the desktop).
     if (environment_.CanRestoreLoweredPriority) {
         offered_ = {Priority::Idle, Priority::BelowNormal};
     }
     offered_.insert(offered_.end(), {Priority::Normal, Priority::AboveNormal, Priority::High});
+    timer_->setInterval(RefreshIntervalMs);
+    connect(timer_, &QTimer::timeout, this, [this] { RefreshAsync(); });
+    connect(this, &CpuSchedulingPageViewModel::PageActiveChanged, this, [this] {
+        if (pageActive_)
+            RefreshAsync();
+    });
 }
+
+CpuSchedulingPageViewModel::~CpuSchedulingPageViewModel() = default;
 
 QStringList CpuSchedulingPageViewModel::PriorityLabels() const
 {
@@ -157,10 +277,52 @@ void CpuSchedulingPageViewModel::SetPriorityIndex(int index)
     emit EditorChanged();
 }
 
+const CpuProcessRow* CpuSchedulingPageViewModel::SelectedProcess() const
+{
+    if (!selected_)
+        return nullptr;
+    const auto found = table_.find(*selected_);
+    return found == table_.end() ? nullptr : &found->second;
+}
+
+QString CpuSchedulingPageViewModel::ProcessName() const
+{
+    const CpuProcessRow* row = SelectedProcess();
+    return row ? row->Process.Name : QString();
+}
+
+qlonglong CpuSchedulingPageViewModel::ProcessPid() const
+{
+    const CpuProcessRow* row = SelectedProcess();
+    return row ? static_cast<qlonglong>(row->Process.ProcessId) : 0;
+}
+
+QString CpuSchedulingPageViewModel::ProcessPath() const
+{
+    const CpuProcessRow* row = SelectedProcess();
+    return row ? row->Process.ImagePath : QString();
+}
+
 QString CpuSchedulingPageViewModel::ProcessStatus() const
 {
-    return selected_ ? StatusOf(selected_->State)
-                     : Text(u"GameTools_Cpu_SelectProcess", u"Select a process to edit its scheduling.");
+    const CpuProcessRow* row = SelectedProcess();
+    return row ? row->StatusText() : QString();
+}
+
+bool CpuSchedulingPageViewModel::CanEdit() const
+{
+    const CpuProcessRow* row = SelectedProcess();
+    // A run whose creation time is unknown cannot be told from a later one under its id.
+    return row && !row->IsProtected() && row->State.CreationTime != 0 && !busy_;
+}
+
+int CpuSchedulingPageViewModel::SelectedProcessIndex() const
+{
+    if (!selected_)
+        return -1;
+    const auto& keys = processes_.Keys();
+    const auto found = std::find(keys.begin(), keys.end(), *selected_);
+    return found == keys.end() ? -1 : static_cast<int>(found - keys.begin());
 }
 
 QVariantList CpuSchedulingPageViewModel::Cpus() const
@@ -219,87 +381,252 @@ QString CpuSchedulingPageViewModel::TopologyText() const
                                      static_cast<int>(topology_.LogicalCpus().size()));
 }
 
+std::vector<CpuProcessRow> CpuSchedulingPageViewModel::ProcessRows() const
+{
+    std::vector<CpuProcessRow> rows;
+    for (const auto& key : processes_.Keys())
+        rows.push_back(table_.at(key));
+    return rows;
+}
+
 void CpuSchedulingPageViewModel::SetSearch(const QString& search)
 {
     if (search == search_)
         return;
     search_ = search;
     emit SearchChanged();
-    UpdateList();
+    UpdateProcessList();
 }
 
-void CpuSchedulingPageViewModel::UpdateList()
+void CpuSchedulingPageViewModel::SetWindowedOnly(bool windowedOnly)
 {
-    std::vector<CpuProcessRow> shown;
-    const QString needle = search_.trimmed();
-    for (const CpuProcessRow& row : all_) {
-        if (needle.isEmpty() || row.Process.Name.contains(needle, Qt::CaseInsensitive) ||
-            row.Process.ImagePath.contains(needle, Qt::CaseInsensitive) ||
-            QString::number(row.Process.ProcessId) == needle)
-            shown.push_back(row);
+    if (windowedOnly == windowedOnly_)
+        return;
+    windowedOnly_ = windowedOnly;
+    emit WindowedOnlyChanged();
+    UpdateProcessList();
+}
+
+void CpuSchedulingPageViewModel::SetProcessListActive(bool active)
+{
+    if (active == processListActive_)
+        return;
+    processListActive_ = active;
+    emit ProcessListActiveChanged();
+    if (active) {
+        UpdateProcessList();
+        RefreshAsync();
+    } else {
+        processes_.Clear();
+        emit HasNoProcessesChanged();
     }
-    std::stable_sort(shown.begin(), shown.end(), [](const CpuProcessRow& a, const CpuProcessRow& b) {
-        const int byName = a.Process.Name.compare(b.Process.Name, Qt::CaseInsensitive);
-        return byName != 0 ? byName < 0 : a.Process.ProcessId < b.Process.ProcessId;
+}
+
+void CpuSchedulingPageViewModel::UpdateProcessList()
+{
+    if (!processListActive_)
+        return;
+    const QString needle = search_.trimmed();
+    std::vector<const CpuProcessRow*> shown;
+    for (const auto& [key, row] : table_) {
+        if (windowedOnly_ && !row.HasWindow)
+            continue;
+        if (needle.isEmpty() || row.Process.Name.contains(needle, Qt::CaseInsensitive) ||
+            QString::number(row.Process.ProcessId).contains(needle) ||
+            row.Process.ImagePath.contains(needle, Qt::CaseInsensitive))
+            shown.push_back(&row);
+    }
+    std::sort(shown.begin(), shown.end(), [](const CpuProcessRow* a, const CpuProcessRow* b) {
+        const int byName = a->Process.Name.compare(b->Process.Name, Qt::CaseInsensitive);
+        return byName != 0 ? byName < 0 : a->Process.ProcessId < b->Process.ProcessId;
     });
-    processes_.Reset(std::move(shown));
+    std::vector<CpuProcessRow::Key> ordered;
+    ordered.reserve(shown.size());
+    for (const CpuProcessRow* row : shown)
+        ordered.push_back(row->RunKey());
+    processes_.Arrange(ordered);
+    emit HasNoProcessesChanged();
+    emit SelectionChanged(); // the chosen row's place in the list
+}
+
+void CpuSchedulingPageViewModel::start()
+{
+    QPointer<CpuSchedulingPageViewModel> self(this);
+    Start([self] { return self && self->pageActive_; });
+}
+
+QCoro::Task<> CpuSchedulingPageViewModel::Start(std::function<bool()> isActive)
+{
+    isActive_ = std::move(isActive);
+    ReloadRules();
+    timer_->start();
+    QCoro::Task<> refresh = RefreshAsync();
+    co_await std::move(refresh);
+}
+
+void CpuSchedulingPageViewModel::Stop()
+{
+    isActive_ = nullptr;
+    timer_->stop();
+    if (selected_)
+        ClearSelection();
+    SetProcessListActive(false);
+    processes_.Clear();
+    table_.clear();
 }
 
 QCoro::Task<> CpuSchedulingPageViewModel::RefreshAsync()
 {
+    if (!IsActive())
+        co_return;
+    if (refreshing_) {
+        // The running refresh is the answer: its end.
+        co_await qCoro(this, &CpuSchedulingPageViewModel::RefreshEnded);
+        co_return;
+    }
+    refreshing_ = true;
+    QCoro::Task<> refresh = RefreshProcessesAsync();
+    co_await std::move(refresh);
+}
+
+QCoro::Task<> CpuSchedulingPageViewModel::RefreshProcessesAsync()
+{
     const auto list = environment_.ListProcesses;
     const auto read = environment_.ReadProcess;
+    const auto workingSet = environment_.ReadWorkingSet;
+    const auto windowed = environment_.WindowedProcessIds;
+    const auto clock = environment_.Clock;
+    const int processors = processorCount_;
     QPointer<CpuSchedulingPageViewModel> self(this);
-    QFuture<std::vector<CpuProcessRow>> snapshot = QtConcurrent::run([list, read] {
-        std::vector<CpuProcessRow> rows;
-        for (GameProcess& process : list()) {
-            CpuProcessState state = read(process.ProcessId);
-            if (state.CreationTime == 0 && !state.AccessDenied)
-                continue; // gone meanwhile
-            rows.push_back({std::move(process), std::move(state)});
-        }
-        return rows;
-    });
-    std::vector<CpuProcessRow> rows = co_await snapshot;
+    QFuture<std::vector<CpuProcessRow>> snapshot =
+        QtConcurrent::run([list, read, workingSet, windowed, clock, processors] {
+            std::vector<CpuProcessRow> rows;
+            const std::set<std::int64_t> withWindows = windowed ? windowed() : std::set<std::int64_t>{};
+            const std::int64_t now = clock();
+            for (GameProcess& process : list()) {
+                CpuProcessRow row;
+                row.State = read(process.ProcessId);
+                if (row.State.CreationTime == 0 && !row.State.AccessDenied)
+                    continue; // gone meanwhile
+                row.State.IsProtected =
+                    row.State.IsProtected || Scheduling::IsProtectedName(process.ProcessId, process.Name);
+                row.HasWindow = withWindows.contains(process.ProcessId);
+                row.WorkingSet = workingSet(process.ProcessId);
+                row.Timestamp = now;
+                row.ProcessorCount = processors;
+                row.Process = std::move(process);
+                rows.push_back(std::move(row));
+            }
+            return rows;
+        });
+    std::vector<CpuProcessRow> samples;
+    bool failed = false;
+    try {
+        samples = co_await snapshot;
+    } catch (const std::exception&) {
+        Log::Error(LogTag, std::current_exception(), QStringLiteral("Could not refresh the CPU scheduling page."));
+        failed = true;
+    }
     if (!self)
         co_return;
-    all_ = std::move(rows);
-    UpdateList();
-    if (selected_) {
-        const auto same = std::find_if(all_.begin(), all_.end(), [this](const CpuProcessRow& row) {
-            return row.Process.ProcessId == selected_->Process.ProcessId &&
-                   row.State.CreationTime == selected_->State.CreationTime;
-        });
-        if (same == all_.end()) {
-            selected_.reset();
-            LoadEditor();
-        } else {
-            selected_ = *same;
-        }
-        emit SelectionChanged();
+    refreshing_ = false;
+    // Whoever waits for this refresh resumes once it has been taken in.
+    const auto ended = qScopeGuard([self] {
+        if (self)
+            emit self->RefreshEnded();
+    });
+    if (failed) {
+        if (table_.empty() && IsActive())
+            Toast(4, Text(u"GameTools_Cpu_RefreshFailed", u"Could not refresh the process list."));
+        co_return;
     }
+    if (!IsActive())
+        co_return; // stopped or hidden meanwhile: the list stays as it is
+    std::set<CpuProcessRow::Key> stale;
+    for (const auto& entry : table_)
+        stale.insert(entry.first);
+    for (CpuProcessRow& sample : samples) {
+        const CpuProcessRow::Key key = sample.RunKey();
+        stale.erase(key);
+        const auto found = table_.find(key);
+        if (found != table_.end())
+            found->second.Update(sample);
+        else
+            table_.emplace(key, std::move(sample));
+    }
+    for (const auto& key : stale)
+        table_.erase(key);
+    if (selected_ && !table_.contains(*selected_))
+        ClearSelection();
+    // The list first lets go of the rows that are gone, then shows the new figures of the rest.
+    UpdateProcessList();
+    processes_.RefreshFigures();
+    emit SelectionChanged();
+}
+
+void CpuSchedulingPageViewModel::SelectRow(const CpuProcessRow::Key& key)
+{
+    selected_ = key;
+    LoadEditor();
+    emit SelectionChanged();
+}
+
+void CpuSchedulingPageViewModel::ClearSelection()
+{
+    selected_.reset();
+    LoadEditor();
+    emit SelectionChanged();
 }
 
 void CpuSchedulingPageViewModel::selectProcess(int row)
 {
-    const auto& rows = processes_.Rows();
-    if (row < 0 || row >= static_cast<int>(rows.size()))
+    const auto& keys = processes_.Keys();
+    if (row < 0 || row >= static_cast<int>(keys.size()))
         return;
-    selected_ = rows[static_cast<std::size_t>(row)];
-    LoadEditor();
-    emit SelectionChanged();
+    const CpuProcessRow::Key key = keys[static_cast<std::size_t>(row)];
+    if (!table_.contains(key)) {
+        Toast(3, Text(u"GameTools_Cpu_ProcessChanged",
+                      u"The process has exited or restarted. Select its new process entry."));
+        return;
+    }
+    SelectRow(key);
+}
+
+QCoro::Task<> CpuSchedulingPageViewModel::SelectProcessAsync(std::int64_t processId)
+{
+    QPointer<CpuSchedulingPageViewModel> self(this);
+    QCoro::Task<> refresh = RefreshAsync();
+    co_await std::move(refresh);
+    if (!self || !IsActive())
+        co_return;
+    for (const auto& [key, row] : table_) {
+        if (row.Process.ProcessId == processId) {
+            SelectRow(key);
+            co_return;
+        }
+    }
+    Toast(3,
+          Text(u"GameTools_Cpu_ProcessChanged", u"The process has exited or restarted. Select its new process entry."));
+}
+
+void CpuSchedulingPageViewModel::pickProcessUnderPointer()
+{
+    if (busy_ || !environment_.ProcessUnderPointer)
+        return;
+    if (const auto processId = environment_.ProcessUnderPointer())
+        SelectProcessAsync(*processId);
 }
 
 void CpuSchedulingPageViewModel::LoadEditor()
 {
     priorityIndex_ = -1;
     mask_ = 0;
-    if (selected_) {
-        if (selected_->State.Priority) {
-            const auto found = std::find(offered_.begin(), offered_.end(), *selected_->State.Priority);
+    if (const CpuProcessRow* row = SelectedProcess()) {
+        if (row->State.Priority) {
+            const auto found = std::find(offered_.begin(), offered_.end(), *row->State.Priority);
             priorityIndex_ = found == offered_.end() ? -1 : static_cast<int>(found - offered_.begin());
         }
-        mask_ = selected_->State.AffinityMask.value_or(CpuTopology::MaskOf(topology_.LogicalCpus()));
+        mask_ = row->State.AffinityMask.value_or(CpuTopology::MaskOf(topology_.LogicalCpus()));
     }
     emit EditorChanged();
 }
@@ -346,11 +673,12 @@ QCoro::Task<> CpuSchedulingPageViewModel::ApplyAsync()
         Toast(3, Text(u"GameTools_Cpu_EmptyAffinity", u"Select at least one logical processor."));
         co_return;
     }
+    const CpuProcessRow& row = *SelectedProcess();
     CpuSchedulingRequest request;
-    request.ProcessId = static_cast<std::int32_t>(selected_->Process.ProcessId);
-    request.CreationTime = selected_->State.CreationTime;
+    request.ProcessId = static_cast<std::int32_t>(row.Process.ProcessId);
+    request.CreationTime = row.State.CreationTime;
     request.PriorityClass = priorityIndex_ >= 0 ? offered_[static_cast<std::size_t>(priorityIndex_)] : 0;
-    request.AffinityMask = CanEditAffinity() && mask_ != selected_->State.AffinityMask.value_or(0) ? mask_ : 0;
+    request.AffinityMask = CanEditAffinity() && mask_ != row.State.AffinityMask.value_or(0) ? mask_ : 0;
     QCoro::Task<> run = RunAsync(request, false);
     co_await std::move(run);
 }
@@ -359,9 +687,10 @@ QCoro::Task<> CpuSchedulingPageViewModel::RestoreDefaultsAsync()
 {
     if (!CanEdit())
         co_return;
+    const CpuProcessRow& row = *SelectedProcess();
     CpuSchedulingRequest request;
-    request.ProcessId = static_cast<std::int32_t>(selected_->Process.ProcessId);
-    request.CreationTime = selected_->State.CreationTime;
+    request.ProcessId = static_cast<std::int32_t>(row.Process.ProcessId);
+    request.CreationTime = row.State.CreationTime;
     request.Reset = true;
     QCoro::Task<> run = RunAsync(request, true);
     co_await std::move(run);
@@ -370,6 +699,7 @@ QCoro::Task<> CpuSchedulingPageViewModel::RestoreDefaultsAsync()
 QCoro::Task<> CpuSchedulingPageViewModel::RunAsync(CpuSchedulingRequest request, bool restoring)
 {
     QPointer<CpuSchedulingPageViewModel> self(this);
+    const CpuProcessRow::Key key{request.CreationTime, request.ProcessId};
     SetBusy(true);
     std::int32_t result = Scheduling::Refused;
     if (environment_.Apply) {
@@ -405,19 +735,46 @@ QCoro::Task<> CpuSchedulingPageViewModel::RunAsync(CpuSchedulingRequest request,
         break;
     }
     // The process as it is now.
-    if (selected_ && environment_.ReadProcess) {
-        selected_->State = environment_.ReadProcess(selected_->Process.ProcessId);
-        LoadEditor();
+    const auto found = table_.find(key);
+    if (found != table_.end()) {
+        found->second.SetWriteStatus(result);
+        if (environment_.ReadProcess) {
+            CpuProcessState state = environment_.ReadProcess(request.ProcessId);
+            if (state.CreationTime == key.first) {
+                state.IsProtected =
+                    state.IsProtected || Scheduling::IsProtectedName(request.ProcessId, found->second.Process.Name);
+                found->second.State = std::move(state);
+            }
+        }
+        processes_.RefreshFigures();
+        if (selected_ == key)
+            LoadEditor();
         emit SelectionChanged();
     }
+}
+
+// --- rules ---
+
+void CpuSchedulingPageViewModel::ReloadRules()
+{
+    ruleRows_.clear();
+    rulesDisabled_ = false;
+    if (environment_.Rules) {
+        const auto& current = environment_.Rules->Current();
+        rulesDisabled_ = current.Disabled;
+        if (current.Rules)
+            ruleRows_ = *current.Rules;
+    }
+    std::stable_sort(ruleRows_.begin(), ruleRows_.end(), [](const CpuSchedulingRule& a, const CpuSchedulingRule& b) {
+        return QString::fromStdString(a.ExeName).compare(QString::fromStdString(b.ExeName), Qt::CaseInsensitive) < 0;
+    });
+    emit RulesChanged();
 }
 
 QVariantList CpuSchedulingPageViewModel::RuleItems() const
 {
     QVariantList items;
-    if (!environment_.Rules || !environment_.Rules->Current().Rules)
-        return items;
-    for (const CpuSchedulingRule& rule : *environment_.Rules->Current().Rules) {
+    for (const CpuSchedulingRule& rule : ruleRows_) {
         QStringList parts;
         if (rule.Priority)
             parts.append(QStringExtensions::Format(Text(u"GameTools_Cpu_PrioritySetting", u"Priority {0}"),
@@ -430,86 +787,112 @@ QVariantList CpuSchedulingPageViewModel::RuleItems() const
         item[QStringLiteral("path")] = rule.ImagePath ? QString::fromStdString(*rule.ImagePath) : QString();
         item[QStringLiteral("settings")] = parts.join(QStringLiteral(" · "));
         item[QStringLiteral("enabled")] = rule.Enabled;
+        item[QStringLiteral("toggleLabel")] = rule.Enabled ? Text(u"GameTools_Cpu_DisableRule", u"Disable")
+                                                           : Text(u"GameTools_Cpu_EnableRule", u"Enable");
         items.append(item);
     }
     return items;
 }
 
-bool CpuSchedulingPageViewModel::RulesDisabled() const
+QCoro::Task<bool> CpuSchedulingPageViewModel::ChangeRulesAsync(const std::function<QCoro::Task<>()>& change)
 {
-    return environment_.Rules && environment_.Rules->Current().Disabled;
-}
-
-QCoro::Task<> CpuSchedulingPageViewModel::UpdateRulesAsync(const std::function<QCoro::Task<>()>& change)
-{
+    if (busy_)
+        co_return false;
     QPointer<CpuSchedulingPageViewModel> self(this);
     SetBusy(true);
+    bool done = false;
     try {
         QCoro::Task<> changing = change();
         co_await std::move(changing);
+        done = true;
     } catch (const std::exception&) {
         Log::Error(LogTag, std::current_exception(), QStringLiteral("Could not save CPU scheduling rules."));
         if (self)
             Toast(4, Text(u"GameTools_Cpu_RuleSaveError", u"Could not save CPU scheduling rules."));
     }
     if (!self)
-        co_return;
+        co_return false;
+    ReloadRules();
     SetBusy(false);
-    emit RulesChanged();
+    co_return done;
 }
 
-QCoro::Task<> CpuSchedulingPageViewModel::SaveRuleAsync(bool matchPath)
+void CpuSchedulingPageViewModel::saveRule(bool matchPath, int ruleTemplate)
 {
-    if (!selected_ || !environment_.Rules || busy_)
+    SaveRuleAsync(matchPath, ruleTemplate < 0 ? std::nullopt : std::optional<bool>(ruleTemplate == 1));
+}
+
+QCoro::Task<> CpuSchedulingPageViewModel::SaveRuleAsync(bool matchPath, std::optional<bool> gameTemplate)
+{
+    if (!CanEdit() || !environment_.Rules)
         co_return;
+    const CpuProcessRow& row = *SelectedProcess();
     CpuSchedulingRule rule;
-    rule.ExeName = selected_->Process.Name.toStdString();
-    if (matchPath && !selected_->Process.ImagePath.isEmpty())
-        rule.ImagePath = selected_->Process.ImagePath.toStdString();
-    if (priorityIndex_ >= 0)
-        rule.Priority = offered_[static_cast<std::size_t>(priorityIndex_)];
-    if (CanEditAffinity() && mask_ != 0 && mask_ != CpuTopology::MaskOf(topology_.LogicalCpus()))
-        rule.AffinityMask = mask_;
+    // Rules match the executable's own file name, ".exe" or not (programs here rarely have one).
+    rule.ExeName = row.Process.Name.toStdString();
+    if (matchPath && CanMatchPath())
+        rule.ImagePath = row.Process.ImagePath.toStdString();
+    std::uint64_t mask = 0;
+    if (!gameTemplate) {
+        if (priorityIndex_ >= 0)
+            rule.Priority = offered_[static_cast<std::size_t>(priorityIndex_)];
+        if (CanEditAffinity() && mask_ != CpuTopology::MaskOf(topology_.LogicalCpus()))
+            mask = mask_;
+    } else {
+        // Game: above normal on the fastest cores (P-cores, else the largest L3); background:
+        // below normal on the E-cores, else anywhere.
+        rule.Priority = *gameTemplate ? Priority::AboveNormal : Priority::BelowNormal;
+        std::int32_t preset = CpuTopology::AllCores;
+        if (*gameTemplate)
+            preset = topology_.IsHybrid()                 ? CpuTopology::PerformanceCores
+                     : topology_.CacheGroups().size() > 1 ? CpuTopology::LargestL3
+                                                          : CpuTopology::AllCores;
+        else if (topology_.IsHybrid())
+            preset = CpuTopology::EfficiencyCores;
+        if (CanEditAffinity())
+            for (const auto& cpu : topology_.GetPreset(preset))
+                mask |= std::uint64_t{1} << (cpu.Index % 64);
+    }
+    if (mask != 0)
+        rule.AffinityMask = mask;
+    if (rule.Priority == Priority::RealTime) {
+        Toast(3, Text(u"GameTools_Cpu_RealtimeRule", u"Realtime priority can only be applied manually."));
+        co_return;
+    }
     if (!CpuSchedulingRules::IsValid(rule)) {
         Toast(3, Text(u"GameTools_Cpu_NoSettings", u"Choose at least one scheduling setting for this rule."));
         co_return;
     }
     auto rules = environment_.Rules;
-    bool saved = false;
-    const std::function<QCoro::Task<>()> change = [rules, rule, &saved]() -> QCoro::Task<> {
-        QCoro::Task<> save = rules->SaveRuleAsync(rule);
-        co_await std::move(save);
-        saved = true;
-    };
-    QCoro::Task<> update = UpdateRulesAsync(change);
-    co_await std::move(update);
-    if (saved)
+    const std::function<QCoro::Task<>()> change = [rules, rule]() { return rules->SaveRuleAsync(rule); };
+    QPointer<CpuSchedulingPageViewModel> self(this);
+    QCoro::Task<bool> update = ChangeRulesAsync(change);
+    const bool saved = co_await std::move(update);
+    if (saved && self)
         Toast(2, Text(u"GameTools_Cpu_RuleSaved", u"Rule saved for future starts."));
 }
 
-QCoro::Task<> CpuSchedulingPageViewModel::RemoveRuleAsync(int index)
+QCoro::Task<> CpuSchedulingPageViewModel::ChangeRuleAsync(int index, bool remove)
 {
-    if (!environment_.Rules || !environment_.Rules->Current().Rules || index < 0 ||
-        index >= static_cast<int>(environment_.Rules->Current().Rules->size()))
+    if (!environment_.Rules || index < 0 || index >= static_cast<int>(ruleRows_.size()))
         co_return;
     auto rules = environment_.Rules;
-    const CpuSchedulingRule rule = (*rules->Current().Rules)[static_cast<std::size_t>(index)];
-    const std::function<QCoro::Task<>()> change = [rules, rule]() { return rules->RemoveRuleAsync(rule); };
-    QCoro::Task<> update = UpdateRulesAsync(change);
+    CpuSchedulingRule rule = ruleRows_[static_cast<std::size_t>(index)];
+    rule.Enabled = remove ? rule.Enabled : !rule.Enabled;
+    const std::function<QCoro::Task<>()> change = [rules, rule, remove]() {
+        return remove ? rules->RemoveRuleAsync(rule) : rules->SaveRuleAsync(rule);
+    };
+    QCoro::Task<bool> update = ChangeRulesAsync(change);
     co_await std::move(update);
 }
 
 QCoro::Task<> CpuSchedulingPageViewModel::SetRuleEnabledAsync(int index, bool enabled)
 {
-    if (!environment_.Rules || !environment_.Rules->Current().Rules || index < 0 ||
-        index >= static_cast<int>(environment_.Rules->Current().Rules->size()))
+    if (index < 0 || index >= static_cast<int>(ruleRows_.size()) ||
+        ruleRows_[static_cast<std::size_t>(index)].Enabled == enabled)
         co_return;
-    auto rules = environment_.Rules;
-    CpuSchedulingRule rule = (*rules->Current().Rules)[static_cast<std::size_t>(index)];
-    rule.Enabled = enabled;
-    const std::function<QCoro::Task<>()> change = [rules, rule]() { return rules->SaveRuleAsync(rule); };
-    QCoro::Task<> update = UpdateRulesAsync(change);
-    co_await std::move(update);
+    QCoro::Task<> change = ChangeRuleAsync(index, false);
+    co_await std::move(change);
 }
 
 QCoro::Task<> CpuSchedulingPageViewModel::SetRulesDisabledAsync(bool disabled)
@@ -518,7 +901,7 @@ QCoro::Task<> CpuSchedulingPageViewModel::SetRulesDisabledAsync(bool disabled)
         co_return;
     auto rules = environment_.Rules;
     const std::function<QCoro::Task<>()> change = [rules, disabled]() { return rules->SetDisabledAsync(disabled); };
-    QCoro::Task<> update = UpdateRulesAsync(change);
+    QCoro::Task<bool> update = ChangeRulesAsync(change);
     co_await std::move(update);
 }
 

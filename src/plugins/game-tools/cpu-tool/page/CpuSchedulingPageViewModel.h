@@ -7,6 +7,10 @@
 // RLIMIT_NICE); power throttling and memory priority do not exist on this system and are not
 // offered. Results of the platform reach the user as toasts.
 //
+// The process list is sampled every 2 s while the page is shown (CPU use between two samples,
+// memory, whether the process has a window); rows are kept per run of a process, so a process
+// restarted under the same id is a new row and a chosen row whose run ended is let go.
+//
 // Thread: the UI thread; process snapshots are taken on the thread pool.
 #pragma once
 
@@ -16,13 +20,16 @@
 #include <QAbstractListModel>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantList>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace Veyra::Zentrix::UI::ViewModels {
@@ -34,26 +41,70 @@ using Services::GameTools::CpuSchedulingRules;
 using Services::GameTools::CpuTopology;
 using Services::GameTools::GameProcess;
 
+// One run of a process in the last snapshots: the run's key is its creation time with its pid.
 struct CpuProcessRow {
     GameProcess Process;
     CpuProcessState State;
+    bool HasWindow = false;
+    // Resident set in bytes; -1 when it could not be read.
+    std::int64_t WorkingSet = -1;
+    // When the snapshot was taken, in 100 ns ticks of a steady clock.
+    std::int64_t Timestamp = 0;
+    // Logical processors of the machine (CPU usage and the affinity text).
+    int ProcessorCount = 0;
+    // Share of the whole machine's processor time since the previous sample, 0..1; none until
+    // two samples of the same run exist.
+    std::optional<double> CpuUsage;
+    // The last apply through this row was denied / an apply was refused as protected.
+    bool WriteDenied = false;
+    bool ProtectedByWrite = false;
+
+    using Key = std::pair<std::int64_t, std::int64_t>;
+    Key RunKey() const { return {State.CreationTime, Process.ProcessId}; }
+    bool IsProtected() const { return State.IsProtected || ProtectedByWrite; }
+    QString CpuUsageText() const;
+    QString MemoryText() const;
+    QString PriorityText() const;
+    QString AffinityText() const;
+    QString StatusText() const;
+    // Takes a newer sample of the same run, with the processor use between the two.
+    void Update(const CpuProcessRow& sample);
+    // Remembers the outcome of an apply (5 denied, -1 refused as protected).
+    void SetWriteStatus(std::int32_t code);
 };
 
+// The processes of the picker: the rows of the table that pass the filters, ordered by name and
+// pid. Brought to a new order by removals, moves and inserts, so that a view keeps its place.
 class CpuProcessListModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum Role { NameRole = Qt::UserRole + 1, PidRole, ImagePathRole, PriorityRole, AffinityRole, StatusRole };
+    enum Role {
+        NameRole = Qt::UserRole + 1,
+        PidRole,
+        ImagePathRole,
+        PriorityRole,
+        AffinityRole,
+        StatusRole,
+        CpuUsageRole,
+        MemoryRole,
+        HasWindowRole
+    };
     using QAbstractListModel::QAbstractListModel;
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-    void Reset(std::vector<CpuProcessRow> rows);
-    const std::vector<CpuProcessRow>& Rows() const { return rows_; }
-    int ProcessorCount = 0;
+
+    // The rows are read from `table`, which outlives the model.
+    const std::map<CpuProcessRow::Key, CpuProcessRow>* Table = nullptr;
+    void Arrange(const std::vector<CpuProcessRow::Key>& ordered);
+    void Clear();
+    // Every shown row's figures changed.
+    void RefreshFigures();
+    const std::vector<CpuProcessRow::Key>& Keys() const { return keys_; }
 
 private:
-    std::vector<CpuProcessRow> rows_;
+    std::vector<CpuProcessRow::Key> keys_;
 };
 
 class CpuSchedulingPageViewModel : public QObject
@@ -61,11 +112,19 @@ class CpuSchedulingPageViewModel : public QObject
     Q_OBJECT
     Q_PROPERTY(QAbstractItemModel* processes READ ProcessesModel CONSTANT)
     Q_PROPERTY(QString search READ Search WRITE SetSearch NOTIFY SearchChanged)
+    Q_PROPERTY(bool windowedOnly READ WindowedOnly WRITE SetWindowedOnly NOTIFY WindowedOnlyChanged)
+    Q_PROPERTY(bool hasNoProcesses READ HasNoProcesses NOTIFY HasNoProcessesChanged)
+    Q_PROPERTY(bool processListActive READ ProcessListActive WRITE SetProcessListActive NOTIFY ProcessListActiveChanged)
+    Q_PROPERTY(bool pageActive MEMBER pageActive_ NOTIFY PageActiveChanged)
     Q_PROPERTY(bool hasProcess READ HasProcess NOTIFY SelectionChanged)
+    Q_PROPERTY(bool hasNoProcess READ HasNoProcess NOTIFY SelectionChanged)
     Q_PROPERTY(QString processName READ ProcessName NOTIFY SelectionChanged)
+    Q_PROPERTY(qlonglong processPid READ ProcessPid NOTIFY SelectionChanged)
     Q_PROPERTY(QString processPath READ ProcessPath NOTIFY SelectionChanged)
     Q_PROPERTY(QString processStatus READ ProcessStatus NOTIFY SelectionChanged)
     Q_PROPERTY(bool canEdit READ CanEdit NOTIFY SelectionChanged)
+    Q_PROPERTY(bool canMatchPath READ CanMatchPath NOTIFY SelectionChanged)
+    Q_PROPERTY(int selectedProcessIndex READ SelectedProcessIndex NOTIFY SelectionChanged)
     Q_PROPERTY(QStringList priorities READ PriorityLabels CONSTANT)
     Q_PROPERTY(int priorityIndex READ PriorityIndex WRITE SetPriorityIndex NOTIFY EditorChanged)
     Q_PROPERTY(bool canEditAffinity READ CanEditAffinity CONSTANT)
@@ -73,34 +132,68 @@ class CpuSchedulingPageViewModel : public QObject
     Q_PROPERTY(QVariantList presets READ Presets CONSTANT)
     Q_PROPERTY(QString topologyText READ TopologyText CONSTANT)
     Q_PROPERTY(QVariantList rules READ RuleItems NOTIFY RulesChanged)
+    Q_PROPERTY(bool hasNoRules READ HasNoRules NOTIFY RulesChanged)
     Q_PROPERTY(bool rulesDisabled READ RulesDisabled NOTIFY RulesChanged)
     Q_PROPERTY(bool busy READ Busy NOTIFY BusyChanged)
+    Q_PROPERTY(bool rulesAreEditable READ RulesAreEditable NOTIFY BusyChanged)
+    Q_PROPERTY(bool isWindowPickingSupported READ IsWindowPickingSupported CONSTANT)
 
 public:
     struct Environment {
         std::function<std::vector<GameProcess>()> ListProcesses;
         std::function<CpuProcessState(std::int64_t)> ReadProcess;
+        // Resident bytes of a process, -1 when unreadable (the system's when empty).
+        std::function<std::int64_t(std::int64_t)> ReadWorkingSet;
+        // The processes that own a top-level window now (none known when empty).
+        std::function<std::set<std::int64_t>()> WindowedProcessIds;
+        // A steady clock in 100 ns ticks (the system's when empty).
+        std::function<std::int64_t()> Clock;
         std::function<QCoro::Task<std::int32_t>(CpuSchedulingRequest)> Apply;
         std::shared_ptr<CpuSchedulingRules> Rules;
         // Processor-relationship records (the system's topology when empty).
         std::optional<std::string> TopologyBuffer;
         // Whether a lowered priority can be raised back here.
         bool CanRestoreLoweredPriority = false;
+        // The process of the window under the pointer now (the end of a drag of the window
+        // picker); none for no window, the desktop or a window of this program. No window pick
+        // is offered when empty.
+        std::function<std::optional<std::int64_t>()> ProcessUnderPointer;
         // kind 2 success, 3 warning, 4 error.
         std::function<void(int kind, const QString& text)> Toast;
     };
 
+    // Interval of the refresh timer while the page runs.
+    static constexpr int RefreshIntervalMs = 2000;
+
     explicit CpuSchedulingPageViewModel(Environment environment, QObject* parent = nullptr);
+    ~CpuSchedulingPageViewModel() override;
+
+    // The page is shown: rules reloaded, refreshes every 2 s while `isActive` says so.
+    QCoro::Task<> Start(std::function<bool()> isActive);
+    // The page is gone: no more refreshes, no selection, no rows.
+    void Stop();
 
     QAbstractItemModel* ProcessesModel() { return &processes_; }
-    const std::vector<CpuProcessRow>& ProcessRows() const { return processes_.Rows(); }
+    // The rows the picker shows, in order.
+    std::vector<CpuProcessRow> ProcessRows() const;
+    const std::map<CpuProcessRow::Key, CpuProcessRow>& RowTable() const { return table_; }
     const QString& Search() const { return search_; }
     void SetSearch(const QString& search);
+    bool WindowedOnly() const { return windowedOnly_; }
+    void SetWindowedOnly(bool windowedOnly);
+    bool HasNoProcesses() const { return processes_.rowCount() == 0; }
+    bool ProcessListActive() const { return processListActive_; }
+    void SetProcessListActive(bool active);
+    const CpuProcessRow* SelectedProcess() const;
     bool HasProcess() const { return selected_.has_value(); }
-    QString ProcessName() const { return selected_ ? selected_->Process.Name : QString(); }
-    QString ProcessPath() const { return selected_ ? selected_->Process.ImagePath : QString(); }
+    bool HasNoProcess() const { return !selected_.has_value(); }
+    QString ProcessName() const;
+    qlonglong ProcessPid() const;
+    QString ProcessPath() const;
     QString ProcessStatus() const;
-    bool CanEdit() const { return selected_ && !selected_->State.IsProtected && !busy_; }
+    bool CanEdit() const;
+    bool CanMatchPath() const { return CanEdit() && !ProcessPath().trimmed().isEmpty(); }
+    int SelectedProcessIndex() const;
     // The priority classes offered, in order, and their labels.
     const std::vector<std::int32_t>& OfferedPriorities() const { return offered_; }
     QStringList PriorityLabels() const;
@@ -112,29 +205,46 @@ public:
     QString TopologyText() const;
     std::uint64_t AffinityMask() const { return mask_; }
     QVariantList RuleItems() const;
-    bool RulesDisabled() const;
+    bool HasNoRules() const { return ruleRows_.empty(); }
+    bool RulesDisabled() const { return rulesDisabled_; }
     bool Busy() const { return busy_; }
+    bool RulesAreEditable() const { return !busy_; }
+    bool IsWindowPickingSupported() const { return static_cast<bool>(environment_.ProcessUnderPointer); }
     const CpuTopology& Topology() const { return topology_; }
 
-    // Takes a new snapshot (on the thread pool) and keeps the selection when its process lives.
+    // One refresh (none while one runs, or while the page is not active).
     QCoro::Task<> RefreshAsync();
+    // Selects the current run of a process by id after a refresh.
+    QCoro::Task<> SelectProcessAsync(std::int64_t processId);
     // Applies the editor's priority and processors to the chosen process.
     QCoro::Task<> ApplyAsync();
     QCoro::Task<> RestoreDefaultsAsync();
-    // A rule for the chosen process's executable with the editor's settings.
-    QCoro::Task<> SaveRuleAsync(bool matchPath);
-    QCoro::Task<> RemoveRuleAsync(int index);
+    // A rule for the chosen process's executable: with the editor's settings, or with the game
+    // (true) or the background (false) template.
+    QCoro::Task<> SaveRuleAsync(bool matchPath, std::optional<bool> gameTemplate = std::nullopt);
+    // The rule at `index` of RuleItems removed, or stored again with Enabled inverted.
+    QCoro::Task<> ChangeRuleAsync(int index, bool remove);
+    QCoro::Task<> RemoveRuleAsync(int index) { return ChangeRuleAsync(index, true); }
     QCoro::Task<> SetRuleEnabledAsync(int index, bool enabled);
     QCoro::Task<> SetRulesDisabledAsync(bool disabled);
+    void ReloadRules();
 
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void stop() { Stop(); }
     Q_INVOKABLE void refresh() { RefreshAsync(); }
     Q_INVOKABLE void selectProcess(int row);
+    // The end of a drag of the window picker: the process of the window under the pointer.
+    Q_INVOKABLE void pickProcessUnderPointer();
     Q_INVOKABLE void toggleCpu(int index);
     Q_INVOKABLE void applyPreset(int preset);
     Q_INVOKABLE void apply() { ApplyAsync(); }
     Q_INVOKABLE void restoreDefaults() { RestoreDefaultsAsync(); }
-    Q_INVOKABLE void saveRule(bool matchPath) { SaveRuleAsync(matchPath); }
-    Q_INVOKABLE void removeRule(int index) { RemoveRuleAsync(index); }
+    // The editor back to the chosen process's settings as last read.
+    Q_INVOKABLE void reloadEditor() { LoadEditor(); }
+    // `ruleTemplate`: -1 the editor's settings, 1 the game template, 0 the background template.
+    Q_INVOKABLE void saveRule(bool matchPath, int ruleTemplate = -1);
+    Q_INVOKABLE void removeRule(int index) { ChangeRuleAsync(index, true); }
+    Q_INVOKABLE void toggleRule(int index) { ChangeRuleAsync(index, false); }
     Q_INVOKABLE void setRuleEnabled(int index, bool enabled) { SetRuleEnabledAsync(index, enabled); }
     Q_INVOKABLE void setRulesDisabled(bool disabled) { SetRulesDisabledAsync(disabled); }
 
@@ -142,29 +252,48 @@ public:
 
 signals:
     void SearchChanged();
+    void WindowedOnlyChanged();
+    void HasNoProcessesChanged();
+    void ProcessListActiveChanged();
+    void PageActiveChanged();
     void SelectionChanged();
     void EditorChanged();
     void RulesChanged();
     void BusyChanged();
+    // A refresh has been taken in (or failed).
+    void RefreshEnded();
 
 private:
-    void UpdateList();
+    bool IsActive() const { return isActive_ && isActive_(); }
+    QCoro::Task<> RefreshProcessesAsync();
+    void UpdateProcessList();
+    void SelectRow(const CpuProcessRow::Key& key);
+    void ClearSelection();
     void LoadEditor();
     void SetBusy(bool busy);
     void Toast(int kind, const QString& text) const;
     QCoro::Task<> RunAsync(CpuSchedulingRequest request, bool restoring);
-    QCoro::Task<> UpdateRulesAsync(const std::function<QCoro::Task<>()>& change);
+    QCoro::Task<bool> ChangeRulesAsync(const std::function<QCoro::Task<>()>& change);
 
     Environment environment_;
     CpuTopology topology_;
-    std::vector<CpuProcessRow> all_;
+    int processorCount_ = 0;
+    std::map<CpuProcessRow::Key, CpuProcessRow> table_;
     CpuProcessListModel processes_;
     QString search_;
-    std::optional<CpuProcessRow> selected_;
+    bool windowedOnly_ = false;
+    bool processListActive_ = false;
+    bool pageActive_ = true;
+    std::function<bool()> isActive_;
+    QTimer* timer_ = nullptr;
+    bool refreshing_ = false;
+    std::optional<CpuProcessRow::Key> selected_;
     std::vector<std::int32_t> offered_;
     int priorityIndex_ = -1;
     std::uint64_t mask_ = 0;
     bool busy_ = false;
+    std::vector<CpuSchedulingRule> ruleRows_;
+    bool rulesDisabled_ = false;
 };
 
 } // namespace Veyra::Zentrix::UI::ViewModels

@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders one game tools page on the current X display with its real view model and saves a
 // picture of it, so that the page can be looked at (scripts run it under Xvfb):
-//   game_tools_page_screenshot <landing|cpu|cleaner> <out.png> [light|dark|high-contrast]
+//   game_tools_page_screenshot <landing|cpu|cpu-picker|cpu-rules|cleaner> <out.png> [light|dark|high-contrast]
 // The cleaner page scans a home folder made for the picture (fake Mesa, NVIDIA and Steam caches);
 // the CPU page shows this user's processes with the first one named by LUMORA_SCREENSHOT_PROCESS
-// chosen, and two rules in a temporary rules file.
+// chosen, and two rules in a temporary rules file; "cpu-picker" the same page with its process
+// dialog open, "cpu-rules" on its rules tab.
 #include "cpu-tool-page/CpuSchedulingPageViewModel.h"
 #include "shader-cache-page/ShaderCachePageViewModel.h"
 #include "shell/ThemeVariant.h"
 
 #include "window-tools/WindowToolsController.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -71,7 +73,7 @@ int main(int argc, char** argv)
         UI::ViewModels::ShaderCachePageViewModel::Environment environment;
         viewModel = std::make_unique<UI::ViewModels::ShaderCachePageViewModel>(std::move(environment));
         source = QStringLiteral("qrc:/Lumora/GameTools/ShaderCache/ShaderCachePage.qml");
-    } else if (which == QStringLiteral("cpu")) {
+    } else if (which.startsWith(QStringLiteral("cpu"))) {
         auto rules = std::make_shared<Services::GameTools::CpuSchedulingRules>(scratch.path());
         Services::GameTools::CpuSchedulingRule game;
         game.ExeName = "eldenring.exe";
@@ -88,16 +90,19 @@ int main(int argc, char** argv)
         environment.ListProcesses = [] { return Services::GameTools::GameProcesses::Snapshot(); };
         environment.ReadProcess = [](std::int64_t pid) { return Client::CpuScheduling::ReadProcess(pid); };
         environment.Rules = rules;
+        environment.ProcessUnderPointer = []() -> std::optional<std::int64_t> { return std::nullopt; };
         environment.CanRestoreLoweredPriority = Client::WindowTools::WindowToolsController::CanRestoreLoweredPriority();
         auto cpu = std::make_unique<UI::ViewModels::CpuSchedulingPageViewModel>(std::move(environment));
         auto* raw = cpu.get();
         const QString wanted = qEnvironmentVariable("LUMORA_SCREENSHOT_PROCESS");
         [](UI::ViewModels::CpuSchedulingPageViewModel* page, QString name) -> QCoro::Task<> {
-            QCoro::Task<> refresh = page->RefreshAsync();
-            co_await std::move(refresh);
+            page->SetProcessListActive(true);
+            QCoro::Task<> start = page->Start([] { return true; });
+            co_await std::move(start);
             page->SetSearch(name);
             page->selectProcess(0);
             page->SetSearch(QString());
+            page->SetProcessListActive(false);
         }(raw, wanted);
         viewModel = std::move(cpu);
         source = QStringLiteral("qrc:/Lumora/GameTools/CpuTool/CpuSchedulingPage.qml");
@@ -120,7 +125,14 @@ int main(int argc, char** argv)
     }
     if (viewModel)
         view.rootObject()->setProperty("viewModel", QVariant::fromValue(viewModel.get()));
+    // The pointer away from the page: a control under it would show its hover tip.
+    QCursor::setPos(QPoint(1275, 1095));
     view.show();
+    if (which == QStringLiteral("cpu-rules"))
+        if (auto* tabs = view.rootObject()->findChild<QObject*>(QStringLiteral("tabs")))
+            tabs->setProperty("currentIndex", 1);
+    if (which == QStringLiteral("cpu-picker"))
+        QTimer::singleShot(1200, &app, [&] { QMetaObject::invokeMethod(view.rootObject(), "chooseProcess"); });
     QTimer::singleShot(2500, &app, [&] {
         const QImage image = view.grabWindow();
         const bool saved = image.save(out);

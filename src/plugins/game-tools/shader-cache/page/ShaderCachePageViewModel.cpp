@@ -280,9 +280,10 @@ QCoro::Task<> ShaderCachePageViewModel::ScanAsync()
         token.ThrowIfCancellationRequested();
         const auto store = store_;
         const std::optional<QString> steam = environment_.SteamFolder;
+        const Services::ShaderCacheSteamAppNames names = environment_.AppNames;
         // The future is a named local: temporaries inside a co_await expression are not safe here.
         QFuture<Services::ShaderCacheScanResult> scan = QtConcurrent::run(
-            [store, steam, token] { return Services::ShaderCacheDiscovery(*store, steam).Scan(token); });
+            [store, steam, names, token] { return Services::ShaderCacheDiscovery(*store, steam, names).Scan(token); });
         Services::ShaderCacheScanResult result = co_await scan;
         if (!self)
             co_return;

@@ -85,6 +85,8 @@ public:
     struct Environment {
         // The Steam installation the program knows of.
         std::optional<QString> SteamFolder;
+        // App names from the Steam service (none registered when empty).
+        Services::ShaderCacheSteamAppNames AppNames;
         // This user's processes now (the real snapshot when empty).
         std::function<std::vector<Services::GameTools::GameProcess>()> Processes;
         // A message box (a warning when `warning`), completed when closed.

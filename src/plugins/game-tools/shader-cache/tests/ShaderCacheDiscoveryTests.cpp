@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -183,6 +184,49 @@ TEST_F(ShaderCacheDiscoveryTest, ARunningGameOfTheLibraryBlocksItsCache)
     EXPECT_EQ(mixed.Steam, QStringList{QStringLiteral("Big Game (Game)")});
     EXPECT_EQ(mixed.Driver, (QStringList{QStringLiteral("Big Game (Game)"), QStringLiteral("obs")}));
     EXPECT_EQ(mixed.GameClients, QStringList{QStringLiteral("heroic")});
+}
+
+TEST_F(ShaderCacheDiscoveryTest, TheSteamServiceNamesGamesBeforeTheManifests)
+{
+    BuildHome();
+    File(QStringLiteral("library2/steamapps/shadercache/440/a.foz"));
+    File(QStringLiteral("library2/steamapps/shadercache/10/a.foz"));
+    ShaderCacheFileStore store = Store();
+    int appInfoReads = 0;
+    ShaderCacheSteamAppNames names;
+    // The installed list knows 730 (and 570 with a blank name, which does not count); the
+    // app-info cache knows 730 too, but the first source wins; 440 only the cache knows.
+    names.InstalledApps = [] {
+        return std::vector<std::pair<std::uint32_t, QString>>{
+            {730, QStringLiteral("Counter-Strike 2")}, {570, QStringLiteral("  ")}, {9, QStringLiteral("Other")}};
+    };
+    names.AppInfos = [&appInfoReads](const std::function<void(std::uint32_t, const QString&)>& take,
+                                     const Veyra::Common::CancellationToken&) {
+        ++appInfoReads;
+        take(730, QStringLiteral("CS from the cache"));
+        take(440, QStringLiteral("Team Fortress 2"));
+        throw std::runtime_error("the rest of the cache is unreadable");
+    };
+    const ShaderCacheScanResult scan = ShaderCacheDiscovery(store, std::nullopt, names).Scan();
+    QMap<std::uint32_t, QString> found;
+    for (const ShaderCacheScanEntry& entry : scan.Caches)
+        if (entry.Location.AppId)
+            found.insert(*entry.Location.AppId, entry.Location.Name);
+    EXPECT_EQ(found.value(730), QStringLiteral("Counter-Strike 2"));
+    EXPECT_EQ(found.value(440), QStringLiteral("Team Fortress 2")) << "names read before the failure stay";
+    EXPECT_EQ(found.value(570), QStringLiteral("Dota 2")) << "from its manifest";
+    EXPECT_EQ(found.value(10), QStringLiteral("10")) << "no source knows it: the id stays";
+    EXPECT_EQ(appInfoReads, 1);
+
+    // Every id named by the installed list: the app-info cache is not read.
+    names.InstalledApps = [] {
+        return std::vector<std::pair<std::uint32_t, QString>>{{730, QStringLiteral("a")},
+                                                              {570, QStringLiteral("b")},
+                                                              {440, QStringLiteral("c")},
+                                                              {10, QStringLiteral("d")}};
+    };
+    ShaderCacheDiscovery(store, std::nullopt, names).Scan();
+    EXPECT_EQ(appInfoReads, 1);
 }
 
 } // namespace

@@ -2,8 +2,9 @@
 // Shows the game window page on the current X display with the real window engine, for the test
 // that drags the crosshair with XTest. It prints "ready <window> <x> <y>" with its X window and
 // the crosshair's centre in that window's coordinates once the page is shown, then one line per event of the crosshair
-// control: "drag-started", "cancelled" and "dropped <title of the selected window, or ->" (the drop's pick has run by
-// then). Ends when its standard input closes.
+// control: "drag-started", then "keyboard" once the crosshair holds the keyboard (its window is the active one and
+// the control has the focus: only then does a key pressed now reach it), "cancelled" and "dropped <title of the
+// selected window, or ->" (the drop's pick has run by then). Ends when its standard input closes.
 #include "game-window-tool/BorderlessGamePageViewModel.h"
 
 #include "window-tools/WindowToolsController.h"
@@ -16,6 +17,7 @@
 #include <QSocketNotifier>
 
 #include <cstdio>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -27,9 +29,15 @@ class Reporter final : public QObject
     Q_OBJECT
 public:
     explicit Reporter(BorderlessGamePageViewModel& viewModel) : viewModel_(viewModel) {}
+    std::function<void()> AfterDragStarted;
 
 public slots:
-    void DragStarted() { Say("drag-started"); }
+    void DragStarted()
+    {
+        Say("drag-started");
+        if (AfterDragStarted)
+            AfterDragStarted();
+    }
     void Cancelled() { Say("cancelled"); }
     void Dropped()
     {
@@ -66,6 +74,22 @@ int main(int argc, char** argv)
         return 1;
     }
     QObject::connect(picker, SIGNAL(dragStarted()), &reporter, SLOT(DragStarted()));
+    // After each drag start, "keyboard" as soon as keys go to the crosshair: the window manager
+    // may hand the window the focus only some time after the press that started the drag.
+    bool awaitingKeyboard = false;
+    const auto reportKeyboard = [&] {
+        if (!awaitingKeyboard || !view.isActive() || !picker->hasActiveFocus())
+            return;
+        awaitingKeyboard = false;
+        std::printf("keyboard\n");
+        std::fflush(stdout);
+    };
+    QObject::connect(picker, &QQuickItem::activeFocusChanged, &app, reportKeyboard);
+    QObject::connect(&view, &QWindow::activeChanged, &app, reportKeyboard);
+    reporter.AfterDragStarted = [&] {
+        awaitingKeyboard = true;
+        reportKeyboard();
+    };
     QObject::connect(picker, SIGNAL(cancelled()), &reporter, SLOT(Cancelled()));
     QObject::connect(picker, SIGNAL(dropped()), &reporter, SLOT(Dropped()));
 

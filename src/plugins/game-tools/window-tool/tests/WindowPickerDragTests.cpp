@@ -144,6 +144,8 @@ TEST_F(PickerDrag, ReleasingOverAGameWindowPicksItAndEscapeCancels)
         Move(crosshair);
         Button(true);
         EXPECT_EQ(next(), "drag-started");
+        // A key sent before the page holds the keyboard would go elsewhere.
+        EXPECT_EQ(next(), "keyboard");
         Move({(crosshair.first + to.first) / 2, (crosshair.second + to.second) / 2});
         Move(to);
         if (escape) {

@@ -1,18 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The CPU scheduling page: this user's processes at the left; at the right the chosen process's
-// priority and logical processors with the core presets, apply and restore, and the rules that
-// apply to new starts. Every value is a binding to the view model and every button one of its
-// commands.
+// The CPU scheduling page, in two tabs. "Processes": the chosen process and the ways to choose
+// one (the process dialog, or dragging the cross onto a game window), the editor of its priority
+// and logical processors with the core presets, apply and restore, and saving its settings (or a
+// game or background template) as a rule; "Rules": the saved rules. Every value is a binding to
+// the view model and every button one of its commands; the view model samples processes only
+// while the page is shown and its window is not minimised.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Shell
+import Lumora.GameTools.WindowTool
 
 Control {
     id: page
-    property var viewModel
-    // The process list is taken when the page gets its view model (each time it is shown).
-    onViewModelChanged: if (viewModel) viewModel.refresh()
+    property var viewModel: null
+    // The picker dialog while it is open.
+    property var openPicker: null
+    onViewModelChanged: if (viewModel) viewModel.start()
+    Component.onDestruction: {
+        if (openPicker)
+            openPicker.reject()
+        if (viewModel)
+            viewModel.stop()
+    }
+    // The activity test of the view model's refreshes.
+    Binding {
+        target: page.viewModel
+        property: "pageActive"
+        when: !!page.viewModel
+        value: page.visible && (!page.Window.window || page.Window.window.visibility !== Window.Minimized)
+    }
     // The theme's palette for the standard controls; checked buttons (the chosen cores, the
     // active preset) take the accent.
     Component.onCompleted: {
@@ -25,7 +42,8 @@ Control {
         property string title
         default property alias body: inner.data
         Layout.fillWidth: true
-        implicitHeight: inner.implicitHeight + heading.implicitHeight + 36
+        Layout.alignment: Qt.AlignTop
+        implicitHeight: inner.implicitHeight + (title.length > 0 ? heading.implicitHeight + 10 : 0) + 32
         radius: Theme.overlayCornerRadius
         color: Theme.cardBackground
         border.color: Theme.cardBorder
@@ -33,7 +51,8 @@ Control {
         Text {
             id: heading
             x: 16
-            y: 12
+            y: 16
+            visible: parent.title.length > 0
             text: parent.title
             color: Theme.textPrimary
             font.pixelSize: Theme.bodySize
@@ -42,21 +61,58 @@ Control {
         ColumnLayout {
             id: inner
             x: 16
-            y: heading.y + heading.height + 10
+            y: heading.visible ? heading.y + heading.height + 10 : 16
             width: parent.width - 32
             spacing: 8
         }
+    }
+    component Detail: Text {
+        Layout.fillWidth: true
+        wrapMode: Text.WordWrap
+        color: Theme.textSecondary
+        font.pixelSize: Theme.captionSize
+    }
+    component Strong: Text {
+        Layout.fillWidth: true
+        wrapMode: Text.WordWrap
+        color: Theme.textPrimary
+        font.pixelSize: Theme.bodySize
+        font.weight: Font.DemiBold
+    }
+
+    function chooseProcess() {
+        if (openPicker || !viewModel)
+            return
+        viewModel.processListActive = true
+        const picker = pickerComponent.createObject(page.Window.window ? page.Window.window.contentItem : page,
+                                                   { viewModel: page.viewModel })
+        openPicker = picker
+        picker.closed.connect(() => {
+            if (picker.result === Dialog.Accepted && picker.chosenIndex >= 0 && page.viewModel)
+                page.viewModel.selectProcess(picker.chosenIndex)
+            if (page.viewModel)
+                page.viewModel.processListActive = false
+            openPicker = null
+            picker.destroy()
+            if (chooseButton.visible)
+                chooseButton.forceActiveFocus()
+        })
+        picker.open()
+    }
+    Component {
+        id: pickerComponent
+        CpuProcessPicker {}
     }
 
     contentItem: Flickable {
         contentHeight: content.implicitHeight + 2 * Theme.pageMargin
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar { visible: !page.openPicker }
         ColumnLayout {
             id: content
             x: Theme.pageMargin
             y: Theme.pageMargin
-            width: page.width - 2 * Theme.pageMargin
+            width: Math.min(1080, page.width - 2 * Theme.pageMargin)
             spacing: 12
             Text {
                 objectName: "pageTitle"
@@ -70,209 +126,277 @@ Control {
                 color: Theme.textSecondary
                 font.pixelSize: Theme.bodySize
             }
-            RowLayout {
+            TabBar {
+                id: tabs
+                objectName: "tabs"
                 Layout.fillWidth: true
-                spacing: 12
-                Card {
-                    title: qsTr("Processes")
-                    Layout.preferredWidth: (content.width - 12) * 0.42
-                    Layout.alignment: Qt.AlignTop
-                    TextField {
-                        objectName: "search"
-                        Layout.fillWidth: true
-                        placeholderText: qsTr("Search by name, path or PID")
-                        text: viewModel ? viewModel.search : ""
-                        onTextEdited: if (viewModel) viewModel.search = text
+                component PageTab: TabButton {
+                    id: tab
+                    contentItem: Text {
+                        text: tab.text
+                        horizontalAlignment: Text.AlignHCenter
+                        color: tab.checked ? Theme.textPrimary : Theme.textSecondary
+                        font.pixelSize: Theme.bodySize
+                        font.weight: tab.checked ? Font.DemiBold : Font.Normal
                     }
-                    ListView {
-                        id: list
-                        objectName: "processList"
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: 420
-                        clip: true
-                        model: viewModel ? viewModel.processes : null
-                        delegate: ItemDelegate {
-                            required property int index
-                            required property string name
-                            required property var pid
-                            required property string priority
-                            required property string affinity
-                            required property string status
-                            width: list.width
-                            highlighted: ListView.isCurrentItem
-                            onClicked: {
-                                list.currentIndex = index
-                                viewModel.selectProcess(index)
+                    background: Rectangle {
+                        color: tab.hovered && !tab.checked ? Theme.subtleFillHover : "transparent"
+                        Rectangle {
+                            anchors.bottom: parent.bottom
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: parent.width / 3
+                            height: 3
+                            radius: 1.5
+                            visible: tab.checked
+                            color: Theme.accent
+                        }
+                    }
+                }
+                background: Item {}
+                PageTab { text: qsTr("Processes") }
+                PageTab { objectName: "rulesTab"; text: qsTr("Rules") }
+            }
+            StackLayout {
+                Layout.fillWidth: true
+                currentIndex: tabs.currentIndex
+                GridLayout {
+                    id: processLayout
+                    objectName: "ProcessLayout"
+                    // One column at 700 or narrower: picker, editor, rules.
+                    readonly property bool narrow: content.width <= 700
+                    columns: narrow ? 1 : 2
+                    columnSpacing: 12
+                    rowSpacing: 10
+                    Layout.alignment: Qt.AlignTop
+                    Card {
+                        objectName: "ProcessPicker"
+                        Layout.row: 0
+                        Layout.column: 0
+                        Layout.preferredWidth: processLayout.narrow ? content.width : (content.width - 12) * 5 / 12
+                        Detail {
+                            visible: !viewModel || viewModel.hasNoProcess
+                            text: qsTr("Select a process to edit its scheduling.")
+                        }
+                        ColumnLayout {
+                            visible: !!viewModel && viewModel.hasProcess
+                            spacing: 3
+                            Strong { objectName: "processName"; text: viewModel ? viewModel.processName : "" }
+                            Detail { text: viewModel ? qsTr("PID %1").arg(viewModel.processPid) : "" }
+                            Detail {
+                                visible: !!viewModel && viewModel.processPath.length > 0
+                                text: viewModel ? viewModel.processPath : ""
+                                wrapMode: Text.WrapAnywhere
+                                color: Theme.accent
                             }
-                            contentItem: RowLayout {
-                                spacing: 8
+                        }
+                        InfoBox {
+                            Layout.fillWidth: true
+                            severity: 2
+                            visible: !!viewModel && viewModel.hasProcess && viewModel.processStatus.length > 0
+                            message: viewModel ? viewModel.processStatus : ""
+                        }
+                        Button {
+                            id: chooseButton
+                            objectName: "ChooseProcessButton"
+                            text: qsTr("Choose process")
+                            highlighted: !viewModel || viewModel.hasNoProcess
+                            enabled: !!viewModel && viewModel.rulesAreEditable
+                            onClicked: page.chooseProcess()
+                        }
+                        RowLayout {
+                            visible: !!viewModel && viewModel.isWindowPickingSupported
+                            spacing: 10
+                            WindowPicker {
+                                objectName: "WindowPicker"
+                                canPick: !!viewModel && viewModel.rulesAreEditable
+                                instruction: qsTr("Drag the cross to game window to perform subsequent actions.")
+                                Accessible.name: qsTr("Pick a game window")
+                                onDropped: viewModel.pickProcessUnderPointer()
+                            }
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 3
+                                Strong { text: qsTr("Pick a game window") }
+                                Detail { text: qsTr("Drag the cross to game window to perform subsequent actions.") }
+                            }
+                        }
+                    }
+                    ColumnLayout {
+                        objectName: "ProcessEditor"
+                        Layout.row: processLayout.narrow ? 1 : 0
+                        Layout.column: processLayout.narrow ? 0 : 1
+                        Layout.rowSpan: processLayout.narrow ? 1 : 3
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignTop
+                        spacing: 10
+                        enabled: !!viewModel && viewModel.canEdit
+                        opacity: enabled ? 1 : 0.6
+                        Card {
+                            RowLayout {
+                                Layout.fillWidth: true
+                                spacing: 12
                                 ColumnLayout {
                                     Layout.fillWidth: true
-                                    spacing: 0
-                                    Text {
-                                        Layout.fillWidth: true
-                                        text: name + "  ·  " + pid
-                                        elide: Text.ElideRight
-                                        color: Theme.textPrimary
-                                        font.pixelSize: Theme.bodySize
-                                    }
-                                    Text {
-                                        Layout.fillWidth: true
-                                        text: status.length > 0 ? status : priority + "  ·  " + affinity
-                                        elide: Text.ElideRight
-                                        color: Theme.textSecondary
-                                        font.pixelSize: Theme.captionSize
-                                    }
+                                    spacing: 3
+                                    Strong { text: qsTr("Priority") }
+                                    Detail { text: qsTr("Controls relative scheduling priority when processes compete for CPU time.") }
+                                }
+                                ComboBox {
+                                    objectName: "priority"
+                                    Layout.preferredWidth: 160
+                                    Accessible.name: qsTr("Priority")
+                                    model: viewModel ? viewModel.priorities : []
+                                    currentIndex: viewModel ? viewModel.priorityIndex : -1
+                                    onActivated: (i) => viewModel.priorityIndex = i
                                 }
                             }
                         }
-                        ScrollBar.vertical: ScrollBar {}
-                    }
-                    Button {
-                        text: qsTr("Refresh")
-                        onClicked: viewModel.refresh()
-                    }
-                }
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    Layout.alignment: Qt.AlignTop
-                    spacing: 12
-                    Card {
-                        title: viewModel && viewModel.hasProcess ? viewModel.processName : qsTr("Process")
-                        Text {
-                            Layout.fillWidth: true
-                            text: viewModel ? (viewModel.hasProcess ? viewModel.processPath : viewModel.processStatus) : ""
-                            wrapMode: Text.WrapAnywhere
-                            color: Theme.textSecondary
-                            font.pixelSize: Theme.captionSize
-                        }
-                        Text {
-                            visible: !!viewModel && viewModel.hasProcess && viewModel.processStatus.length > 0
-                            text: viewModel ? viewModel.processStatus : ""
-                            color: Theme.textPrimary
-                        }
-                        RowLayout {
-                            Layout.fillWidth: true
-                            enabled: !!viewModel && viewModel.canEdit
-                            Text {
+                        Card {
+                            objectName: "cores"
+                            ColumnLayout {
                                 Layout.fillWidth: true
-                                text: qsTr("Priority")
-                                color: Theme.textPrimary
-                                font.pixelSize: Theme.bodySize
+                                spacing: 3
+                                Strong { text: qsTr("CPU cores") }
+                                Detail { text: qsTr("Choose which logical processors this process can run on. Use a preset or choose the processors yourself.") }
                             }
+                            Detail { text: viewModel ? viewModel.topologyText : "" }
+                            enabled: !!viewModel && viewModel.canEditAffinity
                             ComboBox {
-                                objectName: "priority"
-                                Layout.preferredWidth: 200
-                                model: viewModel ? viewModel.priorities : []
-                                currentIndex: viewModel ? viewModel.priorityIndex : -1
-                                onActivated: (i) => viewModel.priorityIndex = i
+                                objectName: "presets"
+                                Layout.fillWidth: true
+                                Accessible.name: qsTr("Core presets")
+                                // A menu: the placeholder shows again after each choice, so the
+                                // same preset can be chosen twice.
+                                displayText: qsTr("Core presets")
+                                textRole: "label"
+                                model: viewModel ? viewModel.presets : []
+                                onActivated: (i) => {
+                                    viewModel.applyPreset(model[i].preset)
+                                    currentIndex = -1
+                                }
                             }
-                        }
-                    }
-                    Card {
-                        title: qsTr("CPU cores")
-                        enabled: !!viewModel && viewModel.canEdit && viewModel.canEditAffinity
-                        opacity: enabled ? 1 : 0.6
-                        Text {
-                            text: viewModel ? viewModel.topologyText : ""
-                            color: Theme.textSecondary
-                            font.pixelSize: Theme.captionSize
+                            GridLayout {
+                                Layout.fillWidth: true
+                                columns: Math.max(1, Math.floor(width / 96))
+                                rowSpacing: 6
+                                columnSpacing: 6
+                                Repeater {
+                                    model: viewModel ? viewModel.cpus : []
+                                    delegate: Button {
+                                        required property var modelData
+                                        required property int index
+                                        Layout.fillWidth: true
+                                        checkable: true
+                                        checked: modelData.checked
+                                        text: modelData.label + (modelData.performance ? " · P" : "")
+                                        onClicked: viewModel.toggleCpu(index)
+                                    }
+                                }
+                            }
                         }
                         Flow {
                             Layout.fillWidth: true
-                            spacing: 6
-                            Repeater {
-                                model: viewModel ? viewModel.presets : []
-                                delegate: Button {
-                                    required property var modelData
-                                    text: modelData.label
-                                    onClicked: viewModel.applyPreset(modelData.preset)
-                                }
+                            spacing: 8
+                            Button {
+                                objectName: "apply"
+                                text: qsTr("Apply changes")
+                                highlighted: true
+                                onClicked: viewModel.apply()
                             }
-                        }
-                        GridLayout {
-                            Layout.fillWidth: true
-                            columns: Math.max(1, Math.floor(width / 96))
-                            rowSpacing: 6
-                            columnSpacing: 6
-                            Repeater {
-                                model: viewModel ? viewModel.cpus : []
-                                delegate: Button {
-                                    required property var modelData
-                                    required property int index
-                                    Layout.fillWidth: true
-                                    checkable: true
-                                    checked: modelData.checked
-                                    text: modelData.label + (modelData.performance ? " · P" : "")
-                                    onClicked: viewModel.toggleCpu(index)
-                                }
+                            Button {
+                                text: qsTr("Restore defaults")
+                                onClicked: viewModel.restoreDefaults()
                             }
-                        }
-                    }
-                    RowLayout {
-                        spacing: 8
-                        enabled: !!viewModel && viewModel.canEdit
-                        opacity: enabled ? 1 : 0.45
-                        Button {
-                            objectName: "apply"
-                            text: qsTr("Apply changes")
-                            highlighted: true
-                            onClicked: viewModel.apply()
-                        }
-                        Button {
-                            text: qsTr("Restore defaults")
-                            onClicked: viewModel.restoreDefaults()
-                        }
-                        Button {
-                            text: qsTr("Save as rule")
-                            onClicked: viewModel.saveRule(false)
+                            Button {
+                                objectName: "reloadEditor"
+                                text: qsTr("Reload process settings")
+                                onClicked: viewModel.reloadEditor()
+                            }
                         }
                     }
                     Card {
-                        title: qsTr("Rules")
-                        Text {
-                            Layout.fillWidth: true
-                            wrapMode: Text.WordWrap
-                            text: qsTr("Enabled rules apply to new process starts while Lumora is running.")
-                            color: Theme.textSecondary
-                            font.pixelSize: Theme.captionSize
-                        }
+                        objectName: "ProcessRules"
+                        Layout.row: processLayout.narrow ? 2 : 1
+                        Layout.column: 0
+                        Layout.preferredWidth: processLayout.narrow ? content.width : (content.width - 12) * 5 / 12
+                        enabled: !!viewModel && viewModel.canEdit
+                        opacity: enabled ? 1 : 0.6
+                        Strong { text: qsTr("Rules") }
                         CheckBox {
+                            id: matchFullPath
+                            objectName: "MatchFullPath"
+                            checked: true
+                            enabled: !!viewModel && viewModel.canMatchPath
+                            text: qsTr("Match full executable path")
+                        }
+                        Button {
+                            objectName: "saveRule"
+                            text: qsTr("Save as rule")
+                            onClicked: viewModel.saveRule(matchFullPath.enabled && matchFullPath.checked, -1)
+                        }
+                        Detail { text: qsTr("Rule templates for the selected executable") }
+                        Button {
+                            objectName: "gameRule"
+                            Layout.fillWidth: true
+                            text: qsTr("Add game rule · prefer P-cores / largest L3")
+                            onClicked: viewModel.saveRule(matchFullPath.enabled && matchFullPath.checked, 1)
+                        }
+                        Button {
+                            objectName: "backgroundRule"
+                            Layout.fillWidth: true
+                            text: qsTr("Add background rule · E-cores")
+                            onClicked: viewModel.saveRule(matchFullPath.enabled && matchFullPath.checked, 0)
+                        }
+                    }
+                    // Takes the editor's extra height beside the picker and the rules card.
+                    Item {
+                        visible: !processLayout.narrow
+                        Layout.row: 2
+                        Layout.column: 0
+                        Layout.fillHeight: true
+                    }
+                }
+                ColumnLayout {
+                    objectName: "RulesPage"
+                    Layout.alignment: Qt.AlignTop
+                    spacing: 8
+                    Card {
+                        CheckBox {
+                            objectName: "disableAll"
                             text: qsTr("Disable all rules")
+                            enabled: !!viewModel && viewModel.rulesAreEditable
                             checked: !!viewModel && viewModel.rulesDisabled
                             onClicked: viewModel.setRulesDisabled(checked)
                         }
-                        Text {
-                            visible: !viewModel || viewModel.rules.length === 0
-                            Layout.fillWidth: true
-                            wrapMode: Text.WordWrap
-                            text: qsTr("Select a process and save its settings or add a template to create a rule.")
-                            color: Theme.textSecondary
-                        }
-                        Repeater {
-                            model: viewModel ? viewModel.rules : []
-                            delegate: RowLayout {
-                                required property var modelData
-                                required property int index
+                        Detail { text: qsTr("Enabled rules apply to new process starts while Lumora is running.") }
+                    }
+                    InfoBox {
+                        Layout.fillWidth: true
+                        visible: !viewModel || viewModel.hasNoRules
+                        message: qsTr("Select a process and save its settings or add a template to create a rule.")
+                    }
+                    Repeater {
+                        model: viewModel ? viewModel.rules : []
+                        delegate: Card {
+                            required property var modelData
+                            required property int index
+                            enabled: !!viewModel && viewModel.rulesAreEditable
+                            RowLayout {
                                 Layout.fillWidth: true
                                 ColumnLayout {
                                     Layout.fillWidth: true
-                                    spacing: 0
-                                    Text {
-                                        text: modelData.name + (modelData.path.length > 0 ? "  ·  " + modelData.path : "")
-                                        color: Theme.textPrimary
-                                        elide: Text.ElideRight
-                                        Layout.fillWidth: true
+                                    spacing: 2
+                                    Strong { text: modelData.name }
+                                    Detail {
+                                        visible: modelData.path.length > 0
+                                        text: modelData.path
+                                        wrapMode: Text.WrapAnywhere
                                     }
-                                    Text {
-                                        text: modelData.settings
-                                        color: Theme.textSecondary
-                                        font.pixelSize: Theme.captionSize
-                                    }
+                                    Detail { text: modelData.settings }
                                 }
                                 Button {
-                                    text: modelData.enabled ? qsTr("Disable") : qsTr("Enable")
-                                    onClicked: viewModel.setRuleEnabled(index, !modelData.enabled)
+                                    text: modelData.toggleLabel
+                                    onClicked: viewModel.toggleRule(index)
                                 }
                                 Button {
                                     text: qsTr("Remove")

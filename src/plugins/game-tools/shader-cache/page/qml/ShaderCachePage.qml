@@ -86,7 +86,10 @@ Control {
             color: Theme.textPrimary
             font.pixelSize: Theme.bodySize
         }
+        // The list with its column heads, shown while the last scan found at least one cache.
         Rectangle {
+            objectName: "cacheList"
+            visible: rows.count > 0
             Layout.leftMargin: Theme.pageMargin
             Layout.rightMargin: Theme.pageMargin
             Layout.bottomMargin: Theme.pageMargin

@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The dialog in which the user chooses one running process for the CPU scheduling page: the
+// view model's filtered list (search by name, path or PID, "With a window"), one row per process
+// with its figures. It owns no data: filtering, order and refreshes are the view model's, and the
+// page reads the chosen row when the dialog is accepted. Enter or a double click on a row
+// confirms; Down in the search box moves into the list.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumora.Shell
+
+Dialog {
+    id: dialog
+    property var viewModel
+    // The list row the user chose (-1: none).
+    readonly property int chosenIndex: list.currentIndex
+    // The window the dialog sits in, for its size at opening time.
+    property real hostWidth: parent ? parent.width : 800
+    property real hostHeight: parent ? parent.height : 600
+    property real pickerWidth: 240
+    property real pickerHeight: 140
+
+    modal: true
+    focus: true
+    contentWidth: pickerWidth
+    contentHeight: pickerHeight
+    anchors.centerIn: parent
+    title: qsTr("Choose process")
+    padding: 20
+    background: Rectangle {
+        color: Theme.dialogBackground
+        radius: Theme.overlayCornerRadius
+        border.color: Theme.dialogBorder
+        border.width: 1
+    }
+    header: Text {
+        text: dialog.title
+        color: Theme.textPrimary
+        font.pixelSize: Theme.subtitleSize
+        font.weight: Font.DemiBold
+        leftPadding: 20
+        topPadding: 20
+    }
+    Component.onCompleted: Theme.applyPalette(dialog)
+
+    onAboutToShow: {
+        pickerWidth = Math.max(240, Math.min(560, hostWidth - 96))
+        pickerHeight = Math.max(140, Math.min(420, hostHeight - 160))
+    }
+    onOpened: {
+        // The chosen process, when the list holds it, is preselected.
+        list.currentIndex = viewModel ? viewModel.selectedProcessIndex : -1
+        if (list.currentIndex >= 0)
+            list.positionViewAtIndex(list.currentIndex, ListView.Contain)
+        search.forceActiveFocus()
+    }
+
+    function confirm() {
+        if (list.currentIndex >= 0)
+            dialog.accept()
+    }
+
+    contentItem: ColumnLayout {
+        id: content
+        spacing: 8
+        Keys.onReturnPressed: dialog.confirm()
+        Keys.onEnterPressed: dialog.confirm()
+        TextField {
+            id: search
+            objectName: "ProcessSearch"
+            Layout.fillWidth: true
+            placeholderText: qsTr("Search by name, path or PID")
+            Accessible.name: placeholderText
+            text: dialog.viewModel ? dialog.viewModel.search : ""
+            onTextEdited: if (dialog.viewModel) dialog.viewModel.search = text
+            Keys.onDownPressed: (event) => {
+                if (list.count === 0)
+                    return
+                if (list.currentIndex < 0)
+                    list.currentIndex = 0
+                list.positionViewAtIndex(list.currentIndex, ListView.Contain)
+                list.forceActiveFocus()
+                event.accepted = true
+            }
+            Keys.onReturnPressed: dialog.confirm()
+            Keys.onEnterPressed: dialog.confirm()
+        }
+        CheckBox {
+            objectName: "windowedOnly"
+            text: qsTr("With a window")
+            checked: !!dialog.viewModel && dialog.viewModel.windowedOnly
+            onToggled: if (dialog.viewModel) dialog.viewModel.windowedOnly = checked
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            ListView {
+                id: list
+                objectName: "ProcessList"
+                anchors.fill: parent
+                clip: true
+                keyNavigationEnabled: true
+                Accessible.name: qsTr("Process")
+                model: dialog.viewModel ? dialog.viewModel.processes : null
+                ScrollBar.vertical: ScrollBar {}
+                Keys.onReturnPressed: dialog.confirm()
+                Keys.onEnterPressed: dialog.confirm()
+                delegate: ItemDelegate {
+                    id: row
+                    required property int index
+                    required property string name
+                    required property var pid
+                    required property string cpuUsage
+                    required property string memory
+                    required property string priority
+                    required property string affinity
+                    required property string imagePath
+                    required property string status
+                    width: list.width
+                    highlighted: ListView.isCurrentItem
+                    background: Rectangle {
+                        radius: Theme.controlCornerRadius
+                        color: row.highlighted ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.2)
+                                               : (row.hovered ? Theme.subtleFillHover : "transparent")
+                        border.width: row.highlighted ? 1 : 0
+                        border.color: Theme.accent
+                    }
+                    onClicked: list.currentIndex = index
+                    onDoubleClicked: {
+                        list.currentIndex = index
+                        dialog.confirm()
+                    }
+                    contentItem: GridLayout {
+                        columns: 3
+                        columnSpacing: 8
+                        rowSpacing: 3
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 0
+                            Text {
+                                Layout.fillWidth: true
+                                text: row.name
+                                elide: Text.ElideRight
+                                color: Theme.textPrimary
+                                font.pixelSize: Theme.bodySize
+                                font.weight: Font.DemiBold
+                            }
+                            Text {
+                                text: row.pid !== undefined ? String(row.pid) : ""
+                                color: Theme.textSecondary
+                                font.pixelSize: Theme.captionSize
+                            }
+                        }
+                        ColumnLayout {
+                            spacing: 0
+                            Text { text: qsTr("CPU"); color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+                            Text { text: row.cpuUsage; color: Theme.textPrimary; font.pixelSize: Theme.captionSize }
+                        }
+                        ColumnLayout {
+                            spacing: 0
+                            Text { text: qsTr("Memory"); color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+                            Text { text: row.memory; color: Theme.textPrimary; font.pixelSize: Theme.captionSize }
+                        }
+                        Text {
+                            Layout.columnSpan: 3
+                            Layout.fillWidth: true
+                            text: row.priority + "    " + row.affinity
+                            elide: Text.ElideRight
+                            color: Theme.textSecondary
+                            font.pixelSize: Theme.captionSize
+                        }
+                        Text {
+                            Layout.columnSpan: 3
+                            Layout.fillWidth: true
+                            visible: row.imagePath.length > 0
+                            text: row.imagePath
+                            elide: Text.ElideMiddle
+                            color: Theme.accent
+                            font.pixelSize: Theme.captionSize
+                        }
+                        Text {
+                            Layout.columnSpan: 3
+                            Layout.fillWidth: true
+                            visible: row.status.length > 0
+                            text: row.status
+                            wrapMode: Text.WordWrap
+                            color: Theme.textSecondary
+                            font.pixelSize: Theme.captionSize
+                        }
+                    }
+                }
+            }
+            Text {
+                objectName: "noProcesses"
+                anchors.centerIn: parent
+                width: parent.width - 24
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                visible: !!dialog.viewModel && dialog.viewModel.hasNoProcesses
+                text: qsTr("No processes match the filters.")
+                color: Theme.textSecondary
+            }
+        }
+    }
+
+    footer: DialogButtonBox {
+        background: Rectangle { color: Theme.dialogFooterBackground; radius: Theme.overlayCornerRadius }
+        Button {
+            id: chooseButton
+            objectName: "chooseProcess"
+            text: qsTr("Choose process")
+            highlighted: true
+            enabled: list.currentIndex >= 0
+            // The accent look while a row is chosen.
+            contentItem: Text {
+                text: chooseButton.text
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                color: chooseButton.enabled ? Theme.accentText : Theme.textSecondary
+                font.pixelSize: Theme.bodySize
+            }
+            background: Rectangle {
+                implicitHeight: 40
+                radius: Theme.controlCornerRadius
+                color: chooseButton.enabled ? Theme.accent : Theme.controlFill
+                border.width: chooseButton.enabled ? 0 : 1
+                border.color: Theme.controlStroke
+            }
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+        }
+        Button {
+            text: qsTr("Cancel")
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+        }
+    }
+}
