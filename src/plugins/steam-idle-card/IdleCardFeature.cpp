@@ -4,6 +4,8 @@
 #include "idle-runner/SteamIdleSettings.h"
 #include "steam-connect/SteamConnectService.h"
 #include "steam-login/SteamLoginViewModel.h"
+#include "steam-login/SteamSavedAccountProvider.h"
+#include "telemetry/Analytics.h"
 #include "web/SteamAccountService.h"
 #include "web/SteamIdleCardService.h"
 #include "web/SteamSessionService.h"
@@ -35,7 +37,16 @@ IdleCardServices MakeServices(Veyra::Common::IServiceProvider& provider)
     const std::weak_ptr<Veyra::Zentrix::Client::SteamConnectService> connect =
         provider.GetService<Veyra::Zentrix::Client::SteamConnectService>();
 
+    // Registered by the authenticator plugin when it is loaded.
+    const std::shared_ptr<Veyra::Zentrix::UI::ViewModels::ISteamSavedAccountProvider> savedAccounts =
+        provider.GetService<Veyra::Zentrix::UI::ViewModels::ISteamSavedAccountProvider>();
+
     IdleCardServices s;
+    if (savedAccounts) {
+        s.SavedAccountsLoader = [savedAccounts](Veyra::Common::CancellationToken cancellation) {
+            return savedAccounts->LoadAsync(std::move(cancellation));
+        };
+    }
     if (sessions) {
         s.LoadSession = [sessions]() { return sessions->LoadSession(); };
         s.AddOrSetSession = [sessions](std::shared_ptr<SteamSession> session) {
@@ -114,6 +125,7 @@ IdleCardServices MakeServices(Veyra::Common::IServiceProvider& provider)
             shown->Show(Veyra::Common::ToastIcon::Success, text);
         }
     };
+    s.TrackEvent = [](const char* name) { Veyra::Telemetry::Analytics::TrackEvent(name); };
     s.LogAndShow = [](const char* operation, const std::exception&) {
         Veyra::Common::Toast::LogAndShow(std::current_exception(), QStringLiteral("IdleCard"),
                                          QString::fromLatin1(operation));
