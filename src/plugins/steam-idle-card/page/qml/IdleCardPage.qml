@@ -244,6 +244,14 @@ Rectangle {
                     Text { text: qsTr("%1 cards left").arg(cardsRemaining); color: Theme.textPrimary; font.pixelSize: Theme.captionSize }
                     Text { text: running ? qsTr("Idling") : ""; color: Theme.accent; font.pixelSize: Theme.captionSize; Layout.preferredWidth: 50 }
                     Button {
+                        objectName: "runFirst"
+                        text: qsTr("Run this game first")
+                        flat: true
+                        enabled: !excluded && !running
+                        opacity: enabled ? 1 : 0.35
+                        onClicked: page.viewModel.priorityRun(appId)
+                    }
+                    Button {
                         text: blacklisted ? qsTr("Allow") : qsTr("Leave out")
                         flat: true
                         onClicked: page.viewModel.toggleBlacklist(appId)
