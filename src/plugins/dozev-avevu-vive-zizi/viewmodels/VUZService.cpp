@@ -357,6 +357,17 @@ void VUZService::refreshConfig()
     }(this);
 }
 
+void VUZService::initVUZ()
+{
+    [](VUZService* self) -> QCoro::Task<> {
+        try {
+            co_await self->ChangeRunningStateAsync(true, true);
+        } catch (const std::exception& e) {
+            self->Toast(4, QStringLiteral("RunVUZActionAsync Error ") + QString::fromUtf8(e.what()));
+        }
+    }(this);
+}
+
 void VUZService::toggle()
 {
     [](VUZService* self) -> QCoro::Task<> {

@@ -102,6 +102,8 @@ public:
     int DownloadProgress() const { return downloadProgress_; }
 
     Q_INVOKABLE void toggle();
+    // Starts the bot unless it runs (or a start or stop is under way).
+    Q_INVOKABLE void initVUZ();
     Q_INVOKABLE void refreshBots();
     Q_INVOKABLE void shellMessageInput(const QString& text);
     Q_INVOKABLE void openFolder(const QString& name);
@@ -118,6 +120,8 @@ public:
     Q_INVOKABLE void refreshConfig();
 
     void OpenBrowserCore(ActionItem item);
+    // 1 info, 2 success, 4 error.
+    void Toast(int icon, const QString& text) const;
     // Appends console text, keeping at most ConsoleMaxLine lines.
     void AppendConsole(const QString& text);
 
@@ -131,7 +135,6 @@ signals:
     void DownloadProgressChanged();
 
 private:
-    void Toast(int icon, const QString& text) const;
     QCoro::Task<> BotAction(QString name, int action);
 
     ArchiSteamFarmServiceImpl& control_;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the console, bot list and settings pages of the bot plugin with sample bots and
 // console output on the current display and saves a picture of each (the settings page a second
-// time with a download under way), so that the pages can be looked at
-// (scripts/screenshot-vuz.sh runs it under Xvfb).
+// time with a download under way, the console again without an executable path), so that the
+// pages can be looked at (scripts/screenshot-vuz.sh runs it under Xvfb).
 #include "shell/ThemeVariant.h"
 #include "vuz-viewmodels/DozevAvevuViveZiziPageViewModel.h"
 #include "vuz-viewmodels/VUZService.h"
@@ -108,7 +108,12 @@ int main(int argc, char** argv)
     int failures = 0;
     for (const auto& [page, file] :
          {std::pair{"VuzConsolePage", "console"}, std::pair{"VuzBotPage", "bots"},
-          std::pair{"VuzSettingsPage", "settings"}, std::pair{"VuzSettingsPage", "settings-download"}}) {
+          std::pair{"VuzSettingsPage", "settings"}, std::pair{"VuzSettingsPage", "settings-download"},
+          std::pair{"VuzConsolePage", "console-first-use"}}) {
+        // Without an executable path the console asks for one first.
+        Settings::VUZSettings::ArchiSteamFarmExePath().SetValue(
+            QByteArray(file) == "console-first-use" ? QString()
+                                                    : QStringLiteral("/home/player/ArchiSteamFarm/ArchiSteamFarm"));
         if (QByteArray(file) == "settings-download") {
             service.downloadVUZ();
         }

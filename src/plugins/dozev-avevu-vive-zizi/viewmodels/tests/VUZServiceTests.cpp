@@ -2,6 +2,7 @@
 // The bot service over the process control and the fake bot program: toggling, the bot list,
 // dropped overlapping requests, importing configuration files into the bot's folder, and
 // taking an executable that was picked or downloaded (the release server stood in for).
+#include "vuz-viewmodels/DozevAvevuViveZiziPageViewModel.h"
 #include "vuz-viewmodels/VUZService.h"
 #include "vuz-viewmodels/VUZSettingsPageViewModel.h"
 
@@ -234,6 +235,31 @@ TEST_F(BotService, PickingTheExecutableTakesOnlyARegularFile)
     answer = other;
     Await(picker.SelectVUZProgramLocationAsync());
     EXPECT_EQ(VUZSettings::ExePath(), other);
+}
+
+TEST_F(BotService, TheConsoleAsksForThePathFirstAndThenStartsTheBotWhenTheSettingSays)
+{
+    const QString executable = VUZSettings::ExePath();
+    VUZSettings::AutoRunArchiSteamFarm().SetValue(true);
+    VUZSettings::ArchiSteamFarmExePath().SetValue(QStringLiteral("   "));
+    Veyra::Zentrix::UI::ViewModels::DozevAvevuViveZiziPageViewModel console(*service);
+    EXPECT_TRUE(console.activate()) << "a blank path is no path: the first-use dialog";
+    EXPECT_FALSE(service->IsVUZRuning());
+
+    VUZSettings::ArchiSteamFarmExePath().SetValue(home.path()); // a folder
+    EXPECT_FALSE(console.confirmExePath());
+    EXPECT_EQ(toasts.last(), u"4 Please select or select the correct VUZ executable path"_qs);
+    console.cancelExePath(); // a path is set, but there is nothing to start at it
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !service->IsVUZRunOrStoping(); }, 30000));
+    EXPECT_FALSE(service->IsVUZRuning());
+
+    VUZSettings::ArchiSteamFarmExePath().SetValue(executable);
+    EXPECT_TRUE(console.confirmExePath());
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return service->IsVUZRuning() && !service->IsVUZRunOrStoping(); }, 30000))
+        << toasts.join(u'|').toStdString();
+    EXPECT_FALSE(console.activate()) << "a second activation while it runs starts nothing more";
+    Await(service->ChangeRunningStateAsync(false, false));
+    EXPECT_FALSE(service->IsVUZRuning());
 }
 
 } // namespace
