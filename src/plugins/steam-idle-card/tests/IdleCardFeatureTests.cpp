@@ -13,6 +13,7 @@
 
 #include "AwaitTask.h"
 #include "IdleSettingsFixture.h"
+#include "NoSteamSessions.h"
 
 #include <QTemporaryDir>
 
@@ -22,21 +23,9 @@ namespace {
 
 using namespace Veyra::Zentrix::Plugins::SteamIdleCard;
 using Veyra::SteamClient::ISteamSessionService;
-using Veyra::SteamClient::Models::SteamSession;
 using Veyra::Zentrix::UI::ViewModels::ISteamSavedAccountProvider;
 using Veyra::Zentrix::UI::ViewModels::SteamLoginViewModel;
 using Veyra::Zentrix::UI::ViewModels::SteamSavedLoginAccount;
-
-class MemorySessions final : public ISteamSessionService
-{
-public:
-    bool AddOrSetSeesion(std::shared_ptr<SteamSession>) override { return true; }
-    std::shared_ptr<SteamSession> RentSession(const std::string&) const override { return nullptr; }
-    bool RemoveSession(const std::string&) override { return true; }
-    QCoro::Task<bool> SaveSession(std::shared_ptr<SteamSession>) override { co_return true; }
-    QCoro::Task<std::shared_ptr<SteamSession>> LoadSession() override { co_return std::shared_ptr<SteamSession>(); }
-    QCoro::Task<bool> UnlockParental(std::string, std::string) override { co_return true; }
-};
 
 class TwoSavedAccounts final : public ISteamSavedAccountProvider
 {
@@ -63,7 +52,7 @@ protected:
 
     std::shared_ptr<Veyra::Common::ServiceProvider> Build()
     {
-        auto sessions = std::make_shared<MemorySessions>();
+        auto sessions = std::make_shared<IdleCardTest::NoSessions>();
         services.AddSingleton<ISteamSessionService>(sessions);
         services.AddSingleton<Veyra::SteamClient::SteamAccountService>(
             std::make_shared<Veyra::SteamClient::SteamAccountService>(

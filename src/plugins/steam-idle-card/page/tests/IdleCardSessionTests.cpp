@@ -9,6 +9,7 @@
 
 #include "AwaitTask.h"
 #include "IdleSettingsFixture.h"
+#include "NoSteamSessions.h"
 
 #include <QTemporaryDir>
 
@@ -20,6 +21,7 @@ namespace {
 
 using namespace Veyra::Zentrix::Plugins::SteamIdleCard;
 using IdleCardTest::LoadedIdleSettings;
+using IdleCardTest::NoSessions;
 using LumoraTest::Await;
 using Veyra::Common::Decimal;
 using Veyra::SteamClient::Badge;
@@ -43,18 +45,6 @@ public:
     void StopIdleApp(std::uint32_t appId) override { running.erase(appId); }
     bool IsIdleAppRunning(std::uint32_t appId) const override { return running.contains(appId); }
     std::set<std::uint32_t> running;
-};
-
-// Only what the sign-in view model's constructor needs; no test signs in through it.
-class NoSessions final : public ISteamSessionService
-{
-public:
-    bool AddOrSetSeesion(std::shared_ptr<SteamSession>) override { return true; }
-    std::shared_ptr<SteamSession> RentSession(const std::string&) const override { return nullptr; }
-    bool RemoveSession(const std::string&) override { return true; }
-    QCoro::Task<bool> SaveSession(std::shared_ptr<SteamSession>) override { co_return true; }
-    QCoro::Task<std::shared_ptr<SteamSession>> LoadSession() override { co_return std::shared_ptr<SteamSession>(); }
-    QCoro::Task<bool> UnlockParental(std::string, std::string) override { co_return true; }
 };
 
 Badge Row(std::uint32_t appId, int cards, const char* price = "0")
