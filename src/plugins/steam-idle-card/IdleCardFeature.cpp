@@ -14,6 +14,7 @@
 #include "repositories/ISecureStorage.h"
 #include "toast/IToast.h"
 #include "toast/Toast.h"
+#include "utils/Browser2.h"
 
 namespace Veyra::Zentrix::Plugins::SteamIdleCard {
 
@@ -124,6 +125,10 @@ IdleCardServices MakeServices(Veyra::Common::IServiceProvider& provider)
         if (const auto shown = toast.lock()) {
             shown->Show(Veyra::Common::ToastIcon::Success, text);
         }
+    };
+    s.OpenUrl = [](const QString& url) {
+        // Only the addresses the page builds (its own hosts and steam://nav) come here.
+        Veyra::Common::Browser2::Open(url);
     };
     s.TrackEvent = [](const char* name) { Veyra::Telemetry::Analytics::TrackEvent(name); };
     s.LogAndShow = [](const char* operation, const std::exception&) {

@@ -273,6 +273,28 @@ void IdleCardPageViewModel::startOrStop()
     }(this, alive_);
 }
 
+QString IdleCardPageViewModel::LinkUrl(std::uint32_t appId, const QString& kind)
+{
+    const QString id = QString::number(appId);
+    if (kind == u"steamdb") {
+        return QStringLiteral("https://steamdb.info/app/") + id;
+    }
+    if (kind == u"steamcardexchange") {
+        return QStringLiteral("https://www.steamcardexchange.net/index.php?gamepage-appid-") + id;
+    }
+    if (kind == u"steam") {
+        return QStringLiteral("steam://nav/games/details/") + id;
+    }
+    return QStringLiteral("https://store.steampowered.com/app/") + id;
+}
+
+void IdleCardPageViewModel::openLink(int appId, const QString& kind)
+{
+    if (appId > 0 && services_.OpenUrl) {
+        services_.OpenUrl(LinkUrl(static_cast<std::uint32_t>(appId), kind));
+    }
+}
+
 QString IdleCardPageViewModel::SteamUserMismatchText()
 {
     return PluginTexts::Get(

@@ -108,6 +108,9 @@ public:
     Q_INVOKABLE void runNext();
     // "Run this game first": a blacklisted or private game is refused with a warning.
     Q_INVOKABLE void priorityRun(int appId);
+    // A game's page: "steamdb", "steamcardexchange", "steam" (the Steam client), else the store.
+    Q_INVOKABLE void openLink(int appId, const QString& kind);
+    static QString LinkUrl(std::uint32_t appId, const QString& kind);
     // "The logged in account is inconsistent with the current Steam client account, …".
     static QString SteamUserMismatchText();
     // Refreshes what the page shows (after ticks of the runner's clock).

@@ -63,6 +63,8 @@ struct IdleCardServices {
     std::function<void(const QString&)> ShowWarning;
     std::function<void(const QString&)> ShowInfo;
     std::function<void(const QString&)> ShowSuccess;
+    // Opens a web address in the browser, or a steam:// address in the Steam client.
+    std::function<void(const QString& url)> OpenUrl;
     // Records a usage event ("IdleCardRun" when a run starts); nothing when telemetry is off.
     std::function<void(const char* name)> TrackEvent;
     // Logs a failure of the named operation and tells the user.

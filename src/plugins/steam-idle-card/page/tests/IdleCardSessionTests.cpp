@@ -488,6 +488,22 @@ TEST_F(IdleCardSession, RunThisGameFirstRefusesExcludedGames)
     EXPECT_EQ(web.badgeRequests, 1) << "the page's rows, no new load";
 }
 
+TEST_F(IdleCardSession, AGamesLinksOpenItsPages)
+{
+    std::vector<QString> opened;
+    IdleCardServices services = web.Services();
+    services.OpenUrl = [&](const QString& url) { opened.push_back(url); };
+    model = std::make_unique<IdleCardPageViewModel>(runner, host, services);
+    for (const char* kind : {"", "steamdb", "steamcardexchange", "steam"}) {
+        model->openLink(620, QString::fromLatin1(kind));
+    }
+    model->openLink(0, QString());
+    EXPECT_EQ(opened,
+              (std::vector<QString>{u"https://store.steampowered.com/app/620"_qs, u"https://steamdb.info/app/620"_qs,
+                                    u"https://www.steamcardexchange.net/index.php?gamepage-appid-620"_qs,
+                                    u"steam://nav/games/details/620"_qs}));
+}
+
 TEST_F(IdleCardSession, ThePageSettingsStayWithinWhatThePageOffers)
 {
     Make();
