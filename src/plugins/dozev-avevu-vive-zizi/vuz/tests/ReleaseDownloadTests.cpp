@@ -86,7 +86,10 @@ protected:
     }
 
     LocalHttpServer server;
-    QTemporaryDir data;
+    // The data folder's parent is private too: an entry that climbs out ("../x") is looked for
+    // where only this test writes, not in the shared temporary folder.
+    QTemporaryDir outer;
+    QTemporaryDir data{outer.filePath(QStringLiteral("data-XXXXXX"))};
 };
 
 TEST_F(ReleaseDownload, AVerifiedArchiveIsUnpackedWithAnExecutableBot)
