@@ -16,13 +16,67 @@
 #include "common/Ioc.h"
 #include "common/ServiceCollection.h"
 #include "http/CurlHttpHandler.h"
+#include "http/HttpClientFactory.h"
 #include "platform/DesktopOperations.h"
 #include "repositories/ISecureStorage.h"
 #include "settings/PluginSettingsEntry.h"
+#include "shell/Dialogs.h"
 #include "toast/IToast.h"
 #include "utils/Browser2.h"
+#include "utils/FilePicker2.h"
 
 namespace Veyra::Zentrix::Plugins::DozevAvevuViveZizi {
+
+namespace {
+
+// Where the outside bot program is published.
+constexpr const char* ReleaseApiUrl = "https://api.github.com/repos/JustArchiNET/ArchiSteamFarm/releases/latest";
+constexpr const char* WikiUrl = "https://github.com/JustArchiNET/ArchiSteamFarm/wiki/Home-zh-CN";
+constexpr const char* RepoUrl = "https://github.com/JustArchiNET/ArchiSteamFarm";
+constexpr const char* ConfigGeneratorUrl = "https://justarchinet.github.io/ASF-WebConfigGenerator/";
+
+QCoro::Task<std::optional<QString>> PickOneFile(QString typeName, QStringList patterns)
+{
+    auto filter = std::make_shared<Veyra::Zentrix::Client::DesktopFilePickerFileTypeFilter>();
+    filter->Items.push_back({std::move(typeName), std::move(patterns), std::nullopt, std::nullopt});
+    Veyra::Common::PickOptions options;
+    options.FileTypes = std::move(filter);
+    QCoro::Task<std::shared_ptr<Veyra::Common::IFileResult>> picking = Veyra::Common::FilePicker2::PickAsync(options);
+    const std::shared_ptr<Veyra::Common::IFileResult> file = co_await std::move(picking);
+    if (!file) {
+        co_return std::nullopt;
+    }
+    co_return file->FullPath();
+}
+
+// The masked one-line dialog for the bot's crypt key; nothing when cancelled or without dialogs.
+QCoro::Task<std::optional<QString>> AskCryptKey()
+{
+    const auto presenter = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IDialogPresenter>();
+    if (!presenter) {
+        co_return std::nullopt;
+    }
+    Veyra::Zentrix::Client::TextBoxWindowViewModel input;
+    input.SetTitle(PluginTexts::Get(u"VUZ_SetCryptKey", u"Set up a custom key"));
+    input.Placeholder = QStringLiteral("VUZ_CRYPTKEY");
+    input.InputType = 1;
+    co_return Veyra::Zentrix::Client::TextBoxWindowViewModel::ShowDialog(*presenter, input);
+}
+
+QCoro::Task<QString> DownloadRelease(QString dataDirectory, QString userAgent, QString runtimeId,
+                                     std::function<void(int)> progress)
+{
+    auto client = std::make_shared<Veyra::Common::HttpClient>(std::make_shared<Veyra::Common::CurlHttpHandler>());
+    Veyra::Zentrix::Services::VuzDownloadOptions options;
+    options.LatestReleaseUrl = QUrl(QString::fromLatin1(ReleaseApiUrl));
+    options.UserAgent = userAgent.isEmpty() ? QStringLiteral("Lumora") : userAgent;
+    Veyra::Zentrix::Services::VuzReleaseDownloader downloader(client, dataDirectory, options);
+    QCoro::Task<QString> download = downloader.DownloadAsync(std::move(runtimeId), std::move(progress));
+    QString executable = co_await std::move(download);
+    co_return executable;
+}
+
+} // namespace
 
 std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugin::GetMenuTabItems()
 {
@@ -87,6 +141,7 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
                 shown->Show(Veyra::Common::ToastIcon::Info, text);
         };
         hooks.LogError = [](const QString& text) { qWarning("VUZ: %s", qPrintable(text)); };
+        hooks.AskCryptKey = [] { return AskCryptKey(); };
         hooks.CheckExecutable = [](const QString& executable) -> QCoro::Task<bool> {
             co_return Veyra::Zentrix::Services::VuzReleaseDownloader::VerifyExecutable(executable);
         };
@@ -95,7 +150,8 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
             provider.GetService<Veyra::Common::ISecureStorage>(), std::move(hooks));
     });
     // The pages' shared bot service and their view models (one each, made on first use).
-    services.AddSingleton<Veyra::Zentrix::Services::VUZService>([](Veyra::Common::IServiceProvider& provider) {
+    services.AddSingleton<Veyra::Zentrix::Services::VUZService>([dataDirectory = AppDataDirectory()](
+                                                                    Veyra::Common::IServiceProvider& provider) {
         std::weak_ptr<Veyra::Common::IToast> toast = provider.GetService<Veyra::Common::IToast>();
         Veyra::Zentrix::Services::VUZServiceHooks hooks;
         hooks.Toast = [toast](int icon, const QString& text) {
@@ -105,6 +161,18 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
         hooks.OpenFolder = [](const QString& folder) { Veyra::Zentrix::Client::DesktopOperations::OpenFolder(folder); };
         hooks.OpenUrl = [](const QString& url) { Veyra::Common::Browser2::Open(url); };
         hooks.LogError = [](const QString& text) { qWarning("VUZ: %s", qPrintable(text)); };
+        hooks.WikiUrl = QString::fromLatin1(WikiUrl);
+        hooks.RepoUrl = QString::fromLatin1(RepoUrl);
+        hooks.ConfigGeneratorUrl = QString::fromLatin1(ConfigGeneratorUrl);
+        hooks.PickFile = [](QString typeName, QStringList patterns) {
+            return PickOneFile(std::move(typeName), std::move(patterns));
+        };
+        std::weak_ptr<Veyra::Common::IHttpPlatformHelperService> http =
+            provider.GetService<Veyra::Common::IHttpPlatformHelperService>();
+        hooks.Download = [dataDirectory, http](QString runtimeId, std::function<void(int)> progress) {
+            return DownloadRelease(dataDirectory, http.lock() ? http.lock()->UserAgent() : QString(),
+                                   std::move(runtimeId), std::move(progress));
+        };
         return std::make_shared<Veyra::Zentrix::Services::VUZService>(
             *provider.GetRequiredService<ArchiSteamFarmServiceImpl>(), std::move(hooks));
     });

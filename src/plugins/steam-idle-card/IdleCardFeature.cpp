@@ -4,6 +4,8 @@
 #include "idle-runner/SteamIdleSettings.h"
 #include "steam-connect/SteamConnectService.h"
 #include "steam-login/SteamLoginViewModel.h"
+#include "steam-login/SteamSavedAccountProvider.h"
+#include "telemetry/Analytics.h"
 #include "web/SteamAccountService.h"
 #include "web/SteamIdleCardService.h"
 #include "web/SteamSessionService.h"
@@ -12,6 +14,7 @@
 #include "repositories/ISecureStorage.h"
 #include "toast/IToast.h"
 #include "toast/Toast.h"
+#include "utils/Browser2.h"
 
 namespace Veyra::Zentrix::Plugins::SteamIdleCard {
 
@@ -35,7 +38,16 @@ IdleCardServices MakeServices(Veyra::Common::IServiceProvider& provider)
     const std::weak_ptr<Veyra::Zentrix::Client::SteamConnectService> connect =
         provider.GetService<Veyra::Zentrix::Client::SteamConnectService>();
 
+    // Registered by the authenticator plugin when it is loaded.
+    const std::shared_ptr<Veyra::Zentrix::UI::ViewModels::ISteamSavedAccountProvider> savedAccounts =
+        provider.GetService<Veyra::Zentrix::UI::ViewModels::ISteamSavedAccountProvider>();
+
     IdleCardServices s;
+    if (savedAccounts) {
+        s.SavedAccountsLoader = [savedAccounts](Veyra::Common::CancellationToken cancellation) {
+            return savedAccounts->LoadAsync(std::move(cancellation));
+        };
+    }
     if (sessions) {
         s.LoadSession = [sessions]() { return sessions->LoadSession(); };
         s.AddOrSetSession = [sessions](std::shared_ptr<SteamSession> session) {
@@ -114,6 +126,11 @@ IdleCardServices MakeServices(Veyra::Common::IServiceProvider& provider)
             shown->Show(Veyra::Common::ToastIcon::Success, text);
         }
     };
+    s.OpenUrl = [](const QString& url) {
+        // Only the addresses the page builds (its own hosts and steam://nav) come here.
+        Veyra::Common::Browser2::Open(url);
+    };
+    s.TrackEvent = [](const char* name) { Veyra::Telemetry::Analytics::TrackEvent(name); };
     s.LogAndShow = [](const char* operation, const std::exception&) {
         Veyra::Common::Toast::LogAndShow(std::current_exception(), QStringLiteral("IdleCard"),
                                          QString::fromLatin1(operation));

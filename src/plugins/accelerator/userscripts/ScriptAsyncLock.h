@@ -1,98 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// An asynchronous lock with one holder and first-come order, not re-entrant. A waiter suspends
-// (no thread is blocked) and resumes holding the lock; a waiter whose token is cancelled gives up
-// with OperationCanceledException once it is woken. The holder releases by dropping its Guard.
-// Any thread; waiters resume on their own thread (TaskCompletionSource).
+// The userscript stores' lock: the common asynchronous lock (one holder, first-come order).
 #pragma once
 
-#include "common/CancellationToken.h"
-#include "common/TaskCompletionSource.h"
-
-#include <qcoro/qcorotask.h>
-
-#include <deque>
-#include <memory>
-#include <mutex>
+#include "common/AsyncLock.h"
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
-class ScriptAsyncLock : public std::enable_shared_from_this<ScriptAsyncLock>
-{
-public:
-    class Guard
-    {
-    public:
-        Guard() = default;
-        explicit Guard(std::shared_ptr<ScriptAsyncLock> lock) : lock_(std::move(lock)) {}
-        Guard(Guard&& other) noexcept = default;
-        Guard& operator=(Guard&& other) noexcept
-        {
-            Release();
-            lock_ = std::move(other.lock_);
-            return *this;
-        }
-        ~Guard() { Release(); }
-        void Release()
-        {
-            if (auto lock = std::exchange(lock_, nullptr))
-                lock->Unlock();
-        }
-
-    private:
-        std::shared_ptr<ScriptAsyncLock> lock_;
-    };
-
-    static std::shared_ptr<ScriptAsyncLock> Create() { return std::shared_ptr<ScriptAsyncLock>(new ScriptAsyncLock()); }
-
-    QCoro::Task<Guard> LockAsync(Common::CancellationToken cancellation = {})
-    {
-        cancellation.ThrowIfCancellationRequested();
-        std::shared_ptr<Common::TaskCompletionSource<void>> wait;
-        {
-            std::lock_guard lock(mutex_);
-            if (!held_) {
-                held_ = true;
-            } else {
-                wait = std::make_shared<Common::TaskCompletionSource<void>>();
-                waiters_.push_back(wait);
-            }
-        }
-        if (wait) {
-            auto task = wait->Task();
-            co_await std::move(task);
-        }
-        Guard guard(shared_from_this());
-        cancellation.ThrowIfCancellationRequested();
-        co_return guard;
-    }
-
-    bool IsHeld() const
-    {
-        std::lock_guard lock(mutex_);
-        return held_;
-    }
-
-private:
-    ScriptAsyncLock() = default;
-
-    void Unlock()
-    {
-        std::shared_ptr<Common::TaskCompletionSource<void>> next;
-        {
-            std::lock_guard lock(mutex_);
-            if (waiters_.empty()) {
-                held_ = false;
-                return;
-            }
-            next = waiters_.front();
-            waiters_.pop_front();
-        }
-        next->TrySetResult(); // ownership passes to the next waiter
-    }
-
-    mutable std::mutex mutex_;
-    bool held_ = false;
-    std::deque<std::shared_ptr<Common::TaskCompletionSource<void>>> waiters_;
-};
+using ScriptAsyncLock = Veyra::Common::AsyncLock;
 
 } // namespace Veyra::Zentrix::Plugins::Accelerator

@@ -17,6 +17,7 @@
 #include "http/CookieJar.h"
 #include "http/HttpClient.h"
 #include "steam-login/SteamLoginViewModel.h"
+#include "steam-login/SteamSavedAccountProvider.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -31,13 +32,8 @@ using SavedLoginAccount = Veyra::Zentrix::UI::ViewModels::SteamSavedLoginAccount
 using WebSession = Veyra::SteamClient::Models::SteamSession;
 using StoredSession = Veyra::Zentrix::Models::SteamSession;
 
-// The one operation other features use.
-class ISteamSavedAccountProvider
-{
-public:
-    virtual ~ISteamSavedAccountProvider() = default;
-    virtual QCoro::Task<std::vector<SavedLoginAccount>> LoadAsync(Veyra::Common::CancellationToken cancellation) = 0;
-};
+// The one operation other features use, registered in the container under this interface.
+using ISteamSavedAccountProvider = Veyra::Zentrix::UI::ViewModels::ISteamSavedAccountProvider;
 
 class AuthenticatorSavedSteamAccounts final : public ISteamSavedAccountProvider
 {

@@ -2,6 +2,9 @@
 #include "vuz-viewmodels/DozevAvevuViveZiziPageViewModel.h"
 
 #include "vuz/VUZSettings.h"
+#include "vuz/VuzTexts.h"
+
+#include <QFileInfo>
 
 namespace Veyra::Zentrix::UI::ViewModels {
 
@@ -10,6 +13,7 @@ using Settings::VUZSettings;
 DozevAvevuViveZiziPageViewModel::DozevAvevuViveZiziPageViewModel(Services::VUZService& service, QObject* parent)
     : QObject(parent), service_(service)
 {
+    connect(&service_, &Services::VUZService::ExePathChanged, this, &DozevAvevuViveZiziPageViewModel::ExePathChanged);
 }
 
 QString DozevAvevuViveZiziPageViewModel::ExePath() const
@@ -22,10 +26,30 @@ bool DozevAvevuViveZiziPageViewModel::activate()
     if (ExePath().isEmpty()) {
         return true;
     }
-    if (VUZSettings::AutoRunArchiSteamFarm().Value() && !service_.IsVUZRuning()) {
-        service_.toggle();
-    }
+    StartWhenAsked();
     return false;
+}
+
+bool DozevAvevuViveZiziPageViewModel::confirmExePath()
+{
+    if (!QFileInfo(ExePath()).isFile()) {
+        service_.Toast(4, Services::VuzTexts::SelectVUZExePath());
+        return false;
+    }
+    StartWhenAsked();
+    return true;
+}
+
+void DozevAvevuViveZiziPageViewModel::cancelExePath()
+{
+    StartWhenAsked();
+}
+
+void DozevAvevuViveZiziPageViewModel::StartWhenAsked()
+{
+    if (!ExePath().isEmpty() && VUZSettings::AutoRunArchiSteamFarm().Value()) {
+        service_.initVUZ(); // nothing when the bot runs already
+    }
 }
 
 void DozevAvevuViveZiziPageViewModel::submit(const QString& text)

@@ -24,8 +24,14 @@ public:
     QString ExePath() const;
 
     // Starts the bot when the setting asks for it and a path is set. True when the first-use
-    // dialog should be shown instead (no path).
+    // dialog should be shown instead (no path, or only blanks).
     Q_INVOKABLE bool activate();
+    // The first-use dialog's Confirm: false, with an error toast, while no regular file is at the
+    // configured path (the dialog stays); else the automatic start as on activation.
+    Q_INVOKABLE bool confirmExePath();
+    // Its Cancel: closes without the check; a path set meanwhile still starts the bot when the
+    // setting asks for it.
+    Q_INVOKABLE void cancelExePath();
     Q_INVOKABLE void submit(const QString& text);
     Q_INVOKABLE QString historyPrevious(const QString& current) { return history_.Previous(current); }
     Q_INVOKABLE QString historyNext(const QString& current) { return history_.Next(current); }
@@ -37,6 +43,8 @@ signals:
     void ExePathChanged();
 
 private:
+    void StartWhenAsked();
+
     Services::VUZService& service_;
     ArchiSteamFarmCommandHistory history_;
 };

@@ -10,6 +10,9 @@
 #include "system/File.h"
 
 #include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
 
 namespace Veyra::Zentrix::Services {
 
@@ -225,6 +228,144 @@ QCoro::Task<int> VUZService::ImportJsonFileAsync(QStringList paths, bool botsAll
     Toast(2, PluginTexts::Get(u"LocalAuth_ImportSuccessTip", u"{0} files were successfully imported")
                  .replace(u"{0}"_qs, QString::number(imported)));
     co_return imported;
+}
+
+QString VUZService::ExePath() const
+{
+    return VUZSettings::ExePath();
+}
+
+QCoro::Task<> VUZService::SelectVUZProgramLocationAsync()
+{
+    if (!hooks_.PickFile) {
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> picking =
+        hooks_.PickFile(QStringLiteral("ArchiSteamFarm"), {QString::fromLatin1(ExecutableFileName)});
+    const std::optional<QString> picked = co_await std::move(picking);
+    if (!picked || picked->isEmpty() || !QFileInfo(*picked).isFile()) {
+        co_return;
+    }
+    VUZSettings::ArchiSteamFarmExePath().SetValue(*picked);
+    emit ExePathChanged();
+}
+
+QCoro::Task<bool> VUZService::DownloadVUZAsync()
+{
+    if (downloadProgress_ >= 0 || !hooks_.Download) {
+        co_return false;
+    }
+    downloadProgress_ = 0;
+    emit DownloadProgressChanged();
+    const QPointer<VUZService> self(this);
+    std::function<void(int)> progress = [self](int percent) {
+        if (self && percent != self->downloadProgress_) {
+            self->downloadProgress_ = std::clamp(percent, 0, 100);
+            emit self->DownloadProgressChanged();
+        }
+    };
+    QString executable;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<QString> download = hooks_.Download(QString::fromLatin1(RuntimeId), std::move(progress));
+        executable = co_await std::move(download);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return false;
+    }
+    downloadProgress_ = -1;
+    emit DownloadProgressChanged();
+    if (failure) {
+        QString reason;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            reason = QString::fromUtf8(e.what());
+        } catch (...) {
+        }
+        if (hooks_.LogError) {
+            hooks_.LogError(QStringLiteral("DownloadVUZAsync: ") + reason);
+        }
+        Toast(4, reason.isEmpty() ? VuzTexts::DownloadFailed() : VuzTexts::DownloadFailed() + u"\n"_qs + reason);
+        co_return false;
+    }
+    if (executable.isEmpty()) {
+        co_return false; // the release lists no assets: nothing to take
+    }
+    VUZSettings::ArchiSteamFarmExePath().SetValue(executable);
+    emit ExePathChanged();
+    Toast(2, VuzTexts::Downloaded());
+    co_return true;
+}
+
+QCoro::Task<> VUZService::SelectGlobalFilesAsync()
+{
+    if (!IsVUZRuning()) {
+        Toast(1, VuzTexts::RequirRunVUZ());
+        co_return;
+    }
+    if (!hooks_.PickFile) {
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> picking = hooks_.PickFile(QStringLiteral("Json Files"), {u"*.json"_qs});
+    const std::optional<QString> picked = co_await std::move(picking);
+    if (!picked || picked->isEmpty()) {
+        co_return;
+    }
+    QCoro::Task<int> importing = ImportJsonFileAsync({*picked}, false, true);
+    co_await std::move(importing);
+}
+
+void VUZService::selectProgramPath()
+{
+    [](VUZService* self) -> QCoro::Task<> { co_await self->SelectVUZProgramLocationAsync(); }(this);
+}
+
+void VUZService::downloadVUZ()
+{
+    [](VUZService* self) -> QCoro::Task<> { co_await self->DownloadVUZAsync(); }(this);
+}
+
+void VUZService::selectGlobalFiles()
+{
+    [](VUZService* self) -> QCoro::Task<> { co_await self->SelectGlobalFilesAsync(); }(this);
+}
+
+void VUZService::setEncryptionKey()
+{
+    [](VUZService* self) -> QCoro::Task<> {
+        try {
+            co_await self->control_.SetEncryptionKeyAsync();
+        } catch (const std::exception& e) {
+            self->Toast(4, QStringLiteral("SetEncryptionKey Error ") + QString::fromUtf8(e.what()));
+        }
+    }(this);
+}
+
+void VUZService::refreshConfig()
+{
+    [](VUZService* self) -> QCoro::Task<> {
+        try {
+            co_await self->RefreshConfigAsync();
+        } catch (const std::exception& e) {
+            if (self->hooks_.LogError) {
+                self->hooks_.LogError(QStringLiteral("RefreshConfig: ") + QString::fromUtf8(e.what()));
+            }
+        }
+    }(this);
+}
+
+void VUZService::initVUZ()
+{
+    [](VUZService* self) -> QCoro::Task<> {
+        try {
+            co_await self->ChangeRunningStateAsync(true, true);
+        } catch (const std::exception& e) {
+            self->Toast(4, QStringLiteral("RunVUZActionAsync Error ") + QString::fromUtf8(e.what()));
+        }
+    }(this);
 }
 
 void VUZService::toggle()

@@ -45,6 +45,13 @@ struct VUZServiceHooks {
     std::function<void(const QString& text)> LogError;
     // The addresses of the bot program's wiki, repository and configuration generator.
     QString WikiUrl, RepoUrl, ConfigGeneratorUrl;
+    // Asks the user for one file of the type (a name and its file-name patterns); nothing when
+    // cancelled.
+    std::function<QCoro::Task<std::optional<QString>>(QString typeName, QStringList patterns)> PickFile;
+    // Downloads, verifies and unpacks the release of the runtime, reporting 0..99 and then 100;
+    // the unpacked executable's path, or empty when the release lists no assets. Throws on any
+    // failure, having changed nothing.
+    std::function<QCoro::Task<QString>(QString runtimeId, std::function<void(int)> progress)> Download;
 };
 
 class VUZService : public QObject
@@ -55,8 +62,16 @@ class VUZService : public QObject
     Q_PROPERTY(QString consoleText READ ConsoleText NOTIFY ConsoleTextChanged)
     Q_PROPERTY(QString ipcUrl READ IPCUrl NOTIFY IPCUrlChanged)
     Q_PROPERTY(QObject* bots READ BotsObject CONSTANT)
+    Q_PROPERTY(QString exePath READ ExePath NOTIFY ExePathChanged)
+    // -1 while no download runs, else the last percentage reported.
+    Q_PROPERTY(int downloadProgress READ DownloadProgress NOTIFY DownloadProgressChanged)
 
 public:
+    // The release asset of this platform: "VUZ-linux-x64.zip".
+    static constexpr const char* RuntimeId = "linux-x64";
+    // The bot's executable as it is unpacked from a release.
+    static constexpr const char* ExecutableFileName = "ArchiSteamFarm";
+
     VUZService(ArchiSteamFarmServiceImpl& control, VUZServiceHooks hooks, QObject* parent = nullptr);
 
     bool IsVUZRuning() const { return control_.VUZProcess() != nullptr; }
@@ -75,8 +90,20 @@ public:
     QCoro::Task<> RefreshConfigAsync();
     // The number of files imported; stops at the first file that cannot be read or saved.
     QCoro::Task<int> ImportJsonFileAsync(QStringList paths, bool botsAllowed, bool globalAllowed);
+    // Lets the user pick the bot's executable; a picked regular file becomes the executable
+    // path setting, a cancelled picker or anything else changes nothing.
+    QCoro::Task<> SelectVUZProgramLocationAsync();
+    // Downloads the release of this platform; the executable path is set only once the archive
+    // is verified and unpacked. A second request while one runs is dropped. Whether it was set.
+    QCoro::Task<bool> DownloadVUZAsync();
+    // Picks one global configuration file ("VUZ.json") and imports it; the bot must run.
+    QCoro::Task<> SelectGlobalFilesAsync();
+    QString ExePath() const;
+    int DownloadProgress() const { return downloadProgress_; }
 
     Q_INVOKABLE void toggle();
+    // Starts the bot unless it runs (or a start or stop is under way).
+    Q_INVOKABLE void initVUZ();
     Q_INVOKABLE void refreshBots();
     Q_INVOKABLE void shellMessageInput(const QString& text);
     Q_INVOKABLE void openFolder(const QString& name);
@@ -86,8 +113,15 @@ public:
     Q_INVOKABLE void startBot(const QString& name);
     Q_INVOKABLE void stopBot(const QString& name);
     Q_INVOKABLE void deleteBot(const QString& name);
+    Q_INVOKABLE void selectProgramPath();
+    Q_INVOKABLE void downloadVUZ();
+    Q_INVOKABLE void selectGlobalFiles();
+    Q_INVOKABLE void setEncryptionKey();
+    Q_INVOKABLE void refreshConfig();
 
     void OpenBrowserCore(ActionItem item);
+    // 1 info, 2 success, 4 error.
+    void Toast(int icon, const QString& text) const;
     // Appends console text, keeping at most ConsoleMaxLine lines.
     void AppendConsole(const QString& text);
 
@@ -97,9 +131,10 @@ signals:
     void ConsoleTextChanged();
     void IPCUrlChanged();
     void GlobalConfigChanged();
+    void ExePathChanged();
+    void DownloadProgressChanged();
 
 private:
-    void Toast(int icon, const QString& text) const;
     QCoro::Task<> BotAction(QString name, int action);
 
     ArchiSteamFarmServiceImpl& control_;
@@ -109,6 +144,7 @@ private:
     QString console_;
     QString ipcUrl_;
     bool changing_ = false;
+    int downloadProgress_ = -1;
 };
 
 } // namespace Veyra::Zentrix::Services

@@ -251,13 +251,84 @@ void IdleCardPageViewModel::startOrStop()
         }
         return;
     }
+    // Idling plays games in the Steam client's account while the drops are read from the web
+    // session's badges: with two accounts the run would never see its drops.
+    const std::optional<std::uint64_t> clientUser =
+        services_.SteamClientUser ? services_.SteamClientUser() : std::nullopt;
+    if (isLogin_ && loginState_->SteamId != 0 && clientUser && *clientUser != loginState_->SteamId) {
+        if (services_.ShowWarning) {
+            services_.ShowWarning(SteamUserMismatchText());
+        }
+        return;
+    }
     message_.clear();
+    if (services_.TrackEvent) {
+        services_.TrackEvent("IdleCardRun");
+    }
     [](IdleCardPageViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
         co_await self->runner_.StartAsync();
         if (*alive) {
             self->refresh();
         }
     }(this, alive_);
+}
+
+QString IdleCardPageViewModel::LinkUrl(std::uint32_t appId, const QString& kind)
+{
+    const QString id = QString::number(appId);
+    if (kind == u"steamdb") {
+        return QStringLiteral("https://steamdb.info/app/") + id;
+    }
+    if (kind == u"steamcardexchange") {
+        return QStringLiteral("https://www.steamcardexchange.net/index.php?gamepage-appid-") + id;
+    }
+    if (kind == u"steam") {
+        return QStringLiteral("steam://nav/games/details/") + id;
+    }
+    return QStringLiteral("https://store.steampowered.com/app/") + id;
+}
+
+void IdleCardPageViewModel::openLink(int appId, const QString& kind)
+{
+    if (appId > 0 && services_.OpenUrl) {
+        services_.OpenUrl(LinkUrl(static_cast<std::uint32_t>(appId), kind));
+    }
+}
+
+QString IdleCardPageViewModel::SteamUserMismatchText()
+{
+    return PluginTexts::Get(
+        u"SteamIdle_LoginSteamUserError",
+        u"The logged in account is inconsistent with the current Steam client account, which may cause "
+        u"card hanging problems.\r\nPlease log out and switch the login account to the same as the Steam "
+        u"client account,\r\nor switch the Steam client login account to the same as the card hanging "
+        u"account!");
+}
+
+void IdleCardPageViewModel::priorityRun(int appId)
+{
+    const auto id = static_cast<std::uint32_t>(appId);
+    const std::vector<IdleGame>& rows = runner_.RunState() ? runner_.Games() : idleGameList_;
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const IdleGame& game) { return game.AppId == id; });
+    if (row == rows.end()) {
+        return;
+    }
+    if (row->Blacklisted || row->Private) {
+        if (services_.ShowWarning) {
+            services_.ShowWarning(PluginTexts::Get(u"L10nAuthIdle_Text107",
+                                                   u"This game is excluded from idling. Remove it from the "
+                                                   u"blacklist or remove its private status first."));
+        }
+        return;
+    }
+    [](IdleCardPageViewModel* self, std::shared_ptr<bool> alive, std::uint32_t app) -> QCoro::Task<> {
+        std::vector<IdleGame> games = self->idleGameList_;
+        QCoro::Task<bool> running = self->runner_.PriorityRunAsync(app, std::move(games));
+        co_await std::move(running);
+        if (*alive) {
+            self->refresh();
+        }
+    }(this, alive_, id);
 }
 
 void IdleCardPageViewModel::IdleRuleChange(IdleRule rule)
@@ -269,8 +340,13 @@ void IdleCardPageViewModel::IdleRuleChange(IdleRule rule)
             u"being bombarded with notification messages, please remember to change your Steam online status to "
             u"invisible or offline!"));
     }
-    runner_.Restart();
-    refresh();
+    [](IdleCardPageViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+        QCoro::Task<> restart = self->runner_.RestartAsync();
+        co_await std::move(restart);
+        if (*alive) {
+            self->refresh();
+        }
+    }(this, alive_);
 }
 
 void IdleCardPageViewModel::IdleSequentitalChance()
@@ -278,10 +354,17 @@ void IdleCardPageViewModel::IdleSequentitalChance()
     if (!runner_.RunState()) {
         return;
     }
-    if (SteamAppsSort()) {
-        runner_.Restart(idleGameList_);
-    }
-    refresh();
+    [](IdleCardPageViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+        QCoro::Task<Veyra::Common::AsyncLock::Guard> locking = self->runner_.LockAsync();
+        const Veyra::Common::AsyncLock::Guard guard = co_await std::move(locking);
+        if (!*alive) {
+            co_return;
+        }
+        if (self->runner_.RunState() && self->SteamAppsSort()) {
+            self->runner_.Restart(self->idleGameList_);
+        }
+        self->refresh();
+    }(this, alive_);
 }
 
 // ---- the settings ----
@@ -392,8 +475,13 @@ QStringList IdleCardPageViewModel::OrderNames()
 
 void IdleCardPageViewModel::runNext()
 {
-    runner_.RunNext();
-    refresh();
+    [](IdleCardPageViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+        QCoro::Task<> next = self->runner_.ManualRunNextAsync();
+        co_await std::move(next);
+        if (*alive) {
+            self->refresh();
+        }
+    }(this, alive_);
 }
 
 void IdleCardPageViewModel::refresh()
@@ -488,12 +576,7 @@ QCoro::Task<bool> IdleCardPageViewModel::CheckLoginAsync()
             const std::optional<std::uint64_t> clientUser =
                 services_.SteamClientUser ? services_.SteamClientUser() : std::nullopt;
             if (clientUser && *clientUser != loginState_->SteamId && services_.ShowError) {
-                services_.ShowError(PluginTexts::Get(
-                    u"SteamIdle_LoginSteamUserError",
-                    u"The logged in account is inconsistent with the current Steam client account, which may cause "
-                    u"card hanging problems.\r\nPlease log out and switch the login account to the same as the Steam "
-                    u"client account,\r\nor switch the Steam client login account to the same as the card hanging "
-                    u"account!"));
+                services_.ShowError(SteamUserMismatchText());
             }
             result = true;
         } else {
@@ -525,8 +608,12 @@ void IdleCardPageViewModel::ShowLoginForm()
     isLogin_ = false;
     loginViewModel_.reset();
     if (services_.MakeLogin) {
-        loginViewModel_ = std::make_unique<UI::ViewModels::IdleSteamLoginPageViewModel>(
-            services_.MakeLogin(loginState_), services_.ShowSuccess);
+        std::unique_ptr<UI::ViewModels::SteamLoginViewModel> login = services_.MakeLogin(loginState_);
+        if (services_.SavedAccountsLoader) {
+            login->SavedAccountsLoader = services_.SavedAccountsLoader;
+        }
+        loginViewModel_ =
+            std::make_unique<UI::ViewModels::IdleSteamLoginPageViewModel>(std::move(login), services_.ShowSuccess);
         loginViewModel_->Close = [this, alive = alive_](bool) {
             if (*alive) {
                 OnLoginCompleted();
@@ -797,6 +884,8 @@ QCoro::Task<> IdleCardPageViewModel::LoginOrLogoutAsync()
     const std::shared_ptr<bool> alive = alive_;
     loginOperationInProgress_ = true;
     try {
+        QCoro::Task<Veyra::Common::AsyncLock::Guard> locking = runner_.LockAsync();
+        const Veyra::Common::AsyncLock::Guard guard = co_await std::move(locking);
         if (services_.RemoveStoredSession) {
             co_await services_.RemoveStoredSession();
         }
@@ -833,6 +922,17 @@ QCoro::Task<> IdleCardPageViewModel::LoginOrLogoutAsync()
 }
 
 void IdleCardPageViewModel::ToggleBlacklistIdleGame(std::uint32_t appId)
+{
+    [](IdleCardPageViewModel* self, std::shared_ptr<bool> alive, std::uint32_t app) -> QCoro::Task<> {
+        QCoro::Task<Veyra::Common::AsyncLock::Guard> locking = self->runner_.LockAsync();
+        const Veyra::Common::AsyncLock::Guard guard = co_await std::move(locking);
+        if (*alive) {
+            self->ToggleBlacklistLocked(app);
+        }
+    }(this, alive_, appId);
+}
+
+void IdleCardPageViewModel::ToggleBlacklistLocked(std::uint32_t appId)
 {
     QString name;
     for (const IdleGame& game : idleGameList_) {

@@ -106,6 +106,13 @@ public:
 
     Q_INVOKABLE void startOrStop();
     Q_INVOKABLE void runNext();
+    // "Run this game first": a blacklisted or private game is refused with a warning.
+    Q_INVOKABLE void priorityRun(int appId);
+    // A game's page: "steamdb", "steamcardexchange", "steam" (the Steam client), else the store.
+    Q_INVOKABLE void openLink(int appId, const QString& kind);
+    static QString LinkUrl(std::uint32_t appId, const QString& kind);
+    // "The logged in account is inconsistent with the current Steam client account, …".
+    static QString SteamUserMismatchText();
     // Refreshes what the page shows (after ticks of the runner's clock).
     Q_INVOKABLE void refresh();
 
@@ -181,6 +188,8 @@ signals:
 private:
     QCoro::Task<bool> RunLoadBadges();
     void IdleRuleChange(IdleRule rule);
+    // With the runner's lock held.
+    void ToggleBlacklistLocked(std::uint32_t appId);
     void IdleSequentitalChance();
     // The services' PIN dialog, or the page's inline question.
     QCoro::Task<std::optional<QString>> AskParentalPin(QString title);

@@ -7,6 +7,8 @@
 #include "web/SteamIdleCardService.h"
 #include "web/SteamWebModels.h"
 
+#include "common/CancellationToken.h"
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -22,6 +24,7 @@
 namespace Veyra::Zentrix::UI::ViewModels {
 
 class SteamLoginViewModel;
+struct SteamSavedLoginAccount;
 
 struct IdleCardServices {
     using SteamSession = Veyra::SteamClient::Models::SteamSession;
@@ -52,10 +55,18 @@ struct IdleCardServices {
     std::function<std::optional<std::uint64_t>()> SteamClientUser;
     // A new shared sign-in view model over the state (cookie sign-in allowed, remember on).
     std::function<std::unique_ptr<SteamLoginViewModel>(std::shared_ptr<SteamLoginState>)> MakeLogin;
+    // The saved Steam sign-ins of the authenticator plugin for the sign-in form's saved-account
+    // list; empty when that plugin is not loaded (the list then says so).
+    std::function<QCoro::Task<std::vector<SteamSavedLoginAccount>>(Veyra::Common::CancellationToken)>
+        SavedAccountsLoader;
     std::function<void(const QString&)> ShowError;
     std::function<void(const QString&)> ShowWarning;
     std::function<void(const QString&)> ShowInfo;
     std::function<void(const QString&)> ShowSuccess;
+    // Opens a web address in the browser, or a steam:// address in the Steam client.
+    std::function<void(const QString& url)> OpenUrl;
+    // Records a usage event ("IdleCardRun" when a run starts); nothing when telemetry is off.
+    std::function<void(const char* name)> TrackEvent;
     // Logs a failure of the named operation and tells the user.
     std::function<void(const char* operation, const std::exception& failure)> LogAndShow;
 };

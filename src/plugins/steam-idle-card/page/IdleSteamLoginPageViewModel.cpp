@@ -16,6 +16,8 @@ IdleSteamLoginPageViewModel::IdleSteamLoginPageViewModel(std::unique_ptr<SteamLo
     : QObject(parent), login_(std::move(login)), showSuccess_(std::move(showSuccess))
 {
     login_->SetRememberLogin(true);
+    connect(login_.get(), &SteamLoginViewModel::QrCodeImageChanged, this,
+            &IdleSteamLoginPageViewModel::QrImageSourceChanged);
     if (!login_->SavedAccountsLoader) {
         login_->SavedAccountsLoader =
             [](Common::CancellationToken) -> QCoro::Task<std::vector<SteamSavedLoginAccount>> {
@@ -46,6 +48,15 @@ IdleSteamLoginPageViewModel::~IdleSteamLoginPageViewModel()
 QObject* IdleSteamLoginPageViewModel::LoginObject() const
 {
     return login_.get();
+}
+
+QString IdleSteamLoginPageViewModel::QrImageSource() const
+{
+    const QByteArray& png = login_->QrCodeImage();
+    if (png.isEmpty()) {
+        return {};
+    }
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
 }
 
 QString IdleSteamLoginPageViewModel::SuccessText()

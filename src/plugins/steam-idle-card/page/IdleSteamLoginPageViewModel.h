@@ -19,6 +19,8 @@ class IdleSteamLoginPageViewModel : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QObject* login READ LoginObject CONSTANT)
+    // The sign-in QR code as an image address for the view; empty while there is none.
+    Q_PROPERTY(QString qrImageSource READ QrImageSource NOTIFY QrImageSourceChanged)
 
 public:
     // Without the authenticator plugin's saved accounts the saved-account list reports that the
@@ -29,12 +31,16 @@ public:
 
     SteamLoginViewModel& Login() const { return *login_; }
     QObject* LoginObject() const;
+    QString QrImageSource() const;
 
     // Runs after a successful sign-in, with false (the page is not a window of its own).
     std::function<void(bool)> Close;
 
     // "Log in success".
     static QString SuccessText();
+
+signals:
+    void QrImageSourceChanged();
 
 private:
     std::unique_ptr<SteamLoginViewModel> login_;

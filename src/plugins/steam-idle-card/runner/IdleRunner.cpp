@@ -6,6 +6,23 @@
 
 namespace Veyra::Zentrix::Plugins::SteamIdleCard {
 
+namespace {
+
+// Clears a pass-in-progress flag when the pass ends, however it ends.
+class PassScope
+{
+public:
+    explicit PassScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~PassScope() { flag_ = false; }
+    PassScope(const PassScope&) = delete;
+    PassScope& operator=(const PassScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+} // namespace
+
 IdleRunner::IdleRunner(IIdleAppHost& host, BadgeLoader loader, std::function<IdleRunnerSettings()> settings,
                        QObject* parent)
     : QObject(parent), host_(host), loader_(std::move(loader)), settings_(std::move(settings))
@@ -164,6 +181,12 @@ QCoro::Task<bool> IdleRunner::StartAsync()
         co_return runState_;
     }
     busy_ = true;
+    QCoro::Task<Veyra::Common::AsyncLock::Guard> locking = lock_->LockAsync();
+    Veyra::Common::AsyncLock::Guard guard = co_await std::move(locking);
+    if (runState_) { // "run this game first" started one meanwhile
+        busy_ = false;
+        co_return true;
+    }
     currentIdle_.reset();
     currentIndex_ = 0;
     const std::optional<std::vector<IdleGame>> games = co_await loader_();
@@ -217,9 +240,19 @@ void IdleRunner::Complete()
     emit Completed(text);
 }
 
+QCoro::Task<> IdleRunner::RestartAsync(std::optional<std::vector<IdleGame>> games)
+{
+    if (!runState_) {
+        co_return;
+    }
+    QCoro::Task<Veyra::Common::AsyncLock::Guard> locking = lock_->LockAsync();
+    const Veyra::Common::AsyncLock::Guard guard = co_await std::move(locking);
+    Restart(std::move(games));
+}
+
 void IdleRunner::Restart(std::optional<std::vector<IdleGame>> games)
 {
-    if (!runState_ || busy_) {
+    if (!runState_) {
         return;
     }
     StopIdle();
@@ -242,15 +275,61 @@ void IdleRunner::RunNext()
     StartIdle(true);
 }
 
+QCoro::Task<> IdleRunner::ManualRunNextAsync()
+{
+    QCoro::Task<Veyra::Common::AsyncLock::Guard> locking = lock_->LockAsync();
+    const Veyra::Common::AsyncLock::Guard guard = co_await std::move(locking);
+    RunNext();
+    ChangeRunTxt();
+}
+
+QCoro::Task<bool> IdleRunner::PriorityRunAsync(std::uint32_t appId, std::vector<IdleGame> games)
+{
+    QCoro::Task<Veyra::Common::AsyncLock::Guard> locking = lock_->LockAsync();
+    const Veyra::Common::AsyncLock::Guard guard = co_await std::move(locking);
+    const bool starting = !runState_;
+    const std::vector<IdleGame>& rows = starting ? games : games_;
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const IdleGame& game) { return game.AppId == appId; });
+    if (row == rows.end() || row->Blacklisted || row->Private) {
+        co_return false;
+    }
+    StopIdle();
+    if (starting) {
+        // A run of its own, with the loops, so that the drop check and completion follow it.
+        games_ = std::move(games);
+        baseline_ = TotalCardsRemaining();
+        idleTimeMs_ = 0;
+        reloaded_ = false;
+        loopsRunning_ = true;
+    }
+    autoNextPaused_ = true;
+    const std::vector<const IdleGame*> runnable = Runnable();
+    const auto chosen =
+        std::find_if(runnable.begin(), runnable.end(), [&](const IdleGame* game) { return game->AppId == appId; });
+    StartSolo(*chosen);
+    currentIndex_ = static_cast<int>(chosen - runnable.begin());
+    ChangeRunTxt();
+    if (!runState_) {
+        loopsRunning_ = false; // its child could not be started
+    }
+    co_return true;
+}
+
 QCoro::Task<> IdleRunner::AutoNextTick()
 {
-    if (!loopsRunning_ || busy_) {
+    if (!loopsRunning_ || tickRunning_) {
         co_return;
     }
+    const PassScope pass(tickRunning_);
     idleTimeMs_ += TickMilliseconds;
     const double ms = static_cast<double>(idleTimeMs_);
     const double remainder = std::fmod(ms, settings_().EffectiveSwitchTime());
-    if (remainder != 0 || autoNextPaused_) {
+    if (remainder != 0) {
+        co_return;
+    }
+    QCoro::Task<Veyra::Common::AsyncLock::Guard> locking = lock_->LockAsync();
+    const Veyra::Common::AsyncLock::Guard guard = co_await std::move(locking);
+    if (!loopsRunning_ || autoNextPaused_) {
         co_return;
     }
     int remaining = 0;
@@ -296,7 +375,13 @@ QCoro::Task<std::optional<bool>> IdleRunner::ReloadAsync()
 
 QCoro::Task<> IdleRunner::DropCheckAsync()
 {
-    if (!runState_ || busy_) {
+    if (!runState_ || busy_ || dropCheckRunning_) {
+        co_return;
+    }
+    const PassScope pass(dropCheckRunning_);
+    QCoro::Task<Veyra::Common::AsyncLock::Guard> locking = lock_->LockAsync();
+    const Veyra::Common::AsyncLock::Guard guard = co_await std::move(locking);
+    if (!runState_) {
         co_return;
     }
     std::optional<std::uint32_t> current, next;

@@ -12,12 +12,21 @@
 // a multiple start that starts no game, stops the run with a message instead of deciding again
 // forever. Completion stops both loops.
 //
+// One asynchronous lock serialises what changes the running games: a start with its badge load,
+// the switch points of the auto-next loop, the drop check, the manual next, "run this game
+// first", a restart after a rule or order change, and the page's sign-out and blacklist toggle
+// (LockAsync). A tick or a drop check that comes while the previous one still runs is skipped,
+// so a slow reload (a PIN dialog) neither stacks passes nor advances the idle time. Stop() takes
+// no lock: it always ends the children at once, and a holder that resumes finds the run ended.
+//
 // UI thread.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
+#include "common/AsyncLock.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -90,12 +99,22 @@ public:
     void Stop();
     // A running run decides again from the start (after a change of the rule, or with the games
     // in a new order when `games` is given), without loading the badges; nothing when not running.
+    QCoro::Task<> RestartAsync(std::optional<std::vector<IdleGame>> games = std::nullopt);
+    // The same for a caller that holds LockAsync().
     void Restart(std::optional<std::vector<IdleGame>> games = std::nullopt);
     // One tick of the auto-next loop (100 ms of idle time).
     QCoro::Task<> AutoNextTick();
     // One pass of the drop-check loop.
     QCoro::Task<> DropCheckAsync();
-    void RunNext();
+    // The next game by the rule, as the switch point does; nothing when not running.
+    QCoro::Task<> ManualRunNextAsync();
+    // Stops every game and idles this one alone, the auto-next switching paused. When no run is
+    // going on, a run starts with it over `games` (the page's list). False, and nothing changes,
+    // when the game is blacklisted, private or not in the list.
+    QCoro::Task<bool> PriorityRunAsync(std::uint32_t appId, std::vector<IdleGame> games);
+    // Held by the page while it changes what the runner's games depend on.
+    QCoro::Task<Veyra::Common::AsyncLock::Guard> LockAsync() { return lock_->LockAsync(); }
+    bool IsLocked() const { return lock_->IsHeld(); }
 
     IdleRunnerSettings Settings() const { return settings_(); }
     bool RunState() const { return runState_; }
@@ -118,6 +137,7 @@ signals:
 private:
     std::vector<const IdleGame*> Runnable() const;
     int TotalCardsRemaining() const;
+    void RunNext();
     void StartIdle(bool isNext);
     const IdleGame* VerifyIsNext(const std::vector<const IdleGame*>& list, bool isNext);
     void StartSolo(const IdleGame* game);
@@ -141,6 +161,9 @@ private:
     bool runState_ = false;
     bool loopsRunning_ = false;
     bool busy_ = false;
+    bool tickRunning_ = false;
+    bool dropCheckRunning_ = false;
+    std::shared_ptr<Veyra::Common::AsyncLock> lock_ = Veyra::Common::AsyncLock::Create();
     int baseline_ = 0;
     std::int64_t idleTimeMs_ = 0;
 };

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the console, bot list and settings pages of the bot plugin with sample bots and
-// console output on the current display and saves a picture of each, so that the pages can be
-// looked at (scripts/screenshot-vuz.sh runs it under Xvfb).
+// console output on the current display and saves a picture of each (the settings page a second
+// time with a download under way, the console again without an executable path), so that the
+// pages can be looked at (scripts/screenshot-vuz.sh runs it under Xvfb).
 #include "shell/ThemeVariant.h"
 #include "vuz-viewmodels/DozevAvevuViveZiziPageViewModel.h"
 #include "vuz-viewmodels/VUZService.h"
@@ -12,6 +13,7 @@
 
 #include "common/Ioc.h"
 #include "common/ServiceCollection.h"
+#include "common/TaskCompletionSource.h"
 #include "http/CurlHttpHandler.h"
 #include "settings/ISettings.h"
 
@@ -73,7 +75,16 @@ int main(int argc, char** argv)
     auto api = std::make_shared<Services::ArchiSteamFarmWebApiServiceImpl>(std::make_shared<Veyra::Common::HttpClient>(
         std::make_shared<Veyra::Common::CurlHttpHandler>(Veyra::Common::CurlHttpHandlerOptions{})));
     Services::ArchiSteamFarmServiceImpl control(api, nullptr, {});
-    Services::VUZService service(control, {});
+    // A download that has reached 42 % and goes no further (for the settings page's second picture).
+    auto pending = std::make_shared<Veyra::Common::TaskCompletionSource<QString>>();
+    Services::VUZServiceHooks hooks;
+    hooks.Download = [pending](QString, std::function<void(int)> progress) -> QCoro::Task<QString> {
+        progress(42);
+        auto never = pending->Task();
+        QString path = co_await std::move(never);
+        co_return path;
+    };
+    Services::VUZService service(control, hooks);
     std::vector<UI::ViewModels::BotViewModel> bots;
     const ArchiSteamFarm::BotMap sample =
         ArchiSteamFarm::ArchiSteamFarmJson::Deserialize<ArchiSteamFarm::BotMap>(SampleBots).value();
@@ -91,11 +102,21 @@ int main(int argc, char** argv)
     }
     UI::ViewModels::DozevAvevuViveZiziPageViewModel console(service);
     UI::ViewModels::VUZSettingsPageViewModel settings;
+    settings.SetService(&service);
 
     const int variant = Veyra::Zentrix::Client::ThemeVariantNamed(theme);
     int failures = 0;
-    for (const auto& [page, file] : {std::pair{"VuzConsolePage", "console"}, std::pair{"VuzBotPage", "bots"},
-                                     std::pair{"VuzSettingsPage", "settings"}}) {
+    for (const auto& [page, file] :
+         {std::pair{"VuzConsolePage", "console"}, std::pair{"VuzBotPage", "bots"},
+          std::pair{"VuzSettingsPage", "settings"}, std::pair{"VuzSettingsPage", "settings-download"},
+          std::pair{"VuzConsolePage", "console-first-use"}}) {
+        // Without an executable path the console asks for one first.
+        Settings::VUZSettings::ArchiSteamFarmExePath().SetValue(
+            QByteArray(file) == "console-first-use" ? QString()
+                                                    : QStringLiteral("/home/player/ArchiSteamFarm/ArchiSteamFarm"));
+        if (QByteArray(file) == "settings-download") {
+            service.downloadVUZ();
+        }
         QQuickView view;
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
         view.setResizeMode(QQuickView::SizeRootObjectToView);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The bot console: the bot program's output, the line input with command suggestions and
 // history (Up, Down, Escape), and the start/stop and web-page actions. Every value is a binding
-// to the view model; every button runs one of its invokables.
+// to the view model; every button runs one of its invokables. Shown without an executable path,
+// the page first asks for one (picked or downloaded) in its "VUZ Settings" dialog.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -16,6 +17,7 @@ Rectangle {
     readonly property var service: viewModel ? viewModel.service : null
     property int consoleFontSize: 14
     color: Theme.windowBackground
+    onViewModelChanged: if (viewModel && viewModel.activate()) firstUse.visible = true
 
     ColumnLayout {
         anchors.fill: parent
@@ -133,6 +135,103 @@ Rectangle {
                     if (input.text.trim().length > 0)
                         viewModel.submit(input.text)
                     input.text = ""
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: firstUse
+        objectName: "firstUse"
+        visible: false
+        anchors.fill: parent
+        color: Theme.smokeFill
+        MouseArea { anchors.fill: parent } // the page behind stays untouched
+
+        Rectangle {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 600)
+            height: dialogColumn.implicitHeight + 48
+            radius: 8
+            color: Theme.dialogBackground
+            border.color: Theme.dialogBorder
+            ColumnLayout {
+                id: dialogColumn
+                anchors.fill: parent
+                anchors.margins: 24
+                spacing: 12
+                Text {
+                    text: qsTr("VUZ Settings")
+                    color: Theme.textPrimary
+                    font.pixelSize: Theme.titleSize
+                    font.weight: Font.DemiBold
+                }
+                Text {
+                    text: qsTr("ArchiSteamFarm executable settings")
+                    color: Theme.textSecondary
+                    font.pixelSize: Theme.bodySize
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Text { text: qsTr("VUZ file path"); color: Theme.textPrimary; font.pixelSize: Theme.bodySize }
+                        Text {
+                            Layout.fillWidth: true
+                            text: viewModel && viewModel.exePath.length > 0 ? viewModel.exePath : qsTr("Not set")
+                            color: Theme.textSecondary
+                            font.pixelSize: Theme.captionSize
+                            elide: Text.ElideMiddle
+                        }
+                    }
+                    Button { objectName: "firstUseSelect"; text: qsTr("Select path"); onClicked: service.selectProgramPath() }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Text {
+                            Layout.fillWidth: true
+                            text: qsTr("Have not downloaded VUZ yet? Click to download")
+                            color: Theme.textPrimary
+                            font.pixelSize: Theme.bodySize
+                            wrapMode: Text.WordWrap
+                        }
+                        Text {
+                            text: service && service.downloadProgress >= 0
+                                  ? (service.downloadProgress > 0 ? qsTr("Downloading %1%").arg(service.downloadProgress)
+                                                                  : qsTr("Initializing, please wait"))
+                                  : qsTr("Download VUZ and set its path")
+                            color: Theme.textSecondary
+                            font.pixelSize: Theme.captionSize
+                        }
+                    }
+                    Button {
+                        objectName: "firstUseDownload"
+                        text: qsTr("Download now")
+                        enabled: !!service && service.downloadProgress < 0
+                        onClicked: service.downloadVUZ()
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8
+                    Item { Layout.fillWidth: true }
+                    Button {
+                        objectName: "firstUseConfirm"
+                        text: qsTr("Confirm")
+                        onClicked: if (viewModel.confirmExePath()) firstUse.visible = false
+                    }
+                    Button {
+                        objectName: "firstUseCancel"
+                        text: qsTr("Cancel")
+                        onClicked: {
+                            firstUse.visible = false
+                            viewModel.cancelExePath()
+                        }
+                    }
                 }
             }
         }

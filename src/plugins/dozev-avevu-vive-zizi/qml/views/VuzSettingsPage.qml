@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The bot plugin's settings: the executable, automatic start and the check before each start,
-// the port of the bot's local interface, and the console's size. Every input is a two-way
-// binding to the settings view model; the folder buttons open the bot program's folders.
+// The bot plugin's settings: the executable (picked, or downloaded from the bot's release with
+// its progress shown), automatic start and the check before each start, the port of the bot's
+// local interface, and the console's size. Every input is a two-way binding to the settings view
+// model; the header imports the global configuration, sets the bot's key and reloads the
+// configuration; the folder buttons open the bot program's folders.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -44,20 +46,56 @@ Rectangle {
         }
     }
 
-    ColumnLayout {
+    Flickable {
         anchors.fill: parent
-        anchors.margins: Theme.pageMargin
+        contentHeight: column.implicitHeight + 2 * Theme.pageMargin
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+    ColumnLayout {
+        id: column
+        x: Theme.pageMargin
+        y: Theme.pageMargin
+        width: parent.width - 2 * Theme.pageMargin
         spacing: 8
 
-        Text {
-            text: qsTr("VUZ Settings")
-            color: Theme.textPrimary
-            font.pixelSize: Theme.titleSize
-            font.weight: Font.DemiBold
+        RowLayout {
+            Layout.fillWidth: true
+            Text {
+                Layout.fillWidth: true
+                text: qsTr("VUZ configuration")
+                color: Theme.textPrimary
+                font.pixelSize: Theme.titleSize
+                font.weight: Font.DemiBold
+            }
+            Button { objectName: "importConfig"; text: qsTr("Import configuration"); flat: true; onClicked: service.selectGlobalFiles() }
+            Button { objectName: "setKey"; text: qsTr("Set VUZ security key"); flat: true; onClicked: service.setEncryptionKey() }
+            Button { objectName: "refreshConfig"; text: qsTr("Refresh global configuration"); flat: true; onClicked: service.refreshConfig() }
         }
         SettingCard {
-            title: qsTr("VUZ executable")
-            description: viewModel && viewModel.exePath.length > 0 ? viewModel.exePath : qsTr("Not set")
+            title: qsTr("VUZ file path")
+            description: service && service.exePath.length > 0 ? service.exePath : qsTr("Not set")
+            Button { objectName: "selectPath"; text: qsTr("Select path"); onClicked: service.selectProgramPath() }
+            Button { text: qsTr("Open file location"); onClicked: service.openFolder("VUZ") }
+        }
+        SettingCard {
+            title: qsTr("Have not downloaded VUZ yet? Click to download")
+            description: service && service.downloadProgress >= 0
+                         ? (service.downloadProgress > 0 ? qsTr("Downloading %1%").arg(service.downloadProgress)
+                                                         : qsTr("Initializing, please wait"))
+                         : qsTr("Download VUZ and set its path")
+            ProgressBar {
+                objectName: "downloadProgress"
+                visible: !!service && service.downloadProgress >= 0
+                from: 0; to: 100
+                value: service ? Math.max(0, service.downloadProgress) : 0
+                Layout.preferredWidth: 160
+            }
+            Button {
+                objectName: "download"
+                text: qsTr("Download now")
+                enabled: !!service && service.downloadProgress < 0
+                onClicked: service.downloadVUZ()
+            }
         }
         SettingCard {
             title: qsTr("Start VUZ when the console opens")
@@ -103,6 +141,6 @@ Rectangle {
             Button { text: qsTr("www"); onClicked: service.openFolder("www") }
             Button { text: qsTr("logs"); onClicked: service.openFolder("Logs") }
         }
-        Item { Layout.fillHeight: true }
+    }
     }
 }

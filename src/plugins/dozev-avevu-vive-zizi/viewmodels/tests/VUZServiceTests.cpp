@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The bot service over the process control and the fake bot program: toggling, the bot list,
-// dropped overlapping requests, and importing configuration files into the bot's folder.
+// dropped overlapping requests, importing configuration files into the bot's folder, and
+// taking an executable that was picked or downloaded (the release server stood in for).
+#include "vuz-viewmodels/DozevAvevuViveZiziPageViewModel.h"
 #include "vuz-viewmodels/VUZService.h"
 #include "vuz-viewmodels/VUZSettingsPageViewModel.h"
 
 #include "vuz/VUZSettings.h"
+#include "vuz/VuzReleaseDownloader.h"
 
 #include "common/Ioc.h"
 #include "common/ServiceCollection.h"
+#include "common/TaskCompletionSource.h"
 #include "http/CurlHttpHandler.h"
 #include "settings/ISettings.h"
 
@@ -161,6 +165,101 @@ TEST_F(BotService, TheSettingsPageKeepsValuesWithinTheirRanges)
     VUZSettings::MaxRangeConsoleMaxLine().SetValue(300);
     page.SetConsoleMaxLine(500);
     EXPECT_EQ(VUZSettings::ConsoleMaxLine().Value(), 900);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BotService, ADownloadSetsThePathOnlyOnceItIsUnpacked)
+{
+    const QString before = VUZSettings::ExePath();
+    std::shared_ptr<Veyra::Common::TaskCompletionSource<QString>> release;
+    std::function<void(int)> report;
+    QStringList runtimes;
+    VUZServiceHooks hooks;
+    hooks.Toast = [this](int icon, const QString& text) { toasts << QString::number(icon) + u' ' + text; };
+    hooks.Download = [&](QString runtimeId, std::function<void(int)> progress) -> QCoro::Task<QString> {
+        runtimes << runtimeId;
+        report = std::move(progress);
+        release = std::make_shared<Veyra::Common::TaskCompletionSource<QString>>();
+        auto done = release->Task();
+        QString path = co_await std::move(done);
+        co_return path;
+    };
+    VUZService downloads(*control, hooks);
+    QList<int> seen;
+    QObject::connect(&downloads, &VUZService::DownloadProgressChanged, [&] { seen << downloads.DownloadProgress(); });
+
+    auto first = downloads.DownloadVUZAsync();
+    EXPECT_FALSE(Await(downloads.DownloadVUZAsync())) << "a second request while one runs is dropped";
+    EXPECT_EQ(runtimes, QStringList{u"linux-x64"_qs});
+    report(40);
+    report(99);
+    EXPECT_EQ(downloads.DownloadProgress(), 99);
+    EXPECT_EQ(VUZSettings::ExePath(), before) << "nothing is set while the archive arrives";
+    const QString unpacked = data.filePath(QStringLiteral("VUZ-6.0/ArchiSteamFarm"));
+    release->TrySetResult(unpacked);
+    EXPECT_TRUE(Await(std::move(first)));
+    EXPECT_EQ(VUZSettings::ExePath(), unpacked);
+    EXPECT_EQ(downloads.ExePath(), unpacked);
+    EXPECT_EQ(seen, (QList<int>{0, 40, 99, -1}));
+    EXPECT_EQ(toasts.last(), u"2 VUZ downloaded successfully"_qs);
+
+    // A refused download (a wrong digest, a 404, an unsafe entry) changes nothing and says why.
+    auto failing = downloads.DownloadVUZAsync();
+    release->TrySetException(std::make_exception_ptr(VuzDownloadException("the archive's SHA-256 differs")));
+    EXPECT_FALSE(Await(std::move(failing)));
+    EXPECT_EQ(VUZSettings::ExePath(), unpacked);
+    EXPECT_EQ(downloads.DownloadProgress(), -1);
+    EXPECT_EQ(toasts.last(), u"4 An error occurred while downloading VUZ files\nthe archive's SHA-256 differs"_qs);
+}
+
+TEST_F(BotService, PickingTheExecutableTakesOnlyARegularFile)
+{
+    std::optional<QString> answer;
+    VUZServiceHooks hooks;
+    hooks.PickFile = [&](QString, QStringList patterns) -> QCoro::Task<std::optional<QString>> {
+        EXPECT_EQ(patterns, QStringList{u"ArchiSteamFarm"_qs});
+        std::optional<QString> picked = answer;
+        co_return picked;
+    };
+    VUZService picker(*control, hooks);
+    const QString before = VUZSettings::ExePath();
+    Await(picker.SelectVUZProgramLocationAsync()); // cancelled
+    answer = home.path(); // a folder
+    Await(picker.SelectVUZProgramLocationAsync());
+    EXPECT_EQ(VUZSettings::ExePath(), before);
+    const QString other = imports.filePath(QStringLiteral("ArchiSteamFarm"));
+    WriteAll(other, "#!/bin/sh\n");
+    answer = other;
+    Await(picker.SelectVUZProgramLocationAsync());
+    EXPECT_EQ(VUZSettings::ExePath(), other);
+}
+
+TEST_F(BotService, TheConsoleAsksForThePathFirstAndThenStartsTheBotWhenTheSettingSays)
+{
+    const QString executable = VUZSettings::ExePath();
+    VUZSettings::AutoRunArchiSteamFarm().SetValue(true);
+    VUZSettings::ArchiSteamFarmExePath().SetValue(QStringLiteral("   "));
+    Veyra::Zentrix::UI::ViewModels::DozevAvevuViveZiziPageViewModel console(*service);
+    EXPECT_TRUE(console.activate()) << "a blank path is no path: the first-use dialog";
+    EXPECT_FALSE(service->IsVUZRuning());
+
+    VUZSettings::ArchiSteamFarmExePath().SetValue(home.path()); // a folder
+    EXPECT_FALSE(console.confirmExePath());
+    EXPECT_EQ(toasts.last(), u"4 Please select or select the correct VUZ executable path"_qs);
+    console.cancelExePath(); // a path is set, but there is nothing to start at it
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !service->IsVUZRunOrStoping(); }, 30000));
+    EXPECT_FALSE(service->IsVUZRuning());
+
+    VUZSettings::ArchiSteamFarmExePath().SetValue(executable);
+    EXPECT_TRUE(console.confirmExePath());
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return service->IsVUZRuning() && !service->IsVUZRunOrStoping(); }, 30000))
+        << toasts.join(u'|').toStdString();
+    EXPECT_FALSE(console.activate()) << "a second activation while it runs starts nothing more";
+    Await(service->ChangeRunningStateAsync(false, false));
+    EXPECT_FALSE(service->IsVUZRuning());
 }
 
 } // namespace

@@ -85,16 +85,11 @@ protected:
         return QDir(data.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
-    // The download folder, inside a private folder: an entry that climbs out of it lands in
-    // `outer`, which the test can check without meeting other programs' files.
-    struct DataFolder {
-        QTemporaryDir outer;
-        QString path() const { return outer.filePath(QStringLiteral("data")); }
-        DataFolder() { QDir().mkpath(path()); }
-    };
-
     LocalHttpServer server;
-    DataFolder data;
+    // The data folder's parent is private too: an entry that climbs out ("../x") is looked for
+    // where only this test writes, not in the shared temporary folder.
+    QTemporaryDir outer;
+    QTemporaryDir data{outer.filePath(QStringLiteral("data-XXXXXX"))};
 };
 
 TEST_F(ReleaseDownload, AVerifiedArchiveIsUnpackedWithAnExecutableBot)
@@ -122,7 +117,7 @@ TEST_F(ReleaseDownload, AVerifiedArchiveIsUnpackedWithAnExecutableBot)
         file.write("x");
     }
     EXPECT_FALSE(VuzReleaseDownloader::VerifyExecutable(executable));
-    EXPECT_FALSE(VuzReleaseDownloader::VerifyExecutable(data.path() + u"/elsewhere"_qs));
+    EXPECT_FALSE(VuzReleaseDownloader::VerifyExecutable(data.filePath(u"elsewhere"_qs)));
     EXPECT_EQ(server.Hits("/win.zip"), 0) << "the Linux asset, not the Windows one";
 }
 

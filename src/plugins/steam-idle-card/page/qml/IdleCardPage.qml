@@ -244,6 +244,28 @@ Rectangle {
                     Text { text: qsTr("%1 cards left").arg(cardsRemaining); color: Theme.textPrimary; font.pixelSize: Theme.captionSize }
                     Text { text: running ? qsTr("Idling") : ""; color: Theme.accent; font.pixelSize: Theme.captionSize; Layout.preferredWidth: 50 }
                     Button {
+                        objectName: "runFirst"
+                        text: qsTr("Run this game first")
+                        flat: true
+                        enabled: !excluded && !running
+                        opacity: enabled ? 1 : 0.35
+                        onClicked: page.viewModel.priorityRun(appId)
+                    }
+                    Button {
+                        id: linksButton
+                        objectName: "openLink"
+                        text: qsTr("Open Link")
+                        flat: true
+                        onClicked: linksMenu.popup(linksButton, 0, linksButton.height)
+                        Menu {
+                            id: linksMenu
+                            MenuItem { text: qsTr("Open Steam store page"); onTriggered: page.viewModel.openLink(appId, "") }
+                            MenuItem { text: qsTr("SteamDB Info"); onTriggered: page.viewModel.openLink(appId, "steamdb") }
+                            MenuItem { text: qsTr("Steam Card Exchange"); onTriggered: page.viewModel.openLink(appId, "steamcardexchange") }
+                            MenuItem { text: qsTr("View in the Steam client"); onTriggered: page.viewModel.openLink(appId, "steam") }
+                        }
+                    }
+                    Button {
                         text: blacklisted ? qsTr("Allow") : qsTr("Leave out")
                         flat: true
                         onClicked: page.viewModel.toggleBlacklist(appId)

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The card-idling sign-in page: the Steam account name and password with the Steam Guard code
-// when Steam asks for one, or the two cookies of a browser session, and the remember choice.
-// Every value binds to the shared sign-in view model (`login` of the page's view model).
+// when Steam asks for one, a QR code for the Steam mobile app, a saved sign-in of the
+// authenticator, or the two cookies of a browser session, and the remember choice. Every value
+// binds to the shared sign-in view model (`login` of the page's view model); the QR sign-in runs
+// while its method is chosen.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -33,8 +35,9 @@ Rectangle {
             wrapMode: Text.WordWrap
         }
 
-        RowLayout {
-            spacing: 16
+        Flow {
+            Layout.fillWidth: true
+            spacing: 12
             RadioButton {
                 id: passwordMethod
                 objectName: "passwordMethod"
@@ -42,6 +45,19 @@ Rectangle {
                 checked: true
             }
             RadioButton {
+                id: qrMethod
+                objectName: "qrMethod"
+                text: qsTr("QR code")
+                onCheckedChanged: if (login) login.SetQrLoginVisible(checked)
+            }
+            RadioButton {
+                id: savedMethod
+                objectName: "savedMethod"
+                text: qsTr("Saved account")
+                onCheckedChanged: if (checked && login) login.loadSavedAccounts()
+            }
+            RadioButton {
+                id: cookieMethod
                 objectName: "cookieMethod"
                 text: qsTr("Browser cookies")
                 enabled: !!login && login.allowCookieLogin
@@ -50,7 +66,9 @@ Rectangle {
 
         StackLayout {
             Layout.fillWidth: true
-            currentIndex: passwordMethod.checked ? 0 : 1
+            currentIndex: qrMethod.checked ? 1 : savedMethod.checked ? 2 : cookieMethod.checked ? 3 : 0
+            // As tall as the method shown, not as the tallest one.
+            Layout.preferredHeight: children[currentIndex] ? children[currentIndex].implicitHeight : 0
             ColumnLayout {
                 spacing: 8
                 TextField {
@@ -75,6 +93,62 @@ Rectangle {
                                                                        : qsTr("Steam Guard code")
                     text: login ? login.guardCode : ""
                     onTextEdited: login.guardCode = text
+                }
+            }
+            ColumnLayout {
+                spacing: 8
+                Rectangle {
+                    Layout.alignment: Qt.AlignHCenter
+                    implicitWidth: 196
+                    implicitHeight: 196
+                    color: "white"
+                    border.color: Theme.cardBorder
+                    radius: 6
+                    Image {
+                        objectName: "qrImage"
+                        anchors.fill: parent
+                        anchors.margins: 8
+                        source: viewModel ? viewModel.qrImageSource : ""
+                        fillMode: Image.PreserveAspectFit
+                        smooth: false
+                    }
+                    BusyIndicator {
+                        anchors.centerIn: parent
+                        running: !!login && login.isQrBusy && (!viewModel || viewModel.qrImageSource.length === 0)
+                        visible: running
+                    }
+                }
+                Text {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: login && login.qrStatusMessage.length > 0 ? login.qrStatusMessage
+                                                                     : qsTr("Scan the code with the Steam mobile app.")
+                    color: login && login.hasQrError ? Theme.critical : Theme.textSecondary
+                    wrapMode: Text.WordWrap
+                }
+                Button {
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: !!login && login.hasQrError
+                    text: qsTr("Try again")
+                    onClicked: login.qrLogin()
+                }
+            }
+            ColumnLayout {
+                spacing: 8
+                ComboBox {
+                    id: savedAccounts
+                    objectName: "savedAccounts"
+                    Layout.fillWidth: true
+                    model: login ? login.savedAccountNames : []
+                    onModelChanged: currentIndex = -1
+                    displayText: currentIndex < 0 ? qsTr("Choose a saved account") : currentText
+                    onActivated: (index) => login.selectSavedAccount(index)
+                }
+                Button {
+                    text: qsTr("Read the authenticator again")
+                    flat: true
+                    enabled: !!login && !login.isBusy
+                    onClicked: login.loadSavedAccounts()
                 }
             }
             ColumnLayout {
@@ -107,8 +181,10 @@ Rectangle {
             Button {
                 objectName: "signIn"
                 text: qsTr("Sign in")
-                enabled: !!login && !login.isBusy
-                onClicked: passwordMethod.checked ? login.login() : login.cookieLogin()
+                visible: !qrMethod.checked
+                enabled: !!login && !login.isBusy && (!savedMethod.checked || savedAccounts.currentIndex >= 0)
+                onClicked: savedMethod.checked ? login.savedAccountLogin()
+                                               : cookieMethod.checked ? login.cookieLogin() : login.login()
             }
             BusyIndicator { running: !!login && login.isBusy; visible: running; implicitWidth: 28; implicitHeight: 28 }
             Item { Layout.fillWidth: true }

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the idle card page and saves a picture of it (scripts/screenshot-idle-card.sh): in
 // "run" a signed-in user with sample badges and a started run (idle children stood in for by a
-// host that only records them), in "signin" the sign-in page shown without a stored session.
+// host that only records them), in "signin" the sign-in page shown without a stored session, in
+// "qr" its QR method with a code from a stand-in of Steam's sign-in, in "saved" its saved-account
+// method with two sample accounts.
 #include "idle-page/IdleCardPageViewModel.h"
 #include "shell/ThemeVariant.h"
 #include "steam-login/SteamLoginViewModel.h"
 #include "web/SteamAccountService.h"
 #include "web/SteamSessionService.h"
+
+#include "common/TaskCompletionSource.h"
 
 #include "IdleSettingsFixture.h"
 #include "MemorySecureStorage.h"
@@ -55,6 +59,27 @@ Badge Sample(std::uint32_t id, const char* name, double hours, int cards, const 
     return badge;
 }
 
+// Steam's QR sign-in as far as showing a code; the phone never confirms.
+class ShowingQrAccounts final : public Veyra::SteamClient::SteamAccountService
+{
+public:
+    using SteamAccountService::SteamAccountService;
+    QCoro::Task<> DoLoginWithQRCodeAsync(std::shared_ptr<SteamLoginState>, QrDisplay display,
+                                         lumora::steam::EAuthTokenPlatformType, std::optional<std::string>,
+                                         std::uint32_t, std::int32_t, Veyra::Common::CancellationToken) override
+    {
+        lumora::steam::CAuthentication_BeginAuthSessionViaQR_Response reply;
+        reply.set_challenge_url("https://s.team/q/1/1234567890123456789");
+        co_await display(reply);
+        auto never = confirmed_->Task();
+        co_await std::move(never);
+    }
+
+private:
+    std::shared_ptr<Veyra::Common::TaskCompletionSource<void>> confirmed_ =
+        std::make_shared<Veyra::Common::TaskCompletionSource<void>>();
+};
+
 void RunFor(int milliseconds)
 {
     QEventLoop wait;
@@ -73,14 +98,14 @@ int main(int argc, char** argv)
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
     const QString theme = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("light");
-    const bool signIn = argc > 3 && QString::fromLocal8Bit(argv[3]) == u"signin";
+    const QString state = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("run");
+    const bool signIn = state != u"run";
     QTemporaryDir settingsFolder;
     IdleCardTest::LoadedIdleSettings settings(settingsFolder.path());
 
     auto sessions = std::make_shared<Veyra::SteamClient::SteamSessionServiceImpl>(
         std::make_shared<LumoraTest::MemorySecureStorage>(), Veyra::SteamClient::SteamSessionServiceImpl::Options{});
-    auto accounts = std::make_shared<Veyra::SteamClient::SteamAccountService>(
-        sessions, Veyra::SteamClient::SteamAccountService::Options{});
+    auto accounts = std::make_shared<ShowingQrAccounts>(sessions, Veyra::SteamClient::SteamAccountService::Options{});
     IdleCardServices services;
     services.LoadSession = [signIn]() -> QCoro::Task<std::shared_ptr<SteamSession>> {
         std::shared_ptr<SteamSession> session;
@@ -118,6 +143,16 @@ int main(int argc, char** argv)
         return std::make_unique<SteamLoginViewModel>(options);
     };
 
+    services.SavedAccountsLoader = [](Veyra::Common::CancellationToken)
+        -> QCoro::Task<std::vector<Veyra::Zentrix::UI::ViewModels::SteamSavedLoginAccount>> {
+        std::vector<Veyra::Zentrix::UI::ViewModels::SteamSavedLoginAccount> saved(2);
+        saved[0].AccountName = QStringLiteral("alice");
+        saved[0].SteamId = 76561198000000001;
+        saved[1].AccountName = QStringLiteral("bob_farm");
+        saved[1].SteamId = 76561198000000002;
+        co_return saved;
+    };
+
     RecordingHost host;
     std::unique_ptr<IdleCardPageViewModel> viewModel;
     IdleRunner runner(
@@ -145,6 +180,15 @@ int main(int argc, char** argv)
     view.rootObject()->setProperty("viewModel", QVariant::fromValue(static_cast<QObject*>(viewModel.get())));
     view.show();
     RunFor(300); // the page's first showing checks the session and loads the badges
+    if (state == u"qr" || state == u"saved") {
+        QObject* method = view.rootObject()->findChild<QObject*>(state == u"qr" ? u"qrMethod"_qs : u"savedMethod"_qs);
+        if (!method) {
+            std::fprintf(stderr, "no sign-in method %s\n", qPrintable(state));
+            return 1;
+        }
+        method->setProperty("checked", true);
+        RunFor(300);
+    }
     if (!signIn) {
         viewModel->startOrStop();
         RunFor(200);

@@ -9,6 +9,7 @@
 
 #include "AwaitTask.h"
 #include "IdleSettingsFixture.h"
+#include "NoSteamSessions.h"
 
 #include <QTemporaryDir>
 
@@ -20,6 +21,7 @@ namespace {
 
 using namespace Veyra::Zentrix::Plugins::SteamIdleCard;
 using IdleCardTest::LoadedIdleSettings;
+using IdleCardTest::NoSessions;
 using LumoraTest::Await;
 using Veyra::Common::Decimal;
 using Veyra::SteamClient::Badge;
@@ -45,18 +47,6 @@ public:
     std::set<std::uint32_t> running;
 };
 
-// Only what the sign-in view model's constructor needs; no test signs in through it.
-class NoSessions final : public ISteamSessionService
-{
-public:
-    bool AddOrSetSeesion(std::shared_ptr<SteamSession>) override { return true; }
-    std::shared_ptr<SteamSession> RentSession(const std::string&) const override { return nullptr; }
-    bool RemoveSession(const std::string&) override { return true; }
-    QCoro::Task<bool> SaveSession(std::shared_ptr<SteamSession>) override { co_return true; }
-    QCoro::Task<std::shared_ptr<SteamSession>> LoadSession() override { co_return std::shared_ptr<SteamSession>(); }
-    QCoro::Task<bool> UnlockParental(std::string, std::string) override { co_return true; }
-};
-
 Badge Row(std::uint32_t appId, int cards, const char* price = "0")
 {
     Badge badge;
@@ -80,6 +70,7 @@ struct Web {
     std::vector<std::shared_ptr<SteamSession>> saved;
     std::optional<std::uint64_t> clientUser;
     std::vector<QString> successes, warnings, infos;
+    std::vector<std::string> events;
     bool steamRunning = true;
     std::vector<std::uint32_t> privateGames;
     std::shared_ptr<NoSessions> sessions = std::make_shared<NoSessions>();
@@ -147,6 +138,7 @@ struct Web {
         s.ShowInfo = [this](const QString& text) { infos.push_back(text); };
         s.SteamRunning = [this] { return steamRunning; };
         s.SteamConnected = [] { return true; };
+        s.TrackEvent = [this](const char* name) { events.emplace_back(name); };
         s.LogAndShow = [this](const char* operation, const std::exception& failure) {
             reports.push_back(std::string(operation) + ": " + failure.what());
         };
@@ -450,6 +442,66 @@ TEST_F(IdleCardSession, IdlingNeedsARunningSteamClient)
     EXPECT_EQ(web.warnings, (std::vector<QString>{u"Steam not launching"_qs}));
     EXPECT_FALSE(runner.RunState());
     EXPECT_TRUE(host.running.empty());
+}
+
+TEST_F(IdleCardSession, AStartIsCountedOnceAndRefusedForAnotherSteamClientAccount)
+{
+    web.stored = StoredSession();
+    web.clientUser = 76561198000000001;
+    web.answers = {Answer({Row(7, 3)})};
+    Make();
+    Await(model->CheckLoginAndLoadAsync());
+    model->startOrStop();
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return runner.RunState(); }, 10000));
+    model->startOrStop(); // the stop is not a run
+    EXPECT_FALSE(runner.RunState());
+    EXPECT_EQ(web.events, (std::vector<std::string>{"IdleCardRun"}));
+
+    web.clientUser = 76561198000000099;
+    web.warnings.clear();
+    model->startOrStop();
+    ASSERT_EQ(web.warnings.size(), 1U);
+    EXPECT_TRUE(web.warnings[0].contains(u"inconsistent with the current Steam client account"_qs));
+    EXPECT_FALSE(runner.RunState());
+    EXPECT_TRUE(host.running.empty());
+    EXPECT_EQ(web.events.size(), 1U);
+}
+
+TEST_F(IdleCardSession, RunThisGameFirstRefusesExcludedGames)
+{
+    web.stored = StoredSession();
+    web.privateGames = {8};
+    web.answers = {Answer({Row(7, 3), Row(8, 2), Row(9, 1)})};
+    Make();
+    Await(model->CheckLoginAndLoadAsync());
+    model->ToggleBlacklistIdleGame(9);
+    model->priorityRun(8);
+    model->priorityRun(9);
+    ASSERT_EQ(web.warnings.size(), 2U);
+    EXPECT_TRUE(web.warnings[0].startsWith(u"This game is excluded from idling."_qs));
+    EXPECT_TRUE(host.running.empty());
+    EXPECT_FALSE(runner.RunState());
+
+    model->priorityRun(7);
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return runner.RunState(); }, 10000));
+    EXPECT_EQ(host.running, (std::set<std::uint32_t>{7}));
+    EXPECT_EQ(web.badgeRequests, 1) << "the page's rows, no new load";
+}
+
+TEST_F(IdleCardSession, AGamesLinksOpenItsPages)
+{
+    std::vector<QString> opened;
+    IdleCardServices services = web.Services();
+    services.OpenUrl = [&](const QString& url) { opened.push_back(url); };
+    model = std::make_unique<IdleCardPageViewModel>(runner, host, services);
+    for (const char* kind : {"", "steamdb", "steamcardexchange", "steam"}) {
+        model->openLink(620, QString::fromLatin1(kind));
+    }
+    model->openLink(0, QString());
+    EXPECT_EQ(opened,
+              (std::vector<QString>{u"https://store.steampowered.com/app/620"_qs, u"https://steamdb.info/app/620"_qs,
+                                    u"https://www.steamcardexchange.net/index.php?gamepage-appid-620"_qs,
+                                    u"steam://nav/games/details/620"_qs}));
 }
 
 TEST_F(IdleCardSession, ThePageSettingsStayWithinWhatThePageOffers)

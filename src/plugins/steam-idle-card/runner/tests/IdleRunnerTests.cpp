@@ -4,6 +4,8 @@
 // limits that end a run instead of deciding again forever.
 #include "idle-runner/IdleRunner.h"
 
+#include "common/TaskCompletionSource.h"
+
 #include "AwaitTask.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@ namespace {
 
 using namespace Veyra::Zentrix::Plugins::SteamIdleCard;
 using LumoraTest::Await;
+using Loaded = std::optional<std::vector<IdleGame>>;
 
 class FakeHost final : public IIdleAppHost
 {
@@ -50,9 +53,16 @@ struct Fixture {
     IdleRunnerSettings settings;
     std::vector<std::optional<std::vector<IdleGame>>> loads; // one per load, the last repeats
     int loaded = 0;
+    // When set, the next load waits for it (a slow badge page, or a PIN dialog).
+    std::shared_ptr<Veyra::Common::TaskCompletionSource<Loaded>> gate;
     QStringList completed, stopped;
     IdleRunner runner{host,
                       [this]() -> QCoro::Task<std::optional<std::vector<IdleGame>>> {
+                          if (const auto waiting = std::exchange(gate, nullptr)) {
+                              auto answer = waiting->Task();
+                              Loaded games = co_await std::move(answer);
+                              co_return games;
+                          }
                           const std::size_t i =
                               std::min<std::size_t>(static_cast<std::size_t>(loaded), loads.size() - 1);
                           ++loaded;
@@ -192,6 +202,72 @@ TEST(IdleRunner, StoppingResetsTheIdleTimeAndEndsEveryChild)
     EXPECT_TRUE(f.host.running.empty());
     EXPECT_EQ(f.runner.IdleTimeMilliseconds(), 0);
     EXPECT_FALSE(f.runner.RunState());
+}
+
+TEST(IdleRunner, ALoadInProgressHoldsBackEveryOtherChangeOfTheGames)
+{
+    Fixture f;
+    f.loads = {std::vector<IdleGame>{Game(10, 5), Game(20, 5), Game(30, 5)}};
+    ASSERT_TRUE(Await(f.runner.StartAsync()));
+    EXPECT_EQ(f.host.running, (std::set<std::uint32_t>{10}));
+
+    auto gate = std::make_shared<Veyra::Common::TaskCompletionSource<Loaded>>();
+    f.gate = gate;
+    QCoro::Task<> check = f.runner.DropCheckAsync();
+    ASSERT_TRUE(f.runner.IsLocked());
+    QCoro::Task<> next = f.runner.ManualRunNextAsync();
+    QCoro::Task<bool> first = f.runner.PriorityRunAsync(30, {});
+    f.Ticks(49);
+    QCoro::Task<> switchPoint = f.runner.AutoNextTick(); // 5 s: waits for the lock
+    f.Ticks(30);
+    QCoro::Task<> secondCheck = f.runner.DropCheckAsync();
+    EXPECT_TRUE(f.host.running.empty()) << "nothing starts while the drop check reloads";
+    EXPECT_EQ(f.runner.IdleTimeMilliseconds(), 5000) << "a tick waiting at the lock holds the loop";
+    EXPECT_EQ(f.loaded, 1) << "a second drop check while one runs is skipped";
+
+    gate->TrySetResult(std::vector<IdleGame>{Game(10, 5), Game(20, 5), Game(30, 5)});
+    Await(std::move(check));
+    Await(std::move(next));
+    EXPECT_TRUE(Await(std::move(first)));
+    Await(std::move(switchPoint));
+    Await(std::move(secondCheck));
+    // In arrival order: the check keeps 10, next moves to 20, "run first" takes 30 and pauses the
+    // switching, so the waiting switch point changes nothing.
+    EXPECT_EQ(f.host.running, (std::set<std::uint32_t>{30}));
+    EXPECT_TRUE(f.runner.IsAutoNextPaused());
+    EXPECT_FALSE(f.runner.IsLocked());
+    EXPECT_EQ(f.loaded, 1);
+}
+
+TEST(IdleRunner, RunThisGameFirst)
+{
+    Fixture f;
+    f.loads = {std::vector<IdleGame>{Game(10, 5), Game(20, 5), Game(30, 5)}};
+    ASSERT_TRUE(Await(f.runner.StartAsync()));
+    EXPECT_TRUE(Await(f.runner.PriorityRunAsync(30, {})));
+    EXPECT_EQ(f.host.running, (std::set<std::uint32_t>{30}));
+    EXPECT_EQ(f.runner.CurrentIdle(), 30u);
+    f.Ticks(100);
+    EXPECT_EQ(f.host.running, (std::set<std::uint32_t>{30})) << "the switching stays paused";
+    EXPECT_FALSE(Await(f.runner.PriorityRunAsync(99, {}))) << "not in the list";
+    EXPECT_EQ(f.host.running, (std::set<std::uint32_t>{30}));
+
+    // Without a run it starts one over the page's list, excluded games refused.
+    Fixture idle;
+    IdleGame blacklisted = Game(2, 5);
+    blacklisted.Blacklisted = true;
+    IdleGame hidden = Game(3, 5);
+    hidden.Private = true;
+    const std::vector<IdleGame> page{Game(1, 5), blacklisted, hidden, Game(4, 5)};
+    EXPECT_FALSE(Await(idle.runner.PriorityRunAsync(2, page)));
+    EXPECT_FALSE(Await(idle.runner.PriorityRunAsync(3, page)));
+    EXPECT_FALSE(idle.runner.RunState());
+    EXPECT_TRUE(idle.host.running.empty());
+    EXPECT_TRUE(Await(idle.runner.PriorityRunAsync(4, page)));
+    EXPECT_TRUE(idle.runner.RunState());
+    EXPECT_TRUE(idle.runner.LoopsRunning());
+    EXPECT_EQ(idle.host.running, (std::set<std::uint32_t>{4}));
+    EXPECT_EQ(idle.loaded, 0) << "the page's rows, not a new load";
 }
 
 } // namespace
