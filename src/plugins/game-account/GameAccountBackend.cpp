@@ -308,6 +308,9 @@ QCoro::Task<GameAccountResult> GameAccountBackend::SwitchSteam(SteamSwitchTarget
         co_return Failure(QStringLiteral("Failed to retrieve Steam user information"));
     }
     const bool switched = co_await steamSwitcher_->SwapToAccount(std::move(target), std::move(stillValid));
+    if (options_.SteamUsersChanged) {
+        options_.SteamUsersChanged(); // the sign-in flags of Steam's list
+    }
     if (!switched) {
         co_return Failure(steamSwitcher_->LastMessage().isEmpty() ? QStringLiteral("Steam could not be switched")
                                                                   : steamSwitcher_->LastMessage());
@@ -367,6 +370,9 @@ GameAccountResult GameAccountBackend::DeleteAccount(const QString& platform, con
         for (const auto& user : users) {
             if (QString::number(user.SteamId64) == accountId) {
                 if (Veyra::SteamClient::DeleteLocalUserData(folder, user, deleteUserData)) {
+                    if (options_.SteamUsersChanged) {
+                        options_.SteamUsersChanged();
+                    }
                     return {GameAccountOutcome::Done, {}, {}};
                 }
             }

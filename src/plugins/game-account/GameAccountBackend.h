@@ -46,6 +46,9 @@ public:
         std::function<QCoro::Task<std::optional<Veyra::Zentrix::UI::ViewModels::GameAccountWebDetails>>(
             std::uint64_t steamId64)>
             LookupWebDetails;
+        // Steam's remembered list changed here (an account switched to or removed): whoever
+        // keeps a copy of it reads it again.
+        std::function<void()> SteamUsersChanged;
     };
 
     explicit GameAccountBackend(Options options);

@@ -101,6 +101,11 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
             }
             co_return details;
         };
+        options.SteamUsersChanged = [] {
+            if (const auto connect = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::SteamConnectService>()) {
+                connect->RefreshSteamUsers(false);
+            }
+        };
         return std::make_shared<GameAccountBackend>(std::move(options));
     });
     services.AddSingleton<Veyra::Zentrix::UI::ViewModels::GameAccountPageViewModel>(
@@ -231,14 +236,13 @@ QCoro::Task<> Plugin::OnInitializeAsync()
         }
     };
     source.UnnamedText = PluginTexts::Get(u"SteamAccount", u"Steam account name");
-    source.Switch = [weakBackend, weakConnect](const Veyra::SteamClient::SteamUser& user,
-                                               std::function<bool()> stillValid) {
+    source.Switch = [weakBackend](const Veyra::SteamClient::SteamUser& user, std::function<bool()> stillValid) {
         const auto service = weakBackend.lock();
         if (!service) {
             return;
         }
-        auto run = [](std::shared_ptr<GameAccountBackend> backend, std::weak_ptr<SteamConnectService> steam,
-                      Veyra::SteamClient::SteamUser target, std::function<bool()> valid) -> QCoro::Task<> {
+        auto run = [](std::shared_ptr<GameAccountBackend> backend, Veyra::SteamClient::SteamUser target,
+                      std::function<bool()> valid) -> QCoro::Task<> {
             QCoro::Task<Veyra::Zentrix::UI::ViewModels::GameAccountResult> task =
                 backend->SwitchSteamFromTray(std::move(target), std::move(valid));
             const auto result = co_await std::move(task);
@@ -247,11 +251,8 @@ QCoro::Task<> Plugin::OnInitializeAsync()
                 !result.Message.isEmpty()) {
                 toast->Show(Veyra::Common::ToastIcon::Error, result.Message, std::nullopt);
             }
-            if (const auto connectService = steam.lock()) {
-                connectService->RefreshSteamUsers(false); // the flags Steam's list has now
-            }
         };
-        Veyra::Common::TaskExtensions::ForgetAndDispose(run(service, weakConnect, user, std::move(stillValid)));
+        Veyra::Common::TaskExtensions::ForgetAndDispose(run(service, user, std::move(stillValid)));
     };
     tray_ = std::make_shared<SteamTrayAccounts>(std::move(source));
     SteamTrayAccounts* tray = tray_.get();

@@ -166,6 +166,8 @@ TEST_F(SteamFilesSwitch, DeletingAnAccountKeepsItsUserDataUnlessAskedToRemoveIt)
     options.DataRoot = (home_ / "data").string();
     options.Steam = std::make_shared<Veyra::SteamClient::SteamServiceImpl>(settings_);
     options.SteamDir = [this] { return steam_.string(); };
+    int changes = 0;
+    options.SteamUsersChanged = [&changes] { ++changes; };
     GameAccountBackend backend(std::move(options));
     const auto carolId = QString::number(76561197960265730ull);
     Write(steam_ / "userdata/2/config/localconfig.vdf", "\"UserLocalConfigStore\"\n{\n}\n");
@@ -185,4 +187,5 @@ TEST_F(SteamFilesSwitch, DeletingAnAccountKeepsItsUserDataUnlessAskedToRemoveIt)
     // An account Steam does not remember is a failure, not a success.
     EXPECT_EQ(backend.DeleteAccount(QStringLiteral("Steam"), carolId, false).Outcome,
               Veyra::Zentrix::UI::ViewModels::GameAccountOutcome::Failed);
+    EXPECT_EQ(changes, 2) << "the tray's copy of the list is read again after each removal";
 }
