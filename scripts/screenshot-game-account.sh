@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Pictures of the account-switching page (the Steam tab, a table platform's tab, and the offer to
-# save an unsaved signed-in account) over made-up accounts, taken under Xvfb in the light and
-# dark themes.
+# Pictures of the account-switching page (the Steam tab, a table platform's tab, the offer to
+# save an unsaved signed-in account, the launcher-path dialog and the family sharing dialog) over
+# made-up accounts, taken under Xvfb in the light and dark themes.
 #
 #   scripts/screenshot-game-account.sh [build folder] [output folder]
 set -euo pipefail
@@ -22,7 +22,7 @@ out="${2:-screenshots}"
 tests="$(cd "$build/tests" && pwd)"
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
-for scene in steam table unsaved; do
+for scene in steam table unsaved settings sharing menu; do
   for theme in light dark; do
     xvfb-run -a -s "-screen 0 1280x1100x24" "$0" --inner "$tests" "$theme" "$scene" "$out/game-account-$scene-$theme.png"
     echo "$out/game-account-$scene-$theme.png"

@@ -2,18 +2,23 @@
 #include "game-account/GameAccountBackend.h"
 
 #include "game-account/AccountShortcut.h"
+#include "game-account/FamilySharing.h"
 
 #include "game-account/GameAccountSettings.h"
 
 #include "local/SteamLocalFiles.h"
+#include "system/File.h"
 
 #include <QFuture>
 #include <QPromise>
 #include <QThreadPool>
+#include <QUrl>
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <system_error>
 
@@ -199,6 +204,10 @@ QCoro::Task<std::vector<GameAccountEntry>> GameAccountBackend::LoadAccounts(QStr
             }
             entry.IsRecentLogin = user.MostRecent;
             entry.RememberPassword = user.RememberPassword;
+            if (const auto web = KnownWebDetails(static_cast<std::uint64_t>(user.SteamId64))) {
+                entry.ImagePath = web->ImagePath;
+                entry.AvatarFramePath = web->AvatarFramePath;
+            }
             entries.push_back(std::move(entry));
         }
         co_return entries;
@@ -212,9 +221,19 @@ QCoro::Task<std::vector<GameAccountEntry>> GameAccountBackend::LoadAccounts(QStr
     struct Listing {
         OrderedTextMap Ids;
         std::optional<std::string> Current;
+        std::map<std::string, std::string> Avatars; // id -> "avatar.png" of its folder
     };
     auto work = [switcher, rowCopy] {
-        return Listing{switcher.StoreOf(rowCopy).ReadIds(), switcher.GetUniqueId(rowCopy)};
+        const auto store = switcher.StoreOf(rowCopy);
+        Listing listing{store.ReadIds(), switcher.GetUniqueId(rowCopy), {}};
+        for (const auto& [id, name] : listing.Ids) {
+            std::error_code ec;
+            if (const auto folder = store.AccountFolder(name);
+                folder && fs::is_regular_file(*folder + "/avatar.png", ec)) {
+                listing.Avatars[id] = *folder + "/avatar.png";
+            }
+        }
+        return listing;
     };
     QCoro::Task<Listing> task = OffThread<Listing>(std::move(work));
     const auto listing = co_await std::move(task);
@@ -226,6 +245,9 @@ QCoro::Task<std::vector<GameAccountEntry>> GameAccountBackend::LoadAccounts(QStr
         entry.DisplayName = entry.AccountName;
         entry.AliasName = remarks(entry.AccountId).value_or(QString());
         entry.IsRecentLogin = listing.Current && *listing.Current == id;
+        if (const auto avatar = listing.Avatars.find(id); avatar != listing.Avatars.end()) {
+            entry.ImagePath = QUrl::fromLocalFile(QString::fromStdString(avatar->second)).toString();
+        }
         entries.push_back(std::move(entry));
     }
     co_return entries;
@@ -245,19 +267,12 @@ QCoro::Task<GameAccountResult> GameAccountBackend::SwitchTo(QString platform, QS
                     static_cast<std::int32_t>(user.State), user.WantsOfflineMode, user.SkipOfflineModeWarning};
             }
         }
-        if (!target || !steamSwitcher_) {
+        if (!target) {
             co_return Failure(QStringLiteral("Failed to retrieve Steam user information"));
         }
-        const bool switched = co_await steamSwitcher_->SwapToAccount(target);
-        if (!switched) {
-            co_return Failure(steamSwitcher_->LastMessage().isEmpty() ? QStringLiteral("Steam could not be switched")
-                                                                      : steamSwitcher_->LastMessage());
-        }
-        GameAccountResult done{GameAccountOutcome::Done, {}, {}};
-        if (!steamSwitcher_->LastMessage().isEmpty()) {
-            done.Warnings << steamSwitcher_->LastMessage();
-        }
-        co_return done;
+        QCoro::Task<GameAccountResult> task = SwitchSteam(*target, {});
+        const GameAccountResult result = co_await std::move(task);
+        co_return result;
     }
     const auto row = Row(platform);
     if (!row) {
@@ -273,6 +288,38 @@ QCoro::Task<GameAccountResult> GameAccountBackend::SwitchTo(QString platform, QS
     QCoro::Task<SwitchResult> task = OffThread<SwitchResult>(std::move(work));
     const auto result = co_await std::move(task);
     co_return FromSwitch(result);
+}
+
+QCoro::Task<GameAccountResult> GameAccountBackend::SwitchSteamFromTray(Veyra::SteamClient::SteamUser user,
+                                                                       std::function<bool()> stillValid)
+{
+    SteamSwitchTarget target{QString::fromStdString(user.AccountName.value_or("")),
+                             static_cast<std::uint64_t>(user.SteamId64), static_cast<std::int32_t>(user.State),
+                             user.WantsOfflineMode, user.SkipOfflineModeWarning};
+    QCoro::Task<GameAccountResult> task = SwitchSteam(std::move(target), std::move(stillValid));
+    const GameAccountResult result = co_await std::move(task);
+    co_return result;
+}
+
+QCoro::Task<GameAccountResult> GameAccountBackend::SwitchSteam(SteamSwitchTarget target,
+                                                               std::function<bool()> stillValid)
+{
+    if (!steamSwitcher_) {
+        co_return Failure(QStringLiteral("Failed to retrieve Steam user information"));
+    }
+    const bool switched = co_await steamSwitcher_->SwapToAccount(std::move(target), std::move(stillValid));
+    if (options_.SteamUsersChanged) {
+        options_.SteamUsersChanged(); // the sign-in flags of Steam's list
+    }
+    if (!switched) {
+        co_return Failure(steamSwitcher_->LastMessage().isEmpty() ? QStringLiteral("Steam could not be switched")
+                                                                  : steamSwitcher_->LastMessage());
+    }
+    GameAccountResult done{GameAccountOutcome::Done, {}, {}};
+    if (!steamSwitcher_->LastMessage().isEmpty()) {
+        done.Warnings << steamSwitcher_->LastMessage();
+    }
+    co_return done;
 }
 
 QCoro::Task<GameAccountResult> GameAccountBackend::SaveCurrent(QString platform, QString accountName)
@@ -313,7 +360,8 @@ QCoro::Task<GameAccountResult> GameAccountBackend::LoginNew(QString platform)
     co_return FromSwitch(result);
 }
 
-GameAccountResult GameAccountBackend::DeleteAccount(const QString& platform, const QString& accountId)
+GameAccountResult GameAccountBackend::DeleteAccount(const QString& platform, const QString& accountId,
+                                                    bool deleteUserData)
 {
     if (platform == QLatin1String(SteamName)) {
         const std::string folder = options_.SteamDir ? options_.SteamDir() : std::string();
@@ -321,8 +369,10 @@ GameAccountResult GameAccountBackend::DeleteAccount(const QString& platform, con
         Veyra::SteamClient::TryGetRememberUserList(folder, users);
         for (const auto& user : users) {
             if (QString::number(user.SteamId64) == accountId) {
-                // Steam's own data of the account ("userdata") is kept.
-                if (Veyra::SteamClient::DeleteLocalUserData(folder, user, false)) {
+                if (Veyra::SteamClient::DeleteLocalUserData(folder, user, deleteUserData)) {
+                    if (options_.SteamUsersChanged) {
+                        options_.SteamUsersChanged();
+                    }
                     return {GameAccountOutcome::Done, {}, {}};
                 }
             }
@@ -338,6 +388,39 @@ GameAccountResult GameAccountBackend::DeleteAccount(const QString& platform, con
         return Failure(QString::fromStdString(removed.Error));
     }
     return {GameAccountOutcome::Done, {}, {}};
+}
+
+GameAccountResult GameAccountBackend::SetAvatar(const QString& platform, const QString& accountId,
+                                                const QString& imagePath)
+{
+    const auto row = Row(platform);
+    if (!row || imagePath.isEmpty()) {
+        return Failure(QStringLiteral("Only the accounts of the other platforms take an avatar image"));
+    }
+    const auto store = SwitcherFor(*row).StoreOf(*row);
+    OrderedTextMap ids;
+    try {
+        ids = store.ReadIds();
+    } catch (const std::exception& failure) {
+        return Failure(QString::fromUtf8(failure.what()));
+    }
+    const auto saved =
+        std::find_if(ids.begin(), ids.end(), [&](const auto& entry) { return entry.first == accountId.toStdString(); });
+    const auto folder = saved != ids.end() ? store.AccountFolder(saved->second) : std::nullopt;
+    if (!folder) {
+        return Failure(QStringLiteral("The account is not saved"));
+    }
+    // A byte-for-byte copy, whatever the picture's format; the picked file is only read.
+    auto bytes = Veyra::Common::ReadRegularFile(imagePath.toStdString());
+    if (!bytes) {
+        return Failure(QString::fromStdString(bytes.Error().Message));
+    }
+    const std::string target = *folder + "/avatar.png";
+    const auto written = Veyra::Common::ReplaceFileAtomically(target, bytes.Value(), {.Mode = 0644});
+    if (!written) {
+        return Failure(QString::fromStdString(written.Error().Message));
+    }
+    return {GameAccountOutcome::Done, QString::fromStdString(target), {}};
 }
 
 GameAccountResult GameAccountBackend::CreateShortcut(const QString& platform, const QString& accountId)
@@ -377,6 +460,112 @@ void GameAccountBackend::SetRemark(const QString& platform, const QString& accou
     } else {
         GameAccountSettings::AccountRemarks().Set(key, remark);
     }
+}
+
+} // namespace Veyra::Zentrix::Plugins::GameAccount
+
+namespace Veyra::Zentrix::Plugins::GameAccount {
+
+QString GameAccountBackend::StoredLauncherPath(const QString& platform)
+{
+    const auto row = Row(platform);
+    const auto path = row ? UserPath(*row) : std::nullopt;
+    return path ? QString::fromStdString(*path) : QString();
+}
+
+QString GameAccountBackend::LauncherFileName(const QString& platform)
+{
+    const auto row = Row(platform);
+    if (!row || !row->DefaultExePath) {
+        return {};
+    }
+    // The table writes Windows paths.
+    QString path = QString::fromStdString(*row->DefaultExePath);
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path.section(QLatin1Char('/'), -1);
+}
+
+void GameAccountBackend::StoreLauncherPath(const QString& platform, const QString& path)
+{
+    if (!Row(platform) || path.isEmpty()) {
+        return;
+    }
+    auto settings = std::make_shared<Veyra::Zentrix::Client::GameAccountPlatformSettings>();
+    settings->PlatformPath = path;
+    GameAccountSettings::PlatformSettings().Set(platform, settings);
+}
+
+QCoro::Task<std::optional<GameAccountWebDetails>> GameAccountBackend::WebDetails(QString accountId)
+{
+    bool ok = false;
+    const std::uint64_t steamId64 = accountId.toULongLong(&ok);
+    if (!ok || !options_.LookupWebDetails) {
+        co_return std::nullopt;
+    }
+    std::optional<GameAccountWebDetails> details;
+    try {
+        QCoro::Task<std::optional<GameAccountWebDetails>> lookup = options_.LookupWebDetails(steamId64);
+        details = co_await std::move(lookup);
+    } catch (const std::exception&) {
+        details.reset(); // no network, a private profile: the account keeps what Steam's files gave
+    }
+    if (details) {
+        webDetails_[steamId64] = *details;
+    }
+    co_return details;
+}
+
+std::vector<FamilyShareEntry> GameAccountBackend::ReadFamilySharing() const
+{
+    const std::string folder = options_.SteamDir ? options_.SteamDir() : std::string();
+    std::vector<FamilyShareEntry> entries;
+    for (const auto& read : ReadSharedLibraryList(folder, GameAccountSettings::DisableAuthorizedDevice().Items())) {
+        FamilyShareEntry entry;
+        entry.SteamId3_Int = read.SteamId3_Int;
+        entry.Timeused = read.Timeused;
+        entry.Description = QString::fromStdString(read.Description.value_or(std::string()));
+        entry.Tokenid = QString::fromStdString(read.Tokenid.value_or(std::string()));
+        entry.Disable = read.Disable;
+        entry.SteamNickName = QString::fromStdString(read.SteamNickName.value_or(std::string()));
+        if (const auto web = KnownWebDetails(read.SteamId64())) {
+            entry.AvatarMedium = web->ImagePath;
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+bool GameAccountBackend::SaveFamilySharing(const std::vector<FamilyShareEntry>& entries)
+{
+    std::vector<SharedLibraryEntry> list;
+    for (const auto& entry : entries) {
+        SharedLibraryEntry item;
+        item.SteamId3_Int = entry.SteamId3_Int;
+        item.Timeused = entry.Timeused;
+        item.Description = entry.Description.toStdString();
+        item.Tokenid = entry.Tokenid.toStdString();
+        item.Disable = entry.Disable;
+        list.push_back(std::move(item));
+    }
+    const std::string folder = options_.SteamDir ? options_.SteamDir() : std::string();
+    auto written = WriteSharedLibraryList(folder, std::move(list));
+    GameAccountSettings::DisableAuthorizedDevice().SetItems(std::move(written.SwitchedOff));
+    return written.Written;
+}
+
+QCoro::Task<> GameAccountBackend::RestartSteam()
+{
+    if (!options_.Steam) {
+        co_return;
+    }
+    co_await options_.Steam->TryKillSteamProcess();
+    options_.Steam->StartSteam(options_.SteamStartParameter ? options_.SteamStartParameter() : std::nullopt);
+}
+
+std::optional<GameAccountWebDetails> GameAccountBackend::KnownWebDetails(std::uint64_t steamId64) const
+{
+    const auto found = webDetails_.find(steamId64);
+    return found != webDetails_.end() ? std::optional(found->second) : std::nullopt;
 }
 
 } // namespace Veyra::Zentrix::Plugins::GameAccount

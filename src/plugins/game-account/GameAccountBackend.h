@@ -7,6 +7,7 @@
 #pragma once
 
 #include "game-account-viewmodels/IGameAccountBackend.h"
+#include "game-account-viewmodels/SteamFamilyShareViewModel.h"
 
 #include "game-account/BasicPlatformSwitcher.h"
 #include "game-account/PlatformTable.h"
@@ -14,7 +15,11 @@
 
 #include "steam/ISteamService.h"
 
+#include "local/SteamLocalFiles.h"
+
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +42,13 @@ public:
         // Where desktop shortcuts go, and the program they start.
         QString DesktopFolder;
         QString Executable;
+        // Steam's web profile of an account (pictures); none leaves the accounts as read.
+        std::function<QCoro::Task<std::optional<Veyra::Zentrix::UI::ViewModels::GameAccountWebDetails>>(
+            std::uint64_t steamId64)>
+            LookupWebDetails;
+        // Steam's remembered list changed here (an account switched to or removed): whoever
+        // keeps a copy of it reads it again.
+        std::function<void()> SteamUsersChanged;
     };
 
     explicit GameAccountBackend(Options options);
@@ -49,16 +61,38 @@ public:
     QCoro::Task<Veyra::Zentrix::UI::ViewModels::GameAccountResult> SaveCurrent(QString platform,
                                                                                QString accountName) override;
     QCoro::Task<Veyra::Zentrix::UI::ViewModels::GameAccountResult> LoginNew(QString platform) override;
-    Veyra::Zentrix::UI::ViewModels::GameAccountResult DeleteAccount(const QString& platform,
-                                                                    const QString& accountId) override;
+    Veyra::Zentrix::UI::ViewModels::GameAccountResult DeleteAccount(const QString& platform, const QString& accountId,
+                                                                    bool deleteUserData) override;
+    Veyra::Zentrix::UI::ViewModels::GameAccountResult SetAvatar(const QString& platform, const QString& accountId,
+                                                                const QString& imagePath) override;
+    // A switch asked for by a tray row: refused without a message when `stillValid` says no
+    // (before or after Steam is ended).
+    QCoro::Task<Veyra::Zentrix::UI::ViewModels::GameAccountResult>
+    SwitchSteamFromTray(Veyra::SteamClient::SteamUser user, std::function<bool()> stillValid);
     Veyra::Zentrix::UI::ViewModels::GameAccountResult CreateShortcut(const QString& platform,
                                                                      const QString& accountId) override;
     void SetRemark(const QString& platform, const QString& accountId, const QString& remark) override;
+    QString StoredLauncherPath(const QString& platform) override;
+    QString LauncherFileName(const QString& platform) override;
+    void StoreLauncherPath(const QString& platform, const QString& path) override;
+    QCoro::Task<std::optional<Veyra::Zentrix::UI::ViewModels::GameAccountWebDetails>>
+    WebDetails(QString accountId) override;
+    // Steam's family library sharing list with the entries the user switched off, saving it
+    // (false when Steam's config.vdf could not be written; the switched-off entries are stored
+    // all the same), and ending and starting Steam so that it takes the change.
+    std::vector<Veyra::Zentrix::UI::ViewModels::FamilyShareEntry> ReadFamilySharing() const;
+    bool SaveFamilySharing(const std::vector<Veyra::Zentrix::UI::ViewModels::FamilyShareEntry>& entries);
+    QCoro::Task<> RestartSteam();
+
+    // The pictures the web profiles gave so far, by SteamID64 (UI thread).
+    std::optional<Veyra::Zentrix::UI::ViewModels::GameAccountWebDetails> KnownWebDetails(std::uint64_t steamId64) const;
 
     // The Steam switcher; null without a Steam service.
     SteamPlatformSwitcher* Steam() { return steamSwitcher_.get(); }
 
 private:
+    QCoro::Task<Veyra::Zentrix::UI::ViewModels::GameAccountResult> SwitchSteam(SteamSwitchTarget target,
+                                                                               std::function<bool()> stillValid);
     std::optional<PlatformAccount> Row(const QString& platform) const;
     std::optional<std::string> UserPath(const PlatformAccount& row) const;
     BasicPlatformSwitcher SwitcherFor(const PlatformAccount& row) const;
@@ -67,6 +101,7 @@ private:
     Options options_;
     std::vector<PlatformAccount> table_;
     std::unique_ptr<SteamPlatformSwitcher> steamSwitcher_;
+    std::map<std::uint64_t, Veyra::Zentrix::UI::ViewModels::GameAccountWebDetails> webDetails_;
 };
 
 } // namespace Veyra::Zentrix::Plugins::GameAccount

@@ -4,6 +4,7 @@
 
 #include "game-account/GameAccountBackend.h"
 #include "game-account/GameAccountSettings.h"
+#include "game-account/SteamTrayAccounts.h"
 
 #include "game-account-viewmodels/GameAccountPageViewModel.h"
 
@@ -13,10 +14,20 @@
 #include "settings/SteamSettings.h"
 
 #include "common/Ioc.h"
+#include "common/Log.h"
 #include "common/ServiceCollection.h"
+#include "common/TaskExtensions.h"
 #include "local/SteamServiceImpl.h"
 #include "plugin-api/IPluginHost.h"
+#include "plugin-api/TrayMenus.h"
+#include "shell/App.h"
+#include "shell/AppCommands.h"
+#include "shell/Dialogs.h"
+#include "shell/ShellController.h"
+#include "steam-connect/SteamConnectService.h"
 #include "toast/IToast.h"
+#include "utils/FilePicker2.h"
+#include "web/SteamWebLookups.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
@@ -80,13 +91,46 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
         options.SteamStartParameter = [] {
             return Veyra::Zentrix::Client::SteamSettings::SteamStratParameter().Value();
         };
+        std::weak_ptr<Veyra::SteamClient::SteamworksWebApiService> web =
+            provider.GetService<Veyra::SteamClient::SteamworksWebApiService>();
+        options.LookupWebDetails = [web](std::uint64_t steamId64)
+            -> QCoro::Task<std::optional<Veyra::Zentrix::UI::ViewModels::GameAccountWebDetails>> {
+            const auto service = web.lock();
+            if (!service) {
+                co_return std::nullopt;
+            }
+            const Veyra::SteamClient::SteamWebUser user = co_await service->GetUserInfo(steamId64);
+            Veyra::Zentrix::UI::ViewModels::GameAccountWebDetails details;
+            // Only web addresses of Steam's own servers reach the cards, and only https ones.
+            const auto https = [](const std::optional<std::string>& text) {
+                const auto url = StaticAvatarUrl(QString::fromStdString(text.value_or(std::string())));
+                return url.value_or(QString());
+            };
+            if (user.MiniProfile) {
+                details.ImagePath = https(user.MiniProfile->AnimatedAvatar);
+                details.AvatarFramePath = https(user.MiniProfile->AvatarFrame);
+            }
+            if (details.ImagePath.isEmpty()) {
+                details.ImagePath = https(user.AvatarMedium);
+            }
+            if (details.ImagePath.isEmpty() && details.AvatarFramePath.isEmpty()) {
+                co_return std::nullopt;
+            }
+            co_return details;
+        };
+        options.SteamUsersChanged = [] {
+            if (const auto connect = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::SteamConnectService>()) {
+                connect->RefreshSteamUsers(false);
+            }
+        };
         return std::make_shared<GameAccountBackend>(std::move(options));
     });
     services.AddSingleton<Veyra::Zentrix::UI::ViewModels::GameAccountPageViewModel>(
         [](Veyra::Common::IServiceProvider& provider) {
             using Veyra::Zentrix::Client::GameAccountSettings;
             Veyra::Zentrix::UI::ViewModels::GameAccountPageViewModel::Options options;
-            options.Backend = provider.GetService<GameAccountBackend>();
+            const auto concrete = provider.GetService<GameAccountBackend>();
+            options.Backend = concrete;
             options.Toast = provider.GetService<Veyra::Common::IToast>();
             options.EnabledPlatforms = [] {
                 QStringList names;
@@ -104,8 +148,147 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
             };
             options.ShowAccountName = [] { return GameAccountSettings::IsShowAccountName().Value(); };
             options.StoreShowAccountName = [](bool show) { GameAccountSettings::IsShowAccountName().SetValue(show); };
+            options.PickFile = [](QString title, QString typeName, QStringList patterns) -> QCoro::Task<QString> {
+                auto filter = std::make_shared<Veyra::Zentrix::Client::DesktopFilePickerFileTypeFilter>();
+                filter->Items.push_back({typeName, patterns, std::nullopt, std::nullopt});
+                Veyra::Common::PickOptions pick;
+                pick.Title = title;
+                pick.FileTypes = filter;
+                std::shared_ptr<Veyra::Common::IFileResult> file;
+                try {
+                    file = co_await Veyra::Common::FilePicker2::PickAsync(pick);
+                } catch (const std::exception& failure) {
+                    Veyra::Common::Log::Error(QStringLiteral("GameAccountPageViewModel"),
+                                              QString::fromUtf8(failure.what()));
+                }
+                co_return file ? file->FullPath() : QString();
+            };
+            std::weak_ptr<GameAccountBackend> backend = concrete;
+            std::weak_ptr<Veyra::Common::IToast> toast = options.Toast;
+            options.MakeFamilySharing = [backend, toast] {
+                Veyra::Zentrix::UI::ViewModels::SteamFamilyShareViewModel::Options share;
+                share.Toast = toast.lock();
+                share.Read = [backend] {
+                    const auto service = backend.lock();
+                    return service ? service->ReadFamilySharing()
+                                   : std::vector<Veyra::Zentrix::UI::ViewModels::FamilyShareEntry>();
+                };
+                share.Save = [backend](const std::vector<Veyra::Zentrix::UI::ViewModels::FamilyShareEntry>& entries) {
+                    const auto service = backend.lock();
+                    return service && service->SaveFamilySharing(entries);
+                };
+                share.RestartSteam = [backend]() -> QCoro::Task<> {
+                    if (const auto service = backend.lock()) {
+                        QCoro::Task<> restart = service->RestartSteam();
+                        co_await std::move(restart);
+                    }
+                };
+                share.Avatar = [backend](std::uint64_t steamId64) -> QCoro::Task<std::optional<QString>> {
+                    const auto service = backend.lock();
+                    if (!service) {
+                        co_return std::nullopt;
+                    }
+                    QCoro::Task<std::optional<Veyra::Zentrix::UI::ViewModels::GameAccountWebDetails>> lookup =
+                        service->WebDetails(QString::number(steamId64));
+                    const auto details = co_await std::move(lookup);
+                    if (!details || details->ImagePath.isEmpty()) {
+                        co_return std::nullopt;
+                    }
+                    const QString image = details->ImagePath;
+                    co_return image;
+                };
+                return std::make_unique<Veyra::Zentrix::UI::ViewModels::SteamFamilyShareViewModel>(std::move(share));
+            };
+            options.CopyText = [](const QString& text) {
+                Veyra::Common::TaskExtensions::ForgetAndDispose(
+                    Veyra::Zentrix::Client::AppCommands::CopyToClipboardCommandCore(text));
+            };
+            options.OpenUrl = [](const QString& address) {
+                Veyra::Common::TaskExtensions::ForgetAndDispose(
+                    Veyra::Zentrix::Client::AppCommands::OpenBrowserCommandCore(address));
+            };
             return std::make_shared<Veyra::Zentrix::UI::ViewModels::GameAccountPageViewModel>(std::move(options));
         });
+}
+
+QCoro::Task<> Plugin::OnInitializeAsync()
+{
+    using Veyra::Zentrix::Client::SteamConnectService;
+    const auto connect = Veyra::Common::Ioc::Get_Nullable<SteamConnectService>();
+    const auto backend = Veyra::Common::Ioc::Get_Nullable<GameAccountBackend>();
+    if (!connect || !backend || tray_) {
+        co_return; // not the main process
+    }
+    std::weak_ptr<SteamConnectService> weakConnect = connect;
+    std::weak_ptr<GameAccountBackend> weakBackend = backend;
+    SteamTrayAccounts::Source source;
+    source.Users = [weakConnect, weakBackend] {
+        std::vector<TrayUser> users;
+        const auto service = weakConnect.lock();
+        const auto pictures = weakBackend.lock();
+        if (!service) {
+            return users;
+        }
+        for (const auto& saved : service->SteamUsers()) {
+            TrayUser user{saved.User, saved.Remark, {}, {}, {}};
+            if (const auto web = pictures ? pictures->KnownWebDetails(static_cast<std::uint64_t>(saved.User.SteamId64))
+                                          : std::nullopt) {
+                user.AvatarMedium = web->ImagePath;
+            }
+            users.push_back(std::move(user));
+        }
+        return users;
+    };
+    source.CurrentAccount = [weakConnect]() -> std::optional<std::uint64_t> {
+        const auto service = weakConnect.lock();
+        if (!service || !service->IsConnectToSteam()) {
+            return std::nullopt;
+        }
+        const auto user = service->CurrentSteamUser();
+        return user ? std::optional(user->SteamId64) : std::nullopt;
+    };
+    source.ReadUsers = [weakConnect] {
+        if (const auto service = weakConnect.lock()) {
+            service->RefreshSteamUsers(true);
+        }
+    };
+    source.UnnamedText = PluginTexts::Get(u"SteamAccount", u"Steam account name");
+    source.Switch = [weakBackend](const Veyra::SteamClient::SteamUser& user, std::function<bool()> stillValid) {
+        const auto service = weakBackend.lock();
+        if (!service) {
+            return;
+        }
+        auto run = [](std::shared_ptr<GameAccountBackend> backend, Veyra::SteamClient::SteamUser target,
+                      std::function<bool()> valid) -> QCoro::Task<> {
+            QCoro::Task<Veyra::Zentrix::UI::ViewModels::GameAccountResult> task =
+                backend->SwitchSteamFromTray(std::move(target), std::move(valid));
+            const auto result = co_await std::move(task);
+            const auto toast = Veyra::Common::Ioc::Get_Nullable<Veyra::Common::IToast>();
+            if (result.Outcome == Veyra::Zentrix::UI::ViewModels::GameAccountOutcome::Failed && toast &&
+                !result.Message.isEmpty()) {
+                toast->Show(Veyra::Common::ToastIcon::Error, result.Message, std::nullopt);
+            }
+        };
+        Veyra::Common::TaskExtensions::ForgetAndDispose(run(service, user, std::move(stillValid)));
+    };
+    tray_ = std::make_shared<SteamTrayAccounts>(std::move(source));
+    SteamTrayAccounts* tray = tray_.get();
+    for (auto signal : {&SteamConnectService::SteamUsersChanged, &SteamConnectService::CurrentSteamUserChanged,
+                        &SteamConnectService::IsConnectToSteamChanged}) {
+        QObject::connect(
+            connect.get(), signal, tray, [tray] { tray->Trigger(); }, Qt::DirectConnection);
+    }
+    Veyra::Zentrix::Client::TrayMenus::Instance().UpdateMenuItems(
+        Veyra::Zentrix::Client::TrayMenus::GameAccountKey(), tray_->Entry([] {
+            auto* app = Veyra::Zentrix::Client::App::Instance();
+            if (app == nullptr) {
+                return;
+            }
+            app->RestoreMainWindow();
+            if (auto* shell = app->Controller()) {
+                shell->navigate(QStringLiteral("GameAccountPage"));
+            }
+        }));
 }
 
 std::vector<Abstractions::PluginSettingsEntry> Plugin::GetConfiguration(bool directoryExists)

@@ -4,9 +4,12 @@
 
 #include "plugin-api/PluginBase.h"
 
+#include <memory>
 #include <string_view>
 
 namespace Veyra::Zentrix::Plugins::GameAccount {
+
+class SteamTrayAccounts;
 
 class Plugin final : public Abstractions::PluginBase<Plugin>
 {
@@ -22,6 +25,9 @@ public:
     void ConfigureRequiredServices(Veyra::Common::ServiceCollection& services,
                                    Abstractions::IPluginHost& host) override;
 
+    // The main process: the tray's "Account switching" entry with Steam's remembered accounts.
+    QCoro::Task<> OnInitializeAsync() override;
+
     Veyra::Common::Guid Id() const override;
     QString Name() const override;
     std::optional<QString> NameResourceKey() const override;
@@ -29,6 +35,9 @@ public:
     std::optional<QString> AuthorOriginalString() const override;
     std::optional<QString> Description() const override;
     std::optional<QString> DescriptionResourceKey() const override;
+
+private:
+    std::shared_ptr<SteamTrayAccounts> tray_;
 };
 
 } // namespace Veyra::Zentrix::Plugins::GameAccount

@@ -28,7 +28,8 @@ std::string SteamPlatformSwitcher::AccountNumber(std::uint64_t steamId64)
     return std::to_string(static_cast<std::uint32_t>(steamId64 & 0xFFFFFFFFu));
 }
 
-QCoro::Task<bool> SteamPlatformSwitcher::SwapToAccount(std::optional<SteamSwitchTarget> target)
+QCoro::Task<bool> SteamPlatformSwitcher::SwapToAccount(std::optional<SteamSwitchTarget> target,
+                                                       std::function<bool()> stillValid)
 {
     int idle = 0;
     if (!switching_.compare_exchange_strong(idle, 1)) {
@@ -38,12 +39,18 @@ QCoro::Task<bool> SteamPlatformSwitcher::SwapToAccount(std::optional<SteamSwitch
         std::atomic<int>& flag;
         ~Reset() { flag.store(0); }
     } reset{switching_};
-    co_return co_await SwapCore(std::move(target));
+    QCoro::Task<bool> core = SwapCore(std::move(target), std::move(stillValid));
+    const bool switched = co_await std::move(core);
+    co_return switched;
 }
 
-QCoro::Task<bool> SteamPlatformSwitcher::SwapCore(std::optional<SteamSwitchTarget> target)
+QCoro::Task<bool> SteamPlatformSwitcher::SwapCore(std::optional<SteamSwitchTarget> target,
+                                                  std::function<bool()> stillValid)
 {
     message_.clear();
+    if (stillValid && !stillValid()) {
+        co_return false;
+    }
     const QString program = steam_.SteamProgramPath();
     if (!co_await steam_.TryKillSteamProcess()) {
         message_ = QStringLiteral("Failed to finish Steam process");
@@ -51,6 +58,9 @@ QCoro::Task<bool> SteamPlatformSwitcher::SwapCore(std::optional<SteamSwitchTarge
     }
     if (steam_.SteamProgramPath() != program) {
         message_ = QStringLiteral("The Steam program changed while Steam was ended");
+        co_return false;
+    }
+    if (stillValid && !stillValid()) {
         co_return false;
     }
     const auto start = [this] { steam_.StartSteam(startParameter_ ? startParameter_() : std::nullopt); };

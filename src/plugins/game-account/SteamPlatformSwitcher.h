@@ -52,8 +52,10 @@ public:
     // Switches to `target`, or to no account (Steam shows its sign-in) when it is absent or has
     // no account name. False when another switch runs, when the Steam program changed while Steam
     // was ended, when Steam could not be ended, or when Steam's account list could not be written
-    // (Steam is started again all the same).
-    QCoro::Task<bool> SwapToAccount(std::optional<SteamSwitchTarget> target);
+    // (Steam is started again all the same). A switch from the tray passes `stillValid`: it is
+    // asked before Steam is ended and again after, and a false answer refuses the switch
+    // without a message (the tray row went stale).
+    QCoro::Task<bool> SwapToAccount(std::optional<SteamSwitchTarget> target, std::function<bool()> stillValid = {});
 
     // Clears the auto-login account and restarts Steam without one (Steam shows its sign-in).
     QCoro::Task<bool> NewUserLogin() { return SwapToAccount(std::nullopt); }
@@ -65,7 +67,7 @@ public:
     const QString& LastMessage() const { return message_; }
 
 private:
-    QCoro::Task<bool> SwapCore(std::optional<SteamSwitchTarget> target);
+    QCoro::Task<bool> SwapCore(std::optional<SteamSwitchTarget> target, std::function<bool()> stillValid);
     void WritePersona(const std::optional<SteamSwitchTarget>& target, bool toAccount);
 
     Veyra::Zentrix::Client::ISteamService& steam_;

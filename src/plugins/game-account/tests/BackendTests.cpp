@@ -3,12 +3,20 @@
 #include "game-account/GameAccountBackend.h"
 
 #include "game-account/AccountShortcut.h"
+#include "game-account/AccountStore.h"
+
+#include "game-account/GameAccountSettings.h"
+
+#include "common/Ioc.h"
+#include "common/ServiceCollection.h"
+#include "settings/ISettings.h"
 
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -57,4 +65,89 @@ TEST(GameAccountBackend, AnAccountShortcutStartsTheProgramWithTheNameAsOneArgume
                                            QStringLiteral("x"), error)
                     .isEmpty());
     fs::remove_all(pattern);
+}
+
+namespace {
+
+// The plugin's settings loaded from a folder of the test's own, as the host loads them.
+struct LoadedSettings {
+    explicit LoadedSettings(const fs::path& folder)
+    {
+        using namespace Veyra::Zentrix::Client;
+        ISettings::ConfigureServices configure;
+        std::shared_ptr<OptionsMonitor<GameAccountSettings_>> monitor;
+        ISettings::Load<GameAccountSettings_>(false, configure, monitor, QString::fromStdString(folder.string()));
+        Veyra::Common::ServiceCollection services;
+        configure(services);
+        Veyra::Common::Ioc::SetProvider(services.BuildServiceProvider());
+    }
+    ~LoadedSettings()
+    {
+        Veyra::Common::Ioc::SetProvider(nullptr);
+        Veyra::Zentrix::Client::GameAccountSettings::ResetForTesting();
+        Veyra::Zentrix::Client::ISettings::ResetForTesting<Veyra::Zentrix::Client::GameAccountSettings_>();
+    }
+};
+
+} // namespace
+
+TEST(GameAccountBackend, AnAvatarIsACopyOfThePictureInTheAccountsOwnFolder)
+{
+    using Veyra::Zentrix::UI::ViewModels::GameAccountOutcome;
+    std::string pattern = (fs::temp_directory_path() / "ga-avatar-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path root = pattern;
+    const LoadedSettings settings(root / "data");
+    GameAccountBackend::Options options;
+    options.DataRoot = (root / "data").string();
+    GameAccountBackend backend(options);
+    const auto table = LoadEmbeddedPlatforms();
+    ASSERT_FALSE(table.empty());
+    const QString platform = QString::fromStdString(table.front().FullName);
+    const AccountStore store(options.DataRoot, table.front());
+    for (const auto& [id, name] : {std::pair{"id-1", "alice"}, std::pair{"id-2", "bob"}}) {
+        std::string folder;
+        ASSERT_TRUE(store.ReserveFolder(id, name, folder));
+        ASSERT_TRUE(store.Record(id, name));
+    }
+    GameAccountTest::Write(root / "me.jpg", std::string("\xff\xd8\xff\0jpeg", 8));
+    GameAccountTest::Write(root / "other.png", "png");
+
+    const auto set =
+        backend.SetAvatar(platform, QStringLiteral("id-1"), QString::fromStdString((root / "me.jpg").string()));
+    ASSERT_EQ(set.Outcome, GameAccountOutcome::Done) << set.Message.toStdString();
+    const fs::path avatar = *store.AccountFolder("alice") + "/avatar.png";
+    EXPECT_EQ(fs::path(set.Message.toStdString()), avatar);
+    EXPECT_EQ(GameAccountTest::Read(avatar), std::string("\xff\xd8\xff\0jpeg", 8)) << "byte for byte";
+    // A second picture replaces the first; bob's folder is not touched.
+    ASSERT_EQ(backend.SetAvatar(platform, QStringLiteral("id-1"), QString::fromStdString((root / "other.png").string()))
+                  .Outcome,
+              GameAccountOutcome::Done);
+    EXPECT_EQ(GameAccountTest::Read(avatar), "png");
+    EXPECT_FALSE(fs::exists(*store.AccountFolder("bob") + "/avatar.png"));
+
+    // Not a regular file, not saved, Steam: refused, nothing written.
+    ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(
+        backend.SetAvatar(platform, QStringLiteral("id-2"), QString::fromStdString((root / "fifo").string())).Outcome,
+        GameAccountOutcome::Failed);
+    EXPECT_EQ(
+        backend.SetAvatar(platform, QStringLiteral("id-9"), QString::fromStdString((root / "me.jpg").string())).Outcome,
+        GameAccountOutcome::Failed);
+    EXPECT_EQ(
+        backend
+            .SetAvatar(QStringLiteral("Steam"), QStringLiteral("1"), QString::fromStdString((root / "me.jpg").string()))
+            .Outcome,
+        GameAccountOutcome::Failed);
+    EXPECT_FALSE(fs::exists(*store.AccountFolder("bob") + "/avatar.png"));
+
+    // The launcher the user picks is stored under the platform's name; a second pick replaces it.
+    const fs::path launcher = root / "pfx/drive_c/Launcher/launcher.exe";
+    GameAccountTest::Write(launcher, "MZ");
+    backend.StoreLauncherPath(platform, QStringLiteral("/nowhere/launcher.exe"));
+    backend.StoreLauncherPath(platform, QString::fromStdString(launcher.string()));
+    EXPECT_EQ(backend.StoredLauncherPath(platform).toStdString(), launcher.string());
+    EXPECT_TRUE(backend.HasLauncher(platform));
+    EXPECT_EQ(backend.StoredLauncherPath(QStringLiteral("Steam")), QString());
+    fs::remove_all(root);
 }

@@ -4,6 +4,8 @@
 // localconfig.vdf.
 #include "game-account/SteamPlatformSwitcher.h"
 
+#include "game-account/GameAccountBackend.h"
+
 #include "AwaitTask.h"
 #include "common/Registry2.h"
 #include "keyvalues/KeyValues.h"
@@ -77,6 +79,7 @@ protected:
             return std::optional<QString>(QString::fromStdString((steam_ / "steam.sh").string()));
         };
         settings.AppDataDirectory = [this] { return QString::fromStdString((home_ / "data").string()); };
+        settings_ = settings;
         service_.emplace(settings);
         ASSERT_EQ(fs::path(service_->SteamDirPath()), steam_);
     }
@@ -106,6 +109,7 @@ protected:
     fs::path home_;
     fs::path steam_;
     QByteArray previousRuntime_;
+    Veyra::SteamClient::SteamServiceImpl::Settings settings_;
     std::optional<Veyra::SteamClient::SteamServiceImpl> service_;
 };
 
@@ -154,4 +158,34 @@ TEST_F(SteamFilesSwitch, OnlyTheTargetSignsInWithItsOfflineChoiceAndPersonaState
                   ->ToText(),
               QString());
     EXPECT_FALSE(SteamPlatformSwitcher::CurrnetUserAdd());
+}
+
+TEST_F(SteamFilesSwitch, DeletingAnAccountKeepsItsUserDataUnlessAskedToRemoveIt)
+{
+    GameAccountBackend::Options options;
+    options.DataRoot = (home_ / "data").string();
+    options.Steam = std::make_shared<Veyra::SteamClient::SteamServiceImpl>(settings_);
+    options.SteamDir = [this] { return steam_.string(); };
+    int changes = 0;
+    options.SteamUsersChanged = [&changes] { ++changes; };
+    GameAccountBackend backend(std::move(options));
+    const auto carolId = QString::number(76561197960265730ull);
+    Write(steam_ / "userdata/2/config/localconfig.vdf", "\"UserLocalConfigStore\"\n{\n}\n");
+
+    // Bob: the entry goes, "userdata" of his account stays.
+    ASSERT_EQ(backend.DeleteAccount(QStringLiteral("Steam"), QString::number(BobId), false).Outcome,
+              Veyra::Zentrix::UI::ViewModels::GameAccountOutcome::Done);
+    EXPECT_FALSE(Users().contains("bob"));
+    EXPECT_TRUE(fs::exists(LocalConfig(BobId)));
+    // Carol with her data: her folder goes, nobody else's.
+    ASSERT_EQ(backend.DeleteAccount(QStringLiteral("Steam"), carolId, true).Outcome,
+              Veyra::Zentrix::UI::ViewModels::GameAccountOutcome::Done);
+    EXPECT_EQ(Users().size(), 1u);
+    EXPECT_FALSE(fs::exists(steam_ / "userdata/2"));
+    EXPECT_TRUE(fs::exists(LocalConfig(AliceId)));
+    EXPECT_TRUE(fs::exists(LocalConfig(BobId)));
+    // An account Steam does not remember is a failure, not a success.
+    EXPECT_EQ(backend.DeleteAccount(QStringLiteral("Steam"), carolId, false).Outcome,
+              Veyra::Zentrix::UI::ViewModels::GameAccountOutcome::Failed);
+    EXPECT_EQ(changes, 2) << "the tray's copy of the list is read again after each removal";
 }

@@ -94,3 +94,33 @@ TEST(SteamSwitcher, StopsWhenSteamCannotBeEndedOrItsProgramChanged)
     EXPECT_TRUE(steam.Written.empty());
     EXPECT_TRUE(steam.Starts.empty());
 }
+
+TEST(SteamSwitcher, ATrayRowThatWentStaleIsRefusedBeforeOrAfterSteamEnds)
+{
+    RecordingSteam steam;
+    steam.Users = {{QStringLiteral("alice"), true, true}, {QStringLiteral("bob"), false, false}};
+    SteamPlatformSwitcher switcher(steam, {}, [] { return std::optional<QString>(); });
+    const SteamSwitchTarget bob{QStringLiteral("bob"), 76561197960265730ull, -1};
+
+    // Stale at the click: Steam is not even ended.
+    int asked = 0;
+    steam.Program = QStringLiteral("/home/u/.steam/steam.sh");
+    steam.ProgramAfterKill = QStringLiteral("/home/u/.steam/steam.sh");
+    EXPECT_FALSE(LumoraTest::Await(switcher.SwapToAccount(bob, [&] { return ++asked > 1; })));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(steam.Written.empty());
+    EXPECT_TRUE(steam.Starts.empty());
+
+    // Stale once Steam has ended: nothing is written and Steam stays ended.
+    asked = 0;
+    EXPECT_FALSE(LumoraTest::Await(switcher.SwapToAccount(bob, [&] { return ++asked == 1; })));
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(steam.CurrentUser);
+    EXPECT_TRUE(steam.Written.empty());
+    EXPECT_TRUE(steam.Starts.empty());
+
+    // Still valid both times: the switch goes through, and the flag was reset each time.
+    EXPECT_TRUE(LumoraTest::Await(switcher.SwapToAccount(bob, [] { return true; })));
+    EXPECT_EQ(steam.CurrentUser, QStringLiteral("bob"));
+    EXPECT_EQ(steam.Starts.size(), 1u);
+}

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game-account-viewmodels/GameAccountPageViewModel.h"
 
+#include "formats/SteamIdConvert.h"
+
 #include <QPointer>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -18,6 +21,31 @@ QString Initials(const GameAccountEntry& entry)
     const QString name = entry.DisplayName.isEmpty() ? entry.AccountName : entry.DisplayName;
     const QString trimmed = name.trimmed();
     return trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper();
+}
+
+struct LinkSite {
+    const char* Key;
+    const char* Name;
+    const char* Template; // %1: the SteamID64
+};
+
+constexpr LinkSite LinkSiteTable[] = {
+    {"steamcommunity", "Steam Community", "https://steamcommunity.com/profiles/%1"},
+    {"steamrep", "SteamRep", "https://steamrep.com/search?q=%1"},
+    {"steamrepcn", "SteamRepCN", "https://steamrepcn.com/profiles/%1"},
+    {"steamdb", "SteamDB", "https://steamdb.info/calculator/?player=%1"},
+    {"steamgifts", "SteamGifts", "https://www.steamgifts.com/go/user/%1"},
+    {"steamtrades", "SteamTrades", "https://www.steamtrades.com/user/%1"},
+    {"achievementstats", "Achievement Stats", "https://www.achievementstats.com/index.php?action=profile&playerId=%1"},
+    {"backpacktf", "backpack.tf", "https://backpack.tf/profiles/%1"},
+};
+
+// A SteamID64 in decimal, nothing else: the text goes into web addresses.
+bool IsSteamId64(const QString& text)
+{
+    bool ok = false;
+    const auto value = text.toULongLong(&ok);
+    return ok && !text.isEmpty() && text == QString::number(value) && value > Veyra::SteamClient::SteamId64Base;
 }
 
 } // namespace
@@ -76,7 +104,12 @@ void GameAccountPageViewModel::SetSelectedIndex(int index)
     selected_ = index;
     emit selectedChanged();
     SetPending({});
+    SetPlatformSettings(false, false);
     Start(Load(SelectedPlatform()));
+    // A table platform whose launcher is missing asks for it first.
+    if (!IsSelectedSteam() && !options_.Backend->HasLauncher(SelectedPlatform())) {
+        SetPlatformSettings(true, true);
+    }
 }
 
 void GameAccountPageViewModel::SetShowAccountName(bool show)
@@ -212,12 +245,12 @@ void GameAccountPageViewModel::loginNew()
     }
 }
 
-void GameAccountPageViewModel::deleteAccount(const QString& accountId)
+void GameAccountPageViewModel::deleteAccount(const QString& accountId, bool deleteUserData)
 {
     if (busy_) {
         return;
     }
-    const auto result = options_.Backend->DeleteAccount(SelectedPlatform(), accountId);
+    const auto result = options_.Backend->DeleteAccount(SelectedPlatform(), accountId, deleteUserData);
     if (result.Outcome == GameAccountOutcome::Failed) {
         Show(Veyra::Common::ToastIcon::Error, result.Message);
         return;
@@ -244,21 +277,270 @@ void GameAccountPageViewModel::createShortcut(const QString& accountId)
     Report(result, tr("Shortcut created: %1").arg(result.Message));
 }
 
+QString GameAccountPageViewModel::PlatformPath() const
+{
+    return IsSelectedSteam() ? QString() : options_.Backend->StoredLauncherPath(SelectedPlatform());
+}
+
+QVariantList GameAccountPageViewModel::LinkSites()
+{
+    QVariantList sites;
+    for (const auto& site : LinkSiteTable) {
+        sites.push_back(QVariantMap{{QStringLiteral("key"), QString::fromLatin1(site.Key)},
+                                    {QStringLiteral("name"), QString::fromLatin1(site.Name)}});
+    }
+    return sites;
+}
+
+QString GameAccountPageViewModel::LinkOf(const QString& site, const QString& steamId64)
+{
+    if (!IsSteamId64(steamId64)) {
+        return {};
+    }
+    for (const auto& entry : LinkSiteTable) {
+        if (site == QLatin1String(entry.Key)) {
+            return QString::fromLatin1(entry.Template).arg(steamId64);
+        }
+    }
+    return {};
+}
+
+QString GameAccountPageViewModel::CopyTextOf(const QString& kind, const QString& steamId64, const QString& nickname,
+                                             const QString& accountName)
+{
+    if (kind == QLatin1String("nickname")) {
+        return nickname;
+    }
+    if (kind == QLatin1String("accountName")) {
+        return accountName;
+    }
+    if (kind == QLatin1String("communityUrl")) {
+        return LinkOf(QStringLiteral("steamcommunity"), steamId64);
+    }
+    if (!IsSteamId64(steamId64)) {
+        return {};
+    }
+    const Veyra::SteamClient::SteamIdConvert ids(steamId64.toStdString());
+    if (ids.Failed()) {
+        return {};
+    }
+    if (kind == QLatin1String("steam2")) {
+        return QString::fromStdString(ids.SteamId);
+    }
+    if (kind == QLatin1String("steam3")) {
+        return QString::fromStdString(ids.SteamId3); // "[U:1:…]"
+    }
+    if (kind == QLatin1String("steam32")) {
+        return QString::fromStdString(ids.SteamId32);
+    }
+    if (kind == QLatin1String("steam64")) {
+        return QString::fromStdString(ids.SteamId64);
+    }
+    return {};
+}
+
+const GameAccountEntry* GameAccountPageViewModel::Entry(const QString& accountId) const
+{
+    const auto found =
+        std::find_if(entries_.begin(), entries_.end(), [&](const auto& entry) { return entry.AccountId == accountId; });
+    return found != entries_.end() ? &*found : nullptr;
+}
+
+void GameAccountPageViewModel::copyProfile(const QString& kind, const QString& accountId)
+{
+    const auto* entry = Entry(accountId);
+    if (!entry || !options_.CopyText) {
+        return;
+    }
+    const QString text = CopyTextOf(kind, accountId, entry->DisplayName, entry->AccountName);
+    if (!text.isEmpty()) {
+        options_.CopyText(text);
+    }
+}
+
+void GameAccountPageViewModel::openLink(const QString& site, const QString& accountId)
+{
+    const QString address = LinkOf(site, accountId);
+    if (!address.isEmpty() && options_.OpenUrl) {
+        options_.OpenUrl(address);
+    }
+}
+
+void GameAccountPageViewModel::setAvatar(const QString& accountId)
+{
+    if (IsSelectedSteam() || !options_.PickFile || !Entry(accountId)) {
+        return; // Steam's pictures come from the account's profile
+    }
+    Start(PickAvatar(SelectedPlatform(), accountId));
+}
+
+QCoro::Task<> GameAccountPageViewModel::PickAvatar(QString platform, QString accountId)
+{
+    QPointer<GameAccountPageViewModel> self(this);
+    QCoro::Task<QString> pick =
+        options_.PickFile(tr("Change avatar image"), tr("Images"),
+                          {QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
+                           QStringLiteral("*.gif"), QStringLiteral("*.bmp")});
+    const QString path = co_await std::move(pick);
+    if (!self || path.isEmpty()) {
+        co_return;
+    }
+    const auto result = options_.Backend->SetAvatar(platform, accountId, path);
+    if (result.Outcome == GameAccountOutcome::Failed) {
+        Show(Veyra::Common::ToastIcon::Error, result.Message);
+        co_return;
+    }
+    if (platform != SelectedPlatform()) {
+        co_return;
+    }
+    const QString image = QUrl::fromLocalFile(result.Message).toString();
+    for (auto& entry : entries_) {
+        if (entry.AccountId == accountId) {
+            entry.ImagePath = image;
+        }
+    }
+    // Emptied first: the card reloads the picture even when its path stays the same.
+    UpdateAccount(accountId, {{QStringLiteral("imagePath"), QString()}});
+    UpdateAccount(accountId, {{QStringLiteral("imagePath"), image}});
+}
+
+void GameAccountPageViewModel::UpdateAccount(const QString& accountId, const QVariantMap& values)
+{
+    bool changed = false;
+    for (auto& value : accounts_) {
+        auto account = value.toMap();
+        if (account.value(QStringLiteral("accountId")).toString() != accountId) {
+            continue;
+        }
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            account[it.key()] = it.value();
+        }
+        value = account;
+        changed = true;
+    }
+    if (changed) {
+        emit accountsChanged();
+    }
+}
+
+void GameAccountPageViewModel::SetPlatformSettings(bool open, bool firstUse)
+{
+    if (open == settingsOpen_ && firstUse == settingsFirstUse_) {
+        return;
+    }
+    settingsOpen_ = open;
+    settingsFirstUse_ = firstUse;
+    emit platformSettingsChanged();
+}
+
+void GameAccountPageViewModel::openPlatformSettings()
+{
+    if (!IsSelectedSteam()) {
+        SetPlatformSettings(true, false);
+    }
+}
+
+void GameAccountPageViewModel::pickPlatformPath()
+{
+    if (settingsOpen_ && options_.PickFile) {
+        Start(PickPlatformPath(SelectedPlatform()));
+    }
+}
+
+QCoro::Task<> GameAccountPageViewModel::PickPlatformPath(QString platform)
+{
+    QPointer<GameAccountPageViewModel> self(this);
+    const QString fileName = options_.Backend->LauncherFileName(platform);
+    QCoro::Task<QString> pick =
+        options_.PickFile(tr("%1 path").arg(platform), platform, {fileName.isEmpty() ? QStringLiteral("*") : fileName});
+    const QString path = co_await std::move(pick);
+    if (!self || path.isEmpty()) {
+        co_return; // cancelled: nothing changes
+    }
+    options_.Backend->StoreLauncherPath(platform, path);
+    emit platformSettingsChanged();
+}
+
+bool GameAccountPageViewModel::confirmPlatformSettings()
+{
+    if (!settingsOpen_) {
+        return true;
+    }
+    if (!options_.Backend->HasLauncher(SelectedPlatform())) {
+        Show(Veyra::Common::ToastIcon::Error,
+             tr("%1 The platform path is not selected correctly").arg(SelectedPlatform()));
+        return false;
+    }
+    SetPlatformSettings(false, false);
+    return true;
+}
+
+void GameAccountPageViewModel::cancelPlatformSettings()
+{
+    if (!settingsOpen_) {
+        return;
+    }
+    const bool firstUse = settingsFirstUse_;
+    SetPlatformSettings(false, false);
+    if (firstUse && !options_.Backend->HasLauncher(SelectedPlatform())) {
+        Show(Veyra::Common::ToastIcon::Error, tr("The path is not selected correctly, the %1 platform account "
+                                                 "switching function cannot be used")
+                                                  .arg(SelectedPlatform()));
+    }
+}
+
+void GameAccountPageViewModel::openFamilySharing()
+{
+    if (!IsSelectedSteam() || familySharing_ || !options_.MakeFamilySharing) {
+        return;
+    }
+    familySharing_ = options_.MakeFamilySharing();
+    emit familySharingChanged();
+}
+
+void GameAccountPageViewModel::closeFamilySharing()
+{
+    if (!familySharing_) {
+        return;
+    }
+    // The dialog's view lets go of the model before it is deleted.
+    auto closing = std::move(familySharing_);
+    emit familySharingChanged();
+    closing.release()->deleteLater();
+}
+
+QCoro::Task<> GameAccountPageViewModel::RefreshWebDetails(int generation, QStringList accountIds)
+{
+    QPointer<GameAccountPageViewModel> self(this);
+    // One after the other; each answer shows as soon as it is there.
+    for (const QString& id : accountIds) {
+        QCoro::Task<std::optional<GameAccountWebDetails>> lookup = options_.Backend->WebDetails(id);
+        const std::optional<GameAccountWebDetails> details = co_await std::move(lookup);
+        if (!self || generation != loadGeneration_) {
+            co_return; // another tab or a reload took over
+        }
+        if (!details) {
+            continue;
+        }
+        for (auto& entry : entries_) {
+            if (entry.AccountId == id) {
+                entry.ImagePath = details->ImagePath;
+                entry.AvatarFramePath = details->AvatarFramePath;
+            }
+        }
+        UpdateAccount(id, {{QStringLiteral("imagePath"), details->ImagePath},
+                           {QStringLiteral("avatarFramePath"), details->AvatarFramePath}});
+    }
+}
+
 QCoro::Task<> GameAccountPageViewModel::LastOperation()
 {
-    while (!running_.empty()) {
-        auto task = std::move(running_.front());
-        running_.pop_front();
-        co_await std::move(task);
-    }
+    return running_.Drain();
 }
 
 void GameAccountPageViewModel::Start(QCoro::Task<> task)
 {
-    running_.remove_if([](const QCoro::Task<>& t) { return t.isReady(); });
-    if (!task.isReady()) {
-        running_.push_back(std::move(task));
-    }
+    running_.Start(std::move(task));
 }
 
 bool GameAccountPageViewModel::Begin()
@@ -351,12 +633,20 @@ QCoro::Task<> GameAccountPageViewModel::Load(QString platform)
             {QStringLiteral("isRecentLogin"), entry.IsRecentLogin},
             {QStringLiteral("rememberPassword"), entry.RememberPassword},
             {QStringLiteral("imagePath"), entry.ImagePath},
+            {QStringLiteral("avatarFramePath"), entry.AvatarFramePath},
             {QStringLiteral("initials"), Initials(entry)},
         });
     }
     loading_ = false;
     loadError_ = error;
     emit accountsChanged();
+    if (platform == QLatin1String(SteamName) && !entries_.empty()) {
+        QStringList ids;
+        for (const auto& entry : entries_) {
+            ids << entry.AccountId;
+        }
+        Start(RefreshWebDetails(generation, ids));
+    }
 }
 
 QCoro::Task<> GameAccountPageViewModel::Switch(QString platform, QString accountId, bool discardUnsaved)

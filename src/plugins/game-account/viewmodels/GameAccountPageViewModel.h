@@ -11,14 +11,15 @@
 #pragma once
 
 #include "game-account-viewmodels/IGameAccountBackend.h"
+#include "game-account-viewmodels/SteamFamilyShareViewModel.h"
 
+#include "game-account-viewmodels/RunningTasks.h"
 #include "toast/IToast.h"
 
 #include <QObject>
 #include <QVariantList>
 
 #include <functional>
-#include <list>
 #include <memory>
 
 namespace Veyra::Zentrix::UI::ViewModels {
@@ -41,6 +42,15 @@ class GameAccountPageViewModel : public QObject
     Q_PROPERTY(bool showAccountName READ ShowAccountName WRITE SetShowAccountName NOTIFY showAccountNameChanged)
     Q_PROPERTY(bool pendingSwitch READ PendingSwitch NOTIFY pendingSwitchChanged)
     Q_PROPERTY(QString pendingAccountName READ PendingAccountName NOTIFY pendingSwitchChanged)
+    // The platform-settings dialog of the selected table platform: open, asked for because the
+    // tab's launcher is missing (first use), and the launcher path stored for it.
+    Q_PROPERTY(bool platformSettingsOpen READ PlatformSettingsOpen NOTIFY platformSettingsChanged)
+    Q_PROPERTY(bool platformSettingsFirstUse READ PlatformSettingsFirstUse NOTIFY platformSettingsChanged)
+    Q_PROPERTY(QString platformPath READ PlatformPath NOTIFY platformSettingsChanged)
+    // The sites of the account menu's "Open Link", each: {key, name}.
+    Q_PROPERTY(QVariantList linkSites READ LinkSites CONSTANT)
+    // The open family library sharing dialog's model; null while it is closed.
+    Q_PROPERTY(QObject* familySharing READ FamilySharing NOTIFY familySharingChanged)
 
 public:
     struct Options {
@@ -50,6 +60,13 @@ public:
         std::function<void(const QStringList&)> StoreEnabledPlatforms;
         std::function<bool()> ShowAccountName;
         std::function<void(bool)> StoreShowAccountName;
+        // A file picker: the chosen file's path, "" when cancelled. `patterns` like "*.exe".
+        std::function<QCoro::Task<QString>(QString title, QString typeName, QStringList patterns)> PickFile;
+        // The host's copy and browser commands (they show their own outcome).
+        std::function<void(const QString&)> CopyText;
+        std::function<void(const QString&)> OpenUrl;
+        // A new model of the family library sharing dialog (it reads Steam's list when made).
+        std::function<std::unique_ptr<SteamFamilyShareViewModel>()> MakeFamilySharing;
     };
 
     explicit GameAccountPageViewModel(Options options, QObject* parent = nullptr);
@@ -68,6 +85,19 @@ public:
     void SetShowAccountName(bool show);
     bool PendingSwitch() const { return !pendingAccountId_.isEmpty(); }
     QString PendingAccountName() const { return pendingAccountName_; }
+    bool PlatformSettingsOpen() const { return settingsOpen_; }
+    bool PlatformSettingsFirstUse() const { return settingsFirstUse_; }
+    QString PlatformPath() const;
+    static QVariantList LinkSites();
+    QObject* FamilySharing() const { return familySharing_.get(); }
+
+    // The address of a site's page of a Steam account; "" for an unknown site.
+    static QString LinkOf(const QString& site, const QString& steamId64);
+    // The text the account menu's "Copy" gives: "communityUrl", "nickname", "accountName", and
+    // the Steam id forms "steam2" (STEAM_0:…), "steam3" ([U:1:…]), "steam32" and "steam64".
+    // "" for an unknown kind or an id that is no Steam id.
+    static QString CopyTextOf(const QString& kind, const QString& steamId64, const QString& nickname,
+                              const QString& accountName);
 
     Q_INVOKABLE void addPlatform(const QString& fullName);
     Q_INVOKABLE void removePlatform(const QString& fullName);
@@ -79,7 +109,20 @@ public:
     Q_INVOKABLE void cancelPendingSwitch();
     Q_INVOKABLE void saveCurrent(const QString& accountName);
     Q_INVOKABLE void loginNew();
-    Q_INVOKABLE void deleteAccount(const QString& accountId);
+    // `deleteUserData` (Steam): also the account's folder under Steam's "userdata".
+    Q_INVOKABLE void deleteAccount(const QString& accountId, bool deleteUserData = false);
+    Q_INVOKABLE void setAvatar(const QString& accountId);
+    Q_INVOKABLE void copyProfile(const QString& kind, const QString& accountId);
+    Q_INVOKABLE void openLink(const QString& site, const QString& accountId);
+    // The platform-settings dialog: open it for the selected table platform, pick the launcher,
+    // confirm (kept open with a message while no launcher is at the chosen path) or cancel.
+    Q_INVOKABLE void openPlatformSettings();
+    Q_INVOKABLE void pickPlatformPath();
+    Q_INVOKABLE bool confirmPlatformSettings();
+    Q_INVOKABLE void cancelPlatformSettings();
+    // The family library sharing dialog (Steam tab); closing drops what was not saved.
+    Q_INVOKABLE void openFamilySharing();
+    Q_INVOKABLE void closeFamilySharing();
     Q_INVOKABLE void setRemark(const QString& accountId, const QString& remark);
     Q_INVOKABLE void createShortcut(const QString& accountId);
 
@@ -93,6 +136,8 @@ signals:
     void busyChanged();
     void showAccountNameChanged();
     void pendingSwitchChanged();
+    void platformSettingsChanged();
+    void familySharingChanged();
 
 private:
     QCoro::Task<> Load(QString platform);
@@ -106,6 +151,12 @@ private:
     void Report(const GameAccountResult& result, const QString& success);
     void SetPending(const QString& accountId);
     void Start(QCoro::Task<> task);
+    QCoro::Task<> RefreshWebDetails(int generation, QStringList accountIds);
+    QCoro::Task<> PickPlatformPath(QString platform);
+    QCoro::Task<> PickAvatar(QString platform, QString accountId);
+    void SetPlatformSettings(bool open, bool firstUse);
+    void UpdateAccount(const QString& accountId, const QVariantMap& values);
+    const GameAccountEntry* Entry(const QString& accountId) const;
 
     Options options_;
     std::vector<GameAccountPlatformInfo> table_;
@@ -119,8 +170,11 @@ private:
     bool showAccountName_ = false;
     QString pendingAccountId_;
     QString pendingAccountName_;
-    std::list<QCoro::Task<>> running_;
+    RunningTasks running_;
     int loadGeneration_ = 0;
+    bool settingsOpen_ = false;
+    bool settingsFirstUse_ = false;
+    std::unique_ptr<SteamFamilyShareViewModel> familySharing_;
 };
 
 } // namespace Veyra::Zentrix::UI::ViewModels

@@ -30,6 +30,13 @@ struct GameAccountEntry {
     bool IsRecentLogin = false;
     bool RememberPassword = false;
     QString ImagePath;
+    QString AvatarFramePath;
+};
+
+// What Steam's web profile adds to a Steam account: its pictures.
+struct GameAccountWebDetails {
+    QString ImagePath; // the animated avatar when there is one, else the medium avatar
+    QString AvatarFramePath;
 };
 
 enum class GameAccountOutcome {
@@ -59,11 +66,25 @@ public:
     virtual QCoro::Task<GameAccountResult> SwitchTo(QString platform, QString accountId, bool discardUnsaved) = 0;
     virtual QCoro::Task<GameAccountResult> SaveCurrent(QString platform, QString accountName) = 0;
     virtual QCoro::Task<GameAccountResult> LoginNew(QString platform) = 0;
-    virtual GameAccountResult DeleteAccount(const QString& platform, const QString& accountId) = 0;
+    // `deleteUserData`: Steam only, also removes the account's folder under Steam's "userdata".
+    virtual GameAccountResult DeleteAccount(const QString& platform, const QString& accountId, bool deleteUserData) = 0;
+    // Makes a copy of the picked image the account's avatar (table platforms); the answer's
+    // Message is the avatar's path.
+    virtual GameAccountResult SetAvatar(const QString& platform, const QString& accountId,
+                                        const QString& imagePath) = 0;
     // A desktop shortcut that starts this program switching to the account (Steam accounts).
     virtual GameAccountResult CreateShortcut(const QString& platform, const QString& accountId) = 0;
     // An empty text removes the remark.
     virtual void SetRemark(const QString& platform, const QString& accountId, const QString& remark) = 0;
+
+    // The launcher the user chose for a table platform ("" when none), the file name its
+    // picker offers ("" when the row names none), and storing a new choice.
+    virtual QString StoredLauncherPath(const QString& platform) = 0;
+    virtual QString LauncherFileName(const QString& platform) = 0;
+    virtual void StoreLauncherPath(const QString& platform, const QString& path) = 0;
+
+    // The web profile's pictures of a Steam account; none when they cannot be had.
+    virtual QCoro::Task<std::optional<GameAccountWebDetails>> WebDetails(QString accountId) = 0;
 };
 
 } // namespace Veyra::Zentrix::UI::ViewModels

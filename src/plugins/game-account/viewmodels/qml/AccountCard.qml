@@ -13,7 +13,13 @@ Rectangle {
     property bool showAccountName: false
     property bool switchEnabled: true
     property bool canCreateShortcut: false
+    // Steam accounts: the copy and open-link menus; other platforms: a picked avatar.
+    property bool isSteam: false
+    property var linkSites: []
     signal switchRequested(string accountId)
+    signal copyRequested(string kind, string accountId)
+    signal linkRequested(string site, string accountId)
+    signal avatarRequested(string accountId)
     signal remarkRequested(string accountId, string remark)
     signal deleteRequested(string accountId, string name)
     signal shortcutRequested(string accountId)
@@ -61,6 +67,14 @@ Rectangle {
                 asynchronous: true
                 smooth: true
                 visible: status === Image.Ready
+            }
+            // The Steam profile's avatar frame, over the picture.
+            Image {
+                anchors.fill: parent
+                visible: card.isSteam && status === Image.Ready
+                source: card.isSteam && card.account.avatarFramePath !== undefined ? card.account.avatarFramePath : ""
+                fillMode: Image.PreserveAspectCrop
+                asynchronous: true
             }
         }
 
@@ -129,11 +143,36 @@ Rectangle {
             Layout.alignment: Qt.AlignTop
             spacing: 4
             Button {
+                id: accountMenuButton
                 objectName: "accountMenuButton"
                 text: "⋯"
                 flat: true
                 implicitWidth: 32
                 onClicked: menu.popup()
+                Menu {
+                    id: copyMenu
+                    Component.onCompleted: Theme.applyPalette(this)
+                    MenuItem { text: qsTr("Community URL"); onTriggered: card.copyRequested("communityUrl", card.account.accountId) }
+                    MenuItem { text: qsTr("Steam nickname"); onTriggered: card.copyRequested("nickname", card.account.accountId) }
+                    MenuItem { text: qsTr("Steam account name"); onTriggered: card.copyRequested("accountName", card.account.accountId) }
+                    MenuSeparator {}
+                    MenuItem { text: "SteamID [STEAM0:~]"; onTriggered: card.copyRequested("steam2", card.account.accountId) }
+                    MenuItem { text: "SteamID3 [U:1:~]"; onTriggered: card.copyRequested("steam3", card.account.accountId) }
+                    MenuItem { text: "SteamID32"; onTriggered: card.copyRequested("steam32", card.account.accountId) }
+                    MenuItem { text: "SteamID64 7656~"; onTriggered: card.copyRequested("steam64", card.account.accountId) }
+                }
+                Menu {
+                    id: linkMenu
+                    Component.onCompleted: Theme.applyPalette(this)
+                    Repeater {
+                        model: card.linkSites
+                        delegate: MenuItem {
+                            required property var modelData
+                            text: modelData.name
+                            onTriggered: card.linkRequested(modelData.key, card.account.accountId)
+                        }
+                    }
+                }
                 Menu {
                     id: menu
                     Component.onCompleted: Theme.applyPalette(this)
@@ -142,9 +181,33 @@ Rectangle {
                         enabled: card.switchEnabled
                         onTriggered: card.switchRequested(card.account.accountId)
                     }
+                    MenuSeparator {}
+                    // Steam only: sub-menus opened from here (a hidden entry takes no room).
+                    MenuItem {
+                        objectName: "copyMenuItem"
+                        visible: card.isSteam
+                        height: visible ? implicitHeight : 0
+                        text: qsTr("Copy") + "  ›"
+                        onTriggered: copyMenu.popup(accountMenuButton, 0, accountMenuButton.height)
+                    }
+                    MenuItem {
+                        objectName: "linkMenuItem"
+                        visible: card.isSteam
+                        height: visible ? implicitHeight : 0
+                        text: qsTr("Open Link") + "  ›"
+                        onTriggered: linkMenu.popup(accountMenuButton, 0, accountMenuButton.height)
+                    }
+                    MenuSeparator { visible: card.isSteam; height: visible ? implicitHeight : 0 }
                     MenuItem {
                         text: qsTr("Edit remark")
                         onTriggered: card.remarkRequested(card.account.accountId, card.account.aliasName)
+                    }
+                    MenuItem {
+                        objectName: "changeAvatar"
+                        visible: !card.isSteam
+                        height: visible ? implicitHeight : 0
+                        text: qsTr("Change avatar image")
+                        onTriggered: card.avatarRequested(card.account.accountId)
                     }
                     MenuItem {
                         visible: card.canCreateShortcut

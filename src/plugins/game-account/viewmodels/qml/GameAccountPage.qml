@@ -137,6 +137,19 @@ Control {
                 onClicked: loginDialog.open()
             }
             Button {
+                objectName: "platformSettings"
+                visible: page.ready && !page.viewModel.isSelectedSteam
+                text: qsTr("Platform settings")
+                onClicked: page.viewModel.openPlatformSettings()
+            }
+            Button {
+                objectName: "familySharing"
+                visible: page.ready && page.viewModel.isSelectedSteam
+                enabled: page.ready && !page.viewModel.busy
+                text: qsTr("Home Shared Library Management")
+                onClicked: page.viewModel.openFamilySharing()
+            }
+            Button {
                 objectName: "refresh"
                 enabled: page.ready && !page.viewModel.isLoading
                 text: qsTr("Refresh")
@@ -171,6 +184,11 @@ Control {
                         showAccountName: page.ready && (page.viewModel.showAccountName || !page.viewModel.isSelectedSteam)
                         switchEnabled: page.ready && !page.viewModel.busy
                         canCreateShortcut: page.ready && page.viewModel.isSelectedSteam
+                        isSteam: page.ready && page.viewModel.isSelectedSteam
+                        linkSites: page.ready ? page.viewModel.linkSites : []
+                        onCopyRequested: (kind, accountId) => page.viewModel.copyProfile(kind, accountId)
+                        onLinkRequested: (site, accountId) => page.viewModel.openLink(site, accountId)
+                        onAvatarRequested: (accountId) => page.viewModel.setAvatar(accountId)
                         onShortcutRequested: (accountId) => page.viewModel.createShortcut(accountId)
                         onSwitchRequested: (accountId) => page.viewModel.switchTo(accountId)
                         onRemarkRequested: (accountId, remark) => {
@@ -181,6 +199,7 @@ Control {
                         onDeleteRequested: (accountId, name) => {
                             deleteDialog.accountId = accountId
                             deleteDialog.name = name
+                            deleteDialog.steam = page.viewModel.isSelectedSteam
                             deleteDialog.open()
                         }
                     }
@@ -298,16 +317,113 @@ Control {
         TextField { id: remarkField; Layout.fillWidth: true; placeholderText: qsTr("Click here to edit remarks") }
     }
 
+    // Steam asks twice: whether to remove the account, then whether its Steam data goes too.
     PageDialog {
         id: deleteDialog
+        objectName: "deleteDialog"
         property string accountId: ""
         property string name: ""
+        property bool steam: false
         title: qsTr("Delete")
-        onAccepted: page.viewModel.deleteAccount(accountId)
+        onAccepted: {
+            if (steam) {
+                userDataDialog.accountId = accountId
+                userDataDialog.open()
+            } else {
+                page.viewModel.deleteAccount(accountId, false)
+            }
+        }
         Label {
             Layout.fillWidth: true
             wrapMode: Text.Wrap
-            text: qsTr("Remove the saved account %1? The launcher's own files are not touched.").arg(deleteDialog.name)
+            text: deleteDialog.steam ? qsTr("Ready to remove this account from Zentra Dadodev on this computer?")
+                                     : qsTr("Remove the saved account %1? The launcher's own files are not touched.").arg(deleteDialog.name)
+        }
+    }
+
+    PageDialog {
+        id: userDataDialog
+        objectName: "userDataDialog"
+        property string accountId: ""
+        title: qsTr("Delete")
+        onAccepted: page.viewModel.deleteAccount(accountId, true)
+        onRejected: page.viewModel.deleteAccount(accountId, false)
+        Label {
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            text: qsTr("Also delete cache related to this account?")
+        }
+    }
+
+    // The launcher of a table platform: asked for on first use, or from the action bar.
+    PageDialog {
+        id: settingsDialog
+        objectName: "platformSettingsDialog"
+        visible: page.ready && page.viewModel.platformSettingsOpen
+        title: page.ready ? qsTr("%1 Settings").arg(page.viewModel.selectedPlatform) : ""
+        okCancel: false
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Label {
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                visible: page.ready && page.viewModel.platformSettingsFirstUse
+                text: page.ready ? qsTr("The first time you use it, you need to set the %1 platform path").arg(page.viewModel.selectedPlatform) : ""
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: pathRow.implicitHeight + 20
+                radius: Theme.controlCornerRadius
+                color: Theme.cardBackground
+                border.color: Theme.cardBorder
+                RowLayout {
+                    id: pathRow
+                    anchors.fill: parent
+                    anchors.margins: 10
+                    spacing: 10
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Text {
+                            text: page.ready ? qsTr("%1 path").arg(page.viewModel.selectedPlatform) : ""
+                            color: Theme.textPrimary
+                            font.pixelSize: Theme.bodySize
+                        }
+                        Text {
+                            objectName: "platformPath"
+                            Layout.fillWidth: true
+                            text: page.ready && page.viewModel.platformPath !== "" ? page.viewModel.platformPath : qsTr("Not set")
+                            color: Theme.textSecondary
+                            font.pixelSize: Theme.captionSize
+                            elide: Text.ElideMiddle
+                        }
+                    }
+                    Button {
+                        objectName: "selectPath"
+                        text: qsTr("Select path")
+                        onClicked: page.viewModel.pickPlatformPath()
+                    }
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Item { Layout.fillWidth: true }
+                Button { text: qsTr("OK"); highlighted: true; onClicked: page.viewModel.confirmPlatformSettings() }
+                Button { text: qsTr("Cancel"); onClicked: page.viewModel.cancelPlatformSettings() }
+            }
+        }
+    }
+
+    // Steam's family library sharing, while its model exists.
+    Loader {
+        objectName: "familySharingLoader"
+        anchors.fill: parent
+        z: 11
+        active: page.ready && page.viewModel.familySharing !== null
+        sourceComponent: FamilySharingDialog {
+            model: page.viewModel.familySharing
+            onClosed: page.viewModel.closeFamilySharing()
         }
     }
 

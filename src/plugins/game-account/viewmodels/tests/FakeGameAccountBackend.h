@@ -55,10 +55,16 @@ public:
         Calls << QStringLiteral("new ") + platform;
         co_return GameAccountResult{GameAccountOutcome::Done, {}, {}};
     }
-    GameAccountResult DeleteAccount(const QString& platform, const QString& accountId) override
+    GameAccountResult DeleteAccount(const QString& platform, const QString& accountId, bool deleteUserData) override
     {
-        Calls << QStringLiteral("delete %1 %2").arg(platform, accountId);
+        Calls << QStringLiteral("delete %1 %2%3")
+                     .arg(platform, accountId, deleteUserData ? QStringLiteral(" with data") : QString());
         return {GameAccountOutcome::Done, {}, {}};
+    }
+    GameAccountResult SetAvatar(const QString& platform, const QString& accountId, const QString& imagePath) override
+    {
+        Calls << QStringLiteral("avatar %1 %2 %3").arg(platform, accountId, imagePath);
+        return {GameAccountOutcome::Done, QStringLiteral("/data/") + accountId + QStringLiteral("/avatar.png"), {}};
     }
     GameAccountResult CreateShortcut(const QString& platform, const QString& accountId) override
     {
@@ -68,6 +74,21 @@ public:
     void SetRemark(const QString& platform, const QString& accountId, const QString& remark) override
     {
         Calls << QStringLiteral("remark %1 %2 %3").arg(platform, accountId, remark);
+    }
+    std::map<QString, QString> LauncherPaths; // platform -> stored path
+    QString StoredLauncherPath(const QString& platform) override { return LauncherPaths[platform]; }
+    QString LauncherFileName(const QString& platform) override { return platform + QStringLiteral(".exe"); }
+    void StoreLauncherPath(const QString& platform, const QString& path) override
+    {
+        Calls << QStringLiteral("launcher %1 %2").arg(platform, path);
+        LauncherPaths[platform] = path;
+    }
+    std::map<QString, GameAccountWebDetails> Web; // account id -> pictures
+    QCoro::Task<std::optional<GameAccountWebDetails>> WebDetails(QString accountId) override
+    {
+        Calls << QStringLiteral("web ") + accountId;
+        const auto found = Web.find(accountId);
+        co_return found != Web.end() ? std::optional(found->second) : std::nullopt;
     }
 };
 

@@ -31,6 +31,10 @@ struct Page {
     std::shared_ptr<FakeBackend> Backend = std::make_shared<FakeBackend>();
     std::shared_ptr<RecordingToast> Toast = std::make_shared<RecordingToast>();
     QStringList Enabled;
+    QStringList Picks; // the picker's answers, consumed in order ("" cancels)
+    QStringList PickPatterns;
+    QStringList Copied;
+    QStringList Opened;
     std::unique_ptr<GameAccountPageViewModel> Model;
 
     explicit Page(QStringList enabled = {}) : Enabled(std::move(enabled))
@@ -45,6 +49,13 @@ struct Page {
         options.Toast = Toast;
         options.EnabledPlatforms = [this] { return Enabled; };
         options.StoreEnabledPlatforms = [this](const QStringList& names) { Enabled = names; };
+        options.PickFile = [this](QString, QString, QStringList patterns) -> QCoro::Task<QString> {
+            PickPatterns << patterns.join(QLatin1Char(' '));
+            const QString answer = Picks.isEmpty() ? QString() : Picks.takeFirst();
+            co_return answer;
+        };
+        options.CopyText = [this](const QString& text) { Copied << text; };
+        options.OpenUrl = [this](const QString& address) { Opened << address; };
         Model = std::make_unique<GameAccountPageViewModel>(std::move(options));
     }
     QStringList Tabs() const
@@ -166,4 +177,127 @@ TEST(GameAccountPage, FailuresAreShownAsFailures)
     page.Settle();
     EXPECT_EQ(page.Model->LoadError(), S("Unable to read Steam's saved account list."));
     EXPECT_TRUE(page.Model->Accounts().isEmpty());
+}
+
+TEST(GameAccountPage, AMissingLauncherAsksForItsPathUntilOneIsThere)
+{
+    Page page({QStringLiteral("BattleNet"), QStringLiteral("Ubisoft")});
+    page.Backend->Launcher = false;
+    page.Model->SetSelectedIndex(2);
+    page.Settle();
+    ASSERT_TRUE(page.Model->PlatformSettingsOpen());
+    EXPECT_TRUE(page.Model->PlatformSettingsFirstUse());
+
+    // Confirming without a launcher keeps the dialog open; cancelling a first use explains.
+    EXPECT_FALSE(page.Model->confirmPlatformSettings());
+    EXPECT_EQ(
+        page.Toast->Shown.back(),
+        std::make_pair(ToastIcon::Error, QStringLiteral("BattleNet The platform path is not selected correctly")));
+    page.Model->cancelPlatformSettings();
+    EXPECT_FALSE(page.Model->PlatformSettingsOpen());
+    EXPECT_EQ(page.Toast->Shown.back().second,
+              S("The path is not selected correctly, the BattleNet platform account switching function cannot be "
+                "used"));
+
+    // The picker offers the launcher's file; a cancelled pick stores nothing, a second choice
+    // replaces the first.
+    page.Model->openPlatformSettings();
+    EXPECT_FALSE(page.Model->PlatformSettingsFirstUse());
+    page.Picks = {QString(), S("/pfx/drive_c/a/BattleNet.exe"), S("/pfx/drive_c/b/BattleNet.exe")};
+    page.Model->pickPlatformPath();
+    page.Settle();
+    EXPECT_TRUE(page.Backend->Calls.filter(S("launcher")).isEmpty());
+    EXPECT_EQ(page.PickPatterns, L({"BattleNet.exe"}));
+    page.Model->pickPlatformPath();
+    page.Model->pickPlatformPath();
+    page.Settle();
+    EXPECT_EQ(page.Model->PlatformPath(), S("/pfx/drive_c/b/BattleNet.exe"));
+    page.Backend->Launcher = true;
+    EXPECT_TRUE(page.Model->confirmPlatformSettings());
+    EXPECT_FALSE(page.Model->PlatformSettingsOpen());
+
+    // Steam has no such dialog.
+    page.Model->SetSelectedIndex(0);
+    page.Model->openPlatformSettings();
+    EXPECT_FALSE(page.Model->PlatformSettingsOpen());
+}
+
+TEST(GameAccountPage, CopyAndOpenLinkGiveTheAccountsIdsAndPages)
+{
+    struct Case {
+        const char* Kind;
+        const char* Expected;
+    };
+    // Account number 22202: Steam2 STEAM_0:0:11101, Steam3 [U:1:22202].
+    const Case cases[] = {
+        {"steam2", "STEAM_0:0:11101"},
+        {"steam3", "[U:1:22202]"},
+        {"steam32", "22202"},
+        {"steam64", "76561197960287930"},
+        {"communityUrl", "https://steamcommunity.com/profiles/76561197960287930"},
+        {"nickname", "Dave"},
+        {"accountName", "dave"},
+        {"unknown", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GameAccountPageViewModel::CopyTextOf(S(c.Kind), S("76561197960287930"), S("Dave"), S("dave")),
+                  S(c.Expected))
+            << c.Kind;
+    }
+    EXPECT_EQ(GameAccountPageViewModel::LinkOf(S("steamdb"), S("76561197960287930")),
+              S("https://steamdb.info/calculator/?player=76561197960287930"));
+    // Only a SteamID64 goes into an address.
+    for (const char* id : {"76561197960287930&x=1", "12", "", " 76561197960287930"}) {
+        EXPECT_EQ(GameAccountPageViewModel::LinkOf(S("steamrep"), S(id)), QString()) << id;
+        EXPECT_EQ(GameAccountPageViewModel::CopyTextOf(S("steam3"), S(id), {}, {}), QString()) << id;
+    }
+    EXPECT_EQ(GameAccountPageViewModel::LinkSites().size(), 8);
+
+    Page page;
+    page.Backend->Accounts[S("Steam")] = {{S("76561197960287930"), S("dave"), S("Dave")}};
+    page.Model->refresh();
+    page.Settle();
+    page.Model->copyProfile(S("steam3"), S("76561197960287930"));
+    page.Model->openLink(S("steamcommunity"), S("76561197960287930"));
+    page.Model->copyProfile(S("steam3"), S("76561197960000001")); // not on the page
+    EXPECT_EQ(page.Copied, L({"[U:1:22202]"}));
+    EXPECT_EQ(page.Opened, L({"https://steamcommunity.com/profiles/76561197960287930"}));
+}
+
+TEST(GameAccountPage, SteamPicturesArriveFromTheWebAndAvatarsAreCopiedForOtherPlatforms)
+{
+    Page page({QStringLiteral("BattleNet")});
+    page.Backend->Accounts[S("Steam")] = {{S("76561197960287930"), S("dave"), S("Dave")},
+                                          {S("76561197960287931"), S("erin"), S("Erin")}};
+    page.Backend->Web[S("76561197960287931")] = {S("https://avatars.example/erin.gif"), S("https://x.example/f.png")};
+    page.Model->refresh();
+    page.Settle();
+    const auto accounts = page.Model->Accounts();
+    ASSERT_EQ(accounts.size(), 2);
+    EXPECT_EQ(accounts[0].toMap().value(S("imagePath")).toString(), QString());
+    EXPECT_EQ(accounts[1].toMap().value(S("imagePath")).toString(), S("https://avatars.example/erin.gif"));
+    EXPECT_EQ(accounts[1].toMap().value(S("avatarFramePath")).toString(), S("https://x.example/f.png"));
+    EXPECT_EQ(page.Backend->Calls.filter(S("web")), L({"web 76561197960287930", "web 76561197960287931"}));
+
+    // Steam's avatar is its profile's; another platform takes a picked picture.
+    page.Model->setAvatar(S("76561197960287930"));
+    page.Model->SetSelectedIndex(1);
+    page.Settle();
+    page.Picks = {QString(), S("/home/u/Pictures/me.jpg")};
+    page.Model->setAvatar(S("a@x"));
+    page.Settle();
+    EXPECT_TRUE(page.Backend->Calls.filter(S("avatar")).isEmpty()) << "a cancelled pick copies nothing";
+    page.Model->setAvatar(S("a@x"));
+    page.Settle();
+    EXPECT_EQ(page.Backend->Calls.filter(S("avatar")), L({"avatar BattleNet a@x /home/u/Pictures/me.jpg"}));
+    EXPECT_EQ(page.PickPatterns.size(), 2);
+    EXPECT_EQ(page.Model->Accounts()[0].toMap().value(S("imagePath")).toString(), S("file:///data/a@x/avatar.png"));
+
+    // Deleting a Steam account may take its user data along.
+    page.Model->SetSelectedIndex(0);
+    page.Settle();
+    page.Model->deleteAccount(S("76561197960287930"), true);
+    page.Model->deleteAccount(S("76561197960287931"), false);
+    EXPECT_EQ(page.Backend->Calls.filter(S("delete")),
+              L({"delete Steam 76561197960287930 with data", "delete Steam 76561197960287931"}));
 }

@@ -13,6 +13,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
+#include <tuple>
 
 int main(int argc, char** argv)
 {
@@ -20,7 +22,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: game_account_page_screenshot <out.png> [light|dark|high-contrast] "
-                             "[steam|table|unsaved]\n");
+                             "[steam|table|unsaved|settings|sharing|menu]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
@@ -81,8 +83,31 @@ int main(int argc, char** argv)
     options.Backend = backend;
     options.EnabledPlatforms = [] { return QStringList{QStringLiteral("BattleNet"), QStringLiteral("Epic Games")}; };
     options.ShowAccountName = [] { return true; };
+    options.MakeFamilySharing = [when] {
+        SteamFamilyShareViewModel::Options share;
+        share.Read = [when] {
+            std::vector<FamilyShareEntry> entries;
+            const std::tuple<int, const char*, bool, int> rows[] = {
+                {101, "Night Owl", false, 2}, {102, "", true, 30}, {103, "Speedrunner", false, 9}};
+            for (const auto& [id, name, off, days] : rows) {
+                FamilyShareEntry entry;
+                entry.SteamId3_Int = id;
+                entry.SteamNickName = QString::fromUtf8(name);
+                entry.Disable = off;
+                entry.Timeused = when.addDays(-days).toSecsSinceEpoch();
+                entries.push_back(entry);
+            }
+            return entries;
+        };
+        return std::make_unique<SteamFamilyShareViewModel>(std::move(share));
+    };
+    if (scene == QStringLiteral("settings")) {
+        backend->Launcher = false;
+    }
     GameAccountPageViewModel viewModel(std::move(options));
-    if (scene != QStringLiteral("steam")) {
+    if (scene == QStringLiteral("sharing")) {
+        viewModel.openFamilySharing();
+    } else if (scene != QStringLiteral("steam") && scene != QStringLiteral("menu")) {
         viewModel.SetSelectedIndex(2);
     }
     if (scene == QStringLiteral("unsaved")) {
@@ -106,6 +131,25 @@ int main(int argc, char** argv)
     view.rootObject()->setProperty("viewModel", QVariant::fromValue(static_cast<QObject*>(&viewModel)));
     Veyra::Zentrix::Client::SetThemeVariant(*view.engine(), Veyra::Zentrix::Client::ThemeVariantNamed(theme));
     view.show();
+    if (scene == QStringLiteral("menu")) {
+        // The first card's account menu, opened as a click opens it.
+        QTimer::singleShot(400, &app, [&] {
+            std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* item) -> QQuickItem* {
+                if (item->objectName() == QStringLiteral("accountMenuButton")) {
+                    return item;
+                }
+                for (QQuickItem* child : item->childItems()) {
+                    if (QQuickItem* found = find(child)) {
+                        return found;
+                    }
+                }
+                return nullptr;
+            };
+            if (QQuickItem* button = find(view.rootObject())) {
+                QMetaObject::invokeMethod(button, "clicked");
+            }
+        });
+    }
     QTimer::singleShot(1200, &app, [&] {
         const QImage image = view.grabWindow();
         const bool saved = image.save(out);

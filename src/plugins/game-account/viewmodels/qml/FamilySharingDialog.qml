@@ -1,0 +1,233 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Steam's family library sharing on this computer: the lenders in the order Steam uses their
+// libraries, each with a switch, moved up or down with its arrows and removed after a question.
+// Nothing is written before Save; after it, the dialog asks whether to restart Steam.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumora.Shell
+
+Rectangle {
+    id: dialog
+    required property var model
+    signal closed()
+    property int removing: -1
+
+    color: Theme.smokeFill
+    MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; hoverEnabled: true }
+    Component.onCompleted: Theme.applyPalette(this)
+
+    Rectangle {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 560)
+        height: Math.min(parent.height - 48, column.implicitHeight + 40)
+        radius: Theme.overlayCornerRadius
+        color: Theme.dialogBackground
+        border.color: Theme.dialogBorder
+
+        ColumnLayout {
+            id: column
+            anchors.fill: parent
+            anchors.margins: 20
+            spacing: 12
+
+            Text {
+                objectName: "familySharingTitle"
+                Layout.fillWidth: true
+                text: dialog.model ? dialog.model.title : ""
+                color: Theme.textPrimary
+                font.pixelSize: Theme.subtitleSize
+                font.weight: Font.DemiBold
+            }
+
+            Text {
+                objectName: "familySharingEmpty"
+                Layout.fillWidth: true
+                visible: dialog.model !== null && dialog.model.isEmpty
+                text: qsTr("The Home Shared Library is empty.")
+                color: Theme.textSecondary
+                font.pixelSize: Theme.bodySize
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+            }
+
+            ListView {
+                id: list
+                objectName: "familySharingList"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumWidth: 350
+                implicitHeight: Math.min(contentHeight, 360)
+                clip: true
+                spacing: 5
+                model: dialog.model ? dialog.model.entries : []
+                delegate: Rectangle {
+                    id: row
+                    required property var modelData
+                    required property int index
+                    width: list.width
+                    implicitHeight: 64
+                    radius: Theme.controlCornerRadius
+                    color: Theme.cardBackground
+                    border.color: Theme.cardBorder
+                    opacity: modelData.enabled ? 1.0 : 0.6
+
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.margins: 8
+                        spacing: 10
+                        Rectangle {
+                            implicitWidth: 48
+                            implicitHeight: 48
+                            radius: 4
+                            color: Theme.accent
+                            clip: true
+                            Text {
+                                anchors.centerIn: parent
+                                visible: avatar.status !== Image.Ready
+                                text: row.modelData.nickname !== "" ? row.modelData.nickname.charAt(0).toUpperCase() : "?"
+                                color: Theme.accentText
+                                font.pixelSize: 20
+                                font.weight: Font.DemiBold
+                            }
+                            Image {
+                                id: avatar
+                                anchors.fill: parent
+                                source: row.modelData.avatar
+                                fillMode: Image.PreserveAspectCrop
+                                asynchronous: true
+                                visible: status === Image.Ready
+                            }
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 2
+                            Text {
+                                Layout.fillWidth: true
+                                text: row.modelData.nickname !== "" ? row.modelData.nickname : qsTr("Unknown account")
+                                color: Theme.textPrimary
+                                font.pixelSize: Theme.bodySize
+                                font.weight: Font.DemiBold
+                                elide: Text.ElideRight
+                            }
+                            Text {
+                                text: row.modelData.lastUsed
+                                color: Theme.textSecondary
+                                font.pixelSize: Theme.captionSize
+                            }
+                        }
+                        Switch {
+                            objectName: "shareEnabled" + row.index
+                            checked: row.modelData.enabled
+                            onToggled: dialog.model.setEnabled(row.index, checked)
+                        }
+                        Button {
+                            text: "↑"
+                            flat: true
+                            implicitWidth: 32
+                            enabled: row.index > 0
+                            onClicked: dialog.model.move(row.index, row.index - 1)
+                        }
+                        Button {
+                            text: "↓"
+                            flat: true
+                            implicitWidth: 32
+                            enabled: row.index < list.count - 1
+                            onClicked: dialog.model.move(row.index, row.index + 1)
+                        }
+                        Button {
+                            text: qsTr("Delete")
+                            flat: true
+                            onClicked: dialog.removing = row.index
+                        }
+                    }
+                }
+            }
+
+            Text {
+                Layout.fillWidth: true
+                Layout.maximumWidth: 520
+                text: qsTr("Shared libraries are used from top to bottom. Switch a lender off to keep its sharing for later, then save and restart Steam for the change to take effect.")
+                color: Theme.textSecondary
+                font.pixelSize: Theme.captionSize
+                wrapMode: Text.Wrap
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Item { Layout.fillWidth: true }
+                Button {
+                    objectName: "familySharingSave"
+                    text: qsTr("Save")
+                    highlighted: true
+                    onClicked: dialog.model.save()
+                }
+                Button {
+                    text: qsTr("Cancel")
+                    onClicked: dialog.closed()
+                }
+            }
+        }
+    }
+
+    // A question over the dialog: removing an entry, or restarting Steam after the save.
+    component Question: Rectangle {
+        id: question
+        property string text: ""
+        signal answered(bool ok)
+        anchors.fill: parent
+        color: Theme.smokeFill
+        MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons }
+        Rectangle {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 420)
+            height: questionColumn.implicitHeight + 40
+            radius: Theme.overlayCornerRadius
+            color: Theme.dialogBackground
+            border.color: Theme.dialogBorder
+            ColumnLayout {
+                id: questionColumn
+                x: 20
+                y: 20
+                width: parent.width - 40
+                spacing: 12
+                Label {
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    text: question.text
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Item { Layout.fillWidth: true }
+                    Button { text: qsTr("OK"); highlighted: true; onClicked: question.answered(true) }
+                    Button { text: qsTr("Cancel"); onClicked: question.answered(false) }
+                }
+            }
+        }
+    }
+
+    Question {
+        objectName: "removeShareQuestion"
+        visible: dialog.removing >= 0
+        text: qsTr("Whether to delete this Home Library share.")
+        onAnswered: (ok) => {
+            const index = dialog.removing
+            dialog.removing = -1
+            if (ok)
+                dialog.model.remove(index)
+        }
+    }
+
+    Question {
+        objectName: "restartSteamQuestion"
+        visible: dialog.model !== null && dialog.model.askRestart
+        text: qsTr("Modified data requires a restart to steam and whether a restart to Steam is required.")
+        onAnswered: (ok) => {
+            if (ok)
+                dialog.model.restartSteam()
+            else
+                dialog.model.keepSteamRunning()
+            dialog.closed()
+        }
+    }
+}
