@@ -33,7 +33,7 @@ class ProxyLogViewModel final : public QObject
     Q_OBJECT
     Q_PROPERTY(bool presented READ Presented WRITE SetPresented NOTIFY StateChanged)
     Q_PROPERTY(bool polling READ Polling NOTIFY StateChanged)
-    Q_PROPERTY(QString text READ Text NOTIFY TextChanged)
+    Q_PROPERTY(QString logText READ Text NOTIFY TextChanged)
     Q_PROPERTY(int maxLines READ MaxLines CONSTANT)
 
 public:
