@@ -8,8 +8,14 @@
 #include "services/ProxySettings.h"
 #include "system/Exceptions.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTcpSocket>
+
+#include <qcoro/qcorosignal.h>
+
 #include <QTimer>
+#include <algorithm>
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
@@ -38,6 +44,21 @@ NetworkCheckControlViewModel::NetworkCheckControlViewModel(Dependencies dependen
     natLevel_ = NetText(u"L10nAccel_131", u"Unknown");
     natTypeTip_ = NetText(u"L10nAccel_132", u"Unknown type");
     selectedStun_ = StunServers[0];
+    if (!deps_.ConnectTime) {
+        deps_.ConnectTime = [](QHostAddress address, quint16 port) -> QCoro::Task<std::optional<std::int64_t>> {
+            QTcpSocket socket;
+            QElapsedTimer elapsed;
+            elapsed.start();
+            socket.connectToHost(address, port);
+            const auto connected = co_await qCoro(&socket, &QAbstractSocket::connected, std::chrono::seconds(3));
+            if (!connected.has_value()) {
+                co_return std::nullopt;
+            }
+            const std::int64_t ms = elapsed.elapsed();
+            socket.abort();
+            co_return ms;
+        };
+    }
     if (deps_.RunIpv6AtStart) {
         ipv6Check();
     }
@@ -245,6 +266,104 @@ QCoro::Task<> NetworkCheckControlViewModel::Ipv6CheckAsync()
     Set(ipv6Supported_, supported);
     Set(ipv6Address_, supported ? address->trimmed() : QString());
     Set(ipv6Checking_, false);
+}
+
+QCoro::Task<> NetworkCheckControlViewModel::SpeedTestAsync(QString domain)
+{
+    domain = domain.trimmed();
+    if (speedTesting_ || domain.isEmpty()) {
+        co_return;
+    }
+    const std::shared_ptr<bool> alive = alive_;
+    Set(speedTesting_, true);
+    Set(speedResult_, QString());
+    timings_.clear();
+    emit Changed();
+    ProxySettings::MigrateDnsServerList();
+    auto& setting = ProxySettings::ProxyMasterDns();
+    QStringList entries = DnsListEditorViewModel::Split(setting.Value().value_or(QString()));
+    if (entries.isEmpty()) {
+        entries = DnsListEditorViewModel::Split(setting.Default().value_or(QString()));
+    }
+    Common::CancellationTokenSource overall;
+    deps_.Schedule(DnsOverallLimit, [overall]() mutable { overall.Cancel(); });
+    std::vector<UpstreamTiming> timings;
+    for (const QString& entry : entries) {
+        if (overall.IsCancellationRequested()) {
+            break;
+        }
+        try {
+            Accelerator::DnsTestResult result;
+            if (entry.size() >= 8 && entry.left(8).compare(QLatin1String("https://"), Qt::CaseInsensitive) == 0) {
+                auto query = deps_.Tester->TestDNSOverHttpsAsync(domain, entry, DnsRecordType::A, overall.Token());
+                result = co_await std::move(query);
+            } else {
+                const QString server = entry.compare(QLatin1String(SystemDefaultDnsServer), Qt::CaseInsensitive) == 0
+                                           ? QString::fromLatin1(SystemDefaultDnsServer)
+                                           : entry;
+                auto query = deps_.Tester->TestDNSAsync(domain, server, 53, DnsRecordType::A, overall.Token());
+                result = co_await std::move(query);
+            }
+            for (const QHostAddress& address : result.Addresses) {
+                const QString text = address.toString();
+                if (std::none_of(timings.begin(), timings.end(),
+                                 [&](const UpstreamTiming& timing) { return timing.Address == text; })) {
+                    timings.push_back(UpstreamTiming{text, entry, std::nullopt});
+                }
+            }
+        } catch (const std::exception&) {
+            // A server that fails or times out adds no address.
+        }
+        if (!*alive) {
+            co_return;
+        }
+    }
+    for (UpstreamTiming& timing : timings) {
+        auto connect = deps_.ConnectTime(QHostAddress(timing.Address), 443);
+        timing.Milliseconds = co_await std::move(connect);
+        if (!*alive) {
+            co_return;
+        }
+    }
+    // Fastest first; unreachable addresses last.
+    std::stable_sort(timings.begin(), timings.end(), [](const UpstreamTiming& a, const UpstreamTiming& b) {
+        return a.Milliseconds.has_value() != b.Milliseconds.has_value()
+                   ? a.Milliseconds.has_value()
+                   : a.Milliseconds.value_or(0) < b.Milliseconds.value_or(0);
+    });
+    timings_ = std::move(timings);
+    if (!timings_.empty() && timings_.front().Milliseconds) {
+        Set(speedResult_, NetText(u"L10nAccel_SpeedFastest", u"Fastest: {0} ({1} ms, via {2})")
+                              .replace(QLatin1String("{0}"), timings_.front().Address)
+                              .replace(QLatin1String("{1}"), QString::number(*timings_.front().Milliseconds))
+                              .replace(QLatin1String("{2}"), timings_.front().Server));
+    } else {
+        Set(speedResult_, timings_.empty()
+                              ? NetText(u"L10nAccel_144", u"All DNS server tests failed")
+                              : NetText(u"L10nAccel_SpeedNoneReachable", u"No resolved address could be reached"));
+    }
+    Set(speedTesting_, false);
+    emit Changed();
+}
+
+QVariantList NetworkCheckControlViewModel::SpeedTestRows() const
+{
+    QVariantList rows;
+    for (const UpstreamTiming& timing : timings_) {
+        QVariantMap row;
+        row.insert(QStringLiteral("address"), timing.Address);
+        row.insert(QStringLiteral("server"), timing.Server);
+        row.insert(QStringLiteral("delay"), timing.Milliseconds
+                                                ? QString::number(*timing.Milliseconds) + QStringLiteral(" ms")
+                                                : QStringLiteral("Timeout"));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+void NetworkCheckControlViewModel::speedTest(const QString& domain)
+{
+    Common::TaskExtensions::ForgetAndDispose(SpeedTestAsync(domain));
 }
 
 void NetworkCheckControlViewModel::natCheck()

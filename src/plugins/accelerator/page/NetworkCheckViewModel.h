@@ -10,9 +10,11 @@
 
 #include "services/NetworkTestService.h"
 
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <qcoro/qcorotask.h>
 
@@ -54,6 +56,9 @@ class NetworkCheckControlViewModel final : public QObject
     Q_PROPERTY(QString dnsTestResult READ DnsTestResult NOTIFY Changed)
     Q_PROPERTY(QString ipv6Address READ Ipv6Address NOTIFY Changed)
     Q_PROPERTY(bool isSupportIpv6 READ IsSupportIpv6 NOTIFY Changed)
+    Q_PROPERTY(bool isSpeedTesting READ IsSpeedTesting NOTIFY Changed)
+    Q_PROPERTY(QString speedTestResult READ SpeedTestResult NOTIFY Changed)
+    Q_PROPERTY(QVariantList speedTestRows READ SpeedTestRows NOTIFY Changed)
 
 public:
     struct Dependencies {
@@ -64,6 +69,16 @@ public:
         std::function<void(std::chrono::milliseconds delay, std::function<void()> action)> Schedule;
         std::function<void(const QString& tag, const QString& message)> LogError;
         bool RunIpv6AtStart = true;
+        // The time to open a TCP connection to an address (the upstream speed test); none when
+        // it could not be opened. A QTcpSocket with a 3 s limit by default.
+        std::function<QCoro::Task<std::optional<std::int64_t>>(QHostAddress address, quint16 port)> ConnectTime;
+    };
+
+    // One address of the upstream speed test: where it came from and its connect time.
+    struct UpstreamTiming {
+        QString Address;
+        QString Server;
+        std::optional<std::int64_t> Milliseconds;
     };
 
     static constexpr std::chrono::seconds DnsOverallLimit{15};
@@ -96,6 +111,10 @@ public:
     const QString& DnsTestResult() const { return dnsResult_; }
     const QString& Ipv6Address() const { return ipv6Address_; }
     bool IsSupportIpv6() const { return ipv6Supported_; }
+    bool IsSpeedTesting() const { return speedTesting_; }
+    const QString& SpeedTestResult() const { return speedResult_; }
+    const std::vector<UpstreamTiming>& SpeedTestTimings() const { return timings_; }
+    QVariantList SpeedTestRows() const;
 
     // (level, tip) of a NAT type code.
     static std::pair<QString, QString> GetNatText(int natType);
@@ -104,6 +123,10 @@ public:
     QCoro::Task<std::optional<NATFetchResult>> NatCheckAsync();
     QCoro::Task<> DnsCheckAsync();
     QCoro::Task<> Ipv6CheckAsync();
+    // The DNS and IP speed test of one project's domain: every DNS server's answer is collected,
+    // each distinct address is timed on port 443 and the fastest is shown.
+    QCoro::Task<> SpeedTestAsync(QString domain);
+    Q_INVOKABLE void speedTest(const QString& domain);
     Q_INVOKABLE void natCheck();
     Q_INVOKABLE void dnsCheck();
     Q_INVOKABLE void ipv6Check();
@@ -133,6 +156,9 @@ private:
     QString dnsResult_;
     QString ipv6Address_;
     bool ipv6Supported_ = false;
+    bool speedTesting_ = false;
+    QString speedResult_;
+    std::vector<UpstreamTiming> timings_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

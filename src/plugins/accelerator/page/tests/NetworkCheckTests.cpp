@@ -252,3 +252,59 @@ TEST_F(NetworkCheckTest, Ipv6RunsAtConstructionAndAcceptsOnlyAnIpv6Address)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NetworkCheckTest, SpeedTestTimesEveryResolvedAddressOnceAndShowsTheFastest)
+{
+    SetServers(QStringLiteral("10.0.0.1\n10.0.0.2\nhttps://doh.example/dns-query\n10.0.0.4"));
+    tester_->Servers[QStringLiteral("10.0.0.1")] = {Behaviour::Answer, QStringLiteral("203.0.113.1"), 5};
+    tester_->Servers[QStringLiteral("10.0.0.2")] = {Behaviour::Timeout};
+    tester_->Servers[QStringLiteral("https://doh.example/dns-query")] = {Behaviour::Answer,
+                                                                         QStringLiteral("203.0.113.2"), 7};
+    tester_->Servers[QStringLiteral("10.0.0.4")] = {Behaviour::Answer, QStringLiteral("203.0.113.1"), 3};
+    const std::map<QString, std::optional<std::int64_t>> connect{{QStringLiteral("203.0.113.1"), 80},
+                                                                 {QStringLiteral("203.0.113.2"), 35}};
+    std::vector<QString> timed;
+    NetworkCheckControlViewModel::Dependencies deps;
+    deps.Tester = tester_;
+    deps.RunIpv6AtStart = false;
+    deps.Schedule = [](std::chrono::milliseconds, std::function<void()>) {};
+    deps.ConnectTime = [&](QHostAddress address, quint16 port) -> QCoro::Task<std::optional<std::int64_t>> {
+        EXPECT_EQ(port, 443);
+        timed.push_back(address.toString());
+        co_return connect.at(address.toString());
+    };
+    NetworkCheckControlViewModel check(std::move(deps));
+    Await(check.SpeedTestAsync(QStringLiteral("steamcommunity.com")));
+
+    EXPECT_EQ(timed, (std::vector<QString>{QStringLiteral("203.0.113.1"), QStringLiteral("203.0.113.2")}));
+    ASSERT_EQ(check.SpeedTestTimings().size(), 2u);
+    EXPECT_EQ(check.SpeedTestTimings()[0].Address, QStringLiteral("203.0.113.2"));
+    EXPECT_EQ(check.SpeedTestResult(),
+              QStringLiteral("Fastest: 203.0.113.2 (35 ms, via https://doh.example/dns-query)"));
+    EXPECT_FALSE(check.IsSpeedTesting());
+}
+
+TEST_F(NetworkCheckTest, SpeedTestSaysSoWhenNothingAnswersOrNothingConnects)
+{
+    SetServers(QStringLiteral("10.0.0.1"));
+    tester_->Servers[QStringLiteral("10.0.0.1")] = {Behaviour::Answer, QStringLiteral("203.0.113.9"), 5};
+    NetworkCheckControlViewModel::Dependencies deps;
+    deps.Tester = tester_;
+    deps.RunIpv6AtStart = false;
+    deps.Schedule = [](std::chrono::milliseconds, std::function<void()>) {};
+    deps.ConnectTime = [](QHostAddress, quint16) -> QCoro::Task<std::optional<std::int64_t>> {
+        co_return std::nullopt;
+    };
+    NetworkCheckControlViewModel check(std::move(deps));
+    Await(check.SpeedTestAsync(QStringLiteral("steamcommunity.com")));
+    EXPECT_EQ(check.SpeedTestResult(), QStringLiteral("No resolved address could be reached"));
+
+    tester_->Servers[QStringLiteral("10.0.0.1")] = {Behaviour::Error};
+    Await(check.SpeedTestAsync(QStringLiteral("steamcommunity.com")));
+    EXPECT_EQ(check.SpeedTestResult(), QStringLiteral("All DNS server tests failed"));
+    EXPECT_TRUE(check.SpeedTestTimings().empty());
+}
+
+} // namespace

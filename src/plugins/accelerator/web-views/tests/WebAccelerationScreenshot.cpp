@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shows the plugin's web-acceleration page over the real controller and a fake accelerator on a
 // real channel, on the current display, and saves a picture of it (scripts run it under Xvfb):
-//   web_acceleration_screenshot <out.png> [light|dark] [stopped|starting|running|log|network|settings]
+//   web_acceleration_screenshot <out.png> [light|dark] [stopped|starting|running|log|network|speed|settings]
 #include "page/WebAccelerationViewModel.h"
 
 #include "ControllerFixture.h"
@@ -104,6 +104,9 @@ int main(int argc, char** argv)
     };
     deps.Now = [now] { return now.addSecs(-3600); }; // the fake's polls fall before the drawn minute
     deps.NetworkCheck.Tester = tester;
+    deps.NetworkCheck.ConnectTime = [](QHostAddress, quint16) -> QCoro::Task<std::optional<std::int64_t>> {
+        co_return 42;
+    };
     deps.NetworkCheck.QueryIpv6 = []() -> QCoro::Task<std::optional<QString>> {
         co_return QStringLiteral("2001:db8:85a3::8a2e:370:7334");
     };
@@ -122,11 +125,12 @@ int main(int argc, char** argv)
         pageModel->startOrStop();
     } else if (scenario == QLatin1String("running") || scenario == QLatin1String("log")) {
         LumoraTest::Await(service.StartOrStopProxyService(true));
-    } else if (scenario == QLatin1String("network")) {
+    } else if (scenario == QLatin1String("network") || scenario == QLatin1String("speed")) {
         pageModel->selectTab(AcceleratorPageViewModel::NetworkTab);
         pageModel->NetworkCheck().SetDomainPendingTest(QStringLiteral("steamcommunity.com"));
         LumoraTest::Await(pageModel->NetworkCheck().NatCheckAsync());
         LumoraTest::Await(pageModel->NetworkCheck().DnsCheckAsync());
+        LumoraTest::Await(pageModel->NetworkCheck().SpeedTestAsync(QStringLiteral("steamcommunity.com")));
     }
 
     QQuickView view;
@@ -179,6 +183,12 @@ int main(int argc, char** argv)
                 text += QString::fromLatin1(line) + QLatin1Char('\n');
             }
             pageModel->Log().Apply(LogChunk(text.size(), text));
+        } else if (scenario == QLatin1String("speed")) {
+            // The lower half of the network check: the DNS results and the speed test.
+            if (QObject* check = view.rootObject()->findChild<QObject*>(QStringLiteral("networkCheck"))) {
+                check->setProperty("contentY",
+                                   check->property("contentHeight").toReal() - check->property("height").toReal());
+            }
         } else if (scenario == QLatin1String("settings")) {
             if (QObject* pageItem = view.rootObject()->findChild<QObject*>(QStringLiteral("acceleratorPage"))) {
                 pageItem->setProperty("settingsOpen", true);

@@ -268,8 +268,18 @@ Control {
                     }
                     // 6: the network check
                     NetworkCheckView {
+                        objectName: "networkCheck"
                         model: page.viewModel ? page.viewModel.networkCheck : null
                         dnsEditor: page.dnsEditor
+                        projects: {
+                            var list = []
+                            var groups = page.viewModel ? page.viewModel.projectGroups : []
+                            for (var g = 0; g < groups.length; ++g)
+                                for (var i = 0; i < groups[g].items.length; ++i)
+                                    if (groups[g].items[i].domain.length > 0)
+                                        list.push({ "name": groups[g].items[i].name, "domain": groups[g].items[i].domain })
+                            return list
+                        }
                     }
                 }
 

@@ -11,6 +11,8 @@ Flickable {
     id: root
     property var model
     property var dnsEditor
+    // The catalogue's projects with a domain: [{name, domain}].
+    property var projects: []
     function t(key, english) { return model ? model.text(key, english) : english }
     contentHeight: column.implicitHeight
     clip: true
@@ -152,6 +154,44 @@ Flickable {
                 label: root.t("L10nAccel_030", "Resolved address")
                 busy: root.model && root.model.isDnsChecking
                 value: root.model ? root.model.dnsTestResult : ""
+            }
+        }
+
+        Section {
+            objectName: "speedSection"
+            Layout.fillWidth: true
+            title: root.t("L10nAccel_SpeedTest", "Upstream speed test")
+            description: root.t("L10nAccel_SpeedTestHint", "Resolves a project's domain through every DNS server and times each address it gets")
+            actions: [
+                ComboBox {
+                    id: project
+                    objectName: "speedProject"
+                    implicitWidth: 240
+                    model: root.projects
+                    textRole: "name"
+                    enabled: root.model && !root.model.isSpeedTesting
+                },
+                WebButton {
+                    text: root.t("L10nAccel_012", "Test")
+                    enabled: root.model && !root.model.isSpeedTesting && project.currentIndex >= 0
+                    onClicked: root.model.speedTest(root.projects[project.currentIndex].domain)
+                }
+            ]
+            ValueRow {
+                label: root.t("L10nAccel_SpeedFastestLabel", "Fastest upstream address")
+                busy: root.model && root.model.isSpeedTesting
+                value: root.model ? root.model.speedTestResult : ""
+                valueColor: Theme.textPrimary
+            }
+            Repeater {
+                model: root.model ? root.model.speedTestRows : []
+                RowLayout {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    Text { text: modelData.address; color: Theme.textPrimary; Layout.preferredWidth: 200 }
+                    Text { Layout.fillWidth: true; text: modelData.server; color: Theme.textSecondary; elide: Text.ElideRight }
+                    Text { text: modelData.delay; color: "#808080" }
+                }
             }
         }
 

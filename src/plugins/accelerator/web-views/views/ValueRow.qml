@@ -26,7 +26,7 @@ RowLayout {
         ToolTip.text: row.tip
         HoverHandler { id: labelHover }
     }
-    Item { Layout.fillWidth: true }
+    Item { Layout.fillWidth: true; visible: row.busy || row.value.length === 0 }
     Spinner { visible: row.busy; running: row.busy; implicitWidth: 22; implicitHeight: 22 }
     Text {
         visible: !row.busy && row.value.length > 0
@@ -34,8 +34,8 @@ RowLayout {
         color: row.valueColor
         font.pixelSize: Theme.bodySize
         horizontalAlignment: Text.AlignRight
-        Layout.maximumWidth: row.width * 0.6
-        wrapMode: Text.WrapAnywhere
+        Layout.fillWidth: true
+        wrapMode: Text.Wrap
     }
     RowLayout { id: extraRow; visible: !row.busy && children.length > 0; spacing: 6 }
 }
