@@ -131,6 +131,24 @@ void ProcessSetUp::LoadPlugins(Startup& startup, const std::optional<QSet<QStrin
         }
     }
     startup.HasPlugins = !startup.Plugins.empty();
+    // The "proxy on|off|toggle" line of a second instance goes to the web accelerator.
+    if (!startup.StartOrStopProxyService) {
+        for (const std::shared_ptr<IPlugin>& plugin : startup.Plugins) {
+            if (plugin->UniqueEnglishName() != QLatin1String("Accelerator")) {
+                continue;
+            }
+            const std::weak_ptr<IPlugin> accelerator = plugin;
+            startup.StartOrStopProxyService = [accelerator](std::optional<bool> start) {
+                if (const auto alive = accelerator.lock()) {
+                    const QString word =
+                        !start ? QStringLiteral("toggle") : (*start ? QStringLiteral("on") : QStringLiteral("off"));
+                    Veyra::Common::TaskExtensions::ForgetAndDispose(
+                        alive->OnCommandRun({QStringLiteral("proxy"), word}));
+                }
+            };
+            break;
+        }
+    }
 }
 
 void ProcessSetUp::LoadPluginSettings(Startup& startup, std::vector<Startup::ConfigureServicesStep>& steps)

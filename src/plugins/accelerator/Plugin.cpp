@@ -42,6 +42,12 @@
 #include "toast/IToast.h"
 
 #include "qml/UserScriptsPage.h"
+
+#include "page/WebAccelerationViewModel.h"
+
+#include "ipc/IPCSubProcessService.h"
+#include "platform/DesktopOperations.h"
+#include "plugin-api/TrayMenus.h"
 #include "system/Exceptions.h"
 
 #include <QCoreApplication>
@@ -81,9 +87,24 @@ std::vector<Abstractions::PluginPage> Plugin::GetPages()
                 return nullptr;
             }
         };
-        scripts.TabName = QStringLiteral("ScriptConfig");
-        scripts.TabIconKey = QStringLiteral("code");
+        // No menu tab of its own: the frame's second tab shows it.
         pages.push_back(std::move(scripts));
+    }
+    // The menu tab: the frame with web acceleration and the user scripts.
+    {
+        Abstractions::PluginPage frame;
+        frame.PageType = QString::fromLatin1(FramePageType);
+        frame.View = QUrl(QStringLiteral("qrc:/Lumora/WebAcceleration/AcceleratorFramePage.qml"));
+        frame.ViewModel = []() -> QObject* {
+            try {
+                return Veyra::Common::Ioc::Get_Nullable<WebAccelerationViewModel>().get();
+            } catch (...) {
+                return nullptr;
+            }
+        };
+        frame.TabName = QStringLiteral("CommunityFix");
+        frame.TabIconKey = QStringLiteral("globe");
+        pages.insert(pages.begin(), std::move(frame));
     }
     // ---- Game accelerator: its page ----
     {
@@ -223,7 +244,105 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
                 provider.GetRequiredService<IScriptScopeSettings>(), provider.GetService<IScriptWorkshopService>(),
                 provider.GetService<IToast>(), Version());
         });
+        services.AddSingleton<WebAccelerationViewModel>(
+            [this](IServiceProvider& provider) { return MakeWebAccelerationViewModel(provider); });
     }
+}
+
+std::shared_ptr<WebAccelerationViewModel>
+Plugin::MakeWebAccelerationViewModel(Veyra::Common::IServiceProvider& provider)
+{
+    using namespace Veyra::Common;
+    const std::shared_ptr<ProxyService> service = provider.GetService<ProxyService>();
+    const std::weak_ptr<IToast> toast = provider.GetService<IToast>();
+    auto showToast = [toast](ToastIcon icon, const QString& text) {
+        if (const auto alive = toast.lock()) {
+            alive->Show(icon, text);
+        }
+    };
+    const QString logDirectory =
+        Veyra::Zentrix::Client::IPCSubProcessService::GetLogDirPath(QStringLiteral("Accelerator"), AppDataDirectory());
+    auto openFolder = [](const QString& path) { Veyra::Zentrix::Client::DesktopOperations::OpenFolder(path); };
+
+    AcceleratorFrameViewModel::Dependencies frame;
+    const std::weak_ptr<ProxyService> weakService = service;
+    frame.State = [weakService] {
+        const auto alive = weakService.lock();
+        if (!alive || alive->IsInitialized()) {
+            return alive ? AcceleratorFrameViewModel::ServicesState::Ready
+                         : AcceleratorFrameViewModel::ServicesState::Failed;
+        }
+        return alive->InitializationException() ? AcceleratorFrameViewModel::ServicesState::Failed
+                                                : AcceleratorFrameViewModel::ServicesState::Pending;
+    };
+    frame.Reinitialize = [this]() -> QCoro::Task<> { co_await OnInitializeAsync(); };
+    frame.LogError = [](const QString& message) { Log::Error(QStringLiteral("MainFramePage"), message); };
+    frame.ViewLogs = [openFolder, logDirectory] { openFolder(logDirectory); };
+    auto frameModel = std::make_unique<AcceleratorFrameViewModel>(std::move(frame));
+    if (service) {
+        AcceleratorFrameViewModel* raw = frameModel.get();
+        QObject::connect(service.get(), &ProxyService::IsInitializedChanged, raw,
+                         [raw] { raw->ServicesStateChanged(); });
+        QObject::connect(service.get(), &ProxyService::InitializationExceptionChanged, raw,
+                         [raw] { raw->ServicesStateChanged(); });
+    }
+
+    AcceleratorPageViewModel::Dependencies page;
+    page.Service = service.get();
+    page.Proxy = provider.GetService<IReverseProxyService>();
+    page.Certificates = provider.GetService<ICertificateManager>();
+    page.Hosts = provider.GetService<Veyra::Zentrix::Client::IHostsFileService>();
+    page.Toast = showToast;
+    page.ShowCertificateFailure = [showToast](StartProxyResultCode code) -> QCoro::Task<> {
+        auto show = [showToast](CertificateFailureMessage message) -> QCoro::Task<> {
+            showToast(ToastIcon::Error, message.Title + QStringLiteral(": ") + message.Content);
+            co_return;
+        };
+        QCoro::Task<> shown = CertificateFailurePresenter::ShowAsync(code, std::move(show));
+        co_await std::move(shown);
+    };
+    page.ShowMessage = [showToast](const QString& title, const QString& text) {
+        showToast(ToastIcon::Info, title + QStringLiteral("\n") + text);
+    };
+    page.OpenFolder = openFolder;
+    page.LogDirectory = logDirectory;
+    page.LoadGames = [] {
+        if (const auto games = Ioc::Get_Nullable<GameAcceleratorService>()) {
+            games->LoadGames();
+        }
+    };
+    page.NetworkCheck.Tester = provider.GetService<INetworkTestService>();
+    const std::weak_ptr<WebService::MicroServiceClient> client = provider.GetService<WebService::MicroServiceClient>();
+    auto ipv6 = WebServiceSources::Ipv6(client);
+    page.NetworkCheck.QueryIpv6 = [ipv6]() -> QCoro::Task<std::optional<QString>> {
+        auto query = ipv6();
+        const std::optional<std::string> address = co_await std::move(query);
+        if (!address) {
+            co_return std::nullopt;
+        }
+        co_return QString::fromStdString(*address);
+    };
+    page.NetworkCheck.LogError = [](const QString& tag, const QString& message) { Log::Error(tag, message); };
+    page.GameSupported = Tessaly::XunYouSDK::IsSupported();
+    page.GamePageUrl = QUrl(QStringLiteral("qrc:/Lumora/Accelerator/Game/GameAcceleratorPage.qml"));
+    page.GamePageViewModel = []() -> QObject* {
+        try {
+            return Ioc::Get_Nullable<GameAcceleratorPageViewModel>().get();
+        } catch (...) {
+            return nullptr;
+        }
+    };
+    auto pageModel = std::make_unique<AcceleratorPageViewModel>(std::move(page));
+    auto settings = std::make_unique<ProxySettingsWindowViewModel>(showToast);
+    return std::make_shared<WebAccelerationViewModel>(
+        std::move(frameModel), std::move(pageModel), std::move(settings), &DnsListEditorViewModel::Instance(),
+        QUrl(QStringLiteral("qrc:/Lumora/Accelerator/Scripts/UserScriptsPage.qml")), []() -> QObject* {
+            try {
+                return Ioc::Get_Nullable<UserScriptsPageViewModel>().get();
+            } catch (...) {
+                return nullptr;
+            }
+        });
 }
 
 // ---- web acceleration controller ----
@@ -277,8 +396,12 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
         [](IServiceProvider&) { return MakeReverseProxyServiceProxy([] { return AcceleratorPeer(); }); });
     services.AddSingleton<ICertificateManager>(
         [](IServiceProvider&) { return MakeCertificateManagerProxy([] { return AcceleratorPeer(); }); });
-    services.AddSingleton<ProxyService>([this](IServiceProvider& provider) {
+    // "proxy" or "proxy -on" at launch starts acceleration; "proxy -off" does not.
+    const QStringList arguments = host.GetCommandLine().value_or(QStringList());
+    const bool launchStartsProxy = host.GetIsProxyService() && !arguments.contains(QStringLiteral("-off"));
+    services.AddSingleton<ProxyService>([this, launchStartsProxy](IServiceProvider& provider) {
         ProxyService::Dependencies deps;
+        deps.CommandLineStartsProxy = [launchStartsProxy] { return launchStartsProxy; };
         deps.Proxy = provider.GetRequiredService<IReverseProxyService>();
         deps.Certificates = provider.GetRequiredService<ICertificateManager>();
         deps.Hosts = provider.GetService<Veyra::Zentrix::Client::IHostsFileService>();
@@ -375,6 +498,16 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
         };
         auto service = std::make_shared<ProxyService>(std::move(deps));
         ProxyService* raw = service.get();
+        // The usage event of every start, whatever asked for it.
+        QObject::connect(raw, &ProxyService::ProxyStartingChanged, raw, [raw] {
+            if (raw->ProxyStarting() && !raw->ProxyStopping()) {
+                Veyra::Telemetry::Properties properties;
+                properties.emplace("ProxyType",
+                                   Veyra::Zentrix::Plugins::Accelerator::ToString(ProxySettings::ProxyMode().Value()));
+                properties.emplace("ProxyScriptStatus", ProxySettings::IsEnableScript().Value() ? "True" : "False");
+                Veyra::Telemetry::Analytics::TrackEvent("StartProxy", std::move(properties));
+            }
+        });
         QObject::connect(raw, &ProxyService::ProxyStatusChanged, raw, [raw, scriptList] {
             if (const auto list = scriptList.lock()) {
                 list->SetProxyStatus(raw->ProxyStatus());
@@ -397,6 +530,7 @@ QCoro::Task<> Plugin::OnInitializeAsync()
         Veyra::Common::Log::Error(QStringLiteral("Plugin"), missing.value_or(QString()) + QStringLiteral(": ") + path);
         co_return;
     }
+    RegisterTrayEntry();
     if (!watchingBrokenConnection_) {
         watchingBrokenConnection_ = true;
         hub->WatchModuleBroken([](const QString& module) {
@@ -455,12 +589,69 @@ QCoro::Task<> Plugin::OnPeerConnected(bool)
 
 QCoro::Task<> Plugin::OnCommandRun(QStringList arguments)
 {
-    if (arguments.size() != 1 || arguments.front() != QLatin1String("start")) {
+    std::optional<bool> start;
+    if (arguments == QStringList{QStringLiteral("start")} ||
+        arguments == QStringList{QStringLiteral("proxy"), QStringLiteral("on")}) {
+        start = true;
+    } else if (arguments == QStringList{QStringLiteral("proxy"), QStringLiteral("off")}) {
+        start = false;
+    } else if (arguments != QStringList{QStringLiteral("proxy"), QStringLiteral("toggle")}) {
         throw Veyra::Common::ArgumentException("Unknown accelerator command.", "commandParams");
     }
     if (const auto service = Veyra::Common::Ioc::Get_Nullable<ProxyService>()) {
-        co_await service->StartOrStopProxyService(true);
+        const bool target = start.value_or(!service->ProxyStatus());
+        if (target != service->ProxyStatus()) {
+            co_await service->StartOrStopProxyService(target);
+        }
     }
+}
+
+void Plugin::RegisterTrayEntry()
+{
+    using Veyra::Zentrix::Client::TrayMenus;
+    using Veyra::Zentrix::Client::TrayToggleState;
+    if (trayRegistered_) {
+        return;
+    }
+    trayRegistered_ = true;
+    auto entry = std::make_shared<Veyra::Zentrix::Client::TrayMenuItem>();
+    entry->Name = PluginTexts::Get(u"CommunityFix", u"Network routing");
+    entry->NameResourceKey = QStringLiteral("CommunityFix");
+    entry->Command = [] {
+        if (const auto service = Veyra::Common::Ioc::Get_Nullable<ProxyService>()) {
+            Veyra::Common::TaskExtensions::ForgetAndDispose(service->ToggleProxyFromTrayAsync());
+        }
+    };
+    // The switch's check state follows the controller's tray state.
+    entry->ToggleState = [](std::function<void(TrayToggleState)> callback) -> Veyra::Zentrix::Client::TraySubscription {
+        const auto service = Veyra::Common::Ioc::Get_Nullable<ProxyService>();
+        if (!service) {
+            callback(TrayToggleState::Unavailable);
+            return nullptr;
+        }
+        ProxyService* raw = service.get();
+        callback(static_cast<TrayToggleState>(raw->GetTrayState()));
+        auto connection = std::make_shared<QMetaObject::Connection>(
+            QObject::connect(raw, &ProxyService::TrayStateChanged, raw,
+                             [raw, callback] { callback(static_cast<TrayToggleState>(raw->GetTrayState())); }));
+        return std::shared_ptr<void>(connection.get(),
+                                     [connection, service](void*) { QObject::disconnect(*connection); });
+    };
+    entry->SessionProvider = []() -> std::shared_ptr<const Veyra::Zentrix::Client::TrayAccelerationSession> {
+        const auto service = Veyra::Common::Ioc::Get_Nullable<ProxyService>();
+        if (!service || !service->Session()) {
+            return nullptr;
+        }
+        auto session = std::make_shared<Veyra::Zentrix::Client::TrayAccelerationSession>();
+        session->StartedTimestamp =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(service->Session()->Started.time_since_epoch())
+                .count();
+        session->Projects = service->Session()->Projects;
+        // The controller's reads run on its own thread: the tray shows no figures here.
+        session->ReadTraffic = [] { return std::optional<Veyra::Zentrix::Client::TrayTrafficSample>(); };
+        return session;
+    };
+    TrayMenus::Instance().UpdateMenuItems(TrayMenus::AcceleratorKey(), std::move(entry));
 }
 
 QCoro::Task<> Plugin::OnExit()

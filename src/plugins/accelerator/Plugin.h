@@ -7,7 +7,13 @@
 #include <atomic>
 #include <string_view>
 
+namespace Veyra::Common {
+class IServiceProvider;
+}
+
 namespace Veyra::Zentrix::Plugins::Accelerator {
+
+class WebAccelerationViewModel;
 
 class Plugin final : public Abstractions::PluginBase<Plugin>
 {
@@ -15,9 +21,12 @@ public:
     static constexpr std::string_view TypeFullName = "Veyra.Zentrix.Plugins.Plugin";
     static constexpr std::string_view ModuleName = "Veyra.Zentrix.Client.Plugins.Accelerator";
     static constexpr std::string_view IdText = "00000000-0000-0000-0000-000000000001";
+    // The page type of the menu tab's frame (web acceleration and user scripts).
+    static constexpr const char* FramePageType = "AcceleratorFramePage";
 
     std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> GetMenuTabItems() override;
-    // The user-scripts page with its menu tab, and the game accelerator's page.
+    // The menu tab's frame (web acceleration, user scripts), the user-scripts page it shows and
+    // the game accelerator's page.
     std::vector<Abstractions::PluginPage> GetPages() override;
     std::vector<Abstractions::PluginSettingsEntry> GetConfiguration(bool directoryExists) override;
     // The user-script services: the script table, the script manager and the script list.
@@ -33,7 +42,8 @@ public:
     // The accelerator connected: the controller is initialised once, and on every later
     // connection brought in line with what the new process's listener does.
     QCoro::Task<> OnPeerConnected(bool reconnected) override;
-    // "start" starts web acceleration; anything else is an argument error.
+    // "start" and "proxy on" start web acceleration, "proxy off" stops it and "proxy toggle"
+    // switches it; anything else is an argument error.
     QCoro::Task<> OnCommandRun(QStringList arguments) override;
     QCoro::Task<> OnExit() override;
     // "<program folder>/modules/Accelerator/Lumora.Accelerator" (empty when it cannot be made).
@@ -52,6 +62,11 @@ public:
     std::optional<QString> DescriptionResourceKey() const override;
 
 private:
+    std::shared_ptr<WebAccelerationViewModel> MakeWebAccelerationViewModel(Veyra::Common::IServiceProvider& provider);
+    // The web acceleration switch of the tray (its state follows the controller's tray state).
+    void RegisterTrayEntry();
+
+    bool trayRegistered_ = false;
     // 0: the controller is not initialised, 1: initialisation runs, 2: initialised for good.
     std::atomic<int> initializationState_{0};
     bool watchingBrokenConnection_ = false;

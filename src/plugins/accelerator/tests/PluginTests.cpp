@@ -29,6 +29,20 @@ TEST(AcceleratorPluginTest, OnlyTheExactStartCommandIsTaken)
     EXPECT_NO_THROW(Await(plugin.OnCommandRun({QStringLiteral("start")})));
 }
 
+TEST(AcceleratorPluginTest, TakesTheProxyLineOfASecondInstance)
+{
+    Plugin plugin;
+    for (const char* word : {"on", "off", "toggle"}) {
+        EXPECT_NO_THROW(Await(plugin.OnCommandRun({QStringLiteral("proxy"), QString::fromLatin1(word)}))) << word;
+    }
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("proxy")}, QStringList{QStringLiteral("proxy"), QStringLiteral("On")},
+          QStringList{QStringLiteral("proxy"), QStringLiteral("on"), QStringLiteral("now")}}) {
+        EXPECT_THROW(Await(plugin.OnCommandRun(arguments)), Common::ArgumentException)
+            << arguments.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
 TEST(AcceleratorPluginTest, TheAcceleratorExecutableIsLookedForBesideTheProgram)
 {
     Plugin plugin;

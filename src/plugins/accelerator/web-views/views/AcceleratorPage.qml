@@ -1,0 +1,420 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The web-acceleration page: the start/stop switch with its busy indicator, refresh and the
+// settings pane (routing mode, switches, certificate and hosts-file actions), and the tabs -
+// the project catalogue while stopped; the running services, scripts, live log and traffic
+// while running; the network check always - with the starting overlay over them during a start.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumora.Shell
+
+Control {
+    id: page
+    property var viewModel
+    property var dnsEditor
+    property var settingsViewModel
+    readonly property var service: viewModel ? viewModel.service : null
+    readonly property bool running: !!service && service.proxyStatus
+    readonly property bool busy: !!service && service.proxyStarting
+    readonly property bool stopping: !!service && service.proxyStopping
+    property bool paneOpen: width >= 1100
+    property bool settingsOpen: false
+    function t(key, english) { return viewModel ? viewModel.text(key, english) : english }
+    Component.onCompleted: Theme.applyPalette(this)
+
+    readonly property var tabNames: [
+        t("L10nAccel_052", "Platform acceleration"), t("CommunityFix_Services", "Acceleration services"),
+        t("L10nAccel_053", "Acceleration scripts"), t("CommunityFix_ProxyLog", "Acceleration log"),
+        t("CommunityFix_FlowStatistics", "Traffic statistics"), t("L10nAccel_054", "Game acceleration"),
+        t("L10nAccel_055", "Network diagnostics")
+    ]
+
+    background: Rectangle { color: Theme.windowBackground }
+
+    contentItem: RowLayout {
+        spacing: 0
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.margins: Theme.pageMargin
+            spacing: 12
+
+            // ---- header ----
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 12
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Text {
+                        objectName: "pageTitle"
+                        text: page.t("CommunityFix", "Network routing")
+                        color: Theme.textPrimary
+                        font.pixelSize: Theme.titleSize
+                        font.weight: Font.DemiBold
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: page.t("L10nAccel_076", "Accelerates gaming-related websites and provides script injection")
+                        color: Theme.textSecondary
+                        elide: Text.ElideRight
+                    }
+                }
+                Item {
+                    implicitWidth: Math.max(toggle.implicitWidth, indicator.implicitWidth)
+                    implicitHeight: 40
+                    WebButton {
+                        id: toggle
+                        objectName: "ToggleAccelerationButton"
+                        anchors.fill: parent
+                        accent: !page.running
+                        visible: !page.busy
+                        text: page.running ? "\u25A0  " + page.t("CommunityFix_StopProxy", "Stop routing") + "   " + page.viewModel.accelerateTime
+                                           : "\u26A1  " + page.t("CommunityFix_StartProxy", "Start routing")
+                        font.weight: Font.DemiBold
+                        onClicked: page.viewModel.startOrStop()
+                    }
+                    Rectangle {
+                        id: indicator
+                        objectName: "ProxyOperationIndicator"
+                        anchors.fill: parent
+                        visible: page.busy
+                        implicitWidth: indicatorRow.implicitWidth + 24
+                        radius: 8
+                        color: Theme.cardBackground
+                        border.color: Theme.cardBorder
+                        Row {
+                            id: indicatorRow
+                            anchors.centerIn: parent
+                            spacing: 8
+                            Spinner { width: 18; height: 18; running: page.busy; anchors.verticalCenter: parent.verticalCenter }
+                            Text {
+                                text: page.stopping ? page.t("CommunityFix_Stopping", "Stopping acceleration...")
+                                                    : page.t("CommunityFix_Starting", "Starting acceleration...")
+                                color: Theme.textPrimary
+                                font.weight: Font.DemiBold
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                        }
+                    }
+                }
+                WebButton {
+                    text: "\u21BB " + (page.width >= 700 ? page.t("Refresh", "Refresh") : "")
+                    enabled: page.viewModel && page.viewModel.busy.indexOf("refresh") < 0
+                    onClicked: page.viewModel.refresh()
+                }
+                WebButton {
+                    objectName: "settingsPaneToggle"
+                    text: "\u2699 " + (page.width >= 700 ? page.t("CommunityFix_MenuName", "Network routing settings") : "")
+                    onClicked: page.paneOpen = !page.paneOpen
+                }
+            }
+
+            // ---- tabs ----
+            Flow {
+                Layout.fillWidth: true
+                spacing: 4
+                Repeater {
+                    model: page.tabNames
+                    Rectangle {
+                        required property string modelData
+                        required property int index
+                        readonly property bool current: page.viewModel && page.viewModel.selectedTab === index
+                        visible: page.viewModel && (page.running, page.viewModel.tabVisible(index))
+                        width: tabText.implicitWidth + 24
+                        height: 32
+                        radius: Theme.controlCornerRadius
+                        color: current ? Theme.cardBackground : (tabHover.hovered ? Theme.subtleFillHover : "transparent")
+                        border.color: current ? Theme.cardBorder : "transparent"
+                        Text {
+                            id: tabText
+                            anchors.centerIn: parent
+                            text: modelData
+                            color: parent.current ? Theme.textPrimary : Theme.textSecondary
+                            font.weight: parent.current ? Font.DemiBold : Font.Normal
+                        }
+                        Rectangle {
+                            visible: parent.current
+                            anchors.bottom: parent.bottom
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: 16; height: 3; radius: 1.5
+                            color: Theme.accent
+                        }
+                        HoverHandler { id: tabHover }
+                        TapHandler { onTapped: page.viewModel.selectTab(index) }
+                    }
+                }
+            }
+
+            // ---- content ----
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                StackLayout {
+                    anchors.fill: parent
+                    currentIndex: page.viewModel ? page.viewModel.selectedTab : 0
+
+                    // 0: the catalogue
+                    Flickable {
+                        contentHeight: catalogue.implicitHeight
+                        clip: true
+                        ScrollBar.vertical: ScrollBar {}
+                        ColumnLayout {
+                            id: catalogue
+                            width: parent.width - 12
+                            spacing: 8
+                            Spinner {
+                                visible: page.service && page.service.isLoadingAccelerate
+                                running: visible
+                                Layout.alignment: Qt.AlignHCenter
+                            }
+                            Text {
+                                objectName: "catalogueEmpty"
+                                Layout.fillWidth: true
+                                visible: page.viewModel && page.viewModel.projectGroups.length === 0 && !(page.service && page.service.isLoadingAccelerate)
+                                text: page.t("CommunityFix_ItemsEmpty", "Failed to obtain acceleration information, please check whether the program can connect to the Internet normally")
+                                color: Theme.textSecondary
+                                wrapMode: Text.WordWrap
+                            }
+                            Repeater {
+                                model: page.viewModel ? page.viewModel.projectGroups : []
+                                ProjectGroupCard {
+                                    required property var modelData
+                                    Layout.fillWidth: true
+                                    group: modelData
+                                    enabled: !page.running && !page.busy
+                                    onGroupToggled: function(on) { page.viewModel.setGroupEnabled(modelData.name, on) }
+                                    onProjectToggled: function(id, on) { page.viewModel.setProjectEnabled(id, on) }
+                                }
+                            }
+                        }
+                    }
+                    // 1: the running services
+                    Flickable {
+                        contentHeight: services.implicitHeight
+                        clip: true
+                        ScrollBar.vertical: ScrollBar {}
+                        ColumnLayout {
+                            id: services
+                            width: parent.width - 12
+                            spacing: 8
+                            Repeater {
+                                model: page.viewModel ? page.viewModel.enableProxyDomainGroups : []
+                                WebCard {
+                                    required property var modelData
+                                    required property int index
+                                    Layout.fillWidth: true
+                                    ColumnLayout {
+                                        width: parent.width
+                                        spacing: 6
+                                        RowLayout {
+                                            Layout.fillWidth: true
+                                            Text { Layout.fillWidth: true; text: modelData.name; color: Theme.textPrimary; font.weight: Font.DemiBold }
+                                            WebButton {
+                                                text: page.t("L10nAccel_ConnectTest", "Test delay")
+                                                enabled: page.viewModel.busy.indexOf("connectTest" + index) < 0
+                                                onClicked: page.viewModel.connectTest(index)
+                                            }
+                                        }
+                                        Repeater {
+                                            model: modelData.domains
+                                            RowLayout {
+                                                required property var modelData
+                                                Layout.fillWidth: true
+                                                Text { text: "\u25CF"; color: Theme.accent; font.pixelSize: 10 }
+                                                Text { Layout.fillWidth: true; text: modelData.name; color: Theme.textPrimary }
+                                                Text { text: modelData.url; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+                                                Text { text: modelData.delay; color: modelData.color; font.pixelSize: Theme.captionSize }
+                                            }
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                    // 2: the active scripts
+                    Flickable {
+                        clip: true
+                        Text {
+                            text: page.t("Script_ActiveScripts_Header", "Active Scripts")
+                            color: Theme.textPrimary
+                            font.weight: Font.DemiBold
+                        }
+                    }
+                    // 3: the live log
+                    ProxyLogView { model: page.viewModel ? page.viewModel.log : null }
+                    // 4: the traffic
+                    ColumnLayout {
+                        spacing: 8
+                        WebCard {
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            padding: 4
+                            TrafficChart {
+                                id: chart
+                                objectName: "trafficChart"
+                                width: parent.width
+                                height: Math.max(220, parent.parent.height - 8)
+                                model: page.viewModel ? page.viewModel.chart : null
+                            }
+                        }
+                    }
+                    // 5: the game accelerator
+                    Loader {
+                        active: page.viewModel && page.viewModel.gameSupported && page.viewModel.selectedTab === 5
+                        source: page.viewModel ? page.viewModel.gamePageUrl : ""
+                        onLoaded: item.viewModel = page.viewModel.gamePageViewModel
+                    }
+                    // 6: the network check
+                    NetworkCheckView {
+                        objectName: "networkCheck"
+                        model: page.viewModel ? page.viewModel.networkCheck : null
+                        dnsEditor: page.dnsEditor
+                        projects: {
+                            var list = []
+                            var groups = page.viewModel ? page.viewModel.projectGroups : []
+                            for (var g = 0; g < groups.length; ++g)
+                                for (var i = 0; i < groups[g].items.length; ++i)
+                                    if (groups[g].items[i].domain.length > 0)
+                                        list.push({ "name": groups[g].items[i].name, "domain": groups[g].items[i].domain })
+                            return list
+                        }
+                    }
+                }
+
+                StartingOverlay {
+                    objectName: "ProxyStartingAnimation"
+                    anchors.fill: parent
+                    z: 10
+                    visible: page.busy && !page.stopping
+                    title: page.t("CommunityFix_Starting", "Starting acceleration...")
+                    hint: page.t("CommunityFix_StartingHint", "Preparing the network and proxy service. Please wait.")
+                }
+            }
+        }
+
+        // ---- the settings pane ----
+        Rectangle {
+            objectName: "settingsPane"
+            visible: page.paneOpen
+            Layout.fillHeight: true
+            Layout.preferredWidth: 335
+            color: Theme.paneBackground
+            Flickable {
+                anchors.fill: parent
+                contentHeight: pane.implicitHeight + 40
+                clip: true
+                ColumnLayout {
+                    id: pane
+                    x: 15
+                    y: 20
+                    width: parent.width - 30
+                    spacing: 10
+                    Text { text: page.t("CommunityFix_ProxyMode", "Routing mode"); color: Theme.textPrimary; font.weight: Font.DemiBold }
+                    Flow {
+                        Layout.fillWidth: true
+                        spacing: 4
+                        enabled: !page.running && !page.busy
+                        opacity: enabled ? 1 : 0.5
+                        Repeater {
+                            model: page.viewModel ? page.viewModel.proxyModes : []
+                            Rectangle {
+                                required property string modelData
+                                required property int index
+                                readonly property bool current: page.viewModel.proxyMode === index
+                                width: modeText.implicitWidth + 20
+                                height: 30
+                                radius: Theme.controlCornerRadius
+                                color: current ? Theme.accent : Theme.controlFill
+                                border.color: current ? Theme.accent : Theme.controlStroke
+                                Text { id: modeText; anchors.centerIn: parent; text: modelData; color: parent.current ? Theme.accentText : Theme.textPrimary }
+                                TapHandler { onTapped: page.viewModel.proxyMode = index }
+                            }
+                        }
+                    }
+                    Text { text: page.t("CommunityFix_MenuName", "Network routing settings"); color: Theme.textPrimary; font.weight: Font.DemiBold }
+                    LabeledSwitch {
+                        Layout.fillWidth: true
+                        label: page.t("CommunityFix_EnableScriptService", "Run userscripts")
+                        checked: page.viewModel && page.viewModel.isEnableScript
+                        onToggled: page.viewModel.isEnableScript = !checked
+                    }
+                    LabeledSwitch {
+                        Layout.fillWidth: true
+                        label: page.t("CommunityFix_AutoRunProxy", "Start routing your connections upon launching Zentra Dadodev")
+                        checked: page.viewModel && page.viewModel.programStartupRunProxy
+                        onToggled: page.viewModel.programStartupRunProxy = !checked
+                    }
+                    WebButton {
+                        objectName: "proxySettingsButton"
+                        Layout.fillWidth: true
+                        text: page.t("CommunityFix_ProxySettings", "Proxy settings")
+                        onClicked: page.settingsOpen = true
+                    }
+                    Rectangle { Layout.fillWidth: true; height: 1; color: Theme.cardBorder }
+                    GridLayout {
+                        Layout.fillWidth: true
+                        columns: 1
+                        columnSpacing: 5
+                        rowSpacing: 5
+                        WebButton { Layout.fillWidth: true; text: page.t("CommunityFix_SetupCertificate", "Install certificate"); onClicked: page.viewModel.setupCertificate() }
+                        WebButton { Layout.fillWidth: true; text: page.t("CommunityFix_DeleteCertificate", "Remove certificate"); onClicked: page.viewModel.deleteCertificate() }
+                        WebButton { Layout.fillWidth: true; text: page.t("L10nAccel_049", "View certificate information"); onClicked: page.viewModel.showCertificate() }
+                        WebButton { Layout.fillWidth: true; text: page.t("CommunityFix_OpenCertificateDir", "Open enclosing folder of certificate"); onClicked: page.viewModel.openCertificateDir() }
+                    }
+                    Rectangle { Layout.fillWidth: true; height: 1; color: Theme.cardBorder }
+                    GridLayout {
+                        Layout.fillWidth: true
+                        columns: 1
+                        columnSpacing: 5
+                        rowSpacing: 5
+                        WebButton { Layout.fillWidth: true; text: page.t("CommunityFix_EditHostsFile", "Edit hosts file"); onClicked: page.viewModel.editHostsFile() }
+                        WebButton { Layout.fillWidth: true; text: page.t("CommunityFix_ResetHostsFile", "Reset the Hosts file"); onClicked: page.viewModel.resetHostsFile() }
+                        WebButton { Layout.fillWidth: true; text: page.t("CommunityFix_OpenHostsDir", "Open the folder where Hosts is located"); onClicked: page.viewModel.openHostsDir() }
+                        WebButton { Layout.fillWidth: true; text: page.t("L10nAccel_050", "Open acceleration log folder"); onClicked: page.viewModel.openLogFolder() }
+                    }
+                    WebButton { Layout.fillWidth: true; text: page.t("CommunityFix_NetworkFix", "Repair network"); onClicked: page.viewModel.networkFix() }
+                }
+            }
+        }
+    }
+
+    // The proxy settings page, over the accelerator page.
+    Popup {
+        id: settingsDialog
+        objectName: "proxySettingsDialog"
+        parent: page.Window.window ? page.Window.window.contentItem : page
+        visible: page.settingsOpen
+        onClosed: page.settingsOpen = false
+        modal: true
+        anchors.centerIn: parent
+        width: Math.min(760, (parent ? parent.width : 760) - 40)
+        height: Math.min(820, (parent ? parent.height : 820) - 40)
+        padding: 0
+        background: Rectangle { radius: Theme.overlayCornerRadius; color: Theme.dialogBackground; border.color: Theme.dialogBorder }
+        contentItem: ColumnLayout {
+            spacing: 0
+            ProxySettingsView {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                model: page.settingsViewModel
+                dnsEditor: page.dnsEditor
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: 64
+                color: Theme.dialogFooterBackground
+                radius: Theme.overlayCornerRadius
+                WebButton {
+                    anchors.right: parent.right
+                    anchors.rightMargin: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    accent: true
+                    text: page.t("Btn_Text_Complete", "Finish")
+                    onClicked: settingsDialog.close()
+                }
+            }
+        }
+    }
+}

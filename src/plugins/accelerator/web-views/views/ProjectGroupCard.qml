@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One project group of the catalogue: its tri-state check box and name, and its projects (with
+// sub-projects) each with a check box, a "Beta" badge for server-side acceleration and the first
+// of its domains.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumora.Shell
+
+WebCard {
+    id: card
+    property var group
+    signal groupToggled(bool on)
+    signal projectToggled(string id, bool on)
+
+    component TriCheck: CheckBox {
+        property int state3: 0
+        tristate: true
+        checkState: state3 === 2 ? Qt.Checked : state3 === 1 ? Qt.PartiallyChecked : Qt.Unchecked
+        nextCheckState: function() { return state3 === 2 ? Qt.Unchecked : Qt.Checked }
+        contentItem: Text {
+            leftPadding: parent.indicator.width + 6
+            text: parent.text
+            color: Theme.textPrimary
+            verticalAlignment: Text.AlignVCenter
+            font.weight: parent.font.weight
+        }
+    }
+    component ProjectRow: RowLayout {
+        property var project
+        property int depth: 0
+        Layout.fillWidth: true
+        Layout.leftMargin: 8 + depth * 24
+        TriCheck {
+            text: project.name
+            state3: project.state
+            onClicked: card.projectToggled(project.id, project.state !== 2)
+        }
+        Rectangle {
+            visible: project.beta
+            implicitWidth: beta.implicitWidth + 10
+            implicitHeight: beta.implicitHeight + 2
+            radius: 5
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: "#43CBFF" }
+                GradientStop { position: 1; color: "#9708CC" }
+            }
+            Text { id: beta; anchors.centerIn: parent; text: "Beta"; color: "white"; font.pixelSize: 10 }
+        }
+        Item { Layout.fillWidth: true }
+        Text { text: project.domain; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+    }
+
+    ColumnLayout {
+        width: parent.width
+        spacing: 4
+        TriCheck {
+            objectName: "groupCheck"
+            text: card.group.name
+            state3: card.group.state
+            font.weight: Font.DemiBold
+            onClicked: card.groupToggled(card.group.state !== 2)
+        }
+        Repeater {
+            model: card.group.items
+            ColumnLayout {
+                required property var modelData
+                Layout.fillWidth: true
+                spacing: 2
+                ProjectRow { project: modelData }
+                Repeater {
+                    model: modelData.children
+                    ProjectRow { required property var modelData; project: modelData; depth: 1 }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The live log of the accelerator: a read-only console that follows the newest line unless the
+// user scrolled up. It tells its feed when it is on screen (`presented`).
+import QtQuick
+import QtQuick.Controls.Basic
+import Lumora.Shell
+
+Rectangle {
+    id: root
+    property var model
+    radius: Theme.overlayCornerRadius
+    color: Theme.dark ? "#1A1A1A" : "#FBFBFB"
+    border.color: Theme.cardBorder
+    implicitHeight: 320
+
+    Binding {
+        target: root.model
+        property: "presented"
+        value: root.visible
+        when: !!root.model
+    }
+
+    Text {
+        id: title
+        x: 12
+        y: 8
+        text: root.model ? root.model.text("CommunityFix_ProxyLog", "Acceleration log") : ""
+        color: Theme.textPrimary
+        font.pixelSize: Theme.bodySize
+        font.weight: Font.DemiBold
+    }
+    ScrollView {
+        id: scroll
+        anchors.fill: parent
+        anchors.topMargin: 34
+        anchors.margins: 8
+        clip: true
+        TextArea {
+            id: console
+            objectName: "logText"
+            readOnly: true
+            text: root.model ? root.model.logText : ""
+            font.family: "monospace"
+            font.pixelSize: 12
+            color: Theme.textPrimary
+            wrapMode: TextEdit.WrapAnywhere
+            background: null
+            onTextChanged: cursorPosition = length
+        }
+    }
+}

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A push button of the web-acceleration pages on the shell's theme; `accent` fills it with the
+// accent colour.
+import QtQuick
+import QtQuick.Controls.Basic
+import Lumora.Shell
+
+Button {
+    id: button
+    property bool accent: false
+    hoverEnabled: true
+    padding: 8
+    leftPadding: 14
+    rightPadding: 14
+    font.pixelSize: Theme.bodySize
+    font.family: Theme.fontFamily
+    contentItem: Text {
+        text: button.text
+        font: button.font
+        color: button.accent ? Theme.accentText : Theme.textPrimary
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        opacity: button.enabled ? 1 : 0.5
+    }
+    background: Rectangle {
+        implicitHeight: 32
+        radius: Theme.controlCornerRadius
+        color: button.accent ? (button.down ? Qt.darker(Theme.accent, 1.15) : button.hovered ? Qt.lighter(Theme.accent, 1.1)
+                                                                                           : Theme.accent)
+                             : (button.down ? Theme.subtleFillPressed : button.hovered ? Theme.subtleFillHover
+                                                                                       : Theme.controlFill)
+        border.color: button.accent ? "transparent" : Theme.controlStroke
+        opacity: button.enabled ? 1 : 0.6
+    }
+}
