@@ -1,13 +1,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 include(GoogleTest)
 
-# lumora_add_test(<name> [QT] SOURCES <files...> LIBS <targets...>)
+# lumora_add_test(<name> [QT] [SERIAL] SOURCES <files...> LIBS <targets...>)
 # One test executable per module. QT selects the main that runs a
-# QCoreApplication and turns qCritical/qFatal into test failures.
+# QCoreApplication and turns qCritical/qFatal into test failures. SERIAL runs
+# its tests with no other test beside them (real input on an X server, whose
+# timing a fully loaded machine upsets).
 # With LUMORA_TESTS off the executable is still declared, but left out of the
 # default build and not registered with CTest.
 function(lumora_add_test name)
-  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;SERIAL" "" "SOURCES;LIBS" ${ARGN})
   lumora_register_files(${name})
   if(LUMORA_TESTS)
     add_executable(${name} ${ARG_SOURCES})
@@ -24,8 +26,12 @@ function(lumora_add_test name)
   if(NOT LUMORA_TESTS)
     return()
   endif()
+  set(serial FALSE)
+  if(ARG_SERIAL)
+    set(serial TRUE)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" RUN_SERIAL ${serial})
 endfunction()
 
 # lumora_add_fuzzer(<name> SOURCES <files...> LIBS <targets...> [SEEDS <dir>])

@@ -336,8 +336,8 @@ void LoginOrRegisterWindowViewModel::OnLoaded()
 
 void LoginOrRegisterWindowViewModel::AttachView()
 {
-    TbPhoneNumberFocus = [this] { Q_EMIT FocusPhoneNumberRequested(); };
-    TbSmsCodeFocus = [this] { Q_EMIT FocusSmsCodeRequested(); };
+    TbPhoneNumberFocus = [this] { Q_EMIT focusPhoneNumberRequested(); };
+    TbSmsCodeFocus = [this] { Q_EMIT focusSmsCodeRequested(); };
 }
 
 void LoginOrRegisterWindowViewModel::DetachView()

@@ -143,8 +143,8 @@ Q_SIGNALS:
     void SmsCodeChanged();
     void TimeLimitChanged();
     void IsLoadingChanged();
-    void FocusPhoneNumberRequested();
-    void FocusSmsCodeRequested();
+    void focusPhoneNumberRequested();
+    void focusSmsCodeRequested();
 
 private:
     // Sets the countdown to `seconds` (0 or less ends it); false when it ended.

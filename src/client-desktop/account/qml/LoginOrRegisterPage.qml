@@ -30,8 +30,10 @@ Item {
     }
     Component.onDestruction: if (attachedViewModel) attachedViewModel.detachView()
 
+    // The sign-in window's view model asks for these; other hosts of the page need not.
     Connections {
         target: page.viewModel
+        ignoreUnknownSignals: true
         function onFocusPhoneNumberRequested() { phoneNumber.forceActiveFocus() }
         function onFocusSmsCodeRequested() { smsCode.forceActiveFocus() }
     }

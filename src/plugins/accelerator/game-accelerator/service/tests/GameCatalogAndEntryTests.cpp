@@ -6,8 +6,6 @@
 
 #include "serialization/CompactSerializer.h"
 
-#include "GoldenBytes.h"
-
 namespace GameServiceTest {
 namespace {
 
@@ -206,7 +204,19 @@ namespace GameServiceTest {
 namespace {
 
 using Veyra::Common::CompactSerializer;
-using Veyra::Common::Golden::Hex;
+// "07 04030201 ..." as bytes.
+std::vector<std::byte> Hex(std::string_view text)
+{
+    std::vector<std::byte> bytes;
+    std::string digits;
+    for (const char c : text) {
+        if (c != ' ')
+            digits += c;
+    }
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+        bytes.push_back(static_cast<std::byte>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
 
 // The settings compare a stored entry with the current one through its compact form: the game,
 // area and server records keep the partner records' member counts, orders and widths.
