@@ -10,8 +10,8 @@
 
 #include "sqlite/SQLiteConnection.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
-#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -202,6 +202,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QGuiApplication application(argc, argv);
+    // QtTest's mouse functions take the application for a QApplication.
+    QApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -215,6 +215,13 @@ TEST(ShaderCachePageView, TheListShowsExactlyWhenTheScanFoundCaches)
 } // namespace
 } // namespace Veyra::Zentrix::UI::ViewModels
 
+// The scene graph keeps its textures and images for the life of the process and frees none of
+// them at exit; the leak checker of the sanitizer build is told so for Qt's own libraries only.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libQt6Quick.so\nleak:libQt6Gui.so\nleak:libQt6Qml.so\n";
+}
+
 // Views need a GUI application; the offscreen platform serves.
 int main(int argc, char** argv)
 {
