@@ -142,6 +142,8 @@ QtObject {
         p.mid = Qt.binding(() => controlStrongStroke)
         p.midlight = Qt.binding(() => controlStroke)
         p.dark = Qt.binding(() => textSecondary)
+        // The text of highlighted and checked buttons, drawn on `dark`.
+        p.brightText = Qt.binding(() => windowBackground)
         p.light = Qt.binding(() => cardBackground)
         p.shadow = Qt.binding(() => cardBorder)
         p.toolTipBase = Qt.binding(() => dialogBackground)

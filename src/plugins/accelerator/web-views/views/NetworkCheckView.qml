@@ -90,8 +90,8 @@ Flickable {
             ValueRow {
                 label: root.t("L10nAccel_017", "Internet connectivity:")
                 busy: root.model && root.model.isNatChecking
-                Text { objectName: "PingOK"; visible: root.model && root.model.pingOkVisible; text: "\u2714"; color: "#008000"; font.pixelSize: 16 }
-                Text { objectName: "PingError"; visible: root.model && root.model.pingErrorVisible; text: "\u2716"; color: "#FF0000"; font.pixelSize: 16 }
+                Text { objectName: "PingOK"; visible: root.model && root.model.pingOkVisible; text: "\u2714"; color: Theme.severityIcons[1]; font.pixelSize: 16 }
+                Text { objectName: "PingError"; visible: root.model && root.model.pingErrorVisible; text: "\u2716"; color: Theme.critical; font.pixelSize: 16 }
             }
             Text { text: root.t("L10nAccel_018", "Related links"); color: Theme.textPrimary; font.weight: Font.Bold }
             Flow {
@@ -139,7 +139,7 @@ Flickable {
                     background: Rectangle {
                         radius: Theme.controlCornerRadius
                         color: Theme.controlFill
-                        border.color: root.model && !root.model.canCheckDns ? "#FF0000" : Theme.controlStroke
+                        border.color: root.model && !root.model.canCheckDns ? Theme.critical : Theme.controlStroke
                     }
                 }
             }
@@ -211,7 +211,7 @@ Flickable {
                 busy: root.model && root.model.isIpv6Checking
                 value: root.model ? (root.model.isSupportIpv6 ? root.t("L10nAccel_033", "IPv6 access is supported")
                                                               : root.t("L10nAccel_034", "IPv6 access is not supported")) : ""
-                valueColor: root.model && root.model.isSupportIpv6 ? "#0F7B0F" : Theme.critical
+                valueColor: root.model && root.model.isSupportIpv6 ? Theme.severityIcons[1] : Theme.critical
             }
             ValueRow {
                 label: root.t("L10nAccel_035", "IPv6 address")

@@ -5,6 +5,7 @@
 // "qr" its QR method with a code from a stand-in of Steam's sign-in, in "saved" its saved-account
 // method with two sample accounts.
 #include "idle-page/IdleCardPageViewModel.h"
+#include "resources/Strings.h"
 #include "shell/ThemeVariant.h"
 #include "steam-login/SteamLoginViewModel.h"
 #include "web/SteamAccountService.h"
@@ -92,6 +93,8 @@ void RunFor(int milliseconds)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    // The pictures show the English texts, whatever the machine's language.
+    Veyra::Zentrix::Client::Resources::Strings::SetCulture(QLocale(QLocale::English));
     if (argc < 2) {
         std::fprintf(stderr, "usage: idle_card_page_screenshot <out.png> [light|dark|high-contrast] [run|signin]\n");
         return 2;
