@@ -6,12 +6,11 @@
 
 #include "game-account/GameAccountSettings.h"
 
+#include "common/ThreadPoolWork.h"
 #include "local/SteamLocalFiles.h"
 #include "system/File.h"
 
 #include <QFuture>
-#include <QPromise>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <qcoro/qcorofuture.h>
@@ -36,17 +35,7 @@ constexpr auto SteamName = "Steam";
 template <typename T, typename F>
 QCoro::Task<T> OffThread(F work)
 {
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
-        try {
-            promise->addResult(work());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
+    QFuture<T> future = Veyra::Common::RunOnThreadPool<T>(std::move(work));
     co_return co_await future;
 }
 

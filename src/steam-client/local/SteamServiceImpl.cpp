@@ -3,6 +3,7 @@
 
 #include "common/Ioc.h"
 #include "common/Log.h"
+#include "common/ThreadPoolWork.h"
 #include "formats/AppInfoRewrite.h"
 #include "http/ImageHttpClientService.h"
 #include "local/SteamInstall.h"
@@ -30,29 +31,6 @@ std::optional<std::string> Utf8(const std::function<std::optional<QString>()>& r
     if (!value || value->trimmed().isEmpty())
         return std::nullopt;
     return value->toStdString();
-}
-
-// Runs the work on the global thread pool; the future holds its result or its failure (the
-// original exception, rethrown where the future is awaited). Callers name the work and the future
-// before awaiting: gcc 12 destroys temporaries of a co_await expression twice.
-template <class T, class Work>
-QFuture<T> RunOnPool(Work work)
-{
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
-        try {
-            if constexpr (std::is_void_v<T>)
-                work();
-            else
-                promise->addResult(work());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
 }
 
 std::optional<QByteArray> ReadImageFile(const std::string& path)
@@ -177,7 +155,7 @@ QCoro::Task<std::vector<SteamApp>> SteamServiceImpl::GetAppInfos(bool raw)
         }
         return apps;
     };
-    QFuture<std::vector<SteamApp>> future = RunOnPool<std::vector<SteamApp>>(std::move(read));
+    QFuture<std::vector<SteamApp>> future = Common::RunOnThreadPool<std::vector<SteamApp>>(std::move(read));
     co_return co_await future;
 }
 
@@ -227,7 +205,7 @@ QCoro::Task<> SteamServiceImpl::ReadAppInfosInBatchesAsync(AppInfoBatch onBatch,
     auto read = [steamDir, hidden, onBatch = std::move(onBatch), cancellation] {
         ReadBatchesOf(steamDir, hidden, onBatch, cancellation);
     };
-    QFuture<void> future = RunOnPool<void>(std::move(read));
+    QFuture<void> future = Common::RunOnThreadPool<void>(std::move(read));
     co_await future;
 }
 
@@ -274,7 +252,8 @@ QCoro::Task<std::optional<QByteArray>> SteamServiceImpl::GetAppImageAsync(SteamA
             return ReadImageFile(*cached);
         return std::optional<QByteArray>();
     };
-    QFuture<std::optional<QByteArray>> future = RunOnPool<std::optional<QByteArray>>(std::move(readLocal));
+    QFuture<std::optional<QByteArray>> future =
+        Common::RunOnThreadPool<std::optional<QByteArray>>(std::move(readLocal));
     std::optional<QByteArray> local = co_await future;
     if (local)
         co_return local;
@@ -318,7 +297,7 @@ void SteamServiceImpl::SaveLocalAppInfoEdits(const SteamAppEdits& edits)
 QCoro::Task<> SteamServiceImpl::SaveLocalAppInfoEditsAsync(SteamAppEdits edits)
 {
     auto save = [this, edits = std::move(edits)] { SaveLocalAppInfoEdits(edits); };
-    QFuture<void> future = RunOnPool<void>(std::move(save));
+    QFuture<void> future = Common::RunOnThreadPool<void>(std::move(save));
     co_await future;
 }
 

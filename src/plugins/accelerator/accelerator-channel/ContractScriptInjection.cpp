@@ -2,6 +2,7 @@
 #include "accelerator-channel/ContractScriptInjection.h"
 
 #include "scripts/ScriptUserAgentMatcher.h"
+#include "system/Ascii.h"
 #include "system/File.h"
 
 #include <algorithm>
@@ -9,11 +10,6 @@
 
 namespace Veyra::Zentrix::Accelerator {
 namespace {
-
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // "*" any run, "?" one character, ASCII letters in any case. Linear in practice: the last "*"
 // is the only point returned to, so no input makes it backtrack further.
@@ -24,7 +20,8 @@ bool GlobMatches(std::string_view pattern, std::string_view text)
     std::size_t star = std::string_view::npos;
     std::size_t resume = 0;
     while (t < text.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(text[t]))) {
+        if (p < pattern.size() && (pattern[p] == '?' || Veyra::Common::Ascii::ToLower(pattern[p]) ==
+                                                            Veyra::Common::Ascii::ToLower(text[t]))) {
             ++p;
             ++t;
         } else if (p < pattern.size() && pattern[p] == '*') {
@@ -55,21 +52,6 @@ std::string_view Trim(std::string_view text)
     return text;
 }
 
-std::vector<std::string> SplitRules(std::string_view text)
-{
-    std::vector<std::string> rules;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find_first_of(";\n", start), text.size());
-        const std::string_view rule = Trim(text.substr(start, end - start));
-        if (!rule.empty()) {
-            rules.emplace_back(rule);
-        }
-        start = end + 1;
-    }
-    return rules;
-}
-
 // The built file's path inside the cache folder, or empty when the name leaves it.
 std::string PathInside(const std::string& folder, std::string relative)
 {
@@ -95,8 +77,9 @@ std::string ScriptElement(std::int32_t localId, std::string_view source)
     static constexpr std::string_view End = "</script";
     for (std::size_t i = 0; i < source.size(); ++i) {
         if (source[i] == '<' && i + End.size() <= source.size() &&
-            std::equal(End.begin(), End.end(), source.begin() + static_cast<std::ptrdiff_t>(i),
-                       [](char a, char b) { return LowerAscii(a) == LowerAscii(b); })) {
+            std::equal(End.begin(), End.end(), source.begin() + static_cast<std::ptrdiff_t>(i), [](char a, char b) {
+                return Veyra::Common::Ascii::ToLower(a) == Veyra::Common::Ascii::ToLower(b);
+            })) {
             element += "<\\";
             continue;
         }
@@ -168,11 +151,11 @@ ContractScriptInjection::Configure(const Plugins::Accelerator::ReverseProxySetti
             script.Order = dto.Order;
             if (dto.MatchDomainNamesArray) {
                 for (const auto& rule : *dto.MatchDomainNamesArray) {
-                    std::vector<std::string> parts = SplitRules(rule.value_or(std::string()));
+                    std::vector<std::string> parts = WebService::SplitValues(rule);
                     script.Match.insert(script.Match.end(), parts.begin(), parts.end());
                 }
             }
-            script.Exclude = SplitRules(dto.ExcludeDomainNames.value_or(std::string()));
+            script.Exclude = WebService::SplitValues(dto.ExcludeDomainNames);
             script.Element = ScriptElement(dto.LocalId, source.Value());
             state->Scripts.push_back(std::move(script));
             ++report.Loaded;

@@ -90,35 +90,6 @@ std::optional<DnsServer> ParseDnsEntry(std::string_view entry)
     return IsNumericAddress(server.Address) ? std::optional(server) : std::nullopt;
 }
 
-// A UDP socket connected to `server`, or -1.
-int ConnectDnsSocket(const DnsServer& server)
-{
-    sockaddr_storage address{};
-    socklen_t length = 0;
-    auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
-    auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
-    if (inet_pton(AF_INET, server.Address.c_str(), &v4->sin_addr) == 1) {
-        v4->sin_family = AF_INET;
-        v4->sin_port = htons(server.Port);
-        length = sizeof *v4;
-    } else if (inet_pton(AF_INET6, server.Address.c_str(), &v6->sin6_addr) == 1) {
-        v6->sin6_family = AF_INET6;
-        v6->sin6_port = htons(server.Port);
-        length = sizeof *v6;
-    } else {
-        return -1;
-    }
-    const int fd = socket(address.ss_family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Fills `address` for a numeric IPv4 or IPv6 text and `port`; false for anything else.
 bool NumericSocketAddress(const std::string& text, std::uint16_t port, sockaddr_storage& address, socklen_t& length)
 {
@@ -138,6 +109,25 @@ bool NumericSocketAddress(const std::string& text, std::uint16_t port, sockaddr_
         return true;
     }
     return false;
+}
+
+// A UDP socket connected to `server`, or -1.
+int ConnectDnsSocket(const DnsServer& server)
+{
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    if (!NumericSocketAddress(server.Address, server.Port, address, length)) {
+        return -1;
+    }
+    const int fd = socket(address.ss_family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // One stream connection's waits: until `fd` is ready for `events`, the deadline passes (false,

@@ -1,22 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/DohAnswer.h"
 
+#include "system/Ascii.h"
+
 #include <algorithm>
 #include <charconv>
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 namespace {
-
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
-}
 
 std::string_view Trim(std::string_view text)
 {
@@ -98,7 +89,8 @@ std::optional<std::string> Dechunk(std::string_view data, std::string& error)
 std::optional<DohEndpoint> ParseDohEndpoint(std::string_view text)
 {
     constexpr std::string_view Scheme = "https://";
-    if (text.size() <= Scheme.size() || !EqualsIgnoringCase(text.substr(0, Scheme.size()), Scheme)) {
+    if (text.size() <= Scheme.size() ||
+        !Veyra::Common::Ascii::EqualsIgnoreCase(text.substr(0, Scheme.size()), Scheme)) {
         return std::nullopt;
     }
     if (std::any_of(text.begin(), text.end(),
@@ -152,7 +144,7 @@ std::optional<DohEndpoint> ParseDohEndpoint(std::string_view text)
         if (!valid) {
             return std::nullopt;
         }
-        std::transform(endpoint.Host.begin(), endpoint.Host.end(), endpoint.Host.begin(), Lower);
+        endpoint.Host = Veyra::Common::Ascii::ToLower(endpoint.Host);
     }
     if (!port.empty()) {
         unsigned value = 0;
@@ -225,19 +217,20 @@ std::optional<DohAnswer> ReadDohAnswer(std::string_view received, bool ended)
         }
         const std::string_view name = line.substr(0, colon);
         const std::string_view value = Trim(line.substr(colon + 1));
-        if (EqualsIgnoringCase(name, "Content-Length")) {
+        if (Veyra::Common::Ascii::EqualsIgnoreCase(name, "Content-Length")) {
             std::size_t parsed = 0;
             if (!ParseNumber(value, parsed) || (length && *length != parsed)) {
                 return Failure("the server's Content-Length is malformed");
             }
             length = parsed;
-        } else if (EqualsIgnoringCase(name, "Transfer-Encoding")) {
-            if (!EqualsIgnoringCase(value, "chunked")) {
+        } else if (Veyra::Common::Ascii::EqualsIgnoreCase(name, "Transfer-Encoding")) {
+            if (!Veyra::Common::Ascii::EqualsIgnoreCase(value, "chunked")) {
                 return Failure("the server's transfer coding is not supported");
             }
             chunked = true;
-        } else if (EqualsIgnoringCase(name, "Content-Type")) {
-            if (!EqualsIgnoringCase(Trim(value.substr(0, value.find(';'))), "application/dns-message")) {
+        } else if (Veyra::Common::Ascii::EqualsIgnoreCase(name, "Content-Type")) {
+            if (!Veyra::Common::Ascii::EqualsIgnoreCase(Trim(value.substr(0, value.find(';'))),
+                                                        "application/dns-message")) {
                 return Failure("the server did not answer with a DNS message");
             }
         }

@@ -91,6 +91,49 @@ protected:
         return [this] { return endpoint_->Peer(peerName_); };
     }
 
+    // The upstream's test authority in a file, for the child's --upstream-ca.
+    QString WriteUpstreamCa(const ProxyTest::TestCertificate& authority)
+    {
+        const QString path = runtime_.filePath(QStringLiteral("upstream-ca.pem"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(authority.Pem()));
+        return path;
+    }
+
+    // Hosts mode for one project, example.test on the upstream's port, resolved by `dns` alone.
+    static Wire::ReverseProxySettings HostsSettings(std::uint16_t upstreamPort, AcceleratorTest::StubDnsServer& dns)
+    {
+        AccelerateProjectDTO project;
+        project.MatchDomainNames = "example.test";
+        project.Port = upstreamPort;
+        Wire::ReverseProxySettings settings;
+        settings.ProxyDomains = std::vector{project};
+        settings.ProxyMode = Wire::ProxyMode::Hosts;
+        settings.ProxyDNS = "127.0.0.1:" + std::to_string(dns.Port());
+        return settings;
+    }
+
+    // The bound TLS port, from the start's live log (0 when the log has none).
+    static std::uint16_t HttpsPortOf(const std::string& lines)
+    {
+        constexpr std::string_view Listening = "Listening https 127.0.0.1:";
+        const std::size_t at = lines.find(Listening);
+        EXPECT_NE(at, std::string::npos) << lines;
+        return at == std::string::npos ? 0 : static_cast<std::uint16_t>(std::stoi(lines.substr(at + Listening.size())));
+    }
+
+    // A TLS client for example.test that trusts only our root.
+    static ProxyTest::ClientOptions TrustingClient(const std::vector<std::byte>& root)
+    {
+        ProxyTest::ClientOptions client;
+        client.Tls = true;
+        client.ServerName = "example.test";
+        client.VerifyHost = "example.test";
+        client.TrustPem = Text(root);
+        return client;
+    }
+
     QTemporaryDir runtime_;
     std::unique_ptr<IpcEndpoint> endpoint_;
     QString peerName_;
@@ -103,13 +146,7 @@ TEST_F(AcceleratorChannelTest, HostStartsProxyReachesUpstreamAndEndsTheProcess)
     ProxyTest::TestUpstream upstream(
         ProxyTest::MakeTestCertificate("example.test", "DNS:example.test,IP:127.0.0.1", &upstreamCa));
     upstream.Reply("HTTP/1.1 200 OK\r\nContent-Length: 14\r\nConnection: close\r\n\r\nupstream page\n");
-    const QString caFile = runtime_.filePath(QStringLiteral("upstream-ca.pem"));
-    {
-        QFile file(caFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::fromStdString(upstreamCa.Pem()));
-    }
-    ASSERT_NO_FATAL_FAILURE(StartChild(caFile));
+    ASSERT_NO_FATAL_FAILURE(StartChild(WriteUpstreamCa(upstreamCa)));
     const auto proxy = Wire::MakeReverseProxyServiceProxy(Source());
     const auto certificates = Wire::MakeCertificateManagerProxy(Source());
 
@@ -125,13 +162,7 @@ TEST_F(AcceleratorChannelTest, HostStartsProxyReachesUpstreamAndEndsTheProcess)
 
     // Hosts mode: the upstream's name is resolved by the settings' DNS server alone.
     AcceleratorTest::StubDnsServer dns("127.0.0.1");
-    AccelerateProjectDTO project;
-    project.MatchDomainNames = "example.test";
-    project.Port = upstream.Port();
-    Wire::ReverseProxySettings settings;
-    settings.ProxyDomains = std::vector{project};
-    settings.ProxyMode = Wire::ProxyMode::Hosts;
-    settings.ProxyDNS = "127.0.0.1:" + std::to_string(dns.Port());
+    const Wire::ReverseProxySettings settings = HostsSettings(upstream.Port(), dns);
     const Wire::StartProxyResult started = Await(proxy->StartProxyAsync(settings.Encode()));
     ASSERT_EQ(started.Code, Wire::StartProxyResultCode::Ok) << started.ToString();
     EXPECT_TRUE(Await(proxy->ProxyRunning()));
@@ -139,11 +170,8 @@ TEST_F(AcceleratorChannelTest, HostStartsProxyReachesUpstreamAndEndsTheProcess)
     // The bound TLS port, from the live log.
     const std::optional<Wire::ProxyLogUpdate> log = Await(proxy->GetLogUpdateAsync({}, 0));
     ASSERT_TRUE(log);
-    const std::string lines = Text(log->Utf8);
-    const std::size_t at = lines.find("Listening https 127.0.0.1:");
-    ASSERT_NE(at, std::string::npos) << lines;
-    const auto httpsPort =
-        static_cast<std::uint16_t>(std::stoi(lines.substr(at + std::string_view("Listening https 127.0.0.1:").size())));
+    const std::uint16_t httpsPort = HttpsPortOf(Text(log->Utf8));
+    ASSERT_NE(httpsPort, 0);
 
     // The root made for the catalogue's domain; its key never crosses the channel.
     const std::optional<std::string> rootPath = Await(certificates->CerFilePath());
@@ -155,13 +183,8 @@ TEST_F(AcceleratorChannelTest, HostStartsProxyReachesUpstreamAndEndsTheProcess)
     EXPECT_NE(Text(*packable).find("BEGIN CERTIFICATE"), std::string::npos);
     EXPECT_EQ(Text(*packable).find("PRIVATE KEY"), std::string::npos);
 
-    ProxyTest::ClientOptions client;
-    client.Tls = true;
-    client.ServerName = "example.test";
-    client.VerifyHost = "example.test";
-    client.TrustPem = Text(*packable);
-    const ProxyTest::ClientResult result =
-        ProxyTest::Exchange(httpsPort, "GET / HTTP/1.1\r\nHost: example.test\r\nConnection: close\r\n\r\n", client);
+    const ProxyTest::ClientResult result = ProxyTest::Exchange(
+        httpsPort, "GET / HTTP/1.1\r\nHost: example.test\r\nConnection: close\r\n\r\n", TrustingClient(*packable));
     EXPECT_TRUE(result.TlsOk);
     EXPECT_NE(result.Response.find("upstream page"), std::string::npos) << result.Response;
     const std::vector<std::string> asked = dns.Names();
@@ -196,12 +219,6 @@ TEST_F(AcceleratorChannelTest, StartSettingsScriptsAreInjectedIntoMatchingPages)
     const std::string page = "<html><head><title>t</title></head><body>upstream page</body></html>";
     upstream.Reply("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(page.size()) +
                    "\r\nConnection: close\r\n\r\n" + page);
-    const QString caFile = runtime_.filePath(QStringLiteral("upstream-ca.pem"));
-    {
-        QFile file(caFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::fromStdString(upstreamCa.Pem()));
-    }
     const QString build = runtime_.filePath(QStringLiteral("cache/Plugins/Accelerator/Build"));
     ASSERT_TRUE(QDir().mkpath(build));
     for (const auto& [name, text] :
@@ -210,18 +227,12 @@ TEST_F(AcceleratorChannelTest, StartSettingsScriptsAreInjectedIntoMatchingPages)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
-    ASSERT_NO_FATAL_FAILURE(StartChild(caFile));
+    ASSERT_NO_FATAL_FAILURE(StartChild(WriteUpstreamCa(upstreamCa)));
     const auto proxy = Wire::MakeReverseProxyServiceProxy(Source());
     const auto certificates = Wire::MakeCertificateManagerProxy(Source());
 
     AcceleratorTest::StubDnsServer dns("127.0.0.1");
-    AccelerateProjectDTO project;
-    project.MatchDomainNames = "example.test";
-    project.Port = upstream.Port();
-    Wire::ReverseProxySettings settings;
-    settings.ProxyDomains = std::vector{project};
-    settings.ProxyMode = Wire::ProxyMode::Hosts;
-    settings.ProxyDNS = "127.0.0.1:" + std::to_string(dns.Port());
+    Wire::ReverseProxySettings settings = HostsSettings(upstream.Port(), dns);
     settings.IsEnableScript = true;
     Veyra::Zentrix::WebService::ScriptIPCDTO mine;
     mine.LocalId = 7;
@@ -239,21 +250,14 @@ TEST_F(AcceleratorChannelTest, StartSettingsScriptsAreInjectedIntoMatchingPages)
     ASSERT_TRUE(log);
     const std::string lines = Text(log->Utf8);
     EXPECT_NE(lines.find("2 user script(s) ready for injection"), std::string::npos) << lines;
-    const std::size_t at = lines.find("Listening https 127.0.0.1:");
-    ASSERT_NE(at, std::string::npos) << lines;
-    const auto httpsPort =
-        static_cast<std::uint16_t>(std::stoi(lines.substr(at + std::string_view("Listening https 127.0.0.1:").size())));
+    const std::uint16_t httpsPort = HttpsPortOf(lines);
+    ASSERT_NE(httpsPort, 0);
     const std::optional<std::vector<std::byte>> packable = Await(certificates->RootCertificatePackable());
     ASSERT_TRUE(packable);
 
-    ProxyTest::ClientOptions client;
-    client.Tls = true;
-    client.ServerName = "example.test";
-    client.VerifyHost = "example.test";
-    client.TrustPem = Text(*packable);
     const ProxyTest::ClientResult result = ProxyTest::Exchange(
         httpsPort, "GET / HTTP/1.1\r\nHost: example.test\r\nUser-Agent: Mozilla/5.0\r\nConnection: close\r\n\r\n",
-        client);
+        TrustingClient(*packable));
     EXPECT_TRUE(result.TlsOk);
     const std::size_t script = result.Response.find("window.injectedByLumora = 42;");
     ASSERT_NE(script, std::string::npos) << result.Response;

@@ -6,13 +6,15 @@
 #include "game-service/GameAcceleratorSettings.h"
 
 #include "common/Log.h"
-#include "common/TaskCompletionSource.h"
+#include "common/QStringExtensions.h"
 #include "common/TaskExtensions.h"
+#include "common/ThreadPoolWork.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QMetaObject>
-#include <QRegularExpression>
-#include <QThreadPool>
+
+#include <qcoro/qcorofuture.h>
 
 #include <qcoro/qcorosignal.h>
 
@@ -191,18 +193,13 @@ QCoro::Task<> GameAcceleratorService::EnsureCatalogLoadedAsync(bool force)
     try {
         // The partner's queries block until the library answers: they run on the thread pool.
         using Games = std::optional<std::vector<Tessaly::Models::XunYouGame>>;
-        auto completion = std::make_shared<Veyra::Common::TaskCompletionSource<std::pair<Games, Games>>>();
-        QThreadPool::globalInstance()->start([completion] {
-            try {
-                Games allGames = Tessaly::XunYouSDK::GetAllGames();
-                Games hotGames = Tessaly::XunYouSDK::GetHotGames();
-                completion->TrySetResult(std::pair<Games, Games>(std::move(allGames), std::move(hotGames)));
-            } catch (...) {
-                completion->TrySetException(std::current_exception());
-            }
-        });
-        auto query = completion->Task();
-        auto [all, hot] = co_await std::move(query);
+        auto queries = [] {
+            Games allGames = Tessaly::XunYouSDK::GetAllGames();
+            Games hotGames = Tessaly::XunYouSDK::GetHotGames();
+            return std::pair<Games, Games>(std::move(allGames), std::move(hotGames));
+        };
+        QFuture<std::pair<Games, Games>> query = Veyra::Common::RunOnThreadPool<std::pair<Games, Games>>(queries);
+        auto [all, hot] = co_await query;
         if (!alive) {
             co_return;
         }
@@ -1215,9 +1212,10 @@ QString GameAcceleratorService::VipEndTimeString() const
     if (!isVipActive_ || !vipEndTime_) {
         return ServiceText(u"GameAccelerator_FreeTrial", u"Free trial for new users");
     }
-    QString text = ServiceText(u"L10nAccel_097", u"Game acceleration membership expires on {0:yyyy-MM-dd}");
-    static const QRegularExpression placeholder(QStringLiteral("\\{0(:[^}]*)?\\}"));
-    return text.replace(placeholder, QString::fromStdString(vipEndTime_->ToString("yyyy-MM-dd")));
+    // The end in local time as a date of the text's own format.
+    const QDateTime end = QDateTime::fromSecsSinceEpoch(vipEndTime_->ToUnixTimeSeconds(), Qt::LocalTime);
+    return Veyra::Common::QStringExtensions::Format(
+        ServiceText(u"L10nAccel_097", u"Game acceleration membership expires on {0:yyyy-MM-dd}"), QVariant(end));
 }
 
 QCoro::Task<> GameAcceleratorService::RefreshVipEndTimeAsync()

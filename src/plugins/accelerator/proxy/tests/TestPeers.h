@@ -12,6 +12,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -153,6 +154,14 @@ public:
         keepOpen_ = keepOpen;
     }
 
+    // Answers each request with what `responder` makes of its head and body (read up to its
+    // Content-Length) instead of the fixed reply; empty to go back to the fixed reply.
+    void Respond(std::function<std::string(const std::string& head, const std::string& body)> responder)
+    {
+        std::lock_guard lock(mutex_);
+        responder_ = std::move(responder);
+    }
+
     std::vector<UpstreamRequest> Requests()
     {
         std::lock_guard lock(mutex_);
@@ -204,11 +213,33 @@ private:
         }
         std::string reply;
         bool keepOpen = false;
+        std::function<std::string(const std::string&, const std::string&)> responder;
+        {
+            std::lock_guard lock(mutex_);
+            reply = reply_;
+            keepOpen = keepOpen_;
+            responder = responder_;
+        }
+        if (responder) {
+            const std::size_t end = request.Head.find("\r\n\r\n");
+            std::string body = end == std::string::npos ? std::string() : request.Head.substr(end + 4);
+            request.Head.resize(
+                std::min(request.Head.size(), end == std::string::npos ? request.Head.size() : end + 4));
+            const std::size_t field = request.Head.find("Content-Length: ");
+            const std::size_t length = field == std::string::npos ? 0 : std::stoul(request.Head.substr(field + 16));
+            while (body.size() < length) {
+                const int n = ssl ? SSL_read(ssl, buffer, sizeof buffer)
+                                  : static_cast<int>(recv(client, buffer, sizeof buffer, 0));
+                if (n <= 0) {
+                    break;
+                }
+                body.append(buffer, static_cast<std::size_t>(n));
+            }
+            reply = responder(request.Head, body.substr(0, length));
+        }
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(request);
-            reply = reply_;
-            keepOpen = keepOpen_;
         }
         if (ssl) {
             SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
@@ -231,6 +262,7 @@ private:
     std::mutex mutex_;
     std::string reply_ = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
     bool keepOpen_ = false;
+    std::function<std::string(const std::string&, const std::string&)> responder_;
     std::vector<UpstreamRequest> requests_;
     std::thread thread_;
 };
