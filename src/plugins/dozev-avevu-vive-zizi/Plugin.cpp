@@ -17,6 +17,7 @@
 #include "common/ServiceCollection.h"
 #include "http/CurlHttpHandler.h"
 #include "http/HttpClientFactory.h"
+#include "platform/DesktopNotificationService.h"
 #include "platform/DesktopOperations.h"
 #include "repositories/ISecureStorage.h"
 #include "settings/PluginSettingsEntry.h"
@@ -172,6 +173,17 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
         hooks.Download = [dataDirectory, http](QString runtimeId, std::function<void(int)> progress) {
             return DownloadRelease(dataDirectory, http.lock() ? http.lock()->UserAgent() : QString(),
                                    std::move(runtimeId), std::move(progress));
+        };
+        // The download's progress as a desktop notification (of the update kind), where the host
+        // has the notification service.
+        std::weak_ptr<Veyra::Zentrix::Client::DesktopNotificationService> notifications =
+            provider.GetService<Veyra::Zentrix::Client::DesktopNotificationService>();
+        hooks.NotifyDownload = [notifications](std::function<QString()> text) -> std::function<void(float)> {
+            const auto service = notifications.lock();
+            if (!service || !service->IsSupportNotifyDownload()) {
+                return {};
+            }
+            return service->NotifyDownload(std::move(text), Veyra::Zentrix::Client::NotificationType::NewVersion);
         };
         return std::make_shared<Veyra::Zentrix::Services::VUZService>(
             *provider.GetRequiredService<ArchiSteamFarmServiceImpl>(), std::move(hooks));

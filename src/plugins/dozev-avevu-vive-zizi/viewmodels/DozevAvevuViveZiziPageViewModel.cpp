@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <qcoro/qcorosignal.h>
+
 namespace Veyra::Zentrix::UI::ViewModels {
 
 using Settings::VUZSettings;
@@ -65,6 +67,21 @@ QStringList DozevAvevuViveZiziPageViewModel::suggestions(const QString& typed) c
         texts << command.Command;
     }
     return texts;
+}
+
+QCoro::Task<> DozevAvevuViveZiziPageViewModel::DisposeAsync()
+{
+    if (disposed_) {
+        co_return;
+    }
+    disposed_ = true;
+    // A request while another runs would be dropped: wait for the one under way to end.
+    while (service_.IsVUZRunOrStoping()) {
+        co_await qCoro(&service_, &Services::VUZService::IsVUZRunOrStopingChanged);
+    }
+    if (service_.IsVUZRuning()) {
+        co_await service_.ChangeRunningStateAsync(false, true);
+    }
 }
 
 } // namespace Veyra::Zentrix::UI::ViewModels

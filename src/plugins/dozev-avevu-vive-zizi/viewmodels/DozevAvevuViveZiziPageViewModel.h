@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The console page's view model: the bot service's console and state, the line history of this
-// page, command suggestions, and the automatic start on activation. UI thread.
+// page, command suggestions, the automatic start on activation, and the stop of the bot when the
+// view model is disposed. UI thread.
 #pragma once
 
 #include "vuz-viewmodels/ArchiSteamFarmCommand.h"
 #include "vuz-viewmodels/VUZService.h"
+
+#include "common/Disposable.h"
 
 #include <QObject>
 #include <QStringList>
 
 namespace Veyra::Zentrix::UI::ViewModels {
 
-class DozevAvevuViveZiziPageViewModel : public QObject
+class DozevAvevuViveZiziPageViewModel : public QObject, public Veyra::Common::IAsyncDisposable
 {
     Q_OBJECT
     Q_PROPERTY(QObject* service READ ServiceObject CONSTANT)
@@ -39,6 +42,12 @@ public:
     // The command texts offered for what is typed.
     Q_INVOKABLE QStringList suggestions(const QString& typed) const;
 
+    // Stops the bot as a stop from the page does (its Exit request, a kill after the grace, with
+    // the toasts) and completes once it has ended; a start or stop under way is waited for first,
+    // so that a bot it starts is stopped too. Nothing to stop when the bot does not run, as after
+    // the host's exit hook ended it. The service container calls it at shutdown; once.
+    QCoro::Task<> DisposeAsync() override;
+
 signals:
     void ExePathChanged();
 
@@ -47,6 +56,7 @@ private:
 
     Services::VUZService& service_;
     ArchiSteamFarmCommandHistory history_;
+    bool disposed_ = false;
 };
 
 } // namespace Veyra::Zentrix::UI::ViewModels

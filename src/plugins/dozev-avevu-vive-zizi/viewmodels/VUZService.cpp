@@ -257,8 +257,24 @@ QCoro::Task<bool> VUZService::DownloadVUZAsync()
     }
     downloadProgress_ = 0;
     emit DownloadProgressChanged();
+    std::function<void(float)> notification;
+    if (hooks_.NotifyDownload) {
+        notification = hooks_.NotifyDownload([] { return VuzTexts::DownloadStarting(); });
+    }
+    auto notified = std::make_shared<int>(-1);
+    const auto notify = [notification, notified](int percent) {
+        if (notification && percent > *notified) {
+            *notified = percent;
+            notification(static_cast<float>(percent));
+        }
+    };
+    if (notification) {
+        notify(0);
+        Toast(1, VuzTexts::DownloadInBackground());
+    }
     const QPointer<VUZService> self(this);
-    std::function<void(int)> progress = [self](int percent) {
+    std::function<void(int)> progress = [self, notify](int percent) {
+        notify(std::clamp(percent, 0, 100));
         if (self && percent != self->downloadProgress_) {
             self->downloadProgress_ = std::clamp(percent, 0, 100);
             emit self->DownloadProgressChanged();
@@ -272,6 +288,8 @@ QCoro::Task<bool> VUZService::DownloadVUZAsync()
     } catch (...) {
         failure = std::current_exception();
     }
+    // A refused or empty release leaves no notification behind at its last percentage.
+    notify(100);
     if (!self) {
         co_return false;
     }

@@ -52,6 +52,9 @@ struct VUZServiceHooks {
     // the unpacked executable's path, or empty when the release lists no assets. Throws on any
     // failure, having changed nothing.
     std::function<QCoro::Task<QString>(QString runtimeId, std::function<void(int)> progress)> Download;
+    // The desktop's download notification showing the text: a receiver of the percentage (0 to
+    // 100; 100 takes the notification away), or an empty function when the desktop shows none.
+    std::function<std::function<void(float percentage)>(std::function<QString()> text)> NotifyDownload;
 };
 
 class VUZService : public QObject
@@ -95,6 +98,8 @@ public:
     QCoro::Task<> SelectVUZProgramLocationAsync();
     // Downloads the release of this platform; the executable path is set only once the archive
     // is verified and unpacked. A second request while one runs is dropped. Whether it was set.
+    // The progress is the page's and, where the desktop shows download notifications, also a
+    // notification's, which goes away when the download ends, however it ends.
     QCoro::Task<bool> DownloadVUZAsync();
     // Picks one global configuration file ("VUZ.json") and imports it; the bot must run.
     QCoro::Task<> SelectGlobalFilesAsync();

@@ -39,6 +39,14 @@ QString VuzTexts::Downloaded()
 {
     return PluginTexts::Get(u"L10nVuz_Text097", u"VUZ downloaded successfully");
 }
+QString VuzTexts::DownloadStarting()
+{
+    return PluginTexts::Get(u"L10nVuz_Text099", u"Starting VUZ download ");
+}
+QString VuzTexts::DownloadInBackground()
+{
+    return PluginTexts::Get(u"L10nVuz_Text100", u"Waiting for files to download in the background");
+}
 QString VuzTexts::Starting()
 {
     return PluginTexts::Get(u"VUZ_Starting", u"Starting the VUZ service, please...");

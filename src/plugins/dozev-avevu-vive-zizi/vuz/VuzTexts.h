@@ -15,6 +15,9 @@ struct VuzTexts {
     static QString EffectiveAfterRestart();
     static QString DownloadFailed();
     static QString Downloaded();
+    // The download notification's text (its trailing space included) and the toast that points to it.
+    static QString DownloadStarting();
+    static QString DownloadInBackground();
     static QString Starting();
     static QString Started();
     static QString Stopping();

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The bot service over the process control and the fake bot program: toggling, the bot list,
-// dropped overlapping requests, importing configuration files into the bot's folder, and
-// taking an executable that was picked or downloaded (the release server stood in for).
+// dropped overlapping requests, importing configuration files into the bot's folder, taking an
+// executable that was picked or downloaded (the release server stood in for) with the download's
+// desktop notification on a private bus, and the stop of the bot when the console's view model
+// is disposed.
 #include "vuz-viewmodels/DozevAvevuViveZiziPageViewModel.h"
 #include "vuz-viewmodels/VUZService.h"
 #include "vuz-viewmodels/VUZSettingsPageViewModel.h"
@@ -11,10 +13,13 @@
 
 #include "common/Ioc.h"
 #include "common/ServiceCollection.h"
+#include "common/ServiceProvider.h"
 #include "common/TaskCompletionSource.h"
 #include "http/CurlHttpHandler.h"
+#include "platform/DesktopNotificationService.h"
 #include "settings/ISettings.h"
 
+#include <QDBusArgument>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -23,9 +28,13 @@
 
 #include "AwaitTask.h"
 #include "MemorySecureStorage.h"
+#include "PrivateBus.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -260,6 +269,136 @@ TEST_F(BotService, TheConsoleAsksForThePathFirstAndThenStartsTheBotWhenTheSettin
     EXPECT_FALSE(console.activate()) << "a second activation while it runs starts nothing more";
     Await(service->ChangeRunningStateAsync(false, false));
     EXPECT_FALSE(service->IsVUZRuning());
+}
+
+} // namespace
+
+namespace {
+
+// The download's notification goes through the host's desktop notification service to a
+// notification server on a private bus; the release itself is stood in for.
+TEST_F(BotService, ADownloadShowsItsProgressInADesktopNotificationThatEndsWithIt)
+{
+    LumoraTest::PrivateBus bus;
+    ASSERT_TRUE(bus.IsRunning());
+    LumoraTest::ScriptedBusObject server(QStringLiteral("org.freedesktop.Notifications"));
+    quint32 nextId = 7;
+    server.reply = [&](const QDBusMessage& message) {
+        if (message.member() != QLatin1String("Notify")) {
+            return message.createReply();
+        }
+        const quint32 replaces = message.arguments().value(1).toUInt();
+        return message.createReply(QVariant::fromValue(replaces != 0 ? replaces : ++nextId));
+    };
+    ASSERT_TRUE(bus.Serve(QStringLiteral("org.freedesktop.Notifications"),
+                          QStringLiteral("/org/freedesktop/Notifications"), &server));
+    DesktopNotificationService notifications(bus.Connect(QStringLiteral("client")));
+
+    std::shared_ptr<Veyra::Common::TaskCompletionSource<QString>> release;
+    std::function<void(int)> report;
+    VUZServiceHooks hooks;
+    hooks.Toast = [this](int icon, const QString& text) { toasts << QString::number(icon) + u' ' + text; };
+    hooks.Download = [&](QString, std::function<void(int)> progress) -> QCoro::Task<QString> {
+        report = std::move(progress);
+        release = std::make_shared<Veyra::Common::TaskCompletionSource<QString>>();
+        auto done = release->Task();
+        QString path = co_await std::move(done);
+        co_return path;
+    };
+    hooks.NotifyDownload = [&](std::function<QString()> text) {
+        return notifications.NotifyDownload(std::move(text), NotificationType::NewVersion);
+    };
+    VUZService downloads(*control, hooks);
+    // (member, body, progress hint) of each call the server received.
+    const auto calls = [&] {
+        QStringList seen;
+        for (const auto& call : server.received) {
+            if (call.member == QLatin1String("Notify")) {
+                const QVariantMap hints = qdbus_cast<QVariantMap>(call.arguments.value(6));
+                seen << call.arguments.value(4).toString() + u'@' + hints.value(u"value"_qs).toString();
+            } else {
+                seen << call.member;
+            }
+        }
+        return seen;
+    };
+
+    auto first = downloads.DownloadVUZAsync();
+    EXPECT_EQ(toasts.last(), u"1 Waiting for files to download in the background"_qs);
+    report(40);
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return server.received.size() == 2; }));
+    EXPECT_EQ(server.received[0].arguments.value(3).toString(), u"Zentra Dadodev"_qs) << "no title: the product's";
+    report(100); // the downloader's report once the archive is unpacked
+    release->TrySetResult(data.filePath(QStringLiteral("VUZ-6.0/ArchiSteamFarm")));
+    EXPECT_TRUE(Await(std::move(first)));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return server.received.size() == 3; }));
+    EXPECT_EQ(calls(),
+              (QStringList{u"Starting VUZ download @0"_qs, u"Starting VUZ download @40"_qs, u"CloseNotification"_qs}));
+
+    // A refused download takes its notification away as well; the error toast says why.
+    server.received.clear();
+    auto failing = downloads.DownloadVUZAsync();
+    report(10);
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return server.received.size() == 2; }));
+    release->TrySetException(std::make_exception_ptr(VuzDownloadException("404")));
+    EXPECT_FALSE(Await(std::move(failing)));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return server.received.size() == 3; }));
+    EXPECT_EQ(calls().last(), u"CloseNotification"_qs);
+    EXPECT_EQ(toasts.last(), u"4 An error occurred while downloading VUZ files\n404"_qs);
+
+    // Where the desktop shows no download notifications the page's own progress is all.
+    hooks.NotifyDownload = [](std::function<QString()>) { return std::function<void(float)>(); };
+    VUZService plain(*control, hooks);
+    toasts.clear();
+    auto quiet = plain.DownloadVUZAsync();
+    report(50);
+    EXPECT_EQ(plain.DownloadProgress(), 50);
+    release->TrySetResult(data.filePath(QStringLiteral("VUZ-6.0/ArchiSteamFarm")));
+    EXPECT_TRUE(Await(std::move(quiet)));
+    EXPECT_EQ(toasts, QStringList{u"2 VUZ downloaded successfully"_qs});
+}
+
+bool ProcessGone(qint64 pid)
+{
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+TEST_F(BotService, DisposingTheConsoleStopsTheBotItStartedOnce)
+{
+    using Veyra::Zentrix::UI::ViewModels::DozevAvevuViveZiziPageViewModel;
+    Veyra::Common::ServiceCollection services;
+    services.AddSingleton<DozevAvevuViveZiziPageViewModel>([this](Veyra::Common::IServiceProvider&) {
+        return std::make_shared<DozevAvevuViveZiziPageViewModel>(*service);
+    });
+    const auto provider = services.BuildServiceProvider();
+    const auto console = provider->GetRequiredService<DozevAvevuViveZiziPageViewModel>();
+    const auto exits = [&] { return ReadAll(home.filePath(u"requests.log"_qs)).count("/Api/VUZ/Exit"); };
+
+    // A start under way when the container shuts down: it is waited for, then the bot stopped.
+    auto starting = service->ChangeRunningStateAsync(true, false);
+    ASSERT_TRUE(service->IsVUZRunOrStoping());
+    Await(provider->DisposeAsync());
+    Await(std::move(starting));
+    EXPECT_FALSE(service->IsVUZRuning());
+    EXPECT_EQ(exits(), 1) << "the bot is asked to exit before anything is killed";
+    EXPECT_EQ(toasts,
+              (QStringList{u"1 Stopping assafe service, please wait..."_qs, u"1 The VUZ service has stopped"_qs}));
+
+    // After the host's exit hook killed the bot, disposing stops nothing a second time.
+    DozevAvevuViveZiziPageViewModel again(*service);
+    Await(service->ChangeRunningStateAsync(true, false));
+    ASSERT_TRUE(service->IsVUZRuning());
+    const std::optional<qint64> pid = control->VUZProcessId();
+    ASSERT_TRUE(pid);
+    control->KillStartedProcess();
+    EXPECT_TRUE(ProcessGone(*pid));
+    toasts.clear();
+    Await(again.DisposeAsync());
+    Await(again.DisposeAsync());
+    EXPECT_TRUE(toasts.isEmpty()) << toasts.join(u'|').toStdString();
+    EXPECT_EQ(exits(), 1);
+    Await(console->DisposeAsync()); // disposed once already
+    EXPECT_EQ(exits(), 1);
 }
 
 } // namespace
