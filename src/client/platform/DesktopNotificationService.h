@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's notifications as desktop notifications (org.freedesktop.Notifications over the
 // session bus). A new notification of a type replaces the one of the same type still shown; a
-// download notification shows its progress in the "value" hint and goes away at 100 %.
+// download notification shows its progress in the "value" hint and goes away at 100 %; its
+// updates go one at a time, each once the server has answered the one before (reports that come
+// faster are folded into the latest).
 //
 // A click on one of the program's notifications (its default action) runs OnActivated, and
 // closes the notification when it was shown with autoRemove. A notification the user dismissed

@@ -47,9 +47,17 @@ QString TagOf(NotificationType type)
 struct DesktopNotificationService::State {
     QDBusConnection bus;
     std::map<int, quint32> shown; // type -> id of the notification shown for it
-    std::map<int, bool> closeWhenShown; // a download that ended before its first answer came
+    std::map<int, bool> closeWhenShown; // a download that ended before the answer naming it came
     std::map<quint32, bool> autoRemove; // id -> close it when it is clicked
     std::map<int, bool> dismissed; // a download the user closed: its reporter stays quiet
+    // A download's update waiting for the server's answer to the one before it, which carries the
+    // id it must replace (without it the server would show a second notification).
+    struct Progress {
+        QString title, body;
+        int value = 0;
+    };
+    std::map<int, bool> answerPending;
+    std::map<int, Progress> queued;
     std::function<void()> onActivated;
     NotificationSignals receiver;
 
@@ -103,6 +111,11 @@ struct DesktopNotificationService::State {
 
     void Close(NotificationType type)
     {
+        if (answerPending[static_cast<int>(type)]) {
+            // The answer on its way names the notification (again): it is closed then.
+            closeWhenShown[static_cast<int>(type)] = true;
+            return;
+        }
         const auto found = shown.find(static_cast<int>(type));
         if (found == shown.end()) {
             closeWhenShown[static_cast<int>(type)] = true;
@@ -133,6 +146,46 @@ struct DesktopNotificationService::State {
         call << QStringLiteral("Lumora") << (previous == shown.end() ? 0U : previous->second) << QString() << title
              << EscapeBody(body) << QStringList{QStringLiteral("default"), QStringLiteral("Open")} << hints << -1;
         return bus.asyncCall(call, 10000);
+    }
+
+    // Sends one progress update of a download, or keeps it as the next one while the server has not
+    // answered the update before it; only the latest kept update goes.
+    static void SendProgress(const std::weak_ptr<State>& weak, NotificationType type, Progress progress)
+    {
+        const auto state = weak.lock();
+        const int key = static_cast<int>(type);
+        if (!state || state->dismissed.count(key) > 0) {
+            return;
+        }
+        if (state->answerPending[key]) {
+            state->queued[key] = std::move(progress);
+            return;
+        }
+        state->answerPending[key] = true;
+        QVariantMap hints;
+        hints.insert(QStringLiteral("value"), progress.value);
+        auto* watcher = new QDBusPendingCallWatcher(state->Send(type, progress.title, progress.body, hints));
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                         [weak, type, key](QDBusPendingCallWatcher* w) {
+                             const QDBusPendingReply<quint32> reply = *w;
+                             w->deleteLater();
+                             const auto alive = weak.lock();
+                             if (!alive) {
+                                 return;
+                             }
+                             alive->answerPending.erase(key);
+                             if (!reply.isError()) {
+                                 alive->Shown(type, reply.value());
+                             } else if (alive->closeWhenShown.erase(key) > 0 && alive->shown.count(key) > 0) {
+                                 alive->Close(type);
+                             }
+                             const auto next = alive->queued.find(key);
+                             if (next != alive->queued.end()) {
+                                 Progress later = std::move(next->second);
+                                 alive->queued.erase(next);
+                                 SendProgress(weak, type, std::move(later));
+                             }
+                         });
     }
 };
 
@@ -198,21 +251,11 @@ DesktopNotificationService::NotifyDownload(std::function<QString()> textProvider
         }
         const int value = static_cast<int>(std::clamp(percentage, 0.0F, 100.0F));
         if (value >= 100) {
+            state->queued.erase(static_cast<int>(type));
             state->Close(type);
             return;
         }
-        QVariantMap hints;
-        hints.insert(QStringLiteral("value"), value);
-        auto* watcher =
-            new QDBusPendingCallWatcher(state->Send(type, title, textProvider ? textProvider() : QString(), hints));
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                         [weak, type](QDBusPendingCallWatcher* w) {
-                             const QDBusPendingReply<quint32> reply = *w;
-                             w->deleteLater();
-                             if (auto alive = weak.lock(); alive && !reply.isError()) {
-                                 alive->Shown(type, reply.value());
-                             }
-                         });
+        State::SendProgress(weak, type, {title, textProvider ? textProvider() : QString(), value});
     };
 }
 

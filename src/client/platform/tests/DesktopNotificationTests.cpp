@@ -79,6 +79,29 @@ TEST_F(DesktopNotificationTest, DownloadShowsProgressAndClosesAtTheEnd)
     EXPECT_EQ(notifications_.received[1].arguments.value(0).toUInt(), 42U);
 }
 
+TEST_F(DesktopNotificationTest, ReportsFasterThanTheServerAnswersUpdateTheOneNotification)
+{
+    DesktopNotificationService service(*client_);
+    auto report = service.NotifyDownload([] { return QStringLiteral("Downloading"); }, NotificationType::NewVersion);
+    for (const float percentage : {0.0F, 10.0F, 20.0F, 30.0F}) {
+        report(percentage); // all before the server's first answer
+    }
+    ASSERT_TRUE(WaitUntil([&] { return notifications_.received.size() == 2; }));
+    // (replaced id, progress) of each Notify: 10 and 20 are folded into 30.
+    QStringList seen;
+    for (const auto& call : notifications_.received) {
+        seen << QStringLiteral("%1:%2")
+                    .arg(call.arguments.value(1).toUInt())
+                    .arg(qdbus_cast<QVariantMap>(call.arguments.value(6)).value(QStringLiteral("value")).toInt());
+    }
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("0:0"), QStringLiteral("42:30")}));
+    report(40.0F);
+    report(100.0F); // ends it, and the update still on its way is not followed by another
+    ASSERT_TRUE(WaitUntil([&] { return notifications_.received.back().member == QLatin1String("CloseNotification"); }));
+    EXPECT_EQ(notifications_.received.back().arguments.value(0).toUInt(), 42U);
+    EXPECT_EQ(nextId_, 42U) << "one notification only";
+}
+
 // The server side's signals, sent from the connection that owns the server's name.
 void ServerSignal(const char* member, const QVariantList& arguments)
 {
