@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "steam-idle-card/IdleCardFeature.h"
 
+#include "steam-idle-card/Plugin.h"
+
 #include "idle-runner/SteamIdleSettings.h"
 #include "steam-connect/SteamConnectService.h"
 #include "steam-login/SteamLoginViewModel.h"
@@ -153,7 +155,12 @@ IdleCardFeature::IdleCardFeature(Veyra::Common::IServiceProvider& provider)
         },
         [] { return Veyra::Zentrix::Settings::SteamIdleSettings::RunnerSettings(); });
     timers_ = std::make_unique<IdleRunnerTimers>(*runner_);
-    viewModel_ = std::make_unique<IdleCardPageViewModel>(*runner_, host_, MakeServices(provider));
+    IdleCardServices services = MakeServices(provider);
+    if (const Plugin* plugin = Plugin::Instance()) {
+        services.PluginAuthor = plugin->Author();
+        services.PluginIcon = plugin->Icon().value_or(QByteArray());
+    }
+    viewModel_ = std::make_unique<IdleCardPageViewModel>(*runner_, host_, std::move(services));
 }
 
 IdleCardFeature::~IdleCardFeature() = default;

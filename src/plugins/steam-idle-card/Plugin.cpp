@@ -12,6 +12,8 @@
 #include "common/Ioc.h"
 #include "common/ServiceCollection.h"
 
+#include <QFile>
+
 namespace Veyra::Zentrix::Plugins::SteamIdleCard {
 
 std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugin::GetMenuTabItems()
@@ -90,6 +92,15 @@ std::optional<QString> Plugin::Description() const
 std::optional<QString> Plugin::DescriptionResourceKey() const
 {
     return QStringLiteral("L10nAuthIdle_Text033");
+}
+
+std::optional<QByteArray> Plugin::Icon() const
+{
+    QFile file(QStringLiteral(":/Lumora/IdleCard/assets/card.png"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return file.readAll();
 }
 
 } // namespace Veyra::Zentrix::Plugins::SteamIdleCard

@@ -28,6 +28,8 @@ public:
     std::optional<QString> AuthorOriginalString() const override;
     std::optional<QString> Description() const override;
     std::optional<QString> DescriptionResourceKey() const override;
+    // The card picture of the page header, from the plugin's resources.
+    std::optional<QByteArray> Icon() const override;
 };
 
 } // namespace Veyra::Zentrix::Plugins::SteamIdleCard

@@ -503,6 +503,23 @@ QString IdleCardPageViewModel::UserName() const
     return userIdleInfo_ && userIdleInfo_->UserName ? QString::fromStdString(*userIdleInfo_->UserName) : QString();
 }
 
+QString IdleCardPageViewModel::PluginSubtitle() const
+{
+    if (services_.PluginAuthor.isEmpty()) {
+        return {};
+    }
+    return PluginTexts::Get(u"Plugin_Author", u"Author: {0}").replace(QStringLiteral("{0}"), services_.PluginAuthor);
+}
+
+QString IdleCardPageViewModel::PluginIconUrl() const
+{
+    if (services_.PluginIcon.isEmpty()) {
+        return {};
+    }
+    // Qt reads the image's format from its bytes; the media type only marks the address as an image.
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(services_.PluginIcon.toBase64());
+}
+
 QString IdleCardPageViewModel::TotalCardsAvgPriceText() const
 {
     return QStringLiteral("￥") + QString::fromStdString(totalCardsAvgPrice_.ToString());

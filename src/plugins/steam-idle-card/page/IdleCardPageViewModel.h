@@ -85,6 +85,10 @@ class IdleCardPageViewModel : public QObject
     Q_PROPERTY(QStringList orderNames READ OrderNames CONSTANT)
     // The family-view PIN question the page shows inline; empty when none is asked.
     Q_PROPERTY(QString pinPrompt READ PinPrompt NOTIFY Changed)
+    // The header: "Author: {0}" with the plugin's author (empty without one), and the plugin's icon
+    // as an image address (empty without one).
+    Q_PROPERTY(QString pluginSubtitle READ PluginSubtitle CONSTANT)
+    Q_PROPERTY(QString pluginIcon READ PluginIconUrl CONSTANT)
 
 public:
     // The card prices' currency; there is no setting for it.
@@ -162,6 +166,8 @@ public:
     Q_INVOKABLE void reloadBadges();
     Q_INVOKABLE void toggleBlacklist(int appId) { ToggleBlacklistIdleGame(static_cast<std::uint32_t>(appId)); }
     const QString& PinPrompt() const { return pinPrompt_; }
+    QString PluginSubtitle() const;
+    QString PluginIconUrl() const;
 
     // --- the settings ---
     int IdleRuleIndex() const;

@@ -9,6 +9,7 @@
 
 #include "common/CancellationToken.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -69,6 +70,9 @@ struct IdleCardServices {
     std::function<void(const char* name)> TrackEvent;
     // Logs a failure of the named operation and tells the user.
     std::function<void(const char* operation, const std::exception& failure)> LogAndShow;
+    // The plugin's author text and icon image (PNG or another format Qt reads) for the page header.
+    QString PluginAuthor;
+    QByteArray PluginIcon;
 };
 
 } // namespace Veyra::Zentrix::UI::ViewModels

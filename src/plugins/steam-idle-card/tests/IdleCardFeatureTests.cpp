@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The card-idling feature as the host builds it from the service container: the sign-in form's
 // saved-account list comes from the saved-account provider that another plugin registered, and
-// says that the authenticator is unavailable when none is.
+// says that the authenticator is unavailable when none is; the page header carries the plugin's
+// author and picture.
 #include "steam-idle-card/IdleCardFeature.h"
+#include "steam-idle-card/Plugin.h"
 
 #include "steam-login/SteamLoginViewModel.h"
 #include "steam-login/SteamSavedAccountProvider.h"
@@ -15,6 +17,7 @@
 #include "IdleSettingsFixture.h"
 #include "NoSteamSessions.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -92,6 +95,27 @@ TEST_F(IdleCardFeatureFromContainer, WithoutTheAuthenticatorTheListSaysItIsUnava
     EXPECT_TRUE(login.SavedAccounts().empty());
     EXPECT_TRUE(login.StatusMessage().contains(u"The Authenticator plugin is unavailable"_qs))
         << login.StatusMessage().toStdString();
+}
+
+TEST_F(IdleCardFeatureFromContainer, TheHeaderShowsThePluginsAuthorAndPicture)
+{
+    const auto provider = Build();
+    {
+        IdleCardFeature feature(*provider);
+        EXPECT_TRUE(feature.ViewModel().PluginSubtitle().isEmpty()) << "no plugin object, no author line";
+        EXPECT_TRUE(feature.ViewModel().PluginIconUrl().isEmpty());
+    }
+    const Plugin plugin;
+    const std::optional<QByteArray> icon = plugin.Icon();
+    ASSERT_TRUE(icon) << "the picture is in the plugin's resources";
+    EXPECT_FALSE(QImage::fromData(*icon).isNull());
+    IdleCardFeature feature(*provider);
+    EXPECT_EQ(feature.ViewModel().PluginSubtitle(), u"Author: "_qs + plugin.Author());
+    EXPECT_FALSE(plugin.Author().isEmpty());
+    const QString url = feature.ViewModel().PluginIconUrl();
+    const QString prefix = u"data:image/png;base64,"_qs;
+    ASSERT_TRUE(url.startsWith(prefix));
+    EXPECT_EQ(QByteArray::fromBase64(url.mid(prefix.size()).toLatin1()), *icon);
 }
 
 } // namespace

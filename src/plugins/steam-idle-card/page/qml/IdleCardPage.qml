@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The idle card page: the sign-in page while the feature holds no Steam session; else the signed-in
-// user, the run's state, idle time and drops, the start/stop and next actions, the value of the
-// drops left, and the games with their hours, drops left, whether they idle now and whether they
-// are left out. Every value is a binding to the view model.
+// The idle card page: the sign-in page while the feature holds no Steam session; else the header
+// (the plugin's picture, name, author and description), the signed-in user, the run's state,
+// idle time and drops, the start/stop and next actions, the value of the drops left, and the
+// games with their hours, drops left, whether they idle now and whether they are left out. Every
+// value is a binding to the view model.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -31,19 +32,56 @@ Rectangle {
 
         RowLayout {
             Layout.fillWidth: true
-            Text {
-                text: qsTr("Card idling")
-                color: Theme.textPrimary
-                font.pixelSize: Theme.titleSize
-                font.weight: Font.DemiBold
+            spacing: 10
+            // The plugin's picture, its name, author and what it does.
+            Image {
+                objectName: "previewImage"
+                visible: status === Image.Ready
+                Layout.preferredWidth: 64
+                Layout.preferredHeight: 64
+                sourceSize.width: 128
+                sourceSize.height: 128
+                fillMode: Image.PreserveAspectFit
+                source: viewModel ? viewModel.pluginIcon : ""
             }
-            Text {
-                visible: !!viewModel && viewModel.isLogin && viewModel.userName.length > 0
-                text: viewModel ? qsTr("%1 · level %2").arg(viewModel.userName).arg(viewModel.userLevel) : ""
-                color: Theme.textSecondary
-                font.pixelSize: Theme.bodySize
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                RowLayout {
+                    spacing: 12
+                    Text {
+                        objectName: "pageTitle"
+                        text: qsTr("SteamIdleCard")
+                        color: Theme.textPrimary
+                        font.pixelSize: Theme.titleSize
+                        font.weight: Font.DemiBold
+                    }
+                    Text {
+                        visible: !!viewModel && viewModel.isLogin && viewModel.userName.length > 0
+                        text: viewModel ? qsTr("%1 · level %2").arg(viewModel.userName).arg(viewModel.userLevel) : ""
+                        color: Theme.textSecondary
+                        font.pixelSize: Theme.bodySize
+                    }
+                }
+                Text {
+                    objectName: "pageSubtitle"
+                    visible: text.length > 0
+                    text: viewModel ? viewModel.pluginSubtitle : ""
+                    color: Theme.accent
+                    font.italic: true
+                    font.pixelSize: Theme.captionSize
+                }
+                Text {
+                    objectName: "pageDescription"
+                    Layout.fillWidth: true
+                    text: qsTr("Quickly idle Steam games for card drops. Start the Steam client and sign in to the corresponding account. Multiple idling algorithms help cards drop faster.")
+                    color: Theme.textSecondary
+                    font.italic: true
+                    font.pixelSize: Theme.captionSize
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 3
+                }
             }
-            Item { Layout.fillWidth: true }
             Button {
                 objectName: "signInOrOut"
                 text: viewModel && viewModel.isLogin ? qsTr("Sign out") : qsTr("Sign in")
