@@ -371,9 +371,14 @@ QString Plugin::SubProcessPath()
     }
 }
 
+QString Plugin::AcceleratorPath() const
+{
+    return pathForTesting_.isEmpty() ? SubProcessPath() : pathForTesting_;
+}
+
 bool Plugin::SubProcessExists() const
 {
-    const QString path = SubProcessPath();
+    const QString path = AcceleratorPath();
     return !path.trimmed().isEmpty() && QFileInfo(path).isFile();
 }
 
@@ -407,6 +412,7 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
         deps.Hosts = provider.GetService<Veyra::Zentrix::Client::IHostsFileService>();
         deps.SystemProxy = provider.GetService<Veyra::Zentrix::Client::SystemProxyService>();
         deps.DataDirectory = AppDataDirectory();
+        deps.Tray = &Veyra::Zentrix::Client::TrayMenus::Instance();
         const std::weak_ptr<WebService::MicroServiceClient> client =
             provider.GetService<WebService::MicroServiceClient>();
         deps.LoadCatalogue = WebServiceSources::Catalogue(client);
@@ -520,26 +526,33 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
 QCoro::Task<> Plugin::OnInitializeAsync()
 {
     using Veyra::Zentrix::Client::IPCMainProcessServiceImpl;
+    availability_->OnNext(true);
+    HandPreliminaryTrayEntry();
     const auto hub = Veyra::Common::Ioc::Get_Nullable<IPCMainProcessServiceImpl>();
     if (!hub || !hub->Endpoint()) {
+        availability_->OnNext(false);
         co_return;
     }
-    const QString path = SubProcessPath();
+    const QString path = AcceleratorPath();
     if (const std::optional<QString> missing = SubProcessMissingText();
         missing || !hub->Endpoint()->AdmitPeerExecutable(path)) {
         Veyra::Common::Log::Error(QStringLiteral("Plugin"), missing.value_or(QString()) + QStringLiteral(": ") + path);
+        availability_->OnNext(false);
         co_return;
     }
-    RegisterTrayEntry();
     if (!watchingBrokenConnection_) {
         watchingBrokenConnection_ = true;
-        hub->WatchModuleBroken([](const QString& module) {
-            if (module != AcceleratorModule) {
+        const std::weak_ptr<bool> alive = alive_;
+        hub->WatchModuleBroken([this, alive](const QString& module) {
+            if (module != AcceleratorModule || alive.expired()) {
                 return;
             }
             if (const auto service = Veyra::Common::Ioc::Get_Nullable<ProxyService>()) {
                 Veyra::Common::TaskExtensions::ForgetAndDispose(service->OnAcceleratorLostAsync());
             }
+            // The hub starts it again: it is expected back, within the watch.
+            availability_->OnNext(true);
+            Veyra::Common::TaskExtensions::ForgetAndDispose(ObserveTrayConnectionAsync());
         });
     }
     // The starter and the task are named: a lambda with captures inside a co_await expression is
@@ -553,24 +566,63 @@ QCoro::Task<> Plugin::OnInitializeAsync()
                                     &error);
         co_return started;
     };
-    auto added = hub->AddDaemonWithStartSubProcessAsync(AcceleratorModule, std::move(start));
-    QProcess* process = co_await std::move(added);
+    QProcess* process = nullptr;
+    try {
+        auto added = hub->AddDaemonWithStartSubProcessAsync(AcceleratorModule, std::move(start));
+        process = co_await std::move(added);
+    } catch (...) {
+        availability_->OnNext(false);
+        throw;
+    }
     if (!process) {
         Veyra::Common::Log::Error(QStringLiteral("Plugin"), QStringLiteral("The accelerator could not be started."));
+        availability_->OnNext(false);
         co_return;
     }
-    // The connection watch: a helper that has not connected in 15 s is reported (it may still
-    // connect later, and is then taken as usual).
-    QTimer::singleShot(std::chrono::seconds(15), [] {
-        if (AcceleratorPeer() == nullptr) {
-            Veyra::Common::Log::Warn(QStringLiteral("Plugin"),
-                                     QStringLiteral("Accelerator helper did not connect in time."));
-        }
-    });
+    Veyra::Common::TaskExtensions::ForgetAndDispose(ObserveTrayConnectionAsync());
+}
+
+QCoro::Task<> Plugin::ObserveTrayConnectionAsync()
+{
+    const auto hub = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IPCMainProcessServiceImpl>();
+    if (!hub) {
+        co_return;
+    }
+    const std::weak_ptr<bool> alive = alive_;
+    const std::shared_ptr<AvailabilitySubject> availability = availability_;
+    auto waiting = hub->GetPeerAsync(AcceleratorModule, connectWatch_);
+    Veyra::Zentrix::Client::IpcPeer* peer = co_await std::move(waiting);
+    // A peer that came and went again within the watch is the broken connection's business.
+    if (peer == nullptr && AcceleratorPeer() == nullptr && !alive.expired()) {
+        availability->OnNext(false);
+        Veyra::Common::Log::Warn(QStringLiteral("Plugin"),
+                                 QStringLiteral("Accelerator helper did not connect in time."));
+    }
+}
+
+void Plugin::HandPreliminaryTrayEntry()
+{
+    using Veyra::Zentrix::Client::TrayMenus;
+    using Veyra::Zentrix::Client::TrayToggleState;
+    // Never in place of the controller's switch (a retry after it was registered).
+    if (const auto service = Veyra::Common::Ioc::Get_Nullable<ProxyService>();
+        service && service->IsTraySwitchRegistered()) {
+        return;
+    }
+    auto entry = std::make_shared<Veyra::Zentrix::Client::TrayMenuItem>();
+    entry->Name = PluginTexts::Get(u"CommunityFix", u"Network routing");
+    entry->NameResourceKey = QStringLiteral("CommunityFix");
+    const std::shared_ptr<AvailabilitySubject> availability = availability_;
+    entry->ToggleState = [availability](std::function<void(TrayToggleState)> callback) {
+        return availability->Subscribe(
+            [callback](bool available) { callback(AvailabilitySubject::TrayState(available)); });
+    };
+    TrayMenus::Instance().UpdateMenuItems(TrayMenus::AcceleratorKey(), std::move(entry));
 }
 
 QCoro::Task<> Plugin::OnPeerConnected(bool)
 {
+    availability_->OnNext(true);
     const auto service = Veyra::Common::Ioc::Get_Nullable<ProxyService>();
     if (!service) {
         co_return;
@@ -604,54 +656,6 @@ QCoro::Task<> Plugin::OnCommandRun(QStringList arguments)
             co_await service->StartOrStopProxyService(target);
         }
     }
-}
-
-void Plugin::RegisterTrayEntry()
-{
-    using Veyra::Zentrix::Client::TrayMenus;
-    using Veyra::Zentrix::Client::TrayToggleState;
-    if (trayRegistered_) {
-        return;
-    }
-    trayRegistered_ = true;
-    auto entry = std::make_shared<Veyra::Zentrix::Client::TrayMenuItem>();
-    entry->Name = PluginTexts::Get(u"CommunityFix", u"Network routing");
-    entry->NameResourceKey = QStringLiteral("CommunityFix");
-    entry->Command = [] {
-        if (const auto service = Veyra::Common::Ioc::Get_Nullable<ProxyService>()) {
-            Veyra::Common::TaskExtensions::ForgetAndDispose(service->ToggleProxyFromTrayAsync());
-        }
-    };
-    // The switch's check state follows the controller's tray state.
-    entry->ToggleState = [](std::function<void(TrayToggleState)> callback) -> Veyra::Zentrix::Client::TraySubscription {
-        const auto service = Veyra::Common::Ioc::Get_Nullable<ProxyService>();
-        if (!service) {
-            callback(TrayToggleState::Unavailable);
-            return nullptr;
-        }
-        ProxyService* raw = service.get();
-        callback(static_cast<TrayToggleState>(raw->GetTrayState()));
-        auto connection = std::make_shared<QMetaObject::Connection>(
-            QObject::connect(raw, &ProxyService::TrayStateChanged, raw,
-                             [raw, callback] { callback(static_cast<TrayToggleState>(raw->GetTrayState())); }));
-        return std::shared_ptr<void>(connection.get(),
-                                     [connection, service](void*) { QObject::disconnect(*connection); });
-    };
-    entry->SessionProvider = []() -> std::shared_ptr<const Veyra::Zentrix::Client::TrayAccelerationSession> {
-        const auto service = Veyra::Common::Ioc::Get_Nullable<ProxyService>();
-        if (!service || !service->Session()) {
-            return nullptr;
-        }
-        auto session = std::make_shared<Veyra::Zentrix::Client::TrayAccelerationSession>();
-        session->StartedTimestamp =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(service->Session()->Started.time_since_epoch())
-                .count();
-        session->Projects = service->Session()->Projects;
-        // The controller's reads run on its own thread: the tray shows no figures here.
-        session->ReadTraffic = [] { return std::optional<Veyra::Zentrix::Client::TrayTrafficSample>(); };
-        return session;
-    };
-    TrayMenus::Instance().UpdateMenuItems(TrayMenus::AcceleratorKey(), std::move(entry));
 }
 
 QCoro::Task<> Plugin::OnExit()

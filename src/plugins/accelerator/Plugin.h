@@ -2,9 +2,12 @@
 // The entry class of the web-acceleration plugin: its identity, its menu tabs and its settings classes.
 #pragma once
 
+#include "controller/AvailabilitySubject.h"
 #include "plugin-api/PluginBase.h"
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <string_view>
 
 namespace Veyra::Common {
@@ -36,18 +39,31 @@ public:
     // The controller (ProxyService) over the accelerator's remote services.
     void ConfigureRequiredServices(Veyra::Common::ServiceCollection& services,
                                    Abstractions::IPluginHost& host) override;
-    // Starts the accelerator process through the channel hub, which restarts it whenever its
-    // connection breaks.
+    // Hands the tray a preliminary acceleration entry (until the controller's switch replaces
+    // it) and starts the accelerator process through the channel hub, which restarts it whenever
+    // its connection breaks. Also the frame page's retry.
     QCoro::Task<> OnInitializeAsync() override;
     // The accelerator connected: the controller is initialised once, and on every later
     // connection brought in line with what the new process's listener does.
     QCoro::Task<> OnPeerConnected(bool reconnected) override;
+    // Whether the accelerator is expected to come up or is up: true at every start and
+    // connection, false once its start failed or it did not connect within ConnectWatch. The
+    // preliminary tray entry follows it.
+    const std::shared_ptr<AvailabilitySubject>& Availability() const { return availability_; }
+    // Waits up to ConnectWatch for the accelerator to connect; turns the availability off (and
+    // warns) when it did not. A later connection is still taken.
+    QCoro::Task<> ObserveTrayConnectionAsync();
+    static constexpr std::chrono::milliseconds ConnectWatch{15000};
     // "start" and "proxy on" start web acceleration, "proxy off" stops it and "proxy toggle"
     // switches it; anything else is an argument error.
     QCoro::Task<> OnCommandRun(QStringList arguments) override;
     QCoro::Task<> OnExit() override;
     // "<program folder>/modules/Accelerator/Lumora.Accelerator" (empty when it cannot be made).
     static QString SubProcessPath();
+    // Tests: another executable in place of the accelerator (its arguments are the same), and
+    // a shorter connection watch.
+    void SetSubProcessPathForTesting(const QString& path) { pathForTesting_ = path; }
+    void SetConnectWatchForTesting(std::chrono::milliseconds watch) { connectWatch_ = watch; }
     bool SubProcessExists() const;
     // The text for a missing accelerator executable, none when it is there. The plugin stays
     // usable without it (its script pages work); web acceleration then cannot start.
@@ -63,13 +79,19 @@ public:
 
 private:
     std::shared_ptr<WebAccelerationViewModel> MakeWebAccelerationViewModel(Veyra::Common::IServiceProvider& provider);
-    // The web acceleration switch of the tray (its state follows the controller's tray state).
-    void RegisterTrayEntry();
+    // The acceleration entry of the tray before the controller's switch: the name, no command,
+    // and the availability as its state (Preparing, or Unavailable).
+    void HandPreliminaryTrayEntry();
+    QString AcceleratorPath() const;
 
-    bool trayRegistered_ = false;
+    std::shared_ptr<AvailabilitySubject> availability_ = std::make_shared<AvailabilitySubject>(true);
+    QString pathForTesting_;
+    std::chrono::milliseconds connectWatch_ = ConnectWatch;
     // 0: the controller is not initialised, 1: initialisation runs, 2: initialised for good.
     std::atomic<int> initializationState_{0};
     bool watchingBrokenConnection_ = false;
+    // Expires with the plugin (the hub's watchers and the connection watch outlive a call).
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace Veyra::Zentrix::Plugins::Accelerator

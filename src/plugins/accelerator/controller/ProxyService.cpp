@@ -9,6 +9,7 @@
 #include "engine/ReverseProxySettings.h"
 #include "platform/SystemProxyService.h"
 #include "plugin-api/PluginTexts.h"
+#include "plugin-api/TrayMenus.h"
 #include "process/Process2.h"
 #include "services/ProxySettings.h"
 
@@ -19,9 +20,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <algorithm>
+#include <mutex>
 #include <unistd.h>
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
@@ -121,10 +125,19 @@ AccelerateProjectDTO* FindProject(WebService::List<AccelerateProjectDTO>& items,
 
 } // namespace
 
+struct ProxyService::TrafficLink {
+    std::atomic<int> Guard{0};
+    std::mutex Mutex;
+    // Cleared by the service's destructor.
+    ProxyService* Service = nullptr;
+};
+
 ProxyService::ProxyService(Dependencies dependencies, QObject* parent)
     : QObject(parent), deps_(std::move(dependencies)),
-      journal_(QDir(deps_.DataDirectory).filePath(QString::fromLatin1(SteeringJournal::FileName)))
+      journal_(QDir(deps_.DataDirectory).filePath(QString::fromLatin1(SteeringJournal::FileName))),
+      trafficLink_(std::make_shared<TrafficLink>())
 {
+    trafficLink_->Service = this;
     for (auto signal : {&ProxyService::ProxyStatusChanged, &ProxyService::ProxyStartingChanged,
                         &ProxyService::IsInitializedChanged, &ProxyService::InitializationExceptionChanged}) {
         connect(this, signal, this, &ProxyService::TrayStateChanged);
@@ -134,6 +147,8 @@ ProxyService::ProxyService(Dependencies dependencies, QObject* parent)
 ProxyService::~ProxyService()
 {
     *alive_ = false;
+    const std::lock_guard lock(trafficLink_->Mutex);
+    trafficLink_->Service = nullptr;
 }
 
 std::chrono::steady_clock::time_point ProxyService::Now() const
@@ -187,6 +202,7 @@ QCoro::Task<> ProxyService::InitializeAsync()
     isInitialized_ = false;
     initializationException_ = nullptr;
     emit IsInitializedChanged();
+    RegisterProxyTraySwitch();
     const std::weak_ptr<bool> alive = alive_;
     try {
         co_await RestoreLeftoverSteeringAsync();
@@ -908,6 +924,7 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync(
         }
     }
     session_ = std::move(session);
+    MakeTraySession();
     StartTimer();
     scriptsSent_ = scripts;
     if (scripts && deps_.ScriptsStarted) {
@@ -1072,6 +1089,17 @@ void ProxyService::ClearSession()
 {
     timer_.reset();
     session_.reset();
+    traySession_.reset();
+}
+
+void ProxyService::MakeTraySession()
+{
+    auto session = std::make_shared<Client::TrayAccelerationSession>();
+    session->StartedTimestamp =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(session_->Started.time_since_epoch()).count();
+    session->Projects = session_->Projects;
+    session->ReadTraffic = [link = trafficLink_] { return ReadTrafficFrom(link); };
+    traySession_ = std::move(session);
 }
 
 void ProxyService::StartTimer()
@@ -1134,18 +1162,120 @@ ProxyTrayState ProxyService::GetTrayState() const
 
 QCoro::Task<std::optional<FlowStatistics>> ProxyService::ReadTrafficSampleAsync()
 {
+    const std::shared_ptr<TrafficLink> link = trafficLink_;
     int expected = 0;
-    if (!deps_.Proxy || !trafficGuard_.compare_exchange_strong(expected, 1)) {
+    if (!deps_.Proxy || !link->Guard.compare_exchange_strong(expected, 1)) {
+        co_return std::nullopt;
+    }
+    std::optional<FlowStatistics> statistics = co_await ReadFlowStatisticsAsync();
+    link->Guard.store(0);
+    co_return statistics;
+}
+
+QCoro::Task<std::optional<FlowStatistics>> ProxyService::ReadFlowStatisticsAsync()
+{
+    // Held here: the service may end while the call is out.
+    const std::shared_ptr<IReverseProxyService> proxy = deps_.Proxy;
+    if (!proxy) {
         co_return std::nullopt;
     }
     std::optional<FlowStatistics> statistics;
     try {
-        statistics = co_await ReverseProxyServiceExtensions::GetFlowStatistics(*deps_.Proxy);
+        statistics = co_await ReverseProxyServiceExtensions::GetFlowStatistics(*proxy);
     } catch (...) {
         statistics.reset();
     }
-    trafficGuard_.store(0);
     co_return statistics;
+}
+
+std::optional<Client::TrayTrafficSample> ProxyService::ReadTrafficFrom(const std::shared_ptr<TrafficLink>& link)
+{
+    int expected = 0;
+    if (!link->Guard.compare_exchange_strong(expected, 1)) {
+        return std::nullopt;
+    }
+    auto answer = std::make_shared<std::promise<std::optional<FlowStatistics>>>();
+    std::future<std::optional<FlowStatistics>> answered = answer->get_future();
+    {
+        const std::lock_guard lock(link->Mutex);
+        ProxyService* service = link->Service;
+        if (!service || !service->deps_.Proxy || service->thread() == QThread::currentThread()) {
+            link->Guard.store(0);
+            return std::nullopt;
+        }
+        // The channel lives on the service's thread: the read is made there, and the guard is
+        // released when it ends. A service gone before the call runs drops it (and the answer).
+        QMetaObject::invokeMethod(
+            service,
+            [service, link, answer] {
+                Common::TaskExtensions::ForgetAndDispose(DeliverTraffic(service, link, answer));
+            },
+            Qt::QueuedConnection);
+    }
+    if (answered.wait_for(TrafficReadLimit) != std::future_status::ready) {
+        return std::nullopt;
+    }
+    std::optional<FlowStatistics> statistics;
+    try {
+        statistics = answered.get();
+    } catch (...) {
+        return std::nullopt;
+    }
+    if (!statistics) {
+        return std::nullopt;
+    }
+    return Client::TrayTrafficSample{statistics->TotalRead, statistics->TotalWrite, statistics->ReadRate,
+                                     statistics->WriteRate};
+}
+
+QCoro::Task<> ProxyService::DeliverTraffic(ProxyService* service, std::shared_ptr<TrafficLink> link,
+                                           std::shared_ptr<std::promise<std::optional<FlowStatistics>>> answer)
+{
+    std::optional<FlowStatistics> statistics = co_await service->ReadFlowStatisticsAsync();
+    link->Guard.store(0);
+    answer->set_value(std::move(statistics));
+}
+
+void ProxyService::RegisterProxyTraySwitch()
+{
+    if (traySwitchRegistered_ || !deps_.Tray) {
+        return;
+    }
+    traySwitchRegistered_ = true;
+    using Client::TrayToggleState;
+    const QPointer<ProxyService> self(this);
+    auto entry = std::make_shared<Client::TrayMenuItem>();
+    entry->Name = Localized(u"CommunityFix", u"Network routing");
+    entry->NameResourceKey = QStringLiteral("CommunityFix");
+    // Runs only while the switch is Off or On (ToggleProxyFromTrayAsync checks).
+    entry->Command = [self] {
+        if (self) {
+            Common::TaskExtensions::ForgetAndDispose(self->ToggleProxyFromTrayAsync());
+        }
+    };
+    // The current state, then each change of it (a repeated state is not told again).
+    entry->ToggleState = [self](std::function<void(TrayToggleState)> callback) -> Client::TraySubscription {
+        if (!self) {
+            callback(TrayToggleState::Unavailable);
+            return nullptr;
+        }
+        auto last = std::make_shared<ProxyTrayState>(self->GetTrayState());
+        callback(static_cast<TrayToggleState>(*last));
+        ProxyService* raw = self.data();
+        auto connection = std::make_shared<QMetaObject::Connection>(
+            QObject::connect(raw, &ProxyService::TrayStateChanged, raw, [raw, last, callback] {
+                const ProxyTrayState state = raw->GetTrayState();
+                if (state != *last) {
+                    *last = state;
+                    callback(static_cast<TrayToggleState>(state));
+                }
+            }));
+        return std::shared_ptr<void>(connection.get(), [connection](void*) { QObject::disconnect(*connection); });
+    };
+    entry->SessionProvider = [self]() -> std::shared_ptr<const Client::TrayAccelerationSession> {
+        return self ? self->traySession_ : nullptr;
+    };
+    deps_.Tray->UpdateMenuItems(Client::TrayMenus::AcceleratorKey(), std::move(entry));
 }
 
 QCoro::Task<> ProxyService::FixNetwork()

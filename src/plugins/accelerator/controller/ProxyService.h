@@ -49,6 +49,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <set>
@@ -56,7 +57,10 @@
 
 namespace Veyra::Zentrix::Client {
 class SystemProxyService;
-}
+class TrayMenus;
+struct TrayAccelerationSession;
+struct TrayTrafficSample;
+} // namespace Veyra::Zentrix::Client
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
@@ -153,7 +157,13 @@ public:
         // Whether the process may reset the proxy settings at exit (always on this system: they
         // are the user's own).
         bool MayResetProxyAtExit = true;
+        // Where the acceleration switch goes (under "Accelerator"); none: no tray entry.
+        Client::TrayMenus* Tray = nullptr;
     };
+
+    // How long a traffic read from another thread waits for the accelerator's answer (its own
+    // limit is 2 s).
+    static constexpr std::chrono::milliseconds TrafficReadLimit{3000};
 
     explicit ProxyService(Dependencies dependencies, QObject* parent = nullptr);
     ~ProxyService() override;
@@ -215,6 +225,15 @@ public:
     int TrayStateValue() const { return static_cast<int>(GetTrayState()); }
     // The traffic counters; none while another read runs or when they cannot be had.
     QCoro::Task<std::optional<FlowStatistics>> ReadTrafficSampleAsync();
+    // The tray's acceleration switch (name, command, state feed, session), handed to the tray
+    // once; later calls do nothing. It replaces the plugin's preliminary entry.
+    void RegisterProxyTraySwitch();
+    bool IsTraySwitchRegistered() const { return traySwitchRegistered_; }
+    // The running session as the tray sees it (the same record until the session ends); none
+    // while the proxy does not run. Its ReadTraffic may be called from any thread but this
+    // one: it has the read made here and waits up to TrafficReadLimit for it (on this thread it
+    // answers none at once, as waiting would stall the reply it waits for).
+    std::shared_ptr<const Client::TrayAccelerationSession> TraySession() const { return traySession_; }
     // Undoes every change of the program's (hosts block, proxy settings, the proxy), empties the
     // resolver cache and clears the running state.
     QCoro::Task<> FixNetwork();
@@ -253,6 +272,13 @@ private:
                const std::vector<WebService::AccelerateProjectDTO>& domains, bool scripts);
     // Undoes the steering of `mode`; a failed hosts removal gives its message.
     QCoro::Task<std::optional<QString>> UnsteerAsync(ProxyMode mode, bool exit);
+    struct TrafficLink;
+    static std::optional<Client::TrayTrafficSample> ReadTrafficFrom(const std::shared_ptr<TrafficLink>& link);
+    static QCoro::Task<> DeliverTraffic(ProxyService* service, std::shared_ptr<TrafficLink> link,
+                                        std::shared_ptr<std::promise<std::optional<FlowStatistics>>> answer);
+    // The counters without the guard; failures answer none.
+    QCoro::Task<std::optional<FlowStatistics>> ReadFlowStatisticsAsync();
+    void MakeTraySession();
     void ClearSession();
     void StartTimer();
     void Tick();
@@ -285,7 +311,11 @@ private:
     std::optional<ServerSideProxyToken> token_;
     std::optional<QString> ipv6Address_;
     QString restoredSteering_;
-    std::atomic<int> trafficGuard_{0};
+    // The traffic reads' guard, and the way of the tray's reads to this object (shared with the
+    // tray's session records, which may outlive it).
+    std::shared_ptr<TrafficLink> trafficLink_;
+    std::shared_ptr<const Client::TrayAccelerationSession> traySession_;
+    bool traySwitchRegistered_ = false;
     // Steering that this run put in place and has not undone.
     bool steered_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

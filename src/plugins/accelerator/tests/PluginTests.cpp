@@ -1,20 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The accelerator plugin's entry: its command and its check of the accelerator executable.
+// The accelerator plugin's entry: its command, its check of the accelerator executable, and the
+// tray entry it shows while the accelerator comes up (a real child process and channel).
 #include "accelerator/Plugin.h"
 
+#include "controller/ProxyService.h"
+#include "ipc/IPCMainProcessServiceImpl.h"
+#include "plugin-api/TrayMenus.h"
 #include "system/Exceptions.h"
 
+#include "common/Ioc.h"
+#include "common/ServiceCollection.h"
+
 #include "AwaitTask.h"
+#include "QtTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 namespace {
 
+using Client::IPCMainProcessServiceImpl;
+using Client::TrayMenus;
+using Client::TrayToggleState;
 using LumoraTest::Await;
+using LumoraTest::WaitUntil;
 
 TEST(AcceleratorPluginTest, OnlyTheExactStartCommandIsTaken)
 {
@@ -58,6 +72,132 @@ TEST(AcceleratorPluginTest, TheAcceleratorExecutableIsLookedForBesideTheProgram)
         EXPECT_EQ(plugin.SubProcessMissingText(),
                   std::optional<QString>(QStringLiteral("The network acceleration subprocess file does not exist")));
     }
+}
+
+// The plugin's start with a real channel hub in the container and a private runtime folder.
+class PluginStartTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        QDir().mkpath(Path("run"));
+        QFile::setPermissions(Path("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", Path("run").toLocal8Bit());
+        hub_ = std::make_shared<IPCMainProcessServiceImpl>(std::make_shared<Client::IpcServiceTable>());
+        QString error;
+        ASSERT_TRUE(hub_->Run(&error)) << error.toStdString();
+        Plugin* plugin = &plugin_;
+        hub_->OnModuleConnected = [plugin](QString, bool again) { return plugin->OnPeerConnected(again); };
+        Register();
+    }
+    void TearDown() override
+    {
+        subscription_.reset();
+        Common::Ioc::SetProvider(nullptr);
+        TrayMenus::Instance().UpdateMenuItems(TrayMenus::AcceleratorKey(), nullptr);
+        QCoreApplication::processEvents();
+    }
+
+    QString Path(const char* name) const { return QDir(dir_.path()).filePath(QLatin1String(name)); }
+    void Register(std::shared_ptr<ProxyService> service = nullptr)
+    {
+        Common::ServiceCollection services;
+        services.AddSingleton<IPCMainProcessServiceImpl>(hub_);
+        if (service) {
+            services.AddSingleton<ProxyService>(service);
+        }
+        Common::Ioc::SetProvider(services.BuildServiceProvider());
+    }
+    // The acceleration entry of the tray, with what its state feed has told so far.
+    std::shared_ptr<Client::TrayMenuItem> Entry()
+    {
+        QCoreApplication::processEvents();
+        auto entry = TrayMenus::Instance().Find(TrayMenus::AcceleratorKey());
+        if (entry && entry->ToggleState) {
+            states_.clear();
+            subscription_ = entry->ToggleState([this](TrayToggleState state) { states_.push_back(state); });
+        }
+        return entry;
+    }
+
+    QTemporaryDir dir_;
+    std::shared_ptr<IPCMainProcessServiceImpl> hub_;
+    Plugin plugin_;
+    std::vector<TrayToggleState> states_;
+    Client::TraySubscription subscription_;
+};
+
+TEST_F(PluginStartTest, AMissingAcceleratorLeavesAPreliminaryEntryThatSaysUnavailable)
+{
+    plugin_.SetSubProcessPathForTesting(Path("missing"));
+    Await(plugin_.OnInitializeAsync());
+    EXPECT_FALSE(plugin_.Availability()->Value());
+    const auto entry = Entry();
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->Name, QStringLiteral("Network routing"));
+    EXPECT_EQ(entry->NameResourceKey, QStringLiteral("CommunityFix"));
+    EXPECT_FALSE(entry->Command);
+    EXPECT_FALSE(entry->SessionProvider);
+    EXPECT_EQ(states_, std::vector{TrayToggleState::Unavailable});
+}
+
+TEST_F(PluginStartTest, AHelperThatDoesNotConnectTurnsUnavailableUntilItsConnectionComes)
+{
+    // A real child that reads the channel's hello and never connects.
+    const QString helper = Path("helper");
+    {
+        QFile file(helper);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\ncat >/dev/null\n");
+    }
+    QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    plugin_.SetSubProcessPathForTesting(helper);
+    plugin_.SetConnectWatchForTesting(std::chrono::milliseconds(300));
+    std::vector<bool> told;
+    const Client::TraySubscription watching =
+        plugin_.Availability()->Subscribe([&](bool value) { told.push_back(value); });
+
+    Await(plugin_.OnInitializeAsync());
+    const auto entry = Entry();
+    ASSERT_TRUE(entry);
+    EXPECT_FALSE(entry->Command);
+    ASSERT_TRUE(WaitUntil([&] { return !states_.empty() && states_.back() == TrayToggleState::Unavailable; }));
+    EXPECT_EQ(told, (std::vector{true, true, false}));
+    if (states_.size() == 2) {
+        EXPECT_EQ(states_.front(), TrayToggleState::Preparing);
+    }
+
+    // The accelerator connecting later is taken: the entry says it is coming up again.
+    Client::IpcConnectOptions options;
+    options.SocketPath = hub_->Endpoint()->SocketPath();
+    options.Name = hub_->Endpoint()->PeerNameOf(QStringLiteral("Accelerator"));
+    options.Token = hub_->Endpoint()->Token();
+    options.ServerPid = QCoreApplication::applicationPid();
+    QString error;
+    const std::unique_ptr<Client::IpcPeer> peer =
+        Await(Client::ConnectIpcPeerAsync(options, std::make_shared<Client::IpcServiceTable>(), &error));
+    ASSERT_TRUE(peer) << error.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return states_.back() == TrayToggleState::Preparing; }));
+    EXPECT_TRUE(plugin_.Availability()->Value());
+}
+
+TEST_F(PluginStartTest, ARetryKeepsTheControllersSwitch)
+{
+    Client::TrayMenus& tray = TrayMenus::Instance();
+    ProxyService::Dependencies deps;
+    deps.DataDirectory = Path("data");
+    deps.Tray = &tray;
+    auto service = std::make_shared<ProxyService>(std::move(deps));
+    service->RegisterProxyTraySwitch();
+    Register(service);
+    QCoreApplication::processEvents();
+    const auto switchEntry = tray.Find(TrayMenus::AcceleratorKey());
+    ASSERT_TRUE(switchEntry && switchEntry->Command);
+
+    plugin_.SetSubProcessPathForTesting(Path("missing"));
+    Await(plugin_.OnInitializeAsync());
+    EXPECT_EQ(Entry(), switchEntry);
 }
 
 } // namespace

@@ -5,11 +5,15 @@
 
 #include "controller/AccelerateCacheFile.h"
 #include "controller/HostsSteering.h"
+#include "plugin-api/TrayMenus.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
 
 #include "common/TaskCompletionSource.h"
+
+#include <atomic>
+#include <thread>
 
 namespace ControllerTest {
 namespace {
@@ -85,6 +89,65 @@ TEST_F(ProxyServiceTest, HostsModeSteersOnlyCheckedNamesAndStopRestoresTheFileEx
     EXPECT_EQ(ReadFile(world_->Path("hosts")), HostsBefore);
     EXPECT_FALSE(QFile::exists(world_->Path("data/SteeringJournal.json")));
     EXPECT_FALSE(service.Session().has_value());
+}
+
+TEST_F(ProxyServiceTest, TheTraySwitchFollowsTheControllerAndItsSessionReadsTrafficOffTheUiThread)
+{
+    using Client::TrayToggleState;
+    ProxySettings::ProxyMode().SetValue(ProxyMode::Hosts);
+    Client::TrayMenus tray;
+    // The plugin's preliminary entry, which the switch replaces.
+    auto preliminary = std::make_shared<Client::TrayMenuItem>();
+    tray.UpdateMenuItems(Client::TrayMenus::AcceleratorKey(), preliminary);
+    ProxyService& service = world_->Make([&](ProxyService::Dependencies& deps) { deps.Tray = &tray; });
+    Await(service.InitializeAsync());
+    const std::shared_ptr<Client::TrayMenuItem> entry = tray.Find(Client::TrayMenus::AcceleratorKey());
+    ASSERT_TRUE(entry && entry != preliminary);
+    EXPECT_EQ(entry->Name, QStringLiteral("Network routing"));
+    EXPECT_EQ(entry->NameResourceKey, QStringLiteral("CommunityFix"));
+    ASSERT_TRUE(entry->Command && entry->ToggleState && entry->SessionProvider);
+    EXPECT_FALSE(entry->SessionProvider());
+
+    std::vector<TrayToggleState> states;
+    const Client::TraySubscription subscription =
+        entry->ToggleState([&](TrayToggleState state) { states.push_back(state); });
+    entry->Command();
+    ASSERT_TRUE(WaitUntil([&] { return service.ProxyStatus() && !service.ProxyStarting(); }));
+    EXPECT_EQ(states, (std::vector{TrayToggleState::Off, TrayToggleState::Starting, TrayToggleState::On}));
+
+    const std::shared_ptr<const Client::TrayAccelerationSession> session = entry->SessionProvider();
+    ASSERT_TRUE(session && session->ReadTraffic);
+    EXPECT_EQ(entry->SessionProvider(), session);
+    EXPECT_EQ(session->Projects, std::vector<QString>{QStringLiteral("Community")});
+    // On the UI thread a read cannot wait for the channel's reply (it arrives on this thread).
+    EXPECT_FALSE(session->ReadTraffic());
+    // From a worker, as the tray reads, the figures come through while this thread runs on.
+    std::optional<Client::TrayTrafficSample> sample;
+    std::atomic<bool> read{false};
+    std::thread worker([&] {
+        sample = session->ReadTraffic();
+        read = true;
+    });
+    const bool answered = WaitUntil([&] { return read.load(); });
+    worker.join();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(sample, (Client::TrayTrafficSample{5, 7, 1.0, 2.0}));
+
+    entry->Command();
+    ASSERT_TRUE(WaitUntil([&] { return !service.ProxyStatus() && !service.ProxyStarting(); }));
+    EXPECT_EQ(states, (std::vector{TrayToggleState::Off, TrayToggleState::Starting, TrayToggleState::On,
+                                   TrayToggleState::Stopping, TrayToggleState::Off}));
+    EXPECT_FALSE(entry->SessionProvider());
+
+    // A second initialisation registers nothing again, and the ended session's reader answers
+    // none once the controller is gone.
+    Await(service.InitializeAsync());
+    EXPECT_EQ(tray.Find(Client::TrayMenus::AcceleratorKey()), entry);
+    world_->service.reset();
+    std::optional<Client::TrayTrafficSample> late = Client::TrayTrafficSample{};
+    std::thread after([&] { late = session->ReadTraffic(); });
+    after.join();
+    EXPECT_FALSE(late);
 }
 
 TEST_F(ProxyServiceTest, SystemAndPacModesSetTheDesktopProxyAndStopPutsItBack)
