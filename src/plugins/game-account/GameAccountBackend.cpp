@@ -6,6 +6,8 @@
 
 #include "game-account/GameAccountSettings.h"
 
+#include "plugin-api/PluginTexts.h"
+
 #include "common/ThreadPoolWork.h"
 #include "local/SteamLocalFiles.h"
 #include "system/File.h"
@@ -245,17 +247,7 @@ QCoro::Task<std::vector<GameAccountEntry>> GameAccountBackend::LoadAccounts(QStr
 QCoro::Task<GameAccountResult> GameAccountBackend::SwitchTo(QString platform, QString accountId, bool discardUnsaved)
 {
     if (platform == QLatin1String(SteamName)) {
-        const std::string folder = options_.SteamDir ? options_.SteamDir() : std::string();
-        std::vector<Veyra::SteamClient::SteamUser> users;
-        Veyra::SteamClient::TryGetRememberUserList(folder, users);
-        std::optional<SteamSwitchTarget> target;
-        for (const auto& user : users) {
-            if (QString::number(user.SteamId64) == accountId) {
-                target = SteamSwitchTarget{
-                    QString::fromStdString(user.AccountName.value_or("")), static_cast<std::uint64_t>(user.SteamId64),
-                    static_cast<std::int32_t>(user.State), user.WantsOfflineMode, user.SkipOfflineModeWarning};
-            }
-        }
+        const auto target = SteamTarget(accountId);
         if (!target) {
             co_return Failure(QStringLiteral("Failed to retrieve Steam user information"));
         }
@@ -277,6 +269,41 @@ QCoro::Task<GameAccountResult> GameAccountBackend::SwitchTo(QString platform, QS
     QCoro::Task<SwitchResult> task = OffThread<SwitchResult>(std::move(work));
     const auto result = co_await std::move(task);
     co_return FromSwitch(result);
+}
+
+std::optional<SteamSwitchTarget> GameAccountBackend::SteamTarget(const QString& accountId) const
+{
+    const std::string folder = options_.SteamDir ? options_.SteamDir() : std::string();
+    std::vector<Veyra::SteamClient::SteamUser> users;
+    Veyra::SteamClient::TryGetRememberUserList(folder, users);
+    for (const auto& user : users) {
+        if (QString::number(user.SteamId64) == accountId) {
+            return SteamSwitchTarget{QString::fromStdString(user.AccountName.value_or("")),
+                                     static_cast<std::uint64_t>(user.SteamId64), static_cast<std::int32_t>(user.State),
+                                     user.WantsOfflineMode, user.SkipOfflineModeWarning};
+        }
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<GameAccountResult> GameAccountBackend::SwitchSteamAs(QString accountId, SteamSignIn how)
+{
+    auto target = SteamTarget(accountId);
+    if (!target) {
+        co_return Failure(QStringLiteral("Failed to retrieve Steam user information"));
+    }
+    if (how.Offline) {
+        // The persona state stays as Steam has it.
+        target->WantsOfflineMode = true;
+        target->SkipOfflineModeWarning = true;
+    } else if (how.PersonaState >= 0 && how.PersonaState <= 7) {
+        // A status to sign in with is an online sign-in.
+        target->PersonaState = how.PersonaState;
+        target->WantsOfflineMode = false;
+    }
+    QCoro::Task<GameAccountResult> task = SwitchSteam(*target, {});
+    const GameAccountResult result = co_await std::move(task);
+    co_return result;
 }
 
 QCoro::Task<GameAccountResult> GameAccountBackend::SwitchSteamFromTray(Veyra::SteamClient::SteamUser user,
@@ -441,6 +468,31 @@ GameAccountResult GameAccountBackend::CreateShortcut(const QString& platform, co
     return Failure(QStringLiteral("Failed to retrieve Steam user information"));
 }
 
+GameAccountResult GameAccountBackend::UserDataFolder(const QString& accountId)
+{
+    const std::string steamDir = options_.SteamDir ? options_.SteamDir() : std::string();
+    std::error_code ec;
+    if (steamDir.empty() || !fs::is_directory(steamDir, ec)) {
+        return Failure(PluginTexts::Get(u"Error_CurrentSteamPathIncorrect", u"The current Steam path is incorrect"));
+    }
+    std::vector<Veyra::SteamClient::SteamUser> users;
+    Veyra::SteamClient::TryGetRememberUserList(steamDir, users);
+    const auto user = std::find_if(users.begin(), users.end(), [&](const Veyra::SteamClient::SteamUser& candidate) {
+        return QString::number(candidate.SteamId64) == accountId;
+    });
+    if (user == users.end()) {
+        return Failure(QStringLiteral("Failed to retrieve Steam user information"));
+    }
+    // "userdata/<32-bit account id>": digits only, so it stays inside Steam's folder.
+    const fs::path folder = fs::path(steamDir) / user->UserdataPath();
+    if (!fs::is_directory(folder, ec)) {
+        return Failure(PluginTexts::Get(u"UserChange_UserDataFolderMissing_",
+                                        u"This account has no Userdata folder on this computer yet: {0}")
+                           .replace(QStringLiteral("{0}"), QString::fromStdString(folder.string())));
+    }
+    return {GameAccountOutcome::Done, QString::fromStdString(folder.string()), {}};
+}
+
 void GameAccountBackend::SetRemark(const QString& platform, const QString& accountId, const QString& remark)
 {
     const QString key = RemarkKey(platform, accountId);
@@ -499,7 +551,12 @@ QCoro::Task<std::optional<GameAccountWebDetails>> GameAccountBackend::WebDetails
         details.reset(); // no network, a private profile: the account keeps what Steam's files gave
     }
     if (details) {
-        webDetails_[steamId64] = *details;
+        auto& known = webDetails_[steamId64];
+        const bool changed = known.ImagePath != details->ImagePath || known.AvatarFramePath != details->AvatarFramePath;
+        known = *details;
+        if (changed && webDetailsListener_) {
+            webDetailsListener_();
+        }
     }
     co_return details;
 }

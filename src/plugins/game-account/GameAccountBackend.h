@@ -58,6 +58,8 @@ public:
     QCoro::Task<std::vector<Veyra::Zentrix::UI::ViewModels::GameAccountEntry>> LoadAccounts(QString platform) override;
     QCoro::Task<Veyra::Zentrix::UI::ViewModels::GameAccountResult> SwitchTo(QString platform, QString accountId,
                                                                             bool discardUnsaved) override;
+    QCoro::Task<Veyra::Zentrix::UI::ViewModels::GameAccountResult>
+    SwitchSteamAs(QString accountId, Veyra::Zentrix::UI::ViewModels::SteamSignIn how) override;
     QCoro::Task<Veyra::Zentrix::UI::ViewModels::GameAccountResult> SaveCurrent(QString platform,
                                                                                QString accountName) override;
     QCoro::Task<Veyra::Zentrix::UI::ViewModels::GameAccountResult> LoginNew(QString platform) override;
@@ -71,6 +73,7 @@ public:
     SwitchSteamFromTray(Veyra::SteamClient::SteamUser user, std::function<bool()> stillValid);
     Veyra::Zentrix::UI::ViewModels::GameAccountResult CreateShortcut(const QString& platform,
                                                                      const QString& accountId) override;
+    Veyra::Zentrix::UI::ViewModels::GameAccountResult UserDataFolder(const QString& accountId) override;
     void SetRemark(const QString& platform, const QString& accountId, const QString& remark) override;
     QString StoredLauncherPath(const QString& platform) override;
     QString LauncherFileName(const QString& platform) override;
@@ -87,12 +90,17 @@ public:
     // The pictures the web profiles gave so far, by SteamID64 (UI thread).
     std::optional<Veyra::Zentrix::UI::ViewModels::GameAccountWebDetails> KnownWebDetails(std::uint64_t steamId64) const;
 
+    // Told on this thread each time a web profile brings pictures that were not known (the tray's
+    // rows show them); one listener, an empty function removes it.
+    void SetWebDetailsListener(std::function<void()> listener) { webDetailsListener_ = std::move(listener); }
+
     // The Steam switcher; null without a Steam service.
     SteamPlatformSwitcher* Steam() { return steamSwitcher_.get(); }
 
 private:
     QCoro::Task<Veyra::Zentrix::UI::ViewModels::GameAccountResult> SwitchSteam(SteamSwitchTarget target,
                                                                                std::function<bool()> stillValid);
+    std::optional<SteamSwitchTarget> SteamTarget(const QString& accountId) const;
     std::optional<PlatformAccount> Row(const QString& platform) const;
     std::optional<std::string> UserPath(const PlatformAccount& row) const;
     BasicPlatformSwitcher SwitcherFor(const PlatformAccount& row) const;
@@ -102,6 +110,7 @@ private:
     std::vector<PlatformAccount> table_;
     std::unique_ptr<SteamPlatformSwitcher> steamSwitcher_;
     std::map<std::uint64_t, Veyra::Zentrix::UI::ViewModels::GameAccountWebDetails> webDetails_;
+    std::function<void()> webDetailsListener_;
 };
 
 } // namespace Veyra::Zentrix::Plugins::GameAccount

@@ -18,6 +18,7 @@
 #include "common/ServiceCollection.h"
 #include "common/TaskExtensions.h"
 #include "local/SteamServiceImpl.h"
+#include "platform/DesktopOperations.h"
 #include "plugin-api/IPluginHost.h"
 #include "plugin-api/TrayMenus.h"
 #include "shell/App.h"
@@ -207,6 +208,9 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
                 Veyra::Common::TaskExtensions::ForgetAndDispose(
                     Veyra::Zentrix::Client::AppCommands::OpenBrowserCommandCore(address));
             };
+            options.OpenFolder = [](const QString& folder) {
+                return Veyra::Zentrix::Client::DesktopOperations::OpenFolderByDirectoryPath(folder);
+            };
             return std::make_shared<Veyra::Zentrix::UI::ViewModels::GameAccountPageViewModel>(std::move(options));
         });
 }
@@ -273,6 +277,13 @@ QCoro::Task<> Plugin::OnInitializeAsync()
     };
     tray_ = std::make_shared<SteamTrayAccounts>(std::move(source));
     SteamTrayAccounts* tray = tray_.get();
+    // Pictures fetched in the background for the account page show in the tray's rows too.
+    std::weak_ptr<SteamTrayAccounts> weakTray = tray_;
+    backend->SetWebDetailsListener([weakTray] {
+        if (const auto rows = weakTray.lock()) {
+            rows->Trigger();
+        }
+    });
     for (auto signal : {&SteamConnectService::SteamUsersChanged, &SteamConnectService::CurrentSteamUserChanged,
                         &SteamConnectService::IsConnectToSteamChanged}) {
         QObject::connect(

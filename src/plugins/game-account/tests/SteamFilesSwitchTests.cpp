@@ -189,3 +189,86 @@ TEST_F(SteamFilesSwitch, DeletingAnAccountKeepsItsUserDataUnlessAskedToRemoveIt)
               Veyra::Zentrix::UI::ViewModels::GameAccountOutcome::Failed);
     EXPECT_EQ(changes, 2) << "the tray's copy of the list is read again after each removal";
 }
+
+namespace {
+
+GameAccountBackend::Options SteamBackendOptions(const fs::path& home, const fs::path& steam,
+                                                const Veyra::SteamClient::SteamServiceImpl::Settings& settings)
+{
+    GameAccountBackend::Options options;
+    options.DataRoot = (home / "data").string();
+    options.Steam = std::make_shared<Veyra::SteamClient::SteamServiceImpl>(settings);
+    options.SteamDir = [steam] { return steam.string(); };
+    return options;
+}
+
+} // namespace
+
+TEST_F(SteamFilesSwitch, OfflineModeAndAChosenStatusAreKeptOnTheAccountTheySignIn)
+{
+    using Veyra::Zentrix::UI::ViewModels::GameAccountOutcome;
+    using Veyra::Zentrix::UI::ViewModels::SteamSignIn;
+    GameAccountBackend backend(SteamBackendOptions(home_, steam_, settings_));
+    const auto bobConfig = Read(LocalConfig(BobId));
+
+    // Offline: both offline flags, the persona state as Steam has it.
+    auto result = LumoraTest::Await(backend.SwitchSteamAs(QString::number(BobId), SteamSignIn{true, -1}));
+    ASSERT_EQ(result.Outcome, GameAccountOutcome::Done) << result.Message.toStdString();
+    auto users = Users();
+    EXPECT_TRUE(users["bob"].AutoLogin && users["bob"].MostRecent);
+    EXPECT_TRUE(users["bob"].WantsOfflineMode);
+    EXPECT_FALSE(users["alice"].WantsOfflineMode);
+    // (Steam's reader always answers true for the warning flag: the file tells.)
+    const auto file = Read(steam_ / "config/loginusers.vdf");
+    const auto bobAt = file.find("\"" + std::to_string(BobId) + "\"");
+    const auto bobBlock = file.substr(bobAt, file.find("\t}", bobAt) - bobAt);
+    EXPECT_NE(bobBlock.find("\"SkipOfflineModeWarning\"\t\t\"1\""), std::string::npos) << bobBlock;
+    EXPECT_EQ(Read(LocalConfig(BobId)), bobConfig);
+    // A plain switch later keeps the offline choice.
+    result = LumoraTest::Await(backend.SwitchTo(QStringLiteral("Steam"), QString::number(BobId), false));
+    ASSERT_EQ(result.Outcome, GameAccountOutcome::Done) << result.Message.toStdString();
+    EXPECT_TRUE(Users()["bob"].WantsOfflineMode);
+
+    // A status: an online sign-in with that persona state.
+    result = LumoraTest::Await(backend.SwitchSteamAs(QString::number(BobId), SteamSignIn{false, 7}));
+    ASSERT_EQ(result.Outcome, GameAccountOutcome::Done) << result.Message.toStdString();
+    users = Users();
+    EXPECT_FALSE(users["bob"].WantsOfflineMode);
+    EXPECT_TRUE(users["bob"].AutoLogin);
+    EXPECT_NE(Read(LocalConfig(BobId)).find("\\\"ePersonaState\\\":7,"), std::string::npos);
+
+    // An account Steam does not remember switches nothing.
+    EXPECT_EQ(
+        LumoraTest::Await(backend.SwitchSteamAs(QStringLiteral("76561197960265999"), SteamSignIn{true, -1})).Outcome,
+        GameAccountOutcome::Failed);
+    EXPECT_TRUE(Users()["bob"].AutoLogin);
+}
+
+TEST_F(SteamFilesSwitch, TheUserdataFolderIsTheAccountsOwnOrAClearFailure)
+{
+    using Veyra::Zentrix::UI::ViewModels::GameAccountOutcome;
+    GameAccountBackend backend(SteamBackendOptions(home_, steam_, settings_));
+    const auto carolId = QString::number(76561197960265730ull);
+    struct Case {
+        QString AccountId;
+        GameAccountOutcome Outcome;
+        std::string Text; // the folder, or the start of the failure
+    };
+    const Case cases[] = {
+        {QString::number(BobId), GameAccountOutcome::Done,
+         (steam_ / "userdata" / SteamPlatformSwitcher::AccountNumber(BobId)).string()},
+        {carolId, GameAccountOutcome::Failed, "This account has no Userdata folder on this computer yet: "},
+        {QStringLiteral("../../etc"), GameAccountOutcome::Failed, "Failed to retrieve Steam user information"},
+    };
+    for (const auto& c : cases) {
+        const auto folder = backend.UserDataFolder(c.AccountId);
+        EXPECT_EQ(folder.Outcome, c.Outcome) << c.AccountId.toStdString();
+        EXPECT_EQ(folder.Message.toStdString().rfind(c.Text, 0), 0u) << folder.Message.toStdString();
+    }
+
+    auto options = SteamBackendOptions(home_, steam_, settings_);
+    options.SteamDir = [] { return std::string(); };
+    GameAccountBackend noSteam(std::move(options));
+    EXPECT_EQ(noSteam.UserDataFolder(QString::number(BobId)).Message,
+              QStringLiteral("The current Steam path is incorrect"));
+}

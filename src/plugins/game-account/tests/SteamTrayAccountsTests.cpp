@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The tray's Steam account rows over a made-up list of remembered users: their order and texts,
 // one snapshot per burst of changes and none for a change that alters no row, the load states,
-// and rows that went stale before their click.
+// rows that went stale before their click, and the web pictures the page fetches.
 #include "game-account/SteamTrayAccounts.h"
+
+#include "game-account/GameAccountBackend.h"
+
+#include "AwaitTask.h"
 
 #include <QCoreApplication>
 
@@ -232,4 +236,53 @@ TEST(SteamTrayAccounts, AStaleRowDoesNotSwitchAndAnEndedSubscriptionHearsNothing
     token.reset(); // ends before the queued build runs
     Drain();
     EXPECT_EQ(tray.Seen.size(), seen);
+}
+
+TEST(SteamTrayAccounts, PicturesFetchedForThePageRefreshTheRowsOnceForABurst)
+{
+    using Veyra::Zentrix::UI::ViewModels::GameAccountWebDetails;
+    GameAccountBackend::Options options;
+    int lookups = 0;
+    options.LookupWebDetails =
+        [&lookups](std::uint64_t steamId64) -> QCoro::Task<std::optional<GameAccountWebDetails>> {
+        ++lookups;
+        co_return GameAccountWebDetails{QStringLiteral("https://avatars.example/") + QString::number(steamId64), {}};
+    };
+    GameAccountBackend backend(std::move(options));
+    Tray tray;
+    const auto users = std::vector<TrayUser>{MakeUser(76561197960265731, "carol_a", "Carol", 1),
+                                             MakeUser(76561197960265732, "dave_a", "Dave", 2)};
+    // As the plugin reads them: Steam's list with the pictures known so far.
+    tray.Accounts = std::make_unique<SteamTrayAccounts>([&] {
+        SteamTrayAccounts::Source source;
+        source.Users = [&] {
+            auto shown = users;
+            for (auto& user : shown) {
+                if (const auto web = backend.KnownWebDetails(static_cast<std::uint64_t>(user.User.SteamId64))) {
+                    user.AvatarMedium = web->ImagePath;
+                }
+            }
+            return shown;
+        };
+        return source;
+    }());
+    backend.SetWebDetailsListener([&tray] { tray.Accounts->Trigger(); });
+    const auto token = tray.Subscribe();
+    Drain();
+    ASSERT_EQ(tray.Seen.back().Status, TrayAccountsStatus::Loaded);
+    const auto before = tray.Seen.size();
+
+    for (const auto& user : users) {
+        LumoraTest::Await(backend.WebDetails(QString::number(user.User.SteamId64)));
+    }
+    Drain();
+    ASSERT_EQ(tray.Seen.size(), before + 1);
+    EXPECT_EQ(tray.Seen.back().Rows.at(0).AvatarUrl, QStringLiteral("https://avatars.example/76561197960265732"));
+    EXPECT_EQ(tray.Seen.back().Rows.at(1).AvatarUrl, QStringLiteral("https://avatars.example/76561197960265731"));
+
+    // The same pictures again: nothing new to show.
+    LumoraTest::Await(backend.WebDetails(QStringLiteral("76561197960265731")));
+    Drain();
+    EXPECT_EQ(tray.Seen.size(), before + 1);
+    EXPECT_EQ(lookups, 3);
 }

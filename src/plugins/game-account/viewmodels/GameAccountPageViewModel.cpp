@@ -182,6 +182,39 @@ void GameAccountPageViewModel::switchTo(const QString& accountId)
     }
 }
 
+void GameAccountPageViewModel::startOffline(const QString& accountId)
+{
+    if (IsSelectedSteam() && Entry(accountId) && Begin()) {
+        Start(SwitchSteam(accountId, SteamSignIn{true, -1}));
+    }
+}
+
+void GameAccountPageViewModel::signInAs(const QString& accountId, int personaState)
+{
+    // Steam's statuses from Offline (0) to Invisible (7).
+    if (personaState < 0 || personaState > 7) {
+        return;
+    }
+    if (IsSelectedSteam() && Entry(accountId) && Begin()) {
+        Start(SwitchSteam(accountId, SteamSignIn{false, personaState}));
+    }
+}
+
+void GameAccountPageViewModel::openUserDataFolder(const QString& accountId)
+{
+    if (!IsSelectedSteam() || !Entry(accountId)) {
+        return;
+    }
+    const auto folder = options_.Backend->UserDataFolder(accountId);
+    if (folder.Outcome == GameAccountOutcome::Failed) {
+        Show(Veyra::Common::ToastIcon::Error, folder.Message);
+        return;
+    }
+    if (!options_.OpenFolder || !options_.OpenFolder(folder.Message)) {
+        Show(Veyra::Common::ToastIcon::Error, tr("Could not open the folder."));
+    }
+}
+
 void GameAccountPageViewModel::saveCurrentThenSwitch(const QString& accountName)
 {
     if (pendingAccountId_.isEmpty()) {
@@ -661,10 +694,31 @@ QCoro::Task<> GameAccountPageViewModel::Switch(QString platform, QString account
     if (!self) {
         co_return;
     }
+    Switched(platform, accountId, result);
+}
+
+QCoro::Task<> GameAccountPageViewModel::SwitchSteam(QString accountId, SteamSignIn how)
+{
+    QPointer<GameAccountPageViewModel> self(this);
+    GameAccountResult result;
+    try {
+        result = co_await options_.Backend->SwitchSteamAs(accountId, how);
+    } catch (const std::exception& failure) {
+        result = {GameAccountOutcome::Failed, QString::fromUtf8(failure.what()), {}};
+    }
+    if (!self) {
+        co_return;
+    }
+    Switched(QString::fromLatin1(SteamName), accountId, result);
+}
+
+void GameAccountPageViewModel::Switched(const QString& platform, const QString& accountId,
+                                        const GameAccountResult& result)
+{
     End();
     if (result.Outcome == GameAccountOutcome::CurrentNotSaved) {
         SetPending(accountId);
-        co_return;
+        return;
     }
     Report(result, tr("Switched to %1").arg(accountId));
     if (result.Outcome == GameAccountOutcome::Done && platform == SelectedPlatform()) {

@@ -65,6 +65,8 @@ public:
         // The host's copy and browser commands (they show their own outcome).
         std::function<void(const QString&)> CopyText;
         std::function<void(const QString&)> OpenUrl;
+        // The desktop's file manager on a folder; false when it could not be opened.
+        std::function<bool(const QString&)> OpenFolder;
         // A new model of the family library sharing dialog (it reads Steam's list when made).
         std::function<std::unique_ptr<SteamFamilyShareViewModel>()> MakeFamilySharing;
     };
@@ -109,6 +111,11 @@ public:
     Q_INVOKABLE void cancelPendingSwitch();
     Q_INVOKABLE void saveCurrent(const QString& accountName);
     Q_INVOKABLE void loginNew();
+    // Steam accounts: switch and start Steam in offline mode, or sign in with one of Steam's
+    // statuses (0 Offline … 7 Invisible), or open the account's "userdata" folder.
+    Q_INVOKABLE void startOffline(const QString& accountId);
+    Q_INVOKABLE void signInAs(const QString& accountId, int personaState);
+    Q_INVOKABLE void openUserDataFolder(const QString& accountId);
     // `deleteUserData` (Steam): also the account's folder under Steam's "userdata".
     Q_INVOKABLE void deleteAccount(const QString& accountId, bool deleteUserData = false);
     Q_INVOKABLE void setAvatar(const QString& accountId);
@@ -142,6 +149,8 @@ signals:
 private:
     QCoro::Task<> Load(QString platform);
     QCoro::Task<> Switch(QString platform, QString accountId, bool discardUnsaved);
+    QCoro::Task<> SwitchSteam(QString accountId, SteamSignIn how);
+    void Switched(const QString& platform, const QString& accountId, const GameAccountResult& result);
     QCoro::Task<> SaveThenSwitch(QString platform, QString accountName, QString accountId);
     QCoro::Task<> Save(QString platform, QString accountName);
     QCoro::Task<> LoginNewCore(QString platform);

@@ -39,6 +39,12 @@ struct GameAccountWebDetails {
     QString AvatarFramePath;
 };
 
+// How a Steam account signs in when switched to from its menu.
+struct SteamSignIn {
+    bool Offline = false; // start Steam in offline mode, without its offline warning
+    int PersonaState = -1; // Steam's status to sign in with (0-7); -1: as Steam has it
+};
+
 enum class GameAccountOutcome {
     Done,
     AlreadyCurrent, // the account is the signed-in one; nothing was done
@@ -64,6 +70,9 @@ public:
     // Throws std::exception with a message for the user when the accounts cannot be read.
     virtual QCoro::Task<std::vector<GameAccountEntry>> LoadAccounts(QString platform) = 0;
     virtual QCoro::Task<GameAccountResult> SwitchTo(QString platform, QString accountId, bool discardUnsaved) = 0;
+    // Switches Steam to the account, signing in offline or with a chosen status; the choice is kept
+    // on the account for its later switches.
+    virtual QCoro::Task<GameAccountResult> SwitchSteamAs(QString accountId, SteamSignIn how) = 0;
     virtual QCoro::Task<GameAccountResult> SaveCurrent(QString platform, QString accountName) = 0;
     virtual QCoro::Task<GameAccountResult> LoginNew(QString platform) = 0;
     // `deleteUserData`: Steam only, also removes the account's folder under Steam's "userdata".
@@ -74,6 +83,9 @@ public:
                                         const QString& imagePath) = 0;
     // A desktop shortcut that starts this program switching to the account (Steam accounts).
     virtual GameAccountResult CreateShortcut(const QString& platform, const QString& accountId) = 0;
+    // The account's folder under Steam's "userdata" (Message: its path); a failure says why (no
+    // Steam folder, no such folder).
+    virtual GameAccountResult UserDataFolder(const QString& accountId) = 0;
     // An empty text removes the remark.
     virtual void SetRemark(const QString& platform, const QString& accountId, const QString& remark) = 0;
 

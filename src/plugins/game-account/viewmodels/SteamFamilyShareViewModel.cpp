@@ -58,6 +58,19 @@ void SteamFamilyShareViewModel::move(int from, int to)
     emit entriesChanged();
 }
 
+void SteamFamilyShareViewModel::moveOnto(int from, int onto, bool after)
+{
+    const int size = static_cast<int>(entries_.size());
+    if (onto < 0 || onto >= size) {
+        return;
+    }
+    int to = onto + (after ? 1 : 0);
+    if (from < to) {
+        --to; // the entry leaves its place first
+    }
+    move(from, to);
+}
+
 void SteamFamilyShareViewModel::setEnabled(int index, bool enabled)
 {
     if (index < 0 || index >= static_cast<int>(entries_.size()) || entries_[std::size_t(index)].Disable == !enabled) {

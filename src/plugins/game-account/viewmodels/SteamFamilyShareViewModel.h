@@ -68,6 +68,9 @@ public:
 
     // Moves the entry at `from` to `to` (indexes of the list).
     Q_INVOKABLE void move(int from, int to);
+    // Moves the entry at `from` to just before (or, with `after`, just after) the entry at `onto`:
+    // a drop of a dragged entry.
+    Q_INVOKABLE void moveOnto(int from, int onto, bool after);
     Q_INVOKABLE void setEnabled(int index, bool enabled);
     Q_INVOKABLE void remove(int index);
     Q_INVOKABLE void save();

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One saved account: avatar (or its initial), the name shown, the user's remark, the sign-in name
 // when asked for, badges and the last sign-in. A double click or the button switches to it; the
-// menu edits the remark or deletes the saved account.
+// menu edits the remark or deletes the saved account, and for Steam also starts Steam offline,
+// signs in with a chosen status and opens the account's "userdata" folder.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -23,6 +24,9 @@ Rectangle {
     signal remarkRequested(string accountId, string remark)
     signal deleteRequested(string accountId, string name)
     signal shortcutRequested(string accountId)
+    signal offlineRequested(string accountId)
+    signal signInAsRequested(string accountId, int personaState)
+    signal userDataRequested(string accountId)
 
     implicitWidth: 260
     implicitHeight: Math.max(80, content.implicitHeight + 24)
@@ -173,6 +177,31 @@ Rectangle {
                         }
                     }
                 }
+                // Steam's statuses to sign in with, in the order Steam's friends list offers them.
+                Menu {
+                    id: statusMenu
+                    objectName: "signInAsMenu"
+                    Component.onCompleted: Theme.applyPalette(this)
+                    Repeater {
+                        model: [
+                            { text: qsTr("Invisible"), state: 7 },
+                            { text: qsTr("Offline"), state: 0 },
+                            { text: qsTr("Online"), state: 1 },
+                            { text: qsTr("Busy"), state: 2 },
+                            { text: qsTr("Away"), state: 3 },
+                            { text: qsTr("Snooze"), state: 4 },
+                            { text: qsTr("Looking to trade"), state: 5 },
+                            { text: qsTr("Looking to play"), state: 6 }
+                        ]
+                        delegate: MenuItem {
+                            required property var modelData
+                            objectName: "signInAs" + modelData.state
+                            text: modelData.text
+                            enabled: card.switchEnabled
+                            onTriggered: card.signInAsRequested(card.account.accountId, modelData.state)
+                        }
+                    }
+                }
                 Menu {
                     id: menu
                     Component.onCompleted: Theme.applyPalette(this)
@@ -180,6 +209,22 @@ Rectangle {
                         text: qsTr("Switch to this account")
                         enabled: card.switchEnabled
                         onTriggered: card.switchRequested(card.account.accountId)
+                    }
+                    MenuItem {
+                        objectName: "startOfflineMenuItem"
+                        visible: card.isSteam
+                        height: visible ? implicitHeight : 0
+                        enabled: card.switchEnabled
+                        text: qsTr("Start in offline mode")
+                        onTriggered: card.offlineRequested(card.account.accountId)
+                    }
+                    MenuItem {
+                        objectName: "signInAsMenuItem"
+                        visible: card.isSteam
+                        height: visible ? implicitHeight : 0
+                        enabled: card.switchEnabled
+                        text: qsTr("Sign in as") + "  ›"
+                        onTriggered: statusMenu.popup(accountMenuButton, 0, accountMenuButton.height)
                     }
                     MenuSeparator {}
                     // Steam only: sub-menus opened from here (a hidden entry takes no room).
@@ -199,7 +244,7 @@ Rectangle {
                     }
                     MenuSeparator { visible: card.isSteam; height: visible ? implicitHeight : 0 }
                     MenuItem {
-                        text: qsTr("Edit remark")
+                        text: qsTr("Edit account remark")
                         onTriggered: card.remarkRequested(card.account.accountId, card.account.aliasName)
                     }
                     MenuItem {
@@ -209,11 +254,19 @@ Rectangle {
                         text: qsTr("Change avatar image")
                         onTriggered: card.avatarRequested(card.account.accountId)
                     }
+                    MenuSeparator {}
                     MenuItem {
                         visible: card.canCreateShortcut
                         height: visible ? implicitHeight : 0
                         text: qsTr("Create desktop shortcut")
                         onTriggered: card.shortcutRequested(card.account.accountId)
+                    }
+                    MenuItem {
+                        objectName: "userDataMenuItem"
+                        visible: card.isSteam
+                        height: visible ? implicitHeight : 0
+                        text: qsTr("Open the Userdata folder")
+                        onTriggered: card.userDataRequested(card.account.accountId)
                     }
                     MenuItem {
                         text: qsTr("Delete")

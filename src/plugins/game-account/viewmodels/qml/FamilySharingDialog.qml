@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Steam's family library sharing on this computer: the lenders in the order Steam uses their
-// libraries, each with a switch, moved up or down with its arrows and removed after a question.
+// libraries, each with a switch, dragged to another place and removed after a question.
 // Nothing is written before Save; after it, the dialog asks whether to restart Steam.
 import QtQuick
 import QtQuick.Controls.Basic
@@ -61,84 +61,131 @@ Rectangle {
                 clip: true
                 spacing: 5
                 model: dialog.model ? dialog.model.entries : []
-                delegate: Rectangle {
-                    id: row
+                // An entry is dragged onto another one to move it there: dropped on the upper half
+                // it goes before that entry, on the lower half after it.
+                delegate: DropArea {
+                    id: slot
+                    objectName: "shareSlot"
                     required property var modelData
                     required property int index
+                    readonly property bool after: drag.y > height / 2
                     width: list.width
-                    implicitHeight: 64
-                    radius: Theme.controlCornerRadius
-                    color: Theme.cardBackground
-                    border.color: Theme.cardBorder
-                    opacity: modelData.enabled ? 1.0 : 0.6
+                    height: 64
+                    z: row.Drag.active ? 10 : 0
+                    keys: ["lumora-family-share"]
+                    onDropped: drop => {
+                        const source = drop.source
+                        if (source && source !== row && source.index !== undefined)
+                            dialog.model.moveOnto(source.index, slot.index, slot.after)
+                    }
 
-                    RowLayout {
-                        anchors.fill: parent
-                        anchors.margins: 8
-                        spacing: 10
-                        Rectangle {
-                            implicitWidth: 48
-                            implicitHeight: 48
-                            radius: 4
-                            color: Theme.accent
-                            clip: true
-                            Text {
-                                anchors.centerIn: parent
-                                visible: avatar.status !== Image.Ready
-                                text: row.modelData.nickname !== "" ? row.modelData.nickname.charAt(0).toUpperCase() : "?"
-                                color: Theme.accentText
-                                font.pixelSize: 20
-                                font.weight: Font.DemiBold
-                            }
-                            Image {
-                                id: avatar
-                                anchors.fill: parent
-                                source: row.modelData.avatar
-                                fillMode: Image.PreserveAspectCrop
-                                asynchronous: true
-                                visible: status === Image.Ready
+                    Rectangle {
+                        objectName: "shareDropMarker"
+                        visible: slot.containsDrag && !!slot.drag.source && slot.drag.source !== row
+                        x: 5
+                        y: slot.after ? slot.height - 1 : -4
+                        width: slot.width - 10
+                        height: 3
+                        radius: 1.5
+                        color: Theme.accent
+                    }
+
+                    Rectangle {
+                        id: row
+                        readonly property var modelData: slot.modelData
+                        readonly property int index: slot.index
+                        width: slot.width
+                        height: slot.height
+                        radius: Theme.controlCornerRadius
+                        color: Theme.cardBackground
+                        border.color: Theme.cardBorder
+                        opacity: Drag.active ? 0.85 : (modelData.enabled ? 1.0 : 0.6)
+                        Drag.source: row
+                        Drag.keys: ["lumora-family-share"]
+                        Drag.hotSpot.x: width / 2
+                        Drag.hotSpot.y: height / 2
+                        DragHandler {
+                            objectName: "shareMover"
+                            xAxis.enabled: false
+                            grabPermissions: PointerHandler.CanTakeOverFromAnything
+                            // The drag starts and ends with the handler (dropped while still active,
+                            // so that the entry under it gets the drop).
+                            onActiveChanged: {
+                                const moved = target
+                                if (active) {
+                                    moved.Drag.active = true
+                                    return
+                                }
+                                moved.Drag.drop()
+                                moved.Drag.active = false
+                                moved.y = 0
                             }
                         }
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 2
-                            Text {
+
+                        RowLayout {
+                            anchors.fill: parent
+                            anchors.margins: 8
+                            spacing: 10
+                            Rectangle {
+                                implicitWidth: 48
+                                implicitHeight: 48
+                                radius: 4
+                                color: Theme.accent
+                                clip: true
+                                Text {
+                                    anchors.centerIn: parent
+                                    visible: avatar.status !== Image.Ready
+                                    text: row.modelData.nickname !== "" ? row.modelData.nickname.charAt(0).toUpperCase() : "?"
+                                    color: Theme.accentText
+                                    font.pixelSize: 20
+                                    font.weight: Font.DemiBold
+                                }
+                                Image {
+                                    id: avatar
+                                    anchors.fill: parent
+                                    source: row.modelData.avatar
+                                    fillMode: Image.PreserveAspectCrop
+                                    asynchronous: true
+                                    visible: status === Image.Ready
+                                }
+                            }
+                            ColumnLayout {
                                 Layout.fillWidth: true
-                                text: row.modelData.nickname !== "" ? row.modelData.nickname : qsTr("Unknown account")
-                                color: Theme.textPrimary
-                                font.pixelSize: Theme.bodySize
-                                font.weight: Font.DemiBold
-                                elide: Text.ElideRight
+                                spacing: 2
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: row.modelData.nickname !== "" ? row.modelData.nickname : qsTr("Unknown account")
+                                    color: Theme.textPrimary
+                                    font.pixelSize: Theme.bodySize
+                                    font.weight: Font.DemiBold
+                                    elide: Text.ElideRight
+                                }
+                                Text {
+                                    text: row.modelData.lastUsed
+                                    color: Theme.textSecondary
+                                    font.pixelSize: Theme.captionSize
+                                }
                             }
-                            Text {
-                                text: row.modelData.lastUsed
-                                color: Theme.textSecondary
-                                font.pixelSize: Theme.captionSize
+                            Switch {
+                                objectName: "shareEnabled" + row.index
+                                checked: row.modelData.enabled
+                                onToggled: dialog.model.setEnabled(row.index, checked)
                             }
-                        }
-                        Switch {
-                            objectName: "shareEnabled" + row.index
-                            checked: row.modelData.enabled
-                            onToggled: dialog.model.setEnabled(row.index, checked)
-                        }
-                        Button {
-                            text: "↑"
-                            flat: true
-                            implicitWidth: 32
-                            enabled: row.index > 0
-                            onClicked: dialog.model.move(row.index, row.index - 1)
-                        }
-                        Button {
-                            text: "↓"
-                            flat: true
-                            implicitWidth: 32
-                            enabled: row.index < list.count - 1
-                            onClicked: dialog.model.move(row.index, row.index + 1)
-                        }
-                        Button {
-                            text: qsTr("Delete")
-                            flat: true
-                            onClicked: dialog.removing = row.index
+                            Button {
+                                id: moreButton
+                                objectName: "shareMore" + row.index
+                                text: "⋯"
+                                flat: true
+                                implicitWidth: 32
+                                onClicked: moreMenu.popup(moreButton, 0, moreButton.height)
+                                Menu {
+                                    id: moreMenu
+                                    Component.onCompleted: Theme.applyPalette(this)
+                                    MenuItem { text: qsTr("Drag to reorder"); enabled: false }
+                                    MenuSeparator {}
+                                    MenuItem { text: qsTr("Delete"); onTriggered: dialog.removing = row.index }
+                                }
+                            }
                         }
                     }
                 }

@@ -191,6 +191,9 @@ Control {
                         onAvatarRequested: (accountId) => page.viewModel.setAvatar(accountId)
                         onShortcutRequested: (accountId) => page.viewModel.createShortcut(accountId)
                         onSwitchRequested: (accountId) => page.viewModel.switchTo(accountId)
+                        onOfflineRequested: (accountId) => page.viewModel.startOffline(accountId)
+                        onSignInAsRequested: (accountId, state) => page.viewModel.signInAs(accountId, state)
+                        onUserDataRequested: (accountId) => page.viewModel.openUserDataFolder(accountId)
                         onRemarkRequested: (accountId, remark) => {
                             remarkDialog.accountId = accountId
                             remarkField.text = remark
@@ -312,7 +315,7 @@ Control {
     PageDialog {
         id: remarkDialog
         property string accountId: ""
-        title: qsTr("Edit remark")
+        title: qsTr("Edit account remark")
         onAccepted: page.viewModel.setRemark(accountId, remarkField.text)
         TextField { id: remarkField; Layout.fillWidth: true; placeholderText: qsTr("Click here to edit remarks") }
     }

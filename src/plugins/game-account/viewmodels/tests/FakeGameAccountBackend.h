@@ -32,7 +32,9 @@ public:
         if (!LoadFailure.isEmpty()) {
             throw std::runtime_error(LoadFailure.toStdString());
         }
-        co_return Accounts[platform];
+        // A copy: co_return of a member moves it out.
+        const std::vector<GameAccountEntry> accounts = Accounts[platform];
+        co_return accounts;
     }
     QCoro::Task<GameAccountResult> SwitchTo(QString platform, QString accountId, bool discardUnsaved) override
     {
@@ -44,6 +46,16 @@ public:
         auto answer = SwitchAnswers.front();
         SwitchAnswers.erase(SwitchAnswers.begin());
         co_return answer;
+    }
+    QCoro::Task<GameAccountResult> SwitchSteamAs(QString accountId, SteamSignIn how) override
+    {
+        // (No conditional expression of class type inside a coroutine: gcc 12 miscompiles it.)
+        QString choice = QString::number(how.PersonaState);
+        if (how.Offline) {
+            choice = QStringLiteral("offline");
+        }
+        Calls << QStringLiteral("switch Steam %1 as %2").arg(accountId, choice);
+        co_return GameAccountResult{GameAccountOutcome::Done, {}, {}};
     }
     QCoro::Task<GameAccountResult> SaveCurrent(QString platform, QString accountName) override
     {
@@ -70,6 +82,15 @@ public:
     {
         Calls << QStringLiteral("shortcut %1 %2").arg(platform, accountId);
         return {GameAccountOutcome::Done, QStringLiteral("/desktop/x.desktop"), {}};
+    }
+    std::map<QString, QString> UserData; // account id -> folder; others have none
+    GameAccountResult UserDataFolder(const QString& accountId) override
+    {
+        const auto found = UserData.find(accountId);
+        if (found == UserData.end()) {
+            return {GameAccountOutcome::Failed, QStringLiteral("no folder for ") + accountId, {}};
+        }
+        return {GameAccountOutcome::Done, found->second, {}};
     }
     void SetRemark(const QString& platform, const QString& accountId, const QString& remark) override
     {

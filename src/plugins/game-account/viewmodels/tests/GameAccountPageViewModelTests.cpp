@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The account page's model over a recording backend: which tabs it shows and stores, the offer to
-// save an unsaved signed-in account before switching, and failures shown as failures.
+// save an unsaved signed-in account before switching, failures shown as failures, and the Steam
+// account menu's sign-in choices and folder.
 #include "game-account-viewmodels/GameAccountPageViewModel.h"
 
 #include "AwaitTask.h"
@@ -35,6 +36,8 @@ struct Page {
     QStringList PickPatterns;
     QStringList Copied;
     QStringList Opened;
+    QStringList Folders; // folders given to the file manager
+    bool FolderOpens = true;
     std::unique_ptr<GameAccountPageViewModel> Model;
 
     explicit Page(QStringList enabled = {}) : Enabled(std::move(enabled))
@@ -56,6 +59,10 @@ struct Page {
         };
         options.CopyText = [this](const QString& text) { Copied << text; };
         options.OpenUrl = [this](const QString& address) { Opened << address; };
+        options.OpenFolder = [this](const QString& folder) {
+            Folders << folder;
+            return FolderOpens;
+        };
         Model = std::make_unique<GameAccountPageViewModel>(std::move(options));
     }
     QStringList Tabs() const
@@ -300,4 +307,46 @@ TEST(GameAccountPage, SteamPicturesArriveFromTheWebAndAvatarsAreCopiedForOtherPl
     page.Model->deleteAccount(S("76561197960287931"), false);
     EXPECT_EQ(page.Backend->Calls.filter(S("delete")),
               L({"delete Steam 76561197960287930 with data", "delete Steam 76561197960287931"}));
+}
+
+TEST(GameAccountPage, SteamAccountsSignInOfflineOrWithAStatusAndOpenTheirUserdataFolder)
+{
+    Page page({QStringLiteral("BattleNet")});
+    page.Backend->Accounts[S("Steam")] = {{S("76561197960287930"), S("dave"), S("Dave")},
+                                          {S("76561197960287931"), S("erin"), S("Erin")}};
+    page.Backend->UserData[S("76561197960287930")] = S("/steam/userdata/22202");
+    page.Model->refresh();
+    page.Settle();
+
+    page.Model->startOffline(S("76561197960287930"));
+    page.Settle();
+    for (const int state : {7, 0, 8, -1}) { // 8 and -1 are no statuses of Steam
+        page.Model->signInAs(S("76561197960287931"), state);
+        page.Settle();
+    }
+    page.Model->startOffline(S("76561197960000001")); // not on the page
+    page.Settle();
+    EXPECT_EQ(page.Backend->Calls.filter(S("switch")),
+              L({"switch Steam 76561197960287930 as offline", "switch Steam 76561197960287931 as 7",
+                 "switch Steam 76561197960287931 as 0"}))
+        << page.Backend->Calls.join(S(" | ")).toStdString();
+    EXPECT_EQ(page.Toast->Shown.back().first, ToastIcon::Success);
+
+    // The folder opens when there is one; otherwise the backend's reason is shown and nothing opens.
+    page.Model->openUserDataFolder(S("76561197960287930"));
+    page.Model->openUserDataFolder(S("76561197960287931"));
+    EXPECT_EQ(page.Folders, L({"/steam/userdata/22202"}));
+    EXPECT_EQ(page.Toast->Shown.back(), std::pair(ToastIcon::Error, S("no folder for 76561197960287931")));
+    page.FolderOpens = false;
+    page.Model->openUserDataFolder(S("76561197960287930"));
+    EXPECT_EQ(page.Toast->Shown.back(), std::pair(ToastIcon::Error, S("Could not open the folder.")));
+
+    // Not on another platform's tab.
+    page.Model->SetSelectedIndex(1);
+    page.Settle();
+    page.Model->startOffline(S("a@x"));
+    page.Model->openUserDataFolder(S("a@x"));
+    page.Settle();
+    EXPECT_EQ(page.Backend->Calls.filter(S("switch")).size(), 3);
+    EXPECT_EQ(page.Folders.size(), 2);
 }

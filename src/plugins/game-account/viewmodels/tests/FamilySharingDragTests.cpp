@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The family library sharing dialog under the offscreen platform: an entry dragged with the mouse
+// onto the lower half of another one moves after it, onto the upper half before it, and the save
+// hands the list over in the new order.
+#include "game-account-viewmodels/SteamFamilyShareViewModel.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using Veyra::Zentrix::UI::ViewModels::FamilyShareEntry;
+using Veyra::Zentrix::UI::ViewModels::SteamFamilyShareViewModel;
+
+bool WaitFor(const std::function<bool()>& predicate)
+{
+    QDeadlineTimer deadline(30000);
+    while (!predicate()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+QString Order(const std::vector<FamilyShareEntry>& entries)
+{
+    QString order;
+    for (const auto& entry : entries)
+        order += entry.SteamNickName;
+    return order;
+}
+
+struct ShareList : ::testing::Test {
+    void SetUp() override
+    {
+        SteamFamilyShareViewModel::Options options;
+        options.Read = [] {
+            std::vector<FamilyShareEntry> entries;
+            for (const char* name : {"A", "B", "C"}) {
+                FamilyShareEntry entry;
+                entry.SteamId3_Int = static_cast<std::int64_t>(entries.size() + 1);
+                entry.SteamNickName = QString::fromLatin1(name);
+                entries.push_back(entry);
+            }
+            return entries;
+        };
+        options.Save = [this](const std::vector<FamilyShareEntry>& entries) {
+            saved.push_back(Order(entries));
+            return true;
+        };
+        model = std::make_unique<SteamFamilyShareViewModel>(std::move(options));
+
+        window.resize(700, 600);
+        window.engine()->addImportPath(QStringLiteral("qrc:/"));
+        window.setResizeMode(QQuickView::SizeRootObjectToView);
+        window.setInitialProperties(
+            {{QStringLiteral("model"), QVariant::fromValue(static_cast<QObject*>(model.get()))}});
+        window.setSource(QUrl(QStringLiteral("qrc:/Lumora/GameAccount/FamilySharingDialog.qml")));
+        ASSERT_EQ(window.status(), QQuickView::Ready);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(WaitFor([&] { return Shown() == QStringLiteral("ABC"); }));
+    }
+
+    static void Collect(QQuickItem* item, std::vector<QQuickItem*>& found)
+    {
+        if (item->objectName() == QStringLiteral("shareSlot") && item->isVisible())
+            found.push_back(item);
+        for (auto* child : item->childItems())
+            Collect(child, found);
+    }
+    // The entries' slots, top to bottom.
+    std::vector<QQuickItem*> Slots() const
+    {
+        std::vector<QQuickItem*> found;
+        Collect(window.rootObject(), found);
+        std::sort(found.begin(), found.end(), [](QQuickItem* a, QQuickItem* b) {
+            return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+        });
+        return found;
+    }
+    static QString NameOf(QQuickItem* slot)
+    {
+        return slot->property("modelData").toMap().value(QStringLiteral("nickname")).toString();
+    }
+    QString Shown() const
+    {
+        QString names;
+        for (auto* slot : Slots())
+            names += NameOf(slot);
+        return names;
+    }
+    QQuickItem* SlotOf(const QString& name) const
+    {
+        for (auto* slot : Slots())
+            if (NameOf(slot) == name)
+                return slot;
+        return nullptr;
+    }
+
+    // Presses on the middle of one entry, moves in steps and lets go at a fraction of another's
+    // height.
+    void Drag(QQuickItem* from, QQuickItem* onto, double fraction)
+    {
+        ASSERT_TRUE(from && onto);
+        // Left of the entry's switch and buttons, on its picture.
+        const QPoint start = from->mapToScene({30, from->height() / 2}).toPoint();
+        const QPoint end = onto->mapToScene({30, onto->height() * fraction}).toPoint();
+        QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, start);
+        for (int step = 1; step <= 12; ++step)
+            QTest::mouseMove(&window, start + (end - start) * step / 12);
+        QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, end);
+    }
+
+    std::unique_ptr<SteamFamilyShareViewModel> model;
+    std::vector<QString> saved;
+    QQuickView window;
+};
+
+TEST_F(ShareList, DraggedEntriesMoveBeforeOrAfterTheEntryTheyAreDroppedOnAndAreSavedInThatOrder)
+{
+    Drag(SlotOf(QStringLiteral("A")), SlotOf(QStringLiteral("C")), 0.8);
+    ASSERT_TRUE(WaitFor([&] { return Order(model->List()) == QStringLiteral("BCA"); }))
+        << Order(model->List()).toStdString();
+    ASSERT_TRUE(WaitFor([&] { return Shown() == QStringLiteral("BCA"); }));
+
+    Drag(SlotOf(QStringLiteral("C")), SlotOf(QStringLiteral("B")), 0.2);
+    ASSERT_TRUE(WaitFor([&] { return Order(model->List()) == QStringLiteral("CBA"); }))
+        << Order(model->List()).toStdString();
+    ASSERT_TRUE(WaitFor([&] { return Shown() == QStringLiteral("CBA"); }));
+
+    EXPECT_TRUE(saved.empty()) << "nothing is written before the save";
+    model->save();
+    EXPECT_EQ(saved, (std::vector<QString>{QStringLiteral("CBA")}));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // QtTest's mouse functions take the application for a QApplication.
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
