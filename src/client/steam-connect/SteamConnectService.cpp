@@ -390,8 +390,8 @@ void SteamConnectService::RefreshSteamUsers(bool throwOnFailure)
             return; // the Steam folder changed while reading
         steamUsers_ = users;
     }
-    if (ok && deps_.UpdateAccountShortcuts)
-        deps_.UpdateAccountShortcuts(ShortcutsFor(users));
+    if (ok)
+        UpdateSteamAccountShortcuts();
     emit SteamUsersChanged();
 }
 
@@ -403,16 +403,19 @@ std::vector<SavedSteamUser> SteamConnectService::SteamUsers() const
 
 void SteamConnectService::RemoveCachedSteamAccount(std::int64_t steamId64)
 {
-    std::vector<SavedSteamUser> users;
     {
         std::lock_guard lock(stateLock_);
         std::erase_if(steamUsers_,
                       [steamId64](const SavedSteamUser& saved) { return saved.User.SteamId64 == steamId64; });
-        users = steamUsers_;
     }
-    if (deps_.UpdateAccountShortcuts)
-        deps_.UpdateAccountShortcuts(ShortcutsFor(users));
+    UpdateSteamAccountShortcuts();
     emit SteamUsersChanged();
+}
+
+void SteamConnectService::UpdateSteamAccountShortcuts()
+{
+    if (deps_.UpdateAccountShortcuts)
+        deps_.UpdateAccountShortcuts(ShortcutsFor(SteamUsers()));
 }
 
 void SteamConnectService::RefreshSteamUsersInfo()
