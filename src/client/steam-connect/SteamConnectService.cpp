@@ -376,7 +376,7 @@ void SteamConnectService::RefreshSteamUsers(bool throwOnFailure)
         throw std::ios_base::failure("Unable to read Steam's saved account list.");
     std::vector<SavedSteamUser> users;
     for (auto& user : read) {
-        SavedSteamUser saved{std::move(user), QString()};
+        SavedSteamUser saved{std::move(user), QString(), std::nullopt};
         if (deps_.AccountRemark) {
             const auto remark = deps_.AccountRemark(QStringLiteral("Steam-") + QString::number(saved.User.SteamId64));
             if (remark && !remark->isEmpty())
