@@ -45,6 +45,11 @@ QString DebugPageViewModel::ConsoleText() const
     return console_.ReadSince(0).Text;
 }
 
+std::vector<DebugPageViewModel::LoadedPlugin> DebugPageViewModel::Plugins() const
+{
+    return options_.LoadedPlugins ? options_.LoadedPlugins() : std::vector<LoadedPlugin>();
+}
+
 void DebugPageViewModel::Append(const QString& text)
 {
     // A list a command wrote (the plugins, the libraries) ends without a line end; what follows
@@ -76,11 +81,26 @@ QCoro::Task<> DebugPageViewModel::Debug(QString input)
     } else if (command == u"gc") {
         ReleaseFreeMemory();
     } else if (command == u"acc") {
-        if (!options_.StartAccelerator || !co_await options_.StartAccelerator()) {
+        const std::vector<LoadedPlugin> plugins = Plugins();
+        const auto accelerator = std::find_if(plugins.begin(), plugins.end(), [](const LoadedPlugin& plugin) {
+            return plugin.UniqueEnglishName == QLatin1String("Accelerator");
+        });
+        if (accelerator == plugins.end() || !accelerator->RunCommand) {
             throw Common::InvalidOperationException("Accelerator plugin is not enabled.");
         }
+        // Named, not temporaries of the awaited call.
+        const auto run = accelerator->RunCommand;
+        auto started = run(QStringList{QStringLiteral("start")});
+        co_await std::move(started);
     } else if (command == u"plu") {
-        Replace(options_.PluginLibraries ? SortedInCulture(options_.PluginLibraries()).join(LineEnd) : QString());
+        // Built-in plugins share the executable: each file is listed once.
+        QStringList files;
+        for (const LoadedPlugin& plugin : Plugins()) {
+            if (!plugin.LibraryFile.isEmpty() && !files.contains(plugin.LibraryFile)) {
+                files.append(plugin.LibraryFile);
+            }
+        }
+        Replace(SortedInCulture(files).join(LineEnd));
     } else if (command == u"asm") {
         Replace(SortedInCulture(LoadedLibraries()).join(LineEnd));
     } else if (command == u"demo" || command == u"webview" || command == u"updatetray") {

@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <vector>
 
 namespace Veyra::Zentrix::Client::Pages {
 
@@ -25,14 +26,22 @@ class DebugPageViewModel : public QObject
     Q_PROPERTY(QString consoleText READ ConsoleText NOTIFY ConsoleTextChanged)
 
 public:
+    // What the console needs of one loaded plugin.
+    struct LoadedPlugin {
+        QString UniqueEnglishName;
+        // The full path of the file that holds the plugin's code (the executable for the
+        // built-in ones).
+        QString LibraryFile;
+        // The plugin's command entry.
+        std::function<QCoro::Task<>(QStringList arguments)> RunCommand;
+    };
+
     struct Options {
         std::function<void(const QString& text)> Toast;
         std::function<void(const QString& text)> Notify;
         std::function<void(const QString& text, const QString& caption)> ShowMessage;
-        // The full names of the loaded plugins' libraries; empty when plugins are not loaded.
-        std::function<QStringList()> PluginLibraries;
-        // Starts the accelerator plugin's "start" command; false when it is not loaded.
-        std::function<QCoro::Task<bool>()> StartAccelerator;
+        // The loaded plugins in load order; empty when the plugins are not loaded.
+        std::function<std::vector<LoadedPlugin>()> LoadedPlugins;
         // Requests to the web service (developer builds only).
         std::function<QCoro::Task<>(QString phone)> SendSms;
         std::function<QCoro::Task<>(QString phone, QString code)> LoginOrRegister;
@@ -63,7 +72,9 @@ signals:
 private:
     void Append(const QString& text);
     void Replace(const QString& text);
+    // The full paths of the program and of every shared object loaded in the process.
     static QStringList LoadedLibraries();
+    std::vector<LoadedPlugin> Plugins() const;
     static void ReleaseFreeMemory();
 
     Options options_;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pages/DebugPageViewModel.h"
 
+#include <QFile>
+
 #include <link.h>
 #include <malloc.h>
 
@@ -8,11 +10,20 @@ namespace Veyra::Zentrix::Client::Pages {
 
 QStringList DebugPageViewModel::LoadedLibraries()
 {
+    // The loader lists the program itself without a name.
     QStringList names;
+    const QString program = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    if (!program.isEmpty()) {
+        names.append(program);
+    }
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void* data) {
+            auto& found = *static_cast<QStringList*>(data);
             if (info->dlpi_name && info->dlpi_name[0] != '\0') {
-                static_cast<QStringList*>(data)->append(QString::fromLocal8Bit(info->dlpi_name));
+                const QString name = QFile::decodeName(info->dlpi_name);
+                if (!found.contains(name)) {
+                    found.append(name);
+                }
             }
             return 0;
         },

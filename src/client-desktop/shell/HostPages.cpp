@@ -236,14 +236,23 @@ QObject* HostPages::Debug()
         options.ShowMessage = [this](const QString& text, const QString& caption) {
             MessageBox(dialogs_).Show(text, caption);
         };
-        options.PluginLibraries = [this] {
-            QStringList libraries;
+        options.LoadedPlugins = [this] {
+            std::vector<Pages::DebugPageViewModel::LoadedPlugin> loaded;
             for (const auto& plugin : startup_.Plugins) {
-                if (plugin) {
-                    libraries.append(plugin->ToString());
+                if (!plugin) {
+                    continue;
                 }
+                QString file;
+                try {
+                    file = plugin->AssemblyLocation();
+                } catch (...) {
+                    // the process path is not known: the plugin is listed without its file
+                }
+                loaded.push_back({plugin->UniqueEnglishName(), file, [plugin](QStringList arguments) {
+                                      return plugin->OnCommandRun(std::move(arguments));
+                                  }});
             }
-            return libraries;
+            return loaded;
         };
         debug_ = std::make_unique<Pages::DebugPageViewModel>(std::move(options));
     }

@@ -19,6 +19,7 @@
 #include <charconv>
 #include <coroutine>
 #include <deque>
+#include <exception>
 
 namespace Veyra::Zentrix::UI::ViewModels {
 
@@ -90,6 +91,9 @@ SteamLoginViewModel::SteamLoginViewModel(Options options, QObject* parent)
     rememberLogin_ = options_.RememberLogin;
     requireMobileSession_ = options_.RequireMobileSession;
     TokenPlatform = options_.TokenPlatform;
+    if (options_.QrShortLinkHost.isEmpty()) {
+        options_.QrShortLinkHost = QString::fromStdString(options_.AccountService->Hosts().QrShortLinkHost);
+    }
     if (!options_.RenderQr) {
         options_.RenderQr = &SteamLoginViewModel::RenderQrCode;
     }
@@ -552,27 +556,29 @@ void SteamLoginViewModel::StopQrLogin()
 
 std::optional<QByteArray> SteamLoginViewModel::RenderQrCode(const QString& text)
 {
-    try {
-        ZXing::MultiFormatWriter writer(ZXing::BarcodeFormat::QRCode);
-        writer.setMargin(2);
-        const ZXing::BitMatrix matrix = writer.encode(text.toStdWString(), 256, 256);
-        QImage image(matrix.width(), matrix.height(), QImage::Format_Grayscale8);
-        for (int y = 0; y < matrix.height(); ++y) {
-            for (int x = 0; x < matrix.width(); ++x) {
-                image.setPixel(x, y, matrix.get(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-            }
+    ZXing::MultiFormatWriter writer(ZXing::BarcodeFormat::QRCode);
+    writer.setMargin(2);
+    const ZXing::BitMatrix matrix = writer.encode(text.toStdWString(), 256, 256);
+    QImage image(matrix.width(), matrix.height(), QImage::Format_Grayscale8);
+    for (int y = 0; y < matrix.height(); ++y) {
+        for (int x = 0; x < matrix.width(); ++x) {
+            image.setPixel(x, y, matrix.get(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
         }
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!image.save(&buffer, "PNG")) {
-            return std::nullopt;
-        }
-        return png;
-    } catch (const std::exception& e) {
-        Common::Log::Error(VmTag, QStringLiteral("The QR code could not be made: ") + QString::fromUtf8(e.what()));
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
         return std::nullopt;
     }
+    return png;
+}
+
+bool SteamLoginViewModel::IsValidQrChallengeUrl(const QString& address, const QString& shortLinkHost)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    return url.isValid() && !url.isRelative() && url.scheme() == QLatin1String("https") && !shortLinkHost.isEmpty() &&
+           url.host().compare(shortLinkHost, Qt::CaseInsensitive) == 0 && url.path().startsWith(QLatin1String("/q/"));
 }
 
 QCoro::Task<> SteamLoginViewModel::LoginWithQrCodeAsync()
@@ -599,17 +605,23 @@ QCoro::Task<> SteamLoginViewModel::LoginWithQrCodeAsync()
                 if (!*alive) {
                     throw Common::OperationCanceledException("The sign-in screen is gone.");
                 }
-                const QUrl url(QString::fromStdString(reply.challenge_url()));
-                if (!url.isValid() || url.scheme() != QLatin1String("https") ||
-                    url.host().compare(options_.QrShortLinkHost, Qt::CaseInsensitive) != 0 ||
-                    !url.path().startsWith(QLatin1String("/q/"))) {
+                const QString address = QString::fromStdString(reply.challenge_url());
+                if (!IsValidQrChallengeUrl(address, options_.QrShortLinkHost)) {
                     throw Common::InvalidOperationException(Text("L10nCore_SteamQrInvalid").toStdString());
                 }
-                const auto image = options_.RenderQr(url.toString());
+                std::optional<QByteArray> image;
+                try {
+                    image = options_.RenderQr(QUrl(address, QUrl::StrictMode).toString());
+                } catch (...) {
+                    // The renderer's failure goes along as the inner error.
+                    std::throw_with_nested(
+                        Common::InvalidOperationException(Text("L10nCore_SteamQrCreateFailed").toStdString()));
+                }
                 if (!image || image->isEmpty()) {
                     throw Common::InvalidOperationException(Text("L10nCore_SteamQrCreateFailed").toStdString());
                 }
-                qrCodeImage_ = *image;
+                // The new image replaces the one shown (its bytes are released with it).
+                qrCodeImage_ = *std::move(image);
                 emit QrCodeImageChanged();
                 shown = true;
                 SetQrStatus(Text("L10nCore_SteamQrScan"));
@@ -670,6 +682,9 @@ QCoro::Task<> SteamLoginViewModel::LoginWithQrCodeAsync()
         try {
             std::rethrow_exception(failure);
         } catch (const Common::InvalidOperationException& e) {
+            if (dynamic_cast<const std::nested_exception*>(&e) != nullptr) {
+                Common::Log::Error(VmTag, failure, QStringLiteral("The QR code could not be made."));
+            }
             SetQrStatus(QString::fromUtf8(e.what()));
         } catch (...) {
             Common::Log::Error(VmTag, failure, QStringLiteral("The QR sign-in failed."));

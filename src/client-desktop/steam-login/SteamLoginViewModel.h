@@ -78,10 +78,11 @@ public:
         std::shared_ptr<SteamClient::ISteamSessionService> SessionService;
         bool RequireMobileSession = false;
         std::optional<lumora::steam::EAuthTokenPlatformType> TokenPlatform;
-        // The QR code of a text as PNG bytes; the built-in renderer when empty.
+        // The QR code of a text as PNG bytes (nothing, or a failure, when it cannot be made);
+        // the built-in renderer when empty.
         QrRenderer RenderQr;
-        // The host of the sign-in QR codes' addresses.
-        QString QrShortLinkHost = QStringLiteral("s.team");
+        // The host of the sign-in QR codes' addresses; the account service's setting when empty.
+        QString QrShortLinkHost;
         // Steam's language name of the UI culture; the host's when empty.
         std::function<QString()> SteamLanguage;
         // Waits between QR attempts; a timer when empty.
@@ -161,8 +162,12 @@ public:
     void Dispose();
     bool IsDisposed() const noexcept { return disposed_; }
 
-    // The built-in renderer: a QR code of the text as a PNG image, or nothing.
+    // The built-in renderer: a QR code of the text as a PNG image, or nothing when the image
+    // cannot be written; the encoder's failure reaches the caller.
     static std::optional<QByteArray> RenderQrCode(const QString& text);
+    // A sign-in challenge's address is shown only when it is an absolute https address on the
+    // QR short-link host (letter case ignored) whose path begins with "/q/".
+    static bool IsValidQrChallengeUrl(const QString& address, const QString& shortLinkHost);
 
 signals:
     void UserNameChanged();

@@ -376,7 +376,7 @@ void SteamConnectService::RefreshSteamUsers(bool throwOnFailure)
         throw std::ios_base::failure("Unable to read Steam's saved account list.");
     std::vector<SavedSteamUser> users;
     for (auto& user : read) {
-        SavedSteamUser saved{std::move(user), QString()};
+        SavedSteamUser saved{std::move(user), QString(), std::nullopt};
         if (deps_.AccountRemark) {
             const auto remark = deps_.AccountRemark(QStringLiteral("Steam-") + QString::number(saved.User.SteamId64));
             if (remark && !remark->isEmpty())
@@ -390,8 +390,8 @@ void SteamConnectService::RefreshSteamUsers(bool throwOnFailure)
             return; // the Steam folder changed while reading
         steamUsers_ = users;
     }
-    if (ok && deps_.UpdateAccountShortcuts)
-        deps_.UpdateAccountShortcuts(ShortcutsFor(users));
+    if (ok)
+        UpdateSteamAccountShortcuts();
     emit SteamUsersChanged();
 }
 
@@ -403,16 +403,19 @@ std::vector<SavedSteamUser> SteamConnectService::SteamUsers() const
 
 void SteamConnectService::RemoveCachedSteamAccount(std::int64_t steamId64)
 {
-    std::vector<SavedSteamUser> users;
     {
         std::lock_guard lock(stateLock_);
         std::erase_if(steamUsers_,
                       [steamId64](const SavedSteamUser& saved) { return saved.User.SteamId64 == steamId64; });
-        users = steamUsers_;
     }
-    if (deps_.UpdateAccountShortcuts)
-        deps_.UpdateAccountShortcuts(ShortcutsFor(users));
+    UpdateSteamAccountShortcuts();
     emit SteamUsersChanged();
+}
+
+void SteamConnectService::UpdateSteamAccountShortcuts()
+{
+    if (deps_.UpdateAccountShortcuts)
+        deps_.UpdateAccountShortcuts(ShortcutsFor(SteamUsers()));
 }
 
 void SteamConnectService::RefreshSteamUsersInfo()

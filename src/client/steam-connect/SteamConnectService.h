@@ -238,6 +238,10 @@ public:
     // Fills the listed accounts' web profiles, one lookup at a time; a user whose lookup gives no
     // nickname is left as it is.
     void RefreshSteamUsersInfo();
+    // Rebuilds the desktop actions that switch to an account from the listed accounts.
+    void UpdateSteamAccountShortcuts();
+    // One action for each account with an account name (the action's argument): titled by the
+    // nickname, else the decimal Steam id, then " (" remark ")" when there is a remark.
     static std::vector<SteamAccountShortcutEntry> ShortcutsFor(const std::vector<SavedSteamUser>& users);
     // The Steam program path changed: connection, accounts and downloads start over.
     void OnSteamProgramPathChanged();

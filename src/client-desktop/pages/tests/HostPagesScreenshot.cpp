@@ -98,9 +98,10 @@ std::unique_ptr<QObject> MakeAbout()
 std::unique_ptr<QObject> MakeDebug()
 {
     DebugPageViewModel::Options options;
-    options.PluginLibraries = [] {
-        return QStringList{QStringLiteral("Lumora.Plugins.Accelerator, 3.4.0"),
-                           QStringLiteral("Lumora.Plugins.GameList, 3.4.0")};
+    options.LoadedPlugins = [] {
+        return std::vector<DebugPageViewModel::LoadedPlugin>{
+            {QStringLiteral("Accelerator"), QStringLiteral("/opt/lumora/lumora"), {}},
+            {QStringLiteral("GameList"), QStringLiteral("/opt/lumora/plugins/libgamelist.so"), {}}};
     };
     options.DeveloperBuild = false;
     auto model = std::make_unique<DebugPageViewModel>(options);

@@ -18,9 +18,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Veyra::Zentrix::Client::Pages;
 using namespace Veyra::Zentrix::WebService;
@@ -532,10 +536,14 @@ TEST(AboutPage, HyperlinkRecordsReadBackAsLinksWhateverTheyDid)
 TEST(DebugPage, CommandsWriteTheConsoleAndUnknownOnesSaySo)
 {
     QStringList toasts;
-    QStringList plugins{QStringLiteral("b.Plugin, 1.0"), QStringLiteral("a.Plugin, 1.0")};
+    // Two plugins built into one file show it once.
+    const std::vector<DebugPageViewModel::LoadedPlugin> plugins{
+        {QStringLiteral("B"), QStringLiteral("/opt/b/libb.so"), {}},
+        {QStringLiteral("A"), QStringLiteral("/opt/a/liba.so"), {}},
+        {QStringLiteral("C"), QStringLiteral("/opt/b/libb.so"), {}}};
     DebugPageViewModel::Options options;
     options.Toast = [&toasts](const QString& text) { toasts.append(text); };
-    options.PluginLibraries = [&plugins] { return plugins; };
+    options.LoadedPlugins = [&plugins] { return plugins; };
     options.DeveloperBuild = false;
     DebugPageViewModel model(options);
     const QString unknown = QString::fromUtf8("未知命令\r\n");
@@ -553,11 +561,66 @@ TEST(DebugPage, CommandsWriteTheConsoleAndUnknownOnesSaySo)
     EXPECT_EQ(toasts.size(), 1);
     Await(model.Debug(QStringLiteral("plu")));
     Await(model.Debug(QStringLiteral("plu ignored")));
-    EXPECT_EQ(model.ConsoleText(), QStringLiteral("a.Plugin, 1.0\r\nb.Plugin, 1.0"));
+    EXPECT_EQ(model.ConsoleText(), QStringLiteral("/opt/a/liba.so\r\n/opt/b/libb.so"));
     // An unknown command after the list goes on a line of its own.
     Await(model.Debug(QStringLiteral("nosuchcommand")));
-    EXPECT_EQ(model.ConsoleText(), QStringLiteral("a.Plugin, 1.0\r\nb.Plugin, 1.0\r\n") + unknown);
-    EXPECT_THROW(Await(model.Debug(QStringLiteral("acc"))), Veyra::Common::InvalidOperationException);
+    EXPECT_EQ(model.ConsoleText(), QStringLiteral("/opt/a/liba.so\r\n/opt/b/libb.so\r\n") + unknown);
+
+    // The loaded objects, each once: this test program and its Qt library among them.
+    Await(model.Debug(QStringLiteral("asm")));
+    const QStringList objects = model.ConsoleText().split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(objects.contains(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()));
+    EXPECT_TRUE(std::any_of(objects.begin(), objects.end(),
+                            [](const QString& name) { return name.contains(u"libQt6Core.so"); }));
+    EXPECT_EQ(QSet<QString>(objects.begin(), objects.end()).size(), objects.size());
+}
+
+TEST(DebugPage, AccStartsTheFirstPluginNamedExactlyAccelerator)
+{
+    struct Case {
+        const char* name;
+        std::vector<QString> plugins;
+        int started; // index of the plugin that ran "start"; -1: the command fails
+    };
+    const Case cases[] = {
+        {"plugins not loaded", {}, -1},
+        {"the accelerator switched off (not loaded)", {QStringLiteral("GameList")}, -1},
+        {"the name compares with its letter case", {QStringLiteral("accelerator"), QStringLiteral("ACCELERATOR")}, -1},
+        {"the first of two",
+         {QStringLiteral("GameList"), QStringLiteral("Accelerator"), QStringLiteral("Accelerator")},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<int, QStringList>> runs;
+        DebugPageViewModel::Options options;
+        options.LoadedPlugins = [&] {
+            std::vector<DebugPageViewModel::LoadedPlugin> loaded;
+            for (std::size_t i = 0; i < c.plugins.size(); ++i) {
+                loaded.push_back({c.plugins[i], QStringLiteral("/opt/lumora/lumora"),
+                                  [&runs, i](QStringList arguments) -> QCoro::Task<> {
+                                      runs.emplace_back(static_cast<int>(i), arguments);
+                                      co_return;
+                                  }});
+            }
+            return loaded;
+        };
+        DebugPageViewModel model(options);
+        if (c.started < 0) {
+            try {
+                Await(model.Debug(QStringLiteral("acc")));
+                ADD_FAILURE() << "acc did not fail";
+            } catch (const Veyra::Common::InvalidOperationException& failure) {
+                EXPECT_STREQ(failure.what(), "Accelerator plugin is not enabled.");
+            }
+            EXPECT_TRUE(runs.empty());
+        } else {
+            Await(model.Debug(QStringLiteral("ACC")));
+            ASSERT_EQ(runs.size(), 1u);
+            EXPECT_EQ(runs[0].first, c.started);
+            EXPECT_EQ(runs[0].second, QStringList{QStringLiteral("start")});
+        }
+    }
 }
 
 TEST(DebugPage, RequestCommandsOnlyInDeveloperBuilds)

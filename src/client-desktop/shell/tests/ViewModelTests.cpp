@@ -59,23 +59,29 @@ TEST(MenuTabItemViewModelTest, IdsAreFixedAndNamesComeFromTheTextTable)
 
 TEST(MainWindowViewModelTest, TabsFollowTheSavedOrder)
 {
-    const MenuTabList tabs{Tab("Zentra Dadodev", "Welcome"), Tab("A", "One"), Tab("A", "Two"), Tab("B", "Three")};
+    const MenuTabList tabs{Tab("Zentra Dadodev", "Welcome"), Tab("A", "One"), Tab("A", "Two"), Tab("B", "Three"),
+                           Tab("C", "Five")};
     struct Case {
         const char* name;
         std::optional<OrderedSet<QString>> saved;
         Names expected;
     };
     const Case cases[] = {
-        {"no saved order: default ranks", std::nullopt, {"Zentra Dadodev-Welcome", "A-One", "A-Two", "B-Three"}},
+        {"no saved order: default ranks",
+         std::nullopt,
+         {"Zentra Dadodev-Welcome", "A-One", "A-Two", "B-Three", "C-Five"}},
         {"saved order followed",
-         Order({"B-Three", "A-Two", "Zentra Dadodev-Welcome", "A-One"}),
-         {"B-Three", "A-Two", "Zentra Dadodev-Welcome", "A-One"}},
+         Order({"B-Three", "A-Two", "Zentra Dadodev-Welcome", "A-One", "C-Five"}),
+         {"B-Three", "A-Two", "Zentra Dadodev-Welcome", "A-One", "C-Five"}},
+        {"the second and fourth saved: they lead, the rest follow in collection order",
+         Order({"A-One", "B-Three"}),
+         {"A-One", "B-Three", "Zentra Dadodev-Welcome", "A-Two", "C-Five"}},
         {"a tab new since the save comes after the saved ones",
          Order({"A-Two", "Zentra Dadodev-Welcome"}),
-         {"A-Two", "Zentra Dadodev-Welcome", "A-One", "B-Three"}},
+         {"A-Two", "Zentra Dadodev-Welcome", "A-One", "B-Three", "C-Five"}},
         {"an unknown saved id keeps its place",
-         Order({"Gone-Tab", "B-Three", "A-One", "A-Two", "Zentra Dadodev-Welcome"}),
-         {"B-Three", "A-One", "A-Two", "Zentra Dadodev-Welcome"}},
+         Order({"Gone-Tab", "C-Five", "B-Three", "A-One", "A-Two", "Zentra Dadodev-Welcome"}),
+         {"C-Five", "B-Three", "A-One", "A-Two", "Zentra Dadodev-Welcome"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -43,8 +43,8 @@ using MemoryStorage = LumoraTest::MemorySecureStorage;
 class ScriptedAccounts : public Veyra::SteamClient::SteamAccountService
 {
 public:
-    explicit ScriptedAccounts(std::shared_ptr<Veyra::SteamClient::ISteamSessionService> sessions)
-        : SteamAccountService(std::move(sessions), {})
+    explicit ScriptedAccounts(std::shared_ptr<Veyra::SteamClient::ISteamSessionService> sessions, Options options = {})
+        : SteamAccountService(std::move(sessions), std::move(options))
     {
     }
 
@@ -107,13 +107,15 @@ ScriptedAccounts::Pass Needs2FA()
 }
 
 struct Screen {
-    explicit Screen(bool remember = false, bool cookies = false)
+    explicit Screen(bool remember = false, bool cookies = false, std::string qrHost = "s.team")
     {
         Veyra::Zentrix::Client::Resources::Strings::SetCulture(QLocale(QStringLiteral("en")));
         storage = std::make_shared<MemoryStorage>();
         store = std::make_shared<Veyra::SteamClient::SteamSessionServiceImpl>(
             storage, Veyra::SteamClient::SteamSessionServiceImpl::Options{});
-        accounts = std::make_shared<ScriptedAccounts>(store);
+        Veyra::SteamClient::SteamAccountService::Options accountOptions;
+        accountOptions.Hosts.QrShortLinkHost = std::move(qrHost);
+        accounts = std::make_shared<ScriptedAccounts>(store, std::move(accountOptions));
         SteamLoginViewModel::Options options;
         options.AccountService = accounts;
         options.SessionService = store;
@@ -374,4 +376,59 @@ TEST(SteamLoginScreen, QrLoopShowsCodesRenewsExpiredOnesAndRefusesForeignAddress
     EXPECT_TRUE(image.startsWith("\x89PNG"));
     EXPECT_TRUE(foreign.vm->HasQrError());
     EXPECT_EQ(foreign.vm->QrStatusMessage(), QStringLiteral("Steam returned an invalid sign-in QR code."));
+}
+
+TEST(SteamLoginScreen, QrAddressesMustBeHttpsOnTheShortLinkHostUnderQ)
+{
+    struct Case {
+        const char* address;
+        const char* host;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"https://s.team/q/1/77", "s.team", true},
+        {"https://S.TEAM/q/1/77", "s.team", true},
+        {"https://qr.example/q/1/77", "qr.example", true}, // the host is a setting
+        {"http://s.team/q/1/77", "s.team", false},
+        {"https://evil.example/q/1/77", "s.team", false},
+        {"https://s.team.evil.example/q/1/77", "s.team", false},
+        {"https://s.team/q", "s.team", false},
+        {"https://s.team/x/q/1", "s.team", false},
+        {"/q/1/77", "s.team", false},
+        {"", "s.team", false},
+        {"https://s.team/q/1/77", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(SteamLoginViewModel::IsValidQrChallengeUrl(QString::fromUtf8(c.address), QString::fromUtf8(c.host)),
+                  c.valid);
+    }
+}
+
+TEST(SteamLoginScreen, ASecondQrChallengeReplacesTheFirstImageOnTheConfiguredHost)
+{
+    Screen screen(false, false, "qr.example");
+    std::vector<QByteArray> shown;
+    int changes = 0;
+    QObject::connect(screen.vm.get(), &SteamLoginViewModel::QrCodeImageChanged, [&] { ++changes; });
+    screen.accounts->qr = [&](std::shared_ptr<SteamLoginState>, ScriptedAccounts::QrDisplay display,
+                              Veyra::Common::CancellationToken) -> QCoro::Task<> {
+        P::CAuthentication_BeginAuthSessionViaQR_Response reply;
+        for (const char* address : {"https://qr.example/q/1/1", "https://qr.example/q/1/2"}) {
+            reply.set_challenge_url(address);
+            EXPECT_TRUE(co_await display(reply));
+            shown.push_back(screen.vm->QrCodeImage());
+            EXPECT_EQ(screen.vm->QrStatusMessage(),
+                      QStringLiteral("Scan with the Steam mobile app and confirm sign-in on your phone."));
+        }
+        reply.set_challenge_url("https://s.team/q/1/3"); // the default host is not this screen's
+        co_await display(reply);
+    };
+    Await(screen.vm->LoginWithQrCodeAsync());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[0].startsWith("\x89PNG"));
+    EXPECT_TRUE(shown[1].startsWith("\x89PNG"));
+    EXPECT_NE(shown[0], shown[1]) << "the second code is the one shown";
+    EXPECT_EQ(changes, 3) << "each image in turn, then taken away at the end";
+    EXPECT_EQ(screen.vm->QrStatusMessage(), QStringLiteral("Steam returned an invalid sign-in QR code."));
 }

@@ -122,6 +122,32 @@ Veyra::SteamClient::SteamUser User(std::int64_t id, std::optional<std::string> a
     return user;
 }
 
+TEST(SteamAccountShortcuts, TitlesAreTheNicknameElseTheIdWithTheRemarkInParentheses)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> persona;
+        std::optional<QString> webNickName;
+        QString remark;
+        QString title;
+    };
+    const Case cases[] = {
+        {"blank nickname, no remark", std::nullopt, std::nullopt, QString(), QStringLiteral("76561198000000001")},
+        {"blank nickname, a remark", " ", std::nullopt, QStringLiteral("work"),
+         QStringLiteral("76561198000000001 (work)")},
+        {"nickname and remark", "Gabe", std::nullopt, QStringLiteral("work"), QStringLiteral("Gabe (work)")},
+        {"the web profile's nickname first", "Old", QStringLiteral("Gabe"), QString(), QStringLiteral("Gabe")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SavedSteamUser saved{User(76561198000000001, "gabe", c.persona), c.remark, std::nullopt};
+        if (c.webNickName)
+            saved.WebProfile = SteamWebProfile{*c.webNickName, QString(), QString()};
+        EXPECT_EQ(SteamConnectService::ShortcutsFor({saved}),
+                  (std::vector<SteamAccountShortcutEntry>{{c.title, QStringLiteral("gabe")}}));
+    }
+}
+
 TEST_F(ConnectServiceTest, AccountsCarryTheirRemarksAndBecomeShortcuts)
 {
     auto deps = Dependencies();
