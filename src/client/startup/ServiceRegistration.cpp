@@ -287,10 +287,10 @@ void AddWebServiceUser(Startup& startup, ServiceCollection& services)
             std::optional<QByteArray> image = co_await loader->GetImageMemoryStreamAsync(address.toString());
             co_return image;
         };
-        const std::weak_ptr<Veyra::SteamClient::SteamworksWebApiService> steamWeb =
-            provider.GetService<Veyra::SteamClient::SteamworksWebApiService>();
+        const std::weak_ptr<Veyra::SteamClient::ISteamworksWebApiService> steamWeb =
+            provider.GetService<Veyra::SteamClient::ISteamworksWebApiService>();
         options.GetSteamAvatar = [steamWeb](std::int64_t steamId) -> QCoro::Task<std::optional<QUrl>> {
-            const std::shared_ptr<Veyra::SteamClient::SteamworksWebApiService> web = steamWeb.lock();
+            const std::shared_ptr<Veyra::SteamClient::ISteamworksWebApiService> web = steamWeb.lock();
             if (!web || steamId <= 0) {
                 co_return std::nullopt;
             }
@@ -329,8 +329,8 @@ public:
 // it takes longer than 30 s or the token is cancelled. Never on the main thread.
 std::optional<SteamWebProfile> LookUpWebProfile(std::uint64_t steamId64, const Veyra::Common::CancellationToken& cancel)
 {
-    using Veyra::SteamClient::SteamworksWebApiService;
-    const auto web = Veyra::Common::Ioc::Get_Nullable<SteamworksWebApiService>();
+    using Veyra::SteamClient::ISteamworksWebApiService;
+    const auto web = Veyra::Common::Ioc::Get_Nullable<ISteamworksWebApiService>();
     if (!web) {
         return std::nullopt;
     }
@@ -342,7 +342,7 @@ std::optional<SteamWebProfile> LookUpWebProfile(std::uint64_t steamId64, const V
     };
     auto lookup = std::make_shared<Lookup>();
     QMetaObject::invokeMethod(QCoreApplication::instance(), [web, steamId64, lookup] {
-        auto run = [](std::shared_ptr<SteamworksWebApiService> service, std::uint64_t id,
+        auto run = [](std::shared_ptr<ISteamworksWebApiService> service, std::uint64_t id,
                       std::shared_ptr<Lookup> into) -> QCoro::Task<> {
             std::optional<SteamWebProfile> found;
             try {
@@ -557,13 +557,13 @@ void AddSteamWebServices(ServiceCollection& services)
         return std::make_shared<SteamAccountService>(provider.GetRequiredService<ISteamSessionService>(),
                                                      std::move(options));
     });
-    services.AddSingleton<SteamIdleCardService>([](Veyra::Common::IServiceProvider& provider) {
+    services.AddSingleton<ISteamIdleCardService>([](Veyra::Common::IServiceProvider& provider) {
         const auto settings = SteamWebModel(provider);
-        SteamIdleCardService::Options options;
+        SteamIdleCardServiceImpl::Options options;
         options.Hosts = SteamWebHostsOf(*settings);
         UseSettingUrl(settings->CardPriceServiceUrl, options.CardPriceService);
-        return std::make_shared<SteamIdleCardService>(provider.GetRequiredService<ISteamSessionService>(),
-                                                      std::move(options));
+        return std::make_shared<SteamIdleCardServiceImpl>(provider.GetRequiredService<ISteamSessionService>(),
+                                                          std::move(options));
     });
     const auto lookups = [](Veyra::Common::IServiceProvider& provider) {
         const auto settings = SteamWebModel(provider);
@@ -577,14 +577,14 @@ void AddSteamWebServices(ServiceCollection& services)
         };
         return options;
     };
-    services.AddSingleton<SteamGridDBWebApiService>([lookups](Veyra::Common::IServiceProvider& provider) {
-        return std::make_shared<SteamGridDBWebApiService>(lookups(provider));
+    services.AddSingleton<ISteamGridDBWebApiServiceImpl>([lookups](Veyra::Common::IServiceProvider& provider) {
+        return std::make_shared<SteamGridDBWebApiServiceImpl>(lookups(provider));
     });
-    services.AddSingleton<SteamworksWebApiService>([lookups](Veyra::Common::IServiceProvider& provider) {
-        return std::make_shared<SteamworksWebApiService>(lookups(provider));
+    services.AddSingleton<ISteamworksWebApiService>([lookups](Veyra::Common::IServiceProvider& provider) {
+        return std::make_shared<SteamworksWebApiServiceImpl>(lookups(provider));
     });
-    services.AddSingleton<SteamDbWebApiService>([lookups](Veyra::Common::IServiceProvider& provider) {
-        return std::make_shared<SteamDbWebApiService>(lookups(provider));
+    services.AddSingleton<ISteamDbWebApiService>([lookups](Veyra::Common::IServiceProvider& provider) {
+        return std::make_shared<SteamDbWebApiServiceImpl>(lookups(provider));
     });
 }
 

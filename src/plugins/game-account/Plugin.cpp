@@ -92,8 +92,8 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
         options.SteamStartParameter = [] {
             return Veyra::Zentrix::Client::SteamSettings::SteamStratParameter().Value();
         };
-        std::weak_ptr<Veyra::SteamClient::SteamworksWebApiService> web =
-            provider.GetService<Veyra::SteamClient::SteamworksWebApiService>();
+        std::weak_ptr<Veyra::SteamClient::ISteamworksWebApiService> web =
+            provider.GetService<Veyra::SteamClient::ISteamworksWebApiService>();
         options.LookupWebDetails = [web](std::uint64_t steamId64)
             -> QCoro::Task<std::optional<Veyra::Zentrix::UI::ViewModels::GameAccountWebDetails>> {
             const auto service = web.lock();

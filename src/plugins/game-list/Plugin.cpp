@@ -159,7 +159,7 @@ void FillEnvironment(const QString& appDataDirectory)
         co_return co_await images->GetImageMemoryStreamAsync(std::move(url), true, false, false,
                                                              Common::HttpHandlerCategory::UserInitiated, cancel);
     };
-    env.SteamGrid = Common::Ioc::Get_Nullable<SteamClient::SteamGridDBWebApiService>();
+    env.SteamGrid = Common::Ioc::Get_Nullable<SteamClient::ISteamGridDBWebApiServiceImpl>();
     if (env.SteamGrid && env.SteamGrid->Site().isValid()) {
         env.SteamGridDBSite = env.SteamGrid->Site().toString(QUrl::FullyEncoded);
     }

@@ -20,9 +20,9 @@
 
 namespace Veyra::Zentrix::Plugins::SteamIdleCard {
 
+using Veyra::SteamClient::ISteamIdleCardService;
 using Veyra::SteamClient::ISteamSessionService;
 using Veyra::SteamClient::SteamAccountService;
-using Veyra::SteamClient::SteamIdleCardService;
 using Veyra::SteamClient::Models::SteamLoginState;
 using Veyra::SteamClient::Models::SteamSession;
 using Veyra::Zentrix::UI::ViewModels::IdleCardServices;
@@ -34,7 +34,7 @@ IdleCardServices MakeServices(Veyra::Common::IServiceProvider& provider)
 {
     const std::shared_ptr<ISteamSessionService> sessions = provider.GetService<ISteamSessionService>();
     const std::shared_ptr<SteamAccountService> accounts = provider.GetService<SteamAccountService>();
-    const std::shared_ptr<SteamIdleCardService> cards = provider.GetService<SteamIdleCardService>();
+    const std::shared_ptr<ISteamIdleCardService> cards = provider.GetService<ISteamIdleCardService>();
     const std::shared_ptr<Veyra::Common::ISecureStorage> storage = provider.GetService<Veyra::Common::ISecureStorage>();
     const std::weak_ptr<Veyra::Common::IToast> toast = provider.GetService<Veyra::Common::IToast>();
     const std::weak_ptr<Veyra::Zentrix::Client::SteamConnectService> connect =

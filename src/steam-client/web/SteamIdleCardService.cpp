@@ -92,7 +92,7 @@ Common::Decimal JsonDecimal(const Json& value)
 
 } // namespace
 
-SteamIdleCardService::SteamIdleCardService(std::shared_ptr<ISteamSessionService> sessions, Options options)
+SteamIdleCardServiceImpl::SteamIdleCardServiceImpl(std::shared_ptr<ISteamSessionService> sessions, Options options)
     : sessions_(std::move(sessions)), options_(std::move(options))
 {
     if (!options_.MakeHandler) {
@@ -104,7 +104,7 @@ SteamIdleCardService::SteamIdleCardService(std::shared_ptr<ISteamSessionService>
     client_ = std::make_shared<Common::HttpClient>(options_.MakeHandler(std::make_shared<Common::CookieJar>()));
 }
 
-std::shared_ptr<Models::SteamSession> SteamIdleCardService::Session(const std::string& steamId) const
+std::shared_ptr<Models::SteamSession> SteamIdleCardServiceImpl::Session(const std::string& steamId) const
 {
     auto session = sessions_ ? sessions_->RentSession(steamId) : nullptr;
     if (!session || !session->HttpClient) {
@@ -113,7 +113,7 @@ std::shared_ptr<Models::SteamSession> SteamIdleCardService::Session(const std::s
     return session;
 }
 
-int SteamIdleCardService::PageCount(const HtmlDocument& page)
+int SteamIdleCardServiceImpl::PageCount(const HtmlDocument& page)
 {
     std::vector<std::string> links{"?p=1"};
     for (const auto node : page.SelectAll("//*[@class='pagelink']")) {
@@ -127,7 +127,7 @@ int SteamIdleCardService::PageCount(const HtmlDocument& page)
     return count && *count > 0 ? *count : static_cast<int>(links.size());
 }
 
-void SteamIdleCardService::FetchBadgesOnPage(const HtmlDocument& page, std::vector<Badge>& badges)
+void SteamIdleCardServiceImpl::FetchBadgesOnPage(const HtmlDocument& page, std::vector<Badge>& badges)
 {
     static const QRegularExpression appIdPattern(QStringLiteral("gamecards/(\\d+)/"));
     static const QRegularExpression hoursPattern(QStringLiteral("[0-9\\.,]+"));
@@ -196,7 +196,7 @@ void SteamIdleCardService::FetchBadgesOnPage(const HtmlDocument& page, std::vect
     }
 }
 
-UserIdleInfo SteamIdleCardService::ReadUserIdleInfo(const HtmlDocument& page)
+UserIdleInfo SteamIdleCardServiceImpl::ReadUserIdleInfo(const HtmlDocument& page)
 {
     UserIdleInfo info;
     const auto first = [&](std::initializer_list<std::string_view> classes) {
@@ -230,8 +230,8 @@ UserIdleInfo SteamIdleCardService::ReadUserIdleInfo(const HtmlDocument& page)
     return info;
 }
 
-QCoro::Task<BadgesResult> SteamIdleCardService::GetBadgesAsync(std::string steamId, bool needPrice,
-                                                               std::string currency)
+QCoro::Task<BadgesResult> SteamIdleCardServiceImpl::GetBadgesAsync(std::string steamId, bool needPrice,
+                                                                   std::string currency)
 {
     const auto session = Session(steamId);
     const auto pageUrl = [&](int page) {
@@ -273,7 +273,7 @@ QCoro::Task<BadgesResult> SteamIdleCardService::GetBadgesAsync(std::string steam
     co_return BadgesResult{ReadUserIdleInfo(page), std::move(badges), 200};
 }
 
-bool SteamIdleCardService::IsTrueJsonValue(const nlohmann::json& value) noexcept
+bool SteamIdleCardServiceImpl::IsTrueJsonValue(const nlohmann::json& value) noexcept
 {
     if (value.is_boolean()) {
         return value.get<bool>();
@@ -293,7 +293,7 @@ bool SteamIdleCardService::IsTrueJsonValue(const nlohmann::json& value) noexcept
     return false;
 }
 
-bool SteamIdleCardService::TryGetUInt32(const nlohmann::json& value, std::uint32_t& result) noexcept
+bool SteamIdleCardServiceImpl::TryGetUInt32(const nlohmann::json& value, std::uint32_t& result) noexcept
 {
     result = 0;
     if (value.is_number_unsigned()) {
@@ -330,7 +330,7 @@ bool SteamIdleCardService::TryGetUInt32(const nlohmann::json& value, std::uint32
     return true;
 }
 
-std::vector<std::uint32_t> SteamIdleCardService::ParsePrivateGames(const std::string& gamesPage)
+std::vector<std::uint32_t> SteamIdleCardServiceImpl::ParsePrivateGames(const std::string& gamesPage)
 {
     static const QRegularExpression games(QStringLiteral("var\\s+rgGames\\s*=\\s*(\\[[\\s\\S]*?\\]);"));
     const std::string list = FirstMatch(games, gamesPage, 1);
@@ -360,7 +360,7 @@ std::vector<std::uint32_t> SteamIdleCardService::ParsePrivateGames(const std::st
 }
 
 QCoro::Task<std::pair<std::vector<std::uint32_t>, int>>
-SteamIdleCardService::GetPrivateGameAppIdsAsync(std::string steamId)
+SteamIdleCardServiceImpl::GetPrivateGameAppIdsAsync(std::string steamId)
 {
     const auto session = Session(steamId);
     std::exception_ptr failure;
@@ -382,7 +382,7 @@ SteamIdleCardService::GetPrivateGameAppIdsAsync(std::string steamId)
     co_return std::make_pair(std::vector<std::uint32_t>(), 500);
 }
 
-std::vector<AppCardsAvgPrice> SteamIdleCardService::ParseCardPrices(const std::string& json)
+std::vector<AppCardsAvgPrice> SteamIdleCardServiceImpl::ParseCardPrices(const std::string& json)
 {
     std::vector<AppCardsAvgPrice> prices;
     const Json root = Json::parse(json);
@@ -413,8 +413,8 @@ std::vector<AppCardsAvgPrice> SteamIdleCardService::ParseCardPrices(const std::s
     return prices;
 }
 
-QCoro::Task<std::vector<AppCardsAvgPrice>> SteamIdleCardService::GetAppCradsAvgPrice(std::vector<std::uint32_t> appIds,
-                                                                                     std::string currency)
+QCoro::Task<std::vector<AppCardsAvgPrice>>
+SteamIdleCardServiceImpl::GetAppCradsAvgPrice(std::vector<std::uint32_t> appIds, std::string currency)
 {
     std::exception_ptr failure;
     try {

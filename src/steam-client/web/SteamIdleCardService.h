@@ -65,7 +65,23 @@ struct BadgesResult {
     int StatusCode = 0;
 };
 
-class SteamIdleCardService
+// What card idling asks of the Steam user's community pages.
+class ISteamIdleCardService
+{
+public:
+    virtual ~ISteamIdleCardService() = default;
+
+    // The user's badges over all pages, priced when asked. A non-success first page gives no
+    // info, no list and its status. InvalidOperationException without a session of the user.
+    virtual QCoro::Task<BadgesResult> GetBadgesAsync(std::string steamId, bool needPrice, std::string currency) = 0;
+    // The app ids the user marked private, and the status ({}, 500 when the page cannot be read).
+    virtual QCoro::Task<std::pair<std::vector<std::uint32_t>, int>> GetPrivateGameAppIdsAsync(std::string steamId) = 0;
+    // Never fails: an empty or partial list when the service or its answer lets down.
+    virtual QCoro::Task<std::vector<AppCardsAvgPrice>> GetAppCradsAvgPrice(std::vector<std::uint32_t> appIds,
+                                                                           std::string currency) = 0;
+};
+
+class SteamIdleCardServiceImpl final : public ISteamIdleCardService
 {
 public:
     using HandlerBuilder =
@@ -78,16 +94,12 @@ public:
         HandlerBuilder MakeHandler;
     };
 
-    SteamIdleCardService(std::shared_ptr<ISteamSessionService> sessions, Options options);
+    SteamIdleCardServiceImpl(std::shared_ptr<ISteamSessionService> sessions, Options options);
 
-    // The user's badges over all pages, priced when asked. A non-success first page gives no
-    // info, no list and its status. InvalidOperationException without a session of the user.
-    QCoro::Task<BadgesResult> GetBadgesAsync(std::string steamId, bool needPrice, std::string currency);
-    // The app ids the user marked private, and the status ({}, 500 when the page cannot be read).
-    QCoro::Task<std::pair<std::vector<std::uint32_t>, int>> GetPrivateGameAppIdsAsync(std::string steamId);
-    // Never fails: an empty or partial list when the service or its answer lets down.
+    QCoro::Task<BadgesResult> GetBadgesAsync(std::string steamId, bool needPrice, std::string currency) override;
+    QCoro::Task<std::pair<std::vector<std::uint32_t>, int>> GetPrivateGameAppIdsAsync(std::string steamId) override;
     QCoro::Task<std::vector<AppCardsAvgPrice>> GetAppCradsAvgPrice(std::vector<std::uint32_t> appIds,
-                                                                   std::string currency);
+                                                                   std::string currency) override;
 
     // Page readers, for the flows above and for the fuzzers.
     static int PageCount(const HtmlDocument& page);

@@ -181,12 +181,12 @@ std::string DecodeHtmlEntities(std::string_view text)
     return out;
 }
 
-SteamGridDBWebApiService::SteamGridDBWebApiService(SteamWebLookupOptions options)
+SteamGridDBWebApiServiceImpl::SteamGridDBWebApiServiceImpl(SteamWebLookupOptions options)
     : options_(std::move(options)), client_(MakeClient(options_))
 {
 }
 
-QString SteamGridDBWebApiService::ItemsPathAndQuery(std::int64_t gameId, SteamGridItemType type)
+QString SteamGridDBWebApiServiceImpl::ItemsPathAndQuery(std::int64_t gameId, SteamGridItemType type)
 {
     QString path = QStringLiteral("/api/v2/grids/game/%1");
     QString extra;
@@ -210,26 +210,27 @@ QString SteamGridDBWebApiService::ItemsPathAndQuery(std::int64_t gameId, SteamGr
     return path.arg(gameId) + QStringLiteral("?types=static,animated") + extra;
 }
 
-QCoro::Task<std::optional<std::string>> SteamGridDBWebApiService::GetAsync(QString pathAndQuery)
+QCoro::Task<std::optional<std::string>> SteamGridDBWebApiServiceImpl::GetAsync(QString pathAndQuery)
 {
     const std::string key = options_.SteamGridDBApiKey ? options_.SteamGridDBApiKey() : std::string();
     if (key.empty()) {
-        Common::Log::Warn(Category<SteamGridDBWebApiService>(),
+        Common::Log::Warn(Category<SteamGridDBWebApiServiceImpl>(),
                           QStringLiteral("No API key of the artwork service is set; no artwork is looked up."));
         co_return std::nullopt;
     }
     co_return co_await GetJsonAsync(*client_, WithPathAndQuery(options_.SteamGridDB, pathAndQuery),
                                     "Bearer " + QByteArray::fromStdString(key), options_,
-                                    Category<SteamGridDBWebApiService>());
+                                    Category<SteamGridDBWebApiServiceImpl>());
 }
 
-QCoro::Task<std::optional<SteamGridApp>> SteamGridDBWebApiService::GetSteamGridAppBySteamAppId(std::int64_t appId)
+QCoro::Task<std::optional<SteamGridApp>> SteamGridDBWebApiServiceImpl::GetSteamGridAppBySteamAppId(std::int64_t appId)
 {
     const auto body = co_await GetAsync(QStringLiteral("/api/v2/games/steam/%1").arg(appId));
     if (!body) {
         co_return std::nullopt;
     }
-    std::optional<SteamGridAppData> data = ParseAnswer<SteamGridAppData>(*body, Category<SteamGridDBWebApiService>());
+    std::optional<SteamGridAppData> data =
+        ParseAnswer<SteamGridAppData>(*body, Category<SteamGridDBWebApiServiceImpl>());
     if (!data) {
         co_return std::nullopt;
     }
@@ -242,18 +243,19 @@ QCoro::Task<std::optional<SteamGridApp>> SteamGridDBWebApiService::GetSteamGridA
 }
 
 QCoro::Task<std::optional<std::vector<SteamGridItem>>>
-SteamGridDBWebApiService::GetSteamGridItemsByGameId(std::int64_t gameId, SteamGridItemType type)
+SteamGridDBWebApiServiceImpl::GetSteamGridItemsByGameId(std::int64_t gameId, SteamGridItemType type)
 {
     const auto body = co_await GetAsync(ItemsPathAndQuery(gameId, type));
     if (!body) {
         co_return std::nullopt;
     }
-    std::optional<SteamGridItemData> data = ParseAnswer<SteamGridItemData>(*body, Category<SteamGridDBWebApiService>());
+    std::optional<SteamGridItemData> data =
+        ParseAnswer<SteamGridItemData>(*body, Category<SteamGridDBWebApiServiceImpl>());
     if (!data) {
         co_return std::nullopt;
     }
     if (!data->Success) {
-        Common::Log::Error(Category<SteamGridDBWebApiService>(),
+        Common::Log::Error(Category<SteamGridDBWebApiServiceImpl>(),
                            QStringLiteral("GetSteamGridItemsByGameId fail, errors: ") +
                                JoinErrors(data->Errors, QStringLiteral(", ")));
         co_return std::nullopt;
@@ -264,23 +266,23 @@ SteamGridDBWebApiService::GetSteamGridItemsByGameId(std::int64_t gameId, SteamGr
     co_return std::move(data->Data);
 }
 
-SteamworksWebApiService::SteamworksWebApiService(SteamWebLookupOptions options)
+SteamworksWebApiServiceImpl::SteamworksWebApiServiceImpl(SteamWebLookupOptions options)
     : options_(std::move(options)), client_(MakeClient(options_))
 {
 }
 
-QCoro::Task<std::optional<SteamMiniProfile>> SteamworksWebApiService::GetUserMiniProfile(std::int64_t accountId)
+QCoro::Task<std::optional<SteamMiniProfile>> SteamworksWebApiServiceImpl::GetUserMiniProfile(std::int64_t accountId)
 {
     const auto body = co_await GetJsonAsync(
         *client_, WithPathAndQuery(options_.SteamChat, QStringLiteral("/miniprofile/%1/json").arg(accountId)),
-        std::nullopt, options_, Category<SteamworksWebApiService>());
+        std::nullopt, options_, Category<SteamworksWebApiServiceImpl>());
     if (!body) {
         co_return std::nullopt;
     }
-    co_return ParseAnswer<SteamMiniProfile>(*body, Category<SteamworksWebApiService>());
+    co_return ParseAnswer<SteamMiniProfile>(*body, Category<SteamworksWebApiServiceImpl>());
 }
 
-QCoro::Task<SteamWebUser> SteamworksWebApiService::GetUserInfo(std::uint64_t steamId64)
+QCoro::Task<SteamWebUser> SteamworksWebApiServiceImpl::GetUserInfo(std::uint64_t steamId64)
 {
     SteamWebUser user;
     user.SteamId64 = steamId64;
@@ -300,6 +302,8 @@ QCoro::Task<SteamWebUser> SteamworksWebApiService::GetUserInfo(std::uint64_t ste
     co_return user;
 }
 
-SteamDbWebApiService::SteamDbWebApiService(const SteamWebLookupOptions& options) : client_(MakeClient(options)) {}
+SteamDbWebApiServiceImpl::SteamDbWebApiServiceImpl(const SteamWebLookupOptions& options) : client_(MakeClient(options))
+{
+}
 
 } // namespace Veyra::SteamClient

@@ -175,20 +175,56 @@ struct SteamWebLookupOptions {
     std::function<std::shared_ptr<Common::HttpMessageHandler>()> MakeHandler;
 };
 
+// The artwork lookup as its callers see it.
+class ISteamGridDBWebApiServiceImpl
+{
+public:
+    virtual ~ISteamGridDBWebApiServiceImpl() = default;
+
+    // The artwork service's game of a Steam app; nothing when the service refuses, answers with
+    // an error status or not at all.
+    virtual QCoro::Task<std::optional<SteamGridDB::SteamGridApp>> GetSteamGridAppBySteamAppId(std::int64_t appId) = 0;
+    // The game's artwork of one kind, each item marked with that kind; nothing on failure.
+    virtual QCoro::Task<std::optional<std::vector<SteamGridDB::SteamGridItem>>>
+    GetSteamGridItemsByGameId(std::int64_t gameId, SteamGridDB::SteamGridItemType type) = 0;
+    // The site asked (its item and author pages are under it too).
+    virtual const QUrl& Site() const noexcept = 0;
+};
+
+// The web profile of a Steam account as its callers see it.
+class ISteamworksWebApiService
+{
+public:
+    virtual ~ISteamworksWebApiService() = default;
+
+    // The account's web profile; only its id when the mini-profile cannot be had.
+    // OverflowException for an account number above the largest signed 32-bit value.
+    virtual QCoro::Task<SteamWebUser> GetUserInfo(std::uint64_t steamId64) = 0;
+    // The mini-profile of an account number (the low 32 bits of a Steam id); nothing when it
+    // cannot be had. Never fails.
+    virtual QCoro::Task<std::optional<SteamMiniProfile>> GetUserMiniProfile(std::int64_t accountId) = 0;
+};
+
+// The outside Steam database site; it has no lookups yet.
+class ISteamDbWebApiService
+{
+public:
+    virtual ~ISteamDbWebApiService() = default;
+};
+
 // Each lookup client is a named client of its own (45-second time limit) that logs under its name.
-class SteamGridDBWebApiService
+class SteamGridDBWebApiServiceImpl final : public ISteamGridDBWebApiServiceImpl
 {
 public:
     static constexpr std::string_view DefaultClientName = "SteamGridDBWebApiS";
 
-    explicit SteamGridDBWebApiService(SteamWebLookupOptions options);
-    QCoro::Task<std::optional<SteamGridDB::SteamGridApp>> GetSteamGridAppBySteamAppId(std::int64_t appId);
+    explicit SteamGridDBWebApiServiceImpl(SteamWebLookupOptions options);
+    QCoro::Task<std::optional<SteamGridDB::SteamGridApp>> GetSteamGridAppBySteamAppId(std::int64_t appId) override;
     QCoro::Task<std::optional<std::vector<SteamGridDB::SteamGridItem>>>
-    GetSteamGridItemsByGameId(std::int64_t gameId, SteamGridDB::SteamGridItemType type);
+    GetSteamGridItemsByGameId(std::int64_t gameId, SteamGridDB::SteamGridItemType type) override;
     // The path and query of a kind of artwork of a game.
     static QString ItemsPathAndQuery(std::int64_t gameId, SteamGridDB::SteamGridItemType type);
-    // The site asked (its item and author pages are under it too).
-    const QUrl& Site() const noexcept { return options_.SteamGridDB; }
+    const QUrl& Site() const noexcept override { return options_.SteamGridDB; }
 
 private:
     QCoro::Task<std::optional<std::string>> GetAsync(QString pathAndQuery);
@@ -197,29 +233,26 @@ private:
     std::shared_ptr<Common::HttpClient> client_;
 };
 
-class SteamworksWebApiService
+class SteamworksWebApiServiceImpl final : public ISteamworksWebApiService
 {
 public:
     static constexpr std::string_view DefaultClientName = "SteamworksWebApiS";
 
-    explicit SteamworksWebApiService(SteamWebLookupOptions options);
-    // The account's web profile; only its id when the mini-profile cannot be had.
-    // OverflowException for an account number above the largest signed 32-bit value.
-    QCoro::Task<SteamWebUser> GetUserInfo(std::uint64_t steamId64);
-    QCoro::Task<std::optional<SteamMiniProfile>> GetUserMiniProfile(std::int64_t accountId);
+    explicit SteamworksWebApiServiceImpl(SteamWebLookupOptions options);
+    QCoro::Task<SteamWebUser> GetUserInfo(std::uint64_t steamId64) override;
+    QCoro::Task<std::optional<SteamMiniProfile>> GetUserMiniProfile(std::int64_t accountId) override;
 
 private:
     SteamWebLookupOptions options_;
     std::shared_ptr<Common::HttpClient> client_;
 };
 
-// The client of the outside Steam database site; it has no lookups yet.
-class SteamDbWebApiService
+class SteamDbWebApiServiceImpl final : public ISteamDbWebApiService
 {
 public:
     static constexpr std::string_view DefaultClientName = "SteamDbWebApiS";
 
-    explicit SteamDbWebApiService(const SteamWebLookupOptions& options);
+    explicit SteamDbWebApiServiceImpl(const SteamWebLookupOptions& options);
 
     const std::shared_ptr<Common::HttpClient>& Client() const noexcept { return client_; }
 

@@ -163,10 +163,10 @@ TEST_F(ServiceRegistrationTest, ContainerHandsOutTheStartupObjectAndOneApplicati
     const auto accounts = provider->GetService<Veyra::SteamClient::SteamAccountService>();
     ASSERT_NE(accounts, nullptr);
     EXPECT_EQ(accounts->Hosts().WebApi, QUrl(QStringLiteral("https://api.steampowered.com")));
-    EXPECT_NE(provider->GetService<Veyra::SteamClient::SteamIdleCardService>(), nullptr);
-    EXPECT_NE(provider->GetService<Veyra::SteamClient::SteamGridDBWebApiService>(), nullptr);
-    EXPECT_NE(provider->GetService<Veyra::SteamClient::SteamworksWebApiService>(), nullptr);
-    EXPECT_NE(provider->GetService<Veyra::SteamClient::SteamDbWebApiService>(), nullptr);
+    EXPECT_NE(provider->GetService<Veyra::SteamClient::ISteamIdleCardService>(), nullptr);
+    EXPECT_NE(provider->GetService<Veyra::SteamClient::ISteamGridDBWebApiServiceImpl>(), nullptr);
+    EXPECT_NE(provider->GetService<Veyra::SteamClient::ISteamworksWebApiService>(), nullptr);
+    EXPECT_NE(provider->GetService<Veyra::SteamClient::ISteamDbWebApiService>(), nullptr);
     provider->Dispose();
 }
 

@@ -66,7 +66,7 @@ struct GameListEnvironment {
     std::function<std::optional<SteamClient::SteamUser>()> CurrentSteamUser;
     std::function<std::string()> ArtworkBackupDirectory;
     std::function<QCoro::Task<std::optional<QByteArray>>(QString url, Common::CancellationToken cancel)> DownloadImage;
-    std::shared_ptr<SteamClient::SteamGridDBWebApiService> SteamGrid;
+    std::shared_ptr<SteamClient::ISteamGridDBWebApiServiceImpl> SteamGrid;
 
     // File pickers of the export and import; none when the user cancelled.
     std::function<QCoro::Task<std::optional<QString>>(QString suggestedName)> PickSaveFile;

@@ -47,17 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const HtmlDocument page = HtmlDocument::Parse(text);
     std::vector<Badge> badges;
-    SteamIdleCardService::FetchBadgesOnPage(page, badges);
-    (void)SteamIdleCardService::PageCount(page);
-    (void)SteamIdleCardService::ReadUserIdleInfo(page);
+    SteamIdleCardServiceImpl::FetchBadgesOnPage(page, badges);
+    (void)SteamIdleCardServiceImpl::PageCount(page);
+    (void)SteamIdleCardServiceImpl::ReadUserIdleInfo(page);
     const std::string body(text);
     try {
-        (void)SteamIdleCardService::ParsePrivateGames(body);
+        (void)SteamIdleCardServiceImpl::ParsePrivateGames(body);
     } catch (const std::exception&) {
         // Not JSON, or a game that is not an object: the caller reports it.
     }
     try {
-        (void)SteamIdleCardService::ParseCardPrices(body);
+        (void)SteamIdleCardServiceImpl::ParseCardPrices(body);
     } catch (const std::exception&) {
     }
     for (const auto parse : {+[](const std::string& b) { (void)SteamGridAppData::FromJson(b); },

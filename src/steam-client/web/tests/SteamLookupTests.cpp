@@ -50,15 +50,15 @@ struct Community {
         auto session = std::make_shared<Models::SteamSession>();
         session->SteamId = User;
         sessions->AddOrSetSeesion(session);
-        SteamIdleCardService::Options cardOptions;
+        SteamIdleCardServiceImpl::Options cardOptions;
         cardOptions.Hosts = options.Hosts;
         cardOptions.CardPriceService = QUrl(QString::fromLatin1(server.Base()));
-        cards = std::make_shared<SteamIdleCardService>(sessions, cardOptions);
+        cards = std::make_shared<SteamIdleCardServiceImpl>(sessions, cardOptions);
     }
 
     LumoraTest::LocalHttpServer server;
     std::shared_ptr<SteamSessionServiceImpl> sessions;
-    std::shared_ptr<SteamIdleCardService> cards;
+    std::shared_ptr<ISteamIdleCardService> cards;
 };
 
 } // namespace
@@ -121,16 +121,16 @@ TEST(SteamBadgePages, LockedPageNoSessionAndAnEmptyHeader)
     EXPECT_THROW(Await(community.cards->GetBadgesAsync("1", false, "CNY")), Veyra::Common::InvalidOperationException);
 
     const HtmlDocument bare = HtmlDocument::Parse("<html><body><p>nothing</p></body></html>");
-    EXPECT_EQ(SteamIdleCardService::PageCount(bare), 1);
-    const UserIdleInfo info = SteamIdleCardService::ReadUserIdleInfo(bare);
+    EXPECT_EQ(SteamIdleCardServiceImpl::PageCount(bare), 1);
+    const UserIdleInfo info = SteamIdleCardServiceImpl::ReadUserIdleInfo(bare);
     EXPECT_FALSE(info.UserName || info.AvatarUrl);
     EXPECT_EQ(info.UserLevel, 0);
     const HtmlDocument unreadable =
         HtmlDocument::Parse(R"(<a class="pagelink" href="?p=2">2</a><a class="pagelink" href="next">&gt;</a>)");
-    EXPECT_EQ(SteamIdleCardService::PageCount(unreadable), 3);
+    EXPECT_EQ(SteamIdleCardServiceImpl::PageCount(unreadable), 3);
     // Only elements whose class is exactly "pagelink" are page links.
     const HtmlDocument mixed = HtmlDocument::Parse(R"(<a class="pagelink other" href="?p=5">5</a>)");
-    EXPECT_EQ(SteamIdleCardService::PageCount(mixed), 1);
+    EXPECT_EQ(SteamIdleCardServiceImpl::PageCount(mixed), 1);
 }
 
 TEST(SteamGamesPage, EntryMembersReadByTheirJsonKind)
@@ -143,7 +143,8 @@ TEST(SteamGamesPage, EntryMembersReadByTheirJsonKind)
                  {R"("FALSE")", false}, {R"("1")", false},     {R"("")", false},    {"null", false},
                  {"[]", false}};
     for (const auto& flag : flags) {
-        EXPECT_EQ(SteamIdleCardService::IsTrueJsonValue(nlohmann::json::parse(flag.json)), flag.isTrue) << flag.json;
+        EXPECT_EQ(SteamIdleCardServiceImpl::IsTrueJsonValue(nlohmann::json::parse(flag.json)), flag.isTrue)
+            << flag.json;
     }
     const struct {
         const char* json;
@@ -163,7 +164,7 @@ TEST(SteamGamesPage, EntryMembersReadByTheirJsonKind)
                {"44.0", false, 0}};
     for (const auto& id : ids) {
         std::uint32_t value = 12345;
-        EXPECT_EQ(SteamIdleCardService::TryGetUInt32(nlohmann::json::parse(id.json), value), id.read) << id.json;
+        EXPECT_EQ(SteamIdleCardServiceImpl::TryGetUInt32(nlohmann::json::parse(id.json), value), id.read) << id.json;
         EXPECT_EQ(value, id.value) << id.json;
     }
 }
@@ -175,7 +176,7 @@ TEST(SteamGamesPage, PrivateGamesFromTheScriptVariable)
     const auto [ids, status] = Await(community.cards->GetPrivateGameAppIdsAsync(User));
     EXPECT_EQ(status, 200);
     EXPECT_EQ(ids, (std::vector<std::uint32_t>{20, 440, 730}));
-    EXPECT_TRUE(SteamIdleCardService::ParsePrivateGames("<html>no games</html>").empty());
+    EXPECT_TRUE(SteamIdleCardServiceImpl::ParsePrivateGames("<html>no games</html>").empty());
 
     community.server.On("/profiles/76561198000000042/games/", Serve("var rgGames = [1, 2];"));
     const auto [none, failed] = Await(community.cards->GetPrivateGameAppIdsAsync(User));
@@ -191,7 +192,7 @@ TEST(SteamCardPrices, FailuresGiveEmptyOrPartialLists)
     community.server.On("/market/cards/average-prices/v2", Serve("[1]"));
     EXPECT_TRUE(Await(community.cards->GetAppCradsAvgPrice({}, "CNY")).empty());
     EXPECT_TRUE(community.server.Requests().back().target.contains("appids=&currency=CNY"));
-    const auto prices = SteamIdleCardService::ParseCardPrices(Fixture("card-prices.json").toStdString());
+    const auto prices = SteamIdleCardServiceImpl::ParseCardPrices(Fixture("card-prices.json").toStdString());
     ASSERT_EQ(prices.size(), 2U); // "abc" and "0" dropped
     EXPECT_EQ(prices[0].AppId, 440U);
     EXPECT_EQ(prices[1].AppId, 730U);
@@ -206,7 +207,7 @@ TEST(SteamArtwork, KindsKeyAndCaseInsensitiveAnswers)
     options.SteamGridDB = QUrl(QString::fromLatin1(server.Base()));
     std::string key;
     options.SteamGridDBApiKey = [&key] { return key; };
-    SteamGridDBWebApiService artwork(options);
+    SteamGridDBWebApiServiceImpl artwork(options);
 
     EXPECT_FALSE(Await(artwork.GetSteamGridItemsByGameId(42, SteamGridItemType::Header)));
     EXPECT_TRUE(server.Requests().empty()); // no key, no request
@@ -226,7 +227,7 @@ TEST(SteamArtwork, KindsKeyAndCaseInsensitiveAnswers)
 
     ASSERT_TRUE(Await(artwork.GetSteamGridItemsByGameId(42, SteamGridItemType::Grid)));
     EXPECT_EQ(server.Requests().back().target, "/api/v2/grids/game/42?types=static,animated&dimensions=600x900");
-    EXPECT_EQ(SteamGridDBWebApiService::ItemsPathAndQuery(42, SteamGridItemType::Hero).toStdString(),
+    EXPECT_EQ(SteamGridDBWebApiServiceImpl::ItemsPathAndQuery(42, SteamGridItemType::Hero).toStdString(),
               "/api/v2/heroes/game/42?types=static,animated");
     EXPECT_FALSE(Await(artwork.GetSteamGridAppBySteamAppId(440)));
     EXPECT_FALSE(Await(artwork.GetSteamGridItemsByGameId(7, SteamGridItemType::Logo))); // 404
@@ -238,7 +239,7 @@ TEST(SteamMiniProfileLookup, AccountNumberEntitiesAndFailures)
     server.On("/miniprofile/39734314/json", Serve(Fixture("miniprofile.json")));
     SteamWebLookupOptions options;
     options.SteamChat = QUrl(QString::fromLatin1(server.Base()));
-    SteamworksWebApiService profiles(options);
+    SteamworksWebApiServiceImpl profiles(options);
     const SteamWebUser user = Await(profiles.GetUserInfo(76561198000000042ULL));
     ASSERT_TRUE(user.MiniProfile);
     EXPECT_EQ(user.MiniProfile->Level, 12);

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace Veyra::SteamClient;
 using Models::SteamLoginState;
@@ -388,6 +389,27 @@ TEST(SteamAuthMessages, SchemaLayout)
     EXPECT_FALSE(authentication->method(0)->options().GetExtension(P::method_description).empty());
     EXPECT_EQ(file->service(1)->method_count(), 4);
     EXPECT_EQ(file->service(2)->method_count(), 2);
+
+    // Every field, nested messages' included, carries a documentation text.
+    std::vector<const google::protobuf::Descriptor*> messages;
+    for (int i = 0; i < file->message_type_count(); ++i) {
+        messages.push_back(file->message_type(i));
+    }
+    for (std::size_t next = 0; next < messages.size(); ++next) {
+        const auto* message = messages[next];
+        for (int i = 0; i < message->nested_type_count(); ++i) {
+            messages.push_back(message->nested_type(i));
+        }
+        for (int i = 0; i < message->field_count(); ++i) {
+            EXPECT_FALSE(message->field(i)->options().GetExtension(P::description).empty())
+                << message->field(i)->full_name();
+        }
+    }
+    EXPECT_EQ(P::CRemoveAuthenticatorViaChallengeContinue_Replacement_Token::descriptor()
+                  ->FindFieldByName("shared_secret")
+                  ->options()
+                  .GetExtension(P::description),
+              "secret shared by server and authenticator (code generation)");
 
     // The options keep their declared defaults where a message or field does not set them.
     EXPECT_EQ(P::CMsgIPAddress::descriptor()->options().GetExtension(P::msgpool_soft_limit), 32);

@@ -162,7 +162,7 @@ TEST_F(EditorTest, ArtworkFromTheArtworkServiceLandsInTheGridFolderAndAResetKeep
         std::make_shared<Veyra::Common::FusilladeHttpClientFactory>(direct()));
 
     auto& env = GameListEnvironment::Current();
-    env.SteamGrid = std::make_shared<Veyra::SteamClient::SteamGridDBWebApiService>(options);
+    env.SteamGrid = std::make_shared<Veyra::SteamClient::SteamGridDBWebApiServiceImpl>(options);
     env.DownloadImage = [images](QString url, Veyra::Common::CancellationToken cancel) {
         return images->GetImageMemoryStreamAsync(std::move(url), false, false, false,
                                                  Veyra::Common::HttpHandlerCategory::UserInitiated, cancel);
