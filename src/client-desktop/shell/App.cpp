@@ -13,6 +13,7 @@
 #include "shell/PageWalk.h"
 #include "shell/ShellController.h"
 #include "shell/ShellExtensions.h"
+#include "shell/ShellQmlTypes.h"
 #include "shell/StartupTasks.h"
 #include "shell/TrayIcon.h"
 #include "shell/TrayPanelWindow.h"
@@ -489,6 +490,7 @@ QWindow* App::LoadMainWindow(QQmlApplicationEngine& engine, ShellController& con
                              WindowPlacementStore placements, bool show)
 {
     engine.addImportPath(QStringLiteral("qrc:/"));
+    InstallShellQml(engine);
     // Created hidden: the saved placement applies before the first frame.
     engine.setInitialProperties(
         {{QStringLiteral("shell"), QVariant::fromValue(&controller)}, {QStringLiteral("visible"), false}});
@@ -529,6 +531,7 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
             return Startup::FailureExitCode;
         }
         QQmlApplicationEngine childEngine;
+        InstallShellQml(childEngine);
         QWindow* childWindow = initialize(childEngine);
         if (childWindow == nullptr) {
             Startup::ReportFailure(QStringLiteral("The requested window could not be created."));

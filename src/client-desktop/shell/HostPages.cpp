@@ -36,11 +36,11 @@ namespace Veyra::Zentrix::Client {
 namespace {
 using Veyra::Zentrix::Plugins::Abstractions::PluginPage;
 
-PluginPage HostPage(const QString& type, const char* view, std::function<QObject*()> viewModel)
+// The view is the one of the view model's type (the shell's view locator).
+PluginPage HostPage(const QString& type, std::function<QObject*()> viewModel)
 {
     PluginPage page;
     page.PageType = type;
-    page.View = QUrl(QStringLiteral("qrc:/Lumora/Pages/") + QString::fromUtf8(view));
     page.ViewModel = std::move(viewModel);
     return page;
 }
@@ -62,10 +62,8 @@ HostPages::~HostPages() = default;
 
 std::vector<PluginPage> HostPages::Pages()
 {
-    return {HostPage(HomePage(), "HomePage.qml", [this] { return Home(); }),
-            HostPage(SettingsPage(), "SettingsPage.qml", [this] { return Settings(); }),
-            HostPage(AboutPage(), "AboutPage.qml", [this] { return About(); }),
-            HostPage(DebugPage(), "DebugPage.qml", [this] { return Debug(); })};
+    return {HostPage(HomePage(), [this] { return Home(); }), HostPage(SettingsPage(), [this] { return Settings(); }),
+            HostPage(AboutPage(), [this] { return About(); }), HostPage(DebugPage(), [this] { return Debug(); })};
 }
 
 QObject* HostPages::Home()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/ShellController.h"
 #include "shell/AppCommands.h"
+#include "shell/ViewLocator.h"
 
 #include "resources/Strings.h"
 
@@ -28,6 +29,7 @@ QVariantList TabMaps(const MenuTabList& tabs)
 ShellController::ShellController(NavigationService& navigation, QObject* parent)
     : QObject(parent), navigation_(navigation)
 {
+    GeneratedBindings::RegisterViewDispatch();
     toasts_.SetSnackbarHost(&snackbars_);
     navigation_.AttachFrame(this);
     pageActivation_.Attached();
@@ -163,7 +165,14 @@ QObject* ShellController::CurrentViewModel() const
 QUrl ShellController::viewOf(const QString& page) const
 {
     const auto found = pages_.find(page);
-    return found != pages_.end() ? found->second.View : QUrl();
+    if (found == pages_.end()) {
+        return QUrl();
+    }
+    if (!found->second.View.isEmpty() || !found->second.ViewModel) {
+        return found->second.View;
+    }
+    // A page without a view of its own shows the view of its view model's type.
+    return ViewLocator::ResolveView(found->second.ViewModel()).value_or(QUrl());
 }
 
 QObject* ShellController::viewModelOf(const QString& page) const

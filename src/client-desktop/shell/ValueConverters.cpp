@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/ValueConverters.h"
+#include "shell/BitmapAssetImageProvider.h"
 
 #include "common/IOPath.h"
 #include "common/QStringExtensions.h"
@@ -269,6 +270,11 @@ bool ValueConverters::onPlatform(const QString& key)
 void ValueConverters::SetSteamApp(bool steamApp)
 {
     steamAppStart.store(steamApp);
+}
+
+QString ValueConverters::bitmapAsset(const QVariant& value)
+{
+    return BitmapAssetImageProvider::SourceOf(value);
 }
 
 } // namespace Veyra::Zentrix::Client

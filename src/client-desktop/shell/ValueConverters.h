@@ -3,7 +3,8 @@
 // `converters` object of the shell (and C++ calls directly): emptiness, text equality, a text
 // chosen by a flag, a progress ring's sweep, the formatting of values (on/off, sizes, money,
 // a format from the text table), the localised name of an enumeration member, enumeration values
-// from names, and resources by key.
+// from names, and resources by key. QML reaches them as the singleton ValueConverters of module
+// Lumora.Shell.
 //
 // Threads: any (the text table is read-only).
 #pragma once
@@ -14,6 +15,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
@@ -23,9 +25,16 @@ namespace Veyra::Zentrix::Client {
 class ValueConverters : public QObject
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(ValueConverters)
+    QML_SINGLETON
 
 public:
-    using QObject::QObject;
+    explicit ValueConverters(QObject* parent = nullptr) : QObject(parent) {}
+
+    // An image source of what a view model holds (a path, a resource path, a web address, the id
+    // of an image of the web service) for the shell's image provider; the empty text (no image)
+    // for nothing, the empty text and values of other kinds.
+    Q_INVOKABLE static QString bitmapAsset(const QVariant& value);
 
     // Nothing, the empty text, the number 0 are empty; "invert" (any case) negates.
     Q_INVOKABLE static bool isNull(const QVariant& value, const QString& parameter = QString());

@@ -25,8 +25,16 @@ Item {
     property real openPaneLength: 320
     default property alias content: contentHost.data
 
-    readonly property bool smallWidth: width < 800
-    readonly property bool smallWidth2: width < 640
+    // Below 800 and below 640 wide: the page's pseudo-classes of its adaptive behaviour.
+    readonly property bool smallWidth: AdaptiveBehavior.pseudoClasses.indexOf("smallWidth") >= 0
+    readonly property bool smallWidth2: AdaptiveBehavior.pseudoClasses.indexOf("smallWidth2") >= 0
+
+    AdaptiveBehavior {
+        sourceControl: page
+        targetControl: page
+        AdaptiveClassSetter { maxWidth: 800; className: "smallWidth"; isPseudoClass: true }
+        AdaptiveClassSetter { maxWidth: 640; className: "smallWidth2"; isPseudoClass: true }
+    }
 
     // The header band: behind the header, fading out over its bottom fifth.
     Rectangle {
@@ -156,8 +164,9 @@ Item {
                 width: scroller.width - 40
                 spacing: 8
                 Label {
+                    objectName: "pageContentDescription"
                     Layout.fillWidth: true
-                    visible: page.contentDescription.length > 0
+                    visible: ValueConverters.isNull(page.contentDescription, "invert")
                     text: page.contentDescription
                     color: Theme.textPrimary
                     wrapMode: Text.Wrap

@@ -18,6 +18,13 @@ Control {
     readonly property bool busy: !!service && service.proxyStarting
     readonly property bool stopping: !!service && service.proxyStopping
     property bool paneOpen: width >= 1100
+    // Narrower than 700: the header's buttons show their icons only.
+    readonly property bool small: AdaptiveBehavior.classes.indexOf("small") >= 0
+    AdaptiveBehavior {
+        sourceControl: page
+        targetControl: page
+        AdaptiveClassSetter { minWidth: 0; maxWidth: 700; className: "small" }
+    }
     property bool settingsOpen: false
     function t(key, english) { return viewModel ? viewModel.text(key, english) : english }
     Component.onCompleted: Theme.applyPalette(this)
@@ -99,13 +106,13 @@ Control {
                     }
                 }
                 WebButton {
-                    text: "\u21BB " + (page.width >= 700 ? page.t("Refresh", "Refresh") : "")
+                    text: "\u21BB " + (!page.small ? page.t("Refresh", "Refresh") : "")
                     enabled: page.viewModel && page.viewModel.busy.indexOf("refresh") < 0
                     onClicked: page.viewModel.refresh()
                 }
                 WebButton {
                     objectName: "settingsPaneToggle"
-                    text: "\u2699 " + (page.width >= 700 ? page.t("CommunityFix_MenuName", "Network routing settings") : "")
+                    text: "\u2699 " + (!page.small ? page.t("CommunityFix_MenuName", "Network routing settings") : "")
                     onClicked: page.paneOpen = !page.paneOpen
                 }
             }

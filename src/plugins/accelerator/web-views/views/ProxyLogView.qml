@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The live log of the accelerator: a read-only console that follows the newest line unless the
-// user scrolled up. It tells its feed when it is on screen (`presented`).
+// user scrolled up. It tells its feed when it is on screen (`presented`), watching its own and
+// its ancestors' visibility.
 import QtQuick
 import QtQuick.Controls.Basic
 import Lumora.Shell
@@ -13,11 +14,16 @@ Rectangle {
     border.color: Theme.cardBorder
     implicitHeight: 320
 
-    Binding {
-        target: root.model
-        property: "presented"
-        value: root.visible
-        when: !!root.model
+    // On screen: the log itself and every ancestor shown (tabs, pages and cards hide it).
+    function tellPresented() {
+        if (root.model)
+            root.model.presented = root.visible
+    }
+    onModelChanged: tellPresented()
+    Component.onCompleted: tellPresented()
+    VisualVisibilitySubscription {
+        visual: root
+        onVisibilityChanged: root.tellPresented()
     }
 
     Text {
