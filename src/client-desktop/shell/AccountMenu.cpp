@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/AccountMenu.h"
 
+#include "shell/AccountAvatar.h"
+
 #include "client/INoticeService.h"
 #include "client/UserService.h"
 #include "client/WebServiceSettings.h"
@@ -70,7 +72,9 @@ bool AccountMenuViewModel::IsSignedIn() const
 
 QString AccountMenuViewModel::AvatarPath() const
 {
-    return IsSignedIn() && sources_.AvatarPath ? sources_.AvatarPath() : QString();
+    // The source is asked also while nobody is signed in, so that it can let go of a picture.
+    const QString path = sources_.AvatarPath ? sources_.AvatarPath() : QString();
+    return IsSignedIn() ? path : QString();
 }
 
 QVariantList AccountMenuViewModel::Entries() const
@@ -146,6 +150,12 @@ AccountMenuViewModel::Sources AccountMenuViewModel::FromContainer(std::function<
     sources.IsSponsor = [users] {
         const auto user = users.lock();
         return user && user->User() && static_cast<int>(user->User()->UserType) == 2;
+    };
+    // The picture's bytes are shown from a file under the cache root.
+    const auto avatar = std::make_shared<AccountAvatarFile>(AccountAvatarFile::DefaultFolder());
+    sources.AvatarPath = [users, avatar] {
+        const auto user = users.lock();
+        return avatar->PathFor(user && user->IsAuthenticated() ? user->AvatarPath() : QByteArray());
     };
     // Signing out asks the user first.
     sources.SignOut = [users] {

@@ -51,7 +51,8 @@ public:
         std::function<QString()> NickName;
         // The user is a sponsor (user type 2).
         std::function<bool()> IsSponsor;
-        // A local image file; empty: the default avatar.
+        // A local image file; empty: the default avatar. Asked whenever the menu's picture is read,
+        // signed in or not.
         std::function<QString()> AvatarPath;
         std::function<void()> ShowSignIn;
         // Opens a page of the account centre on the maker's site, signed in ("/account/center/…");

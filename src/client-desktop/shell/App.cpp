@@ -558,6 +558,8 @@ int App::RunDesktopUI(Startup& startup, IApplication& application)
     if (const auto users = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::WebService::UserService>()) {
         QObject::connect(users.get(), &Veyra::Zentrix::WebService::UserService::UserChanged, &account,
                          &AccountMenuViewModel::UserChanged);
+        QObject::connect(users.get(), &Veyra::Zentrix::WebService::UserService::AvatarPathChanged, &account,
+                         &AccountMenuViewModel::UserChanged);
     }
     controller.SetAccount(&account);
     QQmlApplicationEngine engine;

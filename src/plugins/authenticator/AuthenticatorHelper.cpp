@@ -233,14 +233,23 @@ AuthenticatorHelper::SaveAuthenticatorForIdAsync(Entry entry, std::optional<Curr
     co_return saved.front().Id;
 }
 
-QCoro::Task<bool> AuthenticatorHelper::SaveEditAuthNameAsync(Entry entry, QString newName)
+QCoro::Task<bool> AuthenticatorHelper::SaveEditAuthNameAsync(Entry entry, QString newName,
+                                                             std::optional<CurrentPassword> current)
 {
-    const auto current = co_await GetCurrentPasswordAsync();
-    if (!current.Success)
+    if (!current || !current->Success)
+        current = co_await GetCurrentPasswordAsync();
+    if (!current->Success)
         co_return false;
     try {
-        co_await repository_->RenameAsync(entry.Id, newName, current.Password.value_or(QString()),
-                                          current.HelloVerified);
+        if (current->Keys) {
+            auto task =
+                repository_->RenameAsync(entry.Id, newName, current->Keys, current->Password.value_or(QString()));
+            co_await std::move(task);
+        } else {
+            auto task = repository_->RenameAsync(entry.Id, newName, current->Password.value_or(QString()),
+                                                 current->HelloVerified);
+            co_await std::move(task);
+        }
     } catch (const AuthenticatorReadException& e) {
         prompts_->ShowWarning(ReadErrorText(e.ResultCode()));
         co_return false;

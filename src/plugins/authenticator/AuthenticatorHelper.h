@@ -141,7 +141,10 @@ public:
     // The same, giving the entry's Id (assigned for a new one); nothing when it was not saved.
     QCoro::Task<std::optional<std::uint16_t>> SaveAuthenticatorForIdAsync(Entry entry,
                                                                           std::optional<CurrentPassword> current = {});
-    QCoro::Task<bool> SaveEditAuthNameAsync(Entry entry, QString newName);
+    // Renames one entry in the vault's mode: with the credentials of an open session (its keys) it
+    // asks nothing; without them the vault is opened for this call (asking as it must).
+    QCoro::Task<bool> SaveEditAuthNameAsync(Entry entry, QString newName,
+                                            std::optional<CurrentPassword> current = std::nullopt);
     // True while fewer than 1000 authenticators are stored; otherwise shows the limit and is false.
     QCoro::Task<bool> VerifyMaxValueAsync();
     static constexpr std::size_t MaximumAuthenticators = 1000;

@@ -1,10 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The account menu and the notices badge over fake sources: the entries signed out and signed
 // in, which actions run in which state, and the badge following the unread count.
+#include "shell/AccountAvatar.h"
 #include "shell/AccountMenu.h"
 
 #include "client/NoticeService.h"
 
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
@@ -141,6 +148,74 @@ TEST(AccountMenuTest, TheNoticeServicesBadgeFollowsItsUnreadCount)
     token.reset();
     notices->ApplyForTesting(rsp);
     EXPECT_EQ(changes, before);
+}
+
+QByteArray Picture(Qt::GlobalColor colour, const char* format)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The user's picture bytes become the file the menu shows; a newer picture gets a new file and
+// the older one goes, so that the view does not keep showing its cached copy.
+TEST(AccountMenuTest, TheAvatarBytesBecomeAFileThatANewerPictureReplaces)
+{
+    QTemporaryDir root;
+    const QString folder = QDir(root.path()).filePath(QStringLiteral("Avatar"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QFile stale(QDir(folder).filePath(QStringLiteral("earlier.png")));
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write(Picture(Qt::black, "PNG"));
+    }
+    const QByteArray first = Picture(Qt::red, "PNG");
+    const QByteArray second = Picture(Qt::blue, "BMP");
+
+    bool signedIn = true;
+    QByteArray held = first;
+    AccountAvatarFile avatar(folder);
+    AccountMenuViewModel::Sources sources;
+    sources.IsSignedIn = [&signedIn] { return signedIn; };
+    sources.AvatarPath = [&] { return avatar.PathFor(signedIn ? held : QByteArray()); };
+    AccountMenuViewModel menu(sources);
+    const auto files = [&folder] { return QDir(folder).entryList(QDir::Files | QDir::Hidden); };
+
+    const QString firstPath = menu.AvatarPath();
+    ASSERT_FALSE(firstPath.isEmpty());
+    EXPECT_TRUE(firstPath.endsWith(QStringLiteral(".png")));
+    EXPECT_EQ(FileBytes(firstPath), first);
+    EXPECT_EQ(files(), QStringList{QFileInfo(firstPath).fileName()}) << "earlier pictures are removed";
+    EXPECT_EQ(menu.AvatarPath(), firstPath) << "the same bytes keep their file";
+
+    held = second; // the user service took a newer picture
+    const QString secondPath = menu.AvatarPath();
+    ASSERT_FALSE(secondPath.isEmpty());
+    EXPECT_NE(secondPath, firstPath);
+    EXPECT_EQ(FileBytes(secondPath), second);
+    EXPECT_EQ(files(), QStringList{QFileInfo(secondPath).fileName()});
+
+    // Bytes that are no picture, and a signed-out menu, show the default avatar and keep no file.
+    for (const QByteArray& bytes : {QByteArray("<html>not found</html>"), QByteArray()}) {
+        held = bytes;
+        EXPECT_TRUE(menu.AvatarPath().isEmpty());
+        EXPECT_TRUE(files().isEmpty());
+    }
+    held = first;
+    ASSERT_FALSE(menu.AvatarPath().isEmpty());
+    signedIn = false;
+    EXPECT_TRUE(menu.AvatarPath().isEmpty());
+    EXPECT_TRUE(files().isEmpty());
 }
 
 } // namespace

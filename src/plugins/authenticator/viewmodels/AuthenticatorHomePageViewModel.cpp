@@ -226,8 +226,10 @@ void AuthenticatorHomePageViewModel::ReplaceItems(std::vector<Entry> entries)
                 co_return false;
             co_return co_await SaveSessionEntryAsync(std::move(e));
         };
-        services.Rename = [helper = context_.Helper](Entry e, QString name) -> QCoro::Task<bool> {
-            co_return co_await helper->SaveEditAuthNameAsync(std::move(e), std::move(name));
+        services.Rename = [this, alive = std::weak_ptr<bool>(alive_)](Entry e, QString name) -> QCoro::Task<bool> {
+            if (alive.expired())
+                co_return false;
+            co_return co_await RenameSessionEntryAsync(std::move(e), std::move(name));
         };
         auto* item = new AuthenticatorItemModel(std::move(entry), std::move(services), this);
         connect(item, &AuthenticatorItemModel::steamActionsRequested, this,
@@ -374,6 +376,13 @@ QCoro::Task<bool> AuthenticatorHomePageViewModel::SaveSessionEntryAsync(Entry en
 {
     auto current = SessionCredentials();
     co_return co_await context_.Helper->SaveAuthenticatorAsync(std::move(entry), std::move(current));
+}
+
+QCoro::Task<bool> AuthenticatorHomePageViewModel::RenameSessionEntryAsync(Entry entry, QString name)
+{
+    // While the vault is open the held keys write the new name; a locked vault is opened for it.
+    auto current = SessionCredentials();
+    co_return co_await context_.Helper->SaveEditAuthNameAsync(std::move(entry), std::move(name), std::move(current));
 }
 
 // ---- the lock of vault operations ----

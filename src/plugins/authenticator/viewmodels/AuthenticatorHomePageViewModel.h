@@ -238,6 +238,7 @@ private:
                                             bool useHello, bool helloVerified);
     QCoro::Task<std::pair<std::optional<QString>, bool>> RequestCurrentPasswordAsync();
     QCoro::Task<bool> SaveSessionEntryAsync(Entry entry);
+    QCoro::Task<bool> RenameSessionEntryAsync(Entry entry, QString name);
     bool CanManageVault() const { return !disposed_ && hasVaultData_ && verificationPass_; }
     void UpdateProtectionState(const std::vector<Row>& rows);
     void ClearVaultSession();

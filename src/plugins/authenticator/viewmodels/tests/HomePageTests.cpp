@@ -81,6 +81,46 @@ TEST(AuthenticatorHomePage, PasswordVaultStaysLockedUntilUnlockAndAWrongPassword
     EXPECT_FALSE(page.HoldsSessionKeys());
 }
 
+TEST(AuthenticatorHomePage, RenamingInAnOpenVaultUsesTheHeldKeysAndALockedVaultAsks)
+{
+    const QString password = QStringLiteral("correct horse battery");
+    for (const bool local : {false, true}) {
+        SCOPED_TRACE(local ? "password and local protection" : "password protection");
+        PageFixture f;
+        f.Store({Totp("one", 1)}, password, local);
+        AuthenticatorHomePageViewModel page(f.Context());
+        f.prompts->passwords = {password};
+        Await(page.LoadVaultAsync(false, true));
+        ASSERT_TRUE(page.IsVerificationPass());
+        ASSERT_FALSE(page.HoldsSessionPassword());
+        const int promptsBefore = f.prompts->passwordPrompts;
+
+        f.prompts->texts = {QStringLiteral("renamed")};
+        Await(page.Auths()[0]->EditAuthNameAsync());
+        EXPECT_EQ(f.prompts->passwordPrompts, promptsBefore) << "the open session does not ask again";
+        EXPECT_TRUE(f.prompts->warnings.empty() && f.prompts->errors.empty());
+        EXPECT_EQ(Names(page), std::vector<std::string>{"renamed"});
+        // Sealed under the vault's password, not stored in the clear.
+        const auto rows = f.vault->GetAllSource();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_FALSE(rows[0].Name.contains("renamed"));
+        EXPECT_EQ(f.vault->ConvertToList(rows, password, false)[0].Name, "renamed");
+        page.ReLock();
+        f.prompts->passwords = {password};
+        Await(page.LoadVaultAsync(false, true));
+        EXPECT_EQ(Names(page), std::vector<std::string>{"renamed"});
+
+        // Locked, the rename opens the vault for itself.
+        const auto entry = page.Auths()[0]->AuthData();
+        page.ReLock();
+        const int lockedBefore = f.prompts->passwordPrompts;
+        f.prompts->passwords = {password};
+        EXPECT_TRUE(Await(f.helper->SaveEditAuthNameAsync(entry, QStringLiteral("again"), page.SessionCredentials())));
+        EXPECT_EQ(f.prompts->passwordPrompts, lockedBefore + 1);
+        EXPECT_EQ(f.vault->ConvertToList(f.vault->GetAllSource(), password, false)[0].Name, "again");
+    }
+}
+
 TEST(AuthenticatorHomePage, IdleTimeLocksALockableVault)
 {
     PageFixture f;
