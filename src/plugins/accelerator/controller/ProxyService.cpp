@@ -572,11 +572,12 @@ QCoro::Task<> ProxyService::StartOrStopProxyService(bool start)
         if (alive.expired()) {
             co_return;
         }
-        SetProxyStatus(status);
-        isAnyProxyScripts_ = proxyStatus_ && scriptsSent_.has_value();
-        if (!proxyStatus_) {
+        // The script state first: whoever hears of the new status reads it at once.
+        isAnyProxyScripts_ = status && scriptsSent_.has_value();
+        if (!status) {
             scriptsSent_.reset();
         }
+        SetProxyStatus(status);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -1180,9 +1181,9 @@ QCoro::Task<> ProxyService::FixNetwork()
     // The proxy is stopped (or gone): the running state must say so.
     steered_ = false;
     ClearSession();
-    SetProxyStatus(false);
     scriptsSent_.reset();
     isAnyProxyScripts_ = false;
+    SetProxyStatus(false);
     if (deps_.FlushResolverCache) {
         deps_.FlushResolverCache();
     }
@@ -1216,9 +1217,9 @@ QCoro::Task<> ProxyService::OnAcceleratorLostAsync()
         co_return;
     }
     ClearSession();
-    SetProxyStatus(false);
     scriptsSent_.reset();
     isAnyProxyScripts_ = false;
+    SetProxyStatus(false);
     Toast(ToastIcon::Warning, Localized(u"L10nAccel_AcceleratorLost",
                                         u"The acceleration service ended; acceleration has been switched off."));
 }
