@@ -1139,11 +1139,18 @@ QCoro::Task<std::optional<FlowStatistics>> ProxyService::ReadTrafficSampleAsync(
     if (!deps_.Proxy || !trafficGuard_.compare_exchange_strong(expected, 1)) {
         co_return std::nullopt;
     }
+    // The read may outlive the service: it holds its own remote and touches nothing of the
+    // service once that is gone.
+    const std::weak_ptr<bool> alive = alive_;
+    const std::shared_ptr<IReverseProxyService> proxy = deps_.Proxy;
     std::optional<FlowStatistics> statistics;
     try {
-        statistics = co_await ReverseProxyServiceExtensions::GetFlowStatistics(*deps_.Proxy);
+        statistics = co_await ReverseProxyServiceExtensions::GetFlowStatistics(*proxy);
     } catch (...) {
         statistics.reset();
+    }
+    if (alive.expired()) {
+        co_return std::nullopt;
     }
     trafficGuard_.store(0);
     co_return statistics;
