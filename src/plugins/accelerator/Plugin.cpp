@@ -21,6 +21,7 @@
 #include "game-viewmodels/GameAcceleratorViewModels.h"
 
 #include "client/UserService.h"
+#include "common/ExceptionExtensions.h"
 #include "common/ILogger.h"
 #include "common/Ioc.h"
 #include "controller/CertificateFailurePresenter.h"
@@ -48,6 +49,8 @@
 #include "ipc/IPCSubProcessService.h"
 #include "platform/DesktopOperations.h"
 #include "plugin-api/TrayMenus.h"
+#include "shell/DesktopWindowManager.h"
+#include "shell/Dialogs.h"
 #include "system/Exceptions.h"
 
 #include <QCoreApplication>
@@ -58,6 +61,38 @@
 #include <QTimer>
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
+
+namespace {
+
+// A message box over the main window with its OK button; a toast where no window can take it.
+QCoro::Task<> ShowMessageBoxAsync(std::weak_ptr<Veyra::Zentrix::Client::IWindowManager> windows,
+                                  std::function<void(Veyra::Common::ToastIcon, const QString&)> toast, QString title,
+                                  QString text, Veyra::Common::ToastIcon icon)
+{
+    bool shown = false;
+    if (const auto manager = windows.lock()) {
+        try {
+            auto box = std::make_shared<Veyra::Zentrix::Client::MessageBoxWindowViewModel>();
+            box->Content = text;
+            Veyra::Zentrix::Client::TaskDialogOptions options;
+            options.Title = title;
+            options.Content = text;
+            QCoro::Task<bool> dialog = manager->ShowTaskDialogAsync(box, std::move(options));
+            co_await std::move(dialog);
+            shown = true;
+        } catch (...) {
+            Veyra::Common::Log::Warn(
+                QStringLiteral("AcceleratorPageViewModel"),
+                QStringLiteral("No message box: ") +
+                    QString::fromStdString(Veyra::Common::ExceptionExtensions::ToString(std::current_exception())));
+        }
+    }
+    if (!shown) {
+        toast(icon, title + QStringLiteral("\n") + text);
+    }
+}
+
+} // namespace
 
 std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugin::GetMenuTabItems()
 {
@@ -105,6 +140,20 @@ std::vector<Abstractions::PluginPage> Plugin::GetPages()
         frame.TabName = QStringLiteral("CommunityFix");
         frame.TabIconKey = QStringLiteral("globe");
         pages.insert(pages.begin(), std::move(frame));
+    }
+    // The single-screen layout of web acceleration: no tab, shown by its page type only.
+    {
+        Abstractions::PluginPage classic;
+        classic.PageType = QStringLiteral("AcceleratorPage");
+        classic.View = QUrl(QStringLiteral("qrc:/Lumora/WebAcceleration/ClassicAcceleratorPage.qml"));
+        classic.ViewModel = []() -> QObject* {
+            try {
+                return Veyra::Common::Ioc::Get_Nullable<WebAccelerationViewModel>().get();
+            } catch (...) {
+                return nullptr;
+            }
+        };
+        pages.push_back(std::move(classic));
     }
     // ---- Game accelerator: its page ----
     {
@@ -293,16 +342,20 @@ Plugin::MakeWebAccelerationViewModel(Veyra::Common::IServiceProvider& provider)
     page.Certificates = provider.GetService<ICertificateManager>();
     page.Hosts = provider.GetService<Veyra::Zentrix::Client::IHostsFileService>();
     page.Toast = showToast;
-    page.ShowCertificateFailure = [showToast](StartProxyResultCode code) -> QCoro::Task<> {
-        auto show = [showToast](CertificateFailureMessage message) -> QCoro::Task<> {
-            showToast(ToastIcon::Error, message.Title + QStringLiteral(": ") + message.Content);
-            co_return;
+    const std::weak_ptr<Veyra::Zentrix::Client::IWindowManager> windows =
+        provider.GetService<Veyra::Zentrix::Client::IWindowManager>();
+    auto showMessage = [windows, showToast](const QString& title, const QString& text, ToastIcon icon) {
+        return ShowMessageBoxAsync(windows, showToast, title, text, icon);
+    };
+    page.ShowCertificateFailure = [showMessage](StartProxyResultCode code) -> QCoro::Task<> {
+        auto show = [showMessage](CertificateFailureMessage message) {
+            return showMessage(message.Title, message.Content, ToastIcon::Error);
         };
         QCoro::Task<> shown = CertificateFailurePresenter::ShowAsync(code, std::move(show));
         co_await std::move(shown);
     };
-    page.ShowMessage = [showToast](const QString& title, const QString& text) {
-        showToast(ToastIcon::Info, title + QStringLiteral("\n") + text);
+    page.ShowMessage = [showMessage](const QString& title, const QString& text) {
+        TaskExtensions::ForgetAndDispose(showMessage(title, text, ToastIcon::Info));
     };
     page.OpenFolder = openFolder;
     page.LogDirectory = logDirectory;
@@ -332,6 +385,20 @@ Plugin::MakeWebAccelerationViewModel(Veyra::Common::IServiceProvider& provider)
             return nullptr;
         }
     };
+    const std::weak_ptr<ScriptListService> scriptList = provider.GetService<ScriptListService>();
+    page.ActiveScripts = [scriptList] {
+        std::vector<WebService::ScriptDTO> scripts;
+        if (const auto list = scriptList.lock()) {
+            for (const ScriptRecord& script : list->EnableProxyScripts()) {
+                if (script) {
+                    scripts.push_back(*script);
+                }
+            }
+        }
+        return scripts;
+    };
+    page.PluginVersion = Version();
+    page.PluginAuthor = Author();
     auto pageModel = std::make_unique<AcceleratorPageViewModel>(std::move(page));
     auto settings = std::make_unique<ProxySettingsWindowViewModel>(showToast);
     return std::make_shared<WebAccelerationViewModel>(
@@ -485,12 +552,16 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
                 alive->Show(icon, text);
             }
         };
-        deps.ShowCertificateFailure = [toast](StartProxyResultCode code) -> QCoro::Task<> {
-            auto show = [toast](CertificateFailureMessage message) -> QCoro::Task<> {
-                if (const auto alive = toast.lock()) {
-                    alive->Show(ToastIcon::Error, message.Title + QStringLiteral(": ") + message.Content);
-                }
-                co_return;
+        const std::weak_ptr<Veyra::Zentrix::Client::IWindowManager> windows =
+            provider.GetService<Veyra::Zentrix::Client::IWindowManager>();
+        deps.ShowCertificateFailure = [toast, windows](StartProxyResultCode code) -> QCoro::Task<> {
+            auto show = [toast, windows](CertificateFailureMessage message) {
+                auto fallback = [toast](ToastIcon icon, const QString& text) {
+                    if (const auto alive = toast.lock()) {
+                        alive->Show(icon, text);
+                    }
+                };
+                return ShowMessageBoxAsync(windows, fallback, message.Title, message.Content, ToastIcon::Error);
             };
             QCoro::Task<> shown = CertificateFailurePresenter::ShowAsync(code, std::move(show));
             co_await std::move(shown);

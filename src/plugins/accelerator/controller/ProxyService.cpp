@@ -588,11 +588,12 @@ QCoro::Task<> ProxyService::StartOrStopProxyService(bool start)
         if (alive.expired()) {
             co_return;
         }
-        SetProxyStatus(status);
-        isAnyProxyScripts_ = proxyStatus_ && scriptsSent_.has_value();
-        if (!proxyStatus_) {
+        // The script state first: whoever hears of the new status reads it at once.
+        isAnyProxyScripts_ = status && scriptsSent_.has_value();
+        if (!status) {
             scriptsSent_.reset();
         }
+        SetProxyStatus(status);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -1174,7 +1175,7 @@ QCoro::Task<std::optional<FlowStatistics>> ProxyService::ReadTrafficSampleAsync(
 
 QCoro::Task<std::optional<FlowStatistics>> ProxyService::ReadFlowStatisticsAsync()
 {
-    // Held here: the service may end while the call is out.
+    // Held here: the service may end while the call is out, and nothing of it is touched after.
     const std::shared_ptr<IReverseProxyService> proxy = deps_.Proxy;
     if (!proxy) {
         co_return std::nullopt;
@@ -1310,9 +1311,9 @@ QCoro::Task<> ProxyService::FixNetwork()
     // The proxy is stopped (or gone): the running state must say so.
     steered_ = false;
     ClearSession();
-    SetProxyStatus(false);
     scriptsSent_.reset();
     isAnyProxyScripts_ = false;
+    SetProxyStatus(false);
     if (deps_.FlushResolverCache) {
         deps_.FlushResolverCache();
     }
@@ -1346,9 +1347,9 @@ QCoro::Task<> ProxyService::OnAcceleratorLostAsync()
         co_return;
     }
     ClearSession();
-    SetProxyStatus(false);
     scriptsSent_.reset();
     isAnyProxyScripts_ = false;
+    SetProxyStatus(false);
     Toast(ToastIcon::Warning, Localized(u"L10nAccel_AcceleratorLost",
                                         u"The acceleration service ended; acceleration has been switched off."));
 }

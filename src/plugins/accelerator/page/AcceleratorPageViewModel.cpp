@@ -94,6 +94,15 @@ QVariantMap DomainRow(const ProxyDomainViewModel& domain)
             {QStringLiteral("children"), children}};
 }
 
+QVariantMap ScriptCard(const WebService::ScriptDTO& script)
+{
+    return {{QStringLiteral("name"), FromText(script.Name)},
+            {QStringLiteral("author"), FromText(script.AuthorName)},
+            {QStringLiteral("version"), FromText(script.Version)},
+            {QStringLiteral("describe"), FromText(script.Describe)},
+            {QStringLiteral("iconUrl"), FromText(script.IconUrl)}};
+}
+
 } // namespace
 
 AcceleratorPageViewModel::AcceleratorPageViewModel(Dependencies dependencies, QObject* parent)
@@ -113,9 +122,16 @@ AcceleratorPageViewModel::AcceleratorPageViewModel(Dependencies dependencies, QO
                 &AcceleratorPageViewModel::ProjectGroupsChanged);
         connect(deps_.Service, &ProxyService::AccelerateTimeChanged, this,
                 &AcceleratorPageViewModel::AccelerateTimeChanged);
+        connect(deps_.Service, &ProxyService::EnableProxyDomainsChanged, this,
+                &AcceleratorPageViewModel::ProjectGroupsChanged);
+        // Probed while the service starts up, and again at each start of the proxy.
+        connect(deps_.Service, &ProxyService::IsInitializedChanged, this,
+                &AcceleratorPageViewModel::Ipv6AddressChanged);
+        connect(deps_.Service, &ProxyService::ProxyStatusChanged, this, &AcceleratorPageViewModel::Ipv6AddressChanged);
         lastStatus_ = deps_.Service->ProxyStatus();
         if (lastStatus_) {
             RebuildEnabledGroups();
+            TakeActiveScripts();
         }
     }
     // The tabs that show now are the ones whose choice is remembered.
@@ -203,6 +219,7 @@ void AcceleratorPageViewModel::OnProxyStatusChanged()
     if (status) {
         RebuildEnabledGroups();
     }
+    TakeActiveScripts();
     // Starting shows the services, stopping the catalogue.
     selectTab(status ? ServicesTab : PlatformTab);
     emit SelectedTabChanged();
@@ -231,6 +248,18 @@ void AcceleratorPageViewModel::RebuildEnabledGroups()
     }
     enabledGroups_ = std::move(groups);
     emit EnableProxyDomainGroupsChanged();
+}
+
+void AcceleratorPageViewModel::TakeActiveScripts()
+{
+    QVariantList cards;
+    if (deps_.Service->ProxyStatus() && deps_.Service->IsAnyProxyScripts() && deps_.ActiveScripts) {
+        for (const WebService::ScriptDTO& script : deps_.ActiveScripts()) {
+            cards.push_back(ScriptCard(script));
+        }
+    }
+    activeScripts_ = std::move(cards);
+    emit ActiveScriptsChanged();
 }
 
 QVariantList AcceleratorPageViewModel::ProjectGroups() const
@@ -317,6 +346,29 @@ QStringList AcceleratorPageViewModel::ProxyModes() const
         names.push_back(QString::fromStdString(ToString(mode)));
     }
     return names;
+}
+
+QString AcceleratorPageViewModel::ProxyModeName() const
+{
+    const QString name = QString::fromStdString(ToString(ProxySettings::ProxyMode().Value()));
+    const QString key = QStringLiteral("ProxyMode_") + name;
+    return PageText(key, name);
+}
+
+QStringList AcceleratorPageViewModel::EnabledProjectNames() const
+{
+    QStringList names;
+    if (deps_.Service) {
+        for (const auto& project : deps_.Service->GetEnableProxyDomains()) {
+            names.push_back(FromText(project.Name));
+        }
+    }
+    return names;
+}
+
+QString AcceleratorPageViewModel::Ipv6Address() const
+{
+    return deps_.Service ? deps_.Service->IPv6AddresString().value_or(QString()) : QString();
 }
 
 int AcceleratorPageViewModel::ProxyModeIndex() const

@@ -2,8 +2,9 @@
 // The accelerator page: the start/stop switch, the refresh of the catalogue (at most once in two
 // seconds, refused while the proxy runs), the certificate and hosts-file actions, the network
 // repair, the project catalogue with its tri-state selection, the running services (the enabled
-// groups, rebuilt each time the proxy is seen starting), the page's tabs with their remembered
-// choice, and the page's parts: the network check, the traffic chart and the live log.
+// groups, rebuilt each time the proxy is seen starting), the user scripts the running proxy was
+// started with, the page's tabs with their remembered choice, and the page's parts: the network
+// check, the traffic chart and the live log.
 //
 // The proxy state itself lives in ProxyService, which the view binds to through `service`.
 // Actions that would disturb a running proxy are refused with "Please stop accelerating first".
@@ -19,6 +20,7 @@
 #ifndef Q_MOC_RUN
 #include "controller/ProxyDomainViewModels.h"
 #include "ipc/IpcRemoteInterfaces.h"
+#include "models/CatalogueRecords.h"
 #include "services/AcceleratorRemote.h"
 #include "toast/ToastIcon.h"
 #endif
@@ -61,6 +63,12 @@ class AcceleratorPageViewModel final : public QObject
     Q_PROPERTY(QUrl gamePageUrl READ GamePageUrl CONSTANT)
     Q_PROPERTY(QObject* gamePageViewModel READ GamePageViewModel CONSTANT)
     Q_PROPERTY(QString accelerateTime READ AccelerateTimeText NOTIFY AccelerateTimeChanged)
+    Q_PROPERTY(QVariantList activeScripts READ ActiveScripts NOTIFY ActiveScriptsChanged)
+    Q_PROPERTY(QString pluginVersion READ PluginVersion CONSTANT)
+    Q_PROPERTY(QString pluginAuthor READ PluginAuthor CONSTANT)
+    Q_PROPERTY(QString proxyModeName READ ProxyModeName NOTIFY SettingsChanged)
+    Q_PROPERTY(QStringList enabledProjectNames READ EnabledProjectNames NOTIFY ProjectGroupsChanged)
+    Q_PROPERTY(QString ipv6Address READ Ipv6Address NOTIFY Ipv6AddressChanged)
 
 public:
     // The page's tabs, by index.
@@ -97,6 +105,11 @@ public:
         bool GameSupported = false;
         QUrl GamePageUrl;
         std::function<QObject*()> GamePageViewModel;
+        // The user scripts that the running proxy was started with, in injection order.
+        std::function<std::vector<WebService::ScriptDTO>()> ActiveScripts;
+        // The plugin's version and author (the page's header).
+        QString PluginVersion;
+        QString PluginAuthor;
     };
 
     explicit AcceleratorPageViewModel(Dependencies dependencies, QObject* parent = nullptr);
@@ -136,6 +149,17 @@ public:
     QObject* GamePageViewModel() const { return deps_.GamePageViewModel ? deps_.GamePageViewModel() : nullptr; }
     // "01:02:05" since the proxy started.
     QString AccelerateTimeText() const;
+    // One map per script the running proxy injects: name, author, version, describe, iconUrl.
+    // Taken when the proxy starts; empty while it is stopped or runs without scripts.
+    QVariantList ActiveScripts() const { return activeScripts_; }
+    QString PluginVersion() const { return deps_.PluginVersion; }
+    QString PluginAuthor() const { return deps_.PluginAuthor; }
+    // The stored routing mode by its display name.
+    QString ProxyModeName() const;
+    // The names of the enabled projects (a project with sub-projects once).
+    QStringList EnabledProjectNames() const;
+    // The public IPv6 address found at start-up; empty when there is none.
+    QString Ipv6Address() const;
 
     // ---- the actions ----
     QCoro::Task<> StartOrStopProxyAsync();
@@ -172,10 +196,13 @@ signals:
     void SelectedTabChanged();
     void SettingsChanged();
     void AccelerateTimeChanged();
+    void ActiveScriptsChanged();
+    void Ipv6AddressChanged();
 
 private:
     void OnProxyStatusChanged();
     void RebuildEnabledGroups();
+    void TakeActiveScripts();
     void Toast(Common::ToastIcon icon, const QString& text) const;
     void Fail(const QString& operation, std::exception_ptr failure) const;
     // Runs `action` as the asynchronous command `name` unless it runs already.
@@ -186,6 +213,7 @@ private:
     std::unique_ptr<TrafficChartViewModel> chart_;
     std::unique_ptr<ProxyLogViewModel> log_;
     std::optional<std::vector<std::shared_ptr<ProxyDomainGroupViewModel>>> enabledGroups_;
+    QVariantList activeScripts_;
     QSet<QString> busy_;
     std::optional<QDateTime> initializeTime_;
     bool lastStatus_ = false;

@@ -75,7 +75,7 @@ protected:
         world_.reset();
     }
 
-    AcceleratorPageViewModel& Page()
+    AcceleratorPageViewModel& Page(std::function<void(AcceleratorPageViewModel::Dependencies&)> adjust = {})
     {
         AcceleratorPageViewModel::Dependencies deps;
         deps.Service = service_;
@@ -89,6 +89,9 @@ protected:
         };
         deps.LoadGames = [this] { ++gameLoads_; };
         deps.NetworkCheck.RunIpv6AtStart = false;
+        if (adjust) {
+            adjust(deps);
+        }
         page_ = std::make_unique<AcceleratorPageViewModel>(std::move(deps));
         return *page_;
     }
@@ -191,6 +194,80 @@ TEST_F(AcceleratorPageTest, RunningServicesAreTheEnabledGroupsAsTheProxyStarted)
     EXPECT_EQ(page.SelectedTab(), AcceleratorPageViewModel::PlatformTab);
     Await(service_->StartOrStopProxyService(true));
     EXPECT_EQ(page.EnableProxyDomainGroupVMs()->size(), 2u);
+}
+
+Veyra::Zentrix::WebService::ScriptDTO Script(const char* name, const char* author, const char* version,
+                                             const char* icon)
+{
+    Veyra::Zentrix::WebService::ScriptDTO script;
+    script.Name = name;
+    script.AuthorName = author;
+    script.Version = version;
+    script.Describe = std::string("What ") + name + " does";
+    script.IconUrl = icon;
+    return script;
+}
+
+TEST_F(AcceleratorPageTest, ActiveScriptsAreTheOnesTheProxyStartedWithAndShowTogetherWithTheirTab)
+{
+    // The script list as it stands, and what it recorded of the last successful start.
+    std::vector<Veyra::Zentrix::WebService::ScriptDTO> listed{Script("Market helper", "ann", "1.2", ""),
+                                                              Script("Dark store", "bo", "0.9", "file:///i.png")};
+    std::vector<Veyra::Zentrix::WebService::ScriptDTO> started;
+    service_ = &world_->Make([&](ProxyService::Dependencies& deps) {
+        deps.EnabledScripts =
+            []() -> QCoro::Task<std::optional<std::vector<Veyra::Zentrix::WebService::ScriptIPCDTO>>> {
+            co_return std::vector<Veyra::Zentrix::WebService::ScriptIPCDTO>(1);
+        };
+        deps.ScriptsStarted = [&] { started = listed; };
+    });
+    Await(service_->InitializeAsync());
+    auto& page = Page([&](AcceleratorPageViewModel::Dependencies& deps) {
+        deps.Service = service_;
+        deps.ActiveScripts = [&] { return started; };
+    });
+    // What a view sees when it hears of the new status.
+    std::vector<std::pair<bool, qsizetype>> heard;
+    QObject::connect(service_, &ProxyService::ProxyStatusChanged, [&] {
+        heard.emplace_back(page.tabVisible(AcceleratorPageViewModel::ScriptsTab), page.ActiveScripts().size());
+    });
+    EXPECT_TRUE(page.ActiveScripts().isEmpty());
+    EXPECT_FALSE(page.tabVisible(AcceleratorPageViewModel::ScriptsTab));
+
+    struct Case {
+        const char* what;
+        bool scriptsOn;
+        std::vector<std::pair<bool, qsizetype>> heard;
+    };
+    const Case cases[] = {
+        {"scripts switched on", true, {{true, 2}, {false, 0}}},
+        {"scripts switched off", false, {{false, 0}, {false, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        heard.clear();
+        started.clear();
+        ProxySettings::IsEnableScript().SetValue(c.scriptsOn);
+        Await(service_->StartOrStopProxyService(true));
+        ASSERT_TRUE(service_->ProxyStatus());
+        if (c.scriptsOn) {
+            const QVariantList cards = page.ActiveScripts();
+            ASSERT_EQ(cards.size(), 2);
+            const QVariantMap second = cards[1].toMap();
+            EXPECT_EQ(cards[0].toMap().value(QStringLiteral("name")), QStringLiteral("Market helper"));
+            EXPECT_EQ(second.value(QStringLiteral("author")), QStringLiteral("bo"));
+            EXPECT_EQ(second.value(QStringLiteral("version")), QStringLiteral("0.9"));
+            EXPECT_EQ(second.value(QStringLiteral("describe")), QStringLiteral("What Dark store does"));
+            EXPECT_EQ(second.value(QStringLiteral("iconUrl")), QStringLiteral("file:///i.png"));
+            // Changing the list while running leaves the cards as the proxy has them.
+            listed.pop_back();
+            started = listed;
+            EXPECT_EQ(page.ActiveScripts().size(), 2);
+        }
+        Await(service_->StartOrStopProxyService(false));
+        EXPECT_TRUE(page.ActiveScripts().isEmpty());
+        EXPECT_EQ(heard, c.heard);
+    }
 }
 
 TEST_F(AcceleratorPageTest, RemembersOnlyTabsThatShowedWhenThePageWasMade)

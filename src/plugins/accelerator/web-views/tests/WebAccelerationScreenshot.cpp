@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shows the plugin's web-acceleration page over the real controller and a fake accelerator on a
 // real channel, on the current display, and saves a picture of it (scripts run it under Xvfb):
-//   web_acceleration_screenshot <out.png> [light|dark] [stopped|starting|running|log|network|speed|settings]
+//   web_acceleration_screenshot <out.png> [light|dark]
+//       [stopped|starting|running|narrow|scripts|game|log|network|speed|settings|classic]
 #include "page/WebAccelerationViewModel.h"
 
 #include "ControllerFixture.h"
@@ -13,6 +14,7 @@
 
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QQmlPropertyMap>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTimer>
@@ -53,6 +55,17 @@ public:
     }
 };
 
+Veyra::Zentrix::WebService::ScriptDTO SampleScript(const char* name, const char* author, const char* version,
+                                                   const char* describe)
+{
+    Veyra::Zentrix::WebService::ScriptDTO script;
+    script.Name = name;
+    script.AuthorName = author;
+    script.Version = version;
+    script.Describe = describe;
+    return script;
+}
+
 ProxyLogUpdate LogChunk(std::int64_t end, const QString& text)
 {
     ProxyLogUpdate update{Veyra::Common::Guid::Parse("6f9619ff-8b86-d011-b42d-00c04fc964ff"), end, false, {}};
@@ -90,7 +103,27 @@ int main(int argc, char** argv)
             const bool answered = co_await never.Task();
             co_return answered;
         };
+        deps.EnabledScripts =
+            []() -> QCoro::Task<std::optional<std::vector<Veyra::Zentrix::WebService::ScriptIPCDTO>>> {
+            co_return std::vector<Veyra::Zentrix::WebService::ScriptIPCDTO>(4);
+        };
     });
+    const bool classic = scenario == QLatin1String("classic");
+    ProxySettings::IsEnableScript().SetValue(scenario == QLatin1String("scripts") || classic);
+    const std::vector<Veyra::Zentrix::WebService::ScriptDTO> scripts{
+        SampleScript("Steam market price history and lowest listing overlay", "mara", "2.4.1",
+                     "Shows the price history and the lowest listing of every item on its market page, with the "
+                     "volume of the last day and a link to the item's own page."),
+        SampleScript("Store region prices", "kyo", "1.0.7", "Lists the price of a game in other store regions."),
+        SampleScript("Workshop downloader", "tobi", "0.9", "Adds a download button to workshop items."),
+        SampleScript("Dark community", "ines", "3.2", ""),
+    };
+    // The game tab's service: only its membership notice is drawn here.
+    QQmlPropertyMap gameService;
+    gameService.insert(QStringLiteral("vipEndTimeString"),
+                       QStringLiteral("Game acceleration membership expires on 2027-01-31"));
+    QQmlPropertyMap gamePage;
+    gamePage.insert(QStringLiteral("service"), QVariant::fromValue(static_cast<QObject*>(&gameService)));
     LumoraTest::Await(service.InitializeAsync());
 
     // Half past ten, the chart's last minute ending now.
@@ -103,6 +136,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "toast: %s\n", qPrintable(text));
     };
     deps.Now = [now] { return now.addSecs(-3600); }; // the fake's polls fall before the drawn minute
+    deps.ActiveScripts = [&scripts] { return scripts; };
+    deps.PluginVersion = QStringLiteral("3.1.4");
+    deps.PluginAuthor = QStringLiteral("Lumora");
+    if (scenario == QLatin1String("game")) {
+        deps.GameSupported = true;
+        deps.GamePageViewModel = [&gamePage]() -> QObject* { return &gamePage; };
+    }
     deps.NetworkCheck.Tester = tester;
     deps.NetworkCheck.ConnectTime = [](QHostAddress, quint16) -> QCoro::Task<std::optional<std::int64_t>> {
         co_return 42;
@@ -123,7 +163,8 @@ int main(int argc, char** argv)
     if (scenario == QLatin1String("starting")) {
         ProxySettings::ProxyBeforeDNSCheck().SetValue(true);
         pageModel->startOrStop();
-    } else if (scenario == QLatin1String("running") || scenario == QLatin1String("log")) {
+    } else if (scenario == QLatin1String("running") || scenario == QLatin1String("narrow") ||
+               scenario == QLatin1String("scripts") || scenario == QLatin1String("log") || classic) {
         LumoraTest::Await(service.StartOrStopProxyService(true));
     } else if (scenario == QLatin1String("network") || scenario == QLatin1String("speed")) {
         pageModel->selectTab(AcceleratorPageViewModel::NetworkTab);
@@ -134,13 +175,15 @@ int main(int argc, char** argv)
     }
 
     QQuickView view;
-    view.resize(1280, 860);
+    view.resize(scenario == QLatin1String("narrow") ? 820 : 1280, 860);
     view.setColor(theme == QLatin1String("dark") ? QColor(0x20, 0x20, 0x20) : QColor(0xF3, 0xF3, 0xF3));
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     Veyra::Zentrix::Client::SetThemeVariant(*view.engine(), Veyra::Zentrix::Client::ThemeVariantNamed(theme));
     view.setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(&model))}});
-    view.setSource(QUrl(QStringLiteral("qrc:/Lumora/WebAcceleration/AcceleratorFramePage.qml")));
+    // The single-screen layout, running, with its lists of enabled projects and scripts.
+    view.setSource(QUrl(classic ? QStringLiteral("qrc:/Lumora/WebAcceleration/ClassicAcceleratorPage.qml")
+                                : QStringLiteral("qrc:/Lumora/WebAcceleration/AcceleratorFramePage.qml")));
     if (view.status() != QQuickView::Ready) {
         for (const auto& e : view.errors())
             std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
@@ -148,12 +191,19 @@ int main(int argc, char** argv)
     }
     view.show();
 
-    if (scenario == QLatin1String("running") || scenario == QLatin1String("log")) {
+    if (scenario == QLatin1String("running") || scenario == QLatin1String("narrow") ||
+        scenario == QLatin1String("log")) {
         pageModel->selectTab(scenario == QLatin1String("log") ? AcceleratorPageViewModel::LogTab
                                                               : AcceleratorPageViewModel::TrafficTab);
+    } else if (scenario == QLatin1String("scripts")) {
+        pageModel->selectTab(AcceleratorPageViewModel::ScriptsTab);
+    } else if (scenario == QLatin1String("game")) {
+        pageModel->selectTab(AcceleratorPageViewModel::GameTab);
+    } else if (classic) {
+        view.rootObject()->setProperty("runningTab", 1);
     }
     const auto draw = [&] {
-        if (scenario == QLatin1String("running")) {
+        if (scenario == QLatin1String("running") || scenario == QLatin1String("narrow")) {
             // A minute of traffic: a download burst and a steady upload.
             TrafficChartViewModel& chart = pageModel->Chart();
             const std::int64_t end = now.toMSecsSinceEpoch();

@@ -3,6 +3,8 @@
 // settings pane (routing mode, switches, certificate and hosts-file actions), and the tabs -
 // the project catalogue while stopped; the running services, scripts, live log and traffic
 // while running; the network check always - with the starting overlay over them during a start.
+// Narrow pages drop the header's button labels (below 700) and centre the tabs with the game
+// toolbar or the status panel on a row of their own (below 900).
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -26,7 +28,20 @@ Control {
         AdaptiveClassSetter { minWidth: 0; maxWidth: 700; className: "small" }
     }
     property bool settingsOpen: false
+    // The width classes: "compact" header actions (the "small" class), and the "wide" tab row. Wide puts
+    // the toolbar beside the tabs, which it does only where both fit on the row.
+    readonly property int adaptiveWidth: 900
+    readonly property bool compact: small
+    readonly property bool wide: width >= adaptiveWidth
+                                 && tabRow.implicitWidth + 8 + (gameBarShown ? gameToolbar.implicitWidth : 0)
+                                    + (statusShown ? statusPanel.implicitWidth : 0) <= tabBar.width
+    readonly property bool gameTabShown: !!viewModel && viewModel.gameSupported && viewModel.selectedTab === 5
+    readonly property var gameService: viewModel && viewModel.gamePageViewModel ? viewModel.gamePageViewModel.service : null
+    readonly property string vipEndTime: gameService && gameService.vipEndTimeString ? gameService.vipEndTimeString : ""
+    readonly property bool gameBarShown: gameTabShown && vipEndTime.length > 0
+    readonly property bool statusShown: running && !gameTabShown
     function t(key, english) { return viewModel ? viewModel.text(key, english) : english }
+    function escaped(text) { return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
     Component.onCompleted: Theme.applyPalette(this)
 
     readonly property var tabNames: [
@@ -59,6 +74,13 @@ Control {
                         color: Theme.textPrimary
                         font.pixelSize: Theme.titleSize
                         font.weight: Font.DemiBold
+                    }
+                    Text {
+                        objectName: "pageSubtitle"
+                        visible: !!page.viewModel && page.viewModel.pluginAuthor.length > 0
+                        text: page.t("Plugin_Author", "Author: {0}").replace("{0}", page.viewModel ? page.viewModel.pluginAuthor : "")
+                        color: Theme.textSecondary
+                        font.pixelSize: Theme.captionSize
                     }
                     Text {
                         Layout.fillWidth: true
@@ -105,50 +127,181 @@ Control {
                         }
                     }
                 }
+                Rectangle { implicitWidth: 1; implicitHeight: 18; color: Theme.controlStroke }
                 WebButton {
-                    text: "\u21BB " + (!page.small ? page.t("Refresh", "Refresh") : "")
+                    objectName: "refreshButton"
+                    text: "\u21BB" + (page.compact ? "" : " " + page.t("Refresh", "Refresh"))
                     enabled: page.viewModel && page.viewModel.busy.indexOf("refresh") < 0
                     onClicked: page.viewModel.refresh()
+                    ToolTip.visible: hovered
+                    ToolTip.text: page.t("Refresh", "Refresh")
+                    Accessible.name: page.t("Refresh", "Refresh")
                 }
                 WebButton {
                     objectName: "settingsPaneToggle"
-                    text: "\u2699 " + (!page.small ? page.t("CommunityFix_MenuName", "Network routing settings") : "")
+                    text: "\u2699" + (page.compact ? "" : " " + page.t("CommunityFix_MenuName", "Network routing settings"))
                     onClicked: page.paneOpen = !page.paneOpen
+                    ToolTip.visible: hovered
+                    ToolTip.text: page.t("CommunityFix_MenuName", "Network routing settings")
+                    Accessible.name: page.t("CommunityFix_MenuName", "Network routing settings")
+                }
+                WebButton {
+                    id: moreButton
+                    objectName: "moreButton"
+                    leftPadding: 8
+                    rightPadding: 8
+                    implicitWidth: 36
+                    text: ""
+                    onClicked: moreMenu.open()
+                    Icon { anchors.centerIn: parent; width: 20; height: 20; key: "more"; color: Theme.textPrimary }
+                    Menu {
+                        id: moreMenu
+                        objectName: "moreMenu"
+                        y: moreButton.height
+                        x: moreButton.width - width
+                        MenuItem {
+                            objectName: "versionItem"
+                            enabled: false
+                            text: page.t("Plugin_Version", "Version Number:") + (page.viewModel ? page.viewModel.pluginVersion : "")
+                        }
+                    }
                 }
             }
 
-            // ---- tabs ----
-            Flow {
+            // ---- tabs, and the game toolbar or the status panel beside them (below when small) ----
+            // Wide: the toolbar beside the tabs, at the right; small: below them, each centred.
+            Item {
+                id: tabBar
                 Layout.fillWidth: true
-                spacing: 4
-                Repeater {
-                    model: page.tabNames
-                    Rectangle {
-                        required property string modelData
-                        required property int index
-                        readonly property bool current: page.viewModel && page.viewModel.selectedTab === index
-                        visible: page.viewModel && (page.running, page.viewModel.tabVisible(index))
-                        width: tabText.implicitWidth + 24
-                        height: 32
-                        radius: Theme.controlCornerRadius
-                        color: current ? Theme.cardBackground : (tabHover.hovered ? Theme.subtleFillHover : "transparent")
-                        border.color: current ? Theme.cardBorder : "transparent"
-                        Text {
-                            id: tabText
-                            anchors.centerIn: parent
-                            text: modelData
-                            color: parent.current ? Theme.textPrimary : Theme.textSecondary
-                            font.weight: parent.current ? Font.DemiBold : Font.Normal
+                readonly property bool sideShown: page.gameBarShown || page.statusShown
+                implicitHeight: !sideShown ? 32 : page.wide ? Math.max(32, sideBar.implicitHeight)
+                                                            : 32 + 8 + sideBar.implicitHeight
+                // The tabs scroll sideways where the row is too narrow for them.
+                Flickable {
+                    objectName: "AcceleratorTabs"
+                    width: Math.min(tabRow.implicitWidth, tabBar.width)
+                    x: page.wide ? 0 : (tabBar.width - width) / 2
+                    y: page.wide ? (tabBar.height - height) / 2 : 0
+                    height: 32
+                    contentWidth: tabRow.implicitWidth
+                    flickableDirection: Flickable.HorizontalFlick
+                    boundsBehavior: Flickable.StopAtBounds
+                    clip: true
+                    Row {
+                        id: tabRow
+                        spacing: 4
+                        Repeater {
+                            model: page.tabNames
+                            Rectangle {
+                                required property string modelData
+                                required property int index
+                                readonly property bool current: page.viewModel && page.viewModel.selectedTab === index
+                                visible: !!page.viewModel && (page.running, page.viewModel.activeScripts, page.viewModel.tabVisible(index))
+                                width: tabText.implicitWidth + 24
+                                height: 32
+                                radius: Theme.controlCornerRadius
+                                color: current ? Theme.cardBackground : (tabHover.hovered ? Theme.subtleFillHover : "transparent")
+                                border.color: current ? Theme.cardBorder : "transparent"
+                                Text {
+                                    id: tabText
+                                    anchors.centerIn: parent
+                                    text: modelData
+                                    color: parent.current ? Theme.textPrimary : Theme.textSecondary
+                                    font.weight: parent.current ? Font.DemiBold : Font.Normal
+                                }
+                                Rectangle {
+                                    visible: parent.current
+                                    anchors.bottom: parent.bottom
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    width: 16; height: 3; radius: 1.5
+                                    color: Theme.accent
+                                }
+                                HoverHandler { id: tabHover }
+                                TapHandler { onTapped: page.viewModel.selectTab(index) }
+                            }
                         }
+                    }
+                }
+                // One cell for both toolbars, so that the hidden one takes no place in the grid.
+                Row {
+                    id: sideBar
+                    visible: tabBar.sideShown
+                    x: page.wide ? tabBar.width - width : (tabBar.width - width) / 2
+                    y: page.wide ? (tabBar.height - height) / 2 : 40
+                    // The game tab's toolbar: the membership notice.
+                    Row {
+                        id: gameToolbar
+                        objectName: "gameToolbar"
+                        visible: page.gameBarShown
+                        spacing: 8
                         Rectangle {
-                            visible: parent.current
-                            anchors.bottom: parent.bottom
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            width: 16; height: 3; radius: 1.5
-                            color: Theme.accent
+                            objectName: "membershipCard"
+                            anchors.verticalCenter: parent.verticalCenter
+                            implicitWidth: membership.implicitWidth + 20
+                            implicitHeight: membership.implicitHeight + 8
+                            radius: 12
+                            color: Theme.severityBackgrounds[2]
+                            border.color: Theme.severityIcons[2]
+                            Text {
+                                id: membership
+                                anchors.centerIn: parent
+                                text: page.vipEndTime
+                                color: Theme.severityIcons[2]
+                                font.pixelSize: 12
+                                font.weight: Font.Medium
+                            }
                         }
-                        HoverHandler { id: tabHover }
-                        TapHandler { onTapped: page.viewModel.selectTab(index) }
+                    }
+                    // While running: help, the routing mode and the script switch.
+                    Row {
+                        id: statusPanel
+                        objectName: "statusPanel"
+                        visible: page.statusShown
+                        spacing: 8
+                        WebButton {
+                            id: helpButton
+                            objectName: "helpButton"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "?  " + page.t("L10nAccel_064", "Acceleration not working?")
+                            ToolTip {
+                                objectName: "helpTip"
+                                visible: helpButton.hovered
+                                delay: 0
+                                width: Math.min(460, page.width - 40)
+                                contentItem: Text {
+                                    textFormat: Text.RichText
+                                    wrapMode: Text.Wrap
+                                    color: Theme.textPrimary
+                                    text: {
+                                        var pairs = [["L10nAccel_058", "Q: Why does traffic stay at 0KB after starting acceleration?"],
+                                                     ["L10nAccel_059", "A: The traffic chart shows real-time traffic. You must visit a supported website before traffic appears. Check that its acceleration item is selected. If the item is selected and visiting the website still produces no traffic, the acceleration listener may not have started. Try another acceleration mode."],
+                                                     ["L10nAccel_060", "Q: Why does a website show an SSL error or the Steam browser show error -100 after starting acceleration?"],
+                                                     ["L10nAccel_061", "A: Try stopping acceleration, opening Acceleration Settings, removing and reinstalling the certificate, then starting acceleration again. You can also open Acceleration Settings - Proxy Settings and try a different DoH address, or disable DoH and use DNS."],
+                                                     ["L10nAccel_062", "Q: Why does acceleration often stop working, requiring settings changes or certificate reinstallation?"],
+                                                     ["L10nAccel_063", "A: Unlike game accelerators, Lumora acceleration runs entirely on your computer. Your local network and system environment can affect it. This is why there are many acceleration options. Test and adjust the relevant options for your environment to make acceleration work correctly."]]
+                                        var parts = []
+                                        for (var i = 0; i < pairs.length; i += 2)
+                                            parts.push("<span style=\"font-size:16px\">" + page.escaped(page.t(pairs[i][0], pairs[i][1])) + "</span><br>"
+                                                       + page.escaped(page.t(pairs[i + 1][0], pairs[i + 1][1])))
+                                        return parts.join("<br><br>")
+                                    }
+                                }
+                                background: Rectangle { radius: Theme.controlCornerRadius; color: Theme.dialogBackground; border.color: Theme.dialogBorder }
+                            }
+                        }
+                        Text {
+                            objectName: "modeStatus"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: page.t("CommunityFix_ProxyMode", "Routing mode") + " " + (page.viewModel ? page.viewModel.proxyModeName : "")
+                            color: Theme.textSecondary
+                        }
+                        Text {
+                            objectName: "scriptStatus"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: page.t("CommunityFix_EnableScriptService", "Run userscripts") + " "
+                                  + (page.viewModel && page.viewModel.isEnableScript ? page.t("On", "On") : page.t("Off", "Off"))
+                            color: Theme.textSecondary
+                        }
                     }
                 }
             }
@@ -242,11 +395,28 @@ Control {
                     }
                     // 2: the active scripts
                     Flickable {
+                        objectName: "activeScripts"
+                        contentHeight: scripts.implicitHeight
+                        flickableDirection: Flickable.VerticalFlick
                         clip: true
-                        Text {
-                            text: page.t("Script_ActiveScripts_Header", "Active Scripts")
-                            color: Theme.textPrimary
-                            font.weight: Font.DemiBold
+                        ScrollBar.vertical: ScrollBar {}
+                        Column {
+                            id: scripts
+                            width: parent.width - 10
+                            spacing: 10
+                            Text {
+                                text: page.t("Script_ActiveScripts_Header", "Active Scripts")
+                                color: Theme.textPrimary
+                                font.weight: Font.DemiBold
+                            }
+                            Flow {
+                                width: parent.width
+                                spacing: 10
+                                Repeater {
+                                    model: page.viewModel ? page.viewModel.activeScripts : []
+                                    ActiveScriptCard { required property var modelData; script: modelData }
+                                }
+                            }
                         }
                     }
                     // 3: the live log

@@ -1,0 +1,370 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The single-screen layout of web acceleration, over the same view model as the tabbed page:
+// separate start and stop buttons, refresh and the settings pane (routing mode, the script switch
+// with the IPv6 status, auto-start, certificate and hosts-file actions), the project catalogue
+// while stopped, and while running the traffic chart or the lists of enabled projects and
+// scripts. No menu tab opens it; it is a page of the plugin that the shell can show by its type.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumora.Shell
+
+Control {
+    id: page
+    objectName: "classicAcceleratorPage"
+    // The plugin's web-acceleration model (its page, settings and DNS list), or the page's own.
+    property var viewModel
+    readonly property var pageModel: viewModel && viewModel.page ? viewModel.page : viewModel
+    property var settingsViewModel: viewModel && viewModel.settings ? viewModel.settings : null
+    property var dnsEditor: viewModel && viewModel.dnsEditor ? viewModel.dnsEditor : null
+    readonly property var service: pageModel ? pageModel.service : null
+    readonly property bool running: !!service && service.proxyStatus
+    readonly property bool loading: !!service && service.isLoadingAccelerate
+    property bool paneOpen: width >= 1100
+    property bool settingsOpen: false
+    // The running view's tab: 0 the traffic, 1 the enabled projects and scripts (not kept).
+    property int runningTab: 0
+    function t(key, english) { return pageModel ? pageModel.text(key, english) : english }
+    Component.onCompleted: Theme.applyPalette(this)
+
+    background: Rectangle { color: Theme.windowBackground }
+
+    component ListCard: Rectangle {
+        id: listCard
+        property string title
+        property var names: []
+        radius: Theme.overlayCornerRadius
+        color: Theme.cardBackground
+        border.color: Theme.cardBorder
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 10
+            spacing: 6
+            Text { text: listCard.title; color: Theme.textPrimary; font.pixelSize: 16 }
+            Flickable {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                contentHeight: nameColumn.implicitHeight
+                clip: true
+                ScrollBar.vertical: ScrollBar {}
+                Column {
+                    id: nameColumn
+                    width: parent.width
+                    Repeater {
+                        model: listCard.names
+                        Column {
+                            required property string modelData
+                            width: nameColumn.width
+                            Text { x: 10; topPadding: 10; bottomPadding: 10; text: modelData; color: Theme.textPrimary; width: parent.width - 20; elide: Text.ElideRight }
+                            Rectangle { width: parent.width; height: 1; color: Theme.cardBorder }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    contentItem: RowLayout {
+        spacing: 0
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.margins: Theme.pageMargin
+            spacing: 12
+
+            // ---- header and actions ----
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Text {
+                        text: page.t("CommunityFix", "Network routing")
+                        color: Theme.textPrimary
+                        font.pixelSize: Theme.titleSize
+                        font.weight: Font.DemiBold
+                    }
+                    Text {
+                        visible: !!page.pageModel && page.pageModel.pluginAuthor.length > 0
+                        text: page.t("Plugin_Author", "Author: {0}").replace("{0}", page.pageModel ? page.pageModel.pluginAuthor : "")
+                        color: Theme.textSecondary
+                        font.pixelSize: Theme.captionSize
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: page.t("L10nAccel_076", "Accelerates gaming-related websites and provides script injection")
+                        color: Theme.textSecondary
+                        elide: Text.ElideRight
+                    }
+                }
+                WebButton {
+                    objectName: "startButton"
+                    visible: !page.running
+                    text: "\u26A1  " + page.t("CommunityFix_StartProxy", "Start routing")
+                    onClicked: page.pageModel.startOrStop()
+                }
+                WebButton {
+                    objectName: "stopButton"
+                    visible: page.running
+                    text: "\u25A0  " + page.t("CommunityFix_StopProxy", "Stop routing") + " " + (page.pageModel ? page.pageModel.accelerateTime : "")
+                    onClicked: page.pageModel.startOrStop()
+                }
+                Rectangle { implicitWidth: 1; implicitHeight: 18; Layout.leftMargin: 5; Layout.rightMargin: 5; color: Theme.controlStroke }
+                WebButton {
+                    text: "\u21BB " + page.t("Refresh", "Refresh")
+                    enabled: !!page.pageModel && page.pageModel.busy.indexOf("refresh") < 0
+                    onClicked: page.pageModel.refresh()
+                }
+                WebButton {
+                    text: "\u2699 " + page.t("CommunityFix_MenuName", "Network routing settings")
+                    onClicked: page.paneOpen = !page.paneOpen
+                }
+                WebButton {
+                    id: moreButton
+                    implicitWidth: 36
+                    text: ""
+                    onClicked: moreMenu.open()
+                    Icon { anchors.centerIn: parent; width: 20; height: 20; key: "more"; color: Theme.textPrimary }
+                    Menu {
+                        id: moreMenu
+                        y: moreButton.height
+                        x: moreButton.width - width
+                        MenuItem {
+                            enabled: false
+                            text: page.t("Plugin_Version", "Version Number:") + (page.pageModel ? page.pageModel.pluginVersion : "")
+                        }
+                    }
+                }
+            }
+
+            // ---- content: the catalogue while stopped, the running view while running ----
+            StackLayout {
+                objectName: "AcceleratorCarousel"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                currentIndex: page.running ? 1 : 0
+
+                Flickable {
+                    contentHeight: catalogue.implicitHeight
+                    clip: true
+                    ScrollBar.vertical: ScrollBar {}
+                    ColumnLayout {
+                        id: catalogue
+                        width: parent.width - 12
+                        spacing: 8
+                        Spinner { visible: page.loading; running: visible; Layout.alignment: Qt.AlignHCenter }
+                        Text {
+                            Layout.fillWidth: true
+                            visible: !page.loading && !!page.pageModel && page.pageModel.projectGroups.length === 0
+                            text: page.t("CommunityFix_ItemsEmpty", "Failed to obtain acceleration information, please check whether the program can connect to the Internet normally")
+                            color: Theme.textSecondary
+                            wrapMode: Text.WordWrap
+                        }
+                        Repeater {
+                            model: page.pageModel && !page.loading ? page.pageModel.projectGroups : []
+                            ProjectGroupCard {
+                                required property var modelData
+                                Layout.fillWidth: true
+                                group: modelData
+                                enabled: !page.running
+                                onGroupToggled: function(on) { page.pageModel.setGroupEnabled(modelData.name, on) }
+                                onProjectToggled: function(id, on) { page.pageModel.setProjectEnabled(id, on) }
+                            }
+                        }
+                    }
+                }
+
+                ColumnLayout {
+                    spacing: 8
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Row {
+                            spacing: 4
+                            Repeater {
+                                model: [page.t("CommunityFix_FlowStatistics", "Traffic statistics"), page.t("CommunityFix_Services", "Acceleration services")]
+                                Rectangle {
+                                    required property string modelData
+                                    required property int index
+                                    readonly property bool current: page.runningTab === index
+                                    width: label.implicitWidth + 24
+                                    height: 32
+                                    radius: Theme.controlCornerRadius
+                                    color: current ? Theme.cardBackground : "transparent"
+                                    border.color: current ? Theme.cardBorder : "transparent"
+                                    Text {
+                                        id: label
+                                        anchors.centerIn: parent
+                                        text: modelData
+                                        color: parent.current ? Theme.textPrimary : Theme.textSecondary
+                                        font.weight: parent.current ? Font.DemiBold : Font.Normal
+                                    }
+                                    TapHandler { onTapped: page.runningTab = index }
+                                }
+                            }
+                        }
+                        Item { Layout.fillWidth: true }
+                        Text {
+                            objectName: "runningStatus"
+                            color: Theme.textSecondary
+                            text: page.t("CommunityFix_ProxyMode", "Routing mode") + "\uFF1A " + (page.pageModel ? page.pageModel.proxyModeName : "")
+                                  + "    " + page.t("CommunityFix_EnableScriptService", "Run userscripts") + "\uFF1A "
+                                  + (page.pageModel && page.pageModel.isEnableScript ? page.t("On", "On") : page.t("Off", "Off"))
+                        }
+                    }
+                    StackLayout {
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        currentIndex: page.runningTab
+                        WebCard {
+                            padding: 4
+                            TrafficChart {
+                                width: parent.width
+                                height: Math.max(220, parent.parent.height - 8)
+                                model: page.pageModel ? page.pageModel.chart : null
+                            }
+                        }
+                        RowLayout {
+                            spacing: 20
+                            ListCard {
+                                objectName: "enabledProjects"
+                                Layout.fillWidth: true
+                                Layout.fillHeight: true
+                                Layout.preferredWidth: 1
+                                title: page.t("CommunityFix_AccelerationsEnable", "Enabled network routing")
+                                names: page.pageModel ? page.pageModel.enabledProjectNames : []
+                            }
+                            ListCard {
+                                objectName: "enabledScripts"
+                                Layout.fillWidth: true
+                                Layout.fillHeight: true
+                                Layout.preferredWidth: 1
+                                title: page.t("CommunityFix_ScriptsEnable", "Enabled userscripts")
+                                names: {
+                                    var list = []
+                                    var scripts = page.pageModel ? page.pageModel.activeScripts : []
+                                    for (var i = 0; i < scripts.length; ++i)
+                                        list.push(scripts[i].name)
+                                    return list
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        // ---- the settings pane ----
+        Rectangle {
+            visible: page.paneOpen
+            Layout.fillHeight: true
+            Layout.preferredWidth: 335
+            color: Theme.paneBackground
+            Flickable {
+                anchors.fill: parent
+                contentHeight: pane.implicitHeight + 40
+                clip: true
+                ColumnLayout {
+                    id: pane
+                    x: 15
+                    y: 20
+                    width: parent.width - 30
+                    spacing: 10
+                    Text { text: page.t("CommunityFix_ProxyMode", "Routing mode"); color: Theme.textPrimary; font.weight: Font.DemiBold }
+                    Flow {
+                        Layout.fillWidth: true
+                        spacing: 4
+                        enabled: !page.running
+                        opacity: enabled ? 1 : 0.5
+                        Repeater {
+                            model: page.pageModel ? page.pageModel.proxyModes : []
+                            Rectangle {
+                                required property string modelData
+                                required property int index
+                                readonly property bool current: page.pageModel.proxyMode === index
+                                width: modeText.implicitWidth + 20
+                                height: 30
+                                radius: Theme.controlCornerRadius
+                                color: current ? Theme.accent : Theme.controlFill
+                                border.color: current ? Theme.accent : Theme.controlStroke
+                                Text { id: modeText; anchors.centerIn: parent; text: modelData; color: parent.current ? Theme.accentText : Theme.textPrimary }
+                                TapHandler { onTapped: page.pageModel.proxyMode = index }
+                            }
+                        }
+                    }
+                    Text { text: page.t("CommunityFix_MenuName", "Network routing settings"); color: Theme.textPrimary; font.weight: Font.DemiBold }
+                    LabeledSwitch {
+                        Layout.fillWidth: true
+                        label: page.t("CommunityFix_EnableScriptService", "Run userscripts")
+                        checked: !!page.pageModel && page.pageModel.isEnableScript
+                        onToggled: page.pageModel.isEnableScript = !checked
+                    }
+                    Text {
+                        objectName: "ipv6Status"
+                        readonly property bool supported: !!page.pageModel && page.pageModel.ipv6Address.length > 0
+                        Layout.alignment: Qt.AlignRight
+                        text: supported ? page.t("L10nAccel_033", "IPv6 access is supported") : page.t("L10nAccel_034", "IPv6 access is not supported")
+                        color: supported ? Theme.severityIcons[1] : Theme.critical
+                        font.pixelSize: Theme.captionSize
+                        HoverHandler { id: ipv6Hover }
+                        ToolTip.visible: ipv6Hover.hovered && supported
+                        ToolTip.text: page.pageModel ? page.pageModel.ipv6Address : ""
+                    }
+                    LabeledSwitch {
+                        Layout.fillWidth: true
+                        label: page.t("CommunityFix_AutoRunProxy", "Start routing your connections upon launching Zentra Dadodev")
+                        checked: !!page.pageModel && page.pageModel.programStartupRunProxy
+                        onToggled: page.pageModel.programStartupRunProxy = !checked
+                    }
+                    WebButton { Layout.fillWidth: true; text: page.t("CommunityFix_ProxySettings", "Proxy settings"); onClicked: page.settingsOpen = true }
+                    Rectangle { Layout.fillWidth: true; Layout.topMargin: 8; Layout.bottomMargin: 8; height: 1; color: Theme.cardBorder }
+                    WebButton { Layout.fillWidth: true; text: page.t("CommunityFix_SetupCertificate", "Install certificate"); onClicked: page.pageModel.setupCertificate() }
+                    WebButton { Layout.fillWidth: true; text: page.t("CommunityFix_DeleteCertificate", "Remove certificate"); onClicked: page.pageModel.deleteCertificate() }
+                    WebButton { Layout.fillWidth: true; text: page.t("L10nAccel_049", "View certificate information"); onClicked: page.pageModel.showCertificate() }
+                    WebButton { Layout.fillWidth: true; text: page.t("CommunityFix_OpenCertificateDir", "Open enclosing folder of certificate"); onClicked: page.pageModel.openCertificateDir() }
+                    Rectangle { Layout.fillWidth: true; Layout.topMargin: 8; Layout.bottomMargin: 8; height: 1; color: Theme.cardBorder }
+                    WebButton { Layout.fillWidth: true; text: page.t("CommunityFix_EditHostsFile", "Edit hosts file"); onClicked: page.pageModel.editHostsFile() }
+                    WebButton { Layout.fillWidth: true; text: page.t("CommunityFix_ResetHostsFile", "Reset the Hosts file"); onClicked: page.pageModel.resetHostsFile() }
+                    WebButton { Layout.fillWidth: true; text: page.t("CommunityFix_OpenHostsDir", "Open the folder where Hosts is located"); onClicked: page.pageModel.openHostsDir() }
+                }
+            }
+        }
+    }
+
+    // The proxy settings page, over this page.
+    Popup {
+        id: settingsDialog
+        parent: page.Window.window ? page.Window.window.contentItem : page
+        visible: page.settingsOpen && !!page.settingsViewModel
+        onClosed: page.settingsOpen = false
+        modal: true
+        anchors.centerIn: parent
+        width: Math.min(760, (parent ? parent.width : 760) - 40)
+        height: Math.min(820, (parent ? parent.height : 820) - 40)
+        padding: 0
+        background: Rectangle { radius: Theme.overlayCornerRadius; color: Theme.dialogBackground; border.color: Theme.dialogBorder }
+        contentItem: ColumnLayout {
+            spacing: 0
+            ProxySettingsView {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                model: page.settingsViewModel
+                dnsEditor: page.dnsEditor
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: 64
+                color: Theme.dialogFooterBackground
+                radius: Theme.overlayCornerRadius
+                WebButton {
+                    anchors.right: parent.right
+                    anchors.rightMargin: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    accent: true
+                    text: page.t("Btn_Text_Complete", "Finish")
+                    onClicked: settingsDialog.close()
+                }
+            }
+        }
+    }
+}
