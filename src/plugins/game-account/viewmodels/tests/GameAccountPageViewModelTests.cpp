@@ -330,7 +330,7 @@ TEST(GameAccountPage, SteamAccountsSignInOfflineOrWithAStatusAndOpenTheirUserdat
               L({"switch Steam 76561197960287930 as offline", "switch Steam 76561197960287931 as 7",
                  "switch Steam 76561197960287931 as 0"}))
         << page.Backend->Calls.join(S(" | ")).toStdString();
-    EXPECT_EQ(page.Toast->Shown.back().first, ToastIcon::Success);
+    EXPECT_EQ(page.Toast->Shown.back(), std::pair(ToastIcon::Success, S("Steam has switched to account Erin")));
 
     // The folder opens when there is one; otherwise the backend's reason is shown and nothing opens.
     page.Model->openUserDataFolder(S("76561197960287930"));
