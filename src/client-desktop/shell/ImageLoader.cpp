@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/ImageLoader.h"
 
+#include "client/ApiConstants.h"
+#include "client/MicroServiceClient.h"
 #include "common/Ioc.h"
 #include "common/Log.h"
 #include "http/ImageHttpClientService.h"
 #include "system/File.h"
+#include "system/Guid.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -131,12 +134,35 @@ std::optional<QImage> ImageLoader::Load(const QVariant& value, int decodeWidth)
     return std::nullopt;
 }
 
+// The web service's image address of an id, when the program talks to a web service.
+std::optional<QUrl> ImageLoader::DefaultImageApiUrl(const QUuid& id)
+{
+    const auto client = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::WebService::MicroServiceClient>();
+    if (!client) {
+        return std::nullopt;
+    }
+    const std::string text = id.toString(QUuid::WithoutBraces).toStdString();
+    Veyra::Common::Guid guid;
+    if (!Veyra::Common::Guid::TryParse(text, guid)) {
+        return std::nullopt;
+    }
+    const std::optional<QString> address =
+        Veyra::Zentrix::WebService::ImageUrlHelper::GetImageApiUrlById(guid, client->BaseAddress());
+    if (!address) {
+        return std::nullopt;
+    }
+    return QUrl(*address);
+}
+
 QCoro::Task<std::optional<QImage>> ImageLoader::LoadAsync(QVariant value, int decodeWidth) const
 {
     QString address;
     if (value.metaType().id() == QMetaType::QUuid) {
         const QUuid id = value.toUuid();
-        const std::optional<QUrl> url = !id.isNull() && options_.ImageApiUrl ? options_.ImageApiUrl(id) : std::nullopt;
+        std::optional<QUrl> url;
+        if (!id.isNull()) {
+            url = options_.ImageApiUrl ? options_.ImageApiUrl(id) : DefaultImageApiUrl(id);
+        }
         if (!url) {
             co_return std::nullopt;
         }

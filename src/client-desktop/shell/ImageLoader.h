@@ -28,7 +28,8 @@ public:
         // Downloads an image's bytes (none when the download fails); empty: the container's image
         // HTTP service, with retries, without the request cache.
         std::function<QCoro::Task<std::optional<QByteArray>>(QString url)> Download;
-        // The address of an image the web service holds by its id (none: no such service).
+        // The address of an image the web service holds by its id; empty: the container's
+        // web-service client's image address (none without a client).
         std::function<std::optional<QUrl>(const QUuid& id)> ImageApiUrl;
     };
 
@@ -49,6 +50,9 @@ public:
     static QString ResourcePathOf(const QString& text);
     static std::optional<QImage> Decode(const QByteArray& bytes, int decodeWidth);
     static std::optional<QImage> Decode(QIODevice& stream, int decodeWidth);
+    // The image address of a web-service id through the container's web-service client (none
+    // without one).
+    static std::optional<QUrl> DefaultImageApiUrl(const QUuid& id);
 
 private:
     Options options_;
