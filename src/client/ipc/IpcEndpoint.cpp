@@ -40,17 +40,6 @@ bool SameToken(const std::string& presented, const QByteArray& expected)
            CRYPTO_memcmp(presented.data(), expected.constData(), presented.size()) == 0;
 }
 
-// Deletes a peer once the event loop is back, so that a peer dropped from inside one of its own
-// socket's signals is not deleted under that signal.
-void DeleteLater(std::unique_ptr<IpcPeer> peer)
-{
-    if (!peer) {
-        return;
-    }
-    IpcPeer* raw = peer.release();
-    QTimer::singleShot(0, [raw] { delete raw; });
-}
-
 } // namespace
 
 bool IsValidIpcModuleName(const QString& name)
@@ -220,7 +209,7 @@ bool IpcEndpoint::AcceptHello(IpcPeer& peer, const nlohmann::json& message)
         peers_.erase(previous);
         old->SetOnBroken(nullptr);
         old->Drop(QStringLiteral("replaced by a new connection"));
-        DeleteLater(std::move(old));
+        Retire(std::move(old));
     }
     peers_.emplace(peerName, std::move(owned));
     const bool reconnected = !seen_.insert(peerName).second;
@@ -241,6 +230,28 @@ bool IpcEndpoint::AcceptHello(IpcPeer& peer, const nlohmann::json& message)
     return true;
 }
 
+// A peer dropped from inside one of its own socket's signals must not be deleted under that
+// signal: it is kept until the event loop is back, or until the endpoint ends, whichever comes
+// first (so none is lost when no loop runs again).
+void IpcEndpoint::Retire(std::unique_ptr<IpcPeer> peer)
+{
+    if (!peer) {
+        return;
+    }
+    retired_.push_back(std::move(peer));
+    if (retired_.size() > 1) {
+        return; // a clean-up is already on its way
+    }
+    const std::weak_ptr<bool> alive = alive_;
+    QTimer::singleShot(0, [this, alive] {
+        if (alive.expired()) {
+            return;
+        }
+        auto retired = std::move(retired_);
+        retired_.clear();
+    });
+}
+
 void IpcEndpoint::Forget(IpcPeer* peer)
 {
     const auto waiting =
@@ -248,7 +259,7 @@ void IpcEndpoint::Forget(IpcPeer* peer)
     if (waiting != handshaking_.end()) {
         std::unique_ptr<IpcPeer> owned = std::move(*waiting);
         handshaking_.erase(waiting);
-        DeleteLater(std::move(owned));
+        Retire(std::move(owned));
         return;
     }
     for (auto it = peers_.begin(); it != peers_.end(); ++it) {
@@ -256,7 +267,7 @@ void IpcEndpoint::Forget(IpcPeer* peer)
             const QString name = it->first;
             std::unique_ptr<IpcPeer> owned = std::move(it->second);
             peers_.erase(it);
-            DeleteLater(std::move(owned));
+            Retire(std::move(owned));
             if (OnPeerBroken) {
                 OnPeerBroken(name);
             }

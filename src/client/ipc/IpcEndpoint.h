@@ -83,6 +83,7 @@ private:
     void Refuse(IpcPeer* peer, const QString& reason);
     bool AcceptHello(IpcPeer& peer, const nlohmann::json& message);
     void Forget(IpcPeer* peer);
+    void Retire(std::unique_ptr<IpcPeer> peer);
 
     QString pipeName_;
     QString socketPath_;
@@ -94,6 +95,8 @@ private:
     std::chrono::milliseconds handshakeTimeout_{10000};
     std::vector<std::unique_ptr<IpcPeer>> handshaking_;
     std::map<QString, std::unique_ptr<IpcPeer>> peers_;
+    // Dropped peers, deleted once the event loop is back.
+    std::vector<std::unique_ptr<IpcPeer>> retired_;
     std::set<QString> seen_;
     std::vector<std::pair<QString, std::weak_ptr<Veyra::Common::TaskCompletionSource<bool>>>> waiters_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
