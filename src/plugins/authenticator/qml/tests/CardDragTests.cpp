@@ -10,8 +10,10 @@
 
 #include "sqlite/SQLiteConnection.h"
 
+#include "QtTestSupport.h"
+#include "QuickTestSupport.h"
+
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -27,16 +29,7 @@ namespace {
 
 using namespace Veyra::Zentrix::Plugins::Authenticator;
 
-bool WaitFor(const std::function<bool()>& predicate)
-{
-    QDeadlineTimer deadline(30000);
-    while (!predicate()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using LumoraTest::WaitUntil;
 
 struct NoPrompts final : IVaultPrompts {
     QCoro::Task<std::optional<QString>> RequestPasswordAsync(QString, QString, bool) override
@@ -96,22 +89,13 @@ struct CardGrid : ::testing::Test {
         ASSERT_EQ(window.status(), QQuickView::Ready);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_TRUE(WaitFor([&] { return Slots().size() == 3 && Shown() == Names(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Slots().size() == 3 && Shown() == Names(); }));
     }
 
-    // The visual items named `name` under `item` (a view's delegates have no object parent).
-    static void Collect(QQuickItem* item, const QString& name, std::vector<QQuickItem*>& found)
-    {
-        if (item->objectName() == name)
-            found.push_back(item);
-        for (auto* child : item->childItems())
-            Collect(child, name, found);
-    }
     // The cards' slots, in grid order.
     std::vector<QQuickItem*> Slots() const
     {
-        std::vector<QQuickItem*> found;
-        Collect(window.rootObject(), QStringLiteral("cardSlot"), found);
+        const std::vector<QQuickItem*> found = LumoraTest::ItemsNamed(window.rootObject(), QStringLiteral("cardSlot"));
         std::vector<QQuickItem*> visible;
         for (auto* slot : found)
             if (slot->isVisible() && slot->property("cardModel").value<QObject*>())
@@ -168,10 +152,7 @@ struct CardGrid : ::testing::Test {
     {
         const QPoint start = from->mapToScene({from->width() / 2, from->height() / 2}).toPoint();
         const QPoint end = onto->mapToScene({onto->width() * fraction, onto->height() / 2}).toPoint();
-        QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, start);
-        for (int step = 1; step <= 12; ++step)
-            QTest::mouseMove(&window, start + (end - start) * step / 12);
-        QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, end);
+        LumoraTest::MouseDrag(window, start, end);
     }
 
     QTemporaryDir dir;
@@ -184,14 +165,14 @@ TEST_F(CardGrid, DraggedCardsMoveBeforeOrAfterTheCardTheyAreDroppedOn)
 {
     ASSERT_EQ(Names(), (std::vector<std::string>{"alpha", "beta", "gamma"}));
     Drag(SlotOf(QStringLiteral("alpha")), SlotOf(QStringLiteral("gamma")), 0.8);
-    ASSERT_TRUE(WaitFor([&] { return Names() == std::vector<std::string>{"beta", "gamma", "alpha"}; }));
+    ASSERT_TRUE(WaitUntil([&] { return Names() == std::vector<std::string>{"beta", "gamma", "alpha"}; }));
     EXPECT_EQ(Stored(), (std::vector<std::string>{"beta", "gamma", "alpha"}));
-    ASSERT_TRUE(WaitFor([&] { return Shown() == Names(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Shown() == Names(); }));
 
     Drag(SlotOf(QStringLiteral("alpha")), SlotOf(QStringLiteral("beta")), 0.2);
-    ASSERT_TRUE(WaitFor([&] { return Names() == std::vector<std::string>{"alpha", "beta", "gamma"}; }));
+    ASSERT_TRUE(WaitUntil([&] { return Names() == std::vector<std::string>{"alpha", "beta", "gamma"}; }));
     EXPECT_EQ(Stored(), (std::vector<std::string>{"alpha", "beta", "gamma"}));
-    ASSERT_TRUE(WaitFor([&] { return Shown() == Names(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Shown() == Names(); }));
 }
 
 } // namespace

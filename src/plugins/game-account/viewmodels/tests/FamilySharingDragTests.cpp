@@ -4,8 +4,10 @@
 // hands the list over in the new order.
 #include "game-account-viewmodels/SteamFamilyShareViewModel.h"
 
+#include "QtTestSupport.h"
+#include "QuickTestSupport.h"
+
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -21,16 +23,7 @@ namespace {
 using Veyra::Zentrix::UI::ViewModels::FamilyShareEntry;
 using Veyra::Zentrix::UI::ViewModels::SteamFamilyShareViewModel;
 
-bool WaitFor(const std::function<bool()>& predicate)
-{
-    QDeadlineTimer deadline(30000);
-    while (!predicate()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using LumoraTest::WaitUntil;
 
 QString Order(const std::vector<FamilyShareEntry>& entries)
 {
@@ -69,21 +62,15 @@ struct ShareList : ::testing::Test {
         ASSERT_EQ(window.status(), QQuickView::Ready);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_TRUE(WaitFor([&] { return Shown() == QStringLiteral("ABC"); }));
+        ASSERT_TRUE(WaitUntil([&] { return Shown() == QStringLiteral("ABC"); }));
     }
 
-    static void Collect(QQuickItem* item, std::vector<QQuickItem*>& found)
-    {
-        if (item->objectName() == QStringLiteral("shareSlot") && item->isVisible())
-            found.push_back(item);
-        for (auto* child : item->childItems())
-            Collect(child, found);
-    }
     // The entries' slots, top to bottom.
     std::vector<QQuickItem*> Slots() const
     {
-        std::vector<QQuickItem*> found;
-        Collect(window.rootObject(), found);
+        std::vector<QQuickItem*> found = LumoraTest::ItemsNamed(window.rootObject(), QStringLiteral("shareSlot"));
+        found.erase(std::remove_if(found.begin(), found.end(), [](QQuickItem* item) { return !item->isVisible(); }),
+                    found.end());
         std::sort(found.begin(), found.end(), [](QQuickItem* a, QQuickItem* b) {
             return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
         });
@@ -116,10 +103,7 @@ struct ShareList : ::testing::Test {
         // Left of the entry's switch and buttons, on its picture.
         const QPoint start = from->mapToScene({30, from->height() / 2}).toPoint();
         const QPoint end = onto->mapToScene({30, onto->height() * fraction}).toPoint();
-        QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, start);
-        for (int step = 1; step <= 12; ++step)
-            QTest::mouseMove(&window, start + (end - start) * step / 12);
-        QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, end);
+        LumoraTest::MouseDrag(window, start, end);
     }
 
     std::unique_ptr<SteamFamilyShareViewModel> model;
@@ -130,14 +114,14 @@ struct ShareList : ::testing::Test {
 TEST_F(ShareList, DraggedEntriesMoveBeforeOrAfterTheEntryTheyAreDroppedOnAndAreSavedInThatOrder)
 {
     Drag(SlotOf(QStringLiteral("A")), SlotOf(QStringLiteral("C")), 0.8);
-    ASSERT_TRUE(WaitFor([&] { return Order(model->List()) == QStringLiteral("BCA"); }))
+    ASSERT_TRUE(WaitUntil([&] { return Order(model->List()) == QStringLiteral("BCA"); }))
         << Order(model->List()).toStdString();
-    ASSERT_TRUE(WaitFor([&] { return Shown() == QStringLiteral("BCA"); }));
+    ASSERT_TRUE(WaitUntil([&] { return Shown() == QStringLiteral("BCA"); }));
 
     Drag(SlotOf(QStringLiteral("C")), SlotOf(QStringLiteral("B")), 0.2);
-    ASSERT_TRUE(WaitFor([&] { return Order(model->List()) == QStringLiteral("CBA"); }))
+    ASSERT_TRUE(WaitUntil([&] { return Order(model->List()) == QStringLiteral("CBA"); }))
         << Order(model->List()).toStdString();
-    ASSERT_TRUE(WaitFor([&] { return Shown() == QStringLiteral("CBA"); }));
+    ASSERT_TRUE(WaitUntil([&] { return Shown() == QStringLiteral("CBA"); }));
 
     EXPECT_TRUE(saved.empty()) << "nothing is written before the save";
     model->save();

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Helpers for tests that drive Qt Quick views with the mouse under the offscreen platform.
+#pragma once
+
+#include <QPoint>
+#include <QQuickItem>
+#include <QString>
+#include <QTest>
+#include <QWindow>
+
+#include <vector>
+
+namespace LumoraTest {
+
+// The visual items named `name` under `root`, in tree order (a view's delegates have no object
+// parent, so the visual children are walked, not the object children).
+inline void CollectItemsNamed(QQuickItem* root, const QString& name, std::vector<QQuickItem*>& found)
+{
+    if (root == nullptr) {
+        return;
+    }
+    if (root->objectName() == name) {
+        found.push_back(root);
+    }
+    for (auto* child : root->childItems()) {
+        CollectItemsNamed(child, name, found);
+    }
+}
+
+inline std::vector<QQuickItem*> ItemsNamed(QQuickItem* root, const QString& name)
+{
+    std::vector<QQuickItem*> found;
+    CollectItemsNamed(root, name, found);
+    return found;
+}
+
+// Presses at `start`, moves to `end` in even steps (a drag handler needs movement past its
+// threshold) and lets go there.
+inline void MouseDrag(QWindow& window, QPoint start, QPoint end, int steps = 12)
+{
+    QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, start);
+    for (int step = 1; step <= steps; ++step) {
+        QTest::mouseMove(&window, start + (end - start) * step / steps);
+    }
+    QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, end);
+}
+
+} // namespace LumoraTest
