@@ -6,7 +6,12 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
+# One job a core, but no more than one per 2 GB of memory: the sanitizer build's larger units
+# take that much each.
 jobs="$(nproc)"
+memory_jobs="$(( $(awk '/^MemTotal:/ { print $2 }' /proc/meminfo) / 2097152 ))"
+if [ "$memory_jobs" -lt 1 ]; then memory_jobs=1; fi
+if [ "$memory_jobs" -lt "$jobs" ]; then jobs="$memory_jobs"; fi
 export QT_QPA_PLATFORM=offscreen
 
 "$root/scripts/format.sh" --check
