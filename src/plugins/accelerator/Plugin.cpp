@@ -64,10 +64,11 @@ namespace Veyra::Zentrix::Plugins::Accelerator {
 
 namespace {
 
+using ToastFunction = std::function<void(Veyra::Common::ToastIcon, const QString&)>;
+
 // A message box over the main window with its OK button; a toast where no window can take it.
-QCoro::Task<> ShowMessageBoxAsync(std::weak_ptr<Veyra::Zentrix::Client::IWindowManager> windows,
-                                  std::function<void(Veyra::Common::ToastIcon, const QString&)> toast, QString title,
-                                  QString text, Veyra::Common::ToastIcon icon)
+QCoro::Task<> ShowMessageBoxAsync(std::weak_ptr<Veyra::Zentrix::Client::IWindowManager> windows, ToastFunction toast,
+                                  QString title, QString text, Veyra::Common::ToastIcon icon)
 {
     bool shown = false;
     if (const auto manager = windows.lock()) {
@@ -90,6 +91,29 @@ QCoro::Task<> ShowMessageBoxAsync(std::weak_ptr<Veyra::Zentrix::Client::IWindowM
     if (!shown) {
         toast(icon, title + QStringLiteral("\n") + text);
     }
+}
+
+// The container's toast while it lives.
+ToastFunction ToastOf(std::weak_ptr<Veyra::Common::IToast> toast)
+{
+    return [toast](Veyra::Common::ToastIcon icon, const QString& text) {
+        if (const auto alive = toast.lock()) {
+            alive->Show(icon, text);
+        }
+    };
+}
+
+// A start's certificate failure as a message box over the main window (a toast without one).
+std::function<QCoro::Task<>(StartProxyResultCode)>
+CertificateFailureShower(std::weak_ptr<Veyra::Zentrix::Client::IWindowManager> windows, ToastFunction toast)
+{
+    return [windows, toast](StartProxyResultCode code) -> QCoro::Task<> {
+        auto show = [windows, toast](CertificateFailureMessage message) {
+            return ShowMessageBoxAsync(windows, toast, message.Title, message.Content, Veyra::Common::ToastIcon::Error);
+        };
+        QCoro::Task<> shown = CertificateFailurePresenter::ShowAsync(code, std::move(show));
+        co_await std::move(shown);
+    };
 }
 
 } // namespace
@@ -303,12 +327,7 @@ Plugin::MakeWebAccelerationViewModel(Veyra::Common::IServiceProvider& provider)
 {
     using namespace Veyra::Common;
     const std::shared_ptr<ProxyService> service = provider.GetService<ProxyService>();
-    const std::weak_ptr<IToast> toast = provider.GetService<IToast>();
-    auto showToast = [toast](ToastIcon icon, const QString& text) {
-        if (const auto alive = toast.lock()) {
-            alive->Show(icon, text);
-        }
-    };
+    const ToastFunction showToast = ToastOf(provider.GetService<IToast>());
     const QString logDirectory =
         Veyra::Zentrix::Client::IPCSubProcessService::GetLogDirPath(QStringLiteral("Accelerator"), AppDataDirectory());
     auto openFolder = [](const QString& path) { Veyra::Zentrix::Client::DesktopOperations::OpenFolder(path); };
@@ -347,13 +366,7 @@ Plugin::MakeWebAccelerationViewModel(Veyra::Common::IServiceProvider& provider)
     auto showMessage = [windows, showToast](const QString& title, const QString& text, ToastIcon icon) {
         return ShowMessageBoxAsync(windows, showToast, title, text, icon);
     };
-    page.ShowCertificateFailure = [showMessage](StartProxyResultCode code) -> QCoro::Task<> {
-        auto show = [showMessage](CertificateFailureMessage message) {
-            return showMessage(message.Title, message.Content, ToastIcon::Error);
-        };
-        QCoro::Task<> shown = CertificateFailurePresenter::ShowAsync(code, std::move(show));
-        co_await std::move(shown);
-    };
+    page.ShowCertificateFailure = CertificateFailureShower(windows, showToast);
     page.ShowMessage = [showMessage](const QString& title, const QString& text) {
         TaskExtensions::ForgetAndDispose(showMessage(title, text, ToastIcon::Info));
     };
@@ -546,26 +559,9 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
                                        list->GetEnableProxyScripts().value_or(std::vector<ScriptRecord>()));
             }
         };
-        const std::weak_ptr<IToast> toast = provider.GetService<IToast>();
-        deps.Toast = [toast](ToastIcon icon, const QString& text) {
-            if (const auto alive = toast.lock()) {
-                alive->Show(icon, text);
-            }
-        };
-        const std::weak_ptr<Veyra::Zentrix::Client::IWindowManager> windows =
-            provider.GetService<Veyra::Zentrix::Client::IWindowManager>();
-        deps.ShowCertificateFailure = [toast, windows](StartProxyResultCode code) -> QCoro::Task<> {
-            auto show = [toast, windows](CertificateFailureMessage message) {
-                auto fallback = [toast](ToastIcon icon, const QString& text) {
-                    if (const auto alive = toast.lock()) {
-                        alive->Show(icon, text);
-                    }
-                };
-                return ShowMessageBoxAsync(windows, fallback, message.Title, message.Content, ToastIcon::Error);
-            };
-            QCoro::Task<> shown = CertificateFailurePresenter::ShowAsync(code, std::move(show));
-            co_await std::move(shown);
-        };
+        deps.Toast = ToastOf(provider.GetService<IToast>());
+        deps.ShowCertificateFailure =
+            CertificateFailureShower(provider.GetService<Veyra::Zentrix::Client::IWindowManager>(), deps.Toast);
         deps.FlushResolverCache = [] {
             // systemd-resolved's cache, where it runs; other systems keep no cache of ours.
             const QString resolvectl = QStandardPaths::findExecutable(QStringLiteral("resolvectl"));

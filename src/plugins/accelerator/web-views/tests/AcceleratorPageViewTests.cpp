@@ -8,7 +8,6 @@
 
 #include "ControllerFixture.h"
 
-#include "shell/ShellQmlTypes.h"
 #include "shell/ThemeVariant.h"
 
 #include <QGuiApplication>
@@ -125,7 +124,6 @@ protected:
         window_ = std::make_unique<QQuickWindow>();
         window_->resize(width, 760);
         engine_.addImportPath(QStringLiteral("qrc:/"));
-        Veyra::Zentrix::Client::InstallShellQml(engine_);
         Veyra::Zentrix::Client::SetThemeVariant(engine_,
                                                 Veyra::Zentrix::Client::ThemeVariantNamed(QStringLiteral("light")));
         QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/Lumora/WebAcceleration/") + QLatin1String(view)));

@@ -7,7 +7,6 @@
 
 #include "ControllerFixture.h"
 
-#include "shell/ShellQmlTypes.h"
 #include "shell/ThemeVariant.h"
 
 #include "common/TaskCompletionSource.h"
@@ -179,7 +178,6 @@ int main(int argc, char** argv)
     view.resize(scenario == QLatin1String("narrow") ? 820 : 1280, 860);
     view.setColor(theme == QLatin1String("dark") ? QColor(0x20, 0x20, 0x20) : QColor(0xF3, 0xF3, 0xF3));
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
-    Veyra::Zentrix::Client::InstallShellQml(*view.engine());
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     Veyra::Zentrix::Client::SetThemeVariant(*view.engine(), Veyra::Zentrix::Client::ThemeVariantNamed(theme));
     view.setInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(&model))}});
