@@ -2,13 +2,14 @@
 #include "shell/AccountAvatar.h"
 
 #include "common/IOPath.h"
+#include "system/File.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 
 namespace Veyra::Zentrix::Client {
 
@@ -49,8 +50,9 @@ QString AccountAvatarFile::PathFor(const QByteArray& image)
         return shownPath_;
     }
     const QString path = folder.filePath(name);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit()) {
+    if (!Veyra::Common::ReplaceFileAtomically(
+            QFile::encodeName(path).toStdString(),
+            std::string_view(image.constData(), static_cast<std::size_t>(image.size())))) {
         return shownPath_;
     }
     shownPath_ = QFileInfo(path).absoluteFilePath();
