@@ -3,9 +3,14 @@
 #pragma once
 
 #include <QPoint>
+#include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickView>
+#include <QSize>
 #include <QString>
 #include <QTest>
+#include <QUrl>
+#include <QVariantMap>
 #include <QWindow>
 
 #include <vector>
@@ -32,6 +37,23 @@ inline std::vector<QQuickItem*> ItemsNamed(QQuickItem* root, const QString& name
     std::vector<QQuickItem*> found;
     CollectItemsNamed(root, name, found);
     return found;
+}
+
+// Loads `source` (from the program's resources) into `view` at `size` with its root's initial
+// properties, shows it and waits until it is on screen; false when the view does not load or
+// does not appear.
+inline bool ShowQuickView(QQuickView& view, QSize size, const QUrl& source, const QVariantMap& properties)
+{
+    view.resize(size);
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setInitialProperties(properties);
+    view.setSource(source);
+    if (view.status() != QQuickView::Ready) {
+        return false;
+    }
+    view.show();
+    return QTest::qWaitForWindowExposed(&view);
 }
 
 // Presses at `start`, moves to `end` in even steps (a drag handler needs movement past its

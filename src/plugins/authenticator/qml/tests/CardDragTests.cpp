@@ -80,15 +80,9 @@ struct CardGrid : ::testing::Test {
         context.Clock = [] { return std::int64_t{1'700'000'000'000}; };
         page = std::make_unique<AuthenticatorHomePageViewModel>(std::move(context));
 
-        window.resize(1000, 640);
-        window.engine()->addImportPath(QStringLiteral("qrc:/"));
-        window.setResizeMode(QQuickView::SizeRootObjectToView);
-        window.setInitialProperties(
-            {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(page.get()))}});
-        window.setSource(QUrl(QStringLiteral("qrc:/Lumora/Authenticator/AuthenticatorHomePage.qml")));
-        ASSERT_EQ(window.status(), QQuickView::Ready);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(LumoraTest::ShowQuickView(
+            window, QSize(1000, 640), QUrl(QStringLiteral("qrc:/Lumora/Authenticator/AuthenticatorHomePage.qml")),
+            {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(page.get()))}}));
         ASSERT_TRUE(WaitUntil([&] { return Slots().size() == 3 && Shown() == Names(); }));
     }
 

@@ -53,15 +53,9 @@ struct ShareList : ::testing::Test {
         };
         model = std::make_unique<SteamFamilyShareViewModel>(std::move(options));
 
-        window.resize(700, 600);
-        window.engine()->addImportPath(QStringLiteral("qrc:/"));
-        window.setResizeMode(QQuickView::SizeRootObjectToView);
-        window.setInitialProperties(
-            {{QStringLiteral("model"), QVariant::fromValue(static_cast<QObject*>(model.get()))}});
-        window.setSource(QUrl(QStringLiteral("qrc:/Lumora/GameAccount/FamilySharingDialog.qml")));
-        ASSERT_EQ(window.status(), QQuickView::Ready);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(LumoraTest::ShowQuickView(
+            window, QSize(700, 600), QUrl(QStringLiteral("qrc:/Lumora/GameAccount/FamilySharingDialog.qml")),
+            {{QStringLiteral("model"), QVariant::fromValue(static_cast<QObject*>(model.get()))}}));
         ASSERT_TRUE(WaitUntil([&] { return Shown() == QStringLiteral("ABC"); }));
     }
 
