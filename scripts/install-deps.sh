@@ -13,7 +13,7 @@ packages=(
   libsqlite3-dev libssl-dev libcurl4-openssl-dev libxml2-dev libpcre2-dev
   zlib1g-dev libbrotli-dev libzstd-dev liblz4-dev libarchive-dev
   libgtest-dev libgmock-dev
-  libicu-dev libfontconfig-dev fonts-noto-color-emoji
+  libicu-dev libfontconfig-dev fonts-noto-color-emoji fonts-wqy-microhei
   libprotobuf-dev protobuf-compiler libzxing-dev
   locales
   xvfb xauth
