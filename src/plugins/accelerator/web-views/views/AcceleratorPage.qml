@@ -173,6 +173,8 @@ Control {
             Item {
                 id: tabBar
                 Layout.fillWidth: true
+                // Never squeezed by a tall tab below: the toolbar row under the tabs stays clear.
+                Layout.minimumHeight: implicitHeight
                 readonly property bool sideShown: page.gameBarShown || page.statusShown
                 implicitHeight: !sideShown ? 32 : page.wide ? Math.max(32, sideBar.implicitHeight)
                                                             : 32 + 8 + sideBar.implicitHeight
