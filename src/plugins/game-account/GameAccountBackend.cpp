@@ -70,6 +70,19 @@ GameAccountResult Failure(const QString& message)
     return {GameAccountOutcome::Failed, message, {}};
 }
 
+// The user Steam's list of remembered sign-ins holds under that SteamID64, if any.
+std::optional<Veyra::SteamClient::SteamUser> RememberedSteamUser(const std::string& steamDir, const QString& accountId)
+{
+    std::vector<Veyra::SteamClient::SteamUser> users;
+    Veyra::SteamClient::TryGetRememberUserList(steamDir, users);
+    for (auto& user : users) {
+        if (QString::number(user.SteamId64) == accountId) {
+            return std::move(user);
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<PrefixRoot> PrefixOfProgram(const std::string& programPath)
@@ -273,17 +286,13 @@ QCoro::Task<GameAccountResult> GameAccountBackend::SwitchTo(QString platform, QS
 
 std::optional<SteamSwitchTarget> GameAccountBackend::SteamTarget(const QString& accountId) const
 {
-    const std::string folder = options_.SteamDir ? options_.SteamDir() : std::string();
-    std::vector<Veyra::SteamClient::SteamUser> users;
-    Veyra::SteamClient::TryGetRememberUserList(folder, users);
-    for (const auto& user : users) {
-        if (QString::number(user.SteamId64) == accountId) {
-            return SteamSwitchTarget{QString::fromStdString(user.AccountName.value_or("")),
-                                     static_cast<std::uint64_t>(user.SteamId64), static_cast<std::int32_t>(user.State),
-                                     user.WantsOfflineMode, user.SkipOfflineModeWarning};
-        }
+    const auto user = RememberedSteamUser(options_.SteamDir ? options_.SteamDir() : std::string(), accountId);
+    if (!user) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return SteamSwitchTarget{QString::fromStdString(user->AccountName.value_or("")),
+                             static_cast<std::uint64_t>(user->SteamId64), static_cast<std::int32_t>(user->State),
+                             user->WantsOfflineMode, user->SkipOfflineModeWarning};
 }
 
 QCoro::Task<GameAccountResult> GameAccountBackend::SwitchSteamAs(QString accountId, SteamSignIn how)
@@ -381,17 +390,12 @@ GameAccountResult GameAccountBackend::DeleteAccount(const QString& platform, con
 {
     if (platform == QLatin1String(SteamName)) {
         const std::string folder = options_.SteamDir ? options_.SteamDir() : std::string();
-        std::vector<Veyra::SteamClient::SteamUser> users;
-        Veyra::SteamClient::TryGetRememberUserList(folder, users);
-        for (const auto& user : users) {
-            if (QString::number(user.SteamId64) == accountId) {
-                if (Veyra::SteamClient::DeleteLocalUserData(folder, user, deleteUserData)) {
-                    if (options_.SteamUsersChanged) {
-                        options_.SteamUsersChanged();
-                    }
-                    return {GameAccountOutcome::Done, {}, {}};
-                }
+        if (const auto user = RememberedSteamUser(folder, accountId);
+            user && Veyra::SteamClient::DeleteLocalUserData(folder, *user, deleteUserData)) {
+            if (options_.SteamUsersChanged) {
+                options_.SteamUsersChanged();
             }
+            return {GameAccountOutcome::Done, {}, {}};
         }
         return Failure(QStringLiteral("The account could not be removed from Steam"));
     }
@@ -444,28 +448,23 @@ GameAccountResult GameAccountBackend::CreateShortcut(const QString& platform, co
     if (platform != QLatin1String(SteamName)) {
         return Failure(QStringLiteral("Shortcuts start Steam accounts only"));
     }
-    const std::string folder = options_.SteamDir ? options_.SteamDir() : std::string();
-    std::vector<Veyra::SteamClient::SteamUser> users;
-    Veyra::SteamClient::TryGetRememberUserList(folder, users);
-    for (const auto& user : users) {
-        if (QString::number(user.SteamId64) != accountId) {
-            continue;
-        }
-        QString title = QString::fromStdString(user.SteamNickName());
-        if (title.isEmpty()) {
-            title = accountId;
-        }
-        const auto remark = GameAccountSettings::AccountRemarks().TryGetValue(RemarkKey(platform, accountId));
-        if (remark && *remark && !(*remark)->isEmpty()) {
-            title += QStringLiteral(" (") + **remark + QLatin1Char(')');
-        }
-        QString error;
-        const QString path =
-            CreateSteamAccountShortcut(options_.DesktopFolder, options_.Executable,
-                                       QString::fromStdString(user.AccountName.value_or("")), title, error);
-        return path.isEmpty() ? Failure(error) : GameAccountResult{GameAccountOutcome::Done, path, {}};
+    const auto user = RememberedSteamUser(options_.SteamDir ? options_.SteamDir() : std::string(), accountId);
+    if (!user) {
+        return Failure(QStringLiteral("Failed to retrieve Steam user information"));
     }
-    return Failure(QStringLiteral("Failed to retrieve Steam user information"));
+    QString title = QString::fromStdString(user->SteamNickName());
+    if (title.isEmpty()) {
+        title = accountId;
+    }
+    const auto remark = GameAccountSettings::AccountRemarks().TryGetValue(RemarkKey(platform, accountId));
+    if (remark && *remark && !(*remark)->isEmpty()) {
+        title += QStringLiteral(" (") + **remark + QLatin1Char(')');
+    }
+    QString error;
+    const QString path =
+        CreateSteamAccountShortcut(options_.DesktopFolder, options_.Executable,
+                                   QString::fromStdString(user->AccountName.value_or("")), title, error);
+    return path.isEmpty() ? Failure(error) : GameAccountResult{GameAccountOutcome::Done, path, {}};
 }
 
 GameAccountResult GameAccountBackend::UserDataFolder(const QString& accountId)
@@ -475,12 +474,8 @@ GameAccountResult GameAccountBackend::UserDataFolder(const QString& accountId)
     if (steamDir.empty() || !fs::is_directory(steamDir, ec)) {
         return Failure(PluginTexts::Get(u"Error_CurrentSteamPathIncorrect", u"The current Steam path is incorrect"));
     }
-    std::vector<Veyra::SteamClient::SteamUser> users;
-    Veyra::SteamClient::TryGetRememberUserList(steamDir, users);
-    const auto user = std::find_if(users.begin(), users.end(), [&](const Veyra::SteamClient::SteamUser& candidate) {
-        return QString::number(candidate.SteamId64) == accountId;
-    });
-    if (user == users.end()) {
+    const auto user = RememberedSteamUser(steamDir, accountId);
+    if (!user) {
         return Failure(QStringLiteral("Failed to retrieve Steam user information"));
     }
     // "userdata/<32-bit account id>": digits only, so it stays inside Steam's folder.
