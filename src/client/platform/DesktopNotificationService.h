@@ -16,6 +16,8 @@
 // Thread: the thread of the bus connection (the main thread).
 #pragma once
 
+#include "platform/SessionBus.h"
+
 #include <QDBusConnection>
 #include <QString>
 
@@ -39,11 +41,6 @@ class DesktopNotificationService
 {
 public:
     explicit DesktopNotificationService(QDBusConnection bus = SessionBus());
-
-    // The session bus when the session names one (its address, or the bus in the runtime
-    // folder); otherwise a connection that is never made. The bus library would otherwise try
-    // to launch a bus for the display, which can hang where no display answers.
-    static QDBusConnection SessionBus();
 
     // Shows (or replaces) the notification of `type`; the id the server gave, 0 on failure.
     QCoro::Task<quint32> NotifyAsync(QString text, NotificationType type, bool autoRemove, QString title);

@@ -190,19 +190,6 @@ struct DesktopNotificationService::State {
     }
 };
 
-QDBusConnection DesktopNotificationService::SessionBus()
-{
-    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    const bool named =
-        !address.isEmpty() ||
-        (!runtime.isEmpty() && QFileInfo(QString::fromLocal8Bit(runtime) + QStringLiteral("/bus")).exists());
-    if (named) {
-        return QDBusConnection::sessionBus();
-    }
-    return QDBusConnection(QStringLiteral("lumora-no-session-bus"));
-}
-
 DesktopNotificationService::DesktopNotificationService(QDBusConnection bus)
     : state_(std::make_shared<State>(std::move(bus)))
 {

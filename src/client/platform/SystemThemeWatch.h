@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/DesktopOperations.h"
+#include "platform/SessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusVariant>
@@ -24,7 +25,7 @@ class SystemThemeWatch final : public QObject
     Q_OBJECT
 
 public:
-    explicit SystemThemeWatch(QDBusConnection sessionBus = QDBusConnection::sessionBus());
+    explicit SystemThemeWatch(QDBusConnection sessionBus = SessionBus());
 
     // On: `changed` runs with the new preference at each change (a later call replaces the
     // handler); off: the watch stops. False when the bus could not be subscribed to.

@@ -8,6 +8,7 @@
 // thread waits for them, checking the cancellation token every tenth of a second.
 #include "steam-guard/SteamLoginQrScreenScanner.h"
 
+#include "platform/SessionBus.h"
 #include "system/Exceptions.h"
 
 #include <QDBusConnection>
@@ -43,7 +44,7 @@ constexpr std::chrono::minutes ResponseWait{5};
 
 QDBusConnection PortalBus(const QString& connectionName)
 {
-    return connectionName.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(connectionName);
+    return connectionName.isEmpty() ? Veyra::Zentrix::Client::SessionBus() : QDBusConnection(connectionName);
 }
 
 } // namespace
