@@ -11,6 +11,23 @@ target_compile_definitions(lumora_compile_profile INTERFACE
   _GLIBCXX_ASSERTIONS QT_FORCE_ASSERTS
   $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
 
+# Smaller programs, the same code: unused functions and data are dropped at link time, debug
+# sections are compressed, and relative relocations are packed. The sanitizer build's check data
+# made each test program over a gigabyte without them, and a full build outgrew the disk.
+include(CheckCXXCompilerFlag)
+include(CheckLinkerFlag)
+target_compile_options(lumora_compile_profile INTERFACE -ffunction-sections -fdata-sections)
+target_link_options(lumora_compile_profile INTERFACE "LINKER:--gc-sections")
+check_cxx_compiler_flag(-gz LUMORA_COMPILER_COMPRESSES_DEBUG)
+if(LUMORA_COMPILER_COMPRESSES_DEBUG)
+  target_compile_options(lumora_compile_profile INTERFACE $<$<CONFIG:Debug,RelWithDebInfo>:-gz>)
+  target_link_options(lumora_compile_profile INTERFACE $<$<CONFIG:Debug,RelWithDebInfo>:-gz>)
+endif()
+check_linker_flag(CXX "LINKER:-z,pack-relative-relocs,--fatal-warnings" LUMORA_LINKER_PACKS_RELOCATIONS)
+if(LUMORA_LINKER_PACKS_RELOCATIONS)
+  target_link_options(lumora_compile_profile INTERFACE "LINKER:-z,pack-relative-relocs")
+endif()
+
 if(LUMORA_SANITIZE)
   target_compile_options(lumora_compile_profile INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

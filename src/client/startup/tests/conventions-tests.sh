@@ -19,6 +19,10 @@ trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 cd "$work" || exit 1
 
+# The sanitizer build's program is large: a hard link where the folders share a file system, a
+# copy elsewhere.
+place() { ln -f "$lumora" "$1" 2>/dev/null || cp "$lumora" "$1"; }
+
 passed=0
 failed=0
 check() { # name, then a command that must succeed
@@ -128,7 +132,7 @@ check "a start without a display is logged" log_has "No display is available"
 # --- the temporary-folder refusal ----------------------------------------------------------------
 new_env archive
 mkdir -p "$env_root/tmp/unpacked"
-cp "$lumora" "$env_root/tmp/unpacked/lumora"
+place "$env_root/tmp/unpacked/lumora"
 run "${env_args[@]}" QT_QPA_PLATFORM=offscreen "$env_root/tmp/unpacked/lumora"
 check "a copy unpacked into the temporary folder is refused" failed_clearly
 check "the refusal says why" err_has "cannot be run in a temporary folder"
@@ -150,7 +154,7 @@ check "the build tree's UI ends normally on shutdown" exit_was 0
 new_env readonly
 install_dir="$env_root/usr/bin"
 mkdir -p "$install_dir"
-cp "$lumora" "$install_dir/lumora"
+place "$install_dir/lumora"
 chmod 755 "$install_dir/lumora" "$env_root" "$env_root/usr"
 chmod 555 "$install_dir"
 as_user=()
@@ -177,7 +181,7 @@ check "nothing is written beside the executable" [ "$(ls -A "$install_dir")" = "
 # A portable copy keeps its data beside the executable, and only when it says so.
 new_env portable
 mkdir -p "$env_root/app"
-cp "$lumora" "$env_root/app/lumora"
+place "$env_root/app/lumora"
 : >"$env_root/app/portable"
 run "${env_args[@]}" "$env_root/app/lumora" -clt show
 check "a portable copy runs" exit_was 0
@@ -188,7 +192,7 @@ check "a portable copy leaves the XDG folders alone" [ ! -e "$env_root/home/data
 # A start step that fails (a file where the data folder should be) ends with its message too.
 new_env blocked
 mkdir -p "$env_root/app"
-cp "$lumora" "$env_root/app/lumora"
+place "$env_root/app/lumora"
 : >"$env_root/app/portable"
 : >"$env_root/app/AppData"
 run "${env_args[@]}" "$env_root/app/lumora" -clt show
