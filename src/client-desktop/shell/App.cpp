@@ -484,6 +484,10 @@ void App::ConfigureServices(Startup&, Veyra::Common::ServiceCollection& services
     services.TryAddSingleton<IWindowManager>([](IServiceProvider& provider) {
         return std::static_pointer_cast<IWindowManager>(provider.GetRequiredService<DesktopWindowManagerImpl>());
     });
+    // The message boxes and text inputs that view models and plugins show.
+    services.TryAddSingleton<IDialogPresenter>([](IServiceProvider& provider) {
+        return std::static_pointer_cast<IDialogPresenter>(provider.GetRequiredService<DesktopWindowManagerImpl>());
+    });
 }
 
 QWindow* App::LoadMainWindow(QQmlApplicationEngine& engine, ShellController& controller,

@@ -24,6 +24,8 @@
 #include "settings/IPartialGameLibrarySettings.h"
 #include "settings/PluginSettingsEntry.h"
 #include "settings/SteamSettings.h"
+#include "settings/UISettings.h"
+#include "shell/Dialogs.h"
 #include "steam-connect/SteamConnectService.h"
 #include "toast/IToast.h"
 #include "utils/Browser2.h"
@@ -98,6 +100,26 @@ std::optional<SteamClient::SteamUser> CurrentSteamUser()
     return std::nullopt;
 }
 
+constexpr auto MessageBoxTitle = u"Zentra Dadodev";
+
+// The host's message box with its "don't ask again" box, which keeps the choice in the UI
+// settings. Where the host shows no dialogs of its own, the plain box asks (without the check
+// box) unless the choice was remembered before.
+QCoro::Task<bool> ConfirmRemembered(QString text, Client::DontPromptType key)
+{
+    if (const auto presenter = Common::Ioc::Get_Nullable<Client::IDialogPresenter>()) {
+        Client::MessageBox box(*presenter);
+        co_return box.Show(text, QString::fromUtf16(MessageBoxTitle), Client::MessageBoxButton::OKCancel,
+                           Client::MessageBoxImage::None, key) == Client::MessageBoxResult::OK;
+    }
+    if (Client::UISettings::MessageBoxDontPrompts().Contains(key))
+        co_return true;
+    const auto result =
+        Common::MessageBox::ShowCore(false, text, QString::fromUtf16(MessageBoxTitle),
+                                     static_cast<std::int32_t>(Common::MessageBoxButton::OKCancel), 0, 0, 0);
+    co_return result == Common::MessageBoxResult::OK;
+}
+
 void FillEnvironment(const QString& appDataDirectory)
 {
     auto& env = GameListEnvironment::Current();
@@ -109,10 +131,11 @@ void FillEnvironment(const QString& appDataDirectory)
     };
     env.Confirm = [](QString text, bool withCancel) -> QCoro::Task<bool> {
         const auto button = withCancel ? Common::MessageBoxButton::OKCancel : Common::MessageBoxButton::OK;
-        const auto result = Common::MessageBox::ShowCore(false, text, QStringLiteral("Zentra Dadodev"),
+        const auto result = Common::MessageBox::ShowCore(false, text, QString::fromUtf16(MessageBoxTitle),
                                                          static_cast<std::int32_t>(button), 0, 0, 0);
         co_return result == Common::MessageBoxResult::OK;
     };
+    env.ConfirmRemembered = &ConfirmRemembered;
     env.OpenUrl = [](const QString& url) { return Common::Browser2::Open(url); };
     env.OpenFolder = [](const QString& path) { return Client::DesktopOperations::OpenFolder(path); };
     env.CopyText = [](const QString& text) {

@@ -2,7 +2,7 @@
 // One app of the library in one of the three layouts: a list row (header picture, name, badges,
 // size), a detailed card (wide header picture above the name and badges) or a grid cover (the
 // portrait library picture with the name below). A tap outside the buttons asks for the details;
-// the start and "more" buttons act without opening them.
+// the start and "more" buttons act without opening them; a right-click opens the app menu.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -25,6 +25,8 @@ Rectangle {
     signal detailsRequested()
     signal startRequested()
     signal moreRequested(Item anchor)
+    // A right-click: the app menu at the pointer.
+    signal contextMenuRequested()
 
     radius: Theme.overlayCornerRadius
     color: hover.hovered ? (Theme.dark ? "#323232" : "#F9F9F9") : Theme.cardBackground
@@ -33,6 +35,10 @@ Rectangle {
 
     HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
     TapHandler { onTapped: card.detailsRequested() }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: card.contextMenuRequested()
+    }
 
     // The picture, or a tinted stand-in with the app's initials when there is none.
     component Cover: Item {

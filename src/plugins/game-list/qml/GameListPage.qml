@@ -12,7 +12,19 @@ Control {
     id: page
     property GameListPageViewModel viewModel: GameListPageViewModel {}
     readonly property int layout: viewModel ? viewModel.layoutIndex : 2
+    // The app whose menu is open, and what decides which of its entries show.
     property int menuAppId: 0
+    property bool menuInstalled: false
+    property bool menuCloud: false
+    function openAppMenu(appId, installed, cloud, anchor) {
+        menuAppId = appId
+        menuInstalled = installed
+        menuCloud = cloud
+        if (anchor)
+            appMenu.popup(anchor, 0, anchor.height)
+        else
+            appMenu.popup()
+    }
     Component.onCompleted: {
         Theme.applyPalette(this)
         if (viewModel)
@@ -195,35 +207,52 @@ Control {
                         gridImage: parent.gridImage
                         onDetailsRequested: viewModel.showAppDetail(appId)
                         onStartRequested: viewModel.installOrStartApp(appId)
-                        onMoreRequested: anchor => {
-                            page.menuAppId = appId
-                            appMenu.popup(anchor, 0, anchor.height)
-                        }
+                        onMoreRequested: anchor => page.openAppMenu(appId, installed, cloud, anchor)
+                        onContextMenuRequested: page.openAppMenu(appId, installed, cloud, null)
                     }
                 }
             }
         }
     }
 
+    // The app menu, shared by every card (its "more" button and its right-click). Entries that do
+    // not apply to the app are hidden.
+    component AppMenuItem: MenuItem {
+        height: visible ? implicitHeight : 0
+    }
     Menu {
         id: appMenu
-        MenuItem { text: qsTr("Game details"); onTriggered: viewModel.showAppDetail(page.menuAppId) }
-        MenuItem { text: qsTr("Edit game information"); onTriggered: viewModel.editAppInfo(page.menuAppId) }
-        MenuItem { text: qsTr("Open in Steam"); onTriggered: viewModel.navAppToSteamView(page.menuAppId) }
-        MenuItem { text: qsTr("Screenshots"); onTriggered: viewModel.navAppScreenshotToSteamView(page.menuAppId) }
-        MenuItem { text: qsTr("Open folder"); onTriggered: viewModel.openFolder(page.menuAppId) }
+        objectName: "appMenu"
+        AppMenuItem { text: qsTr("View details"); onTriggered: viewModel.showAppDetail(page.menuAppId) }
         MenuSeparator {}
-        MenuItem { text: qsTr("Add to Idle Play"); onTriggered: viewModel.addIdleApp(page.menuAppId) }
-        MenuItem { text: qsTr("Manage cloud saves"); onTriggered: viewModel.manageCloudArchive(page.menuAppId) }
-        MenuItem { text: qsTr("Achievements"); onTriggered: viewModel.unlockAchievement(page.menuAppId) }
-        MenuSeparator {}
+        AppMenuItem { text: qsTr("Start game"); visible: page.menuInstalled; onTriggered: viewModel.installOrStartApp(page.menuAppId) }
+        AppMenuItem { text: qsTr("Install"); visible: !page.menuInstalled; onTriggered: viewModel.installOrStartApp(page.menuAppId) }
+        AppMenuItem { text: qsTr("Edit game information"); onTriggered: viewModel.editAppInfo(page.menuAppId) }
+        AppMenuItem { text: qsTr("Steam Cloud Archive Management"); visible: page.menuCloud; onTriggered: viewModel.manageCloudArchive(page.menuAppId) }
+        AppMenuItem { text: qsTr("Manage achievement progress"); onTriggered: viewModel.unlockAchievement(page.menuAppId) }
+        AppMenuItem { text: qsTr("Enable Idle Play Mode for waitlisted games"); onTriggered: viewModel.addIdleApp(page.menuAppId) }
+        AppMenuItem { text: qsTr("View in the Steam client"); onTriggered: viewModel.navAppToSteamView(page.menuAppId) }
+        AppMenuItem { text: qsTr("Managing Screenshots in the Steam Client"); onTriggered: viewModel.navAppScreenshotToSteamView(page.menuAppId) }
+        AppMenuItem { text: qsTr("Browse to the installation folder"); visible: page.menuInstalled; onTriggered: viewModel.openFolder(page.menuAppId) }
         Menu {
             title: qsTr("Open Link")
-            MenuItem { text: "Steam Store"; onTriggered: viewModel.openUrl("https://store.steampowered.com/app/" + page.menuAppId) }
-            MenuItem { text: "SteamDB"; onTriggered: viewModel.openUrl("https://steamdb.info/app/" + page.menuAppId) }
-            MenuItem { text: "Steam Card Exchange"; onTriggered: viewModel.openUrl("https://www.steamcardexchange.net/index.php?gamepage-appid-" + page.menuAppId) }
+            MenuItem { text: qsTr("Open Steam store page"); onTriggered: viewModel.openAppLink(page.menuAppId, "") }
+            MenuItem { text: qsTr("SteamDB Info"); onTriggered: viewModel.openAppLink(page.menuAppId, "steamdb") }
+            MenuItem { text: qsTr("Steam Card Exchange"); onTriggered: viewModel.openAppLink(page.menuAppId, "steamcardexchange") }
         }
-        MenuItem { text: qsTr("Hide this game"); onTriggered: viewModel.addHideApp(page.menuAppId) }
+        MenuSeparator {}
+        AppMenuItem {
+            id: hideItem
+            text: qsTr("Hide this game")
+            onTriggered: viewModel.addHideApp(page.menuAppId)
+            contentItem: Text {
+                text: hideItem.text
+                color: Theme.critical
+                font: hideItem.font
+                verticalAlignment: Text.AlignVCenter
+                leftPadding: hideItem.indicator ? hideItem.indicator.width + hideItem.spacing : 0
+            }
+        }
     }
 
     DialogFrame {

@@ -24,6 +24,7 @@ void RegisterGameListTypes()
         qmlRegisterType<DownloadPageViewModel>(uri, 1, 0, "DownloadPageViewModel");
         qmlRegisterType<HideAppsPageViewModel>(uri, 1, 0, "HideAppsPageViewModel");
         qmlRegisterType<GameSavesPageViewModel>(uri, 1, 0, "GameSavesPageViewModel");
+        qmlRegisterType<MainFrameFaults>(uri, 1, 0, "MainFrameFaults");
         qmlRegisterUncreatableType<GameDetailPageViewModel>(uri, 1, 0, "GameDetailPageViewModel",
                                                             QStringLiteral("made by the list"));
         qmlRegisterUncreatableType<EditAppInfoPageViewModel>(uri, 1, 0, "EditAppInfoPageViewModel",

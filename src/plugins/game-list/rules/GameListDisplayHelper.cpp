@@ -323,4 +323,14 @@ GameListDisplayHelper::BuildLocalizedNameItems(const SteamApp& app, QString lang
     return rows;
 }
 
+QString GameListDisplayHelper::AppLinkUrl(const QString& tag, std::uint32_t appId)
+{
+    const QString id = QString::number(appId);
+    if (tag == u"steamdb")
+        return QStringLiteral("https://steamdb.info/app/") + id;
+    if (tag == u"steamcardexchange")
+        return QStringLiteral("https://www.steamcardexchange.net/index.php?gamepage-appid-") + id;
+    return QStringLiteral("https://store.steampowered.com/app/") + id;
+}
+
 } // namespace Veyra::Zentrix::UI::ViewModels

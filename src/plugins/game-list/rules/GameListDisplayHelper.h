@@ -82,6 +82,10 @@ public:
     static bool IsMatchingSteamLanguage(const QString& key, const QString& language);
     static int GetLanguageSortRank(const QString& key);
     static QString FormatSteamLanguageLabel(const QString& key);
+
+    // The web page of an app that an "Open Link" entry names by its tag: "steamdb" SteamDB,
+    // "steamcardexchange" Steam Card Exchange (both exact), anything else the Steam store.
+    static QString AppLinkUrl(const QString& tag, std::uint32_t appId);
 };
 
 } // namespace Veyra::Zentrix::UI::ViewModels

@@ -1,10 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The game-library plugin's entry: the per-app child's window choice.
+// The game-library plugin's entry: the per-app child's window choice, and the achievement
+// warning's "don't ask again" through the host's message box.
+#include "game-list-viewmodels/GameListEnvironment.h"
+#include "game-list-viewmodels/SteamAppActions.h"
 #include "game-list/Plugin.h"
 
 #include "AwaitTask.h"
 
+#include "common/FileSystem2.h"
+#include "common/Ioc.h"
+#include "common/ServiceCollection.h"
 #include "plugin-api/AppMainWindow.h"
+#include "settings/ISettings.h"
+#include "settings/UISettings.h"
+#include "shell/Dialogs.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -43,4 +54,96 @@ TEST(GameListPlugin, TheChildWindowIsChosenOnlyForItsTwoRequests)
     EXPECT_THROW(LumoraTest::Await(plugin.OnCommandRun({QStringLiteral("99999999999"), QStringLiteral("achievement")})),
                  std::out_of_range);
     AppMainWindow::ResetForTesting();
+}
+
+namespace {
+
+// The host's task dialog, answering as told and recording what it showed.
+class FakePresenter final : public Veyra::Zentrix::Client::IDialogPresenter
+{
+public:
+    bool confirm = true;
+    bool tick = false;
+    int shown = 0;
+    QString title;
+    bool cancelButton = false;
+    bool checkBox = false;
+
+    bool ShowTaskDialog(Veyra::Zentrix::Client::DialogWindowViewModel& viewModel, const QString& caption,
+                        const QString&, bool cancel) override
+    {
+        ++shown;
+        title = caption;
+        cancelButton = cancel;
+        checkBox = viewModel.IsShowRememberChoose;
+        viewModel.RememberChoose = tick;
+        return confirm;
+    }
+};
+
+} // namespace
+
+TEST(GameListPlugin, TheAchievementWarningIsNotShownAgainOnceTickedAndConfirmed)
+{
+    using namespace Veyra::Zentrix::Client;
+    using Veyra::Zentrix::Plugins::GameList::GameListEnvironment;
+    using Veyra::Zentrix::Plugins::GameList::SteamAppActions;
+    QTemporaryDir dir;
+    Veyra::Common::FileSystem2::InitFileSystem(dir.path()); // the plugin's data folder lies below
+    UISettings::ResetForTesting();
+    ISettings::ResetForTesting<UISettings_>();
+    ISettings::ConfigureServices configure;
+    std::shared_ptr<OptionsMonitor<UISettings_>> monitor;
+    ISettings::Load<UISettings_>(false, configure, monitor, dir.path());
+    auto presenter = std::make_shared<FakePresenter>();
+    Veyra::Common::ServiceCollection services;
+    configure(services);
+    services.AddSingleton<IDialogPresenter>(std::static_pointer_cast<IDialogPresenter>(presenter));
+    Veyra::Common::Ioc::SetProvider(services.BuildServiceProvider());
+
+    Plugin plugin;
+    LumoraTest::Await(plugin.OnInitializeAsync());
+    auto& env = GameListEnvironment::Current();
+    std::vector<int> children;
+    std::vector<QString> opened;
+    env.IsSteamRunning = [] { return true; };
+    env.StartAppChild = [&](std::uint32_t, int mode) {
+        children.push_back(mode);
+        return true;
+    };
+    env.OpenUrl = [&](const QString& url) {
+        opened.push_back(url);
+        return true;
+    };
+    Veyra::SteamClient::SteamApp dota;
+    dota.AppId = 570;
+    dota.Type = Veyra::SteamClient::SteamAppType::Game;
+
+    // Confirmed without the tick: asked again next time; cancelled with the tick: nothing kept.
+    presenter->confirm = true;
+    LumoraTest::Await(SteamAppActions::UnlockAchievementAsync(dota));
+    presenter->confirm = false;
+    presenter->tick = true;
+    LumoraTest::Await(SteamAppActions::UnlockAchievementAsync(dota));
+    EXPECT_EQ(presenter->shown, 2);
+    EXPECT_EQ(presenter->title, QStringLiteral("Zentra Dadodev"));
+    EXPECT_TRUE(presenter->cancelButton);
+    EXPECT_TRUE(presenter->checkBox);
+    EXPECT_EQ(children, std::vector<int>{1});
+    EXPECT_FALSE(UISettings::MessageBoxDontPrompts().Contains(DontPromptType::UnLockAchievement));
+
+    // Ticked and confirmed: remembered in the UI settings, and later calls start at once.
+    presenter->confirm = true;
+    LumoraTest::Await(SteamAppActions::UnlockAchievementAsync(dota));
+    EXPECT_TRUE(UISettings::MessageBoxDontPrompts().Contains(DontPromptType::UnLockAchievement));
+    presenter->confirm = false; // would refuse, but is not asked
+    LumoraTest::Await(SteamAppActions::UnlockAchievementAsync(dota));
+    EXPECT_EQ(presenter->shown, 3);
+    EXPECT_EQ(children, (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(opened.back(), QStringLiteral("steam://nav/games/details/570"));
+
+    LumoraTest::Await(plugin.OnExit());
+    Veyra::Common::Ioc::SetProvider(nullptr);
+    UISettings::ResetForTesting();
+    ISettings::ResetForTesting<UISettings_>();
 }

@@ -3,8 +3,10 @@
 
 #include "game-list-services/GameListTexts.h"
 #include "game-list-viewmodels/GameAppListModel.h"
+#include "game-list-viewmodels/GameListEnvironment.h"
 
 #include "bridge/SteamworksLocalApiService.h"
+#include "common/Log.h"
 
 #include <QVariantMap>
 
@@ -54,6 +56,16 @@ bool AppWindowViewModel::load()
 QString GameSavesPageViewModel::EmptyText() const
 {
     return GameListTexts::Get(u"GameList_Saves_Empty", u"No game saves have been backed up yet.");
+}
+
+void MainFrameFaults::pageFailed(const QString& page, const QString& reason)
+{
+    Veyra::Common::Log::Error(QStringLiteral("MainFramePage"),
+                              std::make_exception_ptr(std::runtime_error(reason.toStdString())),
+                              QStringLiteral("Could not navigate to nested page %1.").arg(page));
+    GameListEnvironment::Current().ShowToast(
+        ToastKind::Error,
+        GameListTexts::Get(u"Error_PageFault", u"Something went wrong and this page can't be opened"));
 }
 
 } // namespace Veyra::Zentrix::Plugins::GameList

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The per-app child's windows: the achievements window and the cloud-file window of one app,
 // showing the app and what the Steam client bridge reports for it, read only (the bridge binds
-// to Steam as that app when the window loads). The empty saves page of the game-save backup.
+// to Steam as that app when the window loads). The empty saves page of the game-save backup, and
+// the library frame's report of a section page that failed.
 // UI thread.
 #pragma once
 
@@ -55,6 +56,17 @@ private:
     QString installDir_;
     QString language_;
     QVariantList files_;
+};
+
+// What the library frame reports when a section's page cannot be made: the failure is logged
+// under "MainFramePage" and an error toast tells the user; the chosen tab stays chosen.
+class MainFrameFaults : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void pageFailed(const QString& page, const QString& reason);
 };
 
 class GameSavesPageViewModel : public QObject

@@ -28,7 +28,8 @@ class CancellationToken;
 }
 namespace Veyra::Zentrix::Client {
 class SteamConnectService;
-}
+enum class DontPromptType : std::int32_t;
+} // namespace Veyra::Zentrix::Client
 
 namespace Veyra::Zentrix::Plugins::GameList {
 
@@ -44,6 +45,9 @@ struct GameListEnvironment {
     std::function<void(ToastKind, const QString&)> Toast;
     // A message box with OK and Cancel (withCancel false: OK only); true for OK.
     std::function<QCoro::Task<bool>(QString text, bool withCancel)> Confirm;
+    // A message box with OK, Cancel and the "don't ask again" box of the key: once confirmed with
+    // the box ticked, the key answers OK at once and no box is shown again. True for OK.
+    std::function<QCoro::Task<bool>(QString text, Client::DontPromptType key)> ConfirmRemembered;
     // Hands a steam:// or web address to the desktop; false when nothing took it.
     std::function<bool(const QString& url)> OpenUrl;
     // The artwork site whose item and author pages the editor opens.

@@ -440,4 +440,9 @@ void GameListPageViewModel::openUrl(const QString& url)
         env.OpenUrl(url);
 }
 
+void GameListPageViewModel::openAppLink(int appId, const QString& tag)
+{
+    openUrl(GameListDisplayHelper::AppLinkUrl(tag, static_cast<std::uint32_t>(appId)));
+}
+
 } // namespace Veyra::Zentrix::Plugins::GameList

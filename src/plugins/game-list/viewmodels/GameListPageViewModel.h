@@ -103,6 +103,8 @@ public:
     Q_INVOKABLE void manageCloudArchive(int appId);
     Q_INVOKABLE void unlockAchievement(int appId);
     Q_INVOKABLE void openUrl(const QString& url);
+    // An "Open Link" entry of the app menu: its tag names the page (GameListDisplayHelper::AppLinkUrl).
+    Q_INVOKABLE void openAppLink(int appId, const QString& tag);
 
     QCoro::Task<> AddIdleAppAsync(std::uint32_t appId);
     QCoro::Task<> CloseEditorAsync(bool save);

@@ -4,6 +4,8 @@
 #include "game-list-services/GameListTexts.h"
 #include "game-list-viewmodels/GameListEnvironment.h"
 
+#include "settings/SettingsEnums.h"
+
 namespace Veyra::Zentrix::Plugins::GameList {
 
 namespace {
@@ -79,7 +81,13 @@ QCoro::Task<> SteamAppActions::UnlockAchievementAsync(SteamClient::SteamApp app)
     }
     const QString warning = GameListTexts::Get(
         u"Achievement_RiskWarning", u"Reminder: Unlocking achievements may be deemed as cheating by game developers");
-    if (env.Confirm && !co_await env.Confirm(warning, true))
+    // The user may have asked never to be warned again.
+    bool confirmed = true;
+    if (env.ConfirmRemembered)
+        confirmed = co_await env.ConfirmRemembered(warning, Client::DontPromptType::UnLockAchievement);
+    else if (env.Confirm)
+        confirmed = co_await env.Confirm(warning, true);
+    if (!confirmed)
         co_return;
     env.ShowToast(ToastKind::Info, GameListTexts::Get(u"GameList_RuningWait", u"Launching…"));
     NavAppToSteamView(app);

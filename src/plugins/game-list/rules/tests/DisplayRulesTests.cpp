@@ -192,3 +192,19 @@ TEST(DisplayRules, LocalisedNameRows)
     ASSERT_EQ(latam.size(), 1u);
     EXPECT_TRUE(latam[0].IsCurrentLanguage);
 }
+
+TEST(DisplayRules, AppLinksByTag)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QString(), QStringLiteral("https://store.steampowered.com/app/730")},
+        {QStringLiteral("steamdb"), QStringLiteral("https://steamdb.info/app/730")},
+        {QStringLiteral("SteamDB"), QStringLiteral("https://store.steampowered.com/app/730")},
+        {QStringLiteral("steamcardexchange"),
+         QStringLiteral("https://www.steamcardexchange.net/index.php?gamepage-appid-730")},
+        {QStringLiteral("other"), QStringLiteral("https://store.steampowered.com/app/730")},
+    };
+    for (const auto& [tag, url] : cases)
+        EXPECT_EQ(GameListDisplayHelper::AppLinkUrl(tag, 730), url) << tag.toStdString();
+    EXPECT_EQ(GameListDisplayHelper::AppLinkUrl(QStringLiteral("steamdb"), 4294967295U),
+              QStringLiteral("https://steamdb.info/app/4294967295"));
+}

@@ -3,6 +3,7 @@
 // idle waitlist's limits, hiding, the details' follow-up, and the per-app Steam actions.
 #include "ViewModelFixture.h"
 
+#include "game-list-viewmodels/AppWindowViewModels.h"
 #include "game-list-viewmodels/EditAppInfoPageViewModel.h"
 #include "game-list-viewmodels/GameDetailPageViewModel.h"
 #include "game-list-viewmodels/GameListPageViewModel.h"
@@ -186,4 +187,13 @@ TEST_F(GameListPage, SteamActions)
     LumoraTest::Await(SteamAppActions::UnlockAchievementAsync(dota));
     SteamAppActions::ManageCloudArchive(dota);
     EXPECT_EQ(children, (std::vector<std::pair<std::uint32_t, int>>{{570, 1}, {570, 2}}));
+}
+
+TEST_F(GameListPage, AFailedSectionPageShowsOneErrorToast)
+{
+    MainFrameFaults faults;
+    faults.pageFailed(QStringLiteral("DownloadPage"), QStringLiteral("the page could not be created"));
+    ASSERT_EQ(toasts.size(), 1U);
+    EXPECT_EQ(toasts.front().first, ToastKind::Error);
+    EXPECT_EQ(toasts.front().second, QStringLiteral("Something went wrong and this page can't be opened"));
 }
