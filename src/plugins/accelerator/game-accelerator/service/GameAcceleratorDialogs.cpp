@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QVariantMap>
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
@@ -148,6 +149,44 @@ QStringList GameInfoPageViewModel::ServerNames() const
         names.append(DialogName(server->Name));
     }
     return names;
+}
+
+QVariantList GameInfoPageViewModel::Areas() const
+{
+    QVariantList list;
+    for (const auto* area : VisibleAreas()) {
+        list.append(
+            QVariantMap{{QStringLiteral("name"), DialogName(area->Name)},
+                        {QStringLiteral("serverCount"), area->Servers ? static_cast<int>(area->Servers->size()) : 0}});
+    }
+    return list;
+}
+
+bool GameInfoPageViewModel::ShowServersPane() const
+{
+    if (!areas_ || !areaId_) {
+        return false;
+    }
+    for (const auto& area : *areas_) {
+        if (area.Id == *areaId_) {
+            return area.Servers && !area.Servers->empty();
+        }
+    }
+    return false;
+}
+
+QString GameInfoPageViewModel::ServersHeaderText() const
+{
+    if (areas_ && areaId_) {
+        for (const auto& area : *areas_) {
+            if (area.Id == *areaId_) {
+                return GameText(u"GameAccelerator_AreaPicker_ServersCountFormat", u"{0} · Nodes ({1})")
+                    .replace(QStringLiteral("{0}"), DialogName(area.Name))
+                    .replace(QStringLiteral("{1}"), QString::number(VisibleServers().size()));
+            }
+        }
+    }
+    return GameText(u"GameAccelerator_AreaPicker_ServersHeader", u"Nodes");
 }
 
 int GameInfoPageViewModel::SelectedAreaIndex() const

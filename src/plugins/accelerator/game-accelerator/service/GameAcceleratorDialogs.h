@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
@@ -58,6 +59,15 @@ class GameInfoPageViewModel final : public QObject
     Q_PROPERTY(QString selectedText READ SelectedText NOTIFY selectionChanged)
     Q_PROPERTY(bool canConfirm READ CanConfirm NOTIFY selectionChanged)
     Q_PROPERTY(bool allowSaveOnly READ AllowSaveOnly CONSTANT)
+    Q_PROPERTY(QObject* game READ Game CONSTANT)
+    // Each area shown: {name, serverCount}.
+    Q_PROPERTY(QVariantList areas READ Areas NOTIFY listsChanged)
+    Q_PROPERTY(bool hasSearchText READ HasSearchText NOTIFY listsChanged)
+    Q_PROPERTY(bool hasFilteredAreas READ HasFilteredAreas NOTIFY listsChanged)
+    Q_PROPERTY(bool hasFilteredServers READ HasFilteredServers NOTIFY selectionChanged)
+    Q_PROPERTY(bool showServersPane READ ShowServersPane NOTIFY selectionChanged)
+    Q_PROPERTY(bool showEmptyServersSearch READ ShowEmptyServersSearch NOTIFY selectionChanged)
+    Q_PROPERTY(QString serversHeaderText READ ServersHeaderText NOTIFY selectionChanged)
 
 public:
     GameInfoPageViewModel(XunYouGameViewModel* entry, bool allowSaveOnly, QObject* parent = nullptr);
@@ -76,6 +86,18 @@ public:
     bool CanConfirm() const;
     bool AllowSaveOnly() const noexcept { return allowSaveOnly_; }
     int ResultAction() const noexcept { return result_; }
+    QObject* Game() const { return entry_; }
+    QVariantList Areas() const;
+    bool HasSearchText() const { return !search_.trimmed().isEmpty(); }
+    bool HasFilteredAreas() const { return !VisibleAreas().empty(); }
+    bool HasFilteredServers() const { return !VisibleServers().empty(); }
+    // The chosen area has servers of its own (whatever the search leaves of them).
+    bool ShowServersPane() const;
+    bool ShowEmptyServersSearch() const { return ShowServersPane() && HasSearchText() && !HasFilteredServers(); }
+    // "Nodes" without an area, else "<area> · Nodes (<servers shown>)".
+    QString ServersHeaderText() const;
+
+    Q_INVOKABLE void clearSearch() { SetSearchText(QString()); }
 
     // Keeps the code when it is allowed and writes the choice into the entry; ends the picker.
     Q_INVOKABLE void complete(int code);

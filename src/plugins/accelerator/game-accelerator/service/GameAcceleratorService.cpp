@@ -83,6 +83,18 @@ GameAcceleratorService::GameAcceleratorService(Dependencies dependencies, QObjec
     if (!deps_.Now) {
         deps_.Now = [] { return Veyra::Common::DateTimeOffset::Now(); };
     }
+    if (!deps_.QueryGameInfo) {
+        deps_.QueryGameInfo = [](int gameId) {
+            return Veyra::Common::RunOnThreadPool<std::optional<Tessaly::Models::XunYouGameInfo>>(
+                [gameId] { return Tessaly::XunYouSDK::GetGameInfo(gameId); });
+        };
+    }
+    if (!deps_.QueryPicInfo) {
+        deps_.QueryPicInfo = [](int gameId) {
+            return Veyra::Common::RunOnThreadPool<std::optional<Tessaly::Models::XunYouPicInfo>>(
+                [gameId] { return Tessaly::XunYouSDK::GetPicInfo(gameId); });
+        };
+    }
     durationTimer_.setInterval(1000);
     connect(&durationTimer_, &QTimer::timeout, this, &GameAcceleratorService::UpdateAccelerationDuration);
     if (deps_.Backend) {
@@ -255,12 +267,65 @@ void GameAcceleratorService::LoadGames()
 
 void GameAcceleratorService::LoadPicture(XunYouGameViewModel* entry)
 {
-    if (entry == nullptr || entry->PicInfo() || !IsSupported()) {
+    if (entry == nullptr || entry->PicInfo() || !IsSupported() || pictureRequests_.contains(entry->Id())) {
         return;
     }
-    if (auto pictures = Tessaly::XunYouSDK::GetPicInfo(entry->Id())) {
+    pictureRequests_.insert(entry->Id());
+    Forget(LoadPictureAsync(entry));
+}
+
+QCoro::Task<> GameAcceleratorService::LoadPictureAsync(QPointer<XunYouGameViewModel> entry)
+{
+    auto alive = alive_;
+    const int id = entry->Id();
+    std::optional<Tessaly::Models::XunYouPicInfo> pictures;
+    try {
+        QFuture<std::optional<Tessaly::Models::XunYouPicInfo>> query = deps_.QueryPicInfo(id);
+        pictures = co_await query;
+    } catch (...) {
+        Veyra::Common::Log::Error(ServiceTag, std::current_exception(),
+                                  QStringLiteral("Could not load the pictures of game {id}."), id);
+    }
+    if (!*alive) {
+        co_return;
+    }
+    pictureRequests_.remove(id);
+    if (entry && pictures && !entry->PicInfo()) {
         entry->SetPicInfo(std::move(pictures));
     }
+}
+
+QCoro::Task<bool> GameAcceleratorService::LoadGameInfoAsync(XunYouGameViewModel* raw)
+{
+    if (raw == nullptr) {
+        co_return false;
+    }
+    QPointer<XunYouGameViewModel> entry(raw);
+    auto alive = alive_;
+    const int id = entry->Id();
+    const quint64 request = ++lastGameInfoRequest_;
+    gameInfoRequests_.insert(id, request);
+    std::optional<Tessaly::Models::XunYouGameInfo> info;
+    try {
+        QFuture<std::optional<Tessaly::Models::XunYouGameInfo>> query = deps_.QueryGameInfo(id);
+        info = co_await query;
+    } catch (...) {
+        // Counts as no information: the caller says it could not get any.
+        Veyra::Common::Log::Error(ServiceTag, std::current_exception(),
+                                  QStringLiteral("Could not load the information of game {id}."), id);
+    }
+    if (!*alive) {
+        co_return false;
+    }
+    if (gameInfoRequests_.value(id) != request) {
+        co_return false; // a newer request answers for this game
+    }
+    gameInfoRequests_.remove(id);
+    if (!entry) {
+        co_return false;
+    }
+    entry->SetGameInfo(std::move(info));
+    co_return true;
 }
 
 XunYouGameViewModel* GameAcceleratorService::AddOrGetMyGame(const Tessaly::Models::XunYouGame& game,
@@ -458,7 +523,13 @@ QCoro::Task<> GameAcceleratorService::GameAccelerator(XunYouGameViewModel* raw)
                 ReportFailure(running);
                 break;
             }
-            entry->SetGameInfo(Tessaly::XunYouSDK::GetGameInfo(entry->Id()));
+            const bool loaded = co_await LoadGameInfoAsync(entry);
+            if (!*alive || !entry) {
+                co_return;
+            }
+            if (!loaded) {
+                break; // a newer request for this game's information took over
+            }
             if (!entry->GameInfo() || !entry->GameInfo()->Areas || entry->GameInfo()->Areas->empty()) {
                 Toast(ToastIcon::Warning, ServiceText(u"L10nAccel_101", u"Failed to get game information"));
                 break;
@@ -591,8 +662,13 @@ QCoro::Task<> GameAcceleratorService::AcceleratorChangeAreaAsync(XunYouGameViewM
     std::optional<XunYouGameViewModel::Area> areaBefore;
     std::optional<XunYouGameViewModel::Server> serverBefore;
     try {
-        entry->SetGameInfo(Tessaly::XunYouSDK::GetGameInfo(entry->Id()));
-        if (!entry->GameInfo() || !entry->GameInfo()->Areas || entry->GameInfo()->Areas->empty()) {
+        const bool loaded = co_await LoadGameInfoAsync(entry);
+        if (!*alive) {
+            co_return;
+        }
+        if (!loaded || !entry) {
+            // The game went, or a newer request for its information took over: no picker.
+        } else if (!entry->GameInfo() || !entry->GameInfo()->Areas || entry->GameInfo()->Areas->empty()) {
             Toast(ToastIcon::Warning, ServiceText(u"L10nAccel_101", u"Failed to get game information"));
         } else {
             areaBefore = entry->SelectedArea();
@@ -1005,14 +1081,9 @@ void GameAcceleratorService::SetGameStatus(XunYouGameViewModel* entry, int areaI
         return;
     }
     StopSpeedTest();
-    if (!entry->GameInfo()) {
-        entry->SetGameInfo(Tessaly::XunYouSDK::GetGameInfo(entry->Id()));
-    }
-    if (entry->GameInfo()) {
-        const auto* area = FindArea(*entry, areaId);
-        const auto* server = FindServer(area, serverId);
-        entry->SetSelectedArea(area ? std::optional(*area) : std::nullopt);
-        entry->SetSelectedServer(server ? std::optional(*server) : std::nullopt);
+    const bool needsGameInfo = !entry->GameInfo();
+    if (!needsGameInfo) {
+        ApplyReportedArea(entry, areaId, serverId);
     }
     if (!entry->AccelerationStartedAt()) {
         entry->SetAccelerationStartedAt(deps_.Now());
@@ -1023,6 +1094,10 @@ void GameAcceleratorService::SetGameStatus(XunYouGameViewModel* entry, int areaI
     SetCurrentAcceleratorGame(entry);
     SaveGame(entry);
     LoadPicture(entry);
+    if (needsGameInfo) {
+        // The names of the reported area and server come with the game's information.
+        Forget(ApplyReportedAreaAsync(entry, areaId, serverId));
+    }
     Track(QStringLiteral("AcceleratorGameSuccess"));
     Toast(ToastIcon::Success, ServiceText(u"L10nAccel_098", u"Acceleration started successfully"));
     if (deps_.AutoShowWindow && deps_.AutoShowWindow()) {
@@ -1034,6 +1109,32 @@ void GameAcceleratorService::SetGameStatus(XunYouGameViewModel* entry, int areaI
         Veyra::Common::Log::Error(ServiceTag, std::current_exception(),
                                   QStringLiteral("Could not start the game acceleration speed test."));
     }
+}
+
+void GameAcceleratorService::ApplyReportedArea(XunYouGameViewModel* entry, int areaId, int serverId)
+{
+    const auto* area = FindArea(*entry, areaId);
+    const auto* server = FindServer(area, serverId);
+    entry->SetSelectedArea(area ? std::optional(*area) : std::nullopt);
+    entry->SetSelectedServer(server ? std::optional(*server) : std::nullopt);
+}
+
+QCoro::Task<> GameAcceleratorService::ApplyReportedAreaAsync(QPointer<XunYouGameViewModel> entry, int areaId,
+                                                             int serverId)
+{
+    auto alive = alive_;
+    const auto mark = entry->AccelerationStartedAt();
+    const bool loaded = co_await LoadGameInfoAsync(entry);
+    if (!*alive || !loaded || !entry) {
+        co_return;
+    }
+    // Only for the run that reported it.
+    if (entry != current_ || !entry->IsAccelerated() || !SameMoment(entry->AccelerationStartedAt(), mark) ||
+        !entry->GameInfo()) {
+        co_return;
+    }
+    ApplyReportedArea(entry, areaId, serverId);
+    SaveGame(entry);
 }
 
 void GameAcceleratorService::StartSpeedTest(XunYouGameViewModel* entry, int gameId, int areaId, int serverId)

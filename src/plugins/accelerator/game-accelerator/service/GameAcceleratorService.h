@@ -17,10 +17,12 @@
 
 #include "toast/IToast.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -72,6 +74,10 @@ public:
         // no web service to ask.
         std::function<QCoro::Task<std::optional<ApiRsp<Veyra::Zentrix::WebService::XunYouVipEndTimeResponse>>>()>
             GetVipEndTime;
+        // The partner's game information and picture addresses of a game id. The library may block
+        // on them, so they run off the UI thread: on the thread pool unless these are given.
+        std::function<QFuture<std::optional<Tessaly::Models::XunYouGameInfo>>(int)> QueryGameInfo;
+        std::function<QFuture<std::optional<Tessaly::Models::XunYouPicInfo>>(int)> QueryPicInfo;
     };
 
     explicit GameAcceleratorService(Dependencies dependencies, QObject* parent = nullptr);
@@ -112,7 +118,14 @@ public:
     XunYouGameViewModel* AddOrGetMyGame(const Tessaly::Models::XunYouGame& game, XunYouGameViewModel* use, bool notify);
     void SaveGame(XunYouGameViewModel* entry);
     QCoro::Task<> DeleteMyGameAsync(XunYouGameViewModel* entry);
+    // Asks for the entry's pictures off the UI thread (once at a time per game, and only while it
+    // has none) and stores them in the entry on the UI thread, unless the entry has gone.
     void LoadPicture(XunYouGameViewModel* entry);
+    // Asks for the entry's game information off the UI thread and stores it in the entry on the UI
+    // thread. False, and nothing stored, when the entry or the service went meanwhile or a newer
+    // request for the same game was made (only the newest answer counts).
+    QCoro::Task<bool> LoadGameInfoAsync(XunYouGameViewModel* entry);
+    bool IsLoadingPicture(int gameId) const { return pictureRequests_.contains(gameId); }
     XunYouGameViewModel* FindGame(int id);
 
     // Acceleration.
@@ -170,6 +183,9 @@ signals:
 
 private:
     void SetCurrentAcceleratorGame(XunYouGameViewModel* entry);
+    QCoro::Task<> LoadPictureAsync(QPointer<XunYouGameViewModel> entry);
+    QCoro::Task<> ApplyReportedAreaAsync(QPointer<XunYouGameViewModel> entry, int areaId, int serverId);
+    void ApplyReportedArea(XunYouGameViewModel* entry, int areaId, int serverId);
     void Toast(Veyra::Common::ToastIcon icon, const QString& text);
     void ReportFailure(const ApiRsp<void>& response);
     std::optional<Veyra::Common::DateTimeOffset> vipEndTime_;
@@ -201,6 +217,10 @@ private:
     QPointer<AcceleratorPathAskBoxViewModel> folderAsk_;
     QPointer<GameInfoPageViewModel> picker_;
     QPointer<InstallDialogViewModel> installDialog_;
+    // The newest game-information request per game id, and the games whose pictures are asked for.
+    QHash<int, quint64> gameInfoRequests_;
+    quint64 lastGameInfoRequest_ = 0;
+    QSet<int> pictureRequests_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -109,6 +109,8 @@ protected:
         deps.Now = [this] { return now_; };
         deps.AutoShowWindow = [this] { return autoShow_; };
         deps.GetVipEndTime = vipEndTime_;
+        deps.QueryGameInfo = queryGameInfo_;
+        deps.QueryPicInfo = queryPicInfo_;
         // The back-end forwards to the current service; it must exist before the first report.
         service_.reset();
         service_ = std::make_unique<GameAcceleratorService>(std::move(deps));
@@ -148,6 +150,10 @@ protected:
     // The web service's membership answer; none: no web service.
     std::function<QCoro::Task<std::optional<ApiRsp<Veyra::Zentrix::WebService::XunYouVipEndTimeResponse>>>()>
         vipEndTime_;
+    // The partner's game information and pictures as the service asks for them; none: from the
+    // stand-in library on the thread pool.
+    std::function<QFuture<std::optional<Tessaly::Models::XunYouGameInfo>>(int)> queryGameInfo_;
+    std::function<QFuture<std::optional<Tessaly::Models::XunYouPicInfo>>(int)> queryPicInfo_;
     Veyra::Common::DateTimeOffset now_{2026, 12, 28, 8, 0, 0, Veyra::Common::TimeSpan::FromMinutes(60)};
 };
 

@@ -78,6 +78,10 @@ void GameLibraryDialogViewModel::Rebuild()
         }
     }
     entries_.clear();
+    const auto category = GameAcceleratorCatalogHelper::SelectCategory(catalog_, category_);
+    categoryTotal_ = static_cast<int>(category.size());
+    addedCount_ = static_cast<int>(std::count_if(category.begin(), category.end(),
+                                                 [&](const auto& entry) { return added.contains(entry.Game.Id); }));
     for (const auto& entry : GameAcceleratorCatalogHelper::FilterCatalogEntries(catalog_, category_, hideAdded_, added,
                                                                                 search_, &pinyin_)) {
         QVariantMap item;
@@ -93,15 +97,10 @@ void GameLibraryDialogViewModel::Rebuild()
 
 QString GameLibraryDialogViewModel::CountText() const
 {
-    int addedCount = 0;
-    if (service_) {
-        addedCount = static_cast<int>(service_->MyGames().size());
-    }
     return GameText(u"GameAccelerator_Library_CountFormat", u"Showing {0} of {1} · {2} added")
         .replace(QStringLiteral("{0}"), QLocale().toString(static_cast<int>(entries_.size())))
-        .replace(QStringLiteral("{1}"), QLocale().toString(static_cast<int>(
-                                            GameAcceleratorCatalogHelper::SelectCategory(catalog_, category_).size())))
-        .replace(QStringLiteral("{2}"), QLocale().toString(addedCount));
+        .replace(QStringLiteral("{1}"), QLocale().toString(categoryTotal_))
+        .replace(QStringLiteral("{2}"), QLocale().toString(addedCount_));
 }
 
 const Tessaly::Models::XunYouGame* GameLibraryDialogViewModel::Find(int id) const

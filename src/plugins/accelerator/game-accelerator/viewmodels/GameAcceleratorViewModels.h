@@ -19,6 +19,8 @@ class GameLibraryDialogViewModel final : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString searchText READ SearchText WRITE SetSearchText NOTIFY changed)
+    Q_PROPERTY(bool hasSearchText READ HasSearchText NOTIFY changed)
+    Q_PROPERTY(bool hasFilteredItems READ HasFilteredItems NOTIFY changed)
     Q_PROPERTY(int categoryIndex READ CategoryIndex WRITE SetCategoryIndex NOTIFY changed)
     Q_PROPERTY(bool hideAdded READ HideAdded WRITE SetHideAdded NOTIFY changed)
     Q_PROPERTY(QVariantList entries READ Entries NOTIFY changed)
@@ -31,6 +33,8 @@ public:
 
     QString SearchText() const { return search_; }
     void SetSearchText(const QString& text);
+    bool HasSearchText() const { return !search_.trimmed().isEmpty(); }
+    bool HasFilteredItems() const { return !entries_.isEmpty(); }
     int CategoryIndex() const noexcept { return category_; }
     void SetCategoryIndex(int index);
     bool HideAdded() const noexcept { return hideAdded_; }
@@ -47,6 +51,7 @@ public:
     Q_INVOKABLE void addAndAccelerate(int gameId);
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void close();
+    Q_INVOKABLE void clearSearch() { SetSearchText(QString()); }
 
 signals:
     void changed();
@@ -62,6 +67,9 @@ private:
     bool hideAdded_ = false;
     std::vector<GameAcceleratorCatalogHelper::CatalogEntry> catalog_;
     QVariantList entries_;
+    // Of the chosen category before the search and hide-added: its games, and those already added.
+    int categoryTotal_ = 0;
+    int addedCount_ = 0;
     PinyinCache pinyin_;
     QPointer<XunYouGameViewModel> chosen_;
 };

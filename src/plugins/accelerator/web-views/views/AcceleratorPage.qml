@@ -443,7 +443,10 @@ Control {
                     Loader {
                         active: page.viewModel && page.viewModel.gameSupported && page.viewModel.selectedTab === 5
                         source: page.viewModel ? page.viewModel.gamePageUrl : ""
-                        onLoaded: item.viewModel = page.viewModel.gamePageViewModel
+                        onLoaded: {
+                            item.standalone = false
+                            item.viewModel = page.viewModel.gamePageViewModel
+                        }
                     }
                     // 6: the network check
                     NetworkCheckView {

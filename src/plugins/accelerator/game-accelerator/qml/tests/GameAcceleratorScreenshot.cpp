@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shows the game accelerator's page on the current display and saves a picture of it (scripts
 // run it under Xvfb):
-//   game_accelerator_screenshot <out.png> [light|dark] [games|library|picker|install|unavailable]
-// Every scenario but "unavailable" runs over the stand-in partner library with a small catalogue.
+//   game_accelerator_screenshot <out.png> [light|dark] [scenario] [width]
+// Scenarios: games (one game accelerated), connecting (one game starting), empty (no games yet),
+// nomatch (a search that finds none), library, picker, install, unavailable. Every scenario but
+// "unavailable" runs over the stand-in partner library with a small catalogue whose pictures are
+// drawn into the temporary folder.
 #include "game-service/BackendAcceleratorServiceImpl.h"
 #include "game-viewmodels/GameAcceleratorViewModels.h"
 
@@ -18,7 +21,10 @@
 #include "settings/ISettings.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -66,6 +72,40 @@ const char* Catalogue = R"({"installed": true, "running": true,
     "103": {"gameinfo": {"game_id": 103, "game_area": [{"area_id": 6, "area_name": "Europe",
       "game_server": [{"server_id": 61, "server_name": "Stockholm"}]}]}}}})";
 
+// An icon and a cover for a game, as files; the partner's picture answer naming them.
+std::string Pictures(const QString& folder, int id, QColor color, const QString& letter)
+{
+    QImage icon(96, 96, QImage::Format_ARGB32);
+    QPainter p(&icon);
+    QLinearGradient fill(0, 0, 96, 96);
+    fill.setColorAt(0, color.lighter(140));
+    fill.setColorAt(1, color.darker(130));
+    p.fillRect(icon.rect(), fill);
+    p.setPen(Qt::white);
+    QFont font = p.font();
+    font.setPixelSize(52);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(icon.rect(), Qt::AlignCenter, letter);
+    p.end();
+    QImage cover(840, 360, QImage::Format_ARGB32);
+    QPainter c(&cover);
+    QLinearGradient sky(0, 0, 840, 360);
+    sky.setColorAt(0, color);
+    sky.setColorAt(1, color.darker(200));
+    c.fillRect(cover.rect(), sky);
+    c.setBrush(color.lighter(160));
+    c.setPen(Qt::NoPen);
+    c.drawEllipse(QPoint(620, 120), 140, 140);
+    c.end();
+    const QString iconPath = QDir(folder).filePath(QStringLiteral("icon-%1.png").arg(id));
+    const QString coverPath = QDir(folder).filePath(QStringLiteral("cover-%1.png").arg(id));
+    icon.save(iconPath);
+    cover.save(coverPath);
+    return "\"" + std::to_string(id) + "\": {\"icon\": {\"url\": \"file://" + iconPath.toStdString() +
+           "\"}, \"large\": {\"url\": \"file://" + coverPath.toStdString() + "\"}}";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -78,6 +118,7 @@ int main(int argc, char** argv)
     const QString out = QString::fromLocal8Bit(argv[1]);
     const QString theme = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("light");
     const QString scenario = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("games");
+    const int width = argc > 4 ? QString::fromLocal8Bit(argv[4]).toInt() : 1100;
 
     QTemporaryDir data;
     auto mainThread = std::make_shared<Veyra::Common::MainThreadPlatformServiceImpl>(true);
@@ -97,6 +138,15 @@ int main(int argc, char** argv)
         Tessaly::XunYouSDK::SetResolver([] { return nullptr; });
     } else {
         std::string script = Catalogue;
+        const std::string pictures = "\"picinfo\": {" +
+                                     Pictures(data.path(), 101, QColor(0x3A, 0x7B, 0xD5), QStringLiteral("原")) + ", " +
+                                     Pictures(data.path(), 102, QColor(0xC8, 0x3A, 0x3A), QStringLiteral("A")) + ", " +
+                                     Pictures(data.path(), 103, QColor(0xD8, 0x8A, 0x1E), QStringLiteral("CS")) + "}, ";
+        script.insert(1, pictures);
+        if (scenario == QLatin1String("connecting")) {
+            script.replace(script.find(R"("on_start": [{"state": 401}, {"state": 402}])"), 44,
+                           R"("on_start": [{"state": 401}])");
+        }
         if (scenario == QLatin1String("install")) {
             script.replace(script.find("\"installed\": true"), 17, "\"installed\": false");
             script.insert(1, R"("install": {"result": 101, "progress": [0, 10, 20, 30, 40, 50, 60]}, )");
@@ -133,18 +183,32 @@ int main(int argc, char** argv)
         }
         const auto& all = *service.AllGames();
         for (int index : {0, 1, 2, 3}) {
-            service.AddOrGetMyGame(all[index], nullptr, false);
+            if (scenario != QLatin1String("empty")) {
+                service.AddOrGetMyGame(all[index], nullptr, false);
+            }
         }
-        auto* genshin = service.MyGames().front();
-        genshin->SetSelectedArea(XunYouGameViewModel::Area{1, "Asia", nullptr});
-        genshin->SetSelectedServer(XunYouGameViewModel::Server{11, "Tokyo"});
-        service.SaveGame(genshin);
-        if (scenario == QLatin1String("games")) {
+        auto* genshin = service.MyGames().isEmpty() ? nullptr : service.MyGames().front();
+        if (genshin != nullptr) {
+            genshin->SetSelectedArea(XunYouGameViewModel::Area{1, "Asia", nullptr});
+            genshin->SetSelectedServer(XunYouGameViewModel::Server{11, "Tokyo"});
+            service.SaveGame(genshin);
+        }
+        if (scenario == QLatin1String("nomatch")) {
+            page.SetSearchText(QStringLiteral("zelda"));
+        } else if (scenario == QLatin1String("games") || scenario == QLatin1String("connecting")) {
             Veyra::Common::TaskExtensions::ForgetAndDispose(service.GameAccelerator(genshin));
-            // The partner's reports arrive on its thread; let them through before the picture.
+            // The game's information comes from the thread pool and the partner's reports from
+            // its thread; let them through before the picture.
+            const bool connecting = scenario == QLatin1String("connecting");
+            const QDeadlineTimer started(30000);
+            while (!started.hasExpired() && !(connecting ? service.CurrentAcceleratorGame() == genshin
+                                                         : genshin->IsAccelerated() && genshin->PingValue() > 0)) {
+                Veyra::Zentrix::Testing::FakePartner::Idle();
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
             for (int i = 0; i < 5; ++i) {
                 Veyra::Zentrix::Testing::FakePartner::Idle();
-                QCoreApplication::processEvents();
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             }
             // An hour, two minutes and five seconds into the run.
             *now = Veyra::Common::DateTimeOffset::FromUtcTicks(now->UtcTicks() + 3725LL * 10'000'000, 0);
@@ -163,7 +227,7 @@ int main(int argc, char** argv)
     }
 
     QQuickView view;
-    view.resize(1100, 820);
+    view.resize(width, 820);
     view.setColor(theme == QLatin1String("dark") ? QColor(0x20, 0x20, 0x20) : QColor(0xF3, 0xF3, 0xF3));
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
     view.setResizeMode(QQuickView::SizeRootObjectToView);

@@ -28,7 +28,9 @@ Rectangle {
         clip: true
         ColumnLayout {
             id: column
+            // Inside the border, so that the footer does not cover it.
             anchors.fill: parent
+            anchors.margins: 1
             spacing: 0
             Text {
                 Layout.fillWidth: true
@@ -52,7 +54,14 @@ Rectangle {
             Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: buttonRow.implicitHeight + 32
+                radius: Theme.overlayCornerRadius - 1
                 color: Theme.dialogFooterBackground
+                // Square at the top, round at the bottom like the card.
+                Rectangle {
+                    width: parent.width
+                    height: parent.radius
+                    color: parent.color
+                }
                 RowLayout {
                     id: buttonRow
                     anchors.right: parent.right

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A card with a title, a description and the actions given as children, centred.
+// A card with an optional symbol tile, a title, a description and the actions given as
+// children, centred.
 import QtQuick
 import QtQuick.Layouts
 import Lumora.Shell
@@ -8,17 +9,34 @@ Rectangle {
     id: card
     property string title
     property string description
+    property int verticalPadding: 28
+    property bool showIcon: false
     default property alias actions: body.data
-    implicitHeight: column.implicitHeight + 56
+    StateColors { id: colors }
+    implicitHeight: column.implicitHeight + 2 * verticalPadding
     radius: Theme.controlCornerRadius
     color: Theme.cardBackground
     border.color: Theme.cardBorder
     Column {
         id: column
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 28
-        width: Math.min(parent.width - 48, 560)
+        y: card.verticalPadding
+        width: Math.min(parent.width - 48, 760)
         spacing: 10
+        Rectangle {
+            visible: card.showIcon
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 52
+            height: 52
+            radius: 14
+            color: colors.subtleFill
+            Glyph {
+                anchors.centerIn: parent
+                key: "speed"
+                size: 24
+                color: Theme.accent
+            }
+        }
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter

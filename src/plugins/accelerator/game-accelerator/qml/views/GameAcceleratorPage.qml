@@ -13,6 +13,10 @@ Control {
     property var viewModel
     readonly property var service: viewModel ? viewModel.service : null
     readonly property bool supported: !!viewModel && viewModel.isSupported
+    readonly property bool hasGames: !!viewModel && viewModel.hasAnyGames
+    // Shown as a page of its own: its title and the partner client's buttons; inside the
+    // accelerator page's tab, only the tab's content.
+    property bool standalone: true
     function t(key, english) { return viewModel ? viewModel.text(key, english) : english }
     Component.onCompleted: Theme.applyPalette(this)
 
@@ -21,34 +25,39 @@ Control {
     contentItem: Item {
         Flickable {
             anchors.fill: parent
-            contentHeight: content.implicitHeight + 2 * Theme.pageMargin
+            contentHeight: content.implicitHeight + (page.standalone ? 2 * Theme.pageMargin : 12)
             clip: true
             ScrollBar.vertical: ScrollBar {}
 
             ColumnLayout {
                 id: content
-                x: Theme.pageMargin
-                y: Theme.pageMargin
-                width: page.width - 2 * Theme.pageMargin
-                spacing: 12
+                x: page.standalone ? Theme.pageMargin : 0
+                y: page.standalone ? Theme.pageMargin : 0
+                width: page.width - (page.standalone ? 2 * Theme.pageMargin : 10)
+                spacing: 10
 
-                RowLayout {
+                GridLayout {
+                    visible: page.standalone
                     Layout.fillWidth: true
+                    columns: page.width > 900 ? 3 : 2
                     Text {
                         objectName: "pageTitle"
                         Layout.fillWidth: true
+                        Layout.columnSpan: page.width > 900 ? 1 : 2
                         text: page.t("GameAccelerator", "Game Acceleration")
                         color: Theme.textPrimary
                         font.pixelSize: Theme.titleSize
                         font.weight: Font.DemiBold
                     }
-                    Button {
+                    PlainButton {
                         visible: page.supported
+                        glyph: "openWindow"
                         text: page.t("GameAccelerator_ShowZentraAccelerator", "Show Zentra Accelerator")
                         onClicked: page.service.showXunYouWindowCommand()
                     }
-                    Button {
+                    PlainButton {
                         visible: page.supported
+                        glyph: "download"
                         text: page.t("GameAccelerator_InstallZentraAccelerator", "Install the Zentra Accelerator plugin")
                         onClicked: page.service.installAcceleratorCommand()
                     }
@@ -89,6 +98,7 @@ Control {
                 }
 
                 GameDetailCard {
+                    objectName: "currentGameCard"
                     visible: page.supported && !!page.service && page.service.hasCurrentAcceleratorGame
                     Layout.fillWidth: true
                     game: page.service ? page.service.currentAcceleratorGame : null
@@ -96,65 +106,99 @@ Control {
                     texts: page
                 }
 
-                // Toolbar: search and the filter tabs (below the search box on a narrow page).
-                GridLayout {
-                    id: toolbar
-                    visible: page.supported
+                BusyLine {
+                    objectName: "loadingBar"
+                    visible: page.supported && !!page.service && page.service.isLoadingGames
                     Layout.fillWidth: true
-                    readonly property bool narrow: width <= 600
-                    columns: narrow ? 1 : 3
-                    columnSpacing: 8
-                    rowSpacing: 6
-                    TextField {
-                        objectName: "searchBox"
-                        Layout.fillWidth: true
-                        placeholderText: page.t("GameAccelerator_SearchMyGamesPlaceholder", "Search my games (name or pinyin)...")
-                        text: page.viewModel ? page.viewModel.searchText : ""
-                        onTextEdited: page.viewModel.searchText = text
-                        rightPadding: clear.visible ? clear.width + 8 : 8
-                        ToolButton {
-                            id: clear
-                            anchors.right: parent.right
-                            anchors.verticalCenter: parent.verticalCenter
-                            visible: !!page.viewModel && page.viewModel.hasSearchText
-                            text: "\u2715"
-                            onClicked: page.viewModel.clearSearch()
+                }
+
+                // Toolbar: search and the filter tabs (below the search box at 600 and narrower).
+                Rectangle {
+                    objectName: "gameToolbar"
+                    visible: page.supported && page.hasGames
+                    Layout.fillWidth: true
+                    implicitHeight: toolbar.implicitHeight + 16
+                    radius: Theme.controlCornerRadius
+                    color: Theme.cardBackground
+                    border.color: Theme.cardBorder
+                    GridLayout {
+                        id: toolbar
+                        x: 10
+                        y: 8
+                        width: parent.width - 20
+                        readonly property bool narrow: parent.width <= 600
+                        columns: narrow ? 1 : 2
+                        columnSpacing: 8
+                        rowSpacing: 6
+                        TextField {
+                            objectName: "searchBox"
+                            Layout.fillWidth: true
+                            placeholderText: page.t("GameAccelerator_SearchMyGamesPlaceholder", "Search my games (name or pinyin)...")
+                            text: page.viewModel ? page.viewModel.searchText : ""
+                            onTextEdited: page.viewModel.searchText = text
+                            rightPadding: clear.visible ? clear.width + 8 : 8
+                            SubtleButton {
+                                id: clear
+                                objectName: "clearSearch"
+                                anchors.right: parent.right
+                                anchors.rightMargin: 4
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: !!page.viewModel && page.viewModel.hasSearchText
+                                glyph: "cancel"
+                                glyphSize: 11
+                                onClicked: page.viewModel.clearSearch()
+                            }
+                        }
+                        Segmented {
+                            objectName: "GameFilterTabs"
+                            Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
+                            labels: page.viewModel ? [page.viewModel.allFilterLabel, page.viewModel.recentFilterLabel] : []
+                            currentIndex: page.viewModel && page.viewModel.selectedFilterIndex === 1 ? 1 : 0
+                            onPicked: index => page.viewModel.selectedFilterIndex = index
                         }
                     }
-                    Segmented {
-                        objectName: "GameFilterTabs"
-                        Layout.alignment: Qt.AlignLeft
-                        labels: page.viewModel ? [page.viewModel.allFilterLabel, page.viewModel.recentFilterLabel] : []
-                        currentIndex: page.viewModel && page.viewModel.selectedFilterIndex === 1 ? 1 : 0
-                        onPicked: index => page.viewModel.selectedFilterIndex = index
+                }
+
+                // The summary line, with the way into the library.
+                RowLayout {
+                    visible: page.supported && page.hasGames
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 2
+                    Layout.rightMargin: 2
+                    spacing: 8
+                    Text {
+                        objectName: "summaryText"
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignVCenter
+                        text: page.viewModel ? page.viewModel.summaryText : ""
+                        color: Theme.textSecondary
+                        font.pixelSize: Theme.captionSize
+                        elide: Text.ElideRight
                     }
-                    AccentButton {
-                        text: "+ " + page.t("GameAccelerator_AddGame", "Add Game")
+                    SubtleButton {
+                        objectName: "addGameButton"
+                        glyph: "add"
+                        glyphSize: 12
+                        text: page.t("GameAccelerator_AddGame", "Add Game")
+                        font.pixelSize: 12
                         onClicked: page.viewModel.openGameLibrary()
                     }
                 }
 
-                Text {
-                    visible: page.supported && !!page.viewModel && page.viewModel.hasAnyGames
-                    text: page.viewModel ? page.viewModel.summaryText : ""
-                    color: Theme.textSecondary
-                    font.pixelSize: Theme.captionSize
-                }
-
-                ProgressBar {
-                    visible: page.supported && !!page.service && page.service.isLoadingGames
-                    indeterminate: true
+                ColumnLayout {
+                    objectName: "gameList"
+                    visible: page.supported && !!page.viewModel && page.viewModel.hasFilteredGames
                     Layout.fillWidth: true
-                }
-
-                Repeater {
-                    model: page.supported && page.viewModel ? page.viewModel.filteredGames : []
-                    delegate: GameRow {
-                        required property var modelData
-                        Layout.fillWidth: true
-                        game: modelData
-                        service: page.service
-                        texts: page
+                    spacing: 6
+                    Repeater {
+                        model: page.supported && page.viewModel ? page.viewModel.filteredGames : []
+                        delegate: GameRow {
+                            required property var modelData
+                            Layout.fillWidth: true
+                            game: modelData
+                            service: page.service
+                            texts: page
+                        }
                     }
                 }
 
@@ -162,13 +206,17 @@ Control {
                     objectName: "noMatchState"
                     visible: page.supported && !!page.viewModel && page.viewModel.isFilteredEmpty
                     Layout.fillWidth: true
+                    verticalPadding: 28
                     title: page.t("GameAccelerator_MyGames_NoMatchTitle", "No matching games in My Games")
                     description: page.t("GameAccelerator_MyGames_NoMatchDesc", "Clear your filters or search the full game library to add it.")
                     Row {
                         spacing: 8
                         anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
-                        Button { text: page.t("GameAccelerator_ClearFilter", "Clear Filter"); onClicked: page.viewModel.clearFilter() }
+                        PlainButton { padding: 12; text: page.t("GameAccelerator_ClearFilter", "Clear Filter"); onClicked: page.viewModel.clearFilter() }
                         AccentButton {
+                            padding: 12
+                            topPadding: 4
+                            bottomPadding: 4
                             text: page.t("GameAccelerator_MyGames_SearchInLibrary", "Search in Library")
                             onClicked: page.viewModel.searchCurrentQueryInLibrary()
                         }
@@ -179,17 +227,34 @@ Control {
                     objectName: "emptyState"
                     visible: page.supported && !!page.viewModel && page.viewModel.isCompletelyEmpty
                     Layout.fillWidth: true
+                    verticalPadding: 36
+                    showIcon: true
                     title: page.t("GameAccelerator_MyGames_EmptyTitle", "No games added yet")
                     description: page.t("GameAccelerator_MyGames_EmptyDesc", "Pick your favorite Steam or online games from the library to configure regions and accelerate.")
                     AccentButton {
+                        objectName: "addFromLibrary"
                         anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
-                        text: "+ " + page.t("GameAccelerator_MyGames_AddFromLibrary", "Add from Game Library")
+                        padding: 14
+                        topPadding: 6
+                        bottomPadding: 6
+                        glyph: "add"
+                        font.weight: Font.DemiBold
+                        text: page.t("GameAccelerator_MyGames_AddFromLibrary", "Add from Game Library")
                         onClicked: page.viewModel.openGameLibrary()
                     }
                     Flow {
+                        objectName: "quickPicks"
                         visible: !!page.viewModel && page.viewModel.hasQuickPickHotGames
-                        width: Math.min(implicitWidth, 560)
+                        // As wide as its pieces in one line, at most the card's width; centred.
+                        width: {
+                            var used = 0
+                            for (var i = 0; i < children.length; ++i)
+                                if (children[i].visible && children[i].width > 0)
+                                    used += children[i].width + spacing
+                            return Math.min(Math.max(0, used - spacing), parent ? parent.width : 560)
+                        }
                         anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
+                        topPadding: 6
                         spacing: 6
                         Text {
                             text: page.t("GameAccelerator_MyGames_QuickPickLabel", "Quick add popular:")
@@ -200,11 +265,25 @@ Control {
                         }
                         Repeater {
                             model: page.viewModel ? page.viewModel.quickPickHotGames : []
-                            delegate: Button {
+                            delegate: PlainButton {
+                                id: pick
                                 required property var modelData
-                                text: "+ " + modelData.name
-                                font.pixelSize: 12
+                                height: 26
+                                padding: 8
+                                topPadding: 3
+                                bottomPadding: 3
                                 onClicked: page.viewModel.quickAddHotGame(modelData.id)
+                                contentItem: RowLayout {
+                                    spacing: 4
+                                    Glyph { key: "add"; size: 11; color: Theme.textPrimary }
+                                    Text {
+                                        Layout.maximumWidth: 160
+                                        text: pick.modelData.name
+                                        color: Theme.textPrimary
+                                        font.pixelSize: 12
+                                        elide: Text.ElideRight
+                                    }
+                                }
                             }
                         }
                     }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The game being started or accelerated: its picture, name, status with the running time, the
-// chosen region (a button that opens the picker), delay and loss, and its three actions.
+// The game being started or accelerated: a faded cover picture, icon and name with the status
+// pill (connecting, or accelerated with the running time), the chosen region as a button that
+// opens the picker, delay and loss, and its three actions (launch, show the partner's window,
+// stop). Wider than 740 everything stands in one row; narrower, the figures and actions move to a
+// second row. The card shows what the game and the service hold; it decides nothing.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -11,101 +14,263 @@ Rectangle {
     property var game
     property var service
     property var texts
-    readonly property bool accelerated: !!game && game.isAccelerated
-    implicitHeight: layout.implicitHeight + 40
-    radius: Theme.overlayCornerRadius
+    readonly property bool connecting: !!game && game.isAccelerating
+    readonly property bool wide: width > 740
+    // The delay in the success colour up to 120 ms (an unknown delay counts as 0).
+    readonly property bool normalPing: !!game && game.pingValue >= 0 && game.pingValue <= 120
+    StateColors { id: colors }
+    implicitHeight: grid.implicitHeight + 22
+    radius: 8
     color: Theme.cardBackground
-    border.color: Theme.cardBorder
+    border.color: connecting ? Theme.accent : colors.success
     clip: true
 
-    Image {
-        anchors.fill: parent
-        source: card.game ? card.game.heroCoverImageUrl : ""
-        fillMode: Image.PreserveAspectCrop
-        opacity: 0.18
-        asynchronous: true
+    // The cover on the right, fading in from the left.
+    Item {
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.margins: 1
+        width: Math.min(400, parent.width)
+        Image {
+            objectName: "heroCover"
+            anchors.fill: parent
+            source: card.game ? card.game.heroCoverImageUrl : ""
+            sourceSize.width: 420
+            fillMode: Image.PreserveAspectCrop
+            opacity: 0.16
+            asynchronous: true
+            smooth: true
+        }
+        Rectangle {
+            anchors.fill: parent
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: card.color }
+                GradientStop { position: 0.55; color: Qt.rgba(card.color.r, card.color.g, card.color.b, 0.47) }
+                GradientStop { position: 1; color: "transparent" }
+            }
+        }
     }
 
-    ColumnLayout {
-        id: layout
-        x: 20
-        y: 20
-        width: parent.width - 40
-        spacing: 12
+    GridLayout {
+        id: grid
+        x: 14
+        y: 11
+        width: parent.width - 28
+        columns: card.wide ? 3 : 2
+        columnSpacing: 14
+        rowSpacing: 8
+
+        // Identity: icon, name and status, the region button.
         RowLayout {
-            spacing: 14
+            Layout.fillWidth: true
+            Layout.columnSpan: card.wide ? 1 : 2
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 12
             GameIcon {
-                Layout.preferredWidth: 56
-                Layout.preferredHeight: 56
+                Layout.preferredWidth: 48
+                Layout.preferredHeight: 48
+                Layout.alignment: Qt.AlignVCenter
+                radius: 9
                 source: card.game ? card.game.bestIconUrl : ""
                 name: card.game ? card.game.name : ""
             }
             ColumnLayout {
-                spacing: 4
-                Text {
-                    text: card.game ? card.game.name : ""
-                    color: Theme.textPrimary
-                    font.pixelSize: Theme.subtitleSize
-                    font.weight: Font.DemiBold
-                }
-                Rectangle {
-                    objectName: "statusPill"
-                    radius: 10
-                    color: card.accelerated ? (Theme.dark ? "#393D1B" : "#DFF6DD") : Theme.paneBackground
-                    implicitWidth: pill.implicitWidth + 16
-                    implicitHeight: pill.implicitHeight + 6
+                Layout.fillWidth: true
+                spacing: 5
+                Flow {
+                    Layout.fillWidth: true
+                    spacing: 8
                     Text {
-                        id: pill
-                        anchors.centerIn: parent
-                        text: card.accelerated
-                              ? card.texts.t("GameAccelerator_Status_Accelerated", "Accelerated") + " · " + (card.service ? card.service.accelerationDurationText : "")
-                              : card.texts.t("GameAccelerator_Status_Connecting", "Connecting to acceleration node...")
-                        color: card.accelerated ? (Theme.dark ? "#6CCB5F" : "#0F7B0F") : Theme.textSecondary
-                        font.pixelSize: Theme.captionSize
+                        objectName: "heroName"
+                        width: Math.min(implicitWidth, parent.width)
+                        height: Math.max(implicitHeight, pill.height)
+                        verticalAlignment: Text.AlignVCenter
+                        text: card.game ? card.game.name : ""
+                        color: Theme.textPrimary
+                        font.pixelSize: 15
                         font.weight: Font.DemiBold
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        ToolTip.visible: nameHover.hovered && truncated
+                        ToolTip.text: text
+                        HoverHandler { id: nameHover }
+                    }
+                    Rectangle {
+                        id: pill
+                        objectName: "statusPill"
+                        radius: 10
+                        color: card.connecting ? colors.subtleFill : colors.successBackground
+                        implicitWidth: pillRow.implicitWidth + 16
+                        implicitHeight: pillRow.implicitHeight + 4
+                        RowLayout {
+                            id: pillRow
+                            anchors.centerIn: parent
+                            spacing: 5
+                            Rectangle {
+                                visible: !card.connecting
+                                width: 6
+                                height: 6
+                                radius: 3
+                                color: colors.success
+                            }
+                            Spinner {
+                                visible: card.connecting
+                                implicitWidth: 11
+                                implicitHeight: 11
+                            }
+                            Text {
+                                visible: card.connecting
+                                text: card.texts.t("GameAccelerator_Status_Connecting", "Connecting to acceleration node...")
+                                color: Theme.accent
+                                font.pixelSize: 12
+                                font.weight: Font.DemiBold
+                            }
+                            Text {
+                                objectName: "runningTime"
+                                visible: !card.connecting
+                                text: card.texts.t("GameAccelerator_Status_Accelerated", "Accelerated") + "  ·  "
+                                      + (card.service ? card.service.accelerationDurationText : "")
+                                color: colors.success
+                                font.pixelSize: 12
+                                font.weight: Font.DemiBold
+                            }
+                        }
+                    }
+                }
+                Button {
+                    id: areaPill
+                    objectName: "areaButton"
+                    Layout.alignment: Qt.AlignLeft
+                    padding: 8
+                    topPadding: 3
+                    bottomPadding: 3
+                    ToolTip.visible: hovered
+                    ToolTip.text: card.texts.t("GameAccelerator_ChangeArea", "Change region")
+                    onClicked: card.service.acceleratorChangeAreaCommand(card.game)
+                    contentItem: RowLayout {
+                        spacing: 6
+                        Glyph { key: "globe"; size: 12; color: Theme.textSecondary }
+                        Text {
+                            Layout.maximumWidth: 260
+                            text: card.game ? card.game.areaDisplayText : ""
+                            color: Theme.textPrimary
+                            font.pixelSize: 12
+                            elide: Text.ElideRight
+                        }
+                        Glyph { key: "switch"; size: 11; color: Theme.textSecondary }
+                    }
+                    background: Rectangle {
+                        implicitHeight: 26
+                        radius: 6
+                        color: areaPill.hovered ? (Theme.dark ? "#08FFFFFF" : "#06000000") : colors.subtleFill
+                        border.color: areaPill.hovered ? Theme.controlStroke : Theme.cardBorder
                     }
                 }
             }
         }
+
+        // Delay and loss.
         RowLayout {
-            spacing: 24
-            Button {
-                text: card.game ? card.game.areaDisplayText : ""
-                flat: true
-                onClicked: card.service.acceleratorChangeAreaCommand(card.game)
-            }
-            ColumnLayout {
-                visible: card.accelerated
-                spacing: 0
-                Text { text: card.texts.t("GameAccelerator_Latency", "Latency"); color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
-                Text { text: card.game ? card.game.pingDisplayText : ""; color: Theme.textPrimary; font.pixelSize: Theme.subtitleSize; font.weight: Font.DemiBold }
-            }
-            ColumnLayout {
-                visible: card.accelerated
-                spacing: 0
-                Text { text: card.texts.t("GameAccelerator_PacketLoss", "Packet loss"); color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
-                Text { text: card.game ? card.game.pingLossDisplayText : ""; color: Theme.textPrimary; font.pixelSize: Theme.subtitleSize; font.weight: Font.DemiBold }
-            }
-            Item { Layout.fillWidth: true }
-        }
-        RowLayout {
+            objectName: "heroMetrics"
+            Layout.alignment: card.wide ? Qt.AlignVCenter : (Qt.AlignLeft | Qt.AlignVCenter)
             spacing: 8
-            AccentButton {
-                visible: !!card.game && card.game.showStart
-                text: card.texts.t("GameAccelerator_LaunchGame", "Launch game")
-                onClicked: card.service.gameLaunchCommand(card.game)
+            Repeater {
+                model: 2
+                delegate: Rectangle {
+                    required property int index
+                    implicitWidth: Math.max(78, metric.implicitWidth + 20)
+                    implicitHeight: metric.implicitHeight + 10
+                    radius: 7
+                    color: colors.layerAlt
+                    border.color: Theme.cardBorder
+                    ColumnLayout {
+                        id: metric
+                        x: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 1
+                        Text {
+                            text: index === 0 ? card.texts.t("L10nAccel_001", "Latency") : card.texts.t("L10nAccel_002", "Packet loss")
+                            color: Theme.textSecondary
+                            font.pixelSize: 11
+                        }
+                        Text {
+                            objectName: index === 0 ? "pingValue" : "lossValue"
+                            text: !card.game ? "" : (index === 0 ? card.game.pingDisplayText : card.game.pingLossDisplayText)
+                            color: index === 0 ? (card.normalPing ? colors.success : colors.caution) : Theme.textPrimary
+                            font.pixelSize: 15
+                            font.weight: Font.Bold
+                        }
+                    }
+                }
             }
-            Button {
-                text: card.texts.t("GameAccelerator_ShowZentraAccelerator", "Show Zentra Accelerator")
-                onClicked: card.service.showXunYouWindowCommand()
+        }
+
+        // Launch, the partner's window, stop.
+        Flow {
+            id: actions
+            objectName: "heroActions"
+            Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+            // One line when wide; on a narrow card the rest of the second row, wrapping.
+            Layout.fillWidth: !card.wide
+            Layout.preferredWidth: card.wide ? lineWidth : -1
+            readonly property real lineWidth: {
+                var used = 0
+                for (var i = 0; i < children.length; ++i)
+                    if (children[i].visible)
+                        used += children[i].implicitWidth + spacing
+                return Math.max(0, used - spacing)
             }
-            Button {
-                enabled: card.accelerated
-                text: card.texts.t("GameAccelerator_Stop", "Stop")
-                palette.button: Theme.dark ? "#442726" : "#FDE7E9"
-                palette.buttonText: Theme.dark ? "#FF99A4" : "#C42B1C"
+            spacing: 6
+            layoutDirection: Qt.RightToLeft
+            CriticalButton {
+                objectName: "heroStop"
+                enabled: !card.connecting
+                glyph: "stopFilled"
+                text: card.texts.t("CommunityFix_StopProxy", "Stop routing")
+                padding: 11
+                topPadding: 5
+                bottomPadding: 5
+                implicitHeight: 32
                 onClicked: card.service.gameAcceleratorCommand(card.game)
             }
+            PlainButton {
+                implicitHeight: 32
+                padding: 10
+                topPadding: 5
+                bottomPadding: 5
+                glyph: "openWindow"
+                font.pixelSize: 12
+                text: card.texts.t("GameAccelerator_ShowZentraAccelerator", "Show Zentra Accelerator")
+                ToolTip.visible: hovered
+                ToolTip.text: text
+                onClicked: card.service.showXunYouWindowCommand()
+            }
+            AccentButton {
+                objectName: "launchButton"
+                visible: !!card.game && card.game.showStart
+                implicitHeight: 32
+                padding: 11
+                topPadding: 5
+                bottomPadding: 5
+                glyph: "play"
+                glyphSize: 13
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+                text: card.texts.t("GameList_RuningItemBtn", "Launch game")
+                onClicked: card.service.gameLaunchCommand(card.game)
+            }
         }
+    }
+
+    BusyLine {
+        objectName: "connectingLine"
+        visible: card.connecting
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 1
+        height: 3
     }
 }

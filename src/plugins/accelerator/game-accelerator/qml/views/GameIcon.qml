@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A game's icon tile: the picture when it loads, else the first letter of the name.
+// A game's picture in a framed tile, decoded at the tile's width off the UI thread; while it
+// is missing or cannot be loaded, the first letter of the name stands in.
 import QtQuick
 import Lumora.Shell
 
@@ -7,13 +8,14 @@ Rectangle {
     id: tile
     property string source
     property string name
+    readonly property bool loaded: picture.status === Image.Ready
     radius: 8
     color: Theme.paneBackground
     border.color: Theme.cardBorder
     clip: true
     Text {
         anchors.centerIn: parent
-        visible: picture.status !== Image.Ready
+        visible: !tile.loaded
         text: tile.name.length > 0 ? tile.name.charAt(0).toUpperCase() : "?"
         color: Theme.accent
         font.pixelSize: tile.height * 0.45
@@ -22,9 +24,12 @@ Rectangle {
     Image {
         id: picture
         anchors.fill: parent
+        anchors.margins: 1
         source: tile.source
         sourceSize.width: tile.width
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
+        smooth: true
+        mipmap: true
     }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The partner's game library: hot or all games, search by name or pinyin, hide the games already
-// added, add one or add it and accelerate at once. Its Close button ends it.
+// The partner's game library: a toolbar (search, Hot / All tabs, refresh, the count and "hide
+// added"), a loading bar, a grid of game cards (icon, name, Hot and Added badges; add, add and
+// accelerate, or accelerate once added) and an empty state. Its Close button ends it.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -10,114 +11,293 @@ DialogFrame {
     id: root
     property var library
     property var texts
+    StateColors { id: colors }
     objectName: "gameLibrary"
     visible: !!library
     title: texts.t("GameAccelerator_AddGame", "Add Game")
     dialogWidth: 760
-    dialogHeight: Math.max(360, Math.min(500, height - 200)) + 120
-    RowLayout {
+    // The library's own height follows the window: 200 less, within 360 to 500.
+    dialogHeight: Math.max(360, Math.min(500, height - 200)) + 130
+
+    // Toolbar.
+    Rectangle {
         Layout.fillWidth: true
-        spacing: 8
-        TextField {
-            Layout.fillWidth: true
-            placeholderText: root.texts.t("GameAccelerator_SearchLibraryPlaceholder", "Search all supported games by name or pinyin...")
-            text: root.library ? root.library.searchText : ""
-            onTextEdited: root.library.searchText = text
-        }
-        Segmented {
-            labels: [root.texts.t("GameAccelerator_Library_Hot", "Hot Games"), root.texts.t("GameAccelerator_Library_All", "All Games")]
-            currentIndex: root.library && root.library.categoryIndex !== 0 ? 1 : 0
-            onPicked: index => root.library.categoryIndex = index
-        }
-        CheckBox {
-            text: root.texts.t("GameAccelerator_Library_HideAdded", "Hide added")
-            checked: !!root.library && root.library.hideAdded
-            onToggled: root.library.hideAdded = checked
-        }
-    }
-    Text {
-        text: root.library ? root.library.countText : ""
-        color: Theme.textSecondary
-        font.pixelSize: Theme.captionSize
-    }
-    ProgressBar {
-        visible: !!root.library && root.library.isLoading
-        indeterminate: true
-        Layout.fillWidth: true
-    }
-    Text {
-        visible: !!root.library && root.library.isEmpty
-        Layout.fillWidth: true
-        text: root.texts.t("GameAccelerator_Library_EmptySearch", "No matching games found") + "\n"
-              + root.texts.t("GameAccelerator_Library_EmptySearchHint", "Try switching to All Games or refining your search query.")
-        color: Theme.textSecondary
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.WordWrap
-    }
-    GridView {
-        Layout.fillWidth: true
-        Layout.fillHeight: true
-        clip: true
-        cellWidth: width / Math.max(1, Math.floor(width / 230))
-        cellHeight: 64
-        model: root.library ? root.library.entries : []
-        ScrollBar.vertical: ScrollBar {}
-        delegate: Item {
-            required property var modelData
-            width: GridView.view.cellWidth
-            height: 64
-            Rectangle {
-                anchors.fill: parent
-                anchors.margins: 3
-                radius: Theme.controlCornerRadius
-                color: Theme.cardBackground
-                border.color: Theme.cardBorder
-                RowLayout {
-                    anchors.fill: parent
-                    anchors.margins: 8
-                    spacing: 8
-                    GameIcon {
-                        Layout.preferredWidth: 40
-                        Layout.preferredHeight: 40
-                        source: modelData.iconUrl
-                        name: modelData.name
+        implicitHeight: toolbar.implicitHeight + 16
+        radius: Theme.controlCornerRadius
+        color: Theme.cardBackground
+        border.color: Theme.cardBorder
+        ColumnLayout {
+            id: toolbar
+            x: 10
+            y: 8
+            width: parent.width - 20
+            spacing: 6
+            GridLayout {
+                Layout.fillWidth: true
+                readonly property bool narrow: parent.width <= 560
+                columns: narrow ? 2 : 3
+                columnSpacing: 8
+                rowSpacing: 6
+                TextField {
+                    objectName: "librarySearch"
+                    Layout.row: 0
+                    Layout.column: 0
+                    Layout.fillWidth: true
+                    placeholderText: root.texts.t("GameAccelerator_SearchLibraryPlaceholder", "Search all supported games by name or pinyin...")
+                    text: root.library ? root.library.searchText : ""
+                    onTextEdited: root.library.searchText = text
+                    rightPadding: clearLibrary.visible ? clearLibrary.width + 8 : 8
+                    SubtleButton {
+                        id: clearLibrary
+                        anchors.right: parent.right
+                        anchors.rightMargin: 4
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: !!root.library && root.library.hasSearchText
+                        glyph: "cancel"
+                        glyphSize: 11
+                        onClicked: root.library.clearSearch()
                     }
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 2
-                        Text {
-                            Layout.fillWidth: true
-                            text: modelData.name
-                            color: Theme.textPrimary
-                            font.pixelSize: Theme.bodySize
-                            elide: Text.ElideRight
-                        }
-                        Text {
-                            visible: modelData.isHot
-                            text: root.texts.t("GameAccelerator_Library_TagHot", "Hot")
-                            color: Theme.dark ? "#FFB454" : "#9D5D00"
-                            font.pixelSize: Theme.captionSize
-                        }
+                }
+                Segmented {
+                    objectName: "LibraryCategoryTabs"
+                    Layout.row: parent.narrow ? 1 : 0
+                    Layout.column: parent.narrow ? 0 : 1
+                    Layout.columnSpan: parent.narrow ? 2 : 1
+                    Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
+                    labels: [root.texts.t("GameAccelerator_Library_Hot", "Hot Games"), root.texts.t("GameAccelerator_Library_All", "All Games")]
+                    currentIndex: root.library && root.library.categoryIndex !== 0 ? 1 : 0
+                    onPicked: index => root.library.categoryIndex = index
+                }
+                SubtleButton {
+                    objectName: "libraryRefresh"
+                    Layout.row: 0
+                    Layout.column: parent.narrow ? 1 : 2
+                    Layout.alignment: Qt.AlignVCenter
+                    padding: 8
+                    topPadding: 5
+                    bottomPadding: 5
+                    enabled: !!root.library && !root.library.isLoading
+                    glyph: "refresh"
+                    glyphSize: 14
+                    tip: root.texts.t("Refresh", "Refresh")
+                    onClicked: root.library.refresh()
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                Text {
+                    objectName: "libraryCount"
+                    Layout.fillWidth: true
+                    text: root.library ? root.library.countText : ""
+                    color: Theme.textSecondary
+                    font.pixelSize: Theme.captionSize
+                    elide: Text.ElideRight
+                }
+                CheckBox {
+                    id: hideAdded
+                    objectName: "hideAdded"
+                    text: root.texts.t("GameAccelerator_Library_HideAdded", "Hide added")
+                    font.pixelSize: 12
+                    padding: 0
+                    spacing: 6
+                    checked: !!root.library && root.library.hideAdded
+                    onToggled: root.library.hideAdded = checked
+                    indicator: Rectangle {
+                        x: hideAdded.leftPadding
+                        anchors.verticalCenter: parent.verticalCenter
+                        implicitWidth: 16
+                        implicitHeight: 16
+                        radius: 3
+                        color: hideAdded.checked ? Theme.accent : Theme.controlFill
+                        border.color: hideAdded.checked ? Theme.accent : Theme.controlStrongStroke
+                        Glyph { anchors.centerIn: parent; visible: hideAdded.checked; key: "check"; size: 12; color: Theme.accentText }
                     }
-                    ToolButton {
-                        text: modelData.isAdded ? "\u2713" : "+"
-                        enabled: !modelData.isAdded
-                        ToolTip.visible: hovered
-                        ToolTip.text: modelData.isAdded ? root.texts.t("GameAccelerator_Library_Added", "Added")
-                                                        : root.texts.t("GameAccelerator_Library_Add", "Add")
-                        onClicked: root.library.add(modelData.id)
-                    }
-                    ToolButton {
-                        text: "\u26A1"
-                        ToolTip.visible: hovered
-                        ToolTip.text: root.texts.t("GameAccelerator_Library_AddAndAccelerate", "Add & Accelerate")
-                        onClicked: root.library.addAndAccelerate(modelData.id)
+                    contentItem: Text {
+                        leftPadding: hideAdded.indicator.width + hideAdded.spacing
+                        text: hideAdded.text
+                        font: hideAdded.font
+                        color: Theme.textPrimary
+                        verticalAlignment: Text.AlignVCenter
                     }
                 }
             }
         }
     }
+
+    BusyLine {
+        visible: !!root.library && root.library.isLoading
+        Layout.fillWidth: true
+    }
+
+    Item {
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+
+        GridView {
+            id: grid
+            objectName: "libraryGrid"
+            anchors.fill: parent
+            anchors.rightMargin: 4
+            visible: !!root.library && root.library.hasFilteredItems
+            clip: true
+            // As many columns of at least 295 as fit, stretched to fill the row; 7 between them.
+            readonly property int columns: Math.max(1, Math.floor((width + 7) / (295 + 7)))
+            cellWidth: Math.floor(width / columns)
+            cellHeight: 62 + 7
+            model: root.library ? root.library.entries : []
+            ScrollBar.vertical: ScrollBar {}
+            delegate: Item {
+                id: cell
+                required property var modelData
+                width: grid.cellWidth
+                height: grid.cellHeight
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.rightMargin: 7
+                    anchors.bottomMargin: 7
+                    radius: Theme.controlCornerRadius
+                    color: Theme.cardBackground
+                    border.color: cardHover.hovered ? Theme.controlStroke : Theme.cardBorder
+                    HoverHandler { id: cardHover }
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 10
+                        anchors.rightMargin: 10
+                        anchors.topMargin: 8
+                        anchors.bottomMargin: 8
+                        spacing: 10
+                        GameIcon {
+                            Layout.preferredWidth: 38
+                            Layout.preferredHeight: 38
+                            Layout.alignment: Qt.AlignVCenter
+                            source: cell.modelData.iconUrl
+                            name: cell.modelData.name
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            Layout.alignment: Qt.AlignVCenter
+                            spacing: 3
+                            Text {
+                                Layout.fillWidth: true
+                                text: cell.modelData.name
+                                color: Theme.textPrimary
+                                font.pixelSize: 13
+                                font.weight: Font.DemiBold
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                                ToolTip.visible: nameHover.hovered && truncated
+                                ToolTip.text: text
+                                HoverHandler { id: nameHover }
+                            }
+                            Flow {
+                                Layout.fillWidth: true
+                                spacing: 5
+                                visible: cell.modelData.isHot || cell.modelData.isAdded
+                                Repeater {
+                                    model: [cell.modelData.isHot, cell.modelData.isAdded]
+                                    delegate: Rectangle {
+                                        required property int index
+                                        required property bool modelData
+                                        visible: modelData
+                                        radius: 9
+                                        color: index === 0 ? colors.cautionBackground : colors.successBackground
+                                        implicitWidth: tag.implicitWidth + 12
+                                        implicitHeight: tag.implicitHeight + 2
+                                        Text {
+                                            id: tag
+                                            anchors.centerIn: parent
+                                            text: index === 0 ? root.texts.t("GameAccelerator_Library_TagHot", "Hot")
+                                                              : root.texts.t("GameAccelerator_Library_Added", "Added")
+                                            color: index === 0 ? colors.caution : colors.success
+                                            font.pixelSize: 11
+                                            font.weight: Font.DemiBold
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                        RowLayout {
+                            Layout.alignment: Qt.AlignVCenter
+                            spacing: 5
+                            AccentButton {
+                                objectName: "libraryAdd"
+                                visible: !cell.modelData.isAdded
+                                implicitHeight: 28
+                                padding: 9
+                                topPadding: 3
+                                bottomPadding: 3
+                                glyph: "add"
+                                font.pixelSize: 12
+                                font.weight: Font.DemiBold
+                                text: root.texts.t("GameAccelerator_Library_Add", "Add")
+                                onClicked: root.library.add(cell.modelData.id)
+                            }
+                            PlainButton {
+                                id: addAndGo
+                                visible: !cell.modelData.isAdded
+                                implicitWidth: 28
+                                implicitHeight: 28
+                                padding: 0
+                                ToolTip.visible: hovered
+                                ToolTip.text: root.texts.t("GameAccelerator_Library_AddAndAccelerate", "Add & Accelerate")
+                                contentItem: Item {
+                                    Glyph { anchors.centerIn: parent; key: "speed"; size: 14; color: Theme.textPrimary }
+                                }
+                                onClicked: root.library.addAndAccelerate(cell.modelData.id)
+                            }
+                            PlainButton {
+                                objectName: "libraryAccelerate"
+                                visible: cell.modelData.isAdded
+                                implicitHeight: 28
+                                padding: 9
+                                topPadding: 3
+                                bottomPadding: 3
+                                font.pixelSize: 12
+                                text: root.texts.t("GameAccelerator_ImmediatelyAccelerate", "Accelerate now")
+                                onClicked: root.library.addAndAccelerate(cell.modelData.id)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "libraryEmpty"
+            visible: !!root.library && root.library.isEmpty
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.rightMargin: 4
+            implicitHeight: emptyColumn.implicitHeight + 56
+            radius: Theme.controlCornerRadius
+            color: Theme.cardBackground
+            border.color: Theme.cardBorder
+            Column {
+                id: emptyColumn
+                anchors.centerIn: parent
+                width: parent.width - 40
+                spacing: 6
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: root.texts.t("GameAccelerator_Library_EmptySearch", "No matching games found")
+                    color: Theme.textPrimary
+                    font.pixelSize: Theme.bodySize
+                    font.weight: Font.DemiBold
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: root.texts.t("GameAccelerator_Library_EmptySearchHint", "Try switching to All Games or refining your search query.")
+                    color: Theme.textSecondary
+                    font.pixelSize: Theme.captionSize
+                }
+            }
+        }
+    }
     buttons: [
-        Button { text: root.texts.t("Close", "Close"); onClicked: root.library.close() }
+        PlainButton { padding: 12; text: root.texts.t("Close", "Close"); onClicked: root.library.close() }
     ]
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One game of the list: icon, name, status badge, region, and its actions.
+// One game of the list: icon, name with the status badge while active, the chosen region, and
+// its actions (region, accelerate or stop, delete). A green border while starting or running.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -12,10 +13,11 @@ Rectangle {
     property var texts
     readonly property bool active: !!game && game.isActive
     readonly property bool starting: !!game && game.isAccelerating
+    StateColors { id: colors }
     implicitHeight: layout.implicitHeight + 18
     radius: Theme.controlCornerRadius
     color: Theme.cardBackground
-    border.color: active ? (Theme.dark ? "#6CCB5F" : "#0F7B0F") : (hover.hovered ? Theme.controlStroke : Theme.cardBorder)
+    border.color: active ? colors.success : (hover.hovered ? Theme.controlStroke : Theme.cardBorder)
     HoverHandler { id: hover }
 
     RowLayout {
@@ -27,16 +29,22 @@ Rectangle {
         GameIcon {
             Layout.preferredWidth: 40
             Layout.preferredHeight: 40
+            Layout.alignment: Qt.AlignVCenter
             source: row.game ? row.game.bestIconUrl : ""
             name: row.game ? row.game.name : ""
         }
         ColumnLayout {
             Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
             spacing: 2
             Flow {
                 Layout.fillWidth: true
                 spacing: 6
                 Text {
+                    objectName: "gameName"
+                    width: Math.min(implicitWidth, parent.width)
+                    height: Math.max(implicitHeight, badge.height)
+                    verticalAlignment: Text.AlignVCenter
                     text: row.game ? row.game.name : ""
                     color: Theme.textPrimary
                     font.pixelSize: Theme.bodySize
@@ -44,57 +52,78 @@ Rectangle {
                     elide: Text.ElideRight
                 }
                 Rectangle {
+                    id: badge
+                    objectName: "statusBadge"
                     visible: row.active
                     radius: 9
-                    color: Theme.dark ? "#393D1B" : "#DFF6DD"
-                    implicitWidth: badge.implicitWidth + 14
-                    implicitHeight: badge.implicitHeight + 4
+                    color: colors.successBackground
+                    implicitWidth: badgeText.implicitWidth + 14
+                    implicitHeight: badgeText.implicitHeight + 4
                     Text {
-                        id: badge
+                        id: badgeText
                         anchors.centerIn: parent
                         text: row.game ? row.game.statusBadgeText : ""
-                        color: Theme.dark ? "#6CCB5F" : "#0F7B0F"
+                        color: colors.success
                         font.pixelSize: Theme.captionSize
                         font.weight: Font.DemiBold
                     }
                 }
             }
-            Text {
-                text: row.game ? row.game.areaDisplayText : ""
-                color: Theme.textSecondary
-                font.pixelSize: Theme.captionSize
+            RowLayout {
+                spacing: 5
+                Glyph { key: "globe"; size: 12; color: Theme.textSecondary }
+                Text {
+                    Layout.fillWidth: true
+                    text: row.game ? row.game.areaDisplayText : ""
+                    color: Theme.textSecondary
+                    font.pixelSize: Theme.captionSize
+                    elide: Text.ElideRight
+                }
             }
         }
-        Button {
-            text: row.texts.t("GameAccelerator_ChangeArea", "Change region")
-            font.pixelSize: 12
-            onClicked: row.service.acceleratorChangeAreaCommand(row.game)
-        }
-        AccentButton {
-            visible: !row.active
-            enabled: !row.service || !row.service.currentAcceleratorGame || !row.service.currentAcceleratorGame.isAccelerating
-            text: row.texts.t("GameAccelerator_Accelerate", "Accelerate")
-            font.pixelSize: 12
-            onClicked: row.service.gameAcceleratorCommand(row.game)
-        }
-        Button {
-            id: stop
-            visible: row.active
-            enabled: !row.starting
-            text: row.starting ? row.texts.t("CommunityFix_Starting", "Starting acceleration...")
-                               : row.texts.t("CommunityFix_StopProxy", "Stop routing")
-            font.pixelSize: 12
-            palette.button: Theme.dark ? "#442726" : "#FDE7E9"
-            palette.buttonText: Theme.dark ? "#FF99A4" : "#C42B1C"
-            onClicked: row.service.gameAcceleratorCommand(row.game)
-        }
-        ToolButton {
-            visible: !row.starting
-            text: "\u2715"
-            font.pixelSize: 13
-            ToolTip.visible: hovered
-            ToolTip.text: row.texts.t("Delete", "Delete")
-            onClicked: row.service.deleteMyGameCommand(row.game)
+        RowLayout {
+            spacing: 6
+            Layout.alignment: Qt.AlignVCenter
+            PlainButton {
+                objectName: "regionButton"
+                text: row.texts.t("GameAccelerator_ChangeArea", "Change region")
+                font.pixelSize: 12
+                padding: 9
+                topPadding: 4
+                bottomPadding: 4
+                onClicked: row.service.acceleratorChangeAreaCommand(row.game)
+            }
+            AccentButton {
+                objectName: "accelerateButton"
+                visible: !row.active
+                enabled: !row.service || !row.service.currentAcceleratorGame || !row.service.currentAcceleratorGame.isAccelerating
+                text: row.texts.t("GameAccelerator_Accelerate", "Accelerate")
+                font.pixelSize: 12
+                padding: 9
+                topPadding: 4
+                bottomPadding: 4
+                onClicked: row.service.gameAcceleratorCommand(row.game)
+            }
+            CriticalButton {
+                objectName: "stopButton"
+                visible: row.active
+                enabled: !row.starting
+                text: row.starting ? row.texts.t("CommunityFix_Starting", "Starting acceleration...")
+                                   : row.texts.t("CommunityFix_StopProxy", "Stop routing")
+                font.weight: Font.Normal
+                onClicked: row.service.gameAcceleratorCommand(row.game)
+            }
+            SubtleButton {
+                objectName: "deleteButton"
+                visible: !row.starting
+                implicitWidth: 28
+                implicitHeight: 28
+                padding: 0
+                glyph: "delete"
+                glyphSize: 14
+                tip: row.texts.t("Delete", "Delete")
+                onClicked: row.service.deleteMyGameCommand(row.game)
+            }
         }
     }
 }

@@ -35,7 +35,8 @@ DialogFrame {
         palette.dark: Theme.accent
     }
     buttons: [
-        Button {
+        PlainButton {
+            padding: 12
             text: root.texts.t("Close", "Close")
             onClicked: root.dialog.close()
         }

@@ -32,7 +32,7 @@ DialogFrame {
         elide: Text.ElideMiddle
     }
     buttons: [
-        AccentButton { text: root.texts.t("OK", "OK"); onClicked: root.ask.confirm() },
-        Button { text: root.texts.t("Cancel", "Cancel"); onClicked: root.ask.cancel() }
+        AccentButton { padding: 12; text: root.texts.t("OK", "OK"); onClicked: root.ask.confirm() },
+        PlainButton { padding: 12; text: root.texts.t("Cancel", "Cancel"); onClicked: root.ask.cancel() }
     ]
 }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game-testing/GameServiceTestSupport.h"
 
+#include <QPromise>
+#include <QThread>
+
 namespace GameServiceTest {
 namespace {
 
@@ -39,7 +42,8 @@ TEST_F(Fixture, AccelerationRunsFromStartThroughEstablishedToStopped)
 {
     auto& service = Start(Script(R"("installed": true, "running": false, "speed_after_stop": true)"));
     auto* entry = ChosenGame(service);
-    EXPECT_EQ(entry->BestIconUrl(), QStringLiteral("http://pic/7/icon")) << "pictures are loaded for a new game";
+    EXPECT_TRUE(LumoraTest::WaitUntil([&] { return entry->BestIconUrl() == QStringLiteral("http://pic/7/icon"); }))
+        << "pictures are loaded for a new game";
 
     LumoraTest::Await(service.GameAccelerator(entry));
     const std::string calls = fake_.Calls();
@@ -200,14 +204,30 @@ TEST_F(Fixture, MissingRegionOpensThePickerWhoseChoiceIsSavedAndUsed)
         co_await s.GameAccelerator(e);
         finished = true;
     }(service, entry, done);
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return service.RegionPicker() != nullptr; }));
     auto* picker = qobject_cast<GameInfoPageViewModel*>(service.RegionPicker());
     ASSERT_NE(picker, nullptr);
     EXPECT_TRUE(picker->AllowSaveOnly());
     EXPECT_EQ(picker->AreaNames(), (QStringList{QStringLiteral("Asia"), QStringLiteral("Europe")}));
+    EXPECT_EQ(picker->Areas()[0].toMap().value(QStringLiteral("serverCount")).toInt(), 2);
+    EXPECT_EQ(picker->Areas()[1].toMap().value(QStringLiteral("serverCount")).toInt(), 0);
+    EXPECT_FALSE(picker->ShowServersPane()) << "no area chosen yet";
+    picker->SelectAreaAt(1);
+    EXPECT_FALSE(picker->ShowServersPane()) << "Europe has no servers";
+    EXPECT_TRUE(picker->CanConfirm());
     picker->SelectAreaAt(0);
     EXPECT_FALSE(picker->CanConfirm()) << "Asia has servers: one must be chosen";
+    EXPECT_TRUE(picker->ShowServersPane());
+    EXPECT_EQ(picker->ServersHeaderText(), QStringLiteral("Asia · Nodes (2)"));
     picker->SetSearchText(QStringLiteral("seo"));
     EXPECT_EQ(picker->ServerNames(), QStringList{QStringLiteral("Seoul")});
+    EXPECT_EQ(picker->ServersHeaderText(), QStringLiteral("Asia · Nodes (1)")) << "the servers shown";
+    picker->SetSearchText(QStringLiteral("osaka"));
+    EXPECT_TRUE(picker->ShowEmptyServersSearch());
+    EXPECT_FALSE(picker->HasFilteredAreas());
+    picker->clearSearch();
+    EXPECT_FALSE(picker->HasSearchText());
+    picker->SetSearchText(QStringLiteral("seo"));
     picker->SelectServerAt(0);
     EXPECT_TRUE(picker->CanConfirm());
     picker->complete(2);
@@ -361,6 +381,98 @@ TEST_F(Fixture, StartUpFindsAnAccelerationAlreadyRunning)
     ASSERT_NE(service.CurrentAcceleratorGame(), nullptr);
     EXPECT_EQ(service.CurrentAcceleratorGame()->Id(), 9);
     EXPECT_TRUE(service.CurrentAcceleratorGame()->IsAccelerated());
+}
+
+// The partner's game information and pictures come from the thread pool; the answers are stored
+// on the UI thread, and of two requests for one game only the newer one's answer counts, in
+// whichever order they arrive.
+TEST_F(Fixture, GameInfoAndPicturesArriveOffTheUiThreadAndOnlyTheNewestAnswerCounts)
+{
+    using Info = std::optional<Tessaly::Models::XunYouGameInfo>;
+    std::vector<std::shared_ptr<QPromise<Info>>> asked;
+    queryGameInfo_ = [&](int) {
+        asked.push_back(std::make_shared<QPromise<Info>>());
+        asked.back()->start();
+        return asked.back()->future();
+    };
+    auto& service = Start(Script(R"("installed": true, "running": true)"));
+    auto* entry = service.AddOrGetMyGame(Game7(), nullptr, false);
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return entry->PicInfo().has_value(); }));
+    EXPECT_EQ(entry->BestIconUrl(), QStringLiteral("http://pic/7/icon"));
+
+    const auto answer = [](const char* area) {
+        Tessaly::Models::XunYouGameInfo info;
+        info.Areas = std::make_shared<std::vector<Tessaly::Models::XunYouGameArea>>();
+        info.Areas->push_back({1, area, nullptr});
+        return Info(info);
+    };
+    std::vector<std::optional<QString>> stored;
+    QObject::connect(entry, &XunYouGameViewModel::propertyChanged, entry, [&](const QString& name) {
+        if (name == QLatin1String("GameInfo")) {
+            EXPECT_EQ(QThread::currentThread(), qApp->thread());
+            stored.push_back(entry->GameInfo() && entry->GameInfo()->Areas
+                                 ? std::optional(QString::fromStdString(*entry->GameInfo()->Areas->front().Name))
+                                 : std::nullopt);
+        }
+    });
+    std::optional<bool> older, newer;
+    auto load = [](GameAcceleratorService& s, XunYouGameViewModel* e, std::optional<bool>& out) -> QCoro::Task<> {
+        out = co_await s.LoadGameInfoAsync(e);
+    };
+    load(service, entry, older);
+    load(service, entry, newer);
+    ASSERT_EQ(asked.size(), 2U);
+    asked[1]->addResult(answer("Newer"));
+    asked[1]->finish();
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return newer.has_value(); }));
+    asked[0]->addResult(answer("Older"));
+    asked[0]->finish();
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return older.has_value(); }));
+    EXPECT_TRUE(*newer);
+    EXPECT_FALSE(*older) << "the older answer came after a newer request";
+    EXPECT_EQ(stored, (std::vector<std::optional<QString>>{QStringLiteral("Newer")}));
+
+    // The start path waits for the answer without holding the UI thread, then uses it.
+    bool done = false;
+    [](GameAcceleratorService& s, XunYouGameViewModel* e, bool& finished) -> QCoro::Task<> {
+        co_await s.AcceleratorChangeAreaAsync(e);
+        finished = true;
+    }(service, entry, done);
+    ASSERT_EQ(asked.size(), 3U);
+    EXPECT_EQ(service.RegionPicker(), nullptr) << "no picker before the answer";
+    asked[2]->addResult(answer("Asia"));
+    asked[2]->finish();
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return service.RegionPicker() != nullptr; }));
+    auto* picker = qobject_cast<GameInfoPageViewModel*>(service.RegionPicker());
+    EXPECT_EQ(picker->AreaNames(), QStringList{QStringLiteral("Asia")});
+    picker->complete(0);
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return done; }));
+}
+
+// A game removed while its pictures are asked for gets nothing, and nothing breaks.
+TEST_F(Fixture, PicturesOfARemovedGameAreDropped)
+{
+    using Pictures = std::optional<Tessaly::Models::XunYouPicInfo>;
+    auto promise = std::make_shared<QPromise<Pictures>>();
+    int asked = 0;
+    queryPicInfo_ = [&](int) {
+        ++asked;
+        promise->start();
+        return promise->future();
+    };
+    auto& service = Start(Script(R"("installed": true)"));
+    QPointer<XunYouGameViewModel> entry = service.AddOrGetMyGame(Game7(), nullptr, false);
+    service.LoadPicture(entry);
+    EXPECT_EQ(asked, 1) << "one request at a time per game";
+    EXPECT_TRUE(service.IsLoadingPicture(7));
+    LumoraTest::Await(service.DeleteMyGameAsync(entry));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(entry.isNull());
+    Tessaly::Models::XunYouPicInfo pictures;
+    pictures.Icon = Tessaly::Models::XunYouPicInfoUrl{std::nullopt, "http://pic/late"};
+    promise->addResult(Pictures(pictures));
+    promise->finish();
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !service.IsLoadingPicture(7); }));
 }
 
 } // namespace

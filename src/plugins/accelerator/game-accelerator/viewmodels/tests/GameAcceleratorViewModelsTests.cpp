@@ -72,8 +72,16 @@ TEST_F(Fixture, LibraryAddAndAccelerateStartsTheChosenGame)
     ASSERT_EQ(library->Entries().size(), 1);
     library->add(2);
     library->SetSearchText(QString());
+    EXPECT_EQ(library->CountText(), QStringLiteral("Showing 6 of 6 · 1 added"));
     library->SetHideAdded(true);
     EXPECT_EQ(library->Entries().size(), 5) << "game 2 is hidden";
+    EXPECT_EQ(library->CountText(), QStringLiteral("Showing 5 of 6 · 1 added"));
+    library->add(1);
+    library->SetCategoryIndex(0);
+    EXPECT_EQ(library->CountText(), QStringLiteral("Showing 4 of 5 · 1 added"))
+        << "of the hot games only game 2 is added (game 1 is not hot)";
+    library->SetCategoryIndex(1);
+    library->SetHideAdded(false);
     EXPECT_TRUE(Toasted(QStringLiteral("Added to game list")));
 
     library->addAndAccelerate(1);
