@@ -18,6 +18,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <algorithm>
+
 namespace {
 
 using namespace Veyra::Zentrix::Plugins::Accelerator;
@@ -130,7 +132,10 @@ protected:
         std::unique_ptr<QObject> object(component.createWithInitialProperties(
             {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(page_.get()))},
              {QStringLiteral("dnsEditor"), QVariant::fromValue(static_cast<QObject*>(dns_.get()))},
-             {QStringLiteral("settingsViewModel"), QVariant::fromValue(static_cast<QObject*>(settings_.get()))}}));
+             {QStringLiteral("settingsViewModel"), QVariant::fromValue(static_cast<QObject*>(settings_.get()))},
+             // Sized from the start, as the frame's loader does, never by its own implicit size.
+             {QStringLiteral("width"), width},
+             {QStringLiteral("height"), 760}}));
         EXPECT_TRUE(object) << qPrintable(component.errorString());
         root_.reset(qobject_cast<QQuickItem*>(object.release()));
         if (!root_) {
@@ -242,39 +247,76 @@ TEST_F(PageViewTest, NarrowPagesDropTheActionLabelsCentreTheTabsAndPutTheStatusB
 {
     struct Case {
         int width;
+        bool pane;
         bool labels;
         bool statusBeside;
     };
     // Beside the tabs only from 900 on and where both fit: not at 960, where the tabs alone fill
-    // the row.
-    const Case cases[] = {{2400, true, true}, {960, true, false}, {860, true, false}, {640, false, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.width);
-        QQuickItem* root = Show(c.width);
-        ASSERT_NE(root, nullptr);
-        root->setProperty("paneOpen", false);
-        if (!service_->ProxyStatus()) {
-            Await(service_->StartOrStopProxyService(true));
-        }
-        Settle();
-        EXPECT_EQ(Named(root, "refreshButton")->property("text").toString().contains(QStringLiteral("Refresh")),
-                  c.labels);
+    // the row, nor beside the settings pane of a 1280 window.
+    const Case cases[] = {{2400, false, true, true}, {960, false, true, false}, {1280, true, true, false},
+                          {860, false, true, false}, {820, false, true, false}, {640, false, false, false}};
+    // Each width on a page made at that width, then on one page narrowed through them in turn.
+    for (const bool resized : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.width << (resized ? " resized" : " made"));
+            if (!resized || &c == cases) {
+                ASSERT_NE(Show(c.width), nullptr);
+            } else {
+                window_->resize(c.width, 760);
+                root_->setWidth(c.width);
+            }
+            QQuickItem* root = root_.get();
+            root->setProperty("paneOpen", c.pane);
+            if (!service_->ProxyStatus()) {
+                Await(service_->StartOrStopProxyService(true));
+            }
+            page_->selectTab(AcceleratorPageViewModel::TrafficTab);
+            Settle();
+            EXPECT_EQ(Named(root, "refreshButton")->property("text").toString().contains(QStringLiteral("Refresh")),
+                      c.labels);
 
-        QQuickItem* tabs = Named(root, "AcceleratorTabs");
-        QQuickItem* status = Named(root, "statusPanel");
-        ASSERT_TRUE(status->isVisible());
-        const qreal rowWidth = tabs->parentItem()->width();
-        const qreal tabsCentre = tabs->x() + tabs->width() / 2;
-        const QPointF statusAt = status->mapToItem(tabs->parentItem(), QPointF(0, 0));
-        const qreal statusCentre = statusAt.x() + status->width() / 2;
-        if (c.statusBeside) {
-            EXPECT_EQ(tabs->x(), 0);
-            EXPECT_NEAR(statusAt.x() + status->width(), rowWidth, 1);
-            EXPECT_NEAR(statusAt.y() + status->height() / 2, tabs->y() + tabs->height() / 2, 1);
-        } else {
-            EXPECT_NEAR(tabsCentre, rowWidth / 2, 1);
-            EXPECT_NEAR(statusCentre, rowWidth / 2, 1);
-            EXPECT_GE(statusAt.y(), tabs->y() + tabs->height());
+            QQuickItem* tabs = Named(root, "AcceleratorTabs");
+            QQuickItem* status = Named(root, "statusPanel");
+            ASSERT_TRUE(status->isVisible());
+            const qreal rowWidth = tabs->parentItem()->width();
+            const qreal tabsCentre = tabs->x() + tabs->width() / 2;
+            const QPointF statusAt = status->mapToItem(tabs->parentItem(), QPointF(0, 0));
+            const qreal statusCentre = statusAt.x() + status->width() / 2;
+            if (c.statusBeside) {
+                EXPECT_EQ(tabs->x(), 0);
+                EXPECT_NEAR(statusAt.x() + status->width(), rowWidth, 1);
+                EXPECT_NEAR(statusAt.y() + status->height() / 2, tabs->y() + tabs->height() / 2, 1);
+            } else {
+                EXPECT_NEAR(tabsCentre, rowWidth / 2, 1);
+                EXPECT_NEAR(statusCentre, rowWidth / 2, 1);
+                EXPECT_GE(statusAt.y(), tabs->y() + tabs->height());
+            }
+            // The header's actions and the chart stay within the page, left of the settings pane.
+            QQuickItem* pane = Named(root, "settingsPane");
+            ASSERT_EQ(pane->isVisible(), c.pane);
+            const qreal right = c.pane ? pane->mapToItem(root, QPointF(0, 0)).x() : root->width();
+            if (c.pane) {
+                EXPECT_EQ(pane->width(), 335);
+            }
+            for (const char* button : {"refreshButton", "settingsPaneToggle"}) {
+                SCOPED_TRACE(button);
+                QQuickItem* item = Named(root, button);
+                EXPECT_NEAR(item->width(), item->implicitWidth(), 1);
+            }
+            for (const char* inside : {"moreButton", "trafficChart"}) {
+                SCOPED_TRACE(inside);
+                QQuickItem* item = Named(root, inside);
+                EXPECT_LE(item->mapToItem(root, QPointF(item->width(), 0)).x(), right);
+            }
+            // The tab content (here the traffic chart) starts below the tabs and the status row.
+            const qreal rowBottom = root->mapFromItem(tabs->parentItem(), QPointF(0, 0)).y() +
+                                    std::max(tabs->y() + tabs->height(), statusAt.y() + status->height());
+            for (const char* below : {"AcceleratorCarousel", "trafficChart"}) {
+                SCOPED_TRACE(below);
+                QQuickItem* item = Named(root, below);
+                ASSERT_NE(item, nullptr);
+                EXPECT_GE(item->mapToItem(root, QPointF(0, 0)).y(), rowBottom);
+            }
         }
     }
 }
