@@ -17,6 +17,7 @@
 #include <QQmlPropertyMap>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 
 #include <algorithm>
 
@@ -119,6 +120,7 @@ protected:
         deps.GamePageViewModel = [this] { return &game_; };
         deps.PluginVersion = QStringLiteral("3.1.4");
         deps.PluginAuthor = QStringLiteral("Lumora");
+        deps.Advertisements = [this] { return banners_; };
         page_ = std::make_unique<AcceleratorPageViewModel>(std::move(deps));
         dns_ = std::make_unique<DnsListEditorViewModel>();
         settings_ = std::make_unique<ProxySettingsWindowViewModel>(nullptr);
@@ -163,6 +165,7 @@ protected:
     std::vector<ScriptDTO> listed_{Script("Market price helper with a name far too long for its card", ""),
                                    Script("Dark store", "file:///no/such/icon.png")};
     std::vector<ScriptDTO> started_;
+    std::vector<AcceleratorPageViewModel::Advertisement> banners_;
     QQmlPropertyMap game_;
     QQmlPropertyMap gameService_;
     // Made after the world, whose settings they read.
@@ -317,6 +320,45 @@ TEST_F(PageViewTest, NarrowPagesDropTheActionLabelsCentreTheTabsAndPutTheStatusB
                 ASSERT_NE(item, nullptr);
                 EXPECT_GE(item->mapToItem(root, QPointF(0, 0)).y(), rowBottom);
             }
+        }
+    }
+}
+
+TEST_F(PageViewTest, AdvertisementSlotShowsBesideTheTabsOnlyWhileThereIsABannerThatLoads)
+{
+    QImage banner(165, 390, QImage::Format_RGB32);
+    banner.fill(Qt::darkCyan);
+    const QString file = dir_.filePath(QStringLiteral("banner.png"));
+    ASSERT_TRUE(banner.save(file));
+    struct Case {
+        const char* name;
+        QUrl image;
+        bool shown;
+    };
+    const Case cases[] = {{"none", QUrl(), false},
+                          {"loads", QUrl::fromLocalFile(file), true},
+                          {"fails", QUrl::fromLocalFile(dir_.filePath(QStringLiteral("missing.png"))), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        banners_.clear();
+        if (!c.image.isEmpty()) {
+            banners_.push_back({QStringLiteral("Sale"), c.image});
+        }
+        QQuickItem* root = Show(1200);
+        ASSERT_NE(root, nullptr);
+        QQuickItem* slot = Named(root, "advertisementSlot");
+        QQuickItem* carousel = Named(root, "AcceleratorCarousel");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slot->property("status").toInt() != 2; })); // not loading
+        Settle();
+        EXPECT_EQ(slot->isVisible(), c.shown);
+        const qreal carouselRight = carousel->mapToItem(root, QPointF(carousel->width(), 0)).x();
+        if (c.shown) {
+            EXPECT_EQ(slot->width(), 165);
+            EXPECT_EQ(slot->height(), 390);
+            EXPECT_LE(carouselRight, slot->mapToItem(root, QPointF(0, 0)).x());
+            EXPECT_EQ(slot->mapToItem(root, QPointF(0, 0)).y(), carousel->mapToItem(root, QPointF(0, 0)).y());
+        } else {
+            EXPECT_EQ(carouselRight, slot->mapToItem(root, QPointF(slot->width(), 0)).x());
         }
     }
 }

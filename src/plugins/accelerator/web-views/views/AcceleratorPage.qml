@@ -355,6 +355,7 @@ Control {
                 StackLayout {
                     objectName: "AcceleratorCarousel"
                     anchors.fill: parent
+                    anchors.rightMargin: adSlot.visible ? adSlot.width + 10 : 0
                     currentIndex: page.viewModel ? page.viewModel.selectedTab : 0
 
                     // 0: the catalogue
@@ -500,6 +501,25 @@ Control {
                             return list
                         }
                     }
+                }
+
+                // The advertisement slot: the first vertical banner, shown only while there is one.
+                Image {
+                    id: adSlot
+                    objectName: "advertisementSlot"
+                    readonly property var banners: page.viewModel ? page.viewModel.advertisements : []
+                    visible: banners.length > 0 && status !== Image.Error
+                    anchors.top: parent.top
+                    anchors.right: parent.right
+                    width: 165
+                    height: 390
+                    source: banners.length > 0 ? banners[0].imageUrl : ""
+                    fillMode: Image.PreserveAspectCrop
+                    asynchronous: true
+                    clip: true
+                    Accessible.name: banners.length > 0 ? banners[0].name : ""
+                    HoverHandler { cursorShape: Qt.PointingHandCursor }
+                    TapHandler { onTapped: page.viewModel.openAdvertisement(0) }
                 }
 
                 StartingOverlay {
