@@ -32,6 +32,7 @@
 #include "services/AcceleratorRemote.h"
 #include "services/NetworkTestService.h"
 
+#include "client/AdvertiseService.h"
 #include "client/IUserManager.h"
 #include "client/MicroServiceClient.h"
 #include "common/Log.h"
@@ -65,6 +66,16 @@ namespace Veyra::Zentrix::Plugins::Accelerator {
 namespace {
 
 using ToastFunction = std::function<void(Veyra::Common::ToastIcon, const QString&)>;
+
+// The vertical banners the advertisement service has now, while it may show them.
+const std::vector<Veyra::Zentrix::WebService::AdvertisementDTO>*
+ShownVerticalBanners(const std::shared_ptr<Veyra::Zentrix::WebService::AdvertiseService>& advertisements)
+{
+    if (!advertisements || !advertisements->IsShowAdvertise() || !advertisements->VerticalBannerAdvertisements()) {
+        return nullptr;
+    }
+    return &*advertisements->VerticalBannerAdvertisements();
+}
 
 // A message box over the main window with its OK button; a toast where no window can take it.
 QCoro::Task<> ShowMessageBoxAsync(std::weak_ptr<Veyra::Zentrix::Client::IWindowManager> windows, ToastFunction toast,
@@ -412,7 +423,42 @@ Plugin::MakeWebAccelerationViewModel(Veyra::Common::IServiceProvider& provider)
     };
     page.PluginVersion = Version();
     page.PluginAuthor = Author();
+    const std::shared_ptr<WebService::AdvertiseService> advertise = provider.GetService<WebService::AdvertiseService>();
+    const std::weak_ptr<WebService::AdvertiseService> advertisements = advertise;
+    page.Advertisements = [advertisements, client] {
+        std::vector<AcceleratorPageViewModel::Advertisement> banners;
+        const auto web = client.lock();
+        const auto* shown = ShownVerticalBanners(advertisements.lock());
+        if (!web || !shown) {
+            return banners;
+        }
+        QString base = web->BaseAddress().toString(QUrl::RemoveQuery | QUrl::RemoveFragment);
+        while (base.endsWith(QLatin1Char('/'))) {
+            base.chop(1);
+        }
+        for (const WebService::AdvertisementDTO& banner : *shown) {
+            banners.push_back({QString::fromStdString(banner.Name.value_or(std::string())),
+                               QUrl(QString::fromStdString(banner.ImageUrl(base.toStdString())))});
+        }
+        return banners;
+    };
+    page.OpenAdvertisement = [advertisements](int index) {
+        const auto service = advertisements.lock();
+        const auto* shown = ShownVerticalBanners(service);
+        if (shown && index >= 0 && static_cast<std::size_t>(index) < shown->size()) {
+            service->ClickAdvertisement(&(*shown)[static_cast<std::size_t>(index)]);
+        }
+    };
     auto pageModel = std::make_unique<AcceleratorPageViewModel>(std::move(page));
+    if (advertise) {
+        AcceleratorPageViewModel* raw = pageModel.get();
+        QObject::connect(advertise.get(), &WebService::AdvertiseService::AdvertisementsChanged, raw,
+                         [raw] { raw->ReloadAdvertisements(); });
+        QObject::connect(advertise.get(), &WebService::AdvertiseService::IsShowAdvertiseChanged, raw,
+                         [raw] { raw->ReloadAdvertisements(); });
+        // Loaded once per run; a load that has happened is not repeated.
+        advertise->InitAdvertise();
+    }
     auto settings = std::make_unique<ProxySettingsWindowViewModel>(showToast);
     return std::make_shared<WebAccelerationViewModel>(
         std::move(frameModel), std::move(pageModel), std::move(settings), &DnsListEditorViewModel::Instance(),

@@ -134,6 +134,7 @@ AcceleratorPageViewModel::AcceleratorPageViewModel(Dependencies dependencies, QO
             TakeActiveScripts();
         }
     }
+    ReloadAdvertisements();
     // The tabs that show now are the ones whose choice is remembered.
     for (int tab = 0; tab < TabCount; ++tab) {
         if (tabVisible(tab)) {
@@ -248,6 +249,28 @@ void AcceleratorPageViewModel::RebuildEnabledGroups()
     }
     enabledGroups_ = std::move(groups);
     emit EnableProxyDomainGroupsChanged();
+}
+
+void AcceleratorPageViewModel::ReloadAdvertisements()
+{
+    QVariantList list;
+    if (deps_.Advertisements) {
+        for (const Advertisement& banner : deps_.Advertisements()) {
+            list.push_back(QVariantMap{{QStringLiteral("name"), banner.Name},
+                                       {QStringLiteral("imageUrl"), banner.ImageUrl.toString()}});
+        }
+    }
+    if (list != advertisements_) {
+        advertisements_ = std::move(list);
+        emit AdvertisementsChanged();
+    }
+}
+
+void AcceleratorPageViewModel::openAdvertisement(int index)
+{
+    if (index >= 0 && index < advertisements_.size() && deps_.OpenAdvertisement) {
+        deps_.OpenAdvertisement(index);
+    }
 }
 
 void AcceleratorPageViewModel::TakeActiveScripts()

@@ -69,6 +69,7 @@ class AcceleratorPageViewModel final : public QObject
     Q_PROPERTY(QString proxyModeName READ ProxyModeName NOTIFY SettingsChanged)
     Q_PROPERTY(QStringList enabledProjectNames READ EnabledProjectNames NOTIFY ProjectGroupsChanged)
     Q_PROPERTY(QString ipv6Address READ Ipv6Address NOTIFY Ipv6AddressChanged)
+    Q_PROPERTY(QVariantList advertisements READ Advertisements NOTIFY AdvertisementsChanged)
 
 public:
     // The page's tabs, by index.
@@ -85,6 +86,12 @@ public:
     Q_ENUM(Tab)
 
     static constexpr std::chrono::seconds RefreshThrottle{2};
+
+    // One banner of the page's advertisement slot.
+    struct Advertisement {
+        QString Name;
+        QUrl ImageUrl;
+    };
 
     struct Dependencies {
         ProxyService* Service = nullptr;
@@ -110,6 +117,12 @@ public:
         // The plugin's version and author (the page's header).
         QString PluginVersion;
         QString PluginAuthor;
+        // The vertical banners of the advertisement slot beside the tabs, in their order; none
+        // while advertisements may not be shown. The owner calls ReloadAdvertisements when they
+        // change.
+        std::function<std::vector<Advertisement>()> Advertisements;
+        // Opens the banner of that index in the list last read.
+        std::function<void(int index)> OpenAdvertisement;
     };
 
     explicit AcceleratorPageViewModel(Dependencies dependencies, QObject* parent = nullptr);
@@ -160,6 +173,10 @@ public:
     QStringList EnabledProjectNames() const;
     // The public IPv6 address found at start-up; empty when there is none.
     QString Ipv6Address() const;
+    // One map per banner: name, imageUrl.
+    QVariantList Advertisements() const { return advertisements_; }
+    // Reads the banners again.
+    void ReloadAdvertisements();
 
     // ---- the actions ----
     QCoro::Task<> StartOrStopProxyAsync();
@@ -184,6 +201,8 @@ public:
     Q_INVOKABLE void networkFix();
     Q_INVOKABLE void openLogFolder();
     Q_INVOKABLE void connectTest(int group);
+    // Opens a banner of `advertisements`; an index outside the list does nothing.
+    Q_INVOKABLE void openAdvertisement(int index);
     // Ticks or clears a project (by its identifier) or a whole group.
     Q_INVOKABLE void setProjectEnabled(const QString& id, bool enabled);
     Q_INVOKABLE void setGroupEnabled(const QString& name, bool enabled);
@@ -198,6 +217,7 @@ signals:
     void AccelerateTimeChanged();
     void ActiveScriptsChanged();
     void Ipv6AddressChanged();
+    void AdvertisementsChanged();
 
 private:
     void OnProxyStatusChanged();
@@ -214,6 +234,7 @@ private:
     std::unique_ptr<ProxyLogViewModel> log_;
     std::optional<std::vector<std::shared_ptr<ProxyDomainGroupViewModel>>> enabledGroups_;
     QVariantList activeScripts_;
+    QVariantList advertisements_;
     QSet<QString> busy_;
     std::optional<QDateTime> initializeTime_;
     bool lastStatus_ = false;

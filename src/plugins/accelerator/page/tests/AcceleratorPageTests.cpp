@@ -282,6 +282,39 @@ TEST_F(AcceleratorPageTest, RemembersOnlyTabsThatShowedWhenThePageWasMade)
     EXPECT_EQ(ProxySettings::AcceleratorTabsSelectedIndex().Value(), AcceleratorPageViewModel::NetworkTab);
 }
 
+TEST_F(AcceleratorPageTest, AdvertisementsAreTheOwnersBannersReadAgainOnReloadAndOpenedByIndex)
+{
+    std::vector<AcceleratorPageViewModel::Advertisement> banners{
+        {QStringLiteral("Summer sale"), QUrl(QStringLiteral("https://ads.example/komaasharu/images/1"))}};
+    std::vector<int> opened;
+    auto& page = Page([&](AcceleratorPageViewModel::Dependencies& deps) {
+        deps.Advertisements = [&] { return banners; };
+        deps.OpenAdvertisement = [&](int index) { opened.push_back(index); };
+    });
+    ASSERT_EQ(page.Advertisements().size(), 1);
+    const QVariantMap first = page.Advertisements().front().toMap();
+    EXPECT_EQ(first.value(QStringLiteral("name")).toString(), QStringLiteral("Summer sale"));
+    EXPECT_EQ(first.value(QStringLiteral("imageUrl")).toString(),
+              QStringLiteral("https://ads.example/komaasharu/images/1"));
+
+    // Only indexes of the list shown are opened.
+    page.openAdvertisement(0);
+    page.openAdvertisement(1);
+    page.openAdvertisement(-1);
+    EXPECT_EQ(opened, std::vector<int>{0});
+
+    // Not to be shown any more: the slot empties, with one change notice; an equal list sends none.
+    int changes = 0;
+    QObject::connect(&page, &AcceleratorPageViewModel::AdvertisementsChanged, [&] { ++changes; });
+    banners.clear();
+    page.ReloadAdvertisements();
+    page.ReloadAdvertisements();
+    EXPECT_TRUE(page.Advertisements().isEmpty());
+    EXPECT_EQ(changes, 1);
+    page.openAdvertisement(0);
+    EXPECT_EQ(opened, std::vector<int>{0});
+}
+
 TEST_F(AcceleratorPageTest, TrafficIsPolledOnlyWhileShownAndRunningAndClearedOnStop)
 {
     auto& page = Page();

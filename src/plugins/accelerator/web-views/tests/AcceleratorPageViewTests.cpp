@@ -17,6 +17,9 @@
 #include <QQmlPropertyMap>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -117,6 +120,7 @@ protected:
         deps.GamePageViewModel = [this] { return &game_; };
         deps.PluginVersion = QStringLiteral("3.1.4");
         deps.PluginAuthor = QStringLiteral("Lumora");
+        deps.Advertisements = [this] { return banners_; };
         page_ = std::make_unique<AcceleratorPageViewModel>(std::move(deps));
         dns_ = std::make_unique<DnsListEditorViewModel>();
         settings_ = std::make_unique<ProxySettingsWindowViewModel>(nullptr);
@@ -130,7 +134,10 @@ protected:
         std::unique_ptr<QObject> object(component.createWithInitialProperties(
             {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(page_.get()))},
              {QStringLiteral("dnsEditor"), QVariant::fromValue(static_cast<QObject*>(dns_.get()))},
-             {QStringLiteral("settingsViewModel"), QVariant::fromValue(static_cast<QObject*>(settings_.get()))}}));
+             {QStringLiteral("settingsViewModel"), QVariant::fromValue(static_cast<QObject*>(settings_.get()))},
+             // Sized from the start, as the frame's loader does, never by its own implicit size.
+             {QStringLiteral("width"), width},
+             {QStringLiteral("height"), 760}}));
         EXPECT_TRUE(object) << qPrintable(component.errorString());
         root_.reset(qobject_cast<QQuickItem*>(object.release()));
         if (!root_) {
@@ -158,6 +165,7 @@ protected:
     std::vector<ScriptDTO> listed_{Script("Market price helper with a name far too long for its card", ""),
                                    Script("Dark store", "file:///no/such/icon.png")};
     std::vector<ScriptDTO> started_;
+    std::vector<AcceleratorPageViewModel::Advertisement> banners_;
     QQmlPropertyMap game_;
     QQmlPropertyMap gameService_;
     // Made after the world, whose settings they read.
@@ -242,39 +250,115 @@ TEST_F(PageViewTest, NarrowPagesDropTheActionLabelsCentreTheTabsAndPutTheStatusB
 {
     struct Case {
         int width;
+        bool pane;
         bool labels;
         bool statusBeside;
     };
     // Beside the tabs only from 900 on and where both fit: not at 960, where the tabs alone fill
-    // the row.
-    const Case cases[] = {{2400, true, true}, {960, true, false}, {860, true, false}, {640, false, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.width);
-        QQuickItem* root = Show(c.width);
-        ASSERT_NE(root, nullptr);
-        root->setProperty("paneOpen", false);
-        if (!service_->ProxyStatus()) {
-            Await(service_->StartOrStopProxyService(true));
-        }
-        Settle();
-        EXPECT_EQ(Named(root, "refreshButton")->property("text").toString().contains(QStringLiteral("Refresh")),
-                  c.labels);
+    // the row, nor beside the settings pane of a 1280 window.
+    const Case cases[] = {{2400, false, true, true}, {960, false, true, false}, {1280, true, true, false},
+                          {860, false, true, false}, {820, false, true, false}, {640, false, false, false}};
+    // Each width on a page made at that width, then on one page narrowed through them in turn.
+    for (const bool resized : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.width << (resized ? " resized" : " made"));
+            if (!resized || &c == cases) {
+                ASSERT_NE(Show(c.width), nullptr);
+            } else {
+                window_->resize(c.width, 760);
+                root_->setWidth(c.width);
+            }
+            QQuickItem* root = root_.get();
+            root->setProperty("paneOpen", c.pane);
+            if (!service_->ProxyStatus()) {
+                Await(service_->StartOrStopProxyService(true));
+            }
+            page_->selectTab(AcceleratorPageViewModel::TrafficTab);
+            Settle();
+            EXPECT_EQ(Named(root, "refreshButton")->property("text").toString().contains(QStringLiteral("Refresh")),
+                      c.labels);
 
-        QQuickItem* tabs = Named(root, "AcceleratorTabs");
-        QQuickItem* status = Named(root, "statusPanel");
-        ASSERT_TRUE(status->isVisible());
-        const qreal rowWidth = tabs->parentItem()->width();
-        const qreal tabsCentre = tabs->x() + tabs->width() / 2;
-        const QPointF statusAt = status->mapToItem(tabs->parentItem(), QPointF(0, 0));
-        const qreal statusCentre = statusAt.x() + status->width() / 2;
-        if (c.statusBeside) {
-            EXPECT_EQ(tabs->x(), 0);
-            EXPECT_NEAR(statusAt.x() + status->width(), rowWidth, 1);
-            EXPECT_NEAR(statusAt.y() + status->height() / 2, tabs->y() + tabs->height() / 2, 1);
+            QQuickItem* tabs = Named(root, "AcceleratorTabs");
+            QQuickItem* status = Named(root, "statusPanel");
+            ASSERT_TRUE(status->isVisible());
+            const qreal rowWidth = tabs->parentItem()->width();
+            const qreal tabsCentre = tabs->x() + tabs->width() / 2;
+            const QPointF statusAt = status->mapToItem(tabs->parentItem(), QPointF(0, 0));
+            const qreal statusCentre = statusAt.x() + status->width() / 2;
+            if (c.statusBeside) {
+                EXPECT_EQ(tabs->x(), 0);
+                EXPECT_NEAR(statusAt.x() + status->width(), rowWidth, 1);
+                EXPECT_NEAR(statusAt.y() + status->height() / 2, tabs->y() + tabs->height() / 2, 1);
+            } else {
+                EXPECT_NEAR(tabsCentre, rowWidth / 2, 1);
+                EXPECT_NEAR(statusCentre, rowWidth / 2, 1);
+                EXPECT_GE(statusAt.y(), tabs->y() + tabs->height());
+            }
+            // The header's actions and the chart stay within the page, left of the settings pane.
+            QQuickItem* pane = Named(root, "settingsPane");
+            ASSERT_EQ(pane->isVisible(), c.pane);
+            const qreal right = c.pane ? pane->mapToItem(root, QPointF(0, 0)).x() : root->width();
+            if (c.pane) {
+                EXPECT_EQ(pane->width(), 335);
+            }
+            for (const char* button : {"refreshButton", "settingsPaneToggle"}) {
+                SCOPED_TRACE(button);
+                QQuickItem* item = Named(root, button);
+                EXPECT_NEAR(item->width(), item->implicitWidth(), 1);
+            }
+            for (const char* inside : {"moreButton", "trafficChart"}) {
+                SCOPED_TRACE(inside);
+                QQuickItem* item = Named(root, inside);
+                EXPECT_LE(item->mapToItem(root, QPointF(item->width(), 0)).x(), right);
+            }
+            // The tab content (here the traffic chart) starts below the tabs and the status row.
+            const qreal rowBottom = root->mapFromItem(tabs->parentItem(), QPointF(0, 0)).y() +
+                                    std::max(tabs->y() + tabs->height(), statusAt.y() + status->height());
+            for (const char* below : {"AcceleratorCarousel", "trafficChart"}) {
+                SCOPED_TRACE(below);
+                QQuickItem* item = Named(root, below);
+                ASSERT_NE(item, nullptr);
+                EXPECT_GE(item->mapToItem(root, QPointF(0, 0)).y(), rowBottom);
+            }
+        }
+    }
+}
+
+TEST_F(PageViewTest, AdvertisementSlotShowsBesideTheTabsOnlyWhileThereIsABannerThatLoads)
+{
+    QImage banner(165, 390, QImage::Format_RGB32);
+    banner.fill(Qt::darkCyan);
+    const QString file = dir_.filePath(QStringLiteral("banner.png"));
+    ASSERT_TRUE(banner.save(file));
+    struct Case {
+        const char* name;
+        QUrl image;
+        bool shown;
+    };
+    const Case cases[] = {{"none", QUrl(), false},
+                          {"loads", QUrl::fromLocalFile(file), true},
+                          {"fails", QUrl::fromLocalFile(dir_.filePath(QStringLiteral("missing.png"))), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        banners_.clear();
+        if (!c.image.isEmpty()) {
+            banners_.push_back({QStringLiteral("Sale"), c.image});
+        }
+        QQuickItem* root = Show(1200);
+        ASSERT_NE(root, nullptr);
+        QQuickItem* slot = Named(root, "advertisementSlot");
+        QQuickItem* carousel = Named(root, "AcceleratorCarousel");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slot->property("status").toInt() != 2; })); // not loading
+        Settle();
+        EXPECT_EQ(slot->isVisible(), c.shown);
+        const qreal carouselRight = carousel->mapToItem(root, QPointF(carousel->width(), 0)).x();
+        if (c.shown) {
+            EXPECT_EQ(slot->width(), 165);
+            EXPECT_EQ(slot->height(), 390);
+            EXPECT_LE(carouselRight, slot->mapToItem(root, QPointF(0, 0)).x());
+            EXPECT_EQ(slot->mapToItem(root, QPointF(0, 0)).y(), carousel->mapToItem(root, QPointF(0, 0)).y());
         } else {
-            EXPECT_NEAR(tabsCentre, rowWidth / 2, 1);
-            EXPECT_NEAR(statusCentre, rowWidth / 2, 1);
-            EXPECT_GE(statusAt.y(), tabs->y() + tabs->height());
+            EXPECT_EQ(carouselRight, slot->mapToItem(root, QPointF(slot->width(), 0)).x());
         }
     }
 }

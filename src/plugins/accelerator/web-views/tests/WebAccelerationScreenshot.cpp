@@ -13,6 +13,8 @@
 #include "common/TaskExtensions.h"
 
 #include <QGuiApplication>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QQmlEngine>
 #include <QQmlPropertyMap>
 #include <QQuickItem>
@@ -139,6 +141,24 @@ int main(int argc, char** argv)
     deps.ActiveScripts = [&scripts] { return scripts; };
     deps.PluginVersion = QStringLiteral("3.1.4");
     deps.PluginAuthor = QStringLiteral("Lumora");
+    // The stopped page with a banner in its advertisement slot.
+    if (scenario == QLatin1String("stopped")) {
+        QImage banner(165, 390, QImage::Format_RGB32);
+        QLinearGradient fill(0, 0, 0, 390);
+        fill.setColorAt(0, QColor(0x43, 0xCB, 0xFF));
+        fill.setColorAt(1, QColor(0x97, 0x08, 0xCC));
+        QPainter painter(&banner);
+        painter.fillRect(banner.rect(), fill);
+        painter.setPen(Qt::white);
+        painter.drawText(banner.rect(), Qt::AlignCenter, QStringLiteral("Banner"));
+        painter.end();
+        const QString file = root.filePath(QStringLiteral("banner.png"));
+        banner.save(file);
+        deps.Advertisements = [file] {
+            return std::vector<AcceleratorPageViewModel::Advertisement>{
+                {QStringLiteral("Banner"), QUrl::fromLocalFile(file)}};
+        };
+    }
     if (scenario == QLatin1String("game")) {
         deps.GameSupported = true;
         deps.GamePageViewModel = [&gamePage]() -> QObject* { return &gamePage; };

@@ -32,9 +32,14 @@ Control {
     // the toolbar beside the tabs, which it does only where both fit on the row.
     readonly property int adaptiveWidth: 900
     readonly property bool compact: small
+    // The width of the page's column beside the settings pane. Taken from the page's own width, which
+    // its parent sets, not from the width the column's layout hands its rows: a row that changed its
+    // arrangement while the layout places it would keep the height of its former arrangement.
+    readonly property real columnWidth: Math.max(0, availableWidth - 2 * Theme.pageMargin - (paneOpen ? paneWidth : 0))
+    readonly property int paneWidth: 335
     readonly property bool wide: width >= adaptiveWidth
                                  && tabRow.implicitWidth + 8 + (gameBarShown ? gameToolbar.implicitWidth : 0)
-                                    + (statusShown ? statusPanel.implicitWidth : 0) <= tabBar.width
+                                    + (statusShown ? statusPanel.implicitWidth : 0) <= columnWidth
     readonly property bool gameTabShown: !!viewModel && viewModel.gameSupported && viewModel.selectedTab === 5
     readonly property var gameService: viewModel && viewModel.gamePageViewModel ? viewModel.gamePageViewModel.service : null
     readonly property string vipEndTime: gameService && gameService.vipEndTimeString ? gameService.vipEndTimeString : ""
@@ -62,13 +67,25 @@ Control {
             spacing: 12
 
             // ---- header ----
-            RowLayout {
+            // The actions beside the title where both fit, else on a row of their own below it.
+            GridLayout {
+                id: header
                 Layout.fillWidth: true
-                spacing: 12
+                // Not held wider than the column by the actions of a former arrangement.
+                Layout.minimumWidth: 0
+                readonly property bool oneRow: Math.max(pageTitle.implicitWidth, pageSubtitle.implicitWidth) + columnSpacing
+                                               + actions.implicitWidth <= page.columnWidth
+                columns: oneRow ? 2 : 1
+                columnSpacing: 12
+                rowSpacing: 12
                 ColumnLayout {
+                    Layout.row: 0
+                    Layout.column: 0
                     Layout.fillWidth: true
+                    Layout.minimumWidth: Math.max(pageTitle.implicitWidth, pageSubtitle.implicitWidth)
                     spacing: 2
                     Text {
+                        id: pageTitle
                         objectName: "pageTitle"
                         text: page.t("CommunityFix", "Network routing")
                         color: Theme.textPrimary
@@ -76,6 +93,7 @@ Control {
                         font.weight: Font.DemiBold
                     }
                     Text {
+                        id: pageSubtitle
                         objectName: "pageSubtitle"
                         visible: !!page.viewModel && page.viewModel.pluginAuthor.length > 0
                         text: page.t("Plugin_Author", "Author: {0}").replace("{0}", page.viewModel ? page.viewModel.pluginAuthor : "")
@@ -89,80 +107,88 @@ Control {
                         elide: Text.ElideRight
                     }
                 }
-                Item {
-                    implicitWidth: Math.max(toggle.implicitWidth, indicator.implicitWidth)
-                    implicitHeight: 40
-                    WebButton {
-                        id: toggle
-                        objectName: "ToggleAccelerationButton"
-                        anchors.fill: parent
-                        accent: !page.running
-                        visible: !page.busy
-                        text: page.running ? "\u25A0  " + page.t("CommunityFix_StopProxy", "Stop routing") + "   " + page.viewModel.accelerateTime
-                                           : "\u26A1  " + page.t("CommunityFix_StartProxy", "Start routing")
-                        font.weight: Font.DemiBold
-                        onClicked: page.viewModel.startOrStop()
-                    }
-                    Rectangle {
-                        id: indicator
-                        objectName: "ProxyOperationIndicator"
-                        anchors.fill: parent
-                        visible: page.busy
-                        implicitWidth: indicatorRow.implicitWidth + 24
-                        radius: 8
-                        color: Theme.cardBackground
-                        border.color: Theme.cardBorder
-                        Row {
-                            id: indicatorRow
-                            anchors.centerIn: parent
-                            spacing: 8
-                            Spinner { width: 18; height: 18; running: page.busy; anchors.verticalCenter: parent.verticalCenter }
-                            Text {
-                                text: page.stopping ? page.t("CommunityFix_Stopping", "Stopping acceleration...")
-                                                    : page.t("CommunityFix_Starting", "Starting acceleration...")
-                                color: Theme.textPrimary
-                                font.weight: Font.DemiBold
-                                anchors.verticalCenter: parent.verticalCenter
+                RowLayout {
+                    id: actions
+                    objectName: "headerActions"
+                    Layout.row: header.oneRow ? 0 : 1
+                    Layout.column: header.oneRow ? 1 : 0
+                    Layout.alignment: header.oneRow ? Qt.AlignRight | Qt.AlignVCenter : Qt.AlignLeft | Qt.AlignVCenter
+                    spacing: 12
+                    Item {
+                        implicitWidth: Math.max(toggle.implicitWidth, indicator.implicitWidth)
+                        implicitHeight: 40
+                        WebButton {
+                            id: toggle
+                            objectName: "ToggleAccelerationButton"
+                            anchors.fill: parent
+                            accent: !page.running
+                            visible: !page.busy
+                            text: page.running ? "\u25A0  " + page.t("CommunityFix_StopProxy", "Stop routing") + "   " + page.viewModel.accelerateTime
+                                               : "\u26A1  " + page.t("CommunityFix_StartProxy", "Start routing")
+                            font.weight: Font.DemiBold
+                            onClicked: page.viewModel.startOrStop()
+                        }
+                        Rectangle {
+                            id: indicator
+                            objectName: "ProxyOperationIndicator"
+                            anchors.fill: parent
+                            visible: page.busy
+                            implicitWidth: indicatorRow.implicitWidth + 24
+                            radius: 8
+                            color: Theme.cardBackground
+                            border.color: Theme.cardBorder
+                            Row {
+                                id: indicatorRow
+                                anchors.centerIn: parent
+                                spacing: 8
+                                Spinner { width: 18; height: 18; running: page.busy; anchors.verticalCenter: parent.verticalCenter }
+                                Text {
+                                    text: page.stopping ? page.t("CommunityFix_Stopping", "Stopping acceleration...")
+                                                        : page.t("CommunityFix_Starting", "Starting acceleration...")
+                                    color: Theme.textPrimary
+                                    font.weight: Font.DemiBold
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
                             }
                         }
                     }
-                }
-                Rectangle { implicitWidth: 1; implicitHeight: 18; color: Theme.controlStroke }
-                WebButton {
-                    objectName: "refreshButton"
-                    text: "\u21BB" + (page.compact ? "" : " " + page.t("Refresh", "Refresh"))
-                    enabled: page.viewModel && page.viewModel.busy.indexOf("refresh") < 0
-                    onClicked: page.viewModel.refresh()
-                    ToolTip.visible: hovered
-                    ToolTip.text: page.t("Refresh", "Refresh")
-                    Accessible.name: page.t("Refresh", "Refresh")
-                }
-                WebButton {
-                    objectName: "settingsPaneToggle"
-                    text: "\u2699" + (page.compact ? "" : " " + page.t("CommunityFix_MenuName", "Network routing settings"))
-                    onClicked: page.paneOpen = !page.paneOpen
-                    ToolTip.visible: hovered
-                    ToolTip.text: page.t("CommunityFix_MenuName", "Network routing settings")
-                    Accessible.name: page.t("CommunityFix_MenuName", "Network routing settings")
-                }
-                WebButton {
-                    id: moreButton
-                    objectName: "moreButton"
-                    leftPadding: 8
-                    rightPadding: 8
-                    implicitWidth: 36
-                    text: ""
-                    onClicked: moreMenu.open()
-                    Icon { anchors.centerIn: parent; width: 20; height: 20; key: "more"; color: Theme.textPrimary }
-                    Menu {
-                        id: moreMenu
-                        objectName: "moreMenu"
-                        y: moreButton.height
-                        x: moreButton.width - width
-                        MenuItem {
-                            objectName: "versionItem"
-                            enabled: false
-                            text: page.t("Plugin_Version", "Version Number:") + (page.viewModel ? page.viewModel.pluginVersion : "")
+                    Rectangle { implicitWidth: 1; implicitHeight: 18; color: Theme.controlStroke }
+                    WebButton {
+                        objectName: "refreshButton"
+                        text: "\u21BB" + (page.compact ? "" : " " + page.t("Refresh", "Refresh"))
+                        enabled: page.viewModel && page.viewModel.busy.indexOf("refresh") < 0
+                        onClicked: page.viewModel.refresh()
+                        ToolTip.visible: hovered
+                        ToolTip.text: page.t("Refresh", "Refresh")
+                        Accessible.name: page.t("Refresh", "Refresh")
+                    }
+                    WebButton {
+                        objectName: "settingsPaneToggle"
+                        text: "\u2699" + (page.compact ? "" : " " + page.t("CommunityFix_MenuName", "Network routing settings"))
+                        onClicked: page.paneOpen = !page.paneOpen
+                        ToolTip.visible: hovered
+                        ToolTip.text: page.t("CommunityFix_MenuName", "Network routing settings")
+                        Accessible.name: page.t("CommunityFix_MenuName", "Network routing settings")
+                    }
+                    WebButton {
+                        id: moreButton
+                        objectName: "moreButton"
+                        leftPadding: 8
+                        rightPadding: 8
+                        implicitWidth: 36
+                        text: ""
+                        onClicked: moreMenu.open()
+                        Icon { anchors.centerIn: parent; width: 20; height: 20; key: "more"; color: Theme.textPrimary }
+                        Menu {
+                            id: moreMenu
+                            objectName: "moreMenu"
+                            y: moreButton.height
+                            x: moreButton.width - width
+                            MenuItem {
+                                objectName: "versionItem"
+                                enabled: false
+                                text: page.t("Plugin_Version", "Version Number:") + (page.viewModel ? page.viewModel.pluginVersion : "")
+                            }
                         }
                     }
                 }
@@ -170,21 +196,25 @@ Control {
 
             // ---- tabs, and the game toolbar or the status panel beside them (below when small) ----
             // Wide: the toolbar beside the tabs, at the right; small: below them, each centred.
-            Item {
+            // A grid whose row heights come from its cells: one row of two cells when wide, else the
+            // tabs above and the toolbar below, so that the content below clears whichever shows.
+            GridLayout {
                 id: tabBar
                 Layout.fillWidth: true
-                // Never squeezed by a tall tab below: the toolbar row under the tabs stays clear.
-                Layout.minimumHeight: implicitHeight
                 readonly property bool sideShown: page.gameBarShown || page.statusShown
-                implicitHeight: !sideShown ? 32 : page.wide ? Math.max(32, sideBar.implicitHeight)
-                                                            : 32 + 8 + sideBar.implicitHeight
+                columns: page.wide ? 2 : 1
+                rowSpacing: 8
+                columnSpacing: 8
                 // The tabs scroll sideways where the row is too narrow for them.
                 Flickable {
                     objectName: "AcceleratorTabs"
-                    width: Math.min(tabRow.implicitWidth, tabBar.width)
-                    x: page.wide ? 0 : (tabBar.width - width) / 2
-                    y: page.wide ? (tabBar.height - height) / 2 : 0
-                    height: 32
+                    Layout.row: 0
+                    Layout.column: 0
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: tabRow.implicitWidth
+                    Layout.maximumWidth: tabRow.implicitWidth
+                    Layout.preferredHeight: 32
+                    Layout.alignment: page.wide ? Qt.AlignLeft | Qt.AlignVCenter : Qt.AlignHCenter | Qt.AlignTop
                     contentWidth: tabRow.implicitWidth
                     flickableDirection: Flickable.HorizontalFlick
                     boundsBehavior: Flickable.StopAtBounds
@@ -224,85 +254,94 @@ Control {
                         }
                     }
                 }
-                // One cell for both toolbars, so that the hidden one takes no place in the grid.
-                Row {
-                    id: sideBar
+                // One cell for both toolbars, so that the hidden one takes no place in the grid: at the
+                // right of the tabs' row when wide, centred on a row of its own otherwise.
+                Item {
+                    Layout.row: page.wide ? 0 : 1
+                    Layout.column: page.wide ? 1 : 0
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignVCenter
                     visible: tabBar.sideShown
-                    x: page.wide ? tabBar.width - width : (tabBar.width - width) / 2
-                    y: page.wide ? (tabBar.height - height) / 2 : 40
-                    // The game tab's toolbar: the membership notice.
+                    implicitWidth: sideBar.implicitWidth
+                    implicitHeight: sideBar.implicitHeight
                     Row {
-                        id: gameToolbar
-                        objectName: "gameToolbar"
-                        visible: page.gameBarShown
-                        spacing: 8
-                        Rectangle {
-                            objectName: "membershipCard"
-                            anchors.verticalCenter: parent.verticalCenter
-                            implicitWidth: membership.implicitWidth + 20
-                            implicitHeight: membership.implicitHeight + 8
-                            radius: 12
-                            color: Theme.severityBackgrounds[2]
-                            border.color: Theme.severityIcons[2]
-                            Text {
-                                id: membership
-                                anchors.centerIn: parent
-                                text: page.vipEndTime
-                                color: Theme.severityIcons[2]
-                                font.pixelSize: 12
-                                font.weight: Font.Medium
-                            }
-                        }
-                    }
-                    // While running: help, the routing mode and the script switch.
-                    Row {
-                        id: statusPanel
-                        objectName: "statusPanel"
-                        visible: page.statusShown
-                        spacing: 8
-                        WebButton {
-                            id: helpButton
-                            objectName: "helpButton"
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: "?  " + page.t("L10nAccel_064", "Acceleration not working?")
-                            ToolTip {
-                                objectName: "helpTip"
-                                visible: helpButton.hovered
-                                delay: 0
-                                width: Math.min(460, page.width - 40)
-                                contentItem: Text {
-                                    textFormat: Text.RichText
-                                    wrapMode: Text.Wrap
-                                    color: Theme.textPrimary
-                                    text: {
-                                        var pairs = [["L10nAccel_058", "Q: Why does traffic stay at 0KB after starting acceleration?"],
-                                                     ["L10nAccel_059", "A: The traffic chart shows real-time traffic. You must visit a supported website before traffic appears. Check that its acceleration item is selected. If the item is selected and visiting the website still produces no traffic, the acceleration listener may not have started. Try another acceleration mode."],
-                                                     ["L10nAccel_060", "Q: Why does a website show an SSL error or the Steam browser show error -100 after starting acceleration?"],
-                                                     ["L10nAccel_061", "A: Try stopping acceleration, opening Acceleration Settings, removing and reinstalling the certificate, then starting acceleration again. You can also open Acceleration Settings - Proxy Settings and try a different DoH address, or disable DoH and use DNS."],
-                                                     ["L10nAccel_062", "Q: Why does acceleration often stop working, requiring settings changes or certificate reinstallation?"],
-                                                     ["L10nAccel_063", "A: Unlike game accelerators, Lumora acceleration runs entirely on your computer. Your local network and system environment can affect it. This is why there are many acceleration options. Test and adjust the relevant options for your environment to make acceleration work correctly."]]
-                                        var parts = []
-                                        for (var i = 0; i < pairs.length; i += 2)
-                                            parts.push("<span style=\"font-size:16px\">" + page.escaped(page.t(pairs[i][0], pairs[i][1])) + "</span><br>"
-                                                       + page.escaped(page.t(pairs[i + 1][0], pairs[i + 1][1])))
-                                        return parts.join("<br><br>")
-                                    }
+                        id: sideBar
+                        x: page.wide ? parent.width - width : (parent.width - width) / 2
+                        anchors.verticalCenter: parent.verticalCenter
+                        // The game tab's toolbar: the membership notice.
+                        Row {
+                            id: gameToolbar
+                            objectName: "gameToolbar"
+                            visible: page.gameBarShown
+                            spacing: 8
+                            Rectangle {
+                                objectName: "membershipCard"
+                                anchors.verticalCenter: parent.verticalCenter
+                                implicitWidth: membership.implicitWidth + 20
+                                implicitHeight: membership.implicitHeight + 8
+                                radius: 12
+                                color: Theme.severityBackgrounds[2]
+                                border.color: Theme.severityIcons[2]
+                                Text {
+                                    id: membership
+                                    anchors.centerIn: parent
+                                    text: page.vipEndTime
+                                    color: Theme.severityIcons[2]
+                                    font.pixelSize: 12
+                                    font.weight: Font.Medium
                                 }
-                                background: Rectangle { radius: Theme.controlCornerRadius; color: Theme.dialogBackground; border.color: Theme.dialogBorder }
                             }
                         }
-                        Text {
-                            objectName: "modeStatus"
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: page.t("CommunityFix_ProxyMode", "Routing mode") + " " + (page.viewModel ? page.viewModel.proxyModeName : "")
-                            color: Theme.textSecondary
-                        }
-                        Text {
-                            objectName: "scriptStatus"
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: page.t("CommunityFix_EnableScriptService", "Run userscripts") + " "
-                                  + (page.viewModel && page.viewModel.isEnableScript ? page.t("On", "On") : page.t("Off", "Off"))
-                            color: Theme.textSecondary
+                        // While running: help, the routing mode and the script switch.
+                        Row {
+                            id: statusPanel
+                            objectName: "statusPanel"
+                            visible: page.statusShown
+                            spacing: 8
+                            WebButton {
+                                id: helpButton
+                                objectName: "helpButton"
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "?  " + page.t("L10nAccel_064", "Acceleration not working?")
+                                ToolTip {
+                                    objectName: "helpTip"
+                                    visible: helpButton.hovered
+                                    delay: 0
+                                    width: Math.min(460, page.width - 40)
+                                    contentItem: Text {
+                                        textFormat: Text.RichText
+                                        wrapMode: Text.Wrap
+                                        color: Theme.textPrimary
+                                        text: {
+                                            var pairs = [["L10nAccel_058", "Q: Why does traffic stay at 0KB after starting acceleration?"],
+                                                         ["L10nAccel_059", "A: The traffic chart shows real-time traffic. You must visit a supported website before traffic appears. Check that its acceleration item is selected. If the item is selected and visiting the website still produces no traffic, the acceleration listener may not have started. Try another acceleration mode."],
+                                                         ["L10nAccel_060", "Q: Why does a website show an SSL error or the Steam browser show error -100 after starting acceleration?"],
+                                                         ["L10nAccel_061", "A: Try stopping acceleration, opening Acceleration Settings, removing and reinstalling the certificate, then starting acceleration again. You can also open Acceleration Settings - Proxy Settings and try a different DoH address, or disable DoH and use DNS."],
+                                                         ["L10nAccel_062", "Q: Why does acceleration often stop working, requiring settings changes or certificate reinstallation?"],
+                                                         ["L10nAccel_063", "A: Unlike game accelerators, Lumora acceleration runs entirely on your computer. Your local network and system environment can affect it. This is why there are many acceleration options. Test and adjust the relevant options for your environment to make acceleration work correctly."]]
+                                            var parts = []
+                                            for (var i = 0; i < pairs.length; i += 2)
+                                                parts.push("<span style=\"font-size:16px\">" + page.escaped(page.t(pairs[i][0], pairs[i][1])) + "</span><br>"
+                                                           + page.escaped(page.t(pairs[i + 1][0], pairs[i + 1][1])))
+                                            return parts.join("<br><br>")
+                                        }
+                                    }
+                                    background: Rectangle { radius: Theme.controlCornerRadius; color: Theme.dialogBackground; border.color: Theme.dialogBorder }
+                                }
+                            }
+                            Text {
+                                objectName: "modeStatus"
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: page.t("CommunityFix_ProxyMode", "Routing mode") + " " + (page.viewModel ? page.viewModel.proxyModeName : "")
+                                color: Theme.textSecondary
+                            }
+                            Text {
+                                objectName: "scriptStatus"
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: page.t("CommunityFix_EnableScriptService", "Run userscripts") + " "
+                                      + (page.viewModel && page.viewModel.isEnableScript ? page.t("On", "On") : page.t("Off", "Off"))
+                                color: Theme.textSecondary
+                            }
                         }
                     }
                 }
@@ -314,7 +353,9 @@ Control {
                 Layout.fillHeight: true
 
                 StackLayout {
+                    objectName: "AcceleratorCarousel"
                     anchors.fill: parent
+                    anchors.rightMargin: adSlot.visible ? adSlot.width + 10 : 0
                     currentIndex: page.viewModel ? page.viewModel.selectedTab : 0
 
                     // 0: the catalogue
@@ -465,6 +506,25 @@ Control {
                     }
                 }
 
+                // The advertisement slot: the first vertical banner, shown only while there is one.
+                Image {
+                    id: adSlot
+                    objectName: "advertisementSlot"
+                    readonly property var banners: page.viewModel ? page.viewModel.advertisements : []
+                    visible: banners.length > 0 && status !== Image.Error
+                    anchors.top: parent.top
+                    anchors.right: parent.right
+                    width: 165
+                    height: 390
+                    source: banners.length > 0 ? banners[0].imageUrl : ""
+                    fillMode: Image.PreserveAspectCrop
+                    asynchronous: true
+                    clip: true
+                    Accessible.name: banners.length > 0 ? banners[0].name : ""
+                    HoverHandler { cursorShape: Qt.PointingHandCursor }
+                    TapHandler { onTapped: page.viewModel.openAdvertisement(0) }
+                }
+
                 StartingOverlay {
                     objectName: "ProxyStartingAnimation"
                     anchors.fill: parent
@@ -481,7 +541,7 @@ Control {
             objectName: "settingsPane"
             visible: page.paneOpen
             Layout.fillHeight: true
-            Layout.preferredWidth: 335
+            Layout.preferredWidth: page.paneWidth
             color: Theme.paneBackground
             Flickable {
                 anchors.fill: parent
