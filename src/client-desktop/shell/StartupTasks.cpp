@@ -7,6 +7,8 @@
 
 #include "pages/DebugPageViewModel.h"
 
+#include "client/AdvertiseService.h"
+#include "client/NoticeService.h"
 #include "common/Ioc.h"
 #include "common/Log.h"
 #include "ipc/IPCMainProcessServiceImpl.h"
@@ -66,6 +68,13 @@ StartupTasks::Steps StartupTasks::HostSteps(Startup& startup)
         // The hub listens from its creation: plugins' sub-processes can connect from now on.
         steps.StartChannel = [] { Veyra::Common::Ioc::Get_Nullable<IPCMainProcessServiceImpl>(); };
     }
+    steps.LoadWebContent = [] {
+        if (const auto advertisements =
+                Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::WebService::AdvertiseService>())
+            advertisements->InitAdvertise();
+        if (const auto notices = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::WebService::NoticeService>())
+            notices->GetNews();
+    };
     steps.SubscribeSettings = [&startup] {
         ProcessSetUp::InitSettingSubscribe(startup);
         if (App* app = App::Instance()) {
@@ -196,6 +205,9 @@ void StartupTasks::ContinueOnUIThread(std::exception_ptr migrationFailure)
         }
         if (steps_.StartChannel) {
             steps_.StartChannel();
+        }
+        if (steps_.LoadWebContent) {
+            steps_.LoadWebContent();
         }
         std::vector<PluginMenuTabs> plugins;
         for (const auto& plugin : startup_.Plugins) {

@@ -39,6 +39,8 @@ public:
     struct Steps {
         std::function<void()> Migrate; // worker thread
         std::function<void()> StartChannel; // UI thread, as the rest
+        // Starts loading the advertisements and the notices; nothing waits for them.
+        std::function<void()> LoadWebContent;
         std::function<void()> SubscribeSettings;
         std::function<void()> AfterStart;
         std::function<QCoro::Task<>()> InitializePlugins;

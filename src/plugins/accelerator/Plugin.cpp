@@ -456,8 +456,6 @@ Plugin::MakeWebAccelerationViewModel(Veyra::Common::IServiceProvider& provider)
                          [raw] { raw->ReloadAdvertisements(); });
         QObject::connect(advertise.get(), &WebService::AdvertiseService::IsShowAdvertiseChanged, raw,
                          [raw] { raw->ReloadAdvertisements(); });
-        // Loaded once per run; a load that has happened is not repeated.
-        advertise->InitAdvertise();
     }
     auto settings = std::make_unique<ProxySettingsWindowViewModel>(showToast);
     return std::make_shared<WebAccelerationViewModel>(

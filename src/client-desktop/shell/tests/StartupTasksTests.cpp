@@ -63,6 +63,7 @@ struct TasksFixture : ::testing::Test {
             Order.append(QThread::currentThread() == ui ? QStringLiteral("migrate on UI") : QStringLiteral("migrate"));
         };
         steps.StartChannel = [this] { Order.append(QStringLiteral("channel")); };
+        steps.LoadWebContent = [this] { Order.append(QStringLiteral("web content")); };
         steps.SubscribeSettings = [this] { Order.append(QStringLiteral("settings")); };
         steps.AfterStart = [this] { Order.append(QStringLiteral("after start")); };
         steps.InitializePlugins = std::move(plugins);
@@ -110,8 +111,8 @@ TEST_F(TasksFixture, MigrationsOffTheUIThreadThenTheUIStepsInOrder)
         }
         return all.toStdString();
     }();
-    EXPECT_EQ(Order, QStringList({QStringLiteral("migrate"), QStringLiteral("channel"), QStringLiteral("settings"),
-                                  QStringLiteral("after start")}));
+    EXPECT_EQ(Order, QStringList({QStringLiteral("migrate"), QStringLiteral("channel"), QStringLiteral("web content"),
+                                  QStringLiteral("settings"), QStringLiteral("after start")}));
     ASSERT_NE(ViewModels.MainWindow(), nullptr);
     EXPECT_TRUE(ViewModels.MainWindow()->IsInitialized());
     EXPECT_EQ(Shell.CurrentPage(), QStringLiteral("HomePage"));
@@ -123,7 +124,7 @@ TEST_F(TasksFixture, MigrationsOffTheUIThreadThenTheUIStepsInOrder)
     StartupTasks again(Host, ViewModels, shell, navigation, Steps(nullptr));
     again.Run();
     EXPECT_TRUE(shell.StartupDone());
-    EXPECT_EQ(Order.size(), 4);
+    EXPECT_EQ(Order.size(), 5);
 }
 
 TEST_F(TasksFixture, SlowPluginsCloseTheSplashAtTheBoundAndALateFailureIsOnlyLogged)
