@@ -38,6 +38,13 @@ QString Text(QStringView key, QStringView english)
     return PluginTexts::Get(key, english);
 }
 
+// Icons from the desktop entries as they are now (read at the first lookup).
+std::function<QString(const QString&, const QString&)> InstalledApplicationIcons()
+{
+    auto index = std::make_shared<ProcessIconIndex>();
+    return [index](const QString& name, const QString& path) { return index->IconFor(name, path); };
+}
+
 QString Unknown()
 {
     return Text(u"GameTools_Cpu_Unknown", u"—");
@@ -236,10 +243,9 @@ CpuSchedulingPageViewModel::CpuSchedulingPageViewModel(Environment environment, 
                                                  .count() /
                                              100);
         };
-    if (!environment_.IconFor) {
-        auto index = std::make_shared<ProcessIconIndex>();
-        environment_.IconFor = [index](const QString& name, const QString& path) { return index->IconFor(name, path); };
-    }
+    defaultIcons_ = !environment_.IconFor;
+    if (defaultIcons_)
+        environment_.IconFor = InstalledApplicationIcons();
     if (!environment_.ReadWorkingSet)
         environment_.ReadWorkingSet = [](std::int64_t pid) {
             const auto bytes = Veyra::Common::ReadProcessResidentBytes(pid);
@@ -557,6 +563,9 @@ void CpuSchedulingPageViewModel::Stop()
     table_.clear();
     std::lock_guard lock(icons_->Lock);
     icons_->ByPath.clear();
+    // Programs installed meanwhile are found when the page is shown again.
+    if (defaultIcons_)
+        environment_.IconFor = InstalledApplicationIcons();
 }
 
 QCoro::Task<> CpuSchedulingPageViewModel::RefreshAsync()
@@ -628,6 +637,11 @@ QCoro::Task<> CpuSchedulingPageViewModel::RefreshProcessesAsync()
     if (!self)
         co_return;
     refreshing_ = false;
+    if (!isActive_) {
+        // Stopped meanwhile: what this sampling added to the icons goes too.
+        std::lock_guard lock(icons_->Lock);
+        icons_->ByPath.clear();
+    }
     // Whoever waits for this refresh resumes once it has been taken in.
     const auto ended = qScopeGuard([self] {
         if (self)

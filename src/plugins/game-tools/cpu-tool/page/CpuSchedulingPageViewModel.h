@@ -318,6 +318,7 @@ private:
         std::map<QString, QString> ByPath;
     };
     std::shared_ptr<IconCache> icons_ = std::make_shared<IconCache>();
+    bool defaultIcons_ = false;
     CpuTopology topology_;
     int processorCount_ = 0;
     std::map<CpuProcessRow::Key, CpuProcessRow> table_;

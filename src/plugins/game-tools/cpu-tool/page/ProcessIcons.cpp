@@ -78,8 +78,8 @@ QImage ProcessIconProvider::Draw(const QString& icon, int extent)
 
 QImage ProcessIconProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
 {
-    const int extent = requestedSize.isValid() ? std::max(requestedSize.width(), requestedSize.height())
-                                               : DefaultExtent;
+    const int extent =
+        requestedSize.isValid() ? std::max(requestedSize.width(), requestedSize.height()) : DefaultExtent;
     QImage image = Draw(QUrl::fromPercentEncoding(id.toUtf8()), extent);
     if (size)
         *size = image.size();
