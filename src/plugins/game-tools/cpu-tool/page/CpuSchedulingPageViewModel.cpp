@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cpu-tool-page/CpuSchedulingPageViewModel.h"
 
+#include "cpu-tool-page/ProcessIcons.h"
+
 #include "common/Log.h"
 #include "common/QStringExtensions.h"
 #include "plugin-api/PluginTexts.h"
 
 #include "system/ProcessStat.h"
 #include <QPointer>
+#include <QQmlEngine>
 #include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -33,6 +36,13 @@ const QString LogTag = QStringLiteral("CpuSchedulingPageViewModel");
 QString Text(QStringView key, QStringView english)
 {
     return PluginTexts::Get(key, english);
+}
+
+// Icons from the desktop entries as they are now (read at the first lookup).
+std::function<QString(const QString&, const QString&)> InstalledApplicationIcons()
+{
+    auto index = std::make_shared<ProcessIconIndex>();
+    return [index](const QString& name, const QString& path) { return index->IconFor(name, path); };
 }
 
 QString Unknown()
@@ -94,6 +104,7 @@ void CpuProcessRow::Update(const CpuProcessRow& sample)
                 static_cast<double>(delta) / (static_cast<double>(elapsed) * std::max(1, ProcessorCount)), 0.0, 1.0);
     }
     Process = sample.Process;
+    Icon = sample.Icon;
     State = sample.State;
     HasWindow = sample.HasWindow;
     WorkingSet = sample.WorkingSet;
@@ -141,6 +152,8 @@ QVariant CpuProcessListModel::data(const QModelIndex& index, int role) const
         return row.MemoryText();
     case HasWindowRole:
         return row.HasWindow;
+    case IconRole:
+        return ProcessIconProvider::Url(row.Icon);
     default:
         return {};
     }
@@ -150,7 +163,8 @@ QHash<int, QByteArray> CpuProcessListModel::roleNames() const
 {
     return {{NameRole, "name"},         {PidRole, "pid"},           {ImagePathRole, "imagePath"},
             {PriorityRole, "priority"}, {AffinityRole, "affinity"}, {StatusRole, "status"},
-            {CpuUsageRole, "cpuUsage"}, {MemoryRole, "memory"},     {HasWindowRole, "hasWindow"}};
+            {CpuUsageRole, "cpuUsage"}, {MemoryRole, "memory"},     {HasWindowRole, "hasWindow"},
+            {IconRole, "iconSource"}};
 }
 
 void CpuProcessListModel::Arrange(const std::vector<CpuProcessRow::Key>& ordered)
@@ -229,6 +243,9 @@ CpuSchedulingPageViewModel::CpuSchedulingPageViewModel(Environment environment, 
                                                  .count() /
                                              100);
         };
+    defaultIcons_ = !environment_.IconFor;
+    if (defaultIcons_)
+        environment_.IconFor = InstalledApplicationIcons();
     if (!environment_.ReadWorkingSet)
         environment_.ReadWorkingSet = [](std::int64_t pid) {
             const auto bytes = Veyra::Common::ReadProcessResidentBytes(pid);
@@ -245,6 +262,7 @@ CpuSchedulingPageViewModel::CpuSchedulingPageViewModel(Environment environment, 
     processorCount_ = topology_.LogicalCpus().empty() ? static_cast<int>(std::thread::hardware_concurrency())
                                                       : static_cast<int>(topology_.LogicalCpus().size());
     processes_.Table = &table_;
+    CreateCoreGroups();
     // Lowering is offered only where it can be undone; a real-time class never (it is the
     // highest nice value here, and a runaway game at that level can stall the desktop).
     if (environment_.CanRestoreLoweredPriority) {
@@ -303,6 +321,12 @@ QString CpuSchedulingPageViewModel::ProcessPath() const
     return row ? row->Process.ImagePath : QString();
 }
 
+QString CpuSchedulingPageViewModel::ProcessIcon() const
+{
+    const CpuProcessRow* row = SelectedProcess();
+    return row ? ProcessIconProvider::Url(row->Icon) : QString();
+}
+
 QString CpuSchedulingPageViewModel::ProcessStatus() const
 {
     const CpuProcessRow* row = SelectedProcess();
@@ -325,24 +349,86 @@ int CpuSchedulingPageViewModel::SelectedProcessIndex() const
     return found == keys.end() ? -1 : static_cast<int>(found - keys.begin());
 }
 
-QVariantList CpuSchedulingPageViewModel::Cpus() const
+void CpuSchedulingPageViewModel::CreateCoreGroups()
 {
-    QVariantList cpus;
-    int core = 0;
-    for (const auto& each : topology_.Cores()) {
-        for (const auto& cpu : each.Threads) {
-            QVariantMap tile;
-            tile[QStringLiteral("label")] =
-                QStringExtensions::Format(Text(u"GameTools_Cpu_CpuTile", u"CPU {0}"), cpu.Index);
-            tile[QStringLiteral("core")] = core;
-            tile[QStringLiteral("performance")] =
-                topology_.IsHybrid() && each.EfficiencyClass == topology_.MaxEfficiencyClass();
-            tile[QStringLiteral("checked")] = cpu.Group == 0 && cpu.Index < 64 && ((mask_ >> cpu.Index) & 1U);
-            cpus.append(tile);
-        }
-        ++core;
+    const auto& cpus = topology_.LogicalCpus();
+    const auto positionOf = [&](const Services::GameTools::LogicalCpu& cpu) {
+        return static_cast<int>(std::find(cpus.begin(), cpus.end(), cpu) - cpus.begin());
+    };
+    const auto contains = [](const std::vector<Services::GameTools::LogicalCpu>& set,
+                             const Services::GameTools::LogicalCpu& cpu) {
+        return std::find(set.begin(), set.end(), cpu) != set.end();
+    };
+    std::vector<CpuCoreRow> rows;
+    int n = 0;
+    for (const auto& core : topology_.Cores()) {
+        if (core.Threads.empty())
+            continue;
+        const auto& first = core.Threads.front();
+        QStringList parts{QStringExtensions::Format(Text(u"GameTools_Cpu_Core", u"Core {0}"), n++)};
+        const auto& caches = topology_.CacheGroups();
+        for (std::size_t i = 0; i < caches.size(); ++i)
+            if (contains(caches[i], first))
+                parts.append(
+                    QStringExtensions::Format(Text(u"GameTools_Cpu_CacheGroup", u"L3/CCD {0}"), static_cast<int>(i)));
+        for (const auto& [node, members] : topology_.NumaNodes())
+            if (contains(members, first))
+                parts.append(QStringExtensions::Format(Text(u"GameTools_Cpu_NumaNode", u"NUMA {0}"),
+                                                       static_cast<qulonglong>(node)));
+        if (topology_.Groups().size() > 1)
+            parts.append(QStringExtensions::Format(Text(u"GameTools_Cpu_CpuGroup", u"Group {0}"),
+                                                   static_cast<int>(first.Group)));
+        CpuCoreRow row{parts.join(QStringLiteral(" · ")), {}};
+        for (const auto& cpu : core.Threads)
+            row.Tiles.push_back(positionOf(cpu));
+        rows.push_back(std::move(row));
     }
-    return cpus;
+    coreGroups_.clear();
+    if (!HasTopology())
+        return;
+    if (!topology_.IsHybrid()) {
+        coreGroups_.push_back({Text(u"GameTools_Cpu_AllCores", u"All cores"), std::move(rows)});
+        return;
+    }
+    const auto performance = topology_.GetPreset(CpuTopology::PerformanceCores);
+    CpuCoreGroup p{Text(u"GameTools_Cpu_PerformanceCores", u"Performance cores (P)"), {}};
+    CpuCoreGroup e{Text(u"GameTools_Cpu_EfficiencyCores", u"Efficiency cores (E)"), {}};
+    for (CpuCoreRow& row : rows) {
+        const auto& first = cpus[static_cast<std::size_t>(row.Tiles.front())];
+        (contains(performance, first) ? p : e).Cores.push_back(std::move(row));
+    }
+    coreGroups_.push_back(std::move(p));
+    coreGroups_.push_back(std::move(e));
+}
+
+QVariantList CpuSchedulingPageViewModel::CoreGroupItems() const
+{
+    const auto& cpus = topology_.LogicalCpus();
+    QVariantList groups;
+    for (const CpuCoreGroup& group : coreGroups_) {
+        QVariantList cores;
+        for (const CpuCoreRow& core : group.Cores) {
+            QVariantList tiles;
+            for (const int position : core.Tiles)
+                tiles.append(QVariantMap{{QStringLiteral("label"),
+                                          QStringExtensions::Format(Text(u"GameTools_Cpu_CpuTile", u"CPU {0}"),
+                                                                    cpus[static_cast<std::size_t>(position)].Index)},
+                                         {QStringLiteral("cpu"), position}});
+            cores.append(QVariantMap{{QStringLiteral("label"), core.Label}, {QStringLiteral("tiles"), tiles}});
+        }
+        groups.append(QVariantMap{{QStringLiteral("label"), group.Label},
+                                  {QStringLiteral("count"), static_cast<int>(group.Cores.size())},
+                                  {QStringLiteral("cores"), cores}});
+    }
+    return groups;
+}
+
+QVariantList CpuSchedulingPageViewModel::SelectedCpus() const
+{
+    QVariantList selected;
+    for (const auto& cpu : topology_.LogicalCpus())
+        selected.append(cpu.Group == 0 && cpu.Index < 64 && ((mask_ >> cpu.Index) & 1U));
+    return selected;
 }
 
 QVariantList CpuSchedulingPageViewModel::Presets() const
@@ -449,8 +535,10 @@ void CpuSchedulingPageViewModel::UpdateProcessList()
     emit SelectionChanged(); // the chosen row's place in the list
 }
 
-void CpuSchedulingPageViewModel::start()
+void CpuSchedulingPageViewModel::start(QObject* view)
 {
+    if (QQmlEngine* engine = view ? qmlEngine(view) : nullptr)
+        ProcessIconProvider::Install(*engine);
     QPointer<CpuSchedulingPageViewModel> self(this);
     Start([self] { return self && self->pageActive_; });
 }
@@ -473,6 +561,11 @@ void CpuSchedulingPageViewModel::Stop()
     SetProcessListActive(false);
     processes_.Clear();
     table_.clear();
+    std::lock_guard lock(icons_->Lock);
+    icons_->ByPath.clear();
+    // Programs installed meanwhile are found when the page is shown again.
+    if (defaultIcons_)
+        environment_.IconFor = InstalledApplicationIcons();
 }
 
 QCoro::Task<> CpuSchedulingPageViewModel::RefreshAsync()
@@ -496,10 +589,12 @@ QCoro::Task<> CpuSchedulingPageViewModel::RefreshProcessesAsync()
     const auto workingSet = environment_.ReadWorkingSet;
     const auto windowed = environment_.WindowedProcessIds;
     const auto clock = environment_.Clock;
+    const auto iconFor = environment_.IconFor;
+    const auto icons = icons_;
     const int processors = processorCount_;
     QPointer<CpuSchedulingPageViewModel> self(this);
     QFuture<std::vector<CpuProcessRow>> snapshot =
-        QtConcurrent::run([list, read, workingSet, windowed, clock, processors] {
+        QtConcurrent::run([list, read, workingSet, windowed, clock, iconFor, icons, processors] {
             std::vector<CpuProcessRow> rows;
             const std::set<std::int64_t> withWindows = windowed ? windowed() : std::set<std::int64_t>{};
             const std::int64_t now = clock();
@@ -514,6 +609,18 @@ QCoro::Task<> CpuSchedulingPageViewModel::RefreshProcessesAsync()
                 row.WorkingSet = workingSet(process.ProcessId);
                 row.Timestamp = now;
                 row.ProcessorCount = processors;
+                // Once per program: its desktop entry is looked up the first time only.
+                const QString key = process.ImagePath.isEmpty() ? process.Name : process.ImagePath;
+                std::unique_lock lock(icons->Lock);
+                if (const auto found = icons->ByPath.find(key); found != icons->ByPath.end()) {
+                    row.Icon = found->second;
+                } else {
+                    lock.unlock(); // the UI thread may clear the cache meanwhile, never waiting for a read
+                    row.Icon = iconFor(process.Name, process.ImagePath);
+                    lock.lock();
+                    icons->ByPath.emplace(key, row.Icon);
+                }
+                lock.unlock();
                 row.Process = std::move(process);
                 rows.push_back(std::move(row));
             }
@@ -530,6 +637,11 @@ QCoro::Task<> CpuSchedulingPageViewModel::RefreshProcessesAsync()
     if (!self)
         co_return;
     refreshing_ = false;
+    if (!isActive_) {
+        // Stopped meanwhile: what this sampling added to the icons goes too.
+        std::lock_guard lock(icons_->Lock);
+        icons_->ByPath.clear();
+    }
     // Whoever waits for this refresh resumes once it has been taken in.
     const auto ended = qScopeGuard([self] {
         if (self)

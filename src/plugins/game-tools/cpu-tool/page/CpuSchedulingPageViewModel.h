@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <vector>
@@ -46,6 +47,8 @@ struct CpuProcessRow {
     GameProcess Process;
     CpuProcessState State;
     bool HasWindow = false;
+    // The program's icon (a theme icon name or an image path, see ProcessIcons.h).
+    QString Icon;
     // Resident set in bytes; -1 when it could not be read.
     std::int64_t WorkingSet = -1;
     // When the snapshot was taken, in 100 ns ticks of a steady clock.
@@ -73,6 +76,20 @@ struct CpuProcessRow {
     void SetWriteStatus(std::int32_t code);
 };
 
+// One core of the affinity editor: its label ("Core 0 · L3/CCD 0 · NUMA 0") and its threads, as
+// positions in the topology's LogicalCpus.
+struct CpuCoreRow {
+    QString Label;
+    std::vector<int> Tiles;
+};
+
+// A titled group of cores: every core, or on a hybrid processor the performance cores and the
+// efficiency cores.
+struct CpuCoreGroup {
+    QString Label;
+    std::vector<CpuCoreRow> Cores;
+};
+
 // The processes of the picker: the rows of the table that pass the filters, ordered by name and
 // pid. Brought to a new order by removals, moves and inserts, so that a view keeps its place.
 class CpuProcessListModel : public QAbstractListModel
@@ -88,7 +105,8 @@ public:
         StatusRole,
         CpuUsageRole,
         MemoryRole,
-        HasWindowRole
+        HasWindowRole,
+        IconRole
     };
     using QAbstractListModel::QAbstractListModel;
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -122,13 +140,17 @@ class CpuSchedulingPageViewModel : public QObject
     Q_PROPERTY(qlonglong processPid READ ProcessPid NOTIFY SelectionChanged)
     Q_PROPERTY(QString processPath READ ProcessPath NOTIFY SelectionChanged)
     Q_PROPERTY(QString processStatus READ ProcessStatus NOTIFY SelectionChanged)
+    Q_PROPERTY(QString processIcon READ ProcessIcon NOTIFY SelectionChanged)
     Q_PROPERTY(bool canEdit READ CanEdit NOTIFY SelectionChanged)
     Q_PROPERTY(bool canMatchPath READ CanMatchPath NOTIFY SelectionChanged)
     Q_PROPERTY(int selectedProcessIndex READ SelectedProcessIndex NOTIFY SelectionChanged)
     Q_PROPERTY(QStringList priorities READ PriorityLabels CONSTANT)
     Q_PROPERTY(int priorityIndex READ PriorityIndex WRITE SetPriorityIndex NOTIFY EditorChanged)
     Q_PROPERTY(bool canEditAffinity READ CanEditAffinity CONSTANT)
-    Q_PROPERTY(QVariantList cpus READ Cpus NOTIFY EditorChanged)
+    Q_PROPERTY(bool hasTopology READ HasTopology CONSTANT)
+    Q_PROPERTY(bool hasMultipleGroups READ HasMultipleGroups CONSTANT)
+    Q_PROPERTY(QVariantList coreGroups READ CoreGroupItems CONSTANT)
+    Q_PROPERTY(QVariantList selectedCpus READ SelectedCpus NOTIFY EditorChanged)
     Q_PROPERTY(QVariantList presets READ Presets CONSTANT)
     Q_PROPERTY(QString topologyText READ TopologyText CONSTANT)
     Q_PROPERTY(QVariantList rules READ RuleItems NOTIFY RulesChanged)
@@ -158,6 +180,9 @@ public:
         // picker); none for no window, the desktop or a window of this program. No window pick
         // is offered when empty.
         std::function<std::optional<std::int64_t>()> ProcessUnderPointer;
+        // The icon of a program by its executable's file name and full path, called on the
+        // sampling thread (the installed applications' desktop entries when empty).
+        std::function<QString(const QString& executableName, const QString& imagePath)> IconFor;
         // kind 2 success, 3 warning, 4 error.
         std::function<void(int kind, const QString& text)> Toast;
     };
@@ -191,6 +216,8 @@ public:
     qlonglong ProcessPid() const;
     QString ProcessPath() const;
     QString ProcessStatus() const;
+    // The image source of the chosen process's icon (see ProcessIcons.h).
+    QString ProcessIcon() const;
     bool CanEdit() const;
     bool CanMatchPath() const { return CanEdit() && !ProcessPath().trimmed().isEmpty(); }
     int SelectedProcessIndex() const;
@@ -200,7 +227,13 @@ public:
     int PriorityIndex() const { return priorityIndex_; }
     void SetPriorityIndex(int index);
     bool CanEditAffinity() const { return topology_.Groups().size() <= 1 && !topology_.LogicalCpus().empty(); }
-    QVariantList Cpus() const;
+    bool HasTopology() const { return !topology_.LogicalCpus().empty(); }
+    bool HasMultipleGroups() const { return topology_.Groups().size() > 1; }
+    // Built once with the view model; the page shows them as expandable groups of core cards.
+    const std::vector<CpuCoreGroup>& CoreGroups() const { return coreGroups_; }
+    QVariantList CoreGroupItems() const;
+    // Whether each logical processor (by its position in the topology) is in the editor's mask.
+    QVariantList SelectedCpus() const;
     QVariantList Presets() const;
     QString TopologyText() const;
     std::uint64_t AffinityMask() const { return mask_; }
@@ -229,7 +262,8 @@ public:
     QCoro::Task<> SetRulesDisabledAsync(bool disabled);
     void ReloadRules();
 
-    Q_INVOKABLE void start();
+    // `view`: the page, whose QML engine then draws process icons.
+    Q_INVOKABLE void start(QObject* view = nullptr);
     Q_INVOKABLE void stop() { Stop(); }
     Q_INVOKABLE void refresh() { RefreshAsync(); }
     Q_INVOKABLE void selectProcess(int row);
@@ -274,8 +308,17 @@ private:
     void Toast(int kind, const QString& text) const;
     QCoro::Task<> RunAsync(CpuSchedulingRequest request, bool restoring);
     QCoro::Task<bool> ChangeRulesAsync(const std::function<QCoro::Task<>()>& change);
+    void CreateCoreGroups();
 
     Environment environment_;
+    // Icons by executable path, filled by the sampling step (on its thread) and kept until the
+    // page stops.
+    struct IconCache {
+        std::mutex Lock;
+        std::map<QString, QString> ByPath;
+    };
+    std::shared_ptr<IconCache> icons_ = std::make_shared<IconCache>();
+    bool defaultIcons_ = false;
     CpuTopology topology_;
     int processorCount_ = 0;
     std::map<CpuProcessRow::Key, CpuProcessRow> table_;
@@ -288,6 +331,7 @@ private:
     QTimer* timer_ = nullptr;
     bool refreshing_ = false;
     std::optional<CpuProcessRow::Key> selected_;
+    std::vector<CpuCoreGroup> coreGroups_;
     std::vector<std::int32_t> offered_;
     int priorityIndex_ = -1;
     std::uint64_t mask_ = 0;

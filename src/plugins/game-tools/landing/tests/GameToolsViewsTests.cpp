@@ -3,6 +3,7 @@
 // real view models: what each shows follows the view model's state, and the CPU page's process
 // dialog opens once, fills from the view model's list and leaves nothing behind when it closes.
 #include "cpu-tool-page/CpuSchedulingPageViewModel.h"
+#include "cpu-tool-page/ProcessIcons.h"
 #include "shader-cache-page/ShaderCachePageViewModel.h"
 
 #include "QtTestSupport.h"
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -17,6 +20,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace Veyra::Zentrix::UI::ViewModels {
 namespace {
@@ -31,6 +36,10 @@ public:
     {
         engine_.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&engine_, QUrl(QString::fromLatin1(source)));
+        if (!component.isReady()) {
+            failure_ = component.errorString();
+            return;
+        }
         object_.reset(
             component.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(viewModel)}}));
         failure_ = component.errorString();
@@ -89,10 +98,12 @@ protected:
         watcher.Now = [] { return std::int64_t{1}; };
         watcher.ListProcesses = [] { return std::vector<GameProcess>{}; };
         environment.Rules = std::make_shared<CpuSchedulingRules>(dir_.path(), watcher);
-        environment.TopologyBuffer = std::string();
+        environment.TopologyBuffer = topology_;
+        environment.IconFor = [](const QString& name, const QString&) { return name; };
         return std::make_unique<CpuSchedulingPageViewModel>(std::move(environment));
     }
     QTemporaryDir dir_;
+    std::string topology_;
 };
 
 TEST_F(CpuPageView, TheProcessDialogOpensOnceFillsAndLeavesNothingBehind)
@@ -174,6 +185,110 @@ TEST_F(CpuPageView, ANarrowPageStacksItsCardsInOneColumn)
         EXPECT_TRUE(WaitUntil(placed, 30000)) << width;
         viewModel->Stop();
     }
+}
+
+// The items of a name under `item` in the visual tree (a repeater's items are not its QObject
+// children).
+QList<QQuickItem*> ItemsNamed(QQuickItem* item, const QString& name)
+{
+    QList<QQuickItem*> found;
+    for (QQuickItem* child : item->childItems()) {
+        if (child->objectName() == name)
+            found.append(child);
+        found.append(ItemsNamed(child, name));
+    }
+    return found;
+}
+
+// A core of `mask` as a processor-relationship record.
+std::string CoreRecord(std::uint64_t mask)
+{
+    std::string record(48, '\0');
+    record[4] = 48;
+    record[30] = 1;
+    for (int i = 0; i < 8; ++i)
+        record[32 + static_cast<std::size_t>(i)] = static_cast<char>((mask >> (8 * i)) & 0xFF);
+    return record;
+}
+
+TEST_F(CpuPageView, CoreGroupsOpenOnClickAndTheirTilesFollowTheEditor)
+{
+    topology_ = CoreRecord(0x3) + CoreRecord(0xC);
+    auto viewModel = Make();
+    PageHost page("qrc:/Lumora/GameTools/CpuTool/CpuSchedulingPage.qml", viewModel.get());
+    ASSERT_TRUE(page.Root()) << qPrintable(page.Failure());
+    const auto groups = ItemsNamed(page.Root(), QStringLiteral("coreGroup"));
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(ItemsNamed(groups[0], QStringLiteral("coreGroupCount")).value(0)->property("text").toString(),
+              QStringLiteral("(2)"));
+    auto* rows = ItemsNamed(groups[0], QStringLiteral("coreRows")).value(0);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_FALSE(rows->isVisible()) << "a group starts collapsed";
+    QMetaObject::invokeMethod(ItemsNamed(groups[0], QStringLiteral("coreGroupHeader")).value(0), "clicked");
+    EXPECT_TRUE(rows->isVisible());
+    const auto tiles = ItemsNamed(rows, QStringLiteral("cpuTile"));
+    ASSERT_EQ(tiles.size(), 4);
+    EXPECT_EQ(tiles[3]->property("text").toString(), QStringLiteral("CPU 3"));
+
+    ASSERT_TRUE(WaitUntil([&] { return viewModel->RowTable().size() == 2; }, 30000));
+    viewModel->SetProcessListActive(true);
+    viewModel->selectProcess(0);
+    ASSERT_EQ(viewModel->ProcessName(), QStringLiteral("game"));
+    EXPECT_EQ(page.Named("selectedProcessIcon")->property("source").toUrl(),
+              QUrl(QStringLiteral("image://lumora-process-icon/game")));
+    viewModel->applyPreset(Services::GameTools::CpuTopology::OneThreadPerCore);
+    const auto checked = [&] {
+        QString bits;
+        for (const auto* tile : tiles)
+            bits += tile->property("checked").toBool() ? QLatin1Char('1') : QLatin1Char('0');
+        return bits;
+    };
+    EXPECT_EQ(checked(), QStringLiteral("1010"));
+    QMetaObject::invokeMethod(tiles[1], "clicked");
+    EXPECT_EQ(viewModel->AffinityMask(), 0x7u);
+    EXPECT_EQ(checked(), QStringLiteral("1110"));
+    viewModel->Stop();
+}
+
+TEST(ProcessIconProvider, DrawsThemeIconsImageFilesAndAGenericIcon)
+{
+    QTemporaryDir dir;
+    const auto image = [](const QString& path, QColor colour) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QImage picture(16, 16, QImage::Format_ARGB32);
+        picture.fill(colour);
+        return picture.save(path);
+    };
+    ASSERT_TRUE(image(dir.filePath(QStringLiteral("lumora-test/16x16/apps/game.png")), Qt::red));
+    ASSERT_TRUE(image(dir.filePath(QStringLiteral("blue.png")), Qt::blue));
+    QFile index(dir.filePath(QStringLiteral("lumora-test/index.theme")));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=Test\nDirectories=16x16/apps\n[16x16/apps]\nSize=16\nType=Fixed\n");
+    index.close();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.png"))).constData(), 0600), 0);
+    const QStringList oldPaths = QIcon::themeSearchPaths();
+    const QString oldTheme = QIcon::themeName();
+    QIcon::setThemeSearchPaths({dir.path()});
+    QIcon::setThemeName(QStringLiteral("lumora-test"));
+
+    ProcessIconProvider provider;
+    QSize size;
+    const QImage themed = provider.requestImage(QStringLiteral("game"), &size, QSize(16, 16));
+    EXPECT_EQ(size, QSize(16, 16));
+    EXPECT_EQ(themed.pixelColor(8, 8), QColor(Qt::red));
+    // The id as QML passes it: the URL's escapes may still be in it.
+    const QString url = ProcessIconProvider::Url(dir.filePath(QStringLiteral("blue.png")));
+    const QString id = url.mid(url.indexOf(QLatin1String(ProcessIconProvider::ProviderId)) +
+                               static_cast<int>(std::strlen(ProcessIconProvider::ProviderId)) + 1);
+    EXPECT_EQ(provider.requestImage(id, &size, QSize(32, 32)).pixelColor(16, 16), QColor(Qt::blue));
+    const QImage generic = ProcessIconProvider::Draw(QStringLiteral("no-such-icon"), 24);
+    EXPECT_EQ(generic.size(), QSize(24, 24));
+    EXPECT_NE(generic.pixelColor(12, 12).alpha(), 0);
+    // A pipe named like an image is not waited on.
+    EXPECT_EQ(ProcessIconProvider::Draw(dir.filePath(QStringLiteral("pipe.png")), 24), generic);
+
+    QIcon::setThemeSearchPaths(oldPaths);
+    QIcon::setThemeName(oldTheme);
 }
 
 TEST(ShaderCachePageView, TheListShowsExactlyWhenTheScanFoundCaches)

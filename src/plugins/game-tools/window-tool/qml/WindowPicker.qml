@@ -79,6 +79,9 @@ Item {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton
         hoverEnabled: true
+        // The page's Flickable would otherwise take the press over as a flick once the pointer
+        // has moved far enough, and the drag would end without its release.
+        preventStealing: true
         cursorShape: Qt.CrossCursor
         onPressed: (mouse) => {
             if (dragging)

@@ -14,12 +14,25 @@
 #include <optional>
 #include <poll.h>
 #include <sstream>
+#include <string>
+#include <sys/wait.h>
 
 namespace {
 
 using Veyra::Zentrix::Client::WindowTools::Testing::Child;
 using Veyra::Zentrix::Client::WindowTools::Testing::TestBinaryFolder;
 using namespace std::chrono_literals;
+
+// What came instead of a report: the page's end (a crash shows on standard error) or nothing.
+// The page is left unreaped for its Stop.
+std::string NoReport(const Child& child)
+{
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(child.Pid()), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0)
+        return "(nothing within the limit)";
+    return info.si_code == CLD_EXITED ? "(the page ended with status " + std::to_string(info.si_status) + ")"
+                                      : "(the page ended by signal " + std::to_string(info.si_status) + ")";
+}
 
 class PickerDrag : public Veyra::Zentrix::Client::WindowTools::Testing::X11TestSuite
 {
@@ -121,6 +134,9 @@ TEST_F(PickerDrag, ReleasingOverAGameWindowPicksItAndEscapeCancels)
     std::istringstream gameWords(gameReady->substr(5));
     xcb_window_t game0 = 0, game1 = 0;
     gameWords >> game0 >> game1;
+    // The window manager places a window when it frames it: only then are its points final.
+    ASSERT_TRUE(WaitUntilFramed(game0));
+    ASSERT_TRUE(WaitUntilFramed(game1));
 
     Child page;
     ASSERT_TRUE(page.Start({TestBinaryFolder() + "/window_picker_drag_app"},
@@ -128,7 +144,7 @@ TEST_F(PickerDrag, ReleasingOverAGameWindowPicksItAndEscapeCancels)
     std::optional<std::string> line;
     while ((line = page.ReadLine()) && line->rfind("ready", 0) != 0) {
     }
-    ASSERT_TRUE(line) << "the page did not show";
+    ASSERT_TRUE(line) << "the page did not show " << NoReport(page);
     std::istringstream pageWords(line->substr(5));
     xcb_window_t pageWindow = 0;
     int localX = 0, localY = 0;
@@ -139,7 +155,10 @@ TEST_F(PickerDrag, ReleasingOverAGameWindowPicksItAndEscapeCancels)
 
     // Each step waits for the page's report of it, so that the page sees the pointer where the
     // step left it.
-    const auto next = [&] { return page.ReadLine().value_or("(nothing)"); };
+    const auto next = [&] {
+        auto report = page.ReadLine();
+        return report ? *report : NoReport(page);
+    };
     const auto drag = [&](std::pair<int, int> to, bool escape) {
         Move(crosshair);
         Button(true);

@@ -116,6 +116,7 @@ Dialog {
                     required property string affinity
                     required property string imagePath
                     required property string status
+                    required property string iconSource
                     width: list.width
                     highlighted: ListView.isCurrentItem
                     background: Rectangle {
@@ -131,9 +132,20 @@ Dialog {
                         dialog.confirm()
                     }
                     contentItem: GridLayout {
-                        columns: 3
+                        columns: 4
                         columnSpacing: 8
                         rowSpacing: 3
+                        // Drawn off the UI thread: the provider looks the icon up in the theme.
+                        Image {
+                            objectName: "processIcon"
+                            Layout.preferredWidth: 20
+                            Layout.preferredHeight: 18
+                            Layout.alignment: Qt.AlignTop
+                            fillMode: Image.PreserveAspectFit
+                            asynchronous: true
+                            sourceSize: Qt.size(36, 36)
+                            source: row.iconSource
+                        }
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 0
@@ -162,6 +174,8 @@ Dialog {
                             Text { text: row.memory; color: Theme.textPrimary; font.pixelSize: Theme.captionSize }
                         }
                         Text {
+                            Layout.row: 1
+                            Layout.column: 1
                             Layout.columnSpan: 3
                             Layout.fillWidth: true
                             text: row.priority + "    " + row.affinity
@@ -170,6 +184,8 @@ Dialog {
                             font.pixelSize: Theme.captionSize
                         }
                         Text {
+                            Layout.row: 2
+                            Layout.column: 1
                             Layout.columnSpan: 3
                             Layout.fillWidth: true
                             visible: row.imagePath.length > 0
@@ -179,6 +195,8 @@ Dialog {
                             font.pixelSize: Theme.captionSize
                         }
                         Text {
+                            Layout.row: 3
+                            Layout.column: 1
                             Layout.columnSpan: 3
                             Layout.fillWidth: true
                             visible: row.status.length > 0

@@ -16,7 +16,7 @@ Control {
     property var viewModel: null
     // The picker dialog while it is open.
     property var openPicker: null
-    onViewModelChanged: if (viewModel) viewModel.start()
+    onViewModelChanged: if (viewModel) viewModel.start(page)
     Component.onDestruction: {
         if (openPicker)
             openPicker.reject()
@@ -180,7 +180,19 @@ Control {
                         ColumnLayout {
                             visible: !!viewModel && viewModel.hasProcess
                             spacing: 3
-                            Strong { objectName: "processName"; text: viewModel ? viewModel.processName : "" }
+                            RowLayout {
+                                spacing: 8
+                                Image {
+                                    objectName: "selectedProcessIcon"
+                                    Layout.preferredWidth: 24
+                                    Layout.preferredHeight: 24
+                                    fillMode: Image.PreserveAspectFit
+                                    asynchronous: true
+                                    sourceSize: Qt.size(48, 48)
+                                    source: viewModel ? viewModel.processIcon : ""
+                                }
+                                Strong { objectName: "processName"; text: viewModel ? viewModel.processName : "" }
+                            }
                             Detail { text: viewModel ? qsTr("PID %1").arg(viewModel.processPid) : "" }
                             Detail {
                                 visible: !!viewModel && viewModel.processPath.length > 0
@@ -257,13 +269,29 @@ Control {
                                 Layout.fillWidth: true
                                 spacing: 3
                                 Strong { text: qsTr("CPU cores") }
-                                Detail { text: qsTr("Choose which logical processors this process can run on. Use a preset or choose the processors yourself.") }
+                                Detail { text: qsTr("Choose which logical processors this process can run on. Use a preset or expand a core group to choose manually.") }
                             }
-                            Detail { text: viewModel ? viewModel.topologyText : "" }
-                            enabled: !!viewModel && viewModel.canEditAffinity
+                            Detail {
+                                visible: !!viewModel && viewModel.hasTopology
+                                text: viewModel ? viewModel.topologyText : ""
+                            }
+                            InfoBox {
+                                Layout.fillWidth: true
+                                severity: 2
+                                visible: !!viewModel && !viewModel.hasTopology
+                                message: qsTr("Windows could not report the CPU topology.")
+                            }
+                            InfoBox {
+                                objectName: "multipleGroups"
+                                Layout.fillWidth: true
+                                visible: !!viewModel && viewModel.hasMultipleGroups
+                                message: qsTr("This device has multiple processor groups, so CPU cores are read-only.")
+                            }
                             ComboBox {
                                 objectName: "presets"
                                 Layout.fillWidth: true
+                                visible: !!viewModel && viewModel.hasTopology
+                                enabled: !!viewModel && viewModel.canEditAffinity
                                 Accessible.name: qsTr("Core presets")
                                 // A menu: the placeholder shows again after each choice, so the
                                 // same preset can be chosen twice.
@@ -275,21 +303,107 @@ Control {
                                     currentIndex = -1
                                 }
                             }
-                            GridLayout {
+                            // One expandable group per core group (collapsed at first), in it one
+                            // card per core with a toggle per logical processor. The tiles follow
+                            // the editor's mask; a click toggles that processor.
+                            ColumnLayout {
+                                objectName: "topology"
                                 Layout.fillWidth: true
-                                columns: Math.max(1, Math.floor(width / 96))
-                                rowSpacing: 6
-                                columnSpacing: 6
+                                visible: !!viewModel && viewModel.hasTopology
+                                spacing: 6
+                                Accessible.name: qsTr("Logical processors")
                                 Repeater {
-                                    model: viewModel ? viewModel.cpus : []
-                                    delegate: Button {
+                                    model: viewModel ? viewModel.coreGroups : []
+                                    delegate: ColumnLayout {
+                                        id: group
                                         required property var modelData
-                                        required property int index
+                                        property bool expanded: false
+                                        objectName: "coreGroup"
                                         Layout.fillWidth: true
-                                        checkable: true
-                                        checked: modelData.checked
-                                        text: modelData.label + (modelData.performance ? " · P" : "")
-                                        onClicked: viewModel.toggleCpu(index)
+                                        spacing: 6
+                                        ItemDelegate {
+                                            objectName: "coreGroupHeader"
+                                            Layout.fillWidth: true
+                                            Accessible.name: group.modelData.label
+                                            onClicked: group.expanded = !group.expanded
+                                            background: Rectangle {
+                                                radius: Theme.controlCornerRadius
+                                                color: parent.hovered ? Theme.subtleFillHover : Theme.controlFill
+                                                border.width: 1
+                                                border.color: Theme.controlStroke
+                                            }
+                                            contentItem: RowLayout {
+                                                spacing: 6
+                                                Text {
+                                                    text: group.modelData.label
+                                                    color: Theme.textPrimary
+                                                    font.pixelSize: Theme.bodySize
+                                                    font.weight: Font.DemiBold
+                                                }
+                                                Text {
+                                                    objectName: "coreGroupCount"
+                                                    text: "(" + group.modelData.count + ")"
+                                                    color: Theme.textSecondary
+                                                    font.pixelSize: Theme.bodySize
+                                                }
+                                                Item { Layout.fillWidth: true }
+                                                Text {
+                                                    text: group.expanded ? "\u2303" : "\u2304"
+                                                    color: Theme.textSecondary
+                                                    font.pixelSize: Theme.bodySize
+                                                }
+                                            }
+                                        }
+                                        Flow {
+                                            objectName: "coreRows"
+                                            Layout.fillWidth: true
+                                            visible: group.expanded
+                                            spacing: 6
+                                            enabled: !!viewModel && viewModel.canEditAffinity
+                                            Repeater {
+                                                model: group.modelData.cores
+                                                delegate: Rectangle {
+                                                    id: coreCard
+                                                    required property var modelData
+                                                    width: coreColumn.implicitWidth + 16
+                                                    height: coreColumn.implicitHeight + 16
+                                                    radius: Theme.controlCornerRadius
+                                                    color: Theme.controlFill
+                                                    border.width: 1
+                                                    border.color: Theme.controlStroke
+                                                    Column {
+                                                        id: coreColumn
+                                                        x: 8
+                                                        y: 8
+                                                        spacing: 4
+                                                        Text {
+                                                            text: coreCard.modelData.label
+                                                            color: Theme.textPrimary
+                                                            font.pixelSize: Theme.captionSize
+                                                        }
+                                                        Flow {
+                                                            spacing: 4
+                                                            width: Math.max(implicitWidth, 0)
+                                                            Repeater {
+                                                                model: coreCard.modelData.tiles
+                                                                delegate: Button {
+                                                                    required property var modelData
+                                                                    objectName: "cpuTile"
+                                                                    checkable: true
+                                                                    leftPadding: 8
+                                                                    rightPadding: 8
+                                                                    topPadding: 4
+                                                                    bottomPadding: 4
+                                                                    text: modelData.label
+                                                                    checked: !!viewModel && !!viewModel.selectedCpus[modelData.cpu]
+                                                                    onClicked: viewModel.toggleCpu(modelData.cpu)
+                                                                }
+                                                            }
+                                                        }
+                                                    }
+                                                }
+                                            }
+                                        }
                                     }
                                 }
                             }

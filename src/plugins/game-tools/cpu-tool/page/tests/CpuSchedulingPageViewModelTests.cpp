@@ -2,11 +2,16 @@
 // The CPU page's logic over a stand-in process table, platform and topology (two cores with two
 // threads each), with the real rule store in a temporary folder.
 #include "cpu-tool-page/CpuSchedulingPageViewModel.h"
+#include "cpu-tool-page/ProcessIcons.h"
 
 #include "AwaitTask.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -16,14 +21,35 @@ namespace {
 using LumoraTest::Await;
 namespace Priority = Services::GameTools::PriorityClass;
 
-std::string Core(std::uint64_t mask)
+// Processor-relationship records: one mask (with its group) at `masksAt`.
+std::string Record(char relationship, std::size_t masksAt, std::uint64_t mask, std::uint16_t group = 0)
 {
-    std::string record(48, '\0');
-    record[0] = 0;
-    record[4] = 48;
-    record[30] = 1;
+    std::string record(masksAt + 16, '\0');
+    record[0] = relationship;
+    record[4] = static_cast<char>(record.size());
+    record[masksAt - 2] = 1;
     for (int i = 0; i < 8; ++i)
-        record[32 + static_cast<std::size_t>(i)] = static_cast<char>((mask >> (8 * i)) & 0xFF);
+        record[masksAt + static_cast<std::size_t>(i)] = static_cast<char>((mask >> (8 * i)) & 0xFF);
+    record[masksAt + 8] = static_cast<char>(group);
+    return record;
+}
+std::string Core(std::uint64_t mask, char efficiency = 0, std::uint16_t group = 0)
+{
+    std::string record = Record(0, 32, mask, group);
+    record[9] = efficiency;
+    return record;
+}
+std::string L3(char size, std::uint64_t mask)
+{
+    std::string record = Record(2, 40, mask);
+    record[8] = 3;
+    record[14] = size; // the size in units of 64 KiB
+    return record;
+}
+std::string Numa(char node, std::uint64_t mask)
+{
+    std::string record = Record(1, 32, mask);
+    record[8] = node;
     return record;
 }
 
@@ -60,8 +86,12 @@ protected:
         watcher.ListProcesses = [] { return std::vector<GameProcess>{}; };
         rulesStore_ = std::make_shared<CpuSchedulingRules>(dir_.path(), watcher);
         environment.Rules = rulesStore_;
-        environment.TopologyBuffer = Core(0x3) + Core(0xC);
+        environment.TopologyBuffer = topology_;
         environment.CanRestoreLoweredPriority = canRestore;
+        environment.IconFor = [this](const QString& name, const QString& path) -> QString {
+            ++iconLookups_;
+            return name + QLatin1Char('|') + path;
+        };
         environment.Toast = [this](int kind, const QString& text) { toasts_.append(QString::number(kind) + text); };
         auto model = std::make_unique<CpuSchedulingPageViewModel>(std::move(environment));
         tester_ = std::make_unique<QAbstractItemModelTester>(model->ProcessesModel());
@@ -86,6 +116,7 @@ protected:
     }
 
     QTemporaryDir dir_;
+    std::string topology_ = Core(0x3) + Core(0xC);
     std::vector<GameProcess> processes_ = {
         {2, QStringLiteral("game"), QStringLiteral("/games/game"), QStringLiteral("/games/game")},
         {3, QStringLiteral("Xorg"), QStringLiteral("/usr/bin/Xorg"), QStringLiteral("/usr/bin/Xorg")},
@@ -102,6 +133,7 @@ protected:
     std::int32_t result_ = 0;
     std::shared_ptr<CpuSchedulingRules> rulesStore_;
     QStringList toasts_;
+    int iconLookups_ = 0;
     std::unique_ptr<QAbstractItemModelTester> tester_;
 };
 
@@ -320,6 +352,131 @@ TEST_F(CpuSchedulingPageTest, TemplatesSaveGameAndBackgroundRules)
     Await(page->ChangeRuleAsync(0, true));
     Await(page->ChangeRuleAsync(0, true));
     EXPECT_TRUE(page->HasNoRules());
+}
+
+TEST_F(CpuSchedulingPageTest, CoresAreGroupedAndLabelledByCacheNodeAndGroup)
+{
+    const auto describe = [](const CpuSchedulingPageViewModel& page) {
+        QStringList lines;
+        for (const CpuCoreGroup& group : page.CoreGroups()) {
+            lines.append(group.Label + QStringLiteral(" (%1)").arg(group.Cores.size()));
+            for (const CpuCoreRow& core : group.Cores) {
+                QStringList tiles;
+                for (const int tile : core.Tiles)
+                    tiles.append(QString::number(tile));
+                lines.append(QStringLiteral("  ") + core.Label + QStringLiteral(": ") + tiles.join(QLatin1Char(',')));
+            }
+        }
+        return lines;
+    };
+    const struct {
+        const char* name;
+        std::string buffer;
+        QStringList expected;
+        bool editable;
+    } cases[] = {
+        {"one L3, one node",
+         Core(0x3, 0) + Core(0xC, 0) + L3(32, 0xF) + Numa(0, 0xF),
+         {QStringLiteral("All cores (2)"), QStringLiteral("  Core 0 · L3/CCD 0 · NUMA 0: 0,1"),
+          QStringLiteral("  Core 1 · L3/CCD 0 · NUMA 0: 2,3")},
+         true},
+        {"hybrid with two L3 caches, the larger first",
+         Core(0x10, 0) + Core(0x3, 1) + Core(0xC, 1) + L3(16, 0x10) + L3(64, 0xF) + Numa(0, 0x1F),
+         {QStringLiteral("Performance cores (P) (2)"), QStringLiteral("  Core 0 · L3/CCD 0 · NUMA 0: 0,1"),
+          QStringLiteral("  Core 1 · L3/CCD 0 · NUMA 0: 2,3"), QStringLiteral("Efficiency cores (E) (1)"),
+          QStringLiteral("  Core 2 · L3/CCD 1 · NUMA 0: 4")},
+         true},
+        {"two processor groups",
+         Core(0x1, 0) + Core(0x1, 0, 1),
+         {QStringLiteral("All cores (2)"), QStringLiteral("  Core 0 · Group 0: 0"),
+          QStringLiteral("  Core 1 · Group 1: 1")},
+         false},
+        {"no topology", std::string(), {}, false},
+    };
+    for (const auto& c : cases) {
+        topology_ = c.buffer;
+        const auto page = Make(true);
+        EXPECT_EQ(describe(*page), c.expected) << c.name;
+        EXPECT_EQ(page->CanEditAffinity(), c.editable) << c.name;
+        EXPECT_EQ(page->HasMultipleGroups(), !c.editable && !c.buffer.empty()) << c.name;
+        EXPECT_EQ(page->CoreGroupItems().size(), static_cast<qsizetype>(page->CoreGroups().size())) << c.name;
+    }
+
+    // The tiles follow the editor's mask by their processor's place in the topology.
+    topology_ = Core(0x3, 0) + Core(0xC, 0);
+    auto page = Shown(true);
+    page->SetSearch(QStringLiteral("game"));
+    page->selectProcess(0);
+    page->applyPreset(CpuTopology::OneThreadPerCore);
+    EXPECT_EQ(page->SelectedCpus(), (QVariantList{true, false, true, false}));
+    const QVariantMap core1 = page->CoreGroupItems()[0].toMap()[QStringLiteral("cores")].toList()[1].toMap();
+    const QVariantMap tile = core1[QStringLiteral("tiles")].toList()[1].toMap();
+    EXPECT_EQ(tile[QStringLiteral("label")].toString(), QStringLiteral("CPU 3"));
+    page->toggleCpu(tile[QStringLiteral("cpu")].toInt());
+    EXPECT_EQ(page->AffinityMask(), 0xDu);
+}
+
+TEST_F(CpuSchedulingPageTest, RowsCarryTheirProgramsIconLookedUpOncePerProgram)
+{
+    processes_.push_back({5, QStringLiteral("game"), QStringLiteral("/games/game"), QStringLiteral("/games/game")});
+    auto page = Shown(true);
+    EXPECT_EQ(iconLookups_, 3) << "two runs of one program share a lookup";
+    Await(page->RefreshAsync());
+    EXPECT_EQ(iconLookups_, 3);
+    page->SetSearch(QStringLiteral("browser"));
+    const QModelIndex first = page->ProcessesModel()->index(0, 0);
+    EXPECT_EQ(page->ProcessesModel()->data(first, CpuProcessListModel::IconRole).toString(),
+              QStringLiteral("image://lumora-process-icon/browser%7C%2Fusr%2Fbin%2Fbrowser"));
+    page->selectProcess(0);
+    EXPECT_EQ(page->ProcessIcon(), QStringLiteral("image://lumora-process-icon/browser%7C%2Fusr%2Fbin%2Fbrowser"));
+
+    // A stopped page forgets the icons: entries installed meanwhile are found next time.
+    page->Stop();
+    Await(page->Start([this] { return active_; }));
+    EXPECT_EQ(iconLookups_, 6);
+}
+
+TEST(ProcessIconIndex, FindsTheIconOfAProgramInTheDesktopEntries)
+{
+    QTemporaryDir home, system;
+    const auto write = [](const QString& path, const char* text) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write(home.filePath(QStringLiteral("firefox-esr.desktop")),
+          "[Desktop Entry]\nName=Firefox\nExec=/usr/lib/firefox-esr/firefox-esr %u\nIcon=firefox-esr-home\n");
+    write(system.filePath(QStringLiteral("firefox-esr.desktop")),
+          "[Desktop Entry]\nExec=firefox-esr\nIcon=hidden-by-the-home-entry\n");
+    write(system.filePath(QStringLiteral("games/steam.desktop")),
+          "[Desktop Entry]\nExec=env STEAM_RUNTIME=1 \"/usr/games/steam launcher\" %U\nIcon=steam.png\n"
+          "[Desktop Action Big]\nExec=other\nIcon=wrong\n");
+    write(system.filePath(QStringLiteral("org.gnome.Nautilus.desktop")),
+          "[Desktop Entry]\nExec=nautilus-wrapper --new-window\nIcon=/usr/share/icons/nautilus.svg\n");
+    write(system.filePath(QStringLiteral("tool.desktop")),
+          "[Desktop Entry]\nExec=tool-launcher\nIcon[de]=werkzeug\nIcon=tool\nStartupWMClass=ToolWindow\n");
+    write(system.filePath(QStringLiteral("gone.desktop")), "[Desktop Entry]\nExec=gone\nIcon=gone-icon\nHidden=true\n");
+    // A pipe where an entry was expected is passed over without waiting for a writer.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(system.filePath(QStringLiteral("pipe.desktop"))).constData(), 0600), 0);
+
+    ProcessIconIndex index({home.path(), system.path()});
+    const struct {
+        const char* name;
+        const char* path;
+        const char* icon;
+    } cases[] = {
+        {"firefox-esr", "/usr/lib/firefox-esr/firefox-esr", "firefox-esr-home"},
+        {"steam launcher", "", "steam"}, // quoted program after env, extension dropped
+        {"NAUTILUS", "", "/usr/share/icons/nautilus.svg"}, // by the last part of the entry's name
+        {"toolwindow", "/opt/tool/toolwindow", "tool"}, // by the window class, case ignored
+        {"other", "", "other"}, // an action's Exec is not the program's
+        {"gone", "", "gone"}, // a deleted entry names nothing
+        {"wine64-preloader", "/opt/wine/bin/game.exe", "wine64-preloader"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(index.IconFor(QString::fromUtf8(c.name), QString::fromUtf8(c.path)), QString::fromUtf8(c.icon))
+            << c.name;
 }
 
 } // namespace
