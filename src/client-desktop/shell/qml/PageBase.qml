@@ -28,6 +28,15 @@ Item {
     // Below 800 and below 640 wide: the page's pseudo-classes of its adaptive behaviour.
     readonly property bool smallWidth: AdaptiveBehavior.pseudoClasses.indexOf("smallWidth") >= 0
     readonly property bool smallWidth2: AdaptiveBehavior.pseudoClasses.indexOf("smallWidth2") >= 0
+    // Whether the page had a subtitle and a description when it was built: they decide once
+    // whether the subtitle and the description lines show, and whether the buttons of the
+    // actions are held to 200 pixels with wrapping labels. Later texts show in those lines only.
+    property bool hasNamespace: false
+    property bool hasDescription: false
+    Component.onCompleted: {
+        hasNamespace = subtitle.length > 0
+        hasDescription = description.length > 0
+    }
 
     AdaptiveBehavior {
         sourceControl: page
@@ -114,7 +123,7 @@ Item {
                     Label {
                         objectName: "pageSubtitle"
                         Layout.fillWidth: true
-                        visible: page.subtitle.length > 0
+                        visible: page.hasNamespace
                         text: page.subtitle
                         color: Theme.accent
                         font.italic: true
@@ -125,7 +134,7 @@ Item {
                     Label {
                         objectName: "pageDescription"
                         Layout.fillWidth: true
-                        visible: page.description.length > 0
+                        visible: page.hasDescription
                         text: page.description
                         color: Theme.textSecondary
                         font.italic: true
@@ -137,12 +146,18 @@ Item {
             }
 
             Loader {
+                id: optionsRegion
                 objectName: "optionsRegion"
                 Layout.alignment: page.smallWidth2 ? Qt.AlignHCenter | Qt.AlignVCenter : Qt.AlignRight | Qt.AlignBottom
                 Layout.rightMargin: page.smallWidth2 ? 0 : 20
                 Layout.topMargin: page.smallWidth2 ? 12 : 0
                 sourceComponent: page.actionContent
                 visible: page.actionContent !== null
+                ButtonWidthLimit {
+                    region: optionsRegion
+                    maximumWidth: 200
+                    active: page.hasNamespace
+                }
             }
         }
 
