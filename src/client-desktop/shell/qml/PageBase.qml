@@ -73,12 +73,13 @@ Item {
             columnSpacing: 0
             rowSpacing: 0
 
-            Loader {
-                Layout.columnSpan: page.smallWidth2 ? 1 : 2
-                Layout.alignment: page.smallWidth2 ? Qt.AlignHCenter | Qt.AlignTop : Qt.AlignRight | Qt.AlignTop
-                Layout.margins: 5
-                sourceComponent: page.tabContent
-                visible: page.tabContent !== null
+            // Below 640 the tabs take a row of their own above the details (they are laid over
+            // this place); wider, they sit over the header's top right corner.
+            Item {
+                id: tabRow
+                Layout.fillWidth: true
+                visible: page.smallWidth2 && tabRegion.item !== null
+                implicitHeight: tabRegion.height + 10
             }
 
             RowLayout {
@@ -95,8 +96,12 @@ Item {
                     Layout.preferredHeight: page.smallWidth ? 100 : 120
                     radius: Theme.overlayCornerRadius
                     color: Theme.controlFill
-                    Behavior on Layout.preferredWidth { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
-                    Behavior on Layout.preferredHeight { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+                    Behavior on Layout.preferredWidth {
+                        NumberAnimation { duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0, 1, 1, 1] }
+                    }
+                    Behavior on Layout.preferredHeight {
+                        NumberAnimation { duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0, 1, 1, 1] }
+                    }
                     Icon {
                         anchors.fill: parent
                         anchors.margins: 12
@@ -193,6 +198,15 @@ Item {
                 }
             }
         }
+    }
+
+    Loader {
+        id: tabRegion
+        objectName: "tabRegion"
+        x: page.smallWidth2 ? (page.width - width) / 2 : page.width - width - 5
+        y: page.smallWidth2 ? header.y + tabRow.y + 5 : 5
+        sourceComponent: page.tabContent
+        visible: item !== null
     }
 
     // The side pane, over the content at the right.

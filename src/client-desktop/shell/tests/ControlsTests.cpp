@@ -101,12 +101,14 @@ TEST(ControlsTest, InfoBoxStepperAndTabView)
     EXPECT_EQ(FindControlItem(tabs.Item.get(), QStringLiteral("general")), nullptr);
 }
 
-// A page of the template with two long-labelled actions, one in a layout and one in a column.
+// A page of the template with tabs and two long-labelled actions, one in a layout and one in a
+// column.
 QByteArray ActionPage(const char* subtitle)
 {
     return QByteArray("import QtQuick.Controls.Basic\nimport QtQuick.Layouts\n"
                       "PageBase { width: 1000; height: 500; title: \"Library\"; previewIcon: \"home\"; ") +
            subtitle +
+           " tabContent: Component { Rectangle { implicitWidth: 120; implicitHeight: 24 } }"
            " actionContent: Component { Column { RowLayout { Button { objectName: \"inLayout\"; "
            "text: \"Check every installed game for updates now\" } } Button { objectName: \"plain\"; "
            "text: \"Open the folder of the selected games\" } } } }";
@@ -134,7 +136,8 @@ TEST(PageBaseTest, TheHeaderShrinksBelow800AndStacksBelow640)
     QQuickItem* image = FindControlItem(host.Item.get(), QStringLiteral("imageHost"));
     QQuickItem* details = FindControlItem(host.Item.get(), QStringLiteral("pageDetails"));
     QQuickItem* options = FindControlItem(host.Item.get(), QStringLiteral("optionsRegion"));
-    ASSERT_TRUE(title && image && details && options);
+    QQuickItem* tabs = FindControlItem(host.Item.get(), QStringLiteral("tabRegion"));
+    ASSERT_TRUE(title && image && details && options && tabs);
     struct Case {
         double width;
         bool smallWidth;
@@ -155,16 +158,21 @@ TEST(PageBaseTest, TheHeaderShrinksBelow800AndStacksBelow640)
         }));
         ASSERT_TRUE(QTest::qWaitFor([&] { return options->width() > 0 && details->width() > 0; }));
         if (c.smallWidth2) {
-            // The actions on a row of their own below the details, centred.
+            // The tabs on a row of their own above the details, the actions on one below them,
+            // both centred.
             EXPECT_TRUE(QTest::qWaitFor([&] {
-                return options->y() >= details->y() + details->height() &&
+                return tabs->y() + tabs->height() <= details->mapToItem(host.Item.get(), QPointF()).y() &&
+                       std::abs(tabs->x() + tabs->width() / 2 - c.width / 2) <= 1 &&
+                       options->y() >= details->y() + details->height() &&
                        std::abs(options->x() + options->width() / 2 - c.width / 2) <= 1;
             })) << options->x()
                 << "," << options->y() << " " << details->y() << "+" << details->height();
         } else {
-            // Beside the details, 20 pixels from the right edge.
+            // The tabs over the header's top right corner; the actions beside the details, 20
+            // pixels from the right edge.
             EXPECT_TRUE(QTest::qWaitFor([&] {
-                return options->y() < details->y() + details->height() &&
+                return tabs->y() == 5 && tabs->x() + tabs->width() == c.width - 5 &&
+                       options->y() < details->y() + details->height() &&
                        std::abs(options->x() + options->width() - (c.width - 20)) <= 1;
             })) << options->x()
                 << "," << options->y() << " " << options->width();
