@@ -21,7 +21,7 @@ packages=(
   libnss3-tools
   qt6-declarative-dev qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-window
   qml6-module-qtquick-layouts qml6-module-qtquick-templates qml6-module-qtquick-shapes
-  qml6-module-qtqml-workerscript
+  qml6-module-qtqml qml6-module-qtqml-workerscript
   x11-apps netpbm openbox
   libxcb1-dev libxcb-randr0-dev libxcb-shape0-dev libxcb-xfixes0-dev
   libxcb-res0-dev libxcb-xtest0-dev libpulse-dev pulseaudio pulseaudio-utils x11-xserver-utils

@@ -34,8 +34,8 @@ class AdaptiveClassesObject : public QObject
 {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(QStringList classes READ Classes NOTIFY ClassesChanged)
-    Q_PROPERTY(QStringList pseudoClasses READ PseudoClasses NOTIFY ClassesChanged)
+    Q_PROPERTY(QList<QString> classes READ Classes NOTIFY ClassesChanged)
+    Q_PROPERTY(QList<QString> pseudoClasses READ PseudoClasses NOTIFY ClassesChanged)
 
 public:
     using QObject::QObject;
@@ -136,7 +136,9 @@ class AdaptiveBehaviorObject : public QObject, public QQmlParserStatus
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_NAMED_ELEMENT(AdaptiveBehavior)
-    QML_ATTACHED(AdaptiveClassesObject)
+    // Named in full: the type registrar records the name as written, and the lint resolves only
+    // the full name.
+    QML_ATTACHED(Veyra::Zentrix::Client::AdaptiveClassesObject)
     // The observed control; none: the associated object (the item the behaviour is declared in).
     Q_PROPERTY(QQuickItem* sourceControl READ SourceControl WRITE SetSourceControl NOTIFY SourceControlChanged)
     // The default target of the rules; none: the associated object.

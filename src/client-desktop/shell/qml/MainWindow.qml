@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: frameless, with our own title bar and caption buttons; the splash screen
 // while the start-up tasks run, then the main view (navigation pane and page frame).
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Window

@@ -32,7 +32,7 @@ ItemDelegate {
             color: Theme.accent
         }
     }
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         Icon {
             id: glyph
             key: root.iconKey

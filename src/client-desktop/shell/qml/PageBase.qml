@@ -28,6 +28,15 @@ Item {
     // Below 800 and below 640 wide: the page's pseudo-classes of its adaptive behaviour.
     readonly property bool smallWidth: AdaptiveBehavior.pseudoClasses.indexOf("smallWidth") >= 0
     readonly property bool smallWidth2: AdaptiveBehavior.pseudoClasses.indexOf("smallWidth2") >= 0
+    // Whether the page had a subtitle and a description when it was built: they decide once
+    // whether the subtitle and the description lines show, and whether the buttons of the
+    // actions are held to 200 pixels with wrapping labels. Later texts show in those lines only.
+    property bool hasNamespace: false
+    property bool hasDescription: false
+    Component.onCompleted: {
+        hasNamespace = subtitle.length > 0
+        hasDescription = description.length > 0
+    }
 
     AdaptiveBehavior {
         sourceControl: page
@@ -64,12 +73,13 @@ Item {
             columnSpacing: 0
             rowSpacing: 0
 
-            Loader {
-                Layout.columnSpan: page.smallWidth2 ? 1 : 2
-                Layout.alignment: page.smallWidth2 ? Qt.AlignHCenter | Qt.AlignTop : Qt.AlignRight | Qt.AlignTop
-                Layout.margins: 5
-                sourceComponent: page.tabContent
-                visible: page.tabContent !== null
+            // Below 640 the tabs take a row of their own above the details (they are laid over
+            // this place); wider, they sit over the header's top right corner.
+            Item {
+                id: tabRow
+                Layout.fillWidth: true
+                visible: page.smallWidth2 && tabRegion.item !== null
+                implicitHeight: tabRegion.height + 10
             }
 
             RowLayout {
@@ -86,8 +96,12 @@ Item {
                     Layout.preferredHeight: page.smallWidth ? 100 : 120
                     radius: Theme.overlayCornerRadius
                     color: Theme.controlFill
-                    Behavior on Layout.preferredWidth { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
-                    Behavior on Layout.preferredHeight { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+                    Behavior on Layout.preferredWidth {
+                        NumberAnimation { duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0, 1, 1, 1] }
+                    }
+                    Behavior on Layout.preferredHeight {
+                        NumberAnimation { duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0, 1, 1, 1] }
+                    }
                     Icon {
                         anchors.fill: parent
                         anchors.margins: 12
@@ -114,7 +128,7 @@ Item {
                     Label {
                         objectName: "pageSubtitle"
                         Layout.fillWidth: true
-                        visible: page.subtitle.length > 0
+                        visible: page.hasNamespace
                         text: page.subtitle
                         color: Theme.accent
                         font.italic: true
@@ -125,7 +139,7 @@ Item {
                     Label {
                         objectName: "pageDescription"
                         Layout.fillWidth: true
-                        visible: page.description.length > 0
+                        visible: page.hasDescription
                         text: page.description
                         color: Theme.textSecondary
                         font.italic: true
@@ -137,12 +151,18 @@ Item {
             }
 
             Loader {
+                id: optionsRegion
                 objectName: "optionsRegion"
                 Layout.alignment: page.smallWidth2 ? Qt.AlignHCenter | Qt.AlignVCenter : Qt.AlignRight | Qt.AlignBottom
                 Layout.rightMargin: page.smallWidth2 ? 0 : 20
                 Layout.topMargin: page.smallWidth2 ? 12 : 0
                 sourceComponent: page.actionContent
                 visible: page.actionContent !== null
+                ButtonWidthLimit {
+                    region: optionsRegion
+                    maximumWidth: 200
+                    active: page.hasNamespace
+                }
             }
         }
 
@@ -178,6 +198,15 @@ Item {
                 }
             }
         }
+    }
+
+    Loader {
+        id: tabRegion
+        objectName: "tabRegion"
+        x: page.smallWidth2 ? (page.width - width) / 2 : page.width - width - 5
+        y: page.smallWidth2 ? header.y + tabRow.y + 5 : 5
+        sourceComponent: page.tabContent
+        visible: item !== null
     }
 
     // The side pane, over the content at the right.

@@ -38,7 +38,7 @@ AbstractButton {
         Behavior on color { ColorAnimation { duration: 83 } }
     }
 
-    contentItem: GridLayout {
+    contentItem: GridLayout { // qmllint disable deferred-property-id
         id: grid
         columns: 4
         columnSpacing: 16

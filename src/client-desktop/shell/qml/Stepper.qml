@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The steps of a multi-step task: a numbered circle per step joined by lines, done steps ticked
 // in the accent colour, the current one outlined, the ones to come muted; the step names below.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts

@@ -3,6 +3,7 @@
 // header, sub-header, the text or a one-line input, an optional progress bar, the buttons
 // (the first is the accent one) and the footer text or the "No more reminders" check box.
 // Escape answers Cancel. The view decides nothing: it passes the answer to dialog.close().
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts

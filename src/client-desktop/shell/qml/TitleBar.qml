@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Our title bar: the back button, the product icon and title, and the caption buttons. Dragging
 // it moves the window; a double click maximises or restores it.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Window
@@ -170,7 +171,7 @@ Item {
                     border.color: Theme.cardBorder
                     radius: Theme.overlayCornerRadius
                 }
-                contentItem: Column {
+                contentItem: Column { // qmllint disable deferred-property-id
                     spacing: 2
                     Repeater {
                         model: root.account ? root.account.entries : []
@@ -200,7 +201,7 @@ Item {
                                     color: Theme.cardBorder
                                 }
                             }
-                            contentItem: Row {
+                            contentItem: Row { // qmllint disable deferred-property-id
                                 visible: !entry.isSeparator
                                 leftPadding: 8
                                 spacing: 12

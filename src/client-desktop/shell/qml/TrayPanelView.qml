@@ -2,6 +2,7 @@
 // The tray panel's view: the network-routing switch with its status and, while a session runs,
 // its elapsed time and traffic; the saved Steam accounts; "open the main panel"; the Steam
 // action; quit. Every decision lies with the panel and its view model.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Our own controls, created from the shell's QML module in a real window (offscreen): the
 // settings row moves its editor below the text when narrow, the info box closes, the stepper
-// marks done and current steps, the tab view shows the chosen tab's page.
+// marks done and current steps, the tab view shows the chosen tab's page, the page template
+// shrinks and stacks its header at small widths and holds its action buttons to 200 pixels on a
+// page with a subtitle.
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -10,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
+
+#include <cmath>
 #include <memory>
 
 namespace Veyra::Zentrix::Client {
@@ -94,6 +99,131 @@ TEST(ControlsTest, InfoBoxStepperAndTabView)
     tabs.Item->setProperty("currentIndex", 1);
     EXPECT_NE(FindControlItem(tabs.Item.get(), QStringLiteral("advanced")), nullptr);
     EXPECT_EQ(FindControlItem(tabs.Item.get(), QStringLiteral("general")), nullptr);
+}
+
+// A page of the template with tabs and two long-labelled actions, one in a layout and one in a
+// column.
+QByteArray ActionPage(const char* subtitle)
+{
+    return QByteArray("import QtQuick.Controls.Basic\nimport QtQuick.Layouts\n"
+                      "PageBase { width: 1000; height: 500; title: \"Library\"; previewIcon: \"home\"; ") +
+           subtitle +
+           " tabContent: Component { Rectangle { implicitWidth: 120; implicitHeight: 24 } }"
+           " actionContent: Component { Column { RowLayout { Button { objectName: \"inLayout\"; "
+           "text: \"Check every installed game for updates now\" } } Button { objectName: \"plain\"; "
+           "text: \"Open the folder of the selected games\" } } } }";
+}
+
+// The lines of the first text inside a button.
+int LabelLines(QQuickItem* item)
+{
+    if (item->metaObject()->indexOfProperty("lineCount") >= 0) {
+        return item->property("lineCount").toInt();
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (const int lines = LabelLines(child)) {
+            return lines;
+        }
+    }
+    return 0;
+}
+
+TEST(PageBaseTest, TheHeaderShrinksBelow800AndStacksBelow640)
+{
+    ControlHost host(ActionPage("").constData());
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* title = FindControlItem(host.Item.get(), QStringLiteral("pageTitle"));
+    QQuickItem* image = FindControlItem(host.Item.get(), QStringLiteral("imageHost"));
+    QQuickItem* details = FindControlItem(host.Item.get(), QStringLiteral("pageDetails"));
+    QQuickItem* options = FindControlItem(host.Item.get(), QStringLiteral("optionsRegion"));
+    QQuickItem* tabs = FindControlItem(host.Item.get(), QStringLiteral("tabRegion"));
+    ASSERT_TRUE(title && image && details && options && tabs);
+    struct Case {
+        double width;
+        bool smallWidth;
+        bool smallWidth2;
+    };
+    const Case cases[] = {{1000, false, false}, {800, false, false}, {799, true, false},
+                          {640, true, false},   {639, true, true},   {400, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        host.Item->setWidth(c.width);
+        EXPECT_EQ(host.Item->property("smallWidth").toBool(), c.smallWidth);
+        EXPECT_EQ(host.Item->property("smallWidth2").toBool(), c.smallWidth2);
+        const int titleSize = c.smallWidth ? 28 : 36;
+        const double imageSize = c.smallWidth ? 100 : 120;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return title->property("font").value<QFont>().pixelSize() == titleSize && image->width() == imageSize &&
+                   image->height() == imageSize;
+        }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return options->width() > 0 && details->width() > 0; }));
+        if (c.smallWidth2) {
+            // The tabs on a row of their own above the details, the actions on one below them,
+            // both centred.
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                return tabs->y() + tabs->height() <= details->mapToItem(host.Item.get(), QPointF()).y() &&
+                       std::abs(tabs->x() + tabs->width() / 2 - c.width / 2) <= 1 &&
+                       options->y() >= details->y() + details->height() &&
+                       std::abs(options->x() + options->width() / 2 - c.width / 2) <= 1;
+            })) << options->x()
+                << "," << options->y() << " " << details->y() << "+" << details->height();
+        } else {
+            // The tabs over the header's top right corner; the actions beside the details, 20
+            // pixels from the right edge.
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                return tabs->y() == 5 && tabs->x() + tabs->width() == c.width - 5 &&
+                       options->y() < details->y() + details->height() &&
+                       std::abs(options->x() + options->width() - (c.width - 20)) <= 1;
+            })) << options->x()
+                << "," << options->y() << " " << options->width();
+        }
+    }
+}
+
+TEST(PageBaseTest, ASubtitleAtBuildTimeHoldsTheActionButtonsTo200PixelsAtEveryWidth)
+{
+    ControlHost plain(ActionPage("").constData());
+    ControlHost titled(
+        ActionPage("subtitle: \"Author: Lumora\"; description: \"Games on this computer\";").constData());
+    ASSERT_TRUE(plain.Item && titled.Item);
+    for (const char* name : {"inLayout", "plain"}) {
+        SCOPED_TRACE(name);
+        QQuickItem* wide = FindControlItem(plain.Item.get(), QString::fromLatin1(name));
+        QQuickItem* held = FindControlItem(titled.Item.get(), QString::fromLatin1(name));
+        ASSERT_TRUE(wide && held);
+        for (const double width : {1000.0, 799.0, 639.0}) {
+            SCOPED_TRACE(width);
+            plain.Item->setWidth(width);
+            titled.Item->setWidth(width);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return held->width() > 0 && held->width() <= 200; }));
+            EXPECT_GT(wide->width(), 200); // without a subtitle a button keeps its natural width
+            // The label wraps onto more lines instead.
+            EXPECT_EQ(LabelLines(wide), 1);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return LabelLines(held) > 1; }));
+        }
+    }
+    EXPECT_FALSE(FindControlItem(plain.Item.get(), QStringLiteral("pageSubtitle"))->isVisible());
+    EXPECT_FALSE(FindControlItem(plain.Item.get(), QStringLiteral("pageDescription"))->isVisible());
+    EXPECT_TRUE(FindControlItem(titled.Item.get(), QStringLiteral("pageSubtitle"))->isVisible());
+    EXPECT_TRUE(FindControlItem(titled.Item.get(), QStringLiteral("pageDescription"))->isVisible());
+}
+
+TEST(PageBaseTest, ASubtitleOrDescriptionSetLaterChangesTheTextsButNotWhatShows)
+{
+    ControlHost host(ActionPage("").constData());
+    ASSERT_NE(host.Item, nullptr);
+    host.Item->setProperty("subtitle", QStringLiteral("Author: Lumora"));
+    host.Item->setProperty("description", QStringLiteral("Games on this computer"));
+    QQuickItem* subtitle = FindControlItem(host.Item.get(), QStringLiteral("pageSubtitle"));
+    QQuickItem* description = FindControlItem(host.Item.get(), QStringLiteral("pageDescription"));
+    QQuickItem* button = FindControlItem(host.Item.get(), QStringLiteral("inLayout"));
+    ASSERT_TRUE(subtitle && description && button);
+    EXPECT_EQ(subtitle->property("text").toString(), QStringLiteral("Author: Lumora"));
+    EXPECT_EQ(description->property("text").toString(), QStringLiteral("Games on this computer"));
+    EXPECT_FALSE(subtitle->isVisible());
+    EXPECT_FALSE(description->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_GT(button->width(), 200);
 }
 
 } // namespace

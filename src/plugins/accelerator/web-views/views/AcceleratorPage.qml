@@ -5,6 +5,7 @@
 // while running; the network check always - with the starting overlay over them during a start.
 // Narrow pages drop the header's button labels (below 700) and centre the tabs with the game
 // toolbar or the status panel on a row of their own (below 900).
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -58,7 +59,9 @@ Control {
 
     background: Rectangle { color: Theme.windowBackground }
 
-    contentItem: RowLayout {
+    // The page's bindings reach into its content by id, so the content is built with the page
+    // rather than deferred: what the lint warns of is what the page wants.
+    contentItem: RowLayout { // qmllint disable deferred-property-id
         spacing: 0
         ColumnLayout {
             Layout.fillWidth: true
@@ -225,6 +228,7 @@ Control {
                         Repeater {
                             model: page.tabNames
                             Rectangle {
+                                id: tabItem
                                 required property string modelData
                                 required property int index
                                 readonly property bool current: page.viewModel && page.viewModel.selectedTab === index
@@ -237,7 +241,7 @@ Control {
                                 Text {
                                     id: tabText
                                     anchors.centerIn: parent
-                                    text: modelData
+                                    text: tabItem.modelData
                                     color: parent.current ? Theme.textPrimary : Theme.textSecondary
                                     font.weight: parent.current ? Font.DemiBold : Font.Normal
                                 }
@@ -249,7 +253,7 @@ Control {
                                     color: Theme.accent
                                 }
                                 HoverHandler { id: tabHover }
-                                TapHandler { onTapped: page.viewModel.selectTab(index) }
+                                TapHandler { onTapped: page.viewModel.selectTab(tabItem.index) }
                             }
                         }
                     }
@@ -405,6 +409,7 @@ Control {
                             Repeater {
                                 model: page.viewModel ? page.viewModel.enableProxyDomainGroups : []
                                 WebCard {
+                                    id: groupCard
                                     required property var modelData
                                     required property int index
                                     Layout.fillWidth: true
@@ -413,22 +418,23 @@ Control {
                                         spacing: 6
                                         RowLayout {
                                             Layout.fillWidth: true
-                                            Text { Layout.fillWidth: true; text: modelData.name; color: Theme.textPrimary; font.weight: Font.DemiBold }
+                                            Text { Layout.fillWidth: true; text: groupCard.modelData.name; color: Theme.textPrimary; font.weight: Font.DemiBold }
                                             WebButton {
                                                 text: page.t("L10nAccel_ConnectTest", "Test delay")
-                                                enabled: page.viewModel.busy.indexOf("connectTest" + index) < 0
-                                                onClicked: page.viewModel.connectTest(index)
+                                                enabled: page.viewModel.busy.indexOf("connectTest" + groupCard.index) < 0
+                                                onClicked: page.viewModel.connectTest(groupCard.index)
                                             }
                                         }
                                         Repeater {
-                                            model: modelData.domains
+                                            model: groupCard.modelData.domains
                                             RowLayout {
+                                                id: domainRow
                                                 required property var modelData
                                                 Layout.fillWidth: true
                                                 Text { text: "\u25CF"; color: Theme.accent; font.pixelSize: 10 }
-                                                Text { Layout.fillWidth: true; text: modelData.name; color: Theme.textPrimary }
-                                                Text { text: modelData.url; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
-                                                Text { text: modelData.delay; color: modelData.color; font.pixelSize: Theme.captionSize }
+                                                Text { Layout.fillWidth: true; text: domainRow.modelData.name; color: Theme.textPrimary }
+                                                Text { text: domainRow.modelData.url; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+                                                Text { text: domainRow.modelData.delay; color: domainRow.modelData.color; font.pixelSize: Theme.captionSize }
                                             }
                                         }
                                     }
@@ -562,6 +568,7 @@ Control {
                         Repeater {
                             model: page.viewModel ? page.viewModel.proxyModes : []
                             Rectangle {
+                                id: modeItem
                                 required property string modelData
                                 required property int index
                                 readonly property bool current: page.viewModel.proxyMode === index
@@ -570,8 +577,8 @@ Control {
                                 radius: Theme.controlCornerRadius
                                 color: current ? Theme.accent : Theme.controlFill
                                 border.color: current ? Theme.accent : Theme.controlStroke
-                                Text { id: modeText; anchors.centerIn: parent; text: modelData; color: parent.current ? Theme.accentText : Theme.textPrimary }
-                                TapHandler { onTapped: page.viewModel.proxyMode = index }
+                                Text { id: modeText; anchors.centerIn: parent; text: modeItem.modelData; color: parent.current ? Theme.accentText : Theme.textPrimary }
+                                TapHandler { onTapped: page.viewModel.proxyMode = modeItem.index }
                             }
                         }
                     }
@@ -626,7 +633,7 @@ Control {
     Popup {
         id: settingsDialog
         objectName: "proxySettingsDialog"
-        parent: page.Window.window ? page.Window.window.contentItem : page
+        parent: page.Window.window?.contentItem ?? page
         visible: page.settingsOpen
         onClosed: page.settingsOpen = false
         modal: true
