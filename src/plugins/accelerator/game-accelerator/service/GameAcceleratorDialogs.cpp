@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
 namespace {
@@ -16,11 +18,6 @@ const QString FolderName = QStringLiteral("ZentraAccelerator");
 QString DialogName(const Tessaly::Models::Text& text)
 {
     return text ? QString::fromStdString(*text) : QString();
-}
-
-bool Matches(const Tessaly::Models::Text& name, const QString& search)
-{
-    return search.trimmed().isEmpty() || DialogName(name).contains(search.trimmed(), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -73,64 +70,93 @@ void AcceleratorPathAskBoxViewModel::cancel()
 GameInfoPageViewModel::GameInfoPageViewModel(XunYouGameViewModel* entry, bool allowSaveOnly, QObject* parent)
     : QObject(parent), entry_(entry), allowSaveOnly_(allowSaveOnly)
 {
-    if (entry != nullptr) {
-        if (entry->GameInfo()) {
-            areas_ = entry->GameInfo()->Areas;
-        }
-        if (entry->SelectedArea()) {
-            areaId_ = entry->SelectedArea()->Id;
-        }
-        if (entry->SelectedServer()) {
-            serverId_ = entry->SelectedServer()->Id;
+    if (entry != nullptr && entry->GameInfo() && entry->GameInfo()->Areas) {
+        areas_ = entry->GameInfo()->Areas;
+    } else {
+        areas_ = std::make_shared<std::vector<Area>>();
+    }
+    if (entry != nullptr && entry->SelectedArea()) {
+        for (const auto& area : *areas_) {
+            if (area.Id == entry->SelectedArea()->Id) {
+                selectedArea_ = &area;
+                break;
+            }
         }
     }
+    if (selectedArea_ == nullptr && !areas_->empty()) {
+        selectedArea_ = &areas_->front();
+    }
+    UpdateFilters(true, true);
+}
+
+bool GameInfoPageViewModel::Matches(const Tessaly::Models::Text& name) const
+{
+    return GameAcceleratorCatalogHelper::MatchesQuery(DialogName(name), search_, &pinyin_);
+}
+
+void GameInfoPageViewModel::UpdateFilters(bool refreshAreas, bool areaChanged)
+{
+    updating_ = true;
+    if (refreshAreas) {
+        filteredAreas_.clear();
+        for (const auto& area : *areas_) {
+            bool shown = !HasSearchText() || Matches(area.Name);
+            if (!shown && area.Servers) {
+                shown = std::any_of(area.Servers->begin(), area.Servers->end(),
+                                    [this](const Server& server) { return Matches(server.Name); });
+            }
+            if (shown) {
+                filteredAreas_.push_back(&area);
+            }
+        }
+        if (std::find(filteredAreas_.begin(), filteredAreas_.end(), selectedArea_) == filteredAreas_.end()) {
+            selectedArea_ = filteredAreas_.empty() ? nullptr : filteredAreas_.front();
+            areaChanged = true;
+        }
+    }
+
+    filteredServers_.clear();
+    if (selectedArea_ != nullptr && selectedArea_->Servers) {
+        const bool allServers = !HasSearchText() || Matches(selectedArea_->Name);
+        for (const auto& server : *selectedArea_->Servers) {
+            if (allServers || Matches(server.Name)) {
+                filteredServers_.push_back(&server);
+            }
+        }
+    }
+
+    std::optional<int> preferred;
+    if (areaChanged) {
+        const auto& savedArea = entry_ ? entry_->SelectedArea() : std::optional<Area>();
+        const bool sameArea = selectedArea_ != nullptr ? savedArea && savedArea->Id == selectedArea_->Id : !savedArea;
+        if (sameArea && entry_ && entry_->SelectedServer()) {
+            preferred = entry_->SelectedServer()->Id;
+        }
+    } else if (selectedServer_ != nullptr) {
+        preferred = selectedServer_->Id;
+    }
+    const Server* chosen = filteredServers_.empty() ? nullptr : filteredServers_.front();
+    if (preferred) {
+        for (const Server* server : filteredServers_) {
+            if (server->Id == *preferred) {
+                chosen = server;
+                break;
+            }
+        }
+    }
+    selectedServer_ = chosen;
+    updating_ = false;
+
+    if (refreshAreas) {
+        emit listsChanged();
+    }
+    emit selectionChanged();
 }
 
 QString GameInfoPageViewModel::Title() const
 {
     return GameText(u"L10nAccel_102", u"{0} - Select region and server")
         .replace(QStringLiteral("{0}"), entry_ ? entry_->Name() : QString());
-}
-
-std::vector<const XunYouGameViewModel::Area*> GameInfoPageViewModel::VisibleAreas() const
-{
-    std::vector<const XunYouGameViewModel::Area*> visible;
-    if (!areas_) {
-        return visible;
-    }
-    for (const auto& area : *areas_) {
-        bool serverMatches = false;
-        if (area.Servers) {
-            for (const auto& server : *area.Servers) {
-                serverMatches = serverMatches || Matches(server.Name, search_);
-            }
-        }
-        if (Matches(area.Name, search_) || serverMatches) {
-            visible.push_back(&area);
-        }
-    }
-    return visible;
-}
-
-std::vector<const XunYouGameViewModel::Server*> GameInfoPageViewModel::VisibleServers() const
-{
-    std::vector<const XunYouGameViewModel::Server*> visible;
-    if (!areas_ || !areaId_) {
-        return visible;
-    }
-    for (const auto& area : *areas_) {
-        if (area.Id != *areaId_ || !area.Servers) {
-            continue;
-        }
-        const bool areaMatches = Matches(area.Name, search_);
-        for (const auto& server : *area.Servers) {
-            if (areaMatches || Matches(server.Name, search_)) {
-                visible.push_back(&server);
-            }
-        }
-        break;
-    }
-    return visible;
 }
 
 QStringList GameInfoPageViewModel::AreaNames() const
@@ -164,76 +190,52 @@ QVariantList GameInfoPageViewModel::Areas() const
 
 bool GameInfoPageViewModel::ShowServersPane() const
 {
-    if (!areas_ || !areaId_) {
-        return false;
-    }
-    for (const auto& area : *areas_) {
-        if (area.Id == *areaId_) {
-            return area.Servers && !area.Servers->empty();
-        }
-    }
-    return false;
+    return selectedArea_ != nullptr && selectedArea_->Servers && !selectedArea_->Servers->empty();
 }
 
 QString GameInfoPageViewModel::ServersHeaderText() const
 {
-    if (areas_ && areaId_) {
-        for (const auto& area : *areas_) {
-            if (area.Id == *areaId_) {
-                return GameText(u"GameAccelerator_AreaPicker_ServersCountFormat", u"{0} · Nodes ({1})")
-                    .replace(QStringLiteral("{0}"), DialogName(area.Name))
-                    .replace(QStringLiteral("{1}"), QString::number(VisibleServers().size()));
-            }
-        }
+    if (selectedArea_ == nullptr) {
+        return GameText(u"GameAccelerator_AreaPicker_ServersHeader", u"Nodes");
     }
-    return GameText(u"GameAccelerator_AreaPicker_ServersHeader", u"Nodes");
+    return GameText(u"GameAccelerator_AreaPicker_ServersCountFormat", u"{0} · Nodes ({1})")
+        .replace(QStringLiteral("{0}"), DialogName(selectedArea_->Name))
+        .replace(QStringLiteral("{1}"), QString::number(filteredServers_.size()));
 }
 
 int GameInfoPageViewModel::SelectedAreaIndex() const
 {
-    const auto areas = VisibleAreas();
-    for (std::size_t i = 0; i < areas.size(); ++i) {
-        if (areaId_ && areas[i]->Id == *areaId_) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    const auto found = std::find(filteredAreas_.begin(), filteredAreas_.end(), selectedArea_);
+    return selectedArea_ == nullptr || found == filteredAreas_.end() ? -1
+                                                                     : static_cast<int>(found - filteredAreas_.begin());
 }
 
 int GameInfoPageViewModel::SelectedServerIndex() const
 {
-    const auto servers = VisibleServers();
-    for (std::size_t i = 0; i < servers.size(); ++i) {
-        if (serverId_ && servers[i]->Id == *serverId_) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    const auto found = std::find(filteredServers_.begin(), filteredServers_.end(), selectedServer_);
+    return selectedServer_ == nullptr || found == filteredServers_.end()
+               ? -1
+               : static_cast<int>(found - filteredServers_.begin());
 }
 
 void GameInfoPageViewModel::SelectAreaAt(int index)
 {
-    const auto areas = VisibleAreas();
-    if (index < 0 || index >= static_cast<int>(areas.size()) || (areaId_ && *areaId_ == areas[index]->Id)) {
+    // The lists push their selection back while they are replaced: that is no choice.
+    if (updating_ || index < 0 || index >= static_cast<int>(filteredAreas_.size()) ||
+        filteredAreas_[index] == selectedArea_) {
         return;
     }
-    areaId_ = areas[index]->Id;
-    serverId_.reset();
-    const auto servers = VisibleServers();
-    if (servers.size() == 1) {
-        serverId_ = servers.front()->Id;
-    }
-    emit listsChanged();
-    emit selectionChanged();
+    selectedArea_ = filteredAreas_[index];
+    UpdateFilters(false, true);
 }
 
 void GameInfoPageViewModel::SelectServerAt(int index)
 {
-    const auto servers = VisibleServers();
-    if (index < 0 || index >= static_cast<int>(servers.size())) {
+    if (updating_ || index < 0 || index >= static_cast<int>(filteredServers_.size()) ||
+        filteredServers_[index] == selectedServer_) {
         return;
     }
-    serverId_ = servers[index]->Id;
+    selectedServer_ = filteredServers_[index];
     emit selectionChanged();
 }
 
@@ -243,53 +245,31 @@ void GameInfoPageViewModel::SetSearchText(const QString& text)
         return;
     }
     search_ = text;
-    emit listsChanged();
-    emit selectionChanged();
+    UpdateFilters(true, false);
 }
 
 QString GameInfoPageViewModel::SelectedText() const
 {
-    if (!areas_ || !areaId_) {
+    if (selectedArea_ == nullptr) {
         return GameText(u"GameAccelerator_AreaPicker_NoneSelected", u"Please select a region");
     }
-    for (const auto& area : *areas_) {
-        if (area.Id != *areaId_) {
-            continue;
-        }
-        QString text = DialogName(area.Name);
-        if (serverId_ && area.Servers) {
-            for (const auto& server : *area.Servers) {
-                if (server.Id == *serverId_) {
-                    text += QStringLiteral(" · ") + DialogName(server.Name);
-                }
-            }
-        }
-        return GameText(u"GameAccelerator_AreaPicker_SelectedFormat", u"Selected: {0}")
-            .replace(QStringLiteral("{0}"), text);
+    QString text = DialogName(selectedArea_->Name);
+    if (selectedServer_ != nullptr && !DialogName(selectedServer_->Name).trimmed().isEmpty()) {
+        text += QStringLiteral(" · ") + DialogName(selectedServer_->Name);
     }
-    return GameText(u"GameAccelerator_AreaPicker_NoneSelected", u"Please select a region");
+    return GameText(u"GameAccelerator_AreaPicker_SelectedFormat", u"Selected: {0}")
+        .replace(QStringLiteral("{0}"), text);
 }
 
 bool GameInfoPageViewModel::CanConfirm() const
 {
-    if (!areas_ || !areaId_) {
+    if (selectedArea_ == nullptr ||
+        std::find(filteredAreas_.begin(), filteredAreas_.end(), selectedArea_) == filteredAreas_.end()) {
         return false;
     }
-    for (const auto& area : *areas_) {
-        if (area.Id != *areaId_) {
-            continue;
-        }
-        if (!area.Servers || area.Servers->empty()) {
-            return true;
-        }
-        for (const auto& server : *area.Servers) {
-            if (serverId_ && server.Id == *serverId_) {
-                return true;
-            }
-        }
-        return false;
-    }
-    return false;
+    return !ShowServersPane() ||
+           (selectedServer_ != nullptr &&
+            std::find(filteredServers_.begin(), filteredServers_.end(), selectedServer_) != filteredServers_.end());
 }
 
 void GameInfoPageViewModel::complete(int code)
@@ -297,24 +277,17 @@ void GameInfoPageViewModel::complete(int code)
     if (done_) {
         return;
     }
-    const bool allowed = code == 0 || (CanConfirm() && (code == 2 || (code == 1 && allowSaveOnly_)));
-    result_ = allowed ? code : 0;
-    if (result_ != 0 && entry_ && areas_) {
-        for (const auto& area : *areas_) {
-            if (area.Id != *areaId_) {
-                continue;
-            }
-            std::optional<XunYouGameViewModel::Server> chosen;
-            if (area.Servers && serverId_) {
-                for (const auto& server : *area.Servers) {
-                    if (server.Id == *serverId_) {
-                        chosen = server;
-                    }
-                }
-            }
-            entry_->SetSelectedArea(area);
-            entry_->SetSelectedServer(chosen);
-        }
+    const auto action = code == 1 || code == 2 ? static_cast<GameInfoDialogAction>(code) : GameInfoDialogAction::Cancel;
+    if (action != GameInfoDialogAction::Cancel && !CanConfirm()) {
+        return;
+    }
+    if (action == GameInfoDialogAction::SaveOnly && !allowSaveOnly_) {
+        return;
+    }
+    result_ = static_cast<int>(action);
+    if (action != GameInfoDialogAction::Cancel && entry_) {
+        entry_->SetSelectedArea(*selectedArea_);
+        entry_->SetSelectedServer(selectedServer_ != nullptr ? std::optional<Server>(*selectedServer_) : std::nullopt);
     }
     done_ = true;
     emit finished();

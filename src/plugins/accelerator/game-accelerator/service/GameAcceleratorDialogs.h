@@ -5,6 +5,7 @@
 // ends with finished(); the service waits for it. UI thread.
 #pragma once
 
+#include "game-service/GameAcceleratorCatalogHelper.h"
 #include "game-service/XunYouGameViewModel.h"
 
 #include <QObject>
@@ -46,13 +47,16 @@ private:
 // Picker result codes.
 enum class GameInfoDialogAction { Cancel = 0, SaveOnly = 1, SaveAndAccelerate = 2 };
 
-// The areas of a game and the servers of the chosen area, filtered by one search text.
+// The areas of a game and the servers of the chosen area, filtered by one search text (name or
+// pinyin). An area is always chosen while any is shown: the saved one at first, else the first
+// shown, and the first shown again when the search hides the chosen one; choosing an area picks
+// its first server shown, or the game's saved server when the area is the game's saved one.
 class GameInfoPageViewModel final : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString title READ Title CONSTANT)
     Q_PROPERTY(QStringList areaNames READ AreaNames NOTIFY listsChanged)
-    Q_PROPERTY(QStringList serverNames READ ServerNames NOTIFY listsChanged)
+    Q_PROPERTY(QStringList serverNames READ ServerNames NOTIFY selectionChanged)
     Q_PROPERTY(int selectedAreaIndex READ SelectedAreaIndex WRITE SelectAreaAt NOTIFY selectionChanged)
     Q_PROPERTY(int selectedServerIndex READ SelectedServerIndex WRITE SelectServerAt NOTIFY selectionChanged)
     Q_PROPERTY(QString searchText READ SearchText WRITE SetSearchText NOTIFY listsChanged)
@@ -82,15 +86,15 @@ public:
     QString SearchText() const { return search_; }
     void SetSearchText(const QString& text);
     QString SelectedText() const;
-    // An area is chosen, and a server when the area has servers.
+    // The chosen area is shown and, when it has servers, a server of it is chosen and shown.
     bool CanConfirm() const;
     bool AllowSaveOnly() const noexcept { return allowSaveOnly_; }
     int ResultAction() const noexcept { return result_; }
     QObject* Game() const { return entry_; }
     QVariantList Areas() const;
     bool HasSearchText() const { return !search_.trimmed().isEmpty(); }
-    bool HasFilteredAreas() const { return !VisibleAreas().empty(); }
-    bool HasFilteredServers() const { return !VisibleServers().empty(); }
+    bool HasFilteredAreas() const { return !filteredAreas_.empty(); }
+    bool HasFilteredServers() const { return !filteredServers_.empty(); }
     // The chosen area has servers of its own (whatever the search leaves of them).
     bool ShowServersPane() const;
     bool ShowEmptyServersSearch() const { return ShowServersPane() && HasSearchText() && !HasFilteredServers(); }
@@ -99,7 +103,9 @@ public:
 
     Q_INVOKABLE void clearSearch() { SetSearchText(QString()); }
 
-    // Keeps the code when it is allowed and writes the choice into the entry; ends the picker.
+    // Ends the picker: 0 cancels (any unknown code too); 1 saves the choice, 2 saves it to
+    // accelerate. A save is ignored, and the picker stays open, while the choice cannot be
+    // confirmed, and 1 is ignored where saving alone is not offered.
     Q_INVOKABLE void complete(int code);
 
 signals:
@@ -108,14 +114,27 @@ signals:
     void finished();
 
 private:
-    std::vector<const XunYouGameViewModel::Area*> VisibleAreas() const;
-    std::vector<const XunYouGameViewModel::Server*> VisibleServers() const;
+    using Area = XunYouGameViewModel::Area;
+    using Server = XunYouGameViewModel::Server;
+
+    const std::vector<const Area*>& VisibleAreas() const noexcept { return filteredAreas_; }
+    const std::vector<const Server*>& VisibleServers() const noexcept { return filteredServers_; }
+    bool Matches(const Tessaly::Models::Text& name) const;
+    // Recomputes the lists shown and the choice: the areas when `refreshAreas`, then the servers
+    // of the chosen area, preferring the game's saved server after a change of area and the
+    // chosen server otherwise.
+    void UpdateFilters(bool refreshAreas, bool areaChanged);
 
     QPointer<XunYouGameViewModel> entry_;
+    // Taken once: the lists and the choice point into it.
     Tessaly::Models::XunYouGameAreaList areas_;
-    std::optional<int> areaId_;
-    std::optional<int> serverId_;
+    std::vector<const Area*> filteredAreas_;
+    std::vector<const Server*> filteredServers_;
+    const Area* selectedArea_ = nullptr;
+    const Server* selectedServer_ = nullptr;
     QString search_;
+    mutable PinyinCache pinyin_;
+    bool updating_ = false;
     bool allowSaveOnly_;
     int result_ = 0;
     bool done_ = false;

@@ -2,6 +2,9 @@
 #include "game-viewmodels/GameAcceleratorViewModels.h"
 
 #include "common/TaskExtensions.h"
+#include "common/ThreadPoolWork.h"
+
+#include <QFutureWatcher>
 
 #include <QLocale>
 #include <QVariantMap>
@@ -25,31 +28,73 @@ QString GameNameText(const Tessaly::Models::Text& name)
 // ---- library dialog ----
 
 GameLibraryDialogViewModel::GameLibraryDialogViewModel(GameAcceleratorService* service, QString query, int category,
-                                                       QObject* parent)
-    : QObject(parent), service_(service), search_(std::move(query)), category_(category)
+                                                       QObject* parent, FilterRunner runner)
+    : QObject(parent), service_(service), runner_(std::move(runner)), search_(std::move(query)),
+      catalog_(std::make_shared<const std::vector<CatalogEntry>>()),
+      added_(std::make_shared<const std::unordered_set<int>>())
 {
+    if (!runner_) {
+        runner_ = [](FilterRequest request, std::stop_token stop) {
+            return Veyra::Common::RunOnThreadPool<FilterResult>(
+                [request = std::move(request), stop] { return FilterItems(request, stop); });
+        };
+    }
+    category_ = std::clamp(category, 0, 1);
+    searchPause_.setSingleShot(true);
+    searchPause_.setInterval(SearchPause);
+    connect(&searchPause_, &QTimer::timeout, this, &GameLibraryDialogViewModel::RequestFilter);
     if (service_) {
-        connect(service_, &GameAcceleratorService::catalogChanged, this, &GameLibraryDialogViewModel::Rebuild);
-        connect(service_, &GameAcceleratorService::loadingChanged, this, &GameLibraryDialogViewModel::changed);
-        connect(service_, &GameAcceleratorService::myGamesChanged, this, &GameLibraryDialogViewModel::Rebuild);
+        std::unordered_set<int> added;
+        for (const auto* game : service_->MyGames()) {
+            added.insert(game->Id());
+        }
+        added_ = std::make_shared<const std::unordered_set<int>>(std::move(added));
+        connect(service_, &GameAcceleratorService::catalogChanged, this, &GameLibraryDialogViewModel::RebuildCatalog);
+        connect(service_, &GameAcceleratorService::loadingChanged, this, [this] {
+            emit loadingChanged();
+            emit itemsChanged();
+        });
+        connect(service_, &GameAcceleratorService::myGamesChanged, this, &GameLibraryDialogViewModel::SyncAddedGames);
+    }
+    RebuildCatalog();
+    if (service_) {
         Veyra::Common::TaskExtensions::ForgetAndDispose(service_->EnsureCatalogLoadedAsync(false));
     }
-    Rebuild();
+}
+
+GameLibraryDialogViewModel::~GameLibraryDialogViewModel()
+{
+    if (running_) {
+        running_->request_stop();
+    }
 }
 
 void GameLibraryDialogViewModel::SetSearchText(const QString& text)
 {
-    if (text != search_) {
-        search_ = text;
-        Rebuild();
+    if (text == search_) {
+        return;
+    }
+    search_ = text;
+    emit searchChanged();
+    // Typing filters once, after the last key of a burst.
+    searchPause_.start();
+}
+
+void GameLibraryDialogViewModel::EndSearchPause()
+{
+    if (searchPause_.isActive()) {
+        searchPause_.stop();
+        RequestFilter();
     }
 }
 
 void GameLibraryDialogViewModel::SetCategoryIndex(int index)
 {
+    index = std::clamp(index, 0, 1);
     if (index != category_) {
         category_ = index;
-        Rebuild();
+        emit categoryChanged();
+        RequestFilter();
     }
 }
 
@@ -57,7 +102,8 @@ void GameLibraryDialogViewModel::SetHideAdded(bool value)
 {
     if (value != hideAdded_) {
         hideAdded_ = value;
-        Rebuild();
+        emit hideAddedChanged();
+        RequestFilter();
     }
 }
 
@@ -66,46 +112,104 @@ bool GameLibraryDialogViewModel::IsLoading() const
     return service_ && service_->IsLoadingCatalog();
 }
 
-void GameLibraryDialogViewModel::Rebuild()
+void GameLibraryDialogViewModel::RebuildCatalog()
 {
-    std::unordered_set<int> added;
     if (service_) {
         const auto& all = service_->AllGames();
         const auto& hot = service_->HotGames();
-        catalog_ = GameAcceleratorCatalogHelper::BuildCatalogEntries(all ? &*all : nullptr, hot ? &*hot : nullptr);
-        for (const auto* game : service_->MyGames()) {
-            added.insert(game->Id());
-        }
+        catalog_ = std::make_shared<const std::vector<CatalogEntry>>(
+            GameAcceleratorCatalogHelper::BuildCatalogEntries(all ? &*all : nullptr, hot ? &*hot : nullptr));
     }
-    entries_.clear();
-    const auto category = GameAcceleratorCatalogHelper::SelectCategory(catalog_, category_);
-    categoryTotal_ = static_cast<int>(category.size());
-    addedCount_ = static_cast<int>(std::count_if(category.begin(), category.end(),
-                                                 [&](const auto& entry) { return added.contains(entry.Game.Id); }));
-    for (const auto& entry : GameAcceleratorCatalogHelper::FilterCatalogEntries(catalog_, category_, hideAdded_, added,
-                                                                                search_, &pinyin_)) {
+    RequestFilter();
+}
+
+void GameLibraryDialogViewModel::SyncAddedGames()
+{
+    if (!service_) {
+        return;
+    }
+    std::unordered_set<int> added;
+    for (const auto* game : service_->MyGames()) {
+        added.insert(game->Id());
+    }
+    if (added == *added_) {
+        return;
+    }
+    added_ = std::make_shared<const std::unordered_set<int>>(std::move(added));
+    RequestFilter();
+}
+
+void GameLibraryDialogViewModel::RequestFilter()
+{
+    // A search still waiting for its pause is part of this run.
+    searchPause_.stop();
+    if (running_) {
+        running_->request_stop();
+    }
+    running_.emplace();
+    const std::uint64_t run = ++filterRun_;
+    QFuture<FilterResult> future =
+        runner_(FilterRequest{catalog_, added_, category_, hideAdded_, search_, pinyin_}, running_->get_token());
+    auto* watcher = new QFutureWatcher<FilterResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, run] {
+        watcher->deleteLater();
+        if (run != filterRun_) {
+            return; // a newer run took over
+        }
+        running_.reset();
+        QFuture<FilterResult> done = watcher->future();
+        if (done.resultCount() > 0) {
+            Apply(done.result());
+            return;
+        }
+        // Stopped or failed: the items shown stay.
+        try {
+            done.waitForFinished();
+        } catch (const std::exception&) {
+        }
+    });
+    watcher->setFuture(future);
+}
+
+void GameLibraryDialogViewModel::Apply(FilterResult result)
+{
+    shown_ = std::move(result);
+    emit itemsChanged();
+}
+
+GameLibraryDialogViewModel::FilterResult GameLibraryDialogViewModel::FilterItems(const FilterRequest& request,
+                                                                                 std::stop_token stop)
+{
+    FilterResult result;
+    const auto category = GameAcceleratorCatalogHelper::SelectCategory(*request.Catalog, request.Category);
+    result.CategoryTotalCount = static_cast<int>(category.size());
+    result.AddedCount = static_cast<int>(std::count_if(
+        category.begin(), category.end(), [&](const auto& entry) { return request.Added->contains(entry.Game.Id); }));
+    for (const auto& entry : GameAcceleratorCatalogHelper::FilterCatalogEntries(
+             *request.Catalog, request.Category, request.HideAdded, *request.Added, request.Search,
+             request.Pinyin.get(), stop)) {
         QVariantMap item;
         item.insert(QStringLiteral("id"), entry.Game.Id);
         item.insert(QStringLiteral("name"), GameNameText(entry.Game.Name));
         item.insert(QStringLiteral("iconUrl"), GameNameText(entry.Game.IconUrl));
         item.insert(QStringLiteral("isHot"), entry.IsHot());
-        item.insert(QStringLiteral("isAdded"), added.contains(entry.Game.Id));
-        entries_.append(item);
+        item.insert(QStringLiteral("isAdded"), request.Added->contains(entry.Game.Id));
+        result.Items.append(item);
     }
-    emit changed();
+    return result;
 }
 
 QString GameLibraryDialogViewModel::CountText() const
 {
     return GameText(u"GameAccelerator_Library_CountFormat", u"Showing {0} of {1} · {2} added")
-        .replace(QStringLiteral("{0}"), QLocale().toString(static_cast<int>(entries_.size())))
-        .replace(QStringLiteral("{1}"), QLocale().toString(categoryTotal_))
-        .replace(QStringLiteral("{2}"), QLocale().toString(addedCount_));
+        .replace(QStringLiteral("{0}"), QLocale().toString(static_cast<int>(shown_.Items.size())))
+        .replace(QStringLiteral("{1}"), QLocale().toString(shown_.CategoryTotalCount))
+        .replace(QStringLiteral("{2}"), QLocale().toString(shown_.AddedCount));
 }
 
 const Tessaly::Models::XunYouGame* GameLibraryDialogViewModel::Find(int id) const
 {
-    for (const auto& entry : catalog_) {
+    for (const auto& entry : *catalog_) {
         if (entry.Game.Id == id) {
             return &entry.Game;
         }
@@ -122,6 +226,10 @@ void GameLibraryDialogViewModel::add(int gameId)
 
 void GameLibraryDialogViewModel::addAndAccelerate(int gameId)
 {
+    // One game only: a second click while the dialog closes does nothing.
+    if (chosen_) {
+        return;
+    }
     if (const auto* game = Find(gameId); game && service_) {
         chosen_ = service_->AddOrGetMyGame(*game, nullptr, false);
         emit requestClose();

@@ -7,45 +7,97 @@
 
 #include "game-service/GameAcceleratorService.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QVariantList>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <unordered_set>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
+// The library's filtering runs on the thread pool over a snapshot of the dialog's state: a typed
+// search waits for a 120 ms pause, category and hide-added switches filter at once, and a newer
+// request stops the run in progress, whose result is never shown.
 class GameLibraryDialogViewModel final : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString searchText READ SearchText WRITE SetSearchText NOTIFY changed)
-    Q_PROPERTY(bool hasSearchText READ HasSearchText NOTIFY changed)
-    Q_PROPERTY(bool hasFilteredItems READ HasFilteredItems NOTIFY changed)
-    Q_PROPERTY(int categoryIndex READ CategoryIndex WRITE SetCategoryIndex NOTIFY changed)
-    Q_PROPERTY(bool hideAdded READ HideAdded WRITE SetHideAdded NOTIFY changed)
-    Q_PROPERTY(QVariantList entries READ Entries NOTIFY changed)
-    Q_PROPERTY(QString countText READ CountText NOTIFY changed)
-    Q_PROPERTY(bool isLoading READ IsLoading NOTIFY changed)
-    Q_PROPERTY(bool isEmpty READ IsEmpty NOTIFY changed)
+    Q_PROPERTY(QString searchText READ SearchText WRITE SetSearchText NOTIFY searchChanged)
+    Q_PROPERTY(bool hasSearchText READ HasSearchText NOTIFY searchChanged)
+    Q_PROPERTY(bool hasFilteredItems READ HasFilteredItems NOTIFY itemsChanged)
+    Q_PROPERTY(int categoryIndex READ CategoryIndex WRITE SetCategoryIndex NOTIFY categoryChanged)
+    Q_PROPERTY(bool hideAdded READ HideAdded WRITE SetHideAdded NOTIFY hideAddedChanged)
+    Q_PROPERTY(QVariantList entries READ Entries NOTIFY itemsChanged)
+    Q_PROPERTY(QString countText READ CountText NOTIFY itemsChanged)
+    Q_PROPERTY(bool isLoading READ IsLoading NOTIFY loadingChanged)
+    Q_PROPERTY(bool isEmpty READ IsEmpty NOTIFY itemsChanged)
 
 public:
-    GameLibraryDialogViewModel(GameAcceleratorService* service, QString query, int category, QObject* parent = nullptr);
+    using CatalogEntry = GameAcceleratorCatalogHelper::CatalogEntry;
+
+    // What one filter run reads; none of it is changed once taken (a rebuild installs new lists).
+    struct FilterRequest {
+        std::shared_ptr<const std::vector<CatalogEntry>> Catalog;
+        std::shared_ptr<const std::unordered_set<int>> Added;
+        int Category = 0;
+        bool HideAdded = false;
+        QString Search;
+        std::shared_ptr<PinyinCache> Pinyin;
+    };
+
+    struct FilterResult {
+        // Each entry: {id, name, iconUrl, isHot, isAdded}, in display order.
+        QVariantList Items;
+        // Of the chosen category before the search and hide-added: its games, and those added.
+        int CategoryTotalCount = 0;
+        int AddedCount = 0;
+        friend bool operator==(const FilterResult&, const FilterResult&) = default;
+    };
+
+    // Starts one filter run and hands its result back; the token asks it to stop.
+    using FilterRunner = std::function<QFuture<FilterResult>(FilterRequest, std::stop_token)>;
+
+    static constexpr std::chrono::milliseconds SearchPause{120};
+
+    // Without a runner the runs go to the global thread pool.
+    GameLibraryDialogViewModel(GameAcceleratorService* service, QString query, int category, QObject* parent = nullptr,
+                               FilterRunner runner = {});
+    ~GameLibraryDialogViewModel() override;
+
+    // The filtering itself; throws when `stop` is requested before it ends.
+    static FilterResult FilterItems(const FilterRequest& request, std::stop_token stop);
 
     QString SearchText() const { return search_; }
     void SetSearchText(const QString& text);
     bool HasSearchText() const { return !search_.trimmed().isEmpty(); }
-    bool HasFilteredItems() const { return !entries_.isEmpty(); }
+    bool HasFilteredItems() const { return !shown_.Items.isEmpty(); }
     int CategoryIndex() const noexcept { return category_; }
+    // 0 hot games, 1 all games; other values are clamped to these.
     void SetCategoryIndex(int index);
     bool HideAdded() const noexcept { return hideAdded_; }
     void SetHideAdded(bool value);
-    // Each entry: {id, name, iconUrl, isHot, isAdded}.
-    QVariantList Entries() const { return entries_; }
+    QVariantList Entries() const { return shown_.Items; }
     QString CountText() const;
     bool IsLoading() const;
-    bool IsEmpty() const { return !IsLoading() && entries_.isEmpty(); }
+    bool IsEmpty() const { return !IsLoading() && shown_.Items.isEmpty(); }
     // The game chosen with "Add & Accelerate", none otherwise.
     XunYouGameViewModel* ChosenGame() const { return chosen_; }
+    // A typed search waiting for its pause to end.
+    bool IsSearchPending() const { return searchPause_.isActive(); }
+    // Ends the pause of a waiting search now (the timer's own end, for tests).
+    void EndSearchPause();
+    // A filter run whose result has not come yet.
+    bool IsFiltering() const noexcept { return running_.has_value(); }
 
     Q_INVOKABLE void add(int gameId);
     Q_INVOKABLE void addAndAccelerate(int gameId);
@@ -54,23 +106,33 @@ public:
     Q_INVOKABLE void clearSearch() { SetSearchText(QString()); }
 
 signals:
-    void changed();
+    void searchChanged();
+    void categoryChanged();
+    void hideAddedChanged();
+    void itemsChanged();
+    void loadingChanged();
     void requestClose();
 
 private:
-    void Rebuild();
+    void RebuildCatalog();
+    void SyncAddedGames();
+    void RequestFilter();
+    void Apply(FilterResult result);
     const Tessaly::Models::XunYouGame* Find(int id) const;
 
     QPointer<GameAcceleratorService> service_;
+    FilterRunner runner_;
     QString search_;
-    int category_;
+    int category_ = 0;
     bool hideAdded_ = false;
-    std::vector<GameAcceleratorCatalogHelper::CatalogEntry> catalog_;
-    QVariantList entries_;
-    // Of the chosen category before the search and hide-added: its games, and those already added.
-    int categoryTotal_ = 0;
-    int addedCount_ = 0;
-    PinyinCache pinyin_;
+    std::shared_ptr<const std::vector<CatalogEntry>> catalog_;
+    std::shared_ptr<const std::unordered_set<int>> added_;
+    std::shared_ptr<PinyinCache> pinyin_ = std::make_shared<PinyinCache>();
+    FilterResult shown_;
+    QTimer searchPause_;
+    // The newest run: its number and the source that stops it.
+    std::uint64_t filterRun_ = 0;
+    std::optional<std::stop_source> running_;
     QPointer<XunYouGameViewModel> chosen_;
 };
 

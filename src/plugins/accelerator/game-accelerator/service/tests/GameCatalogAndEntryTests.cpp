@@ -2,6 +2,7 @@
 #include "game-testing/GameServiceTestSupport.h"
 
 #include "game-service/GameAcceleratorCatalogHelper.h"
+#include "game-service/GameAcceleratorDialogs.h"
 #include "game-service/GameAcceleratorSettings.h"
 
 #include "serialization/CompactSerializer.h"
@@ -195,6 +196,161 @@ TEST_F(Fixture, WithoutTheLibraryNothingIsLoadedOrCalled)
     LumoraTest::Await(service.GameAccelerator(entry));
     EXPECT_FALSE(entry->IsActive());
     EXPECT_TRUE(fake_.Calls().empty());
+}
+
+// Areas 1 Asia (Tokyo, Seoul), 2 Europe (Frankfurt, London), 3 America (no servers) and
+// 4 中国 (上海), for one game whose saved choice each case sets.
+std::unique_ptr<XunYouGameViewModel> PickerGame(std::optional<int> savedArea, std::optional<int> savedServer)
+{
+    using Tessaly::Models::XunYouGameArea;
+    using Tessaly::Models::XunYouGameServer;
+    auto servers = [](std::vector<XunYouGameServer> list) {
+        return std::make_shared<std::vector<XunYouGameServer>>(std::move(list));
+    };
+    auto areas = std::make_shared<std::vector<XunYouGameArea>>(std::vector<XunYouGameArea>{
+        {1, "Asia", servers({{11, "Tokyo"}, {12, "Seoul"}})},
+        {2, "Europe", servers({{21, "Frankfurt"}, {22, "London"}})},
+        {3, "America", nullptr},
+        {4, "中国", servers({{41, "上海"}})},
+    });
+    auto game = std::make_unique<XunYouGameViewModel>(G(7, "Game"));
+    game->SetGameInfo(Tessaly::Models::XunYouGameInfo{7, 0, false, areas});
+    if (savedArea) {
+        game->SetSelectedArea(XunYouGameArea{*savedArea, "saved", nullptr});
+    }
+    if (savedServer) {
+        game->SetSelectedServer(XunYouGameServer{*savedServer, "saved"});
+    }
+    return game;
+}
+
+TEST(GameAreaPicker, SelectionFollowsTheSavedChoiceAndTheSearch)
+{
+    struct Case {
+        const char* name;
+        std::optional<int> savedArea, savedServer;
+        // Steps: "?text" searches for text, "#n" picks the n-th area shown, "@n" the n-th server.
+        std::vector<const char*> steps;
+        const char* summary;
+        bool canConfirm;
+        const char* header;
+    };
+    const Case cases[] = {
+        {"saved area and server", 2, 22, {}, "Selected: Europe · London", true, "Europe · Nodes (2)"},
+        {"saved server missing", 2, 99, {}, "Selected: Europe · Frankfurt", true, "Europe · Nodes (2)"},
+        {"saved area missing", 9, 22, {}, "Selected: Asia · Tokyo", true, "Asia · Nodes (2)"},
+        {"nothing saved", {}, {}, {}, "Selected: Asia · Tokyo", true, "Asia · Nodes (2)"},
+        {"area without servers", 3, {}, {}, "Selected: America", true, "America · Nodes (0)"},
+        {"search hides the chosen area", 1, 12, {"?lon"}, "Selected: Europe · London", true, "Europe · Nodes (1)"},
+        {"clearing keeps a choice still shown",
+         1,
+         12,
+         {"?lon", "?"},
+         "Selected: Europe · London",
+         true,
+         "Europe · Nodes (2)"},
+        {"clearing after no match selects the first area",
+         1,
+         12,
+         {"?zzz", "?"},
+         "Selected: Asia · Seoul",
+         true,
+         "Asia · Nodes (2)"},
+        {"only the saved area prefers the saved server",
+         2,
+         22,
+         {"?zzz", "?"},
+         "Selected: Asia · Tokyo",
+         true,
+         "Asia · Nodes (2)"},
+        {"no match", 1, 12, {"?zzz"}, "Please select a region", false, "Nodes"},
+        {"surrounding spaces ignored", {}, {}, {"?  seo  "}, "Selected: Asia · Seoul", true, "Asia · Nodes (1)"},
+        {"spaces only are no search", 2, 22, {"?   "}, "Selected: Europe · London", true, "Europe · Nodes (2)"},
+        {"the chosen server stays while shown", 1, 12, {"?o"}, "Selected: Asia · Seoul", true, "Asia · Nodes (2)"},
+        {"the area's own name shows all its servers",
+         1,
+         11,
+         {"?eur"},
+         "Selected: Europe · Frankfurt",
+         true,
+         "Europe · Nodes (2)"},
+        {"pinyin initials of a server", {}, {}, {"?sh"}, "Selected: 中国 · 上海", true, "中国 · Nodes (1)"},
+        {"another area keeps the search",
+         {},
+         {},
+         {"?t", "#1"},
+         "Selected: Europe · Frankfurt",
+         true,
+         "Europe · Nodes (1)"},
+        {"picking the saved area prefers its server",
+         2,
+         22,
+         {"#0", "#1"},
+         "Selected: Europe · London",
+         true,
+         "Europe · Nodes (2)"},
+        {"picking a server", {}, {}, {"@1"}, "Selected: Asia · Seoul", true, "Asia · Nodes (2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto game = PickerGame(c.savedArea, c.savedServer);
+        GameInfoPageViewModel picker(game.get(), true);
+        for (const char* step : c.steps) {
+            const QString argument = QString::fromUtf8(step + 1);
+            if (step[0] == '?') {
+                picker.SetSearchText(argument);
+            } else if (step[0] == '#') {
+                picker.SelectAreaAt(argument.toInt());
+            } else {
+                picker.SelectServerAt(argument.toInt());
+            }
+        }
+        EXPECT_EQ(picker.SelectedText(), QString::fromUtf8(c.summary));
+        EXPECT_EQ(picker.CanConfirm(), c.canConfirm);
+        EXPECT_EQ(picker.ServersHeaderText(), QString::fromUtf8(c.header));
+        EXPECT_EQ(picker.SelectedAreaIndex() >= 0, c.canConfirm) << "the chosen area is among those shown";
+        EXPECT_EQ(picker.SelectedServerIndex() >= 0, picker.ShowServersPane() && c.canConfirm);
+    }
+}
+
+TEST(GameAreaPicker, OnlyAConfirmableChoiceIsSaved)
+{
+    struct Case {
+        const char* name;
+        bool allowSaveOnly;
+        const char* search;
+        int code;
+        bool finished;
+        int result;
+        std::optional<int> area, server;
+    };
+    const Case cases[] = {
+        {"save and accelerate", false, "tok", 2, true, 2, 1, 11},
+        {"save only", true, "lon", 1, true, 1, 2, 22},
+        {"save only not offered", false, "", 1, false, 0, 3, std::nullopt},
+        {"nothing to confirm", true, "zzz", 2, false, 0, 3, std::nullopt},
+        {"cancel", true, "lon", 0, true, 0, 3, std::nullopt},
+        {"an unknown code cancels", true, "", 5, true, 0, 3, std::nullopt},
+        {"an area without servers clears the server", true, "america", 2, true, 2, 3, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto game = PickerGame(3, std::nullopt);
+        GameInfoPageViewModel picker(game.get(), c.allowSaveOnly);
+        if (std::string_view(c.name) == "an area without servers clears the server") {
+            game->SetSelectedServer(Tessaly::Models::XunYouGameServer{11, "Tokyo"});
+        }
+        picker.SetSearchText(QString::fromLatin1(c.search));
+        bool finished = false;
+        QObject::connect(&picker, &GameInfoPageViewModel::finished, [&] { finished = true; });
+        picker.complete(c.code);
+        EXPECT_EQ(finished, c.finished);
+        EXPECT_EQ(picker.ResultAction(), c.result);
+        EXPECT_EQ(game->SelectedArea() ? std::optional<int>(game->SelectedArea()->Id) : std::nullopt, c.area);
+        if (std::string_view(c.name) != "an area without servers clears the server" || c.finished) {
+            EXPECT_EQ(game->SelectedServer() ? std::optional<int>(game->SelectedServer()->Id) : std::nullopt, c.server);
+        }
+    }
 }
 
 } // namespace
