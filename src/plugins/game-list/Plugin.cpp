@@ -291,10 +291,18 @@ QCoro::Task<> Plugin::OnCommandRun(QStringList arguments)
         co_return;
     int appId = 0;
     if (!arguments[0].isNull()) {
-        const long long parsed = std::stoll(arguments[0].trimmed().toStdString());
-        if (parsed < std::numeric_limits<std::int32_t>::min() || parsed > std::numeric_limits<std::int32_t>::max())
+        // The whole text is the number (blanks around it and a sign allowed): "12abc" is refused.
+        const QString text = arguments[0].trimmed();
+        bool digits = !text.isEmpty();
+        for (qsizetype i = 0; i < text.size() && digits; ++i)
+            digits = text[i].isDigit() || (i == 0 && (text[i] == u'+' || text[i] == u'-') && text.size() > 1);
+        if (!digits)
+            throw std::invalid_argument("Input string was not in a correct format.");
+        bool fits = false;
+        const int parsed = text.toInt(&fits);
+        if (!fits)
             throw std::out_of_range("Value was either too large or too small for an Int32.");
-        appId = static_cast<int>(parsed);
+        appId = parsed;
     }
     int mode = 0;
     if (arguments[1] == QStringLiteral("achievement"))

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Steam download monitor: the watch switch, the end action, select all, the downloading apps
-// with their watch boxes and figures, and the cancel button of an end action that is waiting.
+// with their header pictures, watch boxes and figures, and the cancel button of an end action that is waiting.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -10,15 +10,27 @@ import Lumora.GameList.ViewModels
 Control {
     id: page
     property DownloadPageViewModel viewModel: DownloadPageViewModel {}
+    // The top-right corner the library frame covers (its floating tab strip).
+    property size cornerReserve: Qt.size(0, 0)
     Component.onCompleted: {
         Theme.applyPalette(this)
         if (viewModel)
             viewModel.activation()
     }
 
+    // One figure of a download row: its label, then its value.
+    component FigureLine: Row {
+        property alias label: labelText.text
+        property alias value: valueText.text
+        spacing: 5
+        Text { id: labelText; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+        Text { id: valueText; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+    }
+
     contentItem: ColumnLayout {
         spacing: 10
         SectionHeader {
+            cornerReserve: page.cornerReserve
             Layout.fillWidth: true
             Layout.leftMargin: Theme.pageMargin
             Layout.rightMargin: Theme.pageMargin
@@ -26,7 +38,10 @@ Control {
             title: qsTr("Steam download monitor")
             description: qsTr("Monitor Steam downloads and sleep, hibernate, or shut down after downloading and installation finish.")
             Switch {
-                text: qsTr("Watch")
+                objectName: "watchSwitch"
+                text: qsTr("Execute after the selected game download and installation is complete")
+                ToolTip.visible: hovered
+                ToolTip.text: qsTr("Enable this button to monitor Steam downloads and perform the selected action when they finish.")
                 checked: viewModel ? viewModel.isWatchSteamDownloading : false
                 onToggled: viewModel.isWatchSteamDownloading = checked
             }
@@ -80,24 +95,71 @@ Control {
                 spacing: 8
                 model: viewModel ? viewModel.downloadingApps : null
                 delegate: Rectangle {
+                    id: row
                     required property int appId
                     required property string name
                     required property bool watched
+                    required property bool installed
+                    required property string installedDrive
+                    required property string sizeText
+                    required property string headerImage
                     required property string downloadText
                     required property string stageText
+                    objectName: "App"
                     width: ListView.view.width
-                    height: 72
+                    height: 116
                     radius: Theme.overlayCornerRadius
                     color: Theme.cardBackground
                     border.color: Theme.cardBorder
+                    clip: true
                     RowLayout {
                         anchors.fill: parent
-                        anchors.margins: 10
-                        CheckBox { checked: watched; onToggled: viewModel.setWatched(appId, checked) }
+                        spacing: 12
+                        // The app's header picture, with where it is installed and its size.
+                        Item {
+                            Layout.preferredWidth: 250
+                            Layout.fillHeight: true
+                            clip: true
+                            Image {
+                                anchors.fill: parent
+                                source: row.headerImage
+                                sourceSize.width: 250
+                                fillMode: Image.PreserveAspectCrop
+                                asynchronous: true
+                            }
+                            Rectangle {
+                                objectName: "installedBadge"
+                                visible: row.installed
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                anchors.bottom: parent.bottom
+                                anchors.bottomMargin: -3
+                                radius: 3
+                                color: Theme.windowBackground
+                                implicitWidth: badgeRow.implicitWidth + 20
+                                implicitHeight: badgeRow.implicitHeight + 6 + 3
+                                Row {
+                                    id: badgeRow
+                                    x: 10
+                                    y: 3
+                                    spacing: 5
+                                    Text { visible: row.installedDrive.length > 0; text: row.installedDrive; color: Theme.textPrimary; font.pixelSize: 11 }
+                                    Text { text: row.sizeText; color: Theme.textPrimary; font.pixelSize: 11 }
+                                }
+                            }
+                        }
                         ColumnLayout {
                             Layout.fillWidth: true
-                            Text { text: name; color: Theme.textPrimary; font.weight: Font.DemiBold }
-                            Text { text: qsTr("Downloaded") + "  " + downloadText + "    " + qsTr("Installed") + "  " + stageText; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+                            Layout.alignment: Qt.AlignVCenter
+                            spacing: 8
+                            Text { text: row.name; color: Theme.textPrimary; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true }
+                            FigureLine { label: qsTr("Downloaded"); value: row.downloadText }
+                            FigureLine { label: qsTr("Installed"); value: row.stageText }
+                        }
+                        CheckBox {
+                            objectName: "AppCheckBox"
+                            Layout.rightMargin: 10
+                            checked: row.watched
+                            onToggled: viewModel.setWatched(row.appId, checked)
                         }
                     }
                 }

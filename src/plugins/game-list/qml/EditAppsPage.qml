@@ -11,6 +11,8 @@ import Lumora.GameList.ViewModels
 Control {
     id: page
     property EditAppsPageViewModel viewModel: EditAppsPageViewModel {}
+    // The top-right corner the library frame covers (its floating tab strip).
+    property size cornerReserve: Qt.size(0, 0)
     Component.onCompleted: Theme.applyPalette(this)
 
     component Badge: Rectangle {
@@ -27,6 +29,7 @@ Control {
     contentItem: ColumnLayout {
         spacing: 10
         SectionHeader {
+            cornerReserve: page.cornerReserve
             Layout.fillWidth: true
             Layout.leftMargin: Theme.pageMargin
             Layout.rightMargin: Theme.pageMargin

@@ -11,6 +11,8 @@ import Lumora.GameList.ViewModels
 Control {
     id: page
     property GameListPageViewModel viewModel: GameListPageViewModel {}
+    // The top-right corner the library frame covers (its floating tab strip).
+    property size cornerReserve: Qt.size(0, 0)
     readonly property int layout: viewModel ? viewModel.layoutIndex : 2
     // The app whose menu is open, and what decides which of its entries show.
     property int menuAppId: 0
@@ -35,6 +37,7 @@ Control {
         spacing: 10
 
         SectionHeader {
+            cornerReserve: page.cornerReserve
             Layout.fillWidth: true
             Layout.leftMargin: Theme.pageMargin
             Layout.rightMargin: Theme.pageMargin

@@ -7,10 +7,14 @@ import Lumora.Shell
 import Lumora.GameList.ViewModels
 
 Control {
+    id: page
     property GameSavesPageViewModel viewModel: GameSavesPageViewModel {}
+    // The top-right corner the library frame covers (its floating tab strip).
+    property size cornerReserve: Qt.size(0, 0)
     Component.onCompleted: Theme.applyPalette(this)
     contentItem: ColumnLayout {
         SectionHeader {
+            cornerReserve: page.cornerReserve
             Layout.fillWidth: true
             Layout.margins: Theme.pageMargin
             title: qsTr("Saves")

@@ -10,11 +10,14 @@ import Lumora.GameList.ViewModels
 Control {
     id: page
     property IdleAppsPageViewModel viewModel: IdleAppsPageViewModel {}
+    // The top-right corner the library frame covers (its floating tab strip).
+    property size cornerReserve: Qt.size(0, 0)
     Component.onCompleted: Theme.applyPalette(this)
 
     contentItem: ColumnLayout {
         spacing: 10
         SectionHeader {
+            cornerReserve: page.cornerReserve
             Layout.fillWidth: true
             Layout.leftMargin: Theme.pageMargin
             Layout.rightMargin: Theme.pageMargin

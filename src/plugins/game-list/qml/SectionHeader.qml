@@ -1,20 +1,37 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A section's title and description, with room on the right for its actions.
+// A section's title and description, with room on the right for its actions. `cornerReserve` is
+// the top-right corner that something above the page covers (the library frame's floating tab
+// strip): the header keeps that corner free, and its actions move to a line of their own below
+// the corner when the title and the actions do not both fit beside it.
 import QtQuick
 import QtQuick.Layouts
 import Lumora.Shell
 
-RowLayout {
+Item {
     id: header
     property string title
     property string description
+    property size cornerReserve: Qt.size(0, 0)
     default property alias actions: actionRow.data
-    spacing: 12
+    readonly property real spacing: 12
+    // The least room the title keeps beside the actions before they move down.
+    readonly property real titleRoom: Math.min(titleText.implicitWidth, 240)
+    readonly property real cornerWidth: cornerReserve.width > 0 ? cornerReserve.width + spacing : 0
+    readonly property bool actionsBelow: actionRow.implicitWidth > 0
+                                         && width < titleRoom + spacing + actionRow.implicitWidth + cornerWidth
+    readonly property real topHeight: Math.max(titleBlock.implicitHeight, cornerReserve.height,
+                                               actionsBelow ? 0 : actionRow.implicitHeight)
+    implicitWidth: titleRoom + spacing + actionRow.implicitWidth + cornerWidth
+    implicitHeight: topHeight + (actionsBelow ? spacing + actionRow.implicitHeight : 0)
 
     ColumnLayout {
-        Layout.fillWidth: true
+        id: titleBlock
+        x: 0
+        width: Math.max(0, header.width - header.cornerWidth
+                               - (header.actionsBelow || actionRow.implicitWidth === 0 ? 0 : actionRow.implicitWidth + header.spacing))
         spacing: 2
         Text {
+            id: titleText
             objectName: "sectionTitle"
             text: header.title
             color: Theme.textPrimary
@@ -34,7 +51,11 @@ RowLayout {
     }
     RowLayout {
         id: actionRow
+        objectName: "sectionActions"
         spacing: 6
-        Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+        width: implicitWidth
+        height: implicitHeight
+        x: header.width - width - (header.actionsBelow ? 0 : header.cornerWidth)
+        y: header.actionsBelow ? header.topHeight + header.spacing : (header.topHeight - height) / 2
     }
 }

@@ -32,6 +32,7 @@ TEST(GameListPlugin, TheChildWindowIsChosenOnlyForItsTwoRequests)
     const Case cases[] = {
         {{QStringLiteral("730"), QStringLiteral("achievement")}, 1, 730},
         {{QStringLiteral(" 440 "), QStringLiteral("cloudmanager")}, 2, 440},
+        {{QStringLiteral("+730"), QStringLiteral("achievement")}, 1, 730},
         {{QString(), QStringLiteral("cloudmanager")}, 2, 0},
         {{QStringLiteral("730"), QStringLiteral("silence")}, 0, 0},
         {{QStringLiteral("730"), QStringLiteral("Achievement")}, 0, 0},
@@ -53,6 +54,12 @@ TEST(GameListPlugin, TheChildWindowIsChosenOnlyForItsTwoRequests)
                  std::invalid_argument);
     EXPECT_THROW(LumoraTest::Await(plugin.OnCommandRun({QStringLiteral("99999999999"), QStringLiteral("achievement")})),
                  std::out_of_range);
+    for (const QString& malformed :
+         {QStringLiteral("12abc"), QStringLiteral(""), QStringLiteral("+"), QStringLiteral("1 2")}) {
+        EXPECT_THROW(LumoraTest::Await(plugin.OnCommandRun({malformed, QStringLiteral("achievement")})),
+                     std::invalid_argument)
+            << malformed.toStdString();
+    }
     AppMainWindow::ResetForTesting();
 }
 

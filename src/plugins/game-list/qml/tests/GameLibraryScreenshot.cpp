@@ -17,9 +17,12 @@
 #include "common/ServiceCollection.h"
 #include "resources/Strings.h"
 #include "settings/ISettings.h"
+#include "settings/SteamSettings.h"
+#include "steam-connect/SteamConnectService.h"
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -124,8 +127,12 @@ int main(int argc, char** argv)
     ISettings::ConfigureServices configure;
     std::shared_ptr<OptionsMonitor<GameLibrarySettings_>> monitor;
     ISettings::Load<GameLibrarySettings_>(false, configure, monitor, data.path());
+    ISettings::ConfigureServices configureSteam;
+    std::shared_ptr<OptionsMonitor<SteamSettings_>> steamMonitor;
+    ISettings::Load<SteamSettings_>(false, configureSteam, steamMonitor, data.path()); // the download end action
     Veyra::Common::ServiceCollection services;
     configure(services);
+    configureSteam(services);
     Veyra::Common::Ioc::SetProvider(services.BuildServiceProvider());
     GameLibrarySettings::GameTypeFiltres().Value(); // the defaults
 
@@ -190,6 +197,41 @@ int main(int argc, char** argv)
     edits[620] = publisher;
     library.ReplaceApps(apps);
 
+    // Three downloads in the stand-in Steam folder (one of them an update of an installed app)
+    // for the download monitor, and a paused one it leaves out.
+    QDir().mkpath(steam + QStringLiteral("/steamapps"));
+    const struct {
+        int Id;
+        const char* Name;
+        int Flags;
+        const char* Figures;
+    } downloads[] = {
+        {1245620, "ELDEN RING", 1030,
+         "\"SizeOnDisk\" \"52613349376\" \"BytesToDownload\" \"4831838208\" \"BytesDownloaded\" \"2147483648\" "
+         "\"BytesToStage\" \"9663676416\" \"BytesStaged\" \"3221225472\""},
+        {570, "Dota 2", 1026, "\"BytesToDownload\" \"1610612736\" \"BytesDownloaded\" \"0\""},
+        {620, "Portal 2", 2, "\"BytesToDownload\" \"12884901888\" \"BytesDownloaded\" \"0\""},
+        {730, "Counter-Strike 2", 1536, "\"BytesToDownload\" \"100\""},
+    };
+    for (const auto& d : downloads) {
+        QFile manifest(steam + QStringLiteral("/steamapps/appmanifest_%1.acf").arg(d.Id));
+        if (manifest.open(QIODevice::WriteOnly)) {
+            manifest.write(QStringLiteral("\"AppState\"\n{\n\"appid\" \"%1\" \"name\" \"%2\" \"installdir\" \"%2\" "
+                                          "\"StateFlags\" \"%3\" %4\n}\n")
+                               .arg(d.Id)
+                               .arg(QLatin1String(d.Name))
+                               .arg(d.Flags)
+                               .arg(QLatin1String(d.Figures))
+                               .toUtf8());
+        }
+    }
+    Veyra::Zentrix::Client::SteamConnectService::Dependencies connectDeps;
+    connectDeps.SteamDirectory = [steamDir] { return steamDir; };
+    connectDeps.Notify = [](const QString&) {};
+    Veyra::Zentrix::Client::SteamConnectService connect(std::move(connectDeps));
+    env.Connect = &connect;
+    connect.SetWatchDownloading(1245620, true);
+
     RegisterGameListTypes();
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
@@ -198,8 +240,8 @@ int main(int argc, char** argv)
     Veyra::Zentrix::Client::SetThemeVariant(*view.engine(), Veyra::Zentrix::Client::ThemeVariantNamed(theme));
     view.setColor(theme == QStringLiteral("dark") ? QColor(0x20, 0x20, 0x20) : QColor(0xF3, 0xF3, 0xF3));
     view.show();
-    const auto file = [&](const char* name) {
-        return out.filePath(QStringLiteral("game-library-%1-%2.png").arg(QLatin1String(name), theme));
+    const auto file = [&](const QString& name) {
+        return out.filePath(QStringLiteral("game-library-%1-%2.png").arg(name, theme));
     };
     bool ok = true;
 
@@ -209,14 +251,14 @@ int main(int argc, char** argv)
     const char* layouts[] = {"list", "detailed", "grid"};
     for (int layout = 0; layout < 3; ++layout) {
         list.SetLayoutIndex(layout);
-        ok = Grab(view, file(layouts[layout])) && ok;
+        ok = Grab(view, file(QLatin1String(layouts[layout]))) && ok;
     }
     list.SetLayoutIndex(2);
     list.showAppDetail(570);
-    ok = Grab(view, file("details")) && ok;
+    ok = Grab(view, file(QStringLiteral("details"))) && ok;
     list.closeDetail();
     list.editAppInfo(1245620);
-    ok = Grab(view, file("edit")) && ok;
+    ok = Grab(view, file(QStringLiteral("edit"))) && ok;
     if (auto* editor = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("editTabs"))) {
         std::vector<Veyra::SteamClient::SteamGridDB::SteamGridItem> results(7);
         for (int i = 0; i < 7; ++i) {
@@ -230,7 +272,7 @@ int main(int argc, char** argv)
         }
         list.Editor()->SetSteamGridItemsForTesting(std::move(results));
         editor->setProperty("currentIndex", 2);
-        ok = Grab(view, file("edit-artwork")) && ok;
+        ok = Grab(view, file(QStringLiteral("edit-artwork"))) && ok;
     }
     list.closeEditor(false);
 
@@ -238,10 +280,26 @@ int main(int argc, char** argv)
     if (!Load(view, "EditAppsPage.qml", &editedApps))
         return 1;
     editedApps.expandAll();
-    ok = Grab(view, file("edited-apps")) && ok;
+    ok = Grab(view, file(QStringLiteral("edited-apps"))) && ok;
 
+    // The frame: wide, its strip floats over each section's header corner; just above the
+    // threshold the header's actions move below the strip; narrow, the page sits below it.
     if (!Load(view, "MainFramePage.qml", nullptr))
         return 1;
-    ok = Grab(view, file("frame")) && ok;
+    ok = Grab(view, file(QStringLiteral("frame"))) && ok;
+    const char* sections[] = {"frame-library", "frame-downloads", "frame-idle", "frame-edited", "frame-saves"};
+    for (const int width : {760, 620}) {
+        view.resize(width, 820);
+        for (int section = 0; section < 5; ++section) {
+            view.rootObject()->setProperty("currentIndex", section);
+            ok = Grab(view, file(QStringLiteral("%1-%2").arg(QLatin1String(sections[section])).arg(width))) && ok;
+        }
+    }
+    view.resize(1180, 820);
+    for (int section = 1; section < 5; ++section) {
+        view.rootObject()->setProperty("currentIndex", section);
+        ok = Grab(view, file(QLatin1String(sections[section]))) && ok;
+    }
+    connect.Dispose();
     return ok ? 0 : 1;
 }
