@@ -15,6 +15,17 @@ namespace {
 
 using Fixture = GameServiceTest::Fixture;
 
+// The page from its compiled module, with the view model set as the frame sets it.
+std::unique_ptr<QObject> LoadPage(QQmlEngine& engine, GameAcceleratorPageViewModel& viewModel, QString& error)
+{
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Lumora/Accelerator/Game/GameAcceleratorPage.qml")));
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(
+        {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(&viewModel))}}));
+    error = component.errorString();
+    return object;
+}
+
 QQuickItem* Named(QQuickItem* root, const char* name)
 {
     return root->findChild<QQuickItem*>(QString::fromLatin1(name));
@@ -28,11 +39,9 @@ TEST_F(Fixture, WithoutThePartnerLibraryThePageSaysItIsNotAvailable)
     GameAcceleratorPageViewModel viewModel(&service);
 
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Lumora/Accelerator/Game/GameAcceleratorPage.qml")));
-    std::unique_ptr<QObject> object(component.createWithInitialProperties(
-        {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(&viewModel))}}));
-    ASSERT_TRUE(object) << qPrintable(component.errorString());
+    QString error;
+    std::unique_ptr<QObject> object = LoadPage(engine, viewModel, error);
+    ASSERT_TRUE(object) << qPrintable(error);
     auto* root = qobject_cast<QQuickItem*>(object.get());
     ASSERT_NE(root, nullptr);
     ASSERT_NE(Named(root, "unavailableNote"), nullptr);
@@ -51,11 +60,9 @@ TEST_F(Fixture, ThePageShowsTheListOrTheEmptyStatesAndTheCurrentGame)
         "gameinfo": {"1": {"gameinfo": {"game_id": 1, "game_area": [{"area_id": 8, "area_name": "Asia"}]}}}})");
     GameAcceleratorPageViewModel viewModel(&service);
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Lumora/Accelerator/Game/GameAcceleratorPage.qml")));
-    std::unique_ptr<QObject> object(component.createWithInitialProperties(
-        {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(&viewModel))}}));
-    ASSERT_TRUE(object) << qPrintable(component.errorString());
+    QString error;
+    std::unique_ptr<QObject> object = LoadPage(engine, viewModel, error);
+    ASSERT_TRUE(object) << qPrintable(error);
     auto* root = qobject_cast<QQuickItem*>(object.get());
     root->setSize({1000, 800});
     const auto shown = [&] {
