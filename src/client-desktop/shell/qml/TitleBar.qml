@@ -252,14 +252,18 @@ Item {
         id: captions
         anchors.right: parent.right
         anchors.top: parent.top
+        readonly property bool maximized: root.hostWindow !== null && root.hostWindow.visibility === Window.Maximized
+        // Full screen has no caption strip.
+        visible: root.hostWindow === null || root.hostWindow.visibility !== Window.FullScreen
         CaptionButton {
             iconKey: "minimize"
             text: root.shell.text("Minimize")
             onClicked: root.hostWindow.showMinimized()
         }
         CaptionButton {
-            iconKey: "maximize"
-            text: root.shell.text("Maximize")
+            objectName: "maximizeButton"
+            iconKey: captions.maximized ? "restore" : "maximize"
+            text: root.shell.text(captions.maximized ? "Restore" : "Maximize")
             onClicked: root.toggleMaximized()
         }
         CaptionButton {

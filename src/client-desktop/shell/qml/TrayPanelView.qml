@@ -31,6 +31,8 @@ ApplicationWindow {
         id: row
         property string iconKey: "page"
         property string trailing: ""
+        // A disclosure or a menu: a chevron at the end, pointing down while open.
+        property bool chevron: false
         Layout.fillWidth: true
         implicitHeight: 30
         hoverEnabled: true
@@ -59,6 +61,14 @@ ApplicationWindow {
                 color: Theme.textSecondary
                 font.pixelSize: Theme.captionSize
             }
+            Icon {
+                visible: row.chevron
+                implicitWidth: 12
+                implicitHeight: 12
+                key: "chevronRight"
+                rotation: row.checked ? 90 : 0
+                color: Theme.textSecondary
+            }
             Item { implicitWidth: 9 }
         }
     }
@@ -75,6 +85,17 @@ ApplicationWindow {
         color: Theme.textSecondary
         font.pixelSize: Theme.captionSize
         elide: Text.ElideRight
+    }
+
+    // A traffic figure: the current rate and the session's total, explained in its tooltip.
+    component TrafficValue: Caption {
+        id: figure
+        Layout.alignment: Qt.AlignRight
+        font.weight: Font.DemiBold
+        ToolTip.text: window.tr("Tray_TrafficDetails")
+        ToolTip.visible: figureHover.hovered
+        ToolTip.delay: 500
+        HoverHandler { id: figureHover }
     }
 
     Rectangle {
@@ -128,9 +149,53 @@ ApplicationWindow {
                 Caption { text: window.tr("Tray_AccelerationDuration") }
                 Label { Layout.alignment: Qt.AlignRight; text: window.model.accelerationDuration; color: Theme.textPrimary; font.pixelSize: Theme.captionSize; font.weight: Font.DemiBold }
                 Caption { text: window.tr("UploadFlow") }
-                Caption { Layout.alignment: Qt.AlignRight; text: window.model.uploadTraffic; font.weight: Font.DemiBold }
+                TrafficValue { objectName: "uploadTrafficValue"; text: window.model.uploadTraffic }
                 Caption { text: window.tr("DownloadFlow") }
-                Caption { Layout.alignment: Qt.AlignRight; text: window.model.downloadTraffic; font.weight: Font.DemiBold }
+                TrafficValue { objectName: "downloadTrafficValue"; text: window.model.downloadTraffic }
+            }
+
+            // The projects of the running session; opening them closes the accounts, and back.
+            MenuRow {
+                objectName: "projectsDisclosure"
+                visible: window.model.hasAccelerationSession
+                checkable: true
+                checked: window.model.areProjectsExpanded
+                onToggled: window.model.areProjectsExpanded = checked
+                iconKey: "globe"
+                chevron: true
+                text: window.tr("Tray_AccelerationProjects")
+                trailing: String(window.model.accelerationProjects.length)
+            }
+            Caption {
+                objectName: "noActiveProjects"
+                Layout.fillWidth: true
+                Layout.leftMargin: 7
+                Layout.rightMargin: 7
+                Layout.topMargin: 3
+                Layout.bottomMargin: 3
+                visible: window.model.areProjectsExpanded && window.model.accelerationProjects.length === 0
+                text: window.tr("Tray_NoActiveProjects")
+            }
+            ListView {
+                objectName: "projectList"
+                Layout.fillWidth: true
+                Layout.preferredHeight: Math.min(contentHeight, 172)
+                visible: window.model.areProjectsExpanded && window.model.accelerationProjects.length > 0
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                model: window.model.accelerationProjects
+                delegate: Caption {
+                    required property string modelData
+                    width: ListView.view.width - 37
+                    x: 29
+                    topPadding: 3
+                    bottomPadding: 3
+                    text: modelData
+                    ToolTip.text: modelData
+                    ToolTip.visible: projectHover.hovered && truncated
+                    HoverHandler { id: projectHover }
+                }
             }
 
             MenuRow {
@@ -140,28 +205,140 @@ ApplicationWindow {
                 checked: window.model.areAccountsExpanded
                 onToggled: window.model.areAccountsExpanded = checked
                 iconKey: "person"
+                chevron: true
                 text: window.tr("SteamAccount")
             }
             ColumnLayout {
                 Layout.fillWidth: true
                 visible: window.model.areAccountsExpanded
                 spacing: 1
-                Caption {
-                    Layout.leftMargin: 7
+                RowLayout {
                     Layout.fillWidth: true
-                    visible: window.model.hasNoAccounts
-                    text: window.model.accountStatusText
+                    Layout.leftMargin: 7
+                    visible: window.model.hasNoAccounts || window.model.canRefreshAccounts
+                    spacing: 4
+                    Caption {
+                        objectName: "accountStatus"
+                        Layout.fillWidth: true
+                        topPadding: 3
+                        bottomPadding: 3
+                        visible: window.model.hasNoAccounts
+                        text: window.model.accountStatusText
+                        ToolTip.text: text
+                        ToolTip.visible: statusHover.hovered && truncated
+                        HoverHandler { id: statusHover }
+                    }
+                    AbstractButton {
+                        id: retryButton
+                        objectName: "retryAccountsButton"
+                        visible: window.model.canRefreshAccounts
+                        implicitWidth: 28
+                        implicitHeight: 28
+                        hoverEnabled: true
+                        focusPolicy: Qt.StrongFocus
+                        Accessible.name: window.tr("Retry")
+                        ToolTip.text: window.tr("Retry")
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 500
+                        onClicked: window.model.refreshAccounts()
+                        background: Rectangle {
+                            radius: Theme.controlCornerRadius
+                            color: retryButton.down ? Theme.subtleFillPressed : (retryButton.hovered ? Theme.subtleFillHover : "transparent")
+                            border.width: retryButton.visualFocus ? 2 : 0
+                            border.color: Theme.focusStroke
+                        }
+                        contentItem: Item {
+                            Icon { anchors.centerIn: parent; width: 14; height: 14; key: "refresh"; color: Theme.textPrimary }
+                        }
+                    }
                 }
-                Repeater {
+                ListView {
+                    objectName: "accountList"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Math.min(contentHeight, 172)
+                    visible: !window.model.hasNoAccounts
+                    clip: true
+                    spacing: 1
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                     model: window.model.accounts
-                    delegate: MenuRow {
+                    delegate: AbstractButton {
+                        id: account
                         required property var modelData
                         required property int index
-                        iconKey: "person"
+                        width: ListView.view.width
+                        implicitHeight: Math.max(33, accountContent.implicitHeight + 4)
+                        leftPadding: 6
+                        rightPadding: 6
+                        hoverEnabled: true
+                        focusPolicy: Qt.StrongFocus
                         text: modelData.name
-                        trailing: modelData.isCurrent ? window.tr("Tray_CurrentAccount")
-                                : (modelData.showRecentBadge ? window.tr("UserChange_RecentLogin") : "")
+                        Accessible.name: modelData.name
+                        ToolTip.text: modelData.name
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 500
                         onClicked: window.model.switchAccount(index)
+                        background: Rectangle {
+                            radius: Theme.controlCornerRadius
+                            color: account.down ? Theme.subtleFillPressed : (account.hovered ? Theme.subtleFillHover : "transparent")
+                            border.width: account.visualFocus ? 2 : 0
+                            border.color: Theme.focusStroke
+                        }
+                        contentItem: RowLayout {
+                            id: accountContent
+                            spacing: 8
+                            Rectangle {
+                                implicitWidth: 24
+                                implicitHeight: 24
+                                radius: 6
+                                color: Theme.subtleFillHover
+                                Icon { anchors.centerIn: parent; width: 12; height: 12; key: "person"; color: Theme.textPrimary }
+                            }
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 0
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: account.modelData.name
+                                    elide: Text.ElideRight
+                                    font.weight: Font.DemiBold
+                                    font.pixelSize: Theme.bodySize
+                                    color: account.modelData.isCurrent ? Theme.textPrimary : Theme.textSecondary
+                                }
+                                Caption {
+                                    objectName: "accountDetail"
+                                    Layout.fillWidth: true
+                                    visible: account.modelData.hasDetail
+                                    text: account.modelData.detail
+                                }
+                            }
+                            Rectangle {
+                                visible: account.modelData.isCurrent
+                                implicitWidth: currentBadge.implicitWidth + 10
+                                implicitHeight: currentBadge.implicitHeight + 4
+                                radius: 5
+                                color: Theme.subtleFillHover
+                                Label {
+                                    id: currentBadge
+                                    anchors.centerIn: parent
+                                    text: window.tr("Tray_CurrentAccount")
+                                    font.pixelSize: 11
+                                    font.weight: Font.DemiBold
+                                    color: Theme.accentText
+                                }
+                            }
+                            Caption {
+                                visible: account.modelData.showRecentBadge
+                                text: window.tr("UserChange_RecentLogin")
+                            }
+                            Icon {
+                                visible: account.modelData.showSwitchHint
+                                implicitWidth: 12
+                                implicitHeight: 12
+                                key: "chevronRight"
+                                color: Theme.textSecondary
+                            }
+                        }
                     }
                 }
             }

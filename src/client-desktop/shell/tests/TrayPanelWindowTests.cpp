@@ -33,11 +33,14 @@ struct PanelFixture {
     int Exits = 0;
     int FocusReturns = 0;
 
-    std::unique_ptr<TrayPanelWindow> Open(std::optional<QPoint> anchor)
+    std::unique_ptr<TrayPanelWindow> Open(std::optional<QPoint> anchor,
+                                          std::unique_ptr<TrayPanelViewModel> viewModel = nullptr)
     {
         TrayPanelWindow::Actions actions{[this] { ++Restores; }, [this] { ++Exits; }, [this] { ++FocusReturns; }};
-        auto panel = std::make_unique<TrayPanelWindow>(Engine, std::make_unique<TrayPanelViewModel>(nullptr), anchor,
-                                                       std::move(actions));
+        if (!viewModel) {
+            viewModel = std::make_unique<TrayPanelViewModel>(nullptr);
+        }
+        auto panel = std::make_unique<TrayPanelWindow>(Engine, std::move(viewModel), anchor, std::move(actions));
         EXPECT_NE(panel->Window(), nullptr);
         if (panel->Window() != nullptr) {
             panel->Show();
@@ -95,6 +98,50 @@ TEST(TrayPanelWindowTest, EscapeTheMainPanelAndQuitEndThePanel)
     panel = fixture.Open(std::nullopt);
     fixture.Click(*panel, QStringLiteral("exitButton"));
     EXPECT_EQ(fixture.Exits, 1);
+}
+
+TEST(TrayPanelWindowTest, ProjectsAndAccountsOpenInTurnAndAFailedReadOffersRetry)
+{
+    PanelFixture fixture;
+    auto viewModel = std::make_unique<TrayPanelViewModel>(nullptr);
+    auto accelerator = std::make_shared<TrayMenuItem>();
+    auto session = std::make_shared<TrayAccelerationSession>();
+    session->Projects = {QStringLiteral("Steam Store"), QStringLiteral("Community")};
+    accelerator->SessionProvider = [session] { return session; };
+    viewModel->SetAccelerator(accelerator, TrayToggleState::On);
+    int refreshes = 0;
+    auto accounts = std::make_shared<TrayMenuItem>();
+    accounts->AccountSnapshots = [](std::function<void(const TrayAccountsSnapshot&)> feed) -> TraySubscription {
+        feed(TrayAccountsSnapshot{TrayAccountsStatus::Failed, {}});
+        return nullptr;
+    };
+    accounts->RefreshCommand = [&refreshes] { ++refreshes; };
+    viewModel->SetAccounts(accounts);
+    auto panel = fixture.Open(std::nullopt, std::move(viewModel));
+    ASSERT_NE(panel->Window(), nullptr);
+    QQuickItem* root = panel->Window()->contentItem();
+    const auto shown = [&](const char* name) {
+        QQuickItem* item = FindPanelItem(root, QString::fromLatin1(name));
+        return item != nullptr && item->isVisible();
+    };
+
+    EXPECT_TRUE(shown("uploadTrafficValue"));
+    EXPECT_TRUE(shown("projectsDisclosure"));
+    EXPECT_FALSE(shown("projectList"));
+
+    fixture.Click(*panel, QStringLiteral("projectsDisclosure"));
+    EXPECT_TRUE(panel->ViewModel().AreProjectsExpanded());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown("projectList"); }));
+    EXPECT_FALSE(shown("noActiveProjects"));
+
+    fixture.Click(*panel, QStringLiteral("accountsDisclosure"));
+    EXPECT_TRUE(panel->ViewModel().AreAccountsExpanded());
+    EXPECT_FALSE(panel->ViewModel().AreProjectsExpanded());
+    EXPECT_FALSE(shown("projectList"));
+    EXPECT_TRUE(shown("accountStatus"));
+    fixture.Click(*panel, QStringLiteral("retryAccountsButton"));
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_FALSE(panel->IsClosed()); // retrying keeps the panel open
 }
 
 } // namespace
