@@ -29,16 +29,28 @@ public:
     explicit StubDnsServer(std::string address, Prelude before = Prelude::None, std::uint8_t rcode = 0)
         : address_(std::move(address)), before_(before), rcode_(rcode)
     {
-        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
-        socklen_t length = sizeof local;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length);
-        port_ = ntohs(local.sin_port);
-        tcp_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        EXPECT_EQ(bind(tcp_, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+        // The system picks a free UDP port; the same TCP port may be another program's, so
+        // another UDP port is taken until both are free.
+        bool bound = false;
+        for (int attempt = 0; attempt < 64 && !bound; ++attempt) {
+            if (fd_ >= 0) {
+                close(fd_);
+                close(tcp_);
+            }
+            fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            tcp_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+                continue;
+            }
+            socklen_t length = sizeof local;
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length);
+            port_ = ntohs(local.sin_port);
+            bound = bind(tcp_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
+        }
+        EXPECT_TRUE(bound) << "no port free for both UDP and TCP";
         EXPECT_EQ(listen(tcp_, 4), 0);
         EXPECT_EQ(pipe(stop_), 0);
         thread_ = std::thread([this] { Serve(); });
