@@ -153,6 +153,9 @@ void RegisterToolPages(Veyra::Common::ServiceCollection& services, const QString
         environment.Apply = Veyra::Zentrix::Services::GameTools::CpuSchedulingRules::SystemEnvironment().Apply;
         environment.Rules = Veyra::Zentrix::Services::GameTools::CpuSchedulingRules::Instance(appDataDirectory);
         environment.CanRestoreLoweredPriority = WindowToolsController::CanRestoreLoweredPriority();
+        environment.OpenFolder = [](const QString& path) {
+            return Veyra::Zentrix::Client::DesktopOperations::OpenFolder(path);
+        };
         // Windows through the X server's own records of their clients (no window title or
         // _NET_WM_PID is trusted for a process id); one connection, used by one refresh at a time.
         auto windows = std::make_shared<std::optional<Veyra::Zentrix::Client::WindowTools::WindowToolsNative>>();

@@ -8,6 +8,8 @@
 #include "plugin-api/PluginTexts.h"
 
 #include "system/ProcessStat.h"
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QScopeGuard>
@@ -230,6 +232,18 @@ QString CpuSchedulingPageViewModel::PriorityLabel(std::int32_t priorityClass)
         return Text(u"GameTools_Cpu_Realtime", u"Realtime");
     default:
         return Unknown();
+    }
+}
+
+QString CpuSchedulingPageViewModel::EcoLabel(std::int32_t mode)
+{
+    switch (mode) {
+    case 1:
+        return Text(u"GameTools_Cpu_Off", u"Off");
+    case 2:
+        return Text(u"GameTools_Cpu_On", u"On");
+    default:
+        return Text(u"GameTools_Cpu_SystemManaged", u"System managed");
     }
 }
 
@@ -865,6 +879,18 @@ QCoro::Task<> CpuSchedulingPageViewModel::RunAsync(CpuSchedulingRequest request,
     }
 }
 
+void CpuSchedulingPageViewModel::openLocation(const QString& path)
+{
+    if (path.trimmed().isEmpty() || !QDir::isAbsolutePath(path))
+        return;
+    if (!QFileInfo::exists(path)) {
+        Toast(3, Text(u"FilePathNotExist", u"The file path does not exist"));
+        return;
+    }
+    if (!environment_.OpenFolder || !environment_.OpenFolder(path))
+        Toast(4, Text(u"GameList_Saves_OpenFolderFailed", u"Could not open the folder."));
+}
+
 // --- rules ---
 
 void CpuSchedulingPageViewModel::ReloadRules()
@@ -894,10 +920,16 @@ QVariantList CpuSchedulingPageViewModel::RuleItems() const
         if (rule.AffinityMask)
             parts.append(QStringExtensions::Format(Text(u"GameTools_Cpu_SavedAffinity", u"CPU mask 0x{0:X}"),
                                                    static_cast<qulonglong>(*rule.AffinityMask)));
+        if (rule.EcoMode)
+            parts.append(
+                QStringExtensions::Format(Text(u"GameTools_Cpu_EcoSetting", u"EcoQoS {0}"), EcoLabel(*rule.EcoMode)));
+        const QString path = rule.ImagePath ? QString::fromStdString(*rule.ImagePath) : QString();
         QVariantMap item;
         item[QStringLiteral("name")] = QString::fromStdString(rule.ExeName);
-        item[QStringLiteral("path")] = rule.ImagePath ? QString::fromStdString(*rule.ImagePath) : QString();
-        item[QStringLiteral("settings")] = parts.join(QStringLiteral(" · "));
+        item[QStringLiteral("imagePath")] = path;
+        // A rule shows either its path or, without one, its executable's name.
+        item[QStringLiteral("hasImagePath")] = !path.trimmed().isEmpty();
+        item[QStringLiteral("summary")] = parts.join(QStringLiteral(" · "));
         item[QStringLiteral("enabled")] = rule.Enabled;
         item[QStringLiteral("toggleLabel")] = rule.Enabled ? Text(u"GameTools_Cpu_DisableRule", u"Disable")
                                                            : Text(u"GameTools_Cpu_EnableRule", u"Enable");

@@ -146,7 +146,7 @@ class CpuSchedulingPageViewModel : public QObject
     Q_PROPERTY(int selectedProcessIndex READ SelectedProcessIndex NOTIFY SelectionChanged)
     Q_PROPERTY(QStringList priorities READ PriorityLabels CONSTANT)
     Q_PROPERTY(int priorityIndex READ PriorityIndex WRITE SetPriorityIndex NOTIFY EditorChanged)
-    Q_PROPERTY(bool canEditAffinity READ CanEditAffinity CONSTANT)
+    Q_PROPERTY(bool canEditAffinity READ CanEditAffinity NOTIFY SelectionChanged)
     Q_PROPERTY(bool hasTopology READ HasTopology CONSTANT)
     Q_PROPERTY(bool hasMultipleGroups READ HasMultipleGroups CONSTANT)
     Q_PROPERTY(QVariantList coreGroups READ CoreGroupItems CONSTANT)
@@ -183,6 +183,9 @@ public:
         // The icon of a program by its executable's file name and full path, called on the
         // sampling thread (the installed applications' desktop entries when empty).
         std::function<QString(const QString& executableName, const QString& imagePath)> IconFor;
+        // Opens the folder at a path, or the folder of the file at it, in the file manager; false
+        // when that could not start (nothing opens when empty).
+        std::function<bool(const QString& path)> OpenFolder;
         // kind 2 success, 3 warning, 4 error.
         std::function<void(int kind, const QString& text)> Toast;
     };
@@ -226,7 +229,8 @@ public:
     QStringList PriorityLabels() const;
     int PriorityIndex() const { return priorityIndex_; }
     void SetPriorityIndex(int index);
-    bool CanEditAffinity() const { return topology_.Groups().size() <= 1 && !topology_.LogicalCpus().empty(); }
+    // The chosen process can be edited and its processors chosen here (one processor group).
+    bool CanEditAffinity() const { return CanEdit() && HasTopology() && !HasMultipleGroups(); }
     bool HasTopology() const { return !topology_.LogicalCpus().empty(); }
     bool HasMultipleGroups() const { return topology_.Groups().size() > 1; }
     // Built once with the view model; the page shows them as expandable groups of core cards.
@@ -281,8 +285,12 @@ public:
     Q_INVOKABLE void toggleRule(int index) { ChangeRuleAsync(index, false); }
     Q_INVOKABLE void setRuleEnabled(int index, bool enabled) { SetRuleEnabledAsync(index, enabled); }
     Q_INVOKABLE void setRulesDisabled(bool disabled) { SetRulesDisabledAsync(disabled); }
+    // A path link pressed: the folder of an absolute path that exists, else a warning.
+    Q_INVOKABLE void openLocation(const QString& path);
 
     static QString PriorityLabel(std::int32_t priorityClass);
+    // "Off" (1), "On" (2), else "System managed".
+    static QString EcoLabel(std::int32_t mode);
 
 signals:
     void SearchChanged();

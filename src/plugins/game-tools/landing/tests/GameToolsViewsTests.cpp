@@ -6,6 +6,7 @@
 #include "cpu-tool-page/ProcessIcons.h"
 #include "shader-cache-page/ShaderCachePageViewModel.h"
 
+#include "AwaitTask.h"
 #include "QtTestSupport.h"
 
 #include <QDir>
@@ -97,13 +98,16 @@ protected:
         Services::GameTools::CpuSchedulingRules::Environment watcher;
         watcher.Now = [] { return std::int64_t{1}; };
         watcher.ListProcesses = [] { return std::vector<GameProcess>{}; };
-        environment.Rules = std::make_shared<CpuSchedulingRules>(dir_.path(), watcher);
+        rules_ = std::make_shared<CpuSchedulingRules>(dir_.path(), watcher);
+        environment.Rules = rules_;
         environment.TopologyBuffer = topology_;
         environment.IconFor = [](const QString& name, const QString&) { return name; };
         return std::make_unique<CpuSchedulingPageViewModel>(std::move(environment));
     }
+    CpuSchedulingRules& Rules() { return *rules_; }
     QTemporaryDir dir_;
     std::string topology_;
+    std::shared_ptr<CpuSchedulingRules> rules_;
 };
 
 TEST_F(CpuPageView, TheProcessDialogOpensOnceFillsAndLeavesNothingBehind)
@@ -230,10 +234,13 @@ TEST_F(CpuPageView, CoreGroupsOpenOnClickAndTheirTilesFollowTheEditor)
     ASSERT_EQ(tiles.size(), 4);
     EXPECT_EQ(tiles[3]->property("text").toString(), QStringLiteral("CPU 3"));
 
+    EXPECT_FALSE(rows->isEnabled()) << "no process chosen: the tiles are read-only";
     ASSERT_TRUE(WaitUntil([&] { return viewModel->RowTable().size() == 2; }, 30000));
     viewModel->SetProcessListActive(true);
     viewModel->selectProcess(0);
     ASSERT_EQ(viewModel->ProcessName(), QStringLiteral("game"));
+    EXPECT_TRUE(rows->isEnabled());
+    EXPECT_TRUE(page.Named("presets")->isEnabled());
     EXPECT_EQ(page.Named("selectedProcessIcon")->property("source").toUrl(),
               QUrl(QStringLiteral("image://lumora-process-icon/game")));
     viewModel->applyPreset(Services::GameTools::CpuTopology::OneThreadPerCore);
@@ -247,6 +254,46 @@ TEST_F(CpuPageView, CoreGroupsOpenOnClickAndTheirTilesFollowTheEditor)
     QMetaObject::invokeMethod(tiles[1], "clicked");
     EXPECT_EQ(viewModel->AffinityMask(), 0x7u);
     EXPECT_EQ(checked(), QStringLiteral("1110"));
+    viewModel->Stop();
+}
+
+TEST_F(CpuPageView, ARuleRowShowsItsPathLinkOrElseItsName)
+{
+    auto viewModel = Make();
+    Services::GameTools::CpuSchedulingRule withPath;
+    withPath.ExeName = "game";
+    withPath.ImagePath = "/games/game";
+    withPath.Priority = Services::GameTools::PriorityClass::High;
+    Services::GameTools::CpuSchedulingRule blankPath = withPath;
+    blankPath.ExeName = "tool";
+    blankPath.ImagePath = " ";
+    LumoraTest::Await(Rules().SaveRuleAsync(withPath));
+    LumoraTest::Await(Rules().SaveRuleAsync(blankPath));
+    PageHost page("qrc:/Lumora/GameTools/CpuTool/CpuSchedulingPage.qml", viewModel.get());
+    ASSERT_TRUE(page.Root()) << qPrintable(page.Failure());
+    page.Named("tabs")->setProperty("currentIndex", 1);
+    const auto rows = ItemsNamed(page.Root(), QStringLiteral("ruleRow"));
+    ASSERT_EQ(rows.size(), 2);
+    const struct {
+        const char* name;
+        bool showsName;
+        const char* path;
+    } expected[] = {{"game", false, "/games/game"}, {"tool", true, nullptr}};
+    for (int i = 0; i < 2; ++i) {
+        auto* name = ItemsNamed(rows[i], QStringLiteral("ruleName")).value(0);
+        auto* link = ItemsNamed(rows[i], QStringLiteral("rulePath")).value(0);
+        ASSERT_TRUE(name && link) << i;
+        EXPECT_EQ(name->property("text").toString(), QString::fromLatin1(expected[i].name)) << i;
+        EXPECT_EQ(name->isVisible(), expected[i].showsName) << i;
+        EXPECT_EQ(link->isVisible(), !expected[i].showsName) << i;
+        if (expected[i].path) {
+            EXPECT_EQ(link->property("path").toString(), QString::fromLatin1(expected[i].path));
+            EXPECT_TRUE(link->isEnabled());
+            EXPECT_EQ(link->property("shownPath").toString(), QStringLiteral("/\u2060games/\u200Bgame"));
+        }
+        EXPECT_EQ(ItemsNamed(rows[i], QStringLiteral("ruleSummary")).value(0)->property("text").toString(),
+                  QStringLiteral("Priority High"));
+    }
     viewModel->Stop();
 }
 

@@ -183,16 +183,15 @@ Dialog {
                             color: Theme.textSecondary
                             font.pixelSize: Theme.captionSize
                         }
-                        Text {
+                        PathLink {
                             Layout.row: 2
                             Layout.column: 1
                             Layout.columnSpan: 3
                             Layout.fillWidth: true
-                            visible: row.imagePath.length > 0
-                            text: row.imagePath
-                            elide: Text.ElideMiddle
-                            color: Theme.accent
-                            font.pixelSize: Theme.captionSize
+                            visible: row.imagePath.trim().length > 0
+                            path: row.imagePath
+                            fontSize: 12
+                            onClicked: dialog.viewModel.openLocation(path)
                         }
                         Text {
                             Layout.row: 3

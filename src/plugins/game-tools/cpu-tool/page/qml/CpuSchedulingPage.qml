@@ -184,21 +184,24 @@ Control {
                                 spacing: 8
                                 Image {
                                     objectName: "selectedProcessIcon"
-                                    Layout.preferredWidth: 24
-                                    Layout.preferredHeight: 24
+                                    Layout.preferredWidth: 28
+                                    Layout.preferredHeight: 28
+                                    Layout.alignment: Qt.AlignTop
                                     fillMode: Image.PreserveAspectFit
                                     asynchronous: true
-                                    sourceSize: Qt.size(48, 48)
+                                    sourceSize: Qt.size(56, 56)
                                     source: viewModel ? viewModel.processIcon : ""
                                 }
                                 Strong { objectName: "processName"; text: viewModel ? viewModel.processName : "" }
                             }
                             Detail { text: viewModel ? qsTr("PID %1").arg(viewModel.processPid) : "" }
-                            Detail {
-                                visible: !!viewModel && viewModel.processPath.length > 0
-                                text: viewModel ? viewModel.processPath : ""
-                                wrapMode: Text.WrapAnywhere
-                                color: Theme.accent
+                            PathLink {
+                                objectName: "processPath"
+                                Layout.fillWidth: true
+                                visible: !!viewModel && viewModel.processPath.trim().length > 0
+                                path: viewModel ? viewModel.processPath : ""
+                                fontSize: 12
+                                onClicked: viewModel.openLocation(path)
                             }
                         }
                         InfoBox {
@@ -489,32 +492,63 @@ Control {
                         visible: !viewModel || viewModel.hasNoRules
                         message: qsTr("Select a process and save its settings or add a template to create a rule.")
                     }
-                    Repeater {
-                        model: viewModel ? viewModel.rules : []
-                        delegate: Card {
-                            required property var modelData
-                            required property int index
-                            enabled: !!viewModel && viewModel.rulesAreEditable
-                            RowLayout {
-                                Layout.fillWidth: true
-                                ColumnLayout {
+                    // One card per rule: its path as a link or, without one, its executable's
+                    // name; its settings in words; and its toggle and remove buttons.
+                    ColumnLayout {
+                        objectName: "ruleList"
+                        Layout.fillWidth: true
+                        spacing: 4
+                        enabled: !!viewModel && viewModel.rulesAreEditable
+                        Repeater {
+                            model: viewModel ? viewModel.rules : []
+                            delegate: Card {
+                                id: ruleRow
+                                required property var modelData
+                                required property int index
+                                objectName: "ruleRow"
+                                RowLayout {
                                     Layout.fillWidth: true
-                                    spacing: 2
-                                    Strong { text: modelData.name }
-                                    Detail {
-                                        visible: modelData.path.length > 0
-                                        text: modelData.path
-                                        wrapMode: Text.WrapAnywhere
+                                    spacing: 12
+                                    ColumnLayout {
+                                        Layout.fillWidth: true
+                                        Layout.alignment: Qt.AlignVCenter
+                                        spacing: 4
+                                        Strong {
+                                            objectName: "ruleName"
+                                            visible: !ruleRow.modelData.hasImagePath
+                                            text: ruleRow.modelData.name
+                                        }
+                                        PathLink {
+                                            objectName: "rulePath"
+                                            Layout.fillWidth: true
+                                            visible: ruleRow.modelData.hasImagePath
+                                            path: ruleRow.modelData.imagePath
+                                            onClicked: viewModel.openLocation(path)
+                                        }
+                                        Detail { objectName: "ruleSummary"; text: ruleRow.modelData.summary }
                                     }
-                                    Detail { text: modelData.settings }
-                                }
-                                Button {
-                                    text: modelData.toggleLabel
-                                    onClicked: viewModel.toggleRule(index)
-                                }
-                                Button {
-                                    text: qsTr("Remove")
-                                    onClicked: viewModel.removeRule(index)
+                                    RowLayout {
+                                        Layout.alignment: Qt.AlignVCenter
+                                        spacing: 6
+                                        Button {
+                                            text: ruleRow.modelData.toggleLabel
+                                            onClicked: viewModel.toggleRule(ruleRow.index)
+                                        }
+                                        Button {
+                                            id: remove
+                                            objectName: "removeRule"
+                                            text: qsTr("Remove")
+                                            contentItem: Text {
+                                                text: remove.text
+                                                font: remove.font
+                                                color: Theme.critical
+                                                opacity: remove.enabled ? 1 : 0.6
+                                                horizontalAlignment: Text.AlignHCenter
+                                                verticalAlignment: Text.AlignVCenter
+                                            }
+                                            onClicked: viewModel.removeRule(ruleRow.index)
+                                        }
+                                    }
                                 }
                             }
                         }

@@ -9,6 +9,7 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -79,6 +80,8 @@ protected:
         environment.ProcessUnderPointer = [this] { return underPointer_; };
         environment.Apply = [this](CpuSchedulingRequest request) -> QCoro::Task<std::int32_t> {
             requests_.push_back(request);
+            if (onApply_)
+                onApply_();
             co_return result_;
         };
         CpuSchedulingRules::Environment watcher;
@@ -130,6 +133,7 @@ protected:
     std::int64_t now_ = 1'000'000;
     bool active_ = true;
     std::vector<CpuSchedulingRequest> requests_;
+    std::function<void()> onApply_;
     std::int32_t result_ = 0;
     std::shared_ptr<CpuSchedulingRules> rulesStore_;
     QStringList toasts_;
@@ -225,7 +229,7 @@ TEST_F(CpuSchedulingPageTest, RulesAreSavedToggledAndRemovedThroughTheStore)
     EXPECT_EQ(rule.Priority, Priority::High);
     EXPECT_EQ(rule.AffinityMask, 0xCu);
     ASSERT_EQ(page->RuleItems().size(), 1);
-    EXPECT_EQ(page->RuleItems()[0].toMap()[QStringLiteral("settings")].toString(),
+    EXPECT_EQ(page->RuleItems()[0].toMap()[QStringLiteral("summary")].toString(),
               QStringLiteral("Priority High · CPU mask 0xC"));
 
     Await(page->SetRuleEnabledAsync(0, false));
@@ -337,21 +341,121 @@ TEST_F(CpuSchedulingPageTest, TemplatesSaveGameAndBackgroundRules)
     const QVariantMap game = page->RuleItems()[0].toMap();
     const QVariantMap background = page->RuleItems()[1].toMap();
     // Neither hybrid nor with two L3 groups: every core for both.
-    EXPECT_EQ(game[QStringLiteral("settings")].toString(), QStringLiteral("Priority Above normal · CPU mask 0xF"));
-    EXPECT_EQ(game[QStringLiteral("path")].toString(), QString());
-    EXPECT_EQ(background[QStringLiteral("settings")].toString(),
-              QStringLiteral("Priority Below normal · CPU mask 0xF"));
-    EXPECT_EQ(background[QStringLiteral("path")].toString(), QStringLiteral("/usr/bin/browser"));
+    EXPECT_EQ(game[QStringLiteral("summary")].toString(), QStringLiteral("Priority Above normal · CPU mask 0xF"));
+    EXPECT_EQ(game[QStringLiteral("imagePath")].toString(), QString());
+    EXPECT_EQ(background[QStringLiteral("summary")].toString(), QStringLiteral("Priority Below normal · CPU mask 0xF"));
+    EXPECT_EQ(background[QStringLiteral("imagePath")].toString(), QStringLiteral("/usr/bin/browser"));
     EXPECT_EQ(game[QStringLiteral("toggleLabel")].toString(), QStringLiteral("Disable"));
 
     Await(page->ChangeRuleAsync(0, false));
     // The store keeps a changed rule last; rules of one executable keep the store's order.
     const QVariantMap toggled = page->RuleItems()[1].toMap();
-    EXPECT_EQ(toggled[QStringLiteral("path")].toString(), QString());
+    EXPECT_EQ(toggled[QStringLiteral("imagePath")].toString(), QString());
     EXPECT_EQ(toggled[QStringLiteral("toggleLabel")].toString(), QStringLiteral("Enable"));
     Await(page->ChangeRuleAsync(0, true));
     Await(page->ChangeRuleAsync(0, true));
     EXPECT_TRUE(page->HasNoRules());
+}
+
+TEST_F(CpuSchedulingPageTest, ProcessorsAreEditableOnlyForAnEditableProcess)
+{
+    auto page = Shown(true);
+    EXPECT_FALSE(page->CanEditAffinity()) << "no process chosen";
+    const struct {
+        const char* search;
+        bool editable;
+    } cases[] = {
+        {"game", true}, {"xorg", false}, // protected
+    };
+    for (const auto& c : cases) {
+        page->SetSearch(QString::fromLatin1(c.search));
+        page->selectProcess(0);
+        EXPECT_EQ(page->CanEditAffinity(), c.editable) << c.search;
+        // Neither presets nor tiles touch the mask of a process that cannot be edited.
+        const std::uint64_t mask = page->AffinityMask();
+        page->applyPreset(CpuTopology::OneThreadPerCore);
+        page->toggleCpu(1);
+        EXPECT_EQ(page->AffinityMask() != mask, c.editable) << c.search;
+    }
+
+    // While a change is being applied the processors are not editable either.
+    page->SetSearch(QStringLiteral("game"));
+    page->selectProcess(0);
+    page->toggleCpu(0);
+    std::optional<bool> whileApplying;
+    onApply_ = [&] { whileApplying = page->CanEditAffinity(); };
+    Await(page->ApplyAsync());
+    EXPECT_EQ(whileApplying, std::optional<bool>(false));
+    EXPECT_TRUE(page->CanEditAffinity());
+}
+
+TEST_F(CpuSchedulingPageTest, ARuleRowShowsItsPathOrElseItsName)
+{
+    auto page = Make(true);
+    const struct {
+        std::optional<std::string> path;
+        std::optional<std::int32_t> eco;
+        bool hasPath;
+        const char* summary;
+    } cases[] = {
+        {std::nullopt, std::nullopt, false, "Priority High"},
+        {"", 2, false, "Priority High · EcoQoS On"},
+        {"   ", 0, false, "Priority High · EcoQoS System managed"},
+        {"/games/game", 1, true, "Priority High · EcoQoS Off"},
+    };
+    for (const auto& c : cases) {
+        CpuSchedulingRule rule;
+        rule.ExeName = "game";
+        rule.ImagePath = c.path;
+        rule.Priority = Priority::High;
+        rule.EcoMode = c.eco;
+        Await(rulesStore_->RemoveRuleAsync(rule));
+        Await(rulesStore_->SaveRuleAsync(rule));
+        page->ReloadRules();
+        ASSERT_FALSE(page->RuleItems().isEmpty());
+        const QVariantMap row = page->RuleItems().last().toMap();
+        const std::string shown = c.path.value_or("<none>");
+        EXPECT_EQ(row[QStringLiteral("name")].toString(), QStringLiteral("game")) << shown;
+        EXPECT_EQ(row[QStringLiteral("imagePath")].toString(), QString::fromStdString(c.path.value_or(""))) << shown;
+        EXPECT_EQ(row[QStringLiteral("hasImagePath")].toBool(), c.hasPath) << shown;
+        EXPECT_EQ(row[QStringLiteral("summary")].toString(), QString::fromUtf8(c.summary)) << shown;
+    }
+}
+
+TEST_F(CpuSchedulingPageTest, APathLinkOpensTheFolderOfAPathThatExists)
+{
+    std::vector<QString> opened;
+    bool opens = true;
+    CpuSchedulingPageViewModel::Environment environment;
+    environment.OpenFolder = [&](const QString& path) {
+        opened.push_back(path);
+        return opens;
+    };
+    environment.TopologyBuffer = topology_;
+    environment.Toast = [this](int kind, const QString& text) { toasts_.append(QString::number(kind) + text); };
+    CpuSchedulingPageViewModel page(std::move(environment));
+    const QString file = dir_.filePath(QStringLiteral("game"));
+    QFile(file).open(QIODevice::WriteOnly);
+    const struct {
+        QString path;
+        bool opens;
+        const char* toast; // none when nothing is said
+    } cases[] = {
+        {file, true, nullptr},
+        {file, false, "4Could not open the folder."},
+        {dir_.filePath(QStringLiteral("gone")), true, "3The file path does not exist"},
+        {QStringLiteral("games/game"), true, nullptr}, // not absolute: not a link
+        {QStringLiteral("  "), true, nullptr},
+    };
+    for (const auto& c : cases) {
+        opened.clear();
+        toasts_.clear();
+        opens = c.opens;
+        page.openLocation(c.path);
+        const bool exists = QFileInfo::exists(c.path) && QDir::isAbsolutePath(c.path);
+        EXPECT_EQ(opened, exists ? std::vector<QString>{c.path} : std::vector<QString>{}) << c.path.toStdString();
+        EXPECT_EQ(toasts_, c.toast ? QStringList{QString::fromUtf8(c.toast)} : QStringList{}) << c.path.toStdString();
+    }
 }
 
 TEST_F(CpuSchedulingPageTest, CoresAreGroupedAndLabelledByCacheNodeAndGroup)
@@ -395,8 +499,11 @@ TEST_F(CpuSchedulingPageTest, CoresAreGroupedAndLabelledByCacheNodeAndGroup)
     };
     for (const auto& c : cases) {
         topology_ = c.buffer;
-        const auto page = Make(true);
+        const auto page = Shown(true);
         EXPECT_EQ(describe(*page), c.expected) << c.name;
+        page->SetSearch(QStringLiteral("game"));
+        page->selectProcess(0);
+        ASSERT_TRUE(page->CanEdit()) << c.name;
         EXPECT_EQ(page->CanEditAffinity(), c.editable) << c.name;
         EXPECT_EQ(page->HasMultipleGroups(), !c.editable && !c.buffer.empty()) << c.name;
         EXPECT_EQ(page->CoreGroupItems().size(), static_cast<qsizetype>(page->CoreGroups().size())) << c.name;
