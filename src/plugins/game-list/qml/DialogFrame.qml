@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A modal dialog over the page: a title, the content and a row of buttons. `accepted` and
-// `rejected` tell which button closed it; the owner drops the dialog's view model then.
+// A modal dialog over the page: a title, an optional header line, the content and a row of
+// buttons. `accepted` and `rejected` tell which button closed it; the owner drops the dialog's
+// view model then.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -9,6 +10,7 @@ import Lumora.Shell
 Popup {
     id: dialog
     property string title
+    property string headerText
     property string acceptText
     property string rejectText: qsTr("Cancel")
     property bool acceptEnabled: true
@@ -43,6 +45,18 @@ Popup {
             elide: Text.ElideRight
             Layout.fillWidth: true
             Layout.margins: 20
+            Layout.bottomMargin: 8
+        }
+        Text {
+            objectName: "dialogHeader"
+            visible: text.length > 0
+            text: dialog.headerText
+            color: Theme.textSecondary
+            font.pixelSize: Theme.bodySize
+            elide: Text.ElideRight
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
             Layout.bottomMargin: 8
         }
         Item {

@@ -262,6 +262,7 @@ Control {
         objectName: "detailDialog"
         visible: !!viewModel && !!viewModel.detail
         title: viewModel && viewModel.detail ? viewModel.detail.displayName : ""
+        headerText: viewModel ? viewModel.detailHeader : ""
         acceptText: ""
         rejectText: qsTr("Close")
         onRejected: viewModel.closeDetail()

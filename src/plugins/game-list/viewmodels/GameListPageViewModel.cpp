@@ -10,8 +10,12 @@
 #include "game-list-viewmodels/HideAppsPageViewModel.h"
 #include "game-list-viewmodels/SteamAppActions.h"
 
+#include "common/ExceptionExtensions.h"
+#include "common/Log.h"
 #include "common/TaskExtensions.h"
+#include "common/ThreadPoolWork.h"
 
+#include <QFutureWatcher>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -30,10 +34,74 @@ void LaunchListTask(QCoro::Task<> task)
     Veyra::Common::TaskExtensions::ForgetAndDispose(std::move(task));
 }
 
+const QString Tag = QStringLiteral("GameListPageViewModel");
+
+// What the filter and the sorts read of an app; the rest (artwork, launch items, raw records)
+// stays behind.
+SteamClient::SteamApp SearchedFields(const SteamClient::SteamApp& app)
+{
+    SteamClient::SteamApp copy;
+    copy.AppId = app.AppId;
+    copy.Name = app.Name;
+    copy.BaseName = app.BaseName;
+    copy.LocalizedNames = app.LocalizedNames;
+    copy.OriginalEdit = app.OriginalEdit;
+    copy.IsEdited = app.IsEdited;
+    copy.Type = app.Type;
+    copy.StateFlags = app.StateFlags;
+    copy.CloudQuota = app.CloudQuota;
+    copy.SizeOnDisk = app.SizeOnDisk;
+    copy.LastUpdatedUnixSeconds = app.LastUpdatedUnixSeconds;
+    return copy;
+}
+
+// Calls done with the finished future on the context's thread; at once when it has finished
+// already. Nothing is called once the context is gone.
+template <class T, class Done>
+void WhenFinished(QObject* context, QFuture<T> future, Done done)
+{
+    if (future.isFinished()) {
+        done(future);
+        return;
+    }
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done] {
+        watcher->deleteLater();
+        done(watcher->future());
+    });
+    watcher->setFuture(future);
+}
+
+// The result of a finished run, or nothing (its failure is logged).
+template <class T>
+std::optional<T> ResultOf(const QFuture<T>& done, const char* what)
+{
+    try {
+        if (done.resultCount() > 0)
+            return done.result();
+        QFuture<T>(done).waitForFinished();
+    } catch (...) {
+        Veyra::Common::Log::Error(Tag, std::current_exception(), QString::fromLatin1(what));
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-GameListPageViewModel::GameListPageViewModel(QObject* parent) : QObject(parent)
+GameListPageViewModel::GameListPageViewModel(QObject* parent, Runners runners)
+    : QObject(parent), runners_(std::move(runners)), pinyin_(std::make_shared<UI::ViewModels::PinyinCache>())
 {
+    if (!runners_.Filter) {
+        runners_.Filter = [](FilterRequest request) {
+            return Veyra::Common::RunOnThreadPool<FilterResult>(
+                [request = std::move(request)] { return FilterApps(request); });
+        };
+    }
+    if (!runners_.Count) {
+        runners_.Count = [](std::vector<SteamAppType> types) {
+            return Veyra::Common::RunOnThreadPool<TypeCounts>([types = std::move(types)] { return CountTypes(types); });
+        };
+    }
     if (const auto types = GameLibrarySettings::GameTypeFiltres().Value()) {
         for (SteamAppType type : *types)
             enabledTypes_.insert(type);
@@ -197,28 +265,73 @@ int GameListPageViewModel::TypeCount(SteamAppType type) const
 void GameListPageViewModel::Refilter()
 {
     ++filterPasses_;
-    std::vector<GameAppListModel::AppPtr> shown;
-    const GameLibraryService* library = GameListEnvironment::Current().Library;
-    if (library) {
-        const std::string language = GameListEnvironment::Current().Language();
-        for (const auto& app : library->Apps()) {
-            const SteamClient::SteamApp& data = app->App();
+    const std::uint64_t run = ++filterRun_;
+    FilterRequest request;
+    auto apps = std::make_shared<std::vector<SteamClient::SteamApp>>();
+    if (const GameLibraryService* library = GameListEnvironment::Current().Library) {
+        const auto all = library->Apps();
+        apps->reserve(all.size());
+        for (const auto& app : all)
+            apps->push_back(SearchedFields(app->App()));
+    }
+    request.Apps = std::move(apps);
+    request.Types = enabledTypes_;
+    request.InstalledOnly = installedFilter_;
+    request.CloudOnly = cloudFilter_;
+    request.Search = appliedSearch_;
+    request.SortIndex = sortIndex_;
+    request.Language = GameListEnvironment::Current().Language();
+    request.Pinyin = pinyin_;
+    QFuture<FilterResult> future = runners_.Filter(std::move(request));
+    WhenFinished(this, std::move(future), [this, run](const QFuture<FilterResult>& done) { ApplyFilter(run, done); });
+}
+
+GameListPageViewModel::FilterResult GameListPageViewModel::FilterApps(const FilterRequest& request)
+{
+    std::vector<const SteamClient::SteamApp*> shown;
+    if (request.Apps) {
+        for (const SteamClient::SteamApp& app : *request.Apps) {
             // The cheap tests first, the search last.
-            if (!enabledTypes_.count(data.Type))
+            if (!request.Types.count(app.Type))
                 continue;
-            if (installedFilter_ && !data.IsInstalled())
+            if (request.InstalledOnly && !app.IsInstalled())
                 continue;
-            if (cloudFilter_ && !data.IsCloudArchive())
+            if (request.CloudOnly && !app.IsCloudArchive())
                 continue;
-            if (!GameListDisplayHelper::MatchesSearch(&data, appliedSearch_, pinyin_, language))
+            if (request.Pinyin &&
+                !GameListDisplayHelper::MatchesSearch(&app, request.Search, *request.Pinyin, request.Language))
                 continue;
-            shown.push_back(app);
+            shown.push_back(&app);
         }
-        const auto compare = GameListDisplayHelper::CreateSortComparer(sortIndex_, language);
-        std::stable_sort(shown.begin(), shown.end(), [&](const auto& a, const auto& b) {
-            const int c = compare(a->App(), b->App());
-            return c != 0 ? c < 0 : a->AppId() < b->AppId();
-        });
+    }
+    const auto compare = GameListDisplayHelper::CreateSortComparer(request.SortIndex, request.Language);
+    std::sort(shown.begin(), shown.end(), [&](const SteamClient::SteamApp* a, const SteamClient::SteamApp* b) {
+        const int c = compare(*a, *b);
+        return c != 0 ? c < 0 : a->AppId < b->AppId;
+    });
+    FilterResult ids;
+    ids.reserve(shown.size());
+    for (const SteamClient::SteamApp* app : shown)
+        ids.push_back(app->AppId);
+    return ids;
+}
+
+void GameListPageViewModel::ApplyFilter(std::uint64_t run, const QFuture<FilterResult>& done)
+{
+    if (run != filterRun_)
+        return; // a newer run took over
+    appliedFilterRun_ = run;
+    const std::optional<FilterResult> ids = ResultOf(done, "Refilter");
+    if (!ids)
+        return; // the list shown stays
+    std::vector<GameAppListModel::AppPtr> shown;
+    shown.reserve(ids->size());
+    if (const GameLibraryService* library = GameListEnvironment::Current().Library) {
+        // Apps removed while the run computed are left out.
+        for (std::uint32_t id : *ids) {
+            if (auto app = library->Find(id))
+                shown.push_back(std::move(app));
+        }
     }
     apps_.SetApps(std::move(shown));
     emit FoundTextChanged();
@@ -226,12 +339,42 @@ void GameListPageViewModel::Refilter()
 
 void GameListPageViewModel::RecountTypes()
 {
-    typeCounts_.clear();
+    const std::uint64_t run = ++countRun_;
+    std::vector<SteamAppType> types;
     if (const GameLibraryService* library = GameListEnvironment::Current().Library) {
-        for (const auto& app : library->Apps())
-            ++typeCounts_[app->App().Type];
+        const auto all = library->Apps();
+        types.reserve(all.size());
+        for (const auto& app : all)
+            types.push_back(app->App().Type);
     }
-    emit AppTypeFiltresChanged();
+    QFuture<TypeCounts> future = runners_.Count(std::move(types));
+    WhenFinished(this, std::move(future), [this, run](const QFuture<TypeCounts>& done) { ApplyCounts(run, done); });
+}
+
+GameListPageViewModel::TypeCounts GameListPageViewModel::CountTypes(const std::vector<SteamAppType>& types)
+{
+    TypeCounts counts;
+    for (SteamAppType type : types)
+        ++counts[type];
+    return counts;
+}
+
+void GameListPageViewModel::ApplyCounts(std::uint64_t run, const QFuture<TypeCounts>& done)
+{
+    if (run != countRun_)
+        return;
+    appliedCountRun_ = run;
+    if (std::optional<TypeCounts> counts = ResultOf(done, "CalcTypeCount")) {
+        typeCounts_ = std::move(*counts);
+        emit AppTypeFiltresChanged();
+    }
+}
+
+void GameListPageViewModel::ReportFailure(const std::exception_ptr& failure, const QString& memberName) const
+{
+    Veyra::Common::ExceptionExtensions::LogAndShowCore(
+        failure, [](const QString& text) { GameListEnvironment::Current().ShowToast(ToastKind::Error, text); }, Tag,
+        nullptr, Veyra::Common::LogLevel::Error, memberName, QString(), std::nullopt);
 }
 
 void GameListPageViewModel::FlushPendingForTesting()
@@ -266,6 +409,11 @@ std::shared_ptr<SteamClient::SteamAppObject> GameListPageViewModel::Find(int app
 {
     const GameLibraryService* library = GameListEnvironment::Current().Library;
     return library && appId > 0 ? library->Find(static_cast<std::uint32_t>(appId)) : nullptr;
+}
+
+QString GameListPageViewModel::DetailHeader()
+{
+    return GameListTexts::Get(u"GameList_AppDetail", u"Game details");
 }
 
 QObject* GameListPageViewModel::DetailObject() const
@@ -348,16 +496,41 @@ void GameListPageViewModel::closeHiddenApps()
     }
 }
 
+namespace {
+
+// Adds or replaces one entry of an app list setting and saves it. When the save fails the entry
+// is put back as it was (announced, not saved again) and the failure is passed on.
+template <class Property>
+void AddSaved(Property& list, std::uint32_t appId, const QString& name)
+{
+    const std::optional<QString> before = list.TryGetValue(appId);
+    try {
+        list.Add(appId, name);
+    } catch (...) {
+        if (before)
+            list.Add(appId, *before, true, true);
+        else
+            list.Remove(appId, true, true);
+        throw;
+    }
+}
+
+} // namespace
+
 void GameListPageViewModel::addHideApp(int appId)
 {
     const auto app = Find(appId);
     if (!app)
         return;
-    GameLibrarySettings::HideGameList().Add(app->AppId(), app->DisplayName());
-    if (GameLibraryService* library = GameListEnvironment::Current().Library)
-        library->RemoveKey(app->AppId());
-    GameListEnvironment::Current().ShowToast(ToastKind::Success,
-                                             GameListTexts::Get(u"GameList_HideAppsSuccess", u"Game Hidden"));
+    try {
+        AddSaved(GameLibrarySettings::HideGameList(), app->AppId(), app->DisplayName());
+        if (GameLibraryService* library = GameListEnvironment::Current().Library)
+            library->RemoveKey(app->AppId());
+        GameListEnvironment::Current().ShowToast(ToastKind::Success,
+                                                 GameListTexts::Get(u"GameList_HideAppsSuccess", u"Game Hidden"));
+    } catch (...) {
+        ReportFailure(std::current_exception(), QStringLiteral("AddHideAppList"));
+    }
 }
 
 void GameListPageViewModel::addIdleApp(int appId)
@@ -370,31 +543,44 @@ QCoro::Task<> GameListPageViewModel::AddIdleAppAsync(std::uint32_t appId)
     const auto app = Find(static_cast<int>(appId));
     if (!app)
         co_return;
-    const auto& env = GameListEnvironment::Current();
-    const std::size_t count = GameLibrarySettings::AFKAppList().Count();
-    if (count >= MaxIdleApps) {
-        const QString text =
-            GameListTexts::Format(u"GameList_AddAFKAppsMaxCountTips",
-                                  u"Idle Play waitlist capacity of maximum {0} games reached. Please remove some "
-                                  u"games from the waitlist first.",
-                                  {QString::number(MaxIdleApps)});
-        if (env.Confirm)
-            co_await env.Confirm(text, false);
+    try {
+        const auto& env = GameListEnvironment::Current();
+        const std::size_t count = GameLibrarySettings::AFKAppList().Count();
+        if (count >= MaxIdleApps) {
+            const QString text =
+                GameListTexts::Format(u"GameList_AddAFKAppsMaxCountTips",
+                                      u"Idle Play waitlist capacity of maximum {0} games reached. Please remove some "
+                                      u"games from the waitlist first.",
+                                      {QString::number(MaxIdleApps)});
+            if (env.Confirm)
+                co_await env.Confirm(text, false);
+            co_return;
+        }
+        if (count == 30) {
+            const QString text = GameListTexts::Format(
+                u"GameList_AddAFKAppsWarningCountTips",
+                u"Warning: Steam only allow maximum {0} games running simultaneously. Putting more than {1} games on "
+                u"Idle Play Mode may cause games to freeze or crash upon launch.",
+                {QString::number(MaxIdleApps), QString::number(MaxIdleApps)});
+            if (env.Confirm) {
+                const bool confirmed = co_await env.Confirm(text, true);
+                if (!confirmed)
+                    co_return;
+            }
+        }
+    } catch (...) {
+        ReportFailure(std::current_exception(), QStringLiteral("AddAFKAppList"));
         co_return;
     }
-    if (count == 30) {
-        const QString text = GameListTexts::Format(
-            u"GameList_AddAFKAppsWarningCountTips",
-            u"Warning: Steam only allow maximum {0} games running simultaneously. Putting more than {1} games on Idle "
-            u"Play Mode may cause games to freeze or crash upon launch.",
-            {QString::number(MaxIdleApps), QString::number(MaxIdleApps)});
-        if (env.Confirm && !co_await env.Confirm(text, true))
-            co_return;
+    try {
+        if (!GameLibrarySettings::AFKAppList().ContainsKey(appId))
+            AddSaved(GameLibrarySettings::AFKAppList(), appId, app->DisplayName());
+        GameListEnvironment::Current().ShowToast(
+            ToastKind::Success,
+            GameListTexts::Get(u"GameList_AddAFKAppsSuccess", u"Idle Play Mode enabled for waitlisted games"));
+    } catch (...) {
+        ReportFailure(std::current_exception(), QStringLiteral("AddAFKAppListFunc"));
     }
-    if (!GameLibrarySettings::AFKAppList().ContainsKey(appId))
-        GameLibrarySettings::AFKAppList().Add(appId, app->DisplayName());
-    env.ShowToast(ToastKind::Success,
-                  GameListTexts::Get(u"GameList_AddAFKAppsSuccess", u"Idle Play Mode enabled for waitlisted games"));
 }
 
 void GameListPageViewModel::installOrStartApp(int appId)

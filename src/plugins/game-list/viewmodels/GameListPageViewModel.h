@@ -3,20 +3,31 @@
 // key; the text present at construction at once), app type, installed-only and cloud-only, sorted
 // by one of four orders, with the per-type counts, the persisted choices, and the per-app actions
 // (details, editor, hidden apps and idle waitlist, Steam actions). The details, the editor and the
-// hidden-apps manager are shown by the page while their view model is set here. UI thread.
+// hidden-apps manager are shown by the page while their view model is set here.
+//
+// Threads: every member runs on the UI thread. The filtering, sorting and counting run on the
+// thread pool over copies of the apps taken on the UI thread; each run carries a number, and a
+// result that arrives after a newer run was started is dropped.
 #pragma once
 
 #include "game-list-rules/GameListDisplayHelper.h"
 #include "game-list-viewmodels/GameAppListModel.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QTimer>
 #include <QVariantList>
 
 #include <qcoro/qcorotask.h>
 
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace Veyra::Zentrix::Plugins::GameList {
 
@@ -42,6 +53,7 @@ class GameListPageViewModel : public QObject
     Q_PROPERTY(bool isLoading READ IsLoading NOTIFY IsLoadingChanged)
     Q_PROPERTY(QString foundText READ FoundText NOTIFY FoundTextChanged)
     Q_PROPERTY(QObject* detail READ DetailObject NOTIFY DialogsChanged)
+    Q_PROPERTY(QString detailHeader READ DetailHeader CONSTANT)
     Q_PROPERTY(QObject* editor READ EditorObject NOTIFY DialogsChanged)
     Q_PROPERTY(QObject* hiddenApps READ HiddenAppsObject NOTIFY DialogsChanged)
 
@@ -49,7 +61,27 @@ public:
     static constexpr int SearchDelayMs = 250;
     static constexpr int MaxIdleApps = 32;
 
-    explicit GameListPageViewModel(QObject* parent = nullptr);
+    // What one filter run reads: copies of the apps' searched and sorted fields, and the choices.
+    struct FilterRequest {
+        std::shared_ptr<const std::vector<SteamClient::SteamApp>> Apps;
+        std::set<SteamClient::SteamAppType> Types;
+        bool InstalledOnly = false;
+        bool CloudOnly = false;
+        QString Search;
+        int SortIndex = 0;
+        std::string Language;
+        std::shared_ptr<UI::ViewModels::PinyinCache> Pinyin;
+    };
+    // The app ids to show, in their order.
+    using FilterResult = std::vector<std::uint32_t>;
+    using TypeCounts = std::map<SteamClient::SteamAppType, int>;
+    // Where the runs are computed; by default on the thread pool.
+    struct Runners {
+        std::function<QFuture<FilterResult>(FilterRequest)> Filter;
+        std::function<QFuture<TypeCounts>(std::vector<SteamClient::SteamAppType>)> Count;
+    };
+
+    explicit GameListPageViewModel(QObject* parent = nullptr, Runners runners = {});
     ~GameListPageViewModel() override;
 
     QString Name() const;
@@ -80,6 +112,8 @@ public:
     QObject* DetailObject() const;
     QObject* EditorObject() const;
     QObject* HiddenAppsObject() const;
+    // The header of the details dialog.
+    static QString DetailHeader();
     GameDetailPageViewModel* Detail() const { return detail_.get(); }
     EditAppInfoPageViewModel* Editor() const { return editor_.get(); }
 
@@ -107,8 +141,15 @@ public:
     Q_INVOKABLE void openAppLink(int appId, const QString& tag);
 
     QCoro::Task<> AddIdleAppAsync(std::uint32_t appId);
+    // The tests of one filter run, cheap ones first and the search last; the passing ids sorted
+    // (apps equal under the sort by ascending app id). Any thread.
+    static FilterResult FilterApps(const FilterRequest& request);
+    static TypeCounts CountTypes(const std::vector<SteamClient::SteamAppType>& types);
+    // A filter or count run was started and its result is not applied yet.
+    bool IsFiltering() const { return filterRun_ != appliedFilterRun_; }
+    bool IsCounting() const { return countRun_ != appliedCountRun_; }
     QCoro::Task<> CloseEditorAsync(bool save);
-    // Runs the waiting search and count at once (what the end of the wait does).
+    // Starts the waiting search and count at once (what the end of the wait does).
     void FlushPendingForTesting();
     bool IsSearchPendingForTesting() const { return searchTimer_.isActive(); }
     int FilterPassesForTesting() const { return filterPasses_; }
@@ -128,6 +169,9 @@ signals:
 private:
     void Refilter();
     void RecountTypes();
+    void ApplyFilter(std::uint64_t run, const QFuture<FilterResult>& done);
+    void ApplyCounts(std::uint64_t run, const QFuture<TypeCounts>& done);
+    void ReportFailure(const std::exception_ptr& failure, const QString& memberName) const;
     std::shared_ptr<SteamClient::SteamAppObject> Find(int appId) const;
 
     GameAppListModel apps_;
@@ -141,9 +185,15 @@ private:
     std::map<SteamClient::SteamAppType, int> typeCounts_;
     bool activated_ = false;
     int filterPasses_ = 0;
+    Runners runners_;
+    std::uint64_t filterRun_ = 0;
+    std::uint64_t appliedFilterRun_ = 0;
+    std::uint64_t countRun_ = 0;
+    std::uint64_t appliedCountRun_ = 0;
     QTimer searchTimer_;
     QTimer countTimer_;
-    UI::ViewModels::PinyinCache pinyin_;
+    // Shared with the runs still computing.
+    std::shared_ptr<UI::ViewModels::PinyinCache> pinyin_;
     std::unique_ptr<GameDetailPageViewModel> detail_;
     std::unique_ptr<EditAppInfoPageViewModel> editor_;
     std::unique_ptr<HideAppsPageViewModel> hiddenApps_;

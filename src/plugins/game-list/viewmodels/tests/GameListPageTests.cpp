@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The library page's view model: filters and their persistence, the search wait, counts, the
-// idle waitlist's limits, hiding, the details' follow-up, and the per-app Steam actions.
+// idle waitlist's limits, hiding and its failures, the details' follow-up, the per-app Steam
+// actions, and the filter and count runs off the UI thread with only the newest one shown.
 #include "ViewModelFixture.h"
 
 #include "game-list-viewmodels/AppWindowViewModels.h"
@@ -10,6 +11,10 @@
 #include "game-list-viewmodels/SteamAppActions.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QPromise>
 
 using namespace GameListTest;
 using Veyra::SteamClient::SteamAppType;
@@ -25,6 +30,66 @@ std::vector<std::uint32_t> Ids(GameAppListModel& model)
         ids.push_back(app->AppId());
     return ids;
 }
+
+using Runners = GameListPageViewModel::Runners;
+
+template <class T>
+QFuture<T> Finished(T value)
+{
+    QPromise<T> promise;
+    promise.start();
+    promise.addResult(std::move(value));
+    promise.finish();
+    return promise.future();
+}
+
+// Runs computed at once on the calling thread: the list follows each change before it returns.
+Runners RunHere()
+{
+    return {[](GameListPageViewModel::FilterRequest request) {
+                return Finished(GameListPageViewModel::FilterApps(request));
+            },
+            [](std::vector<SteamAppType> types) { return Finished(GameListPageViewModel::CountTypes(types)); }};
+}
+
+// Runs that end only when the test says so, each computed by the real filter and count.
+struct ManualRuns {
+    std::vector<
+        std::pair<GameListPageViewModel::FilterRequest, std::shared_ptr<QPromise<GameListPageViewModel::FilterResult>>>>
+        filters;
+    std::vector<std::pair<std::vector<SteamAppType>, std::shared_ptr<QPromise<GameListPageViewModel::TypeCounts>>>>
+        counts;
+
+    template <class Request, class Result>
+    static QFuture<Result> Hold(std::vector<std::pair<Request, std::shared_ptr<QPromise<Result>>>>& runs,
+                                Request request)
+    {
+        auto promise = std::make_shared<QPromise<Result>>();
+        promise->start();
+        runs.emplace_back(std::move(request), promise);
+        return promise->future();
+    }
+    Runners Runner()
+    {
+        return {[this](GameListPageViewModel::FilterRequest request) { return Hold(filters, std::move(request)); },
+                [this](std::vector<SteamAppType> types) { return Hold(counts, std::move(types)); }};
+    }
+    // Ends the run; its result reaches the view model through the UI thread's event queue.
+    void FinishFilter(std::size_t index)
+    {
+        auto& [request, promise] = filters.at(index);
+        promise->addResult(GameListPageViewModel::FilterApps(request));
+        promise->finish();
+        QCoreApplication::sendPostedEvents();
+    }
+    void FinishCount(std::size_t index)
+    {
+        auto& [types, promise] = counts.at(index);
+        promise->addResult(GameListPageViewModel::CountTypes(types));
+        promise->finish();
+        QCoreApplication::sendPostedEvents();
+    }
+};
 
 class GameListPage : public ViewModelFixture
 {
@@ -43,7 +108,7 @@ protected:
 
 TEST_F(GameListPage, FiltersSortAndTheSearchWait)
 {
-    GameListPageViewModel vm;
+    GameListPageViewModel vm(nullptr, RunHere());
     QAbstractItemModelTester tester(&vm.SteamApps(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     // Default types: games, software, demos, playtests; by name.
     EXPECT_EQ(Ids(vm.SteamApps()), (std::vector<std::uint32_t>{10, 570, 440}));
@@ -79,11 +144,107 @@ TEST_F(GameListPage, FiltersSortAndTheSearchWait)
     EXPECT_TRUE(GameLibrarySettings::GameTypeFiltres().Value()->Count() == 0);
 }
 
+TEST_F(GameListPage, ANewerRunsResultWinsOverAnOlderOneArrivingLater)
+{
+    ManualRuns manual;
+    GameListPageViewModel vm(nullptr, manual.Runner());
+    ASSERT_EQ(manual.filters.size(), 1U) << "the first filter at once";
+    ASSERT_EQ(manual.counts.size(), 1U) << "the first count at once";
+    EXPECT_TRUE(vm.IsFiltering());
+    EXPECT_TRUE(vm.SteamApps().Apps().empty()) << "nothing shown before a run ends";
+    manual.FinishFilter(0);
+    manual.FinishCount(0);
+    EXPECT_FALSE(vm.IsFiltering());
+    EXPECT_EQ(Ids(vm.SteamApps()), (std::vector<std::uint32_t>{10, 570, 440}));
+    EXPECT_EQ(vm.TypeCount(SteamAppType::Game), 3);
+
+    // Two changes while the first is computing: the run reads the choices of its start.
+    vm.SetIsInstalledFilter(true);
+    vm.SetSortIndex(1);
+    ASSERT_EQ(manual.filters.size(), 3U);
+    EXPECT_TRUE(manual.filters[1].first.InstalledOnly);
+    EXPECT_EQ(manual.filters[1].first.SortIndex, 0);
+    EXPECT_EQ(manual.filters[2].first.SortIndex, 1);
+    int resets = 0;
+    QObject::connect(&vm.SteamApps(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    manual.FinishFilter(2);
+    EXPECT_FALSE(vm.IsFiltering());
+    EXPECT_EQ(Ids(vm.SteamApps()), (std::vector<std::uint32_t>{10, 570}));
+    const int appliedResets = resets;
+    manual.FinishFilter(1);
+    EXPECT_EQ(resets, appliedResets) << "the older result is dropped";
+    EXPECT_EQ(Ids(vm.SteamApps()), (std::vector<std::uint32_t>{10, 570}));
+
+    // The counts likewise: after hiding, an older count arriving last does not win.
+    vm.addHideApp(570);
+    vm.FlushPendingForTesting();
+    ASSERT_EQ(manual.counts.size(), 2U);
+    library->RemoveKey(10);
+    vm.FlushPendingForTesting();
+    ASSERT_EQ(manual.counts.size(), 3U);
+    manual.FinishCount(2);
+    EXPECT_EQ(vm.TypeCount(SteamAppType::Game), 1);
+    manual.FinishCount(1);
+    EXPECT_EQ(vm.TypeCount(SteamAppType::Game), 1) << "the older count is dropped";
+    EXPECT_FALSE(vm.IsCounting());
+}
+
+TEST_F(GameListPage, TheRunsComputeOnTheThreadPool)
+{
+    GameListPageViewModel vm;
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !vm.IsFiltering() && !vm.IsCounting(); }));
+    EXPECT_EQ(Ids(vm.SteamApps()), (std::vector<std::uint32_t>{10, 570, 440}));
+    EXPECT_EQ(vm.TypeCount(SteamAppType::Tool), 1);
+    vm.SetSearchText(QStringLiteral("dota"));
+    vm.FlushPendingForTesting();
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !vm.IsFiltering(); }));
+    EXPECT_EQ(Ids(vm.SteamApps()), (std::vector<std::uint32_t>{570}));
+}
+
+TEST_F(GameListPage, AFailedSaveOfTheHiddenOrIdleListIsShownAndChangesNothing)
+{
+    GameListPageViewModel vm(nullptr, RunHere());
+    LumoraTest::Await(vm.AddIdleAppAsync(440));
+    ASSERT_EQ(GameLibrarySettings::AFKAppList().Count(), 1U);
+    // The settings file can no longer be written: a directory with content takes its place.
+    QString file;
+    for (QDirIterator it(dir_.path(), {QStringLiteral("GameLibrarySettings.json")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        file = it.next();
+    ASSERT_FALSE(file.isEmpty());
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/blocked")));
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        QString member;
+    };
+    const Case cases[] = {
+        {"hide", [&] { vm.addHideApp(570); }, QStringLiteral("AddHideAppList")},
+        {"idle", [&] { LumoraTest::Await(vm.AddIdleAppAsync(570)); }, QStringLiteral("AddAFKAppListFunc")},
+    };
+    for (const Case& c : cases) {
+        toasts.clear();
+        c.act();
+        ASSERT_EQ(toasts.size(), 1U) << c.what;
+        EXPECT_EQ(toasts.front().first, ToastKind::Error) << c.what;
+        EXPECT_TRUE(toasts.front().second.startsWith(c.member + QStringLiteral(" Error")))
+            << toasts.front().second.toStdString();
+        EXPECT_FALSE(GameLibrarySettings::HideGameList().ContainsKey(570)) << c.what;
+        EXPECT_FALSE(GameLibrarySettings::AFKAppList().ContainsKey(570)) << c.what;
+        EXPECT_EQ(GameLibrarySettings::AFKAppList().Count(), 1U) << c.what;
+        EXPECT_TRUE(library->Find(570)) << c.what << ": the app stays in the library";
+        EXPECT_EQ(Ids(vm.SteamApps()), (std::vector<std::uint32_t>{10, 570, 440})) << c.what;
+    }
+}
+
 TEST_F(GameListPage, ChoicesAreStoredOnlyWhenChanged)
 {
     int layoutSignals = 0;
     {
-        GameListPageViewModel vm;
+        GameListPageViewModel vm(nullptr, RunHere());
         QObject::connect(&vm, &GameListPageViewModel::LayoutType, [&] { ++layoutSignals; });
         EXPECT_EQ(vm.LayoutIndex(), 2); // Grid
         EXPECT_FALSE(GameLibrarySettings::GameInstalledFilter().Value());
@@ -93,14 +254,14 @@ TEST_F(GameListPage, ChoicesAreStoredOnlyWhenChanged)
         EXPECT_EQ(layoutSignals, 1);
         vm.SetIsInstalledFilter(true);
     }
-    GameListPageViewModel again;
+    GameListPageViewModel again(nullptr, RunHere());
     EXPECT_EQ(again.LayoutIndex(), 1);
     EXPECT_TRUE(again.IsInstalledFilter());
 }
 
 TEST_F(GameListPage, IdleWaitlistLimitsAndHiding)
 {
-    GameListPageViewModel vm;
+    GameListPageViewModel vm(nullptr, RunHere());
     const auto fill = [](int count) {
         GameLibrarySettings::AFKAppList().Clear();
         for (int i = 0; i < count; ++i)
@@ -141,7 +302,8 @@ TEST_F(GameListPage, IdleWaitlistLimitsAndHiding)
 
 TEST_F(GameListPage, TheDetailsEditRequestOpensTheEditorAfterTheDetailsClose)
 {
-    GameListPageViewModel vm;
+    GameListPageViewModel vm(nullptr, RunHere());
+    EXPECT_EQ(vm.DetailHeader(), QStringLiteral("Game details"));
     vm.showAppDetail(440);
     ASSERT_TRUE(vm.Detail());
     EXPECT_EQ(vm.Detail()->CloudStatusText(), QStringLiteral("Not supported"));
