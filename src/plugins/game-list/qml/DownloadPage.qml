@@ -38,7 +38,21 @@ Control {
             title: qsTr("Steam download monitor")
             description: qsTr("Monitor Steam downloads and sleep, hibernate, or shut down after downloading and installation finish.")
             Switch {
+                id: watchSwitch
                 objectName: "watchSwitch"
+                // On a narrow page its long text wraps instead of pushing the other actions out.
+                Layout.fillWidth: true
+                Layout.minimumWidth: implicitIndicatorWidth + 120
+                Layout.maximumWidth: Math.ceil(implicitWidth)
+                contentItem: Text {
+                    leftPadding: watchSwitch.indicator && !watchSwitch.mirrored ? watchSwitch.indicator.width + watchSwitch.spacing : 0
+                    rightPadding: watchSwitch.indicator && watchSwitch.mirrored ? watchSwitch.indicator.width + watchSwitch.spacing : 0
+                    text: watchSwitch.text
+                    font: watchSwitch.font
+                    color: watchSwitch.palette.windowText
+                    wrapMode: Text.Wrap
+                    verticalAlignment: Text.AlignVCenter
+                }
                 text: qsTr("Execute after the selected game download and installation is complete")
                 ToolTip.visible: hovered
                 ToolTip.text: qsTr("Enable this button to monitor Steam downloads and perform the selected action when they finish.")

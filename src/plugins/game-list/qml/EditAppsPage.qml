@@ -49,7 +49,11 @@ Control {
                 ToolTip.text: qsTr("Apply edited game details to Steam (prompts to close and restart Steam if running)")
             }
         }
-        RowLayout {
+        // Search, filter and sort, with expand and collapse at the right end while they all fit
+        // on one line; narrower, they wrap.
+        Flow {
+            id: filters
+            objectName: "filterRow"
             Layout.fillWidth: true
             Layout.leftMargin: Theme.pageMargin
             Layout.rightMargin: Theme.pageMargin
@@ -58,23 +62,26 @@ Control {
                 placeholderText: qsTr("Search edited games")
                 text: viewModel ? viewModel.searchText : ""
                 onTextEdited: viewModel.searchText = text
-                Layout.preferredWidth: 260
+                width: Math.min(260, filters.width)
             }
             ComboBox {
                 model: viewModel ? viewModel.filters : []
                 currentIndex: viewModel ? viewModel.filterIndex : 0
                 onActivated: index => viewModel.filterIndex = index
-                Layout.preferredWidth: 220
+                width: Math.min(220, filters.width)
             }
             ComboBox {
                 model: viewModel ? viewModel.sortOptions : []
                 currentIndex: viewModel ? viewModel.sortIndex : 0
                 onActivated: index => viewModel.sortIndex = index
-                Layout.preferredWidth: 170
+                width: Math.min(170, filters.width)
             }
-            Item { Layout.fillWidth: true }
-            Button { text: qsTr("Expand all"); flat: true; onClicked: viewModel.expandAll() }
-            Button { text: qsTr("Collapse all"); flat: true; onClicked: viewModel.collapseAll() }
+            TrailingGap { flow: filters }
+            Row {
+                spacing: 8
+                Button { text: qsTr("Expand all"); flat: true; onClicked: viewModel.expandAll() }
+                Button { text: qsTr("Collapse all"); flat: true; onClicked: viewModel.collapseAll() }
+            }
         }
         Item {
             Layout.fillWidth: true
@@ -118,11 +125,15 @@ Control {
                                 Layout.fillWidth: true
                                 spacing: 2
                                 RowLayout {
+                                    Layout.fillWidth: true
+                                    // A long name gives way (elided) before the badges do.
                                     Text {
                                         text: modelData.displayName
                                         color: Theme.textPrimary
                                         font.weight: Font.DemiBold
                                         elide: Text.ElideRight
+                                        Layout.fillWidth: true
+                                        Layout.maximumWidth: Math.ceil(implicitWidth)
                                     }
                                     Badge { text: modelData.changeBadge; tint: Theme.dark ? "#433519" : "#FFF4CE"; ink: Theme.dark ? "#FCE100" : "#9D5D00" }
                                     Badge {
@@ -130,6 +141,7 @@ Control {
                                         tint: modelData.isInstalled ? (Theme.dark ? "#393D1B" : "#DFF6DD") : (Theme.dark ? "#15FFFFFF" : "#0A000000")
                                         ink: modelData.isInstalled ? (Theme.dark ? "#6CCB5F" : "#0F7B0F") : Theme.textSecondary
                                     }
+                                    Item { Layout.fillWidth: true }
                                 }
                                 Text {
                                     text: modelData.metadata
@@ -153,7 +165,7 @@ Control {
                                     text: modelData.label + ":  " + modelData.originalValue + "  →  " + modelData.newValue
                                     color: Theme.textPrimary
                                     font.pixelSize: Theme.captionSize
-                                    wrapMode: Text.WordWrap
+                                    wrapMode: Text.Wrap
                                     Layout.fillWidth: true
                                 }
                             }

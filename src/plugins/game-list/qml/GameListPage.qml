@@ -62,8 +62,11 @@ Control {
             }
         }
 
-        // Filters
-        RowLayout {
+        // Filters: one line with the layout switch at its right end when they all fit, else
+        // wrapped onto as many lines as the page needs.
+        Flow {
+            id: filters
+            objectName: "filterRow"
             Layout.fillWidth: true
             Layout.leftMargin: Theme.pageMargin
             Layout.rightMargin: Theme.pageMargin
@@ -73,22 +76,26 @@ Control {
                 placeholderText: qsTr("Search by name, app ID or pinyin")
                 text: viewModel ? viewModel.searchText : ""
                 onTextEdited: viewModel.searchText = text
-                Layout.preferredWidth: 280
+                width: Math.min(280, filters.width)
             }
-            Text {
-                text: qsTr("Sort")
-                color: Theme.textSecondary
-            }
-            ComboBox {
-                model: viewModel ? viewModel.sortOptions : []
-                currentIndex: viewModel ? viewModel.sortIndex : 0
-                onActivated: index => viewModel.sortIndex = index
-                Layout.preferredWidth: 140
+            Row {
+                spacing: 8
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("Sort")
+                    color: Theme.textSecondary
+                }
+                ComboBox {
+                    model: viewModel ? viewModel.sortOptions : []
+                    currentIndex: viewModel ? viewModel.sortIndex : 0
+                    onActivated: index => viewModel.sortIndex = index
+                    width: 140
+                }
             }
             Button {
                 id: typeButton
                 text: viewModel ? viewModel.typeFilterString : ""
-                Layout.preferredWidth: 220
+                width: Math.min(220, filters.width)
                 contentItem: Text {
                     text: typeButton.text
                     color: Theme.textPrimary
@@ -117,22 +124,25 @@ Control {
                     }
                 }
             }
-            AccentButton {
-                objectName: "installedFilter"
-                accented: !!viewModel && viewModel.isInstalledFilter
-                onClicked: viewModel.isInstalledFilter = !viewModel.isInstalledFilter
-                text: qsTr("Installed")
-                ToolTip.visible: hovered
-                ToolTip.text: qsTr("Show only installed games")
+            Row {
+                spacing: 8
+                AccentButton {
+                    objectName: "installedFilter"
+                    accented: !!viewModel && viewModel.isInstalledFilter
+                    onClicked: viewModel.isInstalledFilter = !viewModel.isInstalledFilter
+                    text: qsTr("Installed")
+                    ToolTip.visible: hovered
+                    ToolTip.text: qsTr("Show only installed games")
+                }
+                AccentButton {
+                    accented: !!viewModel && viewModel.isCloudArchiveFilter
+                    onClicked: viewModel.isCloudArchiveFilter = !viewModel.isCloudArchiveFilter
+                    text: qsTr("Cloud")
+                    ToolTip.visible: hovered
+                    ToolTip.text: qsTr("Only games that support Steam Cloud Save are displayed")
+                }
             }
-            AccentButton {
-                accented: !!viewModel && viewModel.isCloudArchiveFilter
-                onClicked: viewModel.isCloudArchiveFilter = !viewModel.isCloudArchiveFilter
-                text: qsTr("Cloud")
-                ToolTip.visible: hovered
-                ToolTip.text: qsTr("Only games that support Steam Cloud Save are displayed")
-            }
-            Item { Layout.fillWidth: true }
+            TrailingGap { flow: filters }
             Row {
                 objectName: "layoutSwitch"
                 spacing: 2

@@ -2,7 +2,9 @@
 // A section's title and description, with room on the right for its actions. `cornerReserve` is
 // the top-right corner that something above the page covers (the library frame's floating tab
 // strip): the header keeps that corner free, and its actions move to a line of their own below
-// the corner when the title and the actions do not both fit beside it.
+// the corner when the title and the actions do not both fit beside it. The actions never run past
+// the header's right edge: when even their own line is too narrow, those that may shrink
+// (`Layout.fillWidth` with a smaller `Layout.minimumWidth`) give way.
 import QtQuick
 import QtQuick.Layouts
 import Lumora.Shell
@@ -14,8 +16,8 @@ Item {
     property size cornerReserve: Qt.size(0, 0)
     default property alias actions: actionRow.data
     readonly property real spacing: 12
-    // The least room the title keeps beside the actions before they move down.
-    readonly property real titleRoom: Math.min(titleText.implicitWidth, 240)
+    // The least room the title and the description keep beside the actions before they move down.
+    readonly property real titleRoom: Math.min(Math.max(titleText.implicitWidth, descriptionText.visible ? descriptionText.implicitWidth : 0), 240)
     readonly property real cornerWidth: cornerReserve.width > 0 ? cornerReserve.width + spacing : 0
     readonly property bool actionsBelow: actionRow.implicitWidth > 0
                                          && width < titleRoom + spacing + actionRow.implicitWidth + cornerWidth
@@ -41,6 +43,7 @@ Item {
             Layout.fillWidth: true
         }
         Text {
+            id: descriptionText
             visible: header.description.length > 0
             text: header.description
             color: Theme.textSecondary
@@ -53,7 +56,7 @@ Item {
         id: actionRow
         objectName: "sectionActions"
         spacing: 6
-        width: implicitWidth
+        width: Math.min(implicitWidth, header.width)
         height: implicitHeight
         x: header.width - width - (header.actionsBelow ? 0 : header.cornerWidth)
         y: header.actionsBelow ? header.topHeight + header.spacing : (header.topHeight - height) / 2

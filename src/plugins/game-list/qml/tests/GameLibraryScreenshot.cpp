@@ -2,7 +2,8 @@
 // Renders the game library's pages with sample apps (artwork drawn into a stand-in Steam folder)
 // on the current display and saves a picture of each, so that they can be looked at (the
 // screenshot script runs it under Xvfb): the library in its three layouts, the details, the
-// editor's basic and artwork tabs, the edited apps and the frame.
+// editor's basic and artwork tabs, the edited apps and the frame. At the narrow widths it also
+// checks that nothing of the shown section reaches past the frame's left or right edge.
 //   game_library_screenshot <out folder> [light|dark]
 #include "game-list-services/GameLibraryService.h"
 #include "game-list-services/GameLibrarySettings.h"
@@ -107,6 +108,33 @@ QQuickItem* Load(QQuickView& view, const char* page, QObject* viewModel)
     if (viewModel)
         view.rootObject()->setProperty("viewModel", QVariant::fromValue(viewModel));
     return view.rootObject();
+}
+
+// The first shown item below `item` that reaches past the left or right edge of `frame`, or null.
+const QQuickItem* PastTheEdges(const QQuickItem* item, const QQuickItem* frame)
+{
+    for (const QQuickItem* child : item->childItems()) {
+        if (!child->isVisible() || child->width() <= 0)
+            continue;
+        const QPointF left = child->mapToItem(frame, QPointF(0, 0));
+        if (left.x() < -1 || left.x() + child->width() > frame->width() + 1)
+            return child;
+        if (const QQuickItem* inner = PastTheEdges(child, frame))
+            return inner;
+    }
+    return nullptr;
+}
+
+// Whether the shown section fits the frame's width; names the item that does not.
+bool FitsFrame(QQuickView& view, const QString& picture)
+{
+    const QQuickItem* frame = view.rootObject();
+    const QQuickItem* wide = PastTheEdges(frame, frame);
+    if (wide) {
+        std::fprintf(stderr, "%s: %s %s reaches past the frame's edges (%g wide)\n", qPrintable(picture),
+                     wide->metaObject()->className(), qPrintable(wide->objectName()), frame->width());
+    }
+    return !wide;
 }
 
 } // namespace
@@ -292,7 +320,9 @@ int main(int argc, char** argv)
         view.resize(width, 820);
         for (int section = 0; section < 5; ++section) {
             view.rootObject()->setProperty("currentIndex", section);
-            ok = Grab(view, file(QStringLiteral("%1-%2").arg(QLatin1String(sections[section])).arg(width))) && ok;
+            const QString picture = file(QStringLiteral("%1-%2").arg(QLatin1String(sections[section])).arg(width));
+            ok = Grab(view, picture) && ok;
+            ok = FitsFrame(view, picture) && ok;
         }
     }
     view.resize(1180, 820);
