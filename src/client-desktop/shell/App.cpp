@@ -358,8 +358,6 @@ TrayPanelWindow* App::ShowTrayPanel(std::optional<QPoint> anchor)
         return nullptr;
     }
     auto viewModel = std::make_unique<TrayPanelViewModel>(nullptr);
-    viewModel->SetAccelerator(TrayMenus::Instance().Find(TrayMenus::AcceleratorKey()), TrayToggleState::Unavailable);
-    viewModel->SetAccounts(TrayMenus::Instance().Find(TrayMenus::GameAccountKey()));
     TrayPanelWindow::Actions actions;
     actions.RestoreMainWindow = [this] { RestoreMainWindow(); };
     actions.Exit = [this] { Shutdown(0); };
@@ -371,6 +369,7 @@ TrayPanelWindow* App::ShowTrayPanel(std::optional<QPoint> anchor)
             trayPanel_.reset(); // a closed panel is never shown again
         }
     });
+    UpdateTrayPanel(*panel);
     panel->Show();
     return panel;
 }
@@ -397,10 +396,16 @@ void App::RefreshTrayMenu()
         tray_->SetEntries(menus.Find(TrayMenus::AcceleratorKey()), menus.MenuEntries());
     }
     if (trayPanel_ != nullptr) {
-        TrayPanelViewModel& panel = trayPanel_->ViewModel();
-        panel.SetAccelerator(menus.Find(TrayMenus::AcceleratorKey()), TrayToggleState::Unavailable);
-        panel.SetAccounts(menus.Find(TrayMenus::GameAccountKey()));
+        UpdateTrayPanel(*trayPanel_);
     }
+}
+
+void App::UpdateTrayPanel(TrayPanelWindow& panel)
+{
+    const TrayMenus& menus = TrayMenus::Instance();
+    panel.ViewModel().SetAccelerator(menus.Find(TrayMenus::AcceleratorKey()), TrayToggleState::Unavailable);
+    panel.ViewModel().SetAccounts(menus.Find(TrayMenus::GameAccountKey()));
+    panel.SetOtherActions(menus.Find(TrayMenus::AuthenticatorKey()), menus.OtherEntries());
 }
 
 void App::Detach()

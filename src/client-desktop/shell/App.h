@@ -151,6 +151,9 @@ public:
     // Hands the plugins' tray entries (TrayMenus) to the icon's menu and an open panel; run on
     // every change of the entries while a window is attached. UI thread.
     void RefreshTrayMenu();
+    // Feeds the panel the entries: the acceleration switch, the saved accounts, the
+    // authenticator's codes and the other plugins' actions.
+    void UpdateTrayPanel(TrayPanelWindow& panel);
 
 private:
     void ChangeTheme(AppTheme theme);

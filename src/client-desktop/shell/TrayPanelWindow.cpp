@@ -3,9 +3,11 @@
 #include "shell/TrayPanel.h"
 
 #include "common/Log.h"
+#include "plugin-api/TrayMenus.h"
 #include "resources/Strings.h"
 
 #include <QGuiApplication>
+#include <QLocale>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QScreen>
@@ -127,6 +129,65 @@ void TrayPanelWindow::exitProgram()
 QString TrayPanelWindow::text(const QString& key) const
 {
     return Resources::Strings::GetString(key).value_or(key);
+}
+
+void TrayPanelWindow::SetOtherActions(const std::shared_ptr<TrayMenuItem>& authenticator, const KeyedEntries& others)
+{
+    menuActions_.clear();
+    tokenActions_ =
+        MenuEntries(authenticator ? authenticator->Items : std::vector<std::shared_ptr<TrayMenuItem>>{}, true);
+    std::vector<std::shared_ptr<TrayMenuItem>> plain;
+    plain.reserve(others.size());
+    for (const auto& [key, entry] : others) {
+        plain.push_back(entry);
+    }
+    pluginActions_ = MenuEntries(plain, true);
+    emit otherActionsChanged();
+}
+
+// The menu maps of `entries`; at the menu's top (`skipEmpty`) an entry that would do nothing is
+// left out, below it every entry shows.
+QVariantList TrayPanelWindow::MenuEntries(const std::vector<std::shared_ptr<TrayMenuItem>>& entries, bool skipEmpty)
+{
+    QVariantList list;
+    for (const auto& entry : entries) {
+        if (!entry || (skipEmpty && !entry->Command && entry->Items.empty())) {
+            continue;
+        }
+        QVariantMap map;
+        map.insert(QStringLiteral("name"), TrayMenus::ItemName(*entry));
+        if (entry->Items.empty()) {
+            map.insert(QStringLiteral("id"), static_cast<int>(menuActions_.size()));
+            menuActions_.push_back(entry);
+            map.insert(QStringLiteral("children"), QVariantList());
+        } else {
+            map.insert(QStringLiteral("id"), -1);
+            map.insert(QStringLiteral("children"), MenuEntries(entry->Items, false));
+        }
+        list.append(map);
+    }
+    return list;
+}
+
+QString TrayPanelWindow::TokenCount() const
+{
+    return QLocale().toString(static_cast<int>(tokenActions_.size()));
+}
+
+void TrayPanelWindow::runAction(int id)
+{
+    if (closed_) {
+        return;
+    }
+    if (id >= 0 && static_cast<std::size_t>(id) < menuActions_.size()) {
+        // A copy: the command may replace the entries, and with them this list.
+        const std::shared_ptr<TrayMenuItem> entry = menuActions_[static_cast<std::size_t>(id)];
+        if (entry->Command) {
+            entry->Command();
+        }
+    }
+    // After the click has been handled.
+    QTimer::singleShot(0, this, [this] { dismiss(false); });
 }
 
 void TrayPanelWindow::runAndDismiss(const QString& action)

@@ -1,23 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The tray panel: a small frameless pop-up window of quick actions beside the notification-area
 // icon (the acceleration switch and figures, the saved accounts, "open the main panel", the
-// Steam action, quit). It is placed beside its anchor within the screen's work area (centred
-// on the screen without one) and ends itself: when it loses activation, on Escape (focus then
-// goes back to the tray) and after an action. A closed panel is never shown again.
+// Steam action, the authenticator's codes and the plugins' further actions, quit). It is placed beside its anchor
+// within the screen's work area (centred on the screen without one) and ends itself: when it loses activation, on
+// Escape (focus then goes back to the tray) and after an action. A closed panel is never shown again.
 //
 // Threads: UI thread.
 #pragma once
 
+#include "plugin-api/TrayMenuItem.h"
 #include "shell/TrayPanelViewModel.h"
 
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QString>
+#include <QVariantList>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QQmlEngine;
 
@@ -26,6 +31,13 @@ namespace Veyra::Zentrix::Client {
 class TrayPanelWindow : public QObject
 {
     Q_OBJECT
+    // The two action menus' entries, as the view builds them: each a map of "id" (what
+    // runAction takes; -1 for an entry with sub-entries), "name" and "children" (the same
+    // maps).
+    Q_PROPERTY(QVariantList tokenActions READ TokenActions NOTIFY otherActionsChanged)
+    Q_PROPERTY(QVariantList pluginActions READ PluginActions NOTIFY otherActionsChanged)
+    // The number of the authenticator's entries, as the UI culture writes it.
+    Q_PROPERTY(QString tokenCount READ TokenCount NOTIFY otherActionsChanged)
 
 public:
     struct Actions {
@@ -44,6 +56,18 @@ public:
     TrayPanelViewModel& ViewModel() const { return *viewModel_; }
     bool IsClosed() const noexcept { return closed_; }
 
+    // Fills the "Steam Authenticator" menu with the authenticator entry's sub-entries (each copies
+    // a code) and the "More" menu with the other entries, in their order. An entry with neither
+    // a command nor sub-entries is left out; a button without entries stays hidden, and so does
+    // the separator above them when both do.
+    using KeyedEntries = std::vector<std::pair<QString, std::shared_ptr<TrayMenuItem>>>;
+    void SetOtherActions(const std::shared_ptr<TrayMenuItem>& authenticator, const KeyedEntries& others);
+    QVariantList TokenActions() const { return tokenActions_; }
+    QVariantList PluginActions() const { return pluginActions_; }
+    QString TokenCount() const;
+    // Runs an action menu's entry, then closes the panel once the click is done.
+    Q_INVOKABLE void runAction(int id);
+
     void Show();
     // Closes the panel once; with `restoreFocus` the tray gets the keyboard focus back.
     Q_INVOKABLE void dismiss(bool restoreFocus);
@@ -60,9 +84,16 @@ public:
 
 signals:
     void Closed();
+    void otherActionsChanged();
 
 private:
+    QVariantList MenuEntries(const std::vector<std::shared_ptr<TrayMenuItem>>& entries, bool skipEmpty);
+
     std::unique_ptr<TrayPanelViewModel> viewModel_;
+    // The menus' runnable entries, by id.
+    std::vector<std::shared_ptr<TrayMenuItem>> menuActions_;
+    QVariantList tokenActions_;
+    QVariantList pluginActions_;
     std::optional<QPoint> anchor_;
     Actions actions_;
     QPointer<QQuickWindow> window_;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The tray panel's view: the network-routing switch with its status and, while a session runs,
 // its elapsed time and traffic; the saved Steam accounts; "open the main panel"; the Steam
-// action; quit. Every decision lies with the panel and its view model.
+// action; the authenticator's codes and the plugins' further actions, each a menu; quit. Every
+// decision lies with the panel and its view model.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
@@ -80,6 +81,120 @@ ApplicationWindow {
         implicitHeight: 1
         color: Theme.cardBorder
     }
+
+    // An action menu, above its button with the right edges aligned; its entries are built from
+    // the panel's maps (buildMenu).
+    component ActionMenu: Menu {
+        id: actionMenu
+        topPadding: 4
+        bottomPadding: 4
+        delegate: ActionItem {}
+        background: Rectangle {
+            implicitWidth: 200
+            color: Theme.dialogBackground
+            border.width: 1
+            border.color: Theme.cardBorder
+            radius: Theme.overlayCornerRadius
+        }
+        Component.onCompleted: Theme.applyPalette(actionMenu)
+    }
+
+    // A leaf of an action menu: runs its action, and the panel closes after. The authenticator's
+    // codes have the copy look: the copy icon, the name also as tooltip.
+    component TrayAction: Action {
+        property int actionId: -1
+        property bool tokenLook: false
+        onTriggered: window.panel.runAction(actionId)
+    }
+
+    // The item of a leaf (its action) or of a sub-menu.
+    component ActionItem: MenuItem {
+        id: actionItem
+        readonly property bool tokenLook: !!action && action.tokenLook === true
+        implicitWidth: Math.max(200, contentItem.implicitWidth + leftPadding + rightPadding)
+        implicitHeight: 30
+        leftPadding: 10
+        rightPadding: subMenu ? 28 : 10
+        Accessible.name: text
+        ToolTip.text: text
+        ToolTip.visible: tokenLook && hovered
+        ToolTip.delay: 500
+        background: Rectangle {
+            anchors.fill: parent
+            anchors.leftMargin: 4
+            anchors.rightMargin: 4
+            radius: Theme.controlCornerRadius
+            color: actionItem.down ? Theme.subtleFillPressed : (actionItem.highlighted ? Theme.subtleFillHover : "transparent")
+            border.width: actionItem.visualFocus ? 2 : 0
+            border.color: Theme.focusStroke
+        }
+        contentItem: RowLayout {
+            spacing: 8
+            Icon {
+                visible: actionItem.tokenLook
+                implicitWidth: 14
+                implicitHeight: 14
+                key: "copy"
+                color: Theme.textPrimary
+            }
+            Label {
+                Layout.fillWidth: true
+                Layout.maximumWidth: actionItem.tokenLook ? 220 : -1
+                text: actionItem.text
+                elide: Text.ElideRight
+                color: actionItem.enabled ? Theme.textPrimary : Theme.textSecondary
+                font.pixelSize: Theme.bodySize
+            }
+        }
+    }
+
+    Component { id: actionMenuFactory; ActionMenu {} }
+    Component { id: actionFactory; TrayAction {} }
+
+    // A menu of `entries` under `owner`: sub-menus for entries with sub-entries (never with the
+    // copy look), items for the others; null without entries.
+    function buildMenu(owner, entries, tokenLook) {
+        if (entries.length === 0)
+            return null
+        const menu = actionMenuFactory.createObject(owner)
+        for (const entry of entries) {
+            if (entry.children.length > 0) {
+                const sub = buildMenu(menu, entry.children, false)
+                sub.title = entry.name
+                menu.addMenu(sub)
+            } else {
+                menu.addAction(actionFactory.createObject(menu, { text: entry.name, actionId: entry.id, tokenLook: tokenLook }))
+            }
+        }
+        return menu
+    }
+
+    function rebuildActionMenus() {
+        for (const button of [localTokensButton, pluginActionsButton]) {
+            if (button.actionMenu) {
+                button.actionMenu.close()
+                button.actionMenu.destroy()
+            }
+        }
+        localTokensButton.actionMenu = buildMenu(localTokensButton, panel.tokenActions, true)
+        pluginActionsButton.actionMenu = buildMenu(pluginActionsButton, panel.pluginActions, false)
+    }
+
+    function openActionMenu(button) {
+        const menu = button.actionMenu
+        if (!menu)
+            return
+        // Bound: the menu's size is known only once it lays out its items.
+        menu.x = Qt.binding(() => button.width - menu.width)
+        menu.y = Qt.binding(() => -menu.height)
+        menu.open()
+    }
+
+    Connections {
+        target: window.panel
+        function onOtherActionsChanged() { window.rebuildActionMenus() }
+    }
+    Component.onCompleted: rebuildActionMenus()
 
     component Caption: Label {
         color: Theme.textSecondary
@@ -358,7 +473,32 @@ ApplicationWindow {
                 text: window.model.steamActionText
                 onClicked: window.panel.runAndDismiss("steam")
             }
-            Separator {}
+            Separator {
+                objectName: "optionalActionsSeparator"
+                visible: localTokensButton.visible || pluginActionsButton.visible
+            }
+            MenuRow {
+                id: localTokensButton
+                objectName: "localTokensButton"
+                property Menu actionMenu: null
+                visible: window.panel.tokenActions.length > 0
+                iconKey: "permissions"
+                chevron: true
+                text: window.tr("LocalAuth")
+                trailing: window.panel.tokenCount
+                onClicked: window.openActionMenu(localTokensButton)
+            }
+            MenuRow {
+                id: pluginActionsButton
+                objectName: "pluginActionsButton"
+                property Menu actionMenu: null
+                visible: window.panel.pluginActions.length > 0
+                iconKey: "more"
+                chevron: true
+                text: window.tr("More")
+                onClicked: window.openActionMenu(pluginActionsButton)
+            }
+            Separator { objectName: "exitSeparator" }
             MenuRow {
                 objectName: "exitButton"
                 iconKey: "power"

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real tray panel under the offscreen platform: where it opens, and how it ends (Escape
-// with the focus back to the tray, "open the main panel", quit).
+// The real tray panel under the offscreen platform: where it opens, how it ends (Escape with the
+// focus back to the tray, "open the main panel", quit) and its action menus (the
+// authenticator's codes, the plugins' further actions).
 #include "shell/TrayPanelWindow.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QTest>
 
@@ -142,6 +144,111 @@ TEST(TrayPanelWindowTest, ProjectsAndAccountsOpenInTurnAndAFailedReadOffersRetry
     fixture.Click(*panel, QStringLiteral("retryAccountsButton"));
     EXPECT_EQ(refreshes, 1);
     EXPECT_FALSE(panel->IsClosed()); // retrying keeps the panel open
+}
+
+// The shown menu item of that text (menus live in the window's overlay).
+QQuickItem* FindMenuItem(QQuickItem* item, const QString& text)
+{
+    if (item->inherits("QQuickMenuItem") && item->isVisible() && item->property("text").toString() == text) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = FindMenuItem(child, text)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<TrayMenuItem> Action(const char* name, std::function<void()> command,
+                                     std::vector<std::shared_ptr<TrayMenuItem>> items = {})
+{
+    auto entry = std::make_shared<TrayMenuItem>();
+    entry->Name = QString::fromUtf8(name);
+    entry->Command = std::move(command);
+    entry->Items = std::move(items);
+    return entry;
+}
+
+TEST(TrayPanelWindowTest, TheActionMenusShowWithTheirEntriesAndALeafRunsItsActionAndEndsThePanel)
+{
+    PanelFixture fixture;
+    auto panel = fixture.Open(std::nullopt);
+    ASSERT_NE(panel->Window(), nullptr);
+    QQuickItem* root = panel->Window()->contentItem();
+    const auto shown = [&](const char* name) {
+        QQuickItem* item = FindPanelItem(root, QString::fromLatin1(name));
+        return item != nullptr && item->isVisible();
+    };
+    // No entries, or only entries that would do nothing: no buttons, no separator.
+    EXPECT_FALSE(shown("optionalActionsSeparator"));
+    EXPECT_FALSE(shown("localTokensButton"));
+    EXPECT_FALSE(shown("pluginActionsButton"));
+    EXPECT_TRUE(shown("exitSeparator"));
+    panel->SetOtherActions(Action("Authenticator", nullptr, {Action("no command", nullptr)}),
+                           {{QStringLiteral("Empty"), Action("nothing", nullptr)}});
+    EXPECT_FALSE(shown("localTokensButton"));
+    EXPECT_EQ(panel->TokenCount(), QStringLiteral("0"));
+    EXPECT_FALSE(shown("optionalActionsSeparator"));
+
+    // Plugin actions alone: "More" and the separator.
+    QStringList ran;
+    const auto run = [&ran](const char* what) { return [&ran, what] { ran.append(QString::fromLatin1(what)); }; };
+    panel->SetOtherActions(nullptr,
+                           {{QStringLiteral("Tools"), Action("Tools", nullptr, {Action("Clean cache", run("clean"))})},
+                            {QStringLiteral("Web"), Action("Open site", run("site"))}});
+    EXPECT_TRUE(shown("pluginActionsButton"));
+    EXPECT_TRUE(shown("optionalActionsSeparator"));
+    EXPECT_FALSE(shown("localTokensButton"));
+
+    // The authenticator's codes: the count, and a click on one copies it and ends the panel.
+    panel->SetOtherActions(
+        Action("Authenticator", nullptr,
+               {Action("alice", run("copy alice")), Action("bob", run("copy bob")), Action("skipped", nullptr)}),
+        {{QStringLiteral("Tools"), Action("Tools", nullptr, {Action("Clean cache", run("clean"))})}});
+    ASSERT_TRUE(shown("localTokensButton"));
+    EXPECT_EQ(FindPanelItem(root, QStringLiteral("localTokensButton"))->property("trailing").toString(),
+              QStringLiteral("2"));
+    EXPECT_EQ(FindPanelItem(root, QStringLiteral("localTokensButton"))->property("text").toString(),
+              panel->text(QStringLiteral("LocalAuth")));
+    EXPECT_EQ(FindPanelItem(root, QStringLiteral("pluginActionsButton"))->property("text").toString(),
+              panel->text(QStringLiteral("More")));
+
+    // A sub-menu's parent keeps the panel open; its leaf runs and ends it.
+    fixture.Click(*panel, QStringLiteral("pluginActionsButton"));
+    QQuickItem* tools = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (tools = FindMenuItem(root, QStringLiteral("Tools"))) != nullptr; }));
+    EXPECT_EQ(FindMenuItem(root, QStringLiteral("alice")), nullptr);
+    QTest::mouseClick(panel->Window(), Qt::LeftButton, Qt::NoModifier,
+                      tools->mapToScene(QPointF(tools->width() / 2, tools->height() / 2)).toPoint());
+    QQuickItem* clean = nullptr;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (clean = FindMenuItem(root, QStringLiteral("Clean cache"))) != nullptr; }));
+    EXPECT_FALSE(panel->IsClosed());
+    EXPECT_TRUE(ran.isEmpty());
+    QTest::mouseClick(panel->Window(), Qt::LeftButton, Qt::NoModifier,
+                      clean->mapToScene(QPointF(clean->width() / 2, clean->height() / 2)).toPoint());
+    EXPECT_EQ(ran, QStringList{QStringLiteral("clean")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->IsClosed(); }));
+
+    panel = fixture.Open(std::nullopt);
+    root = panel->Window()->contentItem();
+    panel->SetOtherActions(
+        Action("Authenticator", nullptr, {Action("alice", run("copy alice")), Action("bob", run("copy bob"))}), {});
+    fixture.Click(*panel, QStringLiteral("localTokensButton"));
+    QQuickItem* bob = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (bob = FindMenuItem(root, QStringLiteral("bob"))) != nullptr; }));
+    EXPECT_TRUE(bob->property("tokenLook").toBool());
+    // Above its button, right edges aligned.
+    QQuickItem* tokens = FindPanelItem(root, QStringLiteral("localTokensButton"));
+    const QRectF button = tokens->mapRectToScene(QRectF(0, 0, tokens->width(), tokens->height()));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return bob->mapRectToScene(QRectF(0, 0, bob->width(), bob->height())).bottom() <= button.top(); }));
+    EXPECT_NEAR(bob->mapRectToScene(QRectF(0, 0, bob->width(), bob->height())).right(), button.right(), 8);
+    QTest::mouseClick(panel->Window(), Qt::LeftButton, Qt::NoModifier,
+                      bob->mapToScene(QPointF(bob->width() / 2, bob->height() / 2)).toPoint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->IsClosed(); }));
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("clean"), QStringLiteral("copy bob")}));
 }
 
 } // namespace
