@@ -7,6 +7,7 @@
 #include <QFutureWatcher>
 
 #include <QLocale>
+#include <QSet>
 #include <QVariantMap>
 
 #include <qcoro/qcorosignal.h>
@@ -24,6 +25,99 @@ QString GameNameText(const Tessaly::Models::Text& name)
 }
 
 } // namespace
+
+// ---- library items ----
+
+GameLibraryItemViewModel::GameLibraryItemViewModel(const GameAcceleratorCatalogHelper::CatalogEntry& entry, bool added,
+                                                   QObject* parent)
+    : QObject(parent), game_(entry.Game), hot_(entry.IsHot()), added_(added)
+{
+}
+
+QString GameLibraryItemViewModel::Name() const
+{
+    return GameNameText(game_.Name);
+}
+
+QString GameLibraryItemViewModel::IconUrl() const
+{
+    return GameNameText(game_.IconUrl);
+}
+
+void GameLibraryItemViewModel::SetIsAdded(bool added)
+{
+    if (added != added_) {
+        added_ = added;
+        emit isAddedChanged();
+    }
+}
+
+int GameLibraryItemList::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(items_.size());
+}
+
+QVariant GameLibraryItemList::data(const QModelIndex& index, int role) const
+{
+    if (role != ItemRole || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return {};
+    }
+    return QVariant::fromValue(static_cast<QObject*>(items_.at(index.row())));
+}
+
+QHash<int, QByteArray> GameLibraryItemList::roleNames() const
+{
+    return {{ItemRole, QByteArrayLiteral("item")}};
+}
+
+void GameLibraryItemList::Assign(const QList<GameLibraryItemViewModel*>& next)
+{
+    const qsizetype before = items_.size();
+    // Rows whose item is not in the next list leave first, a run of them at a time, from the end.
+    const QSet<GameLibraryItemViewModel*> kept(next.begin(), next.end());
+    for (qsizetype row = items_.size() - 1; row >= 0; --row) {
+        if (kept.contains(items_.at(row))) {
+            continue;
+        }
+        const qsizetype last = row;
+        while (row > 0 && !kept.contains(items_.at(row - 1))) {
+            --row;
+        }
+        beginRemoveRows({}, static_cast<int>(row), static_cast<int>(last));
+        items_.remove(row, last - row + 1);
+        endRemoveRows();
+    }
+    // What is left is all in the next list. Row by row the next list's item comes into place:
+    // already there, moved up from below, or, with the new items after it, inserted.
+    QSet<GameLibraryItemViewModel*> present(items_.begin(), items_.end());
+    for (qsizetype row = 0; row < next.size(); ++row) {
+        GameLibraryItemViewModel* item = next.at(row);
+        if (row < items_.size() && items_.at(row) == item) {
+            continue;
+        }
+        if (present.contains(item)) {
+            const qsizetype from = items_.indexOf(item, row);
+            beginMoveRows({}, static_cast<int>(from), static_cast<int>(from), {}, static_cast<int>(row));
+            items_.move(from, row);
+            endMoveRows();
+            continue;
+        }
+        qsizetype end = row + 1;
+        while (end < next.size() && !present.contains(next.at(end))) {
+            ++end;
+        }
+        beginInsertRows({}, static_cast<int>(row), static_cast<int>(end - 1));
+        for (qsizetype i = row; i < end; ++i) {
+            items_.insert(i, next.at(i));
+            present.insert(next.at(i));
+        }
+        endInsertRows();
+        row = end - 1;
+    }
+    if (items_.size() != before) {
+        emit countChanged();
+    }
+}
 
 // ---- library dialog ----
 
@@ -120,7 +214,23 @@ void GameLibraryDialogViewModel::RebuildCatalog()
         catalog_ = std::make_shared<const std::vector<CatalogEntry>>(
             GameAcceleratorCatalogHelper::BuildCatalogEntries(all ? &*all : nullptr, hot ? &*hot : nullptr));
     }
+    // New items for the new catalogue; the old ones stay alive while cards still show them.
+    for (const auto& [id, item] : items_) {
+        retired_.push_back(item);
+    }
+    items_.clear();
+    for (const auto& entry : *catalog_) {
+        if (!items_.contains(entry.Game.Id)) {
+            items_.emplace(entry.Game.Id, new GameLibraryItemViewModel(entry, added_->contains(entry.Game.Id), this));
+        }
+    }
     RequestFilter();
+}
+
+GameLibraryItemViewModel* GameLibraryDialogViewModel::Item(int gameId) const
+{
+    const auto found = items_.find(gameId);
+    return found != items_.end() ? found->second : nullptr;
 }
 
 void GameLibraryDialogViewModel::SyncAddedGames()
@@ -134,6 +244,17 @@ void GameLibraryDialogViewModel::SyncAddedGames()
     }
     if (added == *added_) {
         return;
+    }
+    // The cards change at once; the counts and hide-added follow with the filter run.
+    for (const int id : added) {
+        if (auto* item = Item(id); item && !added_->contains(id)) {
+            item->SetIsAdded(true);
+        }
+    }
+    for (const int id : *added_) {
+        if (auto* item = Item(id); item && !added.contains(id)) {
+            item->SetIsAdded(false);
+        }
     }
     added_ = std::make_shared<const std::unordered_set<int>>(std::move(added));
     RequestFilter();
@@ -171,10 +292,39 @@ void GameLibraryDialogViewModel::RequestFilter()
     watcher->setFuture(future);
 }
 
-void GameLibraryDialogViewModel::Apply(FilterResult result)
+void GameLibraryDialogViewModel::Apply(const FilterResult& result)
 {
-    shown_ = std::move(result);
+    QList<GameLibraryItemViewModel*> items;
+    items.reserve(static_cast<qsizetype>(result.Ids.size()));
+    for (const int id : result.Ids) {
+        if (auto* item = Item(id)) {
+            items.append(item);
+        }
+    }
+    filtered_.Assign(items);
+    categoryTotal_ = result.CategoryTotalCount;
+    addedCount_ = result.AddedCount;
+    // Every item shown now is of the current catalogue: the older ones can go.
+    for (auto* item : retired_) {
+        item->deleteLater();
+    }
+    retired_.clear();
     emit itemsChanged();
+}
+
+QVariantList GameLibraryDialogViewModel::Entries() const
+{
+    QVariantList entries;
+    for (const auto* item : filtered_.Items()) {
+        QVariantMap entry;
+        entry.insert(QStringLiteral("id"), item->Id());
+        entry.insert(QStringLiteral("name"), item->Name());
+        entry.insert(QStringLiteral("iconUrl"), item->IconUrl());
+        entry.insert(QStringLiteral("isHot"), item->IsHot());
+        entry.insert(QStringLiteral("isAdded"), item->IsAdded());
+        entries.append(entry);
+    }
+    return entries;
 }
 
 GameLibraryDialogViewModel::FilterResult GameLibraryDialogViewModel::FilterItems(const FilterRequest& request,
@@ -188,13 +338,7 @@ GameLibraryDialogViewModel::FilterResult GameLibraryDialogViewModel::FilterItems
     for (const auto& entry : GameAcceleratorCatalogHelper::FilterCatalogEntries(
              *request.Catalog, request.Category, request.HideAdded, *request.Added, request.Search,
              request.Pinyin.get(), stop)) {
-        QVariantMap item;
-        item.insert(QStringLiteral("id"), entry.Game.Id);
-        item.insert(QStringLiteral("name"), GameNameText(entry.Game.Name));
-        item.insert(QStringLiteral("iconUrl"), GameNameText(entry.Game.IconUrl));
-        item.insert(QStringLiteral("isHot"), entry.IsHot());
-        item.insert(QStringLiteral("isAdded"), request.Added->contains(entry.Game.Id));
-        result.Items.append(item);
+        result.Ids.push_back(entry.Game.Id);
     }
     return result;
 }
@@ -202,26 +346,26 @@ GameLibraryDialogViewModel::FilterResult GameLibraryDialogViewModel::FilterItems
 QString GameLibraryDialogViewModel::CountText() const
 {
     return GameText(u"GameAccelerator_Library_CountFormat", u"Showing {0} of {1} · {2} added")
-        .replace(QStringLiteral("{0}"), QLocale().toString(static_cast<int>(shown_.Items.size())))
-        .replace(QStringLiteral("{1}"), QLocale().toString(shown_.CategoryTotalCount))
-        .replace(QStringLiteral("{2}"), QLocale().toString(shown_.AddedCount));
+        .replace(QStringLiteral("{0}"), QLocale().toString(static_cast<int>(filtered_.Items().size())))
+        .replace(QStringLiteral("{1}"), QLocale().toString(categoryTotal_))
+        .replace(QStringLiteral("{2}"), QLocale().toString(addedCount_));
 }
 
-const Tessaly::Models::XunYouGame* GameLibraryDialogViewModel::Find(int id) const
+XunYouGameViewModel* GameLibraryDialogViewModel::AddGame(GameLibraryItemViewModel* item)
 {
-    for (const auto& entry : *catalog_) {
-        if (entry.Game.Id == id) {
-            return &entry.Game;
-        }
+    if (item == nullptr || !service_) {
+        return nullptr;
     }
-    return nullptr;
+    // The my-games list announces the addition at once, which marks the item; this only covers
+    // a game the list already had.
+    XunYouGameViewModel* entry = service_->AddOrGetMyGame(item->Game(), nullptr, !item->IsAdded());
+    item->SetIsAdded(true);
+    return entry;
 }
 
 void GameLibraryDialogViewModel::add(int gameId)
 {
-    if (const auto* game = Find(gameId); game && service_) {
-        service_->AddOrGetMyGame(*game, nullptr, true);
-    }
+    AddGame(Item(gameId));
 }
 
 void GameLibraryDialogViewModel::addAndAccelerate(int gameId)
@@ -230,8 +374,8 @@ void GameLibraryDialogViewModel::addAndAccelerate(int gameId)
     if (chosen_) {
         return;
     }
-    if (const auto* game = Find(gameId); game && service_) {
-        chosen_ = service_->AddOrGetMyGame(*game, nullptr, false);
+    chosen_ = AddGame(Item(gameId));
+    if (chosen_) {
         emit requestClose();
     }
 }

@@ -7,7 +7,9 @@
 
 #include "game-service/GameAcceleratorService.h"
 
+#include <QAbstractListModel>
 #include <QFuture>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -19,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -26,9 +29,76 @@
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
-// The library's filtering runs on the thread pool over a snapshot of the dialog's state: a typed
-// search waits for a 120 ms pause, category and hide-added switches filter at once, and a newer
-// request stops the run in progress, whose result is never shown.
+// One game of the library's catalogue as its card shows it. The dialog makes it on the UI thread
+// when it builds the catalogue, owns it, and shows the same object in every filter result until
+// the catalogue is built again; only IsAdded changes after construction (isAddedChanged announces
+// isAdded and isNotAdded together). UI thread only: filter runs never see it.
+class GameLibraryItemViewModel final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int id READ Id CONSTANT)
+    Q_PROPERTY(QString name READ Name CONSTANT)
+    Q_PROPERTY(QString iconUrl READ IconUrl CONSTANT)
+    Q_PROPERTY(bool isHot READ IsHot CONSTANT)
+    Q_PROPERTY(bool isAdded READ IsAdded NOTIFY isAddedChanged)
+    Q_PROPERTY(bool isNotAdded READ IsNotAdded NOTIFY isAddedChanged)
+
+public:
+    GameLibraryItemViewModel(const GameAcceleratorCatalogHelper::CatalogEntry& entry, bool added,
+                             QObject* parent = nullptr);
+
+    const Tessaly::Models::XunYouGame& Game() const noexcept { return game_; }
+    int Id() const noexcept { return game_.Id; }
+    // The record's name and icon address, empty when it has none.
+    QString Name() const;
+    QString IconUrl() const;
+    bool IsHot() const noexcept { return hot_; }
+    bool IsAdded() const noexcept { return added_; }
+    bool IsNotAdded() const noexcept { return !added_; }
+    void SetIsAdded(bool added);
+
+signals:
+    void isAddedChanged();
+
+private:
+    Tessaly::Models::XunYouGame game_;
+    bool hot_ = false;
+    bool added_ = false;
+};
+
+// The cards the library shows, in display order, as a list model with one role, "item" (the
+// GameLibraryItemViewModel). Assigning a new list changes only the rows that differ: rows whose
+// item left are removed, items still shown are moved into place, new ones are inserted; a card
+// whose item stays keeps its delegate. It never owns the items.
+class GameLibraryItemList final : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+
+public:
+    static constexpr int ItemRole = Qt::UserRole + 1;
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    const QList<GameLibraryItemViewModel*>& Items() const noexcept { return items_; }
+    void Assign(const QList<GameLibraryItemViewModel*>& next);
+
+signals:
+    void countChanged();
+
+private:
+    QList<GameLibraryItemViewModel*> items_;
+};
+
+// The library's filtering runs on the thread pool over a snapshot of plain data (the catalogue
+// entries, the added ids, the category, hide-added and the search): a typed search waits for a
+// 120 ms pause, category and hide-added switches filter at once, and a newer request stops the
+// run in progress, whose result is never shown. A run hands back game ids; the UI thread maps
+// them to the dialog's items, so adding a game changes its card at once and in place.
 class GameLibraryDialogViewModel final : public QObject
 {
     Q_OBJECT
@@ -37,7 +107,7 @@ class GameLibraryDialogViewModel final : public QObject
     Q_PROPERTY(bool hasFilteredItems READ HasFilteredItems NOTIFY itemsChanged)
     Q_PROPERTY(int categoryIndex READ CategoryIndex WRITE SetCategoryIndex NOTIFY categoryChanged)
     Q_PROPERTY(bool hideAdded READ HideAdded WRITE SetHideAdded NOTIFY hideAddedChanged)
-    Q_PROPERTY(QVariantList entries READ Entries NOTIFY itemsChanged)
+    Q_PROPERTY(QAbstractItemModel* filteredItems READ FilteredItemsModel CONSTANT)
     Q_PROPERTY(QString countText READ CountText NOTIFY itemsChanged)
     Q_PROPERTY(bool isLoading READ IsLoading NOTIFY loadingChanged)
     Q_PROPERTY(bool isEmpty READ IsEmpty NOTIFY itemsChanged)
@@ -45,7 +115,8 @@ class GameLibraryDialogViewModel final : public QObject
 public:
     using CatalogEntry = GameAcceleratorCatalogHelper::CatalogEntry;
 
-    // What one filter run reads; none of it is changed once taken (a rebuild installs new lists).
+    // What one filter run reads: plain values only, none of them changed once taken (a rebuild
+    // or a sync installs new ones).
     struct FilterRequest {
         std::shared_ptr<const std::vector<CatalogEntry>> Catalog;
         std::shared_ptr<const std::unordered_set<int>> Added;
@@ -56,8 +127,8 @@ public:
     };
 
     struct FilterResult {
-        // Each entry: {id, name, iconUrl, isHot, isAdded}, in display order.
-        QVariantList Items;
+        // The game ids of the entries that passed, in display order.
+        std::vector<int> Ids;
         // Of the chosen category before the search and hide-added: its games, and those added.
         int CategoryTotalCount = 0;
         int AddedCount = 0;
@@ -80,16 +151,22 @@ public:
     QString SearchText() const { return search_; }
     void SetSearchText(const QString& text);
     bool HasSearchText() const { return !search_.trimmed().isEmpty(); }
-    bool HasFilteredItems() const { return !shown_.Items.isEmpty(); }
+    bool HasFilteredItems() const { return !filtered_.Items().isEmpty(); }
     int CategoryIndex() const noexcept { return category_; }
     // 0 hot games, 1 all games; other values are clamped to these.
     void SetCategoryIndex(int index);
     bool HideAdded() const noexcept { return hideAdded_; }
     void SetHideAdded(bool value);
-    QVariantList Entries() const { return shown_.Items; }
+    // The cards shown, in display order.
+    const QList<GameLibraryItemViewModel*>& FilteredItems() const noexcept { return filtered_.Items(); }
+    QAbstractItemModel* FilteredItemsModel() { return &filtered_; }
+    // The same as plain values, each {id, name, iconUrl, isHot, isAdded}.
+    QVariantList Entries() const;
+    // The item of a game of the catalogue, none for another id.
+    GameLibraryItemViewModel* Item(int gameId) const;
     QString CountText() const;
     bool IsLoading() const;
-    bool IsEmpty() const { return !IsLoading() && shown_.Items.isEmpty(); }
+    bool IsEmpty() const { return !IsLoading() && filtered_.Items().isEmpty(); }
     // The game chosen with "Add & Accelerate", none otherwise.
     XunYouGameViewModel* ChosenGame() const { return chosen_; }
     // A typed search waiting for its pause to end.
@@ -98,6 +175,10 @@ public:
     void EndSearchPause();
     // A filter run whose result has not come yet.
     bool IsFiltering() const noexcept { return running_.has_value(); }
+
+    // Adds the item's game to my games (the toast only when it was not added yet), marks the item
+    // added at once and returns the user's entry; none for no item.
+    XunYouGameViewModel* AddGame(GameLibraryItemViewModel* item);
 
     Q_INVOKABLE void add(int gameId);
     Q_INVOKABLE void addAndAccelerate(int gameId);
@@ -117,8 +198,7 @@ private:
     void RebuildCatalog();
     void SyncAddedGames();
     void RequestFilter();
-    void Apply(FilterResult result);
-    const Tessaly::Models::XunYouGame* Find(int id) const;
+    void Apply(const FilterResult& result);
 
     QPointer<GameAcceleratorService> service_;
     FilterRunner runner_;
@@ -128,7 +208,13 @@ private:
     std::shared_ptr<const std::vector<CatalogEntry>> catalog_;
     std::shared_ptr<const std::unordered_set<int>> added_;
     std::shared_ptr<PinyinCache> pinyin_ = std::make_shared<PinyinCache>();
-    FilterResult shown_;
+    // Game id to its item, one per catalogue entry; the items are children of the dialog. Items of
+    // an older catalogue wait in retired_ until a result of the new one is shown.
+    std::unordered_map<int, GameLibraryItemViewModel*> items_;
+    std::vector<GameLibraryItemViewModel*> retired_;
+    GameLibraryItemList filtered_;
+    int categoryTotal_ = 0;
+    int addedCount_ = 0;
     QTimer searchPause_;
     // The newest run: its number and the source that stops it.
     std::uint64_t filterRun_ = 0;

@@ -9,6 +9,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 namespace GameServiceTest {
 namespace {
@@ -29,6 +30,16 @@ std::unique_ptr<QObject> LoadPage(QQmlEngine& engine, GameAcceleratorPageViewMod
 QQuickItem* Named(QQuickItem* root, const char* name)
 {
     return root->findChild<QQuickItem*>(QString::fromLatin1(name));
+}
+
+// The visual items under `root` with this name, at any depth.
+void CollectNamed(QQuickItem* root, const QString& name, QList<QQuickItem*>& found)
+{
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == name)
+            found.append(child);
+        CollectNamed(child, name, found);
+    }
 }
 
 TEST_F(Fixture, WithoutThePartnerLibraryThePageSaysItIsNotAvailable)
@@ -89,6 +100,61 @@ TEST_F(Fixture, ThePageShowsTheListOrTheEmptyStatesAndTheCurrentGame)
     }));
     EXPECT_EQ(shown(), (QStringList{QStringLiteral("gameToolbar"), QStringLiteral("gameList"),
                                     QStringLiteral("currentGameCard")}));
+}
+
+// The library's cards are its items: adding a game shows the "Added" badge on its card at once,
+// and the filter run that follows keeps every card it still shows.
+TEST_F(Fixture, LibraryCardsChangeInPlaceWhenAGameIsAdded)
+{
+    auto& service = Start(R"({"installed": true, "running": true,
+        "all_games": {"data": {"gamelist": [{"game_id": 1, "game_name": "原神"}, {"game_id": 2, "game_name": "Apex Legends"}]}},
+        "hot_games": {"data": {"gamelist": [{"game_id": 2, "game_name": "Apex Legends"}]}}})");
+    GameAcceleratorPageViewModel viewModel(&service);
+    QQmlEngine engine;
+    QString error;
+    std::unique_ptr<QObject> object = LoadPage(engine, viewModel, error);
+    ASSERT_TRUE(object) << qPrintable(error);
+    auto* root = qobject_cast<QQuickItem*>(object.get());
+    QQuickWindow window;
+    window.resize(1000, 800);
+    root->setParentItem(window.contentItem());
+    root->setSize({1000, 800});
+    window.show();
+
+    viewModel.openGameLibrary();
+    auto* library = qobject_cast<GameLibraryDialogViewModel*>(viewModel.GameLibrary());
+    ASSERT_NE(library, nullptr);
+    library->SetCategoryIndex(1);
+    const auto card = [&](int id) -> QQuickItem* {
+        QList<QQuickItem*> cards;
+        CollectNamed(root, QStringLiteral("libraryCard"), cards);
+        for (QQuickItem* c : cards)
+            if (c->property("item").value<QObject*>() == library->Item(id))
+                return c;
+        return nullptr;
+    };
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !library->IsFiltering() && card(1) && card(2); }));
+    QPointer<QQuickItem> apex = card(2);
+    const auto part = [&](const char* name) {
+        QList<QQuickItem*> found;
+        CollectNamed(apex, QString::fromLatin1(name), found);
+        return found.size() == 1 ? found.front() : nullptr;
+    };
+    ASSERT_TRUE(part("libraryAddedBadge") && part("libraryAdd") && part("libraryAccelerate"));
+    EXPECT_FALSE(part("libraryAddedBadge")->isVisible());
+    EXPECT_TRUE(part("libraryAdd")->isVisible());
+
+    library->add(2);
+    EXPECT_TRUE(part("libraryAddedBadge")->isVisible()) << "before any filter result";
+    EXPECT_FALSE(part("libraryAdd")->isVisible());
+    EXPECT_TRUE(part("libraryAccelerate")->isVisible());
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !library->IsFiltering(); }));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(apex.isNull()) << "the card was not made anew";
+    EXPECT_EQ(card(2), apex.data());
+    library->close();
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return viewModel.GameLibrary() == nullptr; }));
 }
 
 } // namespace

@@ -145,11 +145,13 @@ DialogFrame {
             readonly property int columns: Math.max(1, Math.floor((width + 7) / (295 + 7)))
             cellWidth: Math.floor(width / columns)
             cellHeight: 62 + 7
-            model: root.library ? root.library.entries : []
+            // The dialog's items: a card stays while its game is shown and follows its item.
+            model: root.library ? root.library.filteredItems : null
             ScrollBar.vertical: ScrollBar {}
             delegate: Item {
                 id: cell
-                required property var modelData
+                required property var item
+                objectName: "libraryCard"
                 width: grid.cellWidth
                 height: grid.cellHeight
                 Rectangle {
@@ -171,8 +173,8 @@ DialogFrame {
                             Layout.preferredWidth: 38
                             Layout.preferredHeight: 38
                             Layout.alignment: Qt.AlignVCenter
-                            source: cell.modelData.iconUrl
-                            name: cell.modelData.name
+                            source: cell.item.iconUrl
+                            name: cell.item.name
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
@@ -180,7 +182,7 @@ DialogFrame {
                             spacing: 3
                             Text {
                                 Layout.fillWidth: true
-                                text: cell.modelData.name
+                                text: cell.item.name
                                 color: Theme.textPrimary
                                 font.pixelSize: 13
                                 font.weight: Font.DemiBold
@@ -193,26 +195,40 @@ DialogFrame {
                             Flow {
                                 Layout.fillWidth: true
                                 spacing: 5
-                                visible: cell.modelData.isHot || cell.modelData.isAdded
-                                Repeater {
-                                    model: [cell.modelData.isHot, cell.modelData.isAdded]
-                                    delegate: Rectangle {
-                                        required property int index
-                                        required property bool modelData
-                                        visible: modelData
-                                        radius: 9
-                                        color: index === 0 ? colors.cautionBackground : colors.successBackground
-                                        implicitWidth: tag.implicitWidth + 12
-                                        implicitHeight: tag.implicitHeight + 2
-                                        Text {
-                                            id: tag
-                                            anchors.centerIn: parent
-                                            text: index === 0 ? root.texts.t("GameAccelerator_Library_TagHot", "Hot")
-                                                              : root.texts.t("GameAccelerator_Library_Added", "Added")
-                                            color: index === 0 ? colors.caution : colors.success
-                                            font.pixelSize: 11
-                                            font.weight: Font.DemiBold
-                                        }
+                                visible: cell.item.isHot || cell.item.isAdded
+                                Rectangle {
+                                    visible: cell.item.isHot
+                                    radius: 9
+                                    color: colors.cautionBackground
+                                    implicitWidth: hotTag.implicitWidth + 12
+                                    implicitHeight: hotTag.implicitHeight + 2
+                                    width: implicitWidth
+                                    height: implicitHeight
+                                    Text {
+                                        id: hotTag
+                                        anchors.centerIn: parent
+                                        text: root.texts.t("GameAccelerator_Library_TagHot", "Hot")
+                                        color: colors.caution
+                                        font.pixelSize: 11
+                                        font.weight: Font.DemiBold
+                                    }
+                                }
+                                Rectangle {
+                                    objectName: "libraryAddedBadge"
+                                    visible: cell.item.isAdded
+                                    radius: 9
+                                    color: colors.successBackground
+                                    implicitWidth: addedTag.implicitWidth + 12
+                                    implicitHeight: addedTag.implicitHeight + 2
+                                    width: implicitWidth
+                                    height: implicitHeight
+                                    Text {
+                                        id: addedTag
+                                        anchors.centerIn: parent
+                                        text: root.texts.t("GameAccelerator_Library_Added", "Added")
+                                        color: colors.success
+                                        font.pixelSize: 11
+                                        font.weight: Font.DemiBold
                                     }
                                 }
                             }
@@ -222,7 +238,7 @@ DialogFrame {
                             spacing: 5
                             AccentButton {
                                 objectName: "libraryAdd"
-                                visible: !cell.modelData.isAdded
+                                visible: cell.item.isNotAdded
                                 implicitHeight: 28
                                 padding: 9
                                 topPadding: 3
@@ -231,11 +247,11 @@ DialogFrame {
                                 font.pixelSize: 12
                                 font.weight: Font.DemiBold
                                 text: root.texts.t("GameAccelerator_Library_Add", "Add")
-                                onClicked: root.library.add(cell.modelData.id)
+                                onClicked: root.library.add(cell.item.id)
                             }
                             PlainButton {
                                 id: addAndGo
-                                visible: !cell.modelData.isAdded
+                                visible: cell.item.isNotAdded
                                 implicitWidth: 28
                                 implicitHeight: 28
                                 padding: 0
@@ -244,18 +260,18 @@ DialogFrame {
                                 contentItem: Item {
                                     Glyph { anchors.centerIn: parent; key: "speed"; size: 14; color: Theme.textPrimary }
                                 }
-                                onClicked: root.library.addAndAccelerate(cell.modelData.id)
+                                onClicked: root.library.addAndAccelerate(cell.item.id)
                             }
                             PlainButton {
                                 objectName: "libraryAccelerate"
-                                visible: cell.modelData.isAdded
+                                visible: cell.item.isAdded
                                 implicitHeight: 28
                                 padding: 9
                                 topPadding: 3
                                 bottomPadding: 3
                                 font.pixelSize: 12
                                 text: root.texts.t("GameAccelerator_ImmediatelyAccelerate", "Accelerate now")
-                                onClicked: root.library.addAndAccelerate(cell.modelData.id)
+                                onClicked: root.library.addAndAccelerate(cell.item.id)
                             }
                         }
                     }

@@ -224,5 +224,165 @@ TEST_F(Fixture, LibraryCategoryIsClamped)
     }
 }
 
+// The rows a list model's views see, kept only from its row signals: equal to the model's own
+// list exactly when the signals told every change, and never a reset.
+struct RowMirror {
+    QList<GameLibraryItemViewModel*> rows;
+    int resets = 0;
+    int changes = 0;
+
+    explicit RowMirror(const GameLibraryItemList& list) : rows(list.Items())
+    {
+        const auto at = [&list](int row) { return list.Items().at(row); };
+        QObject::connect(&list, &QAbstractItemModel::rowsRemoved, [this](const QModelIndex&, int first, int last) {
+            rows.remove(first, last - first + 1);
+            ++changes;
+        });
+        QObject::connect(&list, &QAbstractItemModel::rowsInserted, [this, at](const QModelIndex&, int first, int last) {
+            for (int row = first; row <= last; ++row)
+                rows.insert(row, at(row));
+            ++changes;
+        });
+        // The list moves one row at a time.
+        QObject::connect(&list, &QAbstractItemModel::rowsMoved,
+                         [this](const QModelIndex&, int start, int end, const QModelIndex&, int row) {
+                             EXPECT_EQ(start, end);
+                             rows.move(start, row > start ? row - 1 : row);
+                             ++changes;
+                         });
+        QObject::connect(&list, &QAbstractItemModel::modelReset, [this] { ++resets; });
+        QObject::connect(&list, &QAbstractItemModel::layoutChanged, [this] { ++resets; });
+    }
+};
+
+TEST(GameLibraryItemList, ChangesOnlyTheRowsThatDiffer)
+{
+    QObject owner;
+    QList<GameLibraryItemViewModel*> items;
+    for (int id = 1; id <= 6; ++id)
+        items.append(
+            new GameLibraryItemViewModel({Tessaly::Models::XunYouGame{.Id = id}, std::nullopt}, false, &owner));
+    const auto of = [&](std::initializer_list<int> ids) {
+        QList<GameLibraryItemViewModel*> list;
+        for (const int id : ids)
+            list.append(items.at(id - 1));
+        return list;
+    };
+    // Compared as ids: easier to read, and Qt's own comparison of two empty lists trips the
+    // sanitizer.
+    const auto ids = [](const QList<GameLibraryItemViewModel*>& list) {
+        std::vector<int> out;
+        for (const auto* item : list)
+            out.push_back(item->Id());
+        return out;
+    };
+    struct Case {
+        const char* name;
+        QList<GameLibraryItemViewModel*> from, to;
+        int changes;
+    };
+    const Case cases[] = {
+        {"same list", of({1, 2, 3}), of({1, 2, 3}), 0},
+        {"a search narrows", of({1, 2, 3, 4, 5, 6}), of({2, 5}), 3},
+        {"the search is cleared", of({2, 5}), of({1, 2, 3, 4, 5, 6}), 3},
+        {"one leaves (hide added)", of({1, 2, 3}), of({1, 3}), 1},
+        {"another order (category)", of({1, 2, 3, 4}), of({4, 2, 1, 3}), 2},
+        {"all new", of({1, 2}), of({5, 6}), 2},
+        {"emptied", of({1, 2, 3}), {}, 1},
+        {"from empty", {}, of({3, 1}), 1},
+    };
+    for (const Case& c : cases) {
+        GameLibraryItemList list;
+        list.Assign(c.from);
+        RowMirror mirror(list);
+        list.Assign(c.to);
+        EXPECT_EQ(ids(list.Items()), ids(c.to)) << c.name;
+        EXPECT_EQ(ids(mirror.rows), ids(c.to)) << c.name << ": what the views were told";
+        EXPECT_EQ(mirror.resets, 0) << c.name;
+        EXPECT_EQ(mirror.changes, c.changes) << c.name;
+        EXPECT_EQ(list.rowCount(), c.to.size()) << c.name;
+    }
+    GameLibraryItemList list;
+    list.Assign(of({4}));
+    EXPECT_EQ(list.data(list.index(0), GameLibraryItemList::ItemRole).value<QObject*>(), items.at(3));
+    EXPECT_EQ(list.roleNames().value(GameLibraryItemList::ItemRole), QByteArrayLiteral("item"));
+}
+
+// Adding or removing a game changes its item at once, with one notice and no change to the list;
+// the items are the same objects in every filter result, and hide-added only removes or puts back
+// the one row.
+TEST_F(Fixture, LibraryItemsStayAcrossFilterResultsAndFollowMyGamesAtOnce)
+{
+    auto& service = Start(Script);
+    Library library(&service, QString(), 1);
+    Filtered(library);
+    const QList<GameLibraryItemViewModel*> all = library.FilteredItems();
+    ASSERT_EQ(all.size(), 6);
+    for (auto* item : all)
+        EXPECT_EQ(library.Item(item->Id()), item);
+    auto& list = *qobject_cast<GameLibraryItemList*>(library.FilteredItemsModel());
+    RowMirror mirror(list);
+
+    auto* apex = library.Item(2);
+    ASSERT_NE(apex, nullptr);
+    EXPECT_TRUE(apex->IsHot());
+    EXPECT_EQ(apex->Name(), QStringLiteral("Apex Legends"));
+    int notices = 0;
+    QObject::connect(apex, &GameLibraryItemViewModel::isAddedChanged, [&] { ++notices; });
+    const auto toasts = [&] { return toast_->shown.size(); };
+    const auto before = toasts();
+    library.add(2);
+    EXPECT_TRUE(apex->IsAdded()) << "at once, before any filter result";
+    EXPECT_FALSE(apex->IsNotAdded());
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(toasts(), before + 1);
+    Filtered(library);
+    EXPECT_EQ(library.FilteredItems(), all) << "the same items";
+    EXPECT_EQ(mirror.changes + mirror.resets, 0) << "no row changed";
+    EXPECT_EQ(library.CountText(), QStringLiteral("Showing 6 of 6 · 1 added"));
+    library.add(2);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(toasts(), before + 1) << "no second toast";
+
+    library.SetSearchText(QStringLiteral("yuan"));
+    Filtered(library);
+    EXPECT_EQ(library.FilteredItems(), QList<GameLibraryItemViewModel*>{library.Item(1)});
+    library.SetSearchText(QString());
+    Filtered(library);
+    EXPECT_EQ(library.FilteredItems(), all) << "the same objects after a search";
+
+    library.SetHideAdded(true);
+    Filtered(library);
+    auto withoutApex = all;
+    withoutApex.removeOne(apex);
+    EXPECT_EQ(library.FilteredItems(), withoutApex);
+    EXPECT_EQ(mirror.rows, withoutApex);
+    EXPECT_EQ(mirror.resets, 0);
+
+    // Removed on the my-games tab while the dialog is open: the card turns back and returns.
+    LumoraTest::Await(service.DeleteMyGameAsync(service.FindGame(2)));
+    EXPECT_FALSE(apex->IsAdded());
+    EXPECT_EQ(notices, 2);
+    Filtered(library);
+    EXPECT_EQ(library.FilteredItems(), all);
+    EXPECT_EQ(mirror.rows, all);
+    EXPECT_EQ(mirror.resets, 0);
+    EXPECT_EQ(library.CountText(), QStringLiteral("Showing 6 of 6 · 0 added"));
+}
+
+// A filter run reads only the plain values it was handed: one that ends after its dialog is gone
+// still computes its result.
+TEST_F(Fixture, LibraryFilterRunsOutliveTheirDialog)
+{
+    auto& service = Start(Script);
+    ManualRuns manual;
+    {
+        Library library(&service, QStringLiteral("apex"), 1, nullptr, manual.Runner());
+        ASSERT_EQ(manual.runs.size(), 1U);
+    }
+    EXPECT_TRUE(manual.runs[0].Stop.stop_requested());
+    EXPECT_EQ(Library::FilterItems(manual.runs[0].Request, {}).Ids, std::vector<int>{2});
+}
+
 } // namespace
 } // namespace GameServiceTest
