@@ -76,12 +76,7 @@ GameInfoPageViewModel::GameInfoPageViewModel(XunYouGameViewModel* entry, bool al
         areas_ = std::make_shared<std::vector<Area>>();
     }
     if (entry != nullptr && entry->SelectedArea()) {
-        for (const auto& area : *areas_) {
-            if (area.Id == entry->SelectedArea()->Id) {
-                selectedArea_ = &area;
-                break;
-            }
-        }
+        selectedArea_ = entry->FindArea(entry->SelectedArea()->Id);
     }
     if (selectedArea_ == nullptr && !areas_->empty()) {
         selectedArea_ = &areas_->front();
@@ -96,7 +91,6 @@ bool GameInfoPageViewModel::Matches(const Tessaly::Models::Text& name) const
 
 void GameInfoPageViewModel::UpdateFilters(bool refreshAreas, bool areaChanged)
 {
-    updating_ = true;
     if (refreshAreas) {
         filteredAreas_.clear();
         for (const auto& area : *areas_) {
@@ -145,7 +139,6 @@ void GameInfoPageViewModel::UpdateFilters(bool refreshAreas, bool areaChanged)
         }
     }
     selectedServer_ = chosen;
-    updating_ = false;
 
     if (refreshAreas) {
         emit listsChanged();
@@ -157,15 +150,6 @@ QString GameInfoPageViewModel::Title() const
 {
     return GameText(u"L10nAccel_102", u"{0} - Select region and server")
         .replace(QStringLiteral("{0}"), entry_ ? entry_->Name() : QString());
-}
-
-QStringList GameInfoPageViewModel::AreaNames() const
-{
-    QStringList names;
-    for (const auto* area : VisibleAreas()) {
-        names.append(DialogName(area->Name));
-    }
-    return names;
 }
 
 QStringList GameInfoPageViewModel::ServerNames() const
@@ -220,9 +204,7 @@ int GameInfoPageViewModel::SelectedServerIndex() const
 
 void GameInfoPageViewModel::SelectAreaAt(int index)
 {
-    // The lists push their selection back while they are replaced: that is no choice.
-    if (updating_ || index < 0 || index >= static_cast<int>(filteredAreas_.size()) ||
-        filteredAreas_[index] == selectedArea_) {
+    if (index < 0 || index >= static_cast<int>(filteredAreas_.size()) || filteredAreas_[index] == selectedArea_) {
         return;
     }
     selectedArea_ = filteredAreas_[index];
@@ -231,8 +213,7 @@ void GameInfoPageViewModel::SelectAreaAt(int index)
 
 void GameInfoPageViewModel::SelectServerAt(int index)
 {
-    if (updating_ || index < 0 || index >= static_cast<int>(filteredServers_.size()) ||
-        filteredServers_[index] == selectedServer_) {
+    if (index < 0 || index >= static_cast<int>(filteredServers_.size()) || filteredServers_[index] == selectedServer_) {
         return;
     }
     selectedServer_ = filteredServers_[index];

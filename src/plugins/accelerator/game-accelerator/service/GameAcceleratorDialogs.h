@@ -55,7 +55,6 @@ class GameInfoPageViewModel final : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString title READ Title CONSTANT)
-    Q_PROPERTY(QStringList areaNames READ AreaNames NOTIFY listsChanged)
     Q_PROPERTY(QStringList serverNames READ ServerNames NOTIFY selectionChanged)
     Q_PROPERTY(int selectedAreaIndex READ SelectedAreaIndex WRITE SelectAreaAt NOTIFY selectionChanged)
     Q_PROPERTY(int selectedServerIndex READ SelectedServerIndex WRITE SelectServerAt NOTIFY selectionChanged)
@@ -77,7 +76,6 @@ public:
     GameInfoPageViewModel(XunYouGameViewModel* entry, bool allowSaveOnly, QObject* parent = nullptr);
 
     QString Title() const;
-    QStringList AreaNames() const;
     QStringList ServerNames() const;
     int SelectedAreaIndex() const;
     int SelectedServerIndex() const;
@@ -134,7 +132,6 @@ private:
     const Server* selectedServer_ = nullptr;
     QString search_;
     mutable PinyinCache pinyin_;
-    bool updating_ = false;
     bool allowSaveOnly_;
     int result_ = 0;
     bool done_ = false;

@@ -44,32 +44,6 @@ bool SameMoment(const XunYouGameViewModel::Moment& a, const XunYouGameViewModel:
     return a.has_value() == b.has_value() && (!a || a->UtcTicks() == b->UtcTicks());
 }
 
-const XunYouGameViewModel::Area* FindArea(const XunYouGameViewModel& entry, int id)
-{
-    if (!entry.GameInfo() || !entry.GameInfo()->Areas) {
-        return nullptr;
-    }
-    for (const auto& area : *entry.GameInfo()->Areas) {
-        if (area.Id == id) {
-            return &area;
-        }
-    }
-    return nullptr;
-}
-
-const XunYouGameViewModel::Server* FindServer(const XunYouGameViewModel::Area* area, int id)
-{
-    if (area == nullptr || !area->Servers) {
-        return nullptr;
-    }
-    for (const auto& server : *area->Servers) {
-        if (server.Id == id) {
-            return &server;
-        }
-    }
-    return nullptr;
-}
-
 QString ServiceText(const char16_t* key, const char16_t* english)
 {
     return GameText(key, english);
@@ -534,9 +508,10 @@ QCoro::Task<> GameAcceleratorService::GameAccelerator(XunYouGameViewModel* raw)
                 Toast(ToastIcon::Warning, ServiceText(u"L10nAccel_101", u"Failed to get game information"));
                 break;
             }
-            const auto* area = entry->SelectedArea() ? FindArea(*entry, entry->SelectedArea()->Id) : nullptr;
-            const auto* server =
-                area && entry->SelectedServer() ? FindServer(area, entry->SelectedServer()->Id) : nullptr;
+            const auto* area = entry->SelectedArea() ? entry->FindArea(entry->SelectedArea()->Id) : nullptr;
+            const auto* server = area && entry->SelectedServer()
+                                     ? XunYouGameViewModel::FindServer(area, entry->SelectedServer()->Id)
+                                     : nullptr;
             const bool areaHasServers = area && area->Servers && !area->Servers->empty();
             if (area == nullptr || (areaHasServers && server == nullptr)) {
                 const int choice = co_await ShowRegionPickerAsync(entry);
@@ -1113,8 +1088,8 @@ void GameAcceleratorService::SetGameStatus(XunYouGameViewModel* entry, int areaI
 
 void GameAcceleratorService::ApplyReportedArea(XunYouGameViewModel* entry, int areaId, int serverId)
 {
-    const auto* area = FindArea(*entry, areaId);
-    const auto* server = FindServer(area, serverId);
+    const auto* area = entry->FindArea(areaId);
+    const auto* server = XunYouGameViewModel::FindServer(area, serverId);
     entry->SetSelectedArea(area ? std::optional(*area) : std::nullopt);
     entry->SetSelectedServer(server ? std::optional(*server) : std::nullopt);
 }

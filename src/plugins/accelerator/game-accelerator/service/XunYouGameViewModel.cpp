@@ -384,4 +384,30 @@ int LastAccelerateTimeComparer::Compare(const XunYouGameViewModel* x, const XunY
     return x->Id() < y->Id() ? -1 : (x->Id() > y->Id() ? 1 : 0);
 }
 
+const XunYouGameViewModel::Area* XunYouGameViewModel::FindArea(int id) const
+{
+    if (!gameInfo_ || !gameInfo_->Areas) {
+        return nullptr;
+    }
+    for (const auto& area : *gameInfo_->Areas) {
+        if (area.Id == id) {
+            return &area;
+        }
+    }
+    return nullptr;
+}
+
+const XunYouGameViewModel::Server* XunYouGameViewModel::FindServer(const Area* area, int id)
+{
+    if (area == nullptr || !area->Servers) {
+        return nullptr;
+    }
+    for (const auto& server : *area->Servers) {
+        if (server.Id == id) {
+            return &server;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace Veyra::Zentrix::Plugins::Accelerator

@@ -56,6 +56,10 @@ public:
     void SetPicInfo(std::optional<Tessaly::Models::XunYouPicInfo> value);
     const std::optional<Tessaly::Models::XunYouGameInfo>& GameInfo() const noexcept { return gameInfo_; }
     void SetGameInfo(std::optional<Tessaly::Models::XunYouGameInfo> value);
+    // The area of the game's information with this id, and the server of an area with this id;
+    // none when absent.
+    const Area* FindArea(int id) const;
+    static const Server* FindServer(const Area* area, int id);
 
     int PingValue() const noexcept { return pingValue_; }
     bool PingValueIsInvalid() const noexcept { return pingValueIsInvalid_; }

@@ -72,7 +72,6 @@ QHash<int, QByteArray> GameLibraryItemList::roleNames() const
 
 void GameLibraryItemList::Assign(const QList<GameLibraryItemViewModel*>& next)
 {
-    const qsizetype before = items_.size();
     // Rows whose item is not in the next list leave first, a run of them at a time, from the end.
     const QSet<GameLibraryItemViewModel*> kept(next.begin(), next.end());
     for (qsizetype row = items_.size() - 1; row >= 0; --row) {
@@ -114,9 +113,6 @@ void GameLibraryItemList::Assign(const QList<GameLibraryItemViewModel*>& next)
         endInsertRows();
         row = end - 1;
     }
-    if (items_.size() != before) {
-        emit countChanged();
-    }
 }
 
 // ---- library dialog ----
@@ -138,11 +134,7 @@ GameLibraryDialogViewModel::GameLibraryDialogViewModel(GameAcceleratorService* s
     searchPause_.setInterval(SearchPause);
     connect(&searchPause_, &QTimer::timeout, this, &GameLibraryDialogViewModel::RequestFilter);
     if (service_) {
-        std::unordered_set<int> added;
-        for (const auto* game : service_->MyGames()) {
-            added.insert(game->Id());
-        }
-        added_ = std::make_shared<const std::unordered_set<int>>(std::move(added));
+        added_ = std::make_shared<const std::unordered_set<int>>(MyGameIds());
         connect(service_, &GameAcceleratorService::catalogChanged, this, &GameLibraryDialogViewModel::RebuildCatalog);
         connect(service_, &GameAcceleratorService::loadingChanged, this, [this] {
             emit loadingChanged();
@@ -233,15 +225,21 @@ GameLibraryItemViewModel* GameLibraryDialogViewModel::Item(int gameId) const
     return found != items_.end() ? found->second : nullptr;
 }
 
+std::unordered_set<int> GameLibraryDialogViewModel::MyGameIds() const
+{
+    std::unordered_set<int> ids;
+    for (const auto* game : service_->MyGames()) {
+        ids.insert(game->Id());
+    }
+    return ids;
+}
+
 void GameLibraryDialogViewModel::SyncAddedGames()
 {
     if (!service_) {
         return;
     }
-    std::unordered_set<int> added;
-    for (const auto* game : service_->MyGames()) {
-        added.insert(game->Id());
-    }
+    std::unordered_set<int> added = MyGameIds();
     if (added == *added_) {
         return;
     }
@@ -312,21 +310,6 @@ void GameLibraryDialogViewModel::Apply(const FilterResult& result)
     emit itemsChanged();
 }
 
-QVariantList GameLibraryDialogViewModel::Entries() const
-{
-    QVariantList entries;
-    for (const auto* item : filtered_.Items()) {
-        QVariantMap entry;
-        entry.insert(QStringLiteral("id"), item->Id());
-        entry.insert(QStringLiteral("name"), item->Name());
-        entry.insert(QStringLiteral("iconUrl"), item->IconUrl());
-        entry.insert(QStringLiteral("isHot"), item->IsHot());
-        entry.insert(QStringLiteral("isAdded"), item->IsAdded());
-        entries.append(entry);
-    }
-    return entries;
-}
-
 GameLibraryDialogViewModel::FilterResult GameLibraryDialogViewModel::FilterItems(const FilterRequest& request,
                                                                                  std::stop_token stop)
 {
@@ -335,9 +318,9 @@ GameLibraryDialogViewModel::FilterResult GameLibraryDialogViewModel::FilterItems
     result.CategoryTotalCount = static_cast<int>(category.size());
     result.AddedCount = static_cast<int>(std::count_if(
         category.begin(), category.end(), [&](const auto& entry) { return request.Added->contains(entry.Game.Id); }));
+    // The category is chosen already: the filter takes it as it is (the all-games category).
     for (const auto& entry : GameAcceleratorCatalogHelper::FilterCatalogEntries(
-             *request.Catalog, request.Category, request.HideAdded, *request.Added, request.Search,
-             request.Pinyin.get(), stop)) {
+             category, 1, request.HideAdded, *request.Added, request.Search, request.Pinyin.get(), stop)) {
         result.Ids.push_back(entry.Game.Id);
     }
     return result;

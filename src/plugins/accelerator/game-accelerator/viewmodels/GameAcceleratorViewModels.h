@@ -73,7 +73,6 @@ private:
 class GameLibraryItemList final : public QAbstractListModel
 {
     Q_OBJECT
-    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:
     static constexpr int ItemRole = Qt::UserRole + 1;
@@ -86,9 +85,6 @@ public:
 
     const QList<GameLibraryItemViewModel*>& Items() const noexcept { return items_; }
     void Assign(const QList<GameLibraryItemViewModel*>& next);
-
-signals:
-    void countChanged();
 
 private:
     QList<GameLibraryItemViewModel*> items_;
@@ -132,7 +128,6 @@ public:
         // Of the chosen category before the search and hide-added: its games, and those added.
         int CategoryTotalCount = 0;
         int AddedCount = 0;
-        friend bool operator==(const FilterResult&, const FilterResult&) = default;
     };
 
     // Starts one filter run and hands its result back; the token asks it to stop.
@@ -161,7 +156,6 @@ public:
     const QList<GameLibraryItemViewModel*>& FilteredItems() const noexcept { return filtered_.Items(); }
     QAbstractItemModel* FilteredItemsModel() { return &filtered_; }
     // The same as plain values, each {id, name, iconUrl, isHot, isAdded}.
-    QVariantList Entries() const;
     // The item of a game of the catalogue, none for another id.
     GameLibraryItemViewModel* Item(int gameId) const;
     QString CountText() const;
@@ -197,6 +191,7 @@ signals:
 private:
     void RebuildCatalog();
     void SyncAddedGames();
+    std::unordered_set<int> MyGameIds() const;
     void RequestFilter();
     void Apply(const FilterResult& result);
 

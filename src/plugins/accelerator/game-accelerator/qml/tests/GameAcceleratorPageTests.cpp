@@ -17,14 +17,17 @@ namespace {
 using Fixture = GameServiceTest::Fixture;
 
 // The page from its compiled module, with the view model set as the frame sets it.
-std::unique_ptr<QObject> LoadPage(QQmlEngine& engine, GameAcceleratorPageViewModel& viewModel, QString& error)
+std::unique_ptr<QQuickItem> LoadPage(QQmlEngine& engine, GameAcceleratorPageViewModel& viewModel, QString& error)
 {
     engine.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Lumora/Accelerator/Game/GameAcceleratorPage.qml")));
     std::unique_ptr<QObject> object(component.createWithInitialProperties(
         {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(&viewModel))}}));
     error = component.errorString();
-    return object;
+    if (!qobject_cast<QQuickItem*>(object.get())) {
+        return nullptr;
+    }
+    return std::unique_ptr<QQuickItem>(qobject_cast<QQuickItem*>(object.release()));
 }
 
 QQuickItem* Named(QQuickItem* root, const char* name)
@@ -51,10 +54,9 @@ TEST_F(Fixture, WithoutThePartnerLibraryThePageSaysItIsNotAvailable)
 
     QQmlEngine engine;
     QString error;
-    std::unique_ptr<QObject> object = LoadPage(engine, viewModel, error);
-    ASSERT_TRUE(object) << qPrintable(error);
-    auto* root = qobject_cast<QQuickItem*>(object.get());
-    ASSERT_NE(root, nullptr);
+    const std::unique_ptr<QQuickItem> page = LoadPage(engine, viewModel, error);
+    ASSERT_TRUE(page) << qPrintable(error);
+    QQuickItem* root = page.get();
     ASSERT_NE(Named(root, "unavailableNote"), nullptr);
     EXPECT_TRUE(Named(root, "unavailableNote")->isVisible());
     EXPECT_FALSE(Named(root, "emptyState")->isVisible());
@@ -72,9 +74,9 @@ TEST_F(Fixture, ThePageShowsTheListOrTheEmptyStatesAndTheCurrentGame)
     GameAcceleratorPageViewModel viewModel(&service);
     QQmlEngine engine;
     QString error;
-    std::unique_ptr<QObject> object = LoadPage(engine, viewModel, error);
-    ASSERT_TRUE(object) << qPrintable(error);
-    auto* root = qobject_cast<QQuickItem*>(object.get());
+    const std::unique_ptr<QQuickItem> page = LoadPage(engine, viewModel, error);
+    ASSERT_TRUE(page) << qPrintable(error);
+    QQuickItem* root = page.get();
     root->setSize({1000, 800});
     const auto shown = [&] {
         QStringList names;
@@ -112,9 +114,9 @@ TEST_F(Fixture, LibraryCardsChangeInPlaceWhenAGameIsAdded)
     GameAcceleratorPageViewModel viewModel(&service);
     QQmlEngine engine;
     QString error;
-    std::unique_ptr<QObject> object = LoadPage(engine, viewModel, error);
-    ASSERT_TRUE(object) << qPrintable(error);
-    auto* root = qobject_cast<QQuickItem*>(object.get());
+    const std::unique_ptr<QQuickItem> page = LoadPage(engine, viewModel, error);
+    ASSERT_TRUE(page) << qPrintable(error);
+    QQuickItem* root = page.get();
     QQuickWindow window;
     window.resize(1000, 800);
     root->setParentItem(window.contentItem());

@@ -28,6 +28,16 @@ Tessaly::Models::XunYouGame Game7()
     return {7, "原神", "http://icon/7", std::nullopt, std::nullopt, std::nullopt, std::nullopt};
 }
 
+// The names of the areas the picker shows.
+QStringList AreaNames(const GameInfoPageViewModel& picker)
+{
+    QStringList names;
+    for (const auto& area : picker.Areas()) {
+        names.append(area.toMap().value(QStringLiteral("name")).toString());
+    }
+    return names;
+}
+
 XunYouGameViewModel* ChosenGame(GameAcceleratorService& service)
 {
     auto* entry = service.AddOrGetMyGame(Game7(), nullptr, false);
@@ -208,7 +218,7 @@ TEST_F(Fixture, MissingRegionOpensThePickerWhoseChoiceIsSavedAndUsed)
     auto* picker = qobject_cast<GameInfoPageViewModel*>(service.RegionPicker());
     ASSERT_NE(picker, nullptr);
     EXPECT_TRUE(picker->AllowSaveOnly());
-    EXPECT_EQ(picker->AreaNames(), (QStringList{QStringLiteral("Asia"), QStringLiteral("Europe")}));
+    EXPECT_EQ(AreaNames(*picker), (QStringList{QStringLiteral("Asia"), QStringLiteral("Europe")}));
     EXPECT_EQ(picker->Areas()[0].toMap().value(QStringLiteral("serverCount")).toInt(), 2);
     EXPECT_EQ(picker->Areas()[1].toMap().value(QStringLiteral("serverCount")).toInt(), 0);
     EXPECT_EQ(picker->SelectedText(), QStringLiteral("Selected: Asia · Tokyo")) << "the first area, its first server";
@@ -446,7 +456,7 @@ TEST_F(Fixture, GameInfoAndPicturesArriveOffTheUiThreadAndOnlyTheNewestAnswerCou
     asked[2]->finish();
     ASSERT_TRUE(LumoraTest::WaitUntil([&] { return service.RegionPicker() != nullptr; }));
     auto* picker = qobject_cast<GameInfoPageViewModel*>(service.RegionPicker());
-    EXPECT_EQ(picker->AreaNames(), QStringList{QStringLiteral("Asia")});
+    EXPECT_EQ(AreaNames(*picker), QStringList{QStringLiteral("Asia")});
     picker->complete(0);
     ASSERT_TRUE(LumoraTest::WaitUntil([&] { return done; }));
 }

@@ -55,8 +55,8 @@ struct ManualRuns {
 QStringList Names(const Library& library)
 {
     QStringList names;
-    for (const auto& entry : library.Entries()) {
-        names.append(entry.toMap().value(QStringLiteral("name")).toString());
+    for (const auto* item : library.FilteredItems()) {
+        names.append(item->Name());
     }
     return names;
 }
@@ -110,20 +110,20 @@ TEST_F(Fixture, LibraryAddAndAccelerateStartsTheChosenGame)
     ASSERT_NE(library, nullptr);
     EXPECT_EQ(library->CategoryIndex(), 0) << "no query: hot games";
     Filtered(*library);
-    ASSERT_EQ(library->Entries().size(), 5);
-    EXPECT_EQ(library->Entries()[0].toMap().value(QStringLiteral("name")).toString(), QStringLiteral("中国象棋"));
+    ASSERT_EQ(library->FilteredItems().size(), 5);
+    EXPECT_EQ(library->FilteredItems()[0]->Name(), QStringLiteral("中国象棋"));
 
     library->SetCategoryIndex(1);
     library->SetSearchText(QStringLiteral("yuan"));
     Filtered(*library);
-    ASSERT_EQ(library->Entries().size(), 1);
+    ASSERT_EQ(library->FilteredItems().size(), 1);
     library->add(2);
     library->SetSearchText(QString());
     Filtered(*library);
     EXPECT_EQ(library->CountText(), QStringLiteral("Showing 6 of 6 · 1 added"));
     library->SetHideAdded(true);
     Filtered(*library);
-    EXPECT_EQ(library->Entries().size(), 5) << "game 2 is hidden";
+    EXPECT_EQ(library->FilteredItems().size(), 5) << "game 2 is hidden";
     EXPECT_EQ(library->CountText(), QStringLiteral("Showing 5 of 6 · 1 added"));
     library->add(1);
     library->SetCategoryIndex(0);
@@ -159,7 +159,7 @@ TEST_F(Fixture, LibraryTypingFiltersOnceAfterThePauseAndOnlyTheNewestRunIsShown)
     ASSERT_EQ(manual.runs.size(), 1U) << "the first run at once";
     manual.Finish(0);
     ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !library.IsFiltering(); }));
-    EXPECT_EQ(library.Entries().size(), 6);
+    EXPECT_EQ(library.FilteredItems().size(), 6);
 
     // Five keys within the pause: the search text shows at once, the filter runs once after.
     int searchChanges = 0;
@@ -205,7 +205,7 @@ TEST_F(Fixture, LibraryTypingFiltersOnceAfterThePauseAndOnlyTheNewestRunIsShown)
     manual.Finish(5);
     ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !library.IsFiltering(); }));
     EXPECT_EQ(applied, 3) << "the older run that ended last was dropped";
-    EXPECT_EQ(library.Entries().size(), 5);
+    EXPECT_EQ(library.FilteredItems().size(), 5);
 }
 
 TEST_F(Fixture, LibraryCategoryIsClamped)
