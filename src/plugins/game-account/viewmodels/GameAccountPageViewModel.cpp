@@ -720,12 +720,10 @@ void GameAccountPageViewModel::Switched(const QString& platform, const QString& 
         SetPending(accountId);
         return;
     }
-    QString displayName = accountId;
-    for (const auto& entry : entries_) {
-        if (entry.AccountId == accountId) {
-            displayName = entry.DisplayName.isEmpty() ? entry.AccountName : entry.DisplayName;
-        }
-    }
+    const GameAccountEntry* entry = Entry(accountId);
+    const QString displayName = entry == nullptr               ? accountId
+                                : entry->DisplayName.isEmpty() ? entry->AccountName
+                                                               : entry->DisplayName;
     Report(result, tr("%1 has switched to account %2").arg(platform, displayName));
     if (result.Outcome == GameAccountOutcome::Done && platform == SelectedPlatform()) {
         Start(Load(platform));

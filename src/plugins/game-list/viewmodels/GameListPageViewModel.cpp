@@ -264,7 +264,6 @@ int GameListPageViewModel::TypeCount(SteamAppType type) const
 
 void GameListPageViewModel::Refilter()
 {
-    ++filterPasses_;
     const std::uint64_t run = ++filterRun_;
     FilterRequest request;
     auto apps = std::make_shared<std::vector<SteamClient::SteamApp>>();

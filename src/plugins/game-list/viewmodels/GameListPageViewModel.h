@@ -152,7 +152,7 @@ public:
     // Starts the waiting search and count at once (what the end of the wait does).
     void FlushPendingForTesting();
     bool IsSearchPendingForTesting() const { return searchTimer_.isActive(); }
-    int FilterPassesForTesting() const { return filterPasses_; }
+    int FilterPassesForTesting() const { return static_cast<int>(filterRun_); }
 
 signals:
     void SearchTextChanged();
@@ -184,7 +184,6 @@ private:
     std::set<SteamClient::SteamAppType> enabledTypes_;
     std::map<SteamClient::SteamAppType, int> typeCounts_;
     bool activated_ = false;
-    int filterPasses_ = 0;
     Runners runners_;
     std::uint64_t filterRun_ = 0;
     std::uint64_t appliedFilterRun_ = 0;
