@@ -39,5 +39,4 @@ fuzzers=("$build"/fuzz/*_fuzzer)
 [ ${#fuzzers[@]} -gt 0 ] || exit 0
 # The fuzzers run alone by then, one a core: each is a single process with its own memory limit.
 parallel="$(nproc)"
-[ "$parallel" -ge 1 ] || parallel=1
 printf '%s\n' "${fuzzers[@]}" | xargs -P "$parallel" -I{} bash -c 'run_one "$1" "$2" "$3"' _ {} "$seconds" "$build"

@@ -41,7 +41,7 @@ void WrapTexts(QQuickItem* item)
     if (item == nullptr) {
         return;
     }
-    if (ClassOf(item, "QQuickText") != nullptr) {
+    if (item->inherits("QQuickText")) {
         item->setProperty("wrapMode", TextWrap);
         // A text in a layout keeps its preferred width unless it may shrink with the layout.
         if (QObject* attached = LayoutAttached(item)) {
@@ -57,7 +57,7 @@ void WrapTexts(QQuickItem* item)
 
 bool ButtonWidthLimitObject::IsButton(const QQuickItem* item)
 {
-    return ClassOf(item, "QQuickAbstractButton") != nullptr;
+    return item->inherits("QQuickAbstractButton");
 }
 
 void ButtonWidthLimitObject::SetRegion(QQuickItem* region)
@@ -77,7 +77,9 @@ void ButtonWidthLimitObject::SetMaximumWidth(double value)
     }
     maximumWidth_ = value;
     emit MaximumWidthChanged();
-    limited_.clear(); // every button gets the new limit
+    for (QQuickItem* button : std::as_const(limited_)) {
+        ApplyLimit(button); // the clamp of a button outside a layout reads the new limit itself
+    }
     apply();
 }
 
@@ -116,11 +118,11 @@ void ButtonWidthLimitObject::Watch(QQuickItem* item)
         return;
     }
     watched_.insert(item);
-    connections_.append(connect(item, &QQuickItem::childrenChanged, this, &ButtonWidthLimitObject::apply));
-    connections_.append(connect(item, &QObject::destroyed, this, [this, item] {
+    connect(item, &QQuickItem::childrenChanged, this, &ButtonWidthLimitObject::apply);
+    connect(item, &QObject::destroyed, this, [this, item] {
         watched_.remove(item);
         limited_.remove(item);
-    }));
+    });
 }
 
 void ButtonWidthLimitObject::Scan(QQuickItem* item)
@@ -140,14 +142,20 @@ void ButtonWidthLimitObject::Scan(QQuickItem* item)
 
 void ButtonWidthLimitObject::Limit(QQuickItem* button)
 {
+    ApplyLimit(button);
+    if (LayoutAttached(button) == nullptr) {
+        connect(button, &QQuickItem::implicitWidthChanged, this, [this, button] { ApplyLimit(button); });
+    }
+    WrapTexts(button->property("contentItem").value<QQuickItem*>());
+}
+
+void ButtonWidthLimitObject::ApplyLimit(QQuickItem* button)
+{
     if (QObject* attached = LayoutAttached(button)) {
         attached->setProperty("maximumWidth", maximumWidth_);
     } else {
-        const auto clamp = [this, button] { button->setWidth(std::min(button->implicitWidth(), maximumWidth_)); };
-        clamp();
-        connections_.append(connect(button, &QQuickItem::implicitWidthChanged, this, clamp));
+        button->setWidth(std::min(button->implicitWidth(), maximumWidth_));
     }
-    WrapTexts(button->property("contentItem").value<QQuickItem*>());
 }
 
 } // namespace Veyra::Zentrix::Client

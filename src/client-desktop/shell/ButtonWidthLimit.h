@@ -50,7 +50,8 @@ signals:
 
 private:
     void Watch(QQuickItem* item);
-    void Limit(QQuickItem* button);
+    void Limit(QQuickItem* button); // once a button: the limit, its clamp, wrapped texts
+    void ApplyLimit(QQuickItem* button);
     void Scan(QQuickItem* item);
 
     QPointer<QQuickItem> region_;
@@ -58,7 +59,6 @@ private:
     bool active_ = false;
     QSet<QQuickItem*> watched_;
     QSet<QQuickItem*> limited_;
-    QList<QMetaObject::Connection> connections_;
     bool pending_ = false;
 };
 
