@@ -20,6 +20,8 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 
+#include "QuickTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -191,17 +193,13 @@ TEST_F(CpuPageView, ANarrowPageStacksItsCardsInOneColumn)
     }
 }
 
-// The items of a name under `item` in the visual tree (a repeater's items are not its QObject
-// children).
-QList<QQuickItem*> ItemsNamed(QQuickItem* item, const QString& name)
+using LumoraTest::ItemsNamed;
+
+// The first item of a name under `item` in the visual tree, else none.
+QQuickItem* FirstNamed(QQuickItem* item, const QString& name)
 {
-    QList<QQuickItem*> found;
-    for (QQuickItem* child : item->childItems()) {
-        if (child->objectName() == name)
-            found.append(child);
-        found.append(ItemsNamed(child, name));
-    }
-    return found;
+    const auto found = ItemsNamed(item, name);
+    return found.empty() ? nullptr : found.front();
 }
 
 // A core of `mask` as a processor-relationship record.
@@ -223,12 +221,12 @@ TEST_F(CpuPageView, CoreGroupsOpenOnClickAndTheirTilesFollowTheEditor)
     ASSERT_TRUE(page.Root()) << qPrintable(page.Failure());
     const auto groups = ItemsNamed(page.Root(), QStringLiteral("coreGroup"));
     ASSERT_EQ(groups.size(), 1);
-    EXPECT_EQ(ItemsNamed(groups[0], QStringLiteral("coreGroupCount")).value(0)->property("text").toString(),
+    EXPECT_EQ(FirstNamed(groups[0], QStringLiteral("coreGroupCount"))->property("text").toString(),
               QStringLiteral("(2)"));
-    auto* rows = ItemsNamed(groups[0], QStringLiteral("coreRows")).value(0);
+    auto* rows = FirstNamed(groups[0], QStringLiteral("coreRows"));
     ASSERT_NE(rows, nullptr);
     EXPECT_FALSE(rows->isVisible()) << "a group starts collapsed";
-    QMetaObject::invokeMethod(ItemsNamed(groups[0], QStringLiteral("coreGroupHeader")).value(0), "clicked");
+    QMetaObject::invokeMethod(FirstNamed(groups[0], QStringLiteral("coreGroupHeader")), "clicked");
     EXPECT_TRUE(rows->isVisible());
     const auto tiles = ItemsNamed(rows, QStringLiteral("cpuTile"));
     ASSERT_EQ(tiles.size(), 4);
@@ -280,8 +278,8 @@ TEST_F(CpuPageView, ARuleRowShowsItsPathLinkOrElseItsName)
         const char* path;
     } expected[] = {{"game", false, "/games/game"}, {"tool", true, nullptr}};
     for (int i = 0; i < 2; ++i) {
-        auto* name = ItemsNamed(rows[i], QStringLiteral("ruleName")).value(0);
-        auto* link = ItemsNamed(rows[i], QStringLiteral("rulePath")).value(0);
+        auto* name = FirstNamed(rows[i], QStringLiteral("ruleName"));
+        auto* link = FirstNamed(rows[i], QStringLiteral("rulePath"));
         ASSERT_TRUE(name && link) << i;
         EXPECT_EQ(name->property("text").toString(), QString::fromLatin1(expected[i].name)) << i;
         EXPECT_EQ(name->isVisible(), expected[i].showsName) << i;
@@ -291,7 +289,7 @@ TEST_F(CpuPageView, ARuleRowShowsItsPathLinkOrElseItsName)
             EXPECT_TRUE(link->isEnabled());
             EXPECT_EQ(link->property("shownPath").toString(), QStringLiteral("/\u2060games/\u200Bgame"));
         }
-        EXPECT_EQ(ItemsNamed(rows[i], QStringLiteral("ruleSummary")).value(0)->property("text").toString(),
+        EXPECT_EQ(FirstNamed(rows[i], QStringLiteral("ruleSummary"))->property("text").toString(),
                   QStringLiteral("Priority High"));
     }
     viewModel->Stop();

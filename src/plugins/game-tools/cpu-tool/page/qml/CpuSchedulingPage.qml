@@ -310,7 +310,10 @@ Control {
                             // card per core with a toggle per logical processor. The tiles follow
                             // the editor's mask; a click toggles that processor.
                             ColumnLayout {
+                                id: topology
                                 objectName: "topology"
+                                // Read once a change, not once a tile.
+                                readonly property var selected: viewModel ? viewModel.selectedCpus : []
                                 Layout.fillWidth: true
                                 visible: !!viewModel && viewModel.hasTopology
                                 spacing: 6
@@ -398,7 +401,7 @@ Control {
                                                                     topPadding: 4
                                                                     bottomPadding: 4
                                                                     text: modelData.label
-                                                                    checked: !!viewModel && !!viewModel.selectedCpus[modelData.cpu]
+                                                                    checked: !!topology.selected[modelData.cpu]
                                                                     onClicked: viewModel.toggleCpu(modelData.cpu)
                                                                 }
                                                             }
