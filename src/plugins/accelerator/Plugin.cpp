@@ -425,20 +425,19 @@ Plugin::MakeWebAccelerationViewModel(Veyra::Common::IServiceProvider& provider)
     page.PluginAuthor = Author();
     const std::shared_ptr<WebService::AdvertiseService> advertise = provider.GetService<WebService::AdvertiseService>();
     const std::weak_ptr<WebService::AdvertiseService> advertisements = advertise;
-    page.Advertisements = [advertisements, client] {
+    page.Advertisements = [advertisements] {
         std::vector<AcceleratorPageViewModel::Advertisement> banners;
-        const auto web = client.lock();
-        const auto* shown = ShownVerticalBanners(advertisements.lock());
-        if (!web || !shown) {
+        const auto service = advertisements.lock();
+        const auto* shown = ShownVerticalBanners(service);
+        if (!shown) {
             return banners;
         }
-        QString base = web->BaseAddress().toString(QUrl::RemoveQuery | QUrl::RemoveFragment);
-        while (base.endsWith(QLatin1Char('/'))) {
-            base.chop(1);
-        }
         for (const WebService::AdvertisementDTO& banner : *shown) {
-            banners.push_back({QString::fromStdString(banner.Name.value_or(std::string())),
-                               QUrl(QString::fromStdString(banner.ImageUrl(base.toStdString())))});
+            const std::optional<QUrl> image = service->ImageUrl(banner);
+            if (!image) {
+                return std::vector<AcceleratorPageViewModel::Advertisement>{}; // no web service: no banners
+            }
+            banners.push_back({QString::fromStdString(banner.Name.value_or(std::string())), *image});
         }
         return banners;
     };

@@ -109,17 +109,35 @@ void AdvertiseService::CheckShow()
     }
 }
 
-void AdvertiseService::ClickAdvertisement(const AdvertisementDTO* advertisement)
+std::optional<std::string> AdvertiseService::TrimmedBaseAddress() const
 {
     MicroServiceClient* client = options_.Client ? options_.Client() : nullptr;
-    if (advertisement == nullptr || client == nullptr || !options_.OpenBrowser) {
-        return;
+    if (client == nullptr) {
+        return std::nullopt;
     }
     QString base = client->BaseAddress().toString(QUrl::RemoveQuery | QUrl::RemoveFragment);
     while (base.endsWith(QLatin1Char('/'))) {
         base.chop(1);
     }
-    options_.OpenBrowser(QUrl(QString::fromStdString(advertisement->Url(base.toStdString()))));
+    return base.toStdString();
+}
+
+void AdvertiseService::ClickAdvertisement(const AdvertisementDTO* advertisement)
+{
+    const auto base = TrimmedBaseAddress();
+    if (advertisement == nullptr || !base || !options_.OpenBrowser) {
+        return;
+    }
+    options_.OpenBrowser(QUrl(QString::fromStdString(advertisement->Url(*base))));
+}
+
+std::optional<QUrl> AdvertiseService::ImageUrl(const AdvertisementDTO& advertisement) const
+{
+    const auto base = TrimmedBaseAddress();
+    if (!base) {
+        return std::nullopt;
+    }
+    return QUrl(QString::fromStdString(advertisement.ImageUrl(*base)));
 }
 
 bool AdvertiseService::IsApiBaseUrl(const QString& text, const QStringList& known)

@@ -69,6 +69,8 @@ public:
     void CheckShow();
     // Opens the advertisement's jump link (nothing for none).
     void ClickAdvertisement(const AdvertisementDTO* advertisement);
+    // The address of the advertisement's picture on the web service; none without a client.
+    std::optional<QUrl> ImageUrl(const AdvertisementDTO& advertisement) const;
 
     // True when `text` is exactly (ordinal) one of the known base addresses.
     static bool IsApiBaseUrl(const QString& text, const QStringList& known);
@@ -79,6 +81,9 @@ Q_SIGNALS:
     void AdvertisementsChanged();
 
 private:
+    // The client's base address without query, fragment or trailing slashes, which the
+    // advertisements' relative addresses are joined to; none without a client.
+    std::optional<std::string> TrimmedBaseAddress() const;
     Options options_;
     bool isShowAdvertise_ = true;
     bool isInitialized_ = false;
