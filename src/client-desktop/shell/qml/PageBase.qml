@@ -36,6 +36,40 @@ Item {
     Component.onCompleted: {
         hasNamespace = subtitle.length > 0
         hasDescription = description.length > 0
+        headerLoaded = true
+    }
+
+    // Crossing 640 pixels switches the header's layout: the actions fade in sliding from the
+    // upper right (into the narrow layout) or from the lower left (out of it), and the details
+    // and the tabs glide to their new places (as they do whenever the layout moves them once the
+    // page has settled).
+    property bool headerLoaded: false
+    property bool offsetsAnimate: false
+    property real headerLastWidth: 0
+    readonly property point optionsOffset: Qt.point(optionsShift.x, optionsShift.y)
+    onWidthChanged: {
+        const narrow = width < 640
+        if (headerLoaded && headerLastWidth > 0 && (headerLastWidth < 640) !== narrow)
+            optionsSwitch.play(narrow)
+        if (headerLastWidth <= 0 && width > 0)
+            Qt.callLater(function() { page.offsetsAnimate = true })
+        headerLastWidth = width
+    }
+    ParallelAnimation {
+        id: optionsSwitch
+        property real fromX: 0
+        property real fromY: 0
+        function play(narrow) {
+            stop()
+            if (optionsRegion.item === null)
+                return
+            fromX = narrow ? 70 : -70
+            fromY = narrow ? -30 : 30
+            start()
+        }
+        NumberAnimation { target: optionsShift; property: "x"; from: optionsSwitch.fromX; to: 0; duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0, 1, 1, 1] }
+        NumberAnimation { target: optionsShift; property: "y"; from: optionsSwitch.fromY; to: 0; duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0, 1, 1, 1] }
+        NumberAnimation { target: optionsRegion; property: "opacity"; from: 0; to: 1; duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0, 1, 1, 1] }
     }
 
     AdaptiveBehavior {
@@ -84,6 +118,8 @@ Item {
 
             RowLayout {
                 objectName: "pageDetails"
+                Behavior on x { enabled: page.offsetsAnimate; NumberAnimation { duration: 250 } }
+                Behavior on y { enabled: page.offsetsAnimate; NumberAnimation { duration: 250 } }
                 Layout.fillWidth: true
                 Layout.leftMargin: page.smallWidth2 ? 0 : 20
                 Layout.topMargin: page.smallWidth2 ? 12 : 30
@@ -125,16 +161,33 @@ Item {
                         elide: Text.ElideRight
                         Behavior on font.pixelSize { NumberAnimation { duration: 167 } }
                     }
-                    Label {
+                    // The subtitle: a flat button (no fill until hovered, a hand cursor).
+                    AbstractButton {
+                        id: subtitleButton
                         objectName: "pageSubtitle"
                         Layout.fillWidth: true
                         visible: page.hasNamespace
                         text: page.subtitle
-                        color: Theme.accent
-                        font.italic: true
-                        font.pixelSize: Theme.captionSize
-                        maximumLineCount: 2
-                        wrapMode: Text.Wrap
+                        padding: 0
+                        hoverEnabled: true
+                        Accessible.name: text
+                        HoverHandler { cursorShape: Qt.PointingHandCursor }
+                        background: Rectangle {
+                            radius: Theme.controlCornerRadius
+                            color: subtitleButton.down ? Theme.subtleFillPressed
+                                                       : (subtitleButton.hovered ? Theme.subtleFillHover : "transparent")
+                            border.width: subtitleButton.visualFocus ? 2 : 0
+                            border.color: Theme.focusStroke
+                        }
+                        contentItem: Label {
+                            text: subtitleButton.text
+                            color: Theme.accent
+                            font.italic: true
+                            font.pixelSize: Theme.captionSize
+                            maximumLineCount: 2
+                            wrapMode: Text.Wrap
+                            elide: Text.ElideRight
+                        }
                     }
                     Label {
                         objectName: "pageDescription"
@@ -158,6 +211,7 @@ Item {
                 Layout.topMargin: page.smallWidth2 ? 12 : 0
                 sourceComponent: page.actionContent
                 visible: page.actionContent !== null
+                transform: Translate { id: optionsShift }
                 ButtonWidthLimit {
                     region: optionsRegion
                     maximumWidth: 200
@@ -207,6 +261,8 @@ Item {
         y: page.smallWidth2 ? header.y + tabRow.y + 5 : 5
         sourceComponent: page.tabContent
         visible: item !== null
+        Behavior on x { enabled: page.offsetsAnimate; NumberAnimation { duration: 250 } }
+        Behavior on y { enabled: page.offsetsAnimate; NumberAnimation { duration: 250 } }
     }
 
     // The side pane, over the content at the right.

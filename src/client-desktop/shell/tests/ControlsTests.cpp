@@ -2,8 +2,8 @@
 // Our own controls, created from the shell's QML module in a real window (offscreen): the
 // settings row moves its editor below the text when narrow, the info box closes, the stepper
 // marks done and current steps, the tab view shows the chosen tab's page, the page template
-// shrinks and stacks its header at small widths and holds its action buttons to 200 pixels on a
-// page with a subtitle.
+// shrinks and stacks its header at small widths (the actions sliding into their new place) and
+// holds its action buttons to 200 pixels on a page with a subtitle, which is a flat button.
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QFont>
 
 #include <cmath>
@@ -224,6 +225,44 @@ TEST(PageBaseTest, ASubtitleOrDescriptionSetLaterChangesTheTextsButNotWhatShows)
     EXPECT_FALSE(description->isVisible());
     QCoreApplication::processEvents();
     EXPECT_GT(button->width(), 200);
+}
+
+TEST(PageBaseTest, TheSubtitleIsAFlatButton)
+{
+    ControlHost host(ActionPage("subtitle: \"Author: Lumora\";").constData());
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* subtitle = FindControlItem(host.Item.get(), QStringLiteral("pageSubtitle"));
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_TRUE(subtitle->inherits("QQuickAbstractButton"));
+    EXPECT_EQ(subtitle->property("padding").toDouble(), 0);
+    const auto* background = subtitle->property("background").value<QQuickItem*>();
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->property("color").value<QColor>().alpha(), 0); // no fill until hovered
+}
+
+TEST(PageBaseTest, CrossingTheNarrowLayoutSlidesTheActionsInFromTheSideTheyLeft)
+{
+    ControlHost host(ActionPage("").constData());
+    ASSERT_NE(host.Item, nullptr);
+    QQuickItem* options = FindControlItem(host.Item.get(), QStringLiteral("optionsRegion"));
+    ASSERT_NE(options, nullptr);
+    struct Case {
+        double width;
+        bool fromRight; // entering the narrow layout: from the upper right; leaving: the lower left
+    };
+    for (const Case c : {Case{639, true}, Case{1000, false}}) {
+        SCOPED_TRACE(c.width);
+        host.Item->setWidth(c.width);
+        const auto offset = [&] { return host.Item->property("optionsOffset").toPointF(); };
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return c.fromRight ? offset().x() > 0 && offset().y() < 0 : offset().x() < 0 && offset().y() > 0; }));
+        EXPECT_LT(options->opacity(), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return offset().isNull() && options->opacity() == 1; }));
+    }
+    // A width change within one layout moves nothing in.
+    host.Item->setWidth(900);
+    EXPECT_TRUE(host.Item->property("optionsOffset").toPointF().isNull());
+    EXPECT_EQ(options->opacity(), 1);
 }
 
 } // namespace
