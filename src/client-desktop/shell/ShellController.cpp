@@ -252,7 +252,8 @@ QString ShellController::text(const QString& key) const
 
 void ShellController::navigate(const QString& page)
 {
-    navigation_.Navigate(page, NavigationTransitionEffect::None);
+    navigation_.Navigate(page,
+                         page.isEmpty() ? NavigationTransitionEffect::Entrance : NavigationTransitionEffect::None);
 }
 
 void ShellController::navigateTo(const QString& page, int transition)

@@ -47,6 +47,9 @@ class ShellController : public QObject, public INavigationFrame
     Q_PROPERTY(QString currentPage READ CurrentPage NOTIFY CurrentPageChanged)
     Q_PROPERTY(QString currentTitle READ CurrentTitle NOTIFY CurrentPageChanged)
     Q_PROPERTY(bool canGoBack READ CanGoBack NOTIFY CurrentPageChanged)
+    // The page whose tab shows as selected: the current page, except while the placeholder
+    // shows, which keeps the tab of the page before it.
+    Q_PROPERTY(QString selectedPage READ SelectedPage NOTIFY CurrentPageChanged)
     // The view of the current page when a plugin provides it (empty: the placeholder page shows),
     // and its view model.
     Q_PROPERTY(QUrl currentView READ CurrentView NOTIFY CurrentPageChanged)
@@ -100,12 +103,14 @@ public:
 
     // INavigationFrame
     QString CurrentPage() const override;
+    QString SelectedPage() const { return history_.isEmpty() ? QString() : history_.back(); }
     void Show(const QString& page, NavigationTransitionEffect effect, bool keepInHistory) override;
     bool CanGoBack() const override { return history_.size() > 1; }
     int Transition() const noexcept { return transition_; }
     void GoBack() override;
 
-    // From the navigation pane.
+    // From the navigation pane: a tab's page at once; a tab without a page shows the
+    // placeholder rising in (the entrance).
     Q_INVOKABLE void navigate(const QString& page);
     // From a page: shows another page with a transition kind (NavigationTransitionEffect's value).
     Q_INVOKABLE void navigateTo(const QString& page, int transition);

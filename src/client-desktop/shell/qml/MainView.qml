@@ -21,7 +21,7 @@ Item {
             objectName: "tab:" + modelData.id
             text: modelData.name
             iconKey: modelData.icon
-            selected: root.shell.currentPage === modelData.page
+            selected: modelData.page !== "" && root.shell.selectedPage === modelData.page
             onClicked: root.shell.navigate(modelData.page)
         }
     }

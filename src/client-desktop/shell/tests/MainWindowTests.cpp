@@ -162,6 +162,44 @@ TEST(MainWindowTest, APageComesInWithItsTransitionAndWithoutOneAtOnce)
     EXPECT_TRUE(QTest::qWaitFor([&] { return page->y() == 0; }));
 }
 
+TEST(MainWindowTest, TheSelectedTabFollowsThePageAndStaysUnderThePlaceholder)
+{
+    NavigationService navigation;
+    ShellController controller(navigation);
+    QQmlApplicationEngine engine;
+    QWindow* window = App::LoadMainWindow(engine, controller);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    controller.SetMainWindowViewModel(std::make_shared<MainWindowViewModel>(
+        StartupTasks::HostTabs(), StartupTasks::HostFooterTabs(), std::vector<PluginMenuTabs>{}, nullptr));
+    controller.SetStartupDone();
+    QQuickItem* home = FindItem(window, QStringLiteral("tab:Zentra Dadodev-Welcome"));
+    QQuickItem* settings = FindItem(window, QStringLiteral("tab:Zentra Dadodev-Settings"));
+    ASSERT_TRUE(home && settings);
+    struct Case {
+        const char* page; // null: a tab without a page was clicked
+        bool homeSelected;
+        bool settingsSelected;
+    };
+    const Case cases[] = {{"HomePage", true, false},
+                          {nullptr, true, false}, // the placeholder keeps the selection
+                          {"SettingsPage", false, true},
+                          {"LoginOrRegisterPage", false, false}, // a page of no tab clears it
+                          {nullptr, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page ? c.page : "(no page)");
+        if (c.page) {
+            navigation.Navigate(QString::fromLatin1(c.page));
+        } else {
+            controller.navigate(QString());
+            EXPECT_EQ(controller.CurrentPage(), NavigationService::PlaceholderPage());
+            EXPECT_EQ(controller.Transition(), int(NavigationTransitionEffect::Entrance)); // rises in
+        }
+        EXPECT_EQ(home->property("selected").toBool(), c.homeSelected);
+        EXPECT_EQ(settings->property("selected").toBool(), c.settingsSelected);
+    }
+}
+
 TEST(MainWindowTest, APluginPageShowsItsViewWithItsViewModelFromItsTab)
 {
     QTemporaryDir dir;
