@@ -23,6 +23,7 @@
 #include "client/UserService.h"
 #include "common/Ioc.h"
 #include "platform/DesktopOperations.h"
+#include "platform/PlatformServiceImpl.h"
 #include "plugin-api/AppMainWindow.h"
 #include "resources/Strings.h"
 #include "settings/GeneralSettings.h"
@@ -338,6 +339,24 @@ void App::InitSettingSubscribe()
     subscriptions_.push_back(UISettings::UseSystemThemeAccent().Subscribe([apply](const bool&) { apply(); }, true));
     subscriptions_.push_back(
         UISettings::ThemeAccent().Subscribe([apply](const std::optional<QString>&) { apply(); }, true));
+    subscriptions_.push_back(GeneralSettings::AutoRunOnStartup().Subscribe(
+        [this](const bool& on) {
+            if (BootAutoStart) {
+                BootAutoStart(on);
+            }
+        },
+        true));
+}
+
+void App::SetBootAutoStart(bool on)
+{
+    const auto platform = Veyra::Common::Ioc::Get_Nullable<PlatformServiceImpl>();
+    if (!platform) {
+        return;
+    }
+    // The entry is written at once; nobody waits for the result.
+    QCoro::Task<bool> started = platform->SetBootAutoStart(on, QStringLiteral("Lumora"), std::nullopt);
+    static_cast<void>(started);
 }
 
 void App::Attach(QWindow* window, ShellController* controller)

@@ -98,9 +98,14 @@ public:
     static AccentChoice ParseAccent(const QString& text);
     void SetThemeAccent(const QString& text);
 
-    // The application's setting subscriptions (after the host's): the system accent switch and
-    // the accent colour. UI thread; the subscriptions end with Detach.
+    // The application's setting subscriptions (after the host's): the tray icon, the system
+    // accent switch, the accent colour and start at logon (applied now and on every change).
+    // UI thread; the subscriptions end with Detach.
     void InitSettingSubscribe();
+    // Turns start at logon on or off without waiting (the platform service's autostart entry
+    // "Lumora"); replaceable (tests).
+    std::function<void(bool)> BootAutoStart = &App::SetBootAutoStart;
+    static void SetBootAutoStart(bool on);
 
     // The window and the view state, set by the UI loop while it runs. UI thread.
     void Attach(QWindow* window, ShellController* controller);

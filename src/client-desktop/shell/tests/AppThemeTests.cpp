@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The application object's theme and accent decisions, the desktop's colour-scheme monitor (a
 // real child process), and the link and copy commands' empty-argument toasts.
+#include "common/Ioc.h"
+#include "common/ServiceCollection.h"
+#include "settings/GeneralSettings.h"
+#include "settings/ISettings.h"
+#include "settings/UISettings.h"
 #include "shell/App.h"
 #include "shell/AppCommands.h"
 #include "shell/ColorSchemeWatcher.h"
 #include "shell/NavigationService.h"
 #include "shell/ShellController.h"
+#include <QTemporaryDir>
 
 #include "resources/Strings.h"
 #include "utils/Browser2.h"
@@ -84,6 +90,41 @@ TEST(AppThemeTest, TheViewsShowTheThemeAndTheAccent)
         EXPECT_FALSE(shell.CustomAccent().isValid()) << system;
     }
     app.Detach();
+}
+
+TEST(AppSettingsTest, StartAtLogonFollowsItsSettingNowAndOnEveryChange)
+{
+    // The general and UI settings in a folder of their own, saved there.
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    GeneralSettings::ResetForTesting();
+    UISettings::ResetForTesting();
+    Veyra::Common::ServiceCollection services;
+    const auto load = [&]<typename Model>(std::shared_ptr<OptionsMonitor<Model>> monitor) {
+        ISettings::ResetForTesting<Model>();
+        ISettings::ConfigureServices configure;
+        ISettings::Load<Model>(false, configure, monitor, data.path());
+        ASSERT_TRUE(configure);
+        configure(services);
+    };
+    load(std::shared_ptr<OptionsMonitor<GeneralSettings_>>());
+    load(std::shared_ptr<OptionsMonitor<UISettings_>>());
+    Veyra::Common::Ioc::SetProvider(services.BuildServiceProvider());
+    NavigationService navigation;
+    ShellController shell(navigation);
+    App app;
+    std::vector<bool> applied;
+    app.BootAutoStart = [&applied](bool on) { applied.push_back(on); };
+    app.Attach(nullptr, &shell);
+    app.InitSettingSubscribe();
+    GeneralSettings::AutoRunOnStartup().SetValue(true);
+    GeneralSettings::AutoRunOnStartup().SetValue(false);
+    app.Detach();
+    GeneralSettings::AutoRunOnStartup().SetValue(true); // the subscription ended with the window
+    EXPECT_EQ(applied, (std::vector<bool>{false, true, false}));
+    Veyra::Common::Ioc::SetProvider(nullptr);
+    GeneralSettings::ResetForTesting();
+    UISettings::ResetForTesting();
 }
 
 TEST(ColorSchemeWatcherTest, TheMonitorsLinesReportEachChange)
