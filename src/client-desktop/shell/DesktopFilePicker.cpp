@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QMetaObject>
 #include <QThread>
+#include <QWindow>
 
 namespace Veyra::Zentrix::Client {
 
@@ -22,13 +23,22 @@ std::shared_ptr<DesktopFilePickerFileTypeFilter> FileTypeSet(QString name, QStri
 QList<QUrl> ShowFileDialog(const DesktopFilePickerPlatformService::DialogRequest& request)
 {
     // Over the main window: one in the tray comes back first.
+    QWindow* window = nullptr;
     if (App* app = App::Instance()) {
-        QWindow* window = app->MainWindow();
+        window = app->MainWindow();
         if (window != nullptr && (!window->isVisible() || window->visibility() == QWindow::Minimized)) {
             app->RestoreMainWindow();
         }
     }
     QFileDialog dialog(nullptr, request.Title);
+    if (window != nullptr) {
+        // The main window is a Qt Quick window, no widget parent: the dialog (and the desktop's
+        // own one) stays above it, centred on it, as its transient child.
+        dialog.winId();
+        if (QWindow* handle = dialog.windowHandle()) {
+            handle->setTransientParent(window);
+        }
+    }
     dialog.setAcceptMode(request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.Save ? QFileDialog::AnyFile
                                     : (request.Multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile));
