@@ -5,7 +5,11 @@
 
 #include "resources/Strings.h"
 
+#include "common/Log.h"
+
 #include <QVariantMap>
+
+#include <stdexcept>
 
 namespace Veyra::Zentrix::Client {
 
@@ -262,6 +266,14 @@ void ShellController::navigateTo(const QString& page, int transition)
                        transition <= static_cast<int>(NavigationTransitionEffect::Entrance);
     navigation_.Navigate(page, known ? static_cast<NavigationTransitionEffect>(transition)
                                      : NavigationTransitionEffect::None);
+}
+
+void ShellController::reportNavigationFailure(const QUrl& view)
+{
+    const QString reason = QStringLiteral("The page's view could not be loaded: ") + view.toString();
+    Veyra::Common::Log::Error(QStringLiteral("NavigationService"),
+                              std::make_exception_ptr(std::runtime_error(reason.toStdString())),
+                              QStringLiteral("Page navigation failed."));
 }
 
 } // namespace Veyra::Zentrix::Client

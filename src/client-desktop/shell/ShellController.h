@@ -115,6 +115,8 @@ public:
     // From a page: shows another page with a transition kind (NavigationTransitionEffect's value).
     Q_INVOKABLE void navigateTo(const QString& page, int transition);
     Q_INVOKABLE void goBack() { navigation_.GoBack(); }
+    // From the page frame: a page's view could not be loaded. The failure is logged, nothing else.
+    Q_INVOKABLE void reportNavigationFailure(const QUrl& view);
     // Whether a close request on the main window only hides it (the tray brings it back).
     Q_INVOKABLE bool closeHides() const { return HidesOnClose && HidesOnClose(); }
     // The two commands of every view: open a link, copy a text (toasts tell the outcome).

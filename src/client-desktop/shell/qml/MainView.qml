@@ -111,6 +111,10 @@ Item {
                     anchors.fill: parent
                     active: root.shell.currentView.toString() !== ""
                     source: root.shell.currentView
+                    onStatusChanged: {
+                        if (status === Loader.Error)
+                            root.shell.reportNavigationFailure(source)
+                    }
                     onLoaded: {
                         if ("viewModel" in item)
                             item.viewModel = Qt.binding(function() { return root.shell.currentViewModel })

@@ -12,6 +12,9 @@
 
 #include "resources/Strings.h"
 
+#include "RecordingLogger.h"
+#include "common/Log.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -256,6 +259,51 @@ TEST(MainWindowTest, APluginPageShowsItsViewWithItsViewModelFromItsTab)
 
     controller.goBack();
     EXPECT_TRUE(QTest::qWaitFor([&] { return FindItem(window, QStringLiteral("toolPage")) == nullptr; }));
+}
+
+TEST(MainWindowTest, APageWhoseViewFailsToLoadIsLoggedAndNothingElseHappens)
+{
+    QTemporaryDir dir;
+    const QString view = dir.filePath(QStringLiteral("BrokenPage.qml"));
+    {
+        QFile file(view);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("import QtQuick\nItem { objectName: \"brokenPage\"; width: }\n");
+    }
+    Veyra::Zentrix::Plugins::Abstractions::PluginPage page;
+    page.PageType = QStringLiteral("BrokenPage");
+    page.View = QUrl::fromLocalFile(view);
+    auto logs = std::make_shared<LumoraTest::RecordingLoggerFactory>();
+    Veyra::Common::Log::ResetForTesting();
+    Veyra::Common::Log::FactorySource = [logs] { return logs; };
+
+    NavigationService navigation;
+    ShellController controller(navigation);
+    QQmlApplicationEngine engine;
+    QWindow* window = App::LoadMainWindow(engine, controller);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    controller.AddPages(std::vector{page});
+    controller.SetMainWindowViewModel(std::make_shared<MainWindowViewModel>(
+        StartupTasks::HostTabs(), StartupTasks::HostFooterTabs(), std::vector<PluginMenuTabs>{}, nullptr));
+    controller.SetStartupDone();
+    navigation.Navigate(QStringLiteral("BrokenPage"));
+
+    const auto failed = [&] {
+        for (const auto& entry : logs->Entries()) {
+            if (entry.category == QStringLiteral("NavigationService") &&
+                entry.level == Veyra::Common::LogLevel::Error &&
+                entry.rendered == QStringLiteral("Page navigation failed.") && entry.exception) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(failed));
+    EXPECT_EQ(controller.CurrentPage(), QStringLiteral("BrokenPage")) << "the navigation itself stands";
+    EXPECT_EQ(FindItem(window, QStringLiteral("brokenPage")), nullptr);
+    Veyra::Common::Log::FactorySource = nullptr;
+    Veyra::Common::Log::ResetForTesting();
 }
 
 TEST(MainWindowTest, ThePageHeaderShrinksOnANarrowWindow)
