@@ -47,7 +47,8 @@ if(LUMORA_SANITIZE)
   # like every other global, with a guard zone: four fifths of a test program's data were
   # padding, some 90 MB a program. Globals go without guard zones here (heap and stack keep
   # theirs), and the debug information is line tables only, which is what a sanitizer's report
-  # prints. A test program shrinks from about 220 MB to 85 MB, the whole build tree by half.
+  # prints. A test program linking the whole client shrinks from 226 MB to 44 MB, the build tree
+  # from 23 GB to 7 GB.
   target_compile_options(lumora_compile_profile INTERFACE
     $<$<CXX_COMPILER_ID:GNU>:--param=asan-globals=0> $<$<CONFIG:Debug>:-g1>)
 endif()
