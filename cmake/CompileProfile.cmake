@@ -43,6 +43,14 @@ if(LUMORA_SANITIZE)
   target_compile_options(lumora_compile_profile INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(lumora_compile_profile INTERFACE -fsanitize=address,undefined)
+  # gcc gives every UBSan check a record of its own, and AddressSanitizer pads each such record,
+  # like every other global, with a guard zone: four fifths of a test program's data were
+  # padding, some 90 MB a program. Globals go without guard zones here (heap and stack keep
+  # theirs), and the debug information is line tables only, which is what a sanitizer's report
+  # prints. A test program linking the whole client shrinks from 226 MB to 44 MB, the build tree
+  # from 23 GB to 7 GB.
+  target_compile_options(lumora_compile_profile INTERFACE
+    $<$<CXX_COMPILER_ID:GNU>:--param=asan-globals=0> $<$<CONFIG:Debug>:-g1>)
 endif()
 
 if(LUMORA_FUZZ)
