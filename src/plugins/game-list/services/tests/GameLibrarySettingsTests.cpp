@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The game library's settings file: defaults, the layout read by name or number, the app-id maps.
+// The game library's settings file: defaults, the layout read by name or number, the app-id maps;
+// the model's MessagePack and compact forms byte by byte.
 #include "game-list-services/GameLibrarySettings.h"
 
 #include "common/Ioc.h"
 #include "common/ServiceCollection.h"
+#include "serialization/Serialization.h"
 #include "settings/ISettings.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +95,64 @@ TEST(GameLibrarySettings, FirstRunWritesDefaultsAndAHiddenAppSurvivesARestart)
     GameLibrarySettings::ResetForTesting();
     ISettings::ResetForTesting<GameLibrarySettings_>();
     Veyra::Common::Ioc::SetProvider(nullptr);
+}
+
+std::vector<std::byte> Bytes(std::initializer_list<int> values)
+{
+    std::vector<std::byte> bytes;
+    for (const int value : values) {
+        bytes.push_back(static_cast<std::byte>(value));
+    }
+    return bytes;
+}
+
+TEST(GameLibrarySettings, MessagePackForm)
+{
+    using Veyra::Common::MessagePackSerializer;
+    // Seven elements in the model's order; the type filter as small unsigned numbers, the maps
+    // nil while unset.
+    EXPECT_EQ(MessagePackSerializer::Serialize(GameLibrarySettings_()),
+              Bytes({0x97, 0xC2, 0x01, 0xC2, 0x94, 0x01, 0x02, 0x04, 0x13, 0xC0, 0xC0, 0xC3}));
+
+    GameLibrarySettings_ hidden;
+    hidden.HideGameList = std::make_shared<GameLibrarySettingsDetail::AppNameMap>();
+    hidden.HideGameList->Set(730u, QStringLiteral("CS"));
+    const auto bytes = MessagePackSerializer::Serialize(hidden);
+    const auto map = Bytes({0x81, 0xCD, 0x02, 0xDA, 0xA2, 'C', 'S'});
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), map.begin(), map.end()), bytes.end());
+    const auto back = MessagePackSerializer::Deserialize<GameLibrarySettings_>(bytes);
+    ASSERT_TRUE(back.HideGameList);
+    EXPECT_EQ(*back.HideGameList->Find(730u), QStringLiteral("CS"));
+
+    // A short array fills the leading values; the rest keep their defaults.
+    const auto shortForm = MessagePackSerializer::Deserialize<GameLibrarySettings_>(Bytes({0x92, 0xC3, 0x00}));
+    EXPECT_TRUE(shortForm.GameInstalledFilter);
+    EXPECT_EQ(shortForm.GameLibraryLayoutType, GridLayoutType::List);
+    EXPECT_TRUE(shortForm.IsAutoAFKApps);
+    ASSERT_TRUE(shortForm.GameTypeFiltres);
+    EXPECT_EQ(shortForm.GameTypeFiltres->Count(), 4u);
+}
+
+TEST(GameLibrarySettings, CompactForm)
+{
+    using Veyra::Common::CompactSerializer;
+    // Count 7; the filter, the layout as four bytes and the cloud filter; the type list; both maps
+    // absent; the automatic idling.
+    const auto expected =
+        Bytes({7, 0, 1, 0, 0, 0, 0, 4, 0, 0, 0, 1, 2, 4, 19, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1});
+    EXPECT_EQ(CompactSerializer::Serialize(GameLibrarySettings_()), expected);
+    EXPECT_EQ(CompactSerializer::Serialize(CompactSerializer::Deserialize<GameLibrarySettings_>(expected)), expected);
+
+    auto tooMany = expected;
+    tooMany[0] = std::byte{8};
+    EXPECT_THROW(CompactSerializer::Deserialize<GameLibrarySettings_>(tooMany),
+                 Veyra::Common::CompactSerializationException);
+
+    // Two members: the rest take zero values in a new model.
+    const auto two = CompactSerializer::Deserialize<GameLibrarySettings_>(Bytes({2, 1, 2, 0, 0, 0}));
+    EXPECT_TRUE(two.GameInstalledFilter);
+    EXPECT_EQ(two.GameLibraryLayoutType, GridLayoutType::CompactGrid);
+    EXPECT_FALSE(two.IsAutoAFKApps);
 }
 
 } // namespace
