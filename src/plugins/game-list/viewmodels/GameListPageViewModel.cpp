@@ -148,6 +148,11 @@ QString GameListPageViewModel::Name() const
     return GameListTexts::Get(u"GameList", u"Library");
 }
 
+QString GameListPageViewModel::Subtitle()
+{
+    return GameListEnvironment::Current().AuthorLine();
+}
+
 void GameListPageViewModel::SetSearchText(const QString& text)
 {
     if (text == searchText_)

@@ -41,6 +41,7 @@ class GameListPageViewModel : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString name READ Name CONSTANT)
+    Q_PROPERTY(QString subtitle READ Subtitle CONSTANT)
     Q_PROPERTY(QObject* steamApps READ SteamAppsObject CONSTANT)
     Q_PROPERTY(QString searchText READ SearchText WRITE SetSearchText NOTIFY SearchTextChanged)
     Q_PROPERTY(QStringList sortOptions READ SortOptions CONSTANT)
@@ -89,6 +90,8 @@ public:
     ~GameListPageViewModel() override;
 
     QString Name() const;
+    // "Author: {0}" with the plugin's author; empty without one.
+    static QString Subtitle();
     GameAppListModel& SteamApps() { return apps_; }
     QObject* SteamAppsObject() { return &apps_; }
     QString SearchText() const { return searchText_; }
