@@ -274,6 +274,7 @@ QCoro::Task<> Plugin::OnInitializeAsync()
     if (Common::Ioc::Provider())
         static_cast<void>(Common::Ioc::Get_Nullable<GameLibraryService>()); // made here, on the UI thread
     FillEnvironment(AppDataDirectory());
+    GameListEnvironment::Current().PluginAuthor = Author();
     RegisterGameListTypes();
     co_return;
 }

@@ -36,33 +36,45 @@ Control {
             Layout.rightMargin: Theme.pageMargin
             Layout.topMargin: 16
             title: qsTr("Steam download monitor")
+            subtitle: viewModel ? viewModel.subtitle : ""
             description: qsTr("Monitor Steam downloads and sleep, hibernate, or shut down after downloading and installation finish.")
-            Switch {
-                id: watchSwitch
-                objectName: "watchSwitch"
+            // Its main part switches the watch on and off; its arrow picks the end action.
+            SplitButton {
+                id: watchButton
+                objectName: "watchButton"
                 // On a narrow page its long text wraps instead of pushing the other actions out.
                 Layout.fillWidth: true
-                Layout.minimumWidth: implicitIndicatorWidth + 120
+                Layout.minimumWidth: 160
                 Layout.maximumWidth: Math.ceil(implicitWidth)
-                contentItem: Text {
-                    leftPadding: watchSwitch.indicator && !watchSwitch.mirrored ? watchSwitch.indicator.width + watchSwitch.spacing : 0
-                    rightPadding: watchSwitch.indicator && watchSwitch.mirrored ? watchSwitch.indicator.width + watchSwitch.spacing : 0
-                    text: watchSwitch.text
-                    font: watchSwitch.font
-                    color: watchSwitch.palette.windowText
-                    wrapMode: Text.Wrap
-                    verticalAlignment: Text.AlignVCenter
-                }
-                text: qsTr("Execute after the selected game download and installation is complete")
-                ToolTip.visible: hovered
-                ToolTip.text: qsTr("Enable this button to monitor Steam downloads and perform the selected action when they finish.")
+                checkable: true
                 checked: viewModel ? viewModel.isWatchSteamDownloading : false
-                onToggled: viewModel.isWatchSteamDownloading = checked
+                text: viewModel ? viewModel.watchText : ""
+                ToolTip.visible: hovered && !menuOpen
+                ToolTip.text: qsTr("Enable this button to monitor Steam downloads and perform the selected action when they finish.")
+                onToggleRequested: viewModel.isWatchSteamDownloading = !checked
+                menu: Menu {
+                    objectName: "endModeMenu"
+                    Repeater {
+                        model: viewModel ? viewModel.endModes : []
+                        delegate: MenuItem {
+                            required property int index
+                            required property string modelData
+                            objectName: "endMode" + index
+                            text: modelData
+                            checkable: true
+                            checked: viewModel.endMode === index
+                            onTriggered: viewModel.endMode = index
+                        }
+                    }
+                }
             }
-            ComboBox {
-                model: viewModel ? viewModel.endModes : []
-                currentIndex: viewModel ? viewModel.endMode : 0
-                onActivated: index => viewModel.endMode = index
+            Rectangle {
+                implicitWidth: 1
+                implicitHeight: 18
+                Layout.leftMargin: 5
+                Layout.rightMargin: 5
+                Layout.alignment: Qt.AlignVCenter
+                color: Theme.controlStroke
             }
             CheckBox {
                 text: qsTr("Select all")

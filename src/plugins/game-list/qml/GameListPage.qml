@@ -43,6 +43,7 @@ Control {
             Layout.rightMargin: Theme.pageMargin
             Layout.topMargin: 16
             title: viewModel ? viewModel.name : ""
+            subtitle: viewModel ? viewModel.subtitle : ""
             description: qsTr("Manage Steam library game details. Load the current account library while Steam is running, or the local Steam cache otherwise.")
             BusyIndicator {
                 visible: !!viewModel && viewModel.isLoading

@@ -81,6 +81,11 @@ void DownloadPageViewModel::setWatched(int appId, bool watched)
     UpdateSelectionState();
 }
 
+QString DownloadPageViewModel::Subtitle()
+{
+    return GameListEnvironment::Current().AuthorLine();
+}
+
 bool DownloadPageViewModel::IsWatching() const
 {
     const SteamConnectService* connect = GameListEnvironment::Current().Connect;
@@ -115,6 +120,15 @@ QStringList DownloadPageViewModel::EndModes() const
     return {GameListTexts::Get(u"OSExitMode_Sleep", u"Sleep"),
             GameListTexts::Get(u"OSExitMode_Hibernate", u"Hibernate"),
             GameListTexts::Get(u"OSExitMode_Shutdown", u"Shutdown")};
+}
+
+QString DownloadPageViewModel::WatchText() const
+{
+    const QStringList modes = EndModes();
+    const int mode = EndMode();
+    const QString name = mode >= 0 && mode < modes.size() ? modes[mode] : QString();
+    return GameListTexts::Format(u"GameList_SteamShutdown_DownloadComplete",
+                                 u"Execute after the selected game download and installation is complete", {name});
 }
 
 bool DownloadPageViewModel::IsCompletionPending() const

@@ -15,11 +15,13 @@ namespace Veyra::Zentrix::Plugins::GameList {
 class DownloadPageViewModel : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QString subtitle READ Subtitle CONSTANT)
     Q_PROPERTY(QObject* downloadingApps READ DownloadingAppsObject CONSTANT)
     Q_PROPERTY(int isAllCheck READ IsAllCheck WRITE SetIsAllCheck NOTIFY IsAllCheckChanged)
     Q_PROPERTY(bool isWatchSteamDownloading READ IsWatching WRITE SetWatching NOTIFY WatchChanged)
     Q_PROPERTY(int endMode READ EndMode WRITE SetEndMode NOTIFY EndModeChanged)
     Q_PROPERTY(QStringList endModes READ EndModes CONSTANT)
+    Q_PROPERTY(QString watchText READ WatchText NOTIFY EndModeChanged)
     Q_PROPERTY(bool isCompletionPending READ IsCompletionPending NOTIFY CompletionChanged)
 
 public:
@@ -28,6 +30,8 @@ public:
 
     explicit DownloadPageViewModel(QObject* parent = nullptr);
 
+    // "Author: {0}" with the plugin's author; empty without one.
+    static QString Subtitle();
     GameAppListModel& DownloadingApps() { return rows_; }
     QObject* DownloadingAppsObject() { return &rows_; }
     int IsAllCheck() const { return allCheck_; }
@@ -37,6 +41,8 @@ public:
     int EndMode() const;
     void SetEndMode(int mode);
     QStringList EndModes() const;
+    // The watch button's text, naming the end action where the language's text has room for it.
+    QString WatchText() const;
     bool IsCompletionPending() const;
 
     Q_INVOKABLE void activation();

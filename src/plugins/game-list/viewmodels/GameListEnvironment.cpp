@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game-list-viewmodels/GameListEnvironment.h"
 
+#include "game-list-services/GameListTexts.h"
+
 namespace Veyra::Zentrix::Plugins::GameList {
 
 GameListEnvironment& GameListEnvironment::Current()
@@ -18,6 +20,13 @@ void GameListEnvironment::ShowToast(ToastKind kind, const QString& text) const
 std::string GameListEnvironment::Language() const
 {
     return SteamLanguage ? SteamLanguage() : std::string("english");
+}
+
+QString GameListEnvironment::AuthorLine() const
+{
+    if (PluginAuthor.isEmpty())
+        return {};
+    return GameListTexts::Format(u"Plugin_Author", u"Author: {0}", {PluginAuthor});
 }
 
 } // namespace Veyra::Zentrix::Plugins::GameList

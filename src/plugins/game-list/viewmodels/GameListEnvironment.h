@@ -78,11 +78,15 @@ struct GameListEnvironment {
 
     // The Steam language of the display names.
     std::function<std::string()> SteamLanguage;
+    // The plugin's author as the host names it (empty: none).
+    QString PluginAuthor;
 
     static GameListEnvironment& Current();
     // Helpers over the members above that do nothing when a member is unset.
     void ShowToast(ToastKind kind, const QString& text) const;
     std::string Language() const;
+    // The pages' "Author: {0}" line; empty without an author.
+    QString AuthorLine() const;
 };
 
 } // namespace Veyra::Zentrix::Plugins::GameList

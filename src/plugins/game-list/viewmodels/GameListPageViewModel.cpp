@@ -15,7 +15,9 @@
 #include "common/TaskExtensions.h"
 #include "common/ThreadPoolWork.h"
 
-#include <QFutureWatcher>
+#include <qcoro/qcorofuture.h>
+
+#include <QPointer>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -56,20 +58,19 @@ SteamClient::SteamApp SearchedFields(const SteamClient::SteamApp& app)
 }
 
 // Calls done with the finished future on the context's thread; at once when it has finished
-// already. Nothing is called once the context is gone.
+// already. Nothing is called once the context is gone. The wait takes no result (ResultOf does,
+// and logs a failure), so a run that ends without one is handed over like any other.
 template <class T, class Done>
-void WhenFinished(QObject* context, QFuture<T> future, Done done)
+QCoro::Task<> WhenFinished(QPointer<QObject> context, QFuture<T> future, Done done)
 {
-    if (future.isFinished()) {
-        done(future);
-        return;
+    QFuture<void> finished(future);
+    try {
+        co_await finished;
+    } catch (...) {
+        // The run's failure; ResultOf reads and logs it.
     }
-    auto* watcher = new QFutureWatcher<T>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done] {
-        watcher->deleteLater();
-        done(watcher->future());
-    });
-    watcher->setFuture(future);
+    if (context)
+        done(future);
 }
 
 // The result of a finished run, or nothing (its failure is logged).
@@ -136,11 +137,20 @@ GameListPageViewModel::GameListPageViewModel(QObject* parent, Runners runners)
     RecountTypes();
 }
 
-GameListPageViewModel::~GameListPageViewModel() = default;
+GameListPageViewModel::~GameListPageViewModel()
+{
+    if (filterStop_)
+        filterStop_->store(true);
+}
 
 QString GameListPageViewModel::Name() const
 {
     return GameListTexts::Get(u"GameList", u"Library");
+}
+
+QString GameListPageViewModel::Subtitle()
+{
+    return GameListEnvironment::Current().AuthorLine();
 }
 
 void GameListPageViewModel::SetSearchText(const QString& text)
@@ -265,7 +275,11 @@ int GameListPageViewModel::TypeCount(SteamAppType type) const
 void GameListPageViewModel::Refilter()
 {
     const std::uint64_t run = ++filterRun_;
+    if (filterStop_)
+        filterStop_->store(true); // superseded: its result would be dropped anyway
+    filterStop_ = std::make_shared<std::atomic_bool>(false);
     FilterRequest request;
+    request.Stop = filterStop_;
     auto apps = std::make_shared<std::vector<SteamClient::SteamApp>>();
     if (const GameLibraryService* library = GameListEnvironment::Current().Library) {
         const auto all = library->Apps();
@@ -282,14 +296,18 @@ void GameListPageViewModel::Refilter()
     request.Language = GameListEnvironment::Current().Language();
     request.Pinyin = pinyin_;
     QFuture<FilterResult> future = runners_.Filter(std::move(request));
-    WhenFinished(this, std::move(future), [this, run](const QFuture<FilterResult>& done) { ApplyFilter(run, done); });
+    auto apply = [this, run](const QFuture<FilterResult>& done) { ApplyFilter(run, done); };
+    LaunchListTask(WhenFinished(QPointer<QObject>(this), std::move(future), std::move(apply)));
 }
 
 GameListPageViewModel::FilterResult GameListPageViewModel::FilterApps(const FilterRequest& request)
 {
+    const auto stopped = [&request] { return request.Stop && request.Stop->load(std::memory_order_relaxed); };
     std::vector<const SteamClient::SteamApp*> shown;
     if (request.Apps) {
         for (const SteamClient::SteamApp& app : *request.Apps) {
+            if (stopped())
+                return {};
             // The cheap tests first, the search last.
             if (!request.Types.count(app.Type))
                 continue;
@@ -303,6 +321,8 @@ GameListPageViewModel::FilterResult GameListPageViewModel::FilterApps(const Filt
             shown.push_back(&app);
         }
     }
+    if (stopped())
+        return {};
     const auto compare = GameListDisplayHelper::CreateSortComparer(request.SortIndex, request.Language);
     std::sort(shown.begin(), shown.end(), [&](const SteamClient::SteamApp* a, const SteamClient::SteamApp* b) {
         const int c = compare(*a, *b);
@@ -347,7 +367,8 @@ void GameListPageViewModel::RecountTypes()
             types.push_back(app->App().Type);
     }
     QFuture<TypeCounts> future = runners_.Count(std::move(types));
-    WhenFinished(this, std::move(future), [this, run](const QFuture<TypeCounts>& done) { ApplyCounts(run, done); });
+    auto apply = [this, run](const QFuture<TypeCounts>& done) { ApplyCounts(run, done); };
+    LaunchListTask(WhenFinished(QPointer<QObject>(this), std::move(future), std::move(apply)));
 }
 
 GameListPageViewModel::TypeCounts GameListPageViewModel::CountTypes(const std::vector<SteamAppType>& types)

@@ -7,7 +7,8 @@
 //
 // Threads: every member runs on the UI thread. The filtering, sorting and counting run on the
 // thread pool over copies of the apps taken on the UI thread; each run carries a number, and a
-// result that arrives after a newer run was started is dropped.
+// result that arrives after a newer run was started is dropped. A filter run that a newer one
+// (or the end of the view model) supersedes is told to stop and ends early.
 #pragma once
 
 #include "game-list-rules/GameListDisplayHelper.h"
@@ -20,6 +21,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -39,6 +41,7 @@ class GameListPageViewModel : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString name READ Name CONSTANT)
+    Q_PROPERTY(QString subtitle READ Subtitle CONSTANT)
     Q_PROPERTY(QObject* steamApps READ SteamAppsObject CONSTANT)
     Q_PROPERTY(QString searchText READ SearchText WRITE SetSearchText NOTIFY SearchTextChanged)
     Q_PROPERTY(QStringList sortOptions READ SortOptions CONSTANT)
@@ -71,6 +74,8 @@ public:
         int SortIndex = 0;
         std::string Language;
         std::shared_ptr<UI::ViewModels::PinyinCache> Pinyin;
+        // Set once a newer run has taken over: the run may end at once, its result is dropped.
+        std::shared_ptr<const std::atomic_bool> Stop;
     };
     // The app ids to show, in their order.
     using FilterResult = std::vector<std::uint32_t>;
@@ -85,6 +90,8 @@ public:
     ~GameListPageViewModel() override;
 
     QString Name() const;
+    // "Author: {0}" with the plugin's author; empty without one.
+    static QString Subtitle();
     GameAppListModel& SteamApps() { return apps_; }
     QObject* SteamAppsObject() { return &apps_; }
     QString SearchText() const { return searchText_; }
@@ -142,7 +149,8 @@ public:
 
     QCoro::Task<> AddIdleAppAsync(std::uint32_t appId);
     // The tests of one filter run, cheap ones first and the search last; the passing ids sorted
-    // (apps equal under the sort by ascending app id). Any thread.
+    // (apps equal under the sort by ascending app id); nothing once the run is told to stop.
+    // Any thread.
     static FilterResult FilterApps(const FilterRequest& request);
     static TypeCounts CountTypes(const std::vector<SteamClient::SteamAppType>& types);
     // A filter or count run was started and its result is not applied yet.
@@ -186,6 +194,8 @@ private:
     bool activated_ = false;
     Runners runners_;
     std::uint64_t filterRun_ = 0;
+    // The stop flag of the newest filter run.
+    std::shared_ptr<std::atomic_bool> filterStop_;
     std::uint64_t appliedFilterRun_ = 0;
     std::uint64_t countRun_ = 0;
     std::uint64_t appliedCountRun_ = 0;

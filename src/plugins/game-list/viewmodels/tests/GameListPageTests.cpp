@@ -165,6 +165,10 @@ TEST_F(GameListPage, ANewerRunsResultWinsOverAnOlderOneArrivingLater)
     EXPECT_TRUE(manual.filters[1].first.InstalledOnly);
     EXPECT_EQ(manual.filters[1].first.SortIndex, 0);
     EXPECT_EQ(manual.filters[2].first.SortIndex, 1);
+    EXPECT_TRUE(manual.filters[0].first.Stop->load() && manual.filters[1].first.Stop->load())
+        << "the superseded runs are told to stop";
+    EXPECT_FALSE(manual.filters[2].first.Stop->load());
+    EXPECT_TRUE(GameListPageViewModel::FilterApps(manual.filters[1].first).empty()) << "a stopped run ends early";
     int resets = 0;
     QObject::connect(&vm.SteamApps(), &QAbstractItemModel::modelReset, [&] { ++resets; });
     manual.FinishFilter(2);
@@ -187,6 +191,18 @@ TEST_F(GameListPage, ANewerRunsResultWinsOverAnOlderOneArrivingLater)
     manual.FinishCount(1);
     EXPECT_EQ(vm.TypeCount(SteamAppType::Game), 1) << "the older count is dropped";
     EXPECT_FALSE(vm.IsCounting());
+}
+
+TEST_F(GameListPage, ARunStillComputingWhenTheViewModelEndsIsStoppedAndReachesNothing)
+{
+    ManualRuns manual;
+    auto vm = std::make_unique<GameListPageViewModel>(nullptr, manual.Runner());
+    ASSERT_EQ(manual.filters.size(), 1U);
+    vm.reset();
+    EXPECT_TRUE(manual.filters[0].first.Stop->load());
+    // Their ends find no view model to apply to (the sanitizer sees a use of the ended one).
+    manual.FinishFilter(0);
+    manual.FinishCount(0);
 }
 
 TEST_F(GameListPage, TheRunsComputeOnTheThreadPool)

@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The downloads page in a real window (offscreen) over the connect service: the header's author
+// line, and the watch button split in two, its main part switching the watch and its arrow
+// opening the end actions below it.
+#include "../../viewmodels/tests/ViewModelFixture.h"
+
+#include "game-list-views/GameListViews.h"
+#include "steam-connect/SteamConnectService.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace GameListTest;
+using Veyra::Zentrix::Client::OSExitMode;
+using Veyra::Zentrix::Client::SteamConnectService;
+using Veyra::Zentrix::Client::SteamSettings;
+
+namespace {
+
+QQuickItem* FindItem(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = FindItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+class DownloadPageView : public ViewModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        ViewModelFixture::SetUp();
+        // A Steam folder with an empty library, whose manifests the watch can follow.
+        ASSERT_TRUE(QDir(steamDir.path()).mkpath(QStringLiteral("steamapps")));
+        SteamConnectService::Dependencies deps;
+        deps.SteamDirectory = [this] { return steamDir.path().toStdString(); };
+        deps.Notify = [](const QString&) {};
+        connect = std::make_unique<SteamConnectService>(std::move(deps));
+        GameListEnvironment::Current().Connect = connect.get();
+        GameListEnvironment::Current().PluginAuthor = QStringLiteral("Lumora Official");
+        RegisterGameListTypes();
+        engine = std::make_unique<QQmlEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Lumora/GameList/DownloadPage.qml")));
+        page.reset(qobject_cast<QQuickItem*>(component.create()));
+        ASSERT_NE(page, nullptr) << component.errorString().toStdString();
+        window.resize(1000, 600);
+        page->setParentItem(window.contentItem());
+        page->setSize(QSizeF(1000, 600));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override
+    {
+        // The page goes first, while its window still holds it.
+        page.reset();
+        engine.reset();
+        connect->Dispose();
+        connect.reset();
+        ViewModelFixture::TearDown();
+    }
+    // Popups (the end-action menu) live in the window's overlay.
+    QQuickItem* Find(const char* name) { return FindItem(window.contentItem(), QString::fromLatin1(name)); }
+    void Click(QQuickItem* item)
+    {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+
+    QTemporaryDir steamDir;
+    std::unique_ptr<SteamConnectService> connect;
+    QQuickWindow window;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickItem> page;
+};
+
+} // namespace
+
+TEST_F(DownloadPageView, TheHeaderNamesThePluginsAuthor)
+{
+    QQuickItem* subtitle = Find("sectionSubtitle");
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_TRUE(subtitle->isVisible());
+    EXPECT_EQ(subtitle->property("text").toString(), QStringLiteral("Author: Lumora Official"));
+}
+
+TEST_F(DownloadPageView, TheWatchButtonsMainPartSwitchesTheWatchAndItsArrowPicksTheEndAction)
+{
+    QQuickItem* button = Find("watchButton");
+    QQuickItem* main = Find("splitMain");
+    QQuickItem* arrow = Find("splitArrow");
+    ASSERT_TRUE(button && main && arrow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->width() > 0 && arrow->width() > 0; }));
+    EXPECT_EQ(button->property("text").toString(),
+              QStringLiteral("Execute after the selected game download and installation is complete"));
+
+    // The main part switches the watch, on and off; the menu stays shut.
+    for (const bool on : {true, false}) {
+        Click(main);
+        EXPECT_EQ(connect->IsWatchSteamDownloading(), on);
+        EXPECT_EQ(button->property("checked").toBool(), on);
+        EXPECT_FALSE(button->property("menuOpen").toBool());
+    }
+
+    // The arrow opens the three end actions below the button, right edges aligned; the stored
+    // one is checked, and choosing one stores it and closes the menu.
+    Click(arrow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->property("menuOpen").toBool(); }));
+    EXPECT_FALSE(connect->IsWatchSteamDownloading()) << "the arrow does not switch the watch";
+    QQuickItem* sleep = Find("endMode0");
+    QQuickItem* shutdown = Find("endMode2");
+    ASSERT_TRUE(sleep && Find("endMode1") && shutdown);
+    EXPECT_EQ(Find("endMode3"), nullptr) << "lock and log out are not offered";
+    EXPECT_TRUE(sleep->property("checked").toBool());
+    EXPECT_EQ(shutdown->property("text").toString(), QStringLiteral("Shutdown"));
+    auto* menu = button->property("menu").value<QObject*>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("width").toReal() > 0; }));
+    EXPECT_DOUBLE_EQ(menu->property("x").toReal() + menu->property("width").toReal(), button->width());
+    EXPECT_DOUBLE_EQ(menu->property("y").toReal(), button->height());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shutdown->width() > 0; }));
+    Click(shutdown);
+    EXPECT_EQ(SteamSettings::DownloadCompleteSystemEndMode().Value(), OSExitMode::Shutdown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !button->property("menuOpen").toBool(); }));
+    EXPECT_TRUE(shutdown->property("checked").toBool());
+    EXPECT_FALSE(sleep->property("checked").toBool());
+    EXPECT_FALSE(connect->IsWatchSteamDownloading());
+}
+
+// The scene graph keeps its textures and images for the life of the process and frees none of
+// them at exit; the leak checker of the sanitizer build is told so for Qt's own libraries only.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libQt6Quick.so\nleak:libQt6Gui.so\nleak:libQt6Qml.so\n";
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (at discovery) runs without the test environment as well.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QApplication application(argc, argv);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    return RUN_ALL_TESTS();
+}
