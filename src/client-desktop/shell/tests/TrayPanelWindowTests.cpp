@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace Veyra::Zentrix::Client {
 namespace {
 
@@ -27,6 +29,16 @@ QQuickItem* FindPanelItem(QQuickItem* item, const QString& name)
         }
     }
     return nullptr;
+}
+
+std::shared_ptr<TrayMenuItem> Action(const char* name, std::function<void()> command,
+                                     std::vector<std::shared_ptr<TrayMenuItem>> items = {})
+{
+    auto entry = std::make_shared<TrayMenuItem>();
+    entry->Name = QString::fromUtf8(name);
+    entry->Command = std::move(command);
+    entry->Items = std::move(items);
+    return entry;
 }
 
 struct PanelFixture {
@@ -78,6 +90,38 @@ TEST(TrayPanelWindowTest, OpensCentredWithoutAnAnchorAndAboveABottomAnchor)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->y(), anchor.y() - 6 - window->height()); // above the icon with the gap
     EXPECT_EQ(window->x() + window->width(), area.x() + area.width()); // kept inside the work area
+}
+
+// The content comes after the window is built (as the application feeds it): an unanchored
+// panel is still centred for the size it opens with.
+TEST(TrayPanelWindowTest, APanelFedAfterItsWindowOpensCentred)
+{
+    PanelFixture fixture;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto bare = fixture.Open(std::nullopt);
+    ASSERT_NE(bare->Window(), nullptr);
+    const int bareHeight = bare->Window()->height();
+
+    TrayPanelWindow panel(fixture.Engine, std::make_unique<TrayPanelViewModel>(nullptr), std::nullopt, {});
+    QQuickWindow* window = panel.Window();
+    ASSERT_NE(window, nullptr);
+    auto accelerator = std::make_shared<TrayMenuItem>();
+    auto session = std::make_shared<TrayAccelerationSession>();
+    accelerator->SessionProvider = [session] { return session; };
+    panel.ViewModel().SetAccelerator(accelerator, TrayToggleState::On);
+    panel.SetOtherActions(Action("Authenticator", nullptr, {Action("alice", [] {})}),
+                          {{QStringLiteral("Web"), Action("Open site", [] {})}});
+    panel.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const auto centred = [&] {
+        const QRect frame = window->geometry();
+        return std::abs(frame.center().x() - area.center().x()) <= 1 &&
+               std::abs(frame.center().y() - area.center().y()) <= 1;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->height() > bareHeight && centred(); }))
+        << window->x() << "," << window->y() << " " << window->width() << "x" << window->height() << " in " << area.x()
+        << "," << area.y() << " " << area.width() << "x" << area.height() << " (bare " << bareHeight << ")";
+    panel.ViewModel().Dispose();
 }
 
 TEST(TrayPanelWindowTest, EscapeTheMainPanelAndQuitEndThePanel)
@@ -160,16 +204,6 @@ QQuickItem* FindMenuItem(QQuickItem* item, const QString& text)
     return nullptr;
 }
 
-std::shared_ptr<TrayMenuItem> Action(const char* name, std::function<void()> command,
-                                     std::vector<std::shared_ptr<TrayMenuItem>> items = {})
-{
-    auto entry = std::make_shared<TrayMenuItem>();
-    entry->Name = QString::fromUtf8(name);
-    entry->Command = std::move(command);
-    entry->Items = std::move(items);
-    return entry;
-}
-
 TEST(TrayPanelWindowTest, TheActionMenusShowWithTheirEntriesAndALeafRunsItsActionAndEndsThePanel)
 {
     PanelFixture fixture;
@@ -188,7 +222,7 @@ TEST(TrayPanelWindowTest, TheActionMenusShowWithTheirEntriesAndALeafRunsItsActio
     panel->SetOtherActions(Action("Authenticator", nullptr, {Action("no command", nullptr)}),
                            {{QStringLiteral("Empty"), Action("nothing", nullptr)}});
     EXPECT_FALSE(shown("localTokensButton"));
-    EXPECT_EQ(panel->TokenCount(), QStringLiteral("0"));
+    EXPECT_EQ(panel->ViewModel().TokenCount(), QStringLiteral("0"));
     EXPECT_FALSE(shown("optionalActionsSeparator"));
 
     // Plugin actions alone: "More" and the separator.
