@@ -33,8 +33,7 @@ TraySubscription FollowTrayBinding(const TrayPropertyBinding& binding, std::func
     const QMetaProperty property = meta.property(index);
     auto follower = std::make_shared<TrayBindingFollower>(source, property, std::move(apply));
     if (property.hasNotifySignal()) {
-        const QMetaMethod refresh =
-            follower->metaObject()->method(follower->metaObject()->indexOfSlot("Refresh()"));
+        const QMetaMethod refresh = follower->metaObject()->method(follower->metaObject()->indexOfSlot("Refresh()"));
         QObject::connect(&source, property.notifySignal(), follower.get(), refresh);
     }
     follower->Refresh();

@@ -141,12 +141,18 @@ ApplicationWindow {
             border.width: actionItem.visualFocus ? 2 : 0
             border.color: Theme.focusStroke
         }
+        // The theme's check mark, drawn, while the entry is checked.
+        indicator: null
         contentItem: RowLayout {
             spacing: 8
-            // Room for the check mark.
-            Item {
-                visible: actionItem.checkable && !!actionItem.indicator
-                implicitWidth: actionItem.indicator ? actionItem.indicator.width : 0
+            Icon {
+                objectName: "checkMark"
+                visible: actionItem.checkable
+                opacity: actionItem.checked ? 1 : 0
+                implicitWidth: 14
+                implicitHeight: 14
+                key: "check"
+                color: Theme.textPrimary
             }
             Icon {
                 visible: actionItem.tokenLook

@@ -285,5 +285,61 @@ TEST(TrayPanelWindowTest, TheActionMenusShowWithTheirEntriesAndALeafRunsItsActio
     EXPECT_EQ(ran, (QStringList{QStringLiteral("clean"), QStringLiteral("copy bob")}));
 }
 
+// What a plugin's panel entry binds to.
+class PanelSwitches : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool visible MEMBER visible_ NOTIFY VisibleChanged)
+    Q_PROPERTY(bool usable MEMBER usable_ NOTIFY UsableChanged)
+
+signals:
+    void VisibleChanged();
+    void UsableChanged();
+
+private:
+    bool visible_ = true;
+    bool usable_ = true;
+};
+
+TEST(TrayPanelWindowTest, AMenuItemFollowsItsEntrysBindingsAndCheckMarkWhileTheMenuIsOpen)
+{
+    PanelFixture fixture;
+    auto panel = fixture.Open(std::nullopt);
+    ASSERT_NE(panel->Window(), nullptr);
+    QQuickItem* root = panel->Window()->contentItem();
+    PanelSwitches switches;
+    auto site = Action("Open site", [] {});
+    site->IsVisibleBinding = {&switches, "visible"};
+    site->IsEnabledBinding = {&switches, "usable"};
+    std::function<void(bool)> checkedFeed;
+    auto overlay = Action("Overlay", [] {});
+    overlay->CheckedState = [&checkedFeed](std::function<void(bool)> feed) -> TraySubscription {
+        checkedFeed = std::move(feed);
+        return std::make_shared<int>(0);
+    };
+    panel->SetOtherActions(nullptr, {{QStringLiteral("A"), site}, {QStringLiteral("B"), overlay}});
+    fixture.Click(*panel, QStringLiteral("pluginActionsButton"));
+    QQuickItem* item = nullptr;
+    QQuickItem* check = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        item = FindMenuItem(root, QStringLiteral("Open site"));
+        check = FindMenuItem(root, QStringLiteral("Overlay"));
+        return item != nullptr && check != nullptr;
+    }));
+    switches.setProperty("usable", false);
+    EXPECT_FALSE(item->isEnabled());
+    switches.setProperty("usable", true);
+    EXPECT_TRUE(item->isEnabled());
+    switches.setProperty("visible", false);
+    EXPECT_FALSE(item->isVisible());
+    EXPECT_EQ(item->height(), 0);
+    EXPECT_TRUE(check->property("checkable").toBool());
+    EXPECT_FALSE(check->property("checked").toBool());
+    checkedFeed(true);
+    EXPECT_TRUE(check->property("checked").toBool());
+}
+
 } // namespace
 } // namespace Veyra::Zentrix::Client
+
+#include "TrayPanelWindowTests.moc"
