@@ -7,6 +7,7 @@
 #include "shell/StartupTasks.h"
 #include "shell/TrayIcon.h"
 #include "shell/TrayPanelViewModel.h"
+#include "shell/TrayPanelWindow.h"
 
 #include "plugin-api/TrayMenus.h"
 
@@ -264,6 +265,26 @@ TEST(TrayIconTest, TheIconFollowsTheSettingWhereATrayIsAllowed)
     EXPECT_TRUE(app.HasTrayIcon());
     app.InitTrayIcon(false); // turned off while running: closing the window ends the program
     EXPECT_FALSE(app.HasTrayIcon());
+}
+
+// At most one panel: opening it again brings the open one to the front; once it has closed the
+// next one is new.
+TEST(TrayIconTest, OpeningThePanelAgainKeepsTheOpenOne)
+{
+    App app;
+    QQmlEngine engine;
+    app.SetViewEngine(&engine);
+    TrayPanelWindow* first = app.ShowTrayPanel(std::nullopt);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first->Window()));
+    EXPECT_EQ(app.ShowTrayPanel(QPoint(10, 10)), first);
+    first->dismiss(false);
+    EXPECT_EQ(app.TrayPanel(), nullptr);
+    TrayPanelWindow* second = app.ShowTrayPanel(std::nullopt);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(second->IsClosed());
+    second->dismiss(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(TrayIconTest, CloseHidesOnlyWithTheSettingAndATray)
