@@ -321,6 +321,7 @@ QVariantList TrayPanelViewModel::AccountRows() const
     for (const TrayAccountItem& row : accounts_) {
         rows.append(QVariantMap{{QStringLiteral("name"), row.Name},
                                 {QStringLiteral("detail"), row.Detail},
+                                {QStringLiteral("avatarUrl"), row.AvatarUrl},
                                 {QStringLiteral("hasDetail"), row.HasDetail()},
                                 {QStringLiteral("isCurrent"), row.IsCurrent},
                                 {QStringLiteral("showRecentBadge"), row.ShowRecentBadge()},

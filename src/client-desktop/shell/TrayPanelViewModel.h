@@ -82,7 +82,8 @@ class TrayPanelViewModel : public QObject
     Q_PROPERTY(
         bool areAccountsExpanded READ AreAccountsExpanded WRITE SetAreAccountsExpanded NOTIFY AccountsExpandedChanged)
     Q_PROPERTY(bool hasAccountGroup READ HasAccountGroup NOTIFY AccountGroupChanged)
-    // One map per row: name, detail, hasDetail, isCurrent, showRecentBadge, showSwitchHint.
+    // One map per row: name, detail, avatarUrl, hasDetail, isCurrent, showRecentBadge,
+    // showSwitchHint.
     Q_PROPERTY(QVariantList accounts READ AccountRows NOTIFY AccountsChanged)
     Q_PROPERTY(bool hasNoAccounts READ HasNoAccounts NOTIFY AccountsChanged)
     Q_PROPERTY(QString accountStatusText READ AccountStatusText NOTIFY AccountsChanged)

@@ -125,7 +125,8 @@ ApplicationWindow {
         visible: !entry || entry.shown
         enabled: !entry || entry.enabled
         implicitWidth: Math.max(200, contentItem.implicitWidth + leftPadding + rightPadding)
-        implicitHeight: visible ? 30 : 0
+        // By the entry, not by the item's visibility, which is false while its menu is closed.
+        implicitHeight: !entry || entry.shown ? 30 : 0
         leftPadding: 10
         rightPadding: subMenu ? 28 : 10
         Accessible.name: text
@@ -432,7 +433,17 @@ ApplicationWindow {
                                 implicitHeight: 24
                                 radius: 6
                                 color: Theme.subtleFillHover
+                                clip: true
                                 Icon { anchors.centerIn: parent; width: 12; height: 12; key: "person"; color: Theme.textPrimary }
+                                // The account's picture over the person, once it has loaded.
+                                Image {
+                                    objectName: "accountAvatar"
+                                    anchors.fill: parent
+                                    source: ValueConverters.bitmapAsset(account.modelData.avatarUrl)
+                                    sourceSize.width: 24
+                                    fillMode: Image.PreserveAspectCrop
+                                    asynchronous: true
+                                }
                             }
                             ColumnLayout {
                                 Layout.fillWidth: true

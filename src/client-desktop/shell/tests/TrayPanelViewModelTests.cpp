@@ -183,13 +183,15 @@ TEST(TrayPanelViewModelTest, OneSectionOpensAtATimeAndAccountsAreReadOnlyWhileTh
     snapshots({TrayAccountsStatus::Loaded, {}});
     EXPECT_TRUE(viewModel.HasNoAccounts());
     EXPECT_EQ(viewModel.AccountStatusText(), Text(u"Tray_NoSavedAccounts"));
-    TrayAccountItem current{QStringLiteral("gabe"), {}, {}, nullptr, true, true};
+    TrayAccountItem current{
+        QStringLiteral("gabe"), {}, QStringLiteral("https://avatars.example/gabe.jpg"), nullptr, true, true};
     TrayAccountItem recent{QStringLiteral("alt"), QStringLiteral("  "), {}, nullptr, false, true};
     snapshots({TrayAccountsStatus::Loaded, {current, recent}});
     ASSERT_EQ(viewModel.AccountRows().size(), 2);
     const QVariantMap first = viewModel.AccountRows().at(0).toMap();
     const QVariantMap second = viewModel.AccountRows().at(1).toMap();
     EXPECT_TRUE(first.value(QStringLiteral("isCurrent")).toBool());
+    EXPECT_EQ(first.value(QStringLiteral("avatarUrl")).toString(), QStringLiteral("https://avatars.example/gabe.jpg"));
     EXPECT_FALSE(first.value(QStringLiteral("showRecentBadge")).toBool());
     EXPECT_TRUE(second.value(QStringLiteral("showRecentBadge")).toBool());
     EXPECT_FALSE(second.value(QStringLiteral("hasDetail")).toBool());

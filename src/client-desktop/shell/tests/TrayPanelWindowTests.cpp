@@ -157,8 +157,10 @@ TEST(TrayPanelWindowTest, ProjectsAndAccountsOpenInTurnAndAFailedReadOffersRetry
     viewModel->SetAccelerator(accelerator, TrayToggleState::On);
     int refreshes = 0;
     auto accounts = std::make_shared<TrayMenuItem>();
-    accounts->AccountSnapshots = [](std::function<void(const TrayAccountsSnapshot&)> feed) -> TraySubscription {
-        feed(TrayAccountsSnapshot{TrayAccountsStatus::Failed, {}});
+    auto feed = std::make_shared<std::function<void(const TrayAccountsSnapshot&)>>();
+    accounts->AccountSnapshots = [feed](std::function<void(const TrayAccountsSnapshot&)> sink) -> TraySubscription {
+        *feed = std::move(sink);
+        (*feed)(TrayAccountsSnapshot{TrayAccountsStatus::Failed, {}});
         return nullptr;
     };
     accounts->RefreshCommand = [&refreshes] { ++refreshes; };
@@ -188,6 +190,13 @@ TEST(TrayPanelWindowTest, ProjectsAndAccountsOpenInTurnAndAFailedReadOffersRetry
     fixture.Click(*panel, QStringLiteral("retryAccountsButton"));
     EXPECT_EQ(refreshes, 1);
     EXPECT_FALSE(panel->IsClosed()); // retrying keeps the panel open
+
+    // A row shows the account's picture through the program's image provider.
+    TrayAccountItem row{QStringLiteral("gabe"), {}, QStringLiteral("https://avatars.example/gabe.jpg"), {}};
+    (*feed)(TrayAccountsSnapshot{TrayAccountsStatus::Loaded, {row}});
+    QQuickItem* avatar = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (avatar = FindPanelItem(root, QStringLiteral("accountAvatar"))); }));
+    EXPECT_TRUE(avatar->property("source").toString().startsWith(QStringLiteral("image://bitmapasset/")));
 }
 
 // The shown menu item of that text (menus live in the window's overlay).
