@@ -13,6 +13,9 @@
 // thread.
 #pragma once
 
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
@@ -141,6 +144,16 @@ struct TrayAccountsSnapshot {
 
 using TraySubscription = std::shared_ptr<void>;
 
+// A live link to a boolean property of an object (a view model's): the menu item it is applied
+// to follows the property through its change signal. An empty one, one whose object is gone or
+// one naming no readable property applies nothing.
+struct TrayPropertyBinding {
+    QPointer<QObject> Source;
+    QByteArray Property;
+
+    explicit operator bool() const noexcept { return Source != nullptr && !Property.isEmpty(); }
+};
+
 struct TrayMenuItem {
     QString Name;
     QString NameResourceKey;
@@ -149,6 +162,10 @@ struct TrayMenuItem {
     // A plain entry with this feed is a check box: its mark follows the feed only (a click runs
     // Command and leaves the mark to the feed). None: an ordinary item.
     std::function<TraySubscription(std::function<void(bool checked)>)> CheckedState;
+    // Whether the entry's menu item shows and can be used; without a binding it shows and can be
+    // used whenever it has something to do.
+    TrayPropertyBinding IsVisibleBinding;
+    TrayPropertyBinding IsEnabledBinding;
 
     // The acceleration entry: its state feed and the running session.
     std::function<TraySubscription(std::function<void(TrayToggleState)>)> ToggleState;

@@ -27,12 +27,15 @@
 #include "plugin-api/AppMainWindow.h"
 #include "resources/Strings.h"
 #include "settings/GeneralSettings.h"
+#include "settings/SteamSettings.h"
 #include "settings/UISettings.h"
 #include "startup/ProcessSetUp.h"
 #include "startup/Program.h"
 #include "startup/ServiceRegistration.h"
 #include "startup/Startup.h"
 #include "steam-connect/SteamConnectService.h"
+#include "steam/ISteamService.h"
+#include "toast/Toast.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -69,7 +72,55 @@ std::optional<AppTheme> ThemeOverride()
     }
     return std::nullopt;
 }
+
+// The tray's Steam action: closes Steam while it runs, else starts it with the user's start
+// parameters. A failure is logged and shown.
+QCoro::Task<> RunSteamTrayActionAsync()
+{
+    try {
+        const auto steam = Veyra::Common::Ioc::Get_Nullable<ISteamService>();
+        if (!steam) {
+            co_return;
+        }
+        const auto connect = Veyra::Common::Ioc::Get_Nullable<SteamConnectService>();
+        if (connect && connect->IsRunningSteamProcess()) {
+            co_await steam->TryKillSteamProcess();
+        } else {
+            steam->StartSteam(SteamSettings::SteamStratParameter().Value());
+        }
+    } catch (...) {
+        Veyra::Common::Toast::LogAndShow(std::current_exception(), QStringLiteral("App"),
+                                         QStringLiteral("CreateSteamTrayAction"));
+    }
+}
 } // namespace
+
+std::function<void()> App::CreateSteamTrayAction()
+{
+    return [] {
+        // Not awaited: the action runs on by itself.
+        QCoro::Task<> task = RunSteamTrayActionAsync();
+        static_cast<void>(task);
+    };
+}
+
+QMetaObject::Connection App::ObserveSteamRunning(QObject& context, std::function<void(bool)> apply)
+{
+    const auto connect = Veyra::Common::Ioc::Get_Nullable<SteamConnectService>();
+    if (!connect) {
+        apply(false);
+        return {};
+    }
+    apply(connect->IsRunningSteamProcess());
+    // The service may say so from its watcher's thread: the context's thread applies it.
+    const std::weak_ptr<SteamConnectService> weak = connect;
+    return QObject::connect(connect.get(), &SteamConnectService::IsRunningSteamProcessChanged, &context,
+                            [weak, apply = std::move(apply)] {
+                                if (const auto service = weak.lock()) {
+                                    apply(service->IsRunningSteamProcess());
+                                }
+                            });
+}
 
 App* App::Instance()
 {
@@ -372,11 +423,17 @@ void App::Attach(QWindow* window, ShellController* controller)
 
 TrayPanelWindow* App::ShowTrayPanel(std::optional<QPoint> anchor)
 {
-    trayPanel_.reset(); // at most one panel
+    if (trayPanel_ != nullptr && !trayPanel_->IsClosed()) {
+        trayPanel_->Show(); // at most one panel: the open one comes to the front
+        return trayPanel_.get();
+    }
+    trayPanel_.reset();
     if (engine_ == nullptr) {
         return nullptr;
     }
-    auto viewModel = std::make_unique<TrayPanelViewModel>(nullptr);
+    auto viewModel = std::make_unique<TrayPanelViewModel>(CreateSteamTrayAction());
+    TrayPanelViewModel* model = viewModel.get();
+    ObserveSteamRunning(*model, [model](bool running) { model->SetSteamRunning(running); });
     TrayPanelWindow::Actions actions;
     actions.RestoreMainWindow = [this] { RestoreMainWindow(); };
     actions.Exit = [this] { Shutdown(0); };
@@ -403,6 +460,9 @@ void App::InitTrayIcon(bool on)
     if (tray_ == nullptr) {
         tray_ = std::make_unique<TrayIcon>([this] { RestoreMainWindow(); }, [this] { Shutdown(0); }, nullptr,
                                            [this](std::optional<QPoint> anchor) { ShowTrayPanel(anchor); });
+        TrayIcon* icon = tray_.get();
+        icon->SetSteamAction(CreateSteamTrayAction());
+        ObserveSteamRunning(*icon, [icon](bool running) { icon->SetSteamRunning(running); });
         RefreshTrayMenu();
         tray_->SetVisible(true);
     }

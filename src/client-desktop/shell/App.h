@@ -147,8 +147,8 @@ public:
     void InitTrayIcon(bool on);
     bool HasTrayIcon() const noexcept { return tray_ != nullptr; }
 
-    // Opens the tray panel beside `anchor` (none: centred), closing one still open; the views
-    // come from `engine` (set by the UI loop). UI thread.
+    // Opens the tray panel beside `anchor` (none: centred), or brings the one still open to the
+    // front; the views come from `engine` (set by the UI loop). UI thread.
     void SetViewEngine(QQmlEngine* engine) { engine_ = engine; }
     QQmlEngine* ViewEngine() const { return engine_; }
     TrayPanelWindow* ShowTrayPanel(std::optional<QPoint> anchor);
@@ -159,6 +159,11 @@ public:
     // Feeds the panel the entries: the acceleration switch, the saved accounts, the
     // authenticator's codes and the other plugins' actions.
     void UpdateTrayPanel(TrayPanelWindow& panel);
+    // The tray's Steam action (closes Steam while it runs, else launches it), and whether Steam
+    // runs: `apply` gets it now and, on the context's thread, after every change, for as long as
+    // the context lives.
+    static std::function<void()> CreateSteamTrayAction();
+    static QMetaObject::Connection ObserveSteamRunning(QObject& context, std::function<void(bool)> apply);
 
 private:
     void ChangeTheme(AppTheme theme);

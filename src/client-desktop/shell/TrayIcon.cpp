@@ -2,6 +2,7 @@
 #include "shell/TrayIcon.h"
 
 #include "plugin-api/TrayMenus.h"
+#include "shell/TrayBinding.h"
 #include "shell/TrayPanelViewModel.h"
 
 #include "resources/Strings.h"
@@ -166,7 +167,8 @@ void TrayIcon::FillAccounts(QMenu& menu, const TrayMenuItem& entry, const TrayAc
 }
 
 // One entry as a menu item: the saved accounts as a sub-menu fed by their snapshots, a sub-menu
-// of its sub-entries, a check box fed by its checked state, or its command.
+// of its sub-entries, a check box fed by its checked state, or its command; shown and usable as
+// its bindings say.
 void TrayIcon::AddEntry(QMenu& menu, const std::shared_ptr<TrayMenuItem>& entry)
 {
     const QString name = TrayMenus::ItemName(*entry);
@@ -186,6 +188,7 @@ void TrayIcon::AddEntry(QMenu& menu, const std::shared_ptr<TrayMenuItem>& entry)
                 }
             });
         }));
+        Bind(*sub->menuAction(), *entry, true);
         return;
     }
     if (!entry->Items.empty()) {
@@ -195,6 +198,7 @@ void TrayIcon::AddEntry(QMenu& menu, const std::shared_ptr<TrayMenuItem>& entry)
                 AddEntry(*sub, item);
             }
         }
+        Bind(*sub->menuAction(), *entry, true);
         return;
     }
     QAction* action = menu.addAction(name);
@@ -216,8 +220,32 @@ void TrayIcon::AddEntry(QMenu& menu, const std::shared_ptr<TrayMenuItem>& entry)
             }
             command();
         });
-    } else {
-        action->setEnabled(false);
+    }
+    Bind(*action, *entry, static_cast<bool>(entry->Command));
+}
+
+// The entry's visibility and enabled bindings applied to its item; an item with nothing to do
+// stays disabled whatever its binding says.
+void TrayIcon::Bind(QAction& action, const TrayMenuItem& entry, bool canRun)
+{
+    action.setEnabled(canRun);
+    const QPointer<QAction> guarded(&action);
+    if (TraySubscription visible = FollowTrayBinding(entry.IsVisibleBinding, [guarded](bool shown) {
+            if (guarded) {
+                guarded->setVisible(shown);
+            }
+        })) {
+        subscriptions_.push_back(std::move(visible));
+    }
+    if (!canRun) {
+        return;
+    }
+    if (TraySubscription enabled = FollowTrayBinding(entry.IsEnabledBinding, [guarded](bool usable) {
+            if (guarded) {
+                guarded->setEnabled(usable);
+            }
+        })) {
+        subscriptions_.push_back(std::move(enabled));
     }
 }
 
@@ -240,6 +268,11 @@ void TrayIcon::BuildMenu(const std::shared_ptr<TrayMenuItem>& accelerator,
         }
     }
     menu_->addAction(TrayText(u"OpenMainWindow"), this, [this] { Activate(); });
+    steamItem_ = nullptr;
+    if (steam_) {
+        steamItem_ = menu_->addAction(TrayText(steamRunning_ ? u"CloseSteam" : u"StartSteam"));
+        QObject::connect(steamItem_, &QAction::triggered, steamItem_, [action = steam_] { action(); });
+    }
     menu_->addSeparator();
     menu_->addAction(Resources::Strings::Exit(), this, [this] {
         if (exit_) {
@@ -251,7 +284,23 @@ void TrayIcon::BuildMenu(const std::shared_ptr<TrayMenuItem>& accelerator,
 void TrayIcon::SetEntries(std::shared_ptr<TrayMenuItem> accelerator,
                           const std::vector<std::pair<QString, std::shared_ptr<TrayMenuItem>>>& others)
 {
-    BuildMenu(accelerator, others);
+    accelerator_ = std::move(accelerator);
+    others_ = others;
+    BuildMenu(accelerator_, others_);
+}
+
+void TrayIcon::SetSteamAction(std::function<void()> action)
+{
+    steam_ = std::move(action);
+    BuildMenu(accelerator_, others_);
+}
+
+void TrayIcon::SetSteamRunning(bool running)
+{
+    steamRunning_ = running;
+    if (steamItem_ != nullptr) {
+        steamItem_->setText(TrayText(running ? u"CloseSteam" : u"StartSteam"));
+    }
 }
 
 QStringList TrayIcon::MenuTexts() const

@@ -46,8 +46,13 @@ public:
     // As a click on the icon does.
     void Activate();
 
+    // The menu's Steam item: its action, and whether Steam runs ("Close Steam", else "Launch
+    // Steam"). Without an action the menu has no Steam item.
+    void SetSteamAction(std::function<void()> action);
+    void SetSteamRunning(bool running);
+
     // Rebuilds the menu: "Quick actions", the acceleration switch, the other entries in key
-    // order, "Open the main panel", "quit". The switch reads "Network routing · <state>", is
+    // order, "Open the main panel", the Steam item, "quit". The switch reads "Network routing · <state>", is
     // checked while the acceleration is on or stopping and enabled only when it is off or on; a
     // click runs its command and never flips the mark by itself. The saved accounts' entry is a
     // sub-menu ("Manage accounts", then the rows of its latest snapshot, or the snapshot's
@@ -68,6 +73,7 @@ private:
                    const std::vector<std::pair<QString, std::shared_ptr<TrayMenuItem>>>& others);
     void AddSwitch(QMenu& menu, const TrayMenuItem& entry);
     void AddEntry(QMenu& menu, const std::shared_ptr<TrayMenuItem>& entry);
+    void Bind(QAction& action, const TrayMenuItem& entry, bool canRun);
     static void ApplySwitchState(QAction& action, TrayToggleState state, bool hasCommand);
     static void FillAccounts(QMenu& menu, const TrayMenuItem& entry, const TrayAccountsSnapshot& snapshot);
 
@@ -76,6 +82,11 @@ private:
     std::function<void()> restore_;
     std::function<void()> exit_;
     std::function<void(std::optional<QPoint>)> quickActions_;
+    std::function<void()> steam_;
+    bool steamRunning_ = false;
+    QAction* steamItem_ = nullptr;
+    std::shared_ptr<TrayMenuItem> accelerator_;
+    std::vector<std::pair<QString, std::shared_ptr<TrayMenuItem>>> others_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> icon_;
 };

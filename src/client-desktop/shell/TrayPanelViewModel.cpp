@@ -3,9 +3,12 @@
 #include "shell/TrayPanel.h"
 
 #include "common/Log.h"
+#include "plugin-api/TrayMenus.h"
 #include "resources/Strings.h"
+#include "shell/TrayBinding.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QMetaObject>
 #include <QThreadPool>
 #include <QTimer>
@@ -86,6 +89,11 @@ void TrayPanelViewModel::Dispose()
     session_.reset();
     acceleratorSubscription_.reset();
     accountsSubscription_.reset();
+    if (actionsOwner_ != nullptr) {
+        for (TrayActionEntry* entry : actionsOwner_->findChildren<TrayActionEntry*>()) {
+            entry->Stop();
+        }
+    }
 }
 
 bool TrayPanelViewModel::CanToggleAcceleration() const
@@ -313,6 +321,7 @@ QVariantList TrayPanelViewModel::AccountRows() const
     for (const TrayAccountItem& row : accounts_) {
         rows.append(QVariantMap{{QStringLiteral("name"), row.Name},
                                 {QStringLiteral("detail"), row.Detail},
+                                {QStringLiteral("avatarUrl"), row.AvatarUrl},
                                 {QStringLiteral("hasDetail"), row.HasDetail()},
                                 {QStringLiteral("isCurrent"), row.IsCurrent},
                                 {QStringLiteral("showRecentBadge"), row.ShowRecentBadge()},
@@ -362,6 +371,106 @@ void TrayPanelViewModel::switchAccount(int row)
         const auto command = accounts_[std::size_t(row)].Command; // may replace the rows
         command();
     }
+}
+
+TrayActionEntry::TrayActionEntry(const TrayMenuItem& entry, int actionId, QVariantList children, QObject* parent)
+    : QObject(parent), name_(TrayMenus::ItemName(entry)), actionId_(actionId), children_(std::move(children)),
+      checkable_(static_cast<bool>(entry.CheckedState) && actionId >= 0)
+{
+    const QPointer<TrayActionEntry> self(this);
+    // Each value lands on this entry's thread (the UI thread), wherever its feed runs.
+    const auto follow = [self](bool TrayActionEntry::*field, void (TrayActionEntry::*changed)()) {
+        return [self, field, changed](bool value) {
+            if (self == nullptr) {
+                return;
+            }
+            QMetaObject::invokeMethod(self.data(), [self, field, changed, value] {
+                TrayActionEntry* target = self.data();
+                if (target != nullptr && target->*field != value) {
+                    target->*field = value;
+                    emit(target->*changed)();
+                }
+            });
+        };
+    };
+    if (TraySubscription shown = FollowTrayBinding(entry.IsVisibleBinding,
+                                                   follow(&TrayActionEntry::shown_, &TrayActionEntry::ShownChanged))) {
+        feeds_.push_back(std::move(shown));
+    }
+    if (TraySubscription enabled = FollowTrayBinding(
+            entry.IsEnabledBinding, follow(&TrayActionEntry::enabled_, &TrayActionEntry::EnabledChanged))) {
+        feeds_.push_back(std::move(enabled));
+    }
+    if (checkable_) {
+        feeds_.push_back(entry.CheckedState(follow(&TrayActionEntry::checked_, &TrayActionEntry::CheckedChanged)));
+    }
+}
+
+void TrayActionEntry::Stop()
+{
+    feeds_.clear();
+}
+
+void TrayPanelViewModel::SetOtherActions(const std::shared_ptr<TrayMenuItem>& authenticator, const KeyedEntries& others)
+{
+    // The view may still hold the old entries while it rebuilds its menus.
+    if (actionsOwner_ != nullptr) {
+        for (TrayActionEntry* entry : actionsOwner_->findChildren<TrayActionEntry*>()) {
+            entry->Stop();
+        }
+        actionsOwner_->deleteLater();
+    }
+    actionsOwner_ = new QObject(this);
+    menuActions_.clear();
+    tokenActions_ = MenuEntries(authenticator ? authenticator->Items : std::vector<std::shared_ptr<TrayMenuItem>>{},
+                                true, *actionsOwner_);
+    std::vector<std::shared_ptr<TrayMenuItem>> plain;
+    plain.reserve(others.size());
+    for (const auto& [key, entry] : others) {
+        plain.push_back(entry);
+    }
+    pluginActions_ = MenuEntries(plain, true, *actionsOwner_);
+    emit otherActionsChanged();
+}
+
+// The menu entries of `entries`; at the menu's top (`skipEmpty`) an entry that would do nothing
+// is left out, below it every entry shows.
+QVariantList TrayPanelViewModel::MenuEntries(const std::vector<std::shared_ptr<TrayMenuItem>>& entries, bool skipEmpty,
+                                             QObject& owner)
+{
+    QVariantList list;
+    for (const auto& entry : entries) {
+        if (!entry || (skipEmpty && !entry->Command && entry->Items.empty())) {
+            continue;
+        }
+        TrayActionEntry* shown = nullptr;
+        if (entry->Items.empty()) {
+            shown = new TrayActionEntry(*entry, static_cast<int>(menuActions_.size()), {}, &owner);
+            menuActions_.push_back(entry);
+        } else {
+            shown = new TrayActionEntry(*entry, -1, MenuEntries(entry->Items, false, owner), &owner);
+        }
+        list.append(QVariant::fromValue(static_cast<QObject*>(shown)));
+    }
+    return list;
+}
+
+QString TrayPanelViewModel::TokenCount() const
+{
+    return QLocale().toString(static_cast<int>(tokenActions_.size()));
+}
+
+bool TrayPanelViewModel::RunAction(int id)
+{
+    if (id < 0 || static_cast<std::size_t>(id) >= menuActions_.size()) {
+        return false;
+    }
+    // A copy: the command may replace the entries, and with them this list.
+    const std::shared_ptr<TrayMenuItem> entry = menuActions_[static_cast<std::size_t>(id)];
+    if (entry->Command) {
+        entry->Command();
+    }
+    return true;
 }
 
 } // namespace Veyra::Zentrix::Client

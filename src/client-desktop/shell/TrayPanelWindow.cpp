@@ -6,10 +6,11 @@
 #include "plugin-api/TrayMenus.h"
 #include "resources/Strings.h"
 
+#include <QEvent>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QScreen>
 #include <QTimer>
 
@@ -40,20 +41,20 @@ TrayPanelWindow::TrayPanelWindow(QQmlEngine& engine, std::unique_ptr<TrayPanelVi
         return;
     }
     window_->setParent(nullptr);
-    // Size limits from the screen; without an anchor the panel stays centred on it.
+    // Size limits from the screen; the start position.
     if (QScreen* screen = ScreenFor(anchor_)) {
         const QRect area = screen->availableGeometry();
         window_->setWidth(std::min(window_->width(), area.width()));
         window_->setMaximumHeight(std::min(window_->maximumHeight(), area.height()));
-        if (!anchor_) {
-            window_->setPosition(area.x() + (area.width() - window_->width()) / 2,
-                                 area.y() + (area.height() - window_->height()) / 2);
-        } else {
+        if (anchor_) {
             window_->setPosition(*anchor_);
         }
     }
+    UpdatePosition();
     connect(window_, &QWindow::heightChanged, this, &TrayPanelWindow::UpdatePosition);
     connect(window_, &QWindow::widthChanged, this, &TrayPanelWindow::UpdatePosition);
+    // Closed by other means than the panel's own (the window manager's close): ended all the same.
+    window_->installEventFilter(this);
     connect(window_, &QWindow::activeChanged, this, [this] {
         if (window_ != nullptr && !window_->isActive() && window_->isVisible()) {
             dismiss(false);
@@ -64,15 +65,49 @@ TrayPanelWindow::TrayPanelWindow(QQmlEngine& engine, std::unique_ptr<TrayPanelVi
 TrayPanelWindow::~TrayPanelWindow()
 {
     viewModel_->Dispose();
+    if (window_ != nullptr) {
+        window_->removeEventFilter(this); // it goes with its own events
+    }
     delete window_.data();
 }
+
+bool TrayPanelWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Installed on the panel's window only.
+    if (event->type() == QEvent::Close && !closed_) {
+        closed_ = true;
+        viewModel_->Dispose();
+        emit Closed();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+namespace {
+// Lays the items out now, innermost first, instead of with the first frame: the window's height
+// follows its content's, and the panel is placed for the height it opens with.
+void SettleLayout(QQuickItem& item)
+{
+    for (QQuickItem* child : item.childItems()) {
+        SettleLayout(*child);
+    }
+    item.ensurePolished();
+}
+} // namespace
 
 void TrayPanelWindow::Show()
 {
     if (window_ == nullptr || closed_) {
         return;
     }
-    UpdatePosition();
+    if (!placed_) {
+        // Twice: a layout's new size may ask its parent's layout to run again.
+        SettleLayout(*window_->contentItem());
+        SettleLayout(*window_->contentItem());
+        UpdatePosition();
+        placed_ = true;
+    } else {
+        UpdatePosition();
+    }
     window_->show();
     window_->raise();
     window_->requestActivate();
@@ -80,11 +115,19 @@ void TrayPanelWindow::Show()
 
 void TrayPanelWindow::UpdatePosition()
 {
-    if (window_ == nullptr || !anchor_ || window_->width() <= 0 || window_->height() <= 0) {
+    if (window_ == nullptr || window_->width() <= 0 || window_->height() <= 0) {
         return;
     }
     QScreen* screen = ScreenFor(anchor_);
     if (screen == nullptr) {
+        return;
+    }
+    if (!anchor_) {
+        if (!placed_) {
+            const QRect area = screen->availableGeometry();
+            window_->setPosition(area.x() + (area.width() - window_->width()) / 2,
+                                 area.y() + (area.height() - window_->height()) / 2);
+        }
         return;
     }
     // Qt's coordinates are device-independent across the desktop: one scale for all.
@@ -131,61 +174,12 @@ QString TrayPanelWindow::text(const QString& key) const
     return Resources::Strings::GetString(key).value_or(key);
 }
 
-void TrayPanelWindow::SetOtherActions(const std::shared_ptr<TrayMenuItem>& authenticator, const KeyedEntries& others)
-{
-    menuActions_.clear();
-    tokenActions_ =
-        MenuEntries(authenticator ? authenticator->Items : std::vector<std::shared_ptr<TrayMenuItem>>{}, true);
-    std::vector<std::shared_ptr<TrayMenuItem>> plain;
-    plain.reserve(others.size());
-    for (const auto& [key, entry] : others) {
-        plain.push_back(entry);
-    }
-    pluginActions_ = MenuEntries(plain, true);
-    emit otherActionsChanged();
-}
-
-// The menu maps of `entries`; at the menu's top (`skipEmpty`) an entry that would do nothing is
-// left out, below it every entry shows.
-QVariantList TrayPanelWindow::MenuEntries(const std::vector<std::shared_ptr<TrayMenuItem>>& entries, bool skipEmpty)
-{
-    QVariantList list;
-    for (const auto& entry : entries) {
-        if (!entry || (skipEmpty && !entry->Command && entry->Items.empty())) {
-            continue;
-        }
-        QVariantMap map;
-        map.insert(QStringLiteral("name"), TrayMenus::ItemName(*entry));
-        if (entry->Items.empty()) {
-            map.insert(QStringLiteral("id"), static_cast<int>(menuActions_.size()));
-            menuActions_.push_back(entry);
-            map.insert(QStringLiteral("children"), QVariantList());
-        } else {
-            map.insert(QStringLiteral("id"), -1);
-            map.insert(QStringLiteral("children"), MenuEntries(entry->Items, false));
-        }
-        list.append(map);
-    }
-    return list;
-}
-
-QString TrayPanelWindow::TokenCount() const
-{
-    return QLocale().toString(static_cast<int>(tokenActions_.size()));
-}
-
 void TrayPanelWindow::runAction(int id)
 {
     if (closed_) {
         return;
     }
-    if (id >= 0 && static_cast<std::size_t>(id) < menuActions_.size()) {
-        // A copy: the command may replace the entries, and with them this list.
-        const std::shared_ptr<TrayMenuItem> entry = menuActions_[static_cast<std::size_t>(id)];
-        if (entry->Command) {
-            entry->Command();
-        }
-    }
+    viewModel_->RunAction(id);
     // After the click has been handled.
     QTimer::singleShot(0, this, [this] { dismiss(false); });
 }

@@ -16,7 +16,6 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QString>
-#include <QVariantList>
 
 #include <functional>
 #include <memory>
@@ -31,13 +30,6 @@ namespace Veyra::Zentrix::Client {
 class TrayPanelWindow : public QObject
 {
     Q_OBJECT
-    // The two action menus' entries, as the view builds them: each a map of "id" (what
-    // runAction takes; -1 for an entry with sub-entries), "name" and "children" (the same
-    // maps).
-    Q_PROPERTY(QVariantList tokenActions READ TokenActions NOTIFY otherActionsChanged)
-    Q_PROPERTY(QVariantList pluginActions READ PluginActions NOTIFY otherActionsChanged)
-    // The number of the authenticator's entries, as the UI culture writes it.
-    Q_PROPERTY(QString tokenCount READ TokenCount NOTIFY otherActionsChanged)
 
 public:
     struct Actions {
@@ -56,15 +48,13 @@ public:
     TrayPanelViewModel& ViewModel() const { return *viewModel_; }
     bool IsClosed() const noexcept { return closed_; }
 
-    // Fills the "Steam Authenticator" menu with the authenticator entry's sub-entries (each copies
-    // a code) and the "More" menu with the other entries, in their order. An entry with neither
-    // a command nor sub-entries is left out; a button without entries stays hidden, and so does
-    // the separator above them when both do.
-    using KeyedEntries = std::vector<std::pair<QString, std::shared_ptr<TrayMenuItem>>>;
-    void SetOtherActions(const std::shared_ptr<TrayMenuItem>& authenticator, const KeyedEntries& others);
-    QVariantList TokenActions() const { return tokenActions_; }
-    QVariantList PluginActions() const { return pluginActions_; }
-    QString TokenCount() const;
+    // Fills the two action menus (the view model keeps them): a button without entries stays
+    // hidden, and so does the separator above them when both do.
+    using KeyedEntries = TrayPanelViewModel::KeyedEntries;
+    void SetOtherActions(const std::shared_ptr<TrayMenuItem>& authenticator, const KeyedEntries& others)
+    {
+        viewModel_->SetOtherActions(authenticator, others);
+    }
     // Runs an action menu's entry, then closes the panel once the click is done.
     Q_INVOKABLE void runAction(int id);
 
@@ -79,25 +69,23 @@ public:
     Q_INVOKABLE QString text(const QString& key) const;
 
     // Where the panel goes for its size (device-independent): beside the anchor within the
-    // work area of the anchor's screen.
+    // work area of the anchor's screen; without an anchor centred on the screen for the size it
+    // opens with (its content may come after the window), and never moved after.
     void UpdatePosition();
 
 signals:
     void Closed();
-    void otherActionsChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QVariantList MenuEntries(const std::vector<std::shared_ptr<TrayMenuItem>>& entries, bool skipEmpty);
-
     std::unique_ptr<TrayPanelViewModel> viewModel_;
-    // The menus' runnable entries, by id.
-    std::vector<std::shared_ptr<TrayMenuItem>> menuActions_;
-    QVariantList tokenActions_;
-    QVariantList pluginActions_;
     std::optional<QPoint> anchor_;
     Actions actions_;
     QPointer<QQuickWindow> window_;
     bool closed_ = false;
+    bool placed_ = false; // opened: an unanchored panel keeps its place
 };
 
 } // namespace Veyra::Zentrix::Client

@@ -83,9 +83,10 @@ ApplicationWindow {
     }
 
     // An action menu, above its button with the right edges aligned; its entries are built from
-    // the panel's maps (buildMenu).
+    // the view model's entries (buildMenu). A sub-menu carries the entry it shows.
     component ActionMenu: Menu {
         id: actionMenu
+        property var entry: null
         topPadding: 4
         bottomPadding: 4
         delegate: ActionItem {}
@@ -99,20 +100,33 @@ ApplicationWindow {
         Component.onCompleted: Theme.applyPalette(actionMenu)
     }
 
-    // A leaf of an action menu: runs its action, and the panel closes after. The authenticator's
-    // codes have the copy look: the copy icon, the name also as tooltip.
+    // A leaf of an action menu: runs its action, and the panel closes after; usable and checked
+    // as its entry says (a click never sets the mark itself). The authenticator's codes have the
+    // copy look: the copy icon, the name also as tooltip.
     component TrayAction: Action {
-        property int actionId: -1
+        id: trayAction
+        required property var entry
         property bool tokenLook: false
-        onTriggered: window.panel.runAction(actionId)
+        text: entry.name
+        enabled: entry.enabled
+        checkable: entry.checkable
+        checked: entry.checked
+        onTriggered: {
+            trayAction.checked = Qt.binding(() => trayAction.entry.checked)
+            window.panel.runAction(entry.actionId)
+        }
     }
 
-    // The item of a leaf (its action) or of a sub-menu.
+    // The item of a leaf (its action) or of a sub-menu, shown as its entry says.
     component ActionItem: MenuItem {
         id: actionItem
         readonly property bool tokenLook: !!action && action.tokenLook === true
+        readonly property var entry: action ? action.entry : (subMenu ? subMenu.entry : null)
+        visible: !entry || entry.shown
+        enabled: !entry || entry.enabled
         implicitWidth: Math.max(200, contentItem.implicitWidth + leftPadding + rightPadding)
-        implicitHeight: 30
+        // By the entry, not by the item's visibility, which is false while its menu is closed.
+        implicitHeight: !entry || entry.shown ? 30 : 0
         leftPadding: 10
         rightPadding: subMenu ? 28 : 10
         Accessible.name: text
@@ -128,8 +142,19 @@ ApplicationWindow {
             border.width: actionItem.visualFocus ? 2 : 0
             border.color: Theme.focusStroke
         }
+        // The theme's check mark, drawn, while the entry is checked.
+        indicator: null
         contentItem: RowLayout {
             spacing: 8
+            Icon {
+                objectName: "checkMark"
+                visible: actionItem.checkable
+                opacity: actionItem.checked ? 1 : 0
+                implicitWidth: 14
+                implicitHeight: 14
+                key: "check"
+                color: Theme.textPrimary
+            }
             Icon {
                 visible: actionItem.tokenLook
                 implicitWidth: 14
@@ -161,9 +186,10 @@ ApplicationWindow {
             if (entry.children.length > 0) {
                 const sub = buildMenu(menu, entry.children, false)
                 sub.title = entry.name
+                sub.entry = entry
                 menu.addMenu(sub)
             } else {
-                menu.addAction(actionFactory.createObject(menu, { text: entry.name, actionId: entry.id, tokenLook: tokenLook }))
+                menu.addAction(actionFactory.createObject(menu, { entry: entry, tokenLook: tokenLook }))
             }
         }
         return menu
@@ -176,8 +202,8 @@ ApplicationWindow {
                 button.actionMenu.destroy()
             }
         }
-        localTokensButton.actionMenu = buildMenu(localTokensButton, panel.tokenActions, true)
-        pluginActionsButton.actionMenu = buildMenu(pluginActionsButton, panel.pluginActions, false)
+        localTokensButton.actionMenu = buildMenu(localTokensButton, model.tokenActions, true)
+        pluginActionsButton.actionMenu = buildMenu(pluginActionsButton, model.pluginActions, false)
     }
 
     function openActionMenu(button) {
@@ -191,7 +217,7 @@ ApplicationWindow {
     }
 
     Connections {
-        target: window.panel
+        target: window.model
         function onOtherActionsChanged() { window.rebuildActionMenus() }
     }
     Component.onCompleted: rebuildActionMenus()
@@ -407,7 +433,17 @@ ApplicationWindow {
                                 implicitHeight: 24
                                 radius: 6
                                 color: Theme.subtleFillHover
+                                clip: true
                                 Icon { anchors.centerIn: parent; width: 12; height: 12; key: "person"; color: Theme.textPrimary }
+                                // The account's picture over the person, once it has loaded.
+                                Image {
+                                    objectName: "accountAvatar"
+                                    anchors.fill: parent
+                                    source: ValueConverters.bitmapAsset(account.modelData.avatarUrl)
+                                    sourceSize.width: 24
+                                    fillMode: Image.PreserveAspectCrop
+                                    asynchronous: true
+                                }
                             }
                             ColumnLayout {
                                 Layout.fillWidth: true
@@ -481,18 +517,18 @@ ApplicationWindow {
                 id: localTokensButton
                 objectName: "localTokensButton"
                 property Menu actionMenu: null
-                visible: window.panel.tokenActions.length > 0
+                visible: window.model.tokenActions.length > 0
                 iconKey: "permissions"
                 chevron: true
                 text: window.tr("LocalAuth")
-                trailing: window.panel.tokenCount
+                trailing: window.model.tokenCount
                 onClicked: window.openActionMenu(localTokensButton)
             }
             MenuRow {
                 id: pluginActionsButton
                 objectName: "pluginActionsButton"
                 property Menu actionMenu: null
-                visible: window.panel.pluginActions.length > 0
+                visible: window.model.pluginActions.length > 0
                 iconKey: "more"
                 chevron: true
                 text: window.tr("More")

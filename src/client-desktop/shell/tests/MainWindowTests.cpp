@@ -7,6 +7,7 @@
 #include "shell/StartupTasks.h"
 #include "shell/TrayIcon.h"
 #include "shell/TrayPanelViewModel.h"
+#include "shell/TrayPanelWindow.h"
 
 #include "plugin-api/TrayMenus.h"
 
@@ -352,6 +353,26 @@ TEST(TrayIconTest, TheIconFollowsTheSettingWhereATrayIsAllowed)
     EXPECT_FALSE(app.HasTrayIcon());
 }
 
+// At most one panel: opening it again brings the open one to the front; once it has closed the
+// next one is new.
+TEST(TrayIconTest, OpeningThePanelAgainKeepsTheOpenOne)
+{
+    App app;
+    QQmlEngine engine;
+    app.SetViewEngine(&engine);
+    TrayPanelWindow* first = app.ShowTrayPanel(std::nullopt);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first->Window()));
+    EXPECT_EQ(app.ShowTrayPanel(QPoint(10, 10)), first);
+    first->dismiss(false);
+    EXPECT_EQ(app.TrayPanel(), nullptr);
+    TrayPanelWindow* second = app.ShowTrayPanel(std::nullopt);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(second->IsClosed());
+    second->dismiss(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST(TrayIconTest, CloseHidesOnlyWithTheSettingAndATray)
 {
     EXPECT_TRUE(TrayIcon::HidesOnClose(true, true));
@@ -381,6 +402,19 @@ TEST(TrayIconTest, TheMenuShowsTheEntriesBetweenItsFixedItems)
                             TrayPanelViewModel::StatusText(TrayToggleState::Unavailable);
     EXPECT_EQ(icon.MenuTexts(), (QStringList{quick, QStringLiteral("-"), routing, QStringLiteral("Codes >"), open,
                                              QStringLiteral("-"), exit}));
+
+    // The Steam item after "Open the main panel", its text following whether Steam runs.
+    int steamRuns = 0;
+    icon.SetSteamAction([&steamRuns] { ++steamRuns; });
+    const QString launch = Resources::Strings::GetString(u"StartSteam").value_or(QString());
+    const QString close = Resources::Strings::GetString(u"CloseSteam").value_or(QString());
+    EXPECT_EQ(icon.MenuTexts().mid(4, 2), (QStringList{open, launch}));
+    icon.SetSteamRunning(true);
+    EXPECT_EQ(icon.MenuTexts().at(5), close);
+    icon.SetEntries(nullptr, {});
+    EXPECT_EQ(icon.MenuTexts(), (QStringList{quick, QStringLiteral("-"), open, close, QStringLiteral("-"), exit}));
+    icon.MenuForTesting().actions().at(3)->trigger();
+    EXPECT_EQ(steamRuns, 1);
 }
 
 // The acceleration switch follows its state feed only: checked while on or stopping, usable only
@@ -484,6 +518,92 @@ TEST(TrayIconTest, TheAccountsSubMenuFollowsTheSnapshots)
     EXPECT_EQ(texts().size(), 3);
 }
 
+// What the plugins' entries bind to.
+class EntrySwitches : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool visible MEMBER visible_ NOTIFY VisibleChanged)
+    Q_PROPERTY(bool usable MEMBER usable_ NOTIFY UsableChanged)
+
+signals:
+    void VisibleChanged();
+    void UsableChanged();
+
+private:
+    bool visible_ = true;
+    bool usable_ = true;
+};
+
+// A plain entry's item, a sub-menu's and one without a command follow their bindings live; a
+// checkable one shows its feed's mark, which a click never flips by itself.
+TEST(TrayIconTest, MenuItemsFollowTheirBindingsAndShowTheirCheckMarks)
+{
+    TrayIcon icon([] {}, [] {}, nullptr, [](std::optional<QPoint>) {});
+    EntrySwitches switches;
+    int runs = 0;
+    const auto bound = [&switches](const char* name, std::function<void()> command) {
+        auto entry = std::make_shared<TrayMenuItem>();
+        entry->Name = QString::fromLatin1(name);
+        entry->Command = std::move(command);
+        entry->IsVisibleBinding = {&switches, "visible"};
+        entry->IsEnabledBinding = {&switches, "usable"};
+        return entry;
+    };
+    auto leaf = bound("Leaf", [&runs] { ++runs; });
+    auto idle = bound("Idle", nullptr);
+    auto group = bound("Group", nullptr);
+    group->Items.push_back(std::make_shared<TrayMenuItem>(*leaf));
+    std::function<void(bool)> checkedFeed;
+    auto checkable = bound("Overlay", [&runs] { ++runs; });
+    checkable->CheckedState = [&checkedFeed](std::function<void(bool)> feed) -> TraySubscription {
+        checkedFeed = std::move(feed);
+        return std::make_shared<int>(0);
+    };
+    icon.SetEntries(nullptr, {{QStringLiteral("A"), leaf},
+                              {QStringLiteral("B"), idle},
+                              {QStringLiteral("C"), group},
+                              {QStringLiteral("D"), checkable}});
+    const QList<QAction*> actions = icon.MenuForTesting().actions();
+    QAction* leafAction = actions.at(2);
+    QAction* idleAction = actions.at(3);
+    QAction* groupAction = actions.at(4);
+    QAction* checkAction = actions.at(5);
+    ASSERT_NE(groupAction->menu(), nullptr);
+    ASSERT_EQ(checkAction->text(), QStringLiteral("Overlay"));
+
+    struct Case {
+        bool visible;
+        bool usable;
+    };
+    for (const Case& c : {Case{true, true}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        SCOPED_TRACE(testing::Message() << "visible " << c.visible << ", usable " << c.usable);
+        switches.setProperty("visible", c.visible);
+        switches.setProperty("usable", c.usable);
+        for (QAction* action : {leafAction, groupAction, checkAction}) {
+            EXPECT_EQ(action->isVisible(), c.visible) << action->text().toStdString();
+            EXPECT_EQ(action->isEnabled(), c.visible && c.usable) << action->text().toStdString(); // hidden: unusable
+        }
+        EXPECT_EQ(idleAction->isVisible(), c.visible);
+        EXPECT_FALSE(idleAction->isEnabled()); // nothing to run
+    }
+
+    ASSERT_TRUE(checkAction->isCheckable());
+    ASSERT_TRUE(checkedFeed);
+    EXPECT_FALSE(checkAction->isChecked());
+    checkedFeed(true);
+    EXPECT_TRUE(checkAction->isChecked());
+    checkAction->trigger();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(checkAction->isChecked()); // the feed's mark, not the click's
+    checkedFeed(false);
+    EXPECT_FALSE(checkAction->isChecked());
+
+    // A rebuilt menu's old items follow nothing any more.
+    icon.SetEntries(nullptr, {});
+    switches.setProperty("visible", false);
+    EXPECT_EQ(icon.MenuForTesting().actions().size(), 5);
+}
+
 } // namespace
 } // namespace Veyra::Zentrix::Client
 
@@ -500,3 +620,5 @@ int main(int argc, char** argv)
     QGuiApplication::setQuitOnLastWindowClosed(false);
     return RUN_ALL_TESTS();
 }
+
+#include "MainWindowTests.moc"

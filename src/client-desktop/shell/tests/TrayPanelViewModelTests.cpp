@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The tray panel's state: the acceleration session's figures through On, Stopping and Off, the
-// one open section, the accounts read only while their section is open, and the feeds ended
-// when an entry is replaced.
+// one open section, the accounts read only while their section is open, the feeds ended when an
+// entry is replaced, and the action menus' entries with their live bindings.
 #include "shell/TrayPanel.h"
 #include "shell/TrayPanelViewModel.h"
 
@@ -10,6 +10,7 @@
 #include "QtTestSupport.h"
 
 #include <QThreadPool>
+#include <QVariantList>
 
 #include <gtest/gtest.h>
 
@@ -182,13 +183,15 @@ TEST(TrayPanelViewModelTest, OneSectionOpensAtATimeAndAccountsAreReadOnlyWhileTh
     snapshots({TrayAccountsStatus::Loaded, {}});
     EXPECT_TRUE(viewModel.HasNoAccounts());
     EXPECT_EQ(viewModel.AccountStatusText(), Text(u"Tray_NoSavedAccounts"));
-    TrayAccountItem current{QStringLiteral("gabe"), {}, {}, nullptr, true, true};
+    TrayAccountItem current{
+        QStringLiteral("gabe"), {}, QStringLiteral("https://avatars.example/gabe.jpg"), nullptr, true, true};
     TrayAccountItem recent{QStringLiteral("alt"), QStringLiteral("  "), {}, nullptr, false, true};
     snapshots({TrayAccountsStatus::Loaded, {current, recent}});
     ASSERT_EQ(viewModel.AccountRows().size(), 2);
     const QVariantMap first = viewModel.AccountRows().at(0).toMap();
     const QVariantMap second = viewModel.AccountRows().at(1).toMap();
     EXPECT_TRUE(first.value(QStringLiteral("isCurrent")).toBool());
+    EXPECT_EQ(first.value(QStringLiteral("avatarUrl")).toString(), QStringLiteral("https://avatars.example/gabe.jpg"));
     EXPECT_FALSE(first.value(QStringLiteral("showRecentBadge")).toBool());
     EXPECT_TRUE(second.value(QStringLiteral("showRecentBadge")).toBool());
     EXPECT_FALSE(second.value(QStringLiteral("hasDetail")).toBool());
@@ -218,5 +221,132 @@ TEST(TrayPanelViewModelTest, OneSectionOpensAtATimeAndAccountsAreReadOnlyWhileTh
     QThreadPool::globalInstance()->waitForDone();
 }
 
+// The properties a plugin's entries bind to.
+class Switches : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool visible MEMBER visible_ NOTIFY VisibleChanged)
+    Q_PROPERTY(bool usable MEMBER usable_ NOTIFY UsableChanged)
+
+signals:
+    void VisibleChanged();
+    void UsableChanged();
+
+private:
+    bool visible_ = false;
+    bool usable_ = true;
+};
+
+std::shared_ptr<TrayMenuItem> Action(const char* name, std::function<void()> command,
+                                     std::vector<std::shared_ptr<TrayMenuItem>> items = {})
+{
+    auto entry = std::make_shared<TrayMenuItem>();
+    entry->Name = QString::fromUtf8(name);
+    entry->Command = std::move(command);
+    entry->Items = std::move(items);
+    return entry;
+}
+
+TrayActionEntry* EntryAt(const QVariantList& list, qsizetype index)
+{
+    return index < list.size() ? qobject_cast<TrayActionEntry*>(list.at(index).value<QObject*>()) : nullptr;
+}
+
+TEST(TrayPanelViewModelTest, TheActionMenusKeepTheEntriesThatDoSomethingAndRunThemById)
+{
+    TrayPanelViewModel viewModel(nullptr);
+    int changes = 0;
+    QObject::connect(&viewModel, &TrayPanelViewModel::otherActionsChanged, [&changes] { ++changes; });
+    EXPECT_TRUE(viewModel.TokenActions().isEmpty());
+    EXPECT_EQ(viewModel.TokenCount(), QStringLiteral("0"));
+
+    QStringList ran;
+    const auto run = [&ran](const char* what) { return [&ran, what] { ran.append(QString::fromLatin1(what)); }; };
+    viewModel.SetOtherActions(
+        Action("Authenticator", nullptr, {Action("alice", run("alice")), Action("no command", nullptr)}),
+        {{QStringLiteral("Tools"), Action("Tools", nullptr, {Action("Clean", run("clean")), Action("Idle", nullptr)})},
+         {QStringLiteral("Empty"), Action("nothing", nullptr)}});
+    EXPECT_EQ(changes, 1);
+    ASSERT_EQ(viewModel.TokenActions().size(), 1);
+    EXPECT_EQ(viewModel.TokenCount(), QStringLiteral("1"));
+    EXPECT_EQ(EntryAt(viewModel.TokenActions(), 0)->Name(), QStringLiteral("alice"));
+    ASSERT_EQ(viewModel.PluginActions().size(), 1); // "nothing" is left out
+    TrayActionEntry* tools = EntryAt(viewModel.PluginActions(), 0);
+    EXPECT_EQ(tools->ActionId(), -1);
+    ASSERT_EQ(tools->Children().size(), 2); // below the top every entry shows
+    EXPECT_EQ(EntryAt(tools->Children(), 1)->Name(), QStringLiteral("Idle"));
+
+    EXPECT_TRUE(viewModel.RunAction(EntryAt(tools->Children(), 0)->ActionId()));
+    EXPECT_TRUE(viewModel.RunAction(EntryAt(viewModel.TokenActions(), 0)->ActionId()));
+    EXPECT_FALSE(viewModel.RunAction(-1));
+    EXPECT_FALSE(viewModel.RunAction(99));
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("clean"), QStringLiteral("alice")}));
+
+    viewModel.SetOtherActions(nullptr, {});
+    EXPECT_EQ(changes, 2);
+    EXPECT_TRUE(viewModel.TokenActions().isEmpty());
+    EXPECT_TRUE(viewModel.PluginActions().isEmpty());
+    EXPECT_FALSE(viewModel.RunAction(0)); // the old ids are gone with their entries
+}
+
+// Each entry shows, is usable and is checked as its bindings and checked feed say, live, until
+// the entries are replaced or the panel ends.
+TEST(TrayPanelViewModelTest, AnActionEntryFollowsItsBindingsAndItsCheckedFeed)
+{
+    Switches switches;
+    auto entry = Action("Overlay", [] {});
+    entry->IsVisibleBinding = {&switches, "visible"};
+    entry->IsEnabledBinding = {&switches, "usable"};
+    std::function<void(bool)> checkedFeed;
+    auto feeds = std::make_shared<int>(0);
+    entry->CheckedState = [&checkedFeed, feeds](std::function<void(bool)> feed) -> TraySubscription {
+        checkedFeed = std::move(feed);
+        ++*feeds;
+        return std::shared_ptr<void>(nullptr, [feeds](void*) { --*feeds; });
+    };
+    auto plain = Action("Plain", [] {});
+    plain->IsVisibleBinding = {&switches, "noSuchProperty"}; // applies nothing
+
+    TrayPanelViewModel viewModel(nullptr);
+    viewModel.SetOtherActions(nullptr, {{QStringLiteral("A"), entry}, {QStringLiteral("B"), plain}});
+    TrayActionEntry* shown = EntryAt(viewModel.PluginActions(), 0);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->Checkable());
+    EXPECT_FALSE(EntryAt(viewModel.PluginActions(), 1)->Checkable());
+    EXPECT_TRUE(EntryAt(viewModel.PluginActions(), 1)->Shown());
+    struct Case {
+        const char* property;
+        bool value;
+        bool (TrayActionEntry::*read)() const;
+    };
+    EXPECT_FALSE(shown->Shown());
+    EXPECT_TRUE(shown->Enabled());
+    for (const Case& c :
+         {Case{"visible", true, &TrayActionEntry::Shown}, Case{"usable", false, &TrayActionEntry::Enabled},
+          Case{"visible", false, &TrayActionEntry::Shown}, Case{"usable", true, &TrayActionEntry::Enabled}}) {
+        SCOPED_TRACE(std::string(c.property) + (c.value ? " on" : " off"));
+        switches.setProperty(c.property, c.value);
+        EXPECT_EQ((shown->*c.read)(), c.value);
+    }
+    ASSERT_TRUE(checkedFeed);
+    EXPECT_FALSE(shown->Checked());
+    checkedFeed(true);
+    EXPECT_TRUE(shown->Checked());
+    EXPECT_EQ(*feeds, 1);
+
+    // Replaced entries follow nothing any more; the panel's end stops the new ones.
+    viewModel.SetOtherActions(nullptr, {{QStringLiteral("A"), entry}});
+    EXPECT_EQ(*feeds, 1);
+    TrayActionEntry* again = EntryAt(viewModel.PluginActions(), 0);
+    switches.setProperty("visible", true);
+    EXPECT_TRUE(again->Shown());
+    viewModel.Dispose();
+    EXPECT_EQ(*feeds, 0);
+    switches.setProperty("visible", false);
+    EXPECT_TRUE(again->Shown());
+}
+
 } // namespace
 } // namespace Veyra::Zentrix::Client
+
+#include "TrayPanelViewModelTests.moc"

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace Veyra::Zentrix::Client {
 namespace {
 
@@ -27,6 +29,16 @@ QQuickItem* FindPanelItem(QQuickItem* item, const QString& name)
         }
     }
     return nullptr;
+}
+
+std::shared_ptr<TrayMenuItem> Action(const char* name, std::function<void()> command,
+                                     std::vector<std::shared_ptr<TrayMenuItem>> items = {})
+{
+    auto entry = std::make_shared<TrayMenuItem>();
+    entry->Name = QString::fromUtf8(name);
+    entry->Command = std::move(command);
+    entry->Items = std::move(items);
+    return entry;
 }
 
 struct PanelFixture {
@@ -80,6 +92,38 @@ TEST(TrayPanelWindowTest, OpensCentredWithoutAnAnchorAndAboveABottomAnchor)
     EXPECT_EQ(window->x() + window->width(), area.x() + area.width()); // kept inside the work area
 }
 
+// The content comes after the window is built (as the application feeds it): an unanchored
+// panel is still centred for the size it opens with.
+TEST(TrayPanelWindowTest, APanelFedAfterItsWindowOpensCentred)
+{
+    PanelFixture fixture;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto bare = fixture.Open(std::nullopt);
+    ASSERT_NE(bare->Window(), nullptr);
+    const int bareHeight = bare->Window()->height();
+
+    TrayPanelWindow panel(fixture.Engine, std::make_unique<TrayPanelViewModel>(nullptr), std::nullopt, {});
+    QQuickWindow* window = panel.Window();
+    ASSERT_NE(window, nullptr);
+    auto accelerator = std::make_shared<TrayMenuItem>();
+    auto session = std::make_shared<TrayAccelerationSession>();
+    accelerator->SessionProvider = [session] { return session; };
+    panel.ViewModel().SetAccelerator(accelerator, TrayToggleState::On);
+    panel.SetOtherActions(Action("Authenticator", nullptr, {Action("alice", [] {})}),
+                          {{QStringLiteral("Web"), Action("Open site", [] {})}});
+    panel.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const auto centred = [&] {
+        const QRect frame = window->geometry();
+        return std::abs(frame.center().x() - area.center().x()) <= 1 &&
+               std::abs(frame.center().y() - area.center().y()) <= 1;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->height() > bareHeight && centred(); }))
+        << window->x() << "," << window->y() << " " << window->width() << "x" << window->height() << " in " << area.x()
+        << "," << area.y() << " " << area.width() << "x" << area.height() << " (bare " << bareHeight << ")";
+    panel.ViewModel().Dispose();
+}
+
 TEST(TrayPanelWindowTest, EscapeTheMainPanelAndQuitEndThePanel)
 {
     PanelFixture fixture;
@@ -113,8 +157,10 @@ TEST(TrayPanelWindowTest, ProjectsAndAccountsOpenInTurnAndAFailedReadOffersRetry
     viewModel->SetAccelerator(accelerator, TrayToggleState::On);
     int refreshes = 0;
     auto accounts = std::make_shared<TrayMenuItem>();
-    accounts->AccountSnapshots = [](std::function<void(const TrayAccountsSnapshot&)> feed) -> TraySubscription {
-        feed(TrayAccountsSnapshot{TrayAccountsStatus::Failed, {}});
+    auto feed = std::make_shared<std::function<void(const TrayAccountsSnapshot&)>>();
+    accounts->AccountSnapshots = [feed](std::function<void(const TrayAccountsSnapshot&)> sink) -> TraySubscription {
+        *feed = std::move(sink);
+        (*feed)(TrayAccountsSnapshot{TrayAccountsStatus::Failed, {}});
         return nullptr;
     };
     accounts->RefreshCommand = [&refreshes] { ++refreshes; };
@@ -144,6 +190,13 @@ TEST(TrayPanelWindowTest, ProjectsAndAccountsOpenInTurnAndAFailedReadOffersRetry
     fixture.Click(*panel, QStringLiteral("retryAccountsButton"));
     EXPECT_EQ(refreshes, 1);
     EXPECT_FALSE(panel->IsClosed()); // retrying keeps the panel open
+
+    // A row shows the account's picture through the program's image provider.
+    TrayAccountItem row{QStringLiteral("gabe"), {}, QStringLiteral("https://avatars.example/gabe.jpg"), {}};
+    (*feed)(TrayAccountsSnapshot{TrayAccountsStatus::Loaded, {row}});
+    QQuickItem* avatar = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (avatar = FindPanelItem(root, QStringLiteral("accountAvatar"))); }));
+    EXPECT_TRUE(avatar->property("source").toString().startsWith(QStringLiteral("image://bitmapasset/")));
 }
 
 // The shown menu item of that text (menus live in the window's overlay).
@@ -158,16 +211,6 @@ QQuickItem* FindMenuItem(QQuickItem* item, const QString& text)
         }
     }
     return nullptr;
-}
-
-std::shared_ptr<TrayMenuItem> Action(const char* name, std::function<void()> command,
-                                     std::vector<std::shared_ptr<TrayMenuItem>> items = {})
-{
-    auto entry = std::make_shared<TrayMenuItem>();
-    entry->Name = QString::fromUtf8(name);
-    entry->Command = std::move(command);
-    entry->Items = std::move(items);
-    return entry;
 }
 
 TEST(TrayPanelWindowTest, TheActionMenusShowWithTheirEntriesAndALeafRunsItsActionAndEndsThePanel)
@@ -188,7 +231,7 @@ TEST(TrayPanelWindowTest, TheActionMenusShowWithTheirEntriesAndALeafRunsItsActio
     panel->SetOtherActions(Action("Authenticator", nullptr, {Action("no command", nullptr)}),
                            {{QStringLiteral("Empty"), Action("nothing", nullptr)}});
     EXPECT_FALSE(shown("localTokensButton"));
-    EXPECT_EQ(panel->TokenCount(), QStringLiteral("0"));
+    EXPECT_EQ(panel->ViewModel().TokenCount(), QStringLiteral("0"));
     EXPECT_FALSE(shown("optionalActionsSeparator"));
 
     // Plugin actions alone: "More" and the separator.
@@ -251,5 +294,61 @@ TEST(TrayPanelWindowTest, TheActionMenusShowWithTheirEntriesAndALeafRunsItsActio
     EXPECT_EQ(ran, (QStringList{QStringLiteral("clean"), QStringLiteral("copy bob")}));
 }
 
+// What a plugin's panel entry binds to.
+class PanelSwitches : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool visible MEMBER visible_ NOTIFY VisibleChanged)
+    Q_PROPERTY(bool usable MEMBER usable_ NOTIFY UsableChanged)
+
+signals:
+    void VisibleChanged();
+    void UsableChanged();
+
+private:
+    bool visible_ = true;
+    bool usable_ = true;
+};
+
+TEST(TrayPanelWindowTest, AMenuItemFollowsItsEntrysBindingsAndCheckMarkWhileTheMenuIsOpen)
+{
+    PanelFixture fixture;
+    auto panel = fixture.Open(std::nullopt);
+    ASSERT_NE(panel->Window(), nullptr);
+    QQuickItem* root = panel->Window()->contentItem();
+    PanelSwitches switches;
+    auto site = Action("Open site", [] {});
+    site->IsVisibleBinding = {&switches, "visible"};
+    site->IsEnabledBinding = {&switches, "usable"};
+    std::function<void(bool)> checkedFeed;
+    auto overlay = Action("Overlay", [] {});
+    overlay->CheckedState = [&checkedFeed](std::function<void(bool)> feed) -> TraySubscription {
+        checkedFeed = std::move(feed);
+        return std::make_shared<int>(0);
+    };
+    panel->SetOtherActions(nullptr, {{QStringLiteral("A"), site}, {QStringLiteral("B"), overlay}});
+    fixture.Click(*panel, QStringLiteral("pluginActionsButton"));
+    QQuickItem* item = nullptr;
+    QQuickItem* check = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        item = FindMenuItem(root, QStringLiteral("Open site"));
+        check = FindMenuItem(root, QStringLiteral("Overlay"));
+        return item != nullptr && check != nullptr;
+    }));
+    switches.setProperty("usable", false);
+    EXPECT_FALSE(item->isEnabled());
+    switches.setProperty("usable", true);
+    EXPECT_TRUE(item->isEnabled());
+    switches.setProperty("visible", false);
+    EXPECT_FALSE(item->isVisible());
+    EXPECT_EQ(item->height(), 0);
+    EXPECT_TRUE(check->property("checkable").toBool());
+    EXPECT_FALSE(check->property("checked").toBool());
+    checkedFeed(true);
+    EXPECT_TRUE(check->property("checked").toBool());
+}
+
 } // namespace
 } // namespace Veyra::Zentrix::Client
+
+#include "TrayPanelWindowTests.moc"
