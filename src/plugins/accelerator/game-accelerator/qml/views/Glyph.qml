@@ -12,6 +12,11 @@ Item {
     property real size: 16
     implicitWidth: size
     implicitHeight: size
+    // The shape renderer draws without smoothing: below 12 pixels the plus's two-unit bars come
+    // out thinner than a pixel and fall between pixel centres, so the symbol is drawn into a
+    // multisampled layer of its own size.
+    layer.enabled: true
+    layer.samples: 4
     readonly property var own: ({
         "play": "M7 4 L20 12 L7 20 Z",
         "stopFilled": "M6 6 L18 6 L18 18 L6 18 Z",
