@@ -10,6 +10,11 @@ Item {
     property color color: Theme.textPrimary
     implicitWidth: 24
     implicitHeight: 24
+    // The shape renderer draws without smoothing: at small sizes a two-unit bar (the plus, the
+    // minus) comes out thinner than a pixel and falls between pixel centres, so the symbol is
+    // drawn into a multisampled layer of its own size.
+    layer.enabled: true
+    layer.samples: 4
 
     Shape {
         readonly property real grid: Theme.iconGrid(root.key)

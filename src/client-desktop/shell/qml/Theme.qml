@@ -118,7 +118,12 @@ QtObject {
         "folder": "M2 5 L9 5 L11 7 L22 7 L22 20 L2 20 Z M3.6 8.6 L3.6 18.4 L20.4 18.4 L20.4 8.6 Z",
         "delete": "M9 3 L15 3 L15 5 L20 5 L20 7 L4 7 L4 5 L9 5 Z M6 8 L18 8 L17 21 L7 21 Z M8.2 9.6 L8.9 19.4 L15.1 19.4 L15.8 9.6 Z",
         "code": "M8.6 6 L10 7.4 L5.4 12 L10 16.6 L8.6 18 L2.6 12 Z M15.4 6 L21.4 12 L15.4 18 L14 16.6 L18.6 12 L14 7.4 Z",
-        "store": "M4 8 L20 8 L19 21 L5 21 Z M8 8 A4 4 0 0 1 16 8 L14.4 8 A2.4 2.4 0 0 0 9.6 8 Z"
+        "store": "M4 8 L20 8 L19 21 L5 21 Z M8 8 A4 4 0 0 1 16 8 L14.4 8 A2.4 2.4 0 0 0 9.6 8 Z",
+        "play": "M7 4 L20 12 L7 20 Z",
+        "stopFilled": "M6 6 L18 6 L18 18 L6 18 Z",
+        "switch": "M16 3 L21 8 L16 13 L14.6 11.6 L17.2 9 L4 9 L4 7 L17.2 7 L14.6 4.4 Z M8 11 L9.4 12.4 L6.8 15 L20 15 L20 17 L6.8 17 L9.4 19.6 L8 21 L3 16 Z",
+        "speed": "M12 4 A10 10 0 0 0 2 14 A10 10 0 0 0 3.3 19 L5.1 18 A8 8 0 0 1 4 14 A8 8 0 0 1 20 14 A8 8 0 0 1 18.9 18 L20.7 19 A10 10 0 0 0 22 14 A10 10 0 0 0 12 4 Z M17.6 8.4 L13.3 13.1 A2 2 0 1 1 11.9 11.7 L16.2 7 Z",
+        "cancel": "M6.7 5.3 L12 10.6 L17.3 5.3 L18.7 6.7 L13.4 12 L18.7 17.3 L17.3 18.7 L12 13.4 L6.7 18.7 L5.3 17.3 L10.6 12 L5.3 6.7 Z"
     })
     // The design space of the geometries not drawn on the 24 grid.
     readonly property var iconGrids: ({ "CloseIconGeometry": 12, "Microsoft": 22 })

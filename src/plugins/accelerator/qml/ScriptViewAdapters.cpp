@@ -516,6 +516,22 @@ QString ScriptInspectorAdapter::DialogTitle() const
 {
     return AdapterText(viewModel_->DialogTitle());
 }
+bool ScriptInspectorAdapter::IsBusy() const
+{
+    return viewModel_->IsBusy();
+}
+bool ScriptInspectorAdapter::HasError() const
+{
+    return viewModel_->HasError();
+}
+QString ScriptInspectorAdapter::ErrorMessage() const
+{
+    return AdapterText(viewModel_->ErrorMessage().value_or(std::string()));
+}
+bool ScriptInspectorAdapter::HasResult() const
+{
+    return viewModel_->HasResult();
+}
 QString ScriptInspectorAdapter::ScriptName() const
 {
     return AdapterText(viewModel_->ScriptName());

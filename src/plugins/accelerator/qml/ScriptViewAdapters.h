@@ -275,6 +275,10 @@ class ScriptInspectorAdapter final : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString dialogTitle READ DialogTitle NOTIFY changed)
+    Q_PROPERTY(bool isBusy READ IsBusy NOTIFY changed)
+    Q_PROPERTY(bool hasError READ HasError NOTIFY changed)
+    Q_PROPERTY(QString errorMessage READ ErrorMessage NOTIFY changed)
+    Q_PROPERTY(bool hasResult READ HasResult NOTIFY changed)
     Q_PROPERTY(QString scriptName READ ScriptName NOTIFY changed)
     Q_PROPERTY(QString scriptVersion READ ScriptVersion NOTIFY changed)
     Q_PROPERTY(QString scriptAuthor READ ScriptAuthor NOTIFY changed)
@@ -295,6 +299,12 @@ public:
     ~ScriptInspectorAdapter() override;
 
     QString DialogTitle() const;
+    bool IsBusy() const;
+    bool HasError() const;
+    QString ErrorMessage() const;
+    // The summary and the rules exist only with a result: while a script is still being read,
+    // or when reading it failed, there is nothing of it to show.
+    bool HasResult() const;
     QString ScriptName() const;
     QString ScriptVersion() const;
     QString ScriptAuthor() const;

@@ -62,6 +62,7 @@ constexpr auto EnglishTexts = std::to_array<Entry>({
     {"Script_Inspect_ConfirmUpgrade", "Confirm Update"},
     {"Script_Inspect_DialogTitleAdd", "Add Script & Inspect Rules"},
     {"Script_Inspect_DialogTitleView", "Rule Details"},
+    {"Script_Inspect_Fetching", "Fetching and inspecting script rules\u2026"},
     {"Script_Inspect_LabelAuthor", "Author"},
     {"Script_Inspect_None", "None"},
     {"Script_Inspect_SectionExcludeRules", "Exclude Rules (@exclude)"},

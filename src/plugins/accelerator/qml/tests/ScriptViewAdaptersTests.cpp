@@ -117,6 +117,39 @@ TEST_F(ScriptDialogHostTest, RowsFollowTheirScriptsAndActOnTheirOwnScript)
     EXPECT_EQ(rows->rowCount(), 1);
 }
 
+TEST_F(ScriptDialogHostTest, TheInspectorShowsASummaryOnlyWithAResult)
+{
+    // The dialog draws the summary while there is a result; without one (not read yet, or the
+    // read failed) it has nothing to name. A script without name or version shows the "None" text.
+    Serve("/bare.user.js", "// ==UserScript==\n// @match https://store.steampowered.com/*\n// ==/UserScript==\n");
+    Serve("/gone.user.js", "", 404);
+    const QString none = QString::fromStdString(ScriptStrings::Get("Script_Inspect_None"));
+    struct Case {
+        const char* path;
+        bool hasResult;
+        bool hasError;
+        const char* name;
+    } cases[] = {{nullptr, false, false, ""},
+                 {"/tool.user.js", true, false, "Tool"},
+                 {"/bare.user.js", true, false, nullptr},
+                 {"/gone.user.js", false, true, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path ? c.path : "no result");
+        auto inspector = std::make_shared<ScriptAddAndInspectViewModel>(service, manager, toast, true, true);
+        if (c.path)
+            Await(inspector->InspectFromUrlAsync(Url(c.path)));
+        ScriptInspectorAdapter shown(inspector);
+        EXPECT_FALSE(shown.IsBusy());
+        EXPECT_EQ(shown.HasResult(), c.hasResult);
+        EXPECT_EQ(shown.HasError(), c.hasError);
+        EXPECT_EQ(shown.ErrorMessage().isEmpty(), !c.hasError);
+        if (c.hasResult) {
+            EXPECT_EQ(shown.ScriptName(), c.name ? QString::fromLatin1(c.name) : none);
+            EXPECT_EQ(shown.ScriptVersion(), c.name ? QStringLiteral("1.0") : none);
+        }
+    }
+}
+
 TEST(ScriptViewTexts, EveryKeyTheViewsAskForHasAnEnglishText)
 {
     // The views ask their adapters for texts as text("Key"); a key missing from the table would

@@ -78,7 +78,30 @@ ScriptPalette {
                 width: parent.width - 2 * x
                 spacing: 12
 
+                ColumnLayout {
+                    objectName: "inspectBusy"
+                    visible: root.inspector.isBusy
+                    Layout.fillWidth: true
+                    spacing: 8
+                    BusyIndicator { running: parent.visible; Layout.alignment: Qt.AlignHCenter }
+                    Label {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: root.inspector.text("Script_Inspect_Fetching")
+                        color: Theme.textSecondary
+                    }
+                }
+
+                InfoBox {
+                    objectName: "inspectError"
+                    Layout.fillWidth: true
+                    visible: root.inspector.hasError
+                    severity: 3
+                    message: root.inspector.errorMessage
+                }
+
                 ScriptCard {
+                    objectName: "inspectSummary"
+                    visible: root.inspector.hasResult
                     Layout.fillWidth: true
                     implicitHeight: summary.implicitHeight + 2 * padding
                     RowLayout {
@@ -88,19 +111,28 @@ ScriptPalette {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            Label {
+                            Flow {
                                 Layout.fillWidth: true
-                                text: root.inspector.scriptName + "  v" + root.inspector.scriptVersion
-                                color: Theme.textPrimary
-                                font.pixelSize: 16
-                                font.weight: Font.DemiBold
-                                wrapMode: Text.Wrap
+                                spacing: 6
+                                Label {
+                                    width: Math.min(implicitWidth, parent.width)
+                                    text: root.inspector.scriptName
+                                    color: Theme.textPrimary
+                                    font.pixelSize: 16
+                                    font.weight: Font.DemiBold
+                                    wrapMode: Text.Wrap
+                                }
+                                ScriptBadge {
+                                    objectName: "inspectVersion"
+                                    text: root.inspector.scriptVersion
+                                }
                             }
                             Label {
                                 Layout.fillWidth: true
-                                text: root.inspector.text("Script_Inspect_LabelAuthor") + ": " + root.inspector.scriptAuthor
-                                      + "  \u00B7  " + root.inspector.sourceOriginLabel + "  \u00B7  " + root.inspector.sizeDisplay
-                                      + "  \u00B7  run-at " + root.inspector.runAt
+                                // Only the parts there are, so that a missing one leaves no empty slot.
+                                text: [root.inspector.text("Script_Inspect_LabelAuthor") + ": " + root.inspector.scriptAuthor,
+                                       root.inspector.sourceOriginLabel, root.inspector.sizeDisplay,
+                                       "run-at " + root.inspector.runAt].filter(part => part.length > 0).join("  \u00B7  ")
                                 color: Theme.textSecondary
                                 wrapMode: Text.Wrap
                             }

@@ -106,11 +106,18 @@ void CpuProcessRow::Update(const CpuProcessRow& sample)
                 static_cast<double>(delta) / (static_cast<double>(elapsed) * std::max(1, ProcessorCount)), 0.0, 1.0);
     }
     Process = sample.Process;
-    Icon = sample.Icon;
+    if (sample.Icon != Icon)
+        SetIcon(sample.Icon);
     State = sample.State;
     HasWindow = sample.HasWindow;
     WorkingSet = sample.WorkingSet;
     Timestamp = sample.Timestamp;
+}
+
+void CpuProcessRow::SetIcon(const QString& icon)
+{
+    Icon = icon;
+    IconUrl = ProcessIconProvider::Url(icon);
 }
 
 void CpuProcessRow::SetWriteStatus(std::int32_t code)
@@ -155,7 +162,7 @@ QVariant CpuProcessListModel::data(const QModelIndex& index, int role) const
     case HasWindowRole:
         return row.HasWindow;
     case IconRole:
-        return ProcessIconProvider::Url(row.Icon);
+        return row.IconUrl;
     default:
         return {};
     }
@@ -338,7 +345,7 @@ QString CpuSchedulingPageViewModel::ProcessPath() const
 QString CpuSchedulingPageViewModel::ProcessIcon() const
 {
     const CpuProcessRow* row = SelectedProcess();
-    return row ? ProcessIconProvider::Url(row->Icon) : QString();
+    return row ? row->IconUrl : QString();
 }
 
 QString CpuSchedulingPageViewModel::ProcessStatus() const
@@ -675,10 +682,12 @@ QCoro::Task<> CpuSchedulingPageViewModel::RefreshProcessesAsync()
         const CpuProcessRow::Key key = sample.RunKey();
         stale.erase(key);
         const auto found = table_.find(key);
-        if (found != table_.end())
+        if (found != table_.end()) {
             found->second.Update(sample);
-        else
-            table_.emplace(key, std::move(sample));
+        } else {
+            CpuProcessRow& made = table_.emplace(key, std::move(sample)).first->second;
+            made.SetIcon(made.Icon);
+        }
     }
     for (const auto& key : stale)
         table_.erase(key);

@@ -47,8 +47,10 @@ struct CpuProcessRow {
     GameProcess Process;
     CpuProcessState State;
     bool HasWindow = false;
-    // The program's icon (a theme icon name or an image path, see ProcessIcons.h).
+    // The program's icon (a theme icon name or an image path, see ProcessIcons.h) and its
+    // image address for the views, made once with SetIcon rather than on every read.
     QString Icon;
+    QString IconUrl;
     // Resident set in bytes; -1 when it could not be read.
     std::int64_t WorkingSet = -1;
     // When the snapshot was taken, in 100 ns ticks of a steady clock.
@@ -70,6 +72,7 @@ struct CpuProcessRow {
     QString PriorityText() const;
     QString AffinityText() const;
     QString StatusText() const;
+    void SetIcon(const QString& icon);
     // Takes a newer sample of the same run, with the processor use between the two.
     void Update(const CpuProcessRow& sample);
     // Remembers the outcome of an apply (5 denied, -1 refused as protected).

@@ -3,7 +3,6 @@
 // before the text.
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import Lumora.Shell
 
 Button {
@@ -13,27 +12,14 @@ Button {
     padding: 9
     topPadding: 4
     bottomPadding: 4
-    contentItem: RowLayout {
-        spacing: 5
+    contentItem: GlyphText {
+        glyph: control.glyph
+        glyphSize: control.glyphSize
+        text: control.text
+        font: control.font
+        color: Theme.accentText
+        fillText: true
         opacity: control.enabled ? 1 : 0.6
-        Glyph {
-            visible: control.glyph.length > 0
-            key: control.glyph
-            size: control.glyphSize
-            color: Theme.accentText
-            Layout.alignment: Qt.AlignVCenter
-        }
-        Text {
-            visible: control.text.length > 0
-            text: control.text
-            font: control.font
-            color: Theme.accentText
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            elide: Text.ElideRight
-            Layout.fillWidth: true
-            Layout.alignment: Qt.AlignVCenter
-        }
     }
     background: Rectangle {
         implicitWidth: 28

@@ -30,10 +30,11 @@ Rectangle {
             height: 52
             radius: 14
             color: colors.subtleFill
-            Glyph {
+            Icon {
                 anchors.centerIn: parent
                 key: "speed"
-                size: 24
+                implicitWidth: 24
+                implicitHeight: 24
                 color: Theme.accent
             }
         }

@@ -130,24 +130,15 @@ Control {
                         columns: narrow ? 1 : 2
                         columnSpacing: 8
                         rowSpacing: 6
-                        TextField {
+                        SearchField {
                             objectName: "searchBox"
+                            clearName: "clearSearch"
                             Layout.fillWidth: true
                             placeholderText: page.t("GameAccelerator_SearchMyGamesPlaceholder", "Search my games (name or pinyin)...")
                             text: page.viewModel ? page.viewModel.searchText : ""
                             onTextEdited: page.viewModel.searchText = text
-                            rightPadding: clear.visible ? clear.width + 8 : 8
-                            SubtleButton {
-                                id: clear
-                                objectName: "clearSearch"
-                                anchors.right: parent.right
-                                anchors.rightMargin: 4
-                                anchors.verticalCenter: parent.verticalCenter
-                                visible: !!page.viewModel && page.viewModel.hasSearchText
-                                glyph: "cancel"
-                                glyphSize: 11
-                                onClicked: page.viewModel.clearSearch()
-                            }
+                            canClear: !!page.viewModel && page.viewModel.hasSearchText
+                            onCleared: page.viewModel.clearSearch()
                         }
                         Segmented {
                             objectName: "GameFilterTabs"
@@ -275,7 +266,7 @@ Control {
                                 onClicked: page.viewModel.quickAddHotGame(modelData.id)
                                 contentItem: RowLayout {
                                     spacing: 4
-                                    Glyph { key: "add"; size: 11; color: Theme.textPrimary }
+                                    Icon { key: "add"; implicitWidth: 11; implicitHeight: 11; color: Theme.textPrimary }
                                     Text {
                                         Layout.maximumWidth: 160
                                         text: pick.modelData.name

@@ -22,7 +22,7 @@ Rectangle {
     implicitHeight: grid.implicitHeight + 22
     radius: 8
     color: Theme.cardBackground
-    border.color: connecting ? Theme.accent : colors.success
+    border.color: connecting ? Theme.accent : Theme.severityIcons[1]
     clip: true
 
     // The cover on the right, fading in from the left.
@@ -101,7 +101,7 @@ Rectangle {
                         id: pill
                         objectName: "statusPill"
                         radius: 10
-                        color: card.connecting ? colors.subtleFill : colors.successBackground
+                        color: card.connecting ? colors.subtleFill : Theme.severityBackgrounds[1]
                         implicitWidth: pillRow.implicitWidth + 16
                         implicitHeight: pillRow.implicitHeight + 4
                         RowLayout {
@@ -113,7 +113,7 @@ Rectangle {
                                 width: 6
                                 height: 6
                                 radius: 3
-                                color: colors.success
+                                color: Theme.severityIcons[1]
                             }
                             Spinner {
                                 visible: card.connecting
@@ -132,7 +132,7 @@ Rectangle {
                                 visible: !card.connecting
                                 text: card.texts.t("GameAccelerator_Status_Accelerated", "Accelerated") + "  ·  "
                                       + (card.service ? card.service.accelerationDurationText : "")
-                                color: colors.success
+                                color: Theme.severityIcons[1]
                                 font.pixelSize: 12
                                 font.weight: Font.DemiBold
                             }
@@ -151,7 +151,7 @@ Rectangle {
                     onClicked: card.service.acceleratorChangeAreaCommand(card.game)
                     contentItem: RowLayout {
                         spacing: 6
-                        Glyph { key: "globe"; size: 12; color: Theme.textSecondary }
+                        Icon { key: "globe"; implicitWidth: 12; implicitHeight: 12; color: Theme.textSecondary }
                         Text {
                             Layout.maximumWidth: 260
                             text: card.game ? card.game.areaDisplayText : ""
@@ -159,7 +159,7 @@ Rectangle {
                             font.pixelSize: 12
                             elide: Text.ElideRight
                         }
-                        Glyph { key: "switch"; size: 11; color: Theme.textSecondary }
+                        Icon { key: "switch"; implicitWidth: 11; implicitHeight: 11; color: Theme.textSecondary }
                     }
                     background: Rectangle {
                         implicitHeight: 26
@@ -198,7 +198,7 @@ Rectangle {
                         Text {
                             objectName: index === 0 ? "pingValue" : "lossValue"
                             text: !card.game ? "" : (index === 0 ? card.game.pingDisplayText : card.game.pingLossDisplayText)
-                            color: index === 0 ? (card.normalPing ? colors.success : colors.caution) : Theme.textPrimary
+                            color: index === 0 ? (card.normalPing ? Theme.severityIcons[1] : Theme.severityIcons[2]) : Theme.textPrimary
                             font.pixelSize: 15
                             font.weight: Font.Bold
                         }

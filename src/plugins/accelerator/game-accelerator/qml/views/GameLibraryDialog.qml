@@ -11,7 +11,6 @@ DialogFrame {
     id: root
     property var library
     property var texts
-    StateColors { id: colors }
     objectName: "gameLibrary"
     visible: !!library
     title: texts.t("GameAccelerator_AddGame", "Add Game")
@@ -38,7 +37,7 @@ DialogFrame {
                 columns: narrow ? 2 : 3
                 columnSpacing: 8
                 rowSpacing: 6
-                TextField {
+                SearchField {
                     objectName: "librarySearch"
                     Layout.row: 0
                     Layout.column: 0
@@ -46,17 +45,8 @@ DialogFrame {
                     placeholderText: root.texts.t("GameAccelerator_SearchLibraryPlaceholder", "Search all supported games by name or pinyin...")
                     text: root.library ? root.library.searchText : ""
                     onTextEdited: root.library.searchText = text
-                    rightPadding: clearLibrary.visible ? clearLibrary.width + 8 : 8
-                    SubtleButton {
-                        id: clearLibrary
-                        anchors.right: parent.right
-                        anchors.rightMargin: 4
-                        anchors.verticalCenter: parent.verticalCenter
-                        visible: !!root.library && root.library.hasSearchText
-                        glyph: "cancel"
-                        glyphSize: 11
-                        onClicked: root.library.clearSearch()
-                    }
+                    canClear: !!root.library && root.library.hasSearchText
+                    onCleared: root.library.clearSearch()
                 }
                 Segmented {
                     objectName: "LibraryCategoryTabs"
@@ -111,7 +101,7 @@ DialogFrame {
                         radius: 3
                         color: hideAdded.checked ? Theme.accent : Theme.controlFill
                         border.color: hideAdded.checked ? Theme.accent : Theme.controlStrongStroke
-                        Glyph { anchors.centerIn: parent; visible: hideAdded.checked; key: "check"; size: 12; color: Theme.accentText }
+                        Icon { anchors.centerIn: parent; visible: hideAdded.checked; key: "check"; implicitWidth: 12; implicitHeight: 12; color: Theme.accentText }
                     }
                     contentItem: Text {
                         leftPadding: hideAdded.indicator.width + hideAdded.spacing
@@ -199,7 +189,7 @@ DialogFrame {
                                 Rectangle {
                                     visible: cell.item.isHot
                                     radius: 9
-                                    color: colors.cautionBackground
+                                    color: Theme.severityBackgrounds[2]
                                     implicitWidth: hotTag.implicitWidth + 12
                                     implicitHeight: hotTag.implicitHeight + 2
                                     width: implicitWidth
@@ -208,7 +198,7 @@ DialogFrame {
                                         id: hotTag
                                         anchors.centerIn: parent
                                         text: root.texts.t("GameAccelerator_Library_TagHot", "Hot")
-                                        color: colors.caution
+                                        color: Theme.severityIcons[2]
                                         font.pixelSize: 11
                                         font.weight: Font.DemiBold
                                     }
@@ -217,7 +207,7 @@ DialogFrame {
                                     objectName: "libraryAddedBadge"
                                     visible: cell.item.isAdded
                                     radius: 9
-                                    color: colors.successBackground
+                                    color: Theme.severityBackgrounds[1]
                                     implicitWidth: addedTag.implicitWidth + 12
                                     implicitHeight: addedTag.implicitHeight + 2
                                     width: implicitWidth
@@ -226,7 +216,7 @@ DialogFrame {
                                         id: addedTag
                                         anchors.centerIn: parent
                                         text: root.texts.t("GameAccelerator_Library_Added", "Added")
-                                        color: colors.success
+                                        color: Theme.severityIcons[1]
                                         font.pixelSize: 11
                                         font.weight: Font.DemiBold
                                     }
@@ -258,7 +248,7 @@ DialogFrame {
                                 ToolTip.visible: hovered
                                 ToolTip.text: root.texts.t("GameAccelerator_Library_AddAndAccelerate", "Add & Accelerate")
                                 contentItem: Item {
-                                    Glyph { anchors.centerIn: parent; key: "speed"; size: 14; color: Theme.textPrimary }
+                                    Icon { anchors.centerIn: parent; key: "speed"; implicitWidth: 14; implicitHeight: 14; color: Theme.textPrimary }
                                 }
                                 onClicked: root.library.addAndAccelerate(cell.item.id)
                             }

@@ -13,11 +13,10 @@ Rectangle {
     property var texts
     readonly property bool active: !!game && game.isActive
     readonly property bool starting: !!game && game.isAccelerating
-    StateColors { id: colors }
     implicitHeight: layout.implicitHeight + 18
     radius: Theme.controlCornerRadius
     color: Theme.cardBackground
-    border.color: active ? colors.success : (hover.hovered ? Theme.controlStroke : Theme.cardBorder)
+    border.color: active ? Theme.severityIcons[1] : (hover.hovered ? Theme.controlStroke : Theme.cardBorder)
     HoverHandler { id: hover }
 
     RowLayout {
@@ -56,14 +55,14 @@ Rectangle {
                     objectName: "statusBadge"
                     visible: row.active
                     radius: 9
-                    color: colors.successBackground
+                    color: Theme.severityBackgrounds[1]
                     implicitWidth: badgeText.implicitWidth + 14
                     implicitHeight: badgeText.implicitHeight + 4
                     Text {
                         id: badgeText
                         anchors.centerIn: parent
                         text: row.game ? row.game.statusBadgeText : ""
-                        color: colors.success
+                        color: Theme.severityIcons[1]
                         font.pixelSize: Theme.captionSize
                         font.weight: Font.DemiBold
                     }
@@ -71,7 +70,7 @@ Rectangle {
             }
             RowLayout {
                 spacing: 5
-                Glyph { key: "globe"; size: 12; color: Theme.textSecondary }
+                Icon { key: "globe"; implicitWidth: 12; implicitHeight: 12; color: Theme.textSecondary }
                 Text {
                     Layout.fillWidth: true
                     text: row.game ? row.game.areaDisplayText : ""

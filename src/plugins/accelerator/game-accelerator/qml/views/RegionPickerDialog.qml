@@ -74,7 +74,7 @@ DialogFrame {
                 elide: Text.ElideRight
             }
             Caption { visible: tile.detail.length > 0; text: tile.detail }
-            Glyph { visible: tile.chosen; key: "check"; size: 12; color: Theme.accent }
+            Icon { visible: tile.chosen; key: "check"; implicitWidth: 12; implicitHeight: 12; color: Theme.accent }
         }
     }
 
@@ -119,23 +119,14 @@ DialogFrame {
         }
     }
 
-    TextField {
+    SearchField {
         objectName: "pickerSearch"
         Layout.fillWidth: true
         placeholderText: root.texts.t("GameAccelerator_AreaPicker_SearchPlaceholder", "Filter regions or nodes...")
         text: root.picker ? root.picker.searchText : ""
         onTextEdited: root.picker.searchText = text
-        rightPadding: clearPicker.visible ? clearPicker.width + 8 : 8
-        SubtleButton {
-            id: clearPicker
-            anchors.right: parent.right
-            anchors.rightMargin: 4
-            anchors.verticalCenter: parent.verticalCenter
-            visible: !!root.picker && root.picker.hasSearchText
-            glyph: "cancel"
-            glyphSize: 11
-            onClicked: root.picker.clearSearch()
-        }
+        canClear: !!root.picker && root.picker.hasSearchText
+        onCleared: root.picker.clearSearch()
     }
 
     RowLayout {

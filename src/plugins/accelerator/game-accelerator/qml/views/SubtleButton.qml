@@ -2,7 +2,6 @@
 // A borderless button showing a symbol (and an optional text); a subtle fill under the pointer.
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import Lumora.Shell
 
 Button {
@@ -16,22 +15,13 @@ Button {
     ToolTip.visible: tip.length > 0 && hovered
     ToolTip.text: tip
     ToolTip.delay: 400
-    contentItem: RowLayout {
-        spacing: 5
+    contentItem: GlyphText {
+        glyph: control.glyph
+        glyphSize: control.glyphSize
+        text: control.text
+        font: control.font
+        color: Theme.textPrimary
         opacity: control.enabled ? 1 : 0.45
-        Glyph {
-            key: control.glyph
-            size: control.glyphSize
-            color: Theme.textPrimary
-            Layout.alignment: Qt.AlignCenter
-        }
-        Text {
-            visible: control.text.length > 0
-            text: control.text
-            font: control.font
-            color: Theme.textPrimary
-            Layout.alignment: Qt.AlignVCenter
-        }
     }
     background: Rectangle {
         radius: Theme.controlCornerRadius

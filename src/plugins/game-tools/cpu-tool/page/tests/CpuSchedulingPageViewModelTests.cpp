@@ -537,10 +537,19 @@ TEST_F(CpuSchedulingPageTest, RowsCarryTheirProgramsIconLookedUpOncePerProgram)
     page->selectProcess(0);
     EXPECT_EQ(page->ProcessIcon(), QStringLiteral("image://lumora-process-icon/browser%7C%2Fusr%2Fbin%2Fbrowser"));
 
+    // The run turns into another program (an exec): the row's icon address follows it.
+    processes_[2] = {4, QStringLiteral("browser"), QStringLiteral("/usr/bin/web view"),
+                     QStringLiteral("/usr/bin/web view")};
+    Await(page->RefreshAsync());
+    EXPECT_EQ(iconLookups_, 4);
+    const QString changed = QStringLiteral("image://lumora-process-icon/browser%7C%2Fusr%2Fbin%2Fweb%20view");
+    EXPECT_EQ(page->ProcessesModel()->data(first, CpuProcessListModel::IconRole).toString(), changed);
+    EXPECT_EQ(page->ProcessIcon(), changed);
+
     // A stopped page forgets the icons: entries installed meanwhile are found next time.
     page->Stop();
     Await(page->Start([this] { return active_; }));
-    EXPECT_EQ(iconLookups_, 6);
+    EXPECT_EQ(iconLookups_, 7);
 }
 
 TEST(ProcessIconIndex, FindsTheIconOfAProgramInTheDesktopEntries)

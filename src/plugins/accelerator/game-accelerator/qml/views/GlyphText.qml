@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The content of the game accelerator's buttons: an optional symbol before an optional text, in
+// one colour. `fillText` lets the text take the room left, centred and elided.
+import QtQuick
+import QtQuick.Layouts
+import Lumora.Shell
+
+RowLayout {
+    id: content
+    property string glyph
+    property real glyphSize: 13
+    property string text
+    property font font
+    property color color: Theme.textPrimary
+    property bool fillText: false
+    spacing: 5
+    Icon {
+        visible: content.glyph.length > 0
+        key: content.glyph
+        implicitWidth: content.glyphSize
+        implicitHeight: content.glyphSize
+        color: content.color
+        // Centred also across: a symbol alone in a button wider than itself sits in the middle.
+        Layout.alignment: Qt.AlignCenter
+    }
+    Text {
+        visible: content.text.length > 0
+        text: content.text
+        font: content.font
+        color: content.color
+        elide: content.fillText ? Text.ElideRight : Text.ElideNone
+        horizontalAlignment: content.fillText ? Text.AlignHCenter : Text.AlignLeft
+        verticalAlignment: Text.AlignVCenter
+        Layout.fillWidth: content.fillText
+        Layout.alignment: Qt.AlignVCenter
+    }
+}
