@@ -129,6 +129,8 @@ Item {
             ColumnLayout {
                 spacing: 8
                 RowLayout {
+                    // In line with the cards below, which leave room for the scroll bar.
+                    Layout.rightMargin: 12
                     Text {
                         text: qsTr("Launch options")
                         color: Theme.textPrimary
