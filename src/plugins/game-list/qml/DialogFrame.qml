@@ -25,8 +25,10 @@ Popup {
     closePolicy: Popup.NoAutoClose
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? (parent.height - height) / 2 : 0
-    width: Math.min(parent ? parent.width - 48 : 800, 920)
-    height: Math.min(parent ? parent.height - 48 : 700, 760)
+    // On a small window the dialog keeps a thinner edge of the page around it.
+    readonly property int edge: parent && (parent.width < 600 || parent.height < 560) ? 16 : 48
+    width: Math.min(parent ? parent.width - edge : 800, 920)
+    height: Math.min(parent ? parent.height - edge : 700, 760)
     padding: 0
     Component.onCompleted: Theme.applyPalette(contentItem)
 
@@ -78,6 +80,7 @@ Popup {
                 spacing: 8
                 Item { Layout.fillWidth: true }
                 AccentButton {
+                    objectName: "dialogAccept"
                     visible: dialog.acceptText.length > 0
                     text: dialog.acceptText
                     enabled: dialog.acceptEnabled
@@ -85,6 +88,7 @@ Popup {
                     onClicked: dialog.accepted()
                 }
                 Button {
+                    objectName: "dialogReject"
                     visible: dialog.rejectText.length > 0
                     text: dialog.rejectText
                     onClicked: dialog.rejected()

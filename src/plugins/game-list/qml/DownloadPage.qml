@@ -142,8 +142,9 @@ Control {
                         anchors.fill: parent
                         spacing: 12
                         // The app's header picture, with where it is installed and its size.
+                        // At most 250 wide; on a narrow page two fifths of the row.
                         Item {
-                            Layout.preferredWidth: 250
+                            Layout.preferredWidth: Math.min(250, row.width * 0.4)
                             Layout.fillHeight: true
                             clip: true
                             Image {

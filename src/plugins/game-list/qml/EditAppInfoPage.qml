@@ -11,6 +11,31 @@ Item {
     id: editor
     property var viewModel
     property alias tab: tabs.currentIndex
+    // Narrow (the dialog on a small window), paired fields stand one above the other and the
+    // artwork slots take two columns.
+    readonly property bool narrow: width < 480
+
+    // A flat button as wide as its text, for the small actions of a launch item or a slot.
+    component SmallButton: Button {
+        flat: true
+        implicitWidth: Math.max(40, implicitContentWidth + leftPadding + rightPadding)
+    }
+
+    // A tab's content, scrolling up and down when the dialog is low; never sideways.
+    component TabScroll: Flickable {
+        default property alias body: tabBody.data
+        contentWidth: width
+        contentHeight: tabBody.implicitHeight
+        flickableDirection: Flickable.VerticalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+        ColumnLayout {
+            id: tabBody
+            width: parent.width - 12
+            spacing: 10
+        }
+    }
 
     component Field: ColumnLayout {
         property string label
@@ -38,10 +63,13 @@ Item {
             text: viewModel ? (viewModel.appName + "  ·  App ID " + viewModel.appId) : ""
             color: Theme.textSecondary
             font.pixelSize: Theme.captionSize
+            elide: Text.ElideRight
+            Layout.fillWidth: true
         }
         SegmentBar {
             id: tabs
             objectName: "editTabs"
+            Layout.preferredWidth: Math.min(implicitWidth, editor.width)
             labels: [qsTr("Basic info"), qsTr("Launch options"), qsTr("Artwork")]
             // The view model's tab 1 is the artwork (its pictures load when it is first shown).
             onCurrentIndexChanged: if (viewModel) viewModel.draftTabIndex = currentIndex === 2 ? 1 : (currentIndex === 1 ? 2 : 0)
@@ -53,8 +81,8 @@ Item {
             currentIndex: tabs.currentIndex
 
             // Basic info
-            ColumnLayout {
-                spacing: 10
+            TabScroll {
+                objectName: "basicTab"
                 Field {
                     objectName: "nameField"
                     label: qsTr("Name")
@@ -66,8 +94,10 @@ Item {
                     text: viewModel ? viewModel.draftSortAs : ""
                     onEdited: value => viewModel.draftSortAs = value
                 }
-                RowLayout {
-                    spacing: 12
+                GridLayout {
+                    columns: editor.narrow ? 1 : 2
+                    columnSpacing: 12
+                    rowSpacing: 10
                     Layout.fillWidth: true
                     Field {
                         label: qsTr("Developer")
@@ -80,7 +110,9 @@ Item {
                         onEdited: value => viewModel.draftPublisher = value
                     }
                 }
-                RowLayout {
+                Flow {
+                    spacing: 8
+                    Layout.fillWidth: true
                     Button { text: qsTr("Reset to the original values"); onClicked: viewModel.resetEditAppInfo() }
                     Button { text: qsTr("Cloud saves"); flat: true; onClicked: viewModel.manageCloudArchive() }
                 }
@@ -91,13 +123,14 @@ Item {
                     wrapMode: Text.WordWrap
                     Layout.fillWidth: true
                 }
-                Item { Layout.fillHeight: true }
             }
 
             // Launch options
             ColumnLayout {
                 spacing: 8
                 RowLayout {
+                    // In line with the cards below, which leave room for the scroll bar.
+                    Layout.rightMargin: 12
                     Text {
                         text: qsTr("Launch options")
                         color: Theme.textPrimary
@@ -127,21 +160,28 @@ Item {
                             y: 8
                             width: parent.width - 16
                             RowLayout {
+                                Layout.fillWidth: true
                                 Text {
                                     text: "#" + (index + 1)
                                     color: Theme.textSecondary
                                     Layout.fillWidth: true
                                 }
-                                Button { text: "↑"; flat: true; onClicked: viewModel.upLaunchItem(index) }
-                                Button { text: "↓"; flat: true; onClicked: viewModel.downLaunchItem(index) }
-                                Button { text: qsTr("Delete"); flat: true; onClicked: viewModel.deleteLaunchItem(index) }
+                                SmallButton { text: "↑"; onClicked: viewModel.upLaunchItem(index) }
+                                SmallButton { text: "↓"; onClicked: viewModel.downLaunchItem(index) }
+                                SmallButton { text: qsTr("Delete"); onClicked: viewModel.deleteLaunchItem(index) }
                             }
-                            RowLayout {
+                            GridLayout {
+                                columns: editor.narrow ? 1 : 2
+                                columnSpacing: 8
+                                Layout.fillWidth: true
                                 Field { label: qsTr("Name"); text: modelData.label; onEdited: value => viewModel.setLaunchField(index, "label", value) }
                                 Field { label: qsTr("Platform"); text: modelData.platform; onEdited: value => viewModel.setLaunchField(index, "platform", value) }
                             }
                             Field { label: qsTr("Executable"); text: modelData.executable; onEdited: value => viewModel.setLaunchField(index, "executable", value) }
-                            RowLayout {
+                            GridLayout {
+                                columns: editor.narrow ? 1 : 2
+                                columnSpacing: 8
+                                Layout.fillWidth: true
                                 Field { label: qsTr("Arguments"); text: modelData.arguments; onEdited: value => viewModel.setLaunchField(index, "arguments", value) }
                                 Field { label: qsTr("Working directory"); text: modelData.workingDir; onEdited: value => viewModel.setLaunchField(index, "workingDir", value) }
                             }
@@ -151,17 +191,31 @@ Item {
             }
 
             // Artwork
-            ColumnLayout {
-                spacing: 8
-                RowLayout {
-                    spacing: 8
+            TabScroll {
+                objectName: "artworkTab"
+                // The slots placed by hand in rows of equal cells, like the results below: they
+                // come and go with the editor's view model, and a grid layout can be left
+                // holding a slot that is already gone.
+                Item {
+                    id: slots
+                    objectName: "artworkSlots"
+                    readonly property int columns: editor.narrow ? 2 : 4
+                    readonly property int spacing: 8
+                    readonly property real slotWidth: (width - (columns - 1) * spacing) / columns
+                    readonly property real slotHeight: slotRepeater.count > 0 && slotRepeater.itemAt(0) ? slotRepeater.itemAt(0).implicitHeight : 0
+                    readonly property int rows: Math.ceil(slotRepeater.count / columns)
                     Layout.fillWidth: true
+                    Layout.preferredHeight: rows > 0 ? rows * (slotHeight + spacing) - spacing : 0
                     Repeater {
+                        id: slotRepeater
                         model: viewModel ? viewModel.images : []
                         delegate: ColumnLayout {
                             required property var modelData
+                            required property int index
                             spacing: 4
-                            Layout.fillWidth: true
+                            x: (index % slots.columns) * (slots.slotWidth + slots.spacing)
+                            y: Math.floor(index / slots.columns) * (slots.slotHeight + slots.spacing)
+                            width: slots.slotWidth
                             Rectangle {
                                 Layout.fillWidth: true
                                 Layout.preferredHeight: 96
@@ -188,16 +242,18 @@ Item {
                                 text: modelData.kindName + (modelData.changed ? " •" : "")
                                 color: Theme.textPrimary
                                 font.pixelSize: Theme.captionSize
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
                             }
                             RowLayout {
-                                Button {
+                                spacing: 4
+                                Layout.fillWidth: true
+                                SmallButton {
                                     text: qsTr("Search")
-                                    flat: true
                                     onClicked: viewModel.refreshSteamGridItemList(modelData.kind)
                                 }
-                                Button {
+                                SmallButton {
                                     text: qsTr("Reset")
-                                    flat: true
                                     enabled: modelData.hasCustom || modelData.changed
                                     onClicked: viewModel.resetImage(modelData.kind)
                                 }
@@ -210,17 +266,18 @@ Item {
                           : (viewModel && viewModel.isSteamGridEmpty ? qsTr("No SteamGridDB results") : qsTr("SteamGridDB results: choose one to use it"))
                     color: Theme.textSecondary
                     font.pixelSize: Theme.captionSize
+                    wrapMode: Text.WordWrap
+                    Layout.fillWidth: true
                 }
-                Flickable {
+                // The results, in rows that fill the width; they scroll with the slots above.
+                Item {
                     id: results
                     Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    clip: true
-                    ScrollBar.vertical: ScrollBar {}
+                    Layout.preferredHeight: contentHeight
                     readonly property int count: viewModel ? viewModel.steamGridItems.length : 0
                     readonly property int columns: Math.max(1, Math.floor((width + 10) / (145 + 10)))
                     readonly property real itemHeight: viewModel && viewModel.steamGridKind === 0 ? 250 : 120
-                    contentHeight: Math.ceil(count / columns) * (itemHeight + 10)
+                    readonly property real contentHeight: Math.ceil(count / columns) * (itemHeight + 10)
                     Repeater {
                         model: viewModel ? viewModel.steamGridItems : []
                         delegate: Rectangle {

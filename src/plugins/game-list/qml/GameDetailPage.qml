@@ -10,6 +10,8 @@ import Lumora.Shell
 Item {
     id: detail
     property var viewModel
+    // Narrow (the dialog on a small window), the picture sits above the name and actions.
+    readonly property bool narrow: width < 560
 
     component Fact: RowLayout {
         property string label
@@ -21,7 +23,10 @@ Item {
             text: parent.label
             color: Theme.textSecondary
             font.pixelSize: Theme.captionSize
-            Layout.preferredWidth: 130
+            wrapMode: Text.WordWrap
+            // Three tenths of a narrow page, at most 130.
+            Layout.preferredWidth: Math.min(130, (column.width - 8) * 0.3)
+            Layout.maximumWidth: Layout.preferredWidth
         }
         Text {
             text: parent.value
@@ -43,12 +48,17 @@ Item {
             width: parent.width - 12
             spacing: 12
 
-            RowLayout {
-                spacing: 16
+            GridLayout {
+                objectName: "detailHeader"
+                columns: detail.narrow ? 1 : 2
+                columnSpacing: 16
+                rowSpacing: 12
                 Layout.fillWidth: true
                 Rectangle {
-                    Layout.preferredWidth: 276
-                    Layout.preferredHeight: 129
+                    objectName: "detailCover"
+                    Layout.preferredWidth: Math.min(276, column.width)
+                    Layout.preferredHeight: Layout.preferredWidth * 129 / 276
+                    Layout.alignment: Qt.AlignTop
                     radius: Theme.controlCornerRadius
                     clip: true
                     gradient: Gradient {
@@ -77,6 +87,8 @@ Item {
                         text: viewModel ? ("App ID " + viewModel.appId + " · " + viewModel.typeName + " · " + viewModel.installStatusText + " · " + viewModel.cloudStatusText) : ""
                         color: Theme.textSecondary
                         font.pixelSize: Theme.captionSize
+                        wrapMode: Text.WordWrap
+                        Layout.fillWidth: true
                     }
                     Flow {
                         spacing: 6

@@ -277,9 +277,14 @@ Control {
         acceptText: ""
         rejectText: qsTr("Close")
         onRejected: viewModel.closeDetail()
-        GameDetailPage {
+        // A new page for each opening, dropped when the dialog closes: a closed dialog keeps no
+        // emptied page that would still be laid out when the window is resized.
+        Loader {
             anchors.fill: parent
-            viewModel: page.viewModel ? page.viewModel.detail : null
+            active: !!page.viewModel && !!page.viewModel.detail
+            sourceComponent: GameDetailPage {
+                viewModel: page.viewModel ? page.viewModel.detail : null
+            }
         }
         Connections {
             target: viewModel ? viewModel.detail : null
@@ -296,9 +301,12 @@ Control {
         closePolicy: Popup.NoAutoClose
         onAccepted: viewModel.closeEditor(true)
         onRejected: viewModel.closeEditor(false)
-        EditAppInfoPage {
+        Loader {
             anchors.fill: parent
-            viewModel: page.viewModel ? page.viewModel.editor : null
+            active: !!page.viewModel && !!page.viewModel.editor
+            sourceComponent: EditAppInfoPage {
+                viewModel: page.viewModel ? page.viewModel.editor : null
+            }
         }
     }
 

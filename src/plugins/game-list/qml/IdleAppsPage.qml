@@ -24,13 +24,16 @@ Control {
             Layout.topMargin: 16
             title: qsTr("Steam playtime idling")
             description: qsTr("Keep games running in Steam without starting them, so that Steam counts their playtime.")
+            // On a narrow page the switch's text gives way (elided) so that the buttons stay in.
             CheckBox {
+                Layout.fillWidth: true
+                Layout.minimumWidth: 60
                 text: qsTr("Start with Steam")
                 checked: viewModel ? viewModel.isAutoAFKApps : false
                 onToggled: viewModel.isAutoAFKApps = checked
             }
-            Button { text: qsTr("Refresh"); flat: true; onClicked: viewModel.refresh() }
-            Button { text: qsTr("Remove all"); flat: true; onClicked: viewModel.deleteAll() }
+            Button { text: qsTr("Refresh"); flat: true; implicitWidth: implicitContentWidth + leftPadding + rightPadding; onClicked: viewModel.refresh() }
+            Button { text: qsTr("Remove all"); flat: true; implicitWidth: implicitContentWidth + leftPadding + rightPadding; onClicked: viewModel.deleteAll() }
             AccentButton {
                 text: viewModel && viewModel.runState ? qsTr("Pause all") : qsTr("Launch all")
 

@@ -58,6 +58,8 @@ Control {
             anchors.right: parent.right
             anchors.top: parent.top
             anchors.margins: 9
+            // Never wider than the frame: narrower, the tabs squeeze and then scroll.
+            width: Math.min(implicitWidth, parent.width - 2 * anchors.margins)
             labels: [qsTr("Library"), qsTr("Download"), qsTr("OnHook"), qsTr("Edit"), qsTr("Saves")]
         }
     }

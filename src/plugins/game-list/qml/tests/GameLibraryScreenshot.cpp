@@ -2,8 +2,10 @@
 // Renders the game library's pages with sample apps (artwork drawn into a stand-in Steam folder)
 // on the current display and saves a picture of each, so that they can be looked at (the
 // screenshot script runs it under Xvfb): the library in its three layouts, the details, the
-// editor's basic and artwork tabs, the edited apps and the frame. At the narrow widths it also
-// checks that nothing of the shown section reaches past the frame's left or right edge.
+// editor's basic and artwork tabs, the edited apps and the frame; the details and the editor's
+// tabs again on a narrow page and on the page of the main window at its minimum size. At the
+// narrow widths it also checks that nothing of the shown section or dialog reaches past its
+// left or right edge.
 //   game_library_screenshot <out folder> [light|dark]
 #include "game-list-services/GameLibraryService.h"
 #include "game-list-services/GameLibrarySettings.h"
@@ -110,6 +112,19 @@ QQuickItem* Load(QQuickView& view, const char* page, QObject* viewModel)
     return view.rootObject();
 }
 
+// Whether `item` is a flickable whose content is wider than itself and scrolls sideways (the
+// tab strip on a narrow frame): what it holds may lie past its edges, cut off and reached by
+// scrolling. Anything else that clips (the dialog's body) hides what runs past its edges.
+bool ScrollsSideways(const QQuickItem* item)
+{
+    const QVariant direction = item->property("flickableDirection");
+    if (!direction.isValid())
+        return false;
+    const int flick = direction.toInt(); // auto 0, horizontal 1, vertical 2, both 3, auto if needed 12
+    const double contentWidth = item->property("contentWidth").toDouble();
+    return flick != 2 && contentWidth > item->width() + 1;
+}
+
 // The first shown item below `item` that reaches past the left or right edge of `frame`, or null.
 const QQuickItem* PastTheEdges(const QQuickItem* item, const QQuickItem* frame)
 {
@@ -119,10 +134,34 @@ const QQuickItem* PastTheEdges(const QQuickItem* item, const QQuickItem* frame)
         const QPointF left = child->mapToItem(frame, QPointF(0, 0));
         if (left.x() < -1 || left.x() + child->width() > frame->width() + 1)
             return child;
+        if (ScrollsSideways(child))
+            continue;
         if (const QQuickItem* inner = PastTheEdges(child, frame))
             return inner;
     }
     return nullptr;
+}
+
+// Whether the open dialog named `name` of the shown page fits its own width and the window's.
+bool DialogFits(QQuickView& view, const char* name, const QString& picture)
+{
+    QObject* dialog = view.rootObject()->findChild<QObject*>(QLatin1String(name));
+    auto* content = dialog ? dialog->property("contentItem").value<QQuickItem*>() : nullptr;
+    if (!content) {
+        std::fprintf(stderr, "%s: no dialog %s\n", qPrintable(picture), name);
+        return false;
+    }
+    const QRectF box = content->mapRectToScene(QRectF(0, 0, content->width(), content->height()));
+    if (box.left() < 0 || box.right() > view.width() || box.top() < 0 || box.bottom() > view.height()) {
+        std::fprintf(stderr, "%s: the dialog %s is not inside the window\n", qPrintable(picture), name);
+        return false;
+    }
+    const QQuickItem* wide = PastTheEdges(content, content);
+    if (wide) {
+        std::fprintf(stderr, "%s: %s %s reaches past the dialog's edges (%g wide)\n", qPrintable(picture),
+                     wide->metaObject()->className(), qPrintable(wide->objectName()), content->width());
+    }
+    return !wide;
 }
 
 // Whether the shown section fits the frame's width; names the item that does not.
@@ -287,7 +326,8 @@ int main(int argc, char** argv)
     list.closeDetail();
     list.editAppInfo(1245620);
     ok = Grab(view, file(QStringLiteral("edit"))) && ok;
-    if (auto* editor = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("editTabs"))) {
+    // Seven artwork results for the editor's artwork tab.
+    const auto giveResults = [&] {
         std::vector<Veyra::SteamClient::SteamGridDB::SteamGridItem> results(7);
         for (int i = 0; i < 7; ++i) {
             results[static_cast<std::size_t>(i)].Id = i + 1;
@@ -299,10 +339,42 @@ int main(int argc, char** argv)
                     .toStdString();
         }
         list.Editor()->SetSteamGridItemsForTesting(std::move(results));
+    };
+    if (auto* editor = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("editTabs"))) {
+        giveResults();
         editor->setProperty("currentIndex", 2);
         ok = Grab(view, file(QStringLiteral("edit-artwork"))) && ok;
     }
     list.closeEditor(false);
+
+    // The details and the editor's tabs on a narrow page (the frame at 620, where the page sits
+    // below the tab strip) and on the page the main window gives the library at its minimum
+    // size (528 × 508 less the navigation pane and the title bar, less the strip above the page).
+    const struct {
+        const char* Name;
+        QSize Page;
+    } smallPages[] = {{"narrow", {620, 700}}, {"minimum", {456, 402}}};
+    for (const auto& small : smallPages) {
+        view.resize(small.Page);
+        const QString width = QLatin1String(small.Name);
+        list.showAppDetail(570);
+        QString picture = file(QStringLiteral("details-") + width);
+        ok = Grab(view, picture) && ok;
+        ok = DialogFits(view, "detailDialog", picture) && ok;
+        list.closeDetail();
+        list.editAppInfo(1245620);
+        giveResults();
+        const char* tabs[] = {"edit", "edit-launch", "edit-artwork"};
+        for (int tab = 0; tab < 3; ++tab) {
+            if (auto* editor = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("editTabs")))
+                editor->setProperty("currentIndex", tab);
+            picture = file(QLatin1String(tabs[tab]) + QLatin1Char('-') + width);
+            ok = Grab(view, picture) && ok;
+            ok = DialogFits(view, "editDialog", picture) && ok;
+        }
+        list.closeEditor(false);
+    }
+    view.resize(1180, 820);
 
     EditAppsPageViewModel editedApps;
     if (!Load(view, "EditAppsPage.qml", &editedApps))
@@ -316,8 +388,9 @@ int main(int argc, char** argv)
         return 1;
     ok = Grab(view, file(QStringLiteral("frame"))) && ok;
     const char* sections[] = {"frame-library", "frame-downloads", "frame-idle", "frame-edited", "frame-saves"};
-    for (const int width : {760, 620}) {
-        view.resize(width, 820);
+    for (const int width : {760, 620, 456}) {
+        // 456 × 460: the frame in the main window at its minimum size.
+        view.resize(width, width == 456 ? 460 : 820);
         for (int section = 0; section < 5; ++section) {
             view.rootObject()->setProperty("currentIndex", section);
             const QString picture = file(QStringLiteral("%1-%2").arg(QLatin1String(sections[section])).arg(width));

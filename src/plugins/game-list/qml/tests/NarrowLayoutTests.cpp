@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The library at the smallest sizes the main window allows, in real windows (offscreen): the
+// frame's tab strip stays inside the frame with the chosen tab in view, and the details and the
+// edit dialog keep their buttons inside the window and their content inside the dialog.
+#include "../../viewmodels/tests/ViewModelFixture.h"
+
+#include "game-list-viewmodels/GameListPageViewModel.h"
+#include "game-list-views/GameListViews.h"
+
+#include <QDir>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace GameListTest;
+
+namespace {
+
+// The frame the main window gives the library at its smallest size (528 × 508 less the
+// navigation pane of 72 and the title bar of 48), and the page below the frame's tab strip.
+constexpr QSize kMinimumFrame(456, 460);
+constexpr QSize kMinimumPage(456, 402);
+
+QQuickItem* FindItem(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = FindItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// Whether `item` is a flickable whose content is wider than itself and scrolls sideways (the
+// tab strip on a narrow frame): what it holds may lie past its edges, cut off and reached by
+// scrolling. Anything else that clips (the dialog's body) hides what runs past its edges.
+bool ScrollsSideways(const QQuickItem* item)
+{
+    const QVariant direction = item->property("flickableDirection");
+    if (!direction.isValid())
+        return false;
+    const int flick = direction.toInt(); // auto 0, horizontal 1, vertical 2, both 3, auto if needed 12
+    const double contentWidth = item->property("contentWidth").toDouble();
+    return flick != 2 && contentWidth > item->width() + 1;
+}
+
+// The first shown item below `item` that reaches past the left or right edge of `box`.
+const QQuickItem* PastTheEdges(const QQuickItem* item, const QQuickItem* box)
+{
+    for (const QQuickItem* child : item->childItems()) {
+        if (!child->isVisible() || child->width() <= 0)
+            continue;
+        const QPointF left = child->mapToItem(box, QPointF(0, 0));
+        if (left.x() < -1 || left.x() + child->width() > box->width() + 1)
+            return child;
+        if (ScrollsSideways(child))
+            continue;
+        if (const QQuickItem* inner = PastTheEdges(child, box))
+            return inner;
+    }
+    return nullptr;
+}
+
+QRectF SceneRect(const QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+class NarrowLibrary : public ViewModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        ViewModelFixture::SetUp();
+        auto app = MakeApp(1245620, "ELDEN RING Shadow of the Erdtree Deluxe Edition with a long name",
+                           Veyra::SteamClient::SteamAppType::Game, 4, 1);
+        app.Developer = std::string("A developer with a rather long studio name");
+        app.Publisher = std::string("A publisher with a rather long company name");
+        app.InstalledDir = "/home/player/.steam/steam/steamapps/common/ELDEN RING Shadow of the Erdtree";
+        app.LaunchItems = std::vector<Veyra::SteamClient::SteamAppLaunchItem>{
+            {"Play the game in its seamless co-op mode", "start_protected_game.exe", "-vulkan", std::nullopt,
+             "windows"}};
+        // Its artwork in a stand-in Steam folder, so that nothing is fetched from the network.
+        const QString cache = steam.filePath(QStringLiteral("appcache/librarycache"));
+        ASSERT_TRUE(QDir().mkpath(cache));
+        for (const char* kind : {"header", "library_600x900", "library_hero", "logo"}) {
+            QImage picture(46, 22, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            ASSERT_TRUE(picture.save(cache + QStringLiteral("/1245620_%1.jpg").arg(QLatin1String(kind))));
+        }
+        GameListEnvironment::Current().SteamDirectory = [this] { return steam.path().toStdString(); };
+        Load({app});
+        RegisterGameListTypes();
+        engine = std::make_unique<QQmlEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/"));
+    }
+    void TearDown() override
+    {
+        page.reset();
+        engine.reset();
+        ViewModelFixture::TearDown();
+    }
+    // Shows `view` of the library at `size` in the window.
+    void Show(const char* view, QSize size)
+    {
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Lumora/GameList/") + QLatin1String(view)));
+        page.reset(qobject_cast<QQuickItem*>(component.create()));
+        ASSERT_NE(page, nullptr) << component.errorString().toStdString();
+        window.resize(size);
+        page->setParentItem(window.contentItem());
+        page->setSize(QSizeF(size));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    QQuickItem* Find(const char* name) { return FindItem(window.contentItem(), QString::fromLatin1(name)); }
+    GameListPageViewModel* List()
+    {
+        return qobject_cast<GameListPageViewModel*>(page->property("viewModel").value<QObject*>());
+    }
+    // The open dialog's buttons lie inside the window, and its content inside the dialog.
+    void ExpectDialogFits(const char* dialogName, const char* what)
+    {
+        SCOPED_TRACE(what);
+        QObject* dialog = page->findChild<QObject*>(QLatin1String(dialogName));
+        ASSERT_NE(dialog, nullptr);
+        auto* content = dialog->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(content, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return content->isVisible() && content->width() > 0; }));
+        QCoreApplication::processEvents();
+        const QRectF inside(QPointF(0, 0), QSizeF(window.size()));
+        EXPECT_TRUE(inside.contains(SceneRect(content))) << "the dialog is not inside the window";
+        for (const char* name : {"dialogAccept", "dialogReject"}) {
+            QQuickItem* button = FindItem(content, QString::fromLatin1(name));
+            ASSERT_NE(button, nullptr) << name;
+            if (!button->isVisible())
+                continue;
+            EXPECT_GT(button->width(), 0) << name;
+            EXPECT_TRUE(inside.contains(SceneRect(button))) << name << " is not inside the window";
+        }
+        const QQuickItem* wide = PastTheEdges(content, content);
+        EXPECT_EQ(wide, nullptr) << (wide ? wide->metaObject()->className() : "") << " "
+                                 << (wide ? wide->objectName().toStdString() : "") << " reaches past the dialog";
+    }
+
+    QTemporaryDir steam;
+    QQuickWindow window;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickItem> page;
+};
+
+} // namespace
+
+TEST_F(NarrowLibrary, TheTabStripStaysInsideTheFrameWithTheChosenTabInView)
+{
+    // The frame at the main window's smallest size, and narrower still (a larger font or longer
+    // texts have the same effect): the strip squeezes its tabs, then scrolls.
+    for (const int width : {kMinimumFrame.width(), 360, 240}) {
+        SCOPED_TRACE(width);
+        ASSERT_NO_FATAL_FAILURE(Show("MainFramePage.qml", QSize(width, kMinimumFrame.height())));
+        QQuickItem* strip = Find("sectionTabs");
+        ASSERT_NE(strip, nullptr);
+        const QRectF frame = SceneRect(page.get());
+        for (int tab = 4; tab >= 0; --tab) {
+            page->setProperty("currentIndex", tab);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(frame.contains(SceneRect(strip))) << "the strip is wider than the frame";
+            QQuickItem* chosen = FindItem(strip, QStringLiteral("segment%1").arg(tab));
+            ASSERT_NE(chosen, nullptr);
+            EXPECT_GT(chosen->width(), 0);
+            EXPECT_TRUE(SceneRect(strip).contains(SceneRect(chosen))) << "tab " << tab << " is out of view";
+        }
+    }
+}
+
+TEST_F(NarrowLibrary, TheDetailsAndTheEditorFitTheSmallestPage)
+{
+    ASSERT_NO_FATAL_FAILURE(Show("GameListPage.qml", kMinimumPage));
+    GameListPageViewModel* list = List();
+    ASSERT_NE(list, nullptr);
+
+    list->showAppDetail(1245620);
+    ExpectDialogFits("detailDialog", "details");
+    list->closeDetail();
+
+    list->editAppInfo(1245620);
+    QQuickItem* tabs = Find("editTabs");
+    ASSERT_NE(tabs, nullptr);
+    const char* names[] = {"basic info", "launch options", "artwork"};
+    for (int tab = 0; tab < 3; ++tab) {
+        tabs->setProperty("currentIndex", tab);
+        ExpectDialogFits("editDialog", names[tab]);
+    }
+    list->closeEditor(false);
+}
