@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real main window's views, loaded as the UI loop loads them, under the offscreen platform.
+#include "EntrySwitches.h"
 #include "shell/App.h"
 #include "shell/MainWindowViewModel.h"
 #include "shell/NavigationService.h"
@@ -518,22 +519,6 @@ TEST(TrayIconTest, TheAccountsSubMenuFollowsTheSnapshots)
     EXPECT_EQ(texts().size(), 3);
 }
 
-// What the plugins' entries bind to.
-class EntrySwitches : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(bool visible MEMBER visible_ NOTIFY VisibleChanged)
-    Q_PROPERTY(bool usable MEMBER usable_ NOTIFY UsableChanged)
-
-signals:
-    void VisibleChanged();
-    void UsableChanged();
-
-private:
-    bool visible_ = true;
-    bool usable_ = true;
-};
-
 // A plain entry's item, a sub-menu's and one without a command follow their bindings live; a
 // checkable one shows its feed's mark, which a click never flips by itself.
 TEST(TrayIconTest, MenuItemsFollowTheirBindingsAndShowTheirCheckMarks)
@@ -620,5 +605,3 @@ int main(int argc, char** argv)
     QGuiApplication::setQuitOnLastWindowClosed(false);
     return RUN_ALL_TESTS();
 }
-
-#include "MainWindowTests.moc"

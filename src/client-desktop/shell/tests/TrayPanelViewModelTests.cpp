@@ -2,6 +2,7 @@
 // The tray panel's state: the acceleration session's figures through On, Stopping and Off, the
 // one open section, the accounts read only while their section is open, the feeds ended when an
 // entry is replaced, and the action menus' entries with their live bindings.
+#include "EntrySwitches.h"
 #include "shell/TrayPanel.h"
 #include "shell/TrayPanelViewModel.h"
 
@@ -221,22 +222,6 @@ TEST(TrayPanelViewModelTest, OneSectionOpensAtATimeAndAccountsAreReadOnlyWhileTh
     QThreadPool::globalInstance()->waitForDone();
 }
 
-// The properties a plugin's entries bind to.
-class Switches : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(bool visible MEMBER visible_ NOTIFY VisibleChanged)
-    Q_PROPERTY(bool usable MEMBER usable_ NOTIFY UsableChanged)
-
-signals:
-    void VisibleChanged();
-    void UsableChanged();
-
-private:
-    bool visible_ = false;
-    bool usable_ = true;
-};
-
 std::shared_ptr<TrayMenuItem> Action(const char* name, std::function<void()> command,
                                      std::vector<std::shared_ptr<TrayMenuItem>> items = {})
 {
@@ -293,7 +278,7 @@ TEST(TrayPanelViewModelTest, TheActionMenusKeepTheEntriesThatDoSomethingAndRunTh
 // the entries are replaced or the panel ends.
 TEST(TrayPanelViewModelTest, AnActionEntryFollowsItsBindingsAndItsCheckedFeed)
 {
-    Switches switches;
+    EntrySwitches switches(false);
     auto entry = Action("Overlay", [] {});
     entry->IsVisibleBinding = {&switches, "visible"};
     entry->IsEnabledBinding = {&switches, "usable"};
@@ -348,5 +333,3 @@ TEST(TrayPanelViewModelTest, AnActionEntryFollowsItsBindingsAndItsCheckedFeed)
 
 } // namespace
 } // namespace Veyra::Zentrix::Client
-
-#include "TrayPanelViewModelTests.moc"

@@ -2,6 +2,7 @@
 // The real tray panel under the offscreen platform: where it opens, how it ends (Escape with the
 // focus back to the tray, "open the main panel", quit) and its action menus (the
 // authenticator's codes, the plugins' further actions).
+#include "EntrySwitches.h"
 #include "shell/TrayPanelWindow.h"
 
 #include <QGuiApplication>
@@ -294,29 +295,13 @@ TEST(TrayPanelWindowTest, TheActionMenusShowWithTheirEntriesAndALeafRunsItsActio
     EXPECT_EQ(ran, (QStringList{QStringLiteral("clean"), QStringLiteral("copy bob")}));
 }
 
-// What a plugin's panel entry binds to.
-class PanelSwitches : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(bool visible MEMBER visible_ NOTIFY VisibleChanged)
-    Q_PROPERTY(bool usable MEMBER usable_ NOTIFY UsableChanged)
-
-signals:
-    void VisibleChanged();
-    void UsableChanged();
-
-private:
-    bool visible_ = true;
-    bool usable_ = true;
-};
-
 TEST(TrayPanelWindowTest, AMenuItemFollowsItsEntrysBindingsAndCheckMarkWhileTheMenuIsOpen)
 {
     PanelFixture fixture;
     auto panel = fixture.Open(std::nullopt);
     ASSERT_NE(panel->Window(), nullptr);
     QQuickItem* root = panel->Window()->contentItem();
-    PanelSwitches switches;
+    EntrySwitches switches;
     auto site = Action("Open site", [] {});
     site->IsVisibleBinding = {&switches, "visible"};
     site->IsEnabledBinding = {&switches, "usable"};
@@ -350,5 +335,3 @@ TEST(TrayPanelWindowTest, AMenuItemFollowsItsEntrysBindingsAndCheckMarkWhileTheM
 
 } // namespace
 } // namespace Veyra::Zentrix::Client
-
-#include "TrayPanelWindowTests.moc"
