@@ -681,7 +681,7 @@ Item {
                     spacing: 6
                     Layout.topMargin: 4
                     Layout.fillWidth: true
-                    ListCaption { text: detail.t("SaveFile", "archive") }
+                    ListCaption { text: detail.t("SaveFile", "Save file") }
                     ColumnLayout {
                         spacing: 4
                         Layout.fillWidth: true

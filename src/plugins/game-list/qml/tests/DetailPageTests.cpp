@@ -67,16 +67,16 @@ protected:
         picture.fill(Qt::darkCyan);
         ASSERT_TRUE(picture.save(cache + QStringLiteral("/%1_header.jpg").arg(id)));
     }
-    void Show(const Veyra::SteamClient::SteamApp& app)
+    void Show(const Veyra::SteamClient::SteamApp& app, QSize size = QSize(760, 640))
     {
         model = std::make_unique<GameDetailPageViewModel>(std::make_shared<SteamAppObject>(app));
         QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Lumora/GameList/GameDetailPage.qml")));
         page.reset(qobject_cast<QQuickItem*>(
             component.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(model.get())}})));
         ASSERT_NE(page, nullptr) << component.errorString().toStdString();
-        window.resize(760, 640);
+        window.resize(size);
         page->setParentItem(window.contentItem());
-        page->setSize(QSizeF(760, 640));
+        page->setSize(QSizeF(size));
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
@@ -167,4 +167,34 @@ TEST_F(DetailPageView, EachLocalizedNameCopiesItsOwnName)
     }
     EXPECT_EQ(copied, names);
     EXPECT_TRUE(copied.contains(QStringLiteral("刀塔2")));
+}
+
+TEST_F(DetailPageView, ANarrowPageStacksTheHeaderAndKeepsItsLabelsShort)
+{
+    // The page's width, whether the picture sits above the name, the widest label allowed
+    // (three tenths of a row inside the card's padding after the spacing; narrow, at most 130).
+    struct Case {
+        int width;
+        bool stacked;
+        double label;
+    };
+    for (const Case& c :
+         {Case{760, false, (760 - 50) * 0.3}, Case{540, true, 130}, Case{456, true, (456 - 50) * 0.3}}) {
+        SCOPED_TRACE(c.width);
+        auto app = MakeApp(570, "Dota 2", SteamAppType::Game, 4, 1 << 20);
+        app.Developer = std::string("A developer with a rather long studio name");
+        ASSERT_NO_FATAL_FAILURE(Show(app, QSize(c.width, 600)));
+        QCoreApplication::processEvents();
+        QQuickItem* cover = FindItem(page.get(), QStringLiteral("detailCover"));
+        QQuickItem* name = FindItem(page.get(), QStringLiteral("detailName"));
+        ASSERT_TRUE(cover && name);
+        const QRectF coverBox = cover->mapRectToScene(QRectF(0, 0, cover->width(), cover->height()));
+        const QRectF nameBox = name->mapRectToScene(QRectF(0, 0, name->width(), name->height()));
+        EXPECT_EQ(coverBox.bottom() <= nameBox.top(), c.stacked);
+        QList<QQuickItem*> labels;
+        FindAll(page.get(), QStringLiteral("infoLabel"), labels);
+        ASSERT_FALSE(labels.isEmpty());
+        for (const QQuickItem* label : labels)
+            EXPECT_NEAR(label->width(), c.label, 0.5) << label->property("text").toString().toStdString();
+    }
 }
