@@ -31,6 +31,9 @@ QtObject {
     // High contrast marks hover and selection with an outline instead of a fill.
     readonly property color subtleFillHover: highContrast ? "transparent" : (dark ? "#0FFFFFFF" : "#09000000")
     readonly property color subtleFillPressed: highContrast ? "transparent" : (dark ? "#0AFFFFFF" : "#06000000")
+    // The quiet fill of badges and list rows, and the backdrop of a picture box.
+    readonly property color subtleFillSecondary: highContrast ? "transparent" : (dark ? "#0FFFFFFF" : "#09000000")
+    readonly property color controlAltFillSecondary: highContrast ? "#000000" : (dark ? "#19000000" : "#06000000")
     readonly property color subtleOutline: highContrast ? "#1AEBFF" : "transparent"
     readonly property color captionCloseHover: "#C42B1C"
     // The critical text and badge colour (sign-out, unread dots).
@@ -123,6 +126,12 @@ QtObject {
         "stopFilled": "M6 6 L18 6 L18 18 L6 18 Z",
         "switch": "M16 3 L21 8 L16 13 L14.6 11.6 L17.2 9 L4 9 L4 7 L17.2 7 L14.6 4.4 Z M8 11 L9.4 12.4 L6.8 15 L20 15 L20 17 L6.8 17 L9.4 19.6 L8 21 L3 16 Z",
         "speed": "M12 4 A10 10 0 0 0 2 14 A10 10 0 0 0 3.3 19 L5.1 18 A8 8 0 0 1 4 14 A8 8 0 0 1 20 14 A8 8 0 0 1 18.9 18 L20.7 19 A10 10 0 0 0 22 14 A10 10 0 0 0 12 4 Z M17.6 8.4 L13.3 13.1 A2 2 0 1 1 11.9 11.7 L16.2 7 Z",
+        "edit": "M16.5 3 L21 7.5 L8.5 20 L3 21 L4 15.5 Z M16.5 5.3 L5.5 16.3 L5 19 L7.7 18.5 L18.7 7.5 Z",
+        "openFolder": "M2 5 L9 5 L11 7 L19 7 L19 10 L23 10 L19.5 20 L2 20 Z M3.6 6.6 L3.6 15.5 L6 10 L17.4 10 L17.4 8.6 L10.3 8.6 L8.3 6.6 Z M7 11.6 L4 18.4 L18.4 18.4 L20.8 11.6 Z",
+        "link": "M9 7 L7 7 A5 5 0 0 0 7 17 L9 17 L9 15.4 L7 15.4 A3.4 3.4 0 0 1 7 8.6 L9 8.6 Z M15 7 L17 7 A5 5 0 0 1 17 17 L15 17 L15 15.4 L17 15.4 A3.4 3.4 0 0 0 17 8.6 L15 8.6 Z M8 11.2 L16 11.2 L16 12.8 L8 12.8 Z",
+        "cloudSync": "M6.5 19 A4.5 4.5 0 0 1 6 10 A6 6 0 0 1 17.6 9 A5 5 0 0 1 17.5 19 Z M6.5 17.4 L17.5 17.4 A3.4 3.4 0 0 0 16.4 10.8 L16.2 10.7 A4.4 4.4 0 0 0 7.5 11.2 L7.4 11.6 L6.4 11.6 A2.9 2.9 0 0 0 6.5 17.4 Z M9 12.2 L13.8 12.2 L13.8 11.2 L15.6 12.7 L13.8 14.2 L13.8 13.2 L9 13.2 Z M15 15.6 L10.2 15.6 L10.2 16.6 L8.4 15.1 L10.2 13.6 L10.2 14.6 L15 14.6 Z",
+        "cloudSyncComplete": "M6.5 19 A4.5 4.5 0 0 1 6 10 A6 6 0 0 1 17.6 9 A5 5 0 0 1 17.5 19 Z M6.5 17.4 L17.5 17.4 A3.4 3.4 0 0 0 16.4 10.8 L16.2 10.7 A4.4 4.4 0 0 0 7.5 11.2 L7.4 11.6 L6.4 11.6 A2.9 2.9 0 0 0 6.5 17.4 Z M9.2 14 L10.3 12.9 L11.6 14.2 L14.7 11.1 L15.8 12.2 L11.6 16.4 Z",
+        "trophy": "M7 3 L17 3 L17 5 L21 5 L21 8 A4 4 0 0 1 17 12 L16.6 12 A5 5 0 0 1 12.8 15 L12.8 18 L16 18 L16 20 L8 20 L8 18 L11.2 18 L11.2 15 A5 5 0 0 1 7.4 12 L7 12 A4 4 0 0 1 3 8 L3 5 L7 5 Z M8.6 4.6 L8.6 10 A3.4 3.4 0 0 0 15.4 10 L15.4 4.6 Z M17 6.6 L17 10.4 A2.4 2.4 0 0 0 19.4 8 L19.4 6.6 Z M7 6.6 L4.6 6.6 L4.6 8 A2.4 2.4 0 0 0 7 10.4 Z",
         "cancel": "M6.7 5.3 L12 10.6 L17.3 5.3 L18.7 6.7 L13.4 12 L18.7 17.3 L17.3 18.7 L12 13.4 L6.7 18.7 L5.3 17.3 L10.6 12 L5.3 6.7 Z"
     })
     // The design space of the geometries not drawn on the 24 grid.
@@ -131,7 +140,9 @@ QtObject {
     readonly property var glyphs: ({
         "Home": "home", "Settings": "settings", "Globe": "globe", "Contact": "person", "Back": "back",
         "CheckMark": "check", "More": "more", "Add": "add", "Refresh": "refresh", "Filter": "filter",
-        "Download": "download", "List": "list", "Folder": "folder", "Delete": "delete", "Shop": "store", "Steam": "steam", "Unknown": "page"
+        "Download": "download", "List": "list", "Folder": "folder", "Delete": "delete", "Shop": "store", "Steam": "steam", "Unknown": "page",
+        "Copy": "copy", "Play": "play", "Edit": "edit", "OpenFolder": "openFolder", "Link": "link", "CloudSync": "cloudSync",
+        "CloudSyncComplete": "cloudSyncComplete", "\uEB4F": "trophy"
     })
     // Hands the theme's colours to the standard controls under `item` (check boxes, radio
     // buttons, text fields, combo boxes, menus): bound, so they follow a change of variant.

@@ -125,7 +125,8 @@ QString GameDetailPageViewModel::LastUpdatedText() const
 {
     if (!HasLastUpdated())
         return QString();
-    return QLocale().toString(QDateTime::fromSecsSinceEpoch(app_->App().LastUpdatedUnixSeconds), QLocale::ShortFormat);
+    return QDateTime::fromSecsSinceEpoch(app_->App().LastUpdatedUnixSeconds)
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QVariantList GameDetailPageViewModel::LocalizedNameItemsList() const
@@ -149,6 +150,8 @@ QVariantList GameDetailPageViewModel::LaunchItems() const
         for (const auto& item : *items) {
             QVariantMap row;
             row.insert(QStringLiteral("label"), Q(item.Label.value_or(std::string())));
+            row.insert(QStringLiteral("executable"), Q(item.Executable.value_or(std::string())));
+            row.insert(QStringLiteral("arguments"), Q(item.Arguments.value_or(std::string())));
             QStringList command;
             for (const auto& part : {item.Executable, item.Arguments})
                 if (part && !part->empty())
@@ -169,6 +172,31 @@ bool GameDetailPageViewModel::HasLaunchItems() const
 bool GameDetailPageViewModel::HasSaveFiles() const
 {
     return app_->App().SaveFiles && !app_->App().SaveFiles->empty();
+}
+
+QVariantList GameDetailPageViewModel::SaveFiles() const
+{
+    QVariantList rows;
+    if (const auto& files = app_->App().SaveFiles) {
+        for (const auto& file : *files) {
+            QVariantMap row;
+            row.insert(QStringLiteral("root"), Q(file.Root.value_or(std::string())));
+            row.insert(QStringLiteral("formatDirPath"), Q(file.FormatDirPath.value_or(std::string())));
+            row.insert(QStringLiteral("pattern"), Q(file.Pattern.value_or(std::string())));
+            rows.append(row);
+        }
+    }
+    return rows;
+}
+
+QString GameDetailPageViewModel::CloudQuotaText() const
+{
+    return GameAppListModel::FormatSize(app_->App().CloudQuota);
+}
+
+QString GameDetailPageViewModel::text(const QString& key, const QString& english)
+{
+    return GameListTexts::Get(key, english);
 }
 
 void GameDetailPageViewModel::installOrStartApp()

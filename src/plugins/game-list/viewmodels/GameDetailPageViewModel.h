@@ -51,6 +51,10 @@ class GameDetailPageViewModel final : public QObject
     Q_PROPERTY(QVariantList launchItems READ LaunchItems CONSTANT)
     Q_PROPERTY(bool hasLaunchItems READ HasLaunchItems CONSTANT)
     Q_PROPERTY(bool hasSaveFiles READ HasSaveFiles CONSTANT)
+    Q_PROPERTY(QVariantList saveFiles READ SaveFiles CONSTANT)
+    Q_PROPERTY(bool isCloudArchive READ IsCloudArchive CONSTANT)
+    Q_PROPERTY(QString cloudQuotaText READ CloudQuotaText CONSTANT)
+    Q_PROPERTY(int cloudMaxnumFiles READ CloudMaxnumFiles CONSTANT)
     Q_PROPERTY(int requestedAction READ RequestedAction NOTIFY RequestedActionChanged)
 
 public:
@@ -91,6 +95,11 @@ public:
     QVariantList LaunchItems() const;
     bool HasLaunchItems() const;
     bool HasSaveFiles() const;
+    // The save-file rules: root, formatDirPath (the expanded folder) and pattern of each.
+    QVariantList SaveFiles() const;
+    bool IsCloudArchive() const { return app_->App().IsCloudArchive(); }
+    QString CloudQuotaText() const;
+    int CloudMaxnumFiles() const { return app_->App().CloudMaxnumFiles; }
     int RequestedAction() const { return requestedAction_; }
 
     Q_INVOKABLE void installOrStartApp();
@@ -105,6 +114,8 @@ public:
     Q_INVOKABLE void openStoreUrl();
     Q_INVOKABLE void openSteamDbUrl();
     Q_INVOKABLE void openSteamCardUrl();
+    // The page's texts: the text table's by key, else the English text.
+    Q_INVOKABLE static QString text(const QString& key, const QString& english);
     // The text copyAllLocalizedNames puts on the clipboard.
     QString AllLocalizedNamesText() const;
 

@@ -36,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Veyra::Zentrix::Plugins::GameList;
@@ -216,7 +217,15 @@ int main(int argc, char** argv)
         app.Type = sample.Type;
         app.StateFlags = sample.Installed ? 4 : 0;
         app.SizeOnDisk = sample.Size;
-        app.CloudQuota = sample.Id % 3 == 0 ? 1 : 0;
+        if (sample.Id % 3 == 0) {
+            app.CloudQuota = 100LL << 20;
+            app.CloudMaxnumFiles = 200;
+            Veyra::SteamClient::SteamAppSaveFile save;
+            save.Root = "gameinstall";
+            save.FormatDirPath = "/home/player/.steam/steam/steamapps/common/" + std::string(sample.Name) + "/saves";
+            save.Pattern = "*.sav";
+            app.SaveFiles = std::vector<Veyra::SteamClient::SteamAppSaveFile>{save};
+        }
         app.Developer = std::string("Sample Studio");
         app.Publisher = std::string("Sample Publishing");
         app.OSList = std::string("windows,linux");
@@ -323,6 +332,12 @@ int main(int argc, char** argv)
     list.SetLayoutIndex(2);
     list.showAppDetail(570);
     ok = Grab(view, file(QStringLiteral("details"))) && ok;
+    // And scrolled to its end (storage, launch items, Steam Cloud).
+    if (auto* scroller = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("detailScroller"))) {
+        const double end = scroller->property("contentHeight").toDouble() - scroller->height();
+        scroller->setProperty("contentY", std::max(0.0, end));
+        ok = Grab(view, file(QStringLiteral("details-end"))) && ok;
+    }
     list.closeDetail();
     list.editAppInfo(1245620);
     ok = Grab(view, file(QStringLiteral("edit"))) && ok;

@@ -6,17 +6,22 @@
 
 #include "game-list-viewmodels/AppWindowViewModels.h"
 #include "game-list-viewmodels/EditAppInfoPageViewModel.h"
+#include "game-list-viewmodels/GameAppListModel.h"
 #include "game-list-viewmodels/GameDetailPageViewModel.h"
 #include "game-list-viewmodels/GameListPageViewModel.h"
 #include "game-list-viewmodels/SteamAppActions.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QPromise>
 
 using namespace GameListTest;
+using Veyra::SteamClient::SteamAppLaunchItem;
+using Veyra::SteamClient::SteamAppObject;
+using Veyra::SteamClient::SteamAppSaveFile;
 using Veyra::SteamClient::SteamAppType;
 using Veyra::Zentrix::Client::GameLibrarySettings;
 using Veyra::Zentrix::UI::ViewModels::GridLayoutType;
@@ -334,6 +339,62 @@ TEST_F(GameListPage, TheDetailsEditRequestOpensTheEditorAfterTheDetailsClose)
     EXPECT_EQ(vm.Editor()->AppIdValue(), 440);
     LumoraTest::Await(vm.CloseEditorAsync(false));
     EXPECT_FALSE(vm.Editor());
+}
+
+TEST_F(GameListPage, TheDetailsStatusTextsAndRows)
+{
+    // Installed or not, with cloud space or none: the two badge texts and the cloud flag.
+    struct Status {
+        int state;
+        std::int64_t cloud;
+        const char* install;
+        const char* cloudText;
+    };
+    for (const Status& c :
+         {Status{4, 1, "Installed", "Cloud supported"}, Status{0, 0, "Not Installed", "Not supported"},
+          Status{4, -1, "Installed", "Not supported"}}) {
+        SCOPED_TRACE(c.cloud);
+        GameDetailPageViewModel detail(
+            std::make_shared<SteamAppObject>(MakeApp(570, "Dota 2", SteamAppType::Game, c.state, c.cloud)));
+        EXPECT_EQ(detail.IsInstalled(), c.state == 4);
+        EXPECT_EQ(detail.InstallStatusText(), QString::fromLatin1(c.install));
+        EXPECT_EQ(detail.CloudStatusText(), QString::fromLatin1(c.cloudText));
+        EXPECT_EQ(detail.IsCloudArchive(), c.cloud > 0);
+    }
+
+    auto app = MakeApp(570, "Dota 2", SteamAppType::Game, 4, 1 << 20);
+    app.CloudMaxnumFiles = 12;
+    // Year-month-day with 24-hour hours, in local time; zero hides the row.
+    app.LastUpdatedUnixSeconds = QDateTime(QDate(2024, 3, 5), QTime(17, 4, 9)).toSecsSinceEpoch();
+    app.LaunchItems = std::vector<SteamAppLaunchItem>{{std::nullopt, "game.exe", std::nullopt, std::nullopt, "windows"},
+                                                      {"Tools", "tools.exe", "-dev", std::nullopt, std::nullopt}};
+    SteamAppSaveFile save;
+    save.Root = "gameinstall";
+    save.FormatDirPath = "/games/dota/saves";
+    app.SaveFiles = std::vector<SteamAppSaveFile>{save};
+    GameDetailPageViewModel detail(std::make_shared<SteamAppObject>(app));
+    EXPECT_TRUE(detail.HasLastUpdated());
+    EXPECT_EQ(detail.LastUpdatedText(), QStringLiteral("2024-03-05 17:04:09"));
+    EXPECT_EQ(detail.CloudQuotaText(), GameAppListModel::FormatSize(1 << 20));
+    EXPECT_EQ(detail.CloudMaxnumFiles(), 12);
+    const QVariantList launch = detail.LaunchItems();
+    ASSERT_EQ(launch.size(), 2);
+    const auto unnamed = launch[0].toMap();
+    EXPECT_EQ(unnamed[QStringLiteral("label")].toString(), QString());
+    EXPECT_EQ(unnamed[QStringLiteral("executable")].toString(), QStringLiteral("game.exe"));
+    EXPECT_EQ(unnamed[QStringLiteral("arguments")].toString(), QString());
+    EXPECT_EQ(launch[1].toMap()[QStringLiteral("arguments")].toString(), QStringLiteral("-dev"));
+    ASSERT_TRUE(detail.HasSaveFiles());
+    const auto rule = detail.SaveFiles().at(0).toMap();
+    EXPECT_EQ(rule[QStringLiteral("root")].toString(), QStringLiteral("gameinstall"));
+    EXPECT_EQ(rule[QStringLiteral("formatDirPath")].toString(), QStringLiteral("/games/dota/saves"));
+    EXPECT_EQ(rule[QStringLiteral("pattern")].toString(), QString()) << "a rule without a pattern";
+
+    // The page's texts: the table's by key, the English text for a key it lacks.
+    EXPECT_EQ(GameDetailPageViewModel::text(QStringLiteral("GameList_QuickActions"), QStringLiteral("x")),
+              QStringLiteral("Quick actions"));
+    EXPECT_EQ(GameDetailPageViewModel::text(QStringLiteral("GameList_NoSuchKey"), QStringLiteral("Fallback")),
+              QStringLiteral("Fallback"));
 }
 
 TEST_F(GameListPage, SteamActions)
