@@ -99,37 +99,40 @@ Item {
     }
 
     // A label (three tenths) beside its value (seven tenths).
-    component InfoRow: RowLayout {
+    component InfoRow: Item {
         id: infoRow
         property string label
         property string value
         property bool link: false
         signal opened()
-        readonly property real labelWidth: Math.max(0, (width - spacing) * 0.3)
-        spacing: 12
+        readonly property real labelWidth: Math.max(0, (width - 12) * 0.3)
+        readonly property Item shownValue: link ? rowLink : rowValue
         Layout.fillWidth: true
-        Layout.minimumHeight: 32
+        implicitHeight: Math.max(32, rowLabel.implicitHeight, shownValue.implicitHeight)
         LabelText {
+            id: rowLabel
+            width: infoRow.labelWidth
+            anchors.verticalCenter: parent.verticalCenter
             text: infoRow.label
-            Layout.fillWidth: false
-            Layout.preferredWidth: infoRow.labelWidth
-            Layout.maximumWidth: infoRow.labelWidth
-            Layout.alignment: Qt.AlignVCenter
         }
         Text {
+            id: rowValue
+            x: infoRow.labelWidth + 12
+            width: infoRow.width - x
+            anchors.verticalCenter: parent.verticalCenter
             visible: !infoRow.link
             text: infoRow.value
             color: Theme.textPrimary
             wrapMode: Text.WrapAnywhere
-            Layout.fillWidth: true
-            Layout.alignment: Qt.AlignVCenter
         }
         PathLink {
+            id: rowLink
+            x: infoRow.labelWidth + 12
+            width: infoRow.width - x
+            anchors.verticalCenter: parent.verticalCenter
             visible: infoRow.link
             path: infoRow.value
             onClicked: infoRow.opened()
-            Layout.fillWidth: true
-            Layout.alignment: Qt.AlignVCenter
         }
     }
 
