@@ -236,6 +236,9 @@ Item {
                 objectName: "mediaTab"
                 // The kind of the last search of the artwork service.
                 property int gridKind: 0
+                // The pictures load the first time the tab shows, as the view model's do.
+                property bool opened: false
+                onVisibleChanged: if (visible) opened = true
                 readonly property var kindSizes: ({ 1: [250, 125], 2: [145, 165], 4: [210, 145] })
                 readonly property var itemSize: kindSizes[gridKind] || [145, 250]
 
@@ -306,7 +309,7 @@ Item {
                         Image {
                             anchors.fill: parent
                             anchors.margins: 8
-                            source: art.image.source
+                            source: mediaTab.opened ? art.image.source : ""
                             fillMode: Image.PreserveAspectFit
                             asynchronous: true
                         }

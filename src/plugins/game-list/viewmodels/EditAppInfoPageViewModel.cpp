@@ -642,6 +642,7 @@ void EditAppInfoPageViewModel::OnClosing()
 
 void EditAppInfoPageViewModel::SetSteamGridItemsForTesting(std::vector<Grid::SteamGridItem> items)
 {
+    ++gridSearch_; // a search still running is answered too late
     gridItems_ = std::move(items);
     gridLoading_ = false;
     emit SteamGridChanged();

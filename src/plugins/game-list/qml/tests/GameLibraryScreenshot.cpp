@@ -358,6 +358,12 @@ int main(int argc, char** argv)
         giveResults();
         editor->setProperty("currentIndex", 1);
         ok = Grab(view, file(QStringLiteral("edit-artwork"))) && ok;
+        // The artwork service's picker for the portrait cover, with the results.
+        if (auto* media = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("mediaTab"))) {
+            QMetaObject::invokeMethod(media, "showGrid", Q_ARG(QVariant, QVariant(0)));
+            giveResults();
+            ok = Grab(view, file(QStringLiteral("edit-artwork-picker"))) && ok;
+        }
     }
     list.closeEditor(false);
 
