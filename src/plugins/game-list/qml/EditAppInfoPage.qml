@@ -313,6 +313,9 @@ Item {
                             fillMode: Image.PreserveAspectFit
                             asynchronous: true
                         }
+                        // A click asks for a picture file; a dropped file is taken as well.
+                        TapHandler { onTapped: viewModel.pickImageFile(art.kind) }
+                        HoverHandler { cursorShape: Qt.PointingHandCursor }
                         DropArea {
                             anchors.fill: parent
                             onDropped: (drop) => { if (drop.hasUrls) viewModel.setImageFile(art.kind, drop.urls[0].toString()) }

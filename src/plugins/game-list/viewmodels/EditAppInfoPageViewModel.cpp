@@ -543,6 +543,22 @@ bool EditAppInfoPageViewModel::setImageFile(int kindValue, const QString& file)
     return true;
 }
 
+void EditAppInfoPageViewModel::pickImageFile(int kind)
+{
+    Veyra::Common::TaskExtensions::ForgetAndDispose(PickImageFileAsync(static_cast<Kind>(kind)));
+}
+
+QCoro::Task<> EditAppInfoPageViewModel::PickImageFileAsync(Kind kind)
+{
+    const auto pick = GameListEnvironment::Current().PickOpenFile;
+    if (!pick || changingImage_ || closed_)
+        co_return;
+    QPointer<EditAppInfoPageViewModel> self(this);
+    const std::optional<QString> chosen = co_await pick();
+    if (self && chosen)
+        setImageFile(static_cast<int>(kind), *chosen);
+}
+
 std::optional<QByteArray> EditAppInfoPageViewModel::HeldImage(Kind kind) const
 {
     return pictures_[Slot(kind)].Bytes;

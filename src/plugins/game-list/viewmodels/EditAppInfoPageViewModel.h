@@ -116,6 +116,9 @@ public:
     // of the kind. Only a regular file that decodes as an image is taken; false otherwise, and
     // while a download runs or after the editor has closed.
     Q_INVOKABLE bool setImageFile(int kind, const QString& file);
+    // Asks for a picture file (the host's file chooser) and takes it as setImageFile does.
+    Q_INVOKABLE void pickImageFile(int kind);
+    QCoro::Task<> PickImageFileAsync(Kind kind);
     // Artwork result `index` of the newest search in the browser: the picture itself, its page on
     // the artwork site, its author's page there. Only http and https picture addresses open.
     Q_INVOKABLE void openSteamGridDBImageUrl(int index);

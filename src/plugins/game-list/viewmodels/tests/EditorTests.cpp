@@ -445,7 +445,18 @@ TEST_F(EditorTest, APickedOrDroppedFileBecomesThePictureOnlyWhenItIsARegularImag
     EXPECT_EQ(editor.HeldImage(EditAppInfoPageViewModel::Kind::Hero), std::optional<QByteArray>(Png(Qt::red)));
     EXPECT_FALSE(editor.IsImageChanged(EditAppInfoPageViewModel::Kind::Grid));
 
+    // The file chooser's answer is taken the same way; a cancelled chooser changes nothing.
+    std::optional<QString> answer = png;
+    GameListEnvironment::Current().PickOpenFile = [&answer]() -> QCoro::Task<std::optional<QString>> {
+        co_return std::optional<QString>(answer);
+    };
+    LumoraTest::Await(editor.PickImageFileAsync(EditAppInfoPageViewModel::Kind::Grid));
+    EXPECT_TRUE(editor.IsImageChanged(EditAppInfoPageViewModel::Kind::Grid));
+    answer.reset();
+    LumoraTest::Await(editor.PickImageFileAsync(EditAppInfoPageViewModel::Kind::Header));
+    EXPECT_FALSE(editor.IsImageChanged(EditAppInfoPageViewModel::Kind::Header));
+
     editor.OnClosing();
-    EXPECT_FALSE(editor.setImageFile(static_cast<int>(EditAppInfoPageViewModel::Kind::Grid), png))
+    EXPECT_FALSE(editor.setImageFile(static_cast<int>(EditAppInfoPageViewModel::Kind::Header), png))
         << "a closed editor takes nothing";
 }
