@@ -10,6 +10,9 @@ import QtQuick.Controls.Basic
 Item {
     id: bar
     property var labels: []
+    // Per choice, whether it is shown (missing entries count as shown); hidden choices keep
+    // their index.
+    property var shown: []
     property int currentIndex: 0
     readonly property int spacing: 2
     // Whether the choices are more than the bar's width and scroll.
@@ -53,15 +56,27 @@ Item {
             property int made: 0
             readonly property real naturalWidth: {
                 let sum = made * 0
-                for (let i = 0; i < choices.count; ++i)
-                    sum += choices.itemAt(i) ? choices.itemAt(i).implicitWidth : 0
-                return sum + Math.max(0, choices.count - 1) * spacing
+                let count = 0
+                for (let i = 0; i < choices.count; ++i) {
+                    const item = choices.itemAt(i)
+                    if (item && item.visible) {
+                        sum += item.implicitWidth
+                        ++count
+                    }
+                }
+                return sum + Math.max(0, count - 1) * spacing
             }
             readonly property real tightWidth: {
                 let sum = made * 0
-                for (let i = 0; i < choices.count; ++i)
-                    sum += choices.itemAt(i) ? choices.itemAt(i).tightWidth : 0
-                return sum + Math.max(0, choices.count - 1) * spacing
+                let count = 0
+                for (let i = 0; i < choices.count; ++i) {
+                    const item = choices.itemAt(i)
+                    if (item && item.visible) {
+                        sum += item.tightWidth
+                        ++count
+                    }
+                }
+                return sum + Math.max(0, count - 1) * spacing
             }
             // How much of each choice's spare width (natural less tight) is kept.
             readonly property real keep: naturalWidth <= bar.width || naturalWidth <= tightWidth ? 1
@@ -77,6 +92,8 @@ Item {
                     required property int index
                     readonly property real tightWidth: Math.min(implicitWidth, implicitContentWidth + leftPadding + rightPadding)
                     objectName: "segment" + index
+                    visible: bar.shown[index] !== false
+                    onVisibleChanged: row.made++
                     width: tightWidth + (implicitWidth - tightWidth) * row.keep
                     text: modelData
                     accented: bar.currentIndex === index

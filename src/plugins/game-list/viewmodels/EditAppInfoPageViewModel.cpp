@@ -12,7 +12,10 @@
 #include "common/Log.h"
 #include "common/TaskExtensions.h"
 #include "system/Exceptions.h"
+#include "system/File.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QPointer>
 #include <QUrl>
 #include <QVariantMap>
@@ -59,6 +62,31 @@ QString ImageFailedText(EditAppInfoPageViewModel::Kind kind)
     return GameListTexts::Format(u"SaveImageFileFailed", u"Failed to save {0} picture", {KindName(kind)});
 }
 
+// Where the app's save-file roots lie on this machine: the install folder, the Proton prefix
+// beside it in the same library ("<library>/steamapps/compatdata/<id>/pfx"), the home and XDG
+// folders, and the current Steam user for the id placeholders.
+SteamClient::SaveFileContext SaveFileContextFor(const SteamClient::SteamApp& app,
+                                                const std::optional<SteamClient::SteamUser>& user)
+{
+    SteamClient::SaveFileContext context;
+    context.InstalledDir = app.InstalledDir;
+    if (const QString installed = QString::fromStdString(app.InstalledDir); QDir::isAbsolutePath(installed)) {
+        const QString steamApps = QDir::cleanPath(installed + QStringLiteral("/../.."));
+        context.ProtonPrefix = QString(steamApps + QStringLiteral("/compatdata/%1/pfx").arg(app.AppId)).toStdString();
+    }
+    const QString home = QDir::homePath();
+    context.Home = home.toStdString();
+    const auto xdg = [&home](const char* name, const char* fallback) {
+        const QString value = qEnvironmentVariable(name);
+        return (QDir::isAbsolutePath(value) ? value : home + QLatin1String(fallback)).toStdString();
+    };
+    context.XdgDataHome = xdg("XDG_DATA_HOME", "/.local/share");
+    context.XdgConfigHome = xdg("XDG_CONFIG_HOME", "/.config");
+    if (user && user->SteamId64 > 0)
+        context.SteamId64 = static_cast<std::uint64_t>(user->SteamId64);
+    return context;
+}
+
 } // namespace
 
 EditAppInfoPageViewModel::EditAppInfoPageViewModel(std::shared_ptr<SteamClient::SteamAppObject> app, QObject* parent)
@@ -67,6 +95,54 @@ EditAppInfoPageViewModel::EditAppInfoPageViewModel(std::shared_ptr<SteamClient::
     current_ = SteamClient::CaptureAppEdit(app_->App());
     unedited_ = app_->App().OriginalEdit ? SteamAppEdit::WithOverrides(current_, *app_->App().OriginalEdit) : current_;
     ApplySnapshot(current_);
+    if (app_->App().SaveFiles) {
+        saveFiles_ = *app_->App().SaveFiles;
+        const SteamClient::SaveFileContext context = SaveFileContextFor(app_->App(), User());
+        for (SteamClient::SteamAppSaveFile& rule : saveFiles_)
+            rule.FormatPathGenerate(context);
+    }
+}
+
+QString EditAppInfoPageViewModel::OSList() const
+{
+    return QString::fromStdString(app_->App().OSList.str());
+}
+
+QString EditAppInfoPageViewModel::SizeOnDiskText() const
+{
+    return GameAppListModel::FormatSize(app_->App().SizeOnDisk);
+}
+
+QString EditAppInfoPageViewModel::LastUpdatedText() const
+{
+    const std::int64_t seconds = app_->App().LastUpdatedUnixSeconds;
+    if (seconds <= 0)
+        return QString();
+    return QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString EditAppInfoPageViewModel::CloudQuotaText() const
+{
+    return GameAppListModel::FormatSize(app_->App().CloudQuota);
+}
+
+QVariantList EditAppInfoPageViewModel::SaveFilesList() const
+{
+    QVariantList rows;
+    for (const SteamClient::SteamAppSaveFile& rule : saveFiles_) {
+        QVariantMap row;
+        row.insert(QStringLiteral("root"), Q(rule.Root));
+        row.insert(QStringLiteral("path"), Q(rule.Path));
+        row.insert(QStringLiteral("pattern"), Q(rule.Pattern));
+        row.insert(QStringLiteral("formatDirPath"), Q(rule.FormatDirPath));
+        rows.append(row);
+    }
+    return rows;
+}
+
+QString EditAppInfoPageViewModel::text(const QString& key, const QString& english) const
+{
+    return GameListTexts::Get(key, english);
 }
 
 EditAppInfoPageViewModel::~EditAppInfoPageViewModel()
@@ -446,6 +522,43 @@ void EditAppInfoPageViewModel::resetImage(int kindValue)
     emit ImagesChanged();
 }
 
+bool EditAppInfoPageViewModel::setImageFile(int kindValue, const QString& file)
+{
+    if (changingImage_ || closed_ || file.isEmpty())
+        return false;
+    const QUrl url(file);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : file;
+    if (!QDir::isAbsolutePath(path))
+        return false;
+    Veyra::Common::RegularFileOptions options;
+    options.MaxSize = 32 * 1024 * 1024;
+    auto read = Veyra::Common::ReadRegularFile(path.toStdString(), options);
+    if (!read)
+        return false;
+    QByteArray bytes = QByteArray::fromStdString(read.Value());
+    if (!AppArtworkStore::IsDecodableImage(bytes))
+        return false;
+    pictures_[Slot(static_cast<Kind>(kindValue))] = Picture{std::move(bytes), true};
+    emit ImagesChanged();
+    return true;
+}
+
+void EditAppInfoPageViewModel::pickImageFile(int kind)
+{
+    Veyra::Common::TaskExtensions::ForgetAndDispose(PickImageFileAsync(static_cast<Kind>(kind)));
+}
+
+QCoro::Task<> EditAppInfoPageViewModel::PickImageFileAsync(Kind kind)
+{
+    const auto pick = GameListEnvironment::Current().PickOpenFile;
+    if (!pick || changingImage_ || closed_)
+        co_return;
+    QPointer<EditAppInfoPageViewModel> self(this);
+    const std::optional<QString> chosen = co_await pick();
+    if (self && chosen)
+        setImageFile(static_cast<int>(kind), *chosen);
+}
+
 std::optional<QByteArray> EditAppInfoPageViewModel::HeldImage(Kind kind) const
 {
     return pictures_[Slot(kind)].Bytes;
@@ -468,13 +581,13 @@ void EditAppInfoPageViewModel::manageCloudArchive()
     SteamAppActions::ManageCloudArchive(app_->App());
 }
 
-QVariantMap EditAppInfoPageViewModel::gridSlot(int index, double width, double scale) const
+QVariantMap EditAppInfoPageViewModel::gridSlot(int index, double width, double scale, double minimumWidth) const
 {
     QVariantMap slot;
     const auto placed =
-        UI::Controls::RowFillingGrid::Slot(index, static_cast<int>(gridItems_.size()), width, 10, 145, scale);
+        UI::Controls::RowFillingGrid::Slot(index, static_cast<int>(gridItems_.size()), width, 10, minimumWidth, scale);
     slot.insert(QStringLiteral("x"), placed ? placed->X : 0.0);
-    slot.insert(QStringLiteral("width"), placed ? placed->Width : 145.0);
+    slot.insert(QStringLiteral("width"), placed ? placed->Width : minimumWidth);
     return slot;
 }
 
@@ -545,6 +658,7 @@ void EditAppInfoPageViewModel::OnClosing()
 
 void EditAppInfoPageViewModel::SetSteamGridItemsForTesting(std::vector<Grid::SteamGridItem> items)
 {
+    ++gridSearch_; // a search still running is answered too late
     gridItems_ = std::move(items);
     gridLoading_ = false;
     emit SteamGridChanged();

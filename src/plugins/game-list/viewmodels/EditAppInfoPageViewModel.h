@@ -44,6 +44,16 @@ class EditAppInfoPageViewModel final : public QObject
     Q_PROPERTY(bool isLoadingSteamGrid READ IsLoadingSteamGrid NOTIFY SteamGridChanged)
     Q_PROPERTY(bool isSteamGridEmpty READ IsSteamGridEmpty NOTIFY SteamGridChanged)
     Q_PROPERTY(int steamGridKind READ SteamGridKind NOTIFY SteamGridChanged)
+    // Facts of the app shown beside the draft.
+    Q_PROPERTY(QString osList READ OSList CONSTANT)
+    Q_PROPERTY(bool isInstalled READ IsInstalled CONSTANT)
+    Q_PROPERTY(QString sizeOnDiskText READ SizeOnDiskText CONSTANT)
+    Q_PROPERTY(QString lastUpdatedText READ LastUpdatedText CONSTANT)
+    Q_PROPERTY(QString installedDir READ InstalledDir CONSTANT)
+    Q_PROPERTY(bool isCloudArchive READ IsCloudArchive CONSTANT)
+    Q_PROPERTY(QString cloudQuotaText READ CloudQuotaText CONSTANT)
+    Q_PROPERTY(int cloudMaxnumFiles READ CloudMaxnumFiles CONSTANT)
+    Q_PROPERTY(QVariantList saveFiles READ SaveFilesList CONSTANT)
 
 public:
     using Kind = SteamClient::SteamGridItemType;
@@ -76,6 +86,22 @@ public:
     bool IsSteamGridEmpty() const { return !gridLoading_ && gridItems_.empty(); }
     int SteamGridKind() const { return static_cast<int>(gridKind_); }
 
+    QString OSList() const;
+    bool IsInstalled() const { return app_->App().IsInstalled(); }
+    QString SizeOnDiskText() const;
+    // "yyyy-MM-dd HH:mm:ss" in local time; empty when Steam gave no time.
+    QString LastUpdatedText() const;
+    QString InstalledDir() const { return QString::fromStdString(app_->App().InstalledDir); }
+    bool IsCloudArchive() const { return app_->App().IsCloudArchive(); }
+    QString CloudQuotaText() const;
+    int CloudMaxnumFiles() const { return app_->App().CloudMaxnumFiles; }
+    // The app's save-file rules with the folder each resolves to (computed when the editor opens):
+    // {root, path, pattern, formatDirPath} per rule, in the app's order.
+    const std::vector<SteamClient::SteamAppSaveFile>& SaveFiles() const { return saveFiles_; }
+    QVariantList SaveFilesList() const;
+
+    // The text of the key in the host's string table, else the English text given.
+    Q_INVOKABLE QString text(const QString& key, const QString& english) const;
     Q_INVOKABLE void setLaunchField(int index, const QString& field, const QString& value);
     Q_INVOKABLE void addLaunchItem();
     Q_INVOKABLE void upLaunchItem(int index);
@@ -86,6 +112,13 @@ public:
     // Downloads result `index` of the newest search as the picture of its kind.
     Q_INVOKABLE void applyCustomImage(int index);
     Q_INVOKABLE void resetImage(int kind);
+    // A picture file the user picked or dropped (a local path or a file address) as the picture
+    // of the kind. Only a regular file that decodes as an image is taken; false otherwise, and
+    // while a download runs or after the editor has closed.
+    Q_INVOKABLE bool setImageFile(int kind, const QString& file);
+    // Asks for a picture file (the host's file chooser) and takes it as setImageFile does.
+    Q_INVOKABLE void pickImageFile(int kind);
+    QCoro::Task<> PickImageFileAsync(Kind kind);
     // Artwork result `index` of the newest search in the browser: the picture itself, its page on
     // the artwork site, its author's page there. Only http and https picture addresses open.
     Q_INVOKABLE void openSteamGridDBImageUrl(int index);
@@ -94,8 +127,8 @@ public:
     Q_INVOKABLE void openFolder(const QString& path);
     Q_INVOKABLE void manageCloudArchive();
     // The horizontal place {x, width} of artwork result `index` in a grid of the given width that
-    // fills every row (minimum item width 145, spacing 10).
-    Q_INVOKABLE QVariantMap gridSlot(int index, double width, double scale) const;
+    // fills every row (spacing 10).
+    Q_INVOKABLE QVariantMap gridSlot(int index, double width, double scale, double minimumWidth = 145) const;
 
     // The edit the draft makes (its difference from the unedited values).
     SteamClient::SteamAppEdit DraftEdit() const;
@@ -130,6 +163,7 @@ private:
     QString CurrentSource(Kind kind) const;
 
     std::shared_ptr<SteamClient::SteamAppObject> app_;
+    std::vector<SteamClient::SteamAppSaveFile> saveFiles_;
     SteamClient::SteamAppEdit current_;
     SteamClient::SteamAppEdit unedited_;
     QString draftName_;

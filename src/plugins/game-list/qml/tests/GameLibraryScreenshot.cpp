@@ -226,6 +226,20 @@ int main(int argc, char** argv)
             save.Pattern = "*.sav";
             app.SaveFiles = std::vector<Veyra::SteamClient::SteamAppSaveFile>{save};
         }
+        if (sample.Id == 1245620) {
+            // The editor's archive tab: a quota and two save-file rules.
+            app.CloudQuota = 1LL << 30;
+            app.CloudMaxnumFiles = 100;
+            Veyra::SteamClient::SteamAppSaveFile roaming;
+            roaming.Root = "WinAppDataRoaming";
+            roaming.Path = "EldenRing/{64BitSteamID}";
+            roaming.Pattern = "*.sl2";
+            Veyra::SteamClient::SteamAppSaveFile install;
+            install.Root = "gameinstall";
+            install.Path = "Game/settings";
+            install.Pattern = "*.ini";
+            app.SaveFiles = std::vector<Veyra::SteamClient::SteamAppSaveFile>{roaming, install};
+        }
         app.Developer = std::string("Sample Studio");
         app.Publisher = std::string("Sample Publishing");
         app.OSList = std::string("windows,linux");
@@ -355,10 +369,16 @@ int main(int argc, char** argv)
         }
         list.Editor()->SetSteamGridItemsForTesting(std::move(results));
     };
-    if (auto* editor = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("editTabs"))) {
+    if (auto* editor = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("EditorTabs"))) {
         giveResults();
-        editor->setProperty("currentIndex", 2);
+        editor->setProperty("currentIndex", 1);
         ok = Grab(view, file(QStringLiteral("edit-artwork"))) && ok;
+        // The artwork service's picker for the portrait cover, with the results.
+        if (auto* media = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("mediaTab"))) {
+            QMetaObject::invokeMethod(media, "showGrid", Q_ARG(QVariant, QVariant(0)));
+            giveResults();
+            ok = Grab(view, file(QStringLiteral("edit-artwork-picker"))) && ok;
+        }
     }
     list.closeEditor(false);
 
@@ -379,9 +399,9 @@ int main(int argc, char** argv)
         list.closeDetail();
         list.editAppInfo(1245620);
         giveResults();
-        const char* tabs[] = {"edit", "edit-launch", "edit-artwork"};
-        for (int tab = 0; tab < 3; ++tab) {
-            if (auto* editor = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("editTabs")))
+        const char* tabs[] = {"edit", "edit-artwork", "edit-launch", "edit-archive"};
+        for (int tab = 0; tab < 4; ++tab) {
+            if (auto* editor = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("EditorTabs")))
                 editor->setProperty("currentIndex", tab);
             picture = file(QLatin1String(tabs[tab]) + QLatin1Char('-') + width);
             ok = Grab(view, picture) && ok;

@@ -84,6 +84,13 @@ protected:
         app.LaunchItems = std::vector<Veyra::SteamClient::SteamAppLaunchItem>{
             {"Play the game in its seamless co-op mode", "start_protected_game.exe", "-vulkan", std::nullopt,
              "windows"}};
+        app.CloudQuota = 1LL << 30;
+        app.CloudMaxnumFiles = 100;
+        Veyra::SteamClient::SteamAppSaveFile rule;
+        rule.Root = "WinAppDataRoaming";
+        rule.Path = "EldenRing/{64BitSteamID}/a/folder/with/a/rather/long/name";
+        rule.Pattern = "*.sl2";
+        app.SaveFiles = std::vector<Veyra::SteamClient::SteamAppSaveFile>{rule};
         // Its artwork in a stand-in Steam folder, so that nothing is fetched from the network.
         const QString cache = steam.filePath(QStringLiteral("appcache/librarycache"));
         ASSERT_TRUE(QDir().mkpath(cache));
@@ -187,10 +194,10 @@ TEST_F(NarrowLibrary, TheDetailsAndTheEditorFitTheSmallestPage)
     list->closeDetail();
 
     list->editAppInfo(1245620);
-    QQuickItem* tabs = Find("editTabs");
+    QQuickItem* tabs = Find("EditorTabs");
     ASSERT_NE(tabs, nullptr);
-    const char* names[] = {"basic info", "launch options", "artwork"};
-    for (int tab = 0; tab < 3; ++tab) {
+    const char* names[] = {"information", "media", "startup items", "archive"};
+    for (int tab = 0; tab < 4; ++tab) {
         tabs->setProperty("currentIndex", tab);
         ExpectDialogFits("editDialog", names[tab]);
     }

@@ -17,8 +17,13 @@
 #include "system/File.h"
 
 #include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -325,4 +330,133 @@ TEST_F(EditorTest, EditedAppsPageListsExportsUndoesImportsAndApplies)
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(starts, 1);
     EXPECT_FALSE(page.IsApplying());
+}
+
+TEST_F(EditorTest, TheFactsShowTheAppAndItsSaveFileRulesResolveToFolders)
+{
+    auto app = MakeApp(70, "Gamma", SteamAppType::Game, 4, 3LL << 30);
+    app.CloudMaxnumFiles = 25;
+    app.SizeOnDisk = 1536;
+    app.OSList = std::string("windows;linux");
+    app.InstalledDir = "/games/steamapps/common/Gamma";
+    app.LastUpdatedUnixSeconds = 1700000000;
+    Veyra::SteamClient::SteamAppSaveFile local;
+    local.Root = "gameinstall";
+    local.Path = "saves";
+    local.Pattern = "*.sav";
+    Veyra::SteamClient::SteamAppSaveFile roaming;
+    roaming.Root = "WinAppDataRoaming";
+    roaming.Path = "Gamma/{64BitSteamID}";
+    roaming.Pattern = "*";
+    Veyra::SteamClient::SteamAppSaveFile unknown;
+    unknown.Root = "SomethingElse";
+    unknown.Pattern = "*";
+    app.SaveFiles = std::vector<Veyra::SteamClient::SteamAppSaveFile>{local, roaming, unknown};
+    Veyra::SteamClient::SteamUser user;
+    user.SteamId64 = 76561197960287930LL;
+    GameListEnvironment::Current().CurrentSteamUser = [user] { return std::optional(user); };
+    Load({app, MakeApp(80, "Delta")});
+
+    EditAppInfoPageViewModel installed(library->Find(70));
+    EXPECT_TRUE(installed.IsInstalled());
+    EXPECT_TRUE(installed.IsCloudArchive());
+    EXPECT_EQ(installed.OSList(), QStringLiteral("windows;linux"));
+    EXPECT_EQ(installed.SizeOnDiskText(), QStringLiteral("1.5 KB"));
+    EXPECT_EQ(installed.CloudQuotaText(), QStringLiteral("3 GB"));
+    EXPECT_EQ(installed.CloudMaxnumFiles(), 25);
+    EXPECT_EQ(installed.LastUpdatedText(),
+              QDateTime::fromSecsSinceEpoch(1700000000).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+
+    const struct {
+        const char* Root;
+        const char* Pattern;
+        QString Folder;
+    } rules[] = {
+        {"gameinstall", "*.sav", QStringLiteral("/games/steamapps/common/Gamma/saves")},
+        {"WinAppDataRoaming", "*",
+         QStringLiteral("/games/steamapps/compatdata/70/pfx/drive_c/users/steamuser/AppData/Roaming/Gamma/"
+                        "76561197960287930")},
+        {"SomethingElse", "*", QString()},
+    };
+    const QVariantList rows = installed.SaveFilesList();
+    ASSERT_EQ(rows.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QVariantMap row = rows[i].toMap();
+        EXPECT_EQ(row.value(QStringLiteral("root")).toString(), QLatin1String(rules[i].Root));
+        EXPECT_EQ(row.value(QStringLiteral("pattern")).toString(), QLatin1String(rules[i].Pattern));
+        EXPECT_EQ(QDir::cleanPath(row.value(QStringLiteral("formatDirPath")).toString()),
+                  rules[i].Folder.isEmpty() ? QString() : rules[i].Folder);
+    }
+    EXPECT_FALSE(library->Find(70)->App().SaveFiles->front().FormatDirPath) << "the app's own rules stay as read";
+
+    // Neither installed nor with a quota: no facts of either, no rules; sizes of 0 read "0 B".
+    EditAppInfoPageViewModel bare(library->Find(80));
+    EXPECT_FALSE(bare.IsInstalled());
+    EXPECT_FALSE(bare.IsCloudArchive());
+    EXPECT_EQ(bare.SizeOnDiskText(), QStringLiteral("0 B"));
+    EXPECT_TRUE(bare.LastUpdatedText().isEmpty());
+    EXPECT_TRUE(bare.SaveFilesList().isEmpty());
+
+    // Texts by key, else the English given.
+    EXPECT_EQ(bare.text(QStringLiteral("LaunchItem"), QStringLiteral("x")), QStringLiteral("Startup items"));
+    EXPECT_EQ(bare.text(QStringLiteral("NoSuchKeyAnywhere"), QStringLiteral("fallback")), QStringLiteral("fallback"));
+}
+
+TEST_F(EditorTest, APickedOrDroppedFileBecomesThePictureOnlyWhenItIsARegularImageFile)
+{
+    Load({MakeApp(10, "Alpha")});
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("cover.png"));
+    const QString text = dir.filePath(QStringLiteral("notes.png"));
+    const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
+    {
+        QFile file(png);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Png(Qt::red));
+        QFile notes(text);
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.write("not a picture");
+    }
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+
+    const struct {
+        const char* Name;
+        QString File;
+    } refused[] = {
+        {"missing", dir.filePath(QStringLiteral("gone.png"))},
+        {"not an image", text},
+        {"a fifo", fifo},
+        {"a folder", dir.path()},
+        {"a relative path", QStringLiteral("cover.png")},
+        {"no file", QString()},
+    };
+    EditAppInfoPageViewModel editor(library->Find(10));
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_FALSE(editor.setImageFile(static_cast<int>(EditAppInfoPageViewModel::Kind::Logo), c.File));
+        EXPECT_FALSE(editor.IsImageChanged(EditAppInfoPageViewModel::Kind::Logo));
+    }
+    // A local path and a file address both work.
+    EXPECT_TRUE(editor.setImageFile(static_cast<int>(EditAppInfoPageViewModel::Kind::Logo), png));
+    EXPECT_TRUE(editor.setImageFile(static_cast<int>(EditAppInfoPageViewModel::Kind::Hero),
+                                    QUrl::fromLocalFile(png).toString()));
+    EXPECT_TRUE(editor.IsImageChanged(EditAppInfoPageViewModel::Kind::Logo));
+    EXPECT_EQ(editor.HeldImage(EditAppInfoPageViewModel::Kind::Hero), std::optional<QByteArray>(Png(Qt::red)));
+    EXPECT_FALSE(editor.IsImageChanged(EditAppInfoPageViewModel::Kind::Grid));
+
+    // The file chooser's answer is taken the same way; a cancelled chooser changes nothing.
+    std::optional<QString> answer = png;
+    GameListEnvironment::Current().PickOpenFile = [&answer]() -> QCoro::Task<std::optional<QString>> {
+        co_return std::optional<QString>(answer);
+    };
+    LumoraTest::Await(editor.PickImageFileAsync(EditAppInfoPageViewModel::Kind::Grid));
+    EXPECT_TRUE(editor.IsImageChanged(EditAppInfoPageViewModel::Kind::Grid));
+    answer.reset();
+    LumoraTest::Await(editor.PickImageFileAsync(EditAppInfoPageViewModel::Kind::Header));
+    EXPECT_FALSE(editor.IsImageChanged(EditAppInfoPageViewModel::Kind::Header));
+
+    editor.OnClosing();
+    EXPECT_FALSE(editor.setImageFile(static_cast<int>(EditAppInfoPageViewModel::Kind::Header), png))
+        << "a closed editor takes nothing";
 }
