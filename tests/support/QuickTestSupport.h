@@ -39,6 +39,20 @@ inline std::vector<QQuickItem*> ItemsNamed(QQuickItem* root, const QString& name
     return found;
 }
 
+// The first visual item named `name` under `root`, in tree order, or null.
+inline QQuickItem* ItemNamed(QQuickItem* root, const QString& name)
+{
+    if (root == nullptr || root->objectName() == name) {
+        return root;
+    }
+    for (auto* child : root->childItems()) {
+        if (QQuickItem* found = ItemNamed(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 // Loads `source` (from the program's resources) into `view` at `size` with its root's initial
 // properties, shows it and waits until it is on screen; false when the view does not load or
 // does not appear.

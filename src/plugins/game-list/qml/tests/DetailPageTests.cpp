@@ -6,6 +6,8 @@
 #include "game-list-viewmodels/GameDetailPageViewModel.h"
 #include "game-list-views/GameListViews.h"
 
+#include "QuickTestSupport.h"
+
 #include <QDir>
 #include <QImage>
 #include <QQmlComponent>
@@ -19,17 +21,6 @@ using Veyra::SteamClient::SteamAppObject;
 using Veyra::SteamClient::SteamAppType;
 
 namespace {
-
-QQuickItem* FindItem(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = FindItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 void FindAll(QQuickItem* item, const QString& name, QList<QQuickItem*>& found)
 {
@@ -82,7 +73,7 @@ protected:
     }
     bool Shown(const char* name)
     {
-        QQuickItem* item = FindItem(page.get(), QString::fromLatin1(name));
+        QQuickItem* item = LumoraTest::ItemNamed(page.get(), QString::fromLatin1(name));
         EXPECT_NE(item, nullptr) << name;
         return item && item->isVisible();
     }
@@ -120,7 +111,7 @@ TEST_F(DetailPageView, CardsBadgesAndButtonsFollowTheApp)
         // Exactly one of start and install.
         EXPECT_EQ(Shown("startButton"), c.installed);
         EXPECT_EQ(Shown("installButton"), !c.installed);
-        QQuickItem* badge = FindItem(page.get(), QStringLiteral("installBadge"));
+        QQuickItem* badge = LumoraTest::ItemNamed(page.get(), QStringLiteral("installBadge"));
         ASSERT_NE(badge, nullptr);
         EXPECT_EQ(badge->property("installed").toBool(), c.installed) << "the green badge";
         EXPECT_EQ(Shown("storageCard"), c.installed);
@@ -136,7 +127,7 @@ TEST_F(DetailPageView, TheNameIsWrittenOverTheDefaultPictureOnlyWhenThePictureFa
 {
     ASSERT_NO_FATAL_FAILURE(GivePicture(570));
     ASSERT_NO_FATAL_FAILURE(Show(MakeApp(570, "Dota 2", SteamAppType::Game, 4)));
-    QQuickItem* cover = FindItem(page.get(), QStringLiteral("headerCover"));
+    QQuickItem* cover = LumoraTest::ItemNamed(page.get(), QStringLiteral("headerCover"));
     ASSERT_NE(cover, nullptr);
     constexpr int ready = 1, error = 3; // Image.Ready, Image.Error
     ASSERT_TRUE(QTest::qWaitFor([&] { return cover->property("status").toInt() == ready; }));
@@ -147,7 +138,8 @@ TEST_F(DetailPageView, TheNameIsWrittenOverTheDefaultPictureOnlyWhenThePictureFa
     ASSERT_TRUE(QTest::qWaitFor([&] { return cover->property("status").toInt() == error; }));
     EXPECT_TRUE(Shown("coverName"));
     EXPECT_TRUE(Shown("defaultCover"));
-    EXPECT_EQ(FindItem(page.get(), QStringLiteral("coverName"))->property("text").toString(), QStringLiteral("Dota 2"));
+    EXPECT_EQ(LumoraTest::ItemNamed(page.get(), QStringLiteral("coverName"))->property("text").toString(),
+              QStringLiteral("Dota 2"));
 }
 
 TEST_F(DetailPageView, EachLocalizedNameCopiesItsOwnName)
@@ -185,8 +177,8 @@ TEST_F(DetailPageView, ANarrowPageStacksTheHeaderAndKeepsItsLabelsShort)
         app.Developer = std::string("A developer with a rather long studio name");
         ASSERT_NO_FATAL_FAILURE(Show(app, QSize(c.width, 600)));
         QCoreApplication::processEvents();
-        QQuickItem* cover = FindItem(page.get(), QStringLiteral("detailCover"));
-        QQuickItem* name = FindItem(page.get(), QStringLiteral("detailName"));
+        QQuickItem* cover = LumoraTest::ItemNamed(page.get(), QStringLiteral("detailCover"));
+        QQuickItem* name = LumoraTest::ItemNamed(page.get(), QStringLiteral("detailName"));
         ASSERT_TRUE(cover && name);
         const QRectF coverBox = cover->mapRectToScene(QRectF(0, 0, cover->width(), cover->height()));
         const QRectF nameBox = name->mapRectToScene(QRectF(0, 0, name->width(), name->height()));

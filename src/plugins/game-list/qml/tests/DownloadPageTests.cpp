@@ -7,6 +7,8 @@
 #include "game-list-views/GameListViews.h"
 #include "steam-connect/SteamConnectService.h"
 
+#include "QuickTestSupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QQmlComponent>
@@ -22,17 +24,6 @@ using Veyra::Zentrix::Client::SteamConnectService;
 using Veyra::Zentrix::Client::SteamSettings;
 
 namespace {
-
-QQuickItem* FindItem(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = FindItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 class DownloadPageView : public ViewModelFixture
 {
@@ -70,7 +61,10 @@ protected:
         ViewModelFixture::TearDown();
     }
     // Popups (the end-action menu) live in the window's overlay.
-    QQuickItem* Find(const char* name) { return FindItem(window.contentItem(), QString::fromLatin1(name)); }
+    QQuickItem* Find(const char* name)
+    {
+        return LumoraTest::ItemNamed(window.contentItem(), QString::fromLatin1(name));
+    }
     void Click(QQuickItem* item)
     {
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));

@@ -23,6 +23,8 @@
 #include "settings/SteamSettings.h"
 #include "steam-connect/SteamConnectService.h"
 
+#include "LayoutChecks.h"
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -113,36 +115,6 @@ QQuickItem* Load(QQuickView& view, const char* page, QObject* viewModel)
     return view.rootObject();
 }
 
-// Whether `item` is a flickable whose content is wider than itself and scrolls sideways (the
-// tab strip on a narrow frame): what it holds may lie past its edges, cut off and reached by
-// scrolling. Anything else that clips (the dialog's body) hides what runs past its edges.
-bool ScrollsSideways(const QQuickItem* item)
-{
-    const QVariant direction = item->property("flickableDirection");
-    if (!direction.isValid())
-        return false;
-    const int flick = direction.toInt(); // auto 0, horizontal 1, vertical 2, both 3, auto if needed 12
-    const double contentWidth = item->property("contentWidth").toDouble();
-    return flick != 2 && contentWidth > item->width() + 1;
-}
-
-// The first shown item below `item` that reaches past the left or right edge of `frame`, or null.
-const QQuickItem* PastTheEdges(const QQuickItem* item, const QQuickItem* frame)
-{
-    for (const QQuickItem* child : item->childItems()) {
-        if (!child->isVisible() || child->width() <= 0)
-            continue;
-        const QPointF left = child->mapToItem(frame, QPointF(0, 0));
-        if (left.x() < -1 || left.x() + child->width() > frame->width() + 1)
-            return child;
-        if (ScrollsSideways(child))
-            continue;
-        if (const QQuickItem* inner = PastTheEdges(child, frame))
-            return inner;
-    }
-    return nullptr;
-}
-
 // Whether the open dialog named `name` of the shown page fits its own width and the window's.
 bool DialogFits(QQuickView& view, const char* name, const QString& picture)
 {
@@ -157,7 +129,7 @@ bool DialogFits(QQuickView& view, const char* name, const QString& picture)
         std::fprintf(stderr, "%s: the dialog %s is not inside the window\n", qPrintable(picture), name);
         return false;
     }
-    const QQuickItem* wide = PastTheEdges(content, content);
+    const QQuickItem* wide = LumoraTest::PastTheEdges(content, content);
     if (wide) {
         std::fprintf(stderr, "%s: %s %s reaches past the dialog's edges (%g wide)\n", qPrintable(picture),
                      wide->metaObject()->className(), qPrintable(wide->objectName()), content->width());
@@ -169,7 +141,7 @@ bool DialogFits(QQuickView& view, const char* name, const QString& picture)
 bool FitsFrame(QQuickView& view, const QString& picture)
 {
     const QQuickItem* frame = view.rootObject();
-    const QQuickItem* wide = PastTheEdges(frame, frame);
+    const QQuickItem* wide = LumoraTest::PastTheEdges(frame, frame);
     if (wide) {
         std::fprintf(stderr, "%s: %s %s reaches past the frame's edges (%g wide)\n", qPrintable(picture),
                      wide->metaObject()->className(), qPrintable(wide->objectName()), frame->width());

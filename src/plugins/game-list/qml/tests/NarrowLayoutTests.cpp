@@ -7,6 +7,9 @@
 #include "game-list-viewmodels/GameListPageViewModel.h"
 #include "game-list-views/GameListViews.h"
 
+#include "LayoutChecks.h"
+#include "QuickTestSupport.h"
+
 #include <QDir>
 #include <QImage>
 #include <QQmlComponent>
@@ -23,47 +26,6 @@ namespace {
 // navigation pane of 72 and the title bar of 48), and the page below the frame's tab strip.
 constexpr QSize kMinimumFrame(456, 460);
 constexpr QSize kMinimumPage(456, 402);
-
-QQuickItem* FindItem(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = FindItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-// Whether `item` is a flickable whose content is wider than itself and scrolls sideways (the
-// tab strip on a narrow frame): what it holds may lie past its edges, cut off and reached by
-// scrolling. Anything else that clips (the dialog's body) hides what runs past its edges.
-bool ScrollsSideways(const QQuickItem* item)
-{
-    const QVariant direction = item->property("flickableDirection");
-    if (!direction.isValid())
-        return false;
-    const int flick = direction.toInt(); // auto 0, horizontal 1, vertical 2, both 3, auto if needed 12
-    const double contentWidth = item->property("contentWidth").toDouble();
-    return flick != 2 && contentWidth > item->width() + 1;
-}
-
-// The first shown item below `item` that reaches past the left or right edge of `box`.
-const QQuickItem* PastTheEdges(const QQuickItem* item, const QQuickItem* box)
-{
-    for (const QQuickItem* child : item->childItems()) {
-        if (!child->isVisible() || child->width() <= 0)
-            continue;
-        const QPointF left = child->mapToItem(box, QPointF(0, 0));
-        if (left.x() < -1 || left.x() + child->width() > box->width() + 1)
-            return child;
-        if (ScrollsSideways(child))
-            continue;
-        if (const QQuickItem* inner = PastTheEdges(child, box))
-            return inner;
-    }
-    return nullptr;
-}
 
 QRectF SceneRect(const QQuickItem* item)
 {
@@ -123,7 +85,10 @@ protected:
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
-    QQuickItem* Find(const char* name) { return FindItem(window.contentItem(), QString::fromLatin1(name)); }
+    QQuickItem* Find(const char* name)
+    {
+        return LumoraTest::ItemNamed(window.contentItem(), QString::fromLatin1(name));
+    }
     GameListPageViewModel* List()
     {
         return qobject_cast<GameListPageViewModel*>(page->property("viewModel").value<QObject*>());
@@ -141,14 +106,14 @@ protected:
         const QRectF inside(QPointF(0, 0), QSizeF(window.size()));
         EXPECT_TRUE(inside.contains(SceneRect(content))) << "the dialog is not inside the window";
         for (const char* name : {"dialogAccept", "dialogReject"}) {
-            QQuickItem* button = FindItem(content, QString::fromLatin1(name));
+            QQuickItem* button = LumoraTest::ItemNamed(content, QString::fromLatin1(name));
             ASSERT_NE(button, nullptr) << name;
             if (!button->isVisible())
                 continue;
             EXPECT_GT(button->width(), 0) << name;
             EXPECT_TRUE(inside.contains(SceneRect(button))) << name << " is not inside the window";
         }
-        const QQuickItem* wide = PastTheEdges(content, content);
+        const QQuickItem* wide = LumoraTest::PastTheEdges(content, content);
         EXPECT_EQ(wide, nullptr) << (wide ? wide->metaObject()->className() : "") << " "
                                  << (wide ? wide->objectName().toStdString() : "") << " reaches past the dialog";
     }
@@ -175,7 +140,7 @@ TEST_F(NarrowLibrary, TheTabStripStaysInsideTheFrameWithTheChosenTabInView)
             page->setProperty("currentIndex", tab);
             QCoreApplication::processEvents();
             EXPECT_TRUE(frame.contains(SceneRect(strip))) << "the strip is wider than the frame";
-            QQuickItem* chosen = FindItem(strip, QStringLiteral("segment%1").arg(tab));
+            QQuickItem* chosen = LumoraTest::ItemNamed(strip, QStringLiteral("segment%1").arg(tab));
             ASSERT_NE(chosen, nullptr);
             EXPECT_GT(chosen->width(), 0);
             EXPECT_TRUE(SceneRect(strip).contains(SceneRect(chosen))) << "tab " << tab << " is out of view";
