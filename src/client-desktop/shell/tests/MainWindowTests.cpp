@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real main window's views, loaded as the UI loop loads them, under the offscreen platform.
-#include "EntrySwitches.h"
+#include "TrayTestEntries.h"
 #include "shell/App.h"
 #include "shell/MainWindowViewModel.h"
 #include "shell/NavigationService.h"

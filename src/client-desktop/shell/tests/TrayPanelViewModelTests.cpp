@@ -2,7 +2,7 @@
 // The tray panel's state: the acceleration session's figures through On, Stopping and Off, the
 // one open section, the accounts read only while their section is open, the feeds ended when an
 // entry is replaced, and the action menus' entries with their live bindings.
-#include "EntrySwitches.h"
+#include "TrayTestEntries.h"
 #include "shell/TrayPanel.h"
 #include "shell/TrayPanelViewModel.h"
 
@@ -220,16 +220,6 @@ TEST(TrayPanelViewModelTest, OneSectionOpensAtATimeAndAccountsAreReadOnlyWhileTh
     viewModel.SetAccounts(nullptr); // the open section closes with its group
     EXPECT_FALSE(viewModel.AreAccountsExpanded());
     QThreadPool::globalInstance()->waitForDone();
-}
-
-std::shared_ptr<TrayMenuItem> Action(const char* name, std::function<void()> command,
-                                     std::vector<std::shared_ptr<TrayMenuItem>> items = {})
-{
-    auto entry = std::make_shared<TrayMenuItem>();
-    entry->Name = QString::fromUtf8(name);
-    entry->Command = std::move(command);
-    entry->Items = std::move(items);
-    return entry;
 }
 
 TrayActionEntry* EntryAt(const QVariantList& list, qsizetype index)

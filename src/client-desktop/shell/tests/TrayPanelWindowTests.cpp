@@ -2,7 +2,7 @@
 // The real tray panel under the offscreen platform: where it opens, how it ends (Escape with the
 // focus back to the tray, "open the main panel", quit) and its action menus (the
 // authenticator's codes, the plugins' further actions).
-#include "EntrySwitches.h"
+#include "TrayTestEntries.h"
 #include "shell/TrayPanelWindow.h"
 
 #include <QGuiApplication>
@@ -30,16 +30,6 @@ QQuickItem* FindPanelItem(QQuickItem* item, const QString& name)
         }
     }
     return nullptr;
-}
-
-std::shared_ptr<TrayMenuItem> Action(const char* name, std::function<void()> command,
-                                     std::vector<std::shared_ptr<TrayMenuItem>> items = {})
-{
-    auto entry = std::make_shared<TrayMenuItem>();
-    entry->Name = QString::fromUtf8(name);
-    entry->Command = std::move(command);
-    entry->Items = std::move(items);
-    return entry;
 }
 
 struct PanelFixture {
