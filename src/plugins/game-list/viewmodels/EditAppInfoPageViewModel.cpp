@@ -7,6 +7,7 @@
 #include "game-list-services/GameListTexts.h"
 #include "game-list-viewmodels/GameAppListModel.h"
 #include "game-list-viewmodels/GameListEnvironment.h"
+#include "game-list-viewmodels/SaveFileFolders.h"
 #include "game-list-viewmodels/SteamAppActions.h"
 
 #include "common/Log.h"
@@ -62,31 +63,6 @@ QString ImageFailedText(EditAppInfoPageViewModel::Kind kind)
     return GameListTexts::Format(u"SaveImageFileFailed", u"Failed to save {0} picture", {KindName(kind)});
 }
 
-// Where the app's save-file roots lie on this machine: the install folder, the Proton prefix
-// beside it in the same library ("<library>/steamapps/compatdata/<id>/pfx"), the home and XDG
-// folders, and the current Steam user for the id placeholders.
-SteamClient::SaveFileContext SaveFileContextFor(const SteamClient::SteamApp& app,
-                                                const std::optional<SteamClient::SteamUser>& user)
-{
-    SteamClient::SaveFileContext context;
-    context.InstalledDir = app.InstalledDir;
-    if (const QString installed = QString::fromStdString(app.InstalledDir); QDir::isAbsolutePath(installed)) {
-        const QString steamApps = QDir::cleanPath(installed + QStringLiteral("/../.."));
-        context.ProtonPrefix = QString(steamApps + QStringLiteral("/compatdata/%1/pfx").arg(app.AppId)).toStdString();
-    }
-    const QString home = QDir::homePath();
-    context.Home = home.toStdString();
-    const auto xdg = [&home](const char* name, const char* fallback) {
-        const QString value = qEnvironmentVariable(name);
-        return (QDir::isAbsolutePath(value) ? value : home + QLatin1String(fallback)).toStdString();
-    };
-    context.XdgDataHome = xdg("XDG_DATA_HOME", "/.local/share");
-    context.XdgConfigHome = xdg("XDG_CONFIG_HOME", "/.config");
-    if (user && user->SteamId64 > 0)
-        context.SteamId64 = static_cast<std::uint64_t>(user->SteamId64);
-    return context;
-}
-
 } // namespace
 
 EditAppInfoPageViewModel::EditAppInfoPageViewModel(std::shared_ptr<SteamClient::SteamAppObject> app, QObject* parent)
@@ -95,12 +71,7 @@ EditAppInfoPageViewModel::EditAppInfoPageViewModel(std::shared_ptr<SteamClient::
     current_ = SteamClient::CaptureAppEdit(app_->App());
     unedited_ = app_->App().OriginalEdit ? SteamAppEdit::WithOverrides(current_, *app_->App().OriginalEdit) : current_;
     ApplySnapshot(current_);
-    if (app_->App().SaveFiles) {
-        saveFiles_ = *app_->App().SaveFiles;
-        const SteamClient::SaveFileContext context = SaveFileContextFor(app_->App(), User());
-        for (SteamClient::SteamAppSaveFile& rule : saveFiles_)
-            rule.FormatPathGenerate(context);
-    }
+    saveFiles_ = ResolvedSaveFiles(app_->App());
 }
 
 QString EditAppInfoPageViewModel::OSList() const
@@ -572,7 +543,8 @@ bool EditAppInfoPageViewModel::IsImageChanged(Kind kind) const
 void EditAppInfoPageViewModel::openFolder(const QString& path)
 {
     const auto& env = GameListEnvironment::Current();
-    if (!path.isEmpty() && env.OpenFolder)
+    // Only a folder placed on this machine: a relative one would open against the working folder.
+    if (QDir::isAbsolutePath(path) && env.OpenFolder)
         env.OpenFolder(path);
 }
 

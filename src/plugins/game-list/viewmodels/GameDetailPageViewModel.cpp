@@ -4,6 +4,7 @@
 #include "game-list-services/GameListTexts.h"
 #include "game-list-viewmodels/GameAppListModel.h"
 #include "game-list-viewmodels/GameListEnvironment.h"
+#include "game-list-viewmodels/SaveFileFolders.h"
 #include "game-list-viewmodels/SteamAppActions.h"
 
 #include <QDateTime>
@@ -177,14 +178,12 @@ bool GameDetailPageViewModel::HasSaveFiles() const
 QVariantList GameDetailPageViewModel::SaveFiles() const
 {
     QVariantList rows;
-    if (const auto& files = app_->App().SaveFiles) {
-        for (const auto& file : *files) {
-            QVariantMap row;
-            row.insert(QStringLiteral("root"), Q(file.Root.value_or(std::string())));
-            row.insert(QStringLiteral("formatDirPath"), Q(file.FormatDirPath.value_or(std::string())));
-            row.insert(QStringLiteral("pattern"), Q(file.Pattern.value_or(std::string())));
-            rows.append(row);
-        }
+    for (const auto& file : ResolvedSaveFiles(app_->App())) {
+        QVariantMap row;
+        row.insert(QStringLiteral("root"), Q(file.Root.value_or(std::string())));
+        row.insert(QStringLiteral("formatDirPath"), Q(file.FormatDirPath.value_or(std::string())));
+        row.insert(QStringLiteral("pattern"), Q(file.Pattern.value_or(std::string())));
+        rows.append(row);
     }
     return rows;
 }

@@ -350,6 +350,7 @@ TEST_F(EditorTest, TheFactsShowTheAppAndItsSaveFileRulesResolveToFolders)
     roaming.Pattern = "*";
     Veyra::SteamClient::SteamAppSaveFile unknown;
     unknown.Root = "SomethingElse";
+    unknown.Path = "saves";
     unknown.Pattern = "*";
     app.SaveFiles = std::vector<Veyra::SteamClient::SteamAppSaveFile>{local, roaming, unknown};
     Veyra::SteamClient::SteamUser user;

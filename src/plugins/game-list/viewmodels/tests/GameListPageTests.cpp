@@ -368,10 +368,21 @@ TEST_F(GameListPage, TheDetailsStatusTextsAndRows)
     app.LastUpdatedUnixSeconds = QDateTime(QDate(2024, 3, 5), QTime(17, 4, 9)).toSecsSinceEpoch();
     app.LaunchItems = std::vector<SteamAppLaunchItem>{{std::nullopt, "game.exe", std::nullopt, std::nullopt, "windows"},
                                                       {"Tools", "tools.exe", "-dev", std::nullopt, std::nullopt}};
+    // Rules as Steam's data holds them: the folder is worked out here, and a rule without a
+    // pattern or with a root of no known place gets none.
+    app.InstalledDir = "/games/dota";
     SteamAppSaveFile save;
     save.Root = "gameinstall";
-    save.FormatDirPath = "/games/dota/saves";
-    app.SaveFiles = std::vector<SteamAppSaveFile>{save};
+    save.Path = "saves";
+    save.Pattern = "*.sav";
+    SteamAppSaveFile patternless;
+    patternless.Root = "gameinstall";
+    patternless.Path = "cfg";
+    SteamAppSaveFile elsewhere;
+    elsewhere.Root = "SomewhereElse";
+    elsewhere.Path = "saves";
+    elsewhere.Pattern = "*";
+    app.SaveFiles = std::vector<SteamAppSaveFile>{save, patternless, elsewhere};
     GameDetailPageViewModel detail(std::make_shared<SteamAppObject>(app));
     EXPECT_TRUE(detail.HasLastUpdated());
     EXPECT_EQ(detail.LastUpdatedText(), QStringLiteral("2024-03-05 17:04:09"));
@@ -385,10 +396,15 @@ TEST_F(GameListPage, TheDetailsStatusTextsAndRows)
     EXPECT_EQ(unnamed[QStringLiteral("arguments")].toString(), QString());
     EXPECT_EQ(launch[1].toMap()[QStringLiteral("arguments")].toString(), QStringLiteral("-dev"));
     ASSERT_TRUE(detail.HasSaveFiles());
-    const auto rule = detail.SaveFiles().at(0).toMap();
+    const QVariantList rules = detail.SaveFiles();
+    ASSERT_EQ(rules.size(), 3);
+    const auto rule = rules.at(0).toMap();
     EXPECT_EQ(rule[QStringLiteral("root")].toString(), QStringLiteral("gameinstall"));
     EXPECT_EQ(rule[QStringLiteral("formatDirPath")].toString(), QStringLiteral("/games/dota/saves"));
-    EXPECT_EQ(rule[QStringLiteral("pattern")].toString(), QString()) << "a rule without a pattern";
+    EXPECT_EQ(rule[QStringLiteral("pattern")].toString(), QStringLiteral("*.sav"));
+    EXPECT_EQ(rules.at(1).toMap()[QStringLiteral("pattern")].toString(), QString()) << "a rule without a pattern";
+    EXPECT_EQ(rules.at(1).toMap()[QStringLiteral("formatDirPath")].toString(), QString());
+    EXPECT_EQ(rules.at(2).toMap()[QStringLiteral("formatDirPath")].toString(), QString()) << "never a relative folder";
 
     // The page's texts: the table's by key, the English text for a key it lacks.
     EXPECT_EQ(GameDetailPageViewModel::text(QStringLiteral("GameList_QuickActions"), QStringLiteral("x")),
