@@ -22,6 +22,7 @@
 
 #include "client/UserService.h"
 #include "common/Ioc.h"
+#include "common/Log.h"
 #include "platform/DesktopOperations.h"
 #include "platform/PlatformServiceImpl.h"
 #include "plugin-api/AppMainWindow.h"
@@ -91,6 +92,22 @@ QCoro::Task<> RunSteamTrayActionAsync()
     } catch (...) {
         Veyra::Common::Toast::LogAndShow(std::current_exception(), QStringLiteral("App"),
                                          QStringLiteral("CreateSteamTrayAction"));
+    }
+}
+
+QCoro::Task<> ApplyBootAutoStartAsync(std::shared_ptr<PlatformServiceImpl> platform, bool on)
+{
+    try {
+        const QString name = QStringLiteral("Lumora");
+        const bool written = co_await platform->SetBootAutoStart(on, name, std::nullopt);
+        if (!written) {
+            Veyra::Common::Log::Warn(QStringLiteral("App"),
+                                     on ? QStringLiteral("The start-at-logon entry could not be written.")
+                                        : QStringLiteral("The start-at-logon entry could not be removed."));
+        }
+    } catch (...) {
+        Veyra::Common::Toast::LogAndShow(std::current_exception(), QStringLiteral("App"),
+                                         QStringLiteral("SetBootAutoStart"));
     }
 }
 } // namespace
@@ -405,9 +422,9 @@ void App::SetBootAutoStart(bool on)
     if (!platform) {
         return;
     }
-    // The entry is written at once; nobody waits for the result.
-    QCoro::Task<bool> started = platform->SetBootAutoStart(on, QStringLiteral("Lumora"), std::nullopt);
-    static_cast<void>(started);
+    // Not awaited: the entry is written by itself, and a failure is logged and shown.
+    QCoro::Task<> task = ApplyBootAutoStartAsync(platform, on);
+    static_cast<void>(task);
 }
 
 void App::Attach(QWindow* window, ShellController* controller)
