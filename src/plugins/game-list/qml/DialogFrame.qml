@@ -6,13 +6,14 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Shell
+import Lumora.GameList.ViewModels
 
 Popup {
     id: dialog
     property string title
     property string headerText
     property string acceptText
-    property string rejectText: qsTr("Cancel")
+    property string rejectText: GameListTexts.text("Cancel", "Cancel")
     property bool acceptEnabled: true
     default property alias content: body.data
     signal accepted()

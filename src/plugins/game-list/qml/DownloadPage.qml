@@ -35,9 +35,9 @@ Control {
             Layout.leftMargin: Theme.pageMargin
             Layout.rightMargin: Theme.pageMargin
             Layout.topMargin: 16
-            title: qsTr("Steam download monitor")
+            title: GameListTexts.text("L10nGames_DownloadTitle", "Steam download monitor")
             subtitle: viewModel ? viewModel.subtitle : ""
-            description: qsTr("Monitor Steam downloads and sleep, hibernate, or shut down after downloading and installation finish.")
+            description: GameListTexts.text("L10nGames_DownloadDescription", "Monitor Steam downloads and sleep, hibernate, or shut down after downloading and installation finish.")
             // Its main part switches the watch on and off; its arrow picks the end action.
             SplitButton {
                 id: watchButton
@@ -50,7 +50,7 @@ Control {
                 checked: viewModel ? viewModel.isWatchSteamDownloading : false
                 text: viewModel ? viewModel.watchText : ""
                 ToolTip.visible: hovered && !menuOpen
-                ToolTip.text: qsTr("Enable this button to monitor Steam downloads and perform the selected action when they finish.")
+                ToolTip.text: GameListTexts.text("L10nGames_DownloadWatchTip", "Enable this button to monitor Steam downloads and perform the selected action when they finish.")
                 onToggleRequested: viewModel.isWatchSteamDownloading = !checked
                 menu: Menu {
                     objectName: "endModeMenu"
@@ -77,7 +77,7 @@ Control {
                 color: Theme.controlStroke
             }
             CheckBox {
-                text: qsTr("Select all")
+                text: GameListTexts.text("SelectAll", "Select all")
                 tristate: true
                 checkState: viewModel ? (viewModel.isAllCheck === 1 ? Qt.Checked : viewModel.isAllCheck === 2 ? Qt.PartiallyChecked : Qt.Unchecked) : Qt.Unchecked
                 nextCheckState: () => checkState === Qt.Checked ? Qt.Unchecked : Qt.Checked
@@ -100,7 +100,7 @@ Control {
                     color: Theme.textPrimary
                     Layout.fillWidth: true
                 }
-                Button { text: qsTr("Cancel"); onClicked: viewModel.cancelCompletion() }
+                Button { text: GameListTexts.text("Cancel", "Cancel"); onClicked: viewModel.cancelCompletion() }
             }
         }
         Item {
@@ -109,7 +109,7 @@ Control {
             Text {
                 anchors.centerIn: parent
                 visible: rows.count === 0
-                text: qsTr("Steam download game data not obtained")
+                text: GameListTexts.text("GameList_SteamShutdown_AppsEmpty", "Steam download game data not obtained")
                 color: Theme.textSecondary
             }
             ListView {
@@ -179,8 +179,8 @@ Control {
                             Layout.alignment: Qt.AlignVCenter
                             spacing: 8
                             Text { text: row.name; color: Theme.textPrimary; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true }
-                            FigureLine { label: qsTr("Downloaded"); value: row.downloadText }
-                            FigureLine { label: qsTr("Installed"); value: row.stageText }
+                            FigureLine { label: GameListTexts.text("Downloaded", "Downloaded"); value: row.downloadText }
+                            FigureLine { label: GameListTexts.text("Installed", "Installed"); value: row.stageText }
                         }
                         CheckBox {
                             objectName: "AppCheckBox"

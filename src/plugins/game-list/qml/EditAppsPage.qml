@@ -34,19 +34,19 @@ Control {
             Layout.leftMargin: Theme.pageMargin
             Layout.rightMargin: Theme.pageMargin
             Layout.topMargin: 16
-            title: qsTr("Edited games")
+            title: GameListTexts.text("L10nGames_EditTitle", "Edited games")
             description: viewModel ? viewModel.gameCountSummary + "  ·  " + viewModel.changeCountSummary : ""
-            Button { text: qsTr("Refresh"); flat: true; onClicked: viewModel.refresh() }
-            Button { text: qsTr("Import"); flat: true; onClicked: viewModel.importBackup() }
-            Button { text: qsTr("Export"); flat: true; enabled: !viewModel.isExportingBackup; onClicked: viewModel.exportBackup() }
+            Button { text: GameListTexts.text("Refresh", "Refresh"); flat: true; onClicked: viewModel.refresh() }
+            Button { text: GameListTexts.text("Import", "Import"); flat: true; onClicked: viewModel.importBackup() }
+            Button { text: GameListTexts.text("Export", "Export"); flat: true; enabled: !viewModel.isExportingBackup; onClicked: viewModel.exportBackup() }
             AccentButton {
                 objectName: "applyButton"
-                text: qsTr("Save & Apply")
+                text: GameListTexts.text("L10nGames_SaveAndApply", "Save & Apply")
 
                 enabled: viewModel && viewModel.canApply
                 onClicked: viewModel.applyToSteam()
                 ToolTip.visible: hovered
-                ToolTip.text: qsTr("Apply edited game details to Steam (prompts to close and restart Steam if running)")
+                ToolTip.text: GameListTexts.text("L10nGames_ApplyToSteamTip", "Apply edited game details to Steam (prompts to close and restart Steam if running)")
             }
         }
         // Search, filter and sort, with expand and collapse at the right end while they all fit
@@ -59,7 +59,7 @@ Control {
             Layout.rightMargin: Theme.pageMargin
             spacing: 8
             TextField {
-                placeholderText: qsTr("Search edited games")
+                placeholderText: GameListTexts.text("L10nGames_EditSearch", "Search edited games")
                 text: viewModel ? viewModel.searchText : ""
                 onTextEdited: viewModel.searchText = text
                 width: Math.min(260, filters.width)
@@ -79,8 +79,8 @@ Control {
             TrailingGap { flow: filters }
             Row {
                 spacing: 8
-                Button { text: qsTr("Expand all"); flat: true; onClicked: viewModel.expandAll() }
-                Button { text: qsTr("Collapse all"); flat: true; onClicked: viewModel.collapseAll() }
+                Button { text: GameListTexts.text("GameList_Saves_ExpandAll", "Expand all"); flat: true; onClicked: viewModel.expandAll() }
+                Button { text: GameListTexts.text("GameList_Saves_CollapseAll", "Collapse all"); flat: true; onClicked: viewModel.collapseAll() }
             }
         }
         Item {
@@ -151,7 +151,7 @@ Control {
                                     Layout.fillWidth: true
                                 }
                             }
-                            Button { text: qsTr("Undo edit"); flat: true; onClicked: viewModel.undoEdit(modelData.appId) }
+                            Button { text: GameListTexts.text("L10nGames_EditUndo", "Undo edit"); flat: true; onClicked: viewModel.undoEdit(modelData.appId) }
                         }
                         ColumnLayout {
                             visible: modelData.isExpanded

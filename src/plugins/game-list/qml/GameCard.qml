@@ -7,6 +7,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Shell
+import Lumora.GameList.ViewModels
 
 Rectangle {
     id: card
@@ -88,7 +89,7 @@ Rectangle {
         spacing: 2
         AccentButton {
             objectName: "startButton"
-            text: card.installed ? qsTr("Play") : qsTr("Install")
+            text: card.installed ? GameListTexts.text("GameList_Play", "Play") : GameListTexts.text("GameList_Install", "Install")
             accented: card.installed
             onClicked: card.startRequested()
         }
@@ -128,10 +129,10 @@ Rectangle {
             RowLayout {
                 spacing: 6
                 Badge { text: card.typeName }
-                Badge { visible: card.installed; success: true; text: qsTr("Installed") }
-                Badge { visible: card.cloud; text: qsTr("Cloud") }
+                Badge { visible: card.installed; success: true; text: GameListTexts.text("Installed", "Installed") }
+                Badge { visible: card.cloud; text: GameListTexts.text("GameList_CloudArchiveSupported", "Cloud") }
                 Badge { visible: card.edited; text: qsTr("Edited") }
-                Badge { visible: card.idling; text: qsTr("Idling") }
+                Badge { visible: card.idling; text: GameListTexts.text("OnHook", "Idling") }
             }
         }
         Text {
@@ -168,7 +169,7 @@ Rectangle {
                 spacing: 6
                 Badge { text: card.typeName }
                 Badge { visible: card.installed; success: true; text: card.sizeText }
-                Badge { visible: card.cloud; text: qsTr("Cloud") }
+                Badge { visible: card.cloud; text: GameListTexts.text("GameList_CloudArchiveSupported", "Cloud") }
                 Badge { visible: card.edited; text: qsTr("Edited") }
                 Item { Layout.fillWidth: true }
                 CardButtons {}

@@ -44,7 +44,7 @@ Control {
             Layout.topMargin: 16
             title: viewModel ? viewModel.name : ""
             subtitle: viewModel ? viewModel.subtitle : ""
-            description: qsTr("Manage Steam library game details. Load the current account library while Steam is running, or the local Steam cache otherwise.")
+            description: GameListTexts.text("L10nGames_ListDescription", "Manage Steam library game details. Load the current account library while Steam is running, or the local Steam cache otherwise.")
             BusyIndicator {
                 visible: !!viewModel && viewModel.isLoading
                 running: visible
@@ -52,12 +52,12 @@ Control {
                 implicitHeight: 24
             }
             Button {
-                text: qsTr("Refresh")
+                text: GameListTexts.text("Refresh", "Refresh")
                 flat: true
                 onClicked: viewModel.refresh()
             }
             Button {
-                text: qsTr("Hidden Game")
+                text: GameListTexts.text("Game_Hidden", "Hidden Game")
                 flat: true
                 onClicked: viewModel.showHiddenApps()
             }
@@ -83,7 +83,7 @@ Control {
                 spacing: 8
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: qsTr("Sort")
+                    text: GameListTexts.text("GameList_SortLabel", "Sort")
                     color: Theme.textSecondary
                 }
                 ComboBox {
@@ -131,16 +131,16 @@ Control {
                     objectName: "installedFilter"
                     accented: !!viewModel && viewModel.isInstalledFilter
                     onClicked: viewModel.isInstalledFilter = !viewModel.isInstalledFilter
-                    text: qsTr("Installed")
+                    text: GameListTexts.text("Installed", "Installed")
                     ToolTip.visible: hovered
-                    ToolTip.text: qsTr("Show only installed games")
+                    ToolTip.text: GameListTexts.text("GameList_OnlyInstalled", "Show only installed games")
                 }
                 AccentButton {
                     accented: !!viewModel && viewModel.isCloudArchiveFilter
                     onClicked: viewModel.isCloudArchiveFilter = !viewModel.isCloudArchiveFilter
-                    text: qsTr("Cloud")
+                    text: GameListTexts.text("GameList_CloudArchiveSupported", "Cloud")
                     ToolTip.visible: hovered
-                    ToolTip.text: qsTr("Only games that support Steam Cloud Save are displayed")
+                    ToolTip.text: GameListTexts.text("GameList_OnlyCloudArchive", "Only games that support Steam Cloud Save are displayed")
                 }
             }
             TrailingGap { flow: filters }
@@ -148,7 +148,7 @@ Control {
                 objectName: "layoutSwitch"
                 spacing: 2
                 Repeater {
-                    model: [qsTr("List"), qsTr("Detailed"), qsTr("Grid")]
+                    model: [GameListTexts.text("GameList_LayoutList", "List"), GameListTexts.text("GameList_LayoutCompactGrid", "Detailed"), GameListTexts.text("GameList_LayoutGrid", "Grid")]
                     delegate: AccentButton {
                         required property string modelData
                         required property int index
@@ -174,7 +174,7 @@ Control {
             Text {
                 anchors.centerIn: parent
                 visible: grid.count === 0
-                text: viewModel && viewModel.isLoading ? qsTr("Loading list of games") : qsTr("No game data retrieved")
+                text: viewModel && viewModel.isLoading ? GameListTexts.text("GameList_IsLoading", "Loading list of games") : GameListTexts.text("GameList_IsEmpty", "No game data retrieved")
                 color: Theme.textSecondary
                 font.pixelSize: Theme.bodySize
             }
@@ -237,27 +237,27 @@ Control {
     Menu {
         id: appMenu
         objectName: "appMenu"
-        AppMenuItem { text: qsTr("View details"); onTriggered: viewModel.showAppDetail(page.menuAppId) }
+        AppMenuItem { text: GameListTexts.text("GameList_ViewDetails", "View details"); onTriggered: viewModel.showAppDetail(page.menuAppId) }
         MenuSeparator {}
-        AppMenuItem { text: qsTr("Start game"); visible: page.menuInstalled; onTriggered: viewModel.installOrStartApp(page.menuAppId) }
-        AppMenuItem { text: qsTr("Install"); visible: !page.menuInstalled; onTriggered: viewModel.installOrStartApp(page.menuAppId) }
-        AppMenuItem { text: qsTr("Edit game information"); onTriggered: viewModel.editAppInfo(page.menuAppId) }
-        AppMenuItem { text: qsTr("Steam Cloud Archive Management"); visible: page.menuCloud; onTriggered: viewModel.manageCloudArchive(page.menuAppId) }
-        AppMenuItem { text: qsTr("Manage achievement progress"); onTriggered: viewModel.unlockAchievement(page.menuAppId) }
-        AppMenuItem { text: qsTr("Enable Idle Play Mode for waitlisted games"); onTriggered: viewModel.addIdleApp(page.menuAppId) }
-        AppMenuItem { text: qsTr("View in the Steam client"); onTriggered: viewModel.navAppToSteamView(page.menuAppId) }
-        AppMenuItem { text: qsTr("Managing Screenshots in the Steam Client"); onTriggered: viewModel.navAppScreenshotToSteamView(page.menuAppId) }
-        AppMenuItem { text: qsTr("Browse to the installation folder"); visible: page.menuInstalled; onTriggered: viewModel.openFolder(page.menuAppId) }
+        AppMenuItem { text: GameListTexts.text("GameList_Play", "Start game"); visible: page.menuInstalled; onTriggered: viewModel.installOrStartApp(page.menuAppId) }
+        AppMenuItem { text: GameListTexts.text("GameList_Install", "Install"); visible: !page.menuInstalled; onTriggered: viewModel.installOrStartApp(page.menuAppId) }
+        AppMenuItem { text: GameListTexts.text("GameList_EditAppInfo", "Edit game information"); onTriggered: viewModel.editAppInfo(page.menuAppId) }
+        AppMenuItem { text: GameListTexts.text("GameList_CloudArchiveManager", "Steam Cloud Archive Management"); visible: page.menuCloud; onTriggered: viewModel.manageCloudArchive(page.menuAppId) }
+        AppMenuItem { text: GameListTexts.text("Achievement_Manage", "Manage achievement progress"); onTriggered: viewModel.unlockAchievement(page.menuAppId) }
+        AppMenuItem { text: GameListTexts.text("GameList_AddAfkGameList", "Enable Idle Play Mode for waitlisted games"); onTriggered: viewModel.addIdleApp(page.menuAppId) }
+        AppMenuItem { text: GameListTexts.text("GameList_NavToSteamView", "View in the Steam client"); onTriggered: viewModel.navAppToSteamView(page.menuAppId) }
+        AppMenuItem { text: GameListTexts.text("GameList_NavScreenshotToSteamView", "Managing Screenshots in the Steam Client"); onTriggered: viewModel.navAppScreenshotToSteamView(page.menuAppId) }
+        AppMenuItem { text: GameListTexts.text("GameList_OpenFolder", "Browse to the installation folder"); visible: page.menuInstalled; onTriggered: viewModel.openFolder(page.menuAppId) }
         Menu {
-            title: qsTr("Open Link")
-            MenuItem { text: qsTr("Open Steam store page"); onTriggered: viewModel.openAppLink(page.menuAppId, "") }
-            MenuItem { text: qsTr("SteamDB Info"); onTriggered: viewModel.openAppLink(page.menuAppId, "steamdb") }
-            MenuItem { text: qsTr("Steam Card Exchange"); onTriggered: viewModel.openAppLink(page.menuAppId, "steamcardexchange") }
+            title: GameListTexts.text("OpenLink", "Open Link")
+            MenuItem { text: GameListTexts.text("GameList_OpenStoreUrl", "Open Steam store page"); onTriggered: viewModel.openAppLink(page.menuAppId, "") }
+            MenuItem { text: GameListTexts.text("GameList_OpenSteamDBUrl", "SteamDB Info"); onTriggered: viewModel.openAppLink(page.menuAppId, "steamdb") }
+            MenuItem { text: GameListTexts.text("GameList_OpenSteamCardUrl", "Steam Card Exchange"); onTriggered: viewModel.openAppLink(page.menuAppId, "steamcardexchange") }
         }
         MenuSeparator {}
         AppMenuItem {
             id: hideItem
-            text: qsTr("Hide this game")
+            text: GameListTexts.text("GameList_HideTheGame", "Hide this game")
             onTriggered: viewModel.addHideApp(page.menuAppId)
             contentItem: Text {
                 text: hideItem.text
@@ -275,7 +275,7 @@ Control {
         title: viewModel && viewModel.detail ? viewModel.detail.displayName : ""
         headerText: viewModel ? viewModel.detailHeader : ""
         acceptText: ""
-        rejectText: qsTr("Close")
+        rejectText: GameListTexts.text("Close", "Close")
         onRejected: viewModel.closeDetail()
         // A new page for each opening, dropped when the dialog closes: a closed dialog keeps no
         // emptied page that would still be laid out when the window is resized.
@@ -295,8 +295,8 @@ Control {
     DialogFrame {
         objectName: "editDialog"
         visible: !!viewModel && !!viewModel.editor
-        title: qsTr("Edit game information")
-        acceptText: qsTr("Save")
+        title: GameListTexts.text("GameList_EditAppInfo", "Edit game information")
+        acceptText: GameListTexts.text("Save", "Save")
         acceptEnabled: !!viewModel && !!viewModel.editor && !viewModel.editor.isChangingImage
         closePolicy: Popup.NoAutoClose
         onAccepted: viewModel.closeEditor(true)
@@ -312,9 +312,9 @@ Control {
 
     DialogFrame {
         visible: !!viewModel && !!viewModel.hiddenApps
-        title: qsTr("Manage list of hidden games")
+        title: GameListTexts.text("GameList_HideGameManger", "Manage list of hidden games")
         acceptText: ""
-        rejectText: qsTr("Close")
+        rejectText: GameListTexts.text("Close", "Close")
         width: 520
         height: 520
         onRejected: viewModel.closeHiddenApps()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game-list-views/GameListViews.h"
 
+#include "game-list-services/GameListTexts.h"
 #include "game-list-viewmodels/AppWindowViewModels.h"
 #include "game-list-viewmodels/DownloadPageViewModel.h"
 #include "game-list-viewmodels/EditAppInfoPageViewModel.h"
@@ -13,6 +14,11 @@
 #include <QQmlEngine>
 
 namespace Veyra::Zentrix::Plugins::GameList {
+
+QString GameListTextTable::text(const QString& key, const QString& english)
+{
+    return GameListTexts::Get(key, english);
+}
 
 void RegisterGameListTypes()
 {
@@ -31,6 +37,8 @@ void RegisterGameListTypes()
                                                              QStringLiteral("made by the list"));
         qmlRegisterUncreatableType<AppWindowViewModel>(uri, 1, 0, "AppWindowViewModel",
                                                        QStringLiteral("made by the plugin"));
+        qmlRegisterSingletonType<GameListTextTable>(uri, 1, 0, "GameListTexts",
+                                                    [](QQmlEngine*, QJSEngine*) { return new GameListTextTable; });
         qmlRegisterUncreatableType<GameAppListModel>(uri, 1, 0, "GameAppListModel", QStringLiteral("a view model's"));
         return true;
     }();

@@ -5,7 +5,21 @@
 // are QML types of Lumora.GameList.ViewModels, so each page makes its own.
 #pragma once
 
+#include <QObject>
+#include <QString>
+
 namespace Veyra::Zentrix::Plugins::GameList {
+
+// The views' texts, the QML singleton GameListTexts of Lumora.GameList.ViewModels: the text
+// table's text by key, else the English text given. Every page and card reads its texts here.
+class GameListTextTable : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    Q_INVOKABLE static QString text(const QString& key, const QString& english);
+};
 
 // Registers the view-model types; once per process, before a view is loaded.
 void RegisterGameListTypes();

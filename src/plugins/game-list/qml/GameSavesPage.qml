@@ -17,7 +17,7 @@ Control {
             cornerReserve: page.cornerReserve
             Layout.fillWidth: true
             Layout.margins: Theme.pageMargin
-            title: qsTr("Saves")
+            title: GameListTexts.text("GameList_Saves_Title", "Saves")
         }
         Text {
             Layout.alignment: Qt.AlignHCenter

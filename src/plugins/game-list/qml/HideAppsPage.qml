@@ -4,14 +4,18 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Shell
+import Lumora.GameList.ViewModels
 
 Item {
     property var viewModel
 
     Text {
         anchors.centerIn: parent
+        width: Math.min(implicitWidth, parent.width - 2 * Theme.pageMargin)
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
         visible: !viewModel || viewModel.isEmpty
-        text: qsTr("No hidden games")
+        text: GameListTexts.text("GameList_AddHideAppEmpty", "No hidden games")
         color: Theme.textSecondary
     }
     ListView {
@@ -35,7 +39,7 @@ Item {
                     elide: Text.ElideRight
                     Layout.fillWidth: true
                 }
-                Button { text: qsTr("Show again"); onClicked: viewModel.removeHideApp(modelData.appId) }
+                Button { text: GameListTexts.text("Delete", "Show again"); onClicked: viewModel.removeHideApp(modelData.appId) }
             }
         }
     }

@@ -22,20 +22,20 @@ Control {
             Layout.leftMargin: Theme.pageMargin
             Layout.rightMargin: Theme.pageMargin
             Layout.topMargin: 16
-            title: qsTr("Steam playtime idling")
-            description: qsTr("Keep games running in Steam without starting them, so that Steam counts their playtime.")
+            title: GameListTexts.text("L10nGames_IdleTitle", "Steam playtime idling")
+            description: GameListTexts.text("L10nGames_IdleDescription", "Keep games running in Steam without starting them, so that Steam counts their playtime.")
             // On a narrow page the switch's text gives way (elided) so that the buttons stay in.
             CheckBox {
                 Layout.fillWidth: true
                 Layout.minimumWidth: 60
-                text: qsTr("Start with Steam")
+                text: GameListTexts.text("GameList_AutoAFK", "Start with Steam")
                 checked: viewModel ? viewModel.isAutoAFKApps : false
                 onToggled: viewModel.isAutoAFKApps = checked
             }
-            Button { text: qsTr("Refresh"); flat: true; implicitWidth: implicitContentWidth + leftPadding + rightPadding; onClicked: viewModel.refresh() }
-            Button { text: qsTr("Remove all"); flat: true; implicitWidth: implicitContentWidth + leftPadding + rightPadding; onClicked: viewModel.deleteAll() }
+            Button { text: GameListTexts.text("Refresh", "Refresh"); flat: true; implicitWidth: implicitContentWidth + leftPadding + rightPadding; onClicked: viewModel.refresh() }
+            Button { text: GameListTexts.text("GameList_RemoveBtn", "Remove all"); flat: true; implicitWidth: implicitContentWidth + leftPadding + rightPadding; onClicked: viewModel.deleteAll() }
             AccentButton {
-                text: viewModel && viewModel.runState ? qsTr("Pause all") : qsTr("Launch all")
+                text: viewModel && viewModel.runState ? GameListTexts.text("GameList_StopBtn", "Pause all") : GameListTexts.text("GameList_RuningBtn", "Launch all")
 
                 enabled: !!viewModel && !viewModel.runLoaingState
                 onClicked: viewModel.runOrStopAll()
@@ -46,8 +46,11 @@ Control {
             Layout.fillHeight: true
             Text {
                 anchors.centerIn: parent
+                width: Math.min(implicitWidth, parent.width - 2 * Theme.pageMargin)
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
                 visible: tiles.count === 0
-                text: qsTr("Add games to the Idle Play waitlist from the library's game menu.")
+                text: GameListTexts.text("GameList_AddIdeaAppEmpty", "Add games to the Idle Play waitlist from the library's game menu.")
                 color: Theme.textSecondary
             }
             GridView {
@@ -80,12 +83,12 @@ Control {
                                 Layout.fillWidth: true
                                 Text { text: name; color: Theme.textPrimary; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true }
                                 Text {
-                                    text: (idling ? qsTr("Running") : qsTr("Paused")) + "  ·  " + appId
+                                    text: (idling ? GameListTexts.text("GameList_RunState", "Running") : GameListTexts.text("GameList_StopState", "Paused")) + "  ·  " + appId
                                     color: idling ? (Theme.dark ? "#6CCB5F" : "#0F7B0F") : Theme.textSecondary
                                     font.pixelSize: Theme.captionSize
                                 }
                             }
-                            Button { text: idling ? qsTr("Pause") : qsTr("Play"); onClicked: viewModel.runStop(appId) }
+                            Button { text: idling ? GameListTexts.text("GameList_StopItemBtn", "Pause") : GameListTexts.text("GameList_RuningItemBtn", "Play"); onClicked: viewModel.runStop(appId) }
                             Button { text: "✕"; flat: true; implicitWidth: 32; onClicked: viewModel.deleteApp(appId) }
                         }
                     }

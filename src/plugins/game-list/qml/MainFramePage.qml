@@ -60,7 +60,7 @@ Control {
             anchors.margins: 9
             // Never wider than the frame: narrower, the tabs squeeze and then scroll.
             width: Math.min(implicitWidth, parent.width - 2 * anchors.margins)
-            labels: [qsTr("Library"), qsTr("Download"), qsTr("OnHook"), qsTr("Edit"), qsTr("Saves")]
+            labels: [GameListTexts.text("GameList", "Library"), GameListTexts.text("Download", "Download"), GameListTexts.text("OnHook", "OnHook"), GameListTexts.text("Edit", "Edit"), GameListTexts.text("GameList_Saves_Title", "Saves")]
         }
     }
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The library at the smallest sizes the main window allows, in real windows (offscreen): the
 // frame's tab strip stays inside the frame with the chosen tab in view, and the details and the
-// edit dialog keep their buttons inside the window and their content inside the dialog.
+// edit dialog keep their buttons inside the window and their content inside the dialog. And the
+// pages show the text table's texts rather than their English fallbacks.
 #include "../../viewmodels/tests/ViewModelFixture.h"
 
 #include "game-list-viewmodels/GameListPageViewModel.h"
@@ -9,9 +10,11 @@
 
 #include "LayoutChecks.h"
 #include "QuickTestSupport.h"
+#include "resources/Strings.h"
 
 #include <QDir>
 #include <QImage>
+#include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -26,6 +29,26 @@ namespace {
 // navigation pane of 72 and the title bar of 48), and the page below the frame's tab strip.
 constexpr QSize kMinimumFrame(456, 460);
 constexpr QSize kMinimumPage(456, 402);
+
+// Whether `object`, its children or the items below it hold `text` in a text or text-list property.
+bool HoldsText(const QObject* object, const QString& text)
+{
+    const QMetaObject* meta = object->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QVariant value = meta->property(i).read(object);
+        if ((value.typeId() == QMetaType::QString && value.toString() == text) ||
+            (value.typeId() == QMetaType::QStringList && value.toStringList().contains(text)))
+            return true;
+    }
+    for (const QObject* child : object->children())
+        if (HoldsText(child, text))
+            return true;
+    if (const auto* item = qobject_cast<const QQuickItem*>(object))
+        for (const QQuickItem* child : item->childItems())
+            if (child->parent() != object && HoldsText(child, text))
+                return true;
+    return false;
+}
 
 QRectF SceneRect(const QQuickItem* item)
 {
@@ -167,4 +190,34 @@ TEST_F(NarrowLibrary, TheDetailsAndTheEditorFitTheSmallestPage)
         ExpectDialogFits("editDialog", names[tab]);
     }
     list->closeEditor(false);
+}
+
+TEST_F(NarrowLibrary, ThePagesShowTheTextTablesTexts)
+{
+    // Keys whose table text differs from the page's English fallback, so that only a lookup in
+    // the table shows it.
+    struct Case {
+        const char* view;
+        const char* key;
+        const char* fallback;
+    };
+    const Case cases[] = {
+        {"MainFramePage.qml", "OnHook", "OnHook"},
+        {"GameListPage.qml", "GameList_LayoutCompactGrid", "Detailed"},
+        {"GameListPage.qml", "GameList_Play", "Play"},
+        {"IdleAppsPage.qml", "L10nGames_IdleDescription",
+         "Keep games running in Steam without starting them, so that Steam counts their playtime."},
+        {"EditAppsPage.qml", "L10nGames_EditTitle", "Edited games"},
+        {"HideAppsPage.qml", "GameList_AddHideAppEmpty", "No hidden games"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.view) + " " + c.key);
+        const auto text = Veyra::Zentrix::Client::Resources::Strings::GetString(QString::fromLatin1(c.key));
+        ASSERT_TRUE(text.has_value());
+        ASSERT_NE(*text, QLatin1String(c.fallback));
+        ASSERT_NO_FATAL_FAILURE(Show(c.view, QSize(900, 700)));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return HoldsText(page.get(), *text); }, 2000))
+            << "no " << text->toStdString();
+        EXPECT_FALSE(HoldsText(page.get(), QLatin1String(c.fallback)));
+    }
 }
