@@ -10,11 +10,11 @@ Item {
     property color color: Theme.textPrimary
     implicitWidth: 24
     implicitHeight: 24
-    // The shape renderer draws without smoothing: below 12 pixels a two-unit bar of the 24-unit
-    // grid (the plus, the minus) comes out thinner than a pixel and falls between pixel centres,
-    // so such a symbol is drawn into a multisampled layer of its own size. Larger icons need no
-    // layer, which would cost a texture each (some 50 MB over the main window's icons).
-    layer.enabled: Math.min(width, height) < 12
+    // The shape renderer draws without smoothing: below 14 pixels the thinnest bars of the
+    // symbols (the plus's, the copy mark's) come out thinner than a pixel and fall between pixel
+    // centres, so such a symbol is drawn into a multisampled layer of its own size. Larger icons
+    // need no layer, which would cost a texture each (some 50 MB over the main window's icons).
+    layer.enabled: Math.min(width, height) < 14
     layer.samples: 4
 
     Shape {

@@ -7,6 +7,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Shell
+import Lumora.GameList.ViewModels
 
 Item {
     id: detail
@@ -17,10 +18,8 @@ Item {
     readonly property bool installed: !!viewModel && viewModel.isInstalled
     readonly property bool cloud: !!viewModel && viewModel.isCloudArchive
 
-    // A text of the text table by key, the English text without a view model or a table entry.
-    function t(key, english) {
-        return viewModel ? viewModel.text(key, english) : english
-    }
+    // A text of the text table by key, the English text without a table entry.
+    function t(key, english) { return GameListTexts.text(key, english) }
     // The labels of the info rows: three tenths of a row (a card's width inside its padding)
     // after the spacing; narrow, at most 130.
     readonly property real labelWidth: {
@@ -141,8 +140,6 @@ Item {
                 width: plain.iconSize
                 height: plain.iconSize
                 color: Theme.textPrimary
-                // The copy symbol's thin bars fall between pixels below 14 without a layer.
-                layer.enabled: plain.iconSize < 14
                 anchors.verticalCenter: parent.verticalCenter
             }
             Caption {
