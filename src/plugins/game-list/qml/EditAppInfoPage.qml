@@ -7,6 +7,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumora.Shell
+import Lumora.GameList.ViewModels
 
 Item {
     id: editor
@@ -16,7 +17,7 @@ Item {
     // the other.
     readonly property bool narrow: width <= 480
 
-    function t(key, english) { return viewModel ? viewModel.text(key, english) : english }
+    function t(key, english) { return GameListTexts.text(key, english) }
 
     // A flat button as wide as its text, for the small actions of a launch item.
     component SmallButton: Button {

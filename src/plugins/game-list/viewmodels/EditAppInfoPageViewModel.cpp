@@ -111,11 +111,6 @@ QVariantList EditAppInfoPageViewModel::SaveFilesList() const
     return rows;
 }
 
-QString EditAppInfoPageViewModel::text(const QString& key, const QString& english) const
-{
-    return GameListTexts::Get(key, english);
-}
-
 EditAppInfoPageViewModel::~EditAppInfoPageViewModel()
 {
     cancel_.Cancel();

@@ -100,8 +100,6 @@ public:
     const std::vector<SteamClient::SteamAppSaveFile>& SaveFiles() const { return saveFiles_; }
     QVariantList SaveFilesList() const;
 
-    // The text of the key in the host's string table, else the English text given.
-    Q_INVOKABLE QString text(const QString& key, const QString& english) const;
     Q_INVOKABLE void setLaunchField(int index, const QString& field, const QString& value);
     Q_INVOKABLE void addLaunchItem();
     Q_INVOKABLE void upLaunchItem(int index);

@@ -193,11 +193,6 @@ QString GameDetailPageViewModel::CloudQuotaText() const
     return GameAppListModel::FormatSize(app_->App().CloudQuota);
 }
 
-QString GameDetailPageViewModel::text(const QString& key, const QString& english)
-{
-    return GameListTexts::Get(key, english);
-}
-
 void GameDetailPageViewModel::installOrStartApp()
 {
     SteamAppActions::InstallOrStartApp(app_->App());

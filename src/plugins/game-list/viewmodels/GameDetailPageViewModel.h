@@ -114,8 +114,6 @@ public:
     Q_INVOKABLE void openStoreUrl();
     Q_INVOKABLE void openSteamDbUrl();
     Q_INVOKABLE void openSteamCardUrl();
-    // The page's texts: the text table's by key, else the English text.
-    Q_INVOKABLE static QString text(const QString& key, const QString& english);
     // The text copyAllLocalizedNames puts on the clipboard.
     QString AllLocalizedNamesText() const;
 

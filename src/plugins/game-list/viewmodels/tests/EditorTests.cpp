@@ -5,6 +5,7 @@
 
 #include "LocalHttpServer.h"
 #include "game-list-rules/AppEditComparison.h"
+#include "game-list-services/GameListTexts.h"
 #include "game-list-viewmodels/EditAppInfoPageViewModel.h"
 #include "game-list-viewmodels/EditAppsPageViewModel.h"
 
@@ -400,8 +401,9 @@ TEST_F(EditorTest, TheFactsShowTheAppAndItsSaveFileRulesResolveToFolders)
     EXPECT_TRUE(bare.SaveFilesList().isEmpty());
 
     // Texts by key, else the English given.
-    EXPECT_EQ(bare.text(QStringLiteral("LaunchItem"), QStringLiteral("x")), QStringLiteral("Startup items"));
-    EXPECT_EQ(bare.text(QStringLiteral("NoSuchKeyAnywhere"), QStringLiteral("fallback")), QStringLiteral("fallback"));
+    EXPECT_EQ(GameListTexts::Get(QStringLiteral("LaunchItem"), QStringLiteral("x")), QStringLiteral("Startup items"));
+    EXPECT_EQ(GameListTexts::Get(QStringLiteral("NoSuchKeyAnywhere"), QStringLiteral("fallback")),
+              QStringLiteral("fallback"));
 }
 
 TEST_F(EditorTest, APickedOrDroppedFileBecomesThePictureOnlyWhenItIsARegularImageFile)

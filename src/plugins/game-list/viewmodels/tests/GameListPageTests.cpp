@@ -4,6 +4,7 @@
 // actions, and the filter and count runs off the UI thread with only the newest one shown.
 #include "ViewModelFixture.h"
 
+#include "game-list-services/GameListTexts.h"
 #include "game-list-viewmodels/AppWindowViewModels.h"
 #include "game-list-viewmodels/EditAppInfoPageViewModel.h"
 #include "game-list-viewmodels/GameAppListModel.h"
@@ -407,9 +408,9 @@ TEST_F(GameListPage, TheDetailsStatusTextsAndRows)
     EXPECT_EQ(rules.at(2).toMap()[QStringLiteral("formatDirPath")].toString(), QString()) << "never a relative folder";
 
     // The page's texts: the table's by key, the English text for a key it lacks.
-    EXPECT_EQ(GameDetailPageViewModel::text(QStringLiteral("GameList_QuickActions"), QStringLiteral("x")),
+    EXPECT_EQ(GameListTexts::Get(QStringLiteral("GameList_QuickActions"), QStringLiteral("x")),
               QStringLiteral("Quick actions"));
-    EXPECT_EQ(GameDetailPageViewModel::text(QStringLiteral("GameList_NoSuchKey"), QStringLiteral("Fallback")),
+    EXPECT_EQ(GameListTexts::Get(QStringLiteral("GameList_NoSuchKey"), QStringLiteral("Fallback")),
               QStringLiteral("Fallback"));
 }
 
