@@ -22,14 +22,6 @@ using Veyra::SteamClient::SteamAppType;
 
 namespace {
 
-void FindAll(QQuickItem* item, const QString& name, QList<QQuickItem*>& found)
-{
-    if (item->objectName() == name)
-        found.append(item);
-    for (QQuickItem* child : item->childItems())
-        FindAll(child, name, found);
-}
-
 class DetailPageView : public ViewModelFixture
 {
 protected:
@@ -148,14 +140,13 @@ TEST_F(DetailPageView, EachLocalizedNameCopiesItsOwnName)
     app.LocalizedNames.Set("english", "Dota 2");
     app.LocalizedNames.Set("schinese", "刀塔2");
     ASSERT_NO_FATAL_FAILURE(Show(app));
-    QList<QQuickItem*> buttons;
-    FindAll(page.get(), QStringLiteral("copyLocalizedName"), buttons);
+    const auto buttons = LumoraTest::ItemsNamed(page.get(), QStringLiteral("copyLocalizedName"));
     const auto& rows = model->LocalizedNameItems();
-    ASSERT_EQ(buttons.size(), static_cast<qsizetype>(rows.size()));
+    ASSERT_EQ(buttons.size(), rows.size());
     QStringList names;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         names.append(rows[i].Name);
-        QMetaObject::invokeMethod(buttons[static_cast<qsizetype>(i)], "clicked");
+        QMetaObject::invokeMethod(buttons[i], "clicked");
     }
     EXPECT_EQ(copied, names);
     EXPECT_TRUE(copied.contains(QStringLiteral("刀塔2")));
@@ -183,9 +174,8 @@ TEST_F(DetailPageView, ANarrowPageStacksTheHeaderAndKeepsItsLabelsShort)
         const QRectF coverBox = cover->mapRectToScene(QRectF(0, 0, cover->width(), cover->height()));
         const QRectF nameBox = name->mapRectToScene(QRectF(0, 0, name->width(), name->height()));
         EXPECT_EQ(coverBox.bottom() <= nameBox.top(), c.stacked);
-        QList<QQuickItem*> labels;
-        FindAll(page.get(), QStringLiteral("infoLabel"), labels);
-        ASSERT_FALSE(labels.isEmpty());
+        const auto labels = LumoraTest::ItemsNamed(page.get(), QStringLiteral("infoLabel"));
+        ASSERT_FALSE(labels.empty());
         for (const QQuickItem* label : labels)
             EXPECT_NEAR(label->width(), c.label, 0.5) << label->property("text").toString().toStdString();
     }
