@@ -23,6 +23,7 @@
 #include "client/UserService.h"
 #include "common/Ioc.h"
 #include "common/Log.h"
+#include "common/TaskExtensions.h"
 #include "platform/DesktopOperations.h"
 #include "platform/PlatformServiceImpl.h"
 #include "plugin-api/AppMainWindow.h"
@@ -116,8 +117,7 @@ std::function<void()> App::CreateSteamTrayAction()
 {
     return [] {
         // Not awaited: the action runs on by itself.
-        QCoro::Task<> task = RunSteamTrayActionAsync();
-        static_cast<void>(task);
+        Veyra::Common::TaskExtensions::ForgetAndDispose(RunSteamTrayActionAsync());
     };
 }
 
@@ -423,8 +423,7 @@ void App::SetBootAutoStart(bool on)
         return;
     }
     // Not awaited: the entry is written by itself, and a failure is logged and shown.
-    QCoro::Task<> task = ApplyBootAutoStartAsync(platform, on);
-    static_cast<void>(task);
+    Veyra::Common::TaskExtensions::ForgetAndDispose(ApplyBootAutoStartAsync(platform, on));
 }
 
 void App::Attach(QWindow* window, ShellController* controller)
