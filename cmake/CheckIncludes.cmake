@@ -3,7 +3,8 @@
 #
 # Reads the manifest that the configure step writes (LumoraModules.cmake) and fails, naming each
 # place, when a file
-#  - includes a module's header ("name/...") and its target does not link that module,
+#  - includes a module's header ("<module folder below src>/...") and its target does not link that
+#    module,
 #  - includes another module's tests/ or fuzz/ files,
 #  - includes a shared test helper (tests/support) whose target its own does not link,
 #  - belongs to layer 1 and includes Qt or QCoro.
@@ -72,12 +73,25 @@ foreach(path IN LISTS paths)
       endif()
       continue()
     endif()
-    if(header MATCHES "^([^/]+)/(.*)$")
-      set(name "${CMAKE_MATCH_1}")
-      set(rest "${CMAKE_MATCH_2}")
-      if(NOT DEFINED module_target_${name})
-        continue()
-      endif()
+    # The module of a header is the longest module path it starts with.
+    set(name "")
+    if(header MATCHES "/")
+      string(REPLACE "/" ";" parts "${header}")
+      list(LENGTH parts k)
+      math(EXPR k "${k} - 1")
+      while(k GREATER 0)
+        list(SUBLIST parts 0 ${k} prefix)
+        list(JOIN prefix "/" candidate)
+        if(DEFINED module_target_${candidate})
+          set(name "${candidate}")
+          break()
+        endif()
+        math(EXPR k "${k} - 1")
+      endwhile()
+    endif()
+    if(name)
+      string(LENGTH "${name}/" skip)
+      string(SUBSTRING "${header}" ${skip} -1 rest)
       set(target "${module_target_${name}}")
       string(FIND "${path}/" "${module_dir_${name}}/" at)
       if(rest MATCHES "^(tests|fuzz)/" AND NOT at EQUAL 0)

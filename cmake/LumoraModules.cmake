@@ -2,8 +2,8 @@
 # Modules and the include check.
 #
 # A module is one folder and one library target. lumora_module() gives it an include root of its
-# own under the build tree, holding nothing but a link named after the folder, so that
-# `#include "serialization/Record.h"` finds the module's headers and no other module's: a target
+# own under the build tree, holding nothing but a link at the folder's path below src/, so that
+# `#include "common/base/serialization/Record.h"` finds the module's headers: a target
 # sees a module's headers only when it links that module (directly, or through a module that
 # links it publicly).
 #
@@ -11,18 +11,18 @@
 # which the test command runs: a file may include a module's headers only when its target links
 # that module, never another module's tests/ or fuzz/ folder, and nothing in layer 1 may reach Qt.
 
-# lumora_module(<target> [LAYER <1|2|3|4>] [NAME <include name>])
-# LAYER defaults to 2; NAME to the folder's name.
+# lumora_module(<target> [LAYER <1|2|3|4>])
+# LAYER defaults to 2. The include path is the module's folder below src/
+# (`#include "common/base/serialization/Record.h"`).
 function(lumora_module target)
-  cmake_parse_arguments(ARG "" "LAYER;NAME" "" ${ARGN})
-  if(NOT ARG_NAME)
-    get_filename_component(ARG_NAME "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
-  endif()
+  cmake_parse_arguments(ARG "" "LAYER" "" ${ARGN})
+  file(RELATIVE_PATH ARG_NAME "${CMAKE_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}")
   if(NOT ARG_LAYER)
     set(ARG_LAYER 2)
   endif()
-  set(root "${CMAKE_BINARY_DIR}/include-roots/${ARG_NAME}")
-  file(MAKE_DIRECTORY "${root}")
+  set(root "${CMAKE_BINARY_DIR}/include-roots/${target}")
+  get_filename_component(parent "${root}/${ARG_NAME}" DIRECTORY)
+  file(MAKE_DIRECTORY "${parent}")
   file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}" "${root}/${ARG_NAME}" SYMBOLIC)
   get_target_property(type ${target} TYPE)
   # Code that links a module compiles as C++20 too, whatever its own settings say.

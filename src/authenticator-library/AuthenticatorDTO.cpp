@@ -4,9 +4,9 @@
 #include "authenticator-library/Base32.h"
 #include "authenticator-library/Hex.h"
 
-#include "serialization/RecordCodecDefinitions.h"
-#include "system/Ascii.h"
-#include "system/Exceptions.h"
+#include "common/base/serialization/RecordCodecDefinitions.h"
+#include "common/base/system/Ascii.h"
+#include "common/base/system/Exceptions.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>

@@ -5,11 +5,11 @@
 
 #include "authenticator-library/AuthenticatorValue.h"
 
-#include "serialization/BinaryCodecs.h"
-#include "serialization/FieldText.h"
-#include "serialization/Record.h"
-#include "system/DateTimeOffset.h"
-#include "system/Guid.h"
+#include "common/base/serialization/BinaryCodecs.h"
+#include "common/base/serialization/FieldText.h"
+#include "common/base/serialization/Record.h"
+#include "common/base/system/DateTimeOffset.h"
+#include "common/base/system/Guid.h"
 
 #include <cstdint>
 #include <memory>

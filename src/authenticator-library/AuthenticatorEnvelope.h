@@ -15,7 +15,7 @@
 // Seal and Open keep no state besides the caller's Keys; run them off the UI thread.
 #pragma once
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "authenticator-library/AuthenticatorFormatters.h"
 
-#include "serialization/SerializationExceptions.h"
+#include "common/base/serialization/SerializationExceptions.h"
 
 #include <cstring>
 

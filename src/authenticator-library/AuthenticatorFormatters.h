@@ -8,8 +8,8 @@
 
 #include "authenticator-library/AuthenticatorDTO.h"
 
-#include "serialization/MessagePackReader.h"
-#include "serialization/MessagePackWriter.h"
+#include "common/base/serialization/MessagePackReader.h"
+#include "common/base/serialization/MessagePackWriter.h"
 
 #include <cstddef>
 #include <memory>

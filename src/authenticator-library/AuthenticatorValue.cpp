@@ -6,9 +6,9 @@
 #include "authenticator-library/Hex.h"
 #include "authenticator-library/OtpCodes.h"
 
-#include "system/DateTime.h"
-#include "system/Exceptions.h"
-#include "system/Guid.h"
+#include "common/base/system/DateTime.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/Guid.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>

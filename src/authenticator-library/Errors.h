@@ -3,7 +3,7 @@
 // itself an application error, so callers can catch the library's failures as one group.
 #pragma once
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <string>
 #include <string_view>

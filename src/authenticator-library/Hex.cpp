@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "authenticator-library/Hex.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 namespace VovOzoz::Hex {
 

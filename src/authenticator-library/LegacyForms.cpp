@@ -4,8 +4,8 @@
 #include "authenticator-library/Errors.h"
 #include "authenticator-library/Hex.h"
 
-#include "system/Ascii.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Ascii.h"
+#include "common/base/system/Exceptions.h"
 
 #define OPENSSL_SUPPRESS_DEPRECATED // Blowfish has no provider-free EVP form; the key schedule is what the old files
                                     // use

@@ -4,8 +4,8 @@
 #include "authenticator-library/Errors.h"
 #include "authenticator-library/JsonText.h"
 
-#include "system/Base64Extensions.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Base64Extensions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>

@@ -3,7 +3,7 @@
 
 #include "authenticator-library/JsonText.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <nlohmann/json.hpp>
 

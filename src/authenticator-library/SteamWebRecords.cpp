@@ -4,7 +4,7 @@
 #include "authenticator-library/Errors.h"
 #include "authenticator-library/JsonText.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Entry point of every process role of lumora.
-#include "startup/Program.h"
+#include "client/startup/Program.h"
 
-#include "account/SignInWindow.h"
-#include "bridge/HeadlessIdleWorker.h"
-#include "shell/App.h"
-#include "startup/WindowsFileSystem.h"
+#include "client-desktop/account/SignInWindow.h"
+#include "client-desktop/shell/App.h"
+#include "client/startup/WindowsFileSystem.h"
+#include "steam-client/bridge/HeadlessIdleWorker.h"
 
 #include <QCoreApplication>
 #include <QDir>

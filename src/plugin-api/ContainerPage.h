@@ -6,7 +6,7 @@
 
 #include "plugin-api/IPlugin.h"
 
-#include "common/Ioc.h"
+#include "common/core/common/Ioc.h"
 
 #include <QObject>
 #include <QString>

@@ -11,8 +11,8 @@
 
 #include "plugin-api/IPluginHost.h"
 
-#include "system/DateTimeOffset.h"
-#include "system/Guid.h"
+#include "common/base/system/DateTimeOffset.h"
+#include "common/base/system/Guid.h"
 
 #include <QByteArray>
 #include <QString>

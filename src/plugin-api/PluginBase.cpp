@@ -4,9 +4,9 @@
 
 #include "plugin-api/PluginTexts.h"
 
-#include "common/IOPath.h"
-#include "system/Exceptions.h"
-#include "system/StringExtensions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/StringExtensions.h"
+#include "common/core/common/IOPath.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

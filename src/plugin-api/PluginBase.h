@@ -15,7 +15,7 @@
 
 #include "plugin-api/IPlugin.h"
 
-#include "common/TypeName.h"
+#include "common/core/common/TypeName.h"
 
 #include <QCoreApplication>
 #include <QString>

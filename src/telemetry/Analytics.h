@@ -13,7 +13,7 @@
 
 #include "telemetry/Channel.h"
 
-#include "system/Guid.h"
+#include "common/base/system/Guid.h"
 
 #include <atomic>
 #include <cstdint>

@@ -4,8 +4,8 @@
 #include "telemetry/AppCenterLog.h"
 #include "telemetry/TelemetryPreferences.h"
 
-#include "http/CurlHttpHandler.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/http/CurlHttpHandler.h"
 
 #include <filesystem>
 #include <map>

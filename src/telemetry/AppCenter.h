@@ -16,7 +16,7 @@
 #include "telemetry/DeviceInformationHelper.h"
 #include "telemetry/Ingestion.h"
 
-#include "http/HttpMessageHandler.h"
+#include "common/core/http/HttpMessageHandler.h"
 
 #include <QString>
 

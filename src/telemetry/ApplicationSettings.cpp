@@ -3,8 +3,8 @@
 
 #include "telemetry/TelemetryPreferences.h"
 
-#include "common/TaskExtensions.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/TaskExtensions.h"
 
 namespace Veyra::Telemetry {
 

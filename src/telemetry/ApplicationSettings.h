@@ -8,8 +8,8 @@
 // which the host hands over its exit and its unhandled failures.
 #pragma once
 
-#include "repositories/ISecureStorage.h"
-#include "system/Guid.h"
+#include "common/base/system/Guid.h"
+#include "common/core/repositories/ISecureStorage.h"
 
 #include <QString>
 

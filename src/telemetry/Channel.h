@@ -19,7 +19,7 @@
 #include "telemetry/LogRecords.h"
 #include "telemetry/Storage.h"
 
-#include "common/CancellationToken.h"
+#include "common/core/common/CancellationToken.h"
 
 #include <QObject>
 #include <QPointer>

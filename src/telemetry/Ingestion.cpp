@@ -3,10 +3,10 @@
 
 #include "telemetry/AppCenterLog.h"
 
-#include "http/HttpClient.h"
-#include "http/HttpMessages.h"
-#include "system/Exceptions.h"
-#include "utils/DeviceInfo2.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/http/HttpClient.h"
+#include "common/core/http/HttpMessages.h"
+#include "common/core/utils/DeviceInfo2.h"
 
 #include <QNetworkInformation>
 #include <QPromise>

@@ -7,8 +7,8 @@
 
 #include "telemetry/LogRecords.h"
 
-#include "common/CancellationToken.h"
-#include "http/HttpMessageHandler.h"
+#include "common/core/common/CancellationToken.h"
+#include "common/core/http/HttpMessageHandler.h"
 
 #include <QUrl>
 #include <qcoro/qcorotask.h>

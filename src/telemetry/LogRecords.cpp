@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "telemetry/LogRecords.h"
 
-#include "system/Iso8601.h"
+#include "common/base/system/Iso8601.h"
 
 #include <nlohmann/json.hpp>
 

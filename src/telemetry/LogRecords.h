@@ -4,8 +4,8 @@
 // wire. Records are plain values; a record is not shared between threads while it is written.
 #pragma once
 
-#include "system/DateTime.h"
-#include "system/Guid.h"
+#include "common/base/system/DateTime.h"
+#include "common/base/system/Guid.h"
 
 #include <cstdint>
 #include <functional>

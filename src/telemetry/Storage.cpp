@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "telemetry/Storage.h"
 
-#include "system/Guid.h"
+#include "common/base/system/Guid.h"
 
 #include <sqlite3.h>
 

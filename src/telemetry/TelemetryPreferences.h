@@ -6,8 +6,8 @@
 // thread (the first install-id read is then created once).
 #pragma once
 
-#include "repositories/ISecureStorage.h"
-#include "system/Guid.h"
+#include "common/base/system/Guid.h"
+#include "common/core/repositories/ISecureStorage.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>

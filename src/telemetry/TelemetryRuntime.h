@@ -9,7 +9,7 @@
 #include "telemetry/AppCenter.h"
 #include "telemetry/ApplicationSettings.h"
 
-#include "repositories/ISecureStorage.h"
+#include "common/core/repositories/ISecureStorage.h"
 
 #include <QString>
 

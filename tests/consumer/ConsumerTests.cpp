@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Builds against the libraries from a target that asked for an older standard.
-#include "serialization/Serializable.h"
-#include "system/Guid.h"
+#include "common/base/serialization/Serializable.h"
+#include "common/base/system/Guid.h"
 
 #include <gtest/gtest.h>
 

@@ -4,21 +4,21 @@
 // a fake accelerator that serves the contract on a real channel endpoint of this process.
 #pragma once
 
-#include "controller/ProxyService.h"
+#include "plugins/accelerator/web-acceleration/controller/ProxyService.h"
 
-#include "engine/ReverseProxySettings.h"
-#include "ipc/IpcEndpoint.h"
-#include "platform/HostsFileServiceImpl.h"
-#include "platform/SystemProxyService.h"
-#include "services/AcceleratorRemote.h"
-#include "services/ProxySettings.h"
-#include "settings/ISettings.h"
+#include "client/ipc/IpcEndpoint.h"
+#include "client/platform/HostsFileServiceImpl.h"
+#include "client/platform/SystemProxyService.h"
+#include "client/settings/ISettings.h"
+#include "plugins/accelerator/web-acceleration/records/ReverseProxySettings.h"
+#include "plugins/accelerator/web-acceleration/services/AcceleratorRemote.h"
+#include "plugins/accelerator/web-acceleration/services/ProxySettings.h"
 
-#include "common/Ioc.h"
-#include "common/Registry2.h"
-#include "common/ServiceCollection.h"
-#include "essentials/MainThread2.h"
-#include "essentials/MainThreadPlatformServiceImpl.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/Registry2.h"
+#include "common/core/common/ServiceCollection.h"
+#include "common/core/essentials/MainThread2.h"
+#include "common/core/essentials/MainThreadPlatformServiceImpl.h"
 
 #include "AwaitTask.h"
 #include "QtTestSupport.h"

@@ -3,7 +3,7 @@
 // preferences there. The calls may come from a pool thread; tests read `values` while no call runs.
 #pragma once
 
-#include "repositories/ISecureStorage.h"
+#include "common/core/repositories/ISecureStorage.h"
 
 #include <map>
 #include <mutex>

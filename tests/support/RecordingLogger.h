@@ -2,8 +2,8 @@
 // A logger factory for tests that keeps every entry written through it.
 #pragma once
 
-#include "common/ILogger.h"
-#include "common/LogMessageTemplate.h"
+#include "common/core/common/ILogger.h"
+#include "common/core/common/LogMessageTemplate.h"
 
 #include <memory>
 #include <mutex>

@@ -3,7 +3,7 @@
 // through toasts.
 #pragma once
 
-#include "toast/IToast.h"
+#include "common/core/toast/IToast.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 // which libFuzzer reports as a finding.
 #pragma once
 
-#include "serialization/Serialization.h"
+#include "common/base/serialization/Serialization.h"
 
 #include <cstdlib>
 #include <exception>

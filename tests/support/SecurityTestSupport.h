@@ -3,8 +3,8 @@
 // a private key-store folder and machine identity in a temporary folder.
 #pragma once
 
-#include "security/AESUtils.h"
-#include "security/LocalKeyStore.h"
+#include "common/core/security/AESUtils.h"
+#include "common/core/security/LocalKeyStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // Entities and helpers shared by the SQLite tests.
 #pragma once
 
-#include "sqlite/Repository.h"
+#include "common/core/sqlite/Repository.h"
 
 #include "AwaitTask.h"
 

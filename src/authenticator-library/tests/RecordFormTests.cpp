@@ -8,9 +8,9 @@
 #include "authenticator-library/SteamFiles.h"
 #include "authenticator-library/SteamPhoneRecords.h"
 
-#include "serialization/CompactSerializer.h"
-#include "serialization/MessagePackSerializer.h"
-#include "serialization/SerializationExceptions.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/base/serialization/MessagePackSerializer.h"
+#include "common/base/serialization/SerializationExceptions.h"
 
 #include <gtest/gtest.h>
 

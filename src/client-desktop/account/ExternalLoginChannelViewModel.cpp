@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "account/ExternalLoginChannelViewModel.h"
+#include "client-desktop/account/ExternalLoginChannelViewModel.h"
 
-#include "resources/Strings.h"
-#include "system/Exceptions.h"
+#include "client/resources/Strings.h"
+#include "common/base/system/Exceptions.h"
 
 namespace Veyra::Zentrix::Client::Account {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "account/LoginOrRegisterWindowViewModel.h"
+#include "client-desktop/account/LoginOrRegisterWindowViewModel.h"
 
-#include "modelvalidator/ModelValidator.h"
-#include "resources/Strings.h"
-#include "system/Exceptions.h"
+#include "client/resources/Strings.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/modelvalidator/ModelValidator.h"
 
 #include <QPointer>
 

@@ -11,15 +11,15 @@
 // Threads: the UI thread; the countdown runs on a timer of that thread.
 #pragma once
 
-#include "shell/ViewModels.h"
+#include "client-desktop/shell/ViewModels.h"
 
 #ifndef Q_MOC_RUN
-#include "account/ExternalLoginChannelViewModel.h"
-#include "account/SignInCompletion.h"
+#include "client-desktop/account/ExternalLoginChannelViewModel.h"
+#include "client-desktop/account/SignInCompletion.h"
 
-#include "models/AccountRecords.h"
-#include "models/ApiRsp.h"
-#include "toast/IToast.h"
+#include "common/core/toast/IToast.h"
+#include "web-service/models/AccountRecords.h"
+#include "web-service/models/ApiRsp.h"
 #endif
 
 #include <QObject>

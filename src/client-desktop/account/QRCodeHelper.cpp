@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "account/QRCodeHelper.h"
+#include "client-desktop/account/QRCodeHelper.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <QBuffer>
 #include <QImageWriter>

@@ -7,8 +7,8 @@
 #pragma once
 
 #ifndef Q_MOC_RUN
-#include "models/AccountRecords.h"
-#include "toast/IToast.h"
+#include "common/core/toast/IToast.h"
+#include "web-service/models/AccountRecords.h"
 #endif
 
 #include <qcoro/qcorotask.h>

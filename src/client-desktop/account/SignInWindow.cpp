@@ -1,20 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "account/SignInWindow.h"
+#include "client-desktop/account/SignInWindow.h"
 
-#include "account/LoginOrRegisterWindowViewModel.h"
-#include "account/ThirdPartyLoginHelper.h"
+#include "client-desktop/account/LoginOrRegisterWindowViewModel.h"
+#include "client-desktop/account/ThirdPartyLoginHelper.h"
 
-#include "client/MicroServiceClient.h"
-#include "client/UserService.h"
-#include "client/WebServiceSettings.h"
-#include "common/Ioc.h"
-#include "common/TaskExtensions.h"
-#include "resources/Strings.h"
-#include "shell/Dialogs.h"
-#include "shell/NavigationService.h"
-#include "startup/IApplication.h"
-#include "startup/Startup.h"
-#include "utils/Browser2.h"
+#include "client-desktop/shell/Dialogs.h"
+#include "client-desktop/shell/NavigationService.h"
+#include "client/resources/Strings.h"
+#include "client/startup/IApplication.h"
+#include "client/startup/Startup.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/TaskExtensions.h"
+#include "common/core/utils/Browser2.h"
+#include "web-service/client/MicroServiceClient.h"
+#include "web-service/client/UserService.h"
+#include "web-service/client/WebServiceSettings.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -12,7 +12,7 @@
 // Threads: the UI thread, except the pipe's payloads, which are handed to it.
 #pragma once
 
-#include "shell/ShellExtensions.h"
+#include "client-desktop/shell/ShellExtensions.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "account/ThirdPartyLoginHelper.h"
+#include "client-desktop/account/ThirdPartyLoginHelper.h"
 
-#include "client/CurrentInstance.h"
+#include "web-service/client/CurrentInstance.h"
 
-#include "shell/ViewModels.h"
+#include "client-desktop/shell/ViewModels.h"
 
-#include "models/ApiRspExtensions.h"
-#include "resources/Strings.h"
+#include "client/resources/Strings.h"
+#include "web-service/models/ApiRspExtensions.h"
 
 namespace Veyra::Zentrix::Client::Account {
 

@@ -8,11 +8,11 @@
 #pragma once
 
 #ifndef Q_MOC_RUN
-#include "account/SignInCompletion.h"
+#include "client-desktop/account/SignInCompletion.h"
 
-#include "client/ExternalSignInCallback.h"
-#include "models/ApiRsp.h"
-#include "toast/IToast.h"
+#include "common/core/toast/IToast.h"
+#include "web-service/client/ExternalSignInCallback.h"
+#include "web-service/models/ApiRsp.h"
 #endif
 
 #include <QObject>

@@ -12,7 +12,7 @@
 
 // The meta-object compiler cannot read the record headers' declaration macros.
 #ifndef Q_MOC_RUN
-#include "models/BasicRecords.h"
+#include "web-service/models/BasicRecords.h"
 #endif
 
 #include <chrono>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pages/DebugPageViewModel.h"
+#include "client-desktop/pages/DebugPageViewModel.h"
 
-#include "common/TaskExtensions.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/TaskExtensions.h"
 
 #include <QCollator>
 #include <QPointer>

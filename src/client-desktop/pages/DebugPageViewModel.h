@@ -7,7 +7,7 @@
 // Thread: the UI thread. The services come in through Options.
 #pragma once
 
-#include "logging/LogTextBuffer.h"
+#include "client/logging/LogTextBuffer.h"
 
 #include <QObject>
 #include <QString>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pages/DebugPageViewModel.h"
+#include "client-desktop/pages/DebugPageViewModel.h"
 
 #include <QFile>
 

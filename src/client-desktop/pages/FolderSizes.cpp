@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pages/FolderSizes.h"
+#include "client-desktop/pages/FolderSizes.h"
 
 #include <filesystem>
 #include <system_error>

@@ -8,7 +8,7 @@
 // the web service.
 #pragma once
 
-#include "toast/IToast.h"
+#include "common/core/toast/IToast.h"
 
 #include <QObject>
 #include <QString>
@@ -20,9 +20,9 @@
 
 // moc cannot read the web-service records (identifiers outside ASCII); it needs none of them.
 #ifndef Q_MOC_RUN
-#include "models/ApiRsp.h"
-#include "models/BasicRecords.h"
-#include "primitives/PagedModel.h"
+#include "common/base/primitives/PagedModel.h"
+#include "web-service/models/ApiRsp.h"
+#include "web-service/models/BasicRecords.h"
 #endif
 
 namespace Veyra::Zentrix::Client::Pages {

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pages/SettingsPageViewModel.h"
+#include "client-desktop/pages/SettingsPageViewModel.h"
 
-#include "common/IOPath.h"
-#include "common/Log.h"
-#include "common/TaskCompletionSource.h"
-#include "common/TaskExtensions.h"
-#include "fileformat/FileFormat.h"
-#include "resources/Strings.h"
-#include "system/File.h"
+#include "client/resources/Strings.h"
+#include "common/base/fileformat/FileFormat.h"
+#include "common/base/system/File.h"
+#include "common/core/common/IOPath.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/TaskCompletionSource.h"
+#include "common/core/common/TaskExtensions.h"
 
 #include <QColor>
 #include <QDir>

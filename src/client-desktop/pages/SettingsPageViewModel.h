@@ -11,9 +11,9 @@
 // Thread: the UI thread. Outside effects come in through Options.
 #pragma once
 
-#include "pages/FolderSizes.h"
+#include "client-desktop/pages/FolderSizes.h"
 
-#include "toast/IToast.h"
+#include "common/core/toast/IToast.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/AccountAvatar.h"
+#include "client-desktop/shell/AccountAvatar.h"
 
-#include "common/IOPath.h"
-#include "system/File.h"
+#include "common/base/system/File.h"
+#include "common/core/common/IOPath.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/AccountMenu.h"
+#include "client-desktop/shell/AccountMenu.h"
 
-#include "shell/AccountAvatar.h"
+#include "client-desktop/shell/AccountAvatar.h"
 
-#include "client/INoticeService.h"
-#include "client/UserService.h"
-#include "client/WebServiceSettings.h"
-#include "common/Ioc.h"
-#include "common/TaskExtensions.h"
-#include "resources/Strings.h"
+#include "client/resources/Strings.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/TaskExtensions.h"
+#include "web-service/client/INoticeService.h"
+#include "web-service/client/UserService.h"
+#include "web-service/client/WebServiceSettings.h"
 
 #include <QVariantMap>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/AccountShortcuts.h"
+#include "client-desktop/shell/AccountShortcuts.h"
 
-#include "common/Log.h"
-#include "platform/DesktopEntries.h"
-#include "resources/Strings.h"
+#include "client/platform/DesktopEntries.h"
+#include "client/resources/Strings.h"
+#include "common/core/common/Log.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/AdaptiveBehavior.h"
+#include "client-desktop/shell/AdaptiveBehavior.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 namespace Veyra::Zentrix::Client {
 

@@ -6,12 +6,12 @@
 // the main view.
 #pragma once
 
-#include "shell/ReactiveAppWindow.h"
-#include "shell/ShellController.h"
+#include "client-desktop/shell/ReactiveAppWindow.h"
+#include "client-desktop/shell/ShellController.h"
 
-#include "common/Disposable.h"
-#include "common/ServiceCollection.h"
-#include "startup/IApplication.h"
+#include "client/startup/IApplication.h"
+#include "common/core/common/Disposable.h"
+#include "common/core/common/ServiceCollection.h"
 
 #include <QColor>
 #include <QPointer>

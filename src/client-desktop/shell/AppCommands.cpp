@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/AppCommands.h"
+#include "client-desktop/shell/AppCommands.h"
 
-#include "common/Ioc.h"
-#include "resources/Strings.h"
-#include "toast/IToast.h"
-#include "toast/Toast.h"
-#include "utils/Browser2.h"
+#include "client/resources/Strings.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/toast/IToast.h"
+#include "common/core/toast/Toast.h"
+#include "common/core/utils/Browser2.h"
 
 namespace Veyra::Zentrix::Client {
 

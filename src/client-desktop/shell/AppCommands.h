@@ -6,7 +6,7 @@
 // Threads: UI thread.
 #pragma once
 
-#include "toast/ToastIcon.h"
+#include "common/core/toast/ToastIcon.h"
 
 #include <QString>
 

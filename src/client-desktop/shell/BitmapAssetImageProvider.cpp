@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/BitmapAssetImageProvider.h"
+#include "client-desktop/shell/BitmapAssetImageProvider.h"
 
-#include "common/TaskExtensions.h"
+#include "common/core/common/TaskExtensions.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/ButtonWidthLimit.h"
+#include "client-desktop/shell/ButtonWidthLimit.h"
 
 #include <QMetaObject>
 #include <QQmlEngine>

@@ -7,7 +7,7 @@
 // Threads: UI thread.
 #pragma once
 
-#include "platform/DesktopOperations.h"
+#include "client/platform/DesktopOperations.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/ColorSchemeWatcher.h"
+#include "client-desktop/shell/ColorSchemeWatcher.h"
 
 #include <QProcess>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/ContentWindow.h"
+#include "client-desktop/shell/ContentWindow.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 // Threads: UI thread.
 #pragma once
 
-#include "shell/ViewModels.h"
+#include "client-desktop/shell/ViewModels.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/DesktopFilePicker.h"
+#include "client-desktop/shell/DesktopFilePicker.h"
 
-#include "shell/App.h"
+#include "client-desktop/shell/App.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

@@ -6,9 +6,9 @@
 // Threads: any caller; the dialogs run on the UI thread.
 #pragma once
 
-#include "shell/Dialogs.h"
+#include "client-desktop/shell/Dialogs.h"
 
-#include "utils/FilePicker2.h"
+#include "common/core/utils/FilePicker2.h"
 
 #include <QStringList>
 #include <QUrl>

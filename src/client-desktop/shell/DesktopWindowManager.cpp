@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/DesktopWindowManager.h"
+#include "client-desktop/shell/DesktopWindowManager.h"
 
-#include "shell/App.h"
-#include "shell/ShellController.h"
+#include "client-desktop/shell/App.h"
+#include "client-desktop/shell/ShellController.h"
 
-#include "common/Log.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/Log.h"
 
 #include <qcoro/qcorosignal.h>
 

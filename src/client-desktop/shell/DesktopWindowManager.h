@@ -7,10 +7,10 @@
 // Threads: UI thread.
 #pragma once
 
-#include "shell/ContentWindow.h"
-#include "shell/Dialogs.h"
-#include "shell/ReactiveAppWindow.h"
-#include "shell/TaskDialog.h"
+#include "client-desktop/shell/ContentWindow.h"
+#include "client-desktop/shell/Dialogs.h"
+#include "client-desktop/shell/ReactiveAppWindow.h"
+#include "client-desktop/shell/TaskDialog.h"
 
 #include <QPointer>
 #include <QWindow>

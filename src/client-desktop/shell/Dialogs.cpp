@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/Dialogs.h"
+#include "client-desktop/shell/Dialogs.h"
 
-#include "settings/UISettings.h"
+#include "client/settings/UISettings.h"
 
 namespace Veyra::Zentrix::Client {
 

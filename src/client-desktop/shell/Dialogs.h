@@ -7,10 +7,10 @@
 // Threads: UI thread.
 #pragma once
 
-#include "shell/ViewModels.h"
+#include "client-desktop/shell/ViewModels.h"
 
-#include "settings/SettingsEnums.h"
-#include "utils/FilePicker2.h"
+#include "client/settings/SettingsEnums.h"
+#include "common/core/utils/FilePicker2.h"
 
 #include <QString>
 #include <QStringList>

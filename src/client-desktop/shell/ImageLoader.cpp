@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/ImageLoader.h"
+#include "client-desktop/shell/ImageLoader.h"
 
-#include "client/ApiConstants.h"
-#include "client/MicroServiceClient.h"
-#include "common/Ioc.h"
-#include "common/Log.h"
-#include "http/ImageHttpClientService.h"
-#include "system/File.h"
-#include "system/Guid.h"
+#include "common/base/system/File.h"
+#include "common/base/system/Guid.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/Log.h"
+#include "common/core/http/ImageHttpClientService.h"
+#include "web-service/client/ApiConstants.h"
+#include "web-service/client/MicroServiceClient.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/MainWindowViewModel.h"
+#include "client-desktop/shell/MainWindowViewModel.h"
 
-#include "common/Log.h"
+#include "common/core/common/Log.h"
 
 #include <map>
 #include <utility>

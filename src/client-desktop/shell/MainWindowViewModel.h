@@ -5,9 +5,9 @@
 // Threads: UI thread.
 #pragma once
 
-#include "shell/ViewModels.h"
+#include "client-desktop/shell/ViewModels.h"
 
-#include "settings/SettingsCollections.h"
+#include "client/settings/SettingsCollections.h"
 
 #include <functional>
 #include <memory>

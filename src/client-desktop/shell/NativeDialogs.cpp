@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/NativeDialogs.h"
+#include "client-desktop/shell/NativeDialogs.h"
 
-#include "utils/Browser2.h"
+#include "common/core/utils/Browser2.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -5,7 +5,7 @@
 // application exists; without one the library keeps its fallbacks (stderr, links refused).
 #pragma once
 
-#include "utils/MessageBox.h"
+#include "common/core/utils/MessageBox.h"
 
 #include <QMessageBox>
 #include <QString>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/PageWalk.h"
-#include "shell/ShellController.h"
+#include "client-desktop/shell/PageWalk.h"
+#include "client-desktop/shell/ShellController.h"
 
 #include <QCoreApplication>
 #include <QQmlEngine>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/ReactiveAppWindow.h"
-#include "shell/WindowPlacement.h"
+#include "client-desktop/shell/ReactiveAppWindow.h"
+#include "client-desktop/shell/WindowPlacement.h"
 
-#include "settings/UISettings.h"
+#include "client/settings/UISettings.h"
 
 #include <QEvent>
 #include <QGuiApplication>

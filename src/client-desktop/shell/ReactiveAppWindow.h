@@ -10,7 +10,7 @@
 // Threads: UI thread.
 #pragma once
 
-#include "settings/SizePosition.h"
+#include "client/settings/SizePosition.h"
 
 #include <QObject>
 #include <QPointer>

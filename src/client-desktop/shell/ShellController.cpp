@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/ShellController.h"
-#include "shell/AppCommands.h"
-#include "shell/ViewLocator.h"
+#include "client-desktop/shell/ShellController.h"
+#include "client-desktop/shell/AppCommands.h"
+#include "client-desktop/shell/ViewLocator.h"
 
-#include "resources/Strings.h"
+#include "client/resources/Strings.h"
 
-#include "common/Log.h"
+#include "common/core/common/Log.h"
 
 #include <QVariantMap>
 

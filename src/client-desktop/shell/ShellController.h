@@ -7,12 +7,12 @@
 // Threads: UI thread.
 #pragma once
 
-#include "shell/MainWindowViewModel.h"
-#include "shell/NavigationService.h"
-#include "shell/Snackbars.h"
-#include "shell/TaskDialog.h"
-#include "shell/ValueConverters.h"
-#include "shell/ViewModelActivation.h"
+#include "client-desktop/shell/MainWindowViewModel.h"
+#include "client-desktop/shell/NavigationService.h"
+#include "client-desktop/shell/Snackbars.h"
+#include "client-desktop/shell/TaskDialog.h"
+#include "client-desktop/shell/ValueConverters.h"
+#include "client-desktop/shell/ViewModelActivation.h"
 
 #include "plugin-api/IPlugin.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/ShellExtensions.h"
+#include "client-desktop/shell/ShellExtensions.h"
 
-#include "common/Log.h"
+#include "common/core/common/Log.h"
 
 #include <mutex>
 

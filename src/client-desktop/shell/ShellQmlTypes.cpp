@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/ShellQmlTypes.h"
-#include "shell/BitmapAssetImageProvider.h"
+#include "client-desktop/shell/ShellQmlTypes.h"
+#include "client-desktop/shell/BitmapAssetImageProvider.h"
 
 #include <QQmlEngine>
 #include <QQuickWindow>

@@ -11,8 +11,8 @@
 // Threads: UI thread.
 #pragma once
 
-#include "shell/AdaptiveBehavior.h"
-#include "shell/VisualVisibilitySubscription.h"
+#include "client-desktop/shell/AdaptiveBehavior.h"
+#include "client-desktop/shell/VisualVisibilitySubscription.h"
 
 #include <QObject>
 #include <QPointer>

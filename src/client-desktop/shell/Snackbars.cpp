@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/Snackbars.h"
+#include "client-desktop/shell/Snackbars.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -6,7 +6,7 @@
 // Threads: the host lives on the UI thread; the toast service may be called from any thread.
 #pragma once
 
-#include "toast/IToast.h"
+#include "common/core/toast/IToast.h"
 
 #include <QObject>
 #include <QPointer>

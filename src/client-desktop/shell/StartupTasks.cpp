@@ -1,24 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/StartupTasks.h"
-#include "shell/App.h"
+#include "client-desktop/shell/StartupTasks.h"
+#include "client-desktop/shell/App.h"
 
-#include "shell/NavigationService.h"
-#include "shell/ShellController.h"
+#include "client-desktop/shell/NavigationService.h"
+#include "client-desktop/shell/ShellController.h"
 
-#include "pages/DebugPageViewModel.h"
+#include "client-desktop/pages/DebugPageViewModel.h"
 
-#include "client/AdvertiseService.h"
-#include "client/NoticeService.h"
-#include "common/Ioc.h"
-#include "common/Log.h"
-#include "ipc/IPCMainProcessServiceImpl.h"
+#include "client/ipc/IPCMainProcessServiceImpl.h"
+#include "client/plugin-host/PluginsCore.h"
+#include "client/settings/UISettings.h"
+#include "client/startup/Migrations.h"
+#include "client/startup/ProcessSetUp.h"
+#include "client/startup/Program.h"
+#include "client/startup/Startup.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/Log.h"
 #include "plugin-api/IPlugin.h"
-#include "plugin-host/PluginsCore.h"
-#include "settings/UISettings.h"
-#include "startup/Migrations.h"
-#include "startup/ProcessSetUp.h"
-#include "startup/Program.h"
-#include "startup/Startup.h"
+#include "web-service/client/AdvertiseService.h"
+#include "web-service/client/NoticeService.h"
 
 #include <QMetaObject>
 #include <QPointer>

@@ -12,7 +12,7 @@
 // thread that the destructor joins.
 #pragma once
 
-#include "shell/MainWindowViewModel.h"
+#include "client-desktop/shell/MainWindowViewModel.h"
 
 #include "plugin-api/IPlugin.h"
 

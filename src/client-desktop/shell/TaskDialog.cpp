@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/TaskDialog.h"
+#include "client-desktop/shell/TaskDialog.h"
 
-#include "resources/Strings.h"
+#include "client/resources/Strings.h"
 
 #include <QVariantMap>
 

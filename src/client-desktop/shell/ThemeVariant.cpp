@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/ThemeVariant.h"
+#include "client-desktop/shell/ThemeVariant.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/TrayBinding.h"
+#include "client-desktop/shell/TrayBinding.h"
 
 #include <QMetaMethod>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/TrayIcon.h"
+#include "client-desktop/shell/TrayIcon.h"
 
+#include "client-desktop/shell/TrayBinding.h"
+#include "client-desktop/shell/TrayPanelViewModel.h"
 #include "plugin-api/TrayMenus.h"
-#include "shell/TrayBinding.h"
-#include "shell/TrayPanelViewModel.h"
 
-#include "resources/Strings.h"
+#include "client/resources/Strings.h"
 
 #include <QColor>
 #include <QCursor>

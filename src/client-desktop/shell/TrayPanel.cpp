@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/TrayPanel.h"
+#include "client-desktop/shell/TrayPanel.h"
 
-#include "common/IOPath.h"
+#include "common/core/common/IOPath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/TrayPanelViewModel.h"
-#include "shell/TrayPanel.h"
+#include "client-desktop/shell/TrayPanelViewModel.h"
+#include "client-desktop/shell/TrayPanel.h"
 
-#include "common/Log.h"
+#include "client-desktop/shell/TrayBinding.h"
+#include "client/resources/Strings.h"
+#include "common/core/common/Log.h"
 #include "plugin-api/TrayMenus.h"
-#include "resources/Strings.h"
-#include "shell/TrayBinding.h"
 
 #include <QCoreApplication>
 #include <QLocale>

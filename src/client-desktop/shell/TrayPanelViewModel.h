@@ -7,7 +7,7 @@
 // Threads: UI thread; a session's traffic read runs on the global thread pool.
 #pragma once
 
-#include "shell/TrayRecords.h"
+#include "client-desktop/shell/TrayRecords.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/TrayPanelWindow.h"
-#include "shell/TrayPanel.h"
+#include "client-desktop/shell/TrayPanelWindow.h"
+#include "client-desktop/shell/TrayPanel.h"
 
-#include "common/Log.h"
+#include "client/resources/Strings.h"
+#include "common/core/common/Log.h"
 #include "plugin-api/TrayMenus.h"
-#include "resources/Strings.h"
 
 #include <QEvent>
 #include <QGuiApplication>

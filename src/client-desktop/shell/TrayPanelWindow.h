@@ -8,8 +8,8 @@
 // Threads: UI thread.
 #pragma once
 
+#include "client-desktop/shell/TrayPanelViewModel.h"
 #include "plugin-api/TrayMenuItem.h"
-#include "shell/TrayPanelViewModel.h"
 
 #include <QObject>
 #include <QPoint>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/ValueConverters.h"
-#include "shell/BitmapAssetImageProvider.h"
+#include "client-desktop/shell/ValueConverters.h"
+#include "client-desktop/shell/BitmapAssetImageProvider.h"
 
-#include "common/IOPath.h"
-#include "common/QStringExtensions.h"
-#include "resources/Strings.h"
+#include "client/resources/Strings.h"
+#include "common/core/common/IOPath.h"
+#include "common/core/common/QStringExtensions.h"
 
 #include <QColor>
 #include <QFontDatabase>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/ViewLocator.h"
+#include "client-desktop/shell/ViewLocator.h"
 
 #include <QMetaObject>
 

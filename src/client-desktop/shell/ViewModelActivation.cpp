@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/ViewModelActivation.h"
+#include "client-desktop/shell/ViewModelActivation.h"
 
 #include <QMetaObject>
 

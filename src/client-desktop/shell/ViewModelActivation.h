@@ -14,9 +14,9 @@
 // Threads: UI thread.
 #pragma once
 
-#include "shell/ViewModels.h"
+#include "client-desktop/shell/ViewModels.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/ViewModels.h"
+#include "client-desktop/shell/ViewModels.h"
 
-#include "resources/Strings.h"
+#include "client/resources/Strings.h"
 
 namespace Veyra::Zentrix::Client {
 

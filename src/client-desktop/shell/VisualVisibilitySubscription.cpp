@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/VisualVisibilitySubscription.h"
+#include "client-desktop/shell/VisualVisibilitySubscription.h"
 
 #include <QQuickItem>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/WindowPlacement.h"
+#include "client-desktop/shell/WindowPlacement.h"
 
 #include <algorithm>
 #include <cmath>

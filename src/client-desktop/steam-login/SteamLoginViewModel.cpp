@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "steam-login/SteamLoginViewModel.h"
+#include "client-desktop/steam-login/SteamLoginViewModel.h"
 
-#include "common/Ioc.h"
-#include "common/Log.h"
-#include "http/CookiesHelper.h"
-#include "resources/ResourceService.h"
-#include "resources/Strings.h"
+#include "client/resources/ResourceService.h"
+#include "client/resources/Strings.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/Log.h"
+#include "common/core/http/CookiesHelper.h"
 
 #include <QBuffer>
 #include <QImage>

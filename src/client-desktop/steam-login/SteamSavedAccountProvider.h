@@ -5,9 +5,9 @@
 // interface lives beside the control so that neither plugin depends on the other.
 #pragma once
 
-#include "steam-login/SteamLoginViewModel.h"
+#include "client-desktop/steam-login/SteamLoginViewModel.h"
 
-#include "common/CancellationToken.h"
+#include "common/core/common/CancellationToken.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ipc/IPCMainProcessServiceImpl.h"
+#include "client/ipc/IPCMainProcessServiceImpl.h"
 
-#include "ipc/IpcPeerCredentials.h"
+#include "client/ipc/IpcPeerCredentials.h"
 
-#include "common/Log.h"
+#include "common/core/common/Log.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -12,9 +12,9 @@
 // Thread: the main thread (the endpoint's thread).
 #pragma once
 
-#include "ipc/IpcEndpoint.h"
-#include "ipc/IpcProvider.h"
-#include "ipc/IpcRemoteInterfaces.h"
+#include "client/ipc/IpcEndpoint.h"
+#include "client/ipc/IpcProvider.h"
+#include "client/ipc/IpcRemoteInterfaces.h"
 
 #include <QProcess>
 #include <QString>

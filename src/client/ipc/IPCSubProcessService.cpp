@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ipc/IPCSubProcessService.h"
+#include "client/ipc/IPCSubProcessService.h"
 
-#include "ipc/IpcEndpoint.h"
-#include "ipc/IpcRemoteInterfaces.h"
+#include "client/ipc/IpcEndpoint.h"
+#include "client/ipc/IpcRemoteInterfaces.h"
 
-#include "common/IOPath.h"
-#include "common/Log.h"
-#include "common/TaskCompletionSource.h"
+#include "common/core/common/IOPath.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/TaskCompletionSource.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -7,7 +7,7 @@
 // Thread: the main thread of the sub-process, with its event loop running.
 #pragma once
 
-#include "ipc/IpcPeer.h"
+#include "client/ipc/IpcPeer.h"
 
 #include <QString>
 #include <QStringList>

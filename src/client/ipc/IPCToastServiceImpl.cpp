@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ipc/IPCToastServiceImpl.h"
+#include "client/ipc/IPCToastServiceImpl.h"
 
-#include "common/QStringExtensions.h"
+#include "common/core/common/QStringExtensions.h"
 
 namespace Veyra::Zentrix::Client {
 

@@ -7,7 +7,7 @@
 // Thread: the main thread (the channel's).
 #pragma once
 
-#include "ipc/IpcRemoteInterfaces.h"
+#include "client/ipc/IpcRemoteInterfaces.h"
 
 #include <functional>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ipc/IpcEndpoint.h"
+#include "client/ipc/IpcEndpoint.h"
 
-#include "ipc/IpcPeerCredentials.h"
+#include "client/ipc/IpcPeerCredentials.h"
 
-#include "common/Log.h"
-#include "common/TaskCompletionSource.h"
-#include "system/RuntimeFolder.h"
+#include "common/base/system/RuntimeFolder.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/TaskCompletionSource.h"
 
 #include <QFile>
 #include <QFileInfo>

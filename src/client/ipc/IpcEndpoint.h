@@ -17,9 +17,9 @@
 // Thread: both live on the thread that made them (an event loop must run there).
 #pragma once
 
-#include "ipc/IpcPeer.h"
+#include "client/ipc/IpcPeer.h"
 
-#include "common/TaskCompletionSource.h"
+#include "common/core/common/TaskCompletionSource.h"
 
 #include <QByteArray>
 #include <QLocalServer>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ipc/IpcPayloads.h"
+#include "client/ipc/IpcPayloads.h"
 
 #include <limits>
 

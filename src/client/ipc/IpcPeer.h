@@ -14,7 +14,7 @@
 // members run there too, as coroutines, so a member that waits does not hold up others.
 #pragma once
 
-#include "ipc/IpcFrame.h"
+#include "client/ipc/IpcFrame.h"
 
 #include <QLocalSocket>
 #include <QPointer>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ipc/IpcPeerCredentials.h"
+#include "client/ipc/IpcPeerCredentials.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ipc/IpcRecords.h"
+#include "client/ipc/IpcRecords.h"
 
 namespace Veyra::Zentrix::Client {
 

@@ -4,9 +4,9 @@
 // Base64 without padding of the record in its UTF-16 compact form.
 #pragma once
 
-#include "serialization/CompactSerializer.h"
-#include "serialization/Record.h"
-#include "system/Base64Extensions.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/base/serialization/Record.h"
+#include "common/base/system/Base64Extensions.h"
 
 #include <nlohmann/json.hpp>
 

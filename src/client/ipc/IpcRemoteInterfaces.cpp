@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ipc/IpcRemoteInterfaces.h"
+#include "client/ipc/IpcRemoteInterfaces.h"
 
 #include <atomic>
 #include <stdexcept>

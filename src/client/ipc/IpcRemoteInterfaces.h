@@ -12,10 +12,10 @@
 // on the thread of the peer that serves them.
 #pragma once
 
-#include "ipc/IpcPayloads.h"
-#include "ipc/IpcPeer.h"
+#include "client/ipc/IpcPayloads.h"
+#include "client/ipc/IpcPeer.h"
 
-#include "common/Registry2.h"
+#include "common/core/common/Registry2.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The daily log file target.
-#include "logging/DailyFileSink.h"
+#include "client/logging/DailyFileSink.h"
 
-#include "system/File.h"
+#include "common/base/system/File.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -15,7 +15,7 @@
 // archive until its own next size check.
 #pragma once
 
-#include "common/SpdlogLoggerFactory.h"
+#include "common/core/common/SpdlogLoggerFactory.h"
 
 #include <QDate>
 #include <QString>

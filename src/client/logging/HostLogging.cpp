@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The host's logger factory and its file target.
-#include "logging/HostLogging.h"
+#include "client/logging/HostLogging.h"
 
-#include "logging/DailyFileSink.h"
+#include "client/logging/DailyFileSink.h"
 
-#include "common/Log.h"
-#include "common/SpdlogLoggerFactory.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/SpdlogLoggerFactory.h"
 
 #include <QDir>
 

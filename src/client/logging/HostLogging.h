@@ -7,7 +7,7 @@
 // before Configure are dropped.
 #pragma once
 
-#include "common/ILogger.h"
+#include "common/core/common/ILogger.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Log file discovery and tail reading.
-#include "logging/LogFileReader.h"
+#include "client/logging/LogFileReader.h"
 
-#include "common/TaskCompletionSource.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/TaskCompletionSource.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 // Both operations share no state between calls; the async forms run on the thread pool.
 #pragma once
 
-#include "common/CancellationToken.h"
+#include "common/core/common/CancellationToken.h"
 
 #include <QDateTime>
 #include <QList>

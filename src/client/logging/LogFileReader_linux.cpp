@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The link-free folder and file tests of the log reader, and the folder listing, on lstat.
-#include "logging/LogFileReader.h"
+#include "client/logging/LogFileReader.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <QDir>
 #include <QFile>

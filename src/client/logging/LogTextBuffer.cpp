@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The ring buffer of a live log's text.
-#include "logging/LogTextBuffer.h"
+#include "client/logging/LogTextBuffer.h"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 // Thread: any; synchronous system calls.
 #pragma once
 
-#include "ipc/IpcRemoteInterfaces.h"
+#include "client/ipc/IpcRemoteInterfaces.h"
 
 #include <QString>
 

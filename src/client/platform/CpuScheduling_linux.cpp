@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/CpuScheduling.h"
+#include "client/platform/CpuScheduling.h"
 
-#include "system/File.h"
-#include "system/ProcessStat.h"
+#include "common/base/system/File.h"
+#include "common/base/system/ProcessStat.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

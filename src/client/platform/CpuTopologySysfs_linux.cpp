@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The processor topology from sysfs, written as processor-relationship records (8-byte pointer
 // size): core records (relationship 0), NUMA node records (1) and level-3 cache records (2).
-#include "platform/CpuScheduling.h"
+#include "client/platform/CpuScheduling.h"
 
-#include "system/File.h"
+#include "common/base/system/File.h"
 
 #include <dirent.h>
 

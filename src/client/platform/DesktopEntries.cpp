@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/DesktopEntries.h"
+#include "client/platform/DesktopEntries.h"
 
-#include "common/Log.h"
-#include "system/File.h"
+#include "common/base/system/File.h"
+#include "common/core/common/Log.h"
 
 #include <QDir>
 #include <QFile>

@@ -16,7 +16,7 @@
 // Thread: the thread of the bus connection (the main thread).
 #pragma once
 
-#include "platform/SessionBus.h"
+#include "client/platform/SessionBus.h"
 
 #include <QDBusConnection>
 #include <QString>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/DesktopNotificationService.h"
+#include "client/platform/DesktopNotificationService.h"
 
-#include "platform/NotificationSignals.h"
+#include "client/platform/NotificationSignals.h"
 
-#include "common/Log.h"
-#include "common/TaskCompletionSource.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/TaskCompletionSource.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCall>

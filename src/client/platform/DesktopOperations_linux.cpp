@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/DesktopOperations.h"
+#include "client/platform/DesktopOperations.h"
 
-#include "common/Log.h"
-#include "common/TaskCompletionSource.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/TaskCompletionSource.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/ElevatedPlatformService.h"
+#include "client/platform/ElevatedPlatformService.h"
 
-#include "platform/CpuScheduling.h"
-#include "platform/DesktopEntries.h"
+#include "client/platform/CpuScheduling.h"
+#include "client/platform/DesktopEntries.h"
 
-#include "common/Log.h"
-#include "common/Registry2.h"
-#include "platform-values/ProcessStartInfo.h"
-#include "serialization/CompactSerializer.h"
-#include "system/File.h"
+#include "common/base/platform-values/ProcessStartInfo.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/base/system/File.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/Registry2.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -21,7 +21,7 @@
 // Thread: any; each call is synchronous inside its task.
 #pragma once
 
-#include "ipc/IpcRemoteInterfaces.h"
+#include "client/ipc/IpcRemoteInterfaces.h"
 
 #include <QByteArray>
 #include <QString>

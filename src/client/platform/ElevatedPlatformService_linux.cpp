@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file-system identity of the calling thread (setfsuid/setfsgid are per thread).
-#include "platform/ElevatedPlatformService.h"
+#include "client/platform/ElevatedPlatformService.h"
 
 #include <sys/fsuid.h>
 #include <unistd.h>

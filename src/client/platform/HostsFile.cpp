@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/HostsFile.h"
+#include "client/platform/HostsFile.h"
 
 #include <arpa/inet.h>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/HostsFileServiceImpl.h"
+#include "client/platform/HostsFileServiceImpl.h"
 
-#include "platform/HostsFile.h"
+#include "client/platform/HostsFile.h"
 
-#include "common/Log.h"
-#include "system/File.h"
+#include "common/base/system/File.h"
+#include "common/core/common/Log.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -10,7 +10,7 @@
 // Thread: the thread that made it (its watcher delivers there); members are not re-entrant.
 #pragma once
 
-#include "ipc/IpcRemoteInterfaces.h"
+#include "client/ipc/IpcRemoteInterfaces.h"
 
 #include <QFileSystemWatcher>
 #include <QString>

@@ -5,7 +5,7 @@
 // Any thread; the system version is read once per process.
 #pragma once
 
-#include "settings/SettingsEnums.h"
+#include "client/settings/SettingsEnums.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/MachineFacts.h"
+#include "client/platform/MachineFacts.h"
 
-#include "settings/GeneralSettings.h"
-#include "system/File.h"
+#include "client/settings/GeneralSettings.h"
+#include "common/base/system/File.h"
 
-#include "common/Log.h"
+#include "common/core/common/Log.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/PlatformServiceImpl.h"
+#include "client/platform/PlatformServiceImpl.h"
 
-#include "platform/CpuScheduling.h"
-#include "platform/DesktopEntries.h"
+#include "client/platform/CpuScheduling.h"
+#include "client/platform/DesktopEntries.h"
 
-#include "common/Log.h"
+#include "common/core/common/Log.h"
 
 #include <QCoreApplication>
 

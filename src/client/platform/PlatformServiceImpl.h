@@ -12,9 +12,9 @@
 // Thread: the main thread (the channel's thread).
 #pragma once
 
-#include "ipc/IpcRemoteInterfaces.h"
-#include "platform/ElevatedPlatformService.h"
-#include "platform/UserVerification.h"
+#include "client/ipc/IpcRemoteInterfaces.h"
+#include "client/platform/ElevatedPlatformService.h"
+#include "client/platform/UserVerification.h"
 
 #include <qcoro/qcorotask.h>
 

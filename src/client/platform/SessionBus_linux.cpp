@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/SessionBus.h"
+#include "client/platform/SessionBus.h"
 
 #include <QByteArray>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/SystemProxyScripts.h"
+#include "client/platform/SystemProxyScripts.h"
 
 namespace Veyra::Zentrix::Client::SystemProxyScripts {
 

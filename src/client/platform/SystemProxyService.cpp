@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/SystemProxyService.h"
+#include "client/platform/SystemProxyService.h"
 
-#include "platform/HostsFile.h"
+#include "client/platform/HostsFile.h"
 
-#include "common/Log.h"
-#include "common/Registry2.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/Registry2.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/SystemSessionEnding.h"
+#include "client/platform/SystemSessionEnding.h"
 
-#include "common/TaskCompletionSource.h"
+#include "common/core/common/TaskCompletionSource.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

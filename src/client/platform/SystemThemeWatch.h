@@ -9,8 +9,8 @@
 // Thread: the thread of the bus connection (the main thread); the handler runs there.
 #pragma once
 
-#include "platform/DesktopOperations.h"
-#include "platform/SessionBus.h"
+#include "client/platform/DesktopOperations.h"
+#include "client/platform/SessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusVariant>

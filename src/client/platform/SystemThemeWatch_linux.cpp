@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/SystemThemeWatch.h"
+#include "client/platform/SystemThemeWatch.h"
 
 namespace Veyra::Zentrix::Client {
 

@@ -11,7 +11,7 @@
 // Thread: the main thread (the child process lives on it); nothing here blocks it.
 #pragma once
 
-#include "common/CancellationToken.h"
+#include "common/core/common/CancellationToken.h"
 
 #include <QString>
 

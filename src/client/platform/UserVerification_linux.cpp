@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/UserVerification.h"
+#include "client/platform/UserVerification.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

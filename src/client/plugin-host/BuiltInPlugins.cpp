@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The registration list of the built-in plugins.
-#include "plugin-host/BuiltInPlugins.h"
+#include "client/plugin-host/BuiltInPlugins.h"
 
-#include "accelerator/Plugin.h"
-#include "authenticator/Plugin.h"
-#include "dozev-avevu-vive-zizi/Plugin.h"
-#include "game-account/Plugin.h"
-#include "game-list/Plugin.h"
-#include "game-tools/Plugin.h"
-#include "steam-idle-card/Plugin.h"
+#include "plugins/accelerator/Plugin.h"
+#include "plugins/authenticator/Plugin.h"
+#include "plugins/card-farming-bot/Plugin.h"
+#include "plugins/game-account/Plugin.h"
+#include "plugins/game-list/Plugin.h"
+#include "plugins/game-tools/Plugin.h"
+#include "plugins/steam-idle-card/Plugin.h"
 
 namespace Veyra::Zentrix::Plugins {
 

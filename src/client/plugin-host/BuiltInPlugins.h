@@ -3,7 +3,7 @@
 // loaded dynamically).
 #pragma once
 
-#include "plugin-host/PluginsCore.h"
+#include "client/plugin-host/PluginsCore.h"
 
 #include <vector>
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The plugin host: registration list, result set, ordering, start-up callbacks, deletion guard.
-#include "plugin-host/PluginsCore.h"
+#include "client/plugin-host/PluginsCore.h"
 
 #include "plugin-api/PluginBase.h"
 #include "plugin-api/PluginTexts.h"
 
-#include "common/IOPath.h"
-#include "common/Log.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/IOPath.h"
+#include "common/core/common/Log.h"
 
 #include <QCoreApplication>
 #include <QDir>

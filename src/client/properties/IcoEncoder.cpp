@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The ICO writer.
-#include "properties/IcoEncoder.h"
+#include "client/properties/IcoEncoder.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the host's embedded resources (compiled in with the Qt resource system).
-#include "properties/Resources.h"
+#include "client/properties/Resources.h"
 
 #include <QFile>
 

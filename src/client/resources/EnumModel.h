@@ -9,9 +9,9 @@
 // the items; the static helpers run on any thread.
 #pragma once
 
-#include "resources/Strings.h"
+#include "client/resources/Strings.h"
 
-#include "settings/SettingsEnums.h"
+#include "client/settings/SettingsEnums.h"
 
 #include <QObject>
 #include <QString>

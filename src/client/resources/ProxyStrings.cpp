@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "resources/ProxyStrings.h"
+#include "client/resources/ProxyStrings.h"
 
-#include "resources/Strings.h"
+#include "client/resources/Strings.h"
 
 namespace Veyra::Zentrix::Client::Resources {
 

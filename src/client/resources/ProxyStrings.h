@@ -3,9 +3,9 @@
 // the culture of Strings. Any thread.
 #pragma once
 
-#include "resources/Strings.h"
+#include "client/resources/Strings.h"
 
-#include "texts/TextFamily.h"
+#include "common/base/texts/TextFamily.h"
 
 #include <QString>
 

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "resources/ResourceService.h"
+#include "client/resources/ResourceService.h"
 
-#include "resources/Strings.h"
+#include "client/resources/Strings.h"
 
-#include "settings/UISettings.h"
+#include "client/settings/UISettings.h"
 
-#include "common/CultureInfoExtensions.h"
-#include "common/Log.h"
+#include "common/core/common/CultureInfoExtensions.h"
+#include "common/core/common/Log.h"
 
-#include "texts/TextFamily.h"
+#include "common/base/texts/TextFamily.h"
 
 #include <QRegularExpression>
 

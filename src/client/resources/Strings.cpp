@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "resources/Strings.h"
+#include "client/resources/Strings.h"
 
-#include "common/CultureInfoExtensions.h"
-#include "common/Log.h"
-#include "common/QStringExtensions.h"
+#include "common/core/common/CultureInfoExtensions.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/QStringExtensions.h"
 
 #include <memory>
 #include <mutex>

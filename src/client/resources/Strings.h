@@ -12,9 +12,9 @@
 // by ResourceService and read under a lock.
 #pragma once
 
-#include "texts/TextFamily.h"
+#include "common/base/texts/TextFamily.h"
 
-#include "common/ILogger.h"
+#include "common/core/common/ILogger.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The table's fixed positions, checked once at build time.
-#include "settings/ClientMessagePackResolver.h"
+#include "client/settings/ClientMessagePackResolver.h"
 
 namespace Veyra::Zentrix::Client {
 

@@ -12,17 +12,17 @@
 // DontPromptType as 32-bit integers in the smallest MessagePack integer form.
 #pragma once
 
-#include "settings/GeneralSettings.h"
-#include "settings/SettingsCodecs.h"
-#include "settings/SettingsEnums.h"
-#include "settings/SizePosition.h"
-#include "settings/SteamSettings.h"
-#include "settings/UISettings.h"
+#include "client/settings/GeneralSettings.h"
+#include "client/settings/SettingsCodecs.h"
+#include "client/settings/SettingsEnums.h"
+#include "client/settings/SizePosition.h"
+#include "client/settings/SteamSettings.h"
+#include "client/settings/UISettings.h"
 
-#include "models/SessionRecords.h"
+#include "web-service/models/SessionRecords.h"
 
-#include "primitives/CommonMessagePackResolver.h"
-#include "system/PlatformEnums.h"
+#include "common/base/primitives/CommonMessagePackResolver.h"
+#include "common/base/system/PlatformEnums.h"
 
 #include <QString>
 

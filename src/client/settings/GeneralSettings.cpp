@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/GeneralSettings.h"
+#include "client/settings/GeneralSettings.h"
 
-#include "settings/SettingsPropertySet.h"
-#include "settings/SettingsStoreDefinitions.h"
+#include "client/settings/SettingsPropertySet.h"
+#include "client/settings/SettingsStoreDefinitions.h"
 
 #include <charconv>
 #include <mutex>

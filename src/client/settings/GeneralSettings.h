@@ -11,11 +11,11 @@
 // restart notice, applying the proxy); until then they do nothing.
 #pragma once
 
-#include "settings/SettingsCollections.h"
-#include "settings/SettingsDeclaration.h"
-#include "settings/SettingsEnums.h"
+#include "client/settings/SettingsCollections.h"
+#include "client/settings/SettingsDeclaration.h"
+#include "client/settings/SettingsEnums.h"
 
-#include "system/DateTimeOffset.h"
+#include "common/base/system/DateTimeOffset.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,7 +3,7 @@
 // container: the current model object and the subscription to outside changes of its file.
 #pragma once
 
-#include "common/Disposable.h"
+#include "common/core/common/Disposable.h"
 
 #include <QString>
 

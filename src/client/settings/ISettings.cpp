@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/ISettings.h"
+#include "client/settings/ISettings.h"
 
-#include "common/IOPath.h"
-#include "common/Log.h"
+#include "common/core/common/IOPath.h"
+#include "common/core/common/Log.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -24,14 +24,14 @@
 // below); everyone else sees declarations only and never parses the JSON library.
 #pragma once
 
-#include "settings/IOptionsMonitor.h"
-#include "settings/SettingsFileIO.h"
-#include "settings/SettingsFileWatcher.h"
-#include "settings/SettingsJson.h"
-#include "settings/SettingsPropertyBase.h"
+#include "client/settings/IOptionsMonitor.h"
+#include "client/settings/SettingsFileIO.h"
+#include "client/settings/SettingsFileWatcher.h"
+#include "client/settings/SettingsJson.h"
+#include "client/settings/SettingsPropertyBase.h"
 
-#include "common/TypeName.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/TypeName.h"
 
 #include <QByteArray>
 #include <QString>

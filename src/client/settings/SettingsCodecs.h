@@ -6,9 +6,9 @@
 // and defined in SettingsJsonCodecs.h, so that the binary forms never parse the JSON library.
 #pragma once
 
-#include "settings/SettingsCollections.h"
+#include "client/settings/SettingsCollections.h"
 
-#include "serialization/BinaryCodecs.h"
+#include "common/base/serialization/BinaryCodecs.h"
 
 #include <QString>
 

@@ -13,8 +13,8 @@
 // save of the class from another thread never sees a collection half-changed.
 #pragma once
 
-#include "settings/SettingsCollections.h"
-#include "settings/SettingsProperty.h"
+#include "client/settings/SettingsCollections.h"
+#include "client/settings/SettingsProperty.h"
 
 #include <cstddef>
 #include <memory>

@@ -16,11 +16,11 @@
 // comma outside parentheses goes through an alias. Comments inside a list are /* */ comments.
 #pragma once
 
-#include "settings/SettingsCollectionProperty.h"
-#include "settings/SettingsCollections.h"
-#include "settings/SettingsFields.h"
-#include "settings/SettingsListProperty.h"
-#include "settings/SettingsProperty.h"
+#include "client/settings/SettingsCollectionProperty.h"
+#include "client/settings/SettingsCollections.h"
+#include "client/settings/SettingsFields.h"
+#include "client/settings/SettingsListProperty.h"
+#include "client/settings/SettingsProperty.h"
 
 #include <QString>
 

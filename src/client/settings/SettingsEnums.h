@@ -4,8 +4,8 @@
 // carry the numeric value in the width of the underlying type.
 #pragma once
 
-#include "models/UpdateChannelType.h"
-#include "system/PlatformEnums.h"
+#include "common/base/system/PlatformEnums.h"
+#include "web-service/models/UpdateChannelType.h"
 
 #include <array>
 #include <cstdint>

@@ -12,9 +12,9 @@
 // in the settings file and held in clear in memory.
 #pragma once
 
-#include "settings/SettingsCodecs.h"
+#include "client/settings/SettingsCodecs.h"
 
-#include "serialization/Record.h"
+#include "common/base/serialization/Record.h"
 
 #include <QString>
 

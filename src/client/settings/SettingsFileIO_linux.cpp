@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/SettingsFileIO.h"
+#include "client/settings/SettingsFileIO.h"
 
-#include "system/Exceptions.h"
-#include "system/File.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/File.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // inotify on the folder (not the file: the file is replaced by renames), read on a thread of
 // its own that waits in poll() for events or the stop signal.
-#include "settings/SettingsFileWatcher.h"
+#include "client/settings/SettingsFileWatcher.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <QFile>
 

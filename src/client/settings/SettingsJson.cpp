@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/SettingsJson.h"
+#include "client/settings/SettingsJson.h"
 
-#include "settings/SettingsJsonCodecs.h"
+#include "client/settings/SettingsJsonCodecs.h"
 
-#include "common/Log.h"
-#include "serialization/JsonSerializer.h"
-#include "system/DateTime.h"
-#include "system/Iso8601.h"
-#include "system/NumberFormatInfo.h"
-#include "system/StringExtensions.h"
-#include "system/TimeSpan.h"
+#include "common/base/serialization/JsonSerializer.h"
+#include "common/base/system/DateTime.h"
+#include "common/base/system/Iso8601.h"
+#include "common/base/system/NumberFormatInfo.h"
+#include "common/base/system/StringExtensions.h"
+#include "common/base/system/TimeSpan.h"
+#include "common/core/common/Log.h"
 
 #include <atomic>
 #include <cmath>

@@ -20,10 +20,10 @@
 // SettingsStoreDefinitions.h), so that the rest of the program never parses the JSON library.
 #pragma once
 
-#include "settings/SettingsFields.h"
+#include "client/settings/SettingsFields.h"
 
-#include "system/DateTimeOffset.h"
-#include "system/Exceptions.h"
+#include "common/base/system/DateTimeOffset.h"
+#include "common/base/system/Exceptions.h"
 
 #include <QByteArray>
 #include <QString>

@@ -9,13 +9,13 @@
 // since it may be a secret.
 #pragma once
 
-#include "settings/SettingsCodecs.h"
-#include "settings/SettingsCollections.h"
-#include "settings/SettingsEnums.h"
-#include "settings/SettingsJson.h"
+#include "client/settings/SettingsCodecs.h"
+#include "client/settings/SettingsCollections.h"
+#include "client/settings/SettingsEnums.h"
+#include "client/settings/SettingsJson.h"
 
-#include "serialization/JsonCodecs.h"
-#include "serialization/SerializationExceptions.h"
+#include "common/base/serialization/JsonCodecs.h"
+#include "common/base/serialization/SerializationExceptions.h"
 
 #include <nlohmann/json.hpp>
 

@@ -11,7 +11,7 @@
 // never changed in place: a caller builds a new one and assigns it.
 #pragma once
 
-#include "settings/SettingsProperty.h"
+#include "client/settings/SettingsProperty.h"
 
 #include <memory>
 #include <vector>

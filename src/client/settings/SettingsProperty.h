@@ -14,13 +14,13 @@
 // loaded and its OptionsMonitor registered in the service container (Ioc).
 #pragma once
 
-#include "settings/ISettings.h"
-#include "settings/SettingsEnums.h"
-#include "settings/SettingsPropertyAccessors.h"
-#include "settings/SettingsPropertyBase.h"
+#include "client/settings/ISettings.h"
+#include "client/settings/SettingsEnums.h"
+#include "client/settings/SettingsPropertyAccessors.h"
+#include "client/settings/SettingsPropertyBase.h"
 
-#include "common/Disposable.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/Disposable.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/SettingsPropertyAccessors.h"
+#include "client/settings/SettingsPropertyAccessors.h"
 
 #include <map>
 #include <mutex>

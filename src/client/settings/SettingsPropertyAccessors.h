@@ -4,10 +4,10 @@
 // model class, name) in the model's field list and cached for the life of the process.
 #pragma once
 
-#include "settings/SettingsFields.h"
+#include "client/settings/SettingsFields.h"
 
-#include "common/TypeName.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/TypeName.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/SettingsPropertyBase.h"
+#include "client/settings/SettingsPropertyBase.h"
 
-#include "common/Log.h"
-#include "essentials/MainThread2.h"
+#include "common/core/common/Log.h"
+#include "common/core/essentials/MainThread2.h"
 
 namespace Veyra::Zentrix::Client {
 

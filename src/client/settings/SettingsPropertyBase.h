@@ -16,8 +16,8 @@
 // unhandled-failure handler and never to the code that changed the value.
 #pragma once
 
-#include "common/Disposable.h"
-#include "system/DateTimeOffset.h"
+#include "common/base/system/DateTimeOffset.h"
+#include "common/core/common/Disposable.h"
 
 #include <QString>
 

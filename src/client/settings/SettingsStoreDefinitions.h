@@ -5,14 +5,14 @@
 // locator and the serializers.
 #pragma once
 
-#include "settings/ISettings.h"
-#include "settings/SettingsJsonCodecs.h"
+#include "client/settings/ISettings.h"
+#include "client/settings/SettingsJsonCodecs.h"
 
-#include "common/Ioc.h"
-#include "common/ServiceCollection.h"
-#include "serialization/CompactSerializer.h"
-#include "serialization/RecordCodecBinary.h"
-#include "serialization/Serializable.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/base/serialization/RecordCodecBinary.h"
+#include "common/base/serialization/Serializable.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/ServiceCollection.h"
 
 #include <QFileDevice>
 #include <QFileInfo>

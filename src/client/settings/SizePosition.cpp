@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/SizePosition.h"
+#include "client/settings/SizePosition.h"
 
-#include "serialization/RecordCodecBinary.h"
+#include "common/base/serialization/RecordCodecBinary.h"
 
 #include <cmath>
 #include <type_traits>

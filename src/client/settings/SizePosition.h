@@ -4,7 +4,7 @@
 // ("changed"), on the setter's thread, and only when the value really changes.
 #pragma once
 
-#include "settings/SettingsFields.h"
+#include "client/settings/SettingsFields.h"
 
 #include <QString>
 

@@ -9,8 +9,8 @@
 // are not applied at start-up).
 #pragma once
 
-#include "settings/SettingsDeclaration.h"
-#include "settings/SettingsEnums.h"
+#include "client/settings/SettingsDeclaration.h"
+#include "client/settings/SettingsEnums.h"
 
 #include <QString>
 

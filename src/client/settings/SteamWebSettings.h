@@ -5,7 +5,7 @@
 // elsewhere. Stored as "Settings/SteamWebSettings.json".
 #pragma once
 
-#include "settings/SettingsDeclaration.h"
+#include "client/settings/SettingsDeclaration.h"
 
 #include <QString>
 

@@ -7,7 +7,7 @@
 // at the next save.
 #pragma once
 
-#include "settings/SettingsDeclaration.h"
+#include "client/settings/SettingsDeclaration.h"
 
 #include <QString>
 

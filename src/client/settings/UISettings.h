@@ -5,10 +5,10 @@
 // "Settings/UISettings.json".
 #pragma once
 
-#include "settings/SettingsCollections.h"
-#include "settings/SettingsDeclaration.h"
-#include "settings/SettingsEnums.h"
-#include "settings/SizePosition.h"
+#include "client/settings/SettingsCollections.h"
+#include "client/settings/SettingsDeclaration.h"
+#include "client/settings/SettingsEnums.h"
+#include "client/settings/SizePosition.h"
 
 #include <QString>
 

@@ -2,19 +2,19 @@
 // The elevated service process's entry into the inter-process channel: it serves the hosts-file
 // service and the file members of the platform service to the main process until the main
 // process ends or lets it go.
-#include "startup/Startup.h"
+#include "client/startup/Startup.h"
 
-#include "startup/IApplication.h"
-#include "startup/ProcessEnvironment.h"
-#include "startup/ServiceRegistration.h"
+#include "client/startup/IApplication.h"
+#include "client/startup/ProcessEnvironment.h"
+#include "client/startup/ServiceRegistration.h"
 
-#include "common/ProcessExtensions.h"
-#include "ipc/IPCSubProcessService.h"
-#include "ipc/IpcProvider.h"
-#include "ipc/IpcRemoteInterfaces.h"
-#include "logging/HostLogging.h"
-#include "platform/ElevatedPlatformService.h"
-#include "platform/HostsFileServiceImpl.h"
+#include "client/ipc/IPCSubProcessService.h"
+#include "client/ipc/IpcProvider.h"
+#include "client/ipc/IpcRemoteInterfaces.h"
+#include "client/logging/HostLogging.h"
+#include "client/platform/ElevatedPlatformService.h"
+#include "client/platform/HostsFileServiceImpl.h"
+#include "common/core/common/ProcessExtensions.h"
 
 #include <QFile>
 #include <QLocale>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading an AppServicesLevel from its command-line text.
-#include "startup/AppServicesLevel.h"
+#include "client/startup/AppServicesLevel.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The product version and the identity section of the program's executables.
-#include "startup/AssemblyInfo.h"
+#include "client/startup/AssemblyInfo.h"
 
 #include <QFile>
 

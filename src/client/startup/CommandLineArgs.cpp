@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The argument list of the command tree: from the process's command line or from an address of
 // the custom URL scheme "lmr://", and the splitting of one text into arguments.
-#include "startup/Startup.h"
+#include "client/startup/Startup.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

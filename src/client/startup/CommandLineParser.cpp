@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The table-driven command-line parser of the command tree.
-#include "startup/CommandLineParser.h"
+#include "client/startup/CommandLineParser.h"
 
-#include "startup/AssemblyInfo.h"
+#include "client/startup/AssemblyInfo.h"
 
 #include <QTextStream>
 

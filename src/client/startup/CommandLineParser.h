@@ -5,7 +5,7 @@
 // or takes "true"/"false". "-h", "-?", "--help", "/h" and "/?" ask for help anywhere.
 #pragma once
 
-#include "startup/AppServicesLevel.h"
+#include "client/startup/AppServicesLevel.h"
 
 #include <QHash>
 #include <QString>

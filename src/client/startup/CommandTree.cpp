@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command tree: the ten commands of "-clt", their options and handlers.
-#include "startup/Startup.h"
+#include "client/startup/Startup.h"
 
-#include "startup/IApplication.h"
-#include "startup/ProcessEnvironment.h"
-#include "startup/StartupTexts.h"
+#include "client/startup/IApplication.h"
+#include "client/startup/ProcessEnvironment.h"
+#include "client/startup/StartupTexts.h"
 
-#include "common/IOPath.h"
-#include "common/X509CertificateExtensions.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/IOPath.h"
+#include "common/core/common/X509CertificateExtensions.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -3,7 +3,7 @@
 // after it completes: the start-up object's ServicesReady and AppReady.
 #pragma once
 
-#include "common/TaskCompletionSource.h"
+#include "common/core/common/TaskCompletionSource.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The elevated start over pkexec.
-#include "startup/ElevatedProcess.h"
+#include "client/startup/ElevatedProcess.h"
 
-#include "startup/ProcessEnvironment.h"
+#include "client/startup/ProcessEnvironment.h"
 
 #include <QProcess>
 #include <QStandardPaths>

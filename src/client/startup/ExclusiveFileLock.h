@@ -4,7 +4,7 @@
 // processes. Released on destruction, also when the process dies.
 #pragma once
 
-#include "system/File.h"
+#include "common/base/system/File.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The exclusive file lock over the system module's flock(2) lock files.
-#include "startup/ExclusiveFileLock.h"
+#include "client/startup/ExclusiveFileLock.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <QFile>
 

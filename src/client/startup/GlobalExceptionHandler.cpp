@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The one place that failures nothing else handles end up.
-#include "startup/Startup.h"
+#include "client/startup/Startup.h"
 
-#include "logging/HostLogging.h"
+#include "client/logging/HostLogging.h"
 
-#include "common/ExceptionExtensions.h"
-#include "common/Log.h"
-#include "common/Task2.h"
+#include "common/core/common/ExceptionExtensions.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/Task2.h"
 
 #include <array>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The event loop of a UI main process without a desktop UI.
-#include "startup/HeadlessApplication.h"
+#include "client/startup/HeadlessApplication.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

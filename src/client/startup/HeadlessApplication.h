@@ -3,7 +3,7 @@
 // loop of the process running until Shutdown, and has no window to restore.
 #pragma once
 
-#include "startup/IApplication.h"
+#include "client/startup/IApplication.h"
 
 #include <atomic>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The shared operations and process-wide values of the application abstraction.
-#include "startup/IApplication.h"
+#include "client/startup/IApplication.h"
 
-#include "logging/HostLogging.h"
-#include "startup/ProcessEnvironment.h"
+#include "client/logging/HostLogging.h"
+#include "client/startup/ProcessEnvironment.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

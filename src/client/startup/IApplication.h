@@ -4,7 +4,7 @@
 // desktop UI exists), and the statics hold the process-wide facts and switches around it.
 #pragma once
 
-#include "settings/SettingsEnums.h"
+#include "client/settings/SettingsEnums.h"
 
 #include <QSize>
 #include <QString>

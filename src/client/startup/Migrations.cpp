@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up migrations after an update.
-#include "startup/Migrations.h"
+#include "client/startup/Migrations.h"
 
-#include "common/IOPath.h"
-#include "common/Log.h"
-#include "preferences/VersionTracking2.h"
+#include "common/core/common/IOPath.h"
+#include "common/core/common/Log.h"
+#include "common/core/preferences/VersionTracking2.h"
 
 #include <QDir>
 #include <QFile>

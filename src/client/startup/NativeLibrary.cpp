@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Resolution of the program's native libraries.
-#include "startup/NativeLibrary.h"
+#include "client/startup/NativeLibrary.h"
 
-#include "startup/Program.h"
+#include "client/startup/Program.h"
 
-#include "common/IOPath.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/IOPath.h"
 
 #include <QDir>
 #include <QFileInfo>

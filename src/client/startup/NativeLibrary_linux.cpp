@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a shared library with the dynamic loader.
-#include "startup/NativeLibrary.h"
+#include "client/startup/NativeLibrary.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Text forms of OnOffToggle.
-#include "startup/OnOffToggle.h"
+#include "client/startup/OnOffToggle.h"
 
 namespace Veyra::Zentrix::Client {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The host's calls into the loaded plugins: exit callbacks, failure reports, the sub-process
 // entry of the `plugins` command. Each plugin's call is guarded on its own.
-#include "startup/Startup.h"
+#include "client/startup/Startup.h"
 
 #include "plugin-api/IPlugin.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Process facts on Linux.
-#include "startup/ProcessEnvironment.h"
+#include "client/startup/ProcessEnvironment.h"
 
 #include <QDir>
 #include <QFile>

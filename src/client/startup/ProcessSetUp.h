@@ -11,10 +11,10 @@
 #include <typeindex>
 #include <vector>
 
-#include "startup/AppServicesLevel.h"
-#include "startup/Startup.h"
+#include "client/startup/AppServicesLevel.h"
+#include "client/startup/Startup.h"
 
-#include "settings/GeneralSettings.h"
+#include "client/settings/GeneralSettings.h"
 
 #include <QSet>
 #include <QString>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The entry point of every process role.
-#include "startup/Program.h"
+#include "client/startup/Program.h"
 
-#include "logging/HostLogging.h"
-#include "startup/AssemblyInfo.h"
-#include "startup/ProcessEnvironment.h"
-#include "startup/RunToCompletion.h"
+#include "client/logging/HostLogging.h"
+#include "client/startup/AssemblyInfo.h"
+#include "client/startup/ProcessEnvironment.h"
+#include "client/startup/RunToCompletion.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // platform's steps (the UI start, the built-in plugins) to Startup.
 #pragma once
 
-#include "startup/Startup.h"
+#include "client/startup/Startup.h"
 
 #include <QCoreApplication>
 #include <QStringList>

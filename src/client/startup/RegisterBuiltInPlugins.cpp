@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in plugins of the executable, handed to the plugin host before the start sequence.
-#include "startup/Program.h"
+#include "client/startup/Program.h"
 
-#include "plugin-host/BuiltInPlugins.h"
+#include "client/plugin-host/BuiltInPlugins.h"
 
 namespace Veyra::Zentrix::Client {
 

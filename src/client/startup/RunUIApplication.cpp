@@ -1,27 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The set-up of every command that needs services: service flags, the host's settings, plugins,
 // the single instance, the web proxy, the container and, in the UI main process, the UI.
-#include "startup/Startup.h"
+#include "client/startup/Startup.h"
 
-#include "startup/ProcessEnvironment.h"
-#include "startup/ProcessSetUp.h"
-#include "startup/SettingsSecretProtector.h"
-#include "startup/SingleInstancePipeline.h"
-#include "update/UpdateSwitch.h"
+#include "client/startup/ProcessEnvironment.h"
+#include "client/startup/ProcessSetUp.h"
+#include "client/startup/SettingsSecretProtector.h"
+#include "client/startup/SingleInstancePipeline.h"
+#include "client/update/UpdateSwitch.h"
 
-#include "resources/ResourceService.h"
+#include "client/resources/ResourceService.h"
 
-#include "client/WebServiceSettings.h"
-#include "settings/GeneralSettings.h"
-#include "settings/ISettings.h"
-#include "settings/SteamSettings.h"
-#include "settings/SteamWebSettings.h"
-#include "settings/TelemetrySettings.h"
-#include "settings/UISettings.h"
+#include "client/settings/GeneralSettings.h"
+#include "client/settings/ISettings.h"
+#include "client/settings/SteamSettings.h"
+#include "client/settings/SteamWebSettings.h"
+#include "client/settings/TelemetrySettings.h"
+#include "client/settings/UISettings.h"
+#include "web-service/client/WebServiceSettings.h"
 
-#include "common/IOPath.h"
-#include "common/Log.h"
-#include "platform/DesktopEntries.h"
+#include "client/platform/DesktopEntries.h"
+#include "common/core/common/IOPath.h"
+#include "common/core/common/Log.h"
 
 #include <QDir>
 #include <QFileInfo>

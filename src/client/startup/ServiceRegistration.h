@@ -6,7 +6,7 @@
 // registering.
 #pragma once
 
-#include "common/ServiceCollection.h"
+#include "common/core/common/ServiceCollection.h"
 
 namespace Veyra::Zentrix::Client {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "startup/SettingsSecretProtector.h"
+#include "client/startup/SettingsSecretProtector.h"
 
-#include "common/Log.h"
-#include "security/LocalKeyStore.h"
+#include "common/core/common/Log.h"
+#include "common/core/security/LocalKeyStore.h"
 
 #include <exception>
 

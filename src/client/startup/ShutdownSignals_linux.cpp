@@ -2,7 +2,7 @@
 // The shutdown signals over a self-pipe: the asynchronous handler only writes the signal number
 // to a pipe (async-signal-safe, whichever thread the kernel picks), and a socket notifier on the
 // installing thread reads it there and calls the handler.
-#include "startup/ShutdownSignals.h"
+#include "client/startup/ShutdownSignals.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The single-instance socket: first-instance test (the instance lock), server thread, client send
 // and take-over.
-#include "startup/SingleInstancePipeline.h"
+#include "client/startup/SingleInstancePipeline.h"
 
-#include "startup/ProcessEnvironment.h"
-#include "startup/Startup.h"
+#include "client/startup/ProcessEnvironment.h"
+#include "client/startup/Startup.h"
 
-#include "common/ProcessExtensions.h"
+#include "common/core/common/ProcessExtensions.h"
 
 #include <QDeadlineTimer>
 

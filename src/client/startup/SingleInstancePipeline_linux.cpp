@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The platform part of the single instance: the user's private runtime folder, the peer's user
 // id (SO_PEERCRED), the instance lock (flock) and the verification of its holder (/proc).
-#include "startup/SingleInstancePipeline.h"
+#include "client/startup/SingleInstancePipeline.h"
 
-#include "startup/ProcessEnvironment.h"
+#include "client/startup/ProcessEnvironment.h"
 
-#include "system/Exceptions.h"
-#include "system/RuntimeFolder.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/RuntimeFolder.h"
 
 #include <QDir>
 #include <QFile>

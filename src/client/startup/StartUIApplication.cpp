@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The UI start of the UI main process.
-#include "startup/Program.h"
+#include "client/startup/Program.h"
 
-#include "startup/ProcessSetUp.h"
+#include "client/startup/ProcessSetUp.h"
 
 namespace Veyra::Zentrix::Client {
 

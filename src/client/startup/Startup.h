@@ -10,14 +10,14 @@
 // threads exist, unless a field says otherwise.
 #pragma once
 
-#include "startup/AppServicesLevel.h"
-#include "startup/CommandLineParser.h"
-#include "startup/CompletionSignal.h"
-#include "startup/OnOffToggle.h"
+#include "client/startup/AppServicesLevel.h"
+#include "client/startup/CommandLineParser.h"
+#include "client/startup/CompletionSignal.h"
+#include "client/startup/OnOffToggle.h"
 
 #include "plugin-api/IPluginHost.h"
 
-#include "common/ServiceCollection.h"
+#include "common/core/common/ServiceCollection.h"
 
 #include <QSet>
 #include <QString>

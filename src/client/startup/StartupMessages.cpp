@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The single-instance decision at start-up and the running instance's handling of the lines
 // that later starts hand it.
-#include "startup/Startup.h"
+#include "client/startup/Startup.h"
 
-#include "startup/IApplication.h"
-#include "startup/SingleInstancePipeline.h"
+#include "client/startup/IApplication.h"
+#include "client/startup/SingleInstancePipeline.h"
 
-#include "common/Ioc.h"
-#include "common/Log.h"
-#include "common/TaskExtensions.h"
-#include "essentials/MainThread2.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/TaskExtensions.h"
+#include "common/core/essentials/MainThread2.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in English texts of the start-up.
-#include "startup/StartupTexts.h"
+#include "client/startup/StartupTexts.h"
 
-#include "resources/ResourceService.h"
-#include "resources/Strings.h"
+#include "client/resources/ResourceService.h"
+#include "client/resources/Strings.h"
 
-#include "settings/SettingsFileIO.h"
+#include "client/settings/SettingsFileIO.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

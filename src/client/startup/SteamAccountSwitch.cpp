@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Steam account switch.
-#include "startup/SteamAccountSwitch.h"
+#include "client/startup/SteamAccountSwitch.h"
 
-#include "startup/ElevatedProcess.h"
-#include "startup/ExclusiveFileLock.h"
-#include "startup/ProcessEnvironment.h"
+#include "client/startup/ElevatedProcess.h"
+#include "client/startup/ExclusiveFileLock.h"
+#include "client/startup/ProcessEnvironment.h"
 
-#include "settings/ISettings.h"
-#include "settings/SteamSettings.h"
+#include "client/settings/ISettings.h"
+#include "client/settings/SteamSettings.h"
 
-#include "common/ExceptionExtensions.h"
-#include "common/Ioc.h"
-#include "common/Log.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/ExceptionExtensions.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/Log.h"
 
 #include <QDir>
 

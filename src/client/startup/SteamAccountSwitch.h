@@ -5,7 +5,7 @@
 // elevated when it lacks administrator rights.
 #pragma once
 
-#include "steam/ISteamService.h"
+#include "client/steam/ISteamService.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The `steam` handler (account switch) and the `app` handler of the full command tree (the
 // per-app window child).
-#include "startup/Startup.h"
+#include "client/startup/Startup.h"
 
+#include "client/startup/StartupTexts.h"
+#include "client/startup/SteamAccountSwitch.h"
+#include "client/steam/HeadlessSteamIdleWorker.h"
+#include "client/steam/ISteamService.h"
 #include "plugin-api/IPlugin.h"
-#include "startup/StartupTexts.h"
-#include "startup/SteamAccountSwitch.h"
-#include "steam/HeadlessSteamIdleWorker.h"
-#include "steam/ISteamService.h"
 
-#include "common/IOPath.h"
-#include "common/Ioc.h"
+#include "common/core/common/IOPath.h"
+#include "common/core/common/Ioc.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The headless `app` shortcut of the entry point: a per-app child without a window option idles
 // its app before the start-up object, the settings, the logging or any UI exist.
-#include "startup/Startup.h"
+#include "client/startup/Startup.h"
 
-#include "startup/RunToCompletion.h"
-#include "steam/HeadlessSteamIdleWorker.h"
+#include "client/startup/RunToCompletion.h"
+#include "client/steam/HeadlessSteamIdleWorker.h"
 
 #include <QTextStream>
 

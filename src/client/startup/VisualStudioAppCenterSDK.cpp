@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "startup/VisualStudioAppCenterSDK.h"
+#include "client/startup/VisualStudioAppCenterSDK.h"
 
-#include "startup/Startup.h"
+#include "client/startup/Startup.h"
 
-#include "settings/TelemetrySettings.h"
+#include "client/settings/TelemetrySettings.h"
 #include "telemetry/ApplicationLifecycleHelperDesktop.h"
 
-#include "common/IOPath.h"
-#include "common/Ioc.h"
-#include "common/Log.h"
-#include "repositories/ISecureStorage.h"
+#include "common/core/common/IOPath.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/Log.h"
+#include "common/core/repositories/ISecureStorage.h"
 
 #include <mutex>
 

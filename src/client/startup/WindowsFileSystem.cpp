@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing the application-data and cache roots, and carrying the databases of the older portable
 // layout over to an installed copy's data folder.
-#include "startup/WindowsFileSystem.h"
+#include "client/startup/WindowsFileSystem.h"
 
-#include "startup/ProcessEnvironment.h"
-#include "startup/Program.h"
+#include "client/startup/ProcessEnvironment.h"
+#include "client/startup/Program.h"
 
-#include "common/FileRegistry.h"
-#include "common/FileSystem2.h"
-#include "common/IOPath.h"
-#include "common/Log.h"
-#include "system/Exceptions.h"
-#include "system/File.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/File.h"
+#include "common/core/common/FileRegistry.h"
+#include "common/core/common/FileSystem2.h"
+#include "common/core/common/IOPath.h"
+#include "common/core/common/Log.h"
 
 #include <QCryptographicHash>
 #include <QDir>

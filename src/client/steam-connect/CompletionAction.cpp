@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "steam-connect/CompletionAction.h"
+#include "client/steam-connect/CompletionAction.h"
 
 namespace Veyra::Zentrix::Client {
 

@@ -4,8 +4,8 @@
 // their place). The connect service has already waited; this acts at once. Main thread.
 #pragma once
 
-#include "platform/DesktopOperations.h"
-#include "steam-connect/SteamConnectService.h"
+#include "client/platform/DesktopOperations.h"
+#include "client/steam-connect/SteamConnectService.h"
 
 #include <qcoro/qcorotask.h>
 

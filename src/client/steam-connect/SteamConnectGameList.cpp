@@ -2,9 +2,9 @@
 // The connect service's game list: loads from the app-info cache filtered by the signed-in
 // user's ownership, with the stored edits laid over each app, and the edit saves and imports
 // that keep the list and the edits store together.
-#include "steam-connect/SteamConnectService.h"
+#include "client/steam-connect/SteamConnectService.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <QPointer>
 #include <QPromise>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "steam-connect/SteamConnectService.h"
+#include "client/steam-connect/SteamConnectService.h"
 
-#include "common/Log.h"
-#include "formats/SteamIdConvert.h"
-#include "local/SteamLocalFiles.h"
+#include "common/core/common/Log.h"
+#include "steam-client/formats/SteamIdConvert.h"
+#include "steam-client/local/SteamLocalFiles.h"
 
 #include <QTimeZone>
 

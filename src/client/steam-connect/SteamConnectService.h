@@ -13,13 +13,13 @@
 // the idle lock stands alone. The state lock is never held while waiting for a gate.
 #pragma once
 
-#include "bridge/SteamworksLocalApiService.h"
-#include "common/CancellationToken.h"
-#include "formats/AppEdit.h"
-#include "formats/SteamApp.h"
-#include "local/SteamAppObject.h"
-#include "local/SteamDownloadWatch.h"
-#include "local/SteamLocalFiles.h"
+#include "common/core/common/CancellationToken.h"
+#include "steam-client/bridge/SteamworksLocalApiService.h"
+#include "steam-client/formats/AppEdit.h"
+#include "steam-client/formats/SteamApp.h"
+#include "steam-client/local/SteamAppObject.h"
+#include "steam-client/local/SteamDownloadWatch.h"
+#include "steam-client/local/SteamLocalFiles.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The installable headless idle worker.
-#include "steam/HeadlessSteamIdleWorker.h"
+#include "client/steam/HeadlessSteamIdleWorker.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <memory>
 #include <mutex>

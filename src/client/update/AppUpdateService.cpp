@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "update/AppUpdateService.h"
+#include "client/update/AppUpdateService.h"
 
-#include "update/UpdateSwitch.h"
+#include "client/update/UpdateSwitch.h"
 
-#include "common/IOPath.h"
-#include "common/Log.h"
-#include "common/TaskCompletionSource.h"
-#include "common/TaskExtensions.h"
-#include "models/ResponseStrings.h"
-#include "resources/Strings.h"
+#include "client/resources/Strings.h"
+#include "common/core/common/IOPath.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/TaskCompletionSource.h"
+#include "common/core/common/TaskExtensions.h"
+#include "web-service/models/ResponseStrings.h"
 
 #include <QDir>
 #include <QFile>

@@ -17,17 +17,17 @@
 // stand in for them.
 #pragma once
 
-#include "update/UpdatePackage.h"
+#include "client/update/UpdatePackage.h"
 
 // moc cannot read the web-service records (identifiers outside ASCII); it needs none of them.
 #ifndef Q_MOC_RUN
-#include "update/UpdateVersion.h"
+#include "client/update/UpdateVersion.h"
 
-#include "models/ApiRsp.h"
-#include "models/BasicRecords.h"
+#include "web-service/models/ApiRsp.h"
+#include "web-service/models/BasicRecords.h"
 #endif
-#include "system/PlatformEnums.h"
-#include "toast/IToast.h"
+#include "common/base/system/PlatformEnums.h"
+#include "common/core/toast/IToast.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "update/UpdatePackage.h"
+#include "client/update/UpdatePackage.h"
 
-#include "archive/SecureExtract.h"
-#include "system/File.h"
+#include "common/base/archive/SecureExtract.h"
+#include "common/base/system/File.h"
 
 #include <openssl/evp.h>
 

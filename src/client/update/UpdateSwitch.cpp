@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "update/UpdateSwitch.h"
+#include "client/update/UpdateSwitch.h"
 
-#include "update/UpdatePackage.h"
+#include "client/update/UpdatePackage.h"
 
-#include "common/IOPath.h"
-#include "common/Log.h"
-#include "system/File.h"
+#include "common/base/system/File.h"
+#include "common/core/common/IOPath.h"
+#include "common/core/common/Log.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "update/UpdateSwitch.h"
+#include "client/update/UpdateSwitch.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "update/UpdateVersion.h"
+#include "client/update/UpdateVersion.h"
 
 #include <zlib.h>
 

@@ -4,9 +4,9 @@
 // take, and the cache name of its package. Pure functions; any thread.
 #pragma once
 
-#include "models/BasicRecords.h"
-#include "models/UpdateChannelType.h"
-#include "system/PlatformEnums.h"
+#include "common/base/system/PlatformEnums.h"
+#include "web-service/models/BasicRecords.h"
+#include "web-service/models/UpdateChannelType.h"
 
 #include <array>
 #include <optional>

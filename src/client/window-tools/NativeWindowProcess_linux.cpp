@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Process identity through /proc: the start time (field 22 of /proc/<pid>/stat) tells a process
 // from a younger one that reuses its id.
-#include "window-tools/NativeWindowRecords.h"
+#include "client/window-tools/NativeWindowRecords.h"
 
-#include "system/ProcessStat.h"
+#include "common/base/system/ProcessStat.h"
 
 #include <QFileInfo>
 

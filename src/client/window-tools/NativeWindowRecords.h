@@ -4,7 +4,7 @@
 // is immutable once built; a change is a copy with one member replaced.
 #pragma once
 
-#include "serialization/Record.h"
+#include "common/base/serialization/Record.h"
 
 #include <QString>
 

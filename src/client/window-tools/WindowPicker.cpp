@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "window-tools/WindowPicker.h"
+#include "client/window-tools/WindowPicker.h"
 
-#include "window-tools/WindowToolsController.h"
+#include "client/window-tools/WindowToolsController.h"
 
 #include <QMetaObject>
 #include <QPointer>

@@ -9,7 +9,7 @@
 // a worker thread of its own, which the destructor cancels and joins.
 #pragma once
 
-#include "window-tools/NativeWindowRecords.h"
+#include "client/window-tools/NativeWindowRecords.h"
 
 #include <QObject>
 

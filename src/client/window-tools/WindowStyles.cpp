@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "window-tools/WindowStyles.h"
+#include "client/window-tools/WindowStyles.h"
 
-#include "common/Log.h"
+#include "common/core/common/Log.h"
 
 #include <cstdlib>
 

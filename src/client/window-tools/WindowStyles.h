@@ -7,7 +7,7 @@
 // Thread: any; each call opens its own display connection.
 #pragma once
 
-#include "window-tools/WindowToolsNative.h"
+#include "client/window-tools/WindowToolsNative.h"
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 // the client wrote ("application.process.id"), so that claim is accepted only when the process
 // really holds a connection to this sound server's socket (asked of the kernel through
 // sock_diag). A stream that merely names another process is left alone.
-#include "window-tools/WindowToolsAudio.h"
+#include "client/window-tools/WindowToolsAudio.h"
 
 #include <pulse/pulseaudio.h>
 

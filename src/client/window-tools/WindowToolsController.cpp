@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "window-tools/WindowToolsController.h"
+#include "client/window-tools/WindowToolsController.h"
 
-#include "window-tools/WindowToolsAudio.h"
+#include "client/window-tools/WindowToolsAudio.h"
 
-#include "system/File.h"
+#include "common/base/system/File.h"
 
 #include <xcb/xcb.h>
 

@@ -11,9 +11,9 @@
 // handler.
 #pragma once
 
-#include "window-tools/NativeWindowRecords.h"
-#include "window-tools/WindowToolsJournal.h"
-#include "window-tools/WindowToolsNative.h"
+#include "client/window-tools/NativeWindowRecords.h"
+#include "client/window-tools/WindowToolsJournal.h"
+#include "client/window-tools/WindowToolsNative.h"
 
 #include <QString>
 

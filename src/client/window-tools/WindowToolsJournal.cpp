@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "window-tools/WindowToolsJournal.h"
+#include "client/window-tools/WindowToolsJournal.h"
 
 #include <nlohmann/json.hpp>
 

@@ -5,7 +5,7 @@
 // The file is rewritten atomically whenever the list changes and removed when it is empty.
 #pragma once
 
-#include "window-tools/NativeWindowRecords.h"
+#include "client/window-tools/NativeWindowRecords.h"
 
 #include <array>
 #include <cstdint>

@@ -8,7 +8,7 @@
 // false or an empty optional; nothing here throws for a window that has gone.
 #pragma once
 
-#include "window-tools/NativeWindowRecords.h"
+#include "client/window-tools/NativeWindowRecords.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "window-tools/WindowToolsNative.h"
+#include "client/window-tools/WindowToolsNative.h"
 
 #include <xcb/randr.h>
 #include <xcb/res.h>
@@ -7,7 +7,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
-#include "system/File.h"
+#include "common/base/system/File.h"
 
 #include <QFileInfo>
 

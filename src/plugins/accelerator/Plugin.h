@@ -2,8 +2,8 @@
 // The entry class of the web-acceleration plugin: its identity, its menu tabs and its settings classes.
 #pragma once
 
-#include "controller/AvailabilitySubject.h"
 #include "plugin-api/PluginBase.h"
+#include "plugins/accelerator/web-acceleration/controller/AvailabilitySubject.h"
 
 #include <atomic>
 #include <chrono>

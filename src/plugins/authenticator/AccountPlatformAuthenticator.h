@@ -4,11 +4,11 @@
 // the text "<UTC ticks> <offset minutes>", exact to the tick.
 #pragma once
 
-#include "repositories/IEntity.h"
-#include "sqlite/SQLiteTable.h"
-#include "sqlite/SQLiteValue.h"
-#include "system/DateTimeOffset.h"
-#include "system/Guid.h"
+#include "common/base/system/DateTimeOffset.h"
+#include "common/base/system/Guid.h"
+#include "common/core/repositories/IEntity.h"
+#include "common/core/sqlite/SQLiteTable.h"
+#include "common/core/sqlite/SQLiteValue.h"
 
 #include <QByteArray>
 #include <QString>

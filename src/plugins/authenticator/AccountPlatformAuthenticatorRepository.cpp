@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "authenticator/AccountPlatformAuthenticatorRepository.h"
+#include "plugins/authenticator/AccountPlatformAuthenticatorRepository.h"
 
 #include "authenticator-library/AuthenticatorFormatters.h"
 
-#include "sqlite/SQLiteDatabase.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/sqlite/SQLiteDatabase.h"
 
 #include <openssl/crypto.h>
 

@@ -15,11 +15,11 @@
 // derived keys, decoded keys) are wiped on every path; none is ever logged.
 #pragma once
 
-#include "authenticator/AccountPlatformAuthenticator.h"
+#include "plugins/authenticator/AccountPlatformAuthenticator.h"
 
 #include "authenticator-library/AuthenticatorDTO.h"
 #include "authenticator-library/AuthenticatorEnvelope.h"
-#include "sqlite/SQLiteConnection.h"
+#include "common/core/sqlite/SQLiteConnection.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "authenticator/AuthenticatorHelper.h"
+#include "plugins/authenticator/AuthenticatorHelper.h"
 
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/base/system/Exceptions.h"
 #include "plugin-api/PluginTexts.h"
-#include "serialization/CompactSerializer.h"
-#include "system/Exceptions.h"
 
 #include <algorithm>
 

@@ -9,8 +9,8 @@
 // and verification results travel in the results and are never kept here. Call from the UI thread.
 #pragma once
 
-#include "authenticator/AccountPlatformAuthenticatorRepository.h"
-#include "platform/UserVerification.h"
+#include "client/platform/UserVerification.h"
+#include "plugins/authenticator/AccountPlatformAuthenticatorRepository.h"
 
 #include <QString>
 

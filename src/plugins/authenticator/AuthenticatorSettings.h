@@ -6,9 +6,9 @@
 // page after which an open vault with a lock locks again (0: never).
 #pragma once
 
-#include "authenticator/AuthenticatorHelper.h"
+#include "plugins/authenticator/AuthenticatorHelper.h"
 
-#include "settings/SettingsDeclaration.h"
+#include "client/settings/SettingsDeclaration.h"
 
 #include <string_view>
 

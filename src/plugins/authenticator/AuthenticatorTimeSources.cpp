@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "authenticator/AuthenticatorTimeSources.h"
+#include "plugins/authenticator/AuthenticatorTimeSources.h"
 
 #include "authenticator-library/Errors.h"
 #include "authenticator-library/SteamWebRecords.h"
-#include "http/CurlHttpHandler.h"
-#include "http/HttpClient.h"
+#include "common/core/http/CurlHttpHandler.h"
+#include "common/core/http/HttpClient.h"
 
 #include <QDateTime>
 #include <QLocale>

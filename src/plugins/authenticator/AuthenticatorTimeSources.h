@@ -16,9 +16,9 @@
 // answers are dropped); Uninstall() first if it was installed.
 #pragma once
 
-#include "authenticator/SteamClient.h"
+#include "plugins/authenticator/SteamClient.h"
 
-#include "http/HttpMessageHandler.h"
+#include "common/core/http/HttpMessageHandler.h"
 
 #include <QByteArray>
 #include <QUrl>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "authenticator/CurrentUserProtection.h"
+#include "plugins/authenticator/CurrentUserProtection.h"
 
-#include "security/CryptographicException.h"
-#include "security/LocalDataProtectionProvider.h"
+#include "common/core/security/CryptographicException.h"
+#include "common/core/security/LocalDataProtectionProvider.h"
 
 #include <QByteArray>
 

@@ -1,26 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Identity of the authenticator plugin.
-#include "authenticator/Plugin.h"
+#include "plugins/authenticator/Plugin.h"
 
-#include "authenticator/AccountPlatformAuthenticatorRepository.h"
-#include "authenticator/AuthenticatorSettings.h"
-#include "authenticator/AuthenticatorTimeSources.h"
-#include "authenticator/CurrentUserProtection.h"
-#include "authenticator/SecurityServiceLegacyProtection.h"
+#include "plugins/authenticator/AccountPlatformAuthenticatorRepository.h"
+#include "plugins/authenticator/AuthenticatorSettings.h"
+#include "plugins/authenticator/AuthenticatorTimeSources.h"
+#include "plugins/authenticator/CurrentUserProtection.h"
+#include "plugins/authenticator/SecurityServiceLegacyProtection.h"
 
-#include "authenticator-views/AuthenticatorPageHost.h"
-#include "steam-guard/SteamGuardPlugin.h"
+#include "plugins/authenticator/qml/AuthenticatorPageHost.h"
+#include "plugins/authenticator/steam-guard/SteamGuardPlugin.h"
 
-#include "common/Ioc.h"
-#include "common/ServiceCollection.h"
-#include "common/ServiceProvider.h"
+#include "client/settings/PluginSettingsEntry.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/ServiceCollection.h"
+#include "common/core/common/ServiceProvider.h"
+#include "common/core/security/ISecurityService.h"
+#include "common/core/security/LocalDataProtectionProvider.h"
+#include "common/core/sqlite/Repository.h"
 #include "plugin-api/IPluginHost.h"
 #include "plugin-api/PluginTexts.h"
-#include "security/ISecurityService.h"
-#include "security/LocalDataProtectionProvider.h"
-#include "settings/PluginSettingsEntry.h"
-#include "sqlite/Repository.h"
-#include "web/SteamAccountService.h"
+#include "steam-client/web/SteamAccountService.h"
 
 #include <QDir>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "authenticator/SecurityServiceLegacyProtection.h"
+#include "plugins/authenticator/SecurityServiceLegacyProtection.h"
 
-#include "security/CryptographicException.h"
-#include "security/ISecurityService.h"
+#include "common/core/security/CryptographicException.h"
+#include "common/core/security/ISecurityService.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "authenticator/SteamClient.h"
+#include "plugins/authenticator/SteamClient.h"
 
 #include "authenticator-library/Errors.h"
 #include "authenticator-library/SteamFiles.h"
-#include "http/HttpClientUseCookiesServices.h"
-#include "platform-values/Cookie.h"
-#include "system/Ascii.h"
+#include "common/base/platform-values/Cookie.h"
+#include "common/base/system/Ascii.h"
+#include "common/core/http/HttpClientUseCookiesServices.h"
 
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 #include "authenticator-library/Hex.h"
 #include "authenticator-library/SteamPhoneRecords.h"
-#include "system/Base64Extensions.h"
+#include "common/base/system/Base64Extensions.h"
 #include "web/SteamAuthentication.pb.h"
 
 #include <nlohmann/json.hpp>

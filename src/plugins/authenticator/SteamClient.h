@@ -16,10 +16,10 @@
 #include "authenticator-library/AuthenticatorValue.h"
 #include "authenticator-library/SteamSessionRecords.h"
 #include "authenticator-library/SteamWebRecords.h"
-#include "http/CookieJar.h"
-#include "http/HttpClient.h"
-#include "http/HttpMessageHandler.h"
-#include "web/SteamWebHosts.h"
+#include "common/core/http/CookieJar.h"
+#include "common/core/http/HttpClient.h"
+#include "common/core/http/HttpMessageHandler.h"
+#include "steam-client/web/SteamWebHosts.h"
 
 #include <qcoro/qcorotask.h>
 

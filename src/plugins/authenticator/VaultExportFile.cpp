@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "authenticator/VaultExportFile.h"
+#include "plugins/authenticator/VaultExportFile.h"
 
-#include "serialization/BinaryCodecs.h"
-#include "serialization/MessagePackReader.h"
-#include "serialization/MessagePackWriter.h"
-#include "system/File.h"
+#include "common/base/serialization/BinaryCodecs.h"
+#include "common/base/serialization/MessagePackReader.h"
+#include "common/base/serialization/MessagePackWriter.h"
+#include "common/base/system/File.h"
 
 #include <string_view>
 

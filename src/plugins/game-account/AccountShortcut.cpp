@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-account/AccountShortcut.h"
+#include "plugins/game-account/AccountShortcut.h"
 
-#include "game-account/PlatformPaths.h"
-#include "platform/DesktopEntries.h"
-#include "system/File.h"
+#include "client/platform/DesktopEntries.h"
+#include "common/base/system/File.h"
+#include "plugins/game-account/PlatformPaths.h"
 
 #include <QDir>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-account/AccountStore.h"
+#include "plugins/game-account/AccountStore.h"
 
-#include "game-account/PlatformPaths.h"
-#include "system/File.h"
+#include "common/base/system/File.h"
+#include "plugins/game-account/PlatformPaths.h"
 
 #include <nlohmann/json.hpp>
 

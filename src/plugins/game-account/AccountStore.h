@@ -9,7 +9,7 @@
 // once at a time).
 #pragma once
 
-#include "game-account/PlatformTable.h"
+#include "plugins/game-account/PlatformTable.h"
 
 #include <optional>
 #include <string>

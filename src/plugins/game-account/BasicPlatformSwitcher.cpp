@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-account/BasicPlatformSwitcher.h"
+#include "plugins/game-account/BasicPlatformSwitcher.h"
 
-#include "game-account/PlatformProcesses.h"
-#include "game-account/WineRegistry.h"
-#include "system/Ascii.h"
-#include "system/File.h"
+#include "common/base/system/Ascii.h"
+#include "common/base/system/File.h"
+#include "plugins/game-account/PlatformProcesses.h"
+#include "plugins/game-account/WineRegistry.h"
 
 #include <QCryptographicHash>
 #include <QProcess>

@@ -16,9 +16,9 @@
 // Not thread-safe: one operation at a time per platform.
 #pragma once
 
-#include "game-account/AccountStore.h"
-#include "game-account/PlatformPaths.h"
-#include "game-account/PlatformTable.h"
+#include "plugins/game-account/AccountStore.h"
+#include "plugins/game-account/PlatformPaths.h"
+#include "plugins/game-account/PlatformTable.h"
 
 #include <chrono>
 #include <functional>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-account/CredentialSession.h"
+#include "plugins/game-account/CredentialSession.h"
 
-#include "system/Ascii.h"
-#include "system/File.h"
+#include "common/base/system/Ascii.h"
+#include "common/base/system/File.h"
 
 #include <QByteArray>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-account/FamilySharing.h"
+#include "plugins/game-account/FamilySharing.h"
 
 #include <algorithm>
 

@@ -11,9 +11,9 @@
 // list is in neither, so its authorisation is gone. Plain values; any thread.
 #pragma once
 
-#include "game-account/GameAccountSettings.h"
+#include "plugins/game-account/GameAccountSettings.h"
 
-#include "local/SteamLocalFiles.h"
+#include "steam-client/local/SteamLocalFiles.h"
 
 #include <cstdint>
 #include <optional>

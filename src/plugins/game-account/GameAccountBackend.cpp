@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-account/GameAccountBackend.h"
+#include "plugins/game-account/GameAccountBackend.h"
 
-#include "game-account/AccountShortcut.h"
-#include "game-account/FamilySharing.h"
+#include "plugins/game-account/AccountShortcut.h"
+#include "plugins/game-account/FamilySharing.h"
 
-#include "game-account/GameAccountSettings.h"
+#include "plugins/game-account/GameAccountSettings.h"
 
 #include "plugin-api/PluginTexts.h"
 
-#include "common/ThreadPoolWork.h"
-#include "local/SteamLocalFiles.h"
-#include "system/File.h"
+#include "common/base/system/File.h"
+#include "common/core/common/ThreadPoolWork.h"
+#include "steam-client/local/SteamLocalFiles.h"
 
 #include <QFuture>
 #include <QUrl>

@@ -6,16 +6,16 @@
 // files) runs on the thread pool; the asynchronous operations resume on the awaiting thread.
 #pragma once
 
-#include "game-account-viewmodels/IGameAccountBackend.h"
-#include "game-account-viewmodels/SteamFamilyShareViewModel.h"
+#include "plugins/game-account/viewmodels/IGameAccountBackend.h"
+#include "plugins/game-account/viewmodels/SteamFamilyShareViewModel.h"
 
-#include "game-account/BasicPlatformSwitcher.h"
-#include "game-account/PlatformTable.h"
-#include "game-account/SteamPlatformSwitcher.h"
+#include "plugins/game-account/BasicPlatformSwitcher.h"
+#include "plugins/game-account/PlatformTable.h"
+#include "plugins/game-account/SteamPlatformSwitcher.h"
 
-#include "steam/ISteamService.h"
+#include "client/steam/ISteamService.h"
 
-#include "local/SteamLocalFiles.h"
+#include "steam-client/local/SteamLocalFiles.h"
 
 #include <cstdint>
 #include <functional>

@@ -7,9 +7,9 @@
 // A property the file leaves out keeps its default (empty collections, false).
 #pragma once
 
-#include "settings/SettingsCollections.h"
-#include "settings/SettingsDeclaration.h"
-#include "settings/SettingsFields.h"
+#include "client/settings/SettingsCollections.h"
+#include "client/settings/SettingsDeclaration.h"
+#include "client/settings/SettingsFields.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-account/PlatformPaths.h"
+#include "plugins/game-account/PlatformPaths.h"
 
-#include "system/Ascii.h"
+#include "common/base/system/Ascii.h"
 
 #include <array>
 #include <utility>

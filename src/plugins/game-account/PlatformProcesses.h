@@ -6,7 +6,7 @@
 // considered. Ending is SIGTERM, a bounded wait, then SIGKILL and a second bounded wait.
 #pragma once
 
-#include "game-account/PlatformPaths.h"
+#include "plugins/game-account/PlatformPaths.h"
 
 #include <sys/types.h>
 

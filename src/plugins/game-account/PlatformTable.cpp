@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-account/PlatformTable.h"
+#include "plugins/game-account/PlatformTable.h"
 
 #include <nlohmann/json.hpp>
 

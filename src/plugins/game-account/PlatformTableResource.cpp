@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The embedded copy of the platform table, read through Qt's resource system.
-#include "game-account/PlatformTable.h"
+#include "plugins/game-account/PlatformTable.h"
 
 #include <QFile>
 

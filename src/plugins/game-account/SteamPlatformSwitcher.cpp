@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-account/SteamPlatformSwitcher.h"
+#include "plugins/game-account/SteamPlatformSwitcher.h"
 
-#include "local/SteamLocalFiles.h"
+#include "steam-client/local/SteamLocalFiles.h"
 
 namespace Veyra::Zentrix::Plugins::GameAccount {
 

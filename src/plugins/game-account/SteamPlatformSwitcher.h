@@ -9,7 +9,7 @@
 // steps resume on the awaiting thread.
 #pragma once
 
-#include "steam/ISteamService.h"
+#include "client/steam/ISteamService.h"
 
 #include <QString>
 

@@ -17,7 +17,7 @@
 
 #include "plugin-api/TrayMenuItem.h"
 
-#include "local/SteamLocalFiles.h"
+#include "steam-client/local/SteamLocalFiles.h"
 
 #include <QObject>
 #include <QString>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-account/WineRegistry.h"
+#include "plugins/game-account/WineRegistry.h"
 
-#include "system/Ascii.h"
-#include "system/File.h"
-#include "system/Utf16.h"
+#include "common/base/system/Ascii.h"
+#include "common/base/system/File.h"
+#include "common/base/system/Utf16.h"
 
 #include <sys/stat.h>
 

@@ -11,7 +11,7 @@
 // Plain values; any thread.
 #pragma once
 
-#include "game-account/PlatformPaths.h"
+#include "plugins/game-account/PlatformPaths.h"
 
 #include <cstdint>
 #include <optional>

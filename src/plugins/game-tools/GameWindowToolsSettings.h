@@ -11,10 +11,10 @@
 // are.
 #pragma once
 
-#include "settings/SettingsDeclaration.h"
-#include "settings/SettingsEnums.h"
+#include "client/settings/SettingsDeclaration.h"
+#include "client/settings/SettingsEnums.h"
 
-#include "window-tools/NativeWindowRecords.h"
+#include "client/window-tools/NativeWindowRecords.h"
 
 #include <memory>
 #include <string_view>

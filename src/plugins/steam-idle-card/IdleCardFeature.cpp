@@ -1,22 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "steam-idle-card/IdleCardFeature.h"
+#include "plugins/steam-idle-card/IdleCardFeature.h"
 
-#include "steam-idle-card/Plugin.h"
+#include "plugins/steam-idle-card/Plugin.h"
 
-#include "idle-runner/SteamIdleSettings.h"
-#include "steam-connect/SteamConnectService.h"
-#include "steam-login/SteamLoginViewModel.h"
-#include "steam-login/SteamSavedAccountProvider.h"
+#include "client-desktop/steam-login/SteamLoginViewModel.h"
+#include "client-desktop/steam-login/SteamSavedAccountProvider.h"
+#include "client/steam-connect/SteamConnectService.h"
+#include "plugins/steam-idle-card/runner/SteamIdleSettings.h"
+#include "steam-client/web/SteamAccountService.h"
+#include "steam-client/web/SteamIdleCardService.h"
+#include "steam-client/web/SteamSessionService.h"
 #include "telemetry/Analytics.h"
-#include "web/SteamAccountService.h"
-#include "web/SteamIdleCardService.h"
-#include "web/SteamSessionService.h"
 
-#include "common/ServiceProvider.h"
-#include "repositories/ISecureStorage.h"
-#include "toast/IToast.h"
-#include "toast/Toast.h"
-#include "utils/Browser2.h"
+#include "common/core/common/ServiceProvider.h"
+#include "common/core/repositories/ISecureStorage.h"
+#include "common/core/toast/IToast.h"
+#include "common/core/toast/Toast.h"
+#include "common/core/utils/Browser2.h"
 
 namespace Veyra::Zentrix::Plugins::SteamIdleCard {
 

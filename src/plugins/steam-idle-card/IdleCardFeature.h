@@ -4,9 +4,9 @@
 // and the toasts. Made once, when the page is first shown; UI thread.
 #pragma once
 
-#include "idle-page/IdleCardPageViewModel.h"
-#include "idle-runner/IdleRunner.h"
-#include "idle-runner/SteamAppIdleHost.h"
+#include "plugins/steam-idle-card/page/IdleCardPageViewModel.h"
+#include "plugins/steam-idle-card/runner/IdleRunner.h"
+#include "plugins/steam-idle-card/runner/SteamAppIdleHost.h"
 
 #include <memory>
 

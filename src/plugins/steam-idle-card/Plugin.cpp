@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Identity of the trading-card-idling plugin.
-#include "steam-idle-card/Plugin.h"
+#include "plugins/steam-idle-card/Plugin.h"
 
-#include "steam-idle-card/IdleCardFeature.h"
+#include "plugins/steam-idle-card/IdleCardFeature.h"
 
-#include "idle-runner/SteamIdleSettings.h"
+#include "client/settings/PluginSettingsEntry.h"
 #include "plugin-api/IPluginHost.h"
 #include "plugin-api/PluginTexts.h"
-#include "settings/PluginSettingsEntry.h"
+#include "plugins/steam-idle-card/runner/SteamIdleSettings.h"
 
-#include "common/Ioc.h"
-#include "common/ServiceCollection.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/ServiceCollection.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "bridge/AchievementModels.h"
+#include "steam-client/bridge/AchievementModels.h"
 
-#include "bridge/SteamworksLocalApiService.h"
-#include "common/Log.h"
+#include "common/core/common/Log.h"
+#include "steam-client/bridge/SteamworksLocalApiService.h"
 
 #include <charconv>
 #include <cmath>

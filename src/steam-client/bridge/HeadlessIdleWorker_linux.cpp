@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "bridge/HeadlessIdleWorker.h"
+#include "steam-client/bridge/HeadlessIdleWorker.h"
 
-#include "bridge/SteamNative.h"
-#include "local/SteamInstall.h"
-#include "steam/HeadlessSteamIdleWorker.h"
-#include "system/File.h"
-#include "system/RuntimeFolder.h"
+#include "client/steam/HeadlessSteamIdleWorker.h"
+#include "common/base/system/File.h"
+#include "common/base/system/RuntimeFolder.h"
+#include "steam-client/bridge/SteamNative.h"
+#include "steam-client/local/SteamInstall.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "bridge/StatsSchema.h"
+#include "steam-client/bridge/StatsSchema.h"
 
-#include "formats/PropertyCodec.h"
-#include "system/Ascii.h"
-#include "system/File.h"
+#include "common/base/system/Ascii.h"
+#include "common/base/system/File.h"
+#include "steam-client/formats/PropertyCodec.h"
 
 #include <algorithm>
 #include <cmath>

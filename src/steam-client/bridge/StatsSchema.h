@@ -5,8 +5,8 @@
 // The walk never fails: entries of the wrong shape are skipped. Any thread; nothing is shared.
 #pragma once
 
-#include "bridge/AchievementModels.h"
-#include "formats/PropertyTable.h"
+#include "steam-client/bridge/AchievementModels.h"
+#include "steam-client/formats/PropertyTable.h"
 
 #include <cstdint>
 #include <map>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Loading steamclient.so with dlopen by full path, and its three entry points.
-#include "bridge/SteamNative.h"
+#include "steam-client/bridge/SteamNative.h"
 
-#include "local/SteamInstall.h"
+#include "steam-client/local/SteamInstall.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>

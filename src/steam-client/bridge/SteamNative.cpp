@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "bridge/SteamNative.h"
+#include "steam-client/bridge/SteamNative.h"
 
 #include <cstdlib>
 #include <cstring>

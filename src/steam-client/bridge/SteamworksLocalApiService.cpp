@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "bridge/SteamworksLocalApiService.h"
+#include "steam-client/bridge/SteamworksLocalApiService.h"
 
-#include "common/Log.h"
+#include "common/core/common/Log.h"
 
 #include <QTimeZone>
 

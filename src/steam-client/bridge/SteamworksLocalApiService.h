@@ -7,8 +7,8 @@
 // under its client semaphore, a per-app child from its window).
 #pragma once
 
-#include "bridge/SteamNative.h"
-#include "formats/SteamApp.h"
+#include "steam-client/bridge/SteamNative.h"
+#include "steam-client/formats/SteamApp.h"
 
 #include <QByteArray>
 #include <QDateTime>

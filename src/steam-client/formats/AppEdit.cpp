@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "formats/AppEdit.h"
+#include "steam-client/formats/AppEdit.h"
 
-#include "formats/PropertyCodec.h"
-#include "serialization/MessagePackReader.h"
-#include "system/Exceptions.h"
+#include "common/base/serialization/MessagePackReader.h"
+#include "common/base/system/Exceptions.h"
+#include "steam-client/formats/PropertyCodec.h"
 
 namespace Veyra::SteamClient {
 

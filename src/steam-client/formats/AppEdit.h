@@ -5,7 +5,7 @@
 // them back. Plain values; any thread.
 #pragma once
 
-#include "formats/PropertyTable.h"
+#include "steam-client/formats/PropertyTable.h"
 
 #include <cstdint>
 #include <map>

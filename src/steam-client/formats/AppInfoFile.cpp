@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "formats/AppInfoFile.h"
+#include "steam-client/formats/AppInfoFile.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <openssl/sha.h>
 #include <zlib.h>

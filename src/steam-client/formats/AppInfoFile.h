@@ -11,8 +11,8 @@
 // shared between calls; any thread.
 #pragma once
 
-#include "formats/PropertyCodec.h"
-#include "formats/SteamApp.h"
+#include "steam-client/formats/PropertyCodec.h"
+#include "steam-client/formats/SteamApp.h"
 
 #include <array>
 #include <atomic>

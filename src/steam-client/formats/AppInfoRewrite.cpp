@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "formats/AppInfoRewrite.h"
+#include "steam-client/formats/AppInfoRewrite.h"
 
-#include "formats/AppInfoFile.h"
-#include "formats/FileBuffer.h"
-#include "formats/PropertyCodec.h"
-#include "system/Exceptions.h"
-#include "system/File.h"
-#include "system/Guid.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/File.h"
+#include "common/base/system/Guid.h"
+#include "steam-client/formats/AppInfoFile.h"
+#include "steam-client/formats/FileBuffer.h"
+#include "steam-client/formats/PropertyCodec.h"
 
 #include <algorithm>
 #include <cctype>

@@ -13,7 +13,7 @@
 // Steam is closed; sources whose size or modification time changed since staging are refused).
 #pragma once
 
-#include "formats/AppEdit.h"
+#include "steam-client/formats/AppEdit.h"
 
 #include <cstdint>
 #include <ctime>

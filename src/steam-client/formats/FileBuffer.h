@@ -5,7 +5,7 @@
 // non-blocking and must be a regular file. Move-only; one thread at a time.
 #pragma once
 
-#include "system/File.h"
+#include "common/base/system/File.h"
 
 #include <cstddef>
 #include <string>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "formats/FileBuffer.h"
+#include "steam-client/formats/FileBuffer.h"
 
 #include <cerrno>
 #include <span>

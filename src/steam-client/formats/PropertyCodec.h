@@ -9,7 +9,7 @@
 // be written. Nothing is shared between calls; any thread.
 #pragma once
 
-#include "formats/PropertyTable.h"
+#include "steam-client/formats/PropertyTable.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "formats/PropertyTable.h"
+#include "steam-client/formats/PropertyTable.h"
 
-#include "system/Exceptions.h"
-#include "system/Utf16.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/Utf16.h"
 
 #include <cctype>
 #include <charconv>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "formats/SharedText.h"
+#include "steam-client/formats/SharedText.h"
 
 namespace Veyra::SteamClient {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "formats/SteamApp.h"
+#include "steam-client/formats/SteamApp.h"
 
 #include <algorithm>
 #include <array>

@@ -5,9 +5,9 @@
 // for change notification where the UI needs it.
 #pragma once
 
-#include "formats/AppEdit.h"
-#include "formats/PropertyTable.h"
-#include "formats/SharedText.h"
+#include "steam-client/formats/AppEdit.h"
+#include "steam-client/formats/PropertyTable.h"
+#include "steam-client/formats/SharedText.h"
 
 #include <array>
 #include <cstdint>

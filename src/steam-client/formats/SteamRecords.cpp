@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "formats/SteamRecords.h"
+#include "steam-client/formats/SteamRecords.h"
 
-#include "serialization/MessagePackSerializer.h"
-#include "serialization/RecordCodecDefinitions.h"
+#include "common/base/serialization/MessagePackSerializer.h"
+#include "common/base/serialization/RecordCodecDefinitions.h"
 
 #include <nlohmann/json.hpp>
 

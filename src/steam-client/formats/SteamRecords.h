@@ -8,9 +8,9 @@
 // Plain values; any thread. Decoders meet damaged bytes with the serializer's failures.
 #pragma once
 
-#include "serialization/BinaryCodecs.h"
-#include "serialization/FieldText.h"
-#include "serialization/Record.h"
+#include "common/base/serialization/BinaryCodecs.h"
+#include "common/base/serialization/FieldText.h"
+#include "common/base/serialization/Record.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "local/SteamAppObject.h"
+#include "steam-client/local/SteamAppObject.h"
 
-#include "local/SteamLocalFiles.h"
+#include "steam-client/local/SteamLocalFiles.h"
 
 #include <QCoreApplication>
 #include <QProcessEnvironment>

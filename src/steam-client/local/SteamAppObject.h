@@ -6,7 +6,7 @@
 // its lock is released.
 #pragma once
 
-#include "formats/SteamApp.h"
+#include "steam-client/formats/SteamApp.h"
 
 #include <QObject>
 #include <QProcess>

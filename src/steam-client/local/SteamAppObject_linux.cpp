@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "local/SteamAppObject.h"
+#include "steam-client/local/SteamAppObject.h"
 
 #include <cerrno>
 #include <csignal>

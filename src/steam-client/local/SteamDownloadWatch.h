@@ -6,7 +6,7 @@
 // callback throws escapes it. Start and Stop from one thread.
 #pragma once
 
-#include "formats/SteamApp.h"
+#include "steam-client/formats/SteamApp.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "local/SteamDownloadWatch.h"
+#include "steam-client/local/SteamDownloadWatch.h"
 
-#include "local/SteamLocalFiles.h"
+#include "steam-client/local/SteamLocalFiles.h"
 
 #include <cstdint>
 #include <cstring>

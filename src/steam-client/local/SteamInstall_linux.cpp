@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "local/SteamInstall.h"
+#include "steam-client/local/SteamInstall.h"
 
-#include "common/Registry2.h"
-#include "system/File.h"
+#include "common/base/system/File.h"
+#include "common/core/common/Registry2.h"
 
 #include <QDir>
 #include <QProcess>

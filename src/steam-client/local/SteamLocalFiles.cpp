@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "local/SteamLocalFiles.h"
+#include "steam-client/local/SteamLocalFiles.h"
 
-#include "common/Ioc.h"
-#include "common/Log.h"
-#include "formats/AppInfoFile.h"
-#include "formats/AppInfoRewrite.h"
-#include "formats/FileBuffer.h"
-#include "system/Exceptions.h"
-#include "system/File.h"
-#include "toast/IToast.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/File.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/Log.h"
+#include "common/core/toast/IToast.h"
+#include "steam-client/formats/AppInfoFile.h"
+#include "steam-client/formats/AppInfoRewrite.h"
+#include "steam-client/formats/FileBuffer.h"
 
 #include <nlohmann/json.hpp>
 

@@ -10,9 +10,9 @@
 // nothing here throws unless stated. No state is kept between calls; any thread.
 #pragma once
 
-#include "formats/AppEdit.h"
-#include "formats/SteamApp.h"
-#include "keyvalues/KeyValues.h"
+#include "common/base/keyvalues/KeyValues.h"
+#include "steam-client/formats/AppEdit.h"
+#include "steam-client/formats/SteamApp.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "local/SteamServiceImpl.h"
+#include "steam-client/local/SteamServiceImpl.h"
 
-#include "common/Ioc.h"
-#include "common/Log.h"
-#include "common/ThreadPoolWork.h"
-#include "formats/AppInfoRewrite.h"
-#include "http/ImageHttpClientService.h"
-#include "local/SteamInstall.h"
-#include "system/Exceptions.h"
-#include "system/File.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/File.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/ThreadPoolWork.h"
+#include "common/core/http/ImageHttpClientService.h"
+#include "steam-client/formats/AppInfoRewrite.h"
+#include "steam-client/local/SteamInstall.h"
 
 #include <QProcess>
 #include <QPromise>

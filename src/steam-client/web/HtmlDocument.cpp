@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "web/HtmlDocument.h"
+#include "steam-client/web/HtmlDocument.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/HTMLtree.h>

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "web/SteamAccountService.h"
+#include "steam-client/web/SteamAccountService.h"
 
-#include "web/SteamPasswordCipher.h"
-#include "web/SteamTokens.h"
+#include "steam-client/web/SteamPasswordCipher.h"
+#include "steam-client/web/SteamTokens.h"
 
-#include "common/Log.h"
-#include "formats/SteamStrings.h"
-#include "http/CookiesHelper.h"
-#include "http/HttpClientUseCookiesServices.h"
+#include "common/core/common/Log.h"
+#include "common/core/http/CookiesHelper.h"
+#include "common/core/http/HttpClientUseCookiesServices.h"
+#include "steam-client/formats/SteamStrings.h"
 
 #include <QLocale>
 #include <QUuid>

@@ -23,15 +23,15 @@
 // in must not be used elsewhere while a round runs.
 #pragma once
 
+#include "steam-client/web/SteamSessionService.h"
+#include "steam-client/web/SteamWebHosts.h"
+#include "steam-client/web/SteamWebModels.h"
 #include "web/SteamAuthentication.pb.h"
-#include "web/SteamSessionService.h"
-#include "web/SteamWebHosts.h"
-#include "web/SteamWebModels.h"
 
-#include "common/CancellationToken.h"
-#include "http/CookieJar.h"
-#include "http/HttpClient.h"
-#include "http/HttpMessageHandler.h"
+#include "common/core/common/CancellationToken.h"
+#include "common/core/http/CookieJar.h"
+#include "common/core/http/HttpClient.h"
+#include "common/core/http/HttpMessageHandler.h"
 
 #include <qcoro/qcorotask.h>
 

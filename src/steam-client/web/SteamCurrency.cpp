@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "web/SteamCurrency.h"
+#include "steam-client/web/SteamCurrency.h"
 
-#include "common/CultureInfoExtensions.h"
+#include "common/core/common/CultureInfoExtensions.h"
 
 #include <array>
 #include <string_view>

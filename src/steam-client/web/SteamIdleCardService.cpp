@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "web/SteamIdleCardService.h"
+#include "steam-client/web/SteamIdleCardService.h"
 
-#include "web/HtmlDocument.h"
+#include "steam-client/web/HtmlDocument.h"
 
-#include "common/Log.h"
-#include "http/HttpClientUseCookiesServices.h"
-#include "system/Ascii.h"
+#include "common/base/system/Ascii.h"
+#include "common/core/common/Log.h"
+#include "common/core/http/HttpClientUseCookiesServices.h"
 
 #include <QRegularExpression>
 

@@ -8,11 +8,11 @@
 // Coroutines of the calling thread's event loop.
 #pragma once
 
-#include "web/SteamSessionService.h"
-#include "web/SteamWebHosts.h"
+#include "steam-client/web/SteamSessionService.h"
+#include "steam-client/web/SteamWebHosts.h"
 
-#include "http/HttpClient.h"
-#include "serialization/Decimal.h"
+#include "common/base/serialization/Decimal.h"
+#include "common/core/http/HttpClient.h"
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>

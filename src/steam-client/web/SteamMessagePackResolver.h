@@ -12,10 +12,10 @@
 // kept; any thread.
 #pragma once
 
-#include "web/SteamWebModels.h"
+#include "steam-client/web/SteamWebModels.h"
 
-#include "formats/SteamRecords.h"
-#include "serialization/MessagePackSerializer.h"
+#include "common/base/serialization/MessagePackSerializer.h"
+#include "steam-client/formats/SteamRecords.h"
 
 #include <cstddef>
 #include <span>

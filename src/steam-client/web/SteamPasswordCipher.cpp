@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "web/SteamPasswordCipher.h"
+#include "steam-client/web/SteamPasswordCipher.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "web/SteamSessionService.h"
+#include "steam-client/web/SteamSessionService.h"
 
-#include "web/SteamAccountService.h"
+#include "steam-client/web/SteamAccountService.h"
 
-#include "common/Log.h"
-#include "formats/SteamStrings.h"
-#include "http/CookiesHelper.h"
-#include "http/HttpClientUseCookiesServices.h"
+#include "common/core/common/Log.h"
+#include "common/core/http/CookiesHelper.h"
+#include "common/core/http/HttpClientUseCookiesServices.h"
+#include "steam-client/formats/SteamStrings.h"
 
 #include <QLocale>
 

@@ -12,11 +12,11 @@
 // asynchronous operations run on the calling thread's event loop.
 #pragma once
 
-#include "web/SteamWebHosts.h"
-#include "web/SteamWebModels.h"
+#include "steam-client/web/SteamWebHosts.h"
+#include "steam-client/web/SteamWebModels.h"
 
-#include "http/HttpMessageHandler.h"
-#include "repositories/ISecureStorage.h"
+#include "common/core/http/HttpMessageHandler.h"
+#include "common/core/repositories/ISecureStorage.h"
 
 #include <qcoro/qcorotask.h>
 

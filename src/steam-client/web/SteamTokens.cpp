@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "web/SteamTokens.h"
+#include "steam-client/web/SteamTokens.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>

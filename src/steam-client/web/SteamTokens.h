@@ -4,7 +4,7 @@
 // the current time is passed in so that callers (and tests) choose the clock.
 #pragma once
 
-#include "web/SteamWebModels.h"
+#include "steam-client/web/SteamWebModels.h"
 
 #include <array>
 #include <cstdint>

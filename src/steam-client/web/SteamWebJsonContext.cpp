@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "web/SteamWebJsonContext.h"
+#include "steam-client/web/SteamWebJsonContext.h"
 
-#include "serialization/JsonSerializer.h"
+#include "common/base/serialization/JsonSerializer.h"
 
 #include <algorithm>
 #include <array>

@@ -17,14 +17,14 @@
 // member of the wrong kind or out of range. Default() is created once; any thread.
 #pragma once
 
-#include "web/SteamWebLookups.h"
-#include "web/SteamWebRecords.h"
+#include "steam-client/web/SteamWebLookups.h"
+#include "steam-client/web/SteamWebRecords.h"
 
-#include "serialization/CodecTraits.h"
-#include "serialization/Decimal.h"
-#include "serialization/Record.h"
-#include "system/Ascii.h"
-#include "system/Exceptions.h"
+#include "common/base/serialization/CodecTraits.h"
+#include "common/base/serialization/Decimal.h"
+#include "common/base/serialization/Record.h"
+#include "common/base/system/Ascii.h"
+#include "common/base/system/Exceptions.h"
 
 #include <any>
 #include <charconv>

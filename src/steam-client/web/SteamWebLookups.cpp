@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "web/SteamWebLookups.h"
+#include "steam-client/web/SteamWebLookups.h"
 
-#include "web/SteamWebJsonContext.h"
+#include "steam-client/web/SteamWebJsonContext.h"
 
-#include "common/Log.h"
-#include "http/HttpClientUseCookiesServices.h"
-#include "system/Ascii.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Ascii.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/Log.h"
+#include "common/core/http/HttpClientUseCookiesServices.h"
 
 #include <charconv>
 

@@ -6,9 +6,9 @@
 // come as text. Coroutines of the calling thread's event loop.
 #pragma once
 
-#include "http/HttpClient.h"
-#include "http/HttpMessageHandler.h"
-#include "serialization/Record.h"
+#include "common/base/serialization/Record.h"
+#include "common/core/http/HttpClient.h"
+#include "common/core/http/HttpMessageHandler.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "web/SteamWebModels.h"
+#include "steam-client/web/SteamWebModels.h"
 
-#include "serialization/RecordCodecDefinitions.h"
-#include "system/Exceptions.h"
+#include "common/base/serialization/RecordCodecDefinitions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>

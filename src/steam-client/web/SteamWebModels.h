@@ -6,10 +6,10 @@
 // clears it then, so a state written out later carries no password.
 #pragma once
 
-#include "http/CookieJar.h"
-#include "http/HttpClient.h"
-#include "platform-values/CookieForms.h"
-#include "serialization/BinaryCodecs.h"
+#include "common/base/platform-values/CookieForms.h"
+#include "common/base/serialization/BinaryCodecs.h"
+#include "common/core/http/CookieJar.h"
+#include "common/core/http/HttpClient.h"
 
 #include <cstdint>
 #include <memory>

@@ -9,10 +9,10 @@
 // "Name { Field = value, ... }" (ToString).
 #pragma once
 
-#include "serialization/CodecTraits.h"
-#include "serialization/Decimal.h"
-#include "serialization/FieldText.h"
-#include "serialization/Record.h"
+#include "common/base/serialization/CodecTraits.h"
+#include "common/base/serialization/Decimal.h"
+#include "common/base/serialization/FieldText.h"
+#include "common/base/serialization/Record.h"
 
 #include <nlohmann/json.hpp>
 

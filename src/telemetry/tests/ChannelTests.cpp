@@ -4,7 +4,7 @@
 #include "LocalHttpServer.h"
 #include "ManualTimers.h"
 #include "QtTestSupport.h"
-#include "http/CurlHttpHandler.h"
+#include "common/core/http/CurlHttpHandler.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

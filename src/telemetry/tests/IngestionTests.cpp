@@ -5,7 +5,7 @@
 
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"
-#include "http/CurlHttpHandler.h"
+#include "common/core/http/CurlHttpHandler.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

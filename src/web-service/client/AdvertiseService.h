@@ -8,10 +8,10 @@
 #pragma once
 
 #ifndef Q_MOC_RUN
-#include "client/MicroServiceClient.h"
+#include "web-service/client/MicroServiceClient.h"
 
-#include "common/ILogger.h"
-#include "models/BasicRecords.h"
+#include "common/core/common/ILogger.h"
+#include "web-service/models/BasicRecords.h"
 #endif
 
 #include <QObject>

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/ApiConnection.h"
+#include "web-service/client/ApiConnection.h"
 
-#include "common/ExceptionExtensions.h"
-#include "fileformat/FileFormat.h"
-#include "models/ApiRspExtensions.h"
-#include "models/ResponseStrings.h"
-#include "security/AESUtils.h"
-#include "security/RSAUtils.h"
-#include "system/Exceptions.h"
-#include "system/File.h"
+#include "common/base/fileformat/FileFormat.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/File.h"
+#include "common/core/common/ExceptionExtensions.h"
+#include "common/core/security/AESUtils.h"
+#include "common/core/security/RSAUtils.h"
+#include "web-service/models/ApiRspExtensions.h"
+#include "web-service/models/ResponseStrings.h"
 
 #include <QFileInfo>
 #include <QUrl>

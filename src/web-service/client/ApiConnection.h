@@ -19,24 +19,24 @@
 // bodies are never logged.
 #pragma once
 
-#include "client/ApiRspCodeException.h"
-#include "client/IApiConnectionPlatformHelper.h"
+#include "web-service/client/ApiRspCodeException.h"
+#include "web-service/client/IApiConnectionPlatformHelper.h"
 
-#include "common/CancellationToken.h"
-#include "common/ILogger.h"
-#include "http/HttpClientFactory.h"
-#include "models/ApiJsonSerializerContext.h"
-#include "models/ApiMessagePack.h"
-#include "models/ApiRsp.h"
-#include "models/ApiRspHelper.h"
-#include "models/UploadFileSource.h"
-#include "modelvalidator/ModelValidator.h"
-#include "primitives/IExplicitHasValue.h"
-#include "serialization/CompactSerializer.h"
-#include "serialization/MessagePackSerializer.h"
-#include "system/DateTimeOffset.h"
-#include "system/Exceptions.h"
-#include "system/Guid.h"
+#include "common/base/primitives/IExplicitHasValue.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/base/serialization/MessagePackSerializer.h"
+#include "common/base/system/DateTimeOffset.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/Guid.h"
+#include "common/core/common/CancellationToken.h"
+#include "common/core/common/ILogger.h"
+#include "common/core/http/HttpClientFactory.h"
+#include "common/core/modelvalidator/ModelValidator.h"
+#include "web-service/models/ApiJsonSerializerContext.h"
+#include "web-service/models/ApiMessagePack.h"
+#include "web-service/models/ApiRsp.h"
+#include "web-service/models/ApiRspHelper.h"
+#include "web-service/models/UploadFileSource.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/ApiConstants.h"
+#include "web-service/client/ApiConstants.h"
 
 namespace Veyra::Zentrix::WebService {
 

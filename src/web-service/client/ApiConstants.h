@@ -3,7 +3,7 @@
 // and the ";"-separated lists of the service's records.
 #pragma once
 
-#include "system/Guid.h"
+#include "common/base/system/Guid.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,9 +3,9 @@
 // into an envelope with exactly that code (and the failure's text as its message, when any).
 #pragma once
 
-#include "models/ApiRspCode.h"
+#include "web-service/models/ApiRspCode.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <string>
 #include <utility>

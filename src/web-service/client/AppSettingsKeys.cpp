@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/AppSettingsKeys.h"
+#include "web-service/client/AppSettingsKeys.h"
 
-#include "client/ServiceRsaKey.h"
+#include "web-service/client/ServiceRsaKey.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 namespace Veyra::Zentrix::WebService {
 

@@ -7,10 +7,10 @@
 // Threads: any; the first readers may each build an object, one of them is kept.
 #pragma once
 
-#include "client/IApiConnectionPlatformHelper.h"
+#include "web-service/client/IApiConnectionPlatformHelper.h"
 
-#include "models/SessionRecords.h"
-#include "security/AESUtils.h"
+#include "common/core/security/AESUtils.h"
+#include "web-service/models/SessionRecords.h"
 
 #include <QByteArray>
 #include <QString>

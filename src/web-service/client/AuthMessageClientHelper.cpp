@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/AuthMessageClientHelper.h"
+#include "web-service/client/AuthMessageClientHelper.h"
 
 #include <iterator>
 

@@ -8,9 +8,9 @@
 // sends of one key started together may both reach the service.
 #pragma once
 
-#include "models/AccountRecords.h"
-#include "models/ApiRsp.h"
-#include "system/DateTime.h"
+#include "common/base/system/DateTime.h"
+#include "web-service/models/AccountRecords.h"
+#include "web-service/models/ApiRsp.h"
 
 #include <qcoro/qcorotask.h>
 

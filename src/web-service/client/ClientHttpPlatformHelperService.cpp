@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/ClientHttpPlatformHelperService.h"
+#include "web-service/client/ClientHttpPlatformHelperService.h"
 
-#include "security/CryptoPrimitives.h"
-#include "system/File.h"
-#include "system/Random2.h"
+#include "common/base/system/File.h"
+#include "common/base/system/Random2.h"
+#include "common/core/security/CryptoPrimitives.h"
 
 #include <QNetworkInformation>
 

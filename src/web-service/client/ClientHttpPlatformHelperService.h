@@ -8,10 +8,10 @@
 // Threads: IsConnected and the identifiers may be called from any thread.
 #pragma once
 
-#include "client/IApiConnectionPlatformHelper.h"
+#include "web-service/client/IApiConnectionPlatformHelper.h"
 
-#include "essentials/IPreferencesPlatformService.h"
-#include "http/HttpClientFactory.h"
+#include "common/core/essentials/IPreferencesPlatformService.h"
+#include "common/core/http/HttpClientFactory.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // of a currency (prices and sponsor amounts shown to the user).
 #pragma once
 
-#include "models/WebServiceEnums.h"
+#include "web-service/models/WebServiceEnums.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/ExternalSignInCallback.h"
+#include "web-service/client/ExternalSignInCallback.h"
 
-#include "models/ApiRspExtensions.h"
-#include "models/ApiRspHelper.h"
-#include "security/AESUtils.h"
-#include "security/RSAUtils.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/security/AESUtils.h"
+#include "common/core/security/RSAUtils.h"
+#include "web-service/models/ApiRspExtensions.h"
+#include "web-service/models/ApiRspHelper.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -20,12 +20,12 @@
 #pragma once
 
 #ifndef Q_MOC_RUN
-#include "client/IApiConnectionPlatformHelper.h"
-#include "client/WebResponseDTO.h"
+#include "web-service/client/IApiConnectionPlatformHelper.h"
+#include "web-service/client/WebResponseDTO.h"
 
-#include "models/AccountRecords.h"
-#include "models/ApiRsp.h"
-#include "security/AesCipher.h"
+#include "common/core/security/AesCipher.h"
+#include "web-service/models/AccountRecords.h"
+#include "web-service/models/ApiRsp.h"
 #endif
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/IApiConnectionPlatformHelper.h"
+#include "web-service/client/IApiConnectionPlatformHelper.h"
 
-#include "models/ApiRspExtensions.h"
+#include "web-service/models/ApiRspExtensions.h"
 
 namespace Veyra::Zentrix::WebService {
 

@@ -6,14 +6,14 @@
 // pipeline; implementations must not block.
 #pragma once
 
-#include "client/ApiRspCodeException.h"
+#include "web-service/client/ApiRspCodeException.h"
 
-#include "common/ILogger.h"
-#include "http/HttpClient.h"
-#include "http/HttpClientFactory.h"
-#include "models/AccountRecords.h"
-#include "models/ApiRsp.h"
-#include "primitives/JWTEntity.h"
+#include "common/base/primitives/JWTEntity.h"
+#include "common/core/common/ILogger.h"
+#include "common/core/http/HttpClient.h"
+#include "common/core/http/HttpClientFactory.h"
+#include "web-service/models/AccountRecords.h"
+#include "web-service/models/ApiRsp.h"
 
 #include <QByteArray>
 #include <QString>

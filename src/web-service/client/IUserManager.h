@@ -7,9 +7,9 @@
 // Failures of the store (an unreadable secure storage, a failed write) are raised from the task.
 #pragma once
 
-#include "models/AccountRecords.h"
-#include "models/SessionRecords.h"
-#include "primitives/JWTEntity.h"
+#include "common/base/primitives/JWTEntity.h"
+#include "web-service/models/AccountRecords.h"
+#include "web-service/models/SessionRecords.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/MicroServiceClient.h"
+#include "web-service/client/MicroServiceClient.h"
 
-#include "client/ServiceRsaKey.h"
+#include "web-service/client/ServiceRsaKey.h"
 
-#include "http/CurlHttpHandler.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/http/CurlHttpHandler.h"
 
 #include <QHostAddress>
 

@@ -15,22 +15,22 @@
 // store's own failures, and an upload answer that does not match its files, reach the caller).
 #pragma once
 
-#include "client/ApiConnection.h"
-#include "client/AuthMessageClientHelper.h"
-#include "client/IApiConnectionPlatformHelper.h"
-#include "client/IUserManager.h"
+#include "web-service/client/ApiConnection.h"
+#include "web-service/client/AuthMessageClientHelper.h"
+#include "web-service/client/IApiConnectionPlatformHelper.h"
+#include "web-service/client/IUserManager.h"
 
-#include "common/ILogger.h"
-#include "http/HttpClientFactory.h"
-#include "models/AccountRecords.h"
-#include "models/ApiRsp.h"
-#include "models/BasicRecords.h"
-#include "models/CatalogueRecords.h"
-#include "primitives/PagedModel.h"
-#include "system/DateTime.h"
-#include "system/Guid.h"
-#include "system/PlatformEnums.h"
-#include "toast/IToast.h"
+#include "common/base/primitives/PagedModel.h"
+#include "common/base/system/DateTime.h"
+#include "common/base/system/Guid.h"
+#include "common/base/system/PlatformEnums.h"
+#include "common/core/common/ILogger.h"
+#include "common/core/http/HttpClientFactory.h"
+#include "common/core/toast/IToast.h"
+#include "web-service/models/AccountRecords.h"
+#include "web-service/models/ApiRsp.h"
+#include "web-service/models/BasicRecords.h"
+#include "web-service/models/CatalogueRecords.h"
 
 #include <QByteArray>
 #include <QString>

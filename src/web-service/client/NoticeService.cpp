@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/NoticeService.h"
+#include "web-service/client/NoticeService.h"
 
-#include "client/CurrentInstance.h"
+#include "web-service/client/CurrentInstance.h"
 
 #include <QPointer>
 

@@ -12,14 +12,14 @@
 // previous notices and only recomputes their unread state; nothing here throws to the caller.
 #pragma once
 
-#include "client/INoticeService.h"
+#include "web-service/client/INoticeService.h"
 
 #ifndef Q_MOC_RUN
-#include "client/MicroServiceClient.h"
+#include "web-service/client/MicroServiceClient.h"
 
-#include "common/ILogger.h"
-#include "models/BasicRecords.h"
-#include "system/DateTimeOffset.h"
+#include "common/base/system/DateTimeOffset.h"
+#include "common/core/common/ILogger.h"
+#include "web-service/models/BasicRecords.h"
 #endif
 
 #include <QAbstractListModel>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/RequestCacheRepository.h"
+#include "web-service/client/RequestCacheRepository.h"
 
-#include "fileformat/FileFormat.h"
-#include "system/DateTime.h"
+#include "common/base/fileformat/FileFormat.h"
+#include "common/base/system/DateTime.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -12,8 +12,8 @@
 // cache file's worker thread, file work on the calling thread.
 #pragma once
 
-#include "mvvm/RequestCache.h"
-#include "sqlite/Repository.h"
+#include "common/core/mvvm/RequestCache.h"
+#include "common/core/sqlite/Repository.h"
 
 #include <QByteArray>
 #include <QString>

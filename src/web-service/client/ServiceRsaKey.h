@@ -4,7 +4,7 @@
 // key is configuration, never code, so a deployment points the client at its own service.
 #pragma once
 
-#include "client/IApiConnectionPlatformHelper.h"
+#include "web-service/client/IApiConnectionPlatformHelper.h"
 
 #include <QByteArrayView>
 

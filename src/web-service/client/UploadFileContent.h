@@ -7,7 +7,7 @@
 // Threads: one owner at a time.
 #pragma once
 
-#include "models/UploadFileSource.h"
+#include "web-service/models/UploadFileSource.h"
 
 #include <QByteArray>
 #include <QIODevice>

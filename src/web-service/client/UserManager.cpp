@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/UserManager.h"
+#include "web-service/client/UserManager.h"
 
-#include "models/ApiMessagePack.h"
-#include "security/EncryptionMode.h"
-#include "serialization/MessagePackSerializer.h"
-#include "system/Exceptions.h"
+#include "common/base/serialization/MessagePackSerializer.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/security/EncryptionMode.h"
+#include "web-service/models/ApiMessagePack.h"
 
 #include <algorithm>
 #include <span>

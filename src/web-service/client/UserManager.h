@@ -11,16 +11,16 @@
 // current user is logged and reads as nobody (without marking the user as absent).
 #pragma once
 
-#include "client/IUserManager.h"
+#include "web-service/client/IUserManager.h"
 
-#include "common/ILogger.h"
-#include "repositories/IEntity.h"
-#include "repositories/IRepository.h"
-#include "repositories/ISecureStorage.h"
-#include "security/ISecurityService.h"
-#include "sqlite/Repository.h"
-#include "sqlite/SQLiteTable.h"
-#include "system/Guid.h"
+#include "common/base/system/Guid.h"
+#include "common/core/common/ILogger.h"
+#include "common/core/repositories/IEntity.h"
+#include "common/core/repositories/IRepository.h"
+#include "common/core/repositories/ISecureStorage.h"
+#include "common/core/security/ISecurityService.h"
+#include "common/core/sqlite/Repository.h"
+#include "common/core/sqlite/SQLiteTable.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/UserService.h"
+#include "web-service/client/UserService.h"
 
-#include "client/CurrentInstance.h"
+#include "web-service/client/CurrentInstance.h"
 
-#include "phonenumber/PhoneNumberHelper.h"
+#include "common/core/phonenumber/PhoneNumberHelper.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -16,11 +16,11 @@
 // The meta-object compiler cannot read the record headers' declaration macros; it needs none of
 // their types.
 #ifndef Q_MOC_RUN
-#include "client/MicroServiceClient.h"
-#include "client/UserManager.h"
+#include "web-service/client/MicroServiceClient.h"
+#include "web-service/client/UserManager.h"
 
-#include "models/AccountRecords.h"
-#include "system/DateTimeOffset.h"
+#include "common/base/system/DateTimeOffset.h"
+#include "web-service/models/AccountRecords.h"
 #endif
 
 #include <QObject>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/WebServiceSettings.h"
+#include "web-service/client/WebServiceSettings.h"
 
-#include "settings/SettingsPropertySet.h"
-#include "settings/SettingsStoreDefinitions.h"
+#include "client/settings/SettingsPropertySet.h"
+#include "client/settings/SettingsStoreDefinitions.h"
 
 namespace Veyra::Zentrix::Client {
 

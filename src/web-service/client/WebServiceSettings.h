@@ -6,9 +6,9 @@
 // supplies its own service, and without an address the client reports itself unavailable.
 #pragma once
 
-#include "client/MicroServiceClient.h"
+#include "web-service/client/MicroServiceClient.h"
 
-#include "settings/SettingsDeclaration.h"
+#include "client/settings/SettingsDeclaration.h"
 
 #include <QString>
 

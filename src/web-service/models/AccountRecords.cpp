@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The codecs of the account and authenticator-cloud records, compiled here once, and their
 // computed members.
-#include "models/AccountRecords.h"
+#include "web-service/models/AccountRecords.h"
 
-#include "serialization/RecordCodecDefinitions.h"
-#include "system/Exceptions.h"
+#include "common/base/serialization/RecordCodecDefinitions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <algorithm>
 

@@ -12,11 +12,11 @@
 // these are plain values.
 #pragma once
 
-#include "models/WebServiceEnums.h"
-#include "models/WebServiceRecord.h"
+#include "web-service/models/WebServiceEnums.h"
+#include "web-service/models/WebServiceRecord.h"
 
-#include "primitives/IExplicitHasValue.h"
-#include "primitives/JWTEntity.h"
+#include "common/base/primitives/IExplicitHasValue.h"
+#include "common/base/primitives/JWTEntity.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The web service's JSON options and its escaping writer.
-#include "models/ApiJsonSerializerContext.h"
+#include "web-service/models/ApiJsonSerializerContext.h"
 
-#include "serialization/SerializationExceptions.h"
+#include "common/base/serialization/SerializationExceptions.h"
 
 #include <nlohmann/json.hpp>
 

@@ -7,16 +7,16 @@
 // given twice keeps its last value. Created once; any thread.
 #pragma once
 
-#include "models/AccountRecords.h"
-#include "models/ApiMessagePackResolver.h"
-#include "models/ApiRsp.h"
-#include "models/BasicRecords.h"
-#include "models/CatalogueRecords.h"
-#include "models/PageQueryRequest.h"
-#include "models/StoreRecords.h"
+#include "web-service/models/AccountRecords.h"
+#include "web-service/models/ApiMessagePackResolver.h"
+#include "web-service/models/ApiRsp.h"
+#include "web-service/models/BasicRecords.h"
+#include "web-service/models/CatalogueRecords.h"
+#include "web-service/models/PageQueryRequest.h"
+#include "web-service/models/StoreRecords.h"
 
-#include "serialization/JsonSerializer.h"
-#include "system/Exceptions.h"
+#include "common/base/serialization/JsonSerializer.h"
+#include "common/base/system/Exceptions.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The web service's MessagePack options.
-#include "models/ApiMessagePack.h"
+#include "web-service/models/ApiMessagePack.h"
 
 #include <limits>
 

@@ -5,7 +5,7 @@
 // compressed bytes can expand to. Created once; safe to share between threads.
 #pragma once
 
-#include "serialization/MessagePackWriter.h"
+#include "common/base/serialization/MessagePackWriter.h"
 
 namespace Veyra::Zentrix::WebService {
 

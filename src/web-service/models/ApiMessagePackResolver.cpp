@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The codec of the contracts record, and with it the forms of every envelope of the table,
 // compiled here once.
-#include "models/ApiMessagePackResolver.h"
+#include "web-service/models/ApiMessagePackResolver.h"
 
-#include "serialization/RecordCodecDefinitions.h"
+#include "common/base/serialization/RecordCodecDefinitions.h"
 
 namespace Veyra::Zentrix::WebService {
 

@@ -13,16 +13,16 @@
 // sequence of GUIDs (position 45) is the array of GUIDs of position 7.
 #pragma once
 
-#include "models/AccountRecords.h"
-#include "models/ApiRsp.h"
-#include "models/BasicRecords.h"
-#include "models/CatalogueRecords.h"
-#include "models/PageQueryRequest.h"
-#include "models/WebServiceRecord.h"
+#include "web-service/models/AccountRecords.h"
+#include "web-service/models/ApiRsp.h"
+#include "web-service/models/BasicRecords.h"
+#include "web-service/models/CatalogueRecords.h"
+#include "web-service/models/PageQueryRequest.h"
+#include "web-service/models/WebServiceRecord.h"
 
-#include "primitives/CommonMessagePackResolver.h"
-#include "primitives/JWTEntity.h"
-#include "primitives/PagedModel.h"
+#include "common/base/primitives/CommonMessagePackResolver.h"
+#include "common/base/primitives/JWTEntity.h"
+#include "common/base/primitives/PagedModel.h"
 
 #include <cstdint>
 #include <optional>

@@ -12,10 +12,10 @@
 // IsSuccess(), ClientException and Url travel in no form. A new envelope has code 0 and no success.
 #pragma once
 
-#include "models/ApiRspCode.h"
-#include "models/NullableContent.h"
+#include "web-service/models/ApiRspCode.h"
+#include "web-service/models/NullableContent.h"
 
-#include "serialization/RecordCodecBinary.h"
+#include "common/base/serialization/RecordCodecBinary.h"
 
 #include <exception>
 #include <optional>

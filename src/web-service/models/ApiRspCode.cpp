@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Member names of the response codes, for logs.
-#include "models/ApiRspCode.h"
+#include "web-service/models/ApiRspCode.h"
 
 namespace Veyra::Zentrix::WebService {
 

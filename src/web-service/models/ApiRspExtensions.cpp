@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The English user texts of the envelope's codes, taken from the localised response tables so
 // that each text is written once.
-#include "models/ApiRspExtensions.h"
+#include "web-service/models/ApiRspExtensions.h"
 
-#include "models/ResponseStrings.h"
-#include "models/WebServiceRecord.h"
+#include "web-service/models/ResponseStrings.h"
+#include "web-service/models/WebServiceRecord.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 // the same tables). Stateless; any thread.
 #pragma once
 
-#include "models/ApiRsp.h"
+#include "web-service/models/ApiRsp.h"
 
 #include <string>
 #include <string_view>

@@ -10,13 +10,13 @@
 // response body and decrypts it where the media type says so) turns it into an envelope.
 #pragma once
 
-#include "models/ApiMessagePack.h"
-#include "models/ApiRsp.h"
+#include "web-service/models/ApiMessagePack.h"
+#include "web-service/models/ApiRsp.h"
 
-#include "serialization/CompactSerializer.h"
-#include "serialization/JsonSerializer.h"
-#include "serialization/MessagePackSerializer.h"
-#include "serialization/Serializable.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/base/serialization/JsonSerializer.h"
+#include "common/base/serialization/MessagePackSerializer.h"
+#include "common/base/serialization/Serializable.h"
 
 #include <exception>
 #include <optional>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The codecs of the basic records, compiled here once, and their validity rules and links.
-#include "models/BasicRecords.h"
+#include "web-service/models/BasicRecords.h"
 
-#include "serialization/RecordCodecDefinitions.h"
+#include "common/base/serialization/RecordCodecDefinitions.h"
 
 #include <algorithm>
 #include <array>
@@ -84,6 +84,6 @@ bool ActiveUserRecordDTO::ExplicitHasValue() const
 LUMORA_BASIC_RECORDS(LUMORA_INSTANTIATE_WEB_RECORD)
 LUMORA_BASIC_BINARY_RECORDS(LUMORA_INSTANTIATE_WEB_BINARY_RECORD)
 
-#include "models/SessionRecords.h"
+#include "web-service/models/SessionRecords.h"
 
 LUMORA_SESSION_RECORDS(LUMORA_INSTANTIATE_WEB_RECORD)

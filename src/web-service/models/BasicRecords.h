@@ -5,10 +5,10 @@
 // entries, message types, hyperlink items).
 #pragma once
 
-#include "models/WebServiceEnums.h"
-#include "models/WebServiceRecord.h"
+#include "web-service/models/WebServiceEnums.h"
+#include "web-service/models/WebServiceRecord.h"
 
-#include "primitives/IExplicitHasValue.h"
+#include "common/base/primitives/IExplicitHasValue.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The codecs of the catalogue, script, forwarding and partner records, compiled here once, their
 // computed members and the catalogue's selection model.
-#include "models/CatalogueRecords.h"
+#include "web-service/models/CatalogueRecords.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
-#include "serialization/RecordCodecDefinitions.h"
+#include "common/base/serialization/RecordCodecDefinitions.h"
 
 #include <algorithm>
 #include <cctype>

@@ -9,9 +9,9 @@
 // (AccelerateSelection below): it runs where the views change the selection, on their thread.
 #pragma once
 
-#include "models/PropertyChangedObservers.h"
-#include "models/WebServiceEnums.h"
-#include "models/WebServiceRecord.h"
+#include "web-service/models/PropertyChangedObservers.h"
+#include "web-service/models/WebServiceEnums.h"
+#include "web-service/models/WebServiceRecord.h"
 
 #include <array>
 #include <cstdint>

@@ -5,11 +5,11 @@
 // decimals and optionals already are values and are held as they are (false, 0 when absent).
 #pragma once
 
-#include "serialization/Decimal.h"
-#include "system/DateTime.h"
-#include "system/DateTimeOffset.h"
-#include "system/Guid.h"
-#include "system/TimeSpan.h"
+#include "common/base/serialization/Decimal.h"
+#include "common/base/system/DateTime.h"
+#include "common/base/system/DateTimeOffset.h"
+#include "common/base/system/Guid.h"
+#include "common/base/system/TimeSpan.h"
 
 #include <optional>
 #include <type_traits>

@@ -4,9 +4,9 @@
 // "Current", "PageSize", "Params". A new request asks for page 0 with 15 items and no parameters.
 #pragma once
 
-#include "models/NullableContent.h"
+#include "web-service/models/NullableContent.h"
 
-#include "serialization/RecordCodecBinary.h"
+#include "common/base/serialization/RecordCodecBinary.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "models/ResponseStrings.h"
+#include "web-service/models/ResponseStrings.h"
 
-#include "system/Exceptions.h"
-#include "system/StringExtensions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/StringExtensions.h"
 
 #include <string>
 #include <vector>

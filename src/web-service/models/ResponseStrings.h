@@ -6,9 +6,9 @@
 // texts are UTF-8. Any thread.
 #pragma once
 
-#include "models/ApiRspCode.h"
+#include "web-service/models/ApiRspCode.h"
 
-#include "texts/TextFamily.h"
+#include "common/base/texts/TextFamily.h"
 
 #include <cstddef>
 #include <optional>

@@ -5,10 +5,10 @@
 // out of the text form.
 #pragma once
 
-#include "models/WebServiceRecord.h"
+#include "web-service/models/WebServiceRecord.h"
 
-#include "primitives/IExplicitHasValue.h"
-#include "primitives/JWTEntity.h"
+#include "common/base/primitives/IExplicitHasValue.h"
+#include "common/base/primitives/JWTEntity.h"
 
 #include <optional>
 #include <tuple>

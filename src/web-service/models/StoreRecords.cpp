@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The codecs of the store records, compiled here once, and their computed members.
-#include "models/StoreRecords.h"
+#include "web-service/models/StoreRecords.h"
 
-#include "serialization/RecordCodecDefinitions.h"
-#include "system/Base64Extensions.h"
-#include "system/Exceptions.h"
+#include "common/base/serialization/RecordCodecDefinitions.h"
+#include "common/base/system/Base64Extensions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <nlohmann/json.hpp>
 

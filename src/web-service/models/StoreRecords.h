@@ -8,9 +8,9 @@
 // written from their computation and dropped when read.
 #pragma once
 
-#include "models/AccountRecords.h"
-#include "models/WebServiceEnums.h"
-#include "models/WebServiceRecord.h"
+#include "web-service/models/AccountRecords.h"
+#include "web-service/models/WebServiceEnums.h"
+#include "web-service/models/WebServiceRecord.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "models/UploadFileSource.h"
+#include "web-service/models/UploadFileSource.h"
 
-#include "models/WebServiceRecord.h"
+#include "web-service/models/WebServiceRecord.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <filesystem>
 #include <system_error>

@@ -5,7 +5,7 @@
 // over. Not thread-safe: one owner at a time.
 #pragma once
 
-#include "primitives/IExplicitHasValue.h"
+#include "common/base/primitives/IExplicitHasValue.h"
 
 #include <cstdint>
 #include <string>

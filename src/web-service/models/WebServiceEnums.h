@@ -4,8 +4,8 @@
 // without a member pass through unchanged, so no reader checks them.
 #pragma once
 
-#include "models/UpdateChannelType.h"
-#include "system/PlatformEnums.h"
+#include "common/base/system/PlatformEnums.h"
+#include "web-service/models/UpdateChannelType.h"
 
 #include <array>
 #include <cstdint>

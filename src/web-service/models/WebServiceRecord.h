@@ -10,7 +10,7 @@
 // JSON context does not know use the BINARY variants, so no JSON code is compiled for them.
 #pragma once
 
-#include "serialization/BinaryCodecs.h"
+#include "common/base/serialization/BinaryCodecs.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the sign-in page or the notices flyout with sample content on the current X display and
 // saves a picture of it (scripts/screenshot-sign-in.sh runs it under Xvfb with openbox).
-#include "account/LoginOrRegisterWindowViewModel.h"
-#include "shell/ThemeVariant.h"
+#include "client-desktop/account/LoginOrRegisterWindowViewModel.h"
+#include "client-desktop/shell/ThemeVariant.h"
 
-#include "client/NoticeService.h"
-#include "resources/Strings.h"
+#include "client/resources/Strings.h"
+#include "web-service/client/NoticeService.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>

@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sign-in window's view model (channels, screens, the SMS countdown, submitting) and the
 // external sign-in's completion, with recorded toasts and a real session key.
-#include "account/ExternalLoginChannelViewModel.h"
-#include "account/LoginOrRegisterWindowViewModel.h"
-#include "account/SignInWindow.h"
-#include "account/ThirdPartyLoginHelper.h"
+#include "client-desktop/account/ExternalLoginChannelViewModel.h"
+#include "client-desktop/account/LoginOrRegisterWindowViewModel.h"
+#include "client-desktop/account/SignInWindow.h"
+#include "client-desktop/account/ThirdPartyLoginHelper.h"
 
 #include "AwaitTask.h"
 #include "RecordingToast.h"
 
-#include "models/ApiMessagePack.h"
-#include "resources/Strings.h"
-#include "serialization/MessagePackSerializer.h"
-#include "startup/Startup.h"
-#include "system/Exceptions.h"
+#include "client/resources/Strings.h"
+#include "client/startup/Startup.h"
+#include "common/base/serialization/MessagePackSerializer.h"
+#include "common/base/system/Exceptions.h"
+#include "web-service/models/ApiMessagePack.h"
 
 #include <QCoreApplication>
 

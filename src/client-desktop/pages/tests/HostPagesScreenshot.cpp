@@ -2,13 +2,13 @@
 // Renders one of the host pages with sample content on the current X display and saves a
 // picture of it, so that the pages can be looked at (scripts/screenshot-pages.sh runs it under
 // Xvfb with openbox).
-#include "pages/AboutPageViewModel.h"
-#include "pages/DebugPageViewModel.h"
-#include "pages/HomePageViewModel.h"
-#include "pages/SettingsPageViewModel.h"
-#include "shell/ThemeVariant.h"
+#include "client-desktop/pages/AboutPageViewModel.h"
+#include "client-desktop/pages/DebugPageViewModel.h"
+#include "client-desktop/pages/HomePageViewModel.h"
+#include "client-desktop/pages/SettingsPageViewModel.h"
+#include "client-desktop/shell/ThemeVariant.h"
 
-#include "resources/Strings.h"
+#include "client/resources/Strings.h"
 
 #include <QDir>
 #include <QFile>

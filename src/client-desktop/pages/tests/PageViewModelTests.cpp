@@ -2,16 +2,16 @@
 // The host pages' view models without a display: the home page's lists, the settings page's
 // folder sizes, folder buttons, Steam picker and plugin deletion, the about page's links and
 // logo clicks, and the debug console's commands.
-#include "pages/AboutPageViewModel.h"
-#include "pages/DebugPageViewModel.h"
-#include "pages/FolderSizes.h"
-#include "pages/HomePageViewModel.h"
-#include "pages/SettingsPageViewModel.h"
+#include "client-desktop/pages/AboutPageViewModel.h"
+#include "client-desktop/pages/DebugPageViewModel.h"
+#include "client-desktop/pages/FolderSizes.h"
+#include "client-desktop/pages/HomePageViewModel.h"
+#include "client-desktop/pages/SettingsPageViewModel.h"
 
-#include "common/IOPath.h"
-#include "common/TaskCompletionSource.h"
-#include "resources/Strings.h"
-#include "serialization/CompactSerializer.h"
+#include "client/resources/Strings.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/core/common/IOPath.h"
+#include "common/core/common/TaskCompletionSource.h"
 
 #include "AwaitTask.h"
 #include "RecordingToast.h"

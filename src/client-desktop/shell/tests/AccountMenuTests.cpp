@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The account menu and the notices badge over fake sources: the entries signed out and signed
 // in, which actions run in which state, and the badge following the unread count.
-#include "shell/AccountAvatar.h"
-#include "shell/AccountMenu.h"
+#include "client-desktop/shell/AccountAvatar.h"
+#include "client-desktop/shell/AccountMenu.h"
 
-#include "client/NoticeService.h"
+#include "web-service/client/NoticeService.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The saved accounts as desktop actions of the program's launcher, written into a temporary
 // XDG data folder.
-#include "shell/AccountShortcuts.h"
+#include "client-desktop/shell/AccountShortcuts.h"
 
-#include "platform/DesktopEntries.h"
+#include "client/platform/DesktopEntries.h"
 
 #include <QDir>
 #include <QFile>

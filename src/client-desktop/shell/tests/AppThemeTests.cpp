@@ -1,20 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The application object's theme and accent decisions, the desktop's colour-scheme monitor (a
 // real child process), and the link and copy commands' empty-argument toasts.
-#include "common/Ioc.h"
-#include "common/ServiceCollection.h"
-#include "settings/GeneralSettings.h"
-#include "settings/ISettings.h"
-#include "settings/UISettings.h"
-#include "shell/App.h"
-#include "shell/AppCommands.h"
-#include "shell/ColorSchemeWatcher.h"
-#include "shell/NavigationService.h"
-#include "shell/ShellController.h"
+#include "client-desktop/shell/App.h"
+#include "client-desktop/shell/AppCommands.h"
+#include "client-desktop/shell/ColorSchemeWatcher.h"
+#include "client-desktop/shell/NavigationService.h"
+#include "client-desktop/shell/ShellController.h"
+#include "client/settings/GeneralSettings.h"
+#include "client/settings/ISettings.h"
+#include "client/settings/UISettings.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/ServiceCollection.h"
 #include <QTemporaryDir>
 
-#include "resources/Strings.h"
-#include "utils/Browser2.h"
+#include "client/resources/Strings.h"
+#include "common/core/utils/Browser2.h"
 
 #include "QtTestSupport.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file dialogs' filters from the program's file types, the chosen files' paths, and a dialog
 // asked for from a worker thread running on the UI thread.
-#include "shell/DesktopFilePicker.h"
+#include "client-desktop/shell/DesktopFilePicker.h"
 
 #include "AwaitTask.h"
 #include "QtTestSupport.h"

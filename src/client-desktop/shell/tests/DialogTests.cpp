@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/Dialogs.h"
+#include "client-desktop/shell/Dialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The views' image loading from files in a temporary folder, bytes, streams, resources and a
 // download stand-in, and the size-dependent classes of a control.
-#include "shell/AdaptiveBehavior.h"
-#include "shell/ImageLoader.h"
+#include "client-desktop/shell/AdaptiveBehavior.h"
+#include "client-desktop/shell/ImageLoader.h"
 
 #include "AwaitTask.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <QBuffer>
 #include <QDir>

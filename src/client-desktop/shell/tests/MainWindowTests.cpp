@@ -1,21 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real main window's views, loaded as the UI loop loads them, under the offscreen platform.
 #include "TrayTestEntries.h"
-#include "shell/App.h"
-#include "shell/MainWindowViewModel.h"
-#include "shell/NavigationService.h"
-#include "shell/ShellController.h"
-#include "shell/StartupTasks.h"
-#include "shell/TrayIcon.h"
-#include "shell/TrayPanelViewModel.h"
-#include "shell/TrayPanelWindow.h"
+#include "client-desktop/shell/App.h"
+#include "client-desktop/shell/MainWindowViewModel.h"
+#include "client-desktop/shell/NavigationService.h"
+#include "client-desktop/shell/ShellController.h"
+#include "client-desktop/shell/StartupTasks.h"
+#include "client-desktop/shell/TrayIcon.h"
+#include "client-desktop/shell/TrayPanelViewModel.h"
+#include "client-desktop/shell/TrayPanelWindow.h"
 
 #include "plugin-api/TrayMenus.h"
 
-#include "resources/Strings.h"
+#include "client/resources/Strings.h"
 
 #include "RecordingLogger.h"
-#include "common/Log.h"
+#include "common/core/common/Log.h"
 
 #include <QAction>
 #include <QApplication>

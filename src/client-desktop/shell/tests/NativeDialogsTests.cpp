@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The plain message box and the link confirmation as real Qt dialogs (offscreen): answered by
 // pressing their buttons once they are shown.
-#include "shell/NativeDialogs.h"
+#include "client-desktop/shell/NativeDialogs.h"
 
-#include "utils/Browser2.h"
-#include "utils/MessageBox.h"
+#include "common/core/utils/Browser2.h"
+#include "common/core/utils/MessageBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>

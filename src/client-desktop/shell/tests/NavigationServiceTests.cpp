@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/NavigationService.h"
+#include "client-desktop/shell/NavigationService.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's saved placement under the offscreen platform (one screen): restored on the
 // first show, written back on a close request in the normal state only.
-#include "shell/App.h"
-#include "shell/NavigationService.h"
-#include "shell/ReactiveAppWindow.h"
-#include "shell/ShellController.h"
+#include "client-desktop/shell/App.h"
+#include "client-desktop/shell/NavigationService.h"
+#include "client-desktop/shell/ReactiveAppWindow.h"
+#include "client-desktop/shell/ShellController.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>

@@ -2,12 +2,12 @@
 // The shell's helpers as the views reach them, in a real window (offscreen): the converters
 // singleton, the image provider behind ValueConverters.bitmapAsset, the adaptive behaviour's
 // classes, the visibility subscription; and the view each host view model is shown with.
-#include "shell/BitmapAssetImageProvider.h"
-#include "shell/NavigationService.h"
-#include "shell/ShellController.h"
-#include "shell/ShellQmlTypes.h"
-#include "shell/ViewLocator.h"
-#include "shell/VisualVisibilitySubscription.h"
+#include "client-desktop/shell/BitmapAssetImageProvider.h"
+#include "client-desktop/shell/NavigationService.h"
+#include "client-desktop/shell/ShellController.h"
+#include "client-desktop/shell/ShellQmlTypes.h"
+#include "client-desktop/shell/ViewLocator.h"
+#include "client-desktop/shell/VisualVisibilitySubscription.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's snackbars: at most five, the oldest going first, each gone after its lifetime;
 // toasts of any thread become snackbars on the UI thread.
-#include "shell/Snackbars.h"
+#include "client-desktop/shell/Snackbars.h"
 
 #include "QtTestSupport.h"
 

@@ -2,13 +2,13 @@
 // The start-up tasks' order and threads, and the bounded wait for the plugins' callbacks: the
 // migrations run off the UI thread, the rest on it; slow callbacks let the splash screen close
 // when the bound is over and a late failure is only logged; an early failure keeps the splash.
-#include "shell/NavigationService.h"
-#include "shell/ShellController.h"
-#include "shell/StartupTasks.h"
-#include "shell/ViewModels.h"
+#include "client-desktop/shell/NavigationService.h"
+#include "client-desktop/shell/ShellController.h"
+#include "client-desktop/shell/StartupTasks.h"
+#include "client-desktop/shell/ViewModels.h"
 
-#include "common/Log.h"
-#include "startup/Startup.h"
+#include "client/startup/Startup.h"
+#include "common/core/common/Log.h"
 
 #include "QtTestSupport.h"
 #include "RecordingLogger.h"

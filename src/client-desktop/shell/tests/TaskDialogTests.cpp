@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The task dialog's decisions: header, buttons and footer from the options; which answers the
 // closing check and the view model may refuse; the view model closing its own dialog.
-#include "shell/TaskDialog.h"
+#include "client-desktop/shell/TaskDialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/TrayPanel.h"
+#include "client-desktop/shell/TrayPanel.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // one open section, the accounts read only while their section is open, the feeds ended when an
 // entry is replaced, and the action menus' entries with their live bindings.
 #include "TrayTestEntries.h"
-#include "shell/TrayPanel.h"
-#include "shell/TrayPanelViewModel.h"
+#include "client-desktop/shell/TrayPanel.h"
+#include "client-desktop/shell/TrayPanelViewModel.h"
 
-#include "resources/Strings.h"
+#include "client/resources/Strings.h"
 
 #include "QtTestSupport.h"
 

@@ -3,7 +3,7 @@
 // focus back to the tray, "open the main panel", quit) and its action menus (the
 // authenticator's codes, the plugins' further actions).
 #include "TrayTestEntries.h"
-#include "shell/TrayPanelWindow.h"
+#include "client-desktop/shell/TrayPanelWindow.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The shared value conversions, case by case.
-#include "shell/ValueConverters.h"
+#include "client-desktop/shell/ValueConverters.h"
 
-#include "resources/Strings.h"
+#include "client/resources/Strings.h"
 
 #include <QColor>
 

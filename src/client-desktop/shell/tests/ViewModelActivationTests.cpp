@@ -2,7 +2,7 @@
 // A page's view model is active while the page is shown, survives a take-away-and-put-back in
 // one pass, and ends with the window; the typed page base keeps data context and view model in
 // step.
-#include "shell/ViewModelActivation.h"
+#include "client-desktop/shell/ViewModelActivation.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/MainWindowViewModel.h"
-#include "shell/StartupTasks.h"
+#include "client-desktop/shell/MainWindowViewModel.h"
+#include "client-desktop/shell/StartupTasks.h"
 
-#include "pages/DebugPageViewModel.h"
+#include "client-desktop/pages/DebugPageViewModel.h"
 
 #include <gtest/gtest.h>
 

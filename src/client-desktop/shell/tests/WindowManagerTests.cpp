@@ -2,12 +2,12 @@
 // Task dialogs hosted in the real main window (offscreen): the message box's "No more
 // reminders", the text input's validation, Escape, and a window in the tray brought back first,
 // by the UI loop's manager and by the container's.
-#include "shell/App.h"
-#include "shell/DesktopWindowManager.h"
-#include "shell/NavigationService.h"
-#include "shell/ShellController.h"
+#include "client-desktop/shell/App.h"
+#include "client-desktop/shell/DesktopWindowManager.h"
+#include "client-desktop/shell/NavigationService.h"
+#include "client-desktop/shell/ShellController.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>

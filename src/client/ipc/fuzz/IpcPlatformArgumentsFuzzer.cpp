@@ -3,7 +3,7 @@
 // The served side reads the arguments strictly and either calls the member or fails the call;
 // it never crashes and never calls a member with arguments it could not read. The member bodies
 // here do nothing.
-#include "ipc/IpcRemoteInterfaces.h"
+#include "client/ipc/IpcRemoteInterfaces.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The channel inside one process: a real endpoint on a Unix socket and real clients.
-#include "ipc/IPCMainProcessServiceImpl.h"
-#include "ipc/IPCToastServiceImpl.h"
-#include "ipc/IpcEndpoint.h"
-#include "ipc/IpcRemoteInterfaces.h"
+#include "client/ipc/IPCMainProcessServiceImpl.h"
+#include "client/ipc/IPCToastServiceImpl.h"
+#include "client/ipc/IpcEndpoint.h"
+#include "client/ipc/IpcRemoteInterfaces.h"
 
-#include "common/TaskCompletionSource.h"
+#include "common/core/common/TaskCompletionSource.h"
 
 #include "AwaitTask.h"
 #include "IpcTestLogs.h"

@@ -2,11 +2,11 @@
 // The real elevated service process ("lumora -clt sudo ...") as a child, started without
 // elevation (the test switch that only an unelevated process honours), reached through the
 // channel's proxies.
-#include "ipc/IPCMainProcessServiceImpl.h"
-#include "ipc/IPCSubProcessService.h"
-#include "ipc/IpcEndpoint.h"
-#include "ipc/IpcPeerCredentials.h"
-#include "ipc/IpcRemoteInterfaces.h"
+#include "client/ipc/IPCMainProcessServiceImpl.h"
+#include "client/ipc/IPCSubProcessService.h"
+#include "client/ipc/IpcEndpoint.h"
+#include "client/ipc/IpcPeerCredentials.h"
+#include "client/ipc/IpcRemoteInterfaces.h"
 
 #include "AwaitTask.h"
 #include "IpcTestLogs.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ipc/IpcFrame.h"
-#include "ipc/IpcPayloads.h"
+#include "client/ipc/IpcFrame.h"
+#include "client/ipc/IpcPayloads.h"
 
 #include <gtest/gtest.h>
 

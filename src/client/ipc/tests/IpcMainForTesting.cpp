@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in main process for the tests: starts the elevated service (without elevation), prints
 // its process id once it has connected, and then serves until it is killed.
-#include "ipc/IPCMainProcessServiceImpl.h"
+#include "client/ipc/IPCMainProcessServiceImpl.h"
 
 #include <QCoreApplication>
 #include <QTimer>

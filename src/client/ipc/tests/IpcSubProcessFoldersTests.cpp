@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ipc/IPCSubProcessService.h"
+#include "client/ipc/IPCSubProcessService.h"
 
-#include "common/IOPath.h"
+#include "common/core/common/IOPath.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // One recording logger factory per test program, installed before anything logs.
 #pragma once
 
-#include "common/Log.h"
+#include "common/core/common/Log.h"
 
 #include "RecordingLogger.h"
 

@@ -2,8 +2,8 @@
 // Any text as a mimeapps.list, a desktop entry and an os-release file: reading never fails, and a
 // program written into an entry's Exec line is read back as itself (less the control characters
 // that writing drops).
-#include "platform/DesktopEntries.h"
-#include "platform/MachineFacts.h"
+#include "client/platform/DesktopEntries.h"
+#include "client/platform/MachineFacts.h"
 
 #include <cstddef>
 #include <cstdint>

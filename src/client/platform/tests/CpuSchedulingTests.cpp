@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Scheduling of a real three-thread child: every thread changed, a refusing thread undoes the
 // others; process snapshots and protected names; the topology records of a sysfs tree.
-#include "platform/CpuScheduling.h"
+#include "client/platform/CpuScheduling.h"
 
 #include <QCoreApplication>
 #include <QDir>

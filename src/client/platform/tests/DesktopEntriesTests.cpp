@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/DesktopEntries.h"
+#include "client/platform/DesktopEntries.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Notifications on a private session bus (its own dbus-daemon) with a small notification server.
-#include "platform/DesktopNotificationService.h"
+#include "client/platform/DesktopNotificationService.h"
 
 #include "AwaitTask.h"
 #include "PrivateBus.h"

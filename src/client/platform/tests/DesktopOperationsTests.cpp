@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/DesktopOperations.h"
-#include "platform/SystemSessionEnding.h"
-#include "platform/SystemThemeWatch.h"
+#include "client/platform/DesktopOperations.h"
+#include "client/platform/SystemSessionEnding.h"
+#include "client/platform/SystemThemeWatch.h"
 
 #include "AwaitTask.h"
 #include "PrivateBus.h"

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The members that the elevated process serves, on real files in a temporary folder and on real
 // child processes: each refuses what lies outside what the main process's user may touch.
-#include "platform/CpuScheduling.h"
-#include "platform/ElevatedPlatformService.h"
+#include "client/platform/CpuScheduling.h"
+#include "client/platform/ElevatedPlatformService.h"
 
-#include "common/Registry2.h"
-#include "platform-values/ProcessStartInfo.h"
-#include "serialization/CompactSerializer.h"
+#include "common/base/platform-values/ProcessStartInfo.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/core/common/Registry2.h"
 
 #include "AwaitTask.h"
 #include "QtTestSupport.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/HostsFile.h"
-#include "platform/HostsFileServiceImpl.h"
+#include "client/platform/HostsFile.h"
+#include "client/platform/HostsFileServiceImpl.h"
 
 #include "AwaitTask.h"
 #include "QtTestSupport.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/MachineFacts.h"
+#include "client/platform/MachineFacts.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The local-first frame of the platform members: here first, the elevated process only when this
 // process failed and is not root, never for what needs no rights.
-#include "platform/CpuScheduling.h"
-#include "platform/PlatformServiceImpl.h"
+#include "client/platform/CpuScheduling.h"
+#include "client/platform/PlatformServiceImpl.h"
 
-#include "common/Log.h"
+#include "common/core/common/Log.h"
 
 #include "AwaitTask.h"
 #include "QtTestSupport.h"

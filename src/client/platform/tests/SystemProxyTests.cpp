@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/SystemProxyScripts.h"
-#include "platform/SystemProxyService.h"
+#include "client/platform/SystemProxyScripts.h"
+#include "client/platform/SystemProxyService.h"
 
-#include "common/Registry2.h"
+#include "common/core/common/Registry2.h"
 
 #include "AwaitTask.h"
 

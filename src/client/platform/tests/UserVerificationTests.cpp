@@ -2,8 +2,8 @@
 // The verification gate against stand-ins of the polkit checker (real child processes): each exit
 // of pkcheck maps to one result, a missing checker is Unavailable, and a cancellation ends the
 // prompt. The platform members put the window and session checks in front of it.
-#include "platform/PlatformServiceImpl.h"
-#include "platform/UserVerification.h"
+#include "client/platform/PlatformServiceImpl.h"
+#include "client/platform/UserVerification.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 
 #include "plugin-api/PluginBase.h"
 
-#include "common/TaskCompletionSource.h"
+#include "common/core/common/TaskCompletionSource.h"
 
 #include <QString>
 

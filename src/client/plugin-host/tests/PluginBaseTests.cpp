@@ -4,10 +4,10 @@
 #include "PluginTestSupport.h"
 #include "StubPluginHost.h"
 
-#include "game-list/Plugin.h"
-#include "game-tools/Plugin.h"
+#include "plugins/game-list/Plugin.h"
+#include "plugins/game-tools/Plugin.h"
 
-#include "common/ServiceCollection.h"
+#include "common/core/common/ServiceCollection.h"
 
 #include <QtTestSupport.h>
 

@@ -3,13 +3,13 @@
 // registration list, all restored afterwards.
 #pragma once
 
+#include "client/plugin-host/PluginsCore.h"
 #include "plugin-api/PluginTexts.h"
-#include "plugin-host/PluginsCore.h"
 
 #include "RecordingLogger.h"
-#include "common/FileSystem2.h"
-#include "common/IOPath.h"
-#include "common/Log.h"
+#include "common/core/common/FileSystem2.h"
+#include "common/core/common/IOPath.h"
+#include "common/core/common/Log.h"
 
 #include <QTemporaryDir>
 

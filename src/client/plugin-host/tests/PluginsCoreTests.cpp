@@ -4,7 +4,7 @@
 #include "FakePlugin.h"
 #include "PluginTestSupport.h"
 
-#include "plugin-host/BuiltInPlugins.h"
+#include "client/plugin-host/BuiltInPlugins.h"
 
 #include <QtTestSupport.h>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The ICO layout written by IcoEncoder, and the embedded logo images.
-#include "properties/IcoEncoder.h"
-#include "properties/Resources.h"
+#include "client/properties/IcoEncoder.h"
+#include "client/properties/Resources.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <QBuffer>
 #include <QImage>

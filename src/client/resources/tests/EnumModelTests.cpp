@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "resources/EnumModel.h"
+#include "client/resources/EnumModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "resources/ResourceService.h"
-#include "resources/Strings.h"
+#include "client/resources/ResourceService.h"
+#include "client/resources/Strings.h"
 
-#include "texts/TextFamily.h"
+#include "common/base/texts/TextFamily.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "resources/ProxyStrings.h"
-#include "resources/Strings.h"
+#include "client/resources/ProxyStrings.h"
+#include "client/resources/Strings.h"
 
 #include "RecordingLogger.h"
 
-#include "common/Log.h"
-#include "common/QStringExtensions.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/QStringExtensions.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -2,10 +2,10 @@
 // Settings files are read from disk, where anyone with the user's rights may have changed them:
 // any bytes must either be rejected with SettingsJsonException or read into a model that
 // writes and reads back to the same settings.
-#include "settings/GeneralSettings.h"
-#include "settings/ISettings.h"
-#include "settings/SteamSettings.h"
-#include "settings/UISettings.h"
+#include "client/settings/GeneralSettings.h"
+#include "client/settings/ISettings.h"
+#include "client/settings/SteamSettings.h"
+#include "client/settings/UISettings.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The client's MessagePack table: enumerations as numbers in their integer widths, the closed
 // collections in the library's forms, and the signed-in user as the stored array of 4.
-#include "settings/ClientMessagePackResolver.h"
+#include "client/settings/ClientMessagePackResolver.h"
 
-#include "serialization/MessagePackSerializer.h"
+#include "common/base/serialization/MessagePackSerializer.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // and rules, the protected proxy password, and the UI settings' ordered and odd values.
 #include "SettingsTestSupport.h"
 
-#include "settings/GeneralSettings.h"
-#include "settings/SteamSettings.h"
-#include "settings/UISettings.h"
+#include "client/settings/GeneralSettings.h"
+#include "client/settings/SteamSettings.h"
+#include "client/settings/UISettings.h"
 
 #include "QtTestSupport.h"
 

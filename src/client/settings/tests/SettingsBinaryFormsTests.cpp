@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The compact and MessagePack forms of the settings models, byte by byte where the layout is
 // fixed.
-#include "settings/GeneralSettings.h"
-#include "settings/SteamSettings.h"
-#include "settings/UISettings.h"
+#include "client/settings/GeneralSettings.h"
+#include "client/settings/SteamSettings.h"
+#include "client/settings/UISettings.h"
 
-#include "serialization/Serialization.h"
+#include "common/base/serialization/Serialization.h"
 
 #include <gtest/gtest.h>
 

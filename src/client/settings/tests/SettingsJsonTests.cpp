@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The JSON form of the settings records: numbers, date-times, escaping, enumerations and what
 // the reader refuses.
-#include "settings/GeneralSettings.h"
-#include "settings/ISettings.h"
-#include "settings/SettingsJsonCodecs.h"
-#include "settings/SteamSettings.h"
-#include "settings/UISettings.h"
+#include "client/settings/GeneralSettings.h"
+#include "client/settings/ISettings.h"
+#include "client/settings/SettingsJsonCodecs.h"
+#include "client/settings/SteamSettings.h"
+#include "client/settings/UISettings.h"
 
 #include <gtest/gtest.h>
 

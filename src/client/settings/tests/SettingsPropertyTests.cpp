@@ -3,10 +3,10 @@
 // saving, following the file, accessors, and the collection, dictionary and list-of-records kinds.
 #include "SettingsTestSupport.h"
 
-#include "settings/SettingsCollectionProperty.h"
-#include "settings/SettingsDeclaration.h"
-#include "settings/SettingsProperty.h"
-#include "settings/SettingsStoreDefinitions.h"
+#include "client/settings/SettingsCollectionProperty.h"
+#include "client/settings/SettingsDeclaration.h"
+#include "client/settings/SettingsProperty.h"
+#include "client/settings/SettingsStoreDefinitions.h"
 
 #include "QtTestSupport.h"
 

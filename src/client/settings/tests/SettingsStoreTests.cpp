@@ -4,12 +4,12 @@
 // interrupted by SIGKILL in a real child process.
 #include "SettingsTestSupport.h"
 
-#include "settings/GeneralSettings.h"
-#include "settings/SettingsFileWatcher.h"
-#include "settings/SteamSettings.h"
-#include "settings/UISettings.h"
+#include "client/settings/GeneralSettings.h"
+#include "client/settings/SettingsFileWatcher.h"
+#include "client/settings/SteamSettings.h"
+#include "client/settings/UISettings.h"
 
-#include "common/Log.h"
+#include "common/core/common/Log.h"
 
 #include "QtTestSupport.h"
 #include "RecordingLogger.h"

@@ -4,14 +4,14 @@
 // main-thread service (the test thread is the UI thread).
 #pragma once
 
-#include "settings/ISettings.h"
-#include "settings/SettingsCollections.h"
-#include "settings/SettingsEnums.h"
+#include "client/settings/ISettings.h"
+#include "client/settings/SettingsCollections.h"
+#include "client/settings/SettingsEnums.h"
 
-#include "common/Ioc.h"
-#include "common/ServiceCollection.h"
-#include "essentials/MainThread2.h"
-#include "essentials/MainThreadPlatformServiceImpl.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/ServiceCollection.h"
+#include "common/core/essentials/MainThread2.h"
+#include "common/core/essentials/MainThreadPlatformServiceImpl.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,10 +3,10 @@
 // one), command-line splitting, the single-instance line, peer executables' identity sections
 // and log tails. Checks that an address never yields more than the harmless forms, and that
 // splitting, quoting and splitting again agree.
-#include "logging/LogFileReader.h"
-#include "startup/AssemblyInfo.h"
-#include "startup/SingleInstancePipeline.h"
-#include "startup/Startup.h"
+#include "client/logging/LogFileReader.h"
+#include "client/startup/AssemblyInfo.h"
+#include "client/startup/SingleInstancePipeline.h"
+#include "client/startup/Startup.h"
 
 #include <QUrl>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The argument list: splitting, the custom URL scheme, the argument rules of the start, and the
 // command-line parser with the command tree's table.
-#include "startup/CommandLineParser.h"
-#include "startup/OnOffToggle.h"
-#include "startup/Program.h"
+#include "client/startup/CommandLineParser.h"
+#include "client/startup/OnOffToggle.h"
+#include "client/startup/Program.h"
 
 #include "QtTestSupport.h"
 

@@ -4,22 +4,22 @@
 // store and service locator around each test.
 #pragma once
 
+#include "client/plugin-host/PluginsCore.h"
+#include "client/startup/Startup.h"
 #include "plugin-api/PluginBase.h"
-#include "plugin-host/PluginsCore.h"
-#include "startup/Startup.h"
 
-#include "ipc/IpcProvider.h"
-#include "settings/GeneralSettings.h"
-#include "settings/ISettings.h"
-#include "settings/SteamSettings.h"
-#include "settings/TelemetrySettings.h"
-#include "settings/UISettings.h"
+#include "client/ipc/IpcProvider.h"
+#include "client/settings/GeneralSettings.h"
+#include "client/settings/ISettings.h"
+#include "client/settings/SteamSettings.h"
+#include "client/settings/TelemetrySettings.h"
+#include "client/settings/UISettings.h"
 
 #include "RecordingLogger.h"
-#include "common/FileSystem2.h"
-#include "common/IOPath.h"
-#include "common/Ioc.h"
-#include "common/Log.h"
+#include "common/core/common/FileSystem2.h"
+#include "common/core/common/IOPath.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/Log.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The log views' readers: the bounded live-log text buffer, log file discovery without links,
 // and the tail read.
-#include "logging/LogFileReader.h"
-#include "logging/LogTextBuffer.h"
+#include "client/logging/LogFileReader.h"
+#include "client/logging/LogTextBuffer.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include "QtTestSupport.h"
 

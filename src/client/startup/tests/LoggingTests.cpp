@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The host's log: the daily file's name and layout, archiving and retention, routing, and the
 // unhandled-failure handler writing through it.
-#include "logging/DailyFileSink.h"
-#include "logging/HostLogging.h"
-#include "startup/IApplication.h"
-#include "startup/Startup.h"
+#include "client/logging/DailyFileSink.h"
+#include "client/logging/HostLogging.h"
+#include "client/startup/IApplication.h"
+#include "client/startup/Startup.h"
 
-#include "common/Log.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/Log.h"
 
 #include <QDate>
 #include <QDir>

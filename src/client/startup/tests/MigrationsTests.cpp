@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up migrations over real folders: which steps a previous version runs and what each
 // step moves or deletes.
-#include "startup/Migrations.h"
+#include "client/startup/Migrations.h"
 
-#include "common/Log.h"
+#include "common/core/common/Log.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,15 +3,15 @@
 // conflicts and settings, the web proxy, the container and the UI start.
 #include "HostTestSupport.h"
 
-#include "startup/IApplication.h"
-#include "startup/ProcessSetUp.h"
+#include "client/startup/IApplication.h"
+#include "client/startup/ProcessSetUp.h"
 
-#include "http/WebProxy.h"
-#include "startup/SettingsSecretProtector.h"
+#include "client/startup/SettingsSecretProtector.h"
+#include "common/core/http/WebProxy.h"
 
-#include "settings/IOptionsMonitor.h"
+#include "client/settings/IOptionsMonitor.h"
 
-#include "toast/IToast.h"
+#include "common/core/toast/IToast.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The single-instance socket: its name, the line protocol between a real server thread and the
 // client, the peer check, and how the running instance acts on each line.
-#include "startup/IApplication.h"
-#include "startup/Program.h"
-#include "startup/ShutdownSignals.h"
-#include "startup/SingleInstancePipeline.h"
+#include "client/startup/IApplication.h"
+#include "client/startup/Program.h"
+#include "client/startup/ShutdownSignals.h"
+#include "client/startup/SingleInstancePipeline.h"
 
 #include "QtTestSupport.h"
 

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up's facts: the temporary-folder refusal, the console error box, the file-system
 // roots with the database move, the identity of peer executables and native-library resolution.
-#include "startup/AssemblyInfo.h"
-#include "startup/NativeLibrary.h"
-#include "startup/Program.h"
-#include "startup/WindowsFileSystem.h"
+#include "client/startup/AssemblyInfo.h"
+#include "client/startup/NativeLibrary.h"
+#include "client/startup/Program.h"
+#include "client/startup/WindowsFileSystem.h"
 
-#include "common/FileRegistry.h"
-#include "common/IOPath.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/FileRegistry.h"
+#include "common/core/common/IOPath.h"
 
 #include <QCryptographicHash>
 #include <QDir>

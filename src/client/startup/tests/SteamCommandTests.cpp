@@ -3,14 +3,14 @@
 // commands, against a scripted Steam service and the real executable.
 #include "HostTestSupport.h"
 
-#include "startup/ElevatedProcess.h"
-#include "startup/ExclusiveFileLock.h"
-#include "startup/ProcessEnvironment.h"
-#include "startup/ProcessSetUp.h"
-#include "startup/Program.h"
-#include "startup/SteamAccountSwitch.h"
-#include "steam/HeadlessSteamIdleWorker.h"
-#include "steam/ISteamService.h"
+#include "client/startup/ElevatedProcess.h"
+#include "client/startup/ExclusiveFileLock.h"
+#include "client/startup/ProcessEnvironment.h"
+#include "client/startup/ProcessSetUp.h"
+#include "client/startup/Program.h"
+#include "client/startup/SteamAccountSwitch.h"
+#include "client/steam/HeadlessSteamIdleWorker.h"
+#include "client/steam/ISteamService.h"
 
 #include <QtTestSupport.h>
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "startup/ProcessSetUp.h"
-#include "startup/VisualStudioAppCenterSDK.h"
+#include "client/startup/ProcessSetUp.h"
+#include "client/startup/VisualStudioAppCenterSDK.h"
 
 #include "HostTestSupport.h"
 #include "LocalHttpServer.h"
 #include "MemorySecureStorage.h"
 #include "QtTestSupport.h"
-#include "essentials/MainThreadPlatformServiceImpl.h"
-#include "repositories/ISecureStorage.h"
+#include "common/core/essentials/MainThreadPlatformServiceImpl.h"
+#include "common/core/repositories/ISecureStorage.h"
 #include "telemetry/Analytics.h"
 
 #include <QFile>

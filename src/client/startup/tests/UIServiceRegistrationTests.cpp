@@ -4,19 +4,19 @@
 // to use before the UI loop has made a main window.
 #include "HostTestSupport.h"
 
-#include "shell/App.h"
-#include "shell/DesktopFilePicker.h"
-#include "shell/DesktopWindowManager.h"
-#include "shell/Snackbars.h"
+#include "client-desktop/shell/App.h"
+#include "client-desktop/shell/DesktopFilePicker.h"
+#include "client-desktop/shell/DesktopWindowManager.h"
+#include "client-desktop/shell/Snackbars.h"
 
-#include "startup/ProcessSetUp.h"
-#include "startup/ServiceRegistration.h"
+#include "client/startup/ProcessSetUp.h"
+#include "client/startup/ServiceRegistration.h"
 
 #include "AwaitTask.h"
-#include "system/Exceptions.h"
-#include "toast/IToast.h"
-#include "utils/DeviceInfo2.h"
-#include "utils/FilePicker2.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/toast/IToast.h"
+#include "common/core/utils/DeviceInfo2.h"
+#include "common/core/utils/FilePicker2.h"
 
 #include <QCoreApplication>
 

@@ -3,8 +3,8 @@
 // and signed in (the profile is fetched and stored first), with the screens of the application.
 #include "HostTestSupport.h"
 
-#include "startup/IApplication.h"
-#include "startup/ProcessSetUp.h"
+#include "client/startup/IApplication.h"
+#include "client/startup/ProcessSetUp.h"
 
 #include "../../../web-service/client/tests/StandInService.h"
 #include "AwaitTask.h"
@@ -12,16 +12,16 @@
 #include "QtTestSupport.h"
 #include "SecurityTestSupport.h"
 
-#include "client/UserManager.h"
-#include "client/UserService.h"
-#include "security/DeviceIdHelper.h"
-#include "security/EmbeddedAesDataProtectionProvider.h"
-#include "security/LinuxProtectedData.h"
-#include "security/LocalDataProtectionProvider.h"
-#include "security/LocalKeyStore.h"
-#include "security/SecondaryPasswordDataProtectionProvider.h"
-#include "security/SecurityService.h"
-#include "sqlite/Repository.h"
+#include "common/core/security/DeviceIdHelper.h"
+#include "common/core/security/EmbeddedAesDataProtectionProvider.h"
+#include "common/core/security/LinuxProtectedData.h"
+#include "common/core/security/LocalDataProtectionProvider.h"
+#include "common/core/security/LocalKeyStore.h"
+#include "common/core/security/SecondaryPasswordDataProtectionProvider.h"
+#include "common/core/security/SecurityService.h"
+#include "common/core/sqlite/Repository.h"
+#include "web-service/client/UserManager.h"
+#include "web-service/client/UserService.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "FakeSteam.h"
 #include "PrivateBus.h"
 
-#include "steam-connect/CompletionAction.h"
-#include "steam-connect/SteamConnectService.h"
+#include "client/steam-connect/CompletionAction.h"
+#include "client/steam-connect/SteamConnectService.h"
 
 #include <QCoreApplication>
 #include <QProcess>

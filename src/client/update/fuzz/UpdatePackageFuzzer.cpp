@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Update packages from the network: whatever the bytes, unpacking either fails and leaves
 // nothing behind, or creates exactly the target folder, and never writes beside it.
-#include "update/UpdatePackage.h"
+#include "client/update/UpdatePackage.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -3,14 +3,14 @@
 // newer version is found, downloaded with progress, verified and installed beside the running
 // version; each kind of bad offer or bad package is refused with a message and leaves the
 // running version and the install root as they were.
-#include "update/AppUpdateService.h"
-#include "update/UpdatePackage.h"
-#include "update/UpdateSwitch.h"
+#include "client/update/AppUpdateService.h"
+#include "client/update/UpdatePackage.h"
+#include "client/update/UpdateSwitch.h"
 
-#include "http/CurlHttpHandler.h"
-#include "http/HttpClient.h"
-#include "resources/Strings.h"
-#include "system/File.h"
+#include "client/resources/Strings.h"
+#include "common/base/system/File.h"
+#include "common/core/http/CurlHttpHandler.h"
+#include "common/core/http/HttpClient.h"
 
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Update packages on disk: digests checked in one pass, archives unpacked into a folder of their
 // own, hostile entries refused with nothing written outside, and the folder digest.
-#include "update/UpdatePackage.h"
+#include "client/update/UpdatePackage.h"
 
 #include "UpdateArchive.h"
 

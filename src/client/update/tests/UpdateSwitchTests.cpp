@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The switch to an installed update at the next start: only a folder that still matches its
 // digest is run, the new version marks its first start, and nothing switches as root.
-#include "update/UpdatePackage.h"
-#include "update/UpdateSwitch.h"
+#include "client/update/UpdatePackage.h"
+#include "client/update/UpdateSwitch.h"
 
 #include <QDir>
 #include <QFile>

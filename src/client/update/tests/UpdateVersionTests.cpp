@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The decisions over an offered version: newer or not, for this machine or not, which download.
-#include "update/UpdateVersion.h"
+#include "client/update/UpdateVersion.h"
 
 #include <gtest/gtest.h>
 

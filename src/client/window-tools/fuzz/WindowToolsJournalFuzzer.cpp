@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The journal is read back from a user-writable folder: any bytes decode or are refused, and
 // what decodes encodes to a text that decodes to the same journal.
-#include "window-tools/WindowToolsJournal.h"
+#include "client/window-tools/WindowToolsJournal.h"
 
 #include <cstdint>
 #include <cstdlib>

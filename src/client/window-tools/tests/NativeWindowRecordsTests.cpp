@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "window-tools/NativeWindowRecords.h"
-#include "window-tools/WindowToolsController.h"
-#include "window-tools/WindowToolsJournal.h"
+#include "client/window-tools/NativeWindowRecords.h"
+#include "client/window-tools/WindowToolsController.h"
+#include "client/window-tools/WindowToolsJournal.h"
 
 #include <gtest/gtest.h>
 

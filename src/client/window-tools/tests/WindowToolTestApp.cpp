@@ -9,7 +9,7 @@
 //   window_tool_test_app crash <journal> <window id> <pid>
 //     Runs the window engine, makes the window borderless and 30 % opaque, prints "changed" and
 //     waits to be killed: the journal is all that is left.
-#include "window-tools/WindowToolsController.h"
+#include "client/window-tools/WindowToolsController.h"
 
 #include <pulse/error.h>
 #include <pulse/simple.h>

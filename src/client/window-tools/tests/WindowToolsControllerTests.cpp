@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window engine against a real X server with openbox, two RandR monitors and windows of a
 // test program of their own (TestDisplay.h); mute against a private PulseAudio with a null sink.
-#include "window-tools/WindowPicker.h"
-#include "window-tools/WindowStyles.h"
-#include "window-tools/WindowToolsAudio.h"
-#include "window-tools/WindowToolsController.h"
+#include "client/window-tools/WindowPicker.h"
+#include "client/window-tools/WindowStyles.h"
+#include "client/window-tools/WindowToolsAudio.h"
+#include "client/window-tools/WindowToolsController.h"
 
 #include "X11TestSuite.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "archive/SecureExtract.h"
+#include "common/base/archive/SecureExtract.h"
 
 #include <archive.h>
 #include <archive_entry.h>

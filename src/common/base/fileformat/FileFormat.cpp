@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "fileformat/FileFormat.h"
+#include "common/base/fileformat/FileFormat.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // KeyValues text reader and writer.
-#include "keyvalues/KeyValues.h"
+#include "common/base/keyvalues/KeyValues.h"
 
-#include "system/Ascii.h"
+#include "common/base/system/Ascii.h"
 
 #include <algorithm>
 #include <array>

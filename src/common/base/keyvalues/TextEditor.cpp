@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // In-place edits of KeyValues text as splices into the text as read.
-#include "keyvalues/TextEditor.h"
+#include "common/base/keyvalues/TextEditor.h"
 
 #include <algorithm>
 #include <utility>

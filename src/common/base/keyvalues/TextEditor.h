@@ -4,7 +4,7 @@
 // quoting, the line-end style and a byte-order mark all stay as they were.
 #pragma once
 
-#include "keyvalues/KeyValues.h"
+#include "common/base/keyvalues/KeyValues.h"
 
 #include <cstddef>
 #include <memory>

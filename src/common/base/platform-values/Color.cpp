@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Colours.
-#include "platform-values/Color.h"
+#include "common/base/platform-values/Color.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <fmt/format.h>
 

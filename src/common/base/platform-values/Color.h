@@ -8,7 +8,7 @@
 // Readers fail with OverflowException for a negative or too large number.
 #pragma once
 
-#include "serialization/BinaryCodecs.h"
+#include "common/base/serialization/BinaryCodecs.h"
 
 #include <cstdint>
 #include <optional>

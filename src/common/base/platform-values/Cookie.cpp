@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Cookie validation and the collection's key rule.
-#include "platform-values/Cookie.h"
+#include "common/base/platform-values/Cookie.h"
 
-#include "system/Ascii.h"
+#include "common/base/system/Ascii.h"
 
 #include <fmt/format.h>
 

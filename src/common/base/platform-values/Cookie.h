@@ -4,8 +4,8 @@
 // and a container of cookies. Not thread-safe; a value belongs to one thread at a time.
 #pragma once
 
-#include "system/DateTime.h"
-#include "system/Exceptions.h"
+#include "common/base/system/DateTime.h"
+#include "common/base/system/Exceptions.h"
 
 #include <cstdint>
 #include <optional>

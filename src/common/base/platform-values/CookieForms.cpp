@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Cookies to and from their packable object, and the collection and container codecs.
-#include "platform-values/CookieForms.h"
+#include "common/base/platform-values/CookieForms.h"
 
-#include "serialization/MessagePackSerializer.h"
+#include "common/base/serialization/MessagePackSerializer.h"
 
 namespace Veyra::Common {
 

@@ -20,9 +20,9 @@
 // without domain (ArgumentException); cookies added to a container before a failure stay in it.
 #pragma once
 
-#include "platform-values/Cookie.h"
+#include "common/base/platform-values/Cookie.h"
 
-#include "serialization/BinaryCodecs.h"
+#include "common/base/serialization/BinaryCodecs.h"
 
 #include <optional>
 #include <string>

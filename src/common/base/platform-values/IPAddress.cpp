@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // IP address text forms: the parser accepts what the address notations allow and nothing else;
 // it never reads past the text and keeps every number within its range.
-#include "platform-values/IPAddress.h"
+#include "common/base/platform-values/IPAddress.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <fmt/format.h>
 

@@ -6,7 +6,7 @@
 // std::optional<IPAddress>.
 #pragma once
 
-#include "serialization/BinaryCodecs.h"
+#include "common/base/serialization/BinaryCodecs.h"
 
 #include <array>
 #include <cstdint>

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The registration order of the platform values' forms.
-#include "platform-values/MemoryPackFormatters.h"
+#include "common/base/platform-values/MemoryPackFormatters.h"
 
-#include "platform-values/Color.h"
-#include "platform-values/CookieForms.h"
-#include "platform-values/IPAddress.h"
-#include "platform-values/ProcessStartInfo.h"
-#include "platform-values/RSAParameters.h"
-#include "platform-values/X509CertificatePackable.h"
+#include "common/base/platform-values/Color.h"
+#include "common/base/platform-values/CookieForms.h"
+#include "common/base/platform-values/IPAddress.h"
+#include "common/base/platform-values/ProcessStartInfo.h"
+#include "common/base/platform-values/RSAParameters.h"
+#include "common/base/platform-values/X509CertificatePackable.h"
 
 namespace Veyra::Common {
 

@@ -8,7 +8,7 @@
 // failure. MessagePack and JSON keep the ordinary date-time-with-offset forms.
 #pragma once
 
-#include "serialization/BinaryCodecs.h"
+#include "common/base/serialization/BinaryCodecs.h"
 
 #include <cstddef>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Start parameters to and from their packable, and the packable's codecs.
-#include "platform-values/ProcessStartInfo.h"
+#include "common/base/platform-values/ProcessStartInfo.h"
 
 #include <fmt/format.h>
 

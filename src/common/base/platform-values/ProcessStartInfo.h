@@ -15,8 +15,8 @@
 // page and InvalidEnumArgumentException for a window style outside 0..3; reading starts nothing.
 #pragma once
 
-#include "serialization/BinaryCodecs.h"
-#include "system/Exceptions.h"
+#include "common/base/serialization/BinaryCodecs.h"
+#include "common/base/system/Exceptions.h"
 
 #include <cstdint>
 #include <map>

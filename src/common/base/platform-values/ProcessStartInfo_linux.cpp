@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The calling process's environment, from environ.
-#include "platform-values/ProcessStartInfo.h"
+#include "common/base/platform-values/ProcessStartInfo.h"
 
 #include <unistd.h>
 

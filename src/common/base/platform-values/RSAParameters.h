@@ -6,7 +6,7 @@
 // Compact form only. The private members stay out of the text form.
 #pragma once
 
-#include "serialization/BinaryCodecs.h"
+#include "common/base/serialization/BinaryCodecs.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Certificate loading over OpenSSL. PKCS#12 containers are taken apart here rather than by
 // PKCS12_parse so that the key-derivation work an input demands is counted before it is done.
-#include "platform-values/X509Certificate.h"
+#include "common/base/platform-values/X509Certificate.h"
 
 #include <openssl/asn1.h>
 #include <openssl/bio.h>

@@ -9,7 +9,7 @@
 // certificate file must be a regular file of at most MaxCertificateFileSize bytes.
 #pragma once
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <cstddef>
 #include <cstdint>

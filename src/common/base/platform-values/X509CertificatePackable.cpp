@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The certificate packable: lazy certificate views and the certificate codecs.
-#include "platform-values/X509CertificatePackable.h"
+#include "common/base/platform-values/X509CertificatePackable.h"
 
 namespace Veyra::Common {
 

@@ -13,9 +13,9 @@
 // that file (regular files of bounded size only).
 #pragma once
 
-#include "platform-values/X509Certificate.h"
+#include "common/base/platform-values/X509Certificate.h"
 
-#include "serialization/BinaryCodecs.h"
+#include "common/base/serialization/BinaryCodecs.h"
 
 #include <memory>
 #include <mutex>

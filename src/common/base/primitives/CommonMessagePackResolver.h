@@ -8,10 +8,10 @@
 //   static_assert(!CommonMessagePackResolver::HasFormatter<std::vector<JWTEntity>>);
 #pragma once
 
-#include "primitives/JWTEntity.h"
-#include "primitives/KeyModel.h"
-#include "primitives/PagedModel.h"
-#include "primitives/SelectItemDTO.h"
+#include "common/base/primitives/JWTEntity.h"
+#include "common/base/primitives/KeyModel.h"
+#include "common/base/primitives/PagedModel.h"
+#include "common/base/primitives/SelectItemDTO.h"
 
 namespace Veyra::Common {
 

@@ -8,8 +8,8 @@
 // stay out of the text form.
 #pragma once
 
-#include "primitives/IExplicitHasValue.h"
-#include "serialization/BinaryCodecs.h"
+#include "common/base/primitives/IExplicitHasValue.h"
+#include "common/base/serialization/BinaryCodecs.h"
 
 #include <optional>
 #include <string>

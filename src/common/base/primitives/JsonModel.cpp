@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The text form of JSON models, and the codecs of the primitives that are not templates, compiled
 // here once (their headers declare them), where the JSON library is parsed anyway.
-#include "primitives/JsonModel.h"
-#include "primitives/JWTEntity.h"
-#include "primitives/SelectItemDTO.h"
+#include "common/base/primitives/JsonModel.h"
+#include "common/base/primitives/JWTEntity.h"
+#include "common/base/primitives/SelectItemDTO.h"
 
-#include "serialization/RecordCodecDefinitions.h"
-#include "serialization/Serializable.h"
+#include "common/base/serialization/RecordCodecDefinitions.h"
+#include "common/base/serialization/Serializable.h"
 
 namespace Veyra::Common {
 

@@ -8,7 +8,7 @@
 // reports nothing. Thread-safe as far as reading the model is.
 #pragma once
 
-#include "serialization/JsonSerializer.h"
+#include "common/base/serialization/JsonSerializer.h"
 
 #include <string>
 #include <string_view>

@@ -3,7 +3,7 @@
 // type T (web records with GUID keys have Id as their first member). MessagePack [Id].
 #pragma once
 
-#include "serialization/RecordCodecBinary.h"
+#include "common/base/serialization/RecordCodecBinary.h"
 
 #include <concepts>
 #include <string_view>

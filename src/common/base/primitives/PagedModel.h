@@ -8,8 +8,8 @@
 // and an empty list is what is written.
 #pragma once
 
-#include "primitives/IExplicitHasValue.h"
-#include "serialization/RecordCodecBinary.h"
+#include "common/base/primitives/IExplicitHasValue.h"
+#include "common/base/serialization/RecordCodecBinary.h"
 
 #include <concepts>
 #include <cstdint>

@@ -7,7 +7,7 @@
 // SelectItemDTO<T> compact 03, text, byte, the value; MessagePack [Title, Disable, Value].
 #pragma once
 
-#include "serialization/RecordCodecBinary.h"
+#include "common/base/serialization/RecordCodecBinary.h"
 
 #include <concepts>
 #include <optional>

@@ -12,8 +12,8 @@
 // extension; JSON with ISO 8601 dates and Base64 byte arrays.
 #pragma once
 
-#include "serialization/CodecTraits.h"
-#include "serialization/FieldText.h"
+#include "common/base/serialization/CodecTraits.h"
+#include "common/base/serialization/FieldText.h"
 
 #include <array>
 #include <span>
@@ -662,4 +662,4 @@ void MapCodec<M, K, V>::Add(M& map, K&& key, V&& value)
 
 } // namespace Veyra::Common
 
-#include "serialization/RecordCodec.h"
+#include "common/base/serialization/RecordCodec.h"

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Gzip through zlib and brotli through libbrotli, on memory only.
-#include "serialization/ByteCompression.h"
+#include "common/base/serialization/ByteCompression.h"
 
-#include "system/Base64Extensions.h"
-#include "system/Exceptions.h"
-#include "system/Utf16.h"
+#include "common/base/system/Base64Extensions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/Utf16.h"
 
 #include <brotli/decode.h>
 #include <brotli/encode.h>

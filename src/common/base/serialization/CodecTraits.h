@@ -14,17 +14,17 @@
 // functions; their JSON functions are declared there and defined in JsonCodecs.h.
 #pragma once
 
-#include "serialization/CompactReader.h"
-#include "serialization/CompactWriter.h"
-#include "serialization/Decimal.h"
-#include "serialization/MessagePackReader.h"
-#include "serialization/MessagePackWriter.h"
-#include "serialization/Record.h"
-#include "serialization/SerializationExceptions.h"
-#include "system/DateTime.h"
-#include "system/DateTimeOffset.h"
-#include "system/Guid.h"
-#include "system/TimeSpan.h"
+#include "common/base/serialization/CompactReader.h"
+#include "common/base/serialization/CompactWriter.h"
+#include "common/base/serialization/Decimal.h"
+#include "common/base/serialization/MessagePackReader.h"
+#include "common/base/serialization/MessagePackWriter.h"
+#include "common/base/serialization/Record.h"
+#include "common/base/serialization/SerializationExceptions.h"
+#include "common/base/system/DateTime.h"
+#include "common/base/system/DateTimeOffset.h"
+#include "common/base/system/Guid.h"
+#include "common/base/system/TimeSpan.h"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Texts, counts and variable-length integers of the compact form.
-#include "serialization/CompactReader.h"
+#include "common/base/serialization/CompactReader.h"
 
-#include "system/Utf16.h"
+#include "common/base/system/Utf16.h"
 
 #include <limits>
 

@@ -5,7 +5,7 @@
 // buffer size, length: <count>" before anything is allocated. A reader belongs to one call.
 #pragma once
 
-#include "serialization/SerializationExceptions.h"
+#include "common/base/serialization/SerializationExceptions.h"
 
 #include <bit>
 #include <cstddef>

@@ -4,7 +4,7 @@
 // of CompactReader and the codecs; trailing bytes after the value are ignored.
 #pragma once
 
-#include "serialization/RecordCodecBinary.h"
+#include "common/base/serialization/RecordCodecBinary.h"
 
 #include <span>
 #include <vector>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Texts, headers and variable-length integers of the compact form.
-#include "serialization/CompactWriter.h"
+#include "common/base/serialization/CompactWriter.h"
 
-#include "serialization/SerializationExceptions.h"
-#include "system/Utf16.h"
+#include "common/base/serialization/SerializationExceptions.h"
+#include "common/base/system/Utf16.h"
 
 #include <limits>
 

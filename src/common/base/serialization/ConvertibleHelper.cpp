@@ -2,12 +2,12 @@
 // The conversions behind ConvertibleHelper. Texts are read with std::from_chars and hand-written
 // scanners only, never with the C library's or the C++ library's locale-aware readers, so that
 // the process's locale cannot change a result.
-#include "serialization/ConvertibleHelper.h"
+#include "common/base/serialization/ConvertibleHelper.h"
 
-#include "system/Ascii.h"
-#include "system/Iso8601.h"
-#include "system/StringExtensions.h"
-#include "system/Utf16.h"
+#include "common/base/system/Ascii.h"
+#include "common/base/system/Iso8601.h"
+#include "common/base/system/StringExtensions.h"
+#include "common/base/system/Utf16.h"
 
 #include <charconv>
 #include <cmath>

@@ -50,11 +50,11 @@
 // All functions are stateless and safe to call from any thread.
 #pragma once
 
-#include "serialization/Decimal.h"
-#include "serialization/Record.h"
-#include "serialization/Serializable.h"
-#include "system/DateTime.h"
-#include "system/Exceptions.h"
+#include "common/base/serialization/Decimal.h"
+#include "common/base/serialization/Record.h"
+#include "common/base/serialization/Serializable.h"
+#include "common/base/system/DateTime.h"
+#include "common/base/system/Exceptions.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Decimal text, parts and comparison over a 128-bit working magnitude.
-#include "serialization/Decimal.h"
+#include "common/base/serialization/Decimal.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <fmt/format.h>
 

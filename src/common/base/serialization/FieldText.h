@@ -2,7 +2,7 @@
 // Equality and the text form of records, driven by the field list ("<TypeName> { A = 1, B = x }").
 #pragma once
 
-#include "serialization/CodecTraits.h"
+#include "common/base/serialization/CodecTraits.h"
 
 #include <charconv>
 #include <string>

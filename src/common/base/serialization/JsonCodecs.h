@@ -4,9 +4,9 @@
 // that the JSON library is parsed where it is used and nowhere else.
 #pragma once
 
-#include "serialization/BinaryCodecs.h"
-#include "system/Ascii.h"
-#include "system/Base64Extensions.h"
+#include "common/base/serialization/BinaryCodecs.h"
+#include "common/base/system/Ascii.h"
+#include "common/base/system/Base64Extensions.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // JSON text in and out, with the depth limit enforced while parsing.
-#include "serialization/JsonSerializer.h"
+#include "common/base/serialization/JsonSerializer.h"
 
 #include <fmt/format.h>
 

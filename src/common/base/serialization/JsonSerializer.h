@@ -4,7 +4,7 @@
 // are UTF-8 and written unescaped except where JSON requires it.
 #pragma once
 
-#include "serialization/JsonCodecs.h"
+#include "common/base/serialization/JsonCodecs.h"
 
 #include <string>
 #include <string_view>

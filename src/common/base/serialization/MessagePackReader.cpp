@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Bounds-checked MessagePack decoding.
-#include "serialization/MessagePackReader.h"
+#include "common/base/serialization/MessagePackReader.h"
 
 #include <bit>
 #include <cmath>

@@ -6,8 +6,8 @@
 // records and collections count against the options' depth limit; Skip() needs no recursion.
 #pragma once
 
-#include "serialization/MessagePackWriter.h"
-#include "serialization/SerializationExceptions.h"
+#include "common/base/serialization/MessagePackWriter.h"
+#include "common/base/serialization/SerializationExceptions.h"
 
 #include <concepts>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The LZ4 framings of MessagePack values (extension 98 block array, extension 99 single block).
-#include "serialization/MessagePackSerializer.h"
+#include "common/base/serialization/MessagePackSerializer.h"
 
 #include <lz4.h>
 

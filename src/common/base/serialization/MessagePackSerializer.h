@@ -8,7 +8,7 @@
 // decompress to exactly its declared length.
 #pragma once
 
-#include "serialization/RecordCodecBinary.h"
+#include "common/base/serialization/RecordCodecBinary.h"
 
 #include <span>
 #include <vector>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shortest-form MessagePack encoding.
-#include "serialization/MessagePackWriter.h"
+#include "common/base/serialization/MessagePackWriter.h"
 
-#include "serialization/SerializationExceptions.h"
-#include "system/Utf16.h"
+#include "common/base/serialization/SerializationExceptions.h"
+#include "common/base/system/Utf16.h"
 
 #include <bit>
 #include <cstring>

@@ -14,7 +14,7 @@
 // otherwise, its MessagePack key (keys continue from the previous field's key).
 #pragma once
 
-#include "system/Ascii.h"
+#include "common/base/system/Ascii.h"
 
 #include <array>
 #include <cstddef>

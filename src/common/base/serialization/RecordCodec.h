@@ -26,8 +26,8 @@
 //   static assertion failed: two fields of this record have this name
 #pragma once
 
-#include "serialization/CodecTraits.h"
-#include "serialization/FieldText.h"
+#include "common/base/serialization/CodecTraits.h"
+#include "common/base/serialization/FieldText.h"
 
 #include <array>
 #include <cstddef>

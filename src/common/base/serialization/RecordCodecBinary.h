@@ -4,7 +4,7 @@
 // headers and by the binary serializers.
 #pragma once
 
-#include "serialization/BinaryCodecs.h"
+#include "common/base/serialization/BinaryCodecs.h"
 
 #include <array>
 #include <cstdint>

@@ -3,5 +3,5 @@
 // LUMORA_INSTANTIATE_RECORD_CODEC (RecordCodec.h).
 #pragma once
 
-#include "serialization/JsonCodecs.h"
-#include "serialization/RecordCodecBinary.h"
+#include "common/base/serialization/JsonCodecs.h"
+#include "common/base/serialization/RecordCodecBinary.h"

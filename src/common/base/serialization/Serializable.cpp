@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The per-thread compact buffer, the shared options and JSON re-indenting.
-#include "serialization/Serializable.h"
+#include "common/base/serialization/Serializable.h"
 
 #include <algorithm>
 #include <optional>

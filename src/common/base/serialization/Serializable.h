@@ -5,9 +5,9 @@
 // the options are immutable.
 #pragma once
 
-#include "serialization/CompactSerializer.h"
-#include "serialization/JsonSerializer.h"
-#include "serialization/MessagePackSerializer.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/base/serialization/JsonSerializer.h"
+#include "common/base/serialization/MessagePackSerializer.h"
 
 #include <span>
 #include <string>

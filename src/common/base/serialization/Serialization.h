@@ -58,11 +58,11 @@
 // an allocation the input does not justify).
 #pragma once
 
-#include "serialization/ByteCompression.h"
-#include "serialization/CompactSerializer.h"
-#include "serialization/JsonSerializer.h"
-#include "serialization/MessagePackSerializer.h"
-#include "serialization/Record.h"
-#include "serialization/Serializable.h"
-#include "serialization/StreamExtensions.h"
-#include "serialization/ValueCodecs.h"
+#include "common/base/serialization/ByteCompression.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/base/serialization/JsonSerializer.h"
+#include "common/base/serialization/MessagePackSerializer.h"
+#include "common/base/serialization/Record.h"
+#include "common/base/serialization/Serializable.h"
+#include "common/base/serialization/StreamExtensions.h"
+#include "common/base/serialization/ValueCodecs.h"

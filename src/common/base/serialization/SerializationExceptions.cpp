@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Texts and type names of the codec failures.
-#include "serialization/SerializationExceptions.h"
+#include "common/base/serialization/SerializationExceptions.h"
 
 #include <fmt/format.h>
 

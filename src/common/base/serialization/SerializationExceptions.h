@@ -4,7 +4,7 @@
 // never return a partial value.
 #pragma once
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <cstdint>
 #include <string>

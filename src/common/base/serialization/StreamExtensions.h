@@ -5,7 +5,7 @@
 // a span and a std::istream. Bytes a read does not deliver count as zero.
 #pragma once
 
-#include "system/Utf16.h"
+#include "common/base/system/Utf16.h"
 
 #include <algorithm>
 #include <bit>

@@ -2,10 +2,10 @@
 // The non-template parts of the value codecs: JSON value checks, ISO 8601 dates (over
 // system/Iso8601), the constant TimeSpan text, the MessagePack forms of GUIDs, decimals and
 // timestamps, and the scratch buffer pool of the version-tolerant framing.
-#include "serialization/ValueCodecs.h"
+#include "common/base/serialization/ValueCodecs.h"
 
-#include "system/Iso8601.h"
-#include "system/Utf16.h"
+#include "common/base/system/Iso8601.h"
+#include "common/base/system/Utf16.h"
 
 #include <fmt/format.h>
 

@@ -5,6 +5,6 @@
 // the JSON library). Code that needs fewer forms includes fewer of them.
 #pragma once
 
-#include "serialization/BinaryCodecs.h"
-#include "serialization/JsonCodecs.h"
-#include "serialization/RecordCodecBinary.h"
+#include "common/base/serialization/BinaryCodecs.h"
+#include "common/base/serialization/JsonCodecs.h"
+#include "common/base/serialization/RecordCodecBinary.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "system/Ascii.h"
+#include "common/base/system/Ascii.h"
 
 #include <algorithm>
 

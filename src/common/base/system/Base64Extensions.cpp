@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Base64Extensions: encoder and the strict and white-space-tolerant decoders.
-#include "system/Base64Extensions.h"
+#include "common/base/system/Base64Extensions.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 namespace Veyra::Common {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // DateTime: calendar arithmetic on ticks, the local zone through the C library, binary forms.
-#include "system/DateTime.h"
+#include "common/base/system/DateTime.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <chrono>
 #include <cmath>

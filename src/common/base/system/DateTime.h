@@ -5,7 +5,7 @@
 // change). Conversions are thread-safe (localtime_r).
 #pragma once
 
-#include "system/TimeSpan.h"
+#include "common/base/system/TimeSpan.h"
 
 #include <compare>
 #include <cstdint>

@@ -2,12 +2,12 @@
 // .NET date and time formatting with the invariant culture's names and patterns: standard
 // formats (d D f F g G M o r s t T u U Y) and custom patterns (yyyy MM dd HH mm ss fff FFF tt
 // zzz K, quotes, '%', '\'), plus TimeSpan's c/g/G and custom forms.
-#include "system/FormatInternal.h"
+#include "common/base/system/FormatInternal.h"
 
-#include "system/DateTime.h"
-#include "system/DateTimeOffset.h"
-#include "system/Exceptions.h"
-#include "system/TimeSpan.h"
+#include "common/base/system/DateTime.h"
+#include "common/base/system/DateTimeOffset.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/TimeSpan.h"
 
 #include <fmt/format.h>
 

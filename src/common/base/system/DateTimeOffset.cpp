@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // DateTimeOffset: validation of offsets and instants, Unix time, conversions.
-#include "system/DateTimeOffset.h"
+#include "common/base/system/DateTimeOffset.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <fmt/format.h>
 

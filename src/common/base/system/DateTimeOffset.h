@@ -4,8 +4,8 @@
 // Ticks() (the clock time) and OffsetMinutes() directly.
 #pragma once
 
-#include "system/DateTime.h"
-#include "system/TimeSpan.h"
+#include "common/base/system/DateTime.h"
+#include "common/base/system/TimeSpan.h"
 
 #include <compare>
 #include <cstdint>

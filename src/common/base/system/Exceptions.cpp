@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The failure hierarchy: default messages and .NET full type names.
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <cxxabi.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The portable part of the file primitives.
-#include "system/File.h"
+#include "common/base/system/File.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <cerrno>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file primitives on Linux: open(2) with O_CLOEXEC everywhere, fstat checks, fsync, rename(2)
 // and flock(2).
-#include "system/File.h"
+#include "common/base/system/File.h"
 
-#include "system/Random2.h"
+#include "common/base/system/Random2.h"
 
 #include <algorithm>
 #include <cerrno>

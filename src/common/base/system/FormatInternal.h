@@ -3,7 +3,7 @@
 // and friends. Each appends to `out` or throws FormatException for a format it does not accept.
 #pragma once
 
-#include "system/NumberFormatInfo.h"
+#include "common/base/system/NumberFormatInfo.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Guid: text forms, parsing and random generation.
-#include "system/Guid.h"
+#include "common/base/system/Guid.h"
 
-#include "system/Ascii.h"
-#include "system/Exceptions.h"
-#include "system/Random2.h"
+#include "common/base/system/Ascii.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/Random2.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "system/Iso8601.h"
+#include "common/base/system/Iso8601.h"
 
-#include "system/Exceptions.h"
-#include "system/TimeSpan.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/TimeSpan.h"
 
 #include <fmt/format.h>
 

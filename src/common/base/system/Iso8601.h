@@ -7,8 +7,8 @@
 // functions; any thread.
 #pragma once
 
-#include "system/DateTime.h"
-#include "system/DateTimeOffset.h"
+#include "common/base/system/DateTime.h"
+#include "common/base/system/DateTimeOffset.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // NumberFormatInfo: the invariant culture and the process-wide current one.
-#include "system/NumberFormatInfo.h"
+#include "common/base/system/NumberFormatInfo.h"
 
 #include <mutex>
 

@@ -5,9 +5,9 @@
 // formatter works, so rounding and layout follow the same rules: floating-point digits are
 // correctly rounded at the requested cutoff, custom patterns on doubles start from 15
 // significant digits (7 for floats) and round half up from there.
-#include "system/FormatInternal.h"
+#include "common/base/system/FormatInternal.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <fmt/format.h>
 

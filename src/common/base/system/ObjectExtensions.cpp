@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The null guard's failure path, kept out of line so that guards stay small at call sites.
-#include "system/ObjectExtensions.h"
+#include "common/base/system/ObjectExtensions.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 // else comparable with nullptr.
 #pragma once
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <string_view>
 

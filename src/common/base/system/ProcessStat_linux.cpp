@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "system/ProcessStat.h"
+#include "common/base/system/ProcessStat.h"
 
-#include "system/File.h"
+#include "common/base/system/File.h"
 
 #include <charconv>
 #include <string>

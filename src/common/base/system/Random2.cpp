@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Random2: uniform draws by rejection sampling over the cryptographic byte source.
-#include "system/Random2.h"
+#include "common/base/system/Random2.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <array>
 #include <cstring>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Random2's byte source on Linux: getrandom(2), which blocks only until the kernel pool is
 // initialised at boot and never returns weak bytes.
-#include "system/Random2.h"
+#include "common/base/system/Random2.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <sys/random.h>
 

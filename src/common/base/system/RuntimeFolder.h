@@ -6,7 +6,7 @@
 // Failures are returned as in File.h. Reads the environment on every call; any thread.
 #pragma once
 
-#include "system/File.h"
+#include "common/base/system/File.h"
 
 #include <string>
 

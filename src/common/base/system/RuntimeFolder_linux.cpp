@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The private runtime folder on Linux: lstat(2) ownership and mode checks, realpath(3) for the
 // identity of a locked file.
-#include "system/RuntimeFolder.h"
+#include "common/base/system/RuntimeFolder.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ShortGuid: URL-safe Base64 of the 16 GUID bytes with a round-trip check.
-#include "system/ShortGuid.h"
+#include "common/base/system/ShortGuid.h"
 
-#include "system/Base64Extensions.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Base64Extensions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <cstring>
 

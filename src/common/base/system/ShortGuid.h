@@ -3,7 +3,7 @@
 // strict reader that accepts only the one text Encode produces for a GUID.
 #pragma once
 
-#include "system/Guid.h"
+#include "common/base/system/Guid.h"
 
 #include <string>
 #include <string_view>

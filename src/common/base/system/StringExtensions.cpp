@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Composite format parsing and the failure-tolerant Format/TryFormat.
-#include "system/StringExtensions.h"
+#include "common/base/system/StringExtensions.h"
 
-#include "system/Exceptions.h"
-#include "system/FormatInternal.h"
-#include "system/Utf16.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/FormatInternal.h"
+#include "common/base/system/Utf16.h"
 
 #include <new>
 

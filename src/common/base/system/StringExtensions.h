@@ -4,11 +4,11 @@
 // by the text of each argument, joined by single spaces. TryFormat reports the failure instead.
 #pragma once
 
-#include "system/DateTime.h"
-#include "system/DateTimeOffset.h"
-#include "system/Guid.h"
-#include "system/NumberFormatInfo.h"
-#include "system/TimeSpan.h"
+#include "common/base/system/DateTime.h"
+#include "common/base/system/DateTimeOffset.h"
+#include "common/base/system/Guid.h"
+#include "common/base/system/NumberFormatInfo.h"
+#include "common/base/system/TimeSpan.h"
 
 #include <concepts>
 #include <cstddef>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TimeSpan: checked construction and arithmetic.
-#include "system/TimeSpan.h"
+#include "common/base/system/TimeSpan.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <fmt/format.h>
 

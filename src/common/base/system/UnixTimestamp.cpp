@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // UnixTimestamp: exact tick arithmetic between DateTime and Unix time.
-#include "system/UnixTimestamp.h"
+#include "common/base/system/UnixTimestamp.h"
 
-#include "system/Exceptions.h"
-#include "system/TimeSpan.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/TimeSpan.h"
 
 namespace Veyra::Common {
 

@@ -2,7 +2,7 @@
 // Unix time in milliseconds or seconds, as the web services and Steam data use it.
 #pragma once
 
-#include "system/DateTime.h"
+#include "common/base/system/DateTime.h"
 
 #include <cstdint>
 

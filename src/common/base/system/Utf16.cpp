@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-8 <-> UTF-16 conversion with replacement of ill-formed input.
-#include "system/Utf16.h"
+#include "common/base/system/Utf16.h"
 
 namespace Veyra::Common::Utf16 {
 

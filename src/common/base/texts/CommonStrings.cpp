@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "texts/CommonStrings.h"
+#include "common/base/texts/CommonStrings.h"
 
 namespace Veyra::Common::Resources {
 

@@ -4,7 +4,7 @@
 // placeholder). Lookups follow the process's UI culture (UICulture); texts are UTF-8. Any thread.
 #pragma once
 
-#include "texts/TextFamily.h"
+#include "common/base/texts/TextFamily.h"
 
 #include <optional>
 #include <string>

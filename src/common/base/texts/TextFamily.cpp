@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "texts/TextFamily.h"
+#include "common/base/texts/TextFamily.h"
 
-#include "system/Ascii.h"
+#include "common/base/system/Ascii.h"
 
 #include <algorithm>
 #include <mutex>

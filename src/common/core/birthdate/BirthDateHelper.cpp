@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "birthdate/BirthDateHelper.h"
+#include "common/core/birthdate/BirthDateHelper.h"
 
-#include "common/QStringExtensions.h"
-#include "common/Strings.h"
+#include "common/core/common/QStringExtensions.h"
+#include "common/core/common/Strings.h"
 
 #include <QDateTime>
 #include <QTimeZone>

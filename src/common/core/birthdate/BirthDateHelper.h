@@ -2,8 +2,8 @@
 // Birth dates with their time zone turned into a date and an age text.
 #pragma once
 
-#include "system/DateTime.h"
-#include "system/DateTimeOffset.h"
+#include "common/base/system/DateTime.h"
+#include "common/base/system/DateTimeOffset.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // (signed 32-bit on the wire).
 #pragma once
 
-#include "system/PlatformEnums.h"
+#include "common/base/system/PlatformEnums.h"
 
 #include <cstdint>
 #include <optional>

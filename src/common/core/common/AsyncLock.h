@@ -5,8 +5,8 @@
 // Any thread; waiters resume on their own thread (TaskCompletionSource).
 #pragma once
 
-#include "common/CancellationToken.h"
-#include "common/TaskCompletionSource.h"
+#include "common/core/common/CancellationToken.h"
+#include "common/core/common/TaskCompletionSource.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -4,7 +4,7 @@
 // to copy.
 #pragma once
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <atomic>
 #include <memory>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Display names of client operating-system platforms.
-#include "common/ClientOSPlatform.h"
+#include "common/core/common/ClientOSPlatform.h"
 
 namespace Veyra::Common {
 

@@ -3,7 +3,7 @@
 // display names.
 #pragma once
 
-#include "system/PlatformEnums.h"
+#include "common/base/system/PlatformEnums.h"
 
 #include <QString>
 

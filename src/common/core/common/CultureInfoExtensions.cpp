@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // .NET-style names, parents and Accept-Language values of cultures.
-#include "common/CultureInfoExtensions.h"
+#include "common/core/common/CultureInfoExtensions.h"
 
 namespace Veyra::Common {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The strict UTF-8 codec and ICU-backed encodings of character sets.
-#include "common/Encoding.h"
+#include "common/core/common/Encoding.h"
 
 #include <unicode/ucnv.h>
 

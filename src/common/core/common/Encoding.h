@@ -4,7 +4,7 @@
 // immutable and safe for use from any thread.
 #pragma once
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -2,7 +2,7 @@
 // Iterating and testing sequences that may be absent.
 #pragma once
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <functional>
 #include <iterator>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Failure chain texts and log-and-show.
-#include "common/ExceptionExtensions.h"
+#include "common/core/common/ExceptionExtensions.h"
 
-#include "common/Log.h"
-#include "common/QStringExtensions.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/QStringExtensions.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <typeinfo>
 

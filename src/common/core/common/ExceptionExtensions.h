@@ -4,7 +4,7 @@
 // callback is responsible for reaching the UI thread.
 #pragma once
 
-#include "common/ILogger.h"
+#include "common/core/common/ILogger.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file-backed registry: key paths, the JSON hive files and the registry.vdf mapping. The
 // file locking and atomic replacement are in FileRegistry_linux.cpp.
-#include "common/FileRegistry.h"
+#include "common/core/common/FileRegistry.h"
 
-#include "keyvalues/KeyValues.h"
-#include "keyvalues/TextEditor.h"
-#include "system/Exceptions.h"
+#include "common/base/keyvalues/KeyValues.h"
+#include "common/base/keyvalues/TextEditor.h"
+#include "common/base/system/Exceptions.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -39,7 +39,7 @@
 // No state is kept between calls; any thread.
 #pragma once
 
-#include "common/Registry2.h"
+#include "common/core/common/Registry2.h"
 
 #include <QByteArray>
 #include <QString>

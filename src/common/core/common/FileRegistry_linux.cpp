@@ -2,11 +2,11 @@
 // The registry store's files on Linux: bounded non-blocking reads of regular files, flock on a lock
 // file beside the target or in the private runtime folder, and replacement through a flushed
 // temporary file renamed into place.
-#include "common/FileRegistry.h"
+#include "common/core/common/FileRegistry.h"
 
-#include "system/Exceptions.h"
-#include "system/File.h"
-#include "system/RuntimeFolder.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/File.h"
+#include "common/base/system/RuntimeFolder.h"
 
 #include <QDir>
 #include <QFile>

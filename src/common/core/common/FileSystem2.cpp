@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/FileSystem2.h"
+#include "common/core/common/FileSystem2.h"
 
-#include "common/IOPath.h"
+#include "common/core/common/IOPath.h"
 
 #include <QCoreApplication>
 #include <QDir>

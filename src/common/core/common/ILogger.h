@@ -5,7 +5,7 @@
 // any thread.
 #pragma once
 
-#include "common/Disposable.h"
+#include "common/core/common/Disposable.h"
 
 #include <QList>
 #include <QString>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/IOPath.h"
+#include "common/core/common/IOPath.h"
 
-#include "common/ProcessExtensions.h"
-#include "common/TaskCompletionSource.h"
-#include "system/DateTime.h"
-#include "system/Random2.h"
+#include "common/base/system/DateTime.h"
+#include "common/base/system/Random2.h"
+#include "common/core/common/ProcessExtensions.h"
+#include "common/core/common/TaskCompletionSource.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -8,8 +8,8 @@
 // NullReferenceException. Everything here may be called from any thread.
 #pragma once
 
-#include "common/CancellationToken.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/CancellationToken.h"
 
 #include <QFile>
 #include <QString>

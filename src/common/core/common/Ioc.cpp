@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The installed provider of the service locator.
-#include "common/Ioc.h"
+#include "common/core/common/Ioc.h"
 
 #include <atomic>
 

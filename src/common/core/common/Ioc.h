@@ -4,10 +4,10 @@
 // a service by type. Each process has its own.
 #pragma once
 
-#include "common/ServiceProvider.h"
-#include "common/TypeName.h"
+#include "common/core/common/ServiceProvider.h"
+#include "common/core/common/TypeName.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The logging facade's cached factory.
-#include "common/Log.h"
+#include "common/core/common/Log.h"
 
-#include "common/Ioc.h"
+#include "common/core/common/Ioc.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <atomic>
 

@@ -4,7 +4,7 @@
 // factory that writes nothing, so logging never fails for want of configuration.
 #pragma once
 
-#include "common/ILogger.h"
+#include "common/core/common/ILogger.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Rendering of logging message templates.
-#include "common/LogMessageTemplate.h"
+#include "common/core/common/LogMessageTemplate.h"
 
-#include "common/QStringExtensions.h"
+#include "common/core/common/QStringExtensions.h"
 
 #include <QLocale>
 

@@ -2,7 +2,7 @@
 // Message templates of the logging abstraction: "Loaded {Count} files in {Elapsed:0.00} s".
 #pragma once
 
-#include "common/ILogger.h"
+#include "common/core/common/ILogger.h"
 
 #include <QString>
 #include <QStringList>

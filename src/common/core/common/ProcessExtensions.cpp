@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/ProcessExtensions.h"
+#include "common/core/common/ProcessExtensions.h"
 
 #include <QProcess>
 

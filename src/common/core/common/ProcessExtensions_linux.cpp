@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Process tree and main module through /proc.
-#include "common/ProcessExtensions.h"
+#include "common/core/common/ProcessExtensions.h"
 
 #include <QDir>
 #include <QFile>

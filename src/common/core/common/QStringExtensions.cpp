@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // QString composite formatting over the formatter of Veyra.Common.System.
-#include "common/QStringExtensions.h"
+#include "common/core/common/QStringExtensions.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <QDateTime>
 

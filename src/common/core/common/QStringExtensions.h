@@ -3,10 +3,10 @@
 // culture, on top of StringExtensions of Veyra.Common.System. Stateless; any thread.
 #pragma once
 
-#include "common/ILogger.h"
+#include "common/core/common/ILogger.h"
 
-#include "system/NumberFormatInfo.h"
-#include "system/StringExtensions.h"
+#include "common/base/system/NumberFormatInfo.h"
+#include "common/base/system/StringExtensions.h"
 
 #include <QLocale>
 #include <QString>

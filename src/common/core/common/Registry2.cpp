@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Registry access by text path over the file-backed store.
-#include "common/Registry2.h"
+#include "common/core/common/Registry2.h"
 
-#include "common/FileRegistry.h"
-#include "common/IOPath.h"
-#include "common/Ioc.h"
-#include "common/Log.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/FileRegistry.h"
+#include "common/core/common/IOPath.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/Log.h"
 
 #include <QDir>
 #include <QMutex>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Registration list of the service container.
-#include "common/ServiceCollection.h"
+#include "common/core/common/ServiceCollection.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // built from them. Not thread-safe: fill it on one thread, then build.
 #pragma once
 
-#include "common/ServiceProvider.h"
+#include "common/core/common/ServiceProvider.h"
 
 #include <concepts>
 #include <memory>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The service provider: resolution, singleton creation and ordered disposal.
-#include "common/ServiceProvider.h"
+#include "common/core/common/ServiceProvider.h"
 
 #include <algorithm>
 #include <unordered_set>

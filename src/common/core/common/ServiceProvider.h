@@ -4,10 +4,10 @@
 // process; code resolves through it by type.
 #pragma once
 
-#include "common/Disposable.h"
-#include "common/TypeName.h"
+#include "common/core/common/Disposable.h"
+#include "common/core/common/TypeName.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <qcoro/qcorotask.h>
 

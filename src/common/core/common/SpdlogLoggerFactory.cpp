@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // spdlog-backed loggers of the logging abstraction.
-#include "common/SpdlogLoggerFactory.h"
+#include "common/core/common/SpdlogLoggerFactory.h"
 
-#include "common/ExceptionExtensions.h"
-#include "common/LogMessageTemplate.h"
+#include "common/core/common/ExceptionExtensions.h"
+#include "common/core/common/LogMessageTemplate.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <spdlog/logger.h>
 

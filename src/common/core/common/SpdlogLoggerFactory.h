@@ -4,7 +4,7 @@
 // it to Log::FactorySource.
 #pragma once
 
-#include "common/ILogger.h"
+#include "common/core/common/ILogger.h"
 
 #include <spdlog/common.h>
 #include <spdlog/details/log_msg.h>

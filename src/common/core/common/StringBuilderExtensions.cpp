@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Line positions in text being built up.
-#include "common/StringBuilderExtensions.h"
+#include "common/core/common/StringBuilderExtensions.h"
 
 namespace Veyra::Common {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The common library's resource texts.
-#include "common/Strings.h"
+#include "common/core/common/Strings.h"
 
-#include "common/CultureInfoExtensions.h"
+#include "common/core/common/CultureInfoExtensions.h"
 
 #include <mutex>
 

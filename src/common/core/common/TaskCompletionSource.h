@@ -11,7 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <coroutine>
 #include <exception>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/TaskExtensions.h"
+#include "common/core/common/TaskExtensions.h"
 
 #include <QEventLoop>
 #include <QMetaObject>

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "system/SourceLocation.h"
+#include "common/base/system/SourceLocation.h"
 #include <concepts>
 #include <exception>
 #include <functional>

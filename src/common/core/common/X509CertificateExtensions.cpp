@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Certificate hashes through OpenSSL.
-#include "common/X509CertificateExtensions.h"
+#include "common/core/common/X509CertificateExtensions.h"
 
 #include <openssl/evp.h>
 #include <openssl/x509.h>

@@ -2,7 +2,7 @@
 // Hashes (fingerprints) of X.509 certificates held as OpenSSL objects.
 #pragma once
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "essentials/IMainThreadPlatformService.h"
+#include "common/core/essentials/IMainThreadPlatformService.h"
 
-#include "common/Task2.h"
+#include "common/core/common/Task2.h"
 
 namespace Veyra::Common {
 

@@ -4,9 +4,9 @@
 // operations the rest of the system calls on top of them.
 #pragma once
 
-#include "common/TaskCompletionSource.h"
-#include "common/TaskExtensions.h"
-#include "essentials/ThreadingDispatcherPriority.h"
+#include "common/core/common/TaskCompletionSource.h"
+#include "common/core/common/TaskExtensions.h"
+#include "common/core/essentials/ThreadingDispatcherPriority.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -10,9 +10,9 @@
 // failures of the store reach the caller unchanged.
 #pragma once
 
-#include "serialization/ConvertibleHelper.h"
-#include "system/DateTime.h"
-#include "system/Exceptions.h"
+#include "common/base/serialization/ConvertibleHelper.h"
+#include "common/base/system/DateTime.h"
+#include "common/base/system/Exceptions.h"
 
 #include <QChar>
 #include <QString>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "essentials/MainThread2.h"
+#include "common/core/essentials/MainThread2.h"
 
-#include "common/Ioc.h"
+#include "common/core/common/Ioc.h"
 
 #include <mutex>
 

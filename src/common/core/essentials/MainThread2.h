@@ -3,7 +3,7 @@
 // constructor through which to receive it.
 #pragma once
 
-#include "essentials/IMainThreadPlatformService.h"
+#include "common/core/essentials/IMainThreadPlatformService.h"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "essentials/MainThreadPlatformServiceImpl.h"
+#include "common/core/essentials/MainThreadPlatformServiceImpl.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -3,7 +3,7 @@
 // QCoreApplication (or QGuiApplication) instance. Needs no GUI.
 #pragma once
 
-#include "essentials/IMainThreadPlatformService.h"
+#include "common/core/essentials/IMainThreadPlatformService.h"
 
 #include <atomic>
 

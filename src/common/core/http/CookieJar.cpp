@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "http/CookieJar.h"
+#include "common/core/http/CookieJar.h"
 
 #include <QDateTime>
 #include <QHostAddress>

@@ -9,7 +9,7 @@
 // attribute).
 #pragma once
 
-#include "platform-values/Cookie.h"
+#include "common/base/platform-values/Cookie.h"
 
 #include <QByteArray>
 #include <QList>

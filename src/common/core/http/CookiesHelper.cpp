@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "http/CookiesHelper.h"
+#include "common/core/http/CookiesHelper.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 namespace Veyra::Common {
 

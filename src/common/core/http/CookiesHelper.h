@@ -2,7 +2,7 @@
 // One cookie of a client's jar, as the web session services read their session cookies.
 #pragma once
 
-#include "http/CookieJar.h"
+#include "common/core/http/CookieJar.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "http/CurlHttpHandler.h"
+#include "common/core/http/CurlHttpHandler.h"
 
-#include "http/CurlMultiDriver.h"
-#include "http/SystemProxy.h"
+#include "common/core/http/CurlMultiDriver.h"
+#include "common/core/http/SystemProxy.h"
 
 #include <QElapsedTimer>
 

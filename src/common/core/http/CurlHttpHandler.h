@@ -10,9 +10,9 @@
 // when the host changes, and cookies are taken in and sent per hop.
 #pragma once
 
-#include "http/CookieJar.h"
-#include "http/HttpMessageHandler.h"
-#include "http/WebProxy.h"
+#include "common/core/http/CookieJar.h"
+#include "common/core/http/HttpMessageHandler.h"
+#include "common/core/http/WebProxy.h"
 
 #include <memory>
 

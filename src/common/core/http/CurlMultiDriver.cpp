@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "http/CurlMultiDriver.h"
+#include "common/core/http/CurlMultiDriver.h"
 
 #include <QSocketNotifier>
 

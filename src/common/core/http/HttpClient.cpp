@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "http/HttpClient.h"
+#include "common/core/http/HttpClient.h"
 
 namespace Veyra::Common {
 

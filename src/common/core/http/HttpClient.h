@@ -6,7 +6,7 @@
 // runs on the thread that awaits it.
 #pragma once
 
-#include "http/HttpMessageHandler.h"
+#include "common/core/http/HttpMessageHandler.h"
 
 #include <QUrl>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "http/HttpClientFactory.h"
+#include "common/core/http/HttpClientFactory.h"
 
 #include <QLocale>
 #include <QRandomGenerator>

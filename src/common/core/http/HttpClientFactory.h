@@ -3,8 +3,8 @@
 // outgoing requests take from the platform.
 #pragma once
 
-#include "common/ILogger.h"
-#include "http/HttpClient.h"
+#include "common/core/common/ILogger.h"
+#include "common/core/http/HttpClient.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "http/HttpClientUseCookiesServices.h"
+#include "common/core/http/HttpClientUseCookiesServices.h"
 
 namespace Veyra::Common {
 

@@ -4,9 +4,9 @@
 // The client is created once even under concurrent first use, and then used from any thread.
 #pragma once
 
-#include "common/ILogger.h"
-#include "http/CurlHttpHandler.h"
-#include "http/HttpClient.h"
+#include "common/core/common/ILogger.h"
+#include "common/core/http/CurlHttpHandler.h"
+#include "common/core/http/HttpClient.h"
 
 #include <functional>
 #include <memory>

@@ -4,8 +4,8 @@
 // that awaits it, which must run a Qt event loop; any thread may use its own chain.
 #pragma once
 
-#include "common/CancellationToken.h"
-#include "http/HttpMessages.h"
+#include "common/core/common/CancellationToken.h"
+#include "common/core/http/HttpMessages.h"
 
 #include <qcoro/qcorotask.h>
 

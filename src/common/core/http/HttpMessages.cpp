@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "http/HttpMessages.h"
+#include "common/core/http/HttpMessages.h"
 
 namespace Veyra::Common {
 

@@ -4,7 +4,7 @@
 // has been handed to them, apart from the headers the client adds before the first send.
 #pragma once
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <QByteArray>
 #include <QList>

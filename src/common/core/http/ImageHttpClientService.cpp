@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "http/ImageHttpClientService.h"
+#include "common/core/http/ImageHttpClientService.h"
 
-#include "fileformat/FileFormat.h"
+#include "common/base/fileformat/FileFormat.h"
 
 #include <qcoro/qcorotimer.h>
 

@@ -5,7 +5,7 @@
 // "ImageHttpClient". Thread-safe; each download runs on the thread that awaits it.
 #pragma once
 
-#include "http/HttpClientFactory.h"
+#include "common/core/http/HttpClientFactory.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "http/SystemProxy.h"
+#include "common/core/http/SystemProxy.h"
 
-#include "common/Log.h"
-#include "common/Registry2.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/Registry2.h"
 
 #include <QDir>
 #include <QFileInfo>

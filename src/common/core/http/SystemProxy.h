@@ -15,7 +15,7 @@
 // Credentials in proxy addresses are handed to the transport only and never logged.
 #pragma once
 
-#include "http/WebProxy.h"
+#include "common/core/http/WebProxy.h"
 
 #include <QHash>
 #include <QHostAddress>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "http/WebProxy.h"
+#include "common/core/http/WebProxy.h"
 
-#include "http/SystemProxy.h"
+#include "common/core/http/SystemProxy.h"
 
 #include <QHostAddress>
 

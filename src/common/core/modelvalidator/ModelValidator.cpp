@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "modelvalidator/ModelValidator.h"
+#include "common/core/modelvalidator/ModelValidator.h"
 
-#include "common/QStringExtensions.h"
-#include "common/Strings.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/QStringExtensions.h"
+#include "common/core/common/Strings.h"
 
 #include <cstring>
 #include <mutex>

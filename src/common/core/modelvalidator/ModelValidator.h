@@ -8,8 +8,8 @@
 // thread afterwards.
 #pragma once
 
-#include "primitives/IExplicitHasValue.h"
-#include "system/Guid.h"
+#include "common/base/primitives/IExplicitHasValue.h"
+#include "common/base/system/Guid.h"
 
 #include <QString>
 #include <QStringList>

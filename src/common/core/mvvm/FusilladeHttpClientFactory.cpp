@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "mvvm/FusilladeHttpClientFactory.h"
+#include "common/core/mvvm/FusilladeHttpClientFactory.h"
 
 namespace Veyra::Common {
 

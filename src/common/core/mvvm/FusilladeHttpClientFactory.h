@@ -5,9 +5,9 @@
 // handler. Thread-safe; clients live until the factory is disposed.
 #pragma once
 
-#include "http/CurlHttpHandler.h"
-#include "http/HttpClientFactory.h"
-#include "mvvm/RateLimitedHttpMessageHandler2.h"
+#include "common/core/http/CurlHttpHandler.h"
+#include "common/core/http/HttpClientFactory.h"
+#include "common/core/mvvm/RateLimitedHttpMessageHandler2.h"
 
 #include <QHash>
 

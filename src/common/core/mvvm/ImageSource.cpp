@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "mvvm/ImageSource.h"
+#include "common/core/mvvm/ImageSource.h"
 
-#include "common/Ioc.h"
+#include "common/core/common/Ioc.h"
 
 namespace Veyra::Common {
 

@@ -2,7 +2,7 @@
 // A shortcut to the image download service registered in the container.
 #pragma once
 
-#include "http/ImageHttpClientService.h"
+#include "common/core/http/ImageHttpClientService.h"
 
 namespace Veyra::Common {
 

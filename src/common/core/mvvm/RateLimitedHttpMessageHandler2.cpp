@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "mvvm/RateLimitedHttpMessageHandler2.h"
+#include "common/core/mvvm/RateLimitedHttpMessageHandler2.h"
 
 #include <QCryptographicHash>
 #include <QMetaObject>

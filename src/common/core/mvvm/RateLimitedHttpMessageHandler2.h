@@ -11,8 +11,8 @@
 // the status they came with, so that an error page read back offline is still an error.
 #pragma once
 
-#include "http/HttpMessageHandler.h"
-#include "mvvm/RequestCache.h"
+#include "common/core/http/HttpMessageHandler.h"
+#include "common/core/mvvm/RequestCache.h"
 
 #include <QHash>
 

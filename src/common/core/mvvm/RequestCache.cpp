@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "mvvm/RequestCache.h"
+#include "common/core/mvvm/RequestCache.h"
 
 namespace Veyra::Common {
 

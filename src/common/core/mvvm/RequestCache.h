@@ -8,8 +8,8 @@
 // nothing. Implementations are thread-safe.
 #pragma once
 
-#include "common/CancellationToken.h"
-#include "http/HttpMessages.h"
+#include "common/core/common/CancellationToken.h"
+#include "common/core/http/HttpMessages.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "phonenumber/PhoneNumberHelper.h"
+#include "common/core/phonenumber/PhoneNumberHelper.h"
 
 namespace Veyra::Common {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pinyin/Pinyin.h"
+#include "common/core/pinyin/Pinyin.h"
 
-#include "common/Ioc.h"
-#include "common/Log.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/Log.h"
 
 #include <unicode/translit.h>
 #include <unicode/uchar.h>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The preferences service over SQLite.
-#include "preferences/PreferencesPlatformServiceImpl.h"
+#include "common/core/preferences/PreferencesPlatformServiceImpl.h"
 
-#include "sqlite/Repository.h"
+#include "common/core/sqlite/Repository.h"
 
 namespace Veyra::Common {
 

@@ -6,12 +6,12 @@
 // the file; database failures reach the caller unchanged (no retry, no log).
 #pragma once
 
-#include "essentials/IPreferencesPlatformService.h"
+#include "common/core/essentials/IPreferencesPlatformService.h"
 
-#include "sqlite/SQLiteConnection.h"
-#include "sqlite/SQLiteTable.h"
+#include "common/core/sqlite/SQLiteConnection.h"
+#include "common/core/sqlite/SQLiteTable.h"
 
-#include "repositories/IEntity.h"
+#include "common/core/repositories/IEntity.h"
 
 #include <QString>
 

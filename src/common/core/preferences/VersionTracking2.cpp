@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Which versions of the program have started.
-#include "preferences/VersionTracking2.h"
+#include "common/core/preferences/VersionTracking2.h"
 
-#include "common/Ioc.h"
+#include "common/core/common/Ioc.h"
 
 namespace Veyra::Common {
 

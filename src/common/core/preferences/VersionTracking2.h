@@ -8,7 +8,7 @@
 // appends it to the stored list. The flags never change afterwards.
 #pragma once
 
-#include "essentials/IPreferencesPlatformService.h"
+#include "common/core/essentials/IPreferencesPlatformService.h"
 
 #include <QString>
 #include <QStringList>

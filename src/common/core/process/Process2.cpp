@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "process/Process2.h"
+#include "common/core/process/Process2.h"
 
-#include "common/Strings.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/Strings.h"
 
 #include <QFileInfo>
 #include <QMutex>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // /proc readers: command lines, the TCP tables and the descriptors that own their sockets.
-#include "process/Process2.h"
+#include "common/core/process/Process2.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <QByteArray>
 #include <QDir>

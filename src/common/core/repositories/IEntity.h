@@ -6,7 +6,7 @@
 // helpers shared by every storage layer.
 #pragma once
 
-#include "repositories/QueryPredicate.h"
+#include "common/core/repositories/QueryPredicate.h"
 
 #include <QString>
 

@@ -10,12 +10,12 @@
 // value. A repository must outlive the tasks and sequences it returns.
 #pragma once
 
-#include "repositories/DbRowExecResult.h"
-#include "repositories/IEntity.h"
-#include "repositories/IGetPrimaryKey.h"
-#include "repositories/QueryPredicate.h"
+#include "common/core/repositories/DbRowExecResult.h"
+#include "common/core/repositories/IEntity.h"
+#include "common/core/repositories/IGetPrimaryKey.h"
+#include "common/core/repositories/QueryPredicate.h"
 
-#include "common/CancellationToken.h"
+#include "common/core/common/CancellationToken.h"
 
 #include <qcoro/qcoroasyncgenerator.h>
 #include <qcoro/qcorotask.h>

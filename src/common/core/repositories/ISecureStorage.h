@@ -6,9 +6,9 @@
 // storage access. Two writes of one key at once both succeed and the later one wins.
 #pragma once
 
-#include "serialization/MessagePackSerializer.h"
+#include "common/base/serialization/MessagePackSerializer.h"
 
-#include "common/Log.h"
+#include "common/core/common/Log.h"
 
 #include <QByteArray>
 #include <QString>

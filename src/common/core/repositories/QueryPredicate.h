@@ -8,7 +8,7 @@
 // text or an empty optional only equals another absent value.
 #pragma once
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // AES cipher factory and the AES parameter record.
-#include "security/AESUtils.h"
+#include "common/core/security/AESUtils.h"
 
-#include "security/CryptoPrimitives.h"
-#include "security/CryptographicException.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/security/CryptoPrimitives.h"
+#include "common/core/security/CryptographicException.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // one cipher, with the binary form the web service reads.
 #pragma once
 
-#include "security/AesCipher.h"
+#include "common/core/security/AesCipher.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // AES with the platform's modes and paddings over OpenSSL EVP. Padding is done here, with
 // OpenSSL's own padding off, so that all five padding modes behave the same in every mode.
-#include "security/AesCipher.h"
+#include "common/core/security/AesCipher.h"
 
-#include "security/CryptoPrimitives.h"
-#include "security/CryptographicException.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/security/CryptoPrimitives.h"
+#include "common/core/security/CryptographicException.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // OpenSSL-backed primitives of the module: random bytes, digests, HKDF and AES-256-GCM.
-#include "security/CryptoPrimitives.h"
+#include "common/core/security/CryptoPrimitives.h"
 
-#include "security/CryptographicException.h"
+#include "common/core/security/CryptographicException.h"
 
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The failure of a cryptographic operation.
-#include "security/CryptographicException.h"
+#include "common/core/security/CryptographicException.h"
 
 namespace Veyra::Common {
 

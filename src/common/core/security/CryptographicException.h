@@ -3,7 +3,7 @@
 // protected value that does not open for this user or machine.
 #pragma once
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 namespace Veyra::Common {
 

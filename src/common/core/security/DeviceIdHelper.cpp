@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The installation's secret pair.
-#include "security/DeviceIdHelper.h"
+#include "common/core/security/DeviceIdHelper.h"
 
-#include "common/ServiceProvider.h"
-#include "security/LocalKeyStore.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/ServiceProvider.h"
+#include "common/core/security/LocalKeyStore.h"
 
 namespace Veyra::Common {
 

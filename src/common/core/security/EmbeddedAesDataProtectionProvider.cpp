@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The embedded protection layer and its key list from the deployment's configuration.
-#include "security/EmbeddedAesDataProtectionProvider.h"
+#include "common/core/security/EmbeddedAesDataProtectionProvider.h"
 
-#include "common/Log.h"
-#include "security/AESUtils.h"
-#include "security/CryptographicException.h"
-#include "security/LittleEndian.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/Log.h"
+#include "common/core/security/AESUtils.h"
+#include "common/core/security/CryptographicException.h"
+#include "common/core/security/LittleEndian.h"
 
 #include <QCoreApplication>
 #include <QDir>

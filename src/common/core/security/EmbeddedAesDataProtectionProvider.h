@@ -4,7 +4,7 @@
 // configuration file), never part of the code.
 #pragma once
 
-#include "security/AesCipher.h"
+#include "common/core/security/AesCipher.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -4,7 +4,7 @@
 // without knowing how it was written.
 #pragma once
 
-#include "security/EncryptionMode.h"
+#include "common/core/security/EncryptionMode.h"
 
 #include <QByteArray>
 #include <QString>

@@ -4,7 +4,7 @@
 // met by the same sealing; a value copied to another user or machine fails to unprotect.
 #pragma once
 
-#include "security/LocalDataProtectionProvider.h"
+#include "common/core/security/LocalDataProtectionProvider.h"
 
 #include <memory>
 

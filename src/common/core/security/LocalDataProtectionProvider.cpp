@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The local protection layer.
-#include "security/LocalDataProtectionProvider.h"
+#include "common/core/security/LocalDataProtectionProvider.h"
 
-#include "common/ServiceProvider.h"
-#include "security/DeviceIdHelper.h"
-#include "security/LittleEndian.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/ServiceProvider.h"
+#include "common/core/security/DeviceIdHelper.h"
+#include "common/core/security/LittleEndian.h"
 
 namespace Veyra::Common {
 

@@ -3,7 +3,7 @@
 // platform protection bound to this user and machine. A value copied elsewhere does not open.
 #pragma once
 
-#include "security/AesCipher.h"
+#include "common/core/security/AesCipher.h"
 
 #include <QByteArray>
 

@@ -2,12 +2,12 @@
 // The per-user key file on Linux: a 0700 folder under the XDG state home, a 0600 key file
 // created atomically, keys bound to the effective uid and /etc/machine-id. Both files are opened
 // without waiting and must be regular files.
-#include "security/LocalKeyStore.h"
+#include "common/core/security/LocalKeyStore.h"
 
-#include "common/Log.h"
-#include "security/CryptoPrimitives.h"
-#include "security/CryptographicException.h"
-#include "system/File.h"
+#include "common/base/system/File.h"
+#include "common/core/common/Log.h"
+#include "common/core/security/CryptoPrimitives.h"
+#include "common/core/security/CryptographicException.h"
 
 #include <QDir>
 

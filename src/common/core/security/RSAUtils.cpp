@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // RSA public-key encryption over OpenSSL EVP.
-#include "security/RSAUtils.h"
+#include "common/core/security/RSAUtils.h"
 
-#include "security/CryptographicException.h"
+#include "common/core/security/CryptographicException.h"
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>

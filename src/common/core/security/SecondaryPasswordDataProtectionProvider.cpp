@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The secondary-password layer.
-#include "security/SecondaryPasswordDataProtectionProvider.h"
+#include "common/core/security/SecondaryPasswordDataProtectionProvider.h"
 
-#include "security/CryptoPrimitives.h"
-#include "security/LittleEndian.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/security/CryptoPrimitives.h"
+#include "common/core/security/LittleEndian.h"
 
 #include <openssl/crypto.h>
 

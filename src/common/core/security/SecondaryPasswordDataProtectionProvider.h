@@ -3,7 +3,7 @@
 // user chooses. Its output can be read on any machine that knows the password.
 #pragma once
 
-#include "security/AESUtils.h"
+#include "common/core/security/AESUtils.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The data-protection service.
-#include "security/SecurityService.h"
+#include "common/core/security/SecurityService.h"
 
-#include "common/ServiceProvider.h"
-#include "security/LittleEndian.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/ServiceProvider.h"
+#include "common/core/security/LittleEndian.h"
 
 #include <QStringDecoder>
 

@@ -3,10 +3,10 @@
 // as the chosen EncryptionMode says, behind a 4-byte mode marker.
 #pragma once
 
-#include "security/EmbeddedAesDataProtectionProvider.h"
-#include "security/ISecurityService.h"
-#include "security/LocalDataProtectionProvider.h"
-#include "security/SecondaryPasswordDataProtectionProvider.h"
+#include "common/core/security/EmbeddedAesDataProtectionProvider.h"
+#include "common/core/security/ISecurityService.h"
+#include "common/core/security/LocalDataProtectionProvider.h"
+#include "common/core/security/SecondaryPasswordDataProtectionProvider.h"
 
 #include <memory>
 

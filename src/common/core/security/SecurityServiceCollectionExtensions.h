@@ -2,11 +2,11 @@
 // Registration of the data-protection services on a process's service collection.
 #pragma once
 
-#include "common/ServiceCollection.h"
-#include "security/DeviceIdHelper.h"
-#include "security/LinuxProtectedData.h"
-#include "security/LocalKeyStore.h"
-#include "security/SecurityService.h"
+#include "common/core/common/ServiceCollection.h"
+#include "common/core/security/DeviceIdHelper.h"
+#include "common/core/security/LinuxProtectedData.h"
+#include "common/core/security/LocalKeyStore.h"
+#include "common/core/security/SecurityService.h"
 
 #include <memory>
 

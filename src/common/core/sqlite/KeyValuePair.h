@@ -3,9 +3,9 @@
 // value.
 #pragma once
 
-#include "sqlite/SQLiteTable.h"
+#include "common/core/sqlite/SQLiteTable.h"
 
-#include "repositories/IEntity.h"
+#include "common/core/repositories/IEntity.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The static services of the SQLite repository bases.
-#include "sqlite/Repository.h"
+#include "common/core/sqlite/Repository.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -18,13 +18,13 @@
 // once. Preparing a table and opening a file are not retried.
 #pragma once
 
-#include "sqlite/SQLiteConnection.h"
-#include "sqlite/SQLiteException.h"
-#include "sqlite/SQLiteTable.h"
+#include "common/core/sqlite/SQLiteConnection.h"
+#include "common/core/sqlite/SQLiteException.h"
+#include "common/core/sqlite/SQLiteTable.h"
 
-#include "repositories/IRepository.h"
+#include "common/core/repositories/IRepository.h"
 
-#include "common/CancellationToken.h"
+#include "common/core/common/CancellationToken.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Secure storage over the repositories.
-#include "sqlite/RepositorySecureStorage.h"
+#include "common/core/sqlite/RepositorySecureStorage.h"
 
-#include "common/ServiceProvider.h"
+#include "common/core/common/ServiceProvider.h"
 
 #include <QCryptographicHash>
 

@@ -6,12 +6,12 @@
 // none. Statements follow the repositories' retry policy.
 #pragma once
 
-#include "sqlite/KeyValuePair.h"
-#include "sqlite/Repository.h"
+#include "common/core/sqlite/KeyValuePair.h"
+#include "common/core/sqlite/Repository.h"
 
-#include "repositories/ISecureStorage.h"
+#include "common/core/repositories/ISecureStorage.h"
 
-#include "security/ISecurityService.h"
+#include "common/core/security/ISecurityService.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Connections to SQLite files: the per-file handle pool, its worker thread and the hand-back of
 // results to the awaiting thread.
-#include "sqlite/SQLiteConnection.h"
+#include "common/core/sqlite/SQLiteConnection.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

@@ -13,7 +13,7 @@
 // keeps nothing, so the next statement tries again.
 #pragma once
 
-#include "sqlite/SQLiteDatabase.h"
+#include "common/core/sqlite/SQLiteDatabase.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The open SQLite file behind a connection.
-#include "sqlite/SQLiteDatabase.h"
+#include "common/core/sqlite/SQLiteDatabase.h"
 
-#include "system/Ascii.h"
+#include "common/base/system/Ascii.h"
 
 #include <QStringDecoder>
 

@@ -11,13 +11,13 @@
 // from the column lists, never from values.
 #pragma once
 
-#include "sqlite/SQLiteException.h"
-#include "sqlite/SQLiteTable.h"
-#include "sqlite/SQLiteValue.h"
+#include "common/core/sqlite/SQLiteException.h"
+#include "common/core/sqlite/SQLiteTable.h"
+#include "common/core/sqlite/SQLiteValue.h"
 
-#include "repositories/QueryPredicate.h"
+#include "common/core/repositories/QueryPredicate.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <QString>
 

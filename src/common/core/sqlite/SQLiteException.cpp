@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Failures reported by SQLite.
-#include "sqlite/SQLiteException.h"
+#include "common/core/sqlite/SQLiteException.h"
 
 #include <sqlite3.h>
 

@@ -2,7 +2,7 @@
 // Failures reported by SQLite, with SQLite's result code.
 #pragma once
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <string>
 #include <string_view>

@@ -17,7 +17,7 @@
 // member's type needs SQLiteValueTraits (SQLiteValue.h).
 #pragma once
 
-#include "sqlite/SQLiteValue.h"
+#include "common/core/sqlite/SQLiteValue.h"
 
 #include <array>
 #include <concepts>

@@ -9,10 +9,10 @@
 // std::optional of any of these (empty is NULL). Specialise it for a type of your own.
 #pragma once
 
-#include "system/DateTime.h"
-#include "system/Exceptions.h"
-#include "system/Guid.h"
-#include "system/TimeSpan.h"
+#include "common/base/system/DateTime.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/Guid.h"
+#include "common/base/system/TimeSpan.h"
 
 #include <QByteArray>
 #include <QString>

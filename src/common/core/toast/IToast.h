@@ -3,8 +3,8 @@
 // thread; implementations reach the UI thread themselves.
 #pragma once
 
-#include "toast/ToastIcon.h"
-#include "toast/ToastLength.h"
+#include "common/core/toast/ToastIcon.h"
+#include "common/core/toast/ToastLength.h"
 
 #include <QString>
 

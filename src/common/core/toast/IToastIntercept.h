@@ -3,7 +3,7 @@
 // host uses one to keep toasts away while it starts).
 #pragma once
 
-#include "toast/ToastIcon.h"
+#include "common/core/toast/ToastIcon.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "toast/Toast.h"
+#include "common/core/toast/Toast.h"
 
-#include "common/ExceptionExtensions.h"
-#include "common/Ioc.h"
-#include "common/ServiceCollection.h"
-#include "toast/IToast.h"
-#include "toast/IToastIntercept.h"
+#include "common/core/common/ExceptionExtensions.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/ServiceCollection.h"
+#include "common/core/toast/IToast.h"
+#include "common/core/toast/IToastIntercept.h"
 
 #include <string_view>
 

@@ -3,11 +3,11 @@
 // wrapper that failure paths across the system use.
 #pragma once
 
-#include "common/ILogger.h"
+#include "common/core/common/ILogger.h"
 
 #include <QString>
 
-#include "system/SourceLocation.h"
+#include "common/base/system/SourceLocation.h"
 #include <exception>
 
 namespace Veyra::Common {

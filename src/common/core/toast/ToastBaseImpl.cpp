@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "toast/ToastBaseImpl.h"
+#include "common/core/toast/ToastBaseImpl.h"
 
-#include "common/Log.h"
-#include "common/ServiceProvider.h"
-#include "essentials/MainThread2.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/ServiceProvider.h"
+#include "common/core/essentials/MainThread2.h"
 
 namespace Veyra::Common {
 

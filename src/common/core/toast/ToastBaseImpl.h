@@ -4,8 +4,8 @@
 // supplies only PlatformShow.
 #pragma once
 
-#include "toast/IToast.h"
-#include "toast/IToastIntercept.h"
+#include "common/core/toast/IToast.h"
+#include "common/core/toast/IToastIntercept.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "utils/Browser2.h"
+#include "common/core/utils/Browser2.h"
 
-#include "common/ExceptionExtensions.h"
-#include "common/Ioc.h"
-#include "process/Process2.h"
-#include "toast/IToast.h"
-#include "toast/Toast.h"
+#include "common/core/common/ExceptionExtensions.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/process/Process2.h"
+#include "common/core/toast/IToast.h"
+#include "common/core/toast/Toast.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "utils/ClipboardPlatformService.h"
+#include "common/core/utils/ClipboardPlatformService.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "utils/DeviceInfo2.h"
-#include "utils/FilePicker2.h"
+#include "common/core/utils/DeviceInfo2.h"
+#include "common/core/utils/FilePicker2.h"
 
-#include "common/Ioc.h"
-#include "utils/Browser2.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/utils/Browser2.h"
 
 #include <QFile>
 #include <QNetworkInformation>

@@ -4,9 +4,9 @@
 // has its own. Any thread.
 #pragma once
 
-#include "common/ClientOSPlatform.h"
-#include "common/ServiceCollection.h"
-#include "utils/EssentialsServices.h"
+#include "common/core/common/ClientOSPlatform.h"
+#include "common/core/common/ServiceCollection.h"
+#include "common/core/utils/EssentialsServices.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "utils/EssentialsServices.h"
+#include "common/core/utils/EssentialsServices.h"
 
-#include "utils/Browser2.h"
+#include "common/core/utils/Browser2.h"
 
 #include <QUrl>
 

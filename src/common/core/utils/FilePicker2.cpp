@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "utils/FilePicker2.h"
+#include "common/core/utils/FilePicker2.h"
 
-#include "utils/EssentialsServices.h"
+#include "common/core/utils/EssentialsServices.h"
 
-#include "common/ExceptionExtensions.h"
-#include "common/Ioc.h"
-#include "system/Exceptions.h"
-#include "system/File.h"
-#include "toast/IToast.h"
-#include "toast/Toast.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/File.h"
+#include "common/core/common/ExceptionExtensions.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/toast/IToast.h"
+#include "common/core/toast/Toast.h"
 
 #include <QFileInfo>
 

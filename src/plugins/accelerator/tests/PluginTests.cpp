@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The accelerator plugin's entry: its command, its check of the accelerator executable, and the
 // tray entry it shows while the accelerator comes up (a real child process and channel).
-#include "accelerator/Plugin.h"
+#include "plugins/accelerator/Plugin.h"
 
-#include "controller/ProxyService.h"
-#include "ipc/IPCMainProcessServiceImpl.h"
+#include "client/ipc/IPCMainProcessServiceImpl.h"
+#include "common/base/system/Exceptions.h"
 #include "plugin-api/TrayMenus.h"
-#include "system/Exceptions.h"
+#include "plugins/accelerator/web-acceleration/controller/ProxyService.h"
 
-#include "common/Ioc.h"
-#include "common/ServiceCollection.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/ServiceCollection.h"
 
 #include "AwaitTask.h"
 #include "QtTestSupport.h"

@@ -3,12 +3,12 @@
 // derivation of 600,000 iterations) and reports how the time splits between the one key
 // derivation and everything else (reading the table, unwrapping, decrypting, decoding). The
 // target: everything else takes at most a tenth of the derivation. Exit status 1 when missed.
-#include "authenticator/AccountPlatformAuthenticatorRepository.h"
-#include "authenticator/CurrentUserProtection.h"
+#include "plugins/authenticator/AccountPlatformAuthenticatorRepository.h"
+#include "plugins/authenticator/CurrentUserProtection.h"
 
 #include "authenticator-library/AuthenticatorValue.h"
-#include "security/LinuxProtectedData.h"
-#include "security/LocalKeyStore.h"
+#include "common/core/security/LinuxProtectedData.h"
+#include "common/core/security/LocalKeyStore.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,21 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "authenticator-views/AuthenticatorPageHost.h"
+#include "plugins/authenticator/qml/AuthenticatorPageHost.h"
 
-#include "authenticator-viewmodels/SecretClipboard.h"
-#include "authenticator-viewmodels/SessionLockWatcher.h"
+#include "plugins/authenticator/viewmodels/SecretClipboard.h"
+#include "plugins/authenticator/viewmodels/SessionLockWatcher.h"
 
-#include "authenticator/AuthenticatorSettings.h"
-#include "authenticator/SteamClient.h"
+#include "plugins/authenticator/AuthenticatorSettings.h"
+#include "plugins/authenticator/SteamClient.h"
 
-#include "client/MicroServiceClient.h"
-#include "common/Ioc.h"
-#include "common/Log.h"
-#include "shell/DesktopWindowManager.h"
-#include "shell/Dialogs.h"
-#include "shell/TrayRecords.h"
-#include "toast/IToast.h"
-#include "utils/FilePicker2.h"
-#include "web/SteamAccountService.h"
+#include "client-desktop/shell/DesktopWindowManager.h"
+#include "client-desktop/shell/Dialogs.h"
+#include "client-desktop/shell/TrayRecords.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/Log.h"
+#include "common/core/toast/IToast.h"
+#include "common/core/utils/FilePicker2.h"
+#include "steam-client/web/SteamAccountService.h"
+#include "web-service/client/MicroServiceClient.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

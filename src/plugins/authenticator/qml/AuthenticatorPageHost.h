@@ -6,8 +6,8 @@
 // session locked. UI thread.
 #pragma once
 
-#include "authenticator-viewmodels/AuthenticatorCloudBackup.h"
-#include "authenticator-viewmodels/AuthenticatorHomePageViewModel.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorCloudBackup.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorHomePageViewModel.h"
 
 #include <memory>
 

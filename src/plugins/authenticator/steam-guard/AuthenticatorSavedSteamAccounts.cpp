@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "steam-guard/AuthenticatorSavedSteamAccounts.h"
+#include "plugins/authenticator/steam-guard/AuthenticatorSavedSteamAccounts.h"
 
-#include "http/CurlHttpHandler.h"
-#include "system/DateTime.h"
-#include "system/Exceptions.h"
-#include "web/SteamWebModels.h"
+#include "common/base/system/DateTime.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/http/CurlHttpHandler.h"
+#include "steam-client/web/SteamWebModels.h"
 
 #include <QUrl>
 #include <QUrlQuery>

@@ -10,14 +10,14 @@
 // Threads: the table is locked; the rest runs on the calling thread's event loop.
 #pragma once
 
-#include "steam-guard/SteamGuardServices.h"
-#include "steam-guard/SteamGuardTokens.h"
+#include "plugins/authenticator/steam-guard/SteamGuardServices.h"
+#include "plugins/authenticator/steam-guard/SteamGuardTokens.h"
 
-#include "common/CancellationToken.h"
-#include "http/CookieJar.h"
-#include "http/HttpClient.h"
-#include "steam-login/SteamLoginViewModel.h"
-#include "steam-login/SteamSavedAccountProvider.h"
+#include "client-desktop/steam-login/SteamLoginViewModel.h"
+#include "client-desktop/steam-login/SteamSavedAccountProvider.h"
+#include "common/core/common/CancellationToken.h"
+#include "common/core/http/CookieJar.h"
+#include "common/core/http/HttpClient.h"
 
 #include <qcoro/qcorotask.h>
 

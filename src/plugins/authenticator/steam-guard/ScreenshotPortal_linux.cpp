@@ -6,10 +6,10 @@
 //
 // The capture runs on a worker thread: the calls are asynchronous and a local event loop on that
 // thread waits for them, checking the cancellation token every tenth of a second.
-#include "steam-guard/SteamLoginQrScreenScanner.h"
+#include "plugins/authenticator/steam-guard/SteamLoginQrScreenScanner.h"
 
-#include "platform/SessionBus.h"
-#include "system/Exceptions.h"
+#include "client/platform/SessionBus.h"
+#include "common/base/system/Exceptions.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "steam-guard/SteamAuthenticatorIdentity.h"
+#include "plugins/authenticator/steam-guard/SteamAuthenticatorIdentity.h"
 
-#include "common/Log.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/Log.h"
 
 #include <nlohmann/json.hpp>
 

@@ -4,9 +4,9 @@
 // of a stored Steam authenticator (device id, revocation code, the full Steam data indented).
 #pragma once
 
-#include "steam-guard/SteamGuardServices.h"
+#include "plugins/authenticator/steam-guard/SteamGuardServices.h"
 
-#include "web/SteamWebModels.h"
+#include "steam-client/web/SteamWebModels.h"
 
 #include <QObject>
 #include <QString>

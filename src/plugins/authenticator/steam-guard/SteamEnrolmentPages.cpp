@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "steam-guard/SteamEnrolmentPages.h"
+#include "plugins/authenticator/steam-guard/SteamEnrolmentPages.h"
 
 #include "authenticator-library/Errors.h"
 #include "authenticator-library/SteamFiles.h"
-#include "http/CurlHttpHandler.h"
-#include "http/HttpClient.h"
-#include "system/DateTimeOffset.h"
-#include "system/Exceptions.h"
-#include "system/File.h"
+#include "common/base/system/DateTimeOffset.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/File.h"
+#include "common/core/http/CurlHttpHandler.h"
+#include "common/core/http/HttpClient.h"
 
 #include <QRegularExpression>
 #include <QTimer>

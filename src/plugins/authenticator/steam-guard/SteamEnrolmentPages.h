@@ -16,10 +16,10 @@
 // Threads: UI thread; operations are coroutines of its event loop.
 #pragma once
 
-#include "steam-guard/SteamGuardServices.h"
+#include "plugins/authenticator/steam-guard/SteamGuardServices.h"
 
-#include "shell/ViewModels.h"
-#include "steam-login/SteamLoginViewModel.h"
+#include "client-desktop/shell/ViewModels.h"
+#include "client-desktop/steam-login/SteamLoginViewModel.h"
 
 #include <QObject>
 

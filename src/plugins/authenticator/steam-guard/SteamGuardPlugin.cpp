@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "steam-guard/SteamGuardPlugin.h"
+#include "plugins/authenticator/steam-guard/SteamGuardPlugin.h"
 
-#include "common/Ioc.h"
-#include "common/ServiceProvider.h"
-#include "resources/ResourceService.h"
-#include "system/Exceptions.h"
+#include "client/resources/ResourceService.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/ServiceProvider.h"
 
 namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard {
 

@@ -4,16 +4,16 @@
 // the authenticator list items use to open a Steam entry's confirmations, QR approval and details.
 #pragma once
 
-#include "steam-guard/AuthenticatorSavedSteamAccounts.h"
-#include "steam-guard/SteamAuthenticatorIdentity.h"
-#include "steam-guard/SteamEnrolmentPages.h"
-#include "steam-guard/SteamQrLoginPageViewModel.h"
-#include "steam-guard/SteamTradePageViewModel.h"
+#include "plugins/authenticator/steam-guard/AuthenticatorSavedSteamAccounts.h"
+#include "plugins/authenticator/steam-guard/SteamAuthenticatorIdentity.h"
+#include "plugins/authenticator/steam-guard/SteamEnrolmentPages.h"
+#include "plugins/authenticator/steam-guard/SteamQrLoginPageViewModel.h"
+#include "plugins/authenticator/steam-guard/SteamTradePageViewModel.h"
 
-#include "authenticator/AuthenticatorHelper.h"
-#include "common/ServiceCollection.h"
+#include "client-desktop/shell/Dialogs.h"
+#include "common/core/common/ServiceCollection.h"
 #include "plugin-api/IPlugin.h"
-#include "shell/Dialogs.h"
+#include "plugins/authenticator/AuthenticatorHelper.h"
 
 #include <memory>
 #include <vector>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "steam-guard/SteamGuardServices.h"
+#include "plugins/authenticator/steam-guard/SteamGuardServices.h"
 
-#include "steam-guard/SteamGuardTokens.h"
+#include "plugins/authenticator/steam-guard/SteamGuardTokens.h"
 
-#include "common/ExceptionExtensions.h"
-#include "common/Log.h"
-#include "resources/Strings.h"
-#include "system/Exceptions.h"
+#include "client/resources/Strings.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/ExceptionExtensions.h"
+#include "common/core/common/Log.h"
 
 #include <QTimer>
 

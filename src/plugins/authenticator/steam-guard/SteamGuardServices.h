@@ -7,13 +7,13 @@
 // Threads: the UI thread, except SteamGuardClients, which is locked.
 #pragma once
 
-#include "authenticator/AccountPlatformAuthenticator.h"
-#include "authenticator/SteamClient.h"
+#include "plugins/authenticator/AccountPlatformAuthenticator.h"
+#include "plugins/authenticator/SteamClient.h"
 
 #include "authenticator-library/AuthenticatorDTO.h"
-#include "toast/IToast.h"
-#include "web/SteamAccountService.h"
-#include "web/SteamWebHosts.h"
+#include "common/core/toast/IToast.h"
+#include "steam-client/web/SteamAccountService.h"
+#include "steam-client/web/SteamWebHosts.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "steam-guard/SteamGuardTokens.h"
+#include "plugins/authenticator/steam-guard/SteamGuardTokens.h"
 
 #include <QByteArray>
 

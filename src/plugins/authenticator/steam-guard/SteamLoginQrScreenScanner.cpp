@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "steam-guard/SteamLoginQrScreenScanner.h"
+#include "plugins/authenticator/steam-guard/SteamLoginQrScreenScanner.h"
 
-#include "system/Exceptions.h"
-#include "system/File.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/File.h"
 
 #include <QImage>
 #include <QThreadPool>

@@ -13,8 +13,8 @@
 // Threads: the scan runs on a thread-pool worker; the rest on any thread.
 #pragma once
 
-#include "common/CancellationToken.h"
-#include "web/SteamWebModels.h"
+#include "common/core/common/CancellationToken.h"
+#include "steam-client/web/SteamWebModels.h"
 
 #include <QString>
 

@@ -2,9 +2,9 @@
 // Screen capture through X11: the root window of $DISPLAY is read with GetImage (ZPixmap), one
 // band of rows at a time so that no single reply grows large, and turned into grey; every reply
 // buffer is wiped before it is freed.
-#include "steam-guard/SteamLoginQrScreenScanner.h"
+#include "plugins/authenticator/steam-guard/SteamLoginQrScreenScanner.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <xcb/xcb.h>
 

@@ -8,11 +8,11 @@
 // Threads: UI thread; the screen scan runs on a pool worker.
 #pragma once
 
-#include "steam-guard/SteamGuardServices.h"
-#include "steam-guard/SteamLoginQrScreenScanner.h"
-#include "steam-guard/SteamQrLoginSession.h"
+#include "plugins/authenticator/steam-guard/SteamGuardServices.h"
+#include "plugins/authenticator/steam-guard/SteamLoginQrScreenScanner.h"
+#include "plugins/authenticator/steam-guard/SteamQrLoginSession.h"
 
-#include "shell/ViewModels.h"
+#include "client-desktop/shell/ViewModels.h"
 
 #include <QObject>
 #include <QStringList>

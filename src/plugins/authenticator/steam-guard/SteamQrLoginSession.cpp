@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "steam-guard/SteamQrLoginSession.h"
+#include "plugins/authenticator/steam-guard/SteamQrLoginSession.h"
 
-#include "steam-guard/SteamGuardTokens.h"
+#include "plugins/authenticator/steam-guard/SteamGuardTokens.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <QDateTime>
 

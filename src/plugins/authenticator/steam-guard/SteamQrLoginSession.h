@@ -4,11 +4,11 @@
 // flags of a pending sign-in request that the approval page shows before the user confirms.
 #pragma once
 
-#include "steam-guard/SteamGuardServices.h"
+#include "plugins/authenticator/steam-guard/SteamGuardServices.h"
 
 #include "authenticator-library/SteamSessionRecords.h"
+#include "steam-client/web/SteamWebModels.h"
 #include "web/SteamAuthentication.pb.h"
-#include "web/SteamWebModels.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "steam-guard/SteamTradeConfirmationModel.h"
+#include "plugins/authenticator/steam-guard/SteamTradeConfirmationModel.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard {
 

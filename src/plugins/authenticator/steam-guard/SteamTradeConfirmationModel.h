@@ -6,9 +6,9 @@
 // Threads: UI thread; LoadDetailsAsync runs on its event loop.
 #pragma once
 
-#include "authenticator/SteamClient.h"
+#include "plugins/authenticator/SteamClient.h"
 
-#include "common/CancellationToken.h"
+#include "common/core/common/CancellationToken.h"
 
 #include <QDateTime>
 #include <QObject>

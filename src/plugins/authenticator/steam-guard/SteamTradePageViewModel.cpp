@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "steam-guard/SteamTradePageViewModel.h"
+#include "plugins/authenticator/steam-guard/SteamTradePageViewModel.h"
 
-#include "steam-guard/AuthenticatorSavedSteamAccounts.h"
-#include "steam-guard/SteamAuthenticatorIdentity.h"
+#include "plugins/authenticator/steam-guard/AuthenticatorSavedSteamAccounts.h"
+#include "plugins/authenticator/steam-guard/SteamAuthenticatorIdentity.h"
 
 #include "authenticator-library/Errors.h"
 #include "authenticator-library/SteamSessionRecords.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard {
 

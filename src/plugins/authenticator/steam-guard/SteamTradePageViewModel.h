@@ -11,11 +11,11 @@
 // Threads: UI thread; operations are coroutines of its event loop, guarded by the busy flags.
 #pragma once
 
-#include "steam-guard/SteamGuardServices.h"
-#include "steam-guard/SteamTradeConfirmationModel.h"
+#include "plugins/authenticator/steam-guard/SteamGuardServices.h"
+#include "plugins/authenticator/steam-guard/SteamTradeConfirmationModel.h"
 
-#include "shell/ViewModels.h"
-#include "steam-login/SteamLoginViewModel.h"
+#include "client-desktop/shell/ViewModels.h"
+#include "client-desktop/steam-login/SteamLoginViewModel.h"
 
 #include <QObject>
 #include <QVariant>

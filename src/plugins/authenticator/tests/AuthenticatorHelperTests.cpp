@@ -3,9 +3,9 @@
 // verification gate, settings and a recording cloud service.
 #include "VaultFixture.h"
 
-#include "authenticator/AuthenticatorHelper.h"
+#include "plugins/authenticator/AuthenticatorHelper.h"
 
-#include "serialization/CompactSerializer.h"
+#include "common/base/serialization/CompactSerializer.h"
 
 #include <deque>
 

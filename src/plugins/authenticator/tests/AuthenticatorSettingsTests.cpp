@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The plugin's settings file: written with its one key on first load, and the older two-step
 // check switched off through the helper's view, saved to the file.
-#include "authenticator/AuthenticatorSettings.h"
+#include "plugins/authenticator/AuthenticatorSettings.h"
 
-#include "common/Ioc.h"
-#include "common/ServiceCollection.h"
-#include "settings/ISettings.h"
+#include "client/settings/ISettings.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/ServiceCollection.h"
 
 #include <QFile>
 #include <QTemporaryDir>

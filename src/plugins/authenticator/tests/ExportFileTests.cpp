@@ -3,9 +3,9 @@
 // bound export refuses another user, and malformed files give 400 without touching anything.
 #include "VaultFixture.h"
 
-#include "authenticator/VaultExportFile.h"
+#include "plugins/authenticator/VaultExportFile.h"
 
-#include "system/File.h"
+#include "common/base/system/File.h"
 
 #include <QFile>
 

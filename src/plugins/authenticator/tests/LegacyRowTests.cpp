@@ -3,15 +3,15 @@
 // service (generated embedded keys, the simulated user's local protection).
 #include "VaultFixture.h"
 
-#include "authenticator/SecurityServiceLegacyProtection.h"
+#include "plugins/authenticator/SecurityServiceLegacyProtection.h"
 
 #include "authenticator-library/AuthenticatorFormatters.h"
 
-#include "security/DeviceIdHelper.h"
-#include "security/EmbeddedAesDataProtectionProvider.h"
-#include "security/LocalDataProtectionProvider.h"
-#include "security/SecondaryPasswordDataProtectionProvider.h"
-#include "security/SecurityService.h"
+#include "common/core/security/DeviceIdHelper.h"
+#include "common/core/security/EmbeddedAesDataProtectionProvider.h"
+#include "common/core/security/LocalDataProtectionProvider.h"
+#include "common/core/security/SecondaryPasswordDataProtectionProvider.h"
+#include "common/core/security/SecurityService.h"
 
 #include "AwaitTask.h"
 

@@ -4,12 +4,12 @@
 // stand-in.
 #pragma once
 
-#include "authenticator/AccountPlatformAuthenticatorRepository.h"
-#include "authenticator/CurrentUserProtection.h"
+#include "plugins/authenticator/AccountPlatformAuthenticatorRepository.h"
+#include "plugins/authenticator/CurrentUserProtection.h"
 
 #include "authenticator-library/AuthenticatorValue.h"
-#include "security/LinuxProtectedData.h"
-#include "security/LocalKeyStore.h"
+#include "common/core/security/LinuxProtectedData.h"
+#include "common/core/security/LocalKeyStore.h"
 
 #include <QTemporaryDir>
 

@@ -3,8 +3,8 @@
 // web-service client implements it in production, tests script it. UI thread.
 #pragma once
 
-#include "models/AccountRecords.h"
-#include "models/ApiRsp.h"
+#include "web-service/models/AccountRecords.h"
+#include "web-service/models/ApiRsp.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "authenticator-viewmodels/AuthenticatorExportViewModel.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorExportViewModel.h"
 
-#include "authenticator/VaultExportFile.h"
+#include "plugins/authenticator/VaultExportFile.h"
 
 #include "authenticator-library/SteamFiles.h"
-#include "system/File.h"
+#include "common/base/system/File.h"
 
 #include <QDateTime>
 

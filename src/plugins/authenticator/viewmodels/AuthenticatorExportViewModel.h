@@ -6,9 +6,9 @@
 // and show the same warning. UI thread.
 #pragma once
 
-#include "authenticator-viewmodels/AuthenticatorPageServices.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorPageServices.h"
 
-#include "authenticator/AuthenticatorHelper.h"
+#include "plugins/authenticator/AuthenticatorHelper.h"
 
 #include <QObject>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "authenticator-viewmodels/AuthenticatorGeneralImportPageViewModel.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorGeneralImportPageViewModel.h"
 
-#include "authenticator-viewmodels/AuthenticatorImportPageViewModel.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorImportPageViewModel.h"
 
 #include "authenticator-library/Base32.h"
-#include "system/DateTimeOffset.h"
+#include "common/base/system/DateTimeOffset.h"
 
 #include <QRegularExpression>
 #include <QUrlQuery>

@@ -4,9 +4,9 @@
 // import itself (with the checks of every import). UI thread.
 #pragma once
 
-#include "authenticator-viewmodels/AuthenticatorPageServices.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorPageServices.h"
 
-#include "authenticator/AuthenticatorHelper.h"
+#include "plugins/authenticator/AuthenticatorHelper.h"
 
 #include <QObject>
 

@@ -1,20 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "authenticator-viewmodels/AuthenticatorHomePageViewModel.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorHomePageViewModel.h"
 
-#include "authenticator-viewmodels/AuthenticatorCloudBackup.h"
-#include "authenticator-viewmodels/AuthenticatorExportViewModel.h"
-#include "authenticator-viewmodels/AuthenticatorGeneralImportPageViewModel.h"
-#include "authenticator-viewmodels/AuthenticatorImportPageViewModel.h"
-#include "authenticator-viewmodels/AuthenticatorManagementPageViewModel.h"
-#include "authenticator-viewmodels/AuthenticatorRecoverPageViewModel.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorCloudBackup.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorExportViewModel.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorGeneralImportPageViewModel.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorImportPageViewModel.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorManagementPageViewModel.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorRecoverPageViewModel.h"
 
-#include "authenticator-viewmodels/LiveCode.h"
+#include "plugins/authenticator/viewmodels/LiveCode.h"
 
-#include "pinyin/Pinyin.h"
-#include "serialization/CompactSerializer.h"
-#include "system/DateTimeOffset.h"
-#include "system/Exceptions.h"
-#include "web/SteamWebModels.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/base/system/DateTimeOffset.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/pinyin/Pinyin.h"
+#include "steam-client/web/SteamWebModels.h"
 
 #include <qcoro/qcorosignal.h>
 

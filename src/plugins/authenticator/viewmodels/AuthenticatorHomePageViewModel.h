@@ -14,10 +14,10 @@
 // up at once. UI thread; vault work runs inside the helper and the repository off this thread.
 #pragma once
 
-#include "authenticator-viewmodels/AuthenticatorItemModel.h"
-#include "authenticator-viewmodels/AuthenticatorPageServices.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorItemModel.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorPageServices.h"
 
-#include "authenticator/AuthenticatorHelper.h"
+#include "plugins/authenticator/AuthenticatorHelper.h"
 
 #include <QHash>
 #include <QList>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "authenticator-viewmodels/AuthenticatorImportFormats.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorImportFormats.h"
 
 #include "authenticator-library/Base32.h"
 #include "authenticator-library/SteamFiles.h"
-#include "serialization/ByteCompression.h"
-#include "system/DateTimeOffset.h"
-#include "system/Exceptions.h"
+#include "common/base/serialization/ByteCompression.h"
+#include "common/base/system/DateTimeOffset.h"
+#include "common/base/system/Exceptions.h"
 
 #include <QRegularExpression>
 #include <QUrl>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "authenticator-viewmodels/AuthenticatorImportPageViewModel.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorImportPageViewModel.h"
 
-#include "authenticator-viewmodels/AuthenticatorImportFormats.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorImportFormats.h"
 
-#include "authenticator/VaultExportFile.h"
+#include "plugins/authenticator/VaultExportFile.h"
 
-#include "system/File.h"
+#include "common/base/system/File.h"
 
 #include <QVariantMap>
 

@@ -7,9 +7,9 @@
 // The Steam methods open the Steam guard pages: requested through steamImportRequested. UI thread.
 #pragma once
 
-#include "authenticator-viewmodels/AuthenticatorPageServices.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorPageServices.h"
 
-#include "authenticator/AuthenticatorHelper.h"
+#include "plugins/authenticator/AuthenticatorHelper.h"
 
 #include <QObject>
 #include <QVariantList>

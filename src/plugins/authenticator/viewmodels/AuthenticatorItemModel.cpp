@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "authenticator-viewmodels/AuthenticatorItemModel.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorItemModel.h"
 
-#include "authenticator-viewmodels/LiveCode.h"
+#include "plugins/authenticator/viewmodels/LiveCode.h"
 
 #include <QDateTime>
 

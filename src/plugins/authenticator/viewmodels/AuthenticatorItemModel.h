@@ -7,7 +7,7 @@
 // Copying puts the current code on the secret clipboard. UI thread.
 #pragma once
 
-#include "authenticator-viewmodels/AuthenticatorPageServices.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorPageServices.h"
 
 #include "authenticator-library/AuthenticatorDTO.h"
 

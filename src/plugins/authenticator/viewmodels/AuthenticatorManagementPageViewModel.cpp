@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "authenticator-viewmodels/AuthenticatorManagementPageViewModel.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorManagementPageViewModel.h"
 
-#include "authenticator-viewmodels/AuthenticatorQrCodes.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorQrCodes.h"
 
 namespace Veyra::Zentrix::Plugins::Authenticator {
 

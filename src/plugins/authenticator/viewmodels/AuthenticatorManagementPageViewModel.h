@@ -5,7 +5,7 @@
 // not count) and the shown secret goes again with hideSecret() and on disposal. UI thread.
 #pragma once
 
-#include "authenticator-viewmodels/AuthenticatorItemModel.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorItemModel.h"
 
 #include <QObject>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "authenticator-viewmodels/AuthenticatorQrCodes.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorQrCodes.h"
 
-#include "serialization/ByteCompression.h"
-#include "serialization/MessagePackSerializer.h"
+#include "common/base/serialization/ByteCompression.h"
+#include "common/base/serialization/MessagePackSerializer.h"
 
 #include <QBuffer>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "authenticator-viewmodels/AuthenticatorRecoverPageViewModel.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorRecoverPageViewModel.h"
 
-#include "authenticator-viewmodels/AuthenticatorCloudBackup.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorCloudBackup.h"
 
 #include <QVariantMap>
 

@@ -4,7 +4,7 @@
 // cloud synchronisation). UI thread.
 #pragma once
 
-#include "authenticator-viewmodels/AuthenticatorPageServices.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorPageServices.h"
 
 #include <QObject>
 #include <QVariantList>

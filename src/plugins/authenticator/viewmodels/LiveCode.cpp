@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "authenticator-viewmodels/LiveCode.h"
+#include "plugins/authenticator/viewmodels/LiveCode.h"
 
 #include "authenticator-library/OtpCodes.h"
 

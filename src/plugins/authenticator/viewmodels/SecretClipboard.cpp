@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "authenticator-viewmodels/SecretClipboard.h"
+#include "plugins/authenticator/viewmodels/SecretClipboard.h"
 
 #include <QClipboard>
 #include <QMimeData>

@@ -5,7 +5,7 @@
 // cancels the clearing of the earlier one. UI thread.
 #pragma once
 
-#include "authenticator-viewmodels/AuthenticatorPageServices.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorPageServices.h"
 
 #include <QObject>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "authenticator-viewmodels/SessionLockWatcher.h"
+#include "plugins/authenticator/viewmodels/SessionLockWatcher.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>

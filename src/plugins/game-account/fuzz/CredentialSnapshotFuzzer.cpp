@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A saved session's text comes from a file in a user-writable folder: any bytes are refused with
 // std::runtime_error or read into a snapshot that writes and reads back equal.
-#include "game-account/CredentialSession.h"
+#include "plugins/game-account/CredentialSession.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // A prefix's registry file is written by Wine and by anything else the user runs: any bytes are
 // refused with std::runtime_error or parsed into a file that serialises to its own text, and a
 // value set in it reads back.
-#include "game-account/WineRegistry.h"
+#include "plugins/game-account/WineRegistry.h"
 
 #include <cstddef>
 #include <cstdint>

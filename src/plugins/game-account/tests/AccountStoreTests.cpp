@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The saved-account store on a real temporary folder: folder naming, ids.json and deletion.
-#include "game-account/AccountStore.h"
+#include "plugins/game-account/AccountStore.h"
 
-#include "system/File.h"
+#include "common/base/system/File.h"
 
 #include <gtest/gtest.h>
 

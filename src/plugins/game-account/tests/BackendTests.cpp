@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where the page's backend finds a table launcher's prefix: from the program the user chose.
-#include "game-account/GameAccountBackend.h"
+#include "plugins/game-account/GameAccountBackend.h"
 
-#include "game-account/AccountShortcut.h"
-#include "game-account/AccountStore.h"
+#include "plugins/game-account/AccountShortcut.h"
+#include "plugins/game-account/AccountStore.h"
 
-#include "game-account/GameAccountSettings.h"
+#include "plugins/game-account/GameAccountSettings.h"
 
-#include "common/Ioc.h"
-#include "common/ServiceCollection.h"
-#include "settings/ISettings.h"
+#include "client/settings/ISettings.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/ServiceCollection.h"
 
 #include "TestFiles.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Credential sessions over a fake credential store: capture, check and apply a session, sign out,
 // and put the earlier session back when a step fails.
-#include "game-account/CredentialSession.h"
+#include "plugins/game-account/CredentialSession.h"
 
 #include "TestFiles.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Family library sharing: the order of the shown list, and what a save writes into Steam's
 // config.vdf and keeps in the settings.
-#include "game-account/FamilySharing.h"
+#include "plugins/game-account/FamilySharing.h"
 
 #include "TestFiles.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Path expansion into a Wine/Proton prefix, and the cleaning of names.
-#include "game-account/PlatformPaths.h"
+#include "plugins/game-account/PlatformPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The embedded platform table and the reading rules of its rows.
-#include "game-account/PlatformTable.h"
+#include "plugins/game-account/PlatformTable.h"
 
 #include <gtest/gtest.h>
 

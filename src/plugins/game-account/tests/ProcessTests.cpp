@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Finding a launcher's processes by their executable's place and ending them, on real children.
-#include "game-account/PlatformProcesses.h"
+#include "plugins/game-account/PlatformProcesses.h"
 
 #include <gtest/gtest.h>
 

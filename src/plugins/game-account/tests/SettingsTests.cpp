@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The switcher's settings file: missing properties keep their defaults, the five properties are
 // written in order and read back equal.
-#include "game-account/GameAccountSettings.h"
+#include "plugins/game-account/GameAccountSettings.h"
 
-#include "settings/ISettings.h"
+#include "client/settings/ISettings.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 // Steam switching on a fake Steam for Linux tree under a temporary HOME, through the real Steam
 // service: loginusers.vdf, the auto-login user of Steam's registry.vdf and the persona state of
 // localconfig.vdf.
-#include "game-account/SteamPlatformSwitcher.h"
+#include "plugins/game-account/SteamPlatformSwitcher.h"
 
-#include "game-account/GameAccountBackend.h"
+#include "plugins/game-account/GameAccountBackend.h"
 
 #include "AwaitTask.h"
-#include "common/Registry2.h"
-#include "keyvalues/KeyValues.h"
-#include "local/SteamLocalFiles.h"
-#include "local/SteamServiceImpl.h"
+#include "common/base/keyvalues/KeyValues.h"
+#include "common/core/common/Registry2.h"
+#include "steam-client/local/SteamLocalFiles.h"
+#include "steam-client/local/SteamServiceImpl.h"
 
 #include "TestFiles.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Steam switching over a recording Steam service: who gets the sign-in flags, the persona state,
 // and when a switch refuses to go on.
-#include "game-account/SteamPlatformSwitcher.h"
+#include "plugins/game-account/SteamPlatformSwitcher.h"
 
 #include "AwaitTask.h"
 

@@ -2,9 +2,9 @@
 // The tray's Steam account rows over a made-up list of remembered users: their order and texts,
 // one snapshot per burst of changes and none for a change that alters no row, the load states,
 // rows that went stale before their click, and the web pictures the page fetches.
-#include "game-account/SteamTrayAccounts.h"
+#include "plugins/game-account/SteamTrayAccounts.h"
 
-#include "game-account/GameAccountBackend.h"
+#include "plugins/game-account/GameAccountBackend.h"
 
 #include "AwaitTask.h"
 

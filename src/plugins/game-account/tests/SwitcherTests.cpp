@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Table-driven switching on fake launcher trees inside a fake Wine prefix in a temporary folder:
 // save two accounts, switch between them and back, and compare the launcher's files byte for byte.
-#include "game-account/BasicPlatformSwitcher.h"
+#include "plugins/game-account/BasicPlatformSwitcher.h"
 
-#include "system/File.h"
+#include "common/base/system/File.h"
 
 #include "TestFiles.h"
 

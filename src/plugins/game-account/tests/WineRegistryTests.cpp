@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Registry values of a Wine prefix: reading Wine's own file forms, changing one value while every
 // other line stays as it was, and refusing damaged files before anything is written.
-#include "game-account/WineRegistry.h"
+#include "plugins/game-account/WineRegistry.h"
 
 #include <gtest/gtest.h>
 

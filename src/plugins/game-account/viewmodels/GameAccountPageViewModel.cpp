@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-account-viewmodels/GameAccountPageViewModel.h"
+#include "plugins/game-account/viewmodels/GameAccountPageViewModel.h"
 
-#include "formats/SteamIdConvert.h"
+#include "steam-client/formats/SteamIdConvert.h"
 
 #include <QPointer>
 #include <QUrl>

@@ -10,11 +10,11 @@
 // given while one runs (`busy`) is ignored. UI thread only.
 #pragma once
 
-#include "game-account-viewmodels/IGameAccountBackend.h"
-#include "game-account-viewmodels/SteamFamilyShareViewModel.h"
+#include "plugins/game-account/viewmodels/IGameAccountBackend.h"
+#include "plugins/game-account/viewmodels/SteamFamilyShareViewModel.h"
 
-#include "game-account-viewmodels/RunningTasks.h"
-#include "toast/IToast.h"
+#include "common/core/toast/IToast.h"
+#include "plugins/game-account/viewmodels/RunningTasks.h"
 
 #include <QObject>
 #include <QVariantList>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-account-viewmodels/SteamFamilyShareViewModel.h"
+#include "plugins/game-account/viewmodels/SteamFamilyShareViewModel.h"
 
 #include <QDateTime>
 #include <QPointer>

@@ -8,8 +8,8 @@
 // Pictures of the lenders arrive one after the other after the list is shown. UI thread only.
 #pragma once
 
-#include "game-account-viewmodels/RunningTasks.h"
-#include "toast/IToast.h"
+#include "common/core/toast/IToast.h"
+#include "plugins/game-account/viewmodels/RunningTasks.h"
 
 #include <QObject>
 #include <QString>

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-list-views/GameListViews.h"
+#include "plugins/game-list/qml/GameListViews.h"
 
-#include "game-list-services/GameListTexts.h"
-#include "game-list-viewmodels/AppWindowViewModels.h"
-#include "game-list-viewmodels/DownloadPageViewModel.h"
-#include "game-list-viewmodels/EditAppInfoPageViewModel.h"
-#include "game-list-viewmodels/EditAppsPageViewModel.h"
-#include "game-list-viewmodels/GameDetailPageViewModel.h"
-#include "game-list-viewmodels/GameListPageViewModel.h"
-#include "game-list-viewmodels/HideAppsPageViewModel.h"
-#include "game-list-viewmodels/IdleAppsPageViewModel.h"
+#include "plugins/game-list/services/GameListTexts.h"
+#include "plugins/game-list/viewmodels/AppWindowViewModels.h"
+#include "plugins/game-list/viewmodels/DownloadPageViewModel.h"
+#include "plugins/game-list/viewmodels/EditAppInfoPageViewModel.h"
+#include "plugins/game-list/viewmodels/EditAppsPageViewModel.h"
+#include "plugins/game-list/viewmodels/GameDetailPageViewModel.h"
+#include "plugins/game-list/viewmodels/GameListPageViewModel.h"
+#include "plugins/game-list/viewmodels/HideAppsPageViewModel.h"
+#include "plugins/game-list/viewmodels/IdleAppsPageViewModel.h"
 
 #include <QQmlEngine>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-list-rules/AppEditComparison.h"
+#include "plugins/game-list/rules/AppEditComparison.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // values). Plain values; any thread.
 #pragma once
 
-#include "formats/SteamApp.h"
+#include "steam-client/formats/SteamApp.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-list-rules/GameListDisplayHelper.h"
+#include "plugins/game-list/rules/GameListDisplayHelper.h"
 
-#include "common/Ioc.h"
-#include "pinyin/Pinyin.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/pinyin/Pinyin.h"
 
 #include <QLocale>
 #include <QRegularExpression>

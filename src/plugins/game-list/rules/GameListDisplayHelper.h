@@ -5,7 +5,7 @@
 // caller owns; any thread.
 #pragma once
 
-#include "formats/SteamApp.h"
+#include "steam-client/formats/SteamApp.h"
 
 #include <QHash>
 #include <QString>

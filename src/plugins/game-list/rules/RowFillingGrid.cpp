@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-list-rules/RowFillingGrid.h"
+#include "plugins/game-list/rules/RowFillingGrid.h"
 
 #include <algorithm>
 #include <cfenv>

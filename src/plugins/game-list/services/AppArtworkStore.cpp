@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-list-services/AppArtworkStore.h"
+#include "plugins/game-list/services/AppArtworkStore.h"
 
-#include "system/File.h"
+#include "common/base/system/File.h"
 
 #include <QBuffer>
 #include <QImageReader>

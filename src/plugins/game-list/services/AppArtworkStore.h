@@ -7,7 +7,7 @@
 // that name is taken), so nothing the user had is lost. Any thread (one call per file at a time).
 #pragma once
 
-#include "local/SteamLocalFiles.h"
+#include "steam-client/local/SteamLocalFiles.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-list-services/AppEditTransfer.h"
+#include "plugins/game-list/services/AppEditTransfer.h"
 
-#include "game-list-services/GameListTexts.h"
+#include "plugins/game-list/services/GameListTexts.h"
 
-#include "local/SteamLocalFiles.h"
-#include "system/File.h"
+#include "common/base/system/File.h"
+#include "steam-client/local/SteamLocalFiles.h"
 
 #include <QDateTime>
 #include <QFile>

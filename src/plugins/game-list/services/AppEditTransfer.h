@@ -5,7 +5,7 @@
 // everything else on the caller's (UI) thread.
 #pragma once
 
-#include "formats/AppEdit.h"
+#include "steam-client/formats/AppEdit.h"
 
 #include <QDateTime>
 #include <QString>

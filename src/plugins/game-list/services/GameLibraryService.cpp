@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-list-services/GameLibraryService.h"
+#include "plugins/game-list/services/GameLibraryService.h"
 
-#include "game-list-services/GameListTexts.h"
+#include "plugins/game-list/services/GameListTexts.h"
 
-#include "local/SteamServiceImpl.h"
+#include "steam-client/local/SteamServiceImpl.h"
 
 #include <stdexcept>
 

@@ -7,8 +7,8 @@
 // Threads: UI thread. A refresh reads the cache on a worker thread and resumes on the UI thread.
 #pragma once
 
-#include "formats/AppEdit.h"
-#include "local/SteamAppObject.h"
+#include "steam-client/formats/AppEdit.h"
+#include "steam-client/local/SteamAppObject.h"
 
 #include <QObject>
 

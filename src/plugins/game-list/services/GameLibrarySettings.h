@@ -8,12 +8,12 @@
 // to the app's name, null while unset) and "IsAutoAFKApps".
 #pragma once
 
-#include "game-list-rules/GameListDisplayHelper.h"
+#include "plugins/game-list/rules/GameListDisplayHelper.h"
 
-#include "formats/SteamApp.h"
-#include "settings/SettingsDeclaration.h"
-#include "settings/SettingsEnums.h"
-#include "settings/SettingsJsonCodecs.h"
+#include "client/settings/SettingsDeclaration.h"
+#include "client/settings/SettingsEnums.h"
+#include "client/settings/SettingsJsonCodecs.h"
+#include "steam-client/formats/SteamApp.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-list-services/GameListTexts.h"
+#include "plugins/game-list/services/GameListTexts.h"
 
-#include "resources/Strings.h"
+#include "client/resources/Strings.h"
 
 namespace Veyra::Zentrix::Plugins::GameList {
 

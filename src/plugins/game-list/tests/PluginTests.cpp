@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The game-library plugin's entry: the per-app child's window choice, and the achievement
 // warning's "don't ask again" through the host's message box.
-#include "game-list-viewmodels/GameListEnvironment.h"
-#include "game-list-viewmodels/SteamAppActions.h"
-#include "game-list/Plugin.h"
+#include "plugins/game-list/Plugin.h"
+#include "plugins/game-list/viewmodels/GameListEnvironment.h"
+#include "plugins/game-list/viewmodels/SteamAppActions.h"
 
 #include "AwaitTask.h"
 
-#include "common/FileSystem2.h"
-#include "common/Ioc.h"
-#include "common/ServiceCollection.h"
+#include "client-desktop/shell/Dialogs.h"
+#include "client/settings/ISettings.h"
+#include "client/settings/UISettings.h"
+#include "common/core/common/FileSystem2.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/ServiceCollection.h"
 #include "plugin-api/AppMainWindow.h"
-#include "settings/ISettings.h"
-#include "settings/UISettings.h"
-#include "shell/Dialogs.h"
 
 #include <QTemporaryDir>
 

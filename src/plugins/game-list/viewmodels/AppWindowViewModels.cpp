@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-list-viewmodels/AppWindowViewModels.h"
+#include "plugins/game-list/viewmodels/AppWindowViewModels.h"
 
-#include "game-list-services/GameListTexts.h"
-#include "game-list-viewmodels/GameAppListModel.h"
-#include "game-list-viewmodels/GameListEnvironment.h"
+#include "plugins/game-list/services/GameListTexts.h"
+#include "plugins/game-list/viewmodels/GameAppListModel.h"
+#include "plugins/game-list/viewmodels/GameListEnvironment.h"
 
-#include "bridge/SteamworksLocalApiService.h"
-#include "common/Log.h"
+#include "common/core/common/Log.h"
+#include "steam-client/bridge/SteamworksLocalApiService.h"
 
 #include <QVariantMap>
 

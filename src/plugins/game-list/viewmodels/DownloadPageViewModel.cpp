@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-list-viewmodels/DownloadPageViewModel.h"
+#include "plugins/game-list/viewmodels/DownloadPageViewModel.h"
 
-#include "game-list-services/GameListTexts.h"
-#include "game-list-viewmodels/GameListEnvironment.h"
+#include "plugins/game-list/services/GameListTexts.h"
+#include "plugins/game-list/viewmodels/GameListEnvironment.h"
 
-#include "settings/SteamSettings.h"
-#include "steam-connect/SteamConnectService.h"
+#include "client/settings/SteamSettings.h"
+#include "client/steam-connect/SteamConnectService.h"
 
 #include <algorithm>
 

@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-list-viewmodels/EditAppInfoPageViewModel.h"
+#include "plugins/game-list/viewmodels/EditAppInfoPageViewModel.h"
 
-#include "game-list-rules/RowFillingGrid.h"
-#include "game-list-services/AppArtworkStore.h"
-#include "game-list-services/GameLibraryService.h"
-#include "game-list-services/GameListTexts.h"
-#include "game-list-viewmodels/GameAppListModel.h"
-#include "game-list-viewmodels/GameListEnvironment.h"
-#include "game-list-viewmodels/SaveFileFolders.h"
-#include "game-list-viewmodels/SteamAppActions.h"
+#include "plugins/game-list/rules/RowFillingGrid.h"
+#include "plugins/game-list/services/AppArtworkStore.h"
+#include "plugins/game-list/services/GameLibraryService.h"
+#include "plugins/game-list/services/GameListTexts.h"
+#include "plugins/game-list/viewmodels/GameAppListModel.h"
+#include "plugins/game-list/viewmodels/GameListEnvironment.h"
+#include "plugins/game-list/viewmodels/SaveFileFolders.h"
+#include "plugins/game-list/viewmodels/SteamAppActions.h"
 
-#include "common/Log.h"
-#include "common/TaskExtensions.h"
-#include "system/Exceptions.h"
-#include "system/File.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/File.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/TaskExtensions.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -7,11 +7,11 @@
 // explicit apply step of the edited-apps page. UI thread.
 #pragma once
 
-#include "common/CancellationToken.h"
-#include "formats/AppEdit.h"
-#include "local/SteamAppObject.h"
-#include "local/SteamLocalFiles.h"
-#include "web/SteamWebLookups.h"
+#include "common/core/common/CancellationToken.h"
+#include "steam-client/formats/AppEdit.h"
+#include "steam-client/local/SteamAppObject.h"
+#include "steam-client/local/SteamLocalFiles.h"
+#include "steam-client/web/SteamWebLookups.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -6,10 +6,10 @@
 // UI thread.
 #pragma once
 
-#include "game-list-rules/AppEditComparison.h"
-#include "game-list-services/AppEditTransfer.h"
+#include "plugins/game-list/rules/AppEditComparison.h"
+#include "plugins/game-list/services/AppEditTransfer.h"
 
-#include "local/SteamAppObject.h"
+#include "steam-client/local/SteamAppObject.h"
 
 #include <QObject>
 #include <QVariantList>

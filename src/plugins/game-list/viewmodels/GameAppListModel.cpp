@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-list-viewmodels/GameAppListModel.h"
+#include "plugins/game-list/viewmodels/GameAppListModel.h"
 
-#include "game-list-services/GameListTexts.h"
-#include "game-list-viewmodels/GameListEnvironment.h"
+#include "plugins/game-list/services/GameListTexts.h"
+#include "plugins/game-list/viewmodels/GameListEnvironment.h"
 
-#include "local/SteamServiceImpl.h"
+#include "steam-client/local/SteamServiceImpl.h"
 
 #include <QFileInfo>
 #include <QUrl>

@@ -4,7 +4,7 @@
 // their changes. UI thread.
 #pragma once
 
-#include "local/SteamAppObject.h"
+#include "steam-client/local/SteamAppObject.h"
 
 #include <QAbstractListModel>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-list-viewmodels/GameDetailPageViewModel.h"
+#include "plugins/game-list/viewmodels/GameDetailPageViewModel.h"
 
-#include "game-list-services/GameListTexts.h"
-#include "game-list-viewmodels/GameAppListModel.h"
-#include "game-list-viewmodels/GameListEnvironment.h"
-#include "game-list-viewmodels/SaveFileFolders.h"
-#include "game-list-viewmodels/SteamAppActions.h"
+#include "plugins/game-list/services/GameListTexts.h"
+#include "plugins/game-list/viewmodels/GameAppListModel.h"
+#include "plugins/game-list/viewmodels/GameListEnvironment.h"
+#include "plugins/game-list/viewmodels/SaveFileFolders.h"
+#include "plugins/game-list/viewmodels/SteamAppActions.h"
 
 #include <QDateTime>
 #include <QVariantMap>

@@ -4,9 +4,9 @@
 // with a request for its opener (RequestedAction 1 edit, 2 achievements). UI thread.
 #pragma once
 
-#include "game-list-rules/GameListDisplayHelper.h"
+#include "plugins/game-list/rules/GameListDisplayHelper.h"
 
-#include "local/SteamAppObject.h"
+#include "steam-client/local/SteamAppObject.h"
 
 #include <QObject>
 #include <QVariantList>

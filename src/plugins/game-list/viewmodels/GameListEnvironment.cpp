@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-list-viewmodels/GameListEnvironment.h"
+#include "plugins/game-list/viewmodels/GameListEnvironment.h"
 
-#include "game-list-services/GameListTexts.h"
+#include "plugins/game-list/services/GameListTexts.h"
 
 namespace Veyra::Zentrix::Plugins::GameList {
 

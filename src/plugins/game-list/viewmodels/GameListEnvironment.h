@@ -5,9 +5,9 @@
 // give fakes. UI thread.
 #pragma once
 
-#include "formats/AppEdit.h"
-#include "local/SteamLocalFiles.h"
-#include "web/SteamWebLookups.h"
+#include "steam-client/formats/AppEdit.h"
+#include "steam-client/local/SteamLocalFiles.h"
+#include "steam-client/web/SteamWebLookups.h"
 
 #include <QByteArray>
 #include <QString>

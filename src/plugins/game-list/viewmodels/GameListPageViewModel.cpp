@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-list-viewmodels/GameListPageViewModel.h"
+#include "plugins/game-list/viewmodels/GameListPageViewModel.h"
 
-#include "game-list-services/GameLibraryService.h"
-#include "game-list-services/GameLibrarySettings.h"
-#include "game-list-services/GameListTexts.h"
-#include "game-list-viewmodels/EditAppInfoPageViewModel.h"
-#include "game-list-viewmodels/GameDetailPageViewModel.h"
-#include "game-list-viewmodels/GameListEnvironment.h"
-#include "game-list-viewmodels/HideAppsPageViewModel.h"
-#include "game-list-viewmodels/SteamAppActions.h"
+#include "plugins/game-list/services/GameLibraryService.h"
+#include "plugins/game-list/services/GameLibrarySettings.h"
+#include "plugins/game-list/services/GameListTexts.h"
+#include "plugins/game-list/viewmodels/EditAppInfoPageViewModel.h"
+#include "plugins/game-list/viewmodels/GameDetailPageViewModel.h"
+#include "plugins/game-list/viewmodels/GameListEnvironment.h"
+#include "plugins/game-list/viewmodels/HideAppsPageViewModel.h"
+#include "plugins/game-list/viewmodels/SteamAppActions.h"
 
-#include "common/ExceptionExtensions.h"
-#include "common/Log.h"
-#include "common/TaskExtensions.h"
-#include "common/ThreadPoolWork.h"
+#include "common/core/common/ExceptionExtensions.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/TaskExtensions.h"
+#include "common/core/common/ThreadPoolWork.h"
 
 #include <qcoro/qcorofuture.h>
 

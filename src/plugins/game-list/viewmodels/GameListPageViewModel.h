@@ -11,8 +11,8 @@
 // (or the end of the view model) supersedes is told to stop and ends early.
 #pragma once
 
-#include "game-list-rules/GameListDisplayHelper.h"
-#include "game-list-viewmodels/GameAppListModel.h"
+#include "plugins/game-list/rules/GameListDisplayHelper.h"
+#include "plugins/game-list/viewmodels/GameAppListModel.h"
 
 #include <QFuture>
 #include <QObject>

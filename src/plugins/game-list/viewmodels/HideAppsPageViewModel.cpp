@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-list-viewmodels/HideAppsPageViewModel.h"
+#include "plugins/game-list/viewmodels/HideAppsPageViewModel.h"
 
-#include "game-list-services/GameLibraryService.h"
-#include "game-list-services/GameLibrarySettings.h"
-#include "game-list-services/GameListTexts.h"
-#include "game-list-viewmodels/GameListEnvironment.h"
+#include "plugins/game-list/services/GameLibraryService.h"
+#include "plugins/game-list/services/GameLibrarySettings.h"
+#include "plugins/game-list/services/GameListTexts.h"
+#include "plugins/game-list/viewmodels/GameListEnvironment.h"
 
-#include "common/TaskExtensions.h"
+#include "common/core/common/TaskExtensions.h"
 
 #include <QPointer>
 #include <QVariantMap>

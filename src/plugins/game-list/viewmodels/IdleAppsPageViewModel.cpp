@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-list-viewmodels/IdleAppsPageViewModel.h"
+#include "plugins/game-list/viewmodels/IdleAppsPageViewModel.h"
 
-#include "game-list-services/GameLibraryService.h"
-#include "game-list-services/GameLibrarySettings.h"
-#include "game-list-services/GameListTexts.h"
-#include "game-list-viewmodels/GameListEnvironment.h"
+#include "plugins/game-list/services/GameLibraryService.h"
+#include "plugins/game-list/services/GameLibrarySettings.h"
+#include "plugins/game-list/services/GameListTexts.h"
+#include "plugins/game-list/viewmodels/GameListEnvironment.h"
 
-#include "common/Log.h"
-#include "common/TaskExtensions.h"
-#include "steam-connect/SteamConnectService.h"
+#include "client/steam-connect/SteamConnectService.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/TaskExtensions.h"
 
 #include <QPointer>
 

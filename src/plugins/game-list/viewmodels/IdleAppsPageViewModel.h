@@ -6,7 +6,7 @@
 // stops the other's. UI thread.
 #pragma once
 
-#include "game-list-viewmodels/GameAppListModel.h"
+#include "plugins/game-list/viewmodels/GameAppListModel.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-list-viewmodels/SaveFileFolders.h"
+#include "plugins/game-list/viewmodels/SaveFileFolders.h"
 
-#include "game-list-viewmodels/GameListEnvironment.h"
+#include "plugins/game-list/viewmodels/GameListEnvironment.h"
 
 #include <QDir>
 #include <QString>

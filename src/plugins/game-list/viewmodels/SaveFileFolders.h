@@ -2,7 +2,7 @@
 // Where an app's Steam Cloud save-file rules lie on this machine, for the details and the editor.
 #pragma once
 
-#include "formats/SteamApp.h"
+#include "steam-client/formats/SteamApp.h"
 
 #include <vector>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-list-viewmodels/SteamAppActions.h"
+#include "plugins/game-list/viewmodels/SteamAppActions.h"
 
-#include "game-list-services/GameListTexts.h"
-#include "game-list-viewmodels/GameListEnvironment.h"
+#include "plugins/game-list/services/GameListTexts.h"
+#include "plugins/game-list/viewmodels/GameListEnvironment.h"
 
-#include "settings/SettingsEnums.h"
+#include "client/settings/SettingsEnums.h"
 
 namespace Veyra::Zentrix::Plugins::GameList {
 

@@ -5,7 +5,7 @@
 // running). UI thread.
 #pragma once
 
-#include "formats/SteamApp.h"
+#include "steam-client/formats/SteamApp.h"
 
 #include <QString>
 

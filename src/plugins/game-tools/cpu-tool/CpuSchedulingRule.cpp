@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cpu-tool/CpuSchedulingRule.h"
+#include "plugins/game-tools/cpu-tool/CpuSchedulingRule.h"
 
-#include "system/Ascii.h"
+#include "common/base/system/Ascii.h"
 
 #include <nlohmann/json.hpp>
 

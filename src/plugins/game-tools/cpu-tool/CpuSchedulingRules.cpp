@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cpu-tool/CpuSchedulingRules.h"
+#include "plugins/game-tools/cpu-tool/CpuSchedulingRules.h"
 
-#include "common/Ioc.h"
-#include "common/Log.h"
-#include "platform/PlatformServiceImpl.h"
-#include "system/Ascii.h"
-#include "system/File.h"
+#include "client/platform/PlatformServiceImpl.h"
+#include "common/base/system/Ascii.h"
+#include "common/base/system/File.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/Log.h"
 
 #include <QDateTime>
 #include <QDir>

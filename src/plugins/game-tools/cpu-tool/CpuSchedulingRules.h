@@ -17,10 +17,10 @@
 // for the platform stops there and the next tick scans again.
 #pragma once
 
-#include "cpu-tool/CpuSchedulingRule.h"
-#include "ipc/IpcRemoteInterfaces.h"
-#include "platform/CpuScheduling.h"
-#include "processes/GameProcesses.h"
+#include "client/ipc/IpcRemoteInterfaces.h"
+#include "client/platform/CpuScheduling.h"
+#include "plugins/game-tools/cpu-tool/CpuSchedulingRule.h"
+#include "plugins/game-tools/processes/GameProcesses.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window rules file lies in a user-writable folder: any bytes are refused with
 // SettingsJsonException or read into rules that write and read back to the same text.
-#include "game-tools/GameWindowToolsSettings.h"
+#include "plugins/game-tools/GameWindowToolsSettings.h"
 
 #include <cstddef>
 #include <cstdint>

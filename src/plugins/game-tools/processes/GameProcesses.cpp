@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "processes/GameProcesses.h"
+#include "plugins/game-tools/processes/GameProcesses.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shader-cache/ShaderCacheDiscovery.h"
+#include "plugins/game-tools/shader-cache/ShaderCacheDiscovery.h"
 
-#include "common/Log.h"
-#include "keyvalues/KeyValues.h"
-#include "system/File.h"
+#include "common/base/keyvalues/KeyValues.h"
+#include "common/base/system/File.h"
+#include "common/core/common/Log.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -13,11 +13,11 @@
 // Thread: worker threads; nothing is shared between calls.
 #pragma once
 
-#include "processes/GameProcesses.h"
-#include "shader-cache/ShaderCacheFileStore.h"
-#include "shader-cache/ShaderCacheLocations.h"
+#include "plugins/game-tools/processes/GameProcesses.h"
+#include "plugins/game-tools/shader-cache/ShaderCacheFileStore.h"
+#include "plugins/game-tools/shader-cache/ShaderCacheLocations.h"
 
-#include "common/CancellationToken.h"
+#include "common/core/common/CancellationToken.h"
 
 #include <QStringList>
 

@@ -13,9 +13,9 @@
 // Thread: any (the discovery and the cleaning run on worker threads); no shared state.
 #pragma once
 
-#include "shader-cache/ShaderCacheLocations.h"
+#include "plugins/game-tools/shader-cache/ShaderCacheLocations.h"
 
-#include "common/CancellationToken.h"
+#include "common/core/common/CancellationToken.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shader-cache/ShaderCacheFileStore.h"
+#include "plugins/game-tools/shader-cache/ShaderCacheFileStore.h"
 
 #include <QDir>
 

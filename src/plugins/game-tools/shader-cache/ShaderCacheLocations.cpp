@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shader-cache/ShaderCacheLocations.h"
+#include "plugins/game-tools/shader-cache/ShaderCacheLocations.h"
 
-#include "shader-cache/ShaderCacheFileStore.h"
+#include "plugins/game-tools/shader-cache/ShaderCacheFileStore.h"
 
 #include <QDir>
 #include <QFileInfo>

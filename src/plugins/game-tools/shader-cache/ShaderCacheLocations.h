@@ -6,7 +6,7 @@
 // Thread: any; the tables are immutable.
 #pragma once
 
-#include "common/CancellationToken.h"
+#include "common/core/common/CancellationToken.h"
 
 #include <QSet>
 #include <QString>

@@ -2,11 +2,11 @@
 // The window rules in the settings framework: the file's form (defaults for missing members,
 // priorities by name or number, every member written in order), what is refused, a rules file
 // written by the tool's earlier store at the same place, and an equal list that writes nothing.
-#include "game-tools/GameWindowToolsSettings.h"
+#include "plugins/game-tools/GameWindowToolsSettings.h"
 
-#include "common/Ioc.h"
-#include "common/ServiceCollection.h"
-#include "settings/ISettings.h"
+#include "client/settings/ISettings.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/ServiceCollection.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-window-tool/BorderlessGamePageViewModel.h"
+#include "plugins/game-tools/window-tool/BorderlessGamePageViewModel.h"
 
-#include "window-tools/WindowPicker.h"
-#include "window-tools/WindowToolsController.h"
+#include "client/window-tools/WindowPicker.h"
+#include "client/window-tools/WindowToolsController.h"
 
-#include "toast/IToast.h"
+#include "common/core/toast/IToast.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,9 +5,9 @@
 // operation-failed toast. UI thread; the pick runs on a worker thread and comes back queued.
 #pragma once
 
-#include "game-window-tool/BorderlessWindowControls.h"
+#include "plugins/game-tools/window-tool/BorderlessWindowControls.h"
 
-#include "window-tools/NativeWindowRecords.h"
+#include "client/window-tools/NativeWindowRecords.h"
 
 #include <QObject>
 #include <QStringList>

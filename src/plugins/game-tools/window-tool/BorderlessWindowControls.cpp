@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game-window-tool/BorderlessWindowControls.h"
+#include "plugins/game-tools/window-tool/BorderlessWindowControls.h"
 
 #include <cmath>
 #include <limits>

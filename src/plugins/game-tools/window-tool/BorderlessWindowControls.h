@@ -6,7 +6,7 @@
 // a switch the window refused falls back. UI thread.
 #pragma once
 
-#include "window-tools/NativeWindowRecords.h"
+#include "client/window-tools/NativeWindowRecords.h"
 
 #include <QObject>
 #include <QVariant>

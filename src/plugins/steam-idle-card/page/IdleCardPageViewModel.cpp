@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "idle-page/IdleCardPageViewModel.h"
+#include "plugins/steam-idle-card/page/IdleCardPageViewModel.h"
 
-#include "steam-login/SteamLoginViewModel.h"
+#include "client-desktop/steam-login/SteamLoginViewModel.h"
 
+#include "common/base/system/Exceptions.h"
 #include "plugin-api/PluginTexts.h"
-#include "system/Exceptions.h"
 
 #include <qcoro/qcorosignal.h>
 

@@ -8,12 +8,12 @@
 // UI thread; the runner's loops call back on it too.
 #pragma once
 
-#include "idle-page/IdleCardServices.h"
-#include "idle-page/IdleSteamLoginPageViewModel.h"
-#include "idle-runner/IdleRunner.h"
-#include "idle-runner/SteamIdleSettings.h"
+#include "plugins/steam-idle-card/page/IdleCardServices.h"
+#include "plugins/steam-idle-card/page/IdleSteamLoginPageViewModel.h"
+#include "plugins/steam-idle-card/runner/IdleRunner.h"
+#include "plugins/steam-idle-card/runner/SteamIdleSettings.h"
 
-#include "common/Disposable.h"
+#include "common/core/common/Disposable.h"
 
 #include <QAbstractListModel>
 #include <QObject>

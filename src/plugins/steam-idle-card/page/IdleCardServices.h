@@ -4,10 +4,10 @@
 // thread; the tasks resume on it.
 #pragma once
 
-#include "web/SteamIdleCardService.h"
-#include "web/SteamWebModels.h"
+#include "steam-client/web/SteamIdleCardService.h"
+#include "steam-client/web/SteamWebModels.h"
 
-#include "common/CancellationToken.h"
+#include "common/core/common/CancellationToken.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "idle-runner/IdleRunner.h"
+#include "plugins/steam-idle-card/runner/IdleRunner.h"
 
 #include <algorithm>
 #include <climits>

@@ -26,7 +26,7 @@
 #include <QString>
 #include <QTimer>
 
-#include "common/AsyncLock.h"
+#include "common/core/common/AsyncLock.h"
 
 #include <qcoro/qcorotask.h>
 

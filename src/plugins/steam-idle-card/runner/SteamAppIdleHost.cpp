@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "idle-runner/SteamAppIdleHost.h"
+#include "plugins/steam-idle-card/runner/SteamAppIdleHost.h"
 
-#include "local/SteamAppObject.h"
+#include "steam-client/local/SteamAppObject.h"
 
 namespace Veyra::Zentrix::Plugins::SteamIdleCard {
 

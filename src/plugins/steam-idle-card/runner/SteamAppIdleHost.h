@@ -5,7 +5,7 @@
 // they end with this object. UI thread.
 #pragma once
 
-#include "idle-runner/IdleRunner.h"
+#include "plugins/steam-idle-card/runner/IdleRunner.h"
 
 #include <map>
 #include <memory>

@@ -6,11 +6,11 @@
 // when it reads them.
 #pragma once
 
-#include "idle-runner/IdleRunner.h"
+#include "plugins/steam-idle-card/runner/IdleRunner.h"
 
-#include "settings/SettingsDeclaration.h"
-#include "settings/SettingsEnums.h"
-#include "system/TimeSpan.h"
+#include "client/settings/SettingsDeclaration.h"
+#include "client/settings/SettingsEnums.h"
+#include "common/base/system/TimeSpan.h"
 
 #include <cstdint>
 #include <memory>

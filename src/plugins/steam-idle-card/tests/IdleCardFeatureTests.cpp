@@ -3,15 +3,15 @@
 // saved-account list comes from the saved-account provider that another plugin registered, and
 // says that the authenticator is unavailable when none is; the page header carries the plugin's
 // author and picture.
-#include "steam-idle-card/IdleCardFeature.h"
-#include "steam-idle-card/Plugin.h"
+#include "plugins/steam-idle-card/IdleCardFeature.h"
+#include "plugins/steam-idle-card/Plugin.h"
 
-#include "steam-login/SteamLoginViewModel.h"
-#include "steam-login/SteamSavedAccountProvider.h"
-#include "web/SteamAccountService.h"
-#include "web/SteamSessionService.h"
+#include "client-desktop/steam-login/SteamLoginViewModel.h"
+#include "client-desktop/steam-login/SteamSavedAccountProvider.h"
+#include "steam-client/web/SteamAccountService.h"
+#include "steam-client/web/SteamSessionService.h"
 
-#include "common/ServiceCollection.h"
+#include "common/core/common/ServiceCollection.h"
 
 #include "AwaitTask.h"
 #include "IdleSettingsFixture.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The stats schema from any bytes: the load either fails or gives a tree that the walk reads
 // without failing, and achievements whose API names are unique.
-#include "bridge/StatsSchema.h"
+#include "steam-client/bridge/StatsSchema.h"
 
 #include <cstddef>
 #include <cstdint>

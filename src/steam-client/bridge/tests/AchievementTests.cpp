@@ -2,8 +2,8 @@
 // Achievement and stat records, staging and saving through the fake steamclient.so.
 #include "FakeSteam.h"
 
-#include "bridge/AchievementModels.h"
-#include "bridge/SteamworksLocalApiService.h"
+#include "steam-client/bridge/AchievementModels.h"
+#include "steam-client/bridge/SteamworksLocalApiService.h"
 
 #include <gtest/gtest.h>
 

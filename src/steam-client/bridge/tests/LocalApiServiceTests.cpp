@@ -3,8 +3,8 @@
 #include "FakeSteam.h"
 #include "RecordingLogger.h"
 
-#include "bridge/SteamworksLocalApiService.h"
-#include "common/Log.h"
+#include "common/core/common/Log.h"
+#include "steam-client/bridge/SteamworksLocalApiService.h"
 
 #include <gtest/gtest.h>
 

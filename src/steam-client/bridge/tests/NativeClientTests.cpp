@@ -3,7 +3,7 @@
 // with its by-value result, the initialisation failures, release and the callback pump.
 #include "FakeSteam.h"
 
-#include "bridge/SteamNative.h"
+#include "steam-client/bridge/SteamNative.h"
 
 #include <gtest/gtest.h>
 

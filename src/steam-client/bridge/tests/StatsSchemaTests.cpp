@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The stats schema: loading through the property-table reader and the walk into achievements.
-#include "bridge/StatsSchema.h"
+#include "steam-client/bridge/StatsSchema.h"
 
 #include <gtest/gtest.h>
 

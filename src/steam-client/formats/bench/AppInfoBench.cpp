@@ -13,10 +13,10 @@
 // APPINFO_BENCH_THREADS=<n> in the environment sets the threads of the legacy read.
 // The last line reads "walk=<ms> read=<ms> apps=<count> rss=<MB>" (for the 0x07564429 cache
 // when synthetic).
-#include "formats/AppInfoFile.h"
-#include "formats/FileBuffer.h"
-#include "keyvalues/KeyValues.h"
-#include "system/File.h"
+#include "common/base/keyvalues/KeyValues.h"
+#include "common/base/system/File.h"
+#include "steam-client/formats/AppInfoFile.h"
+#include "steam-client/formats/FileBuffer.h"
 
 #include <chrono>
 #include <cstdio>

@@ -6,12 +6,12 @@
 // legacy file read in batches gives what the read app by app gives), the legacy edits file (reads
 // or fails cleanly), and the lent-device and legacy edit records in both binary forms (whatever
 // decodes survives a round trip).
-#include "formats/AppEdit.h"
-#include "formats/AppInfoFile.h"
-#include "formats/PropertyCodec.h"
-#include "formats/SteamRecords.h"
-#include "serialization/CompactSerializer.h"
-#include "serialization/MessagePackSerializer.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/base/serialization/MessagePackSerializer.h"
+#include "steam-client/formats/AppEdit.h"
+#include "steam-client/formats/AppInfoFile.h"
+#include "steam-client/formats/PropertyCodec.h"
+#include "steam-client/formats/SteamRecords.h"
 
 #include <cstddef>
 #include <cstdint>

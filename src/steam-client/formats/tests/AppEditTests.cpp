@@ -2,7 +2,7 @@
 // Tests of what an app edit changes in a record's property table and how it is undone.
 #include "TableBuilder.h"
 
-#include "formats/AppEdit.h"
+#include "steam-client/formats/AppEdit.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // malformed layout gives its message.
 #include "TableBuilder.h"
 
-#include "formats/AppInfoFile.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "steam-client/formats/AppInfoFile.h"
 
 #include <gtest/gtest.h>
 

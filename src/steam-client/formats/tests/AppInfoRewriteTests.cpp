@@ -2,10 +2,10 @@
 // Tests of writing app edits into a Steam folder's app-info cache: staging, commit, rollback.
 #include "TableBuilder.h"
 
-#include "formats/AppInfoFile.h"
-#include "formats/AppInfoRewrite.h"
-#include "system/Exceptions.h"
-#include "system/File.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/File.h"
+#include "steam-client/formats/AppInfoFile.h"
+#include "steam-client/formats/AppInfoRewrite.h"
 
 #include <gtest/gtest.h>
 

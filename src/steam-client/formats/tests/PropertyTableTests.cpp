@@ -2,8 +2,8 @@
 // Tests of the property table, its binary reader, skipper, writers and text dump.
 #include "TableBuilder.h"
 
-#include "formats/PropertyCodec.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "steam-client/formats/PropertyCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // failure (type and message) for damaged ones.
 #include "TableBuilder.h"
 
-#include "formats/AppInfoFile.h"
+#include "steam-client/formats/AppInfoFile.h"
 
 #include <gtest/gtest.h>
 

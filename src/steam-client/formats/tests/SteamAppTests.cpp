@@ -2,7 +2,7 @@
 // Tests of the SteamApp record built from a property table.
 #include "TableBuilder.h"
 
-#include "formats/SteamApp.h"
+#include "steam-client/formats/SteamApp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the Steam id forms and the Steam library's texts.
-#include "formats/SteamIdConvert.h"
-#include "formats/SteamStrings.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "steam-client/formats/SteamIdConvert.h"
+#include "steam-client/formats/SteamStrings.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 #include "GoldenBytes.h"
 #include "TableBuilder.h"
 
-#include "formats/AppEdit.h"
-#include "formats/PropertyCodec.h"
-#include "formats/SteamRecords.h"
-#include "serialization/CompactSerializer.h"
-#include "serialization/JsonSerializer.h"
-#include "serialization/MessagePackSerializer.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/base/serialization/JsonSerializer.h"
+#include "common/base/serialization/MessagePackSerializer.h"
+#include "steam-client/formats/AppEdit.h"
+#include "steam-client/formats/PropertyCodec.h"
+#include "steam-client/formats/SteamRecords.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

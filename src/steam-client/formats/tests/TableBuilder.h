@@ -2,7 +2,7 @@
 // Terse construction of property tables for the tests.
 #pragma once
 
-#include "formats/PropertyTable.h"
+#include "steam-client/formats/PropertyTable.h"
 
 #include <initializer_list>
 #include <memory>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the change-notifying app: what each change raises, the idle child as a real child
 // process (with a grandchild that must end with it), the mount point and the name order.
-#include "local/SteamAppObject.h"
+#include "steam-client/local/SteamAppObject.h"
 
 #include <gtest/gtest.h>
 

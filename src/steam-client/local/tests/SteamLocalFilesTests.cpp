@@ -2,17 +2,17 @@
 // Tests of Steam's local files and processes on a fake Steam folder made under a temporary HOME.
 #include "RecordingLogger.h"
 
-#include "common/Log.h"
-#include "common/Registry2.h"
-#include "formats/AppInfoFile.h"
-#include "keyvalues/KeyValues.h"
-#include "local/SteamDownloadWatch.h"
-#include "local/SteamInstall.h"
-#include "local/SteamLocalFiles.h"
-#include "local/SteamServiceImpl.h"
-#include "serialization/MessagePackWriter.h"
-#include "system/Exceptions.h"
-#include "system/File.h"
+#include "common/base/keyvalues/KeyValues.h"
+#include "common/base/serialization/MessagePackWriter.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/File.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/Registry2.h"
+#include "steam-client/formats/AppInfoFile.h"
+#include "steam-client/local/SteamDownloadWatch.h"
+#include "steam-client/local/SteamInstall.h"
+#include "steam-client/local/SteamLocalFiles.h"
+#include "steam-client/local/SteamServiceImpl.h"
 
 #include <QProcess>
 

@@ -4,15 +4,15 @@
 #include "AwaitTask.h"
 #include "RecordingLogger.h"
 
-#include "common/Ioc.h"
-#include "common/Log.h"
-#include "common/ServiceCollection.h"
-#include "formats/AppInfoFile.h"
-#include "http/ImageHttpClientService.h"
-#include "local/SteamServiceImpl.h"
-#include "system/Exceptions.h"
-#include "system/File.h"
-#include "toast/IToast.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/File.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/ServiceCollection.h"
+#include "common/core/http/ImageHttpClientService.h"
+#include "common/core/toast/IToast.h"
+#include "steam-client/formats/AppInfoFile.h"
+#include "steam-client/local/SteamServiceImpl.h"
 
 #include <gtest/gtest.h>
 

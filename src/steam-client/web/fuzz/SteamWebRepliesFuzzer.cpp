@@ -4,15 +4,15 @@
 // badges and games pages, the card-price, artwork and mini-profile answers, and the inventory,
 // trade-history and market replies.
 // None may crash or read out of bounds; failures are the documented exceptions.
-#include "web/HtmlDocument.h"
-#include "web/SteamIdleCardService.h"
-#include "web/SteamTokens.h"
-#include "web/SteamWebJsonContext.h"
-#include "web/SteamWebLookups.h"
-#include "web/SteamWebModels.h"
+#include "steam-client/web/HtmlDocument.h"
+#include "steam-client/web/SteamIdleCardService.h"
+#include "steam-client/web/SteamTokens.h"
+#include "steam-client/web/SteamWebJsonContext.h"
+#include "steam-client/web/SteamWebLookups.h"
+#include "steam-client/web/SteamWebModels.h"
 
-#include "serialization/CompactSerializer.h"
-#include "system/Exceptions.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/base/system/Exceptions.h"
 
 #include <cstddef>
 #include <cstdint>

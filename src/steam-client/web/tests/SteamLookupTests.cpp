@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The community, card-price, artwork and mini-profile lookups against static pages and answers
 // served from 127.0.0.1.
-#include "web/HtmlDocument.h"
-#include "web/SteamCurrency.h"
-#include "web/SteamIdleCardService.h"
-#include "web/SteamSessionService.h"
-#include "web/SteamWebLookups.h"
+#include "steam-client/web/HtmlDocument.h"
+#include "steam-client/web/SteamCurrency.h"
+#include "steam-client/web/SteamIdleCardService.h"
+#include "steam-client/web/SteamSessionService.h"
+#include "steam-client/web/SteamWebLookups.h"
 
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"

@@ -3,11 +3,11 @@
 // the password with PKCS#1 v1.5 and checks it, asks for codes or approvals, and finishes with
 // finalize and cookie transfers; over TLS with a test authority the client must trust
 // explicitly. Waits and clocks are injected: no test sleeps.
-#include "web/SteamAccountService.h"
-#include "web/SteamSessionService.h"
-#include "web/SteamTokens.h"
+#include "steam-client/web/SteamAccountService.h"
+#include "steam-client/web/SteamSessionService.h"
+#include "steam-client/web/SteamTokens.h"
 
-#include "http/CurlHttpHandler.h"
+#include "common/core/http/CurlHttpHandler.h"
 
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"

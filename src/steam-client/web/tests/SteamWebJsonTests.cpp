@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The web JSON contract: reading replies by the web defaults, writing in camel case, the covered
 // types and converters that take a type over.
-#include "web/SteamWebJsonContext.h"
+#include "steam-client/web/SteamWebJsonContext.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <gtest/gtest.h>
 

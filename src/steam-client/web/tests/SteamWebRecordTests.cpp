@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sign-in records and their forms, the token and challenge checks, the approval signature
 // and the wire bytes of the authentication messages.
+#include "steam-client/web/SteamMessagePackResolver.h"
+#include "steam-client/web/SteamTokens.h"
+#include "steam-client/web/SteamWebModels.h"
 #include "web/SteamAuthentication.pb.h"
-#include "web/SteamMessagePackResolver.h"
-#include "web/SteamTokens.h"
-#include "web/SteamWebModels.h"
 #include "web/steammessages_base.pb.h"
 #include "web/steammessages_unified_base.steamclient.pb.h"
 
-#include "serialization/CompactSerializer.h"
-#include "serialization/MessagePackSerializer.h"
-#include "serialization/SerializationExceptions.h"
-#include "system/Exceptions.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/base/serialization/MessagePackSerializer.h"
+#include "common/base/serialization/SerializationExceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <QByteArray>
 

@@ -2,7 +2,7 @@
 // What the shop site answers to a token request, byte by byte: the reader either refuses the
 // bytes with an exception or gives an envelope whose token pair, when there is one, always counts
 // as usable only through its fixed refresh token and lies inside the tick range.
-#include "client/ApiConnection.h"
+#include "web-service/client/ApiConnection.h"
 
 #include <cstddef>
 #include <cstdint>

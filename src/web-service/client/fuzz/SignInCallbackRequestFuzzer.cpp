@@ -2,10 +2,10 @@
 // What a local peer sends to the sign-in callback, byte by byte: the reader waits, refuses or
 // gives a request whose body is exactly its declared length and within the limits, and that
 // ends where that body ends; the callback's answer record reads back what it wrote.
-#include "client/ExternalSignInCallback.h"
-#include "client/WebResponseDTO.h"
+#include "web-service/client/ExternalSignInCallback.h"
+#include "web-service/client/WebResponseDTO.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <cstddef>
 #include <cstdint>

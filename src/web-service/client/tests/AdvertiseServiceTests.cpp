@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The advertisement service against a stand-in web service: the split and order of the banners,
 // who may switch them off, and the jump link of a click.
-#include "client/AdvertiseService.h"
+#include "web-service/client/AdvertiseService.h"
 
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"

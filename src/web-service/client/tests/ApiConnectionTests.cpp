@@ -1,23 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The request pipeline against a stand-in web service on 127.0.0.1 that holds a test RSA key
 // pair: it unwraps each request's key, decrypts the body and answers in every media type.
-#include "client/ApiConnection.h"
+#include "web-service/client/ApiConnection.h"
 
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"
 #include "RecordingLogger.h"
 #include "StandInService.h"
 
-#include "http/CurlHttpHandler.h"
-#include "models/ApiJsonSerializerContext.h"
-#include "models/ApiMessagePack.h"
-#include "models/SessionRecords.h"
-#include "models/UploadFileSource.h"
-#include "security/AESUtils.h"
-#include "serialization/JsonSerializer.h"
-#include "serialization/MessagePackSerializer.h"
-#include "serialization/Serializable.h"
-#include "system/Exceptions.h"
+#include "common/base/serialization/JsonSerializer.h"
+#include "common/base/serialization/MessagePackSerializer.h"
+#include "common/base/serialization/Serializable.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/http/CurlHttpHandler.h"
+#include "common/core/security/AESUtils.h"
+#include "web-service/models/ApiJsonSerializerContext.h"
+#include "web-service/models/ApiMessagePack.h"
+#include "web-service/models/SessionRecords.h"
+#include "web-service/models/UploadFileSource.h"
 
 #include <gtest/gtest.h>
 #include <openssl/core_names.h>

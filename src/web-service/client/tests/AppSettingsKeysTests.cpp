@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/AppSettingsKeys.h"
+#include "web-service/client/AppSettingsKeys.h"
 
 #include "StandInService.h"
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The currency cultures and the content of an uploaded file, over real files in a temporary
 // folder.
-#include "client/CurrencyCodeEnumExtensions.h"
-#include "client/UploadFileContent.h"
+#include "web-service/client/CurrencyCodeEnumExtensions.h"
+#include "web-service/client/UploadFileContent.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <QBuffer>
 #include <QFile>

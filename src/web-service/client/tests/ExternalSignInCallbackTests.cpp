@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The external sign-in's loopback callback with a real HTTP client posting payloads that the
 // stand-in service encrypted with the session key it unwrapped from the page's address.
-#include "client/ExternalSignInCallback.h"
+#include "web-service/client/ExternalSignInCallback.h"
 
 #include "AwaitTask.h"
 #include "StandInService.h"
 
-#include "models/ApiMessagePack.h"
-#include "serialization/MessagePackSerializer.h"
+#include "common/base/serialization/MessagePackSerializer.h"
+#include "web-service/models/ApiMessagePack.h"
 
 #include <QUrlQuery>
 

@@ -2,16 +2,16 @@
 // The client object against a stand-in web service on 127.0.0.1 that holds the test key pair:
 // every endpoint's method, path and body bytes, its switches as they show on the wire, the SMS
 // throttle, the address probe, and a client without configuration.
-#include "client/MicroServiceClient.h"
-#include "client/WebServiceSettings.h"
+#include "web-service/client/MicroServiceClient.h"
+#include "web-service/client/WebServiceSettings.h"
 
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"
 #include "RecordingLogger.h"
 #include "StandInService.h"
 
-#include "http/CurlHttpHandler.h"
-#include "serialization/CompactSerializer.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/core/http/CurlHttpHandler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The notice service against a stand-in web service: what counts as unread, the one pop-up per
 // notice, marking as read, a failed fetch after a good one, and which links open.
-#include "client/NoticeService.h"
+#include "web-service/client/NoticeService.h"
 
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"

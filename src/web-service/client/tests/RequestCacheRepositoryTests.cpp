@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/RequestCacheRepository.h"
+#include "web-service/client/RequestCacheRepository.h"
 
 #include "AwaitTask.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/ServiceRsaKey.h"
+#include "web-service/client/ServiceRsaKey.h"
 
-#include "platform-values/RSAParameters.h"
-#include "serialization/CompactSerializer.h"
+#include "common/base/platform-values/RSAParameters.h"
+#include "common/base/serialization/CompactSerializer.h"
 
 #include <gtest/gtest.h>
 

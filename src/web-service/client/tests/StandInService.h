@@ -6,15 +6,15 @@
 
 #include "LocalHttpServer.h"
 
-#include "client/IApiConnectionPlatformHelper.h"
-#include "client/IUserManager.h"
-#include "client/MicroServiceClient.h"
-#include "http/CurlHttpHandler.h"
-#include "http/HttpClientFactory.h"
-#include "platform-values/RSAParameters.h"
-#include "security/AESUtils.h"
-#include "serialization/CompactSerializer.h"
-#include "system/Exceptions.h"
+#include "common/base/platform-values/RSAParameters.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/http/CurlHttpHandler.h"
+#include "common/core/http/HttpClientFactory.h"
+#include "common/core/security/AESUtils.h"
+#include "web-service/client/IApiConnectionPlatformHelper.h"
+#include "web-service/client/IUserManager.h"
+#include "web-service/client/MicroServiceClient.h"
 
 #include <openssl/core_names.h>
 #include <openssl/evp.h>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The user store over a real secure storage and user table in a temporary application database,
 // protected by a real security service of one simulated user.
-#include "client/UserManager.h"
-#include "client/UserService.h"
+#include "web-service/client/UserManager.h"
+#include "web-service/client/UserService.h"
 
 #include "AwaitTask.h"
 #include "QtTestSupport.h"
@@ -11,13 +11,13 @@
 #include "StandInService.h"
 #include "TestEntities.h"
 
-#include "security/DeviceIdHelper.h"
-#include "security/EmbeddedAesDataProtectionProvider.h"
-#include "security/LinuxProtectedData.h"
-#include "security/LocalDataProtectionProvider.h"
-#include "security/SecondaryPasswordDataProtectionProvider.h"
-#include "security/SecurityService.h"
-#include "sqlite/RepositorySecureStorage.h"
+#include "common/core/security/DeviceIdHelper.h"
+#include "common/core/security/EmbeddedAesDataProtectionProvider.h"
+#include "common/core/security/LinuxProtectedData.h"
+#include "common/core/security/LocalDataProtectionProvider.h"
+#include "common/core/security/SecondaryPasswordDataProtectionProvider.h"
+#include "common/core/security/SecurityService.h"
+#include "common/core/sqlite/RepositorySecureStorage.h"
 
 #include <gtest/gtest.h>
 

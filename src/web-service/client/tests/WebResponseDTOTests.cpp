@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/WebResponseDTO.h"
+#include "web-service/client/WebResponseDTO.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <gtest/gtest.h>
 

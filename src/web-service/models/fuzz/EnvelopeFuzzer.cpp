@@ -4,12 +4,12 @@
 // (LUMORA_FUZZ_FORM_<form>); the first input byte picks the type: below 0x20 one of eight content
 // types (bits 2..4), from 0x20 on an entry of the web service's MessagePack type table (the byte
 // minus 0x20, modulo its 49 entries): every envelope, page, array and record it lists.
-#include "models/ApiMessagePackResolver.h"
-#include "models/ApiRspHelper.h"
-#include "models/PageQueryRequest.h"
+#include "web-service/models/ApiMessagePackResolver.h"
+#include "web-service/models/ApiRspHelper.h"
+#include "web-service/models/PageQueryRequest.h"
 
-#include "primitives/JWTEntity.h"
-#include "primitives/PagedModel.h"
+#include "common/base/primitives/JWTEntity.h"
+#include "common/base/primitives/PagedModel.h"
 
 #include <array>
 #include <cstdlib>

@@ -2,9 +2,9 @@
 // The account and authenticator-cloud records: golden bytes of new and given instances in both
 // binary forms, a filled instance through every form, the readers' defaults, the JSON names and
 // the computed members.
-#include "models/AccountRecords.h"
-#include "models/PageQueryRequest.h"
-#include "models/PropertyChangedObservers.h"
+#include "web-service/models/AccountRecords.h"
+#include "web-service/models/PageQueryRequest.h"
+#include "web-service/models/PropertyChangedObservers.h"
 
 #include "RecordForms.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The basic records: golden bytes of new and given instances, a filled instance through every
 // form, the advertisement's digit names and links, and the validity rules of versions and usage.
-#include "models/BasicRecords.h"
+#include "web-service/models/BasicRecords.h"
 
 #include "RecordForms.h"
 
@@ -184,7 +184,7 @@ TEST(BasicRecordsComputed, VersionAndDownloadValidity)
 } // namespace
 } // namespace Veyra::Zentrix::WebService
 
-#include "models/SessionRecords.h"
+#include "web-service/models/SessionRecords.h"
 
 namespace Veyra::Zentrix::WebService {
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogue, script, forwarding and partner records: golden bytes of new and given instances,
 // a filled instance through every form, JSON names, the split rule and the tri-state selection.
-#include "models/CatalogueRecords.h"
+#include "web-service/models/CatalogueRecords.h"
 
 #include "RecordForms.h"
 

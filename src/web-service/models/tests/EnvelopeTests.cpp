@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The response envelope and the paging request: golden bytes of both binary forms, how the
 // decoders treat null, short, long, malformed and compressed bodies, and the factories.
-#include "models/ApiRspExtensions.h"
-#include "models/ApiRspHelper.h"
-#include "models/PageQueryRequest.h"
-#include "models/ResponseStrings.h"
+#include "web-service/models/ApiRspExtensions.h"
+#include "web-service/models/ApiRspHelper.h"
+#include "web-service/models/PageQueryRequest.h"
+#include "web-service/models/ResponseStrings.h"
 
 #include "GoldenBytes.h"
-#include "primitives/JWTEntity.h"
-#include "primitives/PagedModel.h"
+#include "common/base/primitives/JWTEntity.h"
+#include "common/base/primitives/PagedModel.h"
 
 #include <gtest/gtest.h>
 

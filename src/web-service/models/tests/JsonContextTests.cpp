@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The web service's JSON contract: the escaping writer, the two name matchings, the known types,
 // and every JSON record reading what it writes while skipping what it does not know.
-#include "models/ApiJsonSerializerContext.h"
+#include "web-service/models/ApiJsonSerializerContext.h"
 
 #include "RecordForms.h"
 

@@ -4,12 +4,12 @@
 // it has with nothing lost between forms, and the hex pieces the golden tables repeat.
 #pragma once
 
-#include "models/ApiMessagePack.h"
+#include "web-service/models/ApiMessagePack.h"
 
 #include "GoldenBytes.h"
-#include "serialization/CompactSerializer.h"
-#include "serialization/JsonSerializer.h"
-#include "serialization/MessagePackSerializer.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/base/serialization/JsonSerializer.h"
+#include "common/base/serialization/MessagePackSerializer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "models/ResponseStrings.h"
+#include "web-service/models/ResponseStrings.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The store records: golden bytes of new and given instances, a filled instance through every
 // form, and the computed members (discount percentages, the CD key's GUID, the shop item's texts).
-#include "models/StoreRecords.h"
+#include "web-service/models/StoreRecords.h"
 
 #include "RecordForms.h"
-#include "serialization/RecordCodecBinary.h"
-#include "system/Base64Extensions.h"
+#include "common/base/serialization/RecordCodecBinary.h"
+#include "common/base/system/Base64Extensions.h"
 
 #include <gtest/gtest.h>
 

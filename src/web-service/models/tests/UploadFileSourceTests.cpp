@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The upload source's validity and its temporary copy: deleted once on disposal, only when the
 // source owns it, and never through a link or as a folder.
-#include "models/UploadFileSource.h"
+#include "web-service/models/UploadFileSource.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Unpacks arbitrary bytes as each archive format into a scratch folder, links allowed, and
 // checks that nothing was written beside it.
-#include "archive/SecureExtract.h"
+#include "common/base/archive/SecureExtract.h"
 
 #include <cstdint>
 #include <cstdlib>

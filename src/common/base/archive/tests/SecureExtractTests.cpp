@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Unpacking archives made by the tests into real temporary folders.
-#include "archive/SecureExtract.h"
+#include "common/base/archive/SecureExtract.h"
 
 #include "TempFolder.h"
 #include "TestArchive.h"

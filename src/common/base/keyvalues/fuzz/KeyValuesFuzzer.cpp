@@ -3,8 +3,8 @@
 // cleanly; whatever parses must read back to the same tree after being written; and edits made in
 // place must read back as the same edits made to the tree, with every comment (but those inside a
 // removed entry), the byte-order mark and the line-end style of the input kept.
-#include "keyvalues/KeyValues.h"
-#include "keyvalues/TextEditor.h"
+#include "common/base/keyvalues/KeyValues.h"
+#include "common/base/keyvalues/TextEditor.h"
 
 #include <algorithm>
 #include <cstddef>

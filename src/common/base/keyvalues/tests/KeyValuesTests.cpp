@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the KeyValues text reader and writer.
-#include "keyvalues/KeyValues.h"
+#include "common/base/keyvalues/KeyValues.h"
 
 #include <gtest/gtest.h>
 

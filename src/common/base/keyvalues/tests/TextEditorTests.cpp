@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the KeyValues source places and the in-place text editor.
-#include "keyvalues/KeyValues.h"
-#include "keyvalues/TextEditor.h"
+#include "common/base/keyvalues/KeyValues.h"
+#include "common/base/keyvalues/TextEditor.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 // cleanly or yields a value that encodes, decodes again and encodes to the same bytes. Built once
 // per decoder (LUMORA_FUZZ_FORM_<form>); the first input byte picks the value (bits 0..3), in-place
 // reading of the compact form (bit 6) and LZ4 framing of MessagePack (bit 7).
-#include "platform-values/Color.h"
-#include "platform-values/CookieForms.h"
-#include "platform-values/IPAddress.h"
-#include "platform-values/PortableDateTimeOffset.h"
-#include "platform-values/ProcessStartInfo.h"
-#include "platform-values/RSAParameters.h"
-#include "platform-values/X509CertificatePackable.h"
+#include "common/base/platform-values/Color.h"
+#include "common/base/platform-values/CookieForms.h"
+#include "common/base/platform-values/IPAddress.h"
+#include "common/base/platform-values/PortableDateTimeOffset.h"
+#include "common/base/platform-values/ProcessStartInfo.h"
+#include "common/base/platform-values/RSAParameters.h"
+#include "common/base/platform-values/X509CertificatePackable.h"
 
 #include "RoundTrip.h"
 

@@ -3,10 +3,10 @@
 // loading from bytes, containers and files, the lazy views and the bounds on loading work.
 #include "TestSupport.h"
 
-#include "platform-values/RSAParameters.h"
-#include "platform-values/X509CertificatePackable.h"
+#include "common/base/platform-values/RSAParameters.h"
+#include "common/base/platform-values/X509CertificatePackable.h"
 
-#include "serialization/CompactSerializer.h"
+#include "common/base/serialization/CompactSerializer.h"
 
 #include <cstdio>
 #include <filesystem>

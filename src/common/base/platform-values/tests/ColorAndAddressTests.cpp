@@ -3,17 +3,17 @@
 // bytes, every accepted number shape, failures and the registration order.
 #include "TestSupport.h"
 
-#include "platform-values/Color.h"
-#include "platform-values/CookieForms.h"
-#include "platform-values/IPAddress.h"
-#include "platform-values/MemoryPackFormatters.h"
-#include "platform-values/PortableDateTimeOffset.h"
-#include "platform-values/ProcessStartInfo.h"
-#include "platform-values/RSAParameters.h"
-#include "platform-values/X509CertificatePackable.h"
+#include "common/base/platform-values/Color.h"
+#include "common/base/platform-values/CookieForms.h"
+#include "common/base/platform-values/IPAddress.h"
+#include "common/base/platform-values/MemoryPackFormatters.h"
+#include "common/base/platform-values/PortableDateTimeOffset.h"
+#include "common/base/platform-values/ProcessStartInfo.h"
+#include "common/base/platform-values/RSAParameters.h"
+#include "common/base/platform-values/X509CertificatePackable.h"
 
-#include "serialization/CompactSerializer.h"
-#include "serialization/MessagePackSerializer.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/base/serialization/MessagePackSerializer.h"
 
 #include <typeindex>
 

@@ -3,11 +3,11 @@
 // rules, short and long forms, the collection's key rule, per-cookie compression and failures.
 #include "TestSupport.h"
 
-#include "platform-values/CookieForms.h"
+#include "common/base/platform-values/CookieForms.h"
 
-#include "serialization/CompactSerializer.h"
-#include "serialization/MessagePackSerializer.h"
-#include "serialization/Serializable.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/base/serialization/MessagePackSerializer.h"
+#include "common/base/serialization/Serializable.h"
 
 namespace Veyra::Common {
 namespace {

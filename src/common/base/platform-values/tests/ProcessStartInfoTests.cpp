@@ -3,9 +3,9 @@
 // the default packable as absence, short forms and the rebuild failures.
 #include "TestSupport.h"
 
-#include "platform-values/ProcessStartInfo.h"
+#include "common/base/platform-values/ProcessStartInfo.h"
 
-#include "serialization/CompactSerializer.h"
+#include "common/base/serialization/CompactSerializer.h"
 
 #include <cstdlib>
 

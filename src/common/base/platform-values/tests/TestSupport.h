@@ -4,7 +4,7 @@
 #pragma once
 
 #include "GoldenBytes.h"
-#include "platform-values/X509Certificate.h"
+#include "common/base/platform-values/X509Certificate.h"
 
 #include <openssl/ec.h>
 #include <openssl/evp.h>

@@ -3,10 +3,10 @@
 // arbitrary bytes: decoding fails cleanly or yields a value that encodes, decodes again and
 // encodes to the same bytes. Built once per decoder (LUMORA_FUZZ_FORM_<form>); the first input
 // byte picks the record (bits 2..4), in-place reading (bit 7) and LZ4 framing (bit 1).
-#include "primitives/JWTEntity.h"
-#include "primitives/KeyModel.h"
-#include "primitives/PagedModel.h"
-#include "primitives/SelectItemDTO.h"
+#include "common/base/primitives/JWTEntity.h"
+#include "common/base/primitives/KeyModel.h"
+#include "common/base/primitives/PagedModel.h"
+#include "common/base/primitives/SelectItemDTO.h"
 
 #include "RoundTrip.h"
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The record primitives: golden bytes of both binary forms, how short and long forms read,
 // failures, validity rules, JSON names and the JSON text of models.
-#include "primitives/CommonMessagePackResolver.h"
-#include "primitives/JsonModel.h"
+#include "common/base/primitives/CommonMessagePackResolver.h"
+#include "common/base/primitives/JsonModel.h"
 
 #include "GoldenBytes.h"
-#include "serialization/CompactSerializer.h"
-#include "serialization/JsonSerializer.h"
-#include "serialization/MessagePackSerializer.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/base/serialization/JsonSerializer.h"
+#include "common/base/serialization/MessagePackSerializer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // is within the target's range.
 #include "FuzzRecords.h"
 
-#include "serialization/ConvertibleHelper.h"
+#include "common/base/serialization/ConvertibleHelper.h"
 
 #include <cmath>
 #include <cstdlib>

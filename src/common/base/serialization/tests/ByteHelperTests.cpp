@@ -2,10 +2,10 @@
 // Compressed blocks, stream readers and the serialization shortcuts.
 #include "TestRecords.h"
 
-#include "serialization/ByteCompression.h"
-#include "serialization/JsonSerializer.h"
-#include "serialization/Serializable.h"
-#include "serialization/StreamExtensions.h"
+#include "common/base/serialization/ByteCompression.h"
+#include "common/base/serialization/JsonSerializer.h"
+#include "common/base/serialization/Serializable.h"
+#include "common/base/serialization/StreamExtensions.h"
 
 #include <sstream>
 

@@ -3,7 +3,7 @@
 // truncated input.
 #include "TestRecords.h"
 
-#include "serialization/CompactSerializer.h"
+#include "common/base/serialization/CompactSerializer.h"
 
 namespace Veyra::Common::Testing {
 namespace {

@@ -3,8 +3,8 @@
 // stored kinds, records read as JSON, and the checked source-typed conversions.
 #include "TestRecords.h"
 
-#include "serialization/ConvertibleHelper.h"
-#include "serialization/JsonSerializer.h"
+#include "common/base/serialization/ConvertibleHelper.h"
+#include "common/base/serialization/JsonSerializer.h"
 
 #include <fcntl.h>
 #include <fmt/format.h>

@@ -3,8 +3,8 @@
 // equality driven by the field list.
 #include "TestRecords.h"
 
-#include "serialization/JsonSerializer.h"
-#include "serialization/RecordCodecDefinitions.h"
+#include "common/base/serialization/JsonSerializer.h"
+#include "common/base/serialization/RecordCodecDefinitions.h"
 
 namespace Veyra::Common::Testing {
 namespace {

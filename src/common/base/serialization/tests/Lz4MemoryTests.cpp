@@ -3,8 +3,8 @@
 // yields costs memory in proportion to what it yields. The peak is measured by counting every
 // allocation of the process through a replaced global operator new; the MessagePack writer's
 // refusal of ill-formed UTF-8 is checked beside it.
-#include "serialization/MessagePackSerializer.h"
-#include "serialization/SerializationExceptions.h"
+#include "common/base/serialization/MessagePackSerializer.h"
+#include "common/base/serialization/SerializationExceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // failure texts.
 #include "TestRecords.h"
 
-#include "serialization/MessagePackSerializer.h"
+#include "common/base/serialization/MessagePackSerializer.h"
 
 #include <lz4.h>
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "GoldenBytes.h"
-#include "serialization/RecordCodecBinary.h"
+#include "common/base/serialization/RecordCodecBinary.h"
 
 #include <gtest/gtest.h>
 

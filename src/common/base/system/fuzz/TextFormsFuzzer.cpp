@@ -3,13 +3,13 @@
 // UTF-8 repair, ISO 8601 date-times in each form and composite formatting of an untrusted
 // template. Each reader must not crash,
 // and whatever it accepts must survive encode -> decode unchanged.
-#include "system/Base64Extensions.h"
-#include "system/Exceptions.h"
-#include "system/Guid.h"
-#include "system/Iso8601.h"
-#include "system/ShortGuid.h"
-#include "system/StringExtensions.h"
-#include "system/Utf16.h"
+#include "common/base/system/Base64Extensions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/Guid.h"
+#include "common/base/system/Iso8601.h"
+#include "common/base/system/ShortGuid.h"
+#include "common/base/system/StringExtensions.h"
+#include "common/base/system/Utf16.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ASCII case rules: only A-Z/a-z fold; every other byte stands for itself.
-#include "system/Ascii.h"
+#include "common/base/system/Ascii.h"
 
 #include <map>
 #include <string>

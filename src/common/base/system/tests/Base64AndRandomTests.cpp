@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Base64Extensions (published vectors, line breaking, strict and tolerant decoding) and Random2.
-#include "system/Base64Extensions.h"
-#include "system/Exceptions.h"
-#include "system/Random2.h"
+#include "common/base/system/Base64Extensions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/Random2.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The failure hierarchy: .NET messages, type names, catch hierarchy and chain helpers.
-#include "system/Exceptions.h"
-#include "system/ObjectExtensions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/ObjectExtensions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file primitives against the real file system, real pipes, real signals and real child
 // processes.
-#include "system/File.h"
+#include "common/base/system/File.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include "TempFolder.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Guid byte order and text forms; ShortGuid's strict 22-character form.
-#include "system/Exceptions.h"
-#include "system/Guid.h"
-#include "system/ShortGuid.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/Guid.h"
+#include "common/base/system/ShortGuid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ISO 8601 parsing in each of its forms, and the one written form.
-#include "system/Iso8601.h"
+#include "common/base/system/Iso8601.h"
 
-#include "system/TimeSpan.h"
+#include "common/base/system/TimeSpan.h"
 
 #include <gtest/gtest.h>
 

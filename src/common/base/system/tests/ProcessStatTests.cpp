@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "system/ProcessStat.h"
+#include "common/base/system/ProcessStat.h"
 
 #include <gtest/gtest.h>
 

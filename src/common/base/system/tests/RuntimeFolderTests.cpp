@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The private runtime folder and the lock paths in it, against the real file system.
-#include "system/RuntimeFolder.h"
+#include "common/base/system/RuntimeFolder.h"
 
 #include <cerrno>
 #include <cstdlib>

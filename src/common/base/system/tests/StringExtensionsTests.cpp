@@ -3,8 +3,8 @@
 // of .NET numeric and date/time formats.
 #include "LocalZone.h"
 
-#include "system/Exceptions.h"
-#include "system/StringExtensions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/StringExtensions.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // local-zone conversions, binary forms and .NET failure rules.
 #include "LocalZone.h"
 
-#include "system/DateTime.h"
-#include "system/DateTimeOffset.h"
-#include "system/Exceptions.h"
-#include "system/TimeSpan.h"
-#include "system/UnixTimestamp.h"
+#include "common/base/system/DateTime.h"
+#include "common/base/system/DateTimeOffset.h"
+#include "common/base/system/Exceptions.h"
+#include "common/base/system/TimeSpan.h"
+#include "common/base/system/UnixTimestamp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-8 <-> UTF-16 conversion: maximal-subpart replacement, lengths and validation.
-#include "system/Random2.h"
-#include "system/Utf16.h"
+#include "common/base/system/Random2.h"
+#include "common/base/system/Utf16.h"
 
 #include <gtest/gtest.h>
 

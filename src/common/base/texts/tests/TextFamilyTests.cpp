@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "texts/CommonStrings.h"
-#include "texts/TextFamily.h"
+#include "common/base/texts/CommonStrings.h"
+#include "common/base/texts/TextFamily.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "birthdate/BirthDateHelper.h"
-#include "common/Strings.h"
-#include "phonenumber/PhoneNumberHelper.h"
+#include "common/core/birthdate/BirthDateHelper.h"
+#include "common/core/common/Strings.h"
+#include "common/core/phonenumber/PhoneNumberHelper.h"
 
 #include <gtest/gtest.h>
 

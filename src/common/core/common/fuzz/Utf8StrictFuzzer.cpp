@@ -2,7 +2,7 @@
 // Strict UTF-8 decoding of arbitrary bytes (archive entry names come from outside): decoding
 // either fails cleanly or gives text that encodes back to the same bytes and decodes again to
 // the same text; it accepts exactly what Qt's decoder accepts without errors.
-#include "common/Encoding.h"
+#include "common/core/common/Encoding.h"
 
 #include <QStringDecoder>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of failure chain texts and log-and-show.
-#include "common/ExceptionExtensions.h"
-#include "common/Ioc.h"
-#include "common/Log.h"
+#include "common/core/common/ExceptionExtensions.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/Log.h"
 
 #include "RecordingLogger.h"
 

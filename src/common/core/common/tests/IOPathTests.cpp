@@ -2,9 +2,9 @@
 // Tests of the application roots, cache-file allocation, display sizes and
 // the tolerant file operations, on real temporary folders and real child
 // processes.
-#include "common/FileSystem2.h"
-#include "common/IOPath.h"
-#include "common/ProcessExtensions.h"
+#include "common/core/common/FileSystem2.h"
+#include "common/core/common/IOPath.h"
+#include "common/core/common/ProcessExtensions.h"
 
 #include "QtTestSupport.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the service container and the Ioc facade.
-#include "common/ILogger.h"
-#include "common/Ioc.h"
-#include "common/ServiceCollection.h"
+#include "common/core/common/ILogger.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/ServiceCollection.h"
 
 #include "QtTestSupport.h"
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the Log facade, message templates and the spdlog back end.
-#include "common/Ioc.h"
-#include "common/Log.h"
-#include "common/LogMessageTemplate.h"
-#include "common/QStringExtensions.h"
-#include "common/ServiceCollection.h"
-#include "common/SpdlogLoggerFactory.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/LogMessageTemplate.h"
+#include "common/core/common/QStringExtensions.h"
+#include "common/core/common/ServiceCollection.h"
+#include "common/core/common/SpdlogLoggerFactory.h"
 
 #include "RecordingLogger.h"
 

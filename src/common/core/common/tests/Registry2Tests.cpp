@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of registry access by text path over the file-backed store and Steam's registry.vdf.
-#include "common/FileRegistry.h"
-#include "common/Ioc.h"
-#include "common/Log.h"
-#include "common/Registry2.h"
-#include "keyvalues/KeyValues.h"
-#include "system/RuntimeFolder.h"
+#include "common/base/keyvalues/KeyValues.h"
+#include "common/base/system/RuntimeFolder.h"
+#include "common/core/common/FileRegistry.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/Registry2.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the task plumbing: blocking runs, fire-and-forget, background
 // work, completion sources and the sequence helpers.
-#include "common/EnumerableExtensions.h"
-#include "common/Task2.h"
-#include "common/TaskCompletionSource.h"
-#include "common/TaskExtensions.h"
+#include "common/core/common/EnumerableExtensions.h"
+#include "common/core/common/Task2.h"
+#include "common/core/common/TaskCompletionSource.h"
+#include "common/core/common/TaskExtensions.h"
 
 #include "QtTestSupport.h"
 

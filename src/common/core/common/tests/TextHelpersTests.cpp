@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the text, culture, encoding and platform value helpers.
-#include "common/ArchitectureFlags.h"
-#include "common/CharExtensions.h"
-#include "common/ClientOSPlatform.h"
-#include "common/CultureInfoExtensions.h"
-#include "common/Encoding.h"
-#include "common/QStringExtensions.h"
-#include "common/StringBuilderExtensions.h"
-#include "common/Strings.h"
-#include "common/Utf8StringComparerOrdinalIgnoreCase.h"
-#include "common/X509CertificateExtensions.h"
+#include "common/core/common/ArchitectureFlags.h"
+#include "common/core/common/CharExtensions.h"
+#include "common/core/common/ClientOSPlatform.h"
+#include "common/core/common/CultureInfoExtensions.h"
+#include "common/core/common/Encoding.h"
+#include "common/core/common/QStringExtensions.h"
+#include "common/core/common/StringBuilderExtensions.h"
+#include "common/core/common/Strings.h"
+#include "common/core/common/Utf8StringComparerOrdinalIgnoreCase.h"
+#include "common/core/common/X509CertificateExtensions.h"
 
 #include <QDateTime>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the main-thread contract over the Qt implementation: what runs
 // inline, what is posted, on which thread, and where failures travel.
-#include "common/Ioc.h"
-#include "common/ServiceCollection.h"
-#include "essentials/MainThread2.h"
-#include "essentials/MainThreadPlatformServiceImpl.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/ServiceCollection.h"
+#include "common/core/essentials/MainThread2.h"
+#include "common/core/essentials/MainThreadPlatformServiceImpl.h"
 
 #include "QtTestSupport.h"
 

@@ -3,8 +3,8 @@
 // server, and proxy lists and bypass lists from the user's settings and environment. Parsing
 // never fails with anything but a refusal, a cookie is never stored for a host it does not
 // cover, and a proxy part always yields an http or https address within the text.
-#include "http/CookieJar.h"
-#include "http/SystemProxy.h"
+#include "common/core/http/CookieJar.h"
+#include "common/core/http/SystemProxy.h"
 
 #include <cstddef>
 #include <cstdint>

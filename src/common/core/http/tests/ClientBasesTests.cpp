@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "http/CookiesHelper.h"
-#include "http/HttpClientFactory.h"
-#include "http/HttpClientUseCookiesServices.h"
+#include "common/core/http/CookiesHelper.h"
+#include "common/core/http/HttpClientFactory.h"
+#include "common/core/http/HttpClientUseCookiesServices.h"
 
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"

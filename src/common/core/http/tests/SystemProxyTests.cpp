@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/Registry2.h"
-#include "http/SystemProxy.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/Registry2.h"
+#include "common/core/http/SystemProxy.h"
 
 #include "QtTestSupport.h"
 

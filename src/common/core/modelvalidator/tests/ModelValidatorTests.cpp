@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "modelvalidator/ModelValidator.h"
+#include "common/core/modelvalidator/ModelValidator.h"
 
-#include "common/Strings.h"
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/Strings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "http/ImageHttpClientService.h"
-#include "mvvm/FusilladeHttpClientFactory.h"
-#include "mvvm/ImageSource.h"
+#include "common/core/http/ImageHttpClientService.h"
+#include "common/core/mvvm/FusilladeHttpClientFactory.h"
+#include "common/core/mvvm/ImageSource.h"
 
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "http/CurlMultiDriver.h"
-#include "mvvm/FusilladeHttpClientFactory.h"
+#include "common/core/http/CurlMultiDriver.h"
+#include "common/core/mvvm/FusilladeHttpClientFactory.h"
 
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"

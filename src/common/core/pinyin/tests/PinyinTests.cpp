@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "pinyin/Pinyin.h"
+#include "common/core/pinyin/Pinyin.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Fuzzes the text forms of preference values, which are read back from a database file: any
 // text parses or fails with the documented failures, and what parses must format to a text
 // that parses to the same value.
-#include "essentials/IPreferencesPlatformService.h"
+#include "common/core/essentials/IPreferencesPlatformService.h"
 
 #include <QString>
 

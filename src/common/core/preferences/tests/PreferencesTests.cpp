@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the SQLite preferences on a real "application2.dbf" in a temp folder, the text forms
 // of the values, and the version tracking on top.
-#include "preferences/PreferencesPlatformServiceImpl.h"
-#include "preferences/VersionTracking2.h"
+#include "common/core/preferences/PreferencesPlatformServiceImpl.h"
+#include "common/core/preferences/VersionTracking2.h"
 
 #include "TestEntities.h"
 
-#include "common/Ioc.h"
-#include "common/ServiceCollection.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/ServiceCollection.h"
 
 #include <QFileInfo>
 

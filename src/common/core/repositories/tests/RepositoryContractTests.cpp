@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the repository contracts: the range helpers, the key helpers, the predicates and
 // the default operations, over a small in-memory repository.
-#include "repositories/IRepository.h"
+#include "common/core/repositories/IRepository.h"
 
-#include "system/Guid.h"
+#include "common/base/system/Guid.h"
 
 #include "AwaitTask.h"
 

@@ -3,10 +3,10 @@
 // Unprotecting must never raise or crash; whatever opens must protect again in the same mode and
 // open to the same bytes. The harness keys are test data, derived from fixed labels so that the
 // seeds in seeds/ reach every layer.
-#include "security/CryptoPrimitives.h"
-#include "security/CryptographicException.h"
-#include "security/LocalKeyStore.h"
-#include "security/SecurityService.h"
+#include "common/core/security/CryptoPrimitives.h"
+#include "common/core/security/CryptographicException.h"
+#include "common/core/security/LocalKeyStore.h"
+#include "common/core/security/SecurityService.h"
 
 #include <QDir>
 #include <QFile>

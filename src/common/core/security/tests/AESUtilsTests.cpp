@@ -3,9 +3,9 @@
 // independent AES implementation (Python "cryptography"), padding applied by hand.
 #include "SecurityTestSupport.h"
 
-#include "security/AESUtils.h"
-#include "security/CryptographicException.h"
-#include "security/RSAUtils.h"
+#include "common/core/security/AESUtils.h"
+#include "common/core/security/CryptographicException.h"
+#include "common/core/security/RSAUtils.h"
 
 #include <openssl/core_names.h>
 #include <openssl/evp.h>

@@ -3,8 +3,8 @@
 // without keys, and damaged values.
 #include "SecurityTestSupport.h"
 
-#include "security/CryptographicException.h"
-#include "security/EmbeddedAesDataProtectionProvider.h"
+#include "common/core/security/CryptographicException.h"
+#include "common/core/security/EmbeddedAesDataProtectionProvider.h"
 
 #include <gtest/gtest.h>
 

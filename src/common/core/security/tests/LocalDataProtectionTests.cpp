@@ -3,11 +3,11 @@
 // local layer over it.
 #include "SecurityTestSupport.h"
 
-#include "security/CryptographicException.h"
-#include "security/DeviceIdHelper.h"
-#include "security/LinuxProtectedData.h"
-#include "security/LocalDataProtectionProvider.h"
-#include "security/LocalKeyStore.h"
+#include "common/core/security/CryptographicException.h"
+#include "common/core/security/DeviceIdHelper.h"
+#include "common/core/security/LinuxProtectedData.h"
+#include "common/core/security/LocalDataProtectionProvider.h"
+#include "common/core/security/LocalKeyStore.h"
 
 #include <QFileInfo>
 

@@ -3,9 +3,9 @@
 // keys, the secondary-password vector, the failure codes, and registration.
 #include "SecurityTestSupport.h"
 
-#include "security/CryptoPrimitives.h"
-#include "security/SecurityService.h"
-#include "security/SecurityServiceCollectionExtensions.h"
+#include "common/core/security/CryptoPrimitives.h"
+#include "common/core/security/SecurityService.h"
+#include "common/core/security/SecurityServiceCollectionExtensions.h"
 
 #include <gtest/gtest.h>
 

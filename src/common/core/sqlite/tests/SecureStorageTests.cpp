@@ -3,20 +3,20 @@
 // security service under test keys and a private key store.
 #include "TestEntities.h"
 
-#include "sqlite/RepositorySecureStorage.h"
+#include "common/core/sqlite/RepositorySecureStorage.h"
 
 #include "SecurityTestSupport.h"
-#include "security/DeviceIdHelper.h"
-#include "security/EmbeddedAesDataProtectionProvider.h"
-#include "security/LinuxProtectedData.h"
-#include "security/LocalDataProtectionProvider.h"
-#include "security/SecondaryPasswordDataProtectionProvider.h"
-#include "security/SecurityService.h"
+#include "common/core/security/DeviceIdHelper.h"
+#include "common/core/security/EmbeddedAesDataProtectionProvider.h"
+#include "common/core/security/LinuxProtectedData.h"
+#include "common/core/security/LocalDataProtectionProvider.h"
+#include "common/core/security/SecondaryPasswordDataProtectionProvider.h"
+#include "common/core/security/SecurityService.h"
 
-#include "serialization/Record.h"
+#include "common/base/serialization/Record.h"
 
 #include "RecordingLogger.h"
-#include "common/Log.h"
+#include "common/core/common/Log.h"
 
 using namespace Veyra::Common;
 using namespace LumoraTest;

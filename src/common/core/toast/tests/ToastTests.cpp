@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the toast base: display times, interception, the hop to the UI
 // thread, failure logging, and the static error toast with log-and-show.
-#include "toast/Toast.h"
-#include "toast/ToastBaseImpl.h"
+#include "common/core/toast/Toast.h"
+#include "common/core/toast/ToastBaseImpl.h"
 
-#include "common/Ioc.h"
-#include "common/Log.h"
-#include "common/ServiceCollection.h"
-#include "essentials/MainThread2.h"
-#include "essentials/MainThreadPlatformServiceImpl.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/ServiceCollection.h"
+#include "common/core/essentials/MainThread2.h"
+#include "common/core/essentials/MainThreadPlatformServiceImpl.h"
 
 #include "QtTestSupport.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "utils/Browser2.h"
+#include "common/core/utils/Browser2.h"
 
 #include <QFile>
 #include <QTemporaryDir>

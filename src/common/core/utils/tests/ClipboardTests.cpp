@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Clipboard2 over the session's clipboard (QClipboard, offscreen platform).
-#include "utils/Browser2.h"
-#include "utils/ClipboardPlatformService.h"
+#include "common/core/utils/Browser2.h"
+#include "common/core/utils/ClipboardPlatformService.h"
 
-#include "common/Ioc.h"
-#include "common/ServiceCollection.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/ServiceCollection.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "utils/Browser2.h"
-#include "utils/DeviceInfo2.h"
-#include "utils/EssentialsServices.h"
-#include "utils/FilePicker2.h"
+#include "common/core/utils/Browser2.h"
+#include "common/core/utils/DeviceInfo2.h"
+#include "common/core/utils/EssentialsServices.h"
+#include "common/core/utils/FilePicker2.h"
 
-#include "common/ServiceProvider.h"
+#include "common/core/common/ServiceProvider.h"
 
 #include <gtest/gtest.h>
 

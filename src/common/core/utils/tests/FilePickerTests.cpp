@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "utils/FilePicker2.h"
+#include "common/core/utils/FilePicker2.h"
 
-#include "utils/EssentialsServices.h"
+#include "common/core/utils/EssentialsServices.h"
 
-#include "common/Ioc.h"
-#include "common/ServiceCollection.h"
-#include "common/ServiceProvider.h"
-#include "system/Exceptions.h"
-#include "toast/IToast.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/ServiceCollection.h"
+#include "common/core/common/ServiceProvider.h"
+#include "common/core/toast/IToast.h"
 
 #include "QtTestSupport.h"
 

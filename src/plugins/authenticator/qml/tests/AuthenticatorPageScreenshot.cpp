@@ -2,14 +2,14 @@
 // Renders an authenticator page on the current display over a vault in a temporary folder with
 // three authenticators and saves a picture of it (scripts run it under Xvfb):
 //   authenticator_page_screenshot <out.png> [light|dark|high-contrast] [list|import|export|locked]
-#include "authenticator-viewmodels/AuthenticatorHomePageViewModel.h"
-#include "authenticator-viewmodels/AuthenticatorItemModel.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorHomePageViewModel.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorItemModel.h"
 
-#include "authenticator/AccountPlatformAuthenticatorRepository.h"
-#include "authenticator/AuthenticatorHelper.h"
+#include "plugins/authenticator/AccountPlatformAuthenticatorRepository.h"
+#include "plugins/authenticator/AuthenticatorHelper.h"
 
-#include "shell/ThemeVariant.h"
-#include "sqlite/SQLiteConnection.h"
+#include "client-desktop/shell/ThemeVariant.h"
+#include "common/core/sqlite/SQLiteConnection.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>

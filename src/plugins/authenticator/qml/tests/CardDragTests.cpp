@@ -2,13 +2,13 @@
 // The list page's cards under the offscreen platform, over a vault in a temporary folder: a card
 // dragged with the mouse onto the right half of another card moves after it, onto the left half
 // before it, and the vault keeps the new order.
-#include "authenticator-viewmodels/AuthenticatorHomePageViewModel.h"
-#include "authenticator-viewmodels/AuthenticatorItemModel.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorHomePageViewModel.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorItemModel.h"
 
-#include "authenticator/AccountPlatformAuthenticatorRepository.h"
-#include "authenticator/AuthenticatorHelper.h"
+#include "plugins/authenticator/AccountPlatformAuthenticatorRepository.h"
+#include "plugins/authenticator/AuthenticatorHelper.h"
 
-#include "sqlite/SQLiteConnection.h"
+#include "common/core/sqlite/SQLiteConnection.h"
 
 #include "QtTestSupport.h"
 #include "QuickTestSupport.h"

@@ -3,11 +3,11 @@
 // a token (both audiences, access and refresh), Steam's two-factor status answer, a pasted
 // steam_uuid.xml, a pasted sign-in link. None may crash, hang or leak; failures are values or
 // the documented exceptions.
-#include "steam-guard/SteamEnrolmentPages.h"
-#include "steam-guard/SteamGuardTokens.h"
-#include "steam-guard/SteamLoginQrScreenScanner.h"
+#include "plugins/authenticator/steam-guard/SteamEnrolmentPages.h"
+#include "plugins/authenticator/steam-guard/SteamGuardTokens.h"
+#include "plugins/authenticator/steam-guard/SteamLoginQrScreenScanner.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // by an SMS challenge, and imported from the Steam mobile app's files; a refused save keeps the
 // page on its step, and every unknown or failed answer ends as a failure. Also the account check
 // and the details dialog.
-#include "steam-guard/SteamAuthenticatorIdentity.h"
-#include "steam-guard/SteamEnrolmentPages.h"
+#include "plugins/authenticator/steam-guard/SteamAuthenticatorIdentity.h"
+#include "plugins/authenticator/steam-guard/SteamEnrolmentPages.h"
 
 #include "AwaitTask.h"
 #include "QtTestSupport.h"

@@ -3,9 +3,9 @@
 // on a private D-Bus bus: the picture file it hands over is decoded and removed, a refusal or a
 // file that is no regular file is a failure, a cancelled capture closes its request, and without
 // an X display the desktop capture goes to the portal.
-#include "steam-guard/SteamLoginQrScreenScanner.h"
+#include "plugins/authenticator/steam-guard/SteamLoginQrScreenScanner.h"
 
-#include "system/Exceptions.h"
+#include "common/base/system/Exceptions.h"
 
 #include "PrivateBus.h"
 

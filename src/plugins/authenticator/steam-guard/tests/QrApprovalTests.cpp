@@ -4,7 +4,7 @@
 // file and the pasted link; the saved app session; the request's details; and the page against
 // the Steam stand-in: a request reviewed and approved, another denied with the denial reaching
 // Steam, and a session that changed between review and approval.
-#include "steam-guard/SteamQrLoginPageViewModel.h"
+#include "plugins/authenticator/steam-guard/SteamQrLoginPageViewModel.h"
 
 #include "AwaitTask.h"
 #include "QtTestSupport.h"

@@ -3,7 +3,7 @@
 // and web-session creation against the Steam stand-in: a usable access token proved on the
 // community site, a refreshed mobile token, a browser renewal through finalize-login and
 // set-token, and the failures of each step.
-#include "steam-guard/AuthenticatorSavedSteamAccounts.h"
+#include "plugins/authenticator/steam-guard/AuthenticatorSavedSteamAccounts.h"
 
 #include "AwaitTask.h"
 #include "SteamGuardFixture.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The X11 screen capture on a private X server: windows showing a Steam sign-in code dark on
 // light and light on dark are captured from the root window and both codes are found.
-#include "steam-guard/SteamLoginQrScreenScanner.h"
+#include "plugins/authenticator/steam-guard/SteamLoginQrScreenScanner.h"
 
 #include "X11TestSuite.h"
 

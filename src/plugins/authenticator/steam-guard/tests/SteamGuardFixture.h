@@ -4,11 +4,11 @@
 // the local Steam stand-in.
 #pragma once
 
-#include "steam-guard/SteamGuardServices.h"
+#include "plugins/authenticator/steam-guard/SteamGuardServices.h"
 
 #include "authenticator-library/AuthenticatorValue.h"
-#include "resources/Strings.h"
-#include "web/SteamSessionService.h"
+#include "client/resources/Strings.h"
+#include "steam-client/web/SteamSessionService.h"
 
 #include "MemorySecureStorage.h"
 #include "RecordingToast.h"

@@ -3,11 +3,11 @@
 // picture of it, so that the pages can be looked at (scripts/screenshot-steam-guard.sh runs it
 // under Xvfb):
 //   steam_guard_screenshot <out.png> <light|dark> <trade|join-signin|join-code|join-save|qr>
-#include "steam-guard/SteamEnrolmentPages.h"
-#include "steam-guard/SteamQrLoginPageViewModel.h"
-#include "steam-guard/SteamTradePageViewModel.h"
+#include "plugins/authenticator/steam-guard/SteamEnrolmentPages.h"
+#include "plugins/authenticator/steam-guard/SteamQrLoginPageViewModel.h"
+#include "plugins/authenticator/steam-guard/SteamTradePageViewModel.h"
 
-#include "shell/ThemeVariant.h"
+#include "client-desktop/shell/ThemeVariant.h"
 
 #include "SteamGuardFixture.h"
 

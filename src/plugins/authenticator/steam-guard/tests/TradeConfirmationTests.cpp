@@ -3,7 +3,7 @@
 // loaded with a trade's item pictures, accepting and rejecting only after a dialog that shows
 // what is acted on, a batch whose refusal is retried one by one and reported truthfully, the
 // selection, an expired session, and signing in with the authenticator's own codes.
-#include "steam-guard/SteamTradePageViewModel.h"
+#include "plugins/authenticator/steam-guard/SteamTradePageViewModel.h"
 
 #include "AwaitTask.h"
 #include "QtTestSupport.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The import page's readers of outside bytes: every input either reads or fails with an
 // exception, and what reads holds a usable value.
-#include "authenticator-viewmodels/AuthenticatorImportFormats.h"
-#include "authenticator-viewmodels/AuthenticatorQrCodes.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorImportFormats.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorQrCodes.h"
 
 #include <cstddef>
 #include <cstdint>

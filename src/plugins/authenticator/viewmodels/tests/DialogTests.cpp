@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The manual import page and the per-token dialog over a real vault.
-#include "authenticator-viewmodels/AuthenticatorGeneralImportPageViewModel.h"
-#include "authenticator-viewmodels/AuthenticatorManagementPageViewModel.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorGeneralImportPageViewModel.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorManagementPageViewModel.h"
 
 #include "authenticator-library/OtpCodes.h"
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The export page and the ".maFile" export over a real vault: the password rules, the warning
 // before an unprotected file, and files that only their owner can read.
-#include "authenticator-viewmodels/AuthenticatorExportViewModel.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorExportViewModel.h"
 
-#include "authenticator/VaultExportFile.h"
+#include "plugins/authenticator/VaultExportFile.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The authenticator list page over a real vault: opening and locking, search and order, the
 // password rules of the protection commands, and cloud synchronisation with a scripted backup.
-#include "web/SteamWebModels.h"
+#include "steam-client/web/SteamWebModels.h"
 
 #include "PageFixture.h"
 

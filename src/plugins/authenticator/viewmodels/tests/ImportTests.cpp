@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The import page's own formats from small files in a temporary folder, into a real vault:
 // a ".maFile", an otpauth list with a bad line, a version-1 ".dat", and duplicates refused.
-#include "authenticator-viewmodels/AuthenticatorImportFormats.h"
-#include "authenticator-viewmodels/AuthenticatorImportPageViewModel.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorImportFormats.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorImportPageViewModel.h"
 
-#include "serialization/ByteCompression.h"
-#include "system/Base64Extensions.h"
+#include "common/base/serialization/ByteCompression.h"
+#include "common/base/system/Base64Extensions.h"
 
 #include <QFile>
 

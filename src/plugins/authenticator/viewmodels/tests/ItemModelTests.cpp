@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The card of one authenticator: codes from the injected clock, the counter of HOTP values,
 // copying and the Steam actions.
-#include "authenticator-viewmodels/AuthenticatorItemModel.h"
-#include "authenticator-viewmodels/LiveCode.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorItemModel.h"
+#include "plugins/authenticator/viewmodels/LiveCode.h"
 
 #include "PageFixture.h"
 

@@ -4,14 +4,14 @@
 // and scheduler, and a scripted cloud backup.
 #pragma once
 
-#include "authenticator-viewmodels/AuthenticatorCloudBackup.h"
-#include "authenticator-viewmodels/AuthenticatorHomePageViewModel.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorCloudBackup.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorHomePageViewModel.h"
 
-#include "authenticator/CurrentUserProtection.h"
+#include "plugins/authenticator/CurrentUserProtection.h"
 
-#include "security/LinuxProtectedData.h"
-#include "security/LocalKeyStore.h"
-#include "serialization/CompactSerializer.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/core/security/LinuxProtectedData.h"
+#include "common/core/security/LocalKeyStore.h"
 
 #include <gtest/gtest.h>
 

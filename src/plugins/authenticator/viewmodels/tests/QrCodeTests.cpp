@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The QR forms of an authenticator, read back with zxing's reader: the program's own compressed
 // export record and the otpauth link.
-#include "authenticator-viewmodels/AuthenticatorQrCodes.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorQrCodes.h"
 
 #include <ZXing/ReadBarcode.h>
 

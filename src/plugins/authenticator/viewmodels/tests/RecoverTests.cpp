@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The cloud recovery page with a scripted cloud backup.
-#include "authenticator-viewmodels/AuthenticatorRecoverPageViewModel.h"
+#include "plugins/authenticator/viewmodels/AuthenticatorRecoverPageViewModel.h"
 
 #include "PageFixture.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The secret clipboard on the offscreen platform's clipboard, with its clearing timer run by hand.
-#include "authenticator-viewmodels/SecretClipboard.h"
+#include "plugins/authenticator/viewmodels/SecretClipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

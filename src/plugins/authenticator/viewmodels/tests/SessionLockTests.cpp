@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The session-lock watcher on a private bus with a stand-in logind.
-#include "authenticator-viewmodels/SessionLockWatcher.h"
+#include "plugins/authenticator/viewmodels/SessionLockWatcher.h"
 
 #include <QDBusObjectPath>
 

@@ -2,9 +2,9 @@
 // A backend of recorded calls and set answers for the account page's tests and screenshots.
 #pragma once
 
-#include "game-account-viewmodels/IGameAccountBackend.h"
+#include "plugins/game-account/viewmodels/IGameAccountBackend.h"
 
-#include "toast/IToast.h"
+#include "common/core/toast/IToast.h"
 
 #include <map>
 #include <stdexcept>

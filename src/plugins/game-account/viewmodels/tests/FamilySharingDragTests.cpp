@@ -2,7 +2,7 @@
 // The family library sharing dialog under the offscreen platform: an entry dragged with the mouse
 // onto the lower half of another one moves after it, onto the upper half before it, and the save
 // hands the list over in the new order.
-#include "game-account-viewmodels/SteamFamilyShareViewModel.h"
+#include "plugins/game-account/viewmodels/SteamFamilyShareViewModel.h"
 
 #include "QtTestSupport.h"
 #include "QuickTestSupport.h"

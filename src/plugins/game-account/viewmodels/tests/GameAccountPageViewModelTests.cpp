@@ -2,7 +2,7 @@
 // The account page's model over a recording backend: which tabs it shows and stores, the offer to
 // save an unsaved signed-in account before switching, failures shown as failures, and the Steam
 // account menu's sign-in choices and folder.
-#include "game-account-viewmodels/GameAccountPageViewModel.h"
+#include "plugins/game-account/viewmodels/GameAccountPageViewModel.h"
 
 #include "AwaitTask.h"
 #include "FakeGameAccountBackend.h"

@@ -2,7 +2,7 @@
 // The family library sharing dialog's model: reordering, switching off and removing change only
 // the dialog's list until it is saved; saving hands the list over in its order and then asks about
 // the restart; pictures arrive for the entries still there.
-#include "game-account-viewmodels/SteamFamilyShareViewModel.h"
+#include "plugins/game-account/viewmodels/SteamFamilyShareViewModel.h"
 
 #include "AwaitTask.h"
 #include "FakeGameAccountBackend.h"

@@ -3,8 +3,8 @@
 // default picture only when the header picture fails, and the copy button of each localised name.
 #include "../../viewmodels/tests/ViewModelFixture.h"
 
-#include "game-list-viewmodels/GameDetailPageViewModel.h"
-#include "game-list-views/GameListViews.h"
+#include "plugins/game-list/qml/GameListViews.h"
+#include "plugins/game-list/viewmodels/GameDetailPageViewModel.h"
 
 #include "QuickTestSupport.h"
 

@@ -4,8 +4,8 @@
 // opening the end actions below it.
 #include "../../viewmodels/tests/ViewModelFixture.h"
 
-#include "game-list-views/GameListViews.h"
-#include "steam-connect/SteamConnectService.h"
+#include "client/steam-connect/SteamConnectService.h"
+#include "plugins/game-list/qml/GameListViews.h"
 
 #include "QuickTestSupport.h"
 

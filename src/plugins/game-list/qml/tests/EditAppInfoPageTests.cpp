@@ -4,8 +4,8 @@
 // one of the offered systems kept as typed.
 #include "../../viewmodels/tests/ViewModelFixture.h"
 
-#include "game-list-viewmodels/EditAppInfoPageViewModel.h"
-#include "game-list-views/GameListViews.h"
+#include "plugins/game-list/qml/GameListViews.h"
+#include "plugins/game-list/viewmodels/EditAppInfoPageViewModel.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

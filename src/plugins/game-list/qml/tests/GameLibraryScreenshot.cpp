@@ -7,21 +7,21 @@
 // narrow widths it also checks that nothing of the shown section or dialog reaches past its
 // left or right edge.
 //   game_library_screenshot <out folder> [light|dark]
-#include "game-list-services/GameLibraryService.h"
-#include "game-list-services/GameLibrarySettings.h"
-#include "game-list-viewmodels/EditAppInfoPageViewModel.h"
-#include "game-list-viewmodels/EditAppsPageViewModel.h"
-#include "game-list-viewmodels/GameListEnvironment.h"
-#include "game-list-viewmodels/GameListPageViewModel.h"
-#include "game-list-views/GameListViews.h"
-#include "shell/ThemeVariant.h"
+#include "client-desktop/shell/ThemeVariant.h"
+#include "plugins/game-list/qml/GameListViews.h"
+#include "plugins/game-list/services/GameLibraryService.h"
+#include "plugins/game-list/services/GameLibrarySettings.h"
+#include "plugins/game-list/viewmodels/EditAppInfoPageViewModel.h"
+#include "plugins/game-list/viewmodels/EditAppsPageViewModel.h"
+#include "plugins/game-list/viewmodels/GameListEnvironment.h"
+#include "plugins/game-list/viewmodels/GameListPageViewModel.h"
 
-#include "common/Ioc.h"
-#include "common/ServiceCollection.h"
-#include "resources/Strings.h"
-#include "settings/ISettings.h"
-#include "settings/SteamSettings.h"
-#include "steam-connect/SteamConnectService.h"
+#include "client/resources/Strings.h"
+#include "client/settings/ISettings.h"
+#include "client/settings/SteamSettings.h"
+#include "client/steam-connect/SteamConnectService.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/ServiceCollection.h"
 
 #include "LayoutChecks.h"
 

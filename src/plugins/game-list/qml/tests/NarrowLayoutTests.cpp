@@ -5,12 +5,12 @@
 // pages show the text table's texts rather than their English fallbacks.
 #include "../../viewmodels/tests/ViewModelFixture.h"
 
-#include "game-list-viewmodels/GameListPageViewModel.h"
-#include "game-list-views/GameListViews.h"
+#include "plugins/game-list/qml/GameListViews.h"
+#include "plugins/game-list/viewmodels/GameListPageViewModel.h"
 
 #include "LayoutChecks.h"
 #include "QuickTestSupport.h"
-#include "resources/Strings.h"
+#include "client/resources/Strings.h"
 
 #include <QDir>
 #include <QImage>

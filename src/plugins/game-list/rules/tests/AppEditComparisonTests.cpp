@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What an edit changed in an app, as the edited-apps rows show it.
-#include "game-list-rules/AppEditComparison.h"
+#include "plugins/game-list/rules/AppEditComparison.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The game library's display rules: layout positions, sort orders, search with pinyin, OS list
 // text, localised-name rows and language labels.
-#include "game-list-rules/GameListDisplayHelper.h"
+#include "plugins/game-list/rules/GameListDisplayHelper.h"
 
-#include "pinyin/Pinyin.h"
+#include "common/core/pinyin/Pinyin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The artwork grid's row-filling placement.
-#include "game-list-rules/RowFillingGrid.h"
+#include "plugins/game-list/rules/RowFillingGrid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The library settings file lies in a user-writable folder: any bytes are refused with
 // SettingsJsonException or read into a model that writes and reads back to the same text.
-#include "game-list-services/GameLibrarySettings.h"
+#include "plugins/game-list/services/GameLibrarySettings.h"
 
 #include <cstddef>
 #include <cstdint>

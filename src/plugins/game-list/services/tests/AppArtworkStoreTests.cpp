@@ -3,7 +3,7 @@
 // a replaced or reset picture is kept in the backup folder.
 #include "FakeSteamTree.h"
 
-#include "game-list-services/AppArtworkStore.h"
+#include "plugins/game-list/services/AppArtworkStore.h"
 
 #include <QBuffer>
 #include <QImage>

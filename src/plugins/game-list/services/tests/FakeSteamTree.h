@@ -3,9 +3,9 @@
 // writer, with the installation service over it.
 #pragma once
 
-#include "formats/AppInfoFile.h"
-#include "local/SteamServiceImpl.h"
-#include "system/File.h"
+#include "common/base/system/File.h"
+#include "steam-client/formats/AppInfoFile.h"
+#include "steam-client/local/SteamServiceImpl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The game library's settings file: defaults, the layout read by name or number, the app-id maps;
 // the model's MessagePack and compact forms byte by byte.
-#include "game-list-services/GameLibrarySettings.h"
+#include "plugins/game-list/services/GameLibrarySettings.h"
 
-#include "common/Ioc.h"
-#include "common/ServiceCollection.h"
-#include "serialization/Serialization.h"
-#include "settings/ISettings.h"
+#include "client/settings/ISettings.h"
+#include "common/base/serialization/Serialization.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/ServiceCollection.h"
 
 #include <QFile>
 #include <QTemporaryDir>

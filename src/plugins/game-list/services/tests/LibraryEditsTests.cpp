@@ -5,8 +5,8 @@
 
 #include "AwaitTask.h"
 
-#include "game-list-services/AppEditTransfer.h"
-#include "game-list-services/GameLibraryService.h"
+#include "plugins/game-list/services/AppEditTransfer.h"
+#include "plugins/game-list/services/GameLibraryService.h"
 
 #include <gtest/gtest.h>
 

@@ -4,12 +4,12 @@
 #include "ViewModelFixture.h"
 
 #include "PrivateBus.h"
-#include "game-list-viewmodels/DownloadPageViewModel.h"
-#include "game-list-viewmodels/IdleAppsPageViewModel.h"
+#include "plugins/game-list/viewmodels/DownloadPageViewModel.h"
+#include "plugins/game-list/viewmodels/IdleAppsPageViewModel.h"
 
-#include "platform/DesktopOperations.h"
-#include "steam-connect/CompletionAction.h"
-#include "steam-connect/SteamConnectService.h"
+#include "client/platform/DesktopOperations.h"
+#include "client/steam-connect/CompletionAction.h"
+#include "client/steam-connect/SteamConnectService.h"
 
 #include <QProcess>
 

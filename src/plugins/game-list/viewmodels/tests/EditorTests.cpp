@@ -4,18 +4,18 @@
 #include "ViewModelFixture.h"
 
 #include "LocalHttpServer.h"
-#include "game-list-rules/AppEditComparison.h"
-#include "game-list-services/GameListTexts.h"
-#include "game-list-viewmodels/EditAppInfoPageViewModel.h"
-#include "game-list-viewmodels/EditAppsPageViewModel.h"
+#include "plugins/game-list/rules/AppEditComparison.h"
+#include "plugins/game-list/services/GameListTexts.h"
+#include "plugins/game-list/viewmodels/EditAppInfoPageViewModel.h"
+#include "plugins/game-list/viewmodels/EditAppsPageViewModel.h"
 
-#include "common/CancellationToken.h"
-#include "common/ILogger.h"
-#include "http/CurlHttpHandler.h"
-#include "http/HttpClientFactory.h"
-#include "http/ImageHttpClientService.h"
-#include "mvvm/FusilladeHttpClientFactory.h"
-#include "system/File.h"
+#include "common/base/system/File.h"
+#include "common/core/common/CancellationToken.h"
+#include "common/core/common/ILogger.h"
+#include "common/core/http/CurlHttpHandler.h"
+#include "common/core/http/HttpClientFactory.h"
+#include "common/core/http/ImageHttpClientService.h"
+#include "common/core/mvvm/FusilladeHttpClientFactory.h"
 
 #include <QBuffer>
 #include <QDateTime>

@@ -4,13 +4,13 @@
 // actions, and the filter and count runs off the UI thread with only the newest one shown.
 #include "ViewModelFixture.h"
 
-#include "game-list-services/GameListTexts.h"
-#include "game-list-viewmodels/AppWindowViewModels.h"
-#include "game-list-viewmodels/EditAppInfoPageViewModel.h"
-#include "game-list-viewmodels/GameAppListModel.h"
-#include "game-list-viewmodels/GameDetailPageViewModel.h"
-#include "game-list-viewmodels/GameListPageViewModel.h"
-#include "game-list-viewmodels/SteamAppActions.h"
+#include "plugins/game-list/services/GameListTexts.h"
+#include "plugins/game-list/viewmodels/AppWindowViewModels.h"
+#include "plugins/game-list/viewmodels/EditAppInfoPageViewModel.h"
+#include "plugins/game-list/viewmodels/GameAppListModel.h"
+#include "plugins/game-list/viewmodels/GameDetailPageViewModel.h"
+#include "plugins/game-list/viewmodels/GameListPageViewModel.h"
+#include "plugins/game-list/viewmodels/SteamAppActions.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>

@@ -4,16 +4,16 @@
 // confirmations as scripted and records the addresses handed to the desktop.
 #pragma once
 
-#include "game-list-services/GameLibraryService.h"
-#include "game-list-services/GameLibrarySettings.h"
-#include "game-list-viewmodels/GameListEnvironment.h"
+#include "plugins/game-list/services/GameLibraryService.h"
+#include "plugins/game-list/services/GameLibrarySettings.h"
+#include "plugins/game-list/viewmodels/GameListEnvironment.h"
 
 #include "AwaitTask.h"
-#include "common/Ioc.h"
-#include "common/ServiceCollection.h"
-#include "resources/Strings.h"
-#include "settings/ISettings.h"
-#include "settings/SteamSettings.h"
+#include "client/resources/Strings.h"
+#include "client/settings/ISettings.h"
+#include "client/settings/SteamSettings.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/ServiceCollection.h"
 
 #include <QTemporaryDir>
 

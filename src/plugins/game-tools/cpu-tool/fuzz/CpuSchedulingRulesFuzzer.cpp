@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The CPU rules file lies in a user-writable folder: any bytes are read or refused, every rule
 // read is valid, and what was read writes to a text that reads back to the same settings.
-#include "cpu-tool/CpuSchedulingRule.h"
+#include "plugins/game-tools/cpu-tool/CpuSchedulingRule.h"
 
 #include <cstdint>
 #include <cstdlib>

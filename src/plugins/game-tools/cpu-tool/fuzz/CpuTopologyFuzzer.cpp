@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Processor-relationship records from any bytes: parsed or refused with InvalidTopologyData, never
 // read past the buffer; a parsed topology answers every preset from its own processors.
-#include "cpu-tool/CpuTopology.h"
+#include "plugins/game-tools/cpu-tool/CpuTopology.h"
 
 #include <algorithm>
 #include <cstdint>

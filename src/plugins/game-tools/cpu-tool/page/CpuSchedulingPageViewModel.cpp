@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cpu-tool-page/CpuSchedulingPageViewModel.h"
+#include "plugins/game-tools/cpu-tool/page/CpuSchedulingPageViewModel.h"
 
-#include "cpu-tool-page/ProcessIcons.h"
+#include "plugins/game-tools/cpu-tool/page/ProcessIcons.h"
 
-#include "common/Log.h"
-#include "common/QStringExtensions.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/QStringExtensions.h"
 #include "plugin-api/PluginTexts.h"
 
-#include "system/ProcessStat.h"
+#include "common/base/system/ProcessStat.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>

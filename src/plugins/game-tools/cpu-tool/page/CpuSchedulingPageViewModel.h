@@ -14,8 +14,8 @@
 // Thread: the UI thread; process snapshots are taken on the thread pool.
 #pragma once
 
-#include "cpu-tool/CpuSchedulingRules.h"
-#include "cpu-tool/CpuTopology.h"
+#include "plugins/game-tools/cpu-tool/CpuSchedulingRules.h"
+#include "plugins/game-tools/cpu-tool/CpuTopology.h"
 
 #include <QAbstractListModel>
 #include <QObject>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cpu-tool-page/ProcessIcons.h"
+#include "plugins/game-tools/cpu-tool/page/ProcessIcons.h"
 
-#include "system/File.h"
+#include "common/base/system/File.h"
 
 #include <QIcon>
 #include <QPainter>

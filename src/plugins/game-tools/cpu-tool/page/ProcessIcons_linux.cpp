@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop entries of the installed applications (freedesktop.org desktop entry files under
 // the XDG "applications" folders), read for their icons.
-#include "cpu-tool-page/ProcessIcons.h"
+#include "plugins/game-tools/cpu-tool/page/ProcessIcons.h"
 
-#include "system/File.h"
+#include "common/base/system/File.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cpu-tool/CpuSchedulingRule.h"
+#include "plugins/game-tools/cpu-tool/CpuSchedulingRule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The rule store over a real file in a temporary folder, and its watcher over a stand-in process
 // table, clock and platform.
-#include "cpu-tool/CpuSchedulingRules.h"
+#include "plugins/game-tools/cpu-tool/CpuSchedulingRules.h"
 
-#include "common/Log.h"
+#include "common/core/common/Log.h"
 
 #include "AwaitTask.h"
 #include "RecordingLogger.h"

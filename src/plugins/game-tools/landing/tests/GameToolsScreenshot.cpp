@@ -6,11 +6,11 @@
 // the CPU page shows this user's processes with the first one named by LUMORA_SCREENSHOT_PROCESS
 // chosen, and two rules in a temporary rules file; "cpu-picker" the same page with its process
 // dialog open, "cpu-rules" on its rules tab.
-#include "cpu-tool-page/CpuSchedulingPageViewModel.h"
-#include "shader-cache-page/ShaderCachePageViewModel.h"
-#include "shell/ThemeVariant.h"
+#include "client-desktop/shell/ThemeVariant.h"
+#include "plugins/game-tools/cpu-tool/page/CpuSchedulingPageViewModel.h"
+#include "plugins/game-tools/shader-cache/page/ShaderCachePageViewModel.h"
 
-#include "window-tools/WindowToolsController.h"
+#include "client/window-tools/WindowToolsController.h"
 
 #include <QCursor>
 #include <QDir>

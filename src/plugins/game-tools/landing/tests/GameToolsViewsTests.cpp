@@ -2,9 +2,9 @@
 // The CPU scheduling page and the game cache cleaner page built from their compiled modules with
 // real view models: what each shows follows the view model's state, and the CPU page's process
 // dialog opens once, fills from the view model's list and leaves nothing behind when it closes.
-#include "cpu-tool-page/CpuSchedulingPageViewModel.h"
-#include "cpu-tool-page/ProcessIcons.h"
-#include "shader-cache-page/ShaderCachePageViewModel.h"
+#include "plugins/game-tools/cpu-tool/page/CpuSchedulingPageViewModel.h"
+#include "plugins/game-tools/cpu-tool/page/ProcessIcons.h"
+#include "plugins/game-tools/shader-cache/page/ShaderCachePageViewModel.h"
 
 #include "AwaitTask.h"
 #include "QtTestSupport.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shader-cache-page/ShaderCachePageViewModel.h"
+#include "plugins/game-tools/shader-cache/page/ShaderCachePageViewModel.h"
 
-#include "common/Log.h"
-#include "common/QStringExtensions.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/QStringExtensions.h"
 #include "plugin-api/PluginTexts.h"
 
 #include <QLocale>

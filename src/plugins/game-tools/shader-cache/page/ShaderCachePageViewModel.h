@@ -8,7 +8,7 @@
 // and come back to the UI thread; every property changes on the UI thread.
 #pragma once
 
-#include "shader-cache/ShaderCacheDiscovery.h"
+#include "plugins/game-tools/shader-cache/ShaderCacheDiscovery.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>

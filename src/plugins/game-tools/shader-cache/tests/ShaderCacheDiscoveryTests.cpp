@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A scan and a cleaning over a temporary home with Mesa, NVIDIA, AMD and Steam caches, two Steam
 // libraries, a link to a file outside and a running "game" started from a library.
-#include "shader-cache/ShaderCacheDiscovery.h"
+#include "plugins/game-tools/shader-cache/ShaderCacheDiscovery.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The guarded walk over real temporary trees: links are never followed or deleted, nothing outside
 // a cache is reached, folders go only when empty.
-#include "shader-cache/ShaderCacheFileStore.h"
+#include "plugins/game-tools/shader-cache/ShaderCacheFileStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page's view model and the per-window option state, with an engine that has no X server
 // behind it (every window operation fails, as for a window that has closed).
-#include "game-window-tool/BorderlessGamePageViewModel.h"
-#include "game-window-tool/BorderlessWindowControls.h"
+#include "plugins/game-tools/window-tool/BorderlessGamePageViewModel.h"
+#include "plugins/game-tools/window-tool/BorderlessWindowControls.h"
 
-#include "window-tools/WindowToolsController.h"
+#include "client/window-tools/WindowToolsController.h"
 
-#include "toast/IToast.h"
+#include "common/core/toast/IToast.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the game window page on the current X display with the real window engine and saves a
 // picture of it, so that the page can be looked at (scripts run it under Xvfb with openbox).
-#include "game-window-tool/BorderlessGamePageViewModel.h"
-#include "shell/ThemeVariant.h"
+#include "client-desktop/shell/ThemeVariant.h"
+#include "plugins/game-tools/window-tool/BorderlessGamePageViewModel.h"
 
-#include "window-tools/WindowToolsController.h"
+#include "client/window-tools/WindowToolsController.h"
 
 #include "PageView.h"
-#include "window-tools/WindowToolsNative.h"
+#include "client/window-tools/WindowToolsNative.h"
 
-#include "toast/IToast.h"
+#include "common/core/toast/IToast.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>

@@ -5,9 +5,9 @@
 // control: "drag-started", then "keyboard" once the crosshair holds the keyboard (its window is the active one and
 // the control has the focus: only then does a key pressed now reach it), "cancelled" and "dropped <title of the
 // selected window, or ->" (the drop's pick has run by then). Ends when its standard input closes.
-#include "game-window-tool/BorderlessGamePageViewModel.h"
+#include "plugins/game-tools/window-tool/BorderlessGamePageViewModel.h"
 
-#include "window-tools/WindowToolsController.h"
+#include "client/window-tools/WindowToolsController.h"
 
 #include "PageView.h"
 

@@ -4,14 +4,14 @@
 // host that only records them), in "signin" the sign-in page shown without a stored session, in
 // "qr" its QR method with a code from a stand-in of Steam's sign-in, in "saved" its saved-account
 // method with two sample accounts.
-#include "idle-page/IdleCardPageViewModel.h"
-#include "resources/Strings.h"
-#include "shell/ThemeVariant.h"
-#include "steam-login/SteamLoginViewModel.h"
-#include "web/SteamAccountService.h"
-#include "web/SteamSessionService.h"
+#include "client-desktop/shell/ThemeVariant.h"
+#include "client-desktop/steam-login/SteamLoginViewModel.h"
+#include "client/resources/Strings.h"
+#include "plugins/steam-idle-card/page/IdleCardPageViewModel.h"
+#include "steam-client/web/SteamAccountService.h"
+#include "steam-client/web/SteamSessionService.h"
 
-#include "common/TaskCompletionSource.h"
+#include "common/core/common/TaskCompletionSource.h"
 
 #include "IdleSettingsFixture.h"
 #include "MemorySecureStorage.h"

@@ -2,10 +2,10 @@
 // The session half of the idle card page's view model over fake Steam web services: restoring a
 // stored session, the sign-in form and its completion, an unrenewable token, the family-view
 // PIN, a failed badge load, the idle order and the exclusions, and signing out while idling.
-#include "idle-page/IdleCardPageViewModel.h"
+#include "plugins/steam-idle-card/page/IdleCardPageViewModel.h"
 
-#include "steam-login/SteamLoginViewModel.h"
-#include "web/SteamAccountService.h"
+#include "client-desktop/steam-login/SteamLoginViewModel.h"
+#include "steam-client/web/SteamAccountService.h"
 
 #include "AwaitTask.h"
 #include "IdleSettingsFixture.h"

@@ -3,11 +3,11 @@
 // life of one test.
 #pragma once
 
-#include "idle-runner/SteamIdleSettings.h"
+#include "plugins/steam-idle-card/runner/SteamIdleSettings.h"
 
-#include "common/Ioc.h"
-#include "common/ServiceCollection.h"
-#include "settings/ISettings.h"
+#include "client/settings/ISettings.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/ServiceCollection.h"
 
 #include <QDir>
 #include <QString>

@@ -3,7 +3,7 @@
 // through it.
 #pragma once
 
-#include "web/SteamSessionService.h"
+#include "steam-client/web/SteamSessionService.h"
 
 namespace IdleCardTest {
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The card-idling settings: the file a fresh model writes, the rule read by name or number, the
 // MessagePack and compact forms with their short and refused inputs, and the blacklist toggle.
-#include "idle-runner/SteamIdleSettings.h"
+#include "plugins/steam-idle-card/runner/SteamIdleSettings.h"
 
 #include "IdleSettingsFixture.h"
 
-#include "serialization/Serialization.h"
+#include "common/base/serialization/Serialization.h"
 
 #include <QDir>
 #include <QFile>

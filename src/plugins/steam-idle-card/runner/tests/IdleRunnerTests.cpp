@@ -2,9 +2,9 @@
 // The idle rules on a tick-driven clock with a fake host of idle children: the fast mode's
 // switching, the rule table, the drop check moving on, completion stopping both loops, and the
 // limits that end a run instead of deciding again forever.
-#include "idle-runner/IdleRunner.h"
+#include "plugins/steam-idle-card/runner/IdleRunner.h"
 
-#include "common/TaskCompletionSource.h"
+#include "common/core/common/TaskCompletionSource.h"
 
 #include "AwaitTask.h"
 

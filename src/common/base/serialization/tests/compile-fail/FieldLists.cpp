@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Field lists that must not compile; LUMORA_CASE picks one. ExpectCompileFailure.cmake compiles
 // this file and checks that the failure names the broken rule.
-#include "serialization/CompactSerializer.h"
+#include "common/base/serialization/CompactSerializer.h"
 
 #include <cstdint>
 #include <tuple>

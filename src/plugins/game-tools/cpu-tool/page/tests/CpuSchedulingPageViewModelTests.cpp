@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The CPU page's logic over a stand-in process table, platform and topology (two cores with two
 // threads each), with the real rule store in a temporary folder.
-#include "cpu-tool-page/CpuSchedulingPageViewModel.h"
-#include "cpu-tool-page/ProcessIcons.h"
+#include "plugins/game-tools/cpu-tool/page/CpuSchedulingPageViewModel.h"
+#include "plugins/game-tools/cpu-tool/page/ProcessIcons.h"
 
 #include "AwaitTask.h"
 

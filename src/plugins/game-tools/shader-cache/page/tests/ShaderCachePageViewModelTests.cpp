@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The cleaner page's logic over a temporary home: scan, selection, the guarded clean, the one
 // clean per process, and sizes as the page shows them.
-#include "shader-cache-page/ShaderCachePageViewModel.h"
+#include "plugins/game-tools/shader-cache/page/ShaderCachePageViewModel.h"
 
 #include "AwaitTask.h"
 

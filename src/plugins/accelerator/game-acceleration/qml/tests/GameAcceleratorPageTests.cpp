@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The page loads from its compiled module and, without the partner library, says so and shows
+// nothing of the game list.
+#include "plugins/accelerator/game-acceleration/viewmodels/GameAcceleratorViewModels.h"
+
+#include "plugins/accelerator/game-acceleration/testing/GameServiceTestSupport.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace GameServiceTest {
+namespace {
+
+using Fixture = GameServiceTest::Fixture;
+
+// The page from its compiled module, with the view model set as the frame sets it.
+std::unique_ptr<QQuickItem> LoadPage(QQmlEngine& engine, GameAcceleratorPageViewModel& viewModel, QString& error)
+{
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Lumora/Accelerator/Game/GameAcceleratorPage.qml")));
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(
+        {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(&viewModel))}}));
+    error = component.errorString();
+    if (!qobject_cast<QQuickItem*>(object.get())) {
+        return nullptr;
+    }
+    return std::unique_ptr<QQuickItem>(qobject_cast<QQuickItem*>(object.release()));
+}
+
+QQuickItem* Named(QQuickItem* root, const char* name)
+{
+    return root->findChild<QQuickItem*>(QString::fromLatin1(name));
+}
+
+// The visual items under `root` with this name, at any depth.
+void CollectNamed(QQuickItem* root, const QString& name, QList<QQuickItem*>& found)
+{
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == name)
+            found.append(child);
+        CollectNamed(child, name, found);
+    }
+}
+
+TEST_F(Fixture, WithoutThePartnerLibraryThePageSaysItIsNotAvailable)
+{
+    Tessaly::XunYouSDK::SetResolver([] { return nullptr; });
+    Tessaly::XunYouSDK::ResetForTesting();
+    auto& service = Start(R"({})");
+    GameAcceleratorPageViewModel viewModel(&service);
+
+    QQmlEngine engine;
+    QString error;
+    const std::unique_ptr<QQuickItem> page = LoadPage(engine, viewModel, error);
+    ASSERT_TRUE(page) << qPrintable(error);
+    QQuickItem* root = page.get();
+    ASSERT_NE(Named(root, "unavailableNote"), nullptr);
+    EXPECT_TRUE(Named(root, "unavailableNote")->isVisible());
+    EXPECT_FALSE(Named(root, "emptyState")->isVisible());
+    EXPECT_FALSE(Named(root, "searchBox")->isVisible());
+}
+
+// Which of the list, the no-match card and the empty card shows follows the view model; the
+// current game's card shows while a game is accelerated.
+TEST_F(Fixture, ThePageShowsTheListOrTheEmptyStatesAndTheCurrentGame)
+{
+    auto& service = Start(R"({"installed": true, "running": true, "on_start": [{"state": 401}, {"state": 402}],
+        "all_games": {"data": {"gamelist": [{"game_id": 1, "game_name": "原神"}]}},
+        "hot_games": {"data": {"gamelist": [{"game_id": 1, "game_name": "原神"}]}},
+        "gameinfo": {"1": {"gameinfo": {"game_id": 1, "game_area": [{"area_id": 8, "area_name": "Asia"}]}}}})");
+    GameAcceleratorPageViewModel viewModel(&service);
+    QQmlEngine engine;
+    QString error;
+    const std::unique_ptr<QQuickItem> page = LoadPage(engine, viewModel, error);
+    ASSERT_TRUE(page) << qPrintable(error);
+    QQuickItem* root = page.get();
+    root->setSize({1000, 800});
+    const auto shown = [&] {
+        QStringList names;
+        for (const char* name :
+             {"emptyState", "quickPicks", "gameToolbar", "gameList", "noMatchState", "currentGameCard"})
+            if (Named(root, name) && Named(root, name)->isVisible())
+                names.append(QString::fromLatin1(name));
+        return names;
+    };
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("emptyState"), QStringLiteral("quickPicks")}));
+
+    auto* game = service.AddOrGetMyGame(service.AllGames()->front(), nullptr, false);
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("gameToolbar"), QStringLiteral("gameList")}));
+    viewModel.SetSearchText(QStringLiteral("zelda"));
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("gameToolbar"), QStringLiteral("noMatchState")}));
+    viewModel.clearFilter();
+
+    game->SetSelectedArea(XunYouGameViewModel::Area{8, "Asia", nullptr});
+    LumoraTest::Await(service.GameAccelerator(game));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] {
+        Settle();
+        return game->IsAccelerated();
+    }));
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("gameToolbar"), QStringLiteral("gameList"),
+                                    QStringLiteral("currentGameCard")}));
+}
+
+// The library's cards are its items: adding a game shows the "Added" badge on its card at once,
+// and the filter run that follows keeps every card it still shows.
+TEST_F(Fixture, LibraryCardsChangeInPlaceWhenAGameIsAdded)
+{
+    auto& service = Start(R"({"installed": true, "running": true,
+        "all_games": {"data": {"gamelist": [{"game_id": 1, "game_name": "原神"}, {"game_id": 2, "game_name": "Apex Legends"}]}},
+        "hot_games": {"data": {"gamelist": [{"game_id": 2, "game_name": "Apex Legends"}]}}})");
+    GameAcceleratorPageViewModel viewModel(&service);
+    QQmlEngine engine;
+    QString error;
+    const std::unique_ptr<QQuickItem> page = LoadPage(engine, viewModel, error);
+    ASSERT_TRUE(page) << qPrintable(error);
+    QQuickItem* root = page.get();
+    QQuickWindow window;
+    window.resize(1000, 800);
+    root->setParentItem(window.contentItem());
+    root->setSize({1000, 800});
+    window.show();
+
+    viewModel.openGameLibrary();
+    auto* library = qobject_cast<GameLibraryDialogViewModel*>(viewModel.GameLibrary());
+    ASSERT_NE(library, nullptr);
+    library->SetCategoryIndex(1);
+    const auto card = [&](int id) -> QQuickItem* {
+        QList<QQuickItem*> cards;
+        CollectNamed(root, QStringLiteral("libraryCard"), cards);
+        for (QQuickItem* c : cards)
+            if (c->property("item").value<QObject*>() == library->Item(id))
+                return c;
+        return nullptr;
+    };
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !library->IsFiltering() && card(1) && card(2); }));
+    QPointer<QQuickItem> apex = card(2);
+    const auto part = [&](const char* name) {
+        QList<QQuickItem*> found;
+        CollectNamed(apex, QString::fromLatin1(name), found);
+        return found.size() == 1 ? found.front() : nullptr;
+    };
+    ASSERT_TRUE(part("libraryAddedBadge") && part("libraryAdd") && part("libraryAccelerate"));
+    EXPECT_FALSE(part("libraryAddedBadge")->isVisible());
+    EXPECT_TRUE(part("libraryAdd")->isVisible());
+
+    library->add(2);
+    EXPECT_TRUE(part("libraryAddedBadge")->isVisible()) << "before any filter result";
+    EXPECT_FALSE(part("libraryAdd")->isVisible());
+    EXPECT_TRUE(part("libraryAccelerate")->isVisible());
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !library->IsFiltering(); }));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(apex.isNull()) << "the card was not made anew";
+    EXPECT_EQ(card(2), apex.data());
+    library->close();
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return viewModel.GameLibrary() == nullptr; }));
+}
+
+} // namespace
+} // namespace GameServiceTest
+
+// Views need a GUI application; the offscreen platform serves.
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,779 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plugins/accelerator/user-scripts/qml/ScriptViewAdapters.h"
+
+#include "plugins/accelerator/user-scripts/viewmodels/ScriptAddAndInspectViewModel.h"
+#include "plugins/accelerator/user-scripts/viewmodels/ScriptSettingsViewModel.h"
+#include "plugins/accelerator/user-scripts/viewmodels/ScriptStoreViewModels.h"
+#include "plugins/accelerator/user-scripts/viewmodels/ScriptViewModels.h"
+
+#include "plugins/accelerator/user-scripts/records/ScriptStrings.h"
+
+#include <qcoro/qcorosignal.h>
+
+#include <algorithm>
+
+namespace Veyra::Zentrix::Plugins::Accelerator {
+namespace {
+
+QString AdapterText(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QStringList AdapterList(const std::vector<std::string>& values)
+{
+    QStringList list;
+    for (const auto& value : values)
+        list.append(AdapterText(value));
+    return list;
+}
+
+// Rows of a filtered script list: the roles both lists share are answered here, the list's own roles by
+// `ownRole`. The view model outlives the rows (the rows are a child of the adapter that owns it).
+template <class TViewModel, class TOwnRole>
+ScriptRowsModel* MakeScriptRows(TViewModel* viewModel, QList<QByteArray> roles, TOwnRole ownRole, QObject* parent)
+{
+    return new ScriptRowsModel(
+        std::move(roles), [viewModel] { return static_cast<int>(viewModel->FilteredScripts().size()); },
+        [viewModel, ownRole](int row, const QByteArray& role) -> QVariant {
+            const auto& item = *viewModel->FilteredScripts()[static_cast<std::size_t>(row)];
+            if (role == "name")
+                return AdapterText(item.Name());
+            if (role == "author")
+                return AdapterText(item.AuthorName());
+            if (role == "describe")
+                return AdapterText(item.Describe());
+            if (role == "versionDisplay")
+                return AdapterText(item.VersionDisplay());
+            if (role == "matchSummary")
+                return AdapterText(item.MatchSummary());
+            if (role == "newVersionBadge")
+                return AdapterText(item.NewVersionBadge());
+            return ownRole(item, role);
+        },
+        parent);
+}
+
+// A new filtered list rebuilds the rows; every change is passed on to the page.
+template <class TViewModel, class TAdapter>
+std::size_t ForwardScriptListChanges(TViewModel& viewModel, ScriptRowsModel* rows, TAdapter* adapter)
+{
+    return viewModel.PropertyChanged().Subscribe([rows, adapter](std::string_view property) {
+        if (property == "FilteredScripts")
+            rows->Reset();
+        emit adapter->changed();
+    });
+}
+
+} // namespace
+
+ScriptRowsModel::ScriptRowsModel(QList<QByteArray> roles, Rows rows, Value value, QObject* parent)
+    : QAbstractListModel(parent), roles_(std::move(roles)), rows_(std::move(rows)), value_(std::move(value))
+{
+}
+
+int ScriptRowsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : rows_();
+}
+
+QVariant ScriptRowsModel::data(const QModelIndex& index, int role) const
+{
+    const int r = role - Qt::UserRole - 1;
+    if (!index.isValid() || index.row() >= rows_() || r < 0 || r >= roles_.size())
+        return {};
+    return value_(index.row(), roles_[r]);
+}
+
+QHash<int, QByteArray> ScriptRowsModel::roleNames() const
+{
+    QHash<int, QByteArray> names;
+    for (int i = 0; i < roles_.size(); ++i)
+        names.insert(Qt::UserRole + 1 + i, roles_[i]);
+    return names;
+}
+
+void ScriptRowsModel::Reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+// ---- the script list page ----
+
+ScriptPageAdapter::ScriptPageAdapter(std::shared_ptr<ScriptPageViewModel> viewModel, QObject* parent)
+    : QObject(parent), viewModel_(std::move(viewModel))
+{
+    rows_ = MakeScriptRows(
+        viewModel_.get(),
+        {"name", "author", "describe", "versionDisplay", "sourceLabel", "matchSummary", "isEnabled", "isUpdate",
+         "newVersionBadge", "updateStatusText", "isBusy", "iconUrl", "hasDescription", "isExternalMarketSource",
+         "matchTooltip", "hasUpdateStatusText", "hasRemoteUpdateLink", "hasCopyableLink", "updateButtonTooltip"},
+        [](const auto& item, const QByteArray& role) -> QVariant {
+            if (role == "sourceLabel")
+                return AdapterText(item.SourceLabel());
+            if (role == "isEnabled")
+                return item.IsEnabled();
+            if (role == "isUpdate")
+                return item.IsUpdate();
+            if (role == "updateStatusText")
+                return AdapterText(item.UpdateStatusText());
+            if (role == "isBusy")
+                return item.IsBusy();
+            if (role == "iconUrl")
+                return AdapterText(item.IconUrl().value_or(std::string()));
+            if (role == "hasDescription")
+                return item.HasDescription();
+            if (role == "isExternalMarketSource")
+                return item.IsExternalMarketSource();
+            if (role == "matchTooltip")
+                return AdapterText(item.MatchTooltip());
+            if (role == "hasUpdateStatusText")
+                return item.HasUpdateStatusText();
+            if (role == "hasRemoteUpdateLink")
+                return item.HasRemoteUpdateLink();
+            if (role == "hasCopyableLink")
+                return item.HasCopyableLink();
+            if (role == "updateButtonTooltip")
+                return AdapterText(item.UpdateButtonTooltip());
+            return {};
+        },
+        this);
+    token_ = viewModel_->PropertyChanged().Subscribe([this](std::string_view property) {
+        if (property == "FilteredScripts") {
+            ForgetRows();
+            rows_->Reset();
+            WatchRows();
+        }
+        emit changed();
+    });
+    WatchRows();
+
+    // The dialog host: the add-and-inspect dialog is shown in this page's window, over the page.
+    viewModel_->ShowInspectDialogAsync = [this](std::shared_ptr<ScriptAddAndInspectViewModel> inspector) {
+        return ShowInspectDialogCoreAsync(std::move(inspector));
+    };
+    viewModel_->ShowScriptStoreDialogAsync = [this](std::shared_ptr<ScriptStorePageViewModel> store) {
+        return ShowScriptStoreDialogCoreAsync(std::move(store));
+    };
+}
+
+QCoro::Task<> ScriptPageAdapter::ShowScriptStoreDialogCoreAsync(std::shared_ptr<ScriptStorePageViewModel> store)
+{
+    if (!store || store_)
+        co_return;
+    store_ = new ScriptStoreAdapter(store, this);
+    emit storeChanged();
+    store->ReloadAsync(false);
+    auto closing = qCoro(this, &ScriptPageAdapter::storeClosed);
+    co_await std::move(closing);
+    auto* shown = std::exchange(store_, nullptr);
+    emit storeChanged();
+    shown->deleteLater();
+}
+
+QCoro::Task<bool> ScriptPageAdapter::ShowInspectDialogCoreAsync(std::shared_ptr<ScriptAddAndInspectViewModel> inspector)
+{
+    if (!inspector || inspector_)
+        co_return false;
+    inspectorModel_ = inspector;
+    inspector_ = new ScriptInspectorAdapter(inspector, this);
+    emit inspectorChanged();
+    auto closing = qCoro(this, &ScriptPageAdapter::inspectorClosed);
+    const int result = co_await std::move(closing);
+    auto* shown = std::exchange(inspector_, nullptr);
+    inspectorModel_.reset();
+    emit inspectorChanged();
+    shown->deleteLater();
+    // The installation runs after the dialog has closed; the inspector reports its outcome.
+    if (result == 1 && inspector->IsAddMode()) {
+        const bool installed = co_await inspector->ConfirmInstallAsync();
+        co_return installed;
+    }
+    co_return false;
+}
+
+ScriptPageAdapter::~ScriptPageAdapter()
+{
+    viewModel_->PropertyChanged().Unsubscribe(token_);
+    ForgetRows();
+    viewModel_->ShowInspectDialogAsync = nullptr;
+    viewModel_->ShowScriptStoreDialogAsync = nullptr;
+    viewModel_->AskAsync = nullptr;
+}
+
+void ScriptPageAdapter::WatchRows()
+{
+    const auto& items = viewModel_->FilteredScripts();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto& item = items[i];
+        const std::size_t token = item->PropertyChanged().Subscribe([this, raw = item.get()](std::string_view) {
+            const auto& now = viewModel_->FilteredScripts();
+            const auto at = std::find_if(now.begin(), now.end(), [raw](const auto& e) { return e.get() == raw; });
+            if (at == now.end())
+                return;
+            const QModelIndex index = rows_->index(static_cast<int>(at - now.begin()));
+            emit rows_->dataChanged(index, index);
+        });
+        rowTokens_.emplace_back(item, token);
+    }
+}
+
+void ScriptPageAdapter::ForgetRows()
+{
+    for (auto& [item, token] : rowTokens_)
+        item->PropertyChanged().Unsubscribe(token);
+    rowTokens_.clear();
+}
+
+std::shared_ptr<ScriptItemViewModel> ScriptPageAdapter::RowItem(int row) const
+{
+    const auto& items = viewModel_->FilteredScripts();
+    if (row < 0 || static_cast<std::size_t>(row) >= items.size())
+        return nullptr;
+    return items[static_cast<std::size_t>(row)];
+}
+
+bool ScriptPageAdapter::IsCheckingUpdates() const
+{
+    return viewModel_->IsCheckingUpdates();
+}
+bool ScriptPageAdapter::IsUpdatingAll() const
+{
+    return viewModel_->IsUpdatingAll();
+}
+bool ScriptPageAdapter::HasAnyScripts() const
+{
+    return viewModel_->HasAnyScripts();
+}
+bool ScriptPageAdapter::HasLastUpdateCheckSummary() const
+{
+    return viewModel_->HasLastUpdateCheckSummary();
+}
+QString ScriptPageAdapter::LastUpdateCheckSummary() const
+{
+    return AdapterText(viewModel_->LastUpdateCheckSummary().value_or(std::string()));
+}
+QObject* ScriptPageAdapter::Inspector() const
+{
+    return inspector_;
+}
+bool ScriptPageAdapter::InspectorIsAddMode() const
+{
+    return inspectorModel_ && inspectorModel_->IsAddMode();
+}
+QObject* ScriptPageAdapter::Store() const
+{
+    return store_;
+}
+void ScriptPageAdapter::closeStore()
+{
+    if (store_)
+        emit storeClosed();
+}
+void ScriptPageAdapter::openScriptStore()
+{
+    viewModel_->OpenScriptStoreAsync();
+}
+void ScriptPageAdapter::editRow(int row)
+{
+    if (auto item = RowItem(row))
+        viewModel_->EditScriptAsync(std::move(item));
+}
+void ScriptPageAdapter::closeInspector(int result)
+{
+    if (inspector_)
+        emit inspectorClosed(result);
+}
+double ScriptPageAdapter::inspectDialogHeight(double hostHeight)
+{
+    return ScriptInspectDialogContentHeight(hostHeight);
+}
+double ScriptPageAdapter::storeDialogHeight(double hostHeight)
+{
+    return ScriptStoreDialogContentHeight(hostHeight);
+}
+void ScriptPageAdapter::addScript()
+{
+    viewModel_->OpenAddFromUrlDialogAsync();
+}
+void ScriptPageAdapter::updateRow(int row)
+{
+    if (auto item = RowItem(row))
+        viewModel_->UpdateScriptItemAsync(std::move(item));
+}
+void ScriptPageAdapter::inspectRow(int row)
+{
+    if (auto item = RowItem(row))
+        viewModel_->InspectScriptRulesAsync(std::move(item));
+}
+void ScriptPageAdapter::checkRow(int row)
+{
+    if (auto item = RowItem(row))
+        viewModel_->CheckSingleUpdateAsync(std::move(item));
+}
+void ScriptPageAdapter::refreshRow(int row)
+{
+    if (auto item = RowItem(row))
+        viewModel_->RefreshScriptAsync(std::move(item));
+}
+void ScriptPageAdapter::copyRowLink(int row)
+{
+    if (auto item = RowItem(row))
+        viewModel_->CopyScriptLink(item);
+}
+void ScriptPageAdapter::deleteRow(int row)
+{
+    if (auto item = RowItem(row))
+        viewModel_->DeleteScriptAsync(std::move(item), ScriptStrings::Get("Script_DeleteItem"));
+}
+
+QStringList ScriptPageAdapter::FilterTabs() const
+{
+    return {AdapterText(ScriptStrings::Get("Script_Filter_All")),
+            AdapterText(ScriptStrings::Get("Script_Filter_Enabled")),
+            AdapterText(ScriptStrings::Get("Script_Filter_Disabled")),
+            AdapterText(ScriptStrings::Get("Script_Filter_Updatable"))};
+}
+QString ScriptPageAdapter::SearchText() const
+{
+    return AdapterText(viewModel_->SearchText());
+}
+void ScriptPageAdapter::SetSearchText(const QString& text)
+{
+    viewModel_->SetSearchText(text.toStdString());
+}
+int ScriptPageAdapter::SelectedFilterIndex() const
+{
+    return viewModel_->SelectedFilterIndex();
+}
+void ScriptPageAdapter::SetSelectedFilterIndex(int index)
+{
+    viewModel_->SetSelectedFilterIndex(index);
+}
+bool ScriptPageAdapter::HasAvailableUpdates() const
+{
+    return viewModel_->HasAvailableUpdates();
+}
+bool ScriptPageAdapter::IsCompletelyEmpty() const
+{
+    return viewModel_->IsCompletelyEmpty();
+}
+bool ScriptPageAdapter::IsFilteredEmpty() const
+{
+    return viewModel_->IsFilteredEmpty();
+}
+bool ScriptPageAdapter::ShowRestartProxyHint() const
+{
+    return viewModel_->ShowRestartProxyHint();
+}
+bool ScriptPageAdapter::CanRunBatch() const
+{
+    return viewModel_->CanRunBatch();
+}
+void ScriptPageAdapter::clearFilter()
+{
+    viewModel_->ClearFilter();
+}
+QString ScriptPageAdapter::TotalCountText() const
+{
+    return AdapterText(viewModel_->TotalCountText());
+}
+QString ScriptPageAdapter::EnabledCountText() const
+{
+    return AdapterText(viewModel_->EnabledCountText());
+}
+QString ScriptPageAdapter::UpdatesCountText() const
+{
+    return AdapterText(viewModel_->UpdatesCountText());
+}
+QString ScriptPageAdapter::UpdateBannerMessage() const
+{
+    return AdapterText(viewModel_->UpdateBannerMessage());
+}
+QString ScriptPageAdapter::text(const QString& key) const
+{
+    return AdapterText(ScriptStrings::Get(key.toStdString()));
+}
+void ScriptPageAdapter::checkAllUpdates()
+{
+    viewModel_->CheckAllUpdatesAsync();
+}
+void ScriptPageAdapter::updateAll()
+{
+    viewModel_->UpdateAllScriptsAsync();
+}
+void ScriptPageAdapter::refreshAll()
+{
+    viewModel_->RefreshAllScriptsAsync();
+}
+void ScriptPageAdapter::setRowEnabled(int row, bool enabled)
+{
+    if (row >= 0 && static_cast<std::size_t>(row) < viewModel_->FilteredScripts().size())
+        viewModel_->FilteredScripts()[static_cast<std::size_t>(row)]->SetIsEnabled(enabled);
+}
+
+// ---- the workshop page ----
+
+ScriptStoreAdapter::ScriptStoreAdapter(std::shared_ptr<ScriptStorePageViewModel> viewModel, QObject* parent)
+    : QObject(parent), viewModel_(std::move(viewModel))
+{
+    rows_ = MakeScriptRows(
+        viewModel_.get(),
+        {"name", "author", "describe", "versionDisplay", "matchSummary", "showGetButton", "showUpdateButton",
+         "showInstalledBadge", "newVersionBadge", "isDownloading"},
+        [](const auto& item, const QByteArray& role) -> QVariant {
+            if (role == "showGetButton")
+                return item.ShowGetButton();
+            if (role == "showUpdateButton")
+                return item.ShowUpdateButton();
+            if (role == "showInstalledBadge")
+                return item.ShowInstalledBadge();
+            if (role == "isDownloading")
+                return item.IsDownloading();
+            return {};
+        },
+        this);
+    token_ = ForwardScriptListChanges(*viewModel_, rows_, this);
+}
+
+ScriptStoreAdapter::~ScriptStoreAdapter()
+{
+    viewModel_->PropertyChanged().Unsubscribe(token_);
+}
+
+QStringList ScriptStoreAdapter::FilterTabs() const
+{
+    return {AdapterText(ScriptStrings::Get("Script_Filter_All")),
+            AdapterText(ScriptStrings::Get("Script_Store_Filter_NotInstalled")),
+            AdapterText(ScriptStrings::Get("Script_Store_Filter_Installed")),
+            AdapterText(ScriptStrings::Get("Script_Filter_Updatable"))};
+}
+QString ScriptStoreAdapter::SearchText() const
+{
+    return AdapterText(viewModel_->SearchText());
+}
+void ScriptStoreAdapter::SetSearchText(const QString& text)
+{
+    viewModel_->SetSearchText(text.toStdString());
+}
+int ScriptStoreAdapter::SelectedFilterIndex() const
+{
+    return viewModel_->SelectedFilterIndex();
+}
+void ScriptStoreAdapter::SetSelectedFilterIndex(int index)
+{
+    viewModel_->SetSelectedFilterIndex(index);
+}
+bool ScriptStoreAdapter::IsLoading() const
+{
+    return viewModel_->IsLoading();
+}
+bool ScriptStoreAdapter::HasError() const
+{
+    return viewModel_->HasError();
+}
+bool ScriptStoreAdapter::ShowEmptyState() const
+{
+    return viewModel_->ShowEmptyState();
+}
+QString ScriptStoreAdapter::CountSummary() const
+{
+    return AdapterText(viewModel_->CountSummary());
+}
+QString ScriptStoreAdapter::ErrorMessage() const
+{
+    return AdapterText(viewModel_->ErrorMessage().value_or(std::string()));
+}
+QString ScriptStoreAdapter::text(const QString& key) const
+{
+    return AdapterText(ScriptStrings::Get(key.toStdString()));
+}
+void ScriptStoreAdapter::refresh()
+{
+    viewModel_->ReloadAsync(true);
+}
+void ScriptStoreAdapter::download(int row)
+{
+    if (row >= 0 && static_cast<std::size_t>(row) < viewModel_->FilteredScripts().size())
+        viewModel_->DownloadScriptItemAsync(viewModel_->FilteredScripts()[static_cast<std::size_t>(row)]);
+}
+
+// ---- the add-and-inspect dialog ----
+
+ScriptInspectorAdapter::ScriptInspectorAdapter(std::shared_ptr<ScriptAddAndInspectViewModel> viewModel, QObject* parent)
+    : QObject(parent), viewModel_(std::move(viewModel))
+{
+    token_ = viewModel_->PropertyChanged().Subscribe([this](std::string_view) { emit changed(); });
+}
+
+ScriptInspectorAdapter::~ScriptInspectorAdapter()
+{
+    viewModel_->PropertyChanged().Unsubscribe(token_);
+}
+
+QString ScriptInspectorAdapter::DialogTitle() const
+{
+    return AdapterText(viewModel_->DialogTitle());
+}
+bool ScriptInspectorAdapter::IsBusy() const
+{
+    return viewModel_->IsBusy();
+}
+bool ScriptInspectorAdapter::HasError() const
+{
+    return viewModel_->HasError();
+}
+QString ScriptInspectorAdapter::ErrorMessage() const
+{
+    return AdapterText(viewModel_->ErrorMessage().value_or(std::string()));
+}
+bool ScriptInspectorAdapter::HasResult() const
+{
+    return viewModel_->HasResult();
+}
+QString ScriptInspectorAdapter::ScriptName() const
+{
+    return AdapterText(viewModel_->ScriptName());
+}
+QString ScriptInspectorAdapter::ScriptVersion() const
+{
+    return AdapterText(viewModel_->ScriptVersion());
+}
+QString ScriptInspectorAdapter::ScriptAuthor() const
+{
+    return AdapterText(viewModel_->ScriptAuthor());
+}
+QString ScriptInspectorAdapter::SourceOriginLabel() const
+{
+    return AdapterText(viewModel_->SourceOriginLabel());
+}
+QString ScriptInspectorAdapter::InstallModeBadge() const
+{
+    return AdapterText(viewModel_->InstallModeBadge());
+}
+QString ScriptInspectorAdapter::SizeDisplay() const
+{
+    return AdapterText(viewModel_->SizeDisplay());
+}
+QString ScriptInspectorAdapter::RunAt() const
+{
+    return AdapterText(viewModel_->RunAt());
+}
+QVariantList ScriptInspectorAdapter::Warnings() const
+{
+    QVariantList list;
+    for (const auto& warning : viewModel_->Warnings())
+        list.append(QVariantMap{{QStringLiteral("severity"), static_cast<int>(warning.Severity)},
+                                {QStringLiteral("title"), AdapterText(warning.Title)},
+                                {QStringLiteral("detail"), AdapterText(warning.Detail)}});
+    return list;
+}
+QStringList ScriptInspectorAdapter::MatchRules() const
+{
+    return AdapterList(viewModel_->MatchRules());
+}
+QStringList ScriptInspectorAdapter::ExcludeRules() const
+{
+    return AdapterList(viewModel_->ExcludeRules());
+}
+QStringList ScriptInspectorAdapter::Grants() const
+{
+    return AdapterList(viewModel_->Grants());
+}
+QStringList ScriptInspectorAdapter::Connects() const
+{
+    return AdapterList(viewModel_->Connects());
+}
+QStringList ScriptInspectorAdapter::Requires() const
+{
+    return AdapterList(viewModel_->Requires());
+}
+QString ScriptInspectorAdapter::ConfirmButtonText() const
+{
+    return AdapterText(viewModel_->ConfirmButtonText());
+}
+bool ScriptInspectorAdapter::CanConfirmInstall() const
+{
+    return viewModel_->CanConfirmInstall();
+}
+QString ScriptInspectorAdapter::text(const QString& key) const
+{
+    return AdapterText(ScriptStrings::Get(key.toStdString()));
+}
+
+// ---- the script settings pane ----
+
+ScriptSettingsAdapter::ScriptSettingsAdapter(std::shared_ptr<ScriptSettingsViewModel> viewModel, QObject* parent)
+    : QObject(parent), viewModel_(std::move(viewModel))
+{
+    token_ = viewModel_->PropertyChanged().Subscribe([this](std::string_view) { emit changed(); });
+}
+
+ScriptSettingsAdapter::~ScriptSettingsAdapter()
+{
+    viewModel_->PropertyChanged().Unsubscribe(token_);
+}
+
+bool ScriptSettingsAdapter::IsEnableScript() const
+{
+    return viewModel_->IsEnableScript();
+}
+void ScriptSettingsAdapter::SetIsEnableScript(bool value)
+{
+    viewModel_->SetIsEnableScript(value);
+}
+bool ScriptSettingsAdapter::IsAutoCheckScriptUpdate() const
+{
+    return viewModel_->IsAutoCheckScriptUpdate();
+}
+void ScriptSettingsAdapter::SetIsAutoCheckScriptUpdate(bool value)
+{
+    viewModel_->SetIsAutoCheckScriptUpdate(value);
+}
+bool ScriptSettingsAdapter::OnlyEnableProxyScript() const
+{
+    return viewModel_->OnlyEnableProxyScript();
+}
+void ScriptSettingsAdapter::SetOnlyEnableProxyScript(bool value)
+{
+    viewModel_->SetOnlyEnableProxyScript(value);
+}
+bool ScriptSettingsAdapter::IsScopeAll() const
+{
+    return viewModel_->IsScopeAll();
+}
+void ScriptSettingsAdapter::SetIsScopeAll(bool value)
+{
+    viewModel_->SetIsScopeAll(value);
+}
+bool ScriptSettingsAdapter::IsScopeSelected() const
+{
+    return viewModel_->IsScopeSelected();
+}
+void ScriptSettingsAdapter::SetIsScopeSelected(bool value)
+{
+    viewModel_->SetIsScopeSelected(value);
+}
+bool ScriptSettingsAdapter::PresetSteamBrowser() const
+{
+    return viewModel_->PresetSteamBrowser();
+}
+void ScriptSettingsAdapter::SetPresetSteamBrowser(bool value)
+{
+    viewModel_->SetPresetSteamBrowser(value);
+}
+bool ScriptSettingsAdapter::PresetChrome() const
+{
+    return viewModel_->PresetChrome();
+}
+void ScriptSettingsAdapter::SetPresetChrome(bool value)
+{
+    viewModel_->SetPresetChrome(value);
+}
+bool ScriptSettingsAdapter::PresetEdge() const
+{
+    return viewModel_->PresetEdge();
+}
+void ScriptSettingsAdapter::SetPresetEdge(bool value)
+{
+    viewModel_->SetPresetEdge(value);
+}
+bool ScriptSettingsAdapter::IsScopeEmptyWarning() const
+{
+    return viewModel_->IsScopeEmptyWarning();
+}
+QString ScriptSettingsAdapter::ScopeSummary() const
+{
+    return AdapterText(viewModel_->ScopeSummary());
+}
+QStringList ScriptSettingsAdapter::CustomUserAgents() const
+{
+    return AdapterList(viewModel_->CustomUserAgents());
+}
+bool ScriptSettingsAdapter::HasCustomUserAgents() const
+{
+    return viewModel_->HasCustomUserAgents();
+}
+QString ScriptSettingsAdapter::NewCustomUserAgent() const
+{
+    return AdapterText(viewModel_->NewCustomUserAgent());
+}
+void ScriptSettingsAdapter::SetNewCustomUserAgent(const QString& text)
+{
+    viewModel_->SetNewCustomUserAgent(text.toStdString());
+}
+bool ScriptSettingsAdapter::HasCustomUserAgentError() const
+{
+    return viewModel_->HasCustomUserAgentError();
+}
+QString ScriptSettingsAdapter::CustomUserAgentError() const
+{
+    return AdapterText(viewModel_->CustomUserAgentError().value_or(std::string()));
+}
+QString ScriptSettingsAdapter::TestUserAgentInput() const
+{
+    return AdapterText(viewModel_->TestUserAgentInput());
+}
+void ScriptSettingsAdapter::SetTestUserAgentInput(const QString& text)
+{
+    viewModel_->SetTestUserAgentInput(text.toStdString());
+}
+bool ScriptSettingsAdapter::HasTestUserAgentInput() const
+{
+    return viewModel_->HasTestUserAgentInput();
+}
+bool ScriptSettingsAdapter::TestUserAgentMatched() const
+{
+    return viewModel_->TestUserAgentMatched();
+}
+QString ScriptSettingsAdapter::TestUserAgentResultText() const
+{
+    return AdapterText(viewModel_->TestUserAgentResultText());
+}
+QString ScriptSettingsAdapter::ScriptCatHome() const
+{
+    return AdapterText(ScriptSettingsViewModel::ScriptCatHomeAddress());
+}
+QString ScriptSettingsAdapter::GreasyForkHome() const
+{
+    return AdapterText(ScriptSettingsViewModel::GreasyForkHomeAddress());
+}
+QString ScriptSettingsAdapter::text(const QString& key) const
+{
+    return AdapterText(ScriptStrings::Get(key.toStdString()));
+}
+void ScriptSettingsAdapter::addCustomUserAgent()
+{
+    viewModel_->AddCustomUserAgent();
+}
+void ScriptSettingsAdapter::removeCustomUserAgent(const QString& rule)
+{
+    viewModel_->RemoveCustomUserAgent(rule.toStdString());
+}
+void ScriptSettingsAdapter::fillSampleUserAgent(const QString& kind)
+{
+    viewModel_->FillSampleUserAgent(kind.toStdString());
+}
+void ScriptSettingsAdapter::resetScope()
+{
+    viewModel_->ResetScope();
+}
+void ScriptSettingsAdapter::openScriptCat()
+{
+    viewModel_->OpenScriptCat();
+}
+void ScriptSettingsAdapter::openGreasyFork()
+{
+    viewModel_->OpenGreasyFork();
+}
+void ScriptSettingsAdapter::openScriptStore()
+{
+    viewModel_->OpenScriptStoreAsync();
+}
+void ScriptSettingsAdapter::openScriptsDirectory()
+{
+    viewModel_->OpenScriptsDirectory();
+}
+
+} // namespace Veyra::Zentrix::Plugins::Accelerator

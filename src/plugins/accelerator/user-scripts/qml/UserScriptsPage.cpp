@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plugins/accelerator/user-scripts/qml/UserScriptsPage.h"
+#include "plugins/accelerator/user-scripts/qml/ScriptViewAdapters.h"
+
+#include "plugins/accelerator/user-scripts/viewmodels/ScriptSettingsViewModel.h"
+#include "plugins/accelerator/user-scripts/viewmodels/ScriptStoreViewModels.h"
+#include "plugins/accelerator/user-scripts/viewmodels/ScriptViewModels.h"
+
+#include "plugins/accelerator/user-scripts/services/ScriptListService.h"
+
+#include "common/core/common/TaskExtensions.h"
+#include "common/core/utils/Browser2.h"
+
+namespace Veyra::Zentrix::Plugins::Accelerator {
+
+UserScriptsPageViewModel::UserScriptsPageViewModel(std::shared_ptr<ScriptListService> service,
+                                                   std::shared_ptr<ScriptManager> manager,
+                                                   std::shared_ptr<IScriptScopeSettings> scope,
+                                                   std::shared_ptr<IScriptWorkshopService> workshop,
+                                                   std::shared_ptr<Common::IToast> toast, QString pluginVersion,
+                                                   QObject* parent)
+    : QObject(parent), version_(std::move(pluginVersion))
+{
+    page_ = std::make_shared<ScriptPageViewModel>(service, std::move(manager), toast);
+    page_->OpenBrowser = [](std::string address) { return Common::Browser2::Open(QString::fromStdString(address)); };
+    page_->CopyToClipboard = [](std::string text) {
+        Common::TaskExtensions::ForgetAndDispose(Common::Clipboard2::SetTextAsync(QString::fromStdString(text)));
+    };
+    // The workshop needs a user signed in to the web service; sign-in is not offered here yet.
+    page_->IsSignedIn = [] { return false; };
+    page_->CreateScriptStore = [service, workshop, toast] {
+        return std::make_shared<ScriptStorePageViewModel>(service, workshop, toast);
+    };
+    std::weak_ptr<ScriptPageViewModel> weakPage = page_;
+    auto settings = std::make_shared<ScriptSettingsViewModel>(std::move(scope), [weakPage]() -> QCoro::Task<> {
+        if (auto page = weakPage.lock())
+            co_await page->OpenScriptStoreAsync();
+    });
+    pageAdapter_ = new ScriptPageAdapter(page_, this);
+    settingsAdapter_ = new ScriptSettingsAdapter(std::move(settings), this);
+}
+
+UserScriptsPageViewModel::~UserScriptsPageViewModel() = default;
+
+QObject* UserScriptsPageViewModel::Page() const
+{
+    return pageAdapter_;
+}
+
+QObject* UserScriptsPageViewModel::Settings() const
+{
+    return settingsAdapter_;
+}
+
+} // namespace Veyra::Zentrix::Plugins::Accelerator

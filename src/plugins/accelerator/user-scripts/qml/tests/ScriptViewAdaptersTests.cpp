@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plugins/accelerator/user-scripts/qml/ScriptViewAdapters.h"
+#include "plugins/accelerator/user-scripts/viewmodels/ScriptAddAndInspectViewModel.h"
+#include "plugins/accelerator/user-scripts/viewmodels/ScriptStoreViewModels.h"
+#include "plugins/accelerator/user-scripts/viewmodels/ScriptViewModels.h"
+
+#include "../../services/tests/ScriptTestFixture.h"
+
+#include "plugins/accelerator/user-scripts/records/ScriptStrings.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+#include <algorithm>
+
+namespace Veyra::Zentrix::Plugins::Accelerator::Testing {
+namespace {
+
+class ScriptDialogHostTest : public ScriptServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptServiceTest::SetUp();
+        service = std::make_shared<ScriptListService>(manager, toast, nullptr, workshop);
+        page = std::make_shared<ScriptPageViewModel>(service, manager, toast);
+        adapter = std::make_unique<ScriptPageAdapter>(page);
+        Serve("/tool.user.js", Header("Tool", "1.0", "// @match https://store.steampowered.com/*\n"));
+    }
+
+    std::shared_ptr<ScriptAddAndInspectViewModel> Inspected(bool addMode)
+    {
+        auto inspector = std::make_shared<ScriptAddAndInspectViewModel>(service, manager, toast, addMode, true);
+        Await(inspector->InspectFromUrlAsync(Url("/tool.user.js")));
+        EXPECT_EQ(inspector->CanConfirmInstall(), addMode);
+        return inspector;
+    }
+
+    std::shared_ptr<ScriptListService> service;
+    std::shared_ptr<ScriptPageViewModel> page;
+    std::unique_ptr<ScriptPageAdapter> adapter;
+};
+
+TEST_F(ScriptDialogHostTest, InstallsOnlyWhenConfirmedAndOnlyAfterTheDialogClosed)
+{
+    struct Case {
+        bool addMode;
+        int closedWith;
+        bool installed;
+    } cases[] = {{true, 0, false}, {false, 1, false}, {true, 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "add mode " << c.addMode << ", closed with " << c.closedWith);
+        auto inspector = Inspected(c.addMode);
+        QSignalSpy shown(adapter.get(), &ScriptPageAdapter::inspectorChanged);
+        auto showing = page->ShowInspectDialogAsync(inspector);
+        ASSERT_NE(adapter->Inspector(), nullptr);
+        EXPECT_EQ(adapter->InspectorIsAddMode(), c.addMode);
+        EXPECT_EQ(shown.count(), 1);
+        // A second dialog is not stacked over the open one.
+        EXPECT_FALSE(Await(page->ShowInspectDialogAsync(Inspected(true))));
+        EXPECT_TRUE(service->ProxyScripts().empty());
+
+        adapter->closeInspector(c.closedWith);
+        EXPECT_EQ(Await(std::move(showing)), c.installed);
+        EXPECT_EQ(adapter->Inspector(), nullptr);
+        EXPECT_EQ(shown.count(), 2);
+        EXPECT_EQ(service->ProxyScripts().size(), c.installed ? 1u : 0u);
+    }
+    // Nothing is open: closing does nothing.
+    adapter->closeInspector(1);
+}
+
+TEST_F(ScriptDialogHostTest, HostsTheWorkshopUntilItIsClosed)
+{
+    std::shared_ptr<ScriptStorePageViewModel> made;
+    page->IsSignedIn = [] { return true; };
+    page->CreateScriptStore = [&] {
+        made = std::make_shared<ScriptStorePageViewModel>(service, workshop, toast);
+        return made;
+    };
+    auto opening = page->OpenScriptStoreAsync();
+    ASSERT_NE(adapter->Store(), nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_FALSE(made->IsDisposed());
+    adapter->closeStore();
+    Await(std::move(opening));
+    EXPECT_EQ(adapter->Store(), nullptr);
+    EXPECT_TRUE(made->IsDisposed());
+}
+
+TEST_F(ScriptDialogHostTest, RowsFollowTheirScriptsAndActOnTheirOwnScript)
+{
+    auto inspector = Inspected(true);
+    ASSERT_TRUE(Await(inspector->ConfirmInstallAsync()));
+    auto* rows = adapter->Rows();
+    ASSERT_EQ(rows->rowCount(), 1);
+    const auto roles = rows->roleNames();
+    const int enabledRole = roles.key("isEnabled");
+    const int nameRole = roles.key("name");
+    EXPECT_EQ(rows->data(rows->index(0, 0), nameRole).toString(), QStringLiteral("Tool"));
+    EXPECT_TRUE(rows->data(rows->index(0, 0), enabledRole).toBool());
+
+    QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
+    adapter->setRowEnabled(0, false);
+    EXPECT_FALSE(rows->data(rows->index(0, 0), enabledRole).toBool());
+    EXPECT_GE(changed.count(), 1);
+    // The switch is stored before the test ends (its save runs on).
+    EXPECT_TRUE(LumoraTest::WaitUntil([&] {
+        const auto all = Await(manager->GetAllScriptAsync());
+        return std::any_of(all.begin(), all.end(), [](const ScriptRecord& s) { return s->Disable; });
+    }));
+    // Out-of-range rows are ignored.
+    adapter->setRowEnabled(5, true);
+    adapter->deleteRow(-1);
+    EXPECT_EQ(rows->rowCount(), 1);
+}
+
+TEST_F(ScriptDialogHostTest, TheInspectorShowsASummaryOnlyWithAResult)
+{
+    // The dialog draws the summary while there is a result; without one (not read yet, or the
+    // read failed) it has nothing to name. A script without name or version shows the "None" text.
+    Serve("/bare.user.js", "// ==UserScript==\n// @match https://store.steampowered.com/*\n// ==/UserScript==\n");
+    Serve("/gone.user.js", "", 404);
+    const QString none = QString::fromStdString(ScriptStrings::Get("Script_Inspect_None"));
+    struct Case {
+        const char* path;
+        bool hasResult;
+        bool hasError;
+        const char* name;
+    } cases[] = {{nullptr, false, false, ""},
+                 {"/tool.user.js", true, false, "Tool"},
+                 {"/bare.user.js", true, false, nullptr},
+                 {"/gone.user.js", false, true, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path ? c.path : "no result");
+        auto inspector = std::make_shared<ScriptAddAndInspectViewModel>(service, manager, toast, true, true);
+        if (c.path)
+            Await(inspector->InspectFromUrlAsync(Url(c.path)));
+        ScriptInspectorAdapter shown(inspector);
+        EXPECT_FALSE(shown.IsBusy());
+        EXPECT_EQ(shown.HasResult(), c.hasResult);
+        EXPECT_EQ(shown.HasError(), c.hasError);
+        EXPECT_EQ(shown.ErrorMessage().isEmpty(), !c.hasError);
+        if (c.hasResult) {
+            EXPECT_EQ(shown.ScriptName(), c.name ? QString::fromLatin1(c.name) : none);
+            EXPECT_EQ(shown.ScriptVersion(), c.name ? QStringLiteral("1.0") : none);
+        }
+    }
+}
+
+TEST(ScriptViewTexts, EveryKeyTheViewsAskForHasAnEnglishText)
+{
+    // The views ask their adapters for texts as text("Key"); a key missing from the table would
+    // show as itself.
+    const QRegularExpression call(QStringLiteral(R"re(\btext\("([A-Za-z0-9_]+)"\))re"));
+    QStringList missing;
+    int asked = 0;
+    QDirIterator views(QStringLiteral(LUMORA_SCRIPT_VIEWS_DIR), {QStringLiteral("*.qml")}, QDir::Files);
+    while (views.hasNext()) {
+        QFile file(views.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QString source = QString::fromUtf8(file.readAll());
+        for (auto match = call.globalMatch(source); match.hasNext();) {
+            const QString key = match.next().captured(1);
+            ++asked;
+            if (!ScriptStrings::English(key.toStdString()))
+                missing << key;
+        }
+    }
+    EXPECT_GT(asked, 0);
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
+}
+
+} // namespace
+} // namespace Veyra::Zentrix::Plugins::Accelerator::Testing

@@ -1,0 +1,351 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plugins/accelerator/user-scripts/records/ScriptMetadataParser.h"
+
+#include "plugins/accelerator/user-scripts/records/ScriptStrings.h"
+#include "plugins/accelerator/user-scripts/records/ScriptVersionComparer.h"
+#include "plugins/accelerator/user-scripts/records/UnicodeText.h"
+
+#include "common/base/system/Ascii.h"
+#include "common/base/texts/TextFamily.h"
+
+#include <algorithm>
+#include <array>
+
+namespace Veyra::Zentrix::Plugins::Accelerator {
+namespace {
+
+constexpr std::array<std::string_view, 6> BroadMatchPatterns = {"*://*/*",    "http*://*/*", "https://*/*",
+                                                                "http://*/*", "*",           "<all_urls>"};
+constexpr std::array<std::string_view, 11> PrivilegedGrants = {
+    "GM_xmlhttpRequest", "GM.xmlHttpRequest", "unsafeWindow",  "GM_cookie",       "GM.cookie",      "GM_download",
+    "GM.download",       "GM_webRequest",     "GM.webRequest", "GM_setClipboard", "GM.setClipboard"};
+
+template <std::size_t N>
+bool InSet(std::string_view value, const std::array<std::string_view, N>& set)
+{
+    return std::any_of(set.begin(), set.end(),
+                       [&](std::string_view entry) { return Common::Ascii::EqualsIgnoreCase(entry, value); });
+}
+
+// The normalised line: trimmed, leading byte-order marks removed, leading white space removed again.
+std::string_view NormaliseLine(std::string_view line)
+{
+    line = Text::Trim(line);
+    while (line.starts_with("\xEF\xBB\xBF"))
+        line.remove_prefix(3);
+    return Text::TrimStart(line);
+}
+
+std::vector<std::string> Distinct(std::vector<std::string> values)
+{
+    std::vector<std::string> out;
+    out.reserve(values.size());
+    for (auto& value : values) {
+        if (std::find(out.begin(), out.end(), value) == out.end())
+            out.push_back(std::move(value));
+    }
+    return out;
+}
+
+std::string FileNameWithoutExtension(std::string_view path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos)
+        name = name.substr(0, dot);
+    return std::string(name);
+}
+
+std::string Joined(const std::vector<std::string>& values, std::string_view separator)
+{
+    std::string out;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i != 0)
+            out += separator;
+        out += values[i];
+    }
+    return out;
+}
+
+} // namespace
+
+void ScriptMetadata::Add(std::string_view key, std::string_view value)
+{
+    for (auto& [name, values] : entries_) {
+        if (Common::Ascii::EqualsIgnoreCase(name, key)) {
+            values.emplace_back(value);
+            return;
+        }
+    }
+    entries_.emplace_back(std::string(key), std::vector<std::string>{std::string(value)});
+}
+
+const std::vector<std::string>* ScriptMetadata::Find(std::string_view key) const
+{
+    for (const auto& [name, values] : entries_) {
+        if (Common::Ascii::EqualsIgnoreCase(name, key))
+            return &values;
+    }
+    return nullptr;
+}
+
+ScriptMetadata ScriptMetadataParser::ReadMetadata(std::string_view content, std::string& headerPreview)
+{
+    ScriptMetadata map;
+    headerPreview.clear();
+    std::string preview;
+    bool started = false;
+    for (const std::string_view line : Text::SplitLines(content)) {
+        const std::string_view normalised = NormaliseLine(line);
+        const bool comment = normalised.size() >= 2 && normalised.starts_with("//");
+        const std::string_view rest = comment ? Text::TrimStart(normalised.substr(2)) : std::string_view();
+        if (!started) {
+            if (Common::Ascii::EqualsIgnoreCase(rest, "==UserScript==")) {
+                started = true;
+                preview.append(normalised).append("\r\n");
+            }
+            continue;
+        }
+        preview.append(Text::TrimEnd(line)).append("\r\n");
+        if (Common::Ascii::EqualsIgnoreCase(rest, "==/UserScript==")) {
+            headerPreview = std::string(Text::TrimEnd(preview));
+            return map;
+        }
+        if (comment) {
+            if (!rest.starts_with('@'))
+                continue;
+            std::size_t pos = 1;
+            std::size_t space = 0;
+            while (pos < rest.size() && (space = Text::WhiteSpaceAt(rest, pos)) == 0)
+                ++pos;
+            if (pos >= rest.size())
+                continue; // a key without a value
+            const std::string_view key = rest.substr(1, pos - 1);
+            const std::string_view value = Text::Trim(rest.substr(pos + space));
+            if (!key.empty() && !value.empty())
+                map.Add(key, value);
+            continue;
+        }
+        if (normalised.empty())
+            continue;
+        map.Clear(); // a statement inside the block: no header at all
+        return map;
+    }
+    map.Clear();
+    return map;
+}
+
+std::vector<std::string> ScriptMetadataParser::GetValues(const ScriptMetadata& map,
+                                                         std::initializer_list<std::string_view> keys)
+{
+    std::vector<std::string> values;
+    for (const auto key : keys) {
+        if (const auto* found = map.Find(key))
+            values.insert(values.end(), found->begin(), found->end());
+    }
+    return Distinct(std::move(values));
+}
+
+std::string ScriptMetadataParser::GetLocalized(const ScriptMetadata& map, std::string_view key,
+                                               const std::vector<std::string>& cultureChain)
+{
+    for (const auto& culture : cultureChain) {
+        if (culture.empty())
+            continue;
+        if (const auto* found = map.Find(std::string(key) + ":" + culture); found && !found->empty())
+            return found->front();
+    }
+    if (const auto* found = map.Find(key); found && !found->empty())
+        return found->front();
+    return {};
+}
+
+std::string ScriptMetadataParser::FirstNonEmpty(std::initializer_list<const std::optional<std::string>*> candidates)
+{
+    for (const auto* candidate : candidates) {
+        if (candidate && *candidate && !Text::IsBlank(**candidate))
+            return **candidate;
+    }
+    return {};
+}
+
+std::vector<std::string> ScriptMetadataParser::CultureChainOf(std::string_view culture)
+{
+    std::vector<std::string> chain;
+    while (!culture.empty()) {
+        chain.emplace_back(culture);
+        const std::size_t dash = culture.rfind('-');
+        if (dash == std::string_view::npos)
+            break;
+        culture = culture.substr(0, dash);
+    }
+    return chain;
+}
+
+ScriptRecord ScriptMetadataParser::FindExisting(const std::vector<ScriptRecord>* installedScripts,
+                                                const std::optional<Common::Guid>& scriptId, std::string_view name,
+                                                const std::vector<std::optional<std::string>>& urls)
+{
+    if (!installedScripts)
+        return nullptr;
+    const Common::Guid& basics = ScriptExternalLinks::BasicsScriptId();
+    const bool wantsBasics = scriptId && *scriptId == basics;
+    std::vector<ScriptRecord> candidates;
+    for (const auto& script : *installedScripts) {
+        if (script && (wantsBasics || !(script->Id && *script->Id == basics)))
+            candidates.push_back(script);
+    }
+    std::vector<HttpUrl> urlSet;
+    for (const auto& url : urls) {
+        if (auto uri = ScriptUrlResolver::TryGetHttpUri(url))
+            urlSet.push_back(std::move(*uri));
+    }
+    if (scriptId) {
+        for (const auto& script : candidates) {
+            if (script->Id && *script->Id == *scriptId)
+                return script;
+        }
+    }
+    auto inSet = [&](const std::optional<std::string>& link) {
+        const auto uri = ScriptUrlResolver::TryGetHttpUri(link);
+        return uri && std::any_of(urlSet.begin(), urlSet.end(), [&](const HttpUrl& u) { return u.SameAddress(*uri); });
+    };
+    for (const auto& script : candidates) {
+        if (inSet(script->SourceLink) || inSet(script->DownloadLink) || inSet(script->UpdateLink))
+            return script;
+    }
+    if (!name.empty()) {
+        for (const auto& script : candidates) {
+            if (script->Name && Common::Ascii::EqualsIgnoreCase(*script->Name, name))
+                return script;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<ScriptRuleWarning> ScriptMetadataParser::GetWarnings(bool hasHeader,
+                                                                 const std::vector<std::string>& effectiveMatchRules,
+                                                                 const std::vector<std::string>& grants,
+                                                                 std::string_view updateUrl,
+                                                                 std::string_view downloadUrl)
+{
+    std::vector<ScriptRuleWarning> warnings;
+    if (!hasHeader) {
+        warnings.push_back({ScriptRuleWarningSeverity::Critical,
+                            ScriptStrings::Get("Script_Inspect_Warn_NoHeaderTitle"),
+                            ScriptStrings::Get("Script_Inspect_Warn_NoHeaderDetail")});
+    }
+    if (effectiveMatchRules.empty()) {
+        warnings.push_back({ScriptRuleWarningSeverity::Warning, ScriptStrings::Get("Script_Inspect_Warn_NoMatchTitle"),
+                            ScriptStrings::Get("Script_Inspect_Warn_NoMatchDetail")});
+    } else if (std::any_of(effectiveMatchRules.begin(), effectiveMatchRules.end(),
+                           [](const std::string& rule) { return InSet(rule, BroadMatchPatterns); })) {
+        warnings.push_back({ScriptRuleWarningSeverity::Warning,
+                            ScriptStrings::Get("Script_Inspect_Warn_BroadMatchTitle"),
+                            ScriptStrings::Get("Script_Inspect_Warn_BroadMatchDetail")});
+    }
+    std::vector<std::string> flagged;
+    for (const auto& grant : grants) {
+        if (InSet(grant, PrivilegedGrants))
+            flagged.push_back(grant);
+    }
+    if (!flagged.empty()) {
+        warnings.push_back({ScriptRuleWarningSeverity::Warning,
+                            ScriptStrings::Get("Script_Inspect_Warn_HighPrivGrantTitle"),
+                            ScriptStrings::Format("Script_Inspect_Warn_HighPrivGrantDetail", Joined(flagged, ", "))});
+    }
+    if (!ScriptUrlResolver::TryGetHttpUri(updateUrl) && !ScriptUrlResolver::TryGetHttpUri(downloadUrl)) {
+        warnings.push_back({ScriptRuleWarningSeverity::Info, ScriptStrings::Get("Script_Inspect_Warn_NoUpdateUrlTitle"),
+                            ScriptStrings::Get("Script_Inspect_Warn_NoUpdateUrlDetail")});
+    }
+    return warnings;
+}
+
+ScriptInspectionResult ScriptMetadataParser::Parse(std::string_view content, const Options& options)
+{
+    ScriptInspectionResult result;
+    std::string preview;
+    const ScriptMetadata map = ReadMetadata(content, preview);
+    result.HasUserScriptHeader = !preview.empty();
+    const std::vector<std::string> chain = options.Culture ? *options.Culture : Common::Texts::UICulture::Chain();
+    const auto* existing = options.ExistingScript.get();
+    const auto* resolved = options.ResolvedUrl ? &*options.ResolvedUrl : nullptr;
+    auto single = [&](std::initializer_list<std::string_view> keys) -> std::optional<std::string> {
+        const auto values = GetValues(map, keys);
+        return values.empty() ? std::string() : values.front();
+    };
+    const std::optional<std::string> none;
+
+    result.Name = GetLocalized(map, "name", chain);
+    if (result.Name.empty()) {
+        if (existing && existing->Name)
+            result.Name = *existing->Name;
+        else if (options.SourceFilePath)
+            result.Name = FileNameWithoutExtension(*options.SourceFilePath);
+    }
+    const auto version = single({"version"});
+    result.Version = FirstNonEmpty({&version, existing ? &existing->Version : &none});
+    const auto author = single({"author"});
+    result.Author = FirstNonEmpty({&author, existing ? &existing->AuthorName : &none});
+    const std::optional<std::string> description = GetLocalized(map, "description", chain);
+    result.Description = FirstNonEmpty({&description, existing ? &existing->Describe : &none});
+    result.Namespace = single({"namespace"}).value_or(std::string());
+    const auto icon = single({"icon", "icon64", "iconURL"});
+    result.IconUrl = FirstNonEmpty({&icon, existing ? &existing->IconUrl : &none});
+    const auto homepage = [&] {
+        for (const auto key : {"homepageURL", "homepage", "website", "source"}) {
+            if (const auto* found = map.Find(key); found && !found->empty())
+                return std::optional<std::string>(found->front());
+        }
+        return std::optional<std::string>();
+    }();
+    result.HomepageUrl = FirstNonEmpty(
+        {&homepage, resolved ? &resolved->SourcePageUrl : &none, existing ? &existing->SourceLink : &none});
+    const auto download = single({"downloadURL"});
+    const std::optional<std::string> resolvedDownload = resolved ? std::optional(resolved->DownloadUrl) : none;
+    result.DownloadUrl = FirstNonEmpty({&download, &resolvedDownload, existing ? &existing->DownloadLink : &none});
+    const auto update = single({"updateURL"});
+    result.UpdateUrl = FirstNonEmpty({&update, existing ? &existing->UpdateLink : &none});
+    result.RunAt = single({"run-at"}).value_or(std::string());
+
+    result.ExistingScript = options.ExistingScript;
+    if (!result.ExistingScript) {
+        result.ExistingScript = FindExisting(options.InstalledScripts, options.ScriptId, result.Name,
+                                             {result.HomepageUrl, result.DownloadUrl, result.UpdateUrl,
+                                              resolved ? std::optional(resolved->OriginalInputUrl) : none,
+                                              resolved ? resolved->SourcePageUrl : none, resolvedDownload});
+    }
+    if (resolved)
+        result.SourceKind = resolved->SourceKind;
+    else if (!options.ExistingScript && options.SourceFilePath)
+        result.SourceKind = ScriptSourceKind::LocalFile;
+    else
+        result.SourceKind = ScriptUrlResolver::Classify(
+            options.ExistingScript.get(),
+            std::vector<std::optional<std::string>>{result.DownloadUrl, result.UpdateUrl, result.HomepageUrl});
+
+    result.MatchRules = GetValues(map, {"match"});
+    result.IncludeRules = GetValues(map, {"include"});
+    std::vector<std::string> effective = result.MatchRules;
+    effective.insert(effective.end(), result.IncludeRules.begin(), result.IncludeRules.end());
+    result.EffectiveMatchRules = Distinct(std::move(effective));
+    result.ContentByteLength = static_cast<std::int64_t>(content.size());
+    result.HeaderPreview = preview;
+    result.RawContent = std::string(content);
+    result.SourceFilePath = options.SourceFilePath;
+    result.SourcePageUrl = resolved ? resolved->SourcePageUrl : std::nullopt;
+    result.SourceOriginLabel = resolved && !resolved->SourceLabel.empty()
+                                   ? resolved->SourceLabel
+                                   : ScriptExternalLinks::GetSourceLabel(result.SourceKind);
+    result.ExcludeRules = GetValues(map, {"exclude", "exclude-match"});
+    result.Grants = GetValues(map, {"grant"});
+    result.Connects = GetValues(map, {"connect"});
+    result.Requires = GetValues(map, {"require"});
+    result.Warnings = GetWarnings(result.HasUserScriptHeader, result.EffectiveMatchRules, result.Grants,
+                                  result.UpdateUrl, result.DownloadUrl);
+    result.IsUpgrade = result.ExistingScript && ScriptVersionComparer::Compare(std::optional(result.Version),
+                                                                               result.ExistingScript->Version) > 0;
+    return result;
+}
+
+} // namespace Veyra::Zentrix::Plugins::Accelerator

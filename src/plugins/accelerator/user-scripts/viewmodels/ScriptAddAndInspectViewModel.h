@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The add-and-inspect dialog's view model: before a script is installed the user sees its name,
+// version, source, size, warnings, match and exclude rules, permissions, connections, requires and
+// raw header. It inspects through the script manager, keeps the one result everything shown is
+// derived from, and on confirmation installs it through the script list service. Read-only, it
+// shows the rules of an installed script. In review mode it shows an incoming update that the
+// list service prepared; confirming then only answers the service's question.
+//
+// Threads: the UI thread only. Disposal cancels a running inspection or installation silently.
+#pragma once
+
+#include "plugins/accelerator/user-scripts/viewmodels/ScriptViewModels.h"
+
+#include <QString>
+
+namespace Veyra::Zentrix::Plugins::Accelerator {
+
+class ScriptAddAndInspectViewModel : public Client::ViewModelBase
+{
+public:
+    struct FileType {
+        std::string Name;
+        std::vector<std::string> Patterns;
+        std::vector<std::string> MediaTypes;
+    };
+    static const std::vector<FileType>& ScriptFileTypes();
+
+    ScriptAddAndInspectViewModel(std::shared_ptr<ScriptListService> service, std::shared_ptr<ScriptManager> manager,
+                                 std::shared_ptr<Common::IToast> toast, bool isAddMode, bool wantsUrlBar);
+    ~ScriptAddAndInspectViewModel() override;
+
+    PropertyNotifier& PropertyChanged() noexcept { return notifier_; }
+
+    // ---- state ----
+    bool IsAddMode() const noexcept { return isAddMode_; }
+    bool ShowUrlInputBar() const noexcept { return showUrlBar_; }
+    const std::string& UrlInput() const noexcept { return urlInput_; }
+    void SetUrlInput(std::optional<std::string> text);
+    const std::optional<std::string>& ErrorMessage() const noexcept { return error_; }
+    bool IsBusy() const noexcept { return busy_; }
+    bool EnableAfterAdd() const noexcept { return enableAfterAdd_; }
+    void SetEnableAfterAdd(bool value);
+    bool CompileRequires() const noexcept { return compileRequires_; }
+    void SetCompileRequires(bool value);
+    const std::optional<ScriptInspectionResult>& Result() const noexcept { return result_; }
+
+    // ---- derived ----
+    std::string DialogTitle() const;
+    bool ShowReadyHint() const;
+    bool CanConfirmInstall() const;
+    std::string ConfirmButtonText() const;
+    bool HasError() const { return error_ && !error_->empty(); }
+    bool HasResult() const { return result_.has_value(); }
+    std::optional<std::string> ScriptIconUrl() const;
+    std::string ScriptName() const;
+    std::string ScriptVersion() const;
+    std::string ScriptAuthor() const;
+    std::string RunAt() const;
+    std::string ScriptDescription() const;
+    std::string SourceOriginLabel() const;
+    std::string HomepageUrl() const;
+    std::string DownloadUrl() const;
+    std::string UpdateUrl() const;
+    std::string HeaderPreview() const;
+    std::string SizeDisplay() const;
+    std::string InstallModeBadge() const;
+    bool IsUpgradeOrReplace() const { return result_ && result_->ExistingScript; }
+    std::vector<ScriptRuleWarning> Warnings() const;
+    std::vector<std::string> MatchRules() const;
+    std::vector<std::string> ExcludeRules() const;
+    std::vector<std::string> Grants() const;
+    std::vector<std::string> Connects() const;
+    std::vector<std::string> Requires() const;
+    bool HasPermissions() const { return !Grants().empty() || !Connects().empty(); }
+
+    // ---- operations ----
+    QCoro::Task<> InspectFromUrlAsync(std::string url, Common::CancellationToken cancellation = {});
+    QCoro::Task<> InspectFromFileAsync(QString path, Common::CancellationToken cancellation = {});
+    QCoro::Task<> LoadInstalledScriptAsync(ScriptRecord script, Common::CancellationToken cancellation = {});
+    // Shows an inspection made elsewhere (an update that the list service found) for review.
+    void Review(ScriptInspectionResult incoming);
+    // Installs the current result (in review mode: answers yes); true on success.
+    QCoro::Task<bool> ConfirmInstallAsync(Common::CancellationToken cancellation = {});
+    void PasteUrl(std::optional<std::string> clipboardText);
+
+    void Dispose();
+    bool IsDisposed() const noexcept { return disposed_; }
+
+private:
+    using Inspect = std::function<QCoro::Task<ScriptResponse<ScriptInspectionResult>>(Common::CancellationToken)>;
+    QCoro::Task<> RunInspectionAsync(Inspect inspect, Common::CancellationToken cancellation,
+                                     std::optional<std::string> address);
+    void ApplyInspection(std::optional<ScriptInspectionResult> result, std::optional<std::string> error);
+    void NotifyInspectionChanged();
+
+    std::shared_ptr<ScriptListService> service_;
+    std::shared_ptr<ScriptManager> manager_;
+    std::shared_ptr<Common::IToast> toast_;
+    bool isAddMode_;
+    bool showUrlBar_;
+    bool reviewOnly_ = false;
+    std::string urlInput_;
+    std::optional<std::string> error_;
+    std::optional<ScriptInspectionResult> result_;
+    bool busy_ = false;
+    bool enableAfterAdd_ = true;
+    bool compileRequires_ = true;
+    bool disposed_ = false;
+    Common::CancellationTokenSource lifetime_;
+    PropertyNotifier notifier_;
+};
+
+} // namespace Veyra::Zentrix::Plugins::Accelerator

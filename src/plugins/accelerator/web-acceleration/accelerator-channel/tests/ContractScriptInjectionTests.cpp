@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The start settings' user scripts as the proxy's injection hook sees them: which pages get
+// which scripts, in which order, for which browsers, and which built files are never read.
+#include "plugins/accelerator/web-acceleration/accelerator-channel/ContractScriptInjection.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace Wire = Veyra::Zentrix::Plugins::Accelerator;
+using Veyra::Zentrix::Accelerator::ContractScriptInjection;
+using Veyra::Zentrix::Accelerator::InjectionRequest;
+using Veyra::Zentrix::WebService::ScriptIPCDTO;
+
+constexpr std::string_view Chrome =
+    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36";
+
+class ContractScriptInjectionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "script-injection-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        fs::create_directories(root_ / "cache" / "Build");
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    void Write(const fs::path& relative, const std::string& text)
+    {
+        std::ofstream(root_ / relative, std::ios::binary) << text;
+    }
+
+    static ScriptIPCDTO Script(std::int32_t id, std::string cachePath, std::vector<std::string> match,
+                               std::string exclude = {}, std::int64_t order = 10)
+    {
+        ScriptIPCDTO dto;
+        dto.LocalId = id;
+        dto.CachePath = std::move(cachePath);
+        dto.MatchDomainNamesArray.emplace();
+        for (auto& rule : match) {
+            dto.MatchDomainNamesArray->push_back(std::move(rule));
+        }
+        dto.ExcludeDomainNames = std::move(exclude);
+        dto.Order = order;
+        return dto;
+    }
+
+    ContractScriptInjection Injection() const { return ContractScriptInjection((root_ / "cache").string()); }
+
+    fs::path root_;
+};
+
+TEST(ContractScriptRules, PatternsForHostsAndAddresses)
+{
+    struct Case {
+        const char* rule;
+        const char* host;
+        const char* target;
+        bool match;
+    } cases[] = {
+        {"*", "any.example", "/", true},
+        {"example.com", "example.com", "/", true},
+        {"Example.COM", "example.com", "/", true},
+        {"example.com", "www.example.com", "/", false},
+        {"*.example.com", "store.example.com", "/", true},
+        {"*.example.com", "example.com", "/", false},
+        {"*.example.com", "badexample.com", "/", false},
+        {"store.*.com", "store.example.com", "/", true},
+        {"exampl?.com", "example.com", "/", true},
+        {"https://store.example.com/app/*", "store.example.com", "/app/10", true},
+        {"https://store.example.com/app/*", "store.example.com", "/news", false},
+        {"http://store.example.com/*", "store.example.com", "/", true},
+        {"*://*.example.com/*", "a.example.com", "/x?y=1", true},
+        {"  example.com  ", "example.com", "/", true},
+        {"", "example.com", "/", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ContractScriptInjection::RuleMatches(c.rule, c.host, c.target), c.match)
+            << c.rule << " / " << c.host << c.target;
+    }
+    // A long run of stars against a long name stays quick and answers right.
+    const std::string stars(2000, '*');
+    EXPECT_FALSE(ContractScriptInjection::RuleMatches(stars + "x", std::string(5000, 'a'), "/"));
+}
+
+TEST_F(ContractScriptInjectionTest, PagesGetTheirScriptsInOrderAndExcludedPagesNone)
+{
+    Write("cache/Build/a.js", "window.a = 1; document.write('</SCRIPT>');");
+    Write("cache/Build/b.js", "window.b = 2;");
+    Wire::ReverseProxySettings settings;
+    settings.IsEnableScript = true;
+    settings.Scripts = std::vector{Script(1, "Build\\a.js", {"*.example.com;example.com"}, "*.example.com/login*", 20),
+                                   Script(2, "Build/b.js", {"store.example.com"}, "", 5)};
+    ContractScriptInjection injection = Injection();
+    const auto report = injection.Configure(settings);
+    EXPECT_EQ(report.Loaded, 2);
+    EXPECT_TRUE(report.Problems.empty());
+
+    const std::string store = injection.MarkupFor({"store.example.com", "/app/1", Chrome});
+    const std::size_t b = store.find("window.b = 2;");
+    const std::size_t a = store.find("window.a = 1;");
+    ASSERT_NE(a, std::string::npos) << store;
+    ASSERT_NE(b, std::string::npos) << store;
+    EXPECT_LT(b, a); // order 5 before order 20
+    // A closing tag inside a script cannot end its element early.
+    EXPECT_NE(store.find("<\\/SCRIPT>"), std::string::npos) << store;
+    EXPECT_EQ(store.find("</SCRIPT>"), std::string::npos);
+    EXPECT_EQ(store.find("<script"), 0u);
+    EXPECT_LT(store.find("data-lumora-script=\"2\""), store.find("data-lumora-script=\"1\""));
+
+    EXPECT_EQ(injection.MarkupFor({"example.com", "/", Chrome}).find("window.b"), std::string::npos);
+    EXPECT_NE(injection.MarkupFor({"example.com", "/", Chrome}).find("window.a"), std::string::npos);
+    // Exclude rules win over match rules.
+    EXPECT_EQ(injection.MarkupFor({"www.example.com", "/login?next=/", Chrome}), "");
+    EXPECT_EQ(injection.MarkupFor({"other.test", "/", Chrome}), "");
+
+    // Switched off in the next start: nothing is injected any more.
+    settings.IsEnableScript = false;
+    EXPECT_EQ(injection.Configure(settings).Loaded, 0);
+    EXPECT_EQ(injection.MarkupFor({"store.example.com", "/", Chrome}), "");
+}
+
+TEST_F(ContractScriptInjectionTest, TheUserAgentScopeChoosesTheBrowsers)
+{
+    Write("cache/Build/a.js", "window.a = 1;");
+    Wire::ReverseProxySettings settings;
+    settings.IsEnableScript = true;
+    settings.Scripts = std::vector{Script(1, "Build/a.js", {"*"})};
+    settings.ScriptInjectScopeMode = Wire::ScriptInjectScopeMode::SelectedUserAgents;
+    settings.ScriptCustomUserAgents = "Valve Steam";
+    ContractScriptInjection injection = Injection();
+    injection.Configure(settings);
+    EXPECT_EQ(injection.MarkupFor({"example.com", "/", Chrome}), "");
+    EXPECT_EQ(injection.MarkupFor({"example.com", "/", ""}), "");
+    EXPECT_NE(injection.MarkupFor({"example.com", "/", "Mozilla/5.0 Valve Steam Client"}), "");
+}
+
+TEST_F(ContractScriptInjectionTest, FilesOutsideTheCacheOrNotRegularAreNeverRead)
+{
+    Write("secret.js", "window.secret = 1;");
+    Write("cache/Build/big.js", std::string(ContractScriptInjection::MaxScriptBytes + 1, 'x'));
+    ASSERT_EQ(::mkfifo((root_ / "cache/Build/fifo.js").c_str(), 0600), 0);
+    fs::create_directory(root_ / "cache/Build/folder.js");
+    Wire::ReverseProxySettings settings;
+    settings.IsEnableScript = true;
+    settings.Scripts =
+        std::vector{Script(1, "..\\secret.js", {"*"}),         Script(2, (root_ / "secret.js").string(), {"*"}),
+                    Script(3, "Build/../../secret.js", {"*"}), Script(4, "Build/fifo.js", {"*"}),
+                    Script(5, "Build/folder.js", {"*"}),       Script(6, "Build/big.js", {"*"}),
+                    Script(7, "Build/missing.js", {"*"}),      Script(8, "", {"*"})};
+    ContractScriptInjection injection = Injection();
+    const auto report = injection.Configure(settings);
+    EXPECT_EQ(report.Loaded, 0);
+    ASSERT_EQ(report.Problems.size(), 8u);
+    EXPECT_NE(report.Problems[0].find("Script 1 ('..\\secret.js') is left out"), std::string::npos)
+        << report.Problems[0];
+    EXPECT_EQ(injection.MarkupFor({"example.com", "/", Chrome}), "");
+}
+
+} // namespace

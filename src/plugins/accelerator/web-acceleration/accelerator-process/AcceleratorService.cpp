@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plugins/accelerator/web-acceleration/accelerator-process/AcceleratorService.h"
+
+#include "plugins/accelerator/web-acceleration/accelerator-process/NssTrust.h"
+#include "plugins/accelerator/web-acceleration/proxy/CertificateAuthority.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace Veyra::Zentrix::Accelerator {
+
+AcceleratorService::AcceleratorService(AcceleratorServiceOptions options) : options_(std::move(options)) {}
+
+AcceleratorService::~AcceleratorService()
+{
+    StopProxy();
+    for (const auto& [kind, fd] : adopted_) {
+        close(fd);
+    }
+}
+
+ProxyStartOutcome AcceleratorService::StartProxy(const AcceleratorStartSettings& settings)
+{
+    return StartProxy(StartSettingsToConfig(settings));
+}
+
+void AcceleratorService::AdoptListener(ListenerKind kind, int fd)
+{
+    std::lock_guard lock(mutex_);
+    adopted_.emplace_back(kind, fd);
+}
+
+ProxyStartOutcome AcceleratorService::StartProxy(ProxyConfig config)
+{
+    StopProxy();
+    std::lock_guard lock(mutex_);
+    log_.Restart();
+    if (config.UpstreamTrustFile.empty()) {
+        config.UpstreamTrustFile = options_.UpstreamTrustFile;
+    }
+    if (!IsLoopbackAddress(config.ListenAddress)) {
+        log_.Append("Warning: listening on " + config.ListenAddress +
+                    " lets other machines use this intercepting proxy");
+    }
+    const std::vector<std::string> intercepted = InterceptedDomains(config);
+    if (std::string error; !intercepted.empty() && !EnsureAuthorityLocked(intercepted, error)) {
+        return {ProxyStartCode::GenerateCertificateFail, error};
+    }
+    ProxyDependencies dependencies;
+    dependencies.Resolver = options_.Resolver;
+    dependencies.Authority = authority_.get();
+    dependencies.Injection = options_.Injection;
+    dependencies.Counters = &counters_;
+    dependencies.Log = [this](std::string_view line) {
+        log_.Append(line);
+        if (options_.Echo) {
+            options_.Echo(line);
+        }
+    };
+    try {
+        const std::string listenAddress = config.ListenAddress;
+        auto server = std::make_unique<ProxyServer>(std::move(config), dependencies);
+        for (const auto& [kind, fd] : adopted_) {
+            server->AdoptListener(kind, fd);
+        }
+        adopted_.clear();
+        if (std::string error = server->Listen(); !error.empty()) {
+            log_.Append(error);
+            return {ProxyStartCode::ListenerBindFailed, error};
+        }
+        // The bound ports, for the user's log and for a controller that asked for any port.
+        const std::pair<ListenerKind, const char*> kinds[] = {{ListenerKind::HttpProxy, "proxy"},
+                                                              {ListenerKind::Http, "http"},
+                                                              {ListenerKind::Https, "https"},
+                                                              {ListenerKind::Socks5, "socks5"}};
+        for (const auto& [kind, label] : kinds) {
+            if (const std::uint16_t port = server->Port(kind); port != 0) {
+                log_.Append(std::string("Listening ") + label + ' ' + listenAddress + ':' + std::to_string(port));
+            }
+        }
+        server_ = std::move(server);
+        thread_ = std::thread([server = server_.get()] { server->Run(); });
+    } catch (const std::exception& error) {
+        log_.Append(error.what());
+        return {ProxyStartCode::Exception, error.what()};
+    }
+    log_.Append("Proxy started");
+    return {};
+}
+
+void AcceleratorService::StopProxy()
+{
+    std::lock_guard lock(mutex_);
+    if (!server_) {
+        return;
+    }
+    server_->Stop();
+    thread_.join();
+    server_.reset();
+    log_.Append("Proxy stopped");
+}
+
+bool AcceleratorService::EnsureAuthorityLocked(const std::vector<std::string>& intercepted, std::string& error)
+{
+    if (authority_ &&
+        std::all_of(intercepted.begin(), intercepted.end(), [this](const auto& d) { return authority_->Permits(d); })) {
+        return true;
+    }
+    authority_ = CertificateAuthority::LoadOrCreate(options_.DataDir, intercepted, error);
+    if (!authority_) {
+        log_.Append(error);
+        return false;
+    }
+    return true;
+}
+
+bool AcceleratorService::EnsureRootCertificate(const AcceleratorStartSettings& settings, std::string& error)
+{
+    const std::vector<std::string> intercepted = InterceptedDomains(StartSettingsToConfig(settings));
+    if (intercepted.empty()) {
+        error = "No domain to issue certificates for: the start settings intercept no name";
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    return EnsureAuthorityLocked(intercepted, error);
+}
+
+bool AcceleratorService::RootCertificateTrusted() const
+{
+    std::lock_guard lock(mutex_);
+    if (!authority_) {
+        return false;
+    }
+    if (options_.NssHome.empty()) {
+        return false;
+    }
+    const std::vector<std::string> databases = FindNssDatabases(options_.NssHome);
+    return !databases.empty() && std::all_of(databases.begin(), databases.end(), HasNssTrust);
+}
+
+std::string AcceleratorService::RootCertificateDomains() const
+{
+    std::lock_guard lock(mutex_);
+    std::string joined;
+    if (authority_) {
+        for (const std::string& domain : authority_->PermittedDomains()) {
+            joined += (joined.empty() ? "" : ";") + domain;
+        }
+    }
+    return joined;
+}
+
+bool AcceleratorService::ProxyRunning() const
+{
+    std::lock_guard lock(mutex_);
+    return server_ != nullptr;
+}
+
+std::uint16_t AcceleratorService::Port(ListenerKind kind) const
+{
+    std::lock_guard lock(mutex_);
+    return server_ ? server_->Port(kind) : 0;
+}
+
+FlowSnapshot AcceleratorService::FlowStatistics(std::chrono::steady_clock::time_point now)
+{
+    return counters_.Sample(now);
+}
+
+bool AcceleratorService::TrustRootCertificate(std::string& error)
+{
+    std::lock_guard lock(mutex_);
+    if (!authority_) {
+        error = "There is no root certificate yet";
+        return false;
+    }
+    if (options_.NssHome.empty()) {
+        return true;
+    }
+    for (const std::string& database : FindNssDatabases(options_.NssHome)) {
+        if (!AddNssTrust(database, authority_->CertificatePath(), error)) {
+            log_.Append(error);
+            return false;
+        }
+        log_.Append("Root certificate trusted in " + database);
+    }
+    return true;
+}
+
+bool AcceleratorService::DeleteRootCertificate(std::string& error)
+{
+    StopProxy();
+    std::lock_guard lock(mutex_);
+    authority_.reset();
+    bool ok = true;
+    if (!options_.NssHome.empty()) {
+        for (const std::string& database : FindNssDatabases(options_.NssHome)) {
+            std::string failure;
+            if (!RemoveNssTrust(database, failure)) {
+                error = failure;
+                ok = false;
+            }
+        }
+    }
+    for (const char* name : {CertificateAuthority::KeyFileName, CertificateAuthority::CertificateFileName}) {
+        const std::string path = options_.DataDir + '/' + name;
+        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+            error = "Cannot remove '" + path + "': " + std::strerror(errno);
+            ok = false;
+        }
+    }
+    log_.Append(ok ? "Root certificate removed" : error);
+    return ok;
+}
+
+std::string AcceleratorService::RootCertificatePath() const
+{
+    std::lock_guard lock(mutex_);
+    return authority_ ? authority_->CertificatePath() : std::string();
+}
+
+} // namespace Veyra::Zentrix::Accelerator

@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plugins/accelerator/web-acceleration/accelerator-process/NssTrust.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace Veyra::Zentrix::Accelerator {
+namespace {
+
+std::string Describe(const NssToolRun& run)
+{
+    if (!run.Started) {
+        return "certutil could not be started (is libnss3-tools installed?)";
+    }
+    std::string text = run.Output;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return "certutil failed: " + text;
+}
+
+bool IsDatabase(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(folder / "cert9.db", error);
+}
+
+} // namespace
+
+NssToolRun RunCertutil(std::vector<std::string> arguments)
+{
+    NssToolRun run;
+    arguments.insert(arguments.begin(), "certutil");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0) {
+        return run;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, "certutil", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(output[1]);
+    if (spawned == 0) {
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = read(output[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+            if (n > 0 && run.Output.size() < 64 * 1024) {
+                run.Output.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        run.Started = true;
+        run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    close(output[0]);
+    return run;
+}
+
+std::vector<std::string> FindNssDatabases(const std::string& home)
+{
+    std::vector<std::string> databases;
+    const std::filesystem::path base(home);
+    if (IsDatabase(base / ".pki/nssdb")) {
+        databases.push_back((base / ".pki/nssdb").string());
+    }
+    std::error_code error;
+    const std::filesystem::path firefox = base / ".mozilla/firefox";
+    for (std::filesystem::directory_iterator it(firefox, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_directory(error) && !it->is_symlink(error) && IsDatabase(it->path())) {
+            databases.push_back(it->path().string());
+        }
+    }
+    std::sort(databases.begin(), databases.end());
+    return databases;
+}
+
+bool HasNssTrust(const std::string& database)
+{
+    const NssToolRun run = RunCertutil({"-L", "-d", "sql:" + database, "-n", NssNickname});
+    return run.Started && run.ExitCode == 0;
+}
+
+bool RemoveNssTrust(const std::string& database, std::string& error)
+{
+    // One entry goes per call; a nickname can hold several certificates.
+    for (int round = 0; round < 16 && HasNssTrust(database); ++round) {
+        const NssToolRun run = RunCertutil({"-D", "-d", "sql:" + database, "-n", NssNickname});
+        if (!run.Started || run.ExitCode != 0) {
+            error = Describe(run);
+            return false;
+        }
+    }
+    if (HasNssTrust(database)) {
+        error = "certutil left a certificate of '" + std::string(NssNickname) + "' in " + database;
+        return false;
+    }
+    return true;
+}
+
+bool AddNssTrust(const std::string& database, const std::string& certificatePath, std::string& error)
+{
+    if (!RemoveNssTrust(database, error)) {
+        return false;
+    }
+    const NssToolRun run =
+        RunCertutil({"-A", "-d", "sql:" + database, "-n", NssNickname, "-t", "C,,", "-i", certificatePath});
+    if (!run.Started || run.ExitCode != 0) {
+        error = Describe(run);
+        return false;
+    }
+    return true;
+}
+
+} // namespace Veyra::Zentrix::Accelerator

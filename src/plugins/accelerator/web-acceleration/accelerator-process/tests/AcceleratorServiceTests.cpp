@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The service behind the controller's contract: start, stop, a port that is taken, the root it
+// creates for intercepting starts, and the live log's stream contract.
+#include "plugins/accelerator/web-acceleration/accelerator-process/AcceleratorService.h"
+#include "plugins/accelerator/web-acceleration/accelerator-process/ProxyLog.h"
+#include "plugins/accelerator/web-acceleration/proxy/CertificateAuthority.h"
+
+#include "TestResolver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace Veyra::Zentrix::Accelerator;
+using Veyra::Common::Guid;
+
+class AcceleratorServiceTest : public ::testing::Test
+{
+protected:
+    AcceleratorServiceTest()
+    {
+        char pattern[] = "/tmp/lumora-service-XXXXXX";
+        base_ = mkdtemp(pattern);
+        options_.DataDir = base_ + "/Accelerator";
+        options_.Resolver = &resolver_;
+    }
+    ~AcceleratorServiceTest() override { std::filesystem::remove_all(base_); }
+
+    static AcceleratorStartSettings SystemMode()
+    {
+        AcceleratorStartSettings settings;
+        settings.ProxyMode = StartProxyMode::System;
+        settings.ProxyPort = 0;
+        AcceleratorProject project;
+        project.MatchDomainNames = "example.test";
+        settings.ProxyDomains.push_back(project);
+        return settings;
+    }
+
+    std::string base_;
+    AcceleratorTest::NoResolver resolver_;
+    AcceleratorServiceOptions options_;
+};
+
+TEST_F(AcceleratorServiceTest, StartsAndStopsAndCreatesTheRootForInterceptedNames)
+{
+    AcceleratorService service(options_);
+    EXPECT_FALSE(service.ProxyRunning());
+    const ProxyStartOutcome started = service.StartProxy(SystemMode());
+    ASSERT_EQ(started.Code, ProxyStartCode::Ok) << started.Error;
+    EXPECT_TRUE(service.ProxyRunning());
+    EXPECT_NE(service.Port(ListenerKind::HttpProxy), 0);
+    EXPECT_EQ(service.RootCertificatePath(), options_.DataDir + "/" + CertificateAuthority::CertificateFileName);
+    EXPECT_TRUE(std::filesystem::exists(service.RootCertificatePath()));
+    // A second start replaces the first.
+    ASSERT_EQ(service.StartProxy(SystemMode()).Code, ProxyStartCode::Ok);
+    service.StopProxy();
+    EXPECT_FALSE(service.ProxyRunning());
+    EXPECT_EQ(service.Port(ListenerKind::HttpProxy), 0);
+}
+
+TEST_F(AcceleratorServiceTest, DeletingTheRootRemovesItsKeyAndTheNextStartMakesANewOne)
+{
+    AcceleratorService service(options_);
+    ASSERT_EQ(service.StartProxy(SystemMode()).Code, ProxyStartCode::Ok);
+    const std::string key = options_.DataDir + "/" + CertificateAuthority::KeyFileName;
+    ASSERT_TRUE(std::filesystem::exists(key));
+    std::string error;
+    ASSERT_TRUE(service.DeleteRootCertificate(error)) << error;
+    EXPECT_FALSE(service.ProxyRunning());
+    EXPECT_FALSE(std::filesystem::exists(key));
+    EXPECT_FALSE(std::filesystem::exists(options_.DataDir + "/" + CertificateAuthority::CertificateFileName));
+    EXPECT_EQ(service.RootCertificatePath(), "");
+    ASSERT_EQ(service.StartProxy(SystemMode()).Code, ProxyStartCode::Ok);
+    EXPECT_TRUE(std::filesystem::exists(key));
+}
+
+// The elevated helper binds the privileged ports and hands the sockets over; the start uses
+// them instead of binding.
+TEST_F(AcceleratorServiceTest, HandedOverListenersStandForTheHostsModePorts)
+{
+    int sockets[2];
+    std::uint16_t ports[2];
+    for (int i = 0; i < 2; ++i) {
+        sockets[i] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(bind(sockets[i], reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(listen(sockets[i], 4), 0);
+        socklen_t length = sizeof address;
+        getsockname(sockets[i], reinterpret_cast<sockaddr*>(&address), &length);
+        ports[i] = ntohs(address.sin_port);
+    }
+    AcceleratorService service(options_);
+    service.AdoptListener(ListenerKind::Http, sockets[0]);
+    service.AdoptListener(ListenerKind::Https, sockets[1]);
+    AcceleratorStartSettings settings = SystemMode();
+    settings.ProxyMode = StartProxyMode::Hosts; // ports 80 and 443, which are never bound here
+    ASSERT_EQ(service.StartProxy(settings).Code, ProxyStartCode::Ok);
+    EXPECT_EQ(service.Port(ListenerKind::Http), ports[0]);
+    EXPECT_EQ(service.Port(ListenerKind::Https), ports[1]);
+}
+
+TEST_F(AcceleratorServiceTest, ATakenPortFailsTheStartWithTheListenerCode)
+{
+    const int taken = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(taken, 1), 0);
+    socklen_t length = sizeof address;
+    getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length);
+
+    AcceleratorService service(options_);
+    AcceleratorStartSettings settings = SystemMode();
+    settings.ProxyPort = ntohs(address.sin_port);
+    const ProxyStartOutcome outcome = service.StartProxy(settings);
+    EXPECT_EQ(outcome.Code, ProxyStartCode::ListenerBindFailed);
+    EXPECT_NE(outcome.Error.find(std::to_string(settings.ProxyPort)), std::string::npos) << outcome.Error;
+    EXPECT_FALSE(service.ProxyRunning());
+    const ProxyLogPiece log = service.Log().Read(Guid::Empty(), 0);
+    EXPECT_NE(log.Utf8.find(outcome.Error), std::string::npos);
+    close(taken);
+}
+
+TEST(ProxyLogTest, ReadersContinueOrStartAnewAsTheStreamSays)
+{
+    ProxyLog log(32, 8);
+    log.Append("one");
+    log.Append("two");
+    // A reader without a stream gets it from the start, in pieces of at most 8 bytes.
+    const ProxyLogPiece first = log.Read(Guid::Empty(), 0);
+    EXPECT_TRUE(first.Reset);
+    EXPECT_EQ(first.Utf8, "one\ntwo\n");
+    EXPECT_EQ(first.End, 8);
+    const ProxyLogPiece idle = log.Read(first.StreamId, first.End);
+    EXPECT_FALSE(idle.Reset);
+    EXPECT_EQ(idle.Utf8, "");
+    EXPECT_EQ(idle.End, 8);
+    log.Append("three");
+    const ProxyLogPiece next = log.Read(first.StreamId, first.End);
+    EXPECT_FALSE(next.Reset);
+    EXPECT_EQ(next.Utf8, "three\n");
+    EXPECT_EQ(next.End, 14);
+    // Beyond the capacity whole lines go from the front; a reader left behind starts anew.
+    for (const char* line : {"four", "five", "six", "seven", "eight"}) {
+        log.Append(line);
+    }
+    const ProxyLogPiece behind = log.Read(first.StreamId, 4); // "two" is gone by now
+    EXPECT_TRUE(behind.Reset);
+    EXPECT_TRUE(behind.Utf8.starts_with("three\n")) << behind.Utf8;
+    // A restart is a new stream: old readers are reset onto it, even when it is empty.
+    log.Restart();
+    const ProxyLogPiece restarted = log.Read(first.StreamId, next.End);
+    EXPECT_TRUE(restarted.Reset);
+    EXPECT_NE(restarted.StreamId, first.StreamId);
+    EXPECT_EQ(restarted.Utf8, "");
+    EXPECT_EQ(restarted.End, 0);
+}
+
+} // namespace

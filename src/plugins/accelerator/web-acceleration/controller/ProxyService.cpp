@@ -1,0 +1,1387 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plugins/accelerator/web-acceleration/controller/ProxyService.h"
+
+#include "plugins/accelerator/web-acceleration/controller/AccelerateCacheFile.h"
+#include "plugins/accelerator/web-acceleration/controller/CertificateFailurePresenter.h"
+#include "plugins/accelerator/web-acceleration/controller/HostsSteering.h"
+
+#include "client/platform/SystemProxyService.h"
+#include "common/core/process/Process2.h"
+#include "plugin-api/PluginTexts.h"
+#include "plugin-api/TrayMenus.h"
+#include "plugins/accelerator/web-acceleration/records/AccelerateCache.h"
+#include "plugins/accelerator/web-acceleration/records/ReverseProxySettings.h"
+#include "plugins/accelerator/web-acceleration/services/ProxySettings.h"
+
+#include "common/core/common/Log.h"
+#include "common/core/common/TaskCompletionSource.h"
+#include "common/core/common/TaskExtensions.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <algorithm>
+#include <mutex>
+#include <unistd.h>
+
+namespace Veyra::Zentrix::Plugins::Accelerator {
+
+using Common::Log;
+using Common::ToastIcon;
+using WebService::AccelerateProjectDTO;
+using WebService::AccelerateProjectGroupDTO;
+
+namespace {
+
+const QString Tag = QStringLiteral("ProxyService");
+
+QString Localized(std::u16string_view key, std::u16string_view english)
+{
+    return PluginTexts::Get(QStringView(key.data(), static_cast<qsizetype>(key.size())),
+                            QStringView(english.data(), static_cast<qsizetype>(english.size())));
+}
+
+QString Format(QString text, std::initializer_list<QString> arguments)
+{
+    int index = 0;
+    for (const QString& argument : arguments) {
+        text.replace(QLatin1Char('{') + QString::number(index++) + QLatin1Char('}'), argument);
+    }
+    return text;
+}
+
+// The value of `task` when it completes within `limit`, else none (the task then runs on and
+// its outcome is dropped).
+template <class T>
+QCoro::Task<std::optional<T>> Within(QCoro::Task<std::optional<T>> task, std::chrono::milliseconds limit)
+{
+    auto source = std::make_shared<Common::TaskCompletionSource<std::optional<T>>>();
+    auto timer = std::make_shared<QTimer>();
+    timer->setSingleShot(true);
+    QObject::connect(timer.get(), &QTimer::timeout, [source] { source->TrySetResult(std::optional<T>()); });
+    timer->start(limit);
+    auto run = [](QCoro::Task<std::optional<T>> inner,
+                  std::shared_ptr<Common::TaskCompletionSource<std::optional<T>>> done) -> QCoro::Task<> {
+        try {
+            done->TrySetResult(co_await std::move(inner));
+        } catch (...) {
+            done->TrySetException(std::current_exception());
+        }
+    };
+    Common::TaskExtensions::ForgetAndDispose(run(std::move(task), source));
+    std::optional<T> result = co_await source->Task();
+    timer->stop();
+    co_return result;
+}
+
+bool IsBlank(const std::optional<QString>& text)
+{
+    return !text || text->trimmed().isEmpty();
+}
+
+QString ProcessName(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QString();
+    }
+    return QString::fromUtf8(file.read(256)).trimmed();
+}
+
+bool IsEnabled(const AccelerateProjectDTO& project)
+{
+    return project.ThreeStateEnable != std::optional<bool>(false);
+}
+
+bool IsFullyOn(const AccelerateProjectDTO& project)
+{
+    return project.ThreeStateEnable == std::optional<bool>(true);
+}
+
+QString IdText(const Common::Guid& id)
+{
+    return QString::fromStdString(id.ToString('D'));
+}
+
+AccelerateProjectDTO* FindProject(WebService::List<AccelerateProjectDTO>& items, const Common::Guid& id)
+{
+    if (!items) {
+        return nullptr;
+    }
+    for (AccelerateProjectDTO& project : *items) {
+        if (project.Id == id) {
+            return &project;
+        }
+        if (AccelerateProjectDTO* child = FindProject(project.Items, id)) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+struct ProxyService::TrafficLink {
+    std::atomic<int> Guard{0};
+    std::mutex Mutex;
+    // Cleared by the service's destructor.
+    ProxyService* Service = nullptr;
+};
+
+ProxyService::ProxyService(Dependencies dependencies, QObject* parent)
+    : QObject(parent), deps_(std::move(dependencies)),
+      journal_(QDir(deps_.DataDirectory).filePath(QString::fromLatin1(SteeringJournal::FileName))),
+      trafficLink_(std::make_shared<TrafficLink>())
+{
+    trafficLink_->Service = this;
+    for (auto signal : {&ProxyService::ProxyStatusChanged, &ProxyService::ProxyStartingChanged,
+                        &ProxyService::IsInitializedChanged, &ProxyService::InitializationExceptionChanged}) {
+        connect(this, signal, this, &ProxyService::TrayStateChanged);
+    }
+}
+
+ProxyService::~ProxyService()
+{
+    *alive_ = false;
+    const std::lock_guard lock(trafficLink_->Mutex);
+    trafficLink_->Service = nullptr;
+}
+
+std::chrono::steady_clock::time_point ProxyService::Now() const
+{
+    return deps_.Now ? deps_.Now() : std::chrono::steady_clock::now();
+}
+
+void ProxyService::Toast(ToastIcon icon, const QString& text) const
+{
+    if (deps_.Toast) {
+        deps_.Toast(icon, text);
+    }
+}
+
+void ProxyService::SetProxyStatus(bool value)
+{
+    if (proxyStatus_ != value) {
+        proxyStatus_ = value;
+        emit ProxyStatusChanged();
+    }
+}
+
+void ProxyService::SetProxyStarting(bool value)
+{
+    if (proxyStarting_ != value) {
+        proxyStarting_ = value;
+        emit ProxyStartingChanged();
+    }
+}
+
+void ProxyService::SetProxyStopping(bool value)
+{
+    if (proxyStopping_ != value) {
+        proxyStopping_ = value;
+        emit ProxyStoppingChanged();
+    }
+}
+
+void ProxyService::SetLoading(bool value)
+{
+    if (isLoadingAccelerate_ != value) {
+        isLoadingAccelerate_ = value;
+        emit IsLoadingAccelerateChanged();
+    }
+}
+
+// ---- lifecycle ----
+
+QCoro::Task<> ProxyService::InitializeAsync()
+{
+    isInitialized_ = false;
+    initializationException_ = nullptr;
+    emit IsInitializedChanged();
+    RegisterProxyTraySwitch();
+    const std::weak_ptr<bool> alive = alive_;
+    try {
+        co_await RestoreLeftoverSteeringAsync();
+    } catch (...) {
+        Log::Error(Tag, QStringLiteral("Restoring the steering of an earlier run failed: ") +
+                            ExceptionMessage(std::current_exception()));
+    }
+    if (alive.expired()) {
+        co_return;
+    }
+    try {
+        co_await InitializeAccelerateAsync();
+    } catch (...) {
+        initializationException_ = std::current_exception();
+        emit InitializationExceptionChanged();
+        Log::Error(Tag, QStringLiteral("Accelerate init fail. ") + ExceptionMessage(initializationException_));
+        Toast(ToastIcon::Error, ExceptionMessage(initializationException_));
+        co_return;
+    }
+    if (deps_.InitializeScripts) {
+        try {
+            co_await deps_.InitializeScripts();
+        } catch (...) {
+            if (alive.expired()) {
+                co_return;
+            }
+            initializationException_ = std::current_exception();
+            emit InitializationExceptionChanged();
+            Log::Error(Tag, QStringLiteral("Script init fail. ") + ExceptionMessage(initializationException_));
+            Toast(ToastIcon::Error, ExceptionMessage(initializationException_));
+            co_return;
+        }
+        if (alive.expired()) {
+            co_return;
+        }
+    }
+    try {
+        co_await RefreshIpv6Support();
+    } catch (...) {
+        Log::Error(Tag, QStringLiteral("IPv6 refresh fail. ") + ExceptionMessage(std::current_exception()));
+    }
+    if (IsProgramStartupRunProxy()) {
+        try {
+            co_await StartOrStopProxyService(true);
+        } catch (...) {
+            Log::Error(Tag,
+                       QStringLiteral("Program startup run proxy fail. ") + ExceptionMessage(std::current_exception()));
+            Toast(ToastIcon::Error, ExceptionMessage(std::current_exception()));
+        }
+    }
+    isInitialized_ = true;
+    emit IsInitializedChanged();
+}
+
+QCoro::Task<bool> ProxyService::RefreshIpv6Support()
+{
+    if (!deps_.QueryIpv6) {
+        co_return false;
+    }
+    const std::optional<std::string> address = co_await deps_.QueryIpv6();
+    if (!address) {
+        co_return false;
+    }
+    ipv6Address_ = QString::fromStdString(*address);
+    co_return !address->empty();
+}
+
+bool ProxyService::IsProgramStartupRunProxy() const
+{
+    if (deps_.CommandLineStartsProxy && deps_.CommandLineStartsProxy()) {
+        return true;
+    }
+    return ProxySettings::ProgramStartupRunProxy().Value();
+}
+
+bool ProxyService::JournalWrite(const SteeringRecord& record, QString* error)
+{
+    return journal_.Write(record, error);
+}
+
+void ProxyService::JournalClear()
+{
+    QString error;
+    if (!journal_.Clear(&error)) {
+        Log::Error(Tag, QStringLiteral("The steering journal could not be removed: ") + error);
+    }
+}
+
+QCoro::Task<bool> ProxyService::RestoreLeftoverSteeringAsync()
+{
+    QString error;
+    const std::optional<SteeringRecord> record = journal_.Read(&error);
+    if (!record) {
+        if (!error.isEmpty()) {
+            Log::Error(Tag, error);
+        }
+        co_return false;
+    }
+    QStringList undone;
+    bool complete = true;
+    if (record->Hosts && deps_.Hosts) {
+        if (deps_.Hosts->ContainsHostsByTag()) {
+            const Client::OperationResult removed = co_await deps_.Hosts->RemoveHostsByTag();
+            if (removed.ResultType == Client::OperationResultType::Success) {
+                undone.append(QStringLiteral("hosts file"));
+            } else {
+                complete = false;
+                Log::Error(Tag, QStringLiteral("The hosts entries of an earlier run could not be removed: ") +
+                                    removed.Message);
+            }
+        }
+    }
+    if ((record->Mode == ProxyMode::System || record->Mode == ProxyMode::PAC) && deps_.SystemProxy) {
+        const bool restored = co_await deps_.SystemProxy->RestoreCapturedAsync(record->ProxySettings);
+        if (restored) {
+            undone.append(record->Mode == ProxyMode::PAC ? QStringLiteral("PAC address")
+                                                         : QStringLiteral("system proxy"));
+        } else {
+            complete = false;
+            Log::Error(Tag, QStringLiteral("The proxy settings of an earlier run could not be restored."));
+        }
+    }
+    if (complete) {
+        JournalClear();
+    }
+    restoredSteering_ = undone.isEmpty()
+                            ? QStringLiteral("nothing was left to undo")
+                            : QStringLiteral("restored after an unclean exit: ") + undone.join(QStringLiteral(", "));
+    Log::Info(Tag, QStringLiteral("Steering of an earlier run (mode %1): %2")
+                       .arg(QString::fromStdString(ToString(record->Mode)), restoredSteering_));
+    emit RestoredSteeringChanged();
+    co_return true;
+}
+
+// ---- catalogue ----
+
+QCoro::Task<> ProxyService::InitializeAccelerateAsync()
+{
+    if (loadingCatalogue_) {
+        co_return;
+    }
+    loadingCatalogue_ = true;
+    SetLoading(true);
+    groups_.clear();
+    emit ProxyDomainsListChanged();
+    const std::weak_ptr<bool> alive = alive_;
+    std::exception_ptr failure;
+    try {
+        std::optional<ProjectGroups> loaded;
+        if (deps_.LoadCatalogue) {
+            try {
+                loaded = co_await Within(deps_.LoadCatalogue(), deps_.CatalogueTimeout);
+                if (!loaded) {
+                    Log::Error(Tag, QStringLiteral("Could not load accelerator projects from the server."));
+                }
+            } catch (...) {
+                Log::Error(Tag, QStringLiteral("Could not load accelerator projects from the server. ") +
+                                    ExceptionMessage(std::current_exception()));
+            }
+        }
+        if (alive.expired()) {
+            co_return;
+        }
+        if (loaded) {
+            for (AccelerateProjectGroupDTO& group : *loaded) {
+                const auto same =
+                    std::find_if(groups_.begin(), groups_.end(), [&](const auto& g) { return g.Name == group.Name; });
+                if (same != groups_.end()) {
+                    *same = std::move(group);
+                } else {
+                    groups_.push_back(std::move(group));
+                }
+            }
+        }
+        LoadOrSaveLocalAccelerate();
+        WebService::AccelerateSelection selection;
+        for (AccelerateProjectGroupDTO& group : groups_) {
+            selection.AfterRead(group);
+        }
+        const auto saved = ProxySettings::SupportProxyServicesStatus().Value();
+        if (saved && saved->Count() > 0 && !groups_.empty()) {
+            std::set<QString> ids;
+            for (const QString& id : *saved) {
+                ids.insert(id);
+            }
+            for (AccelerateProjectGroupDTO& group : groups_) {
+                RestoreAccelerateEnableAllIds(group.Items, ids);
+                if (group.Items) {
+                    for (AccelerateProjectDTO& project : *group.Items) {
+                        selection.Evaluate(project);
+                    }
+                }
+                selection.Evaluate(group);
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    loadingCatalogue_ = false;
+    SetLoading(false);
+    emit ProxyDomainsListChanged();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+void ProxyService::LoadOrSaveLocalAccelerate()
+{
+    const QString path = QDir(deps_.DataDirectory).filePath(QString::fromLatin1(AccelerateCacheSerializer::FileName));
+    if (!groups_.empty()) {
+        QString error;
+        if (!AccelerateCacheFile::Save(path, groups_, &error)) {
+            Log::Error(Tag, QStringLiteral("LoadOrSaveLocalAccelerate ") + error);
+        }
+        return;
+    }
+    QString error;
+    std::optional<ProjectGroups> loaded = AccelerateCacheFile::Load(path, &error);
+    if (!error.isEmpty()) {
+        Log::Error(Tag, QStringLiteral("LoadOrSaveLocalAccelerate ") + error);
+    }
+    if (loaded) {
+        groups_ = std::move(*loaded);
+    }
+}
+
+ProjectGroups ProxyService::ProxyDomainsList() const
+{
+    ProjectGroups sorted = groups_;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+        if (a.Order != b.Order) {
+            return a.Order < b.Order;
+        }
+        return a.Name.value_or(std::string()) < b.Name.value_or(std::string());
+    });
+    return sorted;
+}
+
+std::vector<AccelerateProjectDTO> ProxyService::GetEnableProxyDomains() const
+{
+    std::vector<AccelerateProjectDTO> enabled;
+    for (const AccelerateProjectGroupDTO& group : groups_) {
+        if (!group.Items) {
+            continue;
+        }
+        for (const AccelerateProjectDTO& project : *group.Items) {
+            if (!IsEnabled(project)) {
+                continue;
+            }
+            if (!project.Items || project.Items->empty()) {
+                enabled.push_back(project);
+                continue;
+            }
+            AccelerateProjectDTO copy = project;
+            copy.Items.emplace();
+            for (const AccelerateProjectDTO& child : *project.Items) {
+                if (IsEnabled(child)) {
+                    copy.Items->push_back(child);
+                }
+            }
+            enabled.push_back(std::move(copy));
+        }
+    }
+    return enabled;
+}
+
+std::vector<QString> ProxyService::GetAccelerateEnableAllIds(const WebService::List<AccelerateProjectDTO>& items)
+{
+    std::vector<QString> ids;
+    if (!items) {
+        return ids;
+    }
+    for (const AccelerateProjectDTO& project : *items) {
+        if (!IsFullyOn(project)) {
+            continue;
+        }
+        ids.push_back(IdText(project.Id));
+        for (QString& child : GetAccelerateEnableAllIds(project.Items)) {
+            ids.push_back(std::move(child));
+        }
+    }
+    return ids;
+}
+
+void ProxyService::RestoreAccelerateEnableAllIds(WebService::List<AccelerateProjectDTO>& items,
+                                                 const std::set<QString>& ids)
+{
+    if (!items) {
+        return;
+    }
+    WebService::AccelerateSelection selection;
+    for (AccelerateProjectDTO& project : *items) {
+        if (project.Items && !project.Items->empty()) {
+            RestoreAccelerateEnableAllIds(project.Items, ids);
+            selection.Evaluate(project);
+        } else if (ids.count(IdText(project.Id)) > 0) {
+            selection.SetThreeStateEnable(project, true);
+        }
+    }
+}
+
+bool ProxyService::SetProjectEnabled(const Common::Guid& id, std::optional<bool> state)
+{
+    WebService::AccelerateSelection selection;
+    for (AccelerateProjectGroupDTO& group : groups_) {
+        if (AccelerateProjectDTO* project = FindProject(group.Items, id)) {
+            selection.SetThreeStateEnable(group, *project, state);
+            SaveEnabledSet();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ProxyService::SetGroupEnabled(const QString& groupName, std::optional<bool> state)
+{
+    WebService::AccelerateSelection selection;
+    for (AccelerateProjectGroupDTO& group : groups_) {
+        if (QString::fromStdString(group.Name.value_or(std::string())) == groupName) {
+            selection.SetThreeStateEnable(group, state);
+            SaveEnabledSet();
+            return true;
+        }
+    }
+    return false;
+}
+
+void ProxyService::SaveEnabledSet()
+{
+    auto ids = std::make_shared<ProxySettingsDetail::TextSet>();
+    const std::vector<AccelerateProjectDTO> enabled = GetEnableProxyDomains();
+    const WebService::List<AccelerateProjectDTO> list(enabled);
+    for (QString& id : GetAccelerateEnableAllIds(list)) {
+        ids->Add(std::move(id));
+    }
+    const auto current = ProxySettings::SupportProxyServicesStatus().Value();
+    bool same = current && current->Count() == ids->Count();
+    if (same) {
+        for (const QString& id : *ids) {
+            same = same && current->Contains(id);
+        }
+    }
+    if (!same) {
+        ProxySettings::SupportProxyServicesStatus().SetValue(ids);
+    }
+}
+
+// ---- start and stop ----
+
+QCoro::Task<> ProxyService::StartOrStopProxyService(bool start)
+{
+    if (start == proxyStatus_ || proxyStarting_) {
+        co_return;
+    }
+    SetProxyStopping(!start);
+    SetProxyStarting(true);
+    const std::weak_ptr<bool> alive = alive_;
+    std::exception_ptr failure;
+    try {
+        bool status = proxyStatus_;
+        if (start) {
+            OperateProxyServiceResult result = co_await StartProxyServiceAsync();
+            if (alive.expired()) {
+                co_return;
+            }
+            status = co_await OnStartedShowToastReturnProxyStatus(std::move(result));
+        } else {
+            const OperateProxyServiceResult result = co_await StopProxyServiceAsync(false);
+            if (alive.expired()) {
+                co_return;
+            }
+            if (!IsBlank(result.Error)) {
+                Toast(ToastIcon::Error, *result.Error);
+                status = true;
+            } else if (result.Exception) {
+                Log::Error(Tag, QStringLiteral("OnStopedShowToastReturnProxyStatus ") + result.ExceptionText());
+                Toast(ToastIcon::Error, result.ExceptionText());
+                status = true;
+            } else {
+                status = false;
+            }
+        }
+        if (alive.expired()) {
+            co_return;
+        }
+        // The script state first: whoever hears of the new status reads it at once.
+        isAnyProxyScripts_ = status && scriptsSent_.has_value();
+        if (!status) {
+            scriptsSent_.reset();
+        }
+        SetProxyStatus(status);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive.expired()) {
+        co_return;
+    }
+    SetProxyStarting(false);
+    SetProxyStopping(false);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<bool> ProxyService::OnStartedShowToastReturnProxyStatus(OperateProxyServiceResult result)
+{
+    if (result.IsSuccess()) {
+        Toast(ToastIcon::Success, Localized(u"CommunityFix_StartProxySuccess", u"Routing started"));
+        co_return true;
+    }
+    if (result.CertificateError) {
+        if (deps_.ShowCertificateFailure) {
+            co_await deps_.ShowCertificateFailure(*result.CertificateError);
+        }
+        co_return false;
+    }
+    if (!result.Exception) {
+        Toast(ToastIcon::Error, *result.Error);
+        co_return false;
+    }
+    Log::Error(Tag, QStringLiteral("OnStartedShowToastReturnProxyStatus ") + result.ExceptionText());
+    Toast(ToastIcon::Error, result.ExceptionText());
+    co_return false;
+}
+
+QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceAsync()
+{
+    try {
+        co_return co_await StartProxyServiceCoreAsync();
+    } catch (...) {
+        co_return OperateProxyServiceResult::FromException(std::current_exception());
+    }
+}
+
+QCoro::Task<std::optional<QString>> ProxyService::TryRequestServerSideProxyToken()
+{
+    // Not a conditional expression around co_await: this compiler corrupts its result.
+    QString user;
+    if (deps_.CurrentUser) {
+        user = co_await deps_.CurrentUser();
+    }
+    if (token_ && token_->User != user) {
+        token_.reset();
+    }
+    if (token_ && !token_->Token.isEmpty() && Now() < token_->Expires) {
+        const QString cached = token_->Token;
+        co_return cached;
+    }
+    token_.reset();
+    if (!deps_.RequestServerSideToken) {
+        co_return std::nullopt;
+    }
+    try {
+        std::optional<ServerSideProxyToken> fresh = co_await deps_.RequestServerSideToken();
+        if (fresh && !fresh->Token.isEmpty() && Now() < fresh->Expires) {
+            fresh->User = user;
+            token_ = std::move(fresh);
+        }
+    } catch (...) {
+        Log::Error(Tag, QStringLiteral("TryRequestServerSideProxyToken Error ") +
+                            ExceptionMessage(std::current_exception()));
+        Toast(ToastIcon::Error, ExceptionMessage(std::current_exception()));
+        co_return std::nullopt;
+    }
+    if (!token_) {
+        co_return std::nullopt;
+    }
+    const QString fetched = token_->Token;
+    co_return fetched;
+}
+
+QCoro::Task<bool> ProxyService::CheckDnsServersWith(QStringList servers,
+                                                    std::function<QCoro::Task<bool>(QString, bool)> probe)
+{
+    for (const QString& server : servers) {
+        try {
+            const bool overHttps = server.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
+            if (co_await probe(server, overHttps)) {
+                co_return true;
+            }
+        } catch (const Common::OperationCanceledException&) {
+            co_return false;
+        } catch (...) {
+            Log::Error(QStringLiteral("StartOrStopProxyService"),
+                       ExceptionMessage(std::current_exception()) + QStringLiteral(" DNS check failed"));
+        }
+    }
+    co_return false;
+}
+
+QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync()
+{
+    if (!deps_.Proxy || !deps_.Certificates) {
+        co_return OperateProxyServiceResult(QStringLiteral("The accelerator is not connected."));
+    }
+    const std::weak_ptr<bool> alive = alive_;
+    ProxySettings::MigrateScriptScope();
+    const std::vector<AccelerateProjectDTO> domains = GetEnableProxyDomains();
+    if (domains.empty()) {
+        Toast(ToastIcon::Warning, Localized(u"CommunityFix_AccEmpty", u"No acceleration is enabled!!"));
+    }
+    std::uint16_t port = ProxySettings::SystemProxyPortId().Value();
+    if (port == 0) {
+        port = DefaultProxyPort;
+    }
+    QString addressText = ProxySettings::SystemProxyIp().Value().value_or(QString());
+    const bool httpToHttps = ProxySettings::EnableHttpProxyToHttps().Value();
+    const bool socks5 = ProxySettings::Socks5ProxyEnable().Value();
+    std::uint16_t socks5Port = ProxySettings::Socks5ProxyPortId().Value();
+    if (socks5Port == 0) {
+        socks5Port = 8868;
+    }
+    const bool twoLevel = ProxySettings::TwoLevelAgentEnable().Value();
+    ExternalProxyType twoLevelType = ProxySettings::TwoLevelAgentProxyType().Value();
+    if (static_cast<int>(twoLevelType) > static_cast<int>(ExternalProxyType::Socks5)) {
+        twoLevelType = ExternalProxyType::Socks5;
+    }
+    const std::optional<QHostAddress> twoLevelAddress =
+        Common::IPAddress2::TryParse(ProxySettings::TwoLevelAgentIp().Value().value_or(QString()));
+    const QString twoLevelIp = twoLevelAddress ? twoLevelAddress->toString() : QStringLiteral("127.0.0.1");
+    std::uint16_t twoLevelPort = ProxySettings::TwoLevelAgentPortId().Value();
+    if (twoLevelPort == 0) {
+        twoLevelPort = 7890;
+    }
+    ProxySettings::MigrateDnsServerList();
+    QString dns = ProxySettings::ProxyMasterDns().ActualValue().value_or(QString());
+    if (dns.trimmed().isEmpty()) {
+        dns = ProxySettingsDetail::DefaultProxyMasterDns();
+    }
+
+    const bool ipv6 = co_await RefreshIpv6Support();
+    if (alive.expired()) {
+        co_return OperateProxyServiceResult(QStringLiteral("The service ended."));
+    }
+
+    const bool needsToken = std::any_of(domains.begin(), domains.end(), [](const AccelerateProjectDTO& project) {
+        if (project.ProxyType == WebService::ProxyType::ServerAccelerate) {
+            return true;
+        }
+        return project.Items && std::any_of(project.Items->begin(), project.Items->end(), [](const auto& child) {
+                   return child.ProxyType == WebService::ProxyType::ServerAccelerate;
+               });
+    });
+    std::optional<QString> token;
+    if (needsToken) {
+        token = co_await TryRequestServerSideProxyToken();
+    }
+
+    if (ProxySettings::ProxyBeforeDNSCheck().Value() && deps_.CheckDnsServers) {
+        QStringList entries;
+        for (const QString& line : dns.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts)) {
+            if (!line.trimmed().isEmpty()) {
+                entries.append(line.trimmed());
+            }
+        }
+        if (!co_await deps_.CheckDnsServers(entries)) {
+            Toast(ToastIcon::Warning,
+                  Localized(u"L10nAccel_120", u"DNS pre-check failed or timed out. Acceleration will still try servers "
+                                              u"in the configured order. Check your network or DNS settings."));
+        }
+    }
+
+    std::optional<QHostAddress> address = Common::IPAddress2::TryParse(addressText);
+    if (!address) {
+        address = QHostAddress(QStringLiteral("0.0.0.0"));
+    }
+    const ProxyMode mode = ProxySettings::ProxyModeValue();
+    proxyMode_ = mode;
+    const bool isProxyGog = ProxySettings::IsProxyGOG().Value();
+    emit EnableProxyDomainsChanged();
+
+    // The any-address would open the intercepting proxy to every machine on the network; the
+    // steering of every mode points at the loopback address, so the proxy listens there.
+    if (*address == QHostAddress(QStringLiteral("0.0.0.0"))) {
+        address = QHostAddress(QHostAddress::LocalHost);
+        addressText = QStringLiteral("127.0.0.1");
+    }
+    switch (mode) {
+    case ProxyMode::DNSIntercept:
+        co_return OperateProxyServiceResult(
+            QStringLiteral("DNS interception is not available on this system; use hosts, PAC or system proxy mode."));
+    case ProxyMode::Hosts:
+        if (Common::SocketHelper::IsUsePort(*address, deps_.HostsPort)) {
+            const QString portText = QString::number(deps_.HostsPort);
+            const std::optional<qint64> owner = Common::SocketHelper::GetProcessByTcpPort(deps_.HostsPort);
+            if (owner) {
+                co_return OperateProxyServiceResult(Format(
+                    Localized(
+                        u"CommunityFix_StartProxyFaild443___",
+                        u"The acceleration service failed to start and the {0} port was occupied by {1} ({2}). Close "
+                        u"the program that occupies the {0} port or try to use system proxy mode."),
+                    {portText, ProcessName(*owner), QString::number(*owner)}));
+            }
+            co_return OperateProxyServiceResult(Format(
+                Localized(u"CommunityFix_StartProxyFaild443_",
+                          u"The acceleration service fails to start {0} port is occupied. Close the program that "
+                          u"occupies the {0} port or try to use system proxy mode."),
+                {portText}));
+        }
+        break;
+    default:
+        break;
+    }
+
+    const StartProxyResultCode certificate = co_await deps_.Certificates->SetupRootCertificateWithResult();
+    if (alive.expired()) {
+        co_return OperateProxyServiceResult(QStringLiteral("The service ended."));
+    }
+    if (certificate != StartProxyResultCode::Ok) {
+        co_return OperateProxyServiceResult::Certificate(
+            Localized(u"L10nAccel_092", u"Acceleration certificate unavailable"), certificate);
+    }
+
+    const bool scriptsOn = ProxySettings::IsEnableScript().Value();
+    const bool onlyScripts = ProxySettings::OnlyEnableProxyScript().Value();
+    const ScriptInjectScopeMode scope = ProxySettings::ScriptInjectScopeMode().Value();
+    const ScriptUserAgentPreset presets = ProxySettings::ScriptUserAgentPresets().Value();
+    const std::optional<QString> customAgents = ProxySettings::ScriptCustomUserAgents().Value();
+    std::optional<std::vector<WebService::ScriptIPCDTO>> scripts;
+    if (scriptsOn) {
+        scripts.emplace();
+        if (deps_.EnabledScripts) {
+            if (auto enabled = co_await deps_.EnabledScripts()) {
+                scripts = std::move(enabled);
+            }
+        }
+    }
+
+    ReverseProxySettings settings;
+    settings.ProxyDomains = domains;
+    if (scripts) {
+        settings.Scripts = *scripts;
+    }
+    settings.IsEnableScript = scriptsOn;
+    settings.IsOnlyWorkSteamBrowser = scope == ScriptInjectScopeMode::SelectedUserAgents &&
+                                      presets == ScriptUserAgentPreset::SteamBrowser &&
+                                      customAgents.value_or(QString()).trimmed().isEmpty();
+    settings.ProxyPort = port;
+    settings.ProxyIp = addressText.toStdString();
+    settings.ProxyMode = mode;
+    settings.IsProxyGOG = isProxyGog;
+    settings.OnlyEnableProxyScript = onlyScripts;
+    settings.EnableHttpProxyToHttps = httpToHttps;
+    settings.Socks5ProxyEnable = socks5;
+    settings.Socks5ProxyPortId = socks5Port;
+    settings.TwoLevelAgentEnable = twoLevel;
+    settings.TwoLevelAgentProxyType = twoLevelType;
+    settings.TwoLevelAgentIp = twoLevelIp.toStdString();
+    settings.TwoLevelAgentPortId = twoLevelPort;
+    if (const auto user = ProxySettings::TwoLevelAgentUserName().Value()) {
+        settings.TwoLevelAgentUserName = user->toStdString();
+    }
+    if (const auto password = ProxySettings::TwoLevelAgentPassword().Value()) {
+        settings.TwoLevelAgentPassword = password->toStdString();
+    }
+    settings.ProxyDNS = dns.toStdString();
+    settings.IsSupportIpv6 = ipv6;
+    if (token) {
+        settings.ServerSideProxyToken = token->toStdString();
+    }
+    settings.ScriptInjectScopeMode = scope;
+    settings.ScriptUserAgentPresets = presets;
+    if (customAgents) {
+        settings.ScriptCustomUserAgents = customAgents->toStdString();
+    }
+
+    const std::shared_ptr<IReverseProxyService> proxy = deps_.Proxy;
+    const StartProxyResult started = co_await proxy->StartProxyAsync(settings.Encode());
+    if (alive.expired()) {
+        co_return OperateProxyServiceResult(QStringLiteral("The service ended."));
+    }
+    if (started.Code != StartProxyResultCode::Ok) {
+        const QString portText = mode == ProxyMode::Hosts
+                                     ? (httpToHttps ? QStringLiteral("443、80") : QStringLiteral("443"))
+                                     : QString::number(port);
+        const QString bindText =
+            Format(Localized(u"Error_BindPortError_", u"Insufficient permissions or port {0} in use. "
+                                                      u"Please authorize manually or change port."),
+                   {portText});
+        switch (started.Code) {
+        case StartProxyResultCode::BindPortError:
+            // The privileged ports come as sockets from the elevated helper; a capability is
+            // never set on the accelerator's file.
+            co_return OperateProxyServiceResult(bindText);
+        case StartProxyResultCode::ListenerBindFailed:
+            co_return OperateProxyServiceResult(Format(
+                Localized(u"L10nAccel_121",
+                          u"Cannot listen on proxy port ({0}). Check whether another program is using the port, the "
+                          u"system has reserved it, or security software is blocking the listener."),
+                {portText}));
+        case StartProxyResultCode::Exception:
+            co_return OperateProxyServiceResult(started.Exception ? QString::fromStdString(*started.Exception)
+                                                                  : QStringLiteral("Exception"));
+        default:
+            if (Accelerator::IsCertificateFailure(started.Code)) {
+                co_return OperateProxyServiceResult::Certificate(QStringLiteral("Certificate operation failed."),
+                                                                 started.Code);
+            }
+            co_return OperateProxyServiceResult(bindText + QStringLiteral("StaartProxyErrorCode:$") +
+                                                QString::fromStdString(ToString(started.Code)));
+        }
+    }
+
+    if (std::optional<OperateProxyServiceResult> failed =
+            co_await SteerAsync(mode, addressText, port, domains, scriptsOn)) {
+        co_return std::move(*failed);
+    }
+    if (alive.expired()) {
+        co_return OperateProxyServiceResult(QStringLiteral("The service ended."));
+    }
+
+    AccelerationSession session;
+    session.Started = Now();
+    if (!onlyScripts) {
+        std::vector<AccelerateProjectDTO> ordered = domains;
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const auto& a, const auto& b) { return a.Order < b.Order; });
+        for (const AccelerateProjectDTO& project : ordered) {
+            session.Projects.push_back(QString::fromStdString(project.Name.value_or(std::string())));
+        }
+    }
+    session_ = std::move(session);
+    MakeTraySession();
+    StartTimer();
+    scriptsSent_ = scripts;
+    if (scripts && deps_.ScriptsStarted) {
+        deps_.ScriptsStarted();
+    }
+    co_return OperateProxyServiceResult();
+}
+
+QCoro::Task<std::optional<OperateProxyServiceResult>>
+ProxyService::SteerAsync(ProxyMode mode, const QString& addressText, std::uint16_t port,
+                         const std::vector<AccelerateProjectDTO>& domains, bool scripts)
+{
+    const std::shared_ptr<IReverseProxyService> proxy = deps_.Proxy;
+    SteeringRecord record;
+    record.Mode = mode;
+    record.ProcessId = ::getpid();
+    QString error;
+    switch (mode) {
+    case ProxyMode::Hosts: {
+        if (domains.empty() || !deps_.Hosts) {
+            co_return std::nullopt;
+        }
+        const QString hostsAddress =
+            addressText == QLatin1String("0.0.0.0") ? QStringLiteral("127.0.0.1") : addressText;
+        HostsSteeringPlan plan = BuildHostsSteeringPlan(domains, hostsAddress,
+                                                        scripts ? QString::fromLatin1(ScriptInjectionHost) : QString());
+        for (const QString& refused : plan.Refused) {
+            Log::Error(Tag, QStringLiteral("A hosts entry of the catalogue was refused: ") + refused);
+        }
+        record.Hosts = true;
+        if (!JournalWrite(record, &error)) {
+            co_await proxy->StopProxyAsync();
+            co_return OperateProxyServiceResult(QStringLiteral("The steering journal could not be written: ") + error);
+        }
+        const Client::OperationResult updated = co_await deps_.Hosts->UpdateHosts(std::move(plan.DomainToAddress));
+        if (updated.ResultType != Client::OperationResultType::Success) {
+            co_await proxy->StopProxyAsync();
+            if (!deps_.Hosts->ContainsHostsByTag()) {
+                JournalClear();
+            }
+            co_return OperateProxyServiceResult(
+                Format(Localized(u"OperationHostsError_", u"Operation Hosts Error {0}"), {updated.Message}));
+        }
+        steered_ = true;
+        co_return std::nullopt;
+    }
+    case ProxyMode::System:
+    case ProxyMode::PAC: {
+        if (!deps_.SystemProxy) {
+            co_await proxy->StopProxyAsync();
+            co_return OperateProxyServiceResult(QStringLiteral("The proxy settings cannot be changed here."));
+        }
+        const std::optional<std::map<QString, QString>> captured = deps_.SystemProxy->CaptureSettings();
+        record.ProxyCaptured = captured.has_value();
+        if (captured) {
+            record.ProxySettings = *captured;
+        }
+        if (!captured || !JournalWrite(record, &error)) {
+            co_await proxy->StopProxyAsync();
+            co_return OperateProxyServiceResult(
+                QStringLiteral("The proxy settings could not be recorded before the change. ") + error);
+        }
+        bool ok = false;
+        std::exception_ptr failure;
+        try {
+            if (mode == ProxyMode::System) {
+                ok = co_await deps_.SystemProxy->SetAsSystemProxyAsync(true, addressText, port);
+            } else {
+                ok = co_await deps_.SystemProxy->SetAsSystemPACProxyAsync(
+                    true, QStringLiteral("http://") + addressText + QLatin1Char(':') + QString::number(port) +
+                              QStringLiteral("/pac"));
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure || !ok) {
+            // Put back whatever part of the change took, then stop the proxy.
+            co_await deps_.SystemProxy->RestoreCapturedAsync(record.ProxySettings);
+            JournalClear();
+            co_await proxy->StopProxyAsync();
+            if (failure) {
+                std::rethrow_exception(failure);
+            }
+            co_return OperateProxyServiceResult(
+                mode == ProxyMode::System
+                    ? Localized(u"CommunityFix_SetAsSystemProxyFail", u"Failed to enable system proxy")
+                    : Localized(u"CommunityFix_SetAsSystemPACProxyFail", u"Failed to enable PAC proxy"));
+        }
+        steered_ = true;
+        co_return std::nullopt;
+    }
+    default:
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<QString>> ProxyService::UnsteerAsync(ProxyMode mode, bool exit)
+{
+    const bool mayReset = !exit || deps_.MayResetProxyAtExit;
+    switch (mode) {
+    case ProxyMode::PAC:
+        if (mayReset && deps_.SystemProxy) {
+            co_await deps_.SystemProxy->SetAsSystemPACProxyAsync(false, QString());
+            JournalClear();
+        }
+        break;
+    case ProxyMode::System:
+        if (mayReset && deps_.SystemProxy) {
+            co_await deps_.SystemProxy->SetAsSystemProxyAsync(false, QString(), -1);
+            JournalClear();
+        }
+        break;
+    case ProxyMode::Hosts:
+        if (deps_.Hosts && deps_.Hosts->ContainsHostsByTag()) {
+            const Client::OperationResult removed = co_await deps_.Hosts->RemoveHostsByTag();
+            if (removed.ResultType != Client::OperationResultType::Success) {
+                if (!exit) {
+                    co_return Format(Localized(u"OperationHostsError_", u"Operation Hosts Error {0}"),
+                                     {removed.Message});
+                }
+                break; // the journal stays: the next start removes the block
+            }
+        }
+        JournalClear();
+        break;
+    default:
+        break;
+    }
+    steered_ = false;
+    co_return std::nullopt;
+}
+
+QCoro::Task<OperateProxyServiceResult> ProxyService::StopProxyServiceAsync(bool exit)
+{
+    try {
+        co_return co_await StopProxyServiceCoreAsync(exit);
+    } catch (...) {
+        co_return OperateProxyServiceResult::FromException(std::current_exception());
+    }
+}
+
+QCoro::Task<OperateProxyServiceResult> ProxyService::StopProxyServiceCoreAsync(bool exit)
+{
+    const std::weak_ptr<bool> alive = alive_;
+    if (std::optional<QString> failed = co_await UnsteerAsync(proxyMode_, exit)) {
+        co_return OperateProxyServiceResult(std::move(*failed));
+    }
+    if (alive.expired()) {
+        co_return OperateProxyServiceResult();
+    }
+    if (deps_.Proxy) {
+        co_await deps_.Proxy->StopProxyAsync();
+    }
+    if (alive.expired()) {
+        co_return OperateProxyServiceResult();
+    }
+    ClearSession();
+    co_return OperateProxyServiceResult();
+}
+
+void ProxyService::ClearSession()
+{
+    timer_.reset();
+    session_.reset();
+    traySession_.reset();
+}
+
+void ProxyService::MakeTraySession()
+{
+    auto session = std::make_shared<Client::TrayAccelerationSession>();
+    session->StartedTimestamp =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(session_->Started.time_since_epoch()).count();
+    session->Projects = session_->Projects;
+    session->ReadTraffic = [link = trafficLink_] { return ReadTrafficFrom(link); };
+    traySession_ = std::move(session);
+}
+
+void ProxyService::StartTimer()
+{
+    if (!session_ || timer_) {
+        return;
+    }
+    timer_ = std::make_unique<QTimer>();
+    timer_->setInterval(1000);
+    connect(timer_.get(), &QTimer::timeout, this, &ProxyService::Tick);
+    timer_->start();
+    Tick();
+}
+
+void ProxyService::Tick()
+{
+    if (!session_) {
+        return;
+    }
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Now() - session_->Started);
+    if (elapsed != accelerateTime_) {
+        accelerateTime_ = elapsed;
+        emit AccelerateTimeChanged();
+    }
+}
+
+QCoro::Task<> ProxyService::ToggleProxyFromTrayAsync()
+{
+    const ProxyTrayState state = GetTrayState();
+    if (state != ProxyTrayState::Off && state != ProxyTrayState::On) {
+        co_return;
+    }
+    try {
+        co_await StartOrStopProxyService(!proxyStatus_);
+    } catch (...) {
+        Log::Error(Tag, QStringLiteral("ToggleProxyFromTrayAsync ") + ExceptionMessage(std::current_exception()));
+        Toast(ToastIcon::Error, ExceptionMessage(std::current_exception()));
+    }
+}
+
+ProxyTrayState ProxyService::GetTrayState() const
+{
+    if (proxyStarting_ && proxyStopping_) {
+        return ProxyTrayState::Stopping;
+    }
+    if (proxyStarting_) {
+        return ProxyTrayState::Starting;
+    }
+    if (proxyStatus_) {
+        return ProxyTrayState::On;
+    }
+    if (isInitialized_) {
+        return ProxyTrayState::Off;
+    }
+    if (initializationException_) {
+        return ProxyTrayState::Unavailable;
+    }
+    return ProxyTrayState::Preparing;
+}
+
+QCoro::Task<std::optional<FlowStatistics>> ProxyService::ReadTrafficSampleAsync()
+{
+    const std::shared_ptr<TrafficLink> link = trafficLink_;
+    int expected = 0;
+    if (!deps_.Proxy || !link->Guard.compare_exchange_strong(expected, 1)) {
+        co_return std::nullopt;
+    }
+    std::optional<FlowStatistics> statistics = co_await ReadFlowStatisticsAsync();
+    link->Guard.store(0);
+    co_return statistics;
+}
+
+QCoro::Task<std::optional<FlowStatistics>> ProxyService::ReadFlowStatisticsAsync()
+{
+    // Held here: the service may end while the call is out, and nothing of it is touched after.
+    const std::shared_ptr<IReverseProxyService> proxy = deps_.Proxy;
+    if (!proxy) {
+        co_return std::nullopt;
+    }
+    std::optional<FlowStatistics> statistics;
+    try {
+        statistics = co_await ReverseProxyServiceExtensions::GetFlowStatistics(*proxy);
+    } catch (...) {
+        statistics.reset();
+    }
+    co_return statistics;
+}
+
+std::optional<Client::TrayTrafficSample> ProxyService::ReadTrafficFrom(const std::shared_ptr<TrafficLink>& link)
+{
+    int expected = 0;
+    if (!link->Guard.compare_exchange_strong(expected, 1)) {
+        return std::nullopt;
+    }
+    auto answer = std::make_shared<std::promise<std::optional<FlowStatistics>>>();
+    std::future<std::optional<FlowStatistics>> answered = answer->get_future();
+    {
+        const std::lock_guard lock(link->Mutex);
+        ProxyService* service = link->Service;
+        if (!service || !service->deps_.Proxy || service->thread() == QThread::currentThread()) {
+            link->Guard.store(0);
+            return std::nullopt;
+        }
+        // The channel lives on the service's thread: the read is made there, and the guard is
+        // released when it ends. A service gone before the call runs drops it (and the answer).
+        QMetaObject::invokeMethod(
+            service,
+            [service, link, answer] {
+                Common::TaskExtensions::ForgetAndDispose(DeliverTraffic(service, link, answer));
+            },
+            Qt::QueuedConnection);
+    }
+    if (answered.wait_for(TrafficReadLimit) != std::future_status::ready) {
+        return std::nullopt;
+    }
+    std::optional<FlowStatistics> statistics;
+    try {
+        statistics = answered.get();
+    } catch (...) {
+        return std::nullopt;
+    }
+    if (!statistics) {
+        return std::nullopt;
+    }
+    return Client::TrayTrafficSample{statistics->TotalRead, statistics->TotalWrite, statistics->ReadRate,
+                                     statistics->WriteRate};
+}
+
+QCoro::Task<> ProxyService::DeliverTraffic(ProxyService* service, std::shared_ptr<TrafficLink> link,
+                                           std::shared_ptr<std::promise<std::optional<FlowStatistics>>> answer)
+{
+    std::optional<FlowStatistics> statistics = co_await service->ReadFlowStatisticsAsync();
+    link->Guard.store(0);
+    answer->set_value(std::move(statistics));
+}
+
+void ProxyService::RegisterProxyTraySwitch()
+{
+    if (traySwitchRegistered_ || !deps_.Tray) {
+        return;
+    }
+    traySwitchRegistered_ = true;
+    using Client::TrayToggleState;
+    const QPointer<ProxyService> self(this);
+    auto entry = std::make_shared<Client::TrayMenuItem>();
+    entry->Name = Localized(u"CommunityFix", u"Network routing");
+    entry->NameResourceKey = QStringLiteral("CommunityFix");
+    // Runs only while the switch is Off or On (ToggleProxyFromTrayAsync checks).
+    entry->Command = [self] {
+        if (self) {
+            Common::TaskExtensions::ForgetAndDispose(self->ToggleProxyFromTrayAsync());
+        }
+    };
+    // The current state, then each change of it (a repeated state is not told again).
+    entry->ToggleState = [self](std::function<void(TrayToggleState)> callback) -> Client::TraySubscription {
+        if (!self) {
+            callback(TrayToggleState::Unavailable);
+            return nullptr;
+        }
+        auto last = std::make_shared<ProxyTrayState>(self->GetTrayState());
+        callback(static_cast<TrayToggleState>(*last));
+        ProxyService* raw = self.data();
+        auto connection = std::make_shared<QMetaObject::Connection>(
+            QObject::connect(raw, &ProxyService::TrayStateChanged, raw, [raw, last, callback] {
+                const ProxyTrayState state = raw->GetTrayState();
+                if (state != *last) {
+                    *last = state;
+                    callback(static_cast<TrayToggleState>(state));
+                }
+            }));
+        return std::shared_ptr<void>(connection.get(), [connection](void*) { QObject::disconnect(*connection); });
+    };
+    entry->SessionProvider = [self]() -> std::shared_ptr<const Client::TrayAccelerationSession> {
+        return self ? self->traySession_ : nullptr;
+    };
+    deps_.Tray->UpdateMenuItems(Client::TrayMenus::AcceleratorKey(), std::move(entry));
+}
+
+QCoro::Task<> ProxyService::FixNetwork()
+{
+    const std::weak_ptr<bool> alive = alive_;
+    try {
+        // Not the hosts service's exit restore: that one runs once per process, and the exit
+        // still needs it.
+        if (deps_.Hosts && deps_.Hosts->ContainsHostsByTag()) {
+            co_await deps_.Hosts->RemoveHostsByTag();
+        }
+        if (deps_.SystemProxy) {
+            co_await deps_.SystemProxy->SetAsSystemProxyAsync(false, QString(), -1);
+            co_await deps_.SystemProxy->SetAsSystemPACProxyAsync(false, QString());
+        }
+        if (alive.expired()) {
+            co_return;
+        }
+        JournalClear();
+        if (deps_.Proxy) {
+            co_await deps_.Proxy->StopProxyAsync();
+        }
+        if (alive.expired()) {
+            co_return;
+        }
+    } catch (...) {
+        Log::Error(Tag, QStringLiteral("FixNetwork ") + ExceptionMessage(std::current_exception()));
+        if (alive.expired()) {
+            co_return;
+        }
+    }
+    // The proxy is stopped (or gone): the running state must say so.
+    steered_ = false;
+    ClearSession();
+    scriptsSent_.reset();
+    isAnyProxyScripts_ = false;
+    SetProxyStatus(false);
+    if (deps_.FlushResolverCache) {
+        deps_.FlushResolverCache();
+    }
+    Toast(ToastIcon::Success, Localized(u"FixNetworkComplete", u"Repairing the network is complete"));
+}
+
+QCoro::Task<> ProxyService::ExitAsync()
+{
+    if (proxyStatus_ || steered_) {
+        co_await StopProxyServiceAsync(true);
+    }
+    if (deps_.Proxy) {
+        deps_.Proxy->Dispose();
+    }
+}
+
+QCoro::Task<> ProxyService::OnAcceleratorLostAsync()
+{
+    if (!proxyStatus_ && !steered_) {
+        co_return;
+    }
+    Log::Warn(Tag, QStringLiteral("The accelerator ended while acceleration ran; its steering is undone."));
+    const std::weak_ptr<bool> alive = alive_;
+    // Steering to a proxy that is gone would cut the user off from the steered sites.
+    if (steered_) {
+        if (std::optional<QString> failed = co_await UnsteerAsync(proxyMode_, true)) {
+            Log::Error(Tag, *failed);
+        }
+    }
+    if (alive.expired()) {
+        co_return;
+    }
+    ClearSession();
+    scriptsSent_.reset();
+    isAnyProxyScripts_ = false;
+    SetProxyStatus(false);
+    Toast(ToastIcon::Warning, Localized(u"L10nAccel_AcceleratorLost",
+                                        u"The acceleration service ended; acceleration has been switched off."));
+}
+
+QCoro::Task<> ProxyService::SyncWithAcceleratorAsync()
+{
+    if (!deps_.Proxy) {
+        co_return;
+    }
+    const std::weak_ptr<bool> alive = alive_;
+    bool running = false;
+    try {
+        running = co_await deps_.Proxy->ProxyRunning();
+    } catch (...) {
+        running = false;
+    }
+    if (alive.expired()) {
+        co_return;
+    }
+    if (!running && (proxyStatus_ || steered_)) {
+        co_await OnAcceleratorLostAsync();
+        co_return;
+    }
+    if (running && !proxyStatus_ && !proxyStarting_) {
+        // A listener this run did not start (and does not steer to): let it go.
+        try {
+            co_await deps_.Proxy->StopProxyAsync();
+        } catch (...) {
+            Log::Warn(Tag, QStringLiteral("Stopping a proxy this run did not start failed: ") +
+                               ExceptionMessage(std::current_exception()));
+        }
+    }
+}
+
+} // namespace Veyra::Zentrix::Plugins::Accelerator

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plugins/accelerator/web-acceleration/controller/SteeringJournal.h"
+
+#include "common/base/system/File.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace Veyra::Zentrix::Plugins::Accelerator {
+
+namespace {
+constexpr std::size_t MaxJournalBytes = 1024 * 1024;
+}
+
+bool SteeringJournal::Write(const SteeringRecord& record, QString* error) const
+{
+    nlohmann::json proxy = nlohmann::json::object();
+    for (const auto& [key, value] : record.ProxySettings) {
+        proxy[key.toStdString()] = value.toStdString();
+    }
+    const nlohmann::json json = {{"mode", ToString(record.Mode)},
+                                 {"hosts", record.Hosts},
+                                 {"proxyCaptured", record.ProxyCaptured},
+                                 {"proxy", proxy},
+                                 {"pid", record.ProcessId}};
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    Veyra::Common::AtomicReplaceOptions options;
+    options.Mode = 0600;
+    const auto written = Veyra::Common::ReplaceFileAtomically(path_.toStdString(), json.dump(1) + "\n", options);
+    if (!written) {
+        *error = QString::fromStdString(written.Error().Message);
+        return false;
+    }
+    return true;
+}
+
+bool SteeringJournal::Exists() const
+{
+    return QFileInfo::exists(path_);
+}
+
+std::optional<SteeringRecord> SteeringJournal::Read(QString* error) const
+{
+    Veyra::Common::RegularFileOptions options;
+    options.NoFollow = true;
+    options.MaxSize = MaxJournalBytes;
+    const auto bytes = Veyra::Common::ReadRegularFile(path_.toStdString(), options);
+    if (!bytes) {
+        if (bytes.Errno() != ENOENT) {
+            *error = QString::fromStdString(bytes.Error().Message);
+        }
+        return std::nullopt;
+    }
+    return Parse(bytes.Value(), error);
+}
+
+std::optional<SteeringRecord> SteeringJournal::Parse(std::string_view bytes, QString* error)
+{
+    try {
+        const nlohmann::json json = nlohmann::json::parse(bytes);
+        SteeringRecord record;
+        const std::optional<ProxyMode> mode = ParseProxyMode(json.at("mode").get<std::string>());
+        if (!mode) {
+            *error = QStringLiteral("The steering journal names an unknown mode.");
+            return std::nullopt;
+        }
+        record.Mode = *mode;
+        record.Hosts = json.value("hosts", false);
+        record.ProxyCaptured = json.value("proxyCaptured", false);
+        record.ProcessId = json.value("pid", static_cast<qint64>(0));
+        if (const auto proxy = json.find("proxy"); proxy != json.end() && proxy->is_object()) {
+            for (const auto& [key, value] : proxy->items()) {
+                record.ProxySettings[QString::fromStdString(key)] = QString::fromStdString(value.get<std::string>());
+            }
+        }
+        return record;
+    } catch (const std::exception& e) {
+        *error = QStringLiteral("The steering journal is damaged: ") + QString::fromUtf8(e.what());
+        return std::nullopt;
+    }
+}
+
+bool SteeringJournal::Clear(QString* error) const
+{
+    if (std::remove(path_.toLocal8Bit().constData()) != 0 && errno != ENOENT) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+} // namespace Veyra::Zentrix::Plugins::Accelerator

@@ -1,0 +1,482 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The controller against real files, keyfile-backed desktop proxy settings and a fake
+// accelerator on a real channel.
+#include "ControllerFixture.h"
+
+#include "plugin-api/TrayMenus.h"
+#include "plugins/accelerator/web-acceleration/controller/AccelerateCacheFile.h"
+#include "plugins/accelerator/web-acceleration/controller/HostsSteering.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+
+#include "common/core/common/TaskCompletionSource.h"
+
+#include <atomic>
+#include <thread>
+
+namespace ControllerTest {
+namespace {
+
+using Common::ToastIcon;
+
+class ProxyServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        world_ = std::make_unique<World>(dir_.path());
+        ASSERT_TRUE(world_->Connect()) << world_->connectError.toStdString();
+    }
+    void TearDown() override { world_.reset(); }
+
+    ProxyService& Initialized()
+    {
+        ProxyService& service = world_->Make();
+        Await(service.InitializeAsync());
+        EXPECT_TRUE(service.IsInitialized());
+        return service;
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<World> world_;
+};
+
+TEST_F(ProxyServiceTest, HostsModeSteersOnlyCheckedNamesAndStopRestoresTheFileExactly)
+{
+    ProxySettings::ProxyMode().SetValue(ProxyMode::Hosts);
+    ProxyService& service = Initialized();
+    EXPECT_EQ(service.GetTrayState(), ProxyTrayState::Off);
+
+    Await(service.StartOrStopProxyService(true));
+    ASSERT_TRUE(service.ProxyStatus()) << (world_->toasts.empty() ? "" : world_->toasts.back().second.toStdString());
+    EXPECT_EQ(service.GetTrayState(), ProxyTrayState::On);
+    EXPECT_TRUE(world_->HasToast(ToastIcon::Success, QStringLiteral("Routing started")));
+
+    // The accelerator got the enabled project only, on the default port.
+    ASSERT_TRUE(world_->accelerator->Received);
+    const ReverseProxySettings& sent = *world_->accelerator->Received;
+    ASSERT_TRUE(sent.ProxyDomains && sent.ProxyDomains->size() == 1);
+    EXPECT_EQ(sent.ProxyDomains->at(0).Name, std::optional<std::string>("Community"));
+    EXPECT_EQ(sent.ProxyPort, ProxyService::DefaultProxyPort);
+    EXPECT_EQ(sent.ProxyMode, ProxyMode::Hosts);
+    // The default any-address is never handed on: the proxy listens on loopback only.
+    EXPECT_EQ(sent.ProxyIp, std::optional<std::string>("127.0.0.1"));
+    EXPECT_FALSE(sent.Scripts.has_value());
+
+    const QString hosts = QString::fromUtf8(ReadFile(world_->Path("hosts")));
+    EXPECT_TRUE(hosts.startsWith(QString::fromUtf8(HostsBefore))) << hosts.toStdString();
+    EXPECT_TRUE(hosts.contains(QStringLiteral("127.0.0.1 steamcommunity.com")));
+    EXPECT_TRUE(hosts.contains(QStringLiteral("127.0.0.1 www.steamcommunity.com")));
+    EXPECT_TRUE(hosts.contains(QStringLiteral("10.0.0.8 store.steamcommunity.com")));
+    for (const char* refused : {"bank.example", "evil.steamcommunity.com", "other.example"}) {
+        EXPECT_FALSE(hosts.contains(QLatin1String(refused))) << refused;
+    }
+    EXPECT_TRUE(QFile::exists(world_->Path("data/SteeringJournal.json")));
+
+    // Elapsed time counts from the finished start, on the injected clock.
+    world_->now += std::chrono::seconds(3);
+    ASSERT_TRUE(WaitUntil([&] { return service.AccelerateTime() == std::chrono::seconds(3); }, 30000));
+
+    const auto traffic = Await(service.ReadTrafficSampleAsync());
+    ASSERT_TRUE(traffic);
+    EXPECT_EQ(traffic->TotalRead, 5);
+
+    Await(service.StartOrStopProxyService(false));
+    EXPECT_FALSE(service.ProxyStatus());
+    EXPECT_FALSE(world_->accelerator->Running);
+    EXPECT_EQ(ReadFile(world_->Path("hosts")), HostsBefore);
+    EXPECT_FALSE(QFile::exists(world_->Path("data/SteeringJournal.json")));
+    EXPECT_FALSE(service.Session().has_value());
+}
+
+TEST_F(ProxyServiceTest, TheTraySwitchFollowsTheControllerAndItsSessionReadsTrafficOffTheUiThread)
+{
+    using Client::TrayToggleState;
+    ProxySettings::ProxyMode().SetValue(ProxyMode::Hosts);
+    Client::TrayMenus tray;
+    // The plugin's preliminary entry, which the switch replaces.
+    auto preliminary = std::make_shared<Client::TrayMenuItem>();
+    tray.UpdateMenuItems(Client::TrayMenus::AcceleratorKey(), preliminary);
+    ProxyService& service = world_->Make([&](ProxyService::Dependencies& deps) { deps.Tray = &tray; });
+    Await(service.InitializeAsync());
+    const std::shared_ptr<Client::TrayMenuItem> entry = tray.Find(Client::TrayMenus::AcceleratorKey());
+    ASSERT_TRUE(entry && entry != preliminary);
+    EXPECT_EQ(entry->Name, QStringLiteral("Network routing"));
+    EXPECT_EQ(entry->NameResourceKey, QStringLiteral("CommunityFix"));
+    ASSERT_TRUE(entry->Command && entry->ToggleState && entry->SessionProvider);
+    EXPECT_FALSE(entry->SessionProvider());
+
+    std::vector<TrayToggleState> states;
+    const Client::TraySubscription subscription =
+        entry->ToggleState([&](TrayToggleState state) { states.push_back(state); });
+    entry->Command();
+    ASSERT_TRUE(WaitUntil([&] { return service.ProxyStatus() && !service.ProxyStarting(); }));
+    EXPECT_EQ(states, (std::vector{TrayToggleState::Off, TrayToggleState::Starting, TrayToggleState::On}));
+
+    const std::shared_ptr<const Client::TrayAccelerationSession> session = entry->SessionProvider();
+    ASSERT_TRUE(session && session->ReadTraffic);
+    EXPECT_EQ(entry->SessionProvider(), session);
+    EXPECT_EQ(session->Projects, std::vector<QString>{QStringLiteral("Community")});
+    // On the UI thread a read cannot wait for the channel's reply (it arrives on this thread).
+    EXPECT_FALSE(session->ReadTraffic());
+    // From a worker, as the tray reads, the figures come through while this thread runs on.
+    std::optional<Client::TrayTrafficSample> sample;
+    std::atomic<bool> read{false};
+    std::thread worker([&] {
+        sample = session->ReadTraffic();
+        read = true;
+    });
+    const bool answered = WaitUntil([&] { return read.load(); });
+    worker.join();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(sample, (Client::TrayTrafficSample{5, 7, 1.0, 2.0}));
+
+    entry->Command();
+    ASSERT_TRUE(WaitUntil([&] { return !service.ProxyStatus() && !service.ProxyStarting(); }));
+    EXPECT_EQ(states, (std::vector{TrayToggleState::Off, TrayToggleState::Starting, TrayToggleState::On,
+                                   TrayToggleState::Stopping, TrayToggleState::Off}));
+    EXPECT_FALSE(entry->SessionProvider());
+
+    // A second initialisation registers nothing again, and the ended session's reader answers
+    // none once the controller is gone.
+    Await(service.InitializeAsync());
+    EXPECT_EQ(tray.Find(Client::TrayMenus::AcceleratorKey()), entry);
+    world_->service.reset();
+    std::optional<Client::TrayTrafficSample> late = Client::TrayTrafficSample{};
+    std::thread after([&] { late = session->ReadTraffic(); });
+    after.join();
+    EXPECT_FALSE(late);
+}
+
+TEST_F(ProxyServiceTest, SystemAndPacModesSetTheDesktopProxyAndStopPutsItBack)
+{
+    ASSERT_FALSE(GSettings({QStringLiteral("set"), QStringLiteral("org.gnome.system.proxy.http"),
+                            QStringLiteral("host"), QStringLiteral("'corp.example'")})
+                     .contains(QStringLiteral("error")));
+    ProxySettings::SystemProxyIp().SetValue(QStringLiteral("0.0.0.0"));
+    struct Case {
+        ProxyMode Mode;
+        const char* ExpectedMode;
+    };
+    for (const Case& c : {Case{ProxyMode::System, "'manual'"}, Case{ProxyMode::PAC, "'auto'"}}) {
+        SCOPED_TRACE(ToString(c.Mode));
+        ProxySettings::ProxyMode().SetValue(c.Mode);
+        ProxyService& service = Initialized();
+        Await(service.StartOrStopProxyService(true));
+        ASSERT_TRUE(service.ProxyStatus());
+        EXPECT_EQ(world_->accelerator->Received->ProxyIp, std::optional<std::string>("127.0.0.1"));
+        EXPECT_EQ(GSettings({QStringLiteral("get"), QStringLiteral("org.gnome.system.proxy"), QStringLiteral("mode")}),
+                  QLatin1String(c.ExpectedMode));
+        if (c.Mode == ProxyMode::PAC) {
+            EXPECT_EQ(GSettings({QStringLiteral("get"), QStringLiteral("org.gnome.system.proxy"),
+                                 QStringLiteral("autoconfig-url")}),
+                      QStringLiteral("'http://127.0.0.1:26561/pac'"));
+        } else {
+            EXPECT_EQ(GSettings({QStringLiteral("get"), QStringLiteral("org.gnome.system.proxy.http"),
+                                 QStringLiteral("port")}),
+                      QStringLiteral("26561"));
+        }
+        EXPECT_EQ(ReadFile(world_->Path("hosts")), HostsBefore);
+
+        Await(service.StartOrStopProxyService(false));
+        EXPECT_FALSE(service.ProxyStatus());
+        EXPECT_EQ(GSettings({QStringLiteral("get"), QStringLiteral("org.gnome.system.proxy"), QStringLiteral("mode")}),
+                  QStringLiteral("'none'"));
+        EXPECT_EQ(
+            GSettings({QStringLiteral("get"), QStringLiteral("org.gnome.system.proxy.http"), QStringLiteral("host")}),
+            QStringLiteral("'corp.example'"));
+        EXPECT_EQ(GSettings({QStringLiteral("get"), QStringLiteral("org.gnome.system.proxy"),
+                             QStringLiteral("autoconfig-url")}),
+                  QStringLiteral("''"));
+        EXPECT_FALSE(QFile::exists(world_->Path("data/SteeringJournal.json")));
+    }
+}
+
+// Removal of the hosts block fails on the way out.
+class FailingRemovalHosts final : public Client::IHostsFileService
+{
+public:
+    explicit FailingRemovalHosts(std::shared_ptr<Client::IHostsFileService> inner) : inner_(std::move(inner)) {}
+    void OpenFile() override {}
+    void OpenFileDir() override {}
+    QCoro::Task<bool> ResetFile() override { co_return false; }
+    Client::OperationResultPairs ReadHostsAllLines() override { return inner_->ReadHostsAllLines(); }
+    QCoro::Task<Client::OperationResult> UpdateHosts(QString a, QString d) override
+    {
+        co_return co_await inner_->UpdateHosts(a, d);
+    }
+    QCoro::Task<Client::OperationResult> UpdateHosts(std::vector<Client::TextPair> p) override
+    {
+        co_return co_await inner_->UpdateHosts(p);
+    }
+    QCoro::Task<Client::OperationResult> UpdateHosts(std::map<QString, QString> m) override
+    {
+        co_return co_await inner_->UpdateHosts(m);
+    }
+    QCoro::Task<Client::OperationResult> RemoveHosts(QString, QString) override { co_return Fail(); }
+    QCoro::Task<Client::OperationResult> RemoveHosts(QString) override { co_return Fail(); }
+    QCoro::Task<Client::OperationResult> RemoveHostsByTag() override { co_return Fail(); }
+    QCoro::Task<> OnExitRestoreHosts() override { co_return; }
+    bool ContainsHostsByTag() override { return inner_->ContainsHostsByTag(); }
+
+private:
+    static Client::OperationResult Fail()
+    {
+        return Client::OperationResult(Client::OperationResultType::Error, QStringLiteral("read-only file system"));
+    }
+    std::shared_ptr<Client::IHostsFileService> inner_;
+};
+
+TEST_F(ProxyServiceTest, AFailedHostsRemovalKeepsTheProxyRunningAndSaysSo)
+{
+    ProxySettings::ProxyMode().SetValue(ProxyMode::Hosts);
+    ProxyService& service = world_->Make(
+        [](ProxyService::Dependencies& deps) { deps.Hosts = std::make_shared<FailingRemovalHosts>(deps.Hosts); });
+    Await(service.InitializeAsync());
+    Await(service.StartOrStopProxyService(true));
+    ASSERT_TRUE(service.ProxyStatus());
+
+    Await(service.StartOrStopProxyService(false));
+    EXPECT_TRUE(service.ProxyStatus());
+    EXPECT_FALSE(service.ProxyStarting());
+    EXPECT_FALSE(service.ProxyStopping());
+    EXPECT_TRUE(world_->accelerator->Running);
+    EXPECT_TRUE(service.Session().has_value());
+    EXPECT_TRUE(world_->HasToast(ToastIcon::Error, QStringLiteral("Operation Hosts Error read-only file system")));
+    // The journal stays, so a later start can still remove the block.
+    EXPECT_TRUE(QFile::exists(world_->Path("data/SteeringJournal.json")));
+}
+
+TEST_F(ProxyServiceTest, ALostAcceleratorUndoesSteeringAndTheStateFollowsTheListener)
+{
+    ProxySettings::ProxyMode().SetValue(ProxyMode::Hosts);
+    ProxyService& service = Initialized();
+    Await(service.StartOrStopProxyService(true));
+    ASSERT_TRUE(service.ProxyStatus());
+
+    world_->Disconnect();
+    world_->accelerator->Running = false; // a restarted accelerator has no listener
+    Await(service.OnAcceleratorLostAsync());
+    EXPECT_FALSE(service.ProxyStatus());
+    EXPECT_EQ(ReadFile(world_->Path("hosts")), HostsBefore);
+    EXPECT_TRUE(world_->HasToast(ToastIcon::Warning, QStringLiteral("switched off")));
+
+    // Reconnected: a start works again, and the state follows what ProxyRunning reports.
+    ASSERT_TRUE(world_->Connect()) << world_->connectError.toStdString();
+    Await(service.SyncWithAcceleratorAsync());
+    EXPECT_FALSE(service.ProxyStatus());
+    Await(service.StartOrStopProxyService(true));
+    ASSERT_TRUE(service.ProxyStatus());
+    world_->accelerator->Running = false; // the listener went away behind our back
+    Await(service.SyncWithAcceleratorAsync());
+    EXPECT_FALSE(service.ProxyStatus());
+    EXPECT_EQ(ReadFile(world_->Path("hosts")), HostsBefore);
+}
+
+TEST_F(ProxyServiceTest, StartFailuresChangeNothingAndSayWhy)
+{
+    ProxySettings::ProxyMode().SetValue(ProxyMode::Hosts);
+    ProxyService& service = Initialized();
+
+    world_->accelerator->Certificate = StartProxyResultCode::TrustRootCertificateFail;
+    auto result = Await(service.StartProxyServiceAsync());
+    EXPECT_EQ(result.CertificateError, std::optional(StartProxyResultCode::TrustRootCertificateFail));
+    EXPECT_EQ(result.Error, std::optional<QString>(QStringLiteral("Acceleration certificate unavailable")));
+    EXPECT_FALSE(world_->accelerator->Received);
+    world_->accelerator->Certificate = StartProxyResultCode::Ok;
+
+    struct Case {
+        StartProxyResultCode Code;
+        bool HttpToHttps;
+        const char* Expected;
+    };
+    for (const Case& c : {Case{StartProxyResultCode::BindPortError, true, "port 443、80 in use"},
+                          Case{StartProxyResultCode::ListenerBindFailed, false, "Cannot listen on proxy port (443)"},
+                          Case{static_cast<StartProxyResultCode>(126), false, "StaartProxyErrorCode:$126"},
+                          Case{StartProxyResultCode::CertificateOperationFailed, false, "Certificate operation"}}) {
+        ProxySettings::EnableHttpProxyToHttps().SetValue(c.HttpToHttps);
+        world_->accelerator->Answer = StartProxyResult{c.Code, std::nullopt};
+        result = Await(service.StartProxyServiceAsync());
+        EXPECT_TRUE(result.Error.value_or(QString()).contains(QString::fromUtf8(c.Expected)))
+            << result.ToString().toStdString();
+    }
+    EXPECT_EQ(ReadFile(world_->Path("hosts")), HostsBefore);
+    EXPECT_FALSE(service.Session().has_value());
+    EXPECT_FALSE(QFile::exists(world_->Path("data/SteeringJournal.json")));
+
+    // Port taken in hosts mode: nothing is asked of the accelerator.
+    world_->accelerator->Received.reset();
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress(QStringLiteral("127.0.0.1"))));
+    ProxySettings::SystemProxyIp().SetValue(QStringLiteral("127.0.0.1"));
+    ProxyService& busy = world_->Make([&](ProxyService::Dependencies& deps) { deps.HostsPort = taken.serverPort(); });
+    Await(busy.InitializeAsync());
+    result = Await(busy.StartProxyServiceAsync());
+    EXPECT_TRUE(result.Error.value_or(QString()).contains(QString::number(taken.serverPort())))
+        << result.ToString().toStdString();
+    EXPECT_FALSE(world_->accelerator->Received);
+}
+
+TEST_F(ProxyServiceTest, CatalogueFallsBackToTheCacheFileAndTheSelectionSurvivesARestart)
+{
+    ProxyService& first = Initialized();
+    EXPECT_FALSE(first.IsLoadingAccelerate());
+    ASSERT_EQ(first.Groups().size(), 2u);
+    EXPECT_EQ(first.ProxyDomainsList().front().Name, std::optional<std::string>("Other"));
+    EXPECT_TRUE(QFile::exists(world_->Path("data/LOCAL_ACCELERATE.json")));
+    // Switch the "Other" project on and the community one off: the set is saved.
+    EXPECT_TRUE(first.SetProjectEnabled(Common::Guid::Parse("7c9e6679-7425-40de-944b-e07fc1f90ae7"), true));
+    EXPECT_TRUE(first.SetProjectEnabled(Common::Guid::Parse("0f8fad5b-d9cb-469f-a165-70867728950e"), false));
+    const auto saved = ProxySettings::SupportProxyServicesStatus().Value();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->Count(), 1);
+    EXPECT_TRUE(saved->Contains(QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7")));
+
+    // The web service is down now: the file's catalogue comes back with the saved switches.
+    world_->catalogue.reset();
+    ProxyService& second = world_->Make();
+    Await(second.InitializeAsync());
+    ASSERT_EQ(second.Groups().size(), 2u);
+    const auto enabled = second.GetEnableProxyDomains();
+    ASSERT_EQ(enabled.size(), 2u); // the file's checked project and the restored one
+    std::vector<std::string> names;
+    for (const auto& project : enabled) {
+        names.push_back(project.Name.value_or(""));
+    }
+    EXPECT_NE(std::find(names.begin(), names.end(), "Off project"), names.end());
+
+    // A damaged cache file and no service: an empty catalogue, and still no failure.
+    WriteFile(world_->Path("data/LOCAL_ACCELERATE.json"), QByteArray("\x93\xc1", 2));
+    ProxyService& third = world_->Make();
+    Await(third.InitializeAsync());
+    EXPECT_TRUE(third.Groups().empty());
+    EXPECT_TRUE(third.IsInitialized());
+    EXPECT_FALSE(third.IsLoadingAccelerate());
+}
+
+TEST_F(ProxyServiceTest, AWebServiceThatNeverAnswersGivesWayToTheCacheFile)
+{
+    Initialized(); // writes the cache file
+    auto never = std::make_shared<Common::TaskCompletionSource<std::optional<ProjectGroups>>>();
+    ProxyService& service = world_->Make([&](ProxyService::Dependencies& deps) {
+        deps.LoadCatalogue = [never]() -> QCoro::Task<std::optional<ProjectGroups>> {
+            co_return co_await never->Task();
+        };
+        deps.CatalogueTimeout = std::chrono::milliseconds(50);
+    });
+    Await(service.InitializeAsync());
+    EXPECT_TRUE(service.IsInitialized());
+    EXPECT_EQ(service.Groups().size(), 2u);
+    never->TrySetResult(std::optional<ProjectGroups>(ProjectGroups{}));
+}
+
+TEST_F(ProxyServiceTest, AFailedScriptLoadLeavesTheControllerUnavailableUntilARetry)
+{
+    bool fail = true;
+    ProxyService& service = world_->Make([&](ProxyService::Dependencies& deps) {
+        deps.InitializeScripts = [&]() -> QCoro::Task<> {
+            if (fail) {
+                throw std::runtime_error("script table unreadable");
+            }
+            co_return;
+        };
+    });
+    Await(service.InitializeAsync());
+    EXPECT_FALSE(service.IsInitialized());
+    EXPECT_EQ(service.GetTrayState(), ProxyTrayState::Unavailable);
+    EXPECT_TRUE(world_->HasToast(ToastIcon::Error, QStringLiteral("script table unreadable")));
+    fail = false;
+    Await(service.InitializeAsync());
+    EXPECT_TRUE(service.IsInitialized());
+    EXPECT_EQ(service.GetTrayState(), ProxyTrayState::Off);
+}
+
+TEST_F(ProxyServiceTest, TheServerSideTokenIsCachedUntilItExpiresOrTheUserSignsOut)
+{
+    int requests = 0;
+    QString user = QStringLiteral("user-a");
+    world_->catalogue->front().Items->front().ProxyType = WebService::ProxyType::ServerAccelerate;
+    ProxySettings::ProxyMode().SetValue(ProxyMode::Hosts);
+    ProxyService& service = world_->Make([&](ProxyService::Dependencies& deps) {
+        deps.CurrentUser = [&]() -> QCoro::Task<QString> { co_return QString(user); };
+        deps.RequestServerSideToken = [&]() -> QCoro::Task<std::optional<ServerSideProxyToken>> {
+            ++requests;
+            co_return ServerSideProxyToken{QStringLiteral("token-%1").arg(requests),
+                                           world_->now + std::chrono::minutes(10)};
+        };
+    });
+    Await(service.InitializeAsync());
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(Await(service.StartProxyServiceAsync()).IsSuccess());
+        Await(service.StopProxyServiceAsync());
+    }
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(world_->accelerator->Received->ServerSideProxyToken, std::optional<std::string>("token-1"));
+    world_->now += std::chrono::minutes(11);
+    ASSERT_TRUE(Await(service.StartProxyServiceAsync()).IsSuccess());
+    Await(service.StopProxyServiceAsync());
+    EXPECT_EQ(world_->accelerator->Received->ServerSideProxyToken, std::optional<std::string>("token-2"));
+    // Another user (or none, after a sign-out) never gets the held token.
+    user = QStringLiteral("user-b");
+    ASSERT_TRUE(Await(service.StartProxyServiceAsync()).IsSuccess());
+    Await(service.StopProxyServiceAsync());
+    EXPECT_EQ(world_->accelerator->Received->ServerSideProxyToken, std::optional<std::string>("token-3"));
+    service.ClearServerSideToken();
+    EXPECT_FALSE(service.HasServerSideToken());
+}
+
+TEST_F(ProxyServiceTest, NetworkRepairUndoesEverythingAndClearsTheRunningState)
+{
+    ProxySettings::ProxyMode().SetValue(ProxyMode::Hosts);
+    bool flushed = false;
+    ProxyService& service =
+        world_->Make([&](ProxyService::Dependencies& deps) { deps.FlushResolverCache = [&] { flushed = true; }; });
+    Await(service.InitializeAsync());
+    Await(service.StartOrStopProxyService(true));
+    ASSERT_TRUE(service.ProxyStatus());
+    Await(service.FixNetwork());
+    EXPECT_FALSE(service.ProxyStatus());
+    EXPECT_FALSE(world_->accelerator->Running);
+    EXPECT_TRUE(flushed);
+    EXPECT_EQ(ReadFile(world_->Path("hosts")), HostsBefore);
+    EXPECT_TRUE(world_->HasToast(ToastIcon::Success, QStringLiteral("Repairing the network is complete")));
+    // A start after the repair steers again.
+    Await(service.StartOrStopProxyService(true));
+    ASSERT_TRUE(service.ProxyStatus());
+    EXPECT_NE(ReadFile(world_->Path("hosts")), HostsBefore);
+    Await(service.ExitAsync());
+    EXPECT_EQ(ReadFile(world_->Path("hosts")), HostsBefore);
+}
+
+TEST(HostsSteeringPlanTest, RefusesWhatTheProjectDoesNotCover)
+{
+    const auto plan = BuildHostsSteeringPlan({Catalogue().front().Items->front()}, QStringLiteral("127.0.0.1"),
+                                             QStringLiteral("local.lumora.app"));
+    EXPECT_EQ(plan.DomainToAddress.size(), 4u);
+    EXPECT_EQ(plan.DomainToAddress.at(QStringLiteral("store.steamcommunity.com")), QStringLiteral("10.0.0.8"));
+    EXPECT_EQ(plan.DomainToAddress.at(QStringLiteral("local.lumora.app")), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(plan.Refused.size(), 3u);
+}
+
+TEST(OperateProxyServiceResultTest, FormsAndText)
+{
+    EXPECT_EQ(OperateProxyServiceResult().ToString(),
+              QStringLiteral("OperateProxyServiceResult { Error = , Exception = , CertificateError =  }"));
+    const auto fromException =
+        OperateProxyServiceResult::FromException(std::make_exception_ptr(std::runtime_error("x")));
+    EXPECT_EQ(fromException.Error, std::optional<QString>(QStringLiteral("x")));
+    EXPECT_FALSE(fromException.IsSuccess());
+    const OperateProxyServiceResult text(QStringLiteral("y"));
+    EXPECT_FALSE(text.Exception);
+    EXPECT_FALSE(text.CertificateError);
+    EXPECT_TRUE(OperateProxyServiceResult(QStringLiteral("  ")).IsSuccess());
+    EXPECT_TRUE(
+        OperateProxyServiceResult::Certificate(QStringLiteral("c"), StartProxyResultCode::TrustRootCertificateCanceled)
+            .ToString()
+            .endsWith(QStringLiteral("CertificateError = TrustRootCertificateCanceled }")));
+}
+
+} // namespace
+} // namespace ControllerTest

@@ -1,0 +1,306 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plugins/accelerator/web-acceleration/proxy/CertificateAuthority.h"
+
+#include "common/base/system/File.h"
+
+#include <openssl/bio.h>
+#include <openssl/bn.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rand.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Veyra::Zentrix::Accelerator {
+
+void X509Deleter::operator()(X509* certificate) const
+{
+    X509_free(certificate);
+}
+void EvpPkeyDeleter::operator()(EVP_PKEY* key) const
+{
+    EVP_PKEY_free(key);
+}
+
+namespace {
+
+struct BioDeleter {
+    void operator()(BIO* bio) const { BIO_free(bio); }
+};
+using BioPtr = std::unique_ptr<BIO, BioDeleter>;
+
+EvpPkeyPtr MakeP256Key()
+{
+    return EvpPkeyPtr(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
+}
+
+bool SetRandomSerial(X509* certificate)
+{
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) {
+        return false;
+    }
+    bytes[0] &= 0x7f; // positive
+    BIGNUM* number = BN_bin2bn(bytes, sizeof bytes, nullptr);
+    if (!number) {
+        return false;
+    }
+    const bool ok = BN_to_ASN1_INTEGER(number, X509_get_serialNumber(certificate)) != nullptr;
+    BN_free(number);
+    return ok;
+}
+
+bool AddExtension(X509* certificate, X509* issuer, int nid, const std::string& value)
+{
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, issuer, certificate, nullptr, nullptr, 0);
+    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value.c_str());
+    if (!extension) {
+        return false;
+    }
+    const bool ok = X509_add_ext(certificate, extension, -1) == 1;
+    X509_EXTENSION_free(extension);
+    return ok;
+}
+
+bool SetName(X509* certificate, const std::string& commonName, bool issuerToo)
+{
+    X509_NAME* name = X509_get_subject_name(certificate);
+    if (X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("Lumora"), -1, -1,
+                                   0) != 1 ||
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
+                                   reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0) != 1) {
+        return false;
+    }
+    return !issuerToo || X509_set_issuer_name(certificate, name) == 1;
+}
+
+std::string ToPem(X509* certificate)
+{
+    BioPtr bio(BIO_new(BIO_s_mem()));
+    if (!bio || PEM_write_bio_X509(bio.get(), certificate) != 1) {
+        return {};
+    }
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio.get(), &data);
+    return std::string(data, static_cast<std::size_t>(size));
+}
+
+std::string ToPem(EVP_PKEY* key)
+{
+    BioPtr bio(BIO_new(BIO_s_secmem())); // cleared when freed: it holds the private key
+    if (!bio || PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) != 1) {
+        return {};
+    }
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio.get(), &data);
+    return std::string(data, static_cast<std::size_t>(size));
+}
+
+// The DNS names a root's name constraints permit; empty when it has none (such a root is never
+// ours and is replaced).
+std::vector<std::string> PermittedNames(X509* root)
+{
+    std::vector<std::string> names;
+    auto* constraints = static_cast<NAME_CONSTRAINTS*>(X509_get_ext_d2i(root, NID_name_constraints, nullptr, nullptr));
+    if (!constraints) {
+        return names;
+    }
+    for (int i = 0; i < sk_GENERAL_SUBTREE_num(constraints->permittedSubtrees); ++i) {
+        const GENERAL_SUBTREE* subtree = sk_GENERAL_SUBTREE_value(constraints->permittedSubtrees, i);
+        if (subtree->base->type == GEN_DNS) {
+            const ASN1_IA5STRING* text = subtree->base->d.dNSName;
+            names.emplace_back(reinterpret_cast<const char*>(text->data), static_cast<std::size_t>(text->length));
+        }
+    }
+    NAME_CONSTRAINTS_free(constraints);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool NamePermitted(const std::vector<std::string>& permitted, std::string_view host)
+{
+    for (const std::string& domain : permitted) {
+        if (host == domain ||
+            (host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsConstraintName(std::string_view name)
+{
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
+    });
+}
+
+} // namespace
+
+std::unique_ptr<CertificateAuthority> CertificateAuthority::LoadOrCreate(const std::string& folder,
+                                                                         const std::vector<std::string>& domains,
+                                                                         std::string& error)
+{
+    std::unique_ptr<CertificateAuthority> authority(new CertificateAuthority());
+    authority->folder_ = folder;
+    authority->leafKey_ = MakeP256Key();
+    if (!authority->leafKey_) {
+        error = "Cannot create the server certificate key";
+        return nullptr;
+    }
+    for (const std::string& domain : domains) {
+        if (!IsConstraintName(domain)) {
+            error = "Cannot issue certificates for '" + domain + "': not a domain name";
+            return nullptr;
+        }
+    }
+    const std::string certificatePath = authority->CertificatePath();
+    const std::string keyPath = folder + '/' + KeyFileName;
+
+    Veyra::Common::RegularFileOptions options;
+    options.NoFollow = true;
+    options.MaxSize = 64 * 1024;
+    auto certificateFile = Veyra::Common::ReadRegularFile(certificatePath, options);
+    auto keyFile = Veyra::Common::OpenRegularFileForReading(keyPath, options);
+    if (certificateFile.Ok() && keyFile.Ok()) {
+        struct stat status {
+        };
+        if (fstat(keyFile.Value().Get(), &status) != 0 || (status.st_mode & 077) != 0 || status.st_uid != geteuid()) {
+            error = "The root certificate key '" + keyPath + "' is readable by others or not owned by this user";
+            return nullptr;
+        }
+        auto keyText = Veyra::Common::ReadAll(keyFile.Value().Get(), options.MaxSize, keyPath);
+        if (!keyText.Ok()) {
+            error = keyText.Error().Message;
+            return nullptr;
+        }
+        BioPtr certificateBio(
+            BIO_new_mem_buf(certificateFile.Value().data(), static_cast<int>(certificateFile.Value().size())));
+        BioPtr keyBio(BIO_new_mem_buf(keyText.Value().data(), static_cast<int>(keyText.Value().size())));
+        X509Ptr root(PEM_read_bio_X509(certificateBio.get(), nullptr, nullptr, nullptr));
+        EvpPkeyPtr rootKey(PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr));
+        OPENSSL_cleanse(keyText.Value().data(), keyText.Value().size());
+        if (!root || !rootKey || X509_check_private_key(root.get(), rootKey.get()) != 1) {
+            error = "The root certificate in '" + folder + "' is damaged";
+            return nullptr;
+        }
+        std::vector<std::string> permitted = PermittedNames(root.get());
+        const bool covers = !permitted.empty() && std::all_of(domains.begin(), domains.end(), [&](const auto& d) {
+            return NamePermitted(permitted, d);
+        });
+        if (covers && X509_cmp_current_time(X509_get0_notAfter(root.get())) > 0) {
+            authority->root_ = std::move(root);
+            authority->rootKey_ = std::move(rootKey);
+            authority->permitted_ = std::move(permitted);
+            return authority;
+        }
+    } else if ((!certificateFile.Ok() && certificateFile.Errno() != ENOENT) ||
+               (!keyFile.Ok() && keyFile.Errno() != ENOENT)) {
+        error = !certificateFile.Ok() ? certificateFile.Error().Message : keyFile.Error().Message;
+        return nullptr;
+    }
+
+    if (domains.empty()) {
+        error = "A root certificate needs at least one domain to permit";
+        return nullptr;
+    }
+    // A new root.
+    EvpPkeyPtr rootKey = MakeP256Key();
+    X509Ptr root(X509_new());
+    std::string constraints = "critical";
+    for (const std::string& domain : domains) {
+        constraints += ",permitted;DNS:" + domain;
+    }
+    if (!rootKey || !root || X509_set_version(root.get(), X509_VERSION_3) != 1 || !SetRandomSerial(root.get()) ||
+        !X509_gmtime_adj(X509_getm_notBefore(root.get()), -24 * 3600) ||
+        !X509_gmtime_adj(X509_getm_notAfter(root.get()), 10L * 365 * 24 * 3600) ||
+        X509_set_pubkey(root.get(), rootKey.get()) != 1 || !SetName(root.get(), "Lumora Accelerator Root", true) ||
+        !AddExtension(root.get(), root.get(), NID_basic_constraints, "critical,CA:TRUE,pathlen:0") ||
+        !AddExtension(root.get(), root.get(), NID_key_usage, "critical,keyCertSign,cRLSign") ||
+        !AddExtension(root.get(), root.get(), NID_subject_key_identifier, "hash") ||
+        !AddExtension(root.get(), root.get(), NID_name_constraints, constraints) ||
+        X509_sign(root.get(), rootKey.get(), EVP_sha256()) == 0) {
+        error = "Cannot create the root certificate";
+        return nullptr;
+    }
+    std::error_code created;
+    if (!std::filesystem::is_directory(folder, created)) {
+        std::filesystem::create_directories(folder, created);
+        if (created || chmod(folder.c_str(), 0700) != 0) {
+            error = "Cannot create '" + folder + "': " + (created ? created.message() : std::strerror(errno));
+            return nullptr;
+        }
+    }
+    Veyra::Common::AtomicReplaceOptions keyOptions;
+    keyOptions.Mode = 0600;
+    Veyra::Common::AtomicReplaceOptions certificateOptions;
+    certificateOptions.Mode = 0644;
+    std::string keyPem = ToPem(rootKey.get());
+    auto wroteKey = Veyra::Common::ReplaceFileAtomically(keyPath, keyPem, keyOptions);
+    OPENSSL_cleanse(keyPem.data(), keyPem.size());
+    if (!wroteKey.Ok()) {
+        error = wroteKey.Error().Message;
+        return nullptr;
+    }
+    auto wroteCertificate =
+        Veyra::Common::ReplaceFileAtomically(certificatePath, ToPem(root.get()), certificateOptions);
+    if (!wroteCertificate.Ok()) {
+        error = wroteCertificate.Error().Message;
+        return nullptr;
+    }
+    authority->root_ = std::move(root);
+    authority->rootKey_ = std::move(rootKey);
+    authority->permitted_ = domains;
+    std::sort(authority->permitted_.begin(), authority->permitted_.end());
+    authority->created_ = true;
+    return authority;
+}
+
+bool CertificateAuthority::Permits(std::string_view host) const
+{
+    return NamePermitted(permitted_, host);
+}
+
+std::optional<IssuedCertificate> CertificateAuthority::IssueFor(const std::string& host)
+{
+    if (!Permits(host) || !IsConstraintName(host)) {
+        return std::nullopt;
+    }
+    if (const auto found = leaves_.find(host); found != leaves_.end()) {
+        return IssuedCertificate{found->second.get(), leafKey_.get()};
+    }
+    if (leaves_.size() >= MaxCachedLeaves) {
+        leaves_.clear();
+    }
+    X509Ptr leaf(X509_new());
+    if (!leaf || X509_set_version(leaf.get(), X509_VERSION_3) != 1 || !SetRandomSerial(leaf.get()) ||
+        !X509_gmtime_adj(X509_getm_notBefore(leaf.get()), -24 * 3600) ||
+        !X509_gmtime_adj(X509_getm_notAfter(leaf.get()), 397L * 24 * 3600) ||
+        X509_set_pubkey(leaf.get(), leafKey_.get()) != 1 || !SetName(leaf.get(), host, false) ||
+        X509_set_issuer_name(leaf.get(), X509_get_subject_name(root_.get())) != 1 ||
+        !AddExtension(leaf.get(), root_.get(), NID_basic_constraints, "critical,CA:FALSE") ||
+        !AddExtension(leaf.get(), root_.get(), NID_key_usage, "critical,digitalSignature") ||
+        !AddExtension(leaf.get(), root_.get(), NID_ext_key_usage, "serverAuth") ||
+        !AddExtension(leaf.get(), root_.get(), NID_subject_alt_name, "DNS:" + host) ||
+        !AddExtension(leaf.get(), root_.get(), NID_authority_key_identifier, "keyid") ||
+        X509_sign(leaf.get(), rootKey_.get(), EVP_sha256()) == 0) {
+        return std::nullopt;
+    }
+    X509* issued = leaf.get();
+    leaves_.emplace(host, std::move(leaf));
+    return IssuedCertificate{issued, leafKey_.get()};
+}
+
+} // namespace Veyra::Zentrix::Accelerator

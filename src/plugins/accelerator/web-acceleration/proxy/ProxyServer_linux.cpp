@@ -1,0 +1,1438 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plugins/accelerator/web-acceleration/proxy/ProxyServer.h"
+
+#include "common/base/system/Ascii.h"
+#include "plugins/accelerator/web-acceleration/proxy/CertificateAuthority.h"
+#include "plugins/accelerator/web-acceleration/proxy/ClientHello.h"
+#include "plugins/accelerator/web-acceleration/proxy/HttpHead.h"
+#include "plugins/accelerator/web-acceleration/proxy/Resolver.h"
+#include "plugins/accelerator/web-acceleration/proxy/ScriptInjection.h"
+#include "plugins/accelerator/web-acceleration/proxy/Socks5.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <unordered_map>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace Veyra::Zentrix::Accelerator {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t ReadChunk = 16 * 1024;
+constexpr std::uint64_t WakeTag = ~std::uint64_t{0};
+constexpr std::uint64_t ListenerTagBase = ~std::uint64_t{0} - 8;
+
+struct SslCtxDeleter {
+    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+};
+
+std::string OpenSslError()
+{
+    const unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    if (code == 0) {
+        return "unknown TLS error";
+    }
+    char text[256];
+    ERR_error_string_n(code, text, sizeof text);
+    return text;
+}
+
+bool SetNonBlocking(int fd)
+{
+    return fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == 0;
+}
+
+// A numeric address with a port as a socket address; false when the text is no IP literal.
+bool MakeAddress(const std::string& host, std::uint16_t port, sockaddr_storage& storage, socklen_t& length)
+{
+    std::memset(&storage, 0, sizeof storage);
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+    if (inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(port);
+        length = sizeof(sockaddr_in);
+        return true;
+    }
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+    if (inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(port);
+        length = sizeof(sockaddr_in6);
+        return true;
+    }
+    return false;
+}
+
+bool IsIpLiteral(const std::string& host)
+{
+    sockaddr_storage storage;
+    socklen_t length = 0;
+    return MakeAddress(host, 1, storage, length);
+}
+
+std::string SimpleResponse(int status, std::string_view reason, std::string_view contentType = {},
+                           std::string_view body = {})
+{
+    std::string out = "HTTP/1.1 " + std::to_string(status) + ' ' + std::string(reason) + "\r\n";
+    if (!contentType.empty()) {
+        out += "Content-Type: " + std::string(contentType) + "\r\n";
+    }
+    out += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+    out += body;
+    return out;
+}
+
+// One socket of a connection with its optional TLS layer over memory buffers.
+struct Side {
+    int fd = -1;
+    SSL* ssl = nullptr;
+    bool handshakeDone = false;
+    std::string out; // bytes for the socket
+    std::string plainOut; // plaintext waiting for the TLS handshake
+    bool eof = false; // the peer will send nothing more
+    bool shutDown = false;
+    bool connecting = false;
+    std::uint32_t events = 0;
+    bool registered = false;
+
+    std::size_t Queued() const { return out.size() + plainOut.size(); }
+};
+
+enum class Phase { ClientHead, ClientHello, SocksGreeting, SocksRequest, Resolving, Connecting, Established };
+enum class Mode { Undecided, Tunnel, Http, Intercept, Local };
+
+struct Connection {
+    std::uint64_t id = 0;
+    ListenerKind kind = ListenerKind::HttpProxy;
+    Phase phase = Phase::ClientHead;
+    Mode mode = Mode::Undecided;
+    Side client;
+    Side upstream;
+    std::string clientIn; // from the client, not yet passed on
+    std::string upstreamIn; // from upstream, not yet passed on
+    const ProxyRule* rule = nullptr;
+    std::string host;
+    std::uint16_t port = 0;
+    bool viaConnect = false;
+    bool viaSocks = false;
+    std::string pendingHead; // a plain HTTP request head, sent once connected
+    std::vector<std::string> addresses;
+    std::size_t addressIndex = 0;
+    // The HTTP exchange of Http and Intercept modes.
+    bool requestForwarded = false;
+    std::string requestMethod;
+    std::string markup; // what the injection hook gave for this request
+    bool responseHeadDone = false;
+    bool responseStarted = false;
+    bool injecting = false;
+    HttpHead responseHead;
+    BodyFraming framing;
+    std::string heldRaw;
+    std::size_t heldScanned = 0;
+    ChunkedDecoder chunked;
+    // Where a passed-through body ends, so that an upstream that keeps its connection open
+    // despite "Connection: close" does not hold the client until the idle time-out.
+    std::uint64_t bodyLeft = 0;
+    ChunkedDecoder passChunked;
+    std::string decoded;
+    bool finishing = false;
+    bool closeNotifySent = false;
+    Clock::time_point created;
+    Clock::time_point phaseStart;
+    Clock::time_point lastActivity;
+};
+
+} // namespace
+
+struct ProxyServer::Impl {
+    ProxyServer& owner;
+    ProxyConfig config;
+    ProxyDependencies deps;
+    int epollFd = -1;
+    int wakeFd = -1;
+    struct Listener {
+        int fd = -1;
+        std::uint16_t port = 0;
+    };
+    Listener listeners[4];
+    std::atomic<bool> stopping{false};
+    bool listenersPaused = false;
+    std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections;
+    std::uint64_t nextId = 1;
+    std::unique_ptr<SSL_CTX, SslCtxDeleter> serverContext;
+    std::unique_ptr<SSL_CTX, SslCtxDeleter> clientContext;
+    std::mutex resolvedMutex;
+    std::deque<std::pair<std::uint64_t, ResolveResult>> resolved;
+    // Resolver callbacks may outlive the server; they hold this and check it.
+    std::shared_ptr<Impl*> self;
+
+    Impl(ProxyServer& server, ProxyConfig c, ProxyDependencies d)
+        : owner(server), config(std::move(c)), deps(std::move(d)), self(std::make_shared<Impl*>(this))
+    {
+        if (!deps.Now) {
+            deps.Now = [] { return Clock::now(); };
+        }
+        epollFd = epoll_create1(EPOLL_CLOEXEC);
+        wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.u64 = WakeTag;
+        epoll_ctl(epollFd, EPOLL_CTL_ADD, wakeFd, &event);
+        serverContext.reset(SSL_CTX_new(TLS_server_method()));
+        clientContext.reset(SSL_CTX_new(TLS_client_method()));
+        SSL_CTX_set_min_proto_version(serverContext.get(), TLS1_2_VERSION);
+        SSL_CTX_set_min_proto_version(clientContext.get(), TLS1_2_VERSION);
+        SSL_CTX_set_default_verify_paths(clientContext.get());
+        if (!config.UpstreamTrustFile.empty() &&
+            SSL_CTX_load_verify_locations(clientContext.get(), config.UpstreamTrustFile.c_str(), nullptr) != 1) {
+            Log("Cannot load the upstream trust file '" + config.UpstreamTrustFile + "': " + OpenSslError());
+        }
+        static const unsigned char alpn[] = {8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
+        SSL_CTX_set_alpn_protos(clientContext.get(), alpn, sizeof alpn);
+    }
+
+    ~Impl()
+    {
+        *self = nullptr;
+        CloseAll();
+        for (Listener& listener : listeners) {
+            if (listener.fd >= 0) {
+                close(listener.fd);
+            }
+        }
+        close(wakeFd);
+        close(epollFd);
+    }
+
+    void Log(const std::string& line)
+    {
+        if (deps.Log) {
+            deps.Log(line);
+        }
+    }
+
+    // Listeners ------------------------------------------------------------------------------
+
+    std::string Bind(ListenerKind kind, std::uint16_t port)
+    {
+        sockaddr_storage address;
+        socklen_t length = 0;
+        if (!MakeAddress(config.ListenAddress, port, address, length)) {
+            return "Cannot listen on '" + config.ListenAddress + "': not an IP address";
+        }
+        const int fd = socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const int yes = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 128) != 0) {
+            const int error = errno;
+            if (fd >= 0) {
+                close(fd);
+            }
+            return "Cannot listen on " + config.ListenAddress + ':' + std::to_string(port) + ": " +
+                   std::strerror(error);
+        }
+        AdoptListener(kind, fd);
+        return {};
+    }
+
+    void AdoptListener(ListenerKind kind, int fd)
+    {
+        Listener& listener = listeners[static_cast<int>(kind)];
+        if (listener.fd >= 0) {
+            epoll_ctl(epollFd, EPOLL_CTL_DEL, listener.fd, nullptr);
+            close(listener.fd);
+        }
+        SetNonBlocking(fd);
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        listener.fd = fd;
+        listener.port = ntohs(address.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+                                                            : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.u64 = ListenerTagBase + static_cast<std::uint64_t>(kind);
+        epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event);
+    }
+
+    void PauseListeners(bool pause)
+    {
+        if (listenersPaused == pause) {
+            return;
+        }
+        listenersPaused = pause;
+        for (int i = 0; i < 4; ++i) {
+            if (listeners[i].fd < 0) {
+                continue;
+            }
+            if (pause) {
+                epoll_ctl(epollFd, EPOLL_CTL_DEL, listeners[i].fd, nullptr);
+            } else {
+                epoll_event event{};
+                event.events = EPOLLIN;
+                event.data.u64 = ListenerTagBase + static_cast<std::uint64_t>(i);
+                epoll_ctl(epollFd, EPOLL_CTL_ADD, listeners[i].fd, &event);
+            }
+        }
+    }
+
+    std::string Listen()
+    {
+        const std::pair<ListenerKind, std::optional<std::uint16_t>> wanted[] = {
+            {ListenerKind::HttpProxy, config.HttpProxyPort},
+            {ListenerKind::Http, config.HttpPort},
+            {ListenerKind::Https, config.HttpsPort},
+            {ListenerKind::Socks5, config.Socks5Port}};
+        for (const auto& [kind, port] : wanted) {
+            if (!port || listeners[static_cast<int>(kind)].fd >= 0) {
+                continue;
+            }
+            std::string error = Bind(kind, *port);
+            if (!error.empty()) {
+                for (Listener& listener : listeners) {
+                    if (listener.fd >= 0) {
+                        epoll_ctl(epollFd, EPOLL_CTL_DEL, listener.fd, nullptr);
+                        close(listener.fd);
+                        listener = {};
+                    }
+                }
+                return error;
+            }
+        }
+        return {};
+    }
+
+    void Accept(ListenerKind kind)
+    {
+        Listener& listener = listeners[static_cast<int>(kind)];
+        while (true) {
+            const int fd = accept4(listener.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno == EMFILE || errno == ENFILE) {
+                    // Out of descriptors: the waiting connection would be reported on every
+                    // round. Stop listening until a connection closes.
+                    Log("Out of file descriptors; not accepting until a connection closes");
+                    PauseListeners(true);
+                }
+                return; // EAGAIN, or a connection that went away before we took it
+            }
+            if (connections.size() >= config.Limits.MaxConnections) {
+                close(fd);
+                continue;
+            }
+            auto connection = std::make_unique<Connection>();
+            connection->id = nextId++;
+            connection->kind = kind;
+            connection->phase = kind == ListenerKind::Https    ? Phase::ClientHello
+                                : kind == ListenerKind::Socks5 ? Phase::SocksGreeting
+                                                               : Phase::ClientHead;
+            connection->client.fd = fd;
+            connection->created = connection->phaseStart = connection->lastActivity = deps.Now();
+            Connection& c = *connection;
+            connections.emplace(c.id, std::move(connection));
+            owner.connectionCount_ = connections.size();
+            UpdateInterest(c);
+        }
+    }
+
+    // Event loop ------------------------------------------------------------------------------
+
+    void Run()
+    {
+        epoll_event events[64];
+        while (!stopping.load()) {
+            const int count = epoll_wait(epollFd, events, 64, 1000);
+            if (count < 0 && errno != EINTR) {
+                Log(std::string("Event loop failed: ") + std::strerror(errno));
+                break;
+            }
+            for (int i = 0; i < count; ++i) {
+                const std::uint64_t tag = events[i].data.u64;
+                if (tag == WakeTag) {
+                    std::uint64_t value = 0;
+                    [[maybe_unused]] const ssize_t n = read(wakeFd, &value, sizeof value);
+                    continue;
+                }
+                if (tag >= ListenerTagBase && tag < WakeTag) {
+                    Accept(static_cast<ListenerKind>(tag - ListenerTagBase));
+                    continue;
+                }
+                const auto found = connections.find(tag >> 1);
+                if (found == connections.end()) {
+                    continue;
+                }
+                Connection& c = *found->second;
+                const bool upstream = (tag & 1) != 0;
+                if (HandleEvent(c, upstream, events[i].events)) {
+                    Finish(c);
+                }
+            }
+            DrainResolved();
+            Sweep();
+        }
+        CloseAll();
+    }
+
+    void Wake()
+    {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = write(wakeFd, &one, sizeof one);
+    }
+
+    // Handles one event; false when the connection was closed.
+    bool HandleEvent(Connection& c, bool upstream, std::uint32_t events)
+    {
+        Side& side = upstream ? c.upstream : c.client;
+        if (side.fd < 0) {
+            return true; // gathered before an earlier event of this round closed that side
+        }
+        if (upstream && side.connecting) {
+            if ((events & (EPOLLOUT | EPOLLERR | EPOLLHUP)) == 0) {
+                return true;
+            }
+            int error = 0;
+            socklen_t length = sizeof error;
+            getsockopt(side.fd, SOL_SOCKET, SO_ERROR, &error, &length);
+            if (error != 0) {
+                Log("Cannot connect to " + c.addresses[c.addressIndex] + " for " + c.host + ": " +
+                    std::strerror(error));
+                close(side.fd);
+                side = Side{};
+                ++c.addressIndex;
+                return ConnectNext(c);
+            }
+            side.connecting = false;
+            return Connected(c);
+        }
+        if (events & (EPOLLIN | EPOLLHUP | EPOLLERR)) {
+            if (!ReadSide(c, upstream)) {
+                // A refused upstream (its certificate, say) still gets the client an answer.
+                return upstream && c.mode == Mode::Intercept ? Fail(c, 502, "Bad Gateway") : Close(c);
+            }
+        }
+        if (events & EPOLLOUT) {
+            if (!FlushSide(c, side, upstream)) {
+                return Close(c);
+            }
+        }
+        return Process(c);
+    }
+
+    // Reads what the socket has (bounded by what the other side can take) and moves it through
+    // the TLS layer into the connection's input. False on a socket or TLS failure.
+    bool ReadSide(Connection& c, bool upstream)
+    {
+        Side& side = upstream ? c.upstream : c.client;
+        std::string& input = upstream ? c.upstreamIn : c.clientIn;
+        // A finished exchange only waits for the client to go; what it still sends is dropped.
+        const bool discard = !upstream && c.finishing && c.client.plainOut.empty();
+        char buffer[ReadChunk];
+        while (!side.eof && CanRead(c, upstream)) {
+            const ssize_t n = recv(side.fd, buffer, sizeof buffer, 0);
+            if (n < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                    break;
+                }
+                if (errno == EINTR) {
+                    continue;
+                }
+                return false;
+            }
+            c.lastActivity = deps.Now();
+            if (n == 0) {
+                side.eof = true;
+                break;
+            }
+            if (upstream && deps.Counters) {
+                deps.Counters->AddRead(n);
+            }
+            if (discard) {
+                continue;
+            }
+            if (!side.ssl) {
+                input.append(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
+            BIO_write(SSL_get_rbio(side.ssl), buffer, static_cast<int>(n));
+            if (!PumpTls(c, side, input, upstream)) {
+                return false;
+            }
+            if (!upstream && c.finishing) {
+                c.clientIn.clear();
+            }
+        }
+        return true;
+    }
+
+    // Runs the TLS layer: the handshake, then plaintext into `input` and queued plaintext out.
+    bool PumpTls(Connection& c, Side& side, std::string& input, bool upstream)
+    {
+        if (!side.handshakeDone) {
+            const int result = SSL_do_handshake(side.ssl);
+            if (result == 1) {
+                side.handshakeDone = true;
+            } else {
+                const int error = SSL_get_error(side.ssl, result);
+                if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
+                    std::string reason = OpenSslError();
+                    if (upstream) {
+                        const long verify = SSL_get_verify_result(side.ssl);
+                        if (verify != X509_V_OK) {
+                            reason = X509_verify_cert_error_string(verify);
+                        }
+                    }
+                    Log(std::string(upstream ? "TLS with the upstream of " : "TLS with the client of ") + c.host +
+                        " failed: " + reason);
+                    MoveTlsOutput(side);
+                    return false;
+                }
+            }
+        }
+        if (side.handshakeDone) {
+            char buffer[ReadChunk];
+            while (true) {
+                const int n = SSL_read(side.ssl, buffer, sizeof buffer);
+                if (n > 0) {
+                    input.append(buffer, static_cast<std::size_t>(n));
+                    continue;
+                }
+                const int error = SSL_get_error(side.ssl, n);
+                if (error == SSL_ERROR_ZERO_RETURN) {
+                    side.eof = true;
+                } else if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
+                    ERR_clear_error();
+                    side.eof = true;
+                }
+                break;
+            }
+            if (!side.plainOut.empty()) {
+                if (SSL_write(side.ssl, side.plainOut.data(), static_cast<int>(side.plainOut.size())) <= 0) {
+                    return false;
+                }
+                side.plainOut.clear();
+            }
+        }
+        MoveTlsOutput(side);
+        return true;
+    }
+
+    static void MoveTlsOutput(Side& side)
+    {
+        BIO* output = SSL_get_wbio(side.ssl);
+        char buffer[ReadChunk];
+        while (BIO_ctrl_pending(output) > 0) {
+            const int n = BIO_read(output, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            side.out.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+    // Queues plaintext (or raw bytes on a side without TLS) for a side.
+    bool Send(Connection& c, Side& side, std::string_view bytes, bool upstream)
+    {
+        if (bytes.empty()) {
+            return true;
+        }
+        if (!side.ssl) {
+            side.out.append(bytes);
+        } else {
+            side.plainOut.append(bytes);
+            if (side.handshakeDone) {
+                std::string& input = upstream ? c.upstreamIn : c.clientIn;
+                if (!PumpTls(c, side, input, upstream)) {
+                    return false;
+                }
+            }
+        }
+        return FlushSide(c, side, upstream);
+    }
+
+    bool FlushSide(Connection& c, Side& side, bool upstream)
+    {
+        // Read before sending: activity is dated no later than the peer can see it.
+        const Clock::time_point now = deps.Now();
+        while (!side.out.empty() && !side.connecting && side.fd >= 0) {
+            const ssize_t n = send(side.fd, side.out.data(), side.out.size(), MSG_NOSIGNAL);
+            if (n < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                    break;
+                }
+                if (errno == EINTR) {
+                    continue;
+                }
+                return false;
+            }
+            side.out.erase(0, static_cast<std::size_t>(n));
+            c.lastActivity = now;
+            if (upstream && deps.Counters) {
+                deps.Counters->AddWrite(n);
+            }
+        }
+        return true;
+    }
+
+    bool CanRead(const Connection& c, bool upstream) const
+    {
+        const std::size_t limit = config.Limits.MaxQueuedBytes;
+        if (upstream) {
+            return c.upstream.fd >= 0 && !c.upstream.connecting && c.upstreamIn.size() + c.client.Queued() < limit;
+        }
+        if (c.finishing) {
+            return true;
+        }
+        return c.clientIn.size() + c.upstream.Queued() < limit;
+    }
+
+    // A socket without interest leaves the epoll set: a hung-up socket would otherwise be
+    // reported on every round while the proxy waits for the other side.
+    void Register(Connection& c, Side& side, bool upstream, std::uint32_t events)
+    {
+        if (side.fd < 0 || (side.registered && side.events == events)) {
+            return;
+        }
+        if (events == 0) {
+            if (side.registered) {
+                epoll_ctl(epollFd, EPOLL_CTL_DEL, side.fd, nullptr);
+                side.registered = false;
+            }
+            return;
+        }
+        epoll_event event{};
+        event.events = events;
+        event.data.u64 = (c.id << 1) | (upstream ? 1 : 0);
+        epoll_ctl(epollFd, side.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, side.fd, &event);
+        side.registered = true;
+        side.events = events;
+    }
+
+    void UpdateInterest(Connection& c)
+    {
+        std::uint32_t client = 0;
+        if (!c.client.eof && CanRead(c, false)) {
+            client |= EPOLLIN;
+        }
+        if (!c.client.out.empty()) {
+            client |= EPOLLOUT;
+        }
+        Register(c, c.client, false, client);
+        if (c.upstream.fd >= 0) {
+            std::uint32_t upstream = 0;
+            if (c.upstream.connecting || !c.upstream.out.empty()) {
+                upstream |= EPOLLOUT;
+            }
+            if (!c.upstream.connecting && !c.upstream.eof && CanRead(c, true)) {
+                upstream |= EPOLLIN;
+            }
+            Register(c, c.upstream, true, upstream);
+        }
+    }
+
+    // After an event: keeps the epoll interest in step with the buffers, or closes a finished
+    // connection.
+    void Finish(Connection& c)
+    {
+        if (c.finishing) {
+            Side& client = c.client;
+            if (client.ssl && client.handshakeDone && client.plainOut.empty() && !c.closeNotifySent) {
+                c.closeNotifySent = true;
+                SSL_shutdown(client.ssl);
+                MoveTlsOutput(client);
+                if (!FlushSide(c, client, false)) {
+                    Close(c);
+                    return;
+                }
+            }
+            if (client.Queued() == 0 && !client.shutDown) {
+                shutdown(client.fd, SHUT_WR);
+                client.shutDown = true;
+            }
+            // Closed once the client has read everything, or when it left before it could.
+            if (client.eof && (client.Queued() == 0 || (client.ssl && !client.handshakeDone))) {
+                Close(c);
+                return;
+            }
+        }
+        UpdateInterest(c);
+    }
+
+    bool Close(Connection& c)
+    {
+        for (Side* side : {&c.client, &c.upstream}) {
+            if (side->ssl) {
+                SSL_free(side->ssl);
+            }
+            if (side->fd >= 0) {
+                close(side->fd); // also leaves the epoll set
+            }
+        }
+        connections.erase(c.id);
+        owner.connectionCount_ = connections.size();
+        PauseListeners(false);
+        return false;
+    }
+
+    void CloseAll()
+    {
+        while (!connections.empty()) {
+            Close(*connections.begin()->second);
+        }
+    }
+
+    // Closes the upstream side once nothing more is wanted from it.
+    static void DropUpstream(Connection& c)
+    {
+        if (c.upstream.fd >= 0) {
+            if (c.upstream.ssl) {
+                SSL_free(c.upstream.ssl);
+            }
+            close(c.upstream.fd);
+            c.upstream = Side{};
+        }
+    }
+
+    // Answers the client from the proxy itself and closes once it is sent.
+    bool Answer(Connection& c, const std::string& response)
+    {
+        c.mode = Mode::Local;
+        c.finishing = true;
+        c.clientIn.clear();
+        DropUpstream(c);
+        return Send(c, c.client, response, false);
+    }
+
+    // Routing -----------------------------------------------------------------------------------
+
+    bool Process(Connection& c)
+    {
+        if (c.mode == Mode::Local) {
+            return true; // our own answer is on its way; Finish ends the connection
+        }
+        switch (c.phase) {
+        case Phase::ClientHead:
+            return ProcessClientHead(c);
+        case Phase::ClientHello:
+            return ProcessClientHello(c);
+        case Phase::SocksGreeting:
+        case Phase::SocksRequest:
+            return ProcessSocks(c);
+        case Phase::Resolving:
+        case Phase::Connecting:
+            if (c.client.eof && !c.requestForwarded && c.mode != Mode::Local) {
+                return Close(c);
+            }
+            return true;
+        case Phase::Established:
+            return Relay(c);
+        }
+        return true;
+    }
+
+    bool ProcessClientHello(Connection& c)
+    {
+        const ClientHelloInfo hello = ParseClientHello(c.clientIn);
+        if (hello.State == HelloState::Incomplete) {
+            return c.client.eof ? Close(c) : true;
+        }
+        if (hello.State == HelloState::NotTls || !hello.ServerName) {
+            Log("Closed a connection on the TLS port without a server name");
+            return Close(c);
+        }
+        c.host = *hello.ServerName;
+        c.port = 443;
+        c.rule = MatchRule(config, c.host);
+        c.mode = c.rule && c.rule->Intercept ? Mode::Intercept : Mode::Tunnel;
+        return StartUpstream(c);
+    }
+
+    bool ProcessSocks(Connection& c)
+    {
+        if (c.phase == Phase::SocksGreeting) {
+            const SocksGreeting greeting = ParseSocksGreeting(c.clientIn);
+            if (greeting.State == SocksState::Incomplete) {
+                return c.client.eof ? Close(c) : true;
+            }
+            if (greeting.State == SocksState::Malformed) {
+                return Close(c);
+            }
+            c.clientIn.erase(0, greeting.Length);
+            if (!greeting.OffersNoAuthentication) {
+                return Answer(c, std::string{'\x05', '\xff'}); // no acceptable method
+            }
+            c.client.out += std::string{'\x05', '\x00'};
+            c.phase = Phase::SocksRequest;
+        }
+        const SocksRequest request = ParseSocksRequest(c.clientIn);
+        if (request.State == SocksState::Incomplete) {
+            return c.client.eof ? Close(c) : FlushSide(c, c.client, false) ? true : Close(c);
+        }
+        if (request.State == SocksState::Malformed) {
+            return Close(c);
+        }
+        if (request.Refusal) {
+            return Answer(c, SocksReplyBytes(*request.Refusal));
+        }
+        c.clientIn.erase(0, request.Length);
+        c.host = request.Destination.Host;
+        c.port = request.Destination.Port;
+        c.viaSocks = true;
+        c.rule = MatchRule(config, c.host);
+        c.mode = c.rule && c.rule->Intercept ? Mode::Intercept : Mode::Tunnel;
+        return FlushSide(c, c.client, false) ? StartUpstream(c) : Close(c);
+    }
+
+    bool ProcessClientHead(Connection& c)
+    {
+        const HeadParseResult parsed = ParseRequestHead(c.clientIn);
+        if (parsed.State == HeadState::Incomplete) {
+            return c.client.eof ? Close(c) : true;
+        }
+        if (parsed.State == HeadState::TooLarge) {
+            return Answer(c, SimpleResponse(431, "Request Header Fields Too Large"));
+        }
+        if (parsed.State == HeadState::Malformed) {
+            return Answer(c, SimpleResponse(400, "Bad Request"));
+        }
+        HttpHead head = parsed.Head;
+        c.clientIn.erase(0, parsed.Length);
+        if (c.kind == ListenerKind::HttpProxy && head.Method == "CONNECT") {
+            const std::optional<HostPort> authority = ParseAuthority(head.Target, 443);
+            if (!authority || head.Target.find(':') == std::string::npos) {
+                return Answer(c, SimpleResponse(400, "Bad Request"));
+            }
+            c.host = authority->Host;
+            c.port = authority->Port;
+            c.viaConnect = true;
+            c.rule = MatchRule(config, c.host);
+            c.mode = c.rule && c.rule->Intercept ? Mode::Intercept : Mode::Tunnel;
+            return StartUpstream(c);
+        }
+        std::optional<HostPort> authority;
+        if (c.kind == ListenerKind::HttpProxy) {
+            if (head.Target == "/pac" && (head.Method == "GET" || head.Method == "HEAD")) {
+                const std::string address =
+                    config.ListenAddress + ':' + std::to_string(listeners[static_cast<int>(c.kind)].port);
+                const std::string pac = MakePacFile(config, address);
+                std::string response = SimpleResponse(200, "OK", "application/x-ns-proxy-autoconfig", pac);
+                if (head.Method == "HEAD") {
+                    response.resize(response.size() - pac.size());
+                }
+                return Answer(c, response);
+            }
+            // Absolute form: "http://host[:port]/path".
+            constexpr std::string_view scheme = "http://";
+            if (head.Target.size() <= scheme.size() ||
+                !Veyra::Common::Ascii::StartsWithIgnoreCase(head.Target, scheme)) {
+                return Answer(c, SimpleResponse(400, "Bad Request"));
+            }
+            const std::string rest = head.Target.substr(scheme.size());
+            const std::size_t slash = rest.find_first_of("/?");
+            authority = ParseAuthority(std::string_view(rest).substr(0, slash), 80);
+            head.Target = slash == std::string::npos ? "/" : rest.substr(slash);
+            if (head.Target.front() == '?') {
+                head.Target.insert(0, "/");
+            }
+            if (authority) {
+                head.Set("Host", rest.substr(0, slash));
+            }
+        } else {
+            const std::string* host = head.Find("Host");
+            if (host) {
+                authority = ParseAuthority(*host, 80);
+            }
+        }
+        if (!authority) {
+            return Answer(c, SimpleResponse(400, "Bad Request"));
+        }
+        c.host = authority->Host;
+        c.port = authority->Port;
+        c.rule = MatchRule(config, c.host);
+        c.mode = Mode::Http;
+        c.pendingHead = RewriteRequest(c, head);
+        return StartUpstream(c);
+    }
+
+    // The request head as it goes upstream: one request per connection, the rule's user agent,
+    // and identity encoding when scripts are to be injected into the answer.
+    std::string RewriteRequest(Connection& c, HttpHead& head)
+    {
+        c.requestMethod = head.Method;
+        c.requestForwarded = true;
+        head.Remove("Proxy-Connection");
+        head.Remove("Proxy-Authorization");
+        head.Remove("Keep-Alive");
+        head.Set("Connection", "close");
+        if (c.rule && c.rule->UserAgent) {
+            head.Set("User-Agent", *c.rule->UserAgent);
+        }
+        if (c.rule && c.rule->InjectScripts && deps.Injection && head.Method == "GET") {
+            const std::string* agent = head.Find("User-Agent");
+            c.markup = deps.Injection->MarkupFor({c.host, head.Target, agent ? std::string_view(*agent) : ""});
+            if (!c.markup.empty()) {
+                head.Set("Accept-Encoding", "identity");
+            }
+        }
+        return head.SerializeRequest();
+    }
+
+    bool StartUpstream(Connection& c)
+    {
+        if (c.mode == Mode::Intercept && !deps.Authority) {
+            Log("No root certificate to answer " + c.host + " with");
+            return Close(c);
+        }
+        c.phase = Phase::Resolving;
+        c.phaseStart = deps.Now();
+        std::string target = c.host;
+        if (c.rule && c.rule->UpstreamHost) {
+            target = *c.rule->UpstreamHost;
+        }
+        if (c.rule && c.rule->UpstreamPort != 0) {
+            c.port = c.rule->UpstreamPort;
+        }
+        if (IsIpLiteral(target)) {
+            c.addresses = {target};
+            return ConnectNext(c);
+        }
+        std::weak_ptr<Impl*> weak = self;
+        const std::uint64_t id = c.id;
+        deps.Resolver->Resolve(target, [weak, id](ResolveResult result) {
+            const std::shared_ptr<Impl*> alive = weak.lock();
+            if (!alive || !*alive) {
+                return;
+            }
+            Impl& impl = **alive;
+            {
+                std::lock_guard lock(impl.resolvedMutex);
+                impl.resolved.emplace_back(id, std::move(result));
+            }
+            impl.Wake();
+        });
+        return true;
+    }
+
+    void DrainResolved()
+    {
+        std::deque<std::pair<std::uint64_t, ResolveResult>> ready;
+        {
+            std::lock_guard lock(resolvedMutex);
+            ready.swap(resolved);
+        }
+        for (auto& [id, result] : ready) {
+            const auto found = connections.find(id);
+            if (found == connections.end() || found->second->phase != Phase::Resolving) {
+                continue;
+            }
+            Connection& c = *found->second;
+            if (result.Addresses.empty()) {
+                Log(result.Error);
+                if (Fail(c, 502, "Bad Gateway")) {
+                    Finish(c);
+                }
+                continue;
+            }
+            c.addresses = std::move(result.Addresses);
+            if (ConnectNext(c)) {
+                Finish(c);
+            }
+        }
+    }
+
+    // A connection to ourselves would loop forever (the hosts file points the name at us).
+    bool IsOwnListener(const sockaddr_storage& address) const
+    {
+        for (const Listener& listener : listeners) {
+            if (listener.fd < 0) {
+                continue;
+            }
+            sockaddr_storage own{};
+            socklen_t length = sizeof own;
+            getsockname(listener.fd, reinterpret_cast<sockaddr*>(&own), &length);
+            if (own.ss_family != address.ss_family) {
+                continue;
+            }
+            if (address.ss_family == AF_INET) {
+                const auto* a = reinterpret_cast<const sockaddr_in*>(&address);
+                const auto* b = reinterpret_cast<const sockaddr_in*>(&own);
+                const bool anyAddress = b->sin_addr.s_addr == htonl(INADDR_ANY);
+                const bool loopback = (ntohl(a->sin_addr.s_addr) >> 24) == 127;
+                if (a->sin_port == b->sin_port &&
+                    (a->sin_addr.s_addr == b->sin_addr.s_addr || (anyAddress && loopback))) {
+                    return true;
+                }
+            } else {
+                const auto* a = reinterpret_cast<const sockaddr_in6*>(&address);
+                const auto* b = reinterpret_cast<const sockaddr_in6*>(&own);
+                if (a->sin6_port == b->sin6_port && std::memcmp(&a->sin6_addr, &b->sin6_addr, 16) == 0) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    bool ConnectNext(Connection& c)
+    {
+        while (c.addressIndex < c.addresses.size()) {
+            sockaddr_storage address;
+            socklen_t length = 0;
+            const std::string& text = c.addresses[c.addressIndex];
+            if (!MakeAddress(text, c.port, address, length) || IsOwnListener(address)) {
+                Log("Refused to connect " + c.host + " to " + text + " (not an upstream address)");
+                ++c.addressIndex;
+                continue;
+            }
+            const int fd = socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0) {
+                break;
+            }
+            const int yes = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+            c.upstream = Side{};
+            c.upstream.fd = fd;
+            c.phase = Phase::Connecting;
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) {
+                return Connected(c);
+            }
+            if (errno == EINPROGRESS) {
+                c.upstream.connecting = true;
+                UpdateInterest(c);
+                return true;
+            }
+            close(fd);
+            c.upstream = Side{};
+            ++c.addressIndex;
+        }
+        return Fail(c, 502, "Bad Gateway");
+    }
+
+    // Before anything of an upstream answer reached the client: an error status where the
+    // client still speaks HTTP to us, else just the end of the connection.
+    bool Fail(Connection& c, int status, std::string_view reason)
+    {
+        if (c.viaSocks && c.phase != Phase::Established) {
+            return Answer(c, SocksReplyBytes(status == 504 ? SocksReply::TtlExpired : SocksReply::HostUnreachable));
+        }
+        if (c.mode == Mode::Http || (c.viaConnect && c.phase != Phase::Established)) {
+            return Answer(c, SimpleResponse(status, reason));
+        }
+        if (c.mode == Mode::Intercept && c.client.ssl && !c.responseStarted) {
+            c.finishing = true;
+            c.injecting = false;
+            DropUpstream(c);
+            c.mode = Mode::Local;
+            return Send(c, c.client, SimpleResponse(status, reason), false) ? true : Close(c);
+        }
+        return Close(c);
+    }
+
+    bool Connected(Connection& c)
+    {
+        c.phase = Phase::Established;
+        c.lastActivity = deps.Now();
+        if (c.viaConnect) {
+            c.client.out += "HTTP/1.1 200 Connection Established\r\n\r\n";
+        } else if (c.viaSocks) {
+            c.client.out += SocksReplyBytes(SocksReply::Succeeded);
+        }
+        if (c.mode == Mode::Intercept) {
+            if (!StartTls(c)) {
+                return Close(c);
+            }
+        } else if (c.mode == Mode::Http) {
+            c.upstream.out += c.pendingHead;
+            c.pendingHead.clear();
+        }
+        if (!FlushSide(c, c.client, false) || !FlushSide(c, c.upstream, true)) {
+            return Close(c);
+        }
+        return Relay(c);
+    }
+
+    bool StartTls(Connection& c)
+    {
+        const std::optional<IssuedCertificate> issued = deps.Authority->IssueFor(c.host);
+        if (!issued) {
+            Log("The root certificate does not cover " + c.host);
+            return false;
+        }
+        c.client.ssl = SSL_new(serverContext.get());
+        SSL_set_bio(c.client.ssl, BIO_new(BIO_s_mem()), BIO_new(BIO_s_mem()));
+        SSL_set_accept_state(c.client.ssl);
+        SSL_use_certificate(c.client.ssl, issued->Certificate);
+        SSL_use_PrivateKey(c.client.ssl, issued->Key);
+        SSL_add1_chain_cert(c.client.ssl, deps.Authority->Root());
+        // What the client sent so far is the start of its handshake.
+        if (!c.clientIn.empty()) {
+            BIO_write(SSL_get_rbio(c.client.ssl), c.clientIn.data(), static_cast<int>(c.clientIn.size()));
+            c.clientIn.clear();
+        }
+        c.upstream.ssl = SSL_new(clientContext.get());
+        SSL_set_bio(c.upstream.ssl, BIO_new(BIO_s_mem()), BIO_new(BIO_s_mem()));
+        SSL_set_connect_state(c.upstream.ssl);
+        const std::string serverName = c.rule->ServerName ? *c.rule->ServerName : c.host;
+        if (!serverName.empty()) {
+            SSL_ctrl(c.upstream.ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                     const_cast<char*>(serverName.c_str()));
+        }
+        if (c.rule->VerifyUpstream) {
+            SSL_set_verify(c.upstream.ssl, SSL_VERIFY_PEER, nullptr);
+            // Always the requested name, whatever name was presented.
+            if (IsIpLiteral(c.host)) {
+                X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(c.upstream.ssl), c.host.c_str());
+            } else {
+                SSL_set1_host(c.upstream.ssl, c.host.c_str());
+            }
+        } else {
+            SSL_set_verify(c.upstream.ssl, SSL_VERIFY_NONE, nullptr);
+        }
+        return PumpTls(c, c.client, c.clientIn, false) && PumpTls(c, c.upstream, c.upstreamIn, true);
+    }
+
+    // Relaying -----------------------------------------------------------------------------------
+
+    bool Relay(Connection& c)
+    {
+        if (c.mode == Mode::Local) {
+            return true;
+        }
+        if (c.mode == Mode::Intercept && !c.client.handshakeDone) {
+            return c.client.eof ? Close(c) : true;
+        }
+        if (c.mode == Mode::Intercept && !c.requestForwarded) {
+            const HeadParseResult parsed = ParseRequestHead(c.clientIn);
+            if (parsed.State == HeadState::Incomplete) {
+                return c.client.eof ? Close(c) : true;
+            }
+            if (parsed.State != HeadState::Complete) {
+                return Fail(c, parsed.State == HeadState::TooLarge ? 431 : 400,
+                            parsed.State == HeadState::TooLarge ? "Request Header Fields Too Large" : "Bad Request");
+            }
+            HttpHead head = parsed.Head;
+            c.clientIn.erase(0, parsed.Length);
+            const std::string rewritten = RewriteRequest(c, head);
+            if (!Send(c, c.upstream, rewritten, true)) {
+                return Fail(c, 502, "Bad Gateway");
+            }
+        }
+        // Client to upstream: bodies and tunnelled bytes pass unchanged.
+        if (!c.clientIn.empty() && c.upstream.fd >= 0) {
+            if (!Send(c, c.upstream, c.clientIn, true)) {
+                return Close(c);
+            }
+            c.clientIn.clear();
+        }
+        if (c.mode == Mode::Tunnel) {
+            if (!c.upstreamIn.empty()) {
+                if (!Send(c, c.client, c.upstreamIn, false)) {
+                    return Close(c);
+                }
+                c.upstreamIn.clear();
+            }
+            // Half-closes travel across once everything before them has.
+            if (c.client.eof && !c.upstream.shutDown && c.upstream.out.empty()) {
+                shutdown(c.upstream.fd, SHUT_WR);
+                c.upstream.shutDown = true;
+            }
+            if (c.upstream.eof && !c.client.shutDown && c.client.out.empty()) {
+                shutdown(c.client.fd, SHUT_WR);
+                c.client.shutDown = true;
+            }
+            if (c.client.eof && c.upstream.eof && c.client.out.empty() && c.upstream.out.empty()) {
+                return Close(c);
+            }
+            return true;
+        }
+        if (!RelayResponse(c)) {
+            return false;
+        }
+        if (c.client.eof && !c.requestForwarded) {
+            return Close(c);
+        }
+        return true;
+    }
+
+    bool SendToClient(Connection& c, std::string_view bytes)
+    {
+        c.responseStarted = true;
+        return Send(c, c.client, bytes, false);
+    }
+
+    // The response in Http and Intercept modes: passed through, or held and given the markup.
+    bool RelayResponse(Connection& c)
+    {
+        while (!c.responseHeadDone && !c.upstreamIn.empty()) {
+            const HeadParseResult parsed = ParseResponseHead(c.upstreamIn);
+            if (parsed.State == HeadState::Incomplete) {
+                break;
+            }
+            if (parsed.State != HeadState::Complete) {
+                Log("Malformed response head from the upstream of " + c.host + ": " + parsed.Error);
+                return Fail(c, 502, "Bad Gateway");
+            }
+            HttpHead head = parsed.Head;
+            c.upstreamIn.erase(0, parsed.Length);
+            if (head.Status < 200 && head.Status != 101) {
+                if (!SendToClient(c, head.SerializeResponse())) {
+                    return Close(c);
+                }
+                continue;
+            }
+            c.responseHeadDone = true;
+            c.framing = ResponseBodyFraming(head, c.requestMethod);
+            if (head.Status == 101) {
+                c.framing = {BodyKind::UntilClose, 0}; // another protocol from here on
+            }
+            c.bodyLeft = c.framing.Length;
+            const std::string* type = head.Find("Content-Type");
+            const std::string* encoding = head.Find("Content-Encoding");
+            c.injecting =
+                !c.markup.empty() && head.Status == 200 && type && IsHtmlContentType(*type) &&
+                (!encoding || Veyra::Common::Ascii::EqualsIgnoreCase(*encoding, "identity")) &&
+                c.framing.Kind != BodyKind::None &&
+                (c.framing.Kind != BodyKind::Length || c.framing.Length <= config.Limits.MaxInjectedBodyBytes);
+            if (head.Status != 101) {
+                head.Set("Connection", "close");
+            }
+            c.responseHead = std::move(head);
+            if (!c.injecting) {
+                if (!SendToClient(c, c.responseHead.SerializeResponse())) {
+                    return Close(c);
+                }
+                if (c.framing.Kind == BodyKind::None) {
+                    return EndResponse(c);
+                }
+            }
+        }
+        if (!c.responseHeadDone) {
+            if (c.upstream.eof) {
+                return Fail(c, 502, "Bad Gateway");
+            }
+            return true;
+        }
+        if (c.injecting) {
+            c.heldRaw += c.upstreamIn;
+            c.upstreamIn.clear();
+            bool complete = false;
+            std::string body;
+            bool valid = true;
+            switch (c.framing.Kind) {
+            case BodyKind::Length:
+                if (c.heldRaw.size() >= c.framing.Length) {
+                    complete = true;
+                    body = c.heldRaw.substr(0, c.framing.Length);
+                }
+                break;
+            case BodyKind::Chunked:
+                c.heldScanned += c.chunked.Feed(std::string_view(c.heldRaw).substr(c.heldScanned), c.decoded);
+                if (c.chunked.Current() == ChunkedDecoder::State::Done) {
+                    complete = true;
+                    body = std::move(c.decoded);
+                } else if (c.chunked.Current() == ChunkedDecoder::State::Error) {
+                    valid = false;
+                }
+                break;
+            default:
+                if (c.upstream.eof) {
+                    complete = true;
+                    body = c.heldRaw;
+                }
+                break;
+            }
+            // The body's own size counts; the chunk framing around it only within reason.
+            const std::size_t limit = config.Limits.MaxInjectedBodyBytes;
+            const std::size_t held =
+                complete ? body.size() : (c.framing.Kind == BodyKind::Chunked ? c.decoded.size() : c.heldRaw.size());
+            const bool tooLarge = held > limit || c.heldRaw.size() > 4 * limit + 4096;
+            if (valid && complete && !tooLarge) {
+                InsertIntoHtml(body, c.markup);
+                c.responseHead.Remove("Transfer-Encoding");
+                c.responseHead.Set("Content-Length", std::to_string(body.size()));
+                c.injecting = false;
+                c.heldRaw.clear();
+                if (!SendToClient(c, c.responseHead.SerializeResponse() + body)) {
+                    return Close(c);
+                }
+                return EndResponse(c);
+            }
+            if (!valid || tooLarge || (c.upstream.eof && !complete)) {
+                // Give the body back as it came.
+                c.injecting = false;
+                std::string raw = std::move(c.heldRaw);
+                c.heldRaw.clear();
+                if (!SendToClient(c, c.responseHead.SerializeResponse())) {
+                    return Close(c);
+                }
+                bool ended = false;
+                if (!PassBody(c, raw, ended)) {
+                    return Close(c);
+                }
+                if (ended) {
+                    return EndResponse(c);
+                }
+            } else {
+                return true;
+            }
+        }
+        if (!c.upstreamIn.empty()) {
+            bool ended = false;
+            if (!PassBody(c, c.upstreamIn, ended)) {
+                return Close(c);
+            }
+            c.upstreamIn.clear();
+            if (ended) {
+                return EndResponse(c);
+            }
+        }
+        if (c.upstream.eof) {
+            return EndResponse(c);
+        }
+        return true;
+    }
+
+    // Sends body bytes of a passed-through response unchanged, up to the end of the body; what
+    // follows it is dropped (one request per connection). `ended` tells whether the body is
+    // complete. Chunking the proxy cannot follow is passed on until the upstream closes.
+    bool PassBody(Connection& c, std::string_view bytes, bool& ended)
+    {
+        std::size_t take = bytes.size();
+        switch (c.framing.Kind) {
+        case BodyKind::None:
+            take = 0;
+            ended = true;
+            break;
+        case BodyKind::Length:
+            take = static_cast<std::size_t>(std::min<std::uint64_t>(take, c.bodyLeft));
+            c.bodyLeft -= take;
+            ended = c.bodyLeft == 0;
+            break;
+        case BodyKind::Chunked: {
+            std::string ignored;
+            take = c.passChunked.Feed(bytes, ignored);
+            if (c.passChunked.Current() == ChunkedDecoder::State::Error) {
+                c.framing.Kind = BodyKind::UntilClose;
+                take = bytes.size();
+            }
+            ended = c.passChunked.Current() == ChunkedDecoder::State::Done;
+            break;
+        }
+        case BodyKind::UntilClose:
+            ended = false;
+            break;
+        }
+        return SendToClient(c, bytes.substr(0, take));
+    }
+
+    bool EndResponse(Connection& c)
+    {
+        c.finishing = true;
+        c.mode = Mode::Local;
+        DropUpstream(c);
+        return true;
+    }
+
+    // Time-outs -----------------------------------------------------------------------------------
+
+    void Sweep()
+    {
+        const Clock::time_point now = deps.Now();
+        std::vector<std::uint64_t> expired;
+        for (const auto& [id, connection] : connections) {
+            const Connection& c = *connection;
+            bool late = false;
+            switch (c.phase) {
+            case Phase::ClientHead:
+            case Phase::ClientHello:
+            case Phase::SocksGreeting:
+            case Phase::SocksRequest:
+                late = now - c.created > config.Limits.HandshakeTimeout;
+                break;
+            case Phase::Resolving:
+            case Phase::Connecting:
+                late = now - c.phaseStart > config.Limits.ConnectTimeout;
+                break;
+            case Phase::Established:
+                late = now - c.lastActivity > config.Limits.IdleTimeout;
+                break;
+            }
+            if (late) {
+                expired.push_back(id);
+            }
+        }
+        for (std::uint64_t id : expired) {
+            const auto found = connections.find(id);
+            if (found == connections.end()) {
+                continue;
+            }
+            Connection& c = *found->second;
+            if (c.phase == Phase::Resolving || c.phase == Phase::Connecting) {
+                Log("Connecting to the upstream of " + c.host + " timed out");
+                if (Fail(c, 504, "Gateway Timeout")) {
+                    c.phase = Phase::Established;
+                    c.lastActivity = now;
+                    Finish(c);
+                }
+            } else {
+                Close(c);
+            }
+        }
+    }
+};
+
+ProxyServer::ProxyServer(ProxyConfig config, ProxyDependencies dependencies)
+    : impl_(std::make_unique<Impl>(*this, std::move(config), std::move(dependencies)))
+{
+}
+
+ProxyServer::~ProxyServer() = default;
+
+std::string ProxyServer::Listen()
+{
+    return impl_->Listen();
+}
+
+void ProxyServer::AdoptListener(ListenerKind kind, int fd)
+{
+    impl_->AdoptListener(kind, fd);
+}
+
+std::uint16_t ProxyServer::Port(ListenerKind kind) const
+{
+    return impl_->listeners[static_cast<int>(kind)].port;
+}
+
+void ProxyServer::Run()
+{
+    impl_->Run();
+}
+
+void ProxyServer::Stop()
+{
+    impl_->stopping = true;
+    impl_->Wake();
+}
+
+void ProxyServer::Wake()
+{
+    impl_->Wake();
+}
+
+} // namespace Veyra::Zentrix::Accelerator

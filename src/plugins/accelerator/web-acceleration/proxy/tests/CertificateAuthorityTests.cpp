@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The root authority in a temporary folder: created once with private key permissions, loaded
+// again, renewed when it does not cover the names, refused when its key is exposed, and its
+// server certificates verify under its name constraints.
+#include "plugins/accelerator/web-acceleration/proxy/CertificateAuthority.h"
+
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include <sys/stat.h>
+
+namespace {
+
+using namespace Veyra::Zentrix::Accelerator;
+
+class CertificateAuthorityTest : public ::testing::Test
+{
+protected:
+    CertificateAuthorityTest()
+    {
+        char pattern[] = "/tmp/lumora-ca-XXXXXX";
+        base_ = mkdtemp(pattern);
+        folder_ = base_ + "/data/ca";
+    }
+    ~CertificateAuthorityTest() override { std::filesystem::remove_all(base_); }
+
+    std::unique_ptr<CertificateAuthority> Load(const std::vector<std::string>& domains)
+    {
+        error_.clear();
+        return CertificateAuthority::LoadOrCreate(folder_, domains, error_);
+    }
+
+    static mode_t Mode(const std::string& path)
+    {
+        struct stat status {
+        };
+        stat(path.c_str(), &status);
+        return status.st_mode & 0777;
+    }
+
+    // Verifies `leaf` for `host` against `root` alone.
+    static int Verify(X509* root, X509* leaf, const std::string& host)
+    {
+        X509_STORE* store = X509_STORE_new();
+        X509_STORE_add_cert(store, root);
+        X509_STORE_CTX* context = X509_STORE_CTX_new();
+        X509_STORE_CTX_init(context, store, leaf, nullptr);
+        X509_VERIFY_PARAM_set1_host(X509_STORE_CTX_get0_param(context), host.c_str(), 0);
+        const int result = X509_verify_cert(context) == 1 ? X509_V_OK : X509_STORE_CTX_get_error(context);
+        X509_STORE_CTX_free(context);
+        X509_STORE_free(store);
+        return result;
+    }
+
+    std::string base_;
+    std::string folder_;
+    std::string error_;
+};
+
+TEST_F(CertificateAuthorityTest, IsCreatedOnceWithAPrivateKeyAndLoadedAgain)
+{
+    auto first = Load({"example.test", "steam.test"});
+    ASSERT_TRUE(first) << error_;
+    EXPECT_TRUE(first->IsNew());
+    EXPECT_EQ(Mode(folder_), 0700u);
+    EXPECT_EQ(Mode(folder_ + "/" + CertificateAuthority::KeyFileName), 0600u);
+    EXPECT_EQ(Mode(first->CertificatePath()), 0644u);
+
+    auto again = Load({"store.steam.test"}); // covered by steam.test
+    ASSERT_TRUE(again) << error_;
+    EXPECT_FALSE(again->IsNew());
+    EXPECT_EQ(X509_cmp(first->Root(), again->Root()), 0);
+    EXPECT_EQ(again->PermittedDomains(), (std::vector<std::string>{"example.test", "steam.test"}));
+
+    auto renewed = Load({"example.test", "other.test"});
+    ASSERT_TRUE(renewed) << error_;
+    EXPECT_TRUE(renewed->IsNew());
+    EXPECT_NE(X509_cmp(first->Root(), renewed->Root()), 0);
+}
+
+TEST_F(CertificateAuthorityTest, AKeyOthersCanReadOrADamagedFileIsRefused)
+{
+    ASSERT_TRUE(Load({"example.test"}));
+    const std::string key = folder_ + "/" + CertificateAuthority::KeyFileName;
+    chmod(key.c_str(), 0644);
+    EXPECT_FALSE(Load({"example.test"}));
+    EXPECT_NE(error_.find("readable by others"), std::string::npos) << error_;
+    chmod(key.c_str(), 0600);
+    std::filesystem::resize_file(key, 20);
+    EXPECT_FALSE(Load({"example.test"}));
+    EXPECT_NE(error_.find("damaged"), std::string::npos) << error_;
+}
+
+TEST_F(CertificateAuthorityTest, ServerCertificatesVerifyOnlyInsideThePermittedNames)
+{
+    auto authority = Load({"example.test"});
+    ASSERT_TRUE(authority) << error_;
+    const auto leaf = authority->IssueFor("www.example.test");
+    ASSERT_TRUE(leaf);
+    EXPECT_EQ(Verify(authority->Root(), leaf->Certificate, "www.example.test"), X509_V_OK);
+    EXPECT_EQ(Verify(authority->Root(), leaf->Certificate, "other.test"), X509_V_ERR_HOSTNAME_MISMATCH);
+    // The same name again is the cached certificate.
+    EXPECT_EQ(authority->IssueFor("www.example.test")->Certificate, leaf->Certificate);
+    for (const char* outside : {"other.test", "badexample.test", "example.test.evil"}) {
+        EXPECT_FALSE(authority->IssueFor(outside)) << outside;
+    }
+    // Even a certificate that the root's key signs for another name fails the constraints.
+    FILE* keyFile = std::fopen((folder_ + "/" + CertificateAuthority::KeyFileName).c_str(), "r");
+    ASSERT_NE(keyFile, nullptr);
+    EVP_PKEY* rootKey = PEM_read_PrivateKey(keyFile, nullptr, nullptr, nullptr);
+    std::fclose(keyFile);
+    ASSERT_NE(rootKey, nullptr);
+    X509* forged = X509_dup(leaf->Certificate);
+    X509_EXTENSION_free(X509_delete_ext(forged, X509_get_ext_by_NID(forged, NID_subject_alt_name, -1)));
+    X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, "DNS:other.test");
+    X509_add_ext(forged, san, -1);
+    X509_EXTENSION_free(san);
+    X509_sign(forged, rootKey, EVP_sha256());
+    EXPECT_EQ(Verify(authority->Root(), forged, "other.test"), X509_V_ERR_PERMITTED_VIOLATION);
+    X509_free(forged);
+    EVP_PKEY_free(rootKey);
+}
+
+TEST_F(CertificateAuthorityTest, ANewRootNeedsADomainToPermit)
+{
+    EXPECT_FALSE(Load({}));
+    EXPECT_FALSE(std::filesystem::exists(folder_));
+}
+
+} // namespace

@@ -1,0 +1,637 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The proxy end to end on 127.0.0.1: real sockets, a real TLS upstream with its own test
+// authority, the proxy's own root created in a temporary folder, and a client that goes through
+// CONNECT, through the hosts-mode listeners or through plain HTTP forwarding.
+#include "plugins/accelerator/web-acceleration/proxy/CertificateAuthority.h"
+#include "plugins/accelerator/web-acceleration/proxy/ProxyServer.h"
+#include "plugins/accelerator/web-acceleration/proxy/Resolver.h"
+#include "plugins/accelerator/web-acceleration/proxy/ScriptInjection.h"
+
+#include "TestPeers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+namespace {
+
+using namespace Veyra::Zentrix::Accelerator;
+using ProxyTest::ClientOptions;
+using ProxyTest::Exchange;
+using ProxyTest::MakeTestCertificate;
+using ProxyTest::TestUpstream;
+
+// Answers from a fixed table at once, as a stand-in for the configured DNS.
+class MapResolver final : public IResolver
+{
+public:
+    std::map<std::string, std::string> Names;
+    void Resolve(const std::string& host, std::function<void(ResolveResult)> done) override
+    {
+        const auto found = Names.find(host);
+        if (found == Names.end()) {
+            done({{}, "no such name: " + host});
+        } else {
+            done({{found->second}, {}});
+        }
+    }
+};
+
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/lumora-proxy-XXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~TempFolder() { std::filesystem::remove_all(path_); }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Runs a proxy on its own thread for the life of the object.
+class RunningProxy
+{
+public:
+    RunningProxy(ProxyConfig config, ProxyDependencies dependencies) : server_(std::move(config), dependencies)
+    {
+        const std::string error = server_.Listen();
+        if (!error.empty()) {
+            throw std::runtime_error(error);
+        }
+        thread_ = std::thread([this] { server_.Run(); });
+    }
+    ~RunningProxy()
+    {
+        server_.Stop();
+        thread_.join();
+    }
+    ProxyServer& Server() { return server_; }
+    std::uint16_t Port(ListenerKind kind) const { return server_.Port(kind); }
+
+private:
+    ProxyServer server_;
+    std::thread thread_;
+};
+
+std::string Body(const std::string& response)
+{
+    const std::size_t end = response.find("\r\n\r\n");
+    return end == std::string::npos ? std::string() : response.substr(end + 4);
+}
+
+class ProxyServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        siteAuthority_ = MakeTestCertificate("Site Test Authority", nullptr, nullptr);
+        siteCertificate_ =
+            MakeTestCertificate("example.test", "DNS:example.test,DNS:plain.test,IP:127.0.0.1", &siteAuthority_);
+        trustFile_ = folder_.Path() + "/site-authority.pem";
+        FILE* file = std::fopen(trustFile_.c_str(), "w");
+        const std::string pem = siteAuthority_.Pem();
+        std::fwrite(pem.data(), 1, pem.size(), file);
+        std::fclose(file);
+        resolver_.Names["plain.test"] = "127.0.0.1";
+    }
+
+    // A configuration whose only rule steers example.test (and its subdomains) to `upstream`.
+    ProxyConfig Config(std::uint16_t upstream, bool intercept)
+    {
+        ProxyConfig config;
+        config.HttpProxyPort = 0;
+        config.HttpPort = 0;
+        config.HttpsPort = 0;
+        config.UpstreamTrustFile = trustFile_;
+        ProxyRule rule;
+        rule.Domains = {"example.test", "*.example.test"};
+        rule.UpstreamHost = "127.0.0.1";
+        rule.UpstreamPort = upstream;
+        rule.Intercept = intercept;
+        config.Rules.push_back(rule);
+        return config;
+    }
+
+    ProxyDependencies Dependencies(const ProxyConfig& config)
+    {
+        std::string error;
+        if (!InterceptedDomains(config).empty()) {
+            authority_ = CertificateAuthority::LoadOrCreate(folder_.Path() + "/ca", InterceptedDomains(config), error);
+            EXPECT_TRUE(authority_) << error;
+        }
+        ProxyDependencies dependencies;
+        dependencies.Resolver = &resolver_;
+        dependencies.Authority = authority_.get();
+        dependencies.Counters = &counters_;
+        dependencies.Injection = injection_.get();
+        dependencies.Now = [this] {
+            return std::chrono::steady_clock::time_point(std::chrono::milliseconds(now_.load()));
+        };
+        return dependencies;
+    }
+
+    std::string RootPem() const
+    {
+        return ProxyTest::TestCertificate{nullptr, std::shared_ptr<X509>(authority_->Root(), [](X509*) {})}.Pem();
+    }
+
+    TempFolder folder_;
+    ProxyTest::TestCertificate siteAuthority_;
+    ProxyTest::TestCertificate siteCertificate_;
+    std::string trustFile_;
+    MapResolver resolver_;
+    FlowCounters counters_;
+    std::unique_ptr<CertificateAuthority> authority_;
+    std::unique_ptr<IScriptInjection> injection_;
+    std::atomic<std::int64_t> now_{1000000};
+};
+
+constexpr const char* PageRequest = "GET /page HTTP/1.1\r\nHost: example.test\r\nUser-Agent: TestBrowser\r\n\r\n";
+
+TEST_F(ProxyServerTest, InterceptedNameIsAnsweredWithOurRootAndReachesTheRuleUpstreamWithTheRewrittenName)
+{
+    TestUpstream upstream(siteCertificate_);
+    upstream.Reply("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 4\r\n\r\nsite");
+    ProxyConfig config = Config(upstream.Port(), true);
+    config.Rules[0].ServerName = "front.test";
+    config.Rules[0].UserAgent = "Rule Agent";
+    RunningProxy proxy(config, Dependencies(config));
+
+    struct Case {
+        const char* Label;
+        bool ViaConnect;
+    };
+    for (const Case& each : {Case{"CONNECT", true}, Case{"hosts-mode TLS listener", false}}) {
+        SCOPED_TRACE(each.Label);
+        ClientOptions options;
+        options.Tls = true;
+        options.ServerName = "example.test";
+        options.VerifyHost = "example.test";
+        options.TrustPem = RootPem();
+        if (each.ViaConnect) {
+            options.Connect = "example.test:443";
+        }
+        const auto result =
+            Exchange(proxy.Port(each.ViaConnect ? ListenerKind::HttpProxy : ListenerKind::Https), PageRequest, options);
+        ASSERT_TRUE(result.TlsOk) << result.Error;
+        EXPECT_NE(result.PeerSubject.find("CN=example.test"), std::string::npos);
+        EXPECT_TRUE(result.Response.starts_with("HTTP/1.1 200 OK\r\n")) << result.Response;
+        EXPECT_EQ(Body(result.Response), "site");
+        EXPECT_NE(result.Response.find("Connection: close"), std::string::npos);
+        const auto requests = upstream.Requests();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.back().ServerName, "front.test");
+        EXPECT_TRUE(requests.back().Head.starts_with("GET /page HTTP/1.1\r\n"));
+        EXPECT_NE(requests.back().Head.find("User-Agent: Rule Agent"), std::string::npos);
+        EXPECT_EQ(requests.back().Head.find("TestBrowser"), std::string::npos);
+    }
+    EXPECT_EQ(upstream.Requests().size(), 2u);
+    const FlowSnapshot totals = counters_.Sample(std::chrono::steady_clock::time_point{});
+    EXPECT_GT(totals.TotalRead, 0);
+    EXPECT_GT(totals.TotalWrite, 0);
+}
+
+TEST_F(ProxyServerTest, NamesWithoutAnInterceptingRuleAreTunnelledUntouched)
+{
+    TestUpstream upstream(siteCertificate_);
+    upstream.Reply("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\ndirect");
+    // example.test only has its address rewritten; plain.test has no rule at all.
+    ProxyConfig config = Config(upstream.Port(), false);
+    RunningProxy proxy(config, Dependencies(config));
+
+    struct Case {
+        const char* Name;
+        std::string Connect;
+        ListenerKind Listener;
+    };
+    const Case cases[] = {
+        {"plain.test", "plain.test:" + std::to_string(upstream.Port()), ListenerKind::HttpProxy},
+        {"example.test", "example.test:443", ListenerKind::HttpProxy},
+        {"example.test", "", ListenerKind::Https},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(std::string(each.Name) + " " + each.Connect);
+        ClientOptions options;
+        options.Connect = each.Connect;
+        options.Tls = true;
+        options.ServerName = each.Name;
+        options.VerifyHost = each.Name;
+        options.TrustPem = siteAuthority_.Pem(); // the site's own certificate reaches the client
+        const auto result = Exchange(proxy.Port(each.Listener), PageRequest, options);
+        ASSERT_TRUE(result.TlsOk) << result.Error;
+        EXPECT_EQ(Body(result.Response), "direct");
+        EXPECT_EQ(upstream.Requests().back().ServerName, each.Name);
+        // Untouched: the client's own head, user agent and all, reached the site.
+        EXPECT_EQ(upstream.Requests().back().Head, PageRequest);
+    }
+}
+
+TEST_F(ProxyServerTest, LargeBodiesCrossTunnelsAndInterceptionIntact)
+{
+    // Far more than the proxy queues towards one peer, so reading pauses and resumes many times.
+    std::string body(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        body[i] = static_cast<char>('a' + (i * 7919) % 26);
+    }
+    TestUpstream upstream(siteCertificate_);
+    upstream.Reply("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+                   "\r\n\r\n" + body);
+    ProxyConfig config = Config(upstream.Port(), true);
+    config.Rules[0].InjectScripts = true; // with no hook nothing is held back
+    RunningProxy proxy(config, Dependencies(config));
+    for (const char* name : {"example.test", "plain.test"}) {
+        SCOPED_TRACE(name);
+        ClientOptions options;
+        options.Connect = std::string(name) + ":" + std::to_string(upstream.Port());
+        options.Tls = true;
+        options.ServerName = name;
+        const auto result = Exchange(proxy.Port(ListenerKind::HttpProxy), PageRequest, options);
+        ASSERT_TRUE(result.TlsOk) << result.Error;
+        EXPECT_TRUE(Body(result.Response) == body) << result.Response.size();
+    }
+}
+
+TEST_F(ProxyServerTest, UpstreamCertificatesAreVerifiedForTheRequestedNameUnlessTheRuleSaysOtherwise)
+{
+    // Issued by an authority nobody trusts.
+    const auto stranger = MakeTestCertificate("Stranger", nullptr, nullptr);
+    TestUpstream upstream(MakeTestCertificate("example.test", "DNS:example.test", &stranger));
+    ProxyConfig config = Config(upstream.Port(), true);
+    ProxyConfig insecure = config;
+    insecure.Rules[0].VerifyUpstream = false;
+    insecure.Rules[0].Domains = {"example.test"};
+
+    ClientOptions options;
+    options.Connect = "example.test:443";
+    options.Tls = true;
+    options.ServerName = "example.test";
+    {
+        RunningProxy proxy(config, Dependencies(config));
+        options.VerifyHost = "example.test";
+        options.TrustPem = RootPem();
+        const auto refused = Exchange(proxy.Port(ListenerKind::HttpProxy), PageRequest, options);
+        ASSERT_TRUE(refused.TlsOk) << refused.Error;
+        EXPECT_TRUE(refused.Response.starts_with("HTTP/1.1 502 ")) << refused.Response;
+    }
+    {
+        RunningProxy proxy(insecure, Dependencies(insecure));
+        options.TrustPem = RootPem();
+        const auto accepted = Exchange(proxy.Port(ListenerKind::HttpProxy), PageRequest, options);
+        ASSERT_TRUE(accepted.TlsOk) << accepted.Error;
+        EXPECT_EQ(Body(accepted.Response), "ok");
+    }
+}
+
+TEST_F(ProxyServerTest, ScriptsAreInjectedOnceIntoHtmlWithTheLengthFixed)
+{
+    injection_ = std::make_unique<FixedScriptInjection>("<script src=\"lumora.js\"></script>");
+    TestUpstream upstream(siteCertificate_);
+    ProxyConfig config = Config(upstream.Port(), true);
+    config.Rules[0].InjectScripts = true;
+    RunningProxy proxy(config, Dependencies(config));
+
+    const std::string page = "<html><head><title>t</title></head><body>hi</body></html>";
+    struct Case {
+        const char* Label;
+        std::string Reply;
+        bool Injected;
+    };
+    const Case cases[] = {
+        {"content length",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " + std::to_string(page.size()) +
+             "\r\n\r\n" + page,
+         true},
+        {"chunked",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n" + page.substr(0, 16) +
+             "\r\n" +
+             [&] {
+                 char size[16];
+                 std::snprintf(size, sizeof size, "%zx", page.size() - 16);
+                 return std::string(size);
+             }() +
+             "\r\n" + page.substr(16) + "\r\n0\r\n\r\n",
+         true},
+        {"until close", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n" + page, true},
+        {"not html",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(page.size()) + "\r\n\r\n" +
+             page,
+         false},
+        {"compressed",
+         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Encoding: gzip\r\nContent-Length: " +
+             std::to_string(page.size()) + "\r\n\r\n" + page,
+         false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.Label);
+        upstream.Reply(each.Reply);
+        ClientOptions options;
+        options.Connect = "example.test:443";
+        options.Tls = true;
+        options.ServerName = "example.test";
+        options.VerifyHost = "example.test";
+        options.TrustPem = RootPem();
+        const auto result = Exchange(proxy.Port(ListenerKind::HttpProxy), PageRequest, options);
+        ASSERT_TRUE(result.TlsOk) << result.Error;
+        const std::string body = Body(result.Response);
+        if (each.Injected) {
+            EXPECT_EQ(body,
+                      "<html><head><title>t</title><script src=\"lumora.js\"></script></head><body>hi</body></html>");
+            EXPECT_NE(result.Response.find("Content-Length: " + std::to_string(body.size()) + "\r\n"),
+                      std::string::npos);
+            EXPECT_EQ(result.Response.find("Transfer-Encoding"), std::string::npos);
+        } else {
+            EXPECT_EQ(body, page);
+        }
+        EXPECT_NE(upstream.Requests().back().Head.find("Accept-Encoding: identity"), std::string::npos);
+    }
+}
+
+TEST_F(ProxyServerTest, Socks5ConnectsAreRoutedLikeTheHttpProxy)
+{
+    TestUpstream upstream(siteCertificate_);
+    upstream.Reply("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nsocks");
+    ProxyConfig config = Config(upstream.Port(), true);
+    config.Socks5Port = 0;
+    RunningProxy proxy(config, Dependencies(config));
+    struct Case {
+        const char* Host;
+        std::uint16_t Port;
+        std::string Trust; // whose certificate the client sees
+    };
+    const Case cases[] = {
+        {"example.test", 443, RootPem()}, // intercepted
+        {"127.0.0.1", upstream.Port(), siteAuthority_.Pem()}, // no rule: tunnelled
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.Host);
+        ClientOptions options;
+        options.SocksHost = each.Host;
+        options.SocksPort = each.Port;
+        options.Tls = true;
+        options.ServerName = "example.test";
+        options.VerifyHost = "example.test";
+        options.TrustPem = each.Trust;
+        const auto result = Exchange(proxy.Port(ListenerKind::Socks5), PageRequest, options);
+        EXPECT_EQ(result.SocksReply, 0);
+        ASSERT_TRUE(result.TlsOk) << result.Error;
+        EXPECT_EQ(Body(result.Response), "socks");
+    }
+    // Unknown names get "host unreachable"; only "no authentication" is served.
+    ClientOptions nowhere;
+    nowhere.SocksHost = "nowhere.test";
+    nowhere.SocksPort = 443;
+    EXPECT_EQ(Exchange(proxy.Port(ListenerKind::Socks5), "", nowhere).SocksReply, 4);
+    const auto password = Exchange(proxy.Port(ListenerKind::Socks5), std::string("\x05\x01\x02", 3));
+    EXPECT_EQ(password.Response, std::string("\x05\xff", 2));
+}
+
+TEST_F(ProxyServerTest, AnUpstreamThatKeepsItsConnectionOpenStillEndsTheAnswerAtTheBodysEnd)
+{
+    TestUpstream upstream(siteCertificate_);
+    ProxyConfig config = Config(upstream.Port(), true);
+    RunningProxy proxy(config, Dependencies(config));
+    struct Case {
+        const char* Label;
+        std::string Reply;
+        std::string Body;
+    };
+    const Case cases[] = {
+        {"length", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbodyEXTRA", "body"},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nbody\r\n0\r\n\r\nEXTRA",
+         "4\r\nbody\r\n0\r\n\r\n"},
+        {"no body", "HTTP/1.1 304 Not Modified\r\n\r\n", ""},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.Label);
+        upstream.Reply(each.Reply, true);
+        ClientOptions options;
+        options.Connect = "example.test:443";
+        options.Tls = true;
+        options.ServerName = "example.test";
+        const auto result = Exchange(proxy.Port(ListenerKind::HttpProxy), PageRequest, options);
+        ASSERT_TRUE(result.TlsOk) << result.Error;
+        EXPECT_EQ(Body(result.Response), each.Body);
+    }
+}
+
+TEST_F(ProxyServerTest, PlainHttpIsForwardedByAbsoluteTargetAndByHostHeader)
+{
+    TestUpstream upstream;
+    upstream.Reply("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nplain");
+    ProxyConfig config = Config(upstream.Port(), false);
+    RunningProxy proxy(config, Dependencies(config));
+
+    const auto forwarded =
+        Exchange(proxy.Port(ListenerKind::HttpProxy), "GET http://example.test/a?b=1 HTTP/1.1\r\nHost: example.test\r\n"
+                                                      "Proxy-Connection: keep-alive\r\n\r\n");
+    EXPECT_EQ(Body(forwarded.Response), "plain");
+    const std::string head = upstream.Requests().back().Head;
+    EXPECT_TRUE(head.starts_with("GET /a?b=1 HTTP/1.1\r\n")) << head;
+    EXPECT_EQ(head.find("Proxy-Connection"), std::string::npos);
+
+    const auto routed = Exchange(proxy.Port(ListenerKind::Http), "GET /b HTTP/1.1\r\nHost: www.example.test\r\n\r\n");
+    EXPECT_EQ(Body(routed.Response), "plain");
+    EXPECT_TRUE(upstream.Requests().back().Head.starts_with("GET /b HTTP/1.1\r\n"));
+
+    const auto unknown = Exchange(proxy.Port(ListenerKind::Http), "GET / HTTP/1.1\r\nHost: nowhere.test\r\n\r\n");
+    EXPECT_TRUE(unknown.Response.starts_with("HTTP/1.1 502 ")) << unknown.Response;
+}
+
+TEST_F(ProxyServerTest, AnHtmlBodyAboveTheInjectionLimitPassesUnchanged)
+{
+    injection_ = std::make_unique<FixedScriptInjection>("<script></script>");
+    const std::string page = "<html><head></head><body>" + std::string(5000, 'x') + "</body></html>";
+    TestUpstream upstream(siteCertificate_);
+    upstream.Reply("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(page.size()) +
+                   "\r\n\r\n" + page);
+    ProxyConfig config = Config(upstream.Port(), true);
+    config.Rules[0].InjectScripts = true;
+    config.Limits.MaxInjectedBodyBytes = 1024;
+    RunningProxy proxy(config, Dependencies(config));
+    ClientOptions options;
+    options.Connect = "example.test:443";
+    options.Tls = true;
+    options.ServerName = "example.test";
+    const auto result = Exchange(proxy.Port(ListenerKind::HttpProxy), PageRequest, options);
+    ASSERT_TRUE(result.TlsOk) << result.Error;
+    EXPECT_TRUE(Body(result.Response) == page) << result.Response.substr(0, 200);
+    EXPECT_NE(result.Response.find("Content-Length: " + std::to_string(page.size())), std::string::npos);
+    // The same without a length: held until the limit, then given back as it came.
+    upstream.Reply("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n" + page);
+    const auto unframed = Exchange(proxy.Port(ListenerKind::HttpProxy), PageRequest, options);
+    EXPECT_TRUE(Body(unframed.Response) == page) << unframed.Response.substr(0, 200);
+}
+
+TEST_F(ProxyServerTest, ANameThatResolvesBackToTheProxyIsNotConnectedToItself)
+{
+    // As in hosts mode, where the hosts file points the steered names at the proxy.
+    resolver_.Names["loop.test"] = "127.0.0.1";
+    ProxyConfig config = Config(1, false);
+    RunningProxy proxy(config, Dependencies(config));
+    const std::string host = "loop.test:" + std::to_string(proxy.Port(ListenerKind::Http));
+    const auto result = Exchange(proxy.Port(ListenerKind::Http), "GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+    EXPECT_TRUE(result.Response.starts_with("HTTP/1.1 502 ")) << result.Response;
+}
+
+TEST_F(ProxyServerTest, ThePacFileSendsOnlyMatchedNamesThroughTheProxy)
+{
+    ProxyConfig config = Config(1, false);
+    RunningProxy proxy(config, Dependencies(config));
+    const auto result = Exchange(proxy.Port(ListenerKind::HttpProxy), "GET /pac HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_TRUE(result.Response.starts_with("HTTP/1.1 200 OK\r\n"));
+    EXPECT_NE(result.Response.find("Content-Type: application/x-ns-proxy-autoconfig"), std::string::npos);
+    const std::string body = Body(result.Response);
+    const std::string proxyLine = "PROXY 127.0.0.1:" + std::to_string(proxy.Port(ListenerKind::HttpProxy));
+    EXPECT_NE(body.find("host == \"example.test\") return \"" + proxyLine), std::string::npos) << body;
+    EXPECT_NE(body.find("dnsDomainIs(host, \".example.test\")) return \"" + proxyLine), std::string::npos);
+    EXPECT_NE(body.find("return \"DIRECT\""), std::string::npos);
+}
+
+TEST_F(ProxyServerTest, MalformedRequestsGetBadRequestAndTheConnectionCloses)
+{
+    ProxyConfig config = Config(1, false);
+    RunningProxy proxy(config, Dependencies(config));
+    struct Case {
+        ListenerKind Listener;
+        std::string Request;
+        std::string Status;
+    };
+    const Case cases[] = {
+        {ListenerKind::HttpProxy, "GARBAGE\r\n\r\n", "400"},
+        {ListenerKind::HttpProxy, "GET / HTTP/1.1\r\nHost: x\r\n\r\n", "400"}, // origin form to a proxy
+        {ListenerKind::HttpProxy, "CONNECT example.test HTTP/1.1\r\n\r\n", "400"},
+        {ListenerKind::HttpProxy, "GET http://example.test/ HTTP/1.1\r\nBad Header\r\n\r\n", "400"},
+        {ListenerKind::Http,
+         "POST / HTTP/1.1\r\nHost: example.test\r\nContent-Length: 3\r\n"
+         "Transfer-Encoding: chunked\r\n\r\n",
+         "400"},
+        {ListenerKind::Http, "GET / HTTP/1.1\r\n\r\n", "400"}, // no Host
+        {ListenerKind::Http, "GET / HTTP/1.1\r\nHost: a/b\r\n\r\n", "400"},
+        {ListenerKind::Http, "GET / HTTP/1.1\r\nX: " + std::string(40000, 'a') + "\r\n\r\n", "431"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.Request.substr(0, 60));
+        const auto result = Exchange(proxy.Port(each.Listener), each.Request);
+        EXPECT_TRUE(result.Response.starts_with("HTTP/1.1 " + each.Status + ' ')) << result.Response;
+        EXPECT_NE(result.Response.find("Connection: close"), std::string::npos);
+    }
+    // Not TLS on the TLS listener: closed without a word.
+    const auto garbage = Exchange(proxy.Port(ListenerKind::Https), "GET / HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(garbage.Response, "");
+    EXPECT_EQ(garbage.Error, "");
+}
+
+TEST_F(ProxyServerTest, AClientThatSendsNothingIsClosedAfterTheHandshakeTimeout)
+{
+    ProxyConfig config = Config(1, false);
+    RunningProxy proxy(config, Dependencies(config));
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(proxy.Port(ListenerKind::Https));
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    timeval timeout{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    const char partial[] = "\x16\x03\x01";
+    send(fd, partial, 3, MSG_NOSIGNAL);
+    // Let the proxy take the connection: it answers nothing, so wait until it counts it.
+    while (proxy.Server().ConnectionCount() == 0) {
+        std::this_thread::yield();
+    }
+    now_ += config.Limits.HandshakeTimeout.count() + 1;
+    proxy.Server().Wake();
+    char byte = 0;
+    // Closed by the proxy (a reset when it had not read everything), not timed out on our side.
+    const ssize_t n = recv(fd, &byte, 1, 0);
+    EXPECT_TRUE(n == 0 || (n < 0 && errno == ECONNRESET)) << n << ' ' << std::strerror(errno);
+    close(fd);
+}
+
+TEST_F(ProxyServerTest, AnIdleTunnelIsClosedAfterTheIdleTimeout)
+{
+    TestUpstream upstream; // waits for a request head that never comes
+    ProxyConfig config = Config(1, false);
+    RunningProxy proxy(config, Dependencies(config));
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(proxy.Port(ListenerKind::HttpProxy));
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    timeval timeout{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    const std::string connectHead = "CONNECT plain.test:" + std::to_string(upstream.Port()) + " HTTP/1.1\r\n\r\n";
+    send(fd, connectHead.data(), connectHead.size(), MSG_NOSIGNAL);
+    char buffer[256];
+    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    ASSERT_GT(n, 0);
+    EXPECT_TRUE(std::string(buffer, static_cast<std::size_t>(n)).starts_with("HTTP/1.1 200 "));
+    now_ += config.Limits.IdleTimeout.count() + 1;
+    proxy.Server().Wake();
+    const ssize_t end = recv(fd, buffer, sizeof buffer, 0);
+    EXPECT_TRUE(end == 0 || (end < 0 && errno == ECONNRESET)) << end << ' ' << std::strerror(errno);
+    close(fd);
+}
+
+// A resolver that never answers, like a DNS server that dropped the query.
+class SilentResolver final : public IResolver
+{
+public:
+    std::mutex Mutex;
+    std::vector<std::function<void(ResolveResult)>> Pending;
+    std::atomic<int> Asked{0};
+    void Resolve(const std::string&, std::function<void(ResolveResult)> done) override
+    {
+        std::lock_guard lock(Mutex);
+        Pending.push_back(std::move(done));
+        ++Asked;
+    }
+};
+
+TEST_F(ProxyServerTest, AnUpstreamThatCannotBeReachedInTimeGivesGatewayTimeout)
+{
+    SilentResolver silent;
+    ProxyConfig config = Config(1, false);
+    ProxyDependencies dependencies = Dependencies(config);
+    dependencies.Resolver = &silent;
+    RunningProxy proxy(config, dependencies);
+    std::thread client([&] {
+        const auto result = Exchange(proxy.Port(ListenerKind::Http), "GET / HTTP/1.1\r\nHost: somewhere.test\r\n\r\n");
+        EXPECT_TRUE(result.Response.starts_with("HTTP/1.1 504 ")) << result.Response;
+    });
+    // The request is waiting for its name once the resolver was asked.
+    while (silent.Asked.load() == 0) {
+        std::this_thread::yield();
+    }
+    now_ += config.Limits.ConnectTimeout.count() + 1;
+    proxy.Server().Wake();
+    client.join();
+}
+
+TEST(FlowCountersTest, RatesAreTheBytesBetweenTwoSamplesOverTheirTime)
+{
+    FlowCounters counters;
+    const std::chrono::steady_clock::time_point start{std::chrono::seconds(100)};
+    counters.AddRead(1000);
+    EXPECT_EQ(counters.Sample(start).ReadRate, 0);
+    counters.AddRead(4000);
+    counters.AddWrite(500);
+    const FlowSnapshot later = counters.Sample(start + std::chrono::seconds(2));
+    EXPECT_EQ(later.TotalRead, 5000);
+    EXPECT_EQ(later.TotalWrite, 500);
+    EXPECT_DOUBLE_EQ(later.ReadRate, 2000);
+    EXPECT_DOUBLE_EQ(later.WriteRate, 250);
+    // A sample at the same instant keeps the last rates instead of dividing by zero.
+    EXPECT_DOUBLE_EQ(counters.Sample(start + std::chrono::seconds(2)).ReadRate, 2000);
+}
+
+} // namespace

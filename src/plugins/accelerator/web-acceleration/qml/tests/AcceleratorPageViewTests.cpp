@@ -1,0 +1,407 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The accelerator page under the offscreen platform over the real controller and a fake
+// accelerator on a real channel: the cards of the scripts the proxy runs with, the membership
+// notice of the game tab, the header's "More" menu and the width classes of the tab row.
+#include "plugins/accelerator/web-acceleration/viewmodels/AcceleratorPageViewModel.h"
+#include "plugins/accelerator/web-acceleration/viewmodels/DnsListEditorViewModel.h"
+#include "plugins/accelerator/web-acceleration/viewmodels/ProxySettingsPageViewModel.h"
+
+#include "ControllerFixture.h"
+
+#include "client-desktop/shell/ThemeVariant.h"
+
+#include <QGuiApplication>
+#include <QJSValue>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlPropertyMap>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+using namespace Veyra::Zentrix::Plugins::Accelerator;
+using ControllerTest::World;
+using LumoraTest::Await;
+using Veyra::Zentrix::WebService::ScriptDTO;
+using Veyra::Zentrix::WebService::ScriptIPCDTO;
+
+void Collect(QQuickItem* item, const QString& name, std::vector<QQuickItem*>& found)
+{
+    for (QQuickItem* child : item->childItems()) {
+        if (child->objectName() == name) {
+            found.push_back(child);
+        }
+        Collect(child, name, found);
+    }
+}
+
+std::vector<QQuickItem*> Shown(QQuickItem* root, const char* name)
+{
+    std::vector<QQuickItem*> found;
+    Collect(root, QString::fromLatin1(name), found);
+    std::erase_if(found, [](QQuickItem* item) { return !item->isVisible(); });
+    return found;
+}
+
+QStringList Names(QQuickItem* item)
+{
+    QVariant names = item->property("names");
+    if (names.canConvert<QJSValue>()) {
+        names = names.value<QJSValue>().toVariant();
+    }
+    return names.toStringList();
+}
+
+QQuickItem* Named(QQuickItem* root, const char* name)
+{
+    std::vector<QQuickItem*> found;
+    Collect(root, QString::fromLatin1(name), found);
+    return found.empty() ? nullptr : found.front();
+}
+
+ScriptDTO Script(const char* name, const char* icon)
+{
+    ScriptDTO script;
+    script.Name = name;
+    script.AuthorName = "ann";
+    script.Version = "1.2";
+    script.Describe = "Shows the lowest price of an item on the market page";
+    script.IconUrl = icon;
+    return script;
+}
+
+class PageViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        world_ = std::make_unique<World>(dir_.path());
+        ASSERT_TRUE(world_->Connect()) << world_->connectError.toStdString();
+        ProxySettings::ProxyMode().SetValue(ProxyMode::Hosts);
+        service_ = &world_->Make([this](ProxyService::Dependencies& deps) {
+            deps.EnabledScripts = []() -> QCoro::Task<std::optional<std::vector<ScriptIPCDTO>>> {
+                co_return std::vector<ScriptIPCDTO>(2);
+            };
+            deps.ScriptsStarted = [this] { started_ = listed_; };
+        });
+        Await(service_->InitializeAsync());
+        ASSERT_TRUE(service_->IsInitialized());
+        game_.insert(QStringLiteral("service"), QVariant::fromValue(static_cast<QObject*>(&gameService_)));
+        gameService_.insert(QStringLiteral("vipEndTimeString"), QString());
+    }
+    void TearDown() override
+    {
+        root_.reset();
+        window_.reset();
+        page_.reset();
+        settings_.reset();
+        dns_.reset();
+        world_.reset();
+    }
+
+    // The page (or another view of the module) in a window of the given width.
+    QQuickItem* Show(int width, const char* view = "AcceleratorPage.qml")
+    {
+        root_.reset();
+        window_.reset();
+        page_.reset();
+        AcceleratorPageViewModel::Dependencies deps;
+        deps.Service = service_;
+        deps.Certificates = world_->accelerator;
+        deps.Toast = [](Veyra::Common::ToastIcon, const QString&) {};
+        deps.NetworkCheck.RunIpv6AtStart = false;
+        deps.ActiveScripts = [this] { return started_; };
+        deps.GameSupported = true;
+        deps.GamePageViewModel = [this] { return &game_; };
+        deps.PluginVersion = QStringLiteral("3.1.4");
+        deps.PluginAuthor = QStringLiteral("Lumora");
+        deps.Advertisements = [this] { return banners_; };
+        page_ = std::make_unique<AcceleratorPageViewModel>(std::move(deps));
+        dns_ = std::make_unique<DnsListEditorViewModel>();
+        settings_ = std::make_unique<ProxySettingsWindowViewModel>(nullptr);
+
+        window_ = std::make_unique<QQuickWindow>();
+        window_->resize(width, 760);
+        engine_.addImportPath(QStringLiteral("qrc:/"));
+        Veyra::Zentrix::Client::SetThemeVariant(engine_,
+                                                Veyra::Zentrix::Client::ThemeVariantNamed(QStringLiteral("light")));
+        QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/Lumora/WebAcceleration/") + QLatin1String(view)));
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(
+            {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(page_.get()))},
+             {QStringLiteral("dnsEditor"), QVariant::fromValue(static_cast<QObject*>(dns_.get()))},
+             {QStringLiteral("settingsViewModel"), QVariant::fromValue(static_cast<QObject*>(settings_.get()))},
+             // Sized from the start, as the frame's loader does, never by its own implicit size.
+             {QStringLiteral("width"), width},
+             {QStringLiteral("height"), 760}}));
+        EXPECT_TRUE(object) << qPrintable(component.errorString());
+        root_.reset(qobject_cast<QQuickItem*>(object.release()));
+        if (!root_) {
+            return nullptr;
+        }
+        root_->setParentItem(window_->contentItem());
+        root_->setSize(QSizeF(width, 760));
+        window_->show();
+        Settle();
+        return root_.get();
+    }
+
+    // Lays the page out as a frame would: polishes and draws once; removed delegates go.
+    void Settle()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Twice: the width classes follow the first layout of the tab row.
+        window_->grabWindow();
+        window_->grabWindow();
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<World> world_;
+    ProxyService* service_ = nullptr;
+    std::vector<ScriptDTO> listed_{Script("Market price helper with a name far too long for its card", ""),
+                                   Script("Dark store", "file:///no/such/icon.png")};
+    std::vector<ScriptDTO> started_;
+    std::vector<AcceleratorPageViewModel::Advertisement> banners_;
+    QQmlPropertyMap game_;
+    QQmlPropertyMap gameService_;
+    // Made after the world, whose settings they read.
+    std::unique_ptr<DnsListEditorViewModel> dns_;
+    std::unique_ptr<ProxySettingsWindowViewModel> settings_;
+    std::unique_ptr<AcceleratorPageViewModel> page_;
+    QQmlEngine engine_;
+    std::unique_ptr<QQuickWindow> window_;
+    std::unique_ptr<QQuickItem> root_;
+};
+
+TEST_F(PageViewTest, ScriptsTabShowsACardPerScriptOfTheRunningProxyAndOnlyItsHeadingOtherwise)
+{
+    ProxySettings::IsEnableScript().SetValue(true);
+    QQuickItem* root = Show(1200);
+    ASSERT_NE(root, nullptr);
+    Await(service_->StartOrStopProxyService(true));
+    ASSERT_TRUE(service_->ProxyStatus());
+    page_->selectTab(AcceleratorPageViewModel::ScriptsTab);
+    Settle();
+    ASSERT_TRUE(Named(root, "activeScripts")->isVisible());
+
+    const auto cards = Shown(root, "activeScriptCard");
+    ASSERT_EQ(cards.size(), 2u);
+    for (QQuickItem* card : cards) {
+        EXPECT_EQ(card->width(), 280);
+        // No icon, or one that does not load: the script symbol.
+        EXPECT_TRUE(Named(card, "scriptIconFallback")->isVisible());
+        EXPECT_FALSE(Named(card, "scriptIcon")->isVisible());
+    }
+    // Side by side on a wide page; a long name stays on one line.
+    EXPECT_EQ(cards[0]->y(), cards[1]->y());
+    QQuickItem* name = Named(cards[0], "scriptName");
+    EXPECT_TRUE(name->property("truncated").toBool());
+    EXPECT_EQ(name->property("lineCount").toInt(), 1);
+    EXPECT_EQ(Named(cards[1], "scriptAuthor")->property("text").toString(), QStringLiteral("ann \u00B7 1.2"));
+
+    // Stopped: the tab goes with its cards.
+    Await(service_->StartOrStopProxyService(false));
+    Settle();
+    EXPECT_TRUE(Shown(root, "activeScriptCard").empty());
+    EXPECT_FALSE(page_->tabVisible(AcceleratorPageViewModel::ScriptsTab));
+}
+
+TEST_F(PageViewTest, GameTabShowsTheMembershipNoticeWhileTheServiceHasOne)
+{
+    QQuickItem* root = Show(1200);
+    ASSERT_NE(root, nullptr);
+    page_->selectTab(AcceleratorPageViewModel::GameTab);
+    Settle();
+    EXPECT_TRUE(Shown(root, "membershipCard").empty());
+
+    const QString notice = QStringLiteral("Game acceleration membership expires on 2027-01-31");
+    gameService_.insert(QStringLiteral("vipEndTimeString"), notice);
+    Settle();
+    QQuickItem* card = Named(root, "membershipCard");
+    ASSERT_TRUE(card->isVisible());
+    EXPECT_EQ(card->childItems().front()->property("text").toString(), notice);
+
+    page_->selectTab(AcceleratorPageViewModel::NetworkTab);
+    Settle();
+    EXPECT_FALSE(card->isVisible());
+}
+
+TEST_F(PageViewTest, MoreMenuHoldsOnlyTheDisabledVersionLine)
+{
+    QQuickItem* root = Show(1200);
+    ASSERT_NE(root, nullptr);
+    auto* menu = Named(root, "moreButton")->findChild<QObject*>(QStringLiteral("moreMenu"));
+    ASSERT_NE(menu, nullptr);
+    QMetaObject::invokeMethod(Named(root, "moreButton"), "clicked");
+    EXPECT_TRUE(menu->property("visible").toBool());
+    ASSERT_EQ(menu->property("count").toInt(), 1);
+    QQuickItem* item = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, 0));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->property("text").toString(), QStringLiteral("Version Number:3.1.4"));
+    EXPECT_FALSE(item->isEnabled());
+}
+
+TEST_F(PageViewTest, NarrowPagesDropTheActionLabelsCentreTheTabsAndPutTheStatusBelow)
+{
+    struct Case {
+        int width;
+        bool pane;
+        bool labels;
+        bool statusBeside;
+    };
+    // Beside the tabs only from 900 on and where both fit: not at 960, where the tabs alone fill
+    // the row, nor beside the settings pane of a 1280 window.
+    const Case cases[] = {{2400, false, true, true}, {960, false, true, false}, {1280, true, true, false},
+                          {860, false, true, false}, {820, false, true, false}, {640, false, false, false}};
+    // Each width on a page made at that width, then on one page narrowed through them in turn.
+    for (const bool resized : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.width << (resized ? " resized" : " made"));
+            if (!resized || &c == cases) {
+                ASSERT_NE(Show(c.width), nullptr);
+            } else {
+                window_->resize(c.width, 760);
+                root_->setWidth(c.width);
+            }
+            QQuickItem* root = root_.get();
+            root->setProperty("paneOpen", c.pane);
+            if (!service_->ProxyStatus()) {
+                Await(service_->StartOrStopProxyService(true));
+            }
+            page_->selectTab(AcceleratorPageViewModel::TrafficTab);
+            Settle();
+            EXPECT_EQ(Named(root, "refreshButton")->property("text").toString().contains(QStringLiteral("Refresh")),
+                      c.labels);
+
+            QQuickItem* tabs = Named(root, "AcceleratorTabs");
+            QQuickItem* status = Named(root, "statusPanel");
+            ASSERT_TRUE(status->isVisible());
+            const qreal rowWidth = tabs->parentItem()->width();
+            const qreal tabsCentre = tabs->x() + tabs->width() / 2;
+            const QPointF statusAt = status->mapToItem(tabs->parentItem(), QPointF(0, 0));
+            const qreal statusCentre = statusAt.x() + status->width() / 2;
+            if (c.statusBeside) {
+                EXPECT_EQ(tabs->x(), 0);
+                EXPECT_NEAR(statusAt.x() + status->width(), rowWidth, 1);
+                EXPECT_NEAR(statusAt.y() + status->height() / 2, tabs->y() + tabs->height() / 2, 1);
+            } else {
+                EXPECT_NEAR(tabsCentre, rowWidth / 2, 1);
+                EXPECT_NEAR(statusCentre, rowWidth / 2, 1);
+                EXPECT_GE(statusAt.y(), tabs->y() + tabs->height());
+            }
+            // The header's actions and the chart stay within the page, left of the settings pane.
+            QQuickItem* pane = Named(root, "settingsPane");
+            ASSERT_EQ(pane->isVisible(), c.pane);
+            const qreal right = c.pane ? pane->mapToItem(root, QPointF(0, 0)).x() : root->width();
+            if (c.pane) {
+                EXPECT_EQ(pane->width(), 335);
+            }
+            for (const char* button : {"refreshButton", "settingsPaneToggle"}) {
+                SCOPED_TRACE(button);
+                QQuickItem* item = Named(root, button);
+                EXPECT_NEAR(item->width(), item->implicitWidth(), 1);
+            }
+            for (const char* inside : {"moreButton", "trafficChart"}) {
+                SCOPED_TRACE(inside);
+                QQuickItem* item = Named(root, inside);
+                EXPECT_LE(item->mapToItem(root, QPointF(item->width(), 0)).x(), right);
+            }
+            // The tab content (here the traffic chart) starts below the tabs and the status row.
+            const qreal rowBottom = root->mapFromItem(tabs->parentItem(), QPointF(0, 0)).y() +
+                                    std::max(tabs->y() + tabs->height(), statusAt.y() + status->height());
+            for (const char* below : {"AcceleratorCarousel", "trafficChart"}) {
+                SCOPED_TRACE(below);
+                QQuickItem* item = Named(root, below);
+                ASSERT_NE(item, nullptr);
+                EXPECT_GE(item->mapToItem(root, QPointF(0, 0)).y(), rowBottom);
+            }
+        }
+    }
+}
+
+TEST_F(PageViewTest, AdvertisementSlotShowsBesideTheTabsOnlyWhileThereIsABannerThatLoads)
+{
+    QImage banner(165, 390, QImage::Format_RGB32);
+    banner.fill(Qt::darkCyan);
+    const QString file = dir_.filePath(QStringLiteral("banner.png"));
+    ASSERT_TRUE(banner.save(file));
+    struct Case {
+        const char* name;
+        QUrl image;
+        bool shown;
+    };
+    const Case cases[] = {{"none", QUrl(), false},
+                          {"loads", QUrl::fromLocalFile(file), true},
+                          {"fails", QUrl::fromLocalFile(dir_.filePath(QStringLiteral("missing.png"))), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        banners_.clear();
+        if (!c.image.isEmpty()) {
+            banners_.push_back({QStringLiteral("Sale"), c.image});
+        }
+        QQuickItem* root = Show(1200);
+        ASSERT_NE(root, nullptr);
+        QQuickItem* slot = Named(root, "advertisementSlot");
+        QQuickItem* carousel = Named(root, "AcceleratorCarousel");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slot->property("status").toInt() != 2; })); // not loading
+        Settle();
+        EXPECT_EQ(slot->isVisible(), c.shown);
+        const qreal carouselRight = carousel->mapToItem(root, QPointF(carousel->width(), 0)).x();
+        if (c.shown) {
+            EXPECT_EQ(slot->width(), 165);
+            EXPECT_EQ(slot->height(), 390);
+            EXPECT_LE(carouselRight, slot->mapToItem(root, QPointF(0, 0)).x());
+            EXPECT_EQ(slot->mapToItem(root, QPointF(0, 0)).y(), carousel->mapToItem(root, QPointF(0, 0)).y());
+        } else {
+            EXPECT_EQ(carouselRight, slot->mapToItem(root, QPointF(slot->width(), 0)).x());
+        }
+    }
+}
+
+TEST_F(PageViewTest, ClassicPageShowsTheCatalogueWhileStoppedAndTheEnabledListsWhileRunning)
+{
+    ProxySettings::IsEnableScript().SetValue(true);
+    QQuickItem* root = Show(1200, "ClassicAcceleratorPage.qml");
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(Named(root, "startButton")->isVisible());
+    EXPECT_FALSE(Named(root, "stopButton")->isVisible());
+    EXPECT_EQ(Named(root, "AcceleratorCarousel")->property("currentIndex").toInt(), 0);
+    EXPECT_FALSE(Named(root, "ipv6Status")->property("supported").toBool());
+
+    Await(service_->StartOrStopProxyService(true));
+    ASSERT_TRUE(service_->ProxyStatus());
+    Settle();
+    EXPECT_FALSE(Named(root, "startButton")->isVisible());
+    EXPECT_TRUE(Named(root, "stopButton")->property("text").toString().endsWith(QStringLiteral(" 00:00:00")));
+    EXPECT_EQ(Named(root, "AcceleratorCarousel")->property("currentIndex").toInt(), 1);
+    root->setProperty("runningTab", 1);
+    Settle();
+    EXPECT_EQ(Names(Named(root, "enabledProjects")), page_->EnabledProjectNames());
+    EXPECT_FALSE(page_->EnabledProjectNames().isEmpty());
+    EXPECT_EQ(Names(Named(root, "enabledScripts")),
+              (QStringList{QString::fromStdString(*listed_[0].Name), QString::fromStdString(*listed_[1].Name)}));
+}
+
+} // namespace
+
+// The scene graph keeps its textures and images for the life of the process and frees none of
+// them at exit; the leak checker of the sanitizer build is told so for Qt's own libraries only.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libQt6Quick.so\nleak:libQt6Gui.so\nleak:libQt6Qml.so\n";
+}
+
+// Views need a GUI application; the offscreen platform serves, drawing in software.
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,672 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plugins/accelerator/web-acceleration/viewmodels/AcceleratorPageViewModel.h"
+
+#include "plugins/accelerator/web-acceleration/controller/ProxyService.h"
+
+#include "common/core/common/ExceptionExtensions.h"
+#include "common/core/common/Log.h"
+#include "common/core/common/TaskExtensions.h"
+#include "plugin-api/PluginTexts.h"
+#include "plugins/accelerator/web-acceleration/services/ProxySettings.h"
+
+#include <QColor>
+
+#include <algorithm>
+
+namespace Veyra::Zentrix::Plugins::Accelerator {
+
+namespace {
+
+QString PageText(QStringView key, QStringView english)
+{
+    return PluginTexts::Get(key, english);
+}
+
+QString PleaseStop()
+{
+    return PageText(u"Warning_PleaseStopAccelerate", u"Please stop accelerating first");
+}
+
+QString FromText(const WebService::Text& text)
+{
+    return QString::fromStdString(text.value_or(std::string()));
+}
+
+int StateOf(const std::optional<bool>& state)
+{
+    return !state ? 1 : (*state ? 2 : 0);
+}
+
+bool IsEnabled(const std::optional<bool>& state)
+{
+    return state != std::optional<bool>(false);
+}
+
+QString FirstDomain(const WebService::AccelerateProjectDTO& project)
+{
+    const std::vector<std::string> names = project.DomainNamesArray();
+    return names.empty() ? QString() : QString::fromStdString(names.front());
+}
+
+QVariantMap ProjectRow(const WebService::AccelerateProjectDTO& project)
+{
+    QVariantList children;
+    if (project.Items) {
+        for (const auto& child : *project.Items) {
+            children.push_back(ProjectRow(child));
+        }
+    }
+    return {{QStringLiteral("id"), QString::fromStdString(project.Id.ToString())},
+            {QStringLiteral("name"), FromText(project.Name)},
+            {QStringLiteral("state"), StateOf(project.ThreeStateEnable)},
+            {QStringLiteral("beta"), project.ProxyType == WebService::ProxyType::ServerAccelerate},
+            {QStringLiteral("domain"), FirstDomain(project)},
+            {QStringLiteral("children"), children}};
+}
+
+std::shared_ptr<ProxyDomainViewModel> DomainViewModel(const WebService::AccelerateProjectDTO& project,
+                                                      bool withChildren)
+{
+    std::vector<std::shared_ptr<ProxyDomainViewModel>> children;
+    if (withChildren && project.Items) {
+        for (const auto& child : *project.Items) {
+            if (IsEnabled(child.ThreeStateEnable)) {
+                children.push_back(DomainViewModel(child, false));
+            }
+        }
+    }
+    return std::make_shared<ProxyDomainViewModel>(FromText(project.Name), project.ProxyType,
+                                                  QStringLiteral("https://") + FirstDomain(project),
+                                                  std::move(children));
+}
+
+QVariantMap DomainRow(const ProxyDomainViewModel& domain)
+{
+    QVariantList children;
+    for (const auto& child : domain.Children()) {
+        children.push_back(DomainRow(*child));
+    }
+    return {{QStringLiteral("name"), domain.Name()},
+            {QStringLiteral("url"), domain.Url()},
+            {QStringLiteral("delay"), domain.DelayMillseconds()},
+            {QStringLiteral("color"), QColor::fromRgba(domain.DelayColor())},
+            {QStringLiteral("retest"), domain.RetestButtonVisible()},
+            {QStringLiteral("children"), children}};
+}
+
+QVariantMap ScriptCard(const WebService::ScriptDTO& script)
+{
+    return {{QStringLiteral("name"), FromText(script.Name)},
+            {QStringLiteral("author"), FromText(script.AuthorName)},
+            {QStringLiteral("version"), FromText(script.Version)},
+            {QStringLiteral("describe"), FromText(script.Describe)},
+            {QStringLiteral("iconUrl"), FromText(script.IconUrl)}};
+}
+
+} // namespace
+
+AcceleratorPageViewModel::AcceleratorPageViewModel(Dependencies dependencies, QObject* parent)
+    : QObject(parent), deps_(std::move(dependencies))
+{
+    if (!deps_.Now) {
+        deps_.Now = [] { return QDateTime::currentDateTime(); };
+    }
+    networkCheck_ = std::make_unique<NetworkCheckControlViewModel>(deps_.NetworkCheck);
+    const auto now = deps_.Now;
+    chart_ = std::make_unique<TrafficChartViewModel>(deps_.Service, [now] { return now().toMSecsSinceEpoch(); });
+    log_ = std::make_unique<ProxyLogViewModel>(deps_.Service, deps_.Proxy);
+    if (deps_.Service) {
+        connect(deps_.Service, &ProxyService::ProxyStatusChanged, this,
+                &AcceleratorPageViewModel::OnProxyStatusChanged);
+        connect(deps_.Service, &ProxyService::ProxyDomainsListChanged, this,
+                &AcceleratorPageViewModel::ProjectGroupsChanged);
+        connect(deps_.Service, &ProxyService::AccelerateTimeChanged, this,
+                &AcceleratorPageViewModel::AccelerateTimeChanged);
+        connect(deps_.Service, &ProxyService::EnableProxyDomainsChanged, this,
+                &AcceleratorPageViewModel::ProjectGroupsChanged);
+        // Probed while the service starts up, and again at each start of the proxy.
+        connect(deps_.Service, &ProxyService::IsInitializedChanged, this,
+                &AcceleratorPageViewModel::Ipv6AddressChanged);
+        connect(deps_.Service, &ProxyService::ProxyStatusChanged, this, &AcceleratorPageViewModel::Ipv6AddressChanged);
+        lastStatus_ = deps_.Service->ProxyStatus();
+        if (lastStatus_) {
+            RebuildEnabledGroups();
+            TakeActiveScripts();
+        }
+    }
+    ReloadAdvertisements();
+    // The tabs that show now are the ones whose choice is remembered.
+    for (int tab = 0; tab < TabCount; ++tab) {
+        if (tabVisible(tab)) {
+            visibleAtStart_.push_back(tab);
+        }
+    }
+    const int stored = ProxySettings::AcceleratorTabsSelectedIndex().Value();
+    if (std::find(visibleAtStart_.begin(), visibleAtStart_.end(), stored) != visibleAtStart_.end()) {
+        selectedTab_ = stored;
+    }
+    // A running proxy opens on its services.
+    if (selectedTab_ == PlatformTab && lastStatus_) {
+        selectedTab_ = ServicesTab;
+    }
+    if (!tabVisible(selectedTab_)) {
+        selectedTab_ = lastStatus_ ? ServicesTab : PlatformTab;
+    }
+}
+
+AcceleratorPageViewModel::~AcceleratorPageViewModel()
+{
+    *alive_ = false;
+}
+
+QObject* AcceleratorPageViewModel::ServiceObject() const
+{
+    return deps_.Service;
+}
+
+QString AcceleratorPageViewModel::text(const QString& key, const QString& english) const
+{
+    return PluginTexts::Get(key, english);
+}
+
+void AcceleratorPageViewModel::Toast(Common::ToastIcon icon, const QString& text) const
+{
+    if (deps_.Toast) {
+        deps_.Toast(icon, text);
+    }
+}
+
+void AcceleratorPageViewModel::Fail(const QString& operation, std::exception_ptr failure) const
+{
+    const QString message = QString::fromStdString(Common::ExceptionExtensions::ToString(failure));
+    Common::Log::Error(QStringLiteral("AcceleratorPageViewModel"), operation + QStringLiteral(": ") + message);
+    Toast(Common::ToastIcon::Error, message);
+}
+
+void AcceleratorPageViewModel::RunCommand(const QString& name, std::function<QCoro::Task<>()> action)
+{
+    if (busy_.contains(name)) {
+        return;
+    }
+    busy_.insert(name);
+    emit BusyChanged();
+    auto run = [](AcceleratorPageViewModel* self, QString name, std::function<QCoro::Task<>()> action,
+                  std::shared_ptr<bool> alive) -> QCoro::Task<> {
+        try {
+            auto task = action();
+            co_await std::move(task);
+        } catch (...) {
+            if (*alive) {
+                self->Fail(name, std::current_exception());
+            }
+        }
+        if (*alive) {
+            self->busy_.remove(name);
+            emit self->BusyChanged();
+        }
+    };
+    Common::TaskExtensions::ForgetAndDispose(run(this, name, std::move(action), alive_));
+}
+
+// ---- state ----
+
+void AcceleratorPageViewModel::OnProxyStatusChanged()
+{
+    const bool status = deps_.Service->ProxyStatus();
+    if (status == lastStatus_) {
+        return;
+    }
+    lastStatus_ = status;
+    if (status) {
+        RebuildEnabledGroups();
+    }
+    TakeActiveScripts();
+    // Starting shows the services, stopping the catalogue.
+    selectTab(status ? ServicesTab : PlatformTab);
+    emit SelectedTabChanged();
+}
+
+void AcceleratorPageViewModel::RebuildEnabledGroups()
+{
+    std::vector<std::shared_ptr<ProxyDomainGroupViewModel>> groups;
+    for (const auto& group : deps_.Service->ProxyDomainsList()) {
+        if (!IsEnabled(group.ThreeStateEnable)) {
+            continue;
+        }
+        auto model = std::make_shared<ProxyDomainGroupViewModel>();
+        model->Name = FromText(group.Name);
+        model->IconUrl = FromText(group.IconUrl);
+        std::vector<std::shared_ptr<ProxyDomainViewModel>> domains;
+        if (group.Items) {
+            for (const auto& item : *group.Items) {
+                if (IsEnabled(item.ThreeStateEnable)) {
+                    domains.push_back(DomainViewModel(item, true));
+                }
+            }
+        }
+        model->EnableProxyDomainVMs = std::move(domains);
+        groups.push_back(std::move(model));
+    }
+    enabledGroups_ = std::move(groups);
+    emit EnableProxyDomainGroupsChanged();
+}
+
+void AcceleratorPageViewModel::ReloadAdvertisements()
+{
+    QVariantList list;
+    if (deps_.Advertisements) {
+        for (const Advertisement& banner : deps_.Advertisements()) {
+            list.push_back(QVariantMap{{QStringLiteral("name"), banner.Name},
+                                       {QStringLiteral("imageUrl"), banner.ImageUrl.toString()}});
+        }
+    }
+    if (list != advertisements_) {
+        advertisements_ = std::move(list);
+        emit AdvertisementsChanged();
+    }
+}
+
+void AcceleratorPageViewModel::openAdvertisement(int index)
+{
+    if (index >= 0 && index < advertisements_.size() && deps_.OpenAdvertisement) {
+        deps_.OpenAdvertisement(index);
+    }
+}
+
+void AcceleratorPageViewModel::TakeActiveScripts()
+{
+    QVariantList cards;
+    if (deps_.Service->ProxyStatus() && deps_.Service->IsAnyProxyScripts() && deps_.ActiveScripts) {
+        for (const WebService::ScriptDTO& script : deps_.ActiveScripts()) {
+            cards.push_back(ScriptCard(script));
+        }
+    }
+    activeScripts_ = std::move(cards);
+    emit ActiveScriptsChanged();
+}
+
+QVariantList AcceleratorPageViewModel::ProjectGroups() const
+{
+    QVariantList list;
+    if (!deps_.Service) {
+        return list;
+    }
+    for (const auto& group : deps_.Service->ProxyDomainsList()) {
+        QVariantList items;
+        if (group.Items) {
+            for (const auto& item : *group.Items) {
+                items.push_back(ProjectRow(item));
+            }
+        }
+        list.push_back(QVariantMap{{QStringLiteral("name"), FromText(group.Name)},
+                                   {QStringLiteral("iconUrl"), FromText(group.IconUrl)},
+                                   {QStringLiteral("state"), StateOf(group.ThreeStateEnable)},
+                                   {QStringLiteral("items"), items}});
+    }
+    return list;
+}
+
+QVariantList AcceleratorPageViewModel::EnableProxyDomainGroups() const
+{
+    QVariantList list;
+    if (!enabledGroups_) {
+        return list;
+    }
+    for (const auto& group : *enabledGroups_) {
+        QVariantList domains;
+        for (const auto& domain :
+             group->EnableProxyDomainVMs.value_or(decltype(group->EnableProxyDomainVMs)::value_type())) {
+            domains.push_back(DomainRow(*domain));
+        }
+        list.push_back(QVariantMap{{QStringLiteral("name"), group->Name},
+                                   {QStringLiteral("iconUrl"), group->IconUrl},
+                                   {QStringLiteral("domains"), domains}});
+    }
+    return list;
+}
+
+bool AcceleratorPageViewModel::tabVisible(int tab) const
+{
+    const bool running = deps_.Service && deps_.Service->ProxyStatus();
+    switch (tab) {
+    case PlatformTab:
+        return !running;
+    case ServicesTab:
+    case LogTab:
+    case TrafficTab:
+        return running;
+    case ScriptsTab:
+        return deps_.Service && deps_.Service->IsAnyProxyScripts();
+    case GameTab:
+        return deps_.GameSupported;
+    case NetworkTab:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void AcceleratorPageViewModel::selectTab(int tab)
+{
+    if (tab < 0 || tab >= TabCount) {
+        return;
+    }
+    if (selectedTab_ != tab) {
+        selectedTab_ = tab;
+        emit SelectedTabChanged();
+    }
+    auto& stored = ProxySettings::AcceleratorTabsSelectedIndex();
+    if (std::find(visibleAtStart_.begin(), visibleAtStart_.end(), tab) != visibleAtStart_.end() &&
+        stored.Value() != tab) {
+        stored.SetValue(tab);
+    }
+}
+
+QStringList AcceleratorPageViewModel::ProxyModes() const
+{
+    QStringList names;
+    for (const ProxyMode mode : ProxySettings::ProxyModes()) {
+        names.push_back(QString::fromStdString(ToString(mode)));
+    }
+    return names;
+}
+
+QString AcceleratorPageViewModel::ProxyModeName() const
+{
+    const QString name = QString::fromStdString(ToString(ProxySettings::ProxyMode().Value()));
+    const QString key = QStringLiteral("ProxyMode_") + name;
+    return PageText(key, name);
+}
+
+QStringList AcceleratorPageViewModel::EnabledProjectNames() const
+{
+    QStringList names;
+    if (deps_.Service) {
+        for (const auto& project : deps_.Service->GetEnableProxyDomains()) {
+            names.push_back(FromText(project.Name));
+        }
+    }
+    return names;
+}
+
+QString AcceleratorPageViewModel::Ipv6Address() const
+{
+    return deps_.Service ? deps_.Service->IPv6AddresString().value_or(QString()) : QString();
+}
+
+int AcceleratorPageViewModel::ProxyModeIndex() const
+{
+    const auto& modes = ProxySettings::ProxyModes();
+    const auto it = std::find(modes.begin(), modes.end(), ProxySettings::ProxyMode().Value());
+    return it == modes.end() ? -1 : static_cast<int>(it - modes.begin());
+}
+
+void AcceleratorPageViewModel::SetProxyModeIndex(int index)
+{
+    const auto& modes = ProxySettings::ProxyModes();
+    // The mode never changes under a running or busy proxy.
+    if (index < 0 || index >= static_cast<int>(modes.size()) ||
+        (deps_.Service && (deps_.Service->ProxyStatus() || deps_.Service->ProxyStarting()))) {
+        return;
+    }
+    ProxySettings::ProxyMode().SetValue(modes[static_cast<std::size_t>(index)]);
+    emit SettingsChanged();
+}
+
+bool AcceleratorPageViewModel::ProgramStartupRunProxy() const
+{
+    return ProxySettings::ProgramStartupRunProxy().Value();
+}
+
+void AcceleratorPageViewModel::SetProgramStartupRunProxy(bool value)
+{
+    ProxySettings::ProgramStartupRunProxy().SetValue(value);
+    emit SettingsChanged();
+}
+
+bool AcceleratorPageViewModel::IsEnableScript() const
+{
+    return ProxySettings::IsEnableScript().Value();
+}
+
+void AcceleratorPageViewModel::SetIsEnableScript(bool value)
+{
+    ProxySettings::IsEnableScript().SetValue(value);
+    emit SettingsChanged();
+}
+
+QString AcceleratorPageViewModel::AccelerateTimeText() const
+{
+    const qint64 seconds = deps_.Service ? deps_.Service->AccelerateTimeMs() / 1000 : 0;
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+// ---- the actions ----
+
+QCoro::Task<> AcceleratorPageViewModel::StartOrStopProxyAsync()
+{
+    if (!deps_.Service) {
+        co_return;
+    }
+    auto operation = deps_.Service->StartOrStopProxyService(!deps_.Service->ProxyStatus());
+    co_await std::move(operation);
+}
+
+QCoro::Task<> AcceleratorPageViewModel::RefreshAsync()
+{
+    const QDateTime now = deps_.Now();
+    // A refused refresh does not move the time: clicking on keeps being refused.
+    if (initializeTime_ && *initializeTime_ > now.addSecs(-RefreshThrottle.count())) {
+        Toast(Common::ToastIcon::Warning, PageText(u"Warning_DoNotOperateFrequently", u"Do not operate frequently"));
+        co_return;
+    }
+    initializeTime_ = now;
+    const std::shared_ptr<bool> alive = alive_;
+    if (deps_.Service && deps_.Service->ProxyStatus()) {
+        Toast(Common::ToastIcon::Warning, PleaseStop());
+    } else if (deps_.Service) {
+        auto reload = deps_.Service->InitializeAccelerateAsync();
+        co_await std::move(reload);
+    }
+    if (*alive && deps_.LoadGames) {
+        deps_.LoadGames();
+    }
+}
+
+QCoro::Task<> AcceleratorPageViewModel::InstallCertificateAsync(bool showSuccess)
+{
+    if (!deps_.Certificates) {
+        co_return;
+    }
+    auto setup = deps_.Certificates->SetupRootCertificateWithResult();
+    const StartProxyResultCode code = co_await std::move(setup);
+    if (code != StartProxyResultCode::Ok) {
+        if (deps_.ShowCertificateFailure) {
+            auto shown = deps_.ShowCertificateFailure(code);
+            co_await std::move(shown);
+        }
+    } else if (showSuccess) {
+        Toast(Common::ToastIcon::Success,
+              PageText(u"CommunityFix_SetupCertificate_Success", u"The CA certificate was installed successfully"));
+    }
+}
+
+QCoro::Task<> AcceleratorPageViewModel::DeleteCertificateAsync()
+{
+    if (deps_.Service && (deps_.Service->ProxyStatus() || deps_.Service->ProxyStarting())) {
+        Toast(Common::ToastIcon::Warning, PleaseStop());
+        co_return;
+    }
+    if (!deps_.Certificates) {
+        co_return;
+    }
+    auto removal = deps_.Certificates->DeleteRootCertificateWithResult();
+    const StartProxyResultCode code = co_await std::move(removal);
+    if (code == StartProxyResultCode::Ok) {
+        Toast(Common::ToastIcon::Success,
+              PageText(u"CommunityFix_DeleteCertificate_Success", u"Deleting CA certificate successfully"));
+    } else if (code != StartProxyResultCode::TrustRootCertificateCanceled) {
+        Toast(Common::ToastIcon::Error,
+              PageText(u"CommunityFix_DeleteCertificate_Fail", u"Failed to delete CA certificate"));
+    }
+}
+
+QCoro::Task<> AcceleratorPageViewModel::ShowCertificateAsync()
+{
+    if (!deps_.Certificates) {
+        co_return;
+    }
+    auto read = deps_.Certificates->GetCertificateInfo();
+    const std::optional<std::string> info = co_await std::move(read);
+    if (deps_.ShowMessage) {
+        deps_.ShowMessage(PageText(u"L10nAccel_126", u"Certificate information"),
+                          QString::fromStdString(info.value_or(std::string())));
+    }
+}
+
+QCoro::Task<> AcceleratorPageViewModel::OpenCertificateDirectoryAsync()
+{
+    if (!deps_.Certificates) {
+        co_return;
+    }
+    auto read = deps_.Certificates->GetCerFilePathGeneratedWhenNoFileExists();
+    const std::optional<std::string> path = co_await std::move(read);
+    if (path && !path->empty() && deps_.OpenFolder) {
+        deps_.OpenFolder(QString::fromStdString(*path));
+    }
+}
+
+QCoro::Task<> AcceleratorPageViewModel::ResetHostsFileAsync()
+{
+    if (deps_.Hosts) {
+        auto reset = deps_.Hosts->ResetFile();
+        co_await std::move(reset);
+    }
+}
+
+QCoro::Task<> AcceleratorPageViewModel::ConnectTestAsync(int group)
+{
+    if (!enabledGroups_ || group < 0 || group >= static_cast<int>(enabledGroups_->size()) ||
+        !deps_.NetworkCheck.Tester) {
+        co_return;
+    }
+    const std::shared_ptr<ProxyDomainGroupViewModel> model = (*enabledGroups_)[static_cast<std::size_t>(group)];
+    const std::shared_ptr<INetworkTestService> tester = deps_.NetworkCheck.Tester;
+    const std::shared_ptr<bool> alive = alive_;
+    auto toast = [this, alive](Common::ToastIcon icon, const QString& text) {
+        if (*alive) {
+            Toast(icon, text);
+        }
+    };
+    auto test = model->ConnectTestAsync(*tester, toast);
+    co_await std::move(test);
+    if (*alive) {
+        emit EnableProxyDomainGroupsChanged();
+    }
+}
+
+void AcceleratorPageViewModel::startOrStop()
+{
+    // Not guarded here: ProxyService serialises starts and stops, and the page disables the
+    // switch while one runs.
+    auto run = [](AcceleratorPageViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+        try {
+            auto operation = self->StartOrStopProxyAsync();
+            co_await std::move(operation);
+        } catch (...) {
+            if (*alive) {
+                self->Fail(QStringLiteral("StartOrStopProxyAsync"), std::current_exception());
+            }
+        }
+    };
+    Common::TaskExtensions::ForgetAndDispose(run(this, alive_));
+}
+
+void AcceleratorPageViewModel::refresh()
+{
+    RunCommand(QStringLiteral("refresh"), [this] { return RefreshAsync(); });
+}
+
+void AcceleratorPageViewModel::setupCertificate()
+{
+    RunCommand(QStringLiteral("setupCertificate"), [this] { return InstallCertificateAsync(true); });
+}
+
+void AcceleratorPageViewModel::trustCertificate()
+{
+    RunCommand(QStringLiteral("trustCertificate"), [this] { return InstallCertificateAsync(false); });
+}
+
+void AcceleratorPageViewModel::deleteCertificate()
+{
+    RunCommand(QStringLiteral("deleteCertificate"), [this] { return DeleteCertificateAsync(); });
+}
+
+void AcceleratorPageViewModel::showCertificate()
+{
+    RunCommand(QStringLiteral("showCertificate"), [this] { return ShowCertificateAsync(); });
+}
+
+void AcceleratorPageViewModel::openCertificateDir()
+{
+    RunCommand(QStringLiteral("openCertificateDir"), [this] { return OpenCertificateDirectoryAsync(); });
+}
+
+void AcceleratorPageViewModel::editHostsFile()
+{
+    if (deps_.Hosts) {
+        deps_.Hosts->OpenFile();
+    }
+}
+
+void AcceleratorPageViewModel::openHostsDir()
+{
+    if (deps_.Hosts) {
+        deps_.Hosts->OpenFileDir();
+    }
+}
+
+void AcceleratorPageViewModel::resetHostsFile()
+{
+    RunCommand(QStringLiteral("resetHostsFile"), [this] { return ResetHostsFileAsync(); });
+}
+
+void AcceleratorPageViewModel::networkFix()
+{
+    if (deps_.Service) {
+        Common::TaskExtensions::ForgetAndDispose(deps_.Service->FixNetwork());
+    }
+}
+
+void AcceleratorPageViewModel::openLogFolder()
+{
+    if (deps_.OpenFolder && !deps_.LogDirectory.isEmpty()) {
+        deps_.OpenFolder(deps_.LogDirectory);
+    }
+}
+
+void AcceleratorPageViewModel::connectTest(int group)
+{
+    RunCommand(QStringLiteral("connectTest%1").arg(group), [this, group] { return ConnectTestAsync(group); });
+}
+
+void AcceleratorPageViewModel::setProjectEnabled(const QString& id, bool enabled)
+{
+    Common::Guid guid;
+    if (deps_.Service && Common::Guid::TryParse(id.toStdString(), guid) &&
+        deps_.Service->SetProjectEnabled(guid, enabled)) {
+        emit ProjectGroupsChanged();
+    }
+}
+
+void AcceleratorPageViewModel::setGroupEnabled(const QString& name, bool enabled)
+{
+    if (deps_.Service && deps_.Service->SetGroupEnabled(name, enabled)) {
+        emit ProjectGroupsChanged();
+    }
+}
+
+} // namespace Veyra::Zentrix::Plugins::Accelerator

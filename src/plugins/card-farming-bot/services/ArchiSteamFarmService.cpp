@@ -1,0 +1,534 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plugins/card-farming-bot/services/ArchiSteamFarmService.h"
+
+#include "plugins/card-farming-bot/services/ArchiSteamFarmJson.h"
+#include "plugins/card-farming-bot/services/SharedInfo.h"
+#include "plugins/card-farming-bot/services/VUZSettings.h"
+#include "plugins/card-farming-bot/services/VuzTexts.h"
+
+#include "common/base/system/File.h"
+#include "common/core/repositories/ISecureStorage.h"
+
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QTcpServer>
+
+#include <qcoro/qcoroprocess.h>
+#include <qcoro/qcorotimer.h>
+
+namespace Veyra::Zentrix::Services {
+
+using namespace ArchiSteamFarm;
+using Settings::VUZSettings;
+
+namespace {
+
+bool IsPortInUse(int port)
+{
+    QTcpServer probe;
+    return !probe.listen(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(port));
+}
+
+QString NormalizedUrl(const QString& text)
+{
+    QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative()) {
+        return {};
+    }
+    QString path = url.adjusted(QUrl::NormalizePathSegments).path();
+    while (path.endsWith(u'/')) {
+        path.chop(1);
+    }
+    url.setPath(path);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+} // namespace
+
+ArchiSteamFarmServiceImpl::ArchiSteamFarmServiceImpl(std::shared_ptr<ArchiSteamFarmWebApiServiceImpl> api,
+                                                     std::shared_ptr<Common::ISecureStorage> storage,
+                                                     BotProcessHooks hooks, BotProcessOptions options, QObject* parent)
+    : QObject(parent), api_(std::move(api)), storage_(std::move(storage)), hooks_(std::move(hooks)), options_(options)
+{
+    silence_.setSingleShot(true);
+    silence_.setInterval(options_.PromptSilence);
+    connect(&silence_, &QTimer::timeout, this, &ArchiSteamFarmServiceImpl::OnSilence);
+}
+
+ArchiSteamFarmServiceImpl::~ArchiSteamFarmServiceImpl()
+{
+    KillStartedProcess();
+}
+
+void ArchiSteamFarmServiceImpl::KillStartedProcess()
+{
+    QProcess* process = std::exchange(process_, nullptr);
+    ipcReady_ = false;
+    if (process) {
+        process->disconnect(this);
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+        delete process;
+    }
+}
+
+int ArchiSteamFarmServiceImpl::CurrentIPCPortValue()
+{
+    if (portCache_ != 0) {
+        return portCache_;
+    }
+    int port = VUZSettings::IPCPortId().Value();
+    if (port < 1 || port > 65535) {
+        port = 6242;
+    }
+    portCache_ = port;
+    if (!VUZSettings::IPCPortOccupiedRandom().Value() || !IsPortInUse(port)) {
+        return portCache_;
+    }
+    QTcpServer free;
+    if (free.listen(QHostAddress(QHostAddress::LocalHost), 0)) {
+        portCache_ = free.serverPort();
+    }
+    return portCache_;
+}
+
+QString ArchiSteamFarmServiceImpl::IPCRootUrl()
+{
+    return QStringLiteral("http://127.0.0.1:") + QString::number(CurrentIPCPortValue());
+}
+
+QString ArchiSteamFarmServiceImpl::GetIPCUrl()
+{
+    const QString root = IPCRootUrl();
+    const QString home = SharedInfo::HomeDirectory();
+    const std::string file = QString(home + QStringLiteral("/config/IPC.config")).toStdString();
+    Common::AtomicReplaceOptions replace;
+    replace.BackupPath = file + ".bak";
+    if (!QFileInfo::exists(QString::fromStdString(file))) {
+        const std::string text = IPCConfigJson(root.toStdString()).dump();
+        if (const auto written = Common::ReplaceFileAtomically(file, text, replace); !written) {
+            throw std::runtime_error(written.Error().Message);
+        }
+        return root;
+    }
+    auto content = Common::ReadRegularFile(file, {.NoFollow = false, .MaxSize = 1024 * 1024});
+    if (!content) {
+        throw std::runtime_error(content.Error().Message);
+    }
+    std::optional<Json> document = ArchiSteamFarmJson::ParseFirstValue(content.Value());
+    if (!document || !document->is_object()) {
+        throw std::runtime_error("IPC.config does not hold a JSON object.");
+    }
+    const Json* node = &*document;
+    for (const char* member : {"Kestrel", "Endpoints", "Http", "Url"}) {
+        if (!node->is_object() || !node->contains(member)) {
+            return root; // no address there: the bot's own rules apply, the file stays as it is
+        }
+        node = &(*node)[member];
+    }
+    if (node->is_object() || node->is_array()) {
+        throw std::runtime_error("The address in IPC.config is not text.");
+    }
+    if (!node->is_string()) {
+        return root;
+    }
+    const QString current = QString::fromStdString(node->get<std::string>());
+    if (NormalizedUrl(current).isEmpty() || NormalizedUrl(current) == NormalizedUrl(root)) {
+        return root;
+    }
+    (*document)["Kestrel"]["Endpoints"]["Http"]["Url"] = root.toStdString();
+    if (const auto written = Common::ReplaceFileAtomically(file, document->dump(2) + "\n", replace); !written) {
+        throw std::runtime_error(written.Error().Message);
+    }
+    return root;
+}
+
+QStringList ArchiSteamFarmServiceImpl::StartArguments() const
+{
+    QStringList arguments{QStringLiteral("--PROCESS-REQUIRED")};
+    if (cryptKey_ && !cryptKey_->isEmpty()) {
+        arguments << QStringLiteral("--CRYPTKEY") << *cryptKey_;
+    }
+    return arguments;
+}
+
+void ArchiSteamFarmServiceImpl::ReadIPCPassword()
+{
+    // The bot program's global configuration says whether its interface wants a password.
+    QString password;
+    const std::string file = QString(SharedInfo::HomeDirectory() + QStringLiteral("/config/VUZ.json")).toStdString();
+    if (auto content = Common::ReadRegularFile(file, {.NoFollow = false, .MaxSize = 4 * 1024 * 1024})) {
+        try {
+            if (auto config = ArchiSteamFarmJson::Deserialize<GlobalConfig>(content.Value());
+                config && config->IPCPassword) {
+                password = QString::fromStdString(*config->IPCPassword);
+            }
+        } catch (const std::exception&) {
+            if (hooks_.LogError) {
+                hooks_.LogError(QStringLiteral("VUZ.json cannot be read; the interface is used without password."));
+            }
+        }
+    }
+    api_->SetIPCPassword(password);
+}
+
+QCoro::Task<std::pair<QString, bool>> ArchiSteamFarmServiceImpl::StartAsync()
+{
+    if (process_ || starting_) {
+        co_return std::pair{process_ && ipcReady_ ? IPCRootUrl() : QString(), process_ && ipcReady_};
+    }
+    starting_ = true;
+    std::pair<QString, bool> result{QString(), false};
+    bool failed = false;
+    try {
+        if (keyUnread_) {
+            if (!cryptKey_ || cryptKey_->isEmpty()) {
+                if (storage_) {
+                    const auto stored = co_await storage_->GetBytesAsync(QString::fromLatin1(CryptKeyStorageKey));
+                    if (stored && !stored->isEmpty()) {
+                        cryptKey_ = QString::fromUtf8(*stored);
+                    }
+                }
+            }
+            keyUnread_ = false;
+        }
+        result = co_await StartProcessAsync();
+        if (!result.second) {
+            failed = true;
+        } else {
+            ipcReady_ = true;
+        }
+    } catch (const std::exception& e) {
+        if (hooks_.LogError) {
+            hooks_.LogError(QStringLiteral("StartAsync: ") + QString::fromUtf8(e.what()));
+        }
+        failed = true;
+    }
+    starting_ = false;
+    if (failed) {
+        if (hooks_.ErrorToast) {
+            hooks_.ErrorToast(VuzTexts::StartFail());
+        }
+        co_await StopAsync();
+        co_return std::pair{QString(), false};
+    }
+    co_return result;
+}
+
+QCoro::Task<std::pair<QString, bool>> ArchiSteamFarmServiceImpl::StartProcessAsync()
+{
+    const QString executable = SharedInfo::VUZExecuteFilePath();
+    if (executable.isEmpty()) {
+        if (hooks_.ErrorToast) {
+            hooks_.ErrorToast(VuzTexts::SelectVUZExePath());
+        }
+        co_return std::pair{QString(), false};
+    }
+    if (VUZSettings::CheckArchiSteamFarmExe().Value()) {
+        const bool safe = hooks_.CheckExecutable ? co_await hooks_.CheckExecutable(executable) : false;
+        if (!safe) {
+            if (hooks_.ErrorToast) {
+                hooks_.ErrorToast(VuzTexts::ExecuteFileUnsafe());
+            }
+            co_return std::pair{QString(), false};
+        }
+    }
+    const QString root = GetIPCUrl();
+    api_->SetIPCUrl(root);
+    ReadIPCPassword();
+
+    auto* process = new QProcess(this);
+    process->setProgram(executable);
+    process->setArguments(StartArguments());
+    process->setWorkingDirectory(SharedInfo::HomeDirectory());
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    connect(process, &QProcess::readyReadStandardOutput, this, &ArchiSteamFarmServiceImpl::OnStandardOutput);
+    connect(process, &QProcess::readyReadStandardError, this, &ArchiSteamFarmServiceImpl::OnStandardError);
+    connect(process, &QProcess::finished, this, [this, process] {
+        if (process_ == process) {
+            process_ = nullptr;
+            ipcReady_ = false;
+            awaitingInput_ = false;
+            silence_.stop();
+            process->deleteLater();
+            emit ProcessEnded();
+        }
+    });
+    outBuffer_.clear();
+    errBuffer_.clear();
+    awaitingInput_ = false;
+    process_ = process;
+    process->start();
+    if (!co_await qCoro(process).waitForStarted()) {
+        throw std::runtime_error("The bot program could not be started: " + process->errorString().toStdString());
+    }
+    processId_ = process->processId();
+    const bool ready = co_await WaitForReadinessAsync(process);
+    co_return std::pair{root, ready};
+}
+
+QCoro::Task<bool> ArchiSteamFarmServiceImpl::WaitForReadinessAsync(QPointer<QProcess> process)
+{
+    // Ready means the bot answered on its interface; a listener of another program holding the
+    // port does not answer with the bot's envelope.
+    const auto deadline = std::chrono::steady_clock::now() + options_.ReadinessTimeout;
+    while (process && process == process_ && process->state() == QProcess::Running) {
+        try {
+            const ApiRsp<VUZResponse> reply = co_await api_->Get();
+            if (reply.IsSuccess() && reply.Content) {
+                co_return true;
+            }
+        } catch (const std::exception&) {
+            // not listening yet
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            co_return false;
+        }
+        co_await QCoro::sleepFor(options_.ReadinessInterval);
+    }
+    co_return false;
+}
+
+QCoro::Task<> ArchiSteamFarmServiceImpl::StopAsync()
+{
+    ipcReady_ = false;
+    QPointer<QProcess> process = std::exchange(process_, nullptr);
+    if (!process) {
+        co_return;
+    }
+    silence_.stop();
+    awaitingInput_ = false;
+    // The exit request runs on its own; the process is awaited for the grace either way.
+    [](std::shared_ptr<ArchiSteamFarmWebApiServiceImpl> api) -> QCoro::Task<> {
+        try {
+            co_await api->Exit();
+        } catch (...) {
+        }
+    }(api_);
+    if (process && process->state() != QProcess::NotRunning) {
+        const bool ended = co_await qCoro(process.data()).waitForFinished(options_.ExitGrace);
+        if (!ended && process && process->state() != QProcess::NotRunning) {
+            process->kill();
+            co_await qCoro(process.data()).waitForFinished(std::chrono::milliseconds(5000));
+        }
+    }
+    if (process) {
+        process->disconnect(this);
+        process->deleteLater();
+    }
+    emit ProcessEnded();
+}
+
+void ArchiSteamFarmServiceImpl::Emit(const QString& text)
+{
+    if (!text.isEmpty()) {
+        emit OnConsoleWirteLine(text);
+    }
+}
+
+void ArchiSteamFarmServiceImpl::OnStandardOutput()
+{
+    if (!process_) {
+        return;
+    }
+    awaitingInput_ = false;
+    outBuffer_ += process_->readAllStandardOutput();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < outBuffer_.size(); ++i) {
+        const char c = outBuffer_[i];
+        if (c == '\n' || c == '\r') {
+            if (c == '\r' && i + 1 >= outBuffer_.size()) {
+                break; // a line feed may follow in the next read
+            }
+            qsizetype end = i + 1;
+            if (c == '\r' && outBuffer_[i + 1] == '\n') {
+                ++end;
+            }
+            Emit(QString::fromLocal8Bit(outBuffer_.mid(start, end - start)));
+            start = end;
+            i = end - 1;
+        }
+    }
+    outBuffer_.remove(0, start);
+    silence_.start();
+}
+
+void ArchiSteamFarmServiceImpl::OnSilence()
+{
+    if (!outBuffer_.isEmpty()) {
+        Emit(QString::fromLocal8Bit(outBuffer_));
+        outBuffer_.clear();
+        awaitingInput_ = true;
+    }
+    if (ipcReady_) {
+        emit SilenceWhileReady();
+    }
+}
+
+void ArchiSteamFarmServiceImpl::OnStandardError()
+{
+    if (!process_) {
+        return;
+    }
+    errBuffer_ += process_->readAllStandardError();
+    qsizetype newline;
+    while ((newline = errBuffer_.indexOf('\n')) >= 0) {
+        const QString line = QString::fromLocal8Bit(errBuffer_.left(newline)).trimmed();
+        errBuffer_.remove(0, newline + 1);
+        if (!line.isEmpty() && hooks_.LogError) {
+            hooks_.LogError(QStringLiteral("VUZ stderr: ") + line);
+        }
+    }
+}
+
+std::optional<QString> ArchiSteamFarmServiceImpl::NotReadyMessage() const
+{
+    if (!process_) {
+        return VuzTexts::RequirRunVUZ();
+    }
+    if (!ipcReady_) {
+        return VuzTexts::IPCIsReadyFalse();
+    }
+    return std::nullopt;
+}
+
+#define LUMORA_BOT_REQUIRE_READY(result)                                                                               \
+    if (const auto message = NotReadyMessage()) {                                                                      \
+        if (hooks_.ErrorToast) {                                                                                       \
+            hooks_.ErrorToast(*message);                                                                               \
+        }                                                                                                              \
+        co_return result;                                                                                              \
+    }
+
+QCoro::Task<> ArchiSteamFarmServiceImpl::ShellMessageInput(QString text)
+{
+    if (!process_) {
+        co_return;
+    }
+    if (awaitingInput_) {
+        process_->write(text.toLocal8Bit() + '\n');
+        co_return;
+    }
+    if (text.startsWith(u'/')) {
+        const QString rest = text.mid(1).trimmed();
+        if (rest.isEmpty()) {
+            co_return;
+        }
+        text = QStringLiteral("!") + rest;
+    }
+    const std::optional<QString> result = co_await ExecuteCommandAsync(text);
+    if (result && !result->isEmpty()) {
+        emit OnConsoleWirteLine(QStringLiteral("\r\n") + *result);
+    }
+}
+
+QCoro::Task<std::optional<QString>> ArchiSteamFarmServiceImpl::ExecuteCommandAsync(QString command)
+{
+    LUMORA_BOT_REQUIRE_READY(std::optional<QString>(QString()))
+    if (command.isEmpty()) {
+        co_return QString();
+    }
+    const ApiRsp<std::string> reply = co_await api_->CommandPost(CommandRequest(command.toStdString()));
+    if (reply.IsSuccess() && reply.Content) {
+        co_return QString::fromStdString(*reply.Content);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<BotMap>> ArchiSteamFarmServiceImpl::GetReadOnlyAllBots()
+{
+    LUMORA_BOT_REQUIRE_READY(std::optional<BotMap>())
+    const ApiRsp<BotMap> reply = co_await api_->BotGet(QStringLiteral("vuz"));
+    co_return reply.Content;
+}
+
+QCoro::Task<std::optional<GlobalConfig>> ArchiSteamFarmServiceImpl::GetGlobalConfig()
+{
+    LUMORA_BOT_REQUIRE_READY(std::optional<GlobalConfig>())
+    const ApiRsp<VUZResponse> reply = co_await api_->Get();
+    if (reply.IsSuccess() && reply.Content) {
+        co_return reply.Content->GlobalConfig;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> ArchiSteamFarmServiceImpl::SaveGlobalConfig(GlobalConfig config)
+{
+    LUMORA_BOT_REQUIRE_READY(false)
+    VUZRequest request;
+    request.GlobalConfig = std::move(config);
+    const ApiRsp<> reply = co_await api_->Post(std::move(request));
+    if (reply.IsSuccess() && hooks_.InfoToast) {
+        hooks_.InfoToast(QStringLiteral("SaveGlobalConfig  True"));
+    }
+    co_return reply.IsSuccess();
+}
+
+QCoro::Task<bool> ArchiSteamFarmServiceImpl::SaveBot(QString name, BotConfig config)
+{
+    LUMORA_BOT_REQUIRE_READY(false)
+    BotRequest request;
+    request.BotConfig = std::move(config);
+    const ApiRsp<> reply = co_await api_->BotPost(std::move(name), std::move(request));
+    co_return reply.IsSuccess();
+}
+
+#define LUMORA_BOT_FORWARD(Function, Call)                                                                             \
+    QCoro::Task<ApiRsp<>> ArchiSteamFarmServiceImpl::Function(QString names, Common::CancellationToken token)          \
+    {                                                                                                                  \
+        if (const auto message = NotReadyMessage()) {                                                                  \
+            if (hooks_.ErrorToast) {                                                                                   \
+                hooks_.ErrorToast(*message);                                                                           \
+            }                                                                                                          \
+            co_return ApiRsp<>(ApiRspCode::Fail, message->toStdString());                                              \
+        }                                                                                                              \
+        co_return co_await api_->Call(std::move(names), token);                                                        \
+    }
+LUMORA_BOT_FORWARD(BotStartAsync, StartPost)
+LUMORA_BOT_FORWARD(BotStopAsync, StopPost)
+LUMORA_BOT_FORWARD(BotResumeAsync, ResumePost)
+LUMORA_BOT_FORWARD(BotDeleteAsync, BotDelete)
+#undef LUMORA_BOT_FORWARD
+
+QCoro::Task<ApiRsp<>> ArchiSteamFarmServiceImpl::BotPauseAsync(QString names, BotPauseRequest request,
+                                                               Common::CancellationToken token)
+{
+    if (const auto message = NotReadyMessage()) {
+        if (hooks_.ErrorToast) {
+            hooks_.ErrorToast(*message);
+        }
+        co_return ApiRsp<>(ApiRspCode::Fail, message->toStdString());
+    }
+    co_return co_await api_->PausePost(std::move(names), request, token);
+}
+
+QCoro::Task<> ArchiSteamFarmServiceImpl::SetEncryptionKeyAsync()
+{
+    if (!hooks_.AskCryptKey) {
+        co_return;
+    }
+    const std::optional<QString> answer = co_await hooks_.AskCryptKey();
+    if (!answer) {
+        co_return; // cancelled: nothing changes
+    }
+    const QString key = QString::fromLatin1(CryptKeyStorageKey);
+    if (answer->isEmpty()) {
+        if (storage_) {
+            co_await storage_->SetAsync(key, std::optional<QByteArray>());
+        }
+        cryptKey_.reset();
+    } else {
+        if (storage_) {
+            co_await storage_->SetAsync(key, answer->toUtf8());
+        }
+        cryptKey_ = *answer;
+    }
+    keyUnread_ = false;
+    if (hooks_.InfoToast) {
+        hooks_.InfoToast(VuzTexts::EffectiveAfterRestart());
+    }
+}
+
+} // namespace Veyra::Zentrix::Services

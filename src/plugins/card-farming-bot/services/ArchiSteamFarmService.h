@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The process control of the card-farming bot: the one bot process this program started. A
+// start prepares the bot's local HTTP interface (the port, "IPC.config"), launches the
+// executable with an argument vector, turns its output into console lines, and waits until the
+// bot answers GET Api/VUZ: a port taken by another program is not a ready bot. A start while
+// the bot runs does nothing. A stop asks the bot to exit over its interface and kills the
+// process it started (by its handle, never by name) when it has not ended within the exit grace.
+//
+// Output: each line with its terminator; a partial line followed by the prompt silence is
+// flushed and marks the bot as waiting for typed input, which then goes to the bot's standard
+// input instead of its command endpoint. Lines on the error stream are logged, not fatal.
+//
+// UI thread: every member runs on the thread that owns the object.
+#pragma once
+
+#include "plugins/card-farming-bot/services/ArchiSteamFarmWebApiService.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace Veyra::Common {
+class ISecureStorage;
+}
+
+namespace Veyra::Zentrix::Services {
+
+struct BotProcessOptions {
+    std::chrono::milliseconds ReadinessTimeout{60000};
+    std::chrono::milliseconds ReadinessInterval{1000};
+    std::chrono::milliseconds ExitGrace{3000};
+    std::chrono::milliseconds PromptSilence{3000};
+};
+
+// What the process control shows or logs; the plugin wires these to the host's toasts and log.
+struct BotProcessHooks {
+    std::function<void(const QString& text)> ErrorToast;
+    std::function<void(const QString& text)> InfoToast;
+    std::function<void(const QString& text)> LogError;
+    // Asks the user for the crypt key; nothing when cancelled.
+    std::function<QCoro::Task<std::optional<QString>>()> AskCryptKey;
+    // The integrity check of the executable before a start (when the setting asks for it).
+    std::function<QCoro::Task<bool>(const QString& executable)> CheckExecutable;
+};
+
+class ArchiSteamFarmServiceImpl : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char* CryptKeyStorageKey = "VUZ_CRYPTKEY";
+
+    ArchiSteamFarmServiceImpl(std::shared_ptr<ArchiSteamFarmWebApiServiceImpl> api,
+                              std::shared_ptr<Common::ISecureStorage> storage, BotProcessHooks hooks,
+                              BotProcessOptions options = {}, QObject* parent = nullptr);
+    ~ArchiSteamFarmServiceImpl() override;
+
+    // (root address, ready). A failed start is reported, the bot stopped and ("", false) returned.
+    QCoro::Task<std::pair<QString, bool>> StartAsync();
+    QCoro::Task<> StopAsync();
+    // Ends the bot at once (host exit): kills the process this object started, if any.
+    void KillStartedProcess();
+
+    QProcess* VUZProcess() const { return process_; }
+    std::optional<qint64> VUZProcessId() const { return processId_; }
+    bool IsIPCReady() const { return ipcReady_; }
+    bool IsAwaitingInput() const { return awaitingInput_; }
+
+    QCoro::Task<> ShellMessageInput(QString text);
+    QCoro::Task<std::optional<QString>> ExecuteCommandAsync(QString command);
+    QCoro::Task<std::optional<ArchiSteamFarm::BotMap>> GetReadOnlyAllBots();
+    QCoro::Task<std::optional<ArchiSteamFarm::GlobalConfig>> GetGlobalConfig();
+    QCoro::Task<bool> SaveGlobalConfig(ArchiSteamFarm::GlobalConfig config);
+    QCoro::Task<bool> SaveBot(QString name, ArchiSteamFarm::BotConfig config);
+    QCoro::Task<ApiRsp<>> BotStartAsync(QString names, Common::CancellationToken token = {});
+    QCoro::Task<ApiRsp<>> BotStopAsync(QString names, Common::CancellationToken token = {});
+    QCoro::Task<ApiRsp<>> BotResumeAsync(QString names, Common::CancellationToken token = {});
+    QCoro::Task<ApiRsp<>> BotDeleteAsync(QString names, Common::CancellationToken token = {});
+    QCoro::Task<ApiRsp<>> BotPauseAsync(QString names, ArchiSteamFarm::BotPauseRequest request,
+                                        Common::CancellationToken token = {});
+
+    // Asks for the crypt key: a key is stored in secure storage and used from the next start;
+    // an empty answer removes the stored key; a cancelled dialog changes nothing.
+    QCoro::Task<> SetEncryptionKeyAsync();
+
+    QString IPCRootUrl();
+    // The configured port, or a free one when it is taken and the setting allows; chosen once.
+    int CurrentIPCPortValue();
+
+    // Makes "config/IPC.config" under the bot's folder serve the root address (creating the
+    // file, or replacing only its address, atomically with a backup). Throws on a file that is
+    // not a JSON object or whose address is not text.
+    QString GetIPCUrl();
+
+    // The arguments the bot is started with.
+    QStringList StartArguments() const;
+
+signals:
+    void OnConsoleWirteLine(const QString& text);
+    // A prompt silence passed while the bot's interface is up (the bot list may have changed).
+    void SilenceWhileReady();
+    // The bot process ended (by itself or by a stop).
+    void ProcessEnded();
+
+private:
+    QCoro::Task<std::pair<QString, bool>> StartProcessAsync();
+    QCoro::Task<bool> WaitForReadinessAsync(QPointer<QProcess> process);
+    // The not-ready message when the bot is not running or not ready, else nothing.
+    std::optional<QString> NotReadyMessage() const;
+    void OnStandardOutput();
+    void OnStandardError();
+    void OnSilence();
+    void Emit(const QString& text);
+    void ReadIPCPassword();
+
+    std::shared_ptr<ArchiSteamFarmWebApiServiceImpl> api_;
+    std::shared_ptr<Common::ISecureStorage> storage_;
+    BotProcessHooks hooks_;
+    BotProcessOptions options_;
+    QPointer<QProcess> process_;
+    std::optional<qint64> processId_;
+    int portCache_ = 0;
+    std::optional<QString> cryptKey_;
+    bool keyUnread_ = true;
+    bool awaitingInput_ = false;
+    bool ipcReady_ = false;
+    bool starting_ = false;
+    QByteArray outBuffer_;
+    QByteArray errBuffer_;
+    QTimer silence_;
+};
+
+} // namespace Veyra::Zentrix::Services

@@ -1,0 +1,242 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plugins/card-farming-bot/services/VuzReleaseDownloader.h"
+
+#include "plugins/card-farming-bot/services/ArchiSteamFarmJson.h"
+
+#include "common/base/archive/SecureExtract.h"
+#include "common/base/system/File.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUuid>
+
+namespace Veyra::Zentrix::Services {
+
+using ArchiSteamFarm::Json;
+
+namespace {
+
+std::string JsonText(const Json& object, const char* member)
+{
+    if (!object.is_object() || !object.contains(member) || !object[member].is_string()) {
+        return {};
+    }
+    return object[member].get<std::string>();
+}
+
+} // namespace
+
+VuzReleaseDownloader::VuzReleaseDownloader(std::shared_ptr<Common::HttpClient> client, QString dataDirectory,
+                                           VuzDownloadOptions options)
+    : client_(std::move(client)), dataDirectory_(std::move(dataDirectory)), options_(std::move(options))
+{
+}
+
+QString VuzReleaseDownloader::Sha256Hex(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toUpper());
+}
+
+void VuzReleaseDownloader::CheckAddress(const QUrl& url) const
+{
+    if (url.scheme() == u"https" && !url.host().isEmpty()) {
+        return;
+    }
+    if (options_.AllowLoopbackHttpForTesting && url.scheme() == u"http" && url.host() == u"127.0.0.1") {
+        return;
+    }
+    throw VuzDownloadException("Only https addresses are downloaded: " + url.toString().toStdString());
+}
+
+QCoro::Task<QByteArray> VuzReleaseDownloader::Fetch(QUrl url, std::function<void(int)> progress,
+                                                    Common::CancellationToken token)
+{
+    CheckAddress(url);
+    auto request = std::make_shared<Common::HttpRequestMessage>("GET", url);
+    client_->UseDefault(*request);
+    if (!options_.UserAgent.isEmpty()) {
+        request->Headers.Set("User-Agent", options_.UserAgent.toUtf8());
+    }
+    if (progress) {
+        auto last = std::make_shared<int>(-1);
+        request->Progress = [progress, last](std::int64_t received, std::int64_t total) {
+            if (total <= 0) {
+                return;
+            }
+            const int percent = static_cast<int>(std::min<std::int64_t>(99, received * 100 / total));
+            if (percent > *last) {
+                *last = percent;
+                progress(percent);
+            }
+        };
+    }
+    const Common::HttpResponsePtr response = co_await client_->SendAsync(request, token);
+    if (!response->IsSuccessStatusCode()) {
+        throw VuzDownloadException("The download of " + url.toString().toStdString() + " answered " +
+                                   std::to_string(response->StatusCode) + ".");
+    }
+    if (!response->RequestUri.isEmpty()) {
+        CheckAddress(response->RequestUri); // a redirect must stay on https as well
+    }
+    co_return response->Content;
+}
+
+QCoro::Task<QString> VuzReleaseDownloader::DownloadAsync(QString runtimeId, std::function<void(int)> progress,
+                                                         Common::CancellationToken token)
+{
+    static const QRegularExpression safeName(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$"));
+    if (!safeName.match(runtimeId).hasMatch()) {
+        throw VuzDownloadException("The runtime name is not valid.");
+    }
+    const std::string assetName = QString(u"VUZ-"_qs + runtimeId + QStringLiteral(".zip")).toStdString();
+    const QByteArray releaseText = co_await Fetch(options_.LatestReleaseUrl, {}, token);
+    std::optional<Json> release;
+    try {
+        release = ArchiSteamFarm::ArchiSteamFarmJson::ParseFirstValue(
+            std::string_view(releaseText.constData(), static_cast<std::size_t>(releaseText.size())));
+    } catch (const std::exception& e) {
+        throw VuzDownloadException(std::string("The release document is not valid JSON: ") + e.what());
+    }
+    if (!release || !release->is_object() || !release->contains("assets")) {
+        co_return QString();
+    }
+    const Json& assets = (*release)["assets"];
+    if (!assets.is_array()) {
+        throw VuzDownloadException("The release's assets are not a list.");
+    }
+    const Json* asset = nullptr;
+    const Json* sums = nullptr;
+    for (const Json& item : assets) {
+        const std::string name = JsonText(item, "name");
+        if (name == assetName && !asset) {
+            asset = &item;
+        } else if (name == "SHA256SUMS" && !sums) {
+            sums = &item;
+        }
+    }
+    if (!asset) {
+        throw VuzDownloadException("The release has no asset " + assetName + ".");
+    }
+    const std::string address = JsonText(*asset, "browser_download_url");
+    if (address.empty()) {
+        co_return QString();
+    }
+    const QString tag = QString::fromStdString(JsonText(*release, "tag_name"));
+    if (!safeName.match(tag).hasMatch()) {
+        throw VuzDownloadException("The release's tag is missing or not a plain version.");
+    }
+
+    // The published digest of the archive, fetched before the archive itself.
+    QString expected;
+    const std::string digest = JsonText(*asset, "digest");
+    if (digest.rfind("sha256:", 0) == 0) {
+        expected = QString::fromStdString(digest.substr(7)).toUpper();
+    } else if (sums) {
+        const QByteArray list =
+            co_await Fetch(QUrl(QString::fromStdString(JsonText(*sums, "browser_download_url"))), {}, token);
+        for (const QByteArray& line : list.split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() == 2 && (fields[1] == assetName.c_str() || fields[1] == ("*" + assetName).c_str())) {
+                expected = QString::fromLatin1(fields[0]).toUpper();
+            }
+        }
+    }
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-F]{64}$"));
+    if (!hex.match(expected).hasMatch()) {
+        throw VuzDownloadException("The release publishes no SHA-256 digest for " + assetName + ".");
+    }
+
+    const QByteArray archive = co_await Fetch(QUrl(QString::fromStdString(address)), progress, token);
+    if (Sha256Hex(archive) != expected) {
+        throw VuzDownloadException("The downloaded archive does not match its published SHA-256 digest.");
+    }
+
+    const QString target = dataDirectory_ + QStringLiteral("/VUZ-") + tag;
+    if (QFileInfo::exists(target)) {
+        throw VuzDownloadException("The release " + tag.toStdString() + " is already unpacked.");
+    }
+    QDir().mkpath(dataDirectory_);
+    const QString temporary =
+        dataDirectory_ + QStringLiteral("/.VUZ-") + tag + u'-' + QUuid::createUuid().toString(QUuid::Id128);
+    if (!QDir().mkpath(temporary)) {
+        throw VuzDownloadException("The folder " + temporary.toStdString() + " cannot be created.");
+    }
+    try {
+        ExtractZip(archive, temporary);
+        QFile executable(temporary + u'/' + QString::fromLatin1(ExecutableName));
+        if (!QFileInfo(executable.fileName()).isFile()) {
+            throw VuzDownloadException("The archive holds no " + std::string(ExecutableName) + ".");
+        }
+        executable.setPermissions(executable.permissions() | QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+        auto bytes = Common::ReadRegularFile(executable.fileName().toStdString(),
+                                             {.NoFollow = true, .MaxSize = 1024ULL * 1024 * 1024});
+        if (!bytes) {
+            throw VuzDownloadException(bytes.Error().Message);
+        }
+        const QByteArray digest = Sha256Hex(QByteArray::fromStdString(bytes.Value())).toLatin1();
+        if (const auto written = Common::ReplaceFileAtomically(DigestRecordPath(executable.fileName()).toStdString(),
+                                                               digest.toStdString());
+            !written) {
+            throw VuzDownloadException(written.Error().Message);
+        }
+        if (!QDir().rename(temporary, target)) {
+            throw VuzDownloadException("The unpacked release cannot be moved to " + target.toStdString() + ".");
+        }
+    } catch (...) {
+        QDir(temporary).removeRecursively();
+        throw;
+    }
+    if (progress) {
+        progress(100);
+    }
+    co_return target + u'/' + QString::fromLatin1(ExecutableName);
+}
+
+QString VuzReleaseDownloader::DigestRecordPath(const QString& executable)
+{
+    const QFileInfo info(executable);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".sha256");
+}
+
+bool VuzReleaseDownloader::VerifyExecutable(const QString& executable)
+{
+    auto recorded =
+        Common::ReadRegularFile(DigestRecordPath(executable).toStdString(), {.NoFollow = true, .MaxSize = 128});
+    auto bytes =
+        Common::ReadRegularFile(executable.toStdString(), {.NoFollow = false, .MaxSize = 1024ULL * 1024 * 1024});
+    if (!recorded || !bytes) {
+        return false;
+    }
+    const QString expected = QString::fromStdString(recorded.Value()).trimmed();
+    return expected.size() == 64 && Sha256Hex(QByteArray::fromStdString(bytes.Value())) == expected;
+}
+
+void VuzReleaseDownloader::ExtractZip(const QByteArray& bytes, const QString& folder)
+{
+    using Common::ExtractFailure;
+    Common::ExtractOptions options;
+    options.Format = Common::ArchiveFormat::Zip;
+    const Common::ExtractResult result = Common::ExtractArchiveBytes(
+        bytes.constData(), static_cast<std::size_t>(bytes.size()), QDir(folder).absolutePath().toStdString(), options);
+    switch (result.Failure) {
+    case ExtractFailure::None:
+        return;
+    case ExtractFailure::OpenFailed:
+        throw VuzDownloadException("The archive cannot be read: " + result.Detail);
+    case ExtractFailure::Damaged:
+        throw VuzDownloadException("The archive is damaged: " + result.Detail);
+    case ExtractFailure::UnsafeName:
+    case ExtractFailure::LinkOutside:
+        throw VuzDownloadException("The archive holds an unsafe entry: " + result.Entry);
+    case ExtractFailure::UnsupportedEntry:
+        throw VuzDownloadException("The archive holds an entry that is not a file: " + result.Entry);
+    case ExtractFailure::WriteFailed:
+        break;
+    }
+    throw VuzDownloadException("The entry " + result.Entry + " cannot be unpacked: " + result.Detail);
+}
+
+} // namespace Veyra::Zentrix::Services

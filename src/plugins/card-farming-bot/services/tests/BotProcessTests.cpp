@@ -1,0 +1,345 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The process control against the fake bot program (a real child process on 127.0.0.1): start
+// and readiness, every endpoint with its body, the console both ways, the reply codes, the exit
+// grace, a bot that never answers, "IPC.config" kept intact, and bot names that could change a
+// request's path.
+#include "plugins/card-farming-bot/services/ArchiSteamFarmJson.h"
+#include "plugins/card-farming-bot/services/ArchiSteamFarmService.h"
+#include "plugins/card-farming-bot/services/VUZSettings.h"
+
+#include "client/settings/ISettings.h"
+#include "common/core/common/Ioc.h"
+#include "common/core/common/ServiceCollection.h"
+#include "common/core/http/CurlHttpHandler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include "AwaitTask.h"
+#include "MemorySecureStorage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Veyra::Zentrix::Services;
+using namespace Veyra::Zentrix::Client;
+using ArchiSteamFarm::BotPauseRequest;
+using LumoraTest::Await;
+using LumoraTest::WaitUntil;
+using Veyra::Zentrix::Settings::VUZSettings;
+using Veyra::Zentrix::Settings::VUZSettings_;
+
+int FreePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress(QHostAddress::LocalHost), 0);
+    return server.serverPort();
+}
+
+QByteArray Read(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+class BotProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid() && data.isValid());
+        ISettings::ResetForTesting<VUZSettings_>();
+        VUZSettings::ResetForTesting();
+        ISettings::ConfigureServices configure;
+        std::shared_ptr<OptionsMonitor<VUZSettings_>> monitor;
+        static_cast<void>(ISettings::Load<VUZSettings_>(true, configure, monitor, data.path()));
+        Veyra::Common::ServiceCollection services;
+        configure(services);
+        Veyra::Common::Ioc::SetProvider(services.BuildServiceProvider());
+
+        executable = home.filePath(QStringLiteral("ArchiSteamFarm"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(LUMORA_FAKE_BOT), executable));
+        ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("config")));
+        port = FreePort();
+        VUZSettings::ArchiSteamFarmExePath().SetValue(executable);
+        VUZSettings::IPCPortId().SetValue(port);
+        VUZSettings::IPCPortOccupiedRandom().SetValue(false);
+    }
+
+    void TearDown() override
+    {
+        service.reset();
+        VUZSettings::ResetForTesting();
+        ISettings::ResetForTesting<VUZSettings_>();
+        Veyra::Common::Ioc::SetProvider(nullptr);
+    }
+
+    void Make(BotProcessOptions options = {})
+    {
+        Veyra::Common::CurlHttpHandlerOptions http;
+        http.UseProxy = false;
+        auto client =
+            std::make_shared<Veyra::Common::HttpClient>(std::make_shared<Veyra::Common::CurlHttpHandler>(http));
+        api = std::make_shared<ArchiSteamFarmWebApiServiceImpl>(
+            client, [this](const QString& path, const ApiRsp<>&) { shownErrors << path; });
+        BotProcessHooks hooks;
+        hooks.ErrorToast = [this](const QString& text) { errorToasts << text; };
+        hooks.InfoToast = [this](const QString& text) { infoToasts << text; };
+        hooks.LogError = [this](const QString& text) { logged << text; };
+        hooks.AskCryptKey = [this]() -> QCoro::Task<std::optional<QString>> { co_return cryptKeyAnswer; };
+        service = std::make_unique<ArchiSteamFarmServiceImpl>(api, storage, hooks, options);
+        QObject::connect(service.get(), &ArchiSteamFarmServiceImpl::OnConsoleWirteLine,
+                         [this](const QString& text) { console << text; });
+    }
+
+    static BotProcessOptions Quick()
+    {
+        BotProcessOptions options;
+        options.ReadinessInterval = std::chrono::milliseconds(50);
+        options.ReadinessTimeout = std::chrono::milliseconds(20000);
+        options.PromptSilence = std::chrono::milliseconds(200);
+        options.ExitGrace = std::chrono::milliseconds(1000);
+        return options;
+    }
+
+    void Mode(const char* mode) { Write(home.filePath(QStringLiteral("fake-bot.mode")), mode); }
+    QByteArray Requests() const { return Read(home.filePath(QStringLiteral("requests.log"))); }
+
+    QTemporaryDir home;
+    QTemporaryDir data;
+    QString executable;
+    int port = 0;
+    std::shared_ptr<LumoraTest::MemorySecureStorage> storage = std::make_shared<LumoraTest::MemorySecureStorage>();
+    std::shared_ptr<ArchiSteamFarmWebApiServiceImpl> api;
+    std::unique_ptr<ArchiSteamFarmServiceImpl> service;
+    QStringList console, errorToasts, infoToasts, logged, shownErrors;
+    std::optional<QString> cryptKeyAnswer;
+};
+
+TEST_F(BotProcess, StartsServesEveryEndpointAndStops)
+{
+    Make(Quick());
+    const auto [root, ok] = Await(service->StartAsync());
+    ASSERT_TRUE(ok) << errorToasts.join(u'|').toStdString() << logged.join(u'|').toStdString();
+    EXPECT_EQ(root, QStringLiteral("http://127.0.0.1:%1").arg(port));
+    EXPECT_TRUE(service->IsIPCReady());
+    EXPECT_EQ(Read(home.filePath(QStringLiteral("args.txt"))), "--PROCESS-REQUIRED\n");
+    EXPECT_EQ(Read(home.filePath(QStringLiteral("config/IPC.config"))),
+              QByteArray(R"({"Kestrel":{"Endpoints":{"Http":{"Url":"http://127.0.0.1:)") + QByteArray::number(port) +
+                  R"("}}}})");
+    EXPECT_TRUE(Requests().startsWith("GET /Api/VUZ ")) << "ready only once the bot answered";
+
+    // The console: whole lines at once, the prompt after the silence, typed input to stdin.
+    ASSERT_TRUE(WaitUntil([&] { return service->IsAwaitingInput(); }));
+    EXPECT_EQ(console, (QStringList{u"Fake bot starting\r\n"_qs, u"Initialized\n"_qs, u"Enter command: "_qs}));
+    Await(service->ShellMessageInput(QStringLiteral("my password")));
+    ASSERT_TRUE(WaitUntil([&] { return console.contains(u"Got input: my password\n"_qs); }));
+    EXPECT_EQ(Read(home.filePath(QStringLiteral("stdin.txt"))), "my password\n");
+    EXPECT_FALSE(service->IsAwaitingInput());
+    Await(service->ShellMessageInput(QStringLiteral("/ status")));
+    EXPECT_EQ(console.last(), u"\r\nResponse to !status"_qs);
+    Await(service->ShellMessageInput(QStringLiteral("/   ")));
+    EXPECT_EQ(console.last(), u"\r\nResponse to !status"_qs) << "a bare slash sends nothing";
+
+    // Bots listed, paused, resumed, started, stopped, deleted and saved; configuration round trip.
+    const auto bots = Await(service->GetReadOnlyAllBots());
+    ASSERT_TRUE(bots);
+    ASSERT_EQ(bots->size(), 2u);
+    EXPECT_EQ(bots->at("alpha").Nickname, "Alpha");
+    BotPauseRequest pause;
+    pause.Permanent = true;
+    pause.ResumeInSeconds = 30;
+    EXPECT_TRUE(Await(service->BotPauseAsync(QStringLiteral("alpha"), pause)).IsSuccess());
+    EXPECT_TRUE(Await(service->BotResumeAsync(QStringLiteral("alpha"))).IsSuccess());
+    EXPECT_TRUE(Await(service->BotStartAsync(QStringLiteral("alpha,beta"))).IsSuccess());
+    EXPECT_TRUE(Await(service->BotStopAsync(QStringLiteral("beta"))).IsSuccess());
+    EXPECT_TRUE(Await(service->BotDeleteAsync(QStringLiteral("beta"))).IsSuccess());
+    ArchiSteamFarm::BotConfig config = *bots->at("alpha").BotConfig;
+    EXPECT_EQ(config.SteamPassword, "hunter2");
+    EXPECT_TRUE(Await(service->SaveBot(QStringLiteral("alpha"), config)));
+    const auto global = Await(service->GetGlobalConfig());
+    ASSERT_TRUE(global);
+    EXPECT_EQ(global->CommandPrefix, "!");
+    EXPECT_TRUE(Await(service->SaveGlobalConfig(*global)));
+
+    const QByteArray log = Requests();
+    for (const char* expected : {"POST /Api/Bot/alpha/Pause auth= {\"Permanent\":true,\"ResumeInSeconds\":30}\n",
+                                 "POST /Api/Bot/alpha/Resume auth= \n", "POST /Api/Bot/alpha,beta/Start auth= \n",
+                                 "POST /Api/Bot/beta/Stop auth= \n", "DELETE /Api/Bot/beta auth= \n",
+                                 "POST /Api/Command auth= {\"Command\":\"!status\"}\n",
+                                 "POST /Api/Bot/alpha auth= {\"BotConfig\":{\"AcceptGifts\":false,",
+                                 "POST /Api/VUZ auth= {\"GlobalConfig\":{\"AutoRestart\":true,"}) {
+        EXPECT_TRUE(log.contains(expected)) << expected << "\n" << log.toStdString();
+    }
+    EXPECT_FALSE(log.contains("hunter2")) << "secrets never leave in a request";
+    EXPECT_FALSE(log.contains("\"IPCPassword\""));
+
+    // A second start while the bot runs does nothing.
+    EXPECT_TRUE(Await(service->StartAsync()).second);
+    EXPECT_EQ(Read(home.filePath(QStringLiteral("args.txt"))), "--PROCESS-REQUIRED\n");
+
+    QPointer<QProcess> process = service->VUZProcess();
+    Await(service->StopAsync());
+    EXPECT_EQ(service->VUZProcess(), nullptr);
+    EXPECT_TRUE(Requests().contains("POST /Api/VUZ/Exit"));
+    EXPECT_FALSE(service->IsIPCReady());
+    EXPECT_TRUE(shownErrors.isEmpty()) << shownErrors.join(u'|').toStdString();
+}
+
+TEST_F(BotProcess, RepliesBecomeTheirCodes)
+{
+    struct Case {
+        const char* mode;
+        ApiRspCode code;
+        std::optional<std::string> message;
+    };
+    const Case cases[] = {
+        {"fail", static_cast<ApiRspCode>(400), std::string("bot failure")},
+        {"empty", ApiRspCode::NoResponseContent, std::nullopt},
+        {"malformed", ApiRspCode::ClientException, std::string("Serialize response fail")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Mode(c.mode);
+        shownErrors.clear();
+        Make(Quick());
+        ASSERT_TRUE(Await(service->StartAsync()).second);
+        const ApiRsp<> reply = Await(service->BotResumeAsync(QStringLiteral("alpha")));
+        EXPECT_EQ(reply.Code, c.code);
+        EXPECT_EQ(reply.InternalMessage, c.message);
+        EXPECT_EQ(shownErrors, QStringList{u"Api/Bot/alpha/Resume"_qs}) << "every failed reply is shown";
+        EXPECT_EQ(Await(service->GetReadOnlyAllBots()), std::nullopt);
+        Await(service->StopAsync());
+    }
+}
+
+TEST_F(BotProcess, ABotThatIgnoresExitIsKilledAfterTheGrace)
+{
+    Mode("slowexit");
+    BotProcessOptions options = Quick();
+    options.ExitGrace = std::chrono::milliseconds(300);
+    Make(options);
+    ASSERT_TRUE(Await(service->StartAsync()).second);
+    QPointer<QProcess> process = service->VUZProcess();
+    Await(service->StopAsync());
+    EXPECT_TRUE(Requests().contains("POST /Api/VUZ/Exit"));
+    EXPECT_TRUE(!process || process->state() == QProcess::NotRunning);
+}
+
+TEST_F(BotProcess, APortHeldByAnotherProgramIsNoReadyBot)
+{
+    Mode("nolisten");
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(port)));
+    QObject::connect(&other, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = other.nextPendingConnection()) {
+            socket->close(); // answers nothing a bot would
+        }
+    });
+    BotProcessOptions options = Quick();
+    options.ReadinessTimeout = std::chrono::milliseconds(400);
+    options.ExitGrace = std::chrono::milliseconds(200);
+    Make(options);
+    const auto [root, ok] = Await(service->StartAsync());
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(root.isEmpty());
+    EXPECT_EQ(errorToasts, QStringList{u"VUZ Start Fail."_qs});
+    EXPECT_EQ(service->VUZProcess(), nullptr) << "the failed start stops the bot it started";
+}
+
+TEST_F(BotProcess, AnExecutableThatFailsItsCheckIsNotStarted)
+{
+    VUZSettings::CheckArchiSteamFarmExe().SetValue(true);
+    Make(Quick()); // no check that could pass
+    EXPECT_FALSE(Await(service->StartAsync()).second);
+    EXPECT_EQ(errorToasts, (QStringList{u"Файл ArchiSteamFarm.exe небезопасен."_qs, u"VUZ Start Fail."_qs}));
+    EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("args.txt")))) << "nothing was run";
+}
+
+TEST_F(BotProcess, ErrorOutputIsLoggedNotFatal)
+{
+    Mode("stderr");
+    Make(Quick());
+    ASSERT_TRUE(Await(service->StartAsync()).second);
+    ASSERT_TRUE(WaitUntil([&] { return !logged.isEmpty(); }));
+    EXPECT_EQ(logged.first(), u"VUZ stderr: a warning on the error stream"_qs);
+    EXPECT_NE(service->VUZProcess(), nullptr);
+    Await(service->StopAsync());
+}
+
+TEST_F(BotProcess, IpcConfigKeepsItsOtherMembersAndRefusesWhatIsNotAnAddress)
+{
+    const QString file = home.filePath(QStringLiteral("config/IPC.config"));
+    Make(Quick());
+    Write(file, R"({"Kestrel":{"Endpoints":{"Http":{"Url":"http://127.0.0.1:1/"}},"Limits":{"A":1}},"Other":true})");
+    EXPECT_EQ(service->GetIPCUrl(), QStringLiteral("http://127.0.0.1:%1").arg(port));
+    const auto rewritten = ArchiSteamFarm::ArchiSteamFarmJson::ParseFirstValue(Read(file).toStdString());
+    EXPECT_EQ((*rewritten)["Kestrel"]["Endpoints"]["Http"]["Url"],
+              QStringLiteral("http://127.0.0.1:%1").arg(port).toStdString());
+    EXPECT_EQ((*rewritten)["Kestrel"]["Limits"]["A"], 1);
+    EXPECT_EQ((*rewritten)["Other"], true);
+    EXPECT_TRUE(Read(file + QStringLiteral(".bak")).contains("127.0.0.1:1/")) << "the old file is kept as backup";
+
+    const QByteArray same = QByteArray(R"({"Kestrel":{"Endpoints":{"Http":{"Url":"http://127.0.0.1:)") +
+                            QByteArray::number(port) + R"(/"}}}, "x": 1})";
+    Write(file, same);
+    static_cast<void>(service->GetIPCUrl());
+    EXPECT_EQ(Read(file), same) << "an equal address leaves the file untouched";
+
+    for (const char* bad : {R"({"Kestrel":{"Endpoints":{"Http":{"Url":{}}}}})", "{broken", "[1]"}) {
+        SCOPED_TRACE(bad);
+        Write(file, bad);
+        errorToasts.clear();
+        EXPECT_FALSE(Await(service->StartAsync()).second);
+        EXPECT_EQ(errorToasts, QStringList{u"VUZ Start Fail."_qs});
+        EXPECT_EQ(Read(file), bad) << "a file it cannot read stays as it was";
+    }
+}
+
+TEST_F(BotProcess, NotReadyAndInvalidNamesReachNoBot)
+{
+    Make(Quick());
+    const ApiRsp<> notRunning = Await(service->BotStartAsync(QStringLiteral("alpha")));
+    EXPECT_EQ(notRunning.Code, ApiRspCode::Fail);
+    EXPECT_EQ(errorToasts, QStringList{u"Run the VUZ feature first"_qs});
+    EXPECT_FALSE(Await(service->SaveBot(QStringLiteral("alpha"), {})));
+
+    ASSERT_TRUE(Await(service->StartAsync()).second);
+    for (const char* name : {"../x", "a/b", "", "a?b", "..", "x%2F"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Await(service->BotStartAsync(QString::fromUtf8(name))).Code, ApiRspCode::Fail);
+    }
+    EXPECT_FALSE(Requests().contains("/Start")) << Requests().toStdString();
+    Await(service->StopAsync());
+}
+
+TEST_F(BotProcess, TheCryptKeyTravelsAsArgumentsAndACancelledDialogChangesNothing)
+{
+    storage->values[QStringLiteral("VUZ_CRYPTKEY")] = "k1";
+    Make(Quick());
+    ASSERT_TRUE(Await(service->StartAsync()).second);
+    EXPECT_EQ(Read(home.filePath(QStringLiteral("args.txt"))), "--PROCESS-REQUIRED\n--CRYPTKEY\nk1\n");
+    cryptKeyAnswer.reset();
+    Await(service->SetEncryptionKeyAsync());
+    EXPECT_EQ(storage->values.at(QStringLiteral("VUZ_CRYPTKEY")), "k1");
+    EXPECT_TRUE(infoToasts.isEmpty());
+    cryptKeyAnswer = QString();
+    Await(service->SetEncryptionKeyAsync());
+    EXPECT_FALSE(storage->values.contains(QStringLiteral("VUZ_CRYPTKEY")));
+    EXPECT_EQ(service->StartArguments(), QStringList{u"--PROCESS-REQUIRED"_qs});
+    Await(service->StopAsync());
+}
+
+} // namespace

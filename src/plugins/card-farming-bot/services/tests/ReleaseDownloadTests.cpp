@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The release download against a fake release server on 127.0.0.1: a verified archive is
+// unpacked with its executable made executable; a wrong digest, a missing digest, a 404, an
+// entry that climbs out of the folder and a plain-http address are refused and leave nothing.
+#include "plugins/card-farming-bot/services/VuzReleaseDownloader.h"
+
+#include "common/core/http/CurlHttpHandler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "AwaitTask.h"
+#include "LocalHttpServer.h"
+#include "TestArchive.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Veyra::Zentrix::Services;
+using LumoraTest::Await;
+using LumoraTest::HttpTestReply;
+using LumoraTest::HttpTestRequest;
+using LumoraTest::LocalHttpServer;
+
+// A zip of (name, content) entries; a name ending in "/" is a folder.
+QByteArray Zip(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    std::vector<LumoraTest::ArchiveEntry> items;
+    for (const auto& [name, content] : entries) {
+        const bool folder = !name.empty() && name.back() == '/';
+        items.push_back({folder ? LumoraTest::ArchiveEntry::Folder : LumoraTest::ArchiveEntry::File, name, content,
+                         folder ? 0755 : 0644});
+    }
+    return QByteArray::fromStdString(LumoraTest::ArchiveBytes(items, LumoraTest::TestArchiveFormat::Zip));
+}
+
+HttpTestReply Body(QByteArray body, int status = 200)
+{
+    HttpTestReply reply;
+    reply.status = status;
+    reply.reason = status == 200 ? "OK" : "Not Found";
+    reply.body = std::move(body);
+    return reply;
+}
+
+class ReleaseDownload : public ::testing::Test
+{
+protected:
+    void Serve(const QByteArray& archive, const QString& digest, bool archiveMissing = false)
+    {
+        const QByteArray base = server.Base();
+        const QByteArray release = R"({"tag_name":"5.5.0.11","assets":[{"name":"VUZ-win-x64.zip",)"
+                                   R"("browser_download_url":")" +
+                                   base + R"(/win.zip"},{"name":"VUZ-linux-x64.zip","digest":"sha256:)" +
+                                   digest.toLatin1() + R"(","browser_download_url":")" + base + R"(/linux.zip"}]})";
+        server.On("/latest", [release](const HttpTestRequest&) { return Body(release); });
+        server.On("/linux.zip", [archive, archiveMissing](const HttpTestRequest&) {
+            return archiveMissing ? Body("gone", 404) : Body(archive);
+        });
+    }
+
+    QString Download(std::vector<int>* progress = nullptr, bool loopbackHttp = true)
+    {
+        Veyra::Common::CurlHttpHandlerOptions http;
+        http.UseProxy = false;
+        auto client =
+            std::make_shared<Veyra::Common::HttpClient>(std::make_shared<Veyra::Common::CurlHttpHandler>(http));
+        VuzDownloadOptions options;
+        options.LatestReleaseUrl = server.Url("/latest");
+        options.AllowLoopbackHttpForTesting = loopbackHttp;
+        VuzReleaseDownloader downloader(client, data.path(), options);
+        return Await(downloader.DownloadAsync(QStringLiteral("linux-x64"), [progress](int percent) {
+            if (progress) {
+                progress->push_back(percent);
+            }
+        }));
+    }
+
+    // Nothing but what was there before the download.
+    QStringList Left() const
+    {
+        return QDir(data.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    LocalHttpServer server;
+    // The data folder's parent is private too: an entry that climbs out ("../x") is looked for
+    // where only this test writes, not in the shared temporary folder.
+    QTemporaryDir outer;
+    QTemporaryDir data{outer.filePath(QStringLiteral("data-XXXXXX"))};
+};
+
+TEST_F(ReleaseDownload, AVerifiedArchiveIsUnpackedWithAnExecutableBot)
+{
+    const QByteArray archive = Zip({{"ArchiSteamFarm", "#!/bin/sh\n"}, {"config/", ""}, {"config/VUZ.json", "{}"}});
+    Serve(archive, VuzReleaseDownloader::Sha256Hex(archive).toLower());
+    std::vector<int> progress;
+    const QString executable = Download(&progress);
+    EXPECT_EQ(executable, data.path() + QStringLiteral("/VUZ-5.5.0.11/ArchiSteamFarm"));
+    const QFileInfo info(executable);
+    EXPECT_TRUE(info.isFile() && info.isExecutable());
+    EXPECT_TRUE(QFileInfo::exists(data.path() + QStringLiteral("/VUZ-5.5.0.11/config/VUZ.json")));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 100);
+    for (std::size_t i = 0; i + 1 < progress.size(); ++i) {
+        EXPECT_LE(progress[i], 99);
+    }
+    EXPECT_EQ(Left(), QStringList{u"VUZ-5.5.0.11"_qs});
+
+    // The check before a start: the unpacked executable passes, a changed one does not.
+    EXPECT_TRUE(VuzReleaseDownloader::VerifyExecutable(executable));
+    {
+        QFile file(executable);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("x");
+    }
+    EXPECT_FALSE(VuzReleaseDownloader::VerifyExecutable(executable));
+    EXPECT_FALSE(VuzReleaseDownloader::VerifyExecutable(data.filePath(u"elsewhere"_qs)));
+    EXPECT_EQ(server.Hits("/win.zip"), 0) << "the Linux asset, not the Windows one";
+}
+
+TEST_F(ReleaseDownload, UnsafeOrUnverifiedDownloadsAreRefusedAndLeaveNothing)
+{
+    const QByteArray good = Zip({{"ArchiSteamFarm", "bot"}});
+    struct Case {
+        const char* name;
+        QByteArray archive;
+        QString digest;
+        bool missing;
+        const char* message;
+    };
+    const QByteArray climbing = Zip({{"ArchiSteamFarm", "bot"}, {"../x", "evil"}});
+    const QByteArray absolute = Zip({{"ArchiSteamFarm", "bot"}, {"/tmp/lumora-vuz-absolute", "evil"}});
+    const Case cases[] = {
+        {"bad checksum", good, QString(64, u'0'), false, "does not match its published SHA-256"},
+        {"no digest", good, QString(), false, "publishes no SHA-256 digest"},
+        {"404", good, VuzReleaseDownloader::Sha256Hex(good), true, "answered 404"},
+        {"entry ../x", climbing, VuzReleaseDownloader::Sha256Hex(climbing), false, "unsafe entry: ../x"},
+        {"absolute entry", absolute, VuzReleaseDownloader::Sha256Hex(absolute), false, "unsafe entry"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serve(c.archive, c.digest, c.missing);
+        try {
+            static_cast<void>(Download());
+            ADD_FAILURE() << "downloaded";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(Left().isEmpty()) << Left().join(u',').toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/lumora-vuz-absolute")));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(data.path()).absolutePath() + QStringLiteral("/x")));
+
+    Serve(good, VuzReleaseDownloader::Sha256Hex(good));
+    const int hits = server.Hits("/linux.zip");
+    EXPECT_THROW(static_cast<void>(Download(nullptr, false)), VuzDownloadException) << "plain http is refused";
+    EXPECT_EQ(server.Hits("/linux.zip"), hits);
+}
+
+TEST_F(ReleaseDownload, AReleaseWithoutAssetsDoesNothing)
+{
+    server.On("/latest", [](const HttpTestRequest&) { return Body(R"({"tag_name":"1.0"})"); });
+    EXPECT_EQ(Download(), QString());
+    EXPECT_TRUE(Left().isEmpty());
+}
+
+} // namespace

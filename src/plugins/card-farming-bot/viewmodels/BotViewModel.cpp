@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plugins/card-farming-bot/viewmodels/BotViewModel.h"
+
+#include "plugin-api/PluginTexts.h"
+
+#include <cmath>
+
+namespace Veyra::Zentrix::UI::ViewModels {
+
+using Plugins::PluginTexts;
+
+BotViewModel::BotViewModel(ArchiSteamFarm::Bot bot) : bot_(std::move(bot)), status_(GetStatus(bot_))
+{
+    statusText_ = GetStatusText();
+}
+
+BotStatus BotViewModel::GetStatus(const ArchiSteamFarm::Bot& bot)
+{
+    if (!bot.KeepRunning) {
+        return BotStatus::Disabled;
+    }
+    if (!bot.IsConnectedAndLoggedOn) {
+        return BotStatus::OffLine;
+    }
+    if (!bot.CardsFarmer || bot.CardsFarmer->Paused || bot.CardsFarmer->TimeRemaining.Ticks == 0 ||
+        !bot.CardsFarmer->CurrentGamesFarming || bot.CardsFarmer->CurrentGamesFarming->empty()) {
+        return BotStatus::Online;
+    }
+    return BotStatus::Farming;
+}
+
+QString BotViewModel::GetStatusText() const
+{
+    if (status_ == BotStatus::Disabled && bot_.RequiredInput != ArchiSteamFarm::EUserInputType::None) {
+        return PluginTexts::Get(u"L10nVuz_Text095", u"Waiting for input");
+    }
+    switch (status_) {
+    case BotStatus::Disabled:
+        return PluginTexts::Get(u"L10nVuz_Text091", u"Disabled");
+    case BotStatus::OffLine:
+        return PluginTexts::Get(u"L10nVuz_Text092", u"Offline");
+    case BotStatus::Online:
+        return PluginTexts::Get(u"L10nVuz_Text093", u"Online");
+    case BotStatus::Farming:
+        return PluginTexts::Get(u"L10nVuz_Text094", u"Farming cards");
+    }
+    return QString::number(static_cast<int>(status_));
+}
+
+QString BotViewModel::Tags() const
+{
+    const auto currency = ArchiSteamFarm::EnumName(bot_.WalletCurrency);
+    const QString currencyText = currency
+                                     ? QString::fromLatin1(currency->data(), static_cast<qsizetype>(currency->size()))
+                                     : QString::number(static_cast<int>(bot_.WalletCurrency));
+    // Rounded to a whole number, halves to the even neighbour.
+    const double balance = std::nearbyint(static_cast<double>(bot_.WalletBalance) / 100.0);
+    QStringList games;
+    if (bot_.CardsFarmer && bot_.CardsFarmer->CurrentGamesFarming) {
+        for (const ArchiSteamFarm::Game& game : *bot_.CardsFarmer->CurrentGamesFarming) {
+            games << QString::fromStdString(game.GameName.value_or(std::string()));
+        }
+    }
+    const QString format =
+        PluginTexts::Get(u"L10nVuz_Text090", u"Nickname: {0}\r\nWallet balance: {1} {2}\r\nFarming games: {3}");
+    QString text = format;
+    text.replace(u"{0}"_qs, QString::fromStdString(bot_.Nickname.value_or(std::string())));
+    text.replace(u"{1}"_qs, currencyText);
+    text.replace(u"{2}"_qs, QString::number(static_cast<qint64>(balance)));
+    text.replace(u"{3}"_qs, games.join(u','));
+    return text;
+}
+
+int BotListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(items_.size());
+}
+
+QVariant BotListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= items_.size()) {
+        return {};
+    }
+    const BotViewModel& item = items_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case NameRole:
+        return item.BotName();
+    case NicknameRole:
+        return QString::fromStdString(item.Bot().Nickname.value_or(std::string()));
+    case StatusTextRole:
+        return item.BotStatusText();
+    case StatusVisibleRole:
+        return item.StatusVisible();
+    case TagsRole:
+        return item.Tags();
+    case PausedRole:
+        return item.Bot().CardsFarmer && item.Bot().CardsFarmer->Paused;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> BotListModel::roleNames() const
+{
+    return {{NameRole, "botName"},
+            {NicknameRole, "nickname"},
+            {StatusTextRole, "statusText"},
+            {StatusVisibleRole, "statusVisible"},
+            {TagsRole, "tags"},
+            {PausedRole, "paused"}};
+}
+
+void BotListModel::Replace(std::vector<BotViewModel> bots)
+{
+    beginResetModel();
+    items_ = std::move(bots);
+    endResetModel();
+    emit countChanged();
+}
+
+void BotListModel::Clear()
+{
+    Replace({});
+}
+
+void BotListModel::Remove(const QString& name)
+{
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (items_[i].BotName() == name) {
+            beginRemoveRows({}, static_cast<int>(i), static_cast<int>(i));
+            items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+            endRemoveRows();
+            emit countChanged();
+            return;
+        }
+    }
+}
+
+} // namespace Veyra::Zentrix::UI::ViewModels

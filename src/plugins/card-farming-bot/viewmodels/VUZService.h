@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The one object through which the bot pages reach the bot program: whether it runs or is being
+// started or stopped, the console text, the bots, the last global configuration, and the user
+// actions (start, stop, toggle, reload, send a console line, import configuration files, open
+// folders and pages). The process itself is the process control's.
+//
+// Imported configuration files are written into the bot's "config" folder atomically, with a
+// backup of the file they replace, and readable by the owner only (they may hold passwords).
+// Bot names taken from file names are checked before they reach a request or a path.
+//
+// UI thread.
+#pragma once
+
+#include "plugins/card-farming-bot/viewmodels/BotViewModel.h"
+
+#include "plugins/card-farming-bot/services/ArchiSteamFarmService.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace Veyra::Zentrix::Services {
+
+enum class ActionItem : std::int32_t {
+    StartOrStop = 1,
+    AddBot = 2,
+    Refresh = 3,
+    OpenWebConsole = 4,
+    Wiki = 5,
+    Repo = 6,
+    ConfigGenerator = 7,
+    WebAddBot = 8,
+    WebConfig = 9
+};
+
+struct VUZServiceHooks {
+    std::function<void(int icon, const QString& text)> Toast; // 1 info, 2 success, 4 error
+    std::function<void(const QString& folder)> OpenFolder;
+    std::function<void(const QString& url)> OpenUrl;
+    std::function<void(const QString& text)> LogError;
+    // The addresses of the bot program's wiki, repository and configuration generator.
+    QString WikiUrl, RepoUrl, ConfigGeneratorUrl;
+    // Asks the user for one file of the type (a name and its file-name patterns); nothing when
+    // cancelled.
+    std::function<QCoro::Task<std::optional<QString>>(QString typeName, QStringList patterns)> PickFile;
+    // Downloads, verifies and unpacks the release of the runtime, reporting 0..99 and then 100;
+    // the unpacked executable's path, or empty when the release lists no assets. Throws on any
+    // failure, having changed nothing.
+    std::function<QCoro::Task<QString>(QString runtimeId, std::function<void(int)> progress)> Download;
+    // The desktop's download notification showing the text: a receiver of the percentage (0 to
+    // 100; 100 takes the notification away), or an empty function when the desktop shows none.
+    std::function<std::function<void(float percentage)>(std::function<QString()> text)> NotifyDownload;
+};
+
+class VUZService : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isVUZRuning READ IsVUZRuning NOTIFY IsVUZRuningChanged)
+    Q_PROPERTY(bool isVUZRunOrStoping READ IsVUZRunOrStoping NOTIFY IsVUZRunOrStopingChanged)
+    Q_PROPERTY(QString consoleText READ ConsoleText NOTIFY ConsoleTextChanged)
+    Q_PROPERTY(QString ipcUrl READ IPCUrl NOTIFY IPCUrlChanged)
+    Q_PROPERTY(QObject* bots READ BotsObject CONSTANT)
+    Q_PROPERTY(QString exePath READ ExePath NOTIFY ExePathChanged)
+    // -1 while no download runs, else the last percentage reported.
+    Q_PROPERTY(int downloadProgress READ DownloadProgress NOTIFY DownloadProgressChanged)
+
+public:
+    // The release asset of this platform: "VUZ-linux-x64.zip".
+    static constexpr const char* RuntimeId = "linux-x64";
+    // The bot's executable as it is unpacked from a release.
+    static constexpr const char* ExecutableFileName = "ArchiSteamFarm";
+
+    VUZService(ArchiSteamFarmServiceImpl& control, VUZServiceHooks hooks, QObject* parent = nullptr);
+
+    bool IsVUZRuning() const { return control_.VUZProcess() != nullptr; }
+    bool IsVUZRunOrStoping() const { return changing_; }
+    QString ConsoleText() const { return console_; }
+    QString IPCUrl() const { return ipcUrl_; }
+    UI::ViewModels::BotListModel& Bots() { return bots_; }
+    QObject* BotsObject() { return &bots_; }
+    const std::optional<ArchiSteamFarm::GlobalConfig>& GlobalConfig() const { return globalConfig_; }
+    ArchiSteamFarmServiceImpl& Control() { return control_; }
+
+    // Starts (target true), stops (false) or toggles (nothing). A request while another runs is
+    // dropped.
+    QCoro::Task<> ChangeRunningStateAsync(std::optional<bool> target, bool showToasts);
+    QCoro::Task<> RefreshBotsAsync();
+    QCoro::Task<> RefreshConfigAsync();
+    // The number of files imported; stops at the first file that cannot be read or saved.
+    QCoro::Task<int> ImportJsonFileAsync(QStringList paths, bool botsAllowed, bool globalAllowed);
+    // Lets the user pick the bot's executable; a picked regular file becomes the executable
+    // path setting, a cancelled picker or anything else changes nothing.
+    QCoro::Task<> SelectVUZProgramLocationAsync();
+    // Downloads the release of this platform; the executable path is set only once the archive
+    // is verified and unpacked. A second request while one runs is dropped. Whether it was set.
+    // The progress is the page's and, where the desktop shows download notifications, also a
+    // notification's, which goes away when the download ends, however it ends.
+    QCoro::Task<bool> DownloadVUZAsync();
+    // Picks one global configuration file ("VUZ.json") and imports it; the bot must run.
+    QCoro::Task<> SelectGlobalFilesAsync();
+    QString ExePath() const;
+    int DownloadProgress() const { return downloadProgress_; }
+
+    Q_INVOKABLE void toggle();
+    // Starts the bot unless it runs (or a start or stop is under way).
+    Q_INVOKABLE void initVUZ();
+    Q_INVOKABLE void refreshBots();
+    Q_INVOKABLE void shellMessageInput(const QString& text);
+    Q_INVOKABLE void openFolder(const QString& name);
+    Q_INVOKABLE void openBrowser(const QString& actionName);
+    Q_INVOKABLE void pauseBot(const QString& name);
+    Q_INVOKABLE void resumeBot(const QString& name);
+    Q_INVOKABLE void startBot(const QString& name);
+    Q_INVOKABLE void stopBot(const QString& name);
+    Q_INVOKABLE void deleteBot(const QString& name);
+    Q_INVOKABLE void selectProgramPath();
+    Q_INVOKABLE void downloadVUZ();
+    Q_INVOKABLE void selectGlobalFiles();
+    Q_INVOKABLE void setEncryptionKey();
+    Q_INVOKABLE void refreshConfig();
+
+    void OpenBrowserCore(ActionItem item);
+    // 1 info, 2 success, 4 error.
+    void Toast(int icon, const QString& text) const;
+    // Appends console text, keeping at most ConsoleMaxLine lines.
+    void AppendConsole(const QString& text);
+
+signals:
+    void IsVUZRuningChanged();
+    void IsVUZRunOrStopingChanged();
+    void ConsoleTextChanged();
+    void IPCUrlChanged();
+    void GlobalConfigChanged();
+    void ExePathChanged();
+    void DownloadProgressChanged();
+
+private:
+    QCoro::Task<> BotAction(QString name, int action);
+
+    ArchiSteamFarmServiceImpl& control_;
+    VUZServiceHooks hooks_;
+    UI::ViewModels::BotListModel bots_;
+    std::optional<ArchiSteamFarm::GlobalConfig> globalConfig_;
+    QString console_;
+    QString ipcUrl_;
+    bool changing_ = false;
+    int downloadProgress_ = -1;
+};
+
+} // namespace Veyra::Zentrix::Services
