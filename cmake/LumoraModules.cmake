@@ -9,15 +9,19 @@
 #
 # Every module, test and fuzzer is also registered for the include check (CheckIncludes.cmake),
 # which the test command runs: a file may include a module's headers only when its target links
-# that module, never another module's tests/ or fuzz/ folder, and nothing in layer 1 may reach Qt.
+# that module, never another module's tests/ or fuzz/ folder, and Qt-free code may not reach Qt;
+# each module links only the ranks below its own or its own group (see CheckIncludes.cmake).
 
-# lumora_module(<target> [LAYER <1|2|3|4>])
-# LAYER defaults to 2. The include path is the module's folder below src/
-# (`#include "common/base/serialization/Record.h"`).
+# lumora_module(<target> [LAYER 1])
+# LAYER 1 marks a Qt-free module (formats and algorithms; everything in src/common/base is one).
+# The include path is the module's folder below src/ (`#include "common/base/serialization/Record.h"`);
+# its rank and group follow from the same folder.
 function(lumora_module target)
   cmake_parse_arguments(ARG "" "LAYER" "" ${ARGN})
   file(RELATIVE_PATH ARG_NAME "${CMAKE_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}")
-  if(NOT ARG_LAYER)
+  if(ARG_NAME MATCHES "^common/base/")
+    set(ARG_LAYER 1)
+  elseif(NOT ARG_LAYER)
     set(ARG_LAYER 2)
   endif()
   set(root "${CMAKE_BINARY_DIR}/include-roots/${target}")
@@ -113,6 +117,32 @@ function(lumora_write_include_manifest path)
     get_property(dir GLOBAL PROPERTY LUMORA_MODULE_DIR_${m})
     file(RELATIVE_PATH dir "${CMAKE_SOURCE_DIR}" "${dir}")
     list(APPEND lines "M|${m}|${name}|${dir}")
+  endforeach()
+  # Each module's direct links to other modules, for the rank and cycle checks.
+  foreach(m IN LISTS modules)
+    get_target_property(type ${m} TYPE)
+    set(direct)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${m} LINK_LIBRARIES)
+    endif()
+    get_target_property(interface ${m} INTERFACE_LINK_LIBRARIES)
+    set(links)
+    foreach(lib IN LISTS direct interface)
+      if(lib MATCHES "^\\$<LINK_ONLY:(.*)>$")
+        set(lib "${CMAKE_MATCH_1}")
+      endif()
+      if(TARGET ${lib})
+        get_target_property(aliased ${lib} ALIASED_TARGET)
+        if(aliased)
+          set(lib "${aliased}")
+        endif()
+        if(lib IN_LIST modules AND NOT lib IN_LIST links)
+          list(APPEND links "${lib}")
+        endif()
+      endif()
+    endforeach()
+    string(REPLACE ";" "," links "${links}")
+    list(APPEND lines "L|${m}|${links}")
   endforeach()
   get_property(checked GLOBAL PROPERTY LUMORA_CHECKED)
   list(REMOVE_DUPLICATES checked)

@@ -6,7 +6,7 @@
 #include "client/startup/IApplication.h"
 #include "client/startup/ProcessSetUp.h"
 
-#include "../../../web-service/client/tests/StandInService.h"
+#include "StandInService.h"
 #include "AwaitTask.h"
 #include "MemorySecureStorage.h"
 #include "QtTestSupport.h"

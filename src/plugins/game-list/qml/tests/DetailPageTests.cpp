@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The details page offscreen: which cards, badges and buttons an app shows, the name over the
 // default picture only when the header picture fails, and the copy button of each localised name.
-#include "../../viewmodels/tests/ViewModelFixture.h"
+#include "GameListFixture.h"
 
 #include "plugins/game-list/qml/GameListViews.h"
 #include "plugins/game-list/viewmodels/GameDetailPageViewModel.h"

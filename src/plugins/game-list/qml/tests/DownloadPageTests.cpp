@@ -2,7 +2,7 @@
 // The downloads page in a real window (offscreen) over the connect service: the header's author
 // line, and the watch button split in two, its main part switching the watch and its arrow
 // opening the end actions below it.
-#include "../../viewmodels/tests/ViewModelFixture.h"
+#include "GameListFixture.h"
 
 #include "client/steam-connect/SteamConnectService.h"
 #include "plugins/game-list/qml/GameListViews.h"

@@ -2,7 +2,7 @@
 // The app editor in a real window (offscreen): which of its four tabs show for an app, the tab
 // numbers staying 0 to 3 and following the view model both ways, and a platform text that is not
 // one of the offered systems kept as typed.
-#include "../../viewmodels/tests/ViewModelFixture.h"
+#include "GameListFixture.h"
 
 #include "plugins/game-list/qml/GameListViews.h"
 #include "plugins/game-list/viewmodels/EditAppInfoPageViewModel.h"

@@ -3,7 +3,7 @@
 // frame's tab strip stays inside the frame with the chosen tab in view, and the details and the
 // edit dialog keep their buttons inside the window and their content inside the dialog. And the
 // pages show the text table's texts rather than their English fallbacks.
-#include "../../viewmodels/tests/ViewModelFixture.h"
+#include "GameListFixture.h"
 
 #include "plugins/game-list/qml/GameListViews.h"
 #include "plugins/game-list/viewmodels/GameListPageViewModel.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The downloads page over the connect service, with the end action reaching a fake logind on a
 // private bus; and the idle page's children.
-#include "ViewModelFixture.h"
+#include "GameListFixture.h"
 
 #include "PrivateBus.h"
 #include "plugins/game-list/viewmodels/DownloadPageViewModel.h"

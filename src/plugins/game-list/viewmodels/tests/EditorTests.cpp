@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The app editor (draft, saved edit, artwork from a local stand-in of the artwork service) and
 // the edited-apps page (rows, summaries, filters, export, undo, import, apply).
-#include "ViewModelFixture.h"
+#include "GameListFixture.h"
 
 #include "LocalHttpServer.h"
 #include "plugins/game-list/rules/AppEditComparison.h"

@@ -2,7 +2,7 @@
 // The library page's view model: filters and their persistence, the search wait, counts, the
 // idle waitlist's limits, hiding and its failures, the details' follow-up, the per-app Steam
 // actions, and the filter and count runs off the UI thread with only the newest one shown.
-#include "ViewModelFixture.h"
+#include "GameListFixture.h"
 
 #include "plugins/game-list/services/GameListTexts.h"
 #include "plugins/game-list/viewmodels/AppWindowViewModels.h"

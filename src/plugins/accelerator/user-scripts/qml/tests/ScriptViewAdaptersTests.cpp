@@ -4,7 +4,7 @@
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptStoreViewModels.h"
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptViewModels.h"
 
-#include "../../services/tests/ScriptTestFixture.h"
+#include "ScriptTestFixture.h"
 
 #include "plugins/accelerator/user-scripts/records/ScriptStrings.h"
 

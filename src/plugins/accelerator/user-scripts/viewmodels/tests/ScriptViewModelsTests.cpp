@@ -3,7 +3,7 @@
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptStoreViewModels.h"
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptViewModels.h"
 
-#include "../../services/tests/ScriptTestFixture.h"
+#include "ScriptTestFixture.h"
 
 #include <QFile>
 #include <QFileInfo>

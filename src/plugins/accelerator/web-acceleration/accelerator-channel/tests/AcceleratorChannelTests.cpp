@@ -7,7 +7,7 @@
 #include "client/ipc/IpcEndpoint.h"
 #include "plugins/accelerator/web-acceleration/records/ReverseProxySettings.h"
 
-#include "../../proxy/tests/TestPeers.h"
+#include "TestPeers.h"
 #include "AwaitTask.h"
 #include "QtTestSupport.h"
 #include "StubDnsServer.h"

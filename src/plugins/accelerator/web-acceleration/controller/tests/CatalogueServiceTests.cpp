@@ -7,7 +7,7 @@
 
 #include "web-service/client/MicroServiceClient.h"
 
-#include "../../../../../web-service/client/tests/StandInService.h"
+#include "StandInService.h"
 #include "RecordingLogger.h"
 
 namespace ControllerTest {

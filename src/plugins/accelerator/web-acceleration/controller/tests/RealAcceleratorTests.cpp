@@ -4,8 +4,8 @@
 // upstream on 127.0.0.1; the stop puts the hosts file back.
 #include "ControllerFixture.h"
 
-#include "../../accelerator-channel/tests/StubDnsServer.h"
-#include "../../proxy/tests/TestPeers.h"
+#include "StubDnsServer.h"
+#include "TestPeers.h"
 
 #include <QFileInfo>
 

@@ -4,7 +4,7 @@
 // `Answer`).
 #pragma once
 
-#include "../../proxy/tests/TestPeers.h"
+#include "TestPeers.h"
 #include "StubDnsServer.h"
 
 #include <cstdio>

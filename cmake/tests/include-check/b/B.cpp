@@ -1,2 +1,0 @@
-#include "a/A.h"
-#include "B.h"

@@ -1,0 +1,2 @@
+#include "common/base/a/A.h"
+#include "B.h"

@@ -1,0 +1,2 @@
+#include "common/core/c/C.h"
+#include "common/core/c/tests/Helper.h"

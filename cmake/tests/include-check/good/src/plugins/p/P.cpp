@@ -1,0 +1,2 @@
+#include "common/core/b/B.h"
+#include "plugins/p/sub/S.h"
