@@ -104,9 +104,11 @@ TEST(CpuScheduling, EveryThreadGetsTheNiceValueAndTheAffinity)
         CpuSchedulingRequest reset = child.Request();
         reset.Reset = true;
         ASSERT_EQ(CpuScheduling::Apply(reset, ::getuid(), 0), CpuScheduling::Success);
+        // A reset gives every processor the system allows back, which is at least what the child
+        // started with (less when the test itself runs on a subset, as under taskset).
         for (const pid_t tid : threads) {
             EXPECT_EQ(NiceOf(tid), 0);
-            EXPECT_EQ(CpuCount(tid), cpusBefore);
+            EXPECT_GE(CpuCount(tid), cpusBefore);
         }
     }
 }
