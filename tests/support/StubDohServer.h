@@ -4,8 +4,8 @@
 // `Answer`).
 #pragma once
 
-#include "TestPeers.h"
 #include "StubDnsServer.h"
+#include "TestPeers.h"
 
 #include <cstdio>
 

@@ -6,11 +6,11 @@
 #include "client/startup/IApplication.h"
 #include "client/startup/ProcessSetUp.h"
 
-#include "StandInService.h"
 #include "AwaitTask.h"
 #include "MemorySecureStorage.h"
 #include "QtTestSupport.h"
 #include "SecurityTestSupport.h"
+#include "StandInService.h"
 
 #include "common/core/security/DeviceIdHelper.h"
 #include "common/core/security/EmbeddedAesDataProtectionProvider.h"

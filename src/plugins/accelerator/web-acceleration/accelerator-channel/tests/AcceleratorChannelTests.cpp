@@ -7,10 +7,10 @@
 #include "client/ipc/IpcEndpoint.h"
 #include "plugins/accelerator/web-acceleration/records/ReverseProxySettings.h"
 
-#include "TestPeers.h"
 #include "AwaitTask.h"
 #include "QtTestSupport.h"
 #include "StubDnsServer.h"
+#include "TestPeers.h"
 
 #include <QCoreApplication>
 #include <QDir>

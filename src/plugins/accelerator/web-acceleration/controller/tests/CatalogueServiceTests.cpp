@@ -7,8 +7,8 @@
 
 #include "web-service/client/MicroServiceClient.h"
 
-#include "StandInService.h"
 #include "RecordingLogger.h"
+#include "StandInService.h"
 
 namespace ControllerTest {
 namespace {
