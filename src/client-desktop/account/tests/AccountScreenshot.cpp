@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the sign-in page or the notices flyout with sample content on the current X display and
-// saves a picture of it (scripts/screenshot-sign-in.sh runs it under Xvfb with openbox).
+// saves a picture of it (scripts/screenshot-views.sh sign-in runs it under Xvfb with openbox).
 #include "client-desktop/account/LoginOrRegisterWindowViewModel.h"
 #include "client-desktop/shell/ThemeVariant.h"
 

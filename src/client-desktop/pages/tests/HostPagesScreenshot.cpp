@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders one of the host pages with sample content on the current X display and saves a
-// picture of it, so that the pages can be looked at (scripts/screenshot-pages.sh runs it under
+// picture of it, so that the pages can be looked at (scripts/screenshot-views.sh pages runs it under
 // Xvfb with openbox).
 #include "client-desktop/pages/AboutPageViewModel.h"
 #include "client-desktop/pages/DebugPageViewModel.h"

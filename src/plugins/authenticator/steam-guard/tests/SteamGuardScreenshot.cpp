@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders a Steam guard page on the current display, fed by the local Steam stand-in, and saves a
-// picture of it, so that the pages can be looked at (scripts/screenshot-steam-guard.sh runs it
+// picture of it, so that the pages can be looked at (scripts/screenshot-views.sh steam-guard runs it
 // under Xvfb):
 //   steam_guard_screenshot <out.png> <light|dark> <trade|join-signin|join-code|join-save|qr>
 #include "plugins/authenticator/steam-guard/SteamEnrolmentPages.h"

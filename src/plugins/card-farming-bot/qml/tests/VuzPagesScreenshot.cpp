@@ -2,7 +2,7 @@
 // Renders the console, bot list and settings pages of the bot plugin with sample bots and
 // console output on the current display and saves a picture of each (the settings page a second
 // time with a download under way, the console again without an executable path), so that the
-// pages can be looked at (scripts/screenshot-vuz.sh runs it under Xvfb).
+// pages can be looked at (scripts/screenshot-views.sh vuz runs it under Xvfb).
 #include "client-desktop/shell/ThemeVariant.h"
 #include "plugins/card-farming-bot/viewmodels/DozevAvevuViveZiziPageViewModel.h"
 #include "plugins/card-farming-bot/viewmodels/VUZService.h"

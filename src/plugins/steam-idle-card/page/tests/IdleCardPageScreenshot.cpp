@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Renders the idle card page and saves a picture of it (scripts/screenshot-idle-card.sh): in
+// Renders the idle card page and saves a picture of it (scripts/screenshot-views.sh idle-card): in
 // "run" a signed-in user with sample badges and a started run (idle children stood in for by a
 // host that only records them), in "signin" the sign-in page shown without a stored session, in
 // "qr" its QR method with a code from a stand-in of Steam's sign-in, in "saved" its saved-account
