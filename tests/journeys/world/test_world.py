@@ -3,9 +3,9 @@
 records it, and stops. Run with the test build (LUMORA_BUILD, default build/test):
     python3 -m pytest tests/journeys/world"""
 
-import ctypes
+import base64
 import json
-import os
+import socket
 import ssl
 import struct
 import subprocess
@@ -34,6 +34,14 @@ def fetch(url, data=None, headers=None, context=None):
             return answer.status, dict(answer.headers), answer.read()
     except urllib.error.HTTPError as failure:
         return failure.code, dict(failure.headers), failure.read()
+
+
+def exports(library):
+    """The functions a shared library exports (read with nm: the sanitizer build's libraries do not
+    load into this interpreter)."""
+    listed = subprocess.run(["nm", "-D", "--defined-only", str(library)], check=True, capture_output=True, text=True,
+                            timeout=WAIT).stdout
+    return {line.split()[-1] for line in listed.splitlines() if line.strip()}
 
 
 def protobuf_text(field, text):
@@ -85,8 +93,8 @@ def test_steam_web_signs_in_lists_and_takes_confirmations(profile):
         assert set(settings.values()) == {steam.url}
 
         # The password key as the sign-in asks for it: a form with the message in Base64.
-        form = urllib.parse.urlencode({"input_protobuf_encoded": __import__("base64").b64encode(
-            protobuf_text(1, "alice")).decode()}).encode()
+        form = urllib.parse.urlencode(
+            {"input_protobuf_encoded": base64.b64encode(protobuf_text(1, "alice")).decode()}).encode()
         status, headers, body = fetch(steam.url + "/IAuthenticationService/GetPasswordRSAPublicKey/v1/", form,
                                       {"Content-Type": "application/x-www-form-urlencoded"})
         assert status == 200 and headers["X-eresult"] == "1" and len(body) > 100
@@ -159,8 +167,7 @@ def test_fake_steam_client_lies_where_the_bridge_loads_it(profile):
     assert environment == {"LUMORA_FAKE_STEAMCLIENT_SCRIPT": str(client.folder / "script.json")}
     assert json.loads(Path(environment["LUMORA_FAKE_STEAMCLIENT_SCRIPT"]).read_text())["steamId"] == \
         steam.users[0].steam_id
-    loaded = ctypes.CDLL(str(library))
-    assert all(hasattr(loaded, name) for name in ("CreateInterface", "Steam_BGetCallback", "Steam_FreeLastCallback"))
+    assert {"CreateInterface", "Steam_BGetCallback", "Steam_FreeLastCallback"} <= exports(library)
 
 
 def test_fake_bot_is_the_bots_executable_and_serves_on_loopback(profile):
@@ -170,7 +177,6 @@ def test_fake_bot_is_the_bots_executable_and_serves_on_loopback(profile):
     assert json.loads(settings.read_text())["ArchiSteamFarmExePath"] == str(bot.executable)
     assert bot.url is None
     # What the program does: IPC.config with its port, then the bot started from its folder.
-    import socket
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         port = probe.getsockname()[1]
@@ -192,9 +198,8 @@ def test_fake_partner_is_linked_into_the_program_folder_only_while_it_runs(profi
     with world.FakePartner({"installed": True}) as partner:
         environment = world.configure_program(profile, partner=partner)
         assert partner.link.is_symlink()
-        os.environ.update(environment)
-        loaded = ctypes.CDLL(str(partner.link))
-        loaded.fake_xunyou_reload()
-        assert hasattr(loaded, "fake_xunyou_idle")
+        assert set(environment) == {"LUMORA_FAKE_XUNYOU_SCRIPT", "LUMORA_FAKE_XUNYOU_LOG"}
+        assert json.loads(Path(environment["LUMORA_FAKE_XUNYOU_SCRIPT"]).read_text()) == {"installed": True}
+        assert {"fake_xunyou_reload", "fake_xunyou_idle"} <= exports(partner.link)
     assert not partner.link.exists()
     assert built("tests/fake-partner/native/linux-x64/libxunyoucall64.so").exists()
