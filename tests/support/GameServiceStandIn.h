@@ -7,11 +7,11 @@
 
 #include "LocalHttpServer.h"
 
-#include "client/IApiConnectionPlatformHelper.h"
-#include "platform-values/RSAParameters.h"
-#include "security/AESUtils.h"
-#include "serialization/CompactSerializer.h"
-#include "system/Exceptions.h"
+#include "common/base/platform-values/RSAParameters.h"
+#include "common/base/serialization/CompactSerializer.h"
+#include "common/base/system/Exceptions.h"
+#include "common/core/security/AESUtils.h"
+#include "web-service/client/IApiConnectionPlatformHelper.h"
 
 #include <openssl/core_names.h>
 #include <openssl/evp.h>

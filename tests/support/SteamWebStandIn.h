@@ -9,6 +9,7 @@
 
 #include "LocalHttpServer.h"
 
+#include "steam-client/web/SteamWebHosts.h"
 #include "web/SteamAuthentication.pb.h"
 
 #include <QByteArray>
@@ -182,7 +183,7 @@ public:
             const auto update = Input<P::CAuthentication_UpdateAuthSessionWithSteamGuardCode_Request>(request);
             approved =
                 update && update->code() == guardCode && update->client_id() == 11 && update->steamid() == steamId;
-            return Proto(P::CAuthentication_UpdateAuthSessionWithSteamGuardCode_Response(), approved ? "1" : "65");
+            return Proto(P::CAuthentication_UpdateAuthSessionWithSteamGuardCode_Response());
         };
         const auto poll = [this](const HttpTestRequest&) {
             P::CAuthentication_PollAuthSessionStatus_Response reply;
@@ -296,6 +297,18 @@ public:
         server.On("/mobileconf/multiajaxop", answer);
     }
     ~SteamWebStandIn() { EVP_PKEY_free(key_); }
+
+    // Steam's sites, all at this stand-in; the cookie domain is 127.0.0.1.
+    Veyra::SteamClient::SteamWebHosts Hosts() const
+    {
+        Veyra::SteamClient::SteamWebHosts hosts;
+        const QUrl base(QString::fromLatin1(server.Base()));
+        hosts.WebApi = hosts.Store = hosts.Login = hosts.Community = base;
+        hosts.HelpHost = QStringLiteral("help.invalid");
+        hosts.BroadcastHost = QStringLiteral("broadcast.invalid");
+        hosts.CommunityCookieDomain = hosts.StoreCookieDomain = "127.0.0.1";
+        return hosts;
+    }
     SteamWebStandIn(const SteamWebStandIn&) = delete;
     SteamWebStandIn& operator=(const SteamWebStandIn&) = delete;
 

@@ -22,13 +22,13 @@
 #include "GameServiceStandIn.h"
 #include "StandInProgram.h"
 
-#include "models/AccountRecords.h"
-#include "models/ApiRsp.h"
-#include "models/BasicRecords.h"
-#include "models/CatalogueRecords.h"
-#include "primitives/JWTEntity.h"
-#include "primitives/PagedModel.h"
-#include "serialization/JsonSerializer.h"
+#include "common/base/primitives/JWTEntity.h"
+#include "common/base/primitives/PagedModel.h"
+#include "common/base/serialization/JsonSerializer.h"
+#include "web-service/models/AccountRecords.h"
+#include "web-service/models/ApiRsp.h"
+#include "web-service/models/BasicRecords.h"
+#include "web-service/models/CatalogueRecords.h"
 
 #include <QCoreApplication>
 #include <QFile>

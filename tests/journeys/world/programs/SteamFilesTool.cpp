@@ -12,8 +12,8 @@
 // integer (Int32), a number with a fraction (Float), a TABLE, or one of {"$string": "..."},
 // {"$int32": n}, {"$float": x}, {"$uint64": "n"}, {"$wstring": "..."}, {"$color": [r, g, b, a]},
 // {"$table": TABLE}. A failure says what is wrong on stderr and exits 1.
-#include "formats/AppInfoFile.h"
-#include "formats/PropertyTable.h"
+#include "steam-client/formats/AppInfoFile.h"
+#include "steam-client/formats/PropertyTable.h"
 
 #include <nlohmann/json.hpp>
 
