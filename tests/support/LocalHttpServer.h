@@ -15,6 +15,7 @@
 #include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QUrl>
 
 #include <functional>
 #include <map>
@@ -74,8 +75,12 @@ public:
     QByteArray Base() const { return scheme_ + "://127.0.0.1:" + QByteArray::number(Port()); }
     QUrl Url(const char* path) const { return QUrl(QString::fromLatin1(Base() + path)); }
 
-    // The route of a path (the target without its query); unknown paths answer 404.
+    // The route of a path (the target without its query); unknown paths answer 404, or go to
+    // the route given to Otherwise.
     void On(const QByteArray& path, Route route) { routes_[path] = std::move(route); }
+    void Otherwise(Route route) { otherwise_ = std::move(route); }
+    // Told of each request before it is answered.
+    void Observe(std::function<void(const HttpTestRequest&)> observer) { observer_ = std::move(observer); }
 
     const std::vector<HttpTestRequest>& Requests() const { return requests_; }
     int Hits(const QByteArray& path) const
@@ -135,9 +140,14 @@ private:
         request.body = connection.buffer.mid(end + 4, length);
         connection.answered = true;
         requests_.push_back(request);
+        if (observer_) {
+            observer_(request);
+        }
         const auto route = routes_.find(request.target.split('?').value(0));
         HttpTestReply reply;
-        if (route == routes_.end()) {
+        if (route == routes_.end() && otherwise_) {
+            reply = otherwise_(request);
+        } else if (route == routes_.end()) {
             reply.status = 404;
             reply.reason = "Not Found";
             reply.body = "not found";
@@ -162,6 +172,8 @@ private:
     std::unique_ptr<QTcpServer> server_;
     QByteArray scheme_ = "http";
     std::map<QByteArray, Route> routes_;
+    Route otherwise_;
+    std::function<void(const HttpTestRequest&)> observer_;
     std::vector<HttpTestRequest> requests_;
     std::vector<std::shared_ptr<Connection>> connections_;
 };

@@ -12,6 +12,7 @@
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"
 #include "MemorySecureStorage.h"
+#include "SteamWebStandIn.h"
 #include "TestAuthority.h"
 
 #include <QSslCertificate>
@@ -20,11 +21,7 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
-#include <openssl/bn.h>
-#include <openssl/core_names.h>
-#include <openssl/evp.h>
 #include <openssl/pem.h>
-#include <openssl/rsa.h>
 #include <openssl/x509v3.h>
 
 #include <map>
@@ -44,241 +41,12 @@ constexpr std::uint64_t AccountId = 76561198000000042ULL;
 
 std::string MakeToken(std::int64_t exp, const char* aud = "[\"web\",\"mobile\"]")
 {
-    const std::string payload = "{\"aud\":" + std::string(aud) + ",\"exp\":" + std::to_string(exp) + ",\"sub\":\"" +
-                                std::to_string(AccountId) + "\"}";
-    return "eyJhbGciOiJFZERTQSJ9." +
-           QByteArray::fromStdString(payload)
-               .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
-               .toStdString() +
-           ".c2ln";
+    return LumoraTest::SteamWeb::MakeToken(AccountId, exp, aud);
 }
 
-std::map<QByteArray, QByteArray> ParseForm(const QByteArray& body)
-{
-    std::map<QByteArray, QByteArray> fields;
-    for (const QByteArray& pair : body.split('&')) {
-        const qsizetype eq = pair.indexOf('=');
-        if (eq > 0) {
-            fields[pair.left(eq)] = QByteArray::fromPercentEncoding(pair.mid(eq + 1));
-        }
-    }
-    return fields;
-}
-
-// The value of a multipart part.
-QByteArray Part(const QByteArray& body, const QByteArray& name)
-{
-    const QByteArray marker = "name=\"" + name + "\"\r\n\r\n";
-    const qsizetype at = body.indexOf(marker);
-    if (at < 0) {
-        return {};
-    }
-    const qsizetype start = at + marker.size();
-    return body.mid(start, body.indexOf("\r\n", start) - start);
-}
-
-template <class M>
-M Decode(const QByteArray& base64)
-{
-    M message;
-    EXPECT_TRUE(message.ParseFromString(QByteArray::fromBase64(base64).toStdString()));
-    return message;
-}
-
-HttpTestReply Proto(const google::protobuf::MessageLite& message, const char* eresult = "1")
-{
-    HttpTestReply reply;
-    reply.headers.append(std::make_pair(QByteArray("X-eresult"), QByteArray(eresult)));
-    reply.body = QByteArray::fromStdString(message.SerializeAsString());
-    return reply;
-}
-
-// Steam, as far as these flows need it.
-class SteamStandIn
-{
-public:
-    explicit SteamStandIn(std::optional<QSslConfiguration> tls = std::nullopt) : server(std::move(tls))
-    {
-        key_ = EVP_RSA_gen(1024);
-        BIGNUM* n = nullptr;
-        BIGNUM* e = nullptr;
-        EVP_PKEY_get_bn_param(key_, OSSL_PKEY_PARAM_RSA_N, &n);
-        EVP_PKEY_get_bn_param(key_, OSSL_PKEY_PARAM_RSA_E, &e);
-        char* nHex = BN_bn2hex(n);
-        char* eHex = BN_bn2hex(e);
-        modHex_ = nHex;
-        expHex_ = eHex;
-        OPENSSL_free(nHex);
-        OPENSSL_free(eHex);
-        BN_free(n);
-        BN_free(e);
-
-        server.On("/login/", [this](const HttpTestRequest&) {
-            HttpTestReply reply;
-            if (storeFailures > 0) {
-                --storeFailures;
-                reply.status = 503;
-                reply.reason = "Service Unavailable";
-                return reply;
-            }
-            reply.headers.append(
-                std::make_pair(QByteArray("Set-Cookie"), QByteArray("sessionid=STORESESSION; Path=/")));
-            return reply;
-        });
-        const auto key = [this](const HttpTestRequest&) {
-            P::CAuthentication_GetPasswordRSAPublicKey_Response reply;
-            reply.set_publickey_mod(modHex_);
-            reply.set_publickey_exp(expHex_);
-            reply.set_timestamp(4242);
-            return Proto(reply);
-        };
-        server.On("/IAuthenticationService/GetPasswordRSAPublicKey/v1", key);
-        server.On("/IAuthenticationService/GetPasswordRSAPublicKey/v1/", key);
-        const auto credentials = [this](const HttpTestRequest& request) {
-            const QByteArray field = request.Header("Content-Type").startsWith("multipart")
-                                         ? Part(request.body, "input_protobuf_encoded")
-                                         : ParseForm(request.body)["input_protobuf_encoded"];
-            const auto begin = Decode<P::CAuthentication_BeginAuthSessionViaCredentials_Request>(field);
-            lastCredentials = begin;
-            if (begin.encryption_timestamp() != 4242 || Decrypt(begin.encrypted_password()) != "hunter2") {
-                HttpTestReply refused;
-                refused.headers.append(std::make_pair(QByteArray("X-eresult"), QByteArray("5")));
-                return refused;
-            }
-            P::CAuthentication_BeginAuthSessionViaCredentials_Response reply;
-            reply.set_client_id(11);
-            reply.set_request_id("rq");
-            reply.set_steamid(AccountId);
-            reply.add_allowed_confirmations()->set_confirmation_type(confirmation);
-            reply.set_interval(pollInterval);
-            return Proto(reply);
-        };
-        server.On("/IAuthenticationService/BeginAuthSessionViaCredentials/v1", credentials);
-        server.On("/IAuthenticationService/BeginAuthSessionViaCredentials/v1/", credentials);
-        server.On("/jwt/checkdevice/" + QByteArray::number(static_cast<qulonglong>(AccountId)),
-                  [](const HttpTestRequest&) { return HttpTestReply{}; });
-        const auto code = [this](const HttpTestRequest& request) {
-            const QByteArray field = request.Header("Content-Type").startsWith("multipart")
-                                         ? Part(request.body, "input_protobuf_encoded")
-                                         : ParseForm(request.body)["input_protobuf_encoded"];
-            const auto update = Decode<P::CAuthentication_UpdateAuthSessionWithSteamGuardCode_Request>(field);
-            approved = update.code() == "ABCDE" && update.client_id() == 11 && update.steamid() == AccountId;
-            return Proto(P::CAuthentication_UpdateAuthSessionWithSteamGuardCode_Response());
-        };
-        server.On("/IAuthenticationService/UpdateAuthSessionWithSteamGuardCode/v1", code);
-        server.On("/IAuthenticationService/UpdateAuthSessionWithSteamGuardCode/v1/", code);
-        const auto poll = [this](const HttpTestRequest&) {
-            P::CAuthentication_PollAuthSessionStatus_Response reply;
-            if (pollsBeforeApproval > 0 && --pollsBeforeApproval == 0) {
-                approved = true;
-            }
-            if (approved) {
-                reply.set_refresh_token(MakeToken(UnixNow + 86400));
-                reply.set_access_token(MakeToken(UnixNow + 3600));
-                reply.set_account_name("alice");
-            } else if (renewUrlOnce) {
-                renewUrlOnce = false;
-                reply.set_new_challenge_url("https://s.team/q/1/778");
-            }
-            return Proto(reply);
-        };
-        server.On("/IAuthenticationService/PollAuthSessionStatus/v1", poll);
-        server.On("/IAuthenticationService/PollAuthSessionStatus/v1/", poll);
-        server.On("/IAuthenticationService/BeginAuthSessionViaQR/v1/", [](const HttpTestRequest&) {
-            P::CAuthentication_BeginAuthSessionViaQR_Response reply;
-            reply.set_client_id(777);
-            reply.set_challenge_url("https://s.team/q/1/777");
-            reply.set_request_id("qr");
-            reply.set_interval(5);
-            return Proto(reply);
-        });
-        server.On("/jwt/finalizelogin", [this](const HttpTestRequest& request) {
-            finalizeFields = ParseForm(request.body);
-            HttpTestReply reply;
-            reply.body = "{\"steamID\":\"" + QByteArray::number(static_cast<qulonglong>(AccountId)) +
-                         "\",\"transfer_info\":[{\"url\":\"" + server.Base() +
-                         "/transfer\",\"params\":{\"nonce\":\"n1\",\"auth\":\"a1\"}},"
-                         "{\"url\":\"https://help.invalid/login/settoken\"}]}";
-            return reply;
-        });
-        server.On("/transfer", [](const HttpTestRequest&) {
-            HttpTestReply reply;
-            reply.headers.append(
-                std::make_pair(QByteArray("Set-Cookie"), QByteArray("steamLoginSecure=transferred; Path=/")));
-            return reply;
-        });
-        server.On("/IAuthenticationService/GenerateAccessTokenForApp/v1/", [this](const HttpTestRequest& request) {
-            refreshFields = ParseForm(request.body);
-            HttpTestReply reply;
-            reply.status = refreshRevoked ? 401 : 200;
-            reply.body = refreshRevoked ? QByteArray("{\"response\":{}}")
-                                        : "{\"response\":{\"access_token\":\"" +
-                                              QByteArray::fromStdString(MakeToken(UnixNow + 7200)) + "\"}}";
-            return reply;
-        });
-        server.On("/IAuthenticationService/UpdateAuthSessionWithMobileConfirmation/v1/",
-                  [this](const HttpTestRequest& request) {
-                      confirmation_ = Decode<P::CAuthentication_UpdateAuthSessionWithMobileConfirmation_Request>(
-                          Part(request.body, "input_protobuf_encoded"));
-                      confirmationToken = Part(request.body, "access_token");
-                      return Proto(P::CAuthentication_UpdateAuthSessionWithMobileConfirmation_Response());
-                  });
-        server.On("/parental/ajaxunlock/", [this](const HttpTestRequest& request) {
-            HttpTestReply reply;
-            reply.body = Part(request.body, "pin") == "1234" ? "{\"success\":true}" : "{\"success\":false}";
-            unlockSessionIds.push_back(Part(request.body, "sessionid"));
-            return reply;
-        });
-    }
-    ~SteamStandIn() { EVP_PKEY_free(key_); }
-
-    std::string Decrypt(const std::string& base64) const
-    {
-        const QByteArray cipher = QByteArray::fromBase64(QByteArray::fromStdString(base64));
-        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key_, nullptr);
-        EVP_PKEY_decrypt_init(ctx);
-        EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING);
-        std::size_t size = 512;
-        std::string plain(size, '\0');
-        const int ok = EVP_PKEY_decrypt(ctx, reinterpret_cast<unsigned char*>(plain.data()), &size,
-                                        reinterpret_cast<const unsigned char*>(cipher.constData()),
-                                        static_cast<std::size_t>(cipher.size()));
-        EVP_PKEY_CTX_free(ctx);
-        plain.resize(ok > 0 ? size : 0);
-        return plain;
-    }
-
-    SteamWebHosts Hosts() const
-    {
-        SteamWebHosts hosts;
-        const QUrl base(QString::fromLatin1(server.Base()));
-        hosts.WebApi = hosts.Store = hosts.Login = hosts.Community = base;
-        hosts.HelpHost = QStringLiteral("help.invalid");
-        hosts.BroadcastHost = QStringLiteral("broadcast.invalid");
-        hosts.CommunityCookieDomain = hosts.StoreCookieDomain = "127.0.0.1";
-        return hosts;
-    }
-
-    LumoraTest::LocalHttpServer server;
-    P::EAuthSessionGuardType confirmation = P::k_EAuthSessionGuardType_EmailCode;
-    P::CAuthentication_BeginAuthSessionViaCredentials_Request lastCredentials;
-    P::CAuthentication_UpdateAuthSessionWithMobileConfirmation_Request confirmation_;
-    QByteArray confirmationToken;
-    std::map<QByteArray, QByteArray> finalizeFields;
-    std::map<QByteArray, QByteArray> refreshFields;
-    std::vector<QByteArray> unlockSessionIds;
-    bool approved = false;
-    bool refreshRevoked = false;
-    bool renewUrlOnce = false;
-    int pollsBeforeApproval = 0;
-    int storeFailures = 0;
-    float pollInterval = 0;
-
-private:
-    EVP_PKEY* key_ = nullptr;
-    std::string modHex_;
-    std::string expHex_;
-};
+using LumoraTest::SteamWeb::ParseForm;
+// Steam, as far as these flows need it (its account is AccountId, its clock UnixNow).
+using SteamStandIn = LumoraTest::SteamWebStandIn;
 
 using MemoryStorage = LumoraTest::MemorySecureStorage;
 

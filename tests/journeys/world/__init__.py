@@ -1,0 +1,27 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The world of the journeys: local stand-ins for everything the program talks to, each on
+127.0.0.1 only, and configure_program(), which points a private profile at them. See README.md."""
+
+from ._process import REPO, Profile, Request, StandIn, StandInProgram, app_data, build_dir, write_settings
+from .origin import HttpsOrigin
+from .service import FakeBot, FakePartner, GameService
+from .steam import App, FakeSteamClient, SteamFolder, User, color, float32, uint64, wstring
+from .steamweb import SteamWeb
+
+__all__ = ["App", "FakeBot", "FakePartner", "FakeSteamClient", "GameService", "HttpsOrigin", "Profile", "REPO",
+           "Request", "StandIn", "StandInProgram", "SteamFolder", "SteamWeb", "User", "app_data", "build_dir",
+           "color", "configure_program", "float32", "uint64", "write_settings", "wstring"]
+
+
+def configure_program(profile, **stand_ins):
+    """Writes into the profile whatever makes the program use the given stand-ins (settings files
+    under the data folder's Settings/, Steam's folder and registry.vdf under HOME, the fake
+    libraries' places) and returns the extra environment variables for the program. The names of
+    the keywords are free (steam=, steamclient=, service=, steam_web=, bot=, partner=, origin=);
+    stand-ins that listen must be started first, and a FakeSteamClient comes after its
+    SteamFolder."""
+    ordered = sorted(stand_ins.values(), key=lambda s: 0 if isinstance(s, SteamFolder) else 1)
+    environment = {}
+    for stand_in in ordered:
+        environment.update(stand_in.configure(profile) or {})
+    return environment

@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// lumora_world_service: the game service for the journeys, on 127.0.0.1, speaking the web-service
+// client's envelope (compact records, encrypted with the request's key when the request came
+// encrypted) with a key pair of its own.
+//
+//   lumora_world_service <scenario.json>
+//   lumora_world_service --shapes        the member-name JSON of every record a scenario holds
+//
+// Before READY it says "RSA <Base64>": its public key in the form of the client's settings
+// ("RSAPublicKey"). What it answers comes from the scenario, read again on "LOAD <path>"
+// (answered "LOADED"); records are written with their member names ("--shapes" shows them):
+//
+//   {"user": IdentityUserInfoDTO, "login": LoginOrRegisterResponse, "token": JWTEntity,
+//    "notices": [OfficialMessageItemDTO], "articles": [ArticleItemDTO],
+//    "advertisements": [AdvertisementDTO] (each request gets those of the type it asks for),
+//    "projectgroups": [AccelerateProjectGroupDTO], "update": AppVersionDTO or null,
+//    "files": {"/path": "<local file>"}                served as they are, for downloads,
+//    "failures": {"/path": {"code": 401, "message": "..."} or {"status": 503}}}
+//
+// Each request is reported with "read": the request record it carried (member names), and
+// "encrypted". A path the service does not know answers 404.
+#include "GameServiceStandIn.h"
+#include "StandInProgram.h"
+
+#include "common/base/primitives/JWTEntity.h"
+#include "common/base/primitives/PagedModel.h"
+#include "common/base/serialization/JsonSerializer.h"
+#include "web-service/models/AccountRecords.h"
+#include "web-service/models/ApiRsp.h"
+#include "web-service/models/BasicRecords.h"
+#include "web-service/models/CatalogueRecords.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QUrlQuery>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <span>
+#include <string>
+
+using namespace Veyra::Common;
+using namespace Veyra::Zentrix::WebService;
+using LumoraTest::HttpTestReply;
+using LumoraTest::HttpTestRequest;
+
+namespace {
+
+const JsonOptions& MemberNames()
+{
+    static const JsonOptions options = [] {
+        JsonOptions o;
+        o.UseMemberNames = true;
+        return o;
+    }();
+    return options;
+}
+
+template <class T>
+T FromScenario(const JsonValue& scenario, const char* name)
+{
+    if (!scenario.contains(name) || scenario[name].is_null())
+        return T{};
+    return JsonSerializer::FromJson<T>(scenario[name], MemberNames());
+}
+
+template <class T>
+QJsonObject ReadJson(const T& value)
+{
+    const std::string text = JsonSerializer::Serialize(value, MemberNames());
+    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+}
+
+class GameService
+{
+public:
+    bool Load(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "lumora_world_service: cannot read the scenario %s\n", qPrintable(path));
+            return false;
+        }
+        try {
+            JsonValue scenario = JsonSerializer::Parse(file.readAll().toStdString());
+            // Every record is read now, so that a wrong scenario fails at once.
+            (void)FromScenario<IdentityUserInfoDTO>(scenario, "user");
+            (void)FromScenario<LoginOrRegisterResponse>(scenario, "login");
+            (void)FromScenario<JWTEntity>(scenario, "token");
+            (void)FromScenario<std::vector<OfficialMessageItemDTO>>(scenario, "notices");
+            (void)FromScenario<std::vector<ArticleItemDTO>>(scenario, "articles");
+            (void)FromScenario<std::vector<AdvertisementDTO>>(scenario, "advertisements");
+            (void)FromScenario<std::vector<AccelerateProjectGroupDTO>>(scenario, "projectgroups");
+            (void)FromScenario<std::optional<AppVersionDTO>>(scenario, "update");
+            scenario_ = std::move(scenario);
+            return true;
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "lumora_world_service: the scenario %s does not fit: %s\n", qPrintable(path),
+                         failure.what());
+            return false;
+        }
+    }
+
+    HttpTestReply Answer(const HttpTestRequest& request)
+    {
+        const QUrl url(QString::fromLatin1(request.target));
+        const std::string path = url.path().toStdString();
+        QJsonObject read;
+        read.insert(QStringLiteral("encrypted"), !request.Header("App-SKey-Hex").isEmpty());
+        HttpTestReply reply;
+        try {
+            reply = Route(request, path, QUrlQuery(url), read);
+        } catch (const std::exception& failure) {
+            read.insert(QStringLiteral("failure"), QString::fromUtf8(failure.what()));
+            reply = LumoraTest::Reply(400, "text/plain",
+                                      QByteArray("the stand-in cannot read the request: ") + failure.what());
+        }
+        LumoraWorld::Report(request, read);
+        return reply;
+    }
+
+private:
+    // The request's record, decrypted when it came encrypted.
+    template <class T>
+    T Body(const HttpTestRequest& request, QJsonObject& read)
+    {
+        QByteArray bytes = request.body;
+        if (const QByteArray hex = request.Header("App-SKey-Hex"); !hex.isEmpty()) {
+            bytes = LumoraTest::ServiceKey::Instance().Unwrap(hex).Decrypt(bytes);
+        }
+        const auto* begin = reinterpret_cast<const std::byte*>(bytes.constData());
+        T value = CompactSerializer::Deserialize<T>(
+            std::span<const std::byte>(begin, static_cast<std::size_t>(bytes.size())));
+        read.insert(QStringLiteral("record"), ReadJson(value));
+        return value;
+    }
+
+    template <class T>
+    static HttpTestReply Success(const HttpTestRequest& request, T content)
+    {
+        return LumoraTest::CompactReply(request, ApiRsp<T>(std::move(content)));
+    }
+
+    template <class T>
+    static PagedModel<T> Page(std::vector<T> all, const QUrlQuery& query)
+    {
+        PagedModel<T> page;
+        page.Total = static_cast<std::int32_t>(all.size());
+        page.Current = std::max(1, query.queryItemValue(QStringLiteral("current")).toInt());
+        page.PageSize = query.hasQueryItem(QStringLiteral("pageSize"))
+                            ? std::max(1, query.queryItemValue(QStringLiteral("pageSize")).toInt())
+                            : std::max<std::int32_t>(1, page.Total);
+        const std::size_t from = static_cast<std::size_t>(page.Current - 1) * static_cast<std::size_t>(page.PageSize);
+        for (std::size_t i = from; i < all.size() && i < from + static_cast<std::size_t>(page.PageSize); ++i) {
+            page.DataSource.push_back(std::move(all[i]));
+        }
+        return page;
+    }
+
+    HttpTestReply Route(const HttpTestRequest& request, const std::string& path, const QUrlQuery& query,
+                        QJsonObject& read)
+    {
+        if (scenario_.contains("files") && scenario_["files"].contains(path)) {
+            QFile file(QString::fromStdString(scenario_["files"][path].get<std::string>()));
+            if (!file.open(QIODevice::ReadOnly)) {
+                return LumoraTest::Reply(404, "text/plain", "missing");
+            }
+            return LumoraTest::Reply(200, "application/octet-stream", file.readAll());
+        }
+        if (scenario_.contains("failures") && scenario_["failures"].contains(path)) {
+            const JsonValue& failure = scenario_["failures"][path];
+            if (failure.contains("status")) {
+                return LumoraTest::Reply(failure["status"].get<int>(), "text/plain", "failure");
+            }
+            ApiRsp<> envelope(static_cast<ApiRspCode>(failure.value("code", 500)),
+                              failure.contains("message")
+                                  ? std::optional<std::string>(failure["message"].get<std::string>())
+                                  : std::nullopt);
+            return LumoraTest::CompactReply(request, envelope);
+        }
+        if (path == "/basic/officialmessage/message") {
+            return Success(request,
+                           Page(FromScenario<std::vector<OfficialMessageItemDTO>>(scenario_, "notices"), query));
+        }
+        if (path.starts_with("/basic/article/order/")) {
+            return Success(request,
+                           Page(FromScenario<std::vector<ArticleItemDTO>>(scenario_, "articles"), QUrlQuery()));
+        }
+        if (path.starts_with("/basic/versions/")) {
+            auto update = FromScenario<std::optional<AppVersionDTO>>(scenario_, "update");
+            if (!update) {
+                return LumoraTest::CompactReply(request, ApiRsp<AppVersionDTO>(ApiRspCode::OK));
+            }
+            return Success(request, std::move(*update));
+        }
+        if (path == "/accelerator/projectgroups") {
+            const auto asked = Body<GetAccelerateProjectGroupRequest>(request, read);
+            if (asked.ADType) {
+                std::vector<AdvertisementDTO> matching;
+                for (AdvertisementDTO& ad : FromScenario<std::vector<AdvertisementDTO>>(scenario_, "advertisements")) {
+                    if (ad.Type == *asked.ADType) {
+                        matching.push_back(std::move(ad));
+                    }
+                }
+                return Success(request, std::move(matching));
+            }
+            return Success(request, FromScenario<std::vector<AccelerateProjectGroupDTO>>(scenario_, "projectgroups"));
+        }
+        if (path == "/bigdataanalysis/activeusers") {
+            (void)Body<ActiveUserRecordDTO>(request, read);
+            return LumoraTest::CompactReply(request, ApiRsp<>(ApiRspCode::OK));
+        }
+        if (path == "/identity/v1/account/loginorregister") {
+            (void)Body<LoginOrRegisterRequest>(request, read);
+            return Success(request, FromScenario<LoginOrRegisterResponse>(scenario_, "login"));
+        }
+        if (path == "/identity/account/refreshtoken") {
+            (void)Body<RefreshTokenRequest>(request, read);
+            return Success(request, FromScenario<JWTEntity>(scenario_, "token"));
+        }
+        if (path == "/identity/v1/manage/refreshuserinfo") {
+            return Success(request, FromScenario<IdentityUserInfoDTO>(scenario_, "user"));
+        }
+        if (path == "/identity/vcodes/sms") {
+            (void)Body<SendSmsRequest>(request, read);
+            return LumoraTest::CompactReply(request, ApiRsp<>(ApiRspCode::OK));
+        }
+        if (path == "/identity/manage/signout") {
+            return LumoraTest::CompactReply(request, ApiRsp<>(ApiRspCode::OK));
+        }
+        return LumoraTest::Reply(404, "text/plain", "not found");
+    }
+
+    JsonValue scenario_ = JsonValue::object();
+};
+
+template <class T>
+void Shape(nlohmann::ordered_json& out, const char* name)
+{
+    out[name] = nlohmann::ordered_json::parse(JsonSerializer::Serialize(T{}, MemberNames()));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    LumoraWorld::BlockEndingSignals();
+    QCoreApplication app(argc, argv);
+    if (argc == 2 && QByteArray(argv[1]) == "--shapes") {
+        nlohmann::ordered_json shapes;
+        Shape<IdentityUserInfoDTO>(shapes, "user");
+        Shape<LoginOrRegisterResponse>(shapes, "login");
+        Shape<JWTEntity>(shapes, "token");
+        Shape<OfficialMessageItemDTO>(shapes, "notices[]");
+        Shape<ArticleItemDTO>(shapes, "articles[]");
+        Shape<AdvertisementDTO>(shapes, "advertisements[]");
+        Shape<AccelerateProjectGroupDTO>(shapes, "projectgroups[]");
+        Shape<AppVersionDTO>(shapes, "update");
+        std::puts(shapes.dump(2).c_str());
+        return 0;
+    }
+    if (argc != 2) {
+        std::fputs("usage: lumora_world_service <scenario.json> | --shapes\n", stderr);
+        return 2;
+    }
+    GameService service;
+    if (!service.Load(QString::fromLocal8Bit(argv[1]))) {
+        return 1;
+    }
+    LumoraWorld::StandInProgram program(app);
+    program.On("LOAD", [&service](const QByteArray& path) -> QByteArray {
+        return service.Load(QString::fromLocal8Bit(path)) ? "LOADED" : "LOAD-FAILED";
+    });
+    LumoraTest::LocalHttpServer server;
+    server.Otherwise([&service](const HttpTestRequest& request) { return service.Answer(request); });
+    if (server.Port() == 0) {
+        std::fputs("lumora_world_service: cannot listen on 127.0.0.1\n", stderr);
+        return 1;
+    }
+    LumoraWorld::Say("RSA " + LumoraTest::ServiceKey::Instance().CompactPublic().toBase64());
+    LumoraWorld::StandInProgram::Ready(server.Port());
+    return app.exec();
+}
