@@ -30,13 +30,13 @@
 #include "client/startup/Program.h"
 #include "client/startup/ServiceRegistration.h"
 #include "client/startup/Startup.h"
-#include "client/steam-connect/SteamConnectService.h"
-#include "client/steam/ISteamService.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
 #include "common/core/common/TaskExtensions.h"
 #include "common/core/toast/Toast.h"
 #include "plugin-api/AppMainWindow.h"
+#include "steam-client/connect/SteamConnectService.h"
+#include "steam-client/service/ISteamService.h"
 #include "web-service/client/UserService.h"
 
 #include <QApplication>

@@ -16,9 +16,9 @@
 #include "client/startup/ShutdownSignals.h"
 #include "client/startup/StartupTexts.h"
 #include "client/startup/VisualStudioAppCenterSDK.h"
-#include "client/steam-connect/SteamConnectService.h"
-#include "client/steam/ISteamService.h"
 #include "plugin-api/IPlugin.h"
+#include "steam-client/connect/SteamConnectService.h"
+#include "steam-client/service/ISteamService.h"
 
 #include "client/settings/SteamSettings.h"
 #include "client/settings/UISettings.h"

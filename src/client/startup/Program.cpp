@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <exception>
 #include <mutex>
+#include <utility>
 
 namespace Veyra::Zentrix::Client {
 
@@ -94,7 +95,8 @@ void Program::SetQtApplicationFactory(QtApplicationFactory factory)
     QtApplicationMaker() = std::move(factory);
 }
 
-int Program::Main(int argc, char** argv, const char* buildTreeFolder)
+int Program::Main(int argc, char** argv, std::vector<Veyra::Zentrix::Plugins::PluginsCore::Registration> builtInPlugins,
+                  const char* buildTreeFolder)
 {
     if (buildTreeFolder != nullptr) {
         std::lock_guard lock(baseDirectoryMutex);
@@ -130,7 +132,7 @@ int Program::Main(int argc, char** argv, const char* buildTreeFolder)
     }
 
     Program program(arguments);
-    RegisterBuiltInPlugins();
+    Veyra::Zentrix::Plugins::PluginsCore::SetRegistrations(std::move(builtInPlugins));
     Current = &program;
     try {
         return RunToCompletion(program.StartAsync());

@@ -3,6 +3,7 @@
 // platform's steps (the UI start, the built-in plugins) to Startup.
 #pragma once
 
+#include "client/plugin-host/PluginsCore.h"
 #include "client/startup/Startup.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Veyra::Zentrix::Client {
 
@@ -23,10 +25,13 @@ public:
 
     // The entry point: argc/argv as main receives them. Creates the Qt application object,
     // applies the base-folder fix-up, tries the headless `app` shortcut, then builds the
-    // start-up object and runs the start sequence to completion on this thread. `buildTree` is
-    // the build folder that the executable was built in, when the build compiles it in (see
+    // start-up object, hands `builtInPlugins` (the executable's explicit plugin list) to the
+    // plugin host and runs the start sequence to completion on this thread. `buildTree` is the
+    // build folder that the executable was built in, when the build compiles it in (see
     // IsInBuildTree).
-    static int Main(int argc, char** argv, const char* buildTree = nullptr);
+    static int Main(int argc, char** argv,
+                    std::vector<Veyra::Zentrix::Plugins::PluginsCore::Registration> builtInPlugins,
+                    const char* buildTree = nullptr);
 
     // The maker of the Qt application object of Main: the desktop UI shell installs one that
     // makes a widgets application when a graphical session is reachable; a plain
@@ -36,9 +41,6 @@ public:
 
     // The start-up object of this process once Main has built it.
     static inline Program* Current = nullptr;
-
-    // Startup/RegisterBuiltInPlugins.cpp: the explicit list of the seven built-in plugins.
-    static void RegisterBuiltInPlugins();
 
     // Startup/StartUIApplication.cpp.
     int StartUIApplication() override;

@@ -21,7 +21,6 @@
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
 #include "common/core/sqlite/Repository.h"
-#include "plugins/accelerator/game-acceleration/sdk/XunYouSDK.h"
 
 #include <QDir>
 #include <QTextStream>
@@ -98,8 +97,6 @@ QCoro::Task<int> Startup::StartAsync()
             co_return co_await RunExitStepsAsync(FailureExitCode);
         }
         NativeLibrary::Register();
-        // The game accelerator's partner library comes from the program's native folder only.
-        Tessaly::XunYouSDK::SetResolver([] { return NativeLibrary::Resolve(QStringLiteral("xunyoucall64")); });
         ProcessSetUp::RegisterBinaryFormsAndHttpStack();
         bool rootsAccessible = true;
         try {

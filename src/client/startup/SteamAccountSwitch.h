@@ -5,7 +5,7 @@
 // elevated when it lacks administrator rights.
 #pragma once
 
-#include "client/steam/ISteamService.h"
+#include "steam-client/service/ISteamService.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,9 +5,9 @@
 
 #include "client/startup/StartupTexts.h"
 #include "client/startup/SteamAccountSwitch.h"
-#include "client/steam/HeadlessSteamIdleWorker.h"
-#include "client/steam/ISteamService.h"
 #include "plugin-api/IPlugin.h"
+#include "steam-client/service/HeadlessSteamIdleWorker.h"
+#include "steam-client/service/ISteamService.h"
 
 #include "common/core/common/IOPath.h"
 #include "common/core/common/Ioc.h"

@@ -4,7 +4,7 @@
 #include "client/startup/Startup.h"
 
 #include "client/startup/RunToCompletion.h"
-#include "client/steam/HeadlessSteamIdleWorker.h"
+#include "steam-client/service/HeadlessSteamIdleWorker.h"
 
 #include <QTextStream>
 

@@ -13,7 +13,7 @@
 #include "plugins/game-account/PlatformTable.h"
 #include "plugins/game-account/SteamPlatformSwitcher.h"
 
-#include "client/steam/ISteamService.h"
+#include "steam-client/service/ISteamService.h"
 
 #include "steam-client/local/SteamLocalFiles.h"
 

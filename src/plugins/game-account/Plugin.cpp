@@ -18,7 +18,6 @@
 #include "client-desktop/shell/Dialogs.h"
 #include "client-desktop/shell/ShellController.h"
 #include "client/platform/DesktopOperations.h"
-#include "client/steam-connect/SteamConnectService.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
 #include "common/core/common/ServiceCollection.h"
@@ -27,6 +26,7 @@
 #include "common/core/utils/FilePicker2.h"
 #include "plugin-api/IPluginHost.h"
 #include "plugin-api/TrayMenus.h"
+#include "steam-client/connect/SteamConnectService.h"
 #include "steam-client/local/SteamServiceImpl.h"
 #include "steam-client/web/SteamWebLookups.h"
 

@@ -9,7 +9,7 @@
 // steps resume on the awaiting thread.
 #pragma once
 
-#include "client/steam/ISteamService.h"
+#include "steam-client/service/ISteamService.h"
 
 #include <QString>
 

@@ -16,7 +16,6 @@
 #include "client/settings/PluginSettingsEntry.h"
 #include "client/settings/SteamSettings.h"
 #include "client/settings/UISettings.h"
-#include "client/steam-connect/SteamConnectService.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
 #include "common/core/common/TaskExtensions.h"
@@ -29,6 +28,7 @@
 #include "plugin-api/IPluginHost.h"
 #include "plugin-api/PluginTexts.h"
 #include "steam-client/bridge/SteamworksLocalApiService.h"
+#include "steam-client/connect/SteamConnectService.h"
 #include "steam-client/local/SteamInstall.h"
 #include "steam-client/local/SteamServiceImpl.h"
 

@@ -14,7 +14,7 @@
 #include "client/settings/SettingsDeclaration.h"
 #include "client/settings/SettingsEnums.h"
 
-#include "client/window-tools/NativeWindowRecords.h"
+#include "common/core/window-tools/NativeWindowRecords.h"
 
 #include <memory>
 #include <string_view>

@@ -15,19 +15,19 @@
 
 #include "client/platform/CpuScheduling.h"
 #include "client/platform/DesktopOperations.h"
-#include "client/steam/ISteamService.h"
-#include "client/window-tools/WindowToolsAudio.h"
-#include "client/window-tools/WindowToolsController.h"
-#include "client/window-tools/WindowToolsNative.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
 #include "common/core/toast/IToast.h"
 #include "common/core/utils/Browser2.h"
 #include "common/core/utils/MessageBox.h"
+#include "common/core/window-tools/WindowToolsAudio.h"
+#include "common/core/window-tools/WindowToolsController.h"
+#include "common/core/window-tools/WindowToolsNative.h"
 #include "plugins/game-tools/processes/GameProcesses.h"
 #include "plugins/game-tools/window-tool/BorderlessGamePageViewModel.h"
 #include "steam-client/local/SteamLocalFiles.h"
 #include "steam-client/local/SteamServiceImpl.h"
+#include "steam-client/service/ISteamService.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,8 +5,8 @@
 
 #include "client-desktop/steam-login/SteamLoginViewModel.h"
 #include "client-desktop/steam-login/SteamSavedAccountProvider.h"
-#include "client/steam-connect/SteamConnectService.h"
 #include "plugins/steam-idle-card/runner/SteamIdleSettings.h"
+#include "steam-client/connect/SteamConnectService.h"
 #include "steam-client/web/SteamAccountService.h"
 #include "steam-client/web/SteamIdleCardService.h"
 #include "steam-client/web/SteamSessionService.h"

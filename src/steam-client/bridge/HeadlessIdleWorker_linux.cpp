@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "steam-client/bridge/HeadlessIdleWorker.h"
 
-#include "client/steam/HeadlessSteamIdleWorker.h"
 #include "common/base/system/File.h"
 #include "common/base/system/RuntimeFolder.h"
 #include "steam-client/bridge/SteamNative.h"
 #include "steam-client/local/SteamInstall.h"
+#include "steam-client/service/HeadlessSteamIdleWorker.h"
 
 #include <nlohmann/json.hpp>
 

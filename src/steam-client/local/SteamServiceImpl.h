@@ -5,11 +5,11 @@
 // that the asynchronous operations resume on the thread that awaited them.
 #pragma once
 
-#include "client/steam/ISteamService.h"
 #include "common/core/common/CancellationToken.h"
 #include "steam-client/formats/AppEdit.h"
 #include "steam-client/local/SteamInstall.h"
 #include "steam-client/local/SteamLocalFiles.h"
+#include "steam-client/service/ISteamService.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "client/platform/CompletionAction.h"
 #include "client/platform/DesktopOperations.h"
 #include "client/platform/SystemSessionEnding.h"
 #include "client/platform/SystemThemeWatch.h"
@@ -65,6 +66,27 @@ TEST(DesktopOperationsTest, LockAndLogOutActOnTheCallersOwnSession)
     EXPECT_EQ(logind.received[0].arguments, QVariantList{QString()}) << "the caller's session";
     EXPECT_EQ(logind.received[1].member, QStringLiteral("TerminateSession"));
     EXPECT_EQ(logind.received[1].arguments, QVariantList{QString()});
+}
+
+TEST(DesktopOperationsTest, EachDownloadCompletionActionReachesLogindAsItself)
+{
+    LumoraTest::PrivateBus bus;
+    ASSERT_TRUE(bus.IsRunning());
+    LumoraTest::ScriptedBusObject logind(QStringLiteral("org.freedesktop.login1.Manager"));
+    ASSERT_TRUE(
+        bus.Serve(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"), &logind));
+    DesktopOperations operations(bus.Connect(QStringLiteral("completion-action")));
+    const std::pair<DownloadCompleteAction, const char*> expected[] = {
+        {DownloadCompleteAction::Sleep, "Suspend"},           {DownloadCompleteAction::Hibernate, "Hibernate"},
+        {DownloadCompleteAction::Shutdown, "PowerOff"},       {DownloadCompleteAction::Lock, "LockSession"},
+        {DownloadCompleteAction::Logout, "TerminateSession"},
+    };
+    for (const auto& [chosen, member] : expected) {
+        EXPECT_TRUE(LumoraTest::Await(RunCompletionActionThroughLogind(operations, chosen)));
+        ASSERT_FALSE(logind.received.empty());
+        EXPECT_EQ(logind.received.back().member, QString::fromLatin1(member));
+    }
+    EXPECT_EQ(logind.received.size(), 5u);
 }
 
 TEST(DesktopOperationsTest, SessionEndingFollowsLogindAlone)

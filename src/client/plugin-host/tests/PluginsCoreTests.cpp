@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The plugin host: the built-in list and its order, filters, disabled and invalid plugins,
-// start-up callbacks and the deletion guard.
+// The plugin host: registration order, filters, disabled and invalid plugins, start-up
+// callbacks and the deletion guard.
 #include "FakePlugin.h"
 #include "PluginTestSupport.h"
-
-#include "client/plugin-host/BuiltInPlugins.h"
 
 #include <QtTestSupport.h>
 
@@ -20,7 +18,6 @@ namespace {
 using PluginTest::FakePlugin;
 using PluginTest::MakeFake;
 using Veyra::Common::LogLevel;
-using Veyra::Zentrix::Plugins::BuiltInPlugins;
 using Veyra::Zentrix::Plugins::IPlugin;
 using Veyra::Zentrix::Plugins::PluginResultSet;
 using Veyra::Zentrix::Plugins::PluginsCore;
@@ -55,91 +52,6 @@ TEST_F(PluginsCoreTest, InitPluginsBeforeRegistrationFails)
         FAIL() << "no failure";
     } catch (const Veyra::Common::InvalidOperationException& e) {
         EXPECT_STREQ(e.what(), "Built-in plugins must be registered before startup.");
-    }
-}
-
-TEST_F(PluginsCoreTest, BuiltInListIsRegisteredInItsOrderAndShownInDisplayOrder)
-{
-    BuiltInPlugins::Register();
-    const QStringList registered = {
-        QStringLiteral("Accelerator"),   QStringLiteral("GameAccount"),        QStringLiteral("GameList"),
-        QStringLiteral("Authenticator"), QStringLiteral("DozevAvevuViveZizi"), QStringLiteral("GameTools"),
-        QStringLiteral("SteamIdleCard"),
-    };
-    EXPECT_EQ(PluginsCore::RegistrationKeys(), registered);
-
-    const auto set = PluginsCore::InitPlugins(std::nullopt, std::nullopt);
-    ASSERT_TRUE(set);
-    EXPECT_EQ(Names(*set), (QStringList{
-                               QStringLiteral("Accelerator"),
-                               QStringLiteral("GameAccount"),
-                               QStringLiteral("GameList"),
-                               QStringLiteral("Authenticator"),
-                               QStringLiteral("DozevAvevuViveZizi"),
-                               QStringLiteral("SteamIdleCard"),
-                               QStringLiteral("GameTools"),
-                           }));
-
-    // Each entry class has its registration key as name and the id of the official table.
-    for (const auto& result : *set) {
-        const IPlugin& plugin = *result->Data();
-        EXPECT_FALSE(result->IsDisable());
-        EXPECT_TRUE(plugin.IsOfficial()) << plugin.UniqueEnglishName().toStdString();
-        const auto index = registered.indexOf(plugin.UniqueEnglishName());
-        ASSERT_GE(index, 0);
-        bool found = false;
-        for (const auto& official : Veyra::Zentrix::Plugins::Abstractions::PluginBase<>::OfficialPlugins()) {
-            if (QString::fromUtf8(official.ShortName.data(), static_cast<qsizetype>(official.ShortName.size())) ==
-                plugin.UniqueEnglishName()) {
-                EXPECT_EQ(plugin.Id().ToString(), official.Id);
-                found = true;
-            }
-        }
-        EXPECT_TRUE(found);
-        EXPECT_TRUE(plugin.NameResourceKey().has_value());
-        EXPECT_FALSE(plugin.Name().isEmpty());
-        EXPECT_TRUE(plugin.DescriptionResourceKey().has_value());
-    }
-    EXPECT_EQ(set->ActivePlugins().size(), 7U);
-}
-
-TEST_F(PluginsCoreTest, LoadFilterIgnoresLetterCaseAndAFilterWithoutMatchGivesNoSet)
-{
-    BuiltInPlugins::Register();
-    const auto gameList = PluginsCore::InitPlugins(std::nullopt, QStringList{QStringLiteral("gamelist")});
-    ASSERT_TRUE(gameList);
-    EXPECT_EQ(Names(*gameList), QStringList{QStringLiteral("GameList")});
-
-    const auto all = PluginsCore::InitPlugins(std::nullopt, QStringList{});
-    ASSERT_TRUE(all);
-    EXPECT_EQ(all->size(), 7U);
-
-    EXPECT_EQ(PluginsCore::InitPlugins(std::nullopt, QStringList{QStringLiteral("Nothing")}), nullptr);
-}
-
-TEST_F(PluginsCoreTest, DisabledKeysAreExactAndPutThePluginLastAsARecord)
-{
-    BuiltInPlugins::Register();
-    const auto set =
-        PluginsCore::InitPlugins(QSet<QString>{QStringLiteral("GameTools"), QStringLiteral("gamelist")}, std::nullopt);
-    ASSERT_TRUE(set);
-    ASSERT_EQ(set->size(), 7U);
-    const auto& last = (*set)[6];
-    EXPECT_EQ(last->Data()->UniqueEnglishName(), QStringLiteral("GameTools"));
-    EXPECT_TRUE(last->IsDisable());
-    const auto* record = dynamic_cast<const PluginsCore::DisablePlugin*>(last->Data().get());
-    ASSERT_NE(record, nullptr);
-    std::optional<QString> error;
-    EXPECT_TRUE(record->HasValue(error));
-    EXPECT_FALSE(error.has_value());
-    EXPECT_TRUE(record->IsOfficial());
-    EXPECT_EQ(record->Id().ToString(), "00000000-0000-0000-0000-000000000006");
-
-    // "gamelist" differs from the key in letter case, so GameList stays enabled.
-    const auto active = set->ActivePlugins();
-    EXPECT_EQ(active.size(), 6U);
-    for (const auto& plugin : active) {
-        EXPECT_NE(plugin->UniqueEnglishName(), QStringLiteral("GameTools"));
     }
 }
 

@@ -6,7 +6,7 @@
 #include "client/startup/IApplication.h"
 #include "client/startup/ProcessSetUp.h"
 #include "client/startup/ServiceRegistration.h"
-#include "client/steam-connect/SteamConnectService.h"
+#include "steam-client/connect/SteamConnectService.h"
 
 #include "client/ipc/IPCMainProcessServiceImpl.h"
 #include "client/ipc/IpcProvider.h"

@@ -9,8 +9,8 @@
 #include "client/startup/ProcessSetUp.h"
 #include "client/startup/Program.h"
 #include "client/startup/SteamAccountSwitch.h"
-#include "client/steam/HeadlessSteamIdleWorker.h"
-#include "client/steam/ISteamService.h"
+#include "steam-client/service/HeadlessSteamIdleWorker.h"
+#include "steam-client/service/ISteamService.h"
 
 #include <QtTestSupport.h>
 

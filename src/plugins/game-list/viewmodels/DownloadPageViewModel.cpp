@@ -5,7 +5,7 @@
 #include "plugins/game-list/viewmodels/GameListEnvironment.h"
 
 #include "client/settings/SteamSettings.h"
-#include "client/steam-connect/SteamConnectService.h"
+#include "steam-client/connect/SteamConnectService.h"
 
 #include <algorithm>
 

@@ -6,9 +6,9 @@
 #include "plugins/game-list/services/GameListTexts.h"
 #include "plugins/game-list/viewmodels/GameListEnvironment.h"
 
-#include "client/steam-connect/SteamConnectService.h"
 #include "common/core/common/Log.h"
 #include "common/core/common/TaskExtensions.h"
+#include "steam-client/connect/SteamConnectService.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/game-tools/window-tool/BorderlessGamePageViewModel.h"
 
-#include "client/window-tools/WindowPicker.h"
-#include "client/window-tools/WindowToolsController.h"
+#include "common/core/window-tools/WindowPicker.h"
+#include "common/core/window-tools/WindowToolsController.h"
 
 #include "common/core/toast/IToast.h"
 

@@ -7,7 +7,7 @@
 
 #include "plugins/game-tools/window-tool/BorderlessWindowControls.h"
 
-#include "client/window-tools/NativeWindowRecords.h"
+#include "common/core/window-tools/NativeWindowRecords.h"
 
 #include <QObject>
 #include <QStringList>

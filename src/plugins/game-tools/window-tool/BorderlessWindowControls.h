@@ -6,7 +6,7 @@
 // a switch the window refused falls back. UI thread.
 #pragma once
 
-#include "client/window-tools/NativeWindowRecords.h"
+#include "common/core/window-tools/NativeWindowRecords.h"
 
 #include <QObject>
 #include <QVariant>

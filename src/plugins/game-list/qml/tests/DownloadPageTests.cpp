@@ -4,8 +4,8 @@
 // opening the end actions below it.
 #include "GameListFixture.h"
 
-#include "client/steam-connect/SteamConnectService.h"
 #include "plugins/game-list/qml/GameListViews.h"
+#include "steam-client/connect/SteamConnectService.h"
 
 #include "QuickTestSupport.h"
 

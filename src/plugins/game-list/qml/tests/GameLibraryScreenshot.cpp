@@ -19,9 +19,9 @@
 #include "client/resources/Strings.h"
 #include "client/settings/ISettings.h"
 #include "client/settings/SteamSettings.h"
-#include "client/steam-connect/SteamConnectService.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
+#include "steam-client/connect/SteamConnectService.h"
 
 #include "LayoutChecks.h"
 

@@ -7,9 +7,9 @@
 #include "plugins/game-list/viewmodels/DownloadPageViewModel.h"
 #include "plugins/game-list/viewmodels/IdleAppsPageViewModel.h"
 
+#include "client/platform/CompletionAction.h"
 #include "client/platform/DesktopOperations.h"
-#include "client/steam-connect/CompletionAction.h"
-#include "client/steam-connect/SteamConnectService.h"
+#include "steam-client/connect/SteamConnectService.h"
 
 #include <QProcess>
 

@@ -10,7 +10,7 @@
 #include "plugins/game-tools/cpu-tool/page/CpuSchedulingPageViewModel.h"
 #include "plugins/game-tools/shader-cache/page/ShaderCachePageViewModel.h"
 
-#include "client/window-tools/WindowToolsController.h"
+#include "common/core/window-tools/WindowToolsController.h"
 
 #include <QCursor>
 #include <QDir>

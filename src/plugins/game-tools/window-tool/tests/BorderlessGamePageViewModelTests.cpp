@@ -4,7 +4,7 @@
 #include "plugins/game-tools/window-tool/BorderlessGamePageViewModel.h"
 #include "plugins/game-tools/window-tool/BorderlessWindowControls.h"
 
-#include "client/window-tools/WindowToolsController.h"
+#include "common/core/window-tools/WindowToolsController.h"
 
 #include "common/core/toast/IToast.h"
 

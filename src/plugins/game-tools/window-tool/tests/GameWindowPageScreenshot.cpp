@@ -4,10 +4,10 @@
 #include "client-desktop/shell/ThemeVariant.h"
 #include "plugins/game-tools/window-tool/BorderlessGamePageViewModel.h"
 
-#include "client/window-tools/WindowToolsController.h"
+#include "common/core/window-tools/WindowToolsController.h"
 
 #include "PageView.h"
-#include "client/window-tools/WindowToolsNative.h"
+#include "common/core/window-tools/WindowToolsNative.h"
 
 #include "common/core/toast/IToast.h"
 

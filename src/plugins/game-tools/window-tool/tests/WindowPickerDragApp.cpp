@@ -7,7 +7,7 @@
 // selected window, or ->" (the drop's pick has run by then). Ends when its standard input closes.
 #include "plugins/game-tools/window-tool/BorderlessGamePageViewModel.h"
 
-#include "client/window-tools/WindowToolsController.h"
+#include "common/core/window-tools/WindowToolsController.h"
 
 #include "PageView.h"
 

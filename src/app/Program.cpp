@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Entry point of every process role of lumora, and the one place that puts the program together:
+// the desktop UI, the Steam integration's idle worker, the partner library's resolver and the
+// built-in plugins are handed to the host's start-up here, which links none of them.
+#include "client/startup/Program.h"
+#include "app/BuiltInPlugins.h"
+#include "client-desktop/account/SignInWindow.h"
+#include "client-desktop/shell/App.h"
+#include "client/startup/NativeLibrary.h"
+#include "client/startup/WindowsFileSystem.h"
+#include "plugins/accelerator/game-acceleration/sdk/XunYouSDK.h"
+#include "steam-client/bridge/HeadlessIdleWorker.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace {
+
+// Where a per-app idle child finds the configured Steam program: the settings of this copy's
+// data folder, then those of a portable layout beside the program.
+std::vector<std::string> SteamSettingsFiles()
+{
+    using Veyra::Zentrix::Client::WindowsFileSystem;
+    const QString base = QCoreApplication::applicationDirPath();
+    const QString portable = QDir(base).filePath(QStringLiteral("AppData"));
+    const QString data = WindowsFileSystem::IsPortableCopy(base) ? portable : WindowsFileSystem::AppDataDirectory();
+    const QString relative = QStringLiteral("Settings/SteamSettings.json");
+    return {QDir(data).filePath(relative).toStdString(), QDir(portable).filePath(relative).toStdString()};
+}
+
+} // namespace
+
+// LUMORA_BUILD_TREE: the build folder, compiled in by the build (see CMakeLists.txt).
+int main(int argc, char** argv)
+{
+    // The desktop UI: the window of a run with a graphical session.
+    Veyra::Zentrix::Client::App::Install();
+    // The sign-in window to the maker's web service in the main window.
+    Veyra::Zentrix::Client::Account::SignInWindow::Install();
+    // The headless idle of the per-app children ("-clt app -silence -id N").
+    Veyra::SteamClient::Bridge::HeadlessIdleWorker::Install({&SteamSettingsFiles});
+    // The game accelerator's partner library comes from the program's native folder only.
+    Tessaly::XunYouSDK::SetResolver(
+        [] { return Veyra::Zentrix::Client::NativeLibrary::Resolve(QStringLiteral("xunyoucall64")); });
+    return Veyra::Zentrix::Client::Program::Main(argc, argv, Veyra::Zentrix::Plugins::BuiltInPlugins::Registrations(),
+                                                 LUMORA_BUILD_TREE);
+}

@@ -1,0 +1,1038 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "common/core/window-tools/WindowToolsController.h"
+
+#include "common/core/window-tools/WindowToolsAudio.h"
+
+#include "common/base/system/File.h"
+
+#include <xcb/xcb.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace Veyra::Zentrix::Client::WindowTools {
+
+using Models::NativeWindowBackgroundPriority;
+using Models::NativeWindowBounds;
+using Models::NativeWindowModel;
+using Models::NativeWindowMonitor;
+using Models::NativeWindowRule;
+using Models::NativeWindowToolInfo;
+using Models::NativeWindowToolOptions;
+
+namespace {
+
+constexpr std::uint32_t kMotifFlagDecorations = 2;
+constexpr int kBelowNormalNice = 10;
+constexpr int kIdleNice = 19;
+
+std::int32_t OpacityFromProperty(std::optional<std::uint32_t> value)
+{
+    if (!value)
+        return 100;
+    const double alpha = static_cast<double>(*value >> 24);
+    const auto percent = static_cast<std::int32_t>(std::nearbyint(alpha * (100.0 / 255.0)));
+    return std::clamp(percent, 20, 100);
+}
+
+std::uint32_t PropertyFromOpacity(std::int32_t opacity)
+{
+    const auto alpha = static_cast<std::uint32_t>(std::clamp(std::nearbyint(opacity * 2.55), 0.0, 255.0));
+    return alpha * 0x01010101u;
+}
+
+bool IsBorderlessHints(const std::optional<MotifHints>& hints)
+{
+    return hints && ((*hints)[0] & kMotifFlagDecorations) && (*hints)[2] == 0;
+}
+
+std::int64_t OverlapArea(const NativeWindowBounds& r, const NativeWindowMonitor& m)
+{
+    const std::int64_t w = std::max<std::int64_t>(0, std::min<std::int64_t>(r.X + r.Width, m.X + m.Width) -
+                                                         std::max<std::int64_t>(r.X, m.X));
+    const std::int64_t h = std::max<std::int64_t>(0, std::min<std::int64_t>(r.Y + r.Height, m.Y + m.Height) -
+                                                         std::max<std::int64_t>(r.Y, m.Y));
+    return w * h;
+}
+
+std::vector<std::int32_t> ThreadsOf(std::uint32_t processId)
+{
+    std::vector<std::int32_t> threads;
+    const auto entries =
+        QDir(QStringLiteral("/proc/%1/task").arg(processId)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const auto& entry : entries) {
+        bool ok = false;
+        const int tid = entry.toInt(&ok);
+        if (ok)
+            threads.push_back(tid);
+    }
+    return threads;
+}
+
+// Whether this process may set a thread's nice value back to `nice` once it was raised.
+bool MayReturnToNice(int nice)
+{
+    if (::geteuid() == 0)
+        return true;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NICE, &limit) != 0)
+        return false;
+    return limit.rlim_cur == RLIM_INFINITY || 20 - static_cast<long long>(limit.rlim_cur) <= nice;
+}
+
+std::optional<int> NiceOf(std::int32_t tid)
+{
+    errno = 0;
+    const int value = ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+    if (value == -1 && errno != 0)
+        return std::nullopt;
+    return value;
+}
+
+QString FoldedName(const QString& name)
+{
+    return name.toCaseFolded();
+}
+
+} // namespace
+
+WindowToolsController::WindowToolsController(Config config) : config_(std::move(config))
+{
+    if (WindowToolsNative::IsWaylandOnly() && config_.DisplayName.empty())
+        return;
+    native_ = std::make_unique<WindowToolsNative>(config_.DisplayName);
+    if (!native_->Ok())
+        return;
+    Recover();
+    watcherStopFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    watcher_ = std::thread([this] { WatcherLoop(); });
+}
+
+WindowToolsController::~WindowToolsController()
+{
+    ShutDown();
+    if (watcherStopFd_ >= 0)
+        ::close(watcherStopFd_);
+}
+
+bool WindowToolsController::IsSupported() const
+{
+    return native_ && native_->Ok();
+}
+
+QString WindowToolsController::Failure() const
+{
+    if (!native_)
+        return QStringLiteral("The game window tool needs an X11 session; this Wayland session has no X server");
+    return native_->Failure();
+}
+
+bool WindowToolsController::CanRestoreLoweredPriority()
+{
+    if (::geteuid() == 0)
+        return true;
+    // Going back from a raised nice value to 0 (the usual start) needs RLIMIT_NICE of at least 20.
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_NICE, &limit) == 0 && (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= 20);
+}
+
+void WindowToolsController::ReportFailure(const QString& text)
+{
+    if (config_.OnFailure)
+        config_.OnFailure(text);
+}
+
+// --- identification and tracking ---
+
+std::optional<std::uint32_t> WindowToolsController::Identify(const NativeWindowModel& window) const
+{
+    if (!IsSupported() || !window.Process)
+        return std::nullopt;
+    const std::uint32_t pid = window.Process->ProcessId();
+    if (pid == 0 || pid == static_cast<std::uint32_t>(::getpid()))
+        return std::nullopt;
+    if (!Matches(window.Handle, pid, window.Process->StartTime()))
+        return std::nullopt;
+    return pid;
+}
+
+bool WindowToolsController::Matches(WindowId window, std::uint32_t processId, std::uint64_t startTime) const
+{
+    const auto owner = native_->ProcessIdOf(window);
+    if (!owner || *owner != processId)
+        return false;
+    const auto process = Models::NativeWindowProcess::Open(processId);
+    return process && process->StartTime() == startTime;
+}
+
+std::optional<WindowRecord> WindowToolsController::Capture(WindowId window, std::uint32_t processId,
+                                                           std::uint64_t startTime) const
+{
+    const auto outer = native_->OuterBounds(window);
+    const auto client = native_->ClientBounds(window);
+    if (!outer || !client)
+        return std::nullopt;
+    WindowRecord state;
+    state.Handle = window;
+    state.ProcessId = processId;
+    state.StartTime = startTime;
+    state.Motif = native_->ReadMotifHints(window);
+    for (auto s : native_->States(window)) {
+        switch (s) {
+        case WindowStateAtom::Above:
+            state.Above = true;
+            break;
+        case WindowStateAtom::Below:
+            state.Below = true;
+            break;
+        case WindowStateAtom::MaximizedVert:
+            state.MaximizedVert = true;
+            break;
+        case WindowStateAtom::MaximizedHorz:
+            state.MaximizedHorz = true;
+            break;
+        case WindowStateAtom::Fullscreen:
+            state.Fullscreen = true;
+            break;
+        case WindowStateAtom::Hidden:
+            break;
+        }
+    }
+    state.Opacity = native_->ReadOpacity(window);
+    state.InputShapeEmpty = native_->InputShapeEmpty(window);
+    state.Bounds = *outer;
+    state.ClientWidth = client->Width;
+    state.ClientHeight = client->Height;
+    state.Visible = native_->IsViewable(window);
+    state.Options = ReadOptions(window);
+    return state;
+}
+
+NativeWindowToolOptions WindowToolsController::ReadOptions(WindowId window) const
+{
+    NativeWindowToolOptions options;
+    options.Topmost = native_->HasState(window, WindowStateAtom::Above);
+    options.Opacity = OpacityFromProperty(native_->ReadOpacity(window));
+    options.ClickThrough = native_->InputShapeEmpty(window);
+    return options;
+}
+
+WindowRecord* WindowToolsController::Track(WindowId window, std::uint32_t processId, std::uint64_t startTime)
+{
+    if (shutDown_ || !Matches(window, processId, startTime))
+        return nullptr;
+    if (auto found = tracked_.find(window); found != tracked_.end()) {
+        if (found->second.ProcessId == processId && found->second.StartTime == startTime)
+            return &found->second;
+        tracked_.erase(found); // the handle now belongs to another process
+    }
+    auto state = Capture(window, processId, startTime);
+    if (!state)
+        return nullptr;
+    auto& entry = tracked_[window] = std::move(*state);
+    WriteJournal();
+    return &entry;
+}
+
+bool WindowToolsController::Apply(const NativeWindowModel& window, const std::function<bool(WindowRecord&)>& action)
+{
+    std::lock_guard lock(lock_);
+    const auto pid = Identify(window);
+    if (!pid)
+        return false;
+    WindowRecord* state = Track(window.Handle, *pid, window.Process->StartTime());
+    if (!state)
+        return false;
+    const bool result = action(*state);
+    native_->Sync();
+    WriteJournal();
+    return result;
+}
+
+// --- monitors and information ---
+
+std::vector<NativeWindowMonitor> WindowToolsController::GetMonitors() const
+{
+    if (!IsSupported())
+        return {};
+    auto monitors = native_->Monitors();
+    std::stable_sort(monitors.begin(), monitors.end(), [](const auto& a, const auto& b) {
+        if (a.IsPrimary != b.IsPrimary)
+            return a.IsPrimary;
+        return a.DeviceName < b.DeviceName;
+    });
+    return monitors;
+}
+
+std::optional<NativeWindowMonitor> WindowToolsController::ResolveMonitor(const QString& deviceName) const
+{
+    const auto monitors = GetMonitors();
+    for (const auto& m : monitors)
+        if (m.DeviceName.compare(deviceName, Qt::CaseInsensitive) == 0)
+            return m;
+    if (monitors.empty())
+        return std::nullopt;
+    return monitors.front();
+}
+
+std::optional<NativeWindowToolInfo> WindowToolsController::GetInfo(const NativeWindowModel& window)
+{
+    std::lock_guard lock(lock_);
+    const auto pid = Identify(window);
+    if (!pid)
+        return std::nullopt;
+    const auto outer = native_->OuterBounds(window.Handle);
+    if (!outer)
+        return std::nullopt;
+    NativeWindowToolInfo info;
+    info.Bounds = *outer;
+    const auto found = tracked_.find(window.Handle);
+    const bool tracked = found != tracked_.end() && found->second.ProcessId == *pid;
+    info.Options = tracked ? found->second.Options : ReadOptions(window.Handle);
+    info.Borderless = IsBorderlessHints(native_->ReadMotifHints(window.Handle));
+    info.WallpaperAttached = tracked && found->second.KeepBelow;
+    info.WallpaperPaused = tracked && found->second.Paused;
+    return info;
+}
+
+// --- operations ---
+
+bool WindowToolsController::SetBorderless(WindowRecord& state)
+{
+    MotifHints hints = state.Motif.value_or(MotifHints{});
+    hints[0] |= kMotifFlagDecorations;
+    hints[2] = 0;
+    const auto current = native_->ReadMotifHints(state.Handle);
+    if (current && *current == hints)
+        return true;
+    return native_->WriteMotifHints(state.Handle, hints);
+}
+
+bool WindowToolsController::Borderless(const NativeWindowModel& window)
+{
+    return Apply(window, [this](WindowRecord& state) { return SetBorderless(state); });
+}
+
+bool WindowToolsController::Show(const NativeWindowModel& window, std::int32_t command)
+{
+    return Apply(window, [this, command](WindowRecord& state) {
+        switch (command) {
+        case SW_HIDE:
+            return native_->Unmap(state.Handle);
+        case SW_MAXIMIZE:
+            return native_->Map(state.Handle) &&
+                   native_->ChangeStates(state.Handle, true, WindowStateAtom::MaximizedVert,
+                                         WindowStateAtom::MaximizedHorz);
+        case SW_RESTORE:
+            return native_->ChangeStates(state.Handle, false, WindowStateAtom::MaximizedVert,
+                                         WindowStateAtom::MaximizedHorz) &&
+                   native_->Map(state.Handle);
+        case SW_SHOW:
+        default:
+            return native_->Map(state.Handle);
+        }
+    });
+}
+
+bool WindowToolsController::Resize(WindowRecord& state, const NativeWindowBounds& bounds)
+{
+    if (bounds.Width <= 0 || bounds.Height <= 0)
+        return false;
+    const auto states = native_->States(state.Handle);
+    auto has = [&](WindowStateAtom s) { return std::find(states.begin(), states.end(), s) != states.end(); };
+    if (has(WindowStateAtom::Fullscreen) && !native_->ChangeStates(state.Handle, false, WindowStateAtom::Fullscreen))
+        return false;
+    if ((has(WindowStateAtom::MaximizedVert) || has(WindowStateAtom::MaximizedHorz)) &&
+        !native_->ChangeStates(state.Handle, false, WindowStateAtom::MaximizedVert, WindowStateAtom::MaximizedHorz))
+        return false;
+    return native_->MoveResize(state.Handle, bounds);
+}
+
+bool WindowToolsController::SetBounds(const NativeWindowModel& window, const NativeWindowBounds& bounds)
+{
+    if (bounds.Width <= 0 || bounds.Height <= 0)
+        return false;
+    return Apply(window, [this, bounds](WindowRecord& state) { return Resize(state, bounds); });
+}
+
+bool WindowToolsController::ApplyLayer(WindowRecord& state, const NativeWindowToolOptions& options)
+{
+    const std::int32_t capturedOpacity = OpacityFromProperty(state.Opacity);
+    const std::optional<std::uint32_t> opacity =
+        options.Opacity == capturedOpacity ? state.Opacity : std::optional(PropertyFromOpacity(options.Opacity));
+    if (native_->ReadOpacity(state.Handle) != opacity && !native_->WriteOpacity(state.Handle, opacity))
+        return false;
+    // The input region of the client and of the window manager's frame around it: a click must
+    // fall through both to reach the window below.
+    const bool empty = options.ClickThrough || state.InputShapeEmpty;
+    if (!native_->SetInputShapeEmpty(state.Handle, empty))
+        return false;
+    if (const auto frame = native_->TopLevelOf(state.Handle); frame && *frame != state.Handle)
+        native_->SetInputShapeEmpty(*frame, options.ClickThrough);
+    return true;
+}
+
+bool WindowToolsController::ApplyOptions(WindowRecord& state, NativeWindowToolOptions options)
+{
+    options.Opacity = std::clamp(options.Opacity, 20, 100);
+    options.BackgroundPriority = Models::NormalizedPriority(options.BackgroundPriority);
+    if (options.BackgroundPriority != NativeWindowBackgroundPriority::Unchanged && !CanRestoreLoweredPriority())
+        options.BackgroundPriority = NativeWindowBackgroundPriority::Unchanged;
+    const NativeWindowToolOptions previous = state.Options;
+    if ((options.Opacity != previous.Opacity || options.ClickThrough != previous.ClickThrough) &&
+        !ApplyLayer(state, options))
+        return false;
+    if (options.Topmost != previous.Topmost && !state.KeepBelow &&
+        !native_->ChangeStates(state.Handle, options.Topmost, WindowStateAtom::Above)) {
+        ApplyLayer(state, previous);
+        return false;
+    }
+    state.Options = options;
+    if (options.ConfineCursor != previous.ConfineCursor || options.MuteInBackground != previous.MuteInBackground ||
+        options.BackgroundPriority != previous.BackgroundPriority)
+        UpdateFocusBehaviors();
+    return true;
+}
+
+bool WindowToolsController::SetOptions(const NativeWindowModel& window, NativeWindowToolOptions options)
+{
+    return Apply(window, [this, options](WindowRecord& state) { return ApplyOptions(state, options); });
+}
+
+bool WindowToolsController::SetClickThrough(const NativeWindowModel& window, bool clickThrough)
+{
+    return Apply(window, [this, clickThrough](WindowRecord& state) {
+        auto options = state.Options;
+        options.ClickThrough = clickThrough;
+        return ApplyOptions(state, options);
+    });
+}
+
+bool WindowToolsController::MoveToMonitorState(WindowRecord& state, const std::optional<NativeWindowMonitor>& target,
+                                               NativeWindowMonitorAction action)
+{
+    const auto r = native_->OuterBounds(state.Handle);
+    if (!target || !r)
+        return false;
+    const NativeWindowMonitor& t = *target;
+    if (action == NativeWindowMonitorAction::Fit) {
+        // Without decorations the client fills the monitor (the frame extents are about to be 0).
+        if (!SetBorderless(state))
+            return false;
+        const auto states = native_->States(state.Handle);
+        if (!states.empty())
+            native_->ChangeStates(state.Handle, false, WindowStateAtom::MaximizedVert, WindowStateAtom::MaximizedHorz);
+        return native_->MoveResizeClient(state.Handle, t.X, t.Y, t.Width, t.Height);
+    }
+    std::optional<NativeWindowMonitor> source;
+    std::int64_t best = 0;
+    for (const auto& m : GetMonitors()) {
+        const auto area = OverlapArea(*r, m);
+        if (!source || area > best) {
+            source = m;
+            best = area;
+        }
+    }
+    std::int32_t dx = 0;
+    std::int32_t dy = 0;
+    if (action == NativeWindowMonitorAction::KeepPosition && source) {
+        dx = std::clamp(r->X - source->X, 0, std::max(t.Width - r->Width, 0));
+        dy = std::clamp(r->Y - source->Y, 0, std::max(t.Height - r->Height, 0));
+    } else {
+        dx = (t.Width - r->Width) / 2;
+        dy = (t.Height - r->Height) / 2;
+    }
+    return Resize(state, {t.X + dx, t.Y + dy, r->Width, r->Height});
+}
+
+bool WindowToolsController::MoveToMonitor(const NativeWindowModel& window, const NativeWindowMonitor& monitor,
+                                          NativeWindowMonitorAction action)
+{
+    const auto target = ResolveMonitor(monitor.DeviceName);
+    return Apply(window, [&](WindowRecord& state) { return MoveToMonitorState(state, target, action); });
+}
+
+bool WindowToolsController::SetWallpaper(const NativeWindowModel& window, const NativeWindowMonitor& monitor)
+{
+    const auto target = ResolveMonitor(monitor.DeviceName);
+    if (!target)
+        return false;
+    return Apply(window, [&](WindowRecord& state) {
+        if (native_->HasState(state.Handle, WindowStateAtom::Above) &&
+            !native_->ChangeStates(state.Handle, false, WindowStateAtom::Above))
+            return false;
+        if (!native_->ChangeStates(state.Handle, true, WindowStateAtom::Below) ||
+            !Resize(state, {target->X, target->Y, target->Width, target->Height}))
+            return false;
+        state.KeepBelow = true;
+        state.Paused = false;
+        UpdateFocusBehaviors();
+        return true;
+    });
+}
+
+bool WindowToolsController::PauseWallpaper(const NativeWindowModel& window)
+{
+    return Apply(window, [&](WindowRecord& state) {
+        if (!state.KeepBelow || !native_->ChangeStates(state.Handle, false, WindowStateAtom::Below))
+            return false;
+        if (state.Options.Topmost)
+            native_->ChangeStates(state.Handle, true, WindowStateAtom::Above);
+        state.KeepBelow = false;
+        state.Paused = true;
+        UpdateFocusBehaviors();
+        return true;
+    });
+}
+
+void WindowToolsController::ResetWallpaper()
+{
+    std::lock_guard lock(lock_);
+    if (!IsSupported())
+        return;
+    std::vector<WindowId> windows;
+    for (const auto& [handle, state] : tracked_)
+        if (state.KeepBelow || state.Paused)
+            windows.push_back(handle);
+    for (WindowId handle : windows)
+        RestoreState(handle);
+    UpdateFocusBehaviors();
+    WriteJournal();
+}
+
+// --- restore ---
+
+bool WindowToolsController::RestoreNative(const WindowRecord& state)
+{
+    if (!Matches(state.Handle, state.ProcessId, state.StartTime))
+        return true; // closed, or the handle now belongs to someone else: nothing to put back
+    const WindowId w = state.Handle;
+    bool ok = true;
+    if (native_->ReadMotifHints(w) != state.Motif)
+        ok = native_->WriteMotifHints(w, state.Motif) && ok;
+    if (native_->ReadOpacity(w) != state.Opacity)
+        ok = native_->WriteOpacity(w, state.Opacity) && ok;
+    ok = native_->SetInputShapeEmpty(w, state.InputShapeEmpty) && ok;
+    if (const auto frame = native_->TopLevelOf(w); frame && *frame != w)
+        native_->SetInputShapeEmpty(*frame, false);
+    const auto states = native_->States(w);
+    auto has = [&](WindowStateAtom s) { return std::find(states.begin(), states.end(), s) != states.end(); };
+    const std::pair<WindowStateAtom, bool> wanted[] = {{WindowStateAtom::Above, state.Above},
+                                                       {WindowStateAtom::Below, state.Below},
+                                                       {WindowStateAtom::Fullscreen, state.Fullscreen},
+                                                       {WindowStateAtom::MaximizedVert, state.MaximizedVert},
+                                                       {WindowStateAtom::MaximizedHorz, state.MaximizedHorz}};
+    // Leave maximised and full-screen states first so that the size below applies.
+    for (const auto& [atom, on] : wanted)
+        if (!on && has(atom))
+            ok = native_->ChangeStates(w, false, atom) && ok;
+    if (!state.MaximizedVert && !state.MaximizedHorz && !state.Fullscreen)
+        ok = native_->MoveResizeClient(w, state.Bounds.X, state.Bounds.Y, state.ClientWidth, state.ClientHeight) && ok;
+    for (const auto& [atom, on] : wanted)
+        if (on && !has(atom))
+            ok = native_->ChangeStates(w, true, atom) && ok;
+    const bool viewable = native_->IsViewable(w);
+    if (state.Visible && !viewable)
+        ok = native_->Map(w) && ok;
+    else if (!state.Visible && viewable)
+        ok = native_->Unmap(w) && ok;
+    native_->Sync();
+    return ok;
+}
+
+bool WindowToolsController::RestoreState(WindowId window)
+{
+    auto found = tracked_.find(window);
+    if (found == tracked_.end())
+        return true;
+    if (!RestoreNative(found->second)) {
+        ReportFailure(QStringLiteral("Could not put the window \"%1\" back as it was").arg(native_->Title(window)));
+        return false;
+    }
+    tracked_.erase(found);
+    return true;
+}
+
+bool WindowToolsController::Restore(const NativeWindowModel& window)
+{
+    std::lock_guard lock(lock_);
+    const auto pid = Identify(window);
+    if (!pid)
+        return false;
+    const auto found = tracked_.find(window.Handle);
+    if (found != tracked_.end() && found->second.ProcessId == *pid) {
+        const bool ok = RestoreState(window.Handle);
+        UpdateFocusBehaviors();
+        WriteJournal();
+        return ok;
+    }
+    const bool ok =
+        native_->ChangeStates(window.Handle, false, WindowStateAtom::MaximizedVert, WindowStateAtom::MaximizedHorz) &&
+        native_->Map(window.Handle);
+    native_->Sync();
+    return ok;
+}
+
+void WindowToolsController::ShutDown()
+{
+    {
+        std::lock_guard lock(lock_);
+        if (shutDown_ || !IsSupported())
+            return;
+        shutDown_ = true;
+        rules_.clear();
+    }
+    if (watcher_.joinable()) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto ignored = ::write(watcherStopFd_, &one, sizeof one);
+        watcher_.join();
+    }
+    CancelPick();
+    std::lock_guard lock(lock_);
+    ReleaseCursor();
+    RestoreProcessEffects();
+    std::vector<WindowId> windows;
+    for (const auto& [handle, state] : tracked_)
+        windows.push_back(handle);
+    for (WindowId handle : windows)
+        RestoreState(handle);
+    WriteJournal();
+}
+
+// --- pick ---
+
+std::optional<NativeWindowModel> WindowToolsController::PickWindow(const std::function<void()>& onGrabbed)
+{
+    if (!IsSupported())
+        return std::nullopt;
+    std::unique_ptr<WindowToolsNative> picker;
+    {
+        std::lock_guard lock(pickerMutex_);
+        if (picker_ || shutDown_)
+            return std::nullopt;
+        picker_ = std::make_unique<WindowToolsNative>(config_.DisplayName);
+        if (!picker_->Ok()) {
+            picker_.reset();
+            return std::nullopt;
+        }
+    }
+    const auto window = picker_->PickWindow(onGrabbed);
+    {
+        std::lock_guard lock(pickerMutex_);
+        picker_.reset();
+    }
+    return window ? DescribePicked(*window) : std::nullopt;
+}
+
+std::optional<NativeWindowModel> WindowToolsController::PickWindowUnderPointer() const
+{
+    if (!IsSupported())
+        return std::nullopt;
+    const auto at = native_->PointerPosition();
+    const auto window = at ? native_->ClientWindowAt(at->first, at->second) : std::nullopt;
+    return window ? DescribePicked(*window) : std::nullopt;
+}
+
+std::optional<NativeWindowModel> WindowToolsController::DescribePicked(WindowId window) const
+{
+    auto model = native_->Describe(window);
+    if (model && model->ProcessId() == static_cast<std::uint32_t>(::getpid()))
+        return std::nullopt; // this program's own windows are not picked
+    return model;
+}
+
+void WindowToolsController::CancelPick()
+{
+    std::lock_guard lock(pickerMutex_);
+    if (picker_)
+        picker_->CancelPick();
+}
+
+// --- rules ---
+
+void WindowToolsController::SetRules(const std::vector<NativeWindowRule>& rules)
+{
+    std::lock_guard lock(lock_);
+    if (shutDown_)
+        return;
+    rules_.clear();
+    for (const auto& rule : rules)
+        if (rule.AutoApply && !rule.ProcessName.trimmed().isEmpty())
+            rules_[FoldedName(rule.ProcessName)] = rule;
+    if (rules_.empty())
+        handled_.clear();
+    if (watcher_.joinable()) {
+        const std::uint64_t two = 2; // wake the watcher for a pass
+        [[maybe_unused]] auto ignored = ::write(watcherStopFd_, &two, sizeof two);
+    }
+}
+
+void WindowToolsController::WatchRules()
+{
+    std::lock_guard lock(lock_);
+    WatchRulesPass();
+}
+
+void WindowToolsController::WatchRulesPass()
+{
+    if (shutDown_ || rules_.empty() || !IsSupported())
+        return;
+    for (auto it = handled_.begin(); it != handled_.end();) {
+        const auto owner = native_->ProcessIdOf(it->first);
+        it = (!owner || *owner != it->second) ? handled_.erase(it) : std::next(it);
+    }
+    std::map<std::uint32_t, std::optional<NativeWindowRule>> cache;
+    for (WindowId w : native_->ClientList()) {
+        if (!native_->IsViewable(w) || native_->IsTransient(w) || native_->Title(w).isEmpty())
+            continue;
+        const auto pid = native_->ProcessIdOf(w);
+        if (!pid || *pid == static_cast<std::uint32_t>(::getpid()) || handled_.count({w, *pid}))
+            continue;
+        auto cached = cache.find(*pid);
+        if (cached == cache.end()) {
+            const auto model = native_->Describe(w);
+            if (!model)
+                continue;
+            const auto rule = rules_.find(FoldedName(model->Name));
+            cached = cache.emplace(*pid, rule == rules_.end() ? std::nullopt : std::optional(rule->second)).first;
+        }
+        if (!cached->second)
+            continue;
+        const auto process = Models::NativeWindowProcess::Open(*pid);
+        if (!process)
+            continue;
+        WindowRecord* state = Track(w, *pid, process->StartTime());
+        if (!state)
+            continue;
+        handled_.insert({w, *pid});
+        const NativeWindowRule& rule = *cached->second;
+        auto options = state->Options;
+        options.Topmost = rule.Topmost;
+        options.Opacity = rule.Opacity;
+        options.MuteInBackground = rule.MuteInBackground;
+        options.BackgroundPriority = rule.BackgroundPriority;
+        ApplyOptions(*state, options);
+        if (rule.FitMonitor)
+            MoveToMonitorState(*state, ResolveMonitor(*rule.FitMonitor), NativeWindowMonitorAction::Fit);
+        else if (rule.Borderless)
+            SetBorderless(*state);
+    }
+    native_->Sync();
+    UpdateFocusBehaviors();
+    WriteJournal();
+}
+
+// --- focus behaviours ---
+
+std::optional<WindowId> WindowToolsController::UpdateFocusBehaviors()
+{
+    std::lock_guard lock(lock_);
+    if (!IsSupported())
+        return std::nullopt;
+    const auto active = native_->ActiveWindow();
+    const std::uint32_t activePid = active ? native_->ProcessIdOf(*active).value_or(0) : 0;
+    UpdateCursor(active);
+
+    struct Wanted {
+        bool Mute = false;
+        NativeWindowBackgroundPriority Priority = NativeWindowBackgroundPriority::Unchanged;
+        std::uint64_t StartTime = 0;
+    };
+    std::map<std::uint32_t, Wanted> wanted;
+    for (const auto& [handle, state] : tracked_) {
+        const auto& o = state.Options;
+        if (!o.MuteInBackground && o.BackgroundPriority == NativeWindowBackgroundPriority::Unchanged)
+            continue;
+        if (!Matches(handle, state.ProcessId, state.StartTime))
+            continue;
+        auto& w = wanted[state.ProcessId];
+        w.Mute = w.Mute || o.MuteInBackground;
+        w.Priority = std::max(w.Priority, o.BackgroundPriority);
+        w.StartTime = state.StartTime;
+    }
+    for (auto it = effects_.begin(); it != effects_.end();) {
+        if (wanted.count(it->first)) {
+            ++it;
+            continue;
+        }
+        ApplyProcessEffects(it->second, false, NativeWindowBackgroundPriority::Unchanged);
+        it = effects_.erase(it);
+    }
+    for (const auto& [pid, w] : wanted) {
+        auto& effects = effects_[pid];
+        effects.ProcessId = pid;
+        effects.StartTime = w.StartTime;
+        if (pid == activePid)
+            ApplyProcessEffects(effects, false, NativeWindowBackgroundPriority::Unchanged);
+        else
+            ApplyProcessEffects(effects, w.Mute, w.Priority);
+    }
+    WriteJournal();
+    return active;
+}
+
+bool WindowToolsController::ApplyProcessEffects(ProcessRecord& effects, bool mute,
+                                                NativeWindowBackgroundPriority priority)
+{
+    const Models::NativeWindowProcess process(effects.ProcessId, effects.StartTime);
+    // A process id from the X server, checked against /proc: the process must still be the one
+    // that owned the window, and must be this user's.
+    if (!process.BelongsToCurrentUser())
+        return false;
+    bool ok = true;
+    if (priority != NativeWindowBackgroundPriority::Unchanged) {
+        const int target = priority == NativeWindowBackgroundPriority::Idle ? kIdleNice : kBelowNormalNice;
+        for (std::int32_t tid : ThreadsOf(effects.ProcessId)) {
+            const auto current = NiceOf(tid);
+            if (!current)
+                continue;
+            if (!effects.SavedNice.count(tid)) {
+                if (!MayReturnToNice(*current)) {
+                    // Lowering it now could not be undone: left alone, and said so.
+                    ReportFailure(QStringLiteral("Did not lower process %1: its priority could not be raised back")
+                                      .arg(effects.ProcessId));
+                    ok = false;
+                    continue;
+                }
+                effects.SavedNice[tid] = *current;
+            }
+            const int base = effects.SavedNice[tid];
+            const int value = std::max(base, target); // never raised
+            if (*current != value && ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), value) != 0)
+                ok = false;
+        }
+        effects.PriorityChanged = !effects.SavedNice.empty();
+    } else if (effects.PriorityChanged) {
+        for (auto it = effects.SavedNice.begin(); it != effects.SavedNice.end();) {
+            const auto current = NiceOf(it->first);
+            if (!current || *current == it->second ||
+                ::setpriority(PRIO_PROCESS, static_cast<id_t>(it->first), it->second) == 0) {
+                it = effects.SavedNice.erase(it);
+            } else {
+                ReportFailure(QStringLiteral("Could not raise the priority of process %1 back to nice %2")
+                                  .arg(effects.ProcessId)
+                                  .arg(it->second));
+                ok = false;
+                ++it;
+            }
+        }
+        effects.PriorityChanged = !effects.SavedNice.empty();
+    }
+    if ((mute || !effects.MuteStates.empty()) && config_.Audio &&
+        !config_.Audio->SetProcessMute(effects.ProcessId, mute, effects.MuteStates)) {
+        ReportFailure(mute ? QStringLiteral("Could not mute process %1 in the background").arg(effects.ProcessId)
+                           : QStringLiteral("Could not unmute process %1").arg(effects.ProcessId));
+        ok = false;
+    }
+    return ok;
+}
+
+void WindowToolsController::UpdateCursor(std::optional<WindowId> active)
+{
+    // Confined while the focused window itself is tracked with ConfineCursor, is not kept below,
+    // still belongs to its process, is shown and has a readable rectangle.
+    std::optional<NativeWindowBounds> area;
+    if (active) {
+        const auto found = tracked_.find(*active);
+        if (found != tracked_.end() && found->second.Options.ConfineCursor && !found->second.KeepBelow &&
+            Matches(*active, found->second.ProcessId, found->second.StartTime) && native_->IsViewable(*active) &&
+            !native_->HasState(*active, WindowStateAtom::Hidden))
+            area = native_->OuterBounds(*active);
+    }
+    if (!area) {
+        ReleaseCursor();
+        return;
+    }
+    if (clipWindow_ == active && clipArea_ == *area)
+        return;
+    ReleaseCursor();
+    barriers_ = native_->ConfinePointer(*area);
+    if (!barriers_.empty()) {
+        clipWindow_ = active;
+        clipArea_ = *area;
+    }
+}
+
+void WindowToolsController::ReleaseCursor()
+{
+    if (!barriers_.empty())
+        native_->ReleaseBarriers(barriers_);
+    barriers_.clear();
+    clipWindow_.reset();
+}
+
+void WindowToolsController::RestoreProcessEffects()
+{
+    for (auto& [pid, effects] : effects_)
+        ApplyProcessEffects(effects, false, NativeWindowBackgroundPriority::Unchanged);
+    effects_.clear();
+}
+
+// --- journal ---
+
+void WindowToolsController::WriteJournal()
+{
+    if (config_.JournalPath.empty())
+        return;
+    Journal journal;
+    for (const auto& [handle, state] : tracked_)
+        journal.Windows.push_back(state);
+    for (const auto& [pid, effects] : effects_)
+        if (effects.PriorityChanged || !effects.MuteStates.empty())
+            journal.Processes.push_back(effects);
+    if (journal.Windows.empty() && journal.Processes.empty()) {
+        ::unlink(config_.JournalPath.c_str());
+        return;
+    }
+    QDir().mkpath(QFileInfo(QString::fromStdString(config_.JournalPath)).absolutePath());
+    auto written = Veyra::Common::ReplaceFileAtomically(config_.JournalPath, EncodeJournal(journal));
+    if (!written)
+        ReportFailure(QStringLiteral("Could not record the changed windows: %1")
+                          .arg(QString::fromStdString(written.Error().Message)));
+}
+
+void WindowToolsController::Recover()
+{
+    if (config_.JournalPath.empty())
+        return;
+    auto text = Veyra::Common::ReadRegularFile(config_.JournalPath, {true, 4 * 1024 * 1024, nullptr});
+    if (!text) {
+        if (text.Error().Errno != ENOENT)
+            recoveryFailures_.push_back(QStringLiteral("Could not read the window tool journal: %1")
+                                            .arg(QString::fromStdString(text.Error().Message)));
+        return;
+    }
+    auto decoded = DecodeJournal(text.Value());
+    if (!decoded.Value) {
+        // Kept aside, not lost: the user can still see what was there.
+        const std::string aside = config_.JournalPath + ".unreadable";
+        ::rename(config_.JournalPath.c_str(), aside.c_str());
+        recoveryFailures_.push_back(QStringLiteral("The window tool journal is unreadable (%1); it was kept as %2")
+                                        .arg(QString::fromStdString(decoded.Error), QString::fromStdString(aside)));
+        return;
+    }
+    std::lock_guard lock(lock_);
+    for (auto& process : decoded.Value->Processes) {
+        if (!ApplyProcessEffects(process, false, NativeWindowBackgroundPriority::Unchanged) &&
+            Models::NativeWindowProcess(process.ProcessId, process.StartTime).BelongsToCurrentUser())
+            recoveryFailures_.push_back(
+                QStringLiteral("Could not restore process %1 after the last session").arg(process.ProcessId));
+    }
+    for (const auto& window : decoded.Value->Windows) {
+        if (!RestoreNative(window)) {
+            recoveryFailures_.push_back(QStringLiteral("Could not put the window \"%1\" back after the last session")
+                                            .arg(native_->Title(window.Handle)));
+            tracked_[window.Handle] = window; // tried again at shut-down
+        }
+    }
+    WriteJournal();
+}
+
+std::vector<QString> WindowToolsController::RecoveryFailures() const
+{
+    std::lock_guard lock(lock_);
+    return recoveryFailures_;
+}
+
+// --- watcher thread ---
+
+void WindowToolsController::WatcherLoop()
+{
+    WindowToolsNative events(config_.DisplayName);
+    if (!events.Ok())
+        return;
+    xcb_connection_t* c = events.Connection();
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, events.Root(), XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+    auto atom = [c](const char* name) {
+        auto* reply = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const std::uint32_t value = reply ? reply->atom : 0;
+        std::free(reply);
+        return value;
+    };
+    const std::uint32_t activeAtom = atom("_NET_ACTIVE_WINDOW");
+    const std::uint32_t clientListAtom = atom("_NET_CLIENT_LIST");
+    // A pass never waits for the engine: while an operation holds the lock it is skipped.
+    auto tryPass = [this] {
+        std::unique_lock lock(lock_, std::try_to_lock);
+        if (lock.owns_lock())
+            WatchRulesPass();
+    };
+    tryPass();
+    auto recordFocus = [this](std::optional<WindowId> active) {
+        std::lock_guard lock(focusMutex_);
+        lastFocusHandled_ = active;
+        ++focusUpdates_;
+        focusChanged_.notify_all();
+    };
+    {
+        std::unique_lock lock(lock_);
+        const auto active = UpdateFocusBehaviors();
+        lock.unlock();
+        recordFocus(active);
+    }
+    for (;;) {
+        bool focus = false;
+        bool clients = false;
+        while (auto* event = xcb_poll_for_event(c)) {
+            if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
+                const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(event);
+                focus = focus || p->atom == activeAtom;
+                clients = clients || p->atom == clientListAtom;
+            }
+            std::free(event);
+        }
+        if (xcb_connection_has_error(c))
+            return;
+        if (clients) {
+            std::lock_guard lock(lock_);
+            for (auto it = tracked_.begin(); it != tracked_.end();)
+                it = native_->Exists(it->first) ? std::next(it) : tracked_.erase(it);
+            WriteJournal();
+        }
+        if (clients)
+            tryPass();
+        if (focus) {
+            std::unique_lock lock(lock_);
+            if (shutDown_)
+                return;
+            const auto active = UpdateFocusBehaviors();
+            lock.unlock();
+            recordFocus(active);
+        }
+        pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {watcherStopFd_, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, 2000);
+        if (ready < 0 && errno != EINTR)
+            return;
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t value = 0;
+            [[maybe_unused]] auto ignored = ::read(watcherStopFd_, &value, sizeof value);
+            {
+                std::lock_guard lock(lock_);
+                if (shutDown_)
+                    return;
+            }
+            tryPass();
+        }
+        if (ready == 0)
+            tryPass(); // the 2-second pass
+    }
+}
+
+bool WindowToolsController::WaitForFocusUpdateForTesting(WindowId active, std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(focusMutex_);
+    return focusChanged_.wait_for(lock, timeout, [&] { return lastFocusHandled_ == active; });
+}
+
+} // namespace Veyra::Zentrix::Client::WindowTools

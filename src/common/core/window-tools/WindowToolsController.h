@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window engine of the game window tool on X11. It changes windows of other programs
+// (frame, position, size, monitor, keep above or below, opacity, click-through) and can always put
+// a window back as it found it: the first operation on a window captures its state, every
+// restore returns to that capture. Changed windows and lowered or muted processes are written to
+// a journal file as they change, so that the next start after a crash puts them back.
+//
+// Threads: every public member may be called from any thread; one re-entrant lock serialises
+// them with the focus watcher's thread. Failures are false or nullopt, never exceptions; the
+// texts of failures that the user must see (a restore that did not work) go to the failure
+// handler.
+#pragma once
+
+#include "common/core/window-tools/NativeWindowRecords.h"
+#include "common/core/window-tools/WindowToolsJournal.h"
+#include "common/core/window-tools/WindowToolsNative.h"
+
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Veyra::Zentrix::Client::WindowTools {
+
+class WindowToolsAudio;
+
+// How MoveToMonitor places the window; any other value centres.
+enum class NativeWindowMonitorAction : std::int32_t { Center = 0, KeepPosition = 1, Fit = 2 };
+
+// Show commands the page passes (the values of the original design).
+inline constexpr std::int32_t SW_HIDE = 0;
+inline constexpr std::int32_t SW_MAXIMIZE = 3;
+inline constexpr std::int32_t SW_SHOW = 5;
+inline constexpr std::int32_t SW_RESTORE = 9;
+
+class WindowToolsController
+{
+public:
+    struct Config {
+        std::string DisplayName; // empty: DISPLAY
+        std::string JournalPath; // where changed windows are recorded; empty: no journal
+        std::shared_ptr<WindowToolsAudio> Audio; // null: no mute
+        std::function<void(const QString&)> OnFailure; // user-visible failures, any thread
+    };
+
+    explicit WindowToolsController(Config config);
+    ~WindowToolsController(); // ShutDown()
+
+    // False on Wayland without X, or when the X server cannot be used; Failure() says why.
+    bool IsSupported() const;
+    QString Failure() const;
+
+    // Lowering a background process is offered only where it can be undone: raising the nice
+    // value back needs CAP_SYS_NICE or a high enough RLIMIT_NICE.
+    static bool CanRestoreLoweredPriority();
+
+    std::vector<Models::NativeWindowMonitor> GetMonitors() const; // primary first, then by name
+    std::optional<Models::NativeWindowToolInfo> GetInfo(const Models::NativeWindowModel& window);
+    bool Borderless(const Models::NativeWindowModel& window);
+    bool Show(const Models::NativeWindowModel& window, std::int32_t command);
+    bool SetBounds(const Models::NativeWindowModel& window, const Models::NativeWindowBounds& bounds);
+    bool SetOptions(const Models::NativeWindowModel& window, Models::NativeWindowToolOptions options);
+    bool SetClickThrough(const Models::NativeWindowModel& window, bool clickThrough);
+    bool MoveToMonitor(const Models::NativeWindowModel& window, const Models::NativeWindowMonitor& monitor,
+                       NativeWindowMonitorAction action);
+    // The wallpaper layer of X11: the window is kept below every other window and fills the
+    // monitor. Input forwarding from the desktop has no X11 counterpart.
+    bool SetWallpaper(const Models::NativeWindowModel& window, const Models::NativeWindowMonitor& monitor);
+    bool PauseWallpaper(const Models::NativeWindowModel& window);
+    void ResetWallpaper();
+    bool Restore(const Models::NativeWindowModel& window);
+    void SetRules(const std::vector<Models::NativeWindowRule>& rules);
+    // Restores every window and process, stops the watcher; once.
+    void ShutDown();
+
+    // The window pick on a connection of its own: blocks until a left-button release (or
+    // CancelPick), then describes the client window under the pointer. Not this program's windows.
+    // onGrabbed runs on the calling thread once the pointer is held (the cross cursor shows).
+    std::optional<Models::NativeWindowModel> PickWindow(const std::function<void()>& onGrabbed = {});
+    void CancelPick();
+    // The window under the pointer now, described as PickWindow describes it (for a pick by
+    // dragging: the caller already holds the pointer and calls this at the button release).
+    std::optional<Models::NativeWindowModel> PickWindowUnderPointer() const;
+
+    // Runs one pass of the rule watcher now, waiting for the lock (the watcher thread runs one on
+    // every change of the client list and every 2 seconds, and skips a pass while the engine is
+    // busy).
+    void WatchRules();
+    // Blocks until the focus watcher has handled a focus change to `active` (tests).
+    bool WaitForFocusUpdateForTesting(WindowId active, std::chrono::milliseconds timeout);
+    // Failures of the journal recovery at construction, as shown to the user.
+    std::vector<QString> RecoveryFailures() const;
+
+private:
+    struct ProcessEffects;
+
+    bool Apply(const Models::NativeWindowModel& window, const std::function<bool(WindowRecord&)>& action);
+    std::optional<Models::NativeWindowModel> DescribePicked(WindowId window) const;
+    std::optional<std::uint32_t> Identify(const Models::NativeWindowModel& window) const;
+    bool Matches(WindowId window, std::uint32_t processId, std::uint64_t startTime) const;
+    WindowRecord* Track(WindowId window, std::uint32_t processId, std::uint64_t startTime);
+    std::optional<WindowRecord> Capture(WindowId window, std::uint32_t processId, std::uint64_t startTime) const;
+    Models::NativeWindowToolOptions ReadOptions(WindowId window) const;
+    bool SetBorderless(WindowRecord& state);
+    bool Resize(WindowRecord& state, const Models::NativeWindowBounds& bounds);
+    bool ApplyOptions(WindowRecord& state, Models::NativeWindowToolOptions options);
+    bool ApplyLayer(WindowRecord& state, const Models::NativeWindowToolOptions& options);
+    bool MoveToMonitorState(WindowRecord& state, const std::optional<Models::NativeWindowMonitor>& target,
+                            NativeWindowMonitorAction action);
+    bool RestoreNative(const WindowRecord& state);
+    bool RestoreState(WindowId window);
+    std::optional<Models::NativeWindowMonitor> ResolveMonitor(const QString& deviceName) const;
+    void WatchRulesPass();
+    // Returns the active window that the update went by.
+    std::optional<WindowId> UpdateFocusBehaviors();
+    bool ApplyProcessEffects(ProcessRecord& effects, bool mute, Models::NativeWindowBackgroundPriority priority);
+    void RestoreProcessEffects();
+    void UpdateCursor(std::optional<WindowId> active);
+    void ReleaseCursor();
+    void WriteJournal();
+    void Recover();
+    void ReportFailure(const QString& text);
+    void WatcherLoop();
+
+    Config config_;
+    std::unique_ptr<WindowToolsNative> native_;
+    mutable std::recursive_mutex lock_;
+    std::map<WindowId, WindowRecord> tracked_;
+    std::map<std::uint32_t, ProcessRecord> effects_;
+    std::map<QString, Models::NativeWindowRule> rules_; // keys folded to lower case
+    std::set<std::pair<WindowId, std::uint32_t>> handled_;
+    // The cursor confinement: the window, the rectangle and the pointer barriers around it.
+    std::optional<WindowId> clipWindow_;
+    Models::NativeWindowBounds clipArea_;
+    std::vector<std::uint32_t> barriers_;
+    bool shutDown_ = false;
+    std::vector<QString> recoveryFailures_;
+
+    std::thread watcher_;
+    int watcherStopFd_ = -1;
+    std::unique_ptr<WindowToolsNative> picker_;
+    std::mutex pickerMutex_;
+
+    std::mutex focusMutex_;
+    std::condition_variable focusChanged_;
+    std::optional<WindowId> lastFocusHandled_;
+    std::uint64_t focusUpdates_ = 0;
+};
+
+} // namespace Veyra::Zentrix::Client::WindowTools

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The engine's restore points and the journal file that holds them. The journal lists every
+// window the engine changed (with the state captured before its first change) and every process
+// it lowered or muted (with what it had before), so that a start after a crash can put them back.
+// The file is rewritten atomically whenever the list changes and removed when it is empty.
+#pragma once
+
+#include "common/core/window-tools/NativeWindowRecords.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Veyra::Zentrix::Client::WindowTools {
+
+// One changed window: the restore point (captured once), then the engine's current settings.
+struct WindowRecord {
+    std::uint32_t Handle = 0;
+    std::uint32_t ProcessId = 0;
+    std::uint64_t StartTime = 0;
+    std::optional<std::array<std::uint32_t, 5>> Motif;
+    bool Above = false;
+    bool Below = false;
+    bool MaximizedVert = false;
+    bool MaximizedHorz = false;
+    bool Fullscreen = false;
+    std::optional<std::uint32_t> Opacity;
+    bool InputShapeEmpty = false;
+    Models::NativeWindowBounds Bounds; // outer rectangle, frame included
+    std::int32_t ClientWidth = 0;
+    std::int32_t ClientHeight = 0;
+    bool Visible = true;
+
+    // Not journaled: what the engine keeps while it runs.
+    Models::NativeWindowToolOptions Options;
+    bool KeepBelow = false;
+    bool Paused = false;
+};
+
+// One lowered or muted process. SavedNice holds each thread's nice value from before the first
+// change; MuteStates each stream's mute state from before the engine muted it.
+struct ProcessRecord {
+    std::uint32_t ProcessId = 0;
+    std::uint64_t StartTime = 0;
+    bool PriorityChanged = false;
+    std::map<std::int32_t, std::int32_t> SavedNice;
+    std::map<std::string, bool> MuteStates;
+};
+
+struct Journal {
+    std::vector<WindowRecord> Windows;
+    std::vector<ProcessRecord> Processes;
+};
+
+std::string EncodeJournal(const Journal& journal);
+// Refuses anything that is not a journal this program wrote (wrong shape, out-of-range values)
+// with a message; never throws.
+struct JournalDecodeResult {
+    std::optional<Journal> Value;
+    std::string Error;
+};
+JournalDecodeResult DecodeJournal(std::string_view text);
+
+} // namespace Veyra::Zentrix::Client::WindowTools

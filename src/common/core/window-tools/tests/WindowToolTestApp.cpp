@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A stand-in game for the window tool's tests: a program of its own whose windows the engine may
+// change (the engine never touches its own process's windows).
+//
+//   window_tool_test_app window <title> <x> <y> <w> <h> [window ...] [stream]
+//     Opens the windows, waits until the window manager manages each (WM_STATE), prints
+//     "ready <id> ..." and then "press <id> <x> <y>" for each button press. With "stream" it
+//     also plays silence to the sound server. Ends when its standard input closes.
+//   window_tool_test_app crash <journal> <window id> <pid>
+//     Runs the window engine, makes the window borderless and 30 % opaque, prints "changed" and
+//     waits to be killed: the journal is all that is left.
+#include "common/core/window-tools/WindowToolsController.h"
+
+#include <pulse/error.h>
+#include <pulse/simple.h>
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+xcb_atom_t Intern(xcb_connection_t* c, const char* name)
+{
+    auto* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+void PlaySilence()
+{
+    pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 2};
+    int error = 0;
+    pa_simple* s = pa_simple_new(nullptr, "window-tool-test", PA_STREAM_PLAYBACK, nullptr, "silence", &spec, nullptr,
+                                 nullptr, &error);
+    if (!s) {
+        std::fprintf(stderr, "no sound server: %s\n", pa_strerror(error));
+        return;
+    }
+    std::vector<char> zeros(4410 * 4);
+    while (pa_simple_write(s, zeros.data(), zeros.size(), &error) == 0) {
+    }
+    pa_simple_free(s);
+}
+
+int RunWindows(int argc, char** argv)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c))
+        return 2;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_atom_t wmState = Intern(c, "WM_STATE");
+    const xcb_atom_t netWmName = Intern(c, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = Intern(c, "UTF8_STRING");
+    std::vector<xcb_window_t> windows;
+    bool stream = false;
+    for (int i = 1; i < argc;) {
+        if (std::strcmp(argv[i], "stream") == 0) {
+            stream = true;
+            ++i;
+            continue;
+        }
+        if (std::strcmp(argv[i], "window") != 0 || i + 5 >= argc)
+            return 3;
+        const char* title = argv[i + 1];
+        const xcb_window_t w = xcb_generate_id(c);
+        const uint32_t values[] = {screen->white_pixel, uint32_t{XCB_EVENT_MASK_BUTTON_PRESS} |
+                                                            XCB_EVENT_MASK_PROPERTY_CHANGE |
+                                                            XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, static_cast<int16_t>(std::atoi(argv[i + 2])),
+                          static_cast<int16_t>(std::atoi(argv[i + 3])), static_cast<uint16_t>(std::atoi(argv[i + 4])),
+                          static_cast<uint16_t>(std::atoi(argv[i + 5])), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            static_cast<uint32_t>(std::strlen(title)), title);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, netWmName, utf8, 8, static_cast<uint32_t>(std::strlen(title)),
+                            title);
+        const char wmClass[] = "testgame\0TestGame";
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass,
+                            wmClass);
+        // Place the window where asked, not where the window manager likes.
+        const uint32_t hints[18] = {1u | 4u, 0, 0, 0, 0};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                            hints);
+        xcb_map_window(c, w);
+        windows.push_back(w);
+        i += 6;
+    }
+    xcb_flush(c);
+    std::size_t managed = 0;
+    std::vector<bool> seen(windows.size(), false);
+    while (managed < windows.size()) {
+        xcb_generic_event_t* e = xcb_wait_for_event(c);
+        if (!e)
+            return 4;
+        if ((e->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
+            auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+            for (std::size_t k = 0; k < windows.size(); ++k)
+                if (p->window == windows[k] && p->atom == wmState && !seen[k]) {
+                    seen[k] = true;
+                    ++managed;
+                }
+        }
+        std::free(e);
+    }
+    if (stream)
+        std::thread(PlaySilence).detach();
+    std::string ready = "ready";
+    for (auto w : windows)
+        ready += " " + std::to_string(w);
+    std::printf("%s\n", ready.c_str());
+    std::fflush(stdout);
+    pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    for (;;) {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+            if ((e->response_type & 0x7F) == XCB_BUTTON_PRESS) {
+                auto* b = reinterpret_cast<xcb_button_press_event_t*>(e);
+                std::printf("press %u %d %d\n", b->event, b->root_x, b->root_y);
+                std::fflush(stdout);
+            }
+            std::free(e);
+        }
+        if (xcb_connection_has_error(c))
+            return 5;
+        if (::poll(fds, 2, -1) < 0)
+            return 6;
+        if (fds[1].revents & (POLLIN | POLLHUP)) {
+            char buffer[64];
+            if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+                return 0;
+        }
+    }
+}
+
+int RunCrash(int argc, char** argv)
+{
+    using namespace Veyra::Zentrix::Client::WindowTools;
+    if (argc < 5)
+        return 3;
+    WindowToolsController::Config config;
+    config.JournalPath = argv[2];
+    auto* controller = new WindowToolsController(config); // never destroyed: this process is killed
+    Veyra::Zentrix::Models::NativeWindowModel window;
+    window.Handle = static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10));
+    window.Process = Veyra::Zentrix::Models::NativeWindowProcess::Open(static_cast<std::uint32_t>(std::atoi(argv[4])));
+    Veyra::Zentrix::Models::NativeWindowToolOptions options;
+    options.Opacity = 30;
+    const bool ok = controller->Borderless(window) && controller->SetOptions(window, options);
+    std::printf("%s\n", ok ? "changed" : "failed");
+    std::fflush(stdout);
+    char buffer[16];
+    while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 2 && std::strcmp(argv[1], "crash") == 0)
+        return RunCrash(argc, argv);
+    return RunWindows(argc, argv);
+}

@@ -1,0 +1,798 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window engine against a real X server with openbox, two RandR monitors and windows of a
+// test program of their own (TestDisplay.h); mute against a private PulseAudio with a null sink.
+#include "common/core/window-tools/WindowPicker.h"
+#include "common/core/window-tools/WindowStyles.h"
+#include "common/core/window-tools/WindowToolsAudio.h"
+#include "common/core/window-tools/WindowToolsController.h"
+
+#include "X11TestSuite.h"
+
+#include <gtest/gtest.h>
+
+#include <pulse/pulseaudio.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <poll.h>
+#include <set>
+#include <sstream>
+#include <sys/resource.h>
+#include <thread>
+
+namespace Veyra::Zentrix::Client::WindowTools {
+namespace {
+
+using namespace Veyra::Zentrix::Models;
+using Testing::Child;
+using namespace std::chrono_literals;
+
+struct Game {
+    Child Process;
+    std::vector<std::uint32_t> Windows;
+    NativeWindowModel Model(std::size_t i = 0) const
+    {
+        NativeWindowModel m;
+        m.Handle = Windows.at(i);
+        m.Process = NativeWindowProcess::Open(static_cast<std::uint32_t>(Process.Pid()));
+        m.Name = QStringLiteral("window_tool_test_app");
+        return m;
+    }
+};
+
+class WindowToolsX11 : public Testing::X11TestSuite
+{
+protected:
+    void SetUp() override
+    {
+        X11TestSuite::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        char folder[] = "/tmp/lumora-windowtool-XXXXXX";
+        ASSERT_TRUE(::mkdtemp(folder));
+        folder_ = folder;
+    }
+
+    void TearDown() override
+    {
+        X11TestSuite::TearDown();
+        if (!folder_.empty())
+            Testing::RunToEnd({"/bin/rm", "-rf", folder_});
+    }
+
+    WindowToolsController::Config Config(std::shared_ptr<WindowToolsAudio> audio = nullptr)
+    {
+        WindowToolsController::Config config;
+        config.DisplayName = display_->Name();
+        config.JournalPath = folder_ + "/journal.json";
+        config.Audio = std::move(audio);
+        config.OnFailure = [this](const QString& text) { failures_.push_back(text); };
+        return config;
+    }
+
+    Game StartGame(const std::vector<std::array<int, 4>>& rects, bool stream = false,
+                   std::map<std::string, std::string> env = {})
+    {
+        Game game;
+        std::vector<std::string> argv{Testing::TestBinaryFolder() + "/window_tool_test_app"};
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            argv.insert(argv.end(),
+                        {"window", "Game " + std::to_string(i), std::to_string(rects[i][0]),
+                         std::to_string(rects[i][1]), std::to_string(rects[i][2]), std::to_string(rects[i][3])});
+        }
+        if (stream)
+            argv.push_back("stream");
+        env["DISPLAY"] = display_->Name();
+        EXPECT_TRUE(game.Process.Start(argv, env));
+        const auto ready = game.Process.ReadLine();
+        EXPECT_TRUE(ready && ready->rfind("ready", 0) == 0) << (ready ? *ready : "no answer");
+        if (ready) {
+            std::istringstream words(ready->substr(5));
+            std::uint32_t id = 0;
+            while (words >> id)
+                game.Windows.push_back(id);
+        }
+        for (auto w : game.Windows)
+            Watch(w);
+        return game;
+    }
+
+    void Watch(std::uint32_t window)
+    {
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c_, window, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c_);
+    }
+
+    // Waits, driven by X events on the watched windows, until the condition holds; a generous
+    // limit only guards against a hang.
+    template <typename Predicate>
+    bool WaitUntil(Predicate predicate)
+    {
+        const auto limit = std::chrono::steady_clock::now() + 15s;
+        for (;;) {
+            free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+            while (auto* e = xcb_poll_for_event(c_))
+                std::free(e);
+            if (predicate())
+                return true;
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            pollfd p{xcb_get_file_descriptor(c_), POLLIN, 0};
+            ::poll(&p, 1, 100);
+        }
+    }
+
+    xcb_atom_t Atom(const char* name)
+    {
+        auto* r =
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : 0;
+        std::free(r);
+        return a;
+    }
+
+    std::vector<std::uint32_t> Cardinals(std::uint32_t window, const char* property)
+    {
+        auto* r = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, window, Atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+        std::vector<std::uint32_t> values;
+        if (r && r->format == 32) {
+            const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+            values.assign(v, v + xcb_get_property_value_length(r) / 4);
+        }
+        std::free(r);
+        return values;
+    }
+
+    bool HasState(std::uint32_t window, const char* state)
+    {
+        const auto states = Cardinals(window, "_NET_WM_STATE");
+        return std::find(states.begin(), states.end(), Atom(state)) != states.end();
+    }
+
+    NativeWindowBounds Outer(std::uint32_t window)
+    {
+        auto* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr);
+        auto* t = xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, window, root_, 0, 0), nullptr);
+        NativeWindowBounds b{};
+        if (g && t) {
+            auto e = Cardinals(window, "_NET_FRAME_EXTENTS");
+            e.resize(4, 0);
+            b = {t->dst_x - static_cast<int>(e[0]), t->dst_y - static_cast<int>(e[2]),
+                 g->width + static_cast<int>(e[0] + e[1]), g->height + static_cast<int>(e[2] + e[3])};
+        }
+        std::free(g);
+        std::free(t);
+        return b;
+    }
+
+    void FakeClick(int x, int y)
+    {
+        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<int16_t>(x),
+                            static_cast<int16_t>(y), 0);
+        xcb_test_fake_input(c_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        xcb_flush(c_);
+    }
+
+    // A window of this test program itself, to take the focus away from a game.
+    std::uint32_t OwnWindow()
+    {
+        const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        const xcb_window_t w = xcb_generate_id(c_);
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, root_, 1200, 600, 200, 150, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, XCB_CW_EVENT_MASK, &mask);
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 5, "other");
+        xcb_map_window(c_, w);
+        xcb_flush(c_);
+        EXPECT_TRUE(WaitUntil([&] { return !Cardinals(w, "WM_STATE").empty(); }));
+        return w;
+    }
+
+    void Activate(std::uint32_t window)
+    {
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = window;
+        e.type = Atom("_NET_ACTIVE_WINDOW");
+        e.data.data32[0] = 2;
+        xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&e));
+        xcb_flush(c_);
+    }
+
+    std::string folder_;
+    std::vector<QString> failures_;
+};
+
+TEST_F(WindowToolsX11, MonitorsComeFromRandRPrimaryFirst)
+{
+    WindowToolsController engine(Config());
+    ASSERT_TRUE(engine.IsSupported()) << engine.Failure().toStdString();
+    const auto monitors = engine.GetMonitors();
+    ASSERT_EQ(monitors.size(), 2u);
+    EXPECT_EQ(monitors[0], (NativeWindowMonitor{QStringLiteral("A"), true, 0, 0, 800, 900}));
+    EXPECT_EQ(monitors[1], (NativeWindowMonitor{QStringLiteral("B"), false, 800, 0, 800, 900}));
+}
+
+TEST_F(WindowToolsX11, PickReturnsTheClientWindowNotTheFrame)
+{
+    Game game = StartGame({{100, 100, 300, 200}});
+    WindowToolsController engine(Config());
+    std::optional<NativeWindowModel> picked;
+    std::mutex mutex;
+    std::condition_variable grabbed;
+    bool holding = false;
+    std::thread pick([&] {
+        picked = engine.PickWindow([&] {
+            std::lock_guard lock(mutex);
+            holding = true;
+            grabbed.notify_all();
+        });
+    });
+    {
+        std::unique_lock lock(mutex);
+        grabbed.wait(lock, [&] { return holding; });
+    }
+    const auto outer = Outer(game.Windows[0]);
+    FakeClick(outer.X + outer.Width / 2, outer.Y + outer.Height / 2);
+    pick.join();
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->Handle, game.Windows[0]);
+    EXPECT_EQ(picked->ProcessId(), static_cast<std::uint32_t>(game.Process.Pid())) << "the process from X-Resource";
+    EXPECT_EQ(picked->Name, QStringLiteral("window_tool_test_app"));
+    EXPECT_EQ(picked->Title, QStringLiteral("Game 0"));
+    EXPECT_EQ(picked->ClassName, QStringLiteral("TestGame"));
+}
+
+// Runs this thread's event loop until the condition holds; the limit only guards against a hang.
+bool RunEventsUntil(const std::function<bool()>& predicate, int limitMs)
+{
+    QDeadlineTimer limit(limitMs);
+    while (!predicate()) {
+        if (limit.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+TEST(WindowStyles, HintChangesKeepWhatTheyDoNotTake)
+{
+    using namespace WindowStyles;
+    // Nothing set yet means everything: only the named parts go.
+    const MotifHints plain = Beautified(MotifHints{});
+    EXPECT_EQ(plain[0], HintsFunctions | HintsDecorations);
+    EXPECT_EQ(plain[2], DecorationBorder | DecorationResize | DecorationMenu);
+    EXPECT_EQ(plain[1], FunctionResize | FunctionMove | FunctionClose);
+
+    // "All but" forms are expanded, so what they left out stays out; the other words stay.
+    const MotifHints allButClose{HintsFunctions, FunctionAll | FunctionClose, 0, 7, 9};
+    EXPECT_EQ(WithResizeMode(allButClose, ResizeMode::CanMinimize)[1],
+              FunctionResize | FunctionMove | FunctionMinimize);
+    EXPECT_EQ(WithResizeMode(allButClose, ResizeMode::NoResize)[1], FunctionResize | FunctionMove);
+    EXPECT_EQ(WithResizeMode(allButClose, ResizeMode::NoResize)[3], 7u);
+    EXPECT_EQ(WithResizeMode(allButClose, ResizeMode::CanResize), allButClose);
+    EXPECT_EQ(WithResizeMode(allButClose, ResizeMode::CanResizeWithGrip), allButClose);
+}
+
+TEST_F(WindowToolsX11, WindowStylesChangeTheMotifHintsOnTheServer)
+{
+    using namespace WindowStyles;
+    Game game = StartGame({{100, 100, 300, 200}});
+    const std::uint32_t window = game.Windows[0];
+    const std::string name = display_->Name();
+
+    ASSERT_EQ(BeautifyTheWindow(window, name), Outcome::Applied);
+    auto hints = Cardinals(window, "_MOTIF_WM_HINTS");
+    ASSERT_EQ(hints.size(), 5u);
+    EXPECT_EQ(hints[2] & DecorationTitle, 0u);
+    EXPECT_NE(hints[2] & DecorationBorder, 0u);
+    ASSERT_EQ(SetResizeMode(window, ResizeMode::CanMinimize, name), Outcome::Applied);
+    hints = Cardinals(window, "_MOTIF_WM_HINTS");
+    ASSERT_EQ(hints.size(), 5u);
+    EXPECT_EQ(hints[1], FunctionResize | FunctionMove | FunctionClose) << "the earlier change stays";
+    EXPECT_EQ(SetResizeMode(window, ResizeMode::CanResize, name), Outcome::Unchanged);
+
+    const xcb_window_t gone = xcb_generate_id(c_);
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, gone, root_, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_destroy_window(c_, gone);
+    free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    EXPECT_EQ(BeautifyTheWindow(gone, name), Outcome::Failed);
+    EXPECT_EQ(BeautifyTheWindow(0, name), Outcome::Unchanged);
+    EXPECT_EQ(BeautifyTheWindow(window, "no-such-display:99"), Outcome::Unsupported);
+    EXPECT_EQ(SetResizeMode(window, ResizeMode::NoResize, "no-such-display:99"), Outcome::Unsupported);
+}
+
+TEST_F(WindowToolsX11, WindowPickerReportsOnItsThreadAndCancelLetsThePointerGo)
+{
+    Game game = StartGame({{100, 100, 300, 200}});
+    const std::uint32_t own = OwnWindow();
+    auto engine = std::make_shared<WindowToolsController>(Config());
+    const auto outerGame = Outer(game.Windows[0]);
+    const auto outerOwn = Outer(own);
+
+    struct Case {
+        const char* name;
+        int x, y;
+        std::optional<std::uint32_t> found;
+    };
+    const Case cases[] = {
+        {"a game's window", outerGame.X + outerGame.Width / 2, outerGame.Y + outerGame.Height / 2, game.Windows[0]},
+        {"our own window", outerOwn.X + outerOwn.Width / 2, outerOwn.Y + outerOwn.Height / 2, std::nullopt},
+        {"the desktop", 1500, 50, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        WindowPicker picker(engine);
+        std::atomic<bool> held{false};
+        picker.SetGrabbedForTesting([&] { held = true; });
+        std::optional<std::optional<NativeWindowModel>> result;
+        ASSERT_EQ(picker.GetMoveMouseDownWindow([&](auto picked) { result = std::move(picked); }),
+                  WindowPicker::Start::Started)
+            << c.name;
+        EXPECT_EQ(picker.GetMoveMouseDownWindow([](auto) {}), WindowPicker::Start::AlreadyPicking);
+        ASSERT_TRUE(RunEventsUntil([&] { return held.load(); }, 15000)) << c.name;
+        FakeClick(c.x, c.y);
+        ASSERT_TRUE(RunEventsUntil([&] { return result.has_value(); }, 15000)) << c.name;
+        ASSERT_EQ(result->has_value(), c.found.has_value()) << c.name;
+        if (c.found) {
+            EXPECT_EQ((*result)->Handle, *c.found);
+            EXPECT_EQ((*result)->ProcessId(), static_cast<std::uint32_t>(game.Process.Pid()));
+        }
+        EXPECT_FALSE(picker.IsPicking());
+    }
+
+    // A cancel right after the start (before the grab may even be held) reports nothing, and
+    // nobody holds the pointer afterwards.
+    WindowPicker picker(engine);
+    std::optional<std::optional<NativeWindowModel>> result;
+    ASSERT_EQ(picker.GetMoveMouseDownWindow([&](auto picked) { result = std::move(picked); }),
+              WindowPicker::Start::Started);
+    picker.Cancel();
+    ASSERT_TRUE(RunEventsUntil([&] { return result.has_value(); }, 15000));
+    EXPECT_FALSE(result->has_value());
+    auto* grab = xcb_grab_pointer_reply(c_,
+                                        xcb_grab_pointer(c_, 0, root_, XCB_EVENT_MASK_BUTTON_RELEASE,
+                                                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE,
+                                                         XCB_CURSOR_NONE, XCB_CURRENT_TIME),
+                                        nullptr);
+    ASSERT_TRUE(grab);
+    EXPECT_EQ(grab->status, XCB_GRAB_STATUS_SUCCESS);
+    std::free(grab);
+    xcb_ungrab_pointer(c_, XCB_CURRENT_TIME);
+    xcb_flush(c_);
+
+    auto unsupported =
+        std::make_shared<WindowToolsController>(WindowToolsController::Config{"no-such-display:99", {}, nullptr, {}});
+    WindowPicker without(unsupported);
+    EXPECT_EQ(without.GetMoveMouseDownWindow([](auto) {}), WindowPicker::Start::Unsupported);
+}
+
+TEST_F(WindowToolsX11, ADragPickTakesTheClientWindowUnderThePointerAtTheRelease)
+{
+    Game game = StartGame({{100, 100, 300, 200}});
+    const std::uint32_t own = OwnWindow();
+    WindowToolsController engine(Config());
+    const auto outerGame = Outer(game.Windows[0]);
+    const auto outerOwn = Outer(own);
+    // The button goes down on the desktop (where a drag from the crosshair would start) and the
+    // pointer moves with it held.
+    xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, 1500, 50, 0);
+    xcb_test_fake_input(c_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    const struct {
+        const char* name;
+        int x, y;
+        std::optional<std::uint32_t> found;
+    } cases[] = {
+        {"over the game's frame title", outerGame.X + outerGame.Width / 2, outerGame.Y + 3, game.Windows[0]},
+        {"over the game", outerGame.X + outerGame.Width / 2, outerGame.Y + outerGame.Height / 2, game.Windows[0]},
+        {"over our own window", outerOwn.X + outerOwn.Width / 2, outerOwn.Y + outerOwn.Height / 2, std::nullopt},
+        {"over the desktop", 1500, 50, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<int16_t>(c.x),
+                            static_cast<int16_t>(c.y), 0);
+        free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        const auto picked = engine.PickWindowUnderPointer();
+        ASSERT_EQ(picked.has_value(), c.found.has_value()) << c.name;
+        if (c.found) {
+            EXPECT_EQ(picked->Handle, *c.found) << c.name << ": the client window, not the frame";
+            EXPECT_EQ(picked->ProcessId(), static_cast<std::uint32_t>(game.Process.Pid()));
+        }
+    }
+    xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    xcb_flush(c_);
+}
+
+TEST_F(WindowToolsX11, BorderlessRemovesTheFrameAndRestorePutsItBack)
+{
+    Game game = StartGame({{100, 100, 300, 200}});
+    const auto window = game.Model();
+    ASSERT_TRUE(WaitUntil([&] { return Cardinals(window.Handle, "_NET_FRAME_EXTENTS").size() == 4; }));
+    const auto framed = Cardinals(window.Handle, "_NET_FRAME_EXTENTS");
+    ASSERT_NE(framed, (std::vector<std::uint32_t>{0, 0, 0, 0})) << "openbox frames a new window";
+    const auto before = Outer(window.Handle);
+
+    WindowToolsController engine(Config());
+    ASSERT_TRUE(engine.Borderless(window));
+    EXPECT_TRUE(WaitUntil([&] {
+        return Cardinals(window.Handle, "_NET_FRAME_EXTENTS") == std::vector<std::uint32_t>{0, 0, 0, 0};
+    }));
+    const auto info = engine.GetInfo(window);
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->Borderless);
+
+    ASSERT_TRUE(engine.Restore(window));
+    EXPECT_TRUE(WaitUntil([&] { return Cardinals(window.Handle, "_NET_FRAME_EXTENTS") == framed; }));
+    EXPECT_TRUE(Cardinals(window.Handle, "_MOTIF_WM_HINTS").empty()) << "the hints it never had are gone again";
+    EXPECT_TRUE(WaitUntil([&] { return Outer(window.Handle) == before; }));
+}
+
+TEST_F(WindowToolsX11, TopmostAndKeepBelowSetTheirStates)
+{
+    Game game = StartGame({{100, 100, 300, 200}, {500, 100, 300, 200}});
+    WindowToolsController engine(Config());
+    NativeWindowToolOptions options;
+    options.Topmost = true;
+    ASSERT_TRUE(engine.SetOptions(game.Model(0), options));
+    const auto monitors = engine.GetMonitors();
+    ASSERT_TRUE(engine.SetWallpaper(game.Model(1), monitors.at(0)));
+    EXPECT_TRUE(WaitUntil([&] { return HasState(game.Windows[0], "_NET_WM_STATE_ABOVE"); }));
+    EXPECT_TRUE(WaitUntil([&] { return HasState(game.Windows[1], "_NET_WM_STATE_BELOW"); }));
+    EXPECT_TRUE(engine.GetInfo(game.Model(1))->WallpaperAttached);
+
+    ASSERT_TRUE(engine.PauseWallpaper(game.Model(1)));
+    EXPECT_TRUE(WaitUntil([&] { return !HasState(game.Windows[1], "_NET_WM_STATE_BELOW"); }));
+    EXPECT_TRUE(engine.GetInfo(game.Model(1))->WallpaperPaused);
+
+    engine.ShutDown();
+    EXPECT_TRUE(WaitUntil([&] { return !HasState(game.Windows[0], "_NET_WM_STATE_ABOVE"); }));
+    EXPECT_TRUE(failures_.empty());
+}
+
+TEST_F(WindowToolsX11, MoveToMonitorPlacesTheWindow)
+{
+    Game game = StartGame({{100, 100, 300, 200}});
+    const auto window = game.Model();
+    WindowToolsController engine(Config());
+    const auto monitors = engine.GetMonitors();
+    ASSERT_EQ(monitors.size(), 2u);
+    const auto& b = monitors[1];
+    ASSERT_TRUE(WaitUntil([&] { return Cardinals(window.Handle, "_NET_FRAME_EXTENTS").size() == 4; }));
+    const auto start = Outer(window.Handle);
+
+    ASSERT_TRUE(engine.MoveToMonitor(window, b, NativeWindowMonitorAction::KeepPosition));
+    EXPECT_TRUE(WaitUntil([&] {
+        return Outer(window.Handle) == NativeWindowBounds{800 + start.X, start.Y, start.Width, start.Height};
+    })) << "the offset from monitor A's corner is kept on B";
+
+    ASSERT_TRUE(engine.MoveToMonitor(window, b, NativeWindowMonitorAction::Center));
+    EXPECT_TRUE(WaitUntil([&] {
+        return Outer(window.Handle) ==
+               NativeWindowBounds{800 + (800 - start.Width) / 2, (900 - start.Height) / 2, start.Width, start.Height};
+    }));
+
+    ASSERT_TRUE(engine.MoveToMonitor(window, b, NativeWindowMonitorAction::Fit));
+    EXPECT_TRUE(WaitUntil([&] {
+        return Outer(window.Handle) == NativeWindowBounds{800, 0, 800, 900};
+    })) << "fit gives B's geometry";
+    EXPECT_EQ(Cardinals(window.Handle, "_NET_FRAME_EXTENTS"), (std::vector<std::uint32_t>{0, 0, 0, 0}));
+
+    EXPECT_FALSE(engine.SetBounds(window, {0, 0, 0, 100}));
+    ASSERT_TRUE(engine.SetBounds(window, {820, 40, 400, 300}));
+    EXPECT_TRUE(WaitUntil([&] { return Outer(window.Handle) == NativeWindowBounds{820, 40, 400, 300}; }));
+
+    NativeWindowMonitor unplugged = b;
+    unplugged.DeviceName = QStringLiteral("HDMI-9");
+    ASSERT_TRUE(engine.MoveToMonitor(window, unplugged, NativeWindowMonitorAction::Fit));
+    EXPECT_TRUE(WaitUntil([&] {
+        return Outer(window.Handle) == NativeWindowBounds{0, 0, 800, 900};
+    })) << "a monitor that is gone means the primary one";
+}
+
+TEST_F(WindowToolsX11, OpacityIsWrittenAsAlphaAndReadBack)
+{
+    Game game = StartGame({{100, 100, 300, 200}});
+    const auto window = game.Model();
+    WindowToolsController engine(Config());
+    const std::pair<int, std::uint32_t> cases[] = {{30, 76}, {70, 178}, {50, 127}, {90, 229}, {20, 51}, {5, 51}};
+    for (const auto& [opacity, alpha] : cases) {
+        NativeWindowToolOptions options;
+        options.Opacity = opacity;
+        ASSERT_TRUE(engine.SetOptions(window, options));
+        const auto value = Cardinals(window.Handle, "_NET_WM_WINDOW_OPACITY");
+        ASSERT_EQ(value.size(), 1u);
+        EXPECT_EQ(value[0] >> 24, alpha) << opacity;
+        EXPECT_EQ(engine.GetInfo(window)->Options.Opacity, std::max(opacity, 20));
+    }
+    NativeWindowToolOptions opaque;
+    ASSERT_TRUE(engine.SetOptions(window, opaque));
+    EXPECT_TRUE(Cardinals(window.Handle, "_NET_WM_WINDOW_OPACITY").empty()) << "fully opaque as before: no property";
+}
+
+TEST_F(WindowToolsX11, ClickThroughPassesAClickToTheWindowBelow)
+{
+    Game below = StartGame({{300, 300, 300, 200}});
+    Game above = StartGame({{350, 350, 300, 200}});
+    Activate(above.Windows[0]);
+    ASSERT_TRUE(WaitUntil([&] { return Cardinals(root_, "_NET_ACTIVE_WINDOW") == std::vector{above.Windows[0]}; }));
+    WindowToolsController engine(Config());
+    ASSERT_TRUE(engine.SetClickThrough(above.Model(), true));
+    EXPECT_TRUE(engine.GetInfo(above.Model())->Options.ClickThrough);
+    FakeClick(400, 400); // inside both
+    const auto line = below.Process.ReadLine();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, "press " + std::to_string(below.Windows[0]) + " 400 400");
+
+    ASSERT_TRUE(engine.SetClickThrough(above.Model(), false));
+    Activate(above.Windows[0]); // the click raised the window below
+    ASSERT_TRUE(WaitUntil([&] { return Cardinals(root_, "_NET_ACTIVE_WINDOW") == std::vector{above.Windows[0]}; }));
+    FakeClick(400, 400);
+    const auto back = above.Process.ReadLine();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, "press " + std::to_string(above.Windows[0]) + " 400 400");
+}
+
+TEST_F(WindowToolsX11, WindowsOfThisProgramAndStalePicksAreRefused)
+{
+    Game game = StartGame({{100, 100, 300, 200}});
+    WindowToolsController engine(Config());
+    NativeWindowModel own;
+    own.Handle = OwnWindow();
+    own.Process = NativeWindowProcess::Open(static_cast<std::uint32_t>(::getpid()));
+    EXPECT_FALSE(engine.Borderless(own));
+    EXPECT_FALSE(engine.GetInfo(own));
+
+    NativeWindowModel forged = game.Model();
+    forged.Process = std::make_shared<NativeWindowProcess>(static_cast<std::uint32_t>(::getpid()), 1);
+    EXPECT_FALSE(engine.Borderless(forged)) << "the window does not belong to the process the record names";
+
+    auto model = game.Model();
+    game.Process.Stop();
+    EXPECT_FALSE(engine.Borderless(model));
+    EXPECT_FALSE(engine.Restore(model));
+}
+
+TEST_F(WindowToolsX11, JournalRestoresTheWindowsAfterACrash)
+{
+    Game game = StartGame({{100, 100, 300, 200}});
+    const auto window = game.Model();
+    ASSERT_TRUE(WaitUntil([&] { return Cardinals(window.Handle, "_NET_FRAME_EXTENTS").size() == 4; }));
+    const auto framed = Cardinals(window.Handle, "_NET_FRAME_EXTENTS");
+    const std::string journal = folder_ + "/journal.json";
+    {
+        Child crashing;
+        ASSERT_TRUE(crashing.Start({Testing::TestBinaryFolder() + "/window_tool_test_app", "crash", journal,
+                                    std::to_string(window.Handle), std::to_string(game.Process.Pid())},
+                                   {{"DISPLAY", display_->Name()}}));
+        ASSERT_EQ(crashing.ReadLine(), std::optional<std::string>("changed"));
+        crashing.Stop(); // SIGKILL: nothing is put back
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        return Cardinals(window.Handle, "_NET_FRAME_EXTENTS") == std::vector<std::uint32_t>{0, 0, 0, 0} &&
+               !Cardinals(window.Handle, "_NET_WM_WINDOW_OPACITY").empty();
+    }));
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(journal)));
+
+    WindowToolsController next(Config());
+    EXPECT_TRUE(next.RecoveryFailures().empty());
+    EXPECT_TRUE(WaitUntil([&] { return Cardinals(window.Handle, "_NET_FRAME_EXTENTS") == framed; }));
+    EXPECT_TRUE(Cardinals(window.Handle, "_NET_WM_WINDOW_OPACITY").empty());
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(journal))) << "nothing left to restore";
+}
+
+TEST_F(WindowToolsX11, UnreadableJournalIsKeptAsideAndReported)
+{
+    const std::string journal = folder_ + "/journal.json";
+    Testing::RunToEnd({"/bin/sh", "-c", "printf '{\"version\":1,' > \"$0\"", journal});
+    WindowToolsController engine(Config());
+    ASSERT_EQ(engine.RecoveryFailures().size(), 1u);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(journal + ".unreadable")));
+}
+
+int NiceOf(pid_t pid)
+{
+    errno = 0;
+    return ::getpriority(PRIO_PROCESS, static_cast<id_t>(pid));
+}
+
+TEST_F(WindowToolsX11, RuleLowersTheGameInTheBackgroundAndUndoesItOnFocus)
+{
+    if (!WindowToolsController::CanRestoreLoweredPriority())
+        GTEST_SKIP() << "raising a priority back needs privilege here";
+    Game game = StartGame({{100, 100, 300, 200}});
+    const std::uint32_t other = OwnWindow();
+    const int nice = NiceOf(game.Process.Pid());
+    WindowToolsController engine(Config());
+    NativeWindowRule rule{QStringLiteral("WINDOW_TOOL_TEST_APP"),     true, true, false, 100, std::nullopt, false,
+                          NativeWindowBackgroundPriority::BelowNormal};
+    engine.SetRules({rule});
+    engine.WatchRules();
+    const auto info = engine.GetInfo(game.Model());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->Options.BackgroundPriority, NativeWindowBackgroundPriority::BelowNormal)
+        << "names match ignoring case";
+    EXPECT_TRUE(info->Borderless);
+
+    Activate(other);
+    ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(other, 15s));
+    EXPECT_EQ(NiceOf(game.Process.Pid()), std::max(nice, 10));
+
+    Activate(game.Windows[0]);
+    ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(game.Windows[0], 15s));
+    EXPECT_EQ(NiceOf(game.Process.Pid()), nice);
+
+    Activate(other);
+    ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(other, 15s));
+    EXPECT_EQ(NiceOf(game.Process.Pid()), std::max(nice, 10));
+    engine.ShutDown();
+    EXPECT_EQ(NiceOf(game.Process.Pid()), nice) << "shut-down gives the priority back";
+}
+
+TEST_F(WindowToolsX11, CursorStaysInsideTheFocusedWindowThatConfinesIt)
+{
+    Game game = StartGame({{200, 200, 300, 200}});
+    const std::uint32_t other = OwnWindow();
+    WindowToolsController engine(Config());
+    Activate(game.Windows[0]);
+    ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(game.Windows[0], 15s));
+    NativeWindowToolOptions options;
+    options.ConfineCursor = true;
+    ASSERT_TRUE(engine.SetOptions(game.Model(), options));
+    const auto area = Outer(game.Windows[0]);
+    auto pointer = [&] {
+        auto* r = xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root_), nullptr);
+        std::pair<int, int> at{r ? r->root_x : -1, r ? r->root_y : -1};
+        std::free(r);
+        return at;
+    };
+    auto move = [&](int x, int y) {
+        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 1 /* relative */, XCB_CURRENT_TIME, XCB_WINDOW_NONE,
+                            static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
+        free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    };
+    xcb_warp_pointer(c_, XCB_WINDOW_NONE, root_, 0, 0, 0, 0, static_cast<int16_t>(area.X + area.Width / 2),
+                     static_cast<int16_t>(area.Y + area.Height / 2));
+    move(-1000, 0);
+    move(0, 1000);
+    const auto [x, y] = pointer();
+    EXPECT_GE(x, area.X);
+    EXPECT_LT(y, area.Y + area.Height);
+
+    Activate(other); // the focus moves away: the cursor is free again
+    ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(other, 15s));
+    move(-1000, 0);
+    EXPECT_LT(pointer().first, area.X);
+}
+
+// --- mute against a private PulseAudio ---
+
+struct StreamInfo {
+    std::uint32_t Index;
+    std::string ClaimedPid;
+    bool Muted;
+};
+
+std::vector<StreamInfo> ListStreams(const std::string& server)
+{
+    std::vector<StreamInfo> streams;
+    pa_mainloop* loop = pa_mainloop_new();
+    pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "test");
+    if (pa_context_connect(context, server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        while (PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) && pa_context_get_state(context) != PA_CONTEXT_READY)
+            pa_mainloop_iterate(loop, 1, nullptr);
+        if (pa_context_get_state(context) == PA_CONTEXT_READY) {
+            pa_operation* op = pa_context_get_sink_input_info_list(
+                context,
+                [](pa_context*, const pa_sink_input_info* i, int eol, void* data) {
+                    if (eol || !i)
+                        return;
+                    const char* pid = pa_proplist_gets(i->proplist, PA_PROP_APPLICATION_PROCESS_ID);
+                    static_cast<std::vector<StreamInfo>*>(data)->push_back({i->index, pid ? pid : "", i->mute != 0});
+                },
+                &streams);
+            while (op && pa_operation_get_state(op) == PA_OPERATION_RUNNING)
+                pa_mainloop_iterate(loop, 1, nullptr);
+            if (op)
+                pa_operation_unref(op);
+        }
+    }
+    pa_context_disconnect(context);
+    pa_context_unref(context);
+    pa_mainloop_free(loop);
+    return streams;
+}
+
+TEST_F(WindowToolsX11, MuteFollowsTheFocusByTheStreamsOwnProcess)
+{
+    if (::access("/usr/bin/pulseaudio", X_OK) != 0 || ::access("/usr/bin/pacat", X_OK) != 0)
+        GTEST_SKIP() << "pulseaudio is not installed";
+    const std::string socket = folder_ + "/native";
+    const std::string server = "unix:" + socket;
+    Child sound;
+    ASSERT_TRUE(sound.Start(
+        {"/usr/bin/pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+         "--log-target=stderr", "-v", "-L", "module-null-sink sink_name=null", "-L",
+         "module-native-protocol-unix socket=" + socket + " auth-anonymous=1"},
+        {{"HOME", folder_}, {"XDG_RUNTIME_DIR", folder_}, {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}}, false));
+    bool started = false;
+    while (auto line = sound.ReadLine())
+        if (line->find("Daemon startup complete") != std::string::npos) {
+            started = true;
+            break;
+        }
+    ASSERT_TRUE(started);
+
+    const std::map<std::string, std::string> pulse{{"PULSE_SERVER", server}, {"HOME", folder_}};
+    Game game = StartGame({{100, 100, 300, 200}}, true, pulse);
+    Game quiet = StartGame({{500, 100, 300, 200}}); // no sound of its own
+    auto startImpostor = [&](Child& impostor, pid_t claimed) {
+        auto env = pulse;
+        env["PULSE_PROP"] = "application.process.id=" + std::to_string(claimed);
+        ASSERT_TRUE(impostor.Start({"/usr/bin/pacat", "--raw", "/dev/zero"}, env));
+    };
+    auto waitForStreams = [&](std::size_t count) {
+        std::vector<StreamInfo> streams;
+        for (int attempt = 0; attempt < 500 && streams.size() < count; ++attempt) {
+            streams = ListStreams(server);
+            if (streams.size() < count)
+                ::poll(nullptr, 0, 20); // the clients connect on their own time
+        }
+        return streams.size() == count;
+    };
+    auto muted = [&] {
+        std::set<std::string> claims;
+        for (const auto& s : ListStreams(server))
+            if (s.Muted)
+                claims.insert(s.ClaimedPid);
+        return claims;
+    };
+    Child impostor;
+    startImpostor(impostor, quiet.Process.Pid());
+    ASSERT_TRUE(waitForStreams(2));
+
+    const std::uint32_t other = OwnWindow();
+    WindowToolsController engine(Config(std::make_shared<WindowToolsAudio>(server)));
+    NativeWindowToolOptions options;
+    options.MuteInBackground = true;
+    Activate(game.Windows[0]);
+    ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(game.Windows[0], 15s));
+    ASSERT_TRUE(engine.SetOptions(game.Model(), options));
+    ASSERT_TRUE(engine.SetOptions(quiet.Model(), options));
+    EXPECT_EQ(muted(), std::set<std::string>{}) << "in the foreground the game is not muted";
+
+    Activate(other);
+    ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(other, 15s));
+    EXPECT_EQ(muted(), std::set<std::string>{std::to_string(game.Process.Pid())})
+        << "the game's own stream, not the one that claims the quiet game's process id";
+
+    Activate(game.Windows[0]);
+    ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(game.Windows[0], 15s));
+    EXPECT_EQ(muted(), std::set<std::string>{});
+
+    // A stranger that claims the game itself makes the game's streams indistinguishable: none
+    // is touched, and the user is told.
+    Child stranger;
+    startImpostor(stranger, game.Process.Pid());
+    ASSERT_TRUE(waitForStreams(3));
+    failures_.clear();
+    Activate(other);
+    ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(other, 15s));
+    EXPECT_EQ(muted(), std::set<std::string>{});
+    EXPECT_FALSE(failures_.empty());
+}
+
+} // namespace
+} // namespace Veyra::Zentrix::Client::WindowTools
