@@ -9,7 +9,7 @@
 #include "plugins/game-list/viewmodels/GameListEnvironment.h"
 
 #include "AwaitTask.h"
-#include "client/resources/Strings.h"
+#include "ui-kit/texts/Strings.h"
 #include "client/settings/ISettings.h"
 #include "client/settings/SteamSettings.h"
 #include "common/core/common/Ioc.h"

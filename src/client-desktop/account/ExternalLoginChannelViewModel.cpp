@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client-desktop/account/ExternalLoginChannelViewModel.h"
 
-#include "client/resources/Strings.h"
 #include "common/base/system/Exceptions.h"
+#include "ui-kit/texts/Strings.h"
 
 namespace Veyra::Zentrix::Client::Account {
 

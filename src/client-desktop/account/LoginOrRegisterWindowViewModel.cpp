@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client-desktop/account/LoginOrRegisterWindowViewModel.h"
 
-#include "client/resources/Strings.h"
 #include "common/base/system/Exceptions.h"
 #include "common/core/modelvalidator/ModelValidator.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QPointer>
 

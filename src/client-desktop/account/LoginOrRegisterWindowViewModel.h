@@ -11,7 +11,7 @@
 // Threads: the UI thread; the countdown runs on a timer of that thread.
 #pragma once
 
-#include "client-desktop/shell/ViewModels.h"
+#include "ui-kit/view-models/ViewModels.h"
 
 #ifndef Q_MOC_RUN
 #include "client-desktop/account/ExternalLoginChannelViewModel.h"

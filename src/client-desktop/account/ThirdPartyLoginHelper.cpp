@@ -3,9 +3,9 @@
 
 #include "web-service/client/CurrentInstance.h"
 
-#include "client-desktop/shell/ViewModels.h"
+#include "ui-kit/view-models/ViewModels.h"
 
-#include "client/resources/Strings.h"
+#include "ui-kit/texts/Strings.h"
 #include "web-service/models/ApiRspExtensions.h"
 
 namespace Veyra::Zentrix::Client::Account {

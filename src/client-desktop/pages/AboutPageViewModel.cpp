@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client-desktop/pages/AboutPageViewModel.h"
 
-#include "client/resources/Strings.h"
 #include "common/base/serialization/CompactSerializer.h"
 #include "common/core/common/IOPath.h"
 #include "common/core/utils/Browser2.h"
 #include "common/core/utils/DeviceInfo2.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QFile>
 #include <QSysInfo>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client-desktop/pages/HomePageViewModel.h"
 
-#include "client/resources/Strings.h"
 #include "common/core/common/Log.h"
 #include "common/core/common/TaskExtensions.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QVariantMap>
 

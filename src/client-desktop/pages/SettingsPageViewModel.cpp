@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client-desktop/pages/SettingsPageViewModel.h"
 
-#include "client/resources/Strings.h"
 #include "common/base/fileformat/FileFormat.h"
 #include "common/base/system/File.h"
 #include "common/core/common/IOPath.h"
 #include "common/core/common/Log.h"
 #include "common/core/common/TaskCompletionSource.h"
 #include "common/core/common/TaskExtensions.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QColor>
 #include <QDir>

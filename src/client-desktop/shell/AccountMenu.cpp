@@ -3,9 +3,9 @@
 
 #include "client-desktop/shell/AccountAvatar.h"
 
-#include "client/resources/Strings.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/TaskExtensions.h"
+#include "ui-kit/texts/Strings.h"
 #include "web-service/client/INoticeService.h"
 #include "web-service/client/UserService.h"
 #include "web-service/client/WebServiceSettings.h"

@@ -2,8 +2,8 @@
 #include "client-desktop/shell/AccountShortcuts.h"
 
 #include "client/platform/DesktopEntries.h"
-#include "client/resources/Strings.h"
 #include "common/core/common/Log.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

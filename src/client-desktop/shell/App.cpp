@@ -17,12 +17,12 @@
 #include "client-desktop/shell/StartupTasks.h"
 #include "client-desktop/shell/TrayIcon.h"
 #include "client-desktop/shell/TrayPanelWindow.h"
+#include "client-desktop/shell/ViewModelManager.h"
 
 #include "plugin-api/TrayMenus.h"
 
 #include "client/platform/DesktopOperations.h"
 #include "client/platform/PlatformServiceImpl.h"
-#include "client/resources/Strings.h"
 #include "client/settings/GeneralSettings.h"
 #include "client/settings/SteamSettings.h"
 #include "client/settings/UISettings.h"
@@ -37,6 +37,7 @@
 #include "plugin-api/AppMainWindow.h"
 #include "steam-client/connect/SteamConnectService.h"
 #include "steam-client/service/ISteamService.h"
+#include "ui-kit/texts/Strings.h"
 #include "web-service/client/UserService.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client-desktop/shell/AppCommands.h"
 
-#include "client/resources/Strings.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/toast/IToast.h"
 #include "common/core/toast/Toast.h"
 #include "common/core/utils/Browser2.h"
+#include "ui-kit/texts/Strings.h"
 
 namespace Veyra::Zentrix::Client {
 

@@ -6,7 +6,7 @@
 // Threads: any caller; the dialogs run on the UI thread.
 #pragma once
 
-#include "client-desktop/shell/Dialogs.h"
+#include "ui-kit/view-models/Dialogs.h"
 
 #include "common/core/utils/FilePicker2.h"
 

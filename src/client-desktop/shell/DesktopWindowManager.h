@@ -8,9 +8,9 @@
 #pragma once
 
 #include "client-desktop/shell/ContentWindow.h"
-#include "client-desktop/shell/Dialogs.h"
 #include "client-desktop/shell/ReactiveAppWindow.h"
 #include "client-desktop/shell/TaskDialog.h"
+#include "ui-kit/view-models/Dialogs.h"
 
 #include <QPointer>
 #include <QWindow>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client-desktop/shell/HostPages.h"
 #include "client-desktop/shell/AppCommands.h"
-#include "client-desktop/shell/Dialogs.h"
 #include "client-desktop/shell/NavigationService.h"
 #include "client-desktop/shell/ShellController.h"
+#include "ui-kit/view-models/Dialogs.h"
 
 #include "client-desktop/pages/AboutPageViewModel.h"
 #include "client-desktop/pages/DebugPageViewModel.h"
@@ -13,7 +13,6 @@
 #include "client/platform/DesktopNotificationService.h"
 #include "client/platform/DesktopOperations.h"
 #include "client/plugin-host/PluginsCore.h"
-#include "client/resources/Strings.h"
 #include "client/settings/GeneralSettings.h"
 #include "client/settings/SteamSettings.h"
 #include "client/settings/UISettings.h"
@@ -27,6 +26,7 @@
 #include "common/core/common/TaskExtensions.h"
 #include "common/core/toast/IToast.h"
 #include "common/core/utils/FilePicker2.h"
+#include "ui-kit/texts/Strings.h"
 #include "web-service/client/UserService.h"
 
 #include <QObject>

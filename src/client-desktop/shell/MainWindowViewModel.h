@@ -5,7 +5,7 @@
 // Threads: UI thread.
 #pragma once
 
-#include "client-desktop/shell/ViewModels.h"
+#include "ui-kit/view-models/ViewModels.h"
 
 #include "client/settings/SettingsCollections.h"
 

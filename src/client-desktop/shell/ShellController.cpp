@@ -3,7 +3,7 @@
 #include "client-desktop/shell/AppCommands.h"
 #include "client-desktop/shell/ViewLocator.h"
 
-#include "client/resources/Strings.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "common/core/common/Log.h"
 

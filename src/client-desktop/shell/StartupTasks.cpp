@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client-desktop/shell/StartupTasks.h"
 #include "client-desktop/shell/App.h"
+#include "client-desktop/shell/ViewModelManager.h"
 
 #include "client-desktop/shell/NavigationService.h"
 #include "client-desktop/shell/ShellController.h"

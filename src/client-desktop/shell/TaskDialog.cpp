@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client-desktop/shell/TaskDialog.h"
 
-#include "client/resources/Strings.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QVariantMap>
 

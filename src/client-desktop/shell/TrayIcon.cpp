@@ -5,7 +5,7 @@
 #include "client-desktop/shell/TrayPanelViewModel.h"
 #include "plugin-api/TrayMenus.h"
 
-#include "client/resources/Strings.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QColor>
 #include <QCursor>

@@ -3,9 +3,9 @@
 #include "client-desktop/shell/TrayPanel.h"
 
 #include "client-desktop/shell/TrayBinding.h"
-#include "client/resources/Strings.h"
 #include "common/core/common/Log.h"
 #include "plugin-api/TrayMenus.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -2,9 +2,9 @@
 #include "client-desktop/shell/TrayPanelWindow.h"
 #include "client-desktop/shell/TrayPanel.h"
 
-#include "client/resources/Strings.h"
 #include "common/core/common/Log.h"
 #include "plugin-api/TrayMenus.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QEvent>
 #include <QGuiApplication>

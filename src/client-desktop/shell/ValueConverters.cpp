@@ -2,9 +2,9 @@
 #include "client-desktop/shell/ValueConverters.h"
 #include "client-desktop/shell/BitmapAssetImageProvider.h"
 
-#include "client/resources/Strings.h"
 #include "common/core/common/IOPath.h"
 #include "common/core/common/QStringExtensions.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QColor>
 #include <QFontDatabase>

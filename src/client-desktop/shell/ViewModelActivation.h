@@ -14,7 +14,7 @@
 // Threads: UI thread.
 #pragma once
 
-#include "client-desktop/shell/ViewModels.h"
+#include "ui-kit/view-models/ViewModels.h"
 
 #include "common/base/system/Exceptions.h"
 

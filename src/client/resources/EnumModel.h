@@ -9,7 +9,7 @@
 // the items; the static helpers run on any thread.
 #pragma once
 
-#include "client/resources/Strings.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "client/settings/SettingsEnums.h"
 

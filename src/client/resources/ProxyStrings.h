@@ -3,7 +3,7 @@
 // the culture of Strings. Any thread.
 #pragma once
 
-#include "client/resources/Strings.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "common/base/texts/TextFamily.h"
 

@@ -23,7 +23,6 @@
 #include "client/settings/SteamSettings.h"
 #include "client/settings/UISettings.h"
 
-#include "client/resources/Strings.h"
 #include "common/base/platform-values/MemoryPackFormatters.h"
 #include "common/base/system/Guid.h"
 #include "common/core/common/IOPath.h"
@@ -33,6 +32,7 @@
 #include "common/core/http/WebProxy.h"
 #include "common/core/toast/IToast.h"
 #include "common/core/utils/MessageBox.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "client/startup/SingleInstancePipeline.h"
 #include "client/update/UpdateSwitch.h"
 
-#include "client/resources/ResourceService.h"
+#include "ui-kit/texts/ResourceService.h"
 
 #include "client/settings/GeneralSettings.h"
 #include "client/settings/ISettings.h"

@@ -42,8 +42,6 @@
 #include "client/platform/SystemProxyService.h"
 #include "client/platform/SystemSessionEnding.h"
 #include "client/resources/ProxyStrings.h"
-#include "client/resources/ResourceService.h"
-#include "client/resources/Strings.h"
 #include "client/update/AppUpdateService.h"
 #include "client/update/UpdateSwitch.h"
 #include "common/core/common/ArchitectureFlags.h"
@@ -73,6 +71,8 @@
 #include "steam-client/web/SteamIdleCardService.h"
 #include "steam-client/web/SteamSessionService.h"
 #include "steam-client/web/SteamWebLookups.h"
+#include "ui-kit/texts/ResourceService.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

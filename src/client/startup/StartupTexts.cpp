@@ -2,8 +2,8 @@
 // The built-in English texts of the start-up.
 #include "client/startup/StartupTexts.h"
 
-#include "client/resources/ResourceService.h"
-#include "client/resources/Strings.h"
+#include "ui-kit/texts/ResourceService.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "client/settings/SettingsFileIO.h"
 

@@ -3,11 +3,11 @@
 
 #include "client/update/UpdateSwitch.h"
 
-#include "client/resources/Strings.h"
 #include "common/core/common/IOPath.h"
 #include "common/core/common/Log.h"
 #include "common/core/common/TaskCompletionSource.h"
 #include "common/core/common/TaskExtensions.h"
+#include "ui-kit/texts/Strings.h"
 #include "web-service/models/ResponseStrings.h"
 
 #include <QDir>

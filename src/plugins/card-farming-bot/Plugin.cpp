@@ -13,7 +13,6 @@
 #include "plugins/card-farming-bot/viewmodels/VUZService.h"
 #include "plugins/card-farming-bot/viewmodels/VUZSettingsPageViewModel.h"
 
-#include "client-desktop/shell/Dialogs.h"
 #include "client/platform/DesktopNotificationService.h"
 #include "client/platform/DesktopOperations.h"
 #include "client/settings/PluginSettingsEntry.h"
@@ -25,6 +24,7 @@
 #include "common/core/toast/IToast.h"
 #include "common/core/utils/Browser2.h"
 #include "common/core/utils/FilePicker2.h"
+#include "ui-kit/view-models/Dialogs.h"
 
 namespace Veyra::Zentrix::Plugins::DozevAvevuViveZizi {
 

@@ -15,7 +15,6 @@
 
 #include "client-desktop/shell/App.h"
 #include "client-desktop/shell/AppCommands.h"
-#include "client-desktop/shell/Dialogs.h"
 #include "client-desktop/shell/ShellController.h"
 #include "client/platform/DesktopOperations.h"
 #include "common/core/common/Ioc.h"
@@ -29,6 +28,7 @@
 #include "steam-client/connect/SteamConnectService.h"
 #include "steam-client/local/SteamServiceImpl.h"
 #include "steam-client/web/SteamWebLookups.h"
+#include "ui-kit/view-models/Dialogs.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>

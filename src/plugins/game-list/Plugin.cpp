@@ -9,9 +9,7 @@
 #include "plugins/game-list/viewmodels/AppWindowViewModels.h"
 #include "plugins/game-list/viewmodels/GameListEnvironment.h"
 
-#include "client-desktop/shell/Dialogs.h"
 #include "client/platform/DesktopOperations.h"
-#include "client/resources/ResourceService.h"
 #include "client/settings/IPartialGameLibrarySettings.h"
 #include "client/settings/PluginSettingsEntry.h"
 #include "client/settings/SteamSettings.h"
@@ -31,6 +29,8 @@
 #include "steam-client/connect/SteamConnectService.h"
 #include "steam-client/local/SteamInstall.h"
 #include "steam-client/local/SteamServiceImpl.h"
+#include "ui-kit/texts/ResourceService.h"
+#include "ui-kit/view-models/Dialogs.h"
 
 #include <QDir>
 #include <QQmlComponent>
@@ -108,7 +108,10 @@ constexpr auto MessageBoxTitle = u"Zentra Dadodev";
 QCoro::Task<bool> ConfirmRemembered(QString text, Client::DontPromptType key)
 {
     if (const auto presenter = Common::Ioc::Get_Nullable<Client::IDialogPresenter>()) {
-        Client::MessageBox box(*presenter);
+        Client::MessageBox box(
+            *presenter, nullptr,
+            {[](Client::DontPromptType k) { return Client::UISettings::MessageBoxDontPrompts().Contains(k); },
+             [](Client::DontPromptType k) { Client::UISettings::MessageBoxDontPrompts().Add(k); }});
         co_return box.Show(text, QString::fromUtf16(MessageBoxTitle), Client::MessageBoxButton::OKCancel,
                            Client::MessageBoxImage::None, key) == Client::MessageBoxResult::OK;
     }

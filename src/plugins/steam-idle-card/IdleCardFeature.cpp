@@ -3,10 +3,10 @@
 
 #include "plugins/steam-idle-card/Plugin.h"
 
-#include "client-desktop/steam-login/SteamLoginViewModel.h"
-#include "client-desktop/steam-login/SteamSavedAccountProvider.h"
-#include "plugins/steam-idle-card/runner/SteamIdleSettings.h"
+#include "ui-kit/steam-login/SteamLoginViewModel.h"
+#include "ui-kit/steam-login/SteamSavedAccountProvider.h"
 #include "steam-client/connect/SteamConnectService.h"
+#include "plugins/steam-idle-card/runner/SteamIdleSettings.h"
 #include "steam-client/web/SteamAccountService.h"
 #include "steam-client/web/SteamIdleCardService.h"
 #include "steam-client/web/SteamSessionService.h"

@@ -2,9 +2,9 @@
 // Renders the sign-in page or the notices flyout with sample content on the current X display and
 // saves a picture of it (scripts/screenshot-views.sh sign-in runs it under Xvfb with openbox).
 #include "client-desktop/account/LoginOrRegisterWindowViewModel.h"
-#include "client-desktop/shell/ThemeVariant.h"
+#include "ui-kit/controls/ThemeVariant.h"
 
-#include "client/resources/Strings.h"
+#include "ui-kit/texts/Strings.h"
 #include "web-service/client/NoticeService.h"
 
 #include <QGuiApplication>

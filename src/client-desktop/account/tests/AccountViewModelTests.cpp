@@ -9,10 +9,10 @@
 #include "AwaitTask.h"
 #include "RecordingToast.h"
 
-#include "client/resources/Strings.h"
 #include "client/startup/Startup.h"
 #include "common/base/serialization/MessagePackSerializer.h"
 #include "common/base/system/Exceptions.h"
+#include "ui-kit/texts/Strings.h"
 #include "web-service/models/ApiMessagePack.h"
 
 #include <QCoreApplication>

@@ -6,9 +6,9 @@
 #include "client-desktop/pages/DebugPageViewModel.h"
 #include "client-desktop/pages/HomePageViewModel.h"
 #include "client-desktop/pages/SettingsPageViewModel.h"
-#include "client-desktop/shell/ThemeVariant.h"
+#include "ui-kit/controls/ThemeVariant.h"
 
-#include "client/resources/Strings.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,10 +8,10 @@
 #include "client-desktop/pages/HomePageViewModel.h"
 #include "client-desktop/pages/SettingsPageViewModel.h"
 
-#include "client/resources/Strings.h"
 #include "common/base/serialization/CompactSerializer.h"
 #include "common/core/common/IOPath.h"
 #include "common/core/common/TaskCompletionSource.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "AwaitTask.h"
 #include "RecordingToast.h"

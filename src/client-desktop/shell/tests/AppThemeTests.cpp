@@ -13,8 +13,8 @@
 #include "common/core/common/ServiceCollection.h"
 #include <QTemporaryDir>
 
-#include "client/resources/Strings.h"
 #include "common/core/utils/Browser2.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "QtTestSupport.h"
 

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client-desktop/shell/Dialogs.h"
+#include "ui-kit/view-models/Dialogs.h"
+
+#include "client/settings/SettingsEnums.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 
 #include "plugin-api/TrayMenus.h"
 
-#include "client/resources/Strings.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "RecordingLogger.h"
 #include "common/core/common/Log.h"

@@ -6,7 +6,7 @@
 #include "client-desktop/shell/TrayPanel.h"
 #include "client-desktop/shell/TrayPanelViewModel.h"
 
-#include "client/resources/Strings.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "QtTestSupport.h"
 

@@ -2,7 +2,7 @@
 // The shared value conversions, case by case.
 #include "client-desktop/shell/ValueConverters.h"
 
-#include "client/resources/Strings.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QColor>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/resources/ProxyStrings.h"
-#include "client/resources/Strings.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "RecordingLogger.h"
 

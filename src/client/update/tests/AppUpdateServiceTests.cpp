@@ -7,10 +7,10 @@
 #include "client/update/UpdatePackage.h"
 #include "client/update/UpdateSwitch.h"
 
-#include "client/resources/Strings.h"
 #include "common/base/system/File.h"
 #include "common/core/http/CurlHttpHandler.h"
 #include "common/core/http/HttpClient.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"

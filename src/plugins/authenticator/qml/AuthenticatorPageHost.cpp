@@ -8,13 +8,13 @@
 #include "plugins/authenticator/SteamClient.h"
 
 #include "client-desktop/shell/DesktopWindowManager.h"
-#include "client-desktop/shell/Dialogs.h"
 #include "client-desktop/shell/TrayRecords.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
 #include "common/core/toast/IToast.h"
 #include "common/core/utils/FilePicker2.h"
 #include "steam-client/web/SteamAccountService.h"
+#include "ui-kit/view-models/Dialogs.h"
 #include "web-service/client/MicroServiceClient.h"
 
 #include <QCoreApplication>

@@ -13,11 +13,11 @@
 #include "plugins/authenticator/steam-guard/SteamGuardServices.h"
 #include "plugins/authenticator/steam-guard/SteamGuardTokens.h"
 
-#include "client-desktop/steam-login/SteamLoginViewModel.h"
-#include "client-desktop/steam-login/SteamSavedAccountProvider.h"
 #include "common/core/common/CancellationToken.h"
 #include "common/core/http/CookieJar.h"
 #include "common/core/http/HttpClient.h"
+#include "ui-kit/steam-login/SteamLoginViewModel.h"
+#include "ui-kit/steam-login/SteamSavedAccountProvider.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -18,8 +18,8 @@
 
 #include "plugins/authenticator/steam-guard/SteamGuardServices.h"
 
-#include "client-desktop/shell/ViewModels.h"
-#include "client-desktop/steam-login/SteamLoginViewModel.h"
+#include "ui-kit/steam-login/SteamLoginViewModel.h"
+#include "ui-kit/view-models/ViewModels.h"
 
 #include <QObject>
 

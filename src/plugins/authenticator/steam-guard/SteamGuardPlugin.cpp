@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/authenticator/steam-guard/SteamGuardPlugin.h"
 
-#include "client/resources/ResourceService.h"
 #include "common/base/system/Exceptions.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceProvider.h"
+#include "ui-kit/texts/ResourceService.h"
 
 namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard {
 

@@ -10,10 +10,10 @@
 #include "plugins/authenticator/steam-guard/SteamQrLoginPageViewModel.h"
 #include "plugins/authenticator/steam-guard/SteamTradePageViewModel.h"
 
-#include "client-desktop/shell/Dialogs.h"
 #include "common/core/common/ServiceCollection.h"
 #include "plugin-api/IPlugin.h"
 #include "plugins/authenticator/AuthenticatorHelper.h"
+#include "ui-kit/view-models/Dialogs.h"
 
 #include <memory>
 #include <vector>

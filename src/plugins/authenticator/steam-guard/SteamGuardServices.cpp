@@ -3,10 +3,10 @@
 
 #include "plugins/authenticator/steam-guard/SteamGuardTokens.h"
 
-#include "client/resources/Strings.h"
 #include "common/base/system/Exceptions.h"
 #include "common/core/common/ExceptionExtensions.h"
 #include "common/core/common/Log.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QTimer>
 

@@ -12,7 +12,7 @@
 #include "plugins/authenticator/steam-guard/SteamLoginQrScreenScanner.h"
 #include "plugins/authenticator/steam-guard/SteamQrLoginSession.h"
 
-#include "client-desktop/shell/ViewModels.h"
+#include "ui-kit/view-models/ViewModels.h"
 
 #include <QObject>
 #include <QStringList>

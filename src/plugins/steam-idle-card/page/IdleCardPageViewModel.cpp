@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/steam-idle-card/page/IdleCardPageViewModel.h"
 
-#include "client-desktop/steam-login/SteamLoginViewModel.h"
+#include "ui-kit/steam-login/SteamLoginViewModel.h"
 
 #include "common/base/system/Exceptions.h"
 #include "plugin-api/PluginTexts.h"

@@ -6,10 +6,10 @@
 #include "plugins/steam-idle-card/IdleCardFeature.h"
 #include "plugins/steam-idle-card/Plugin.h"
 
-#include "client-desktop/steam-login/SteamLoginViewModel.h"
-#include "client-desktop/steam-login/SteamSavedAccountProvider.h"
 #include "steam-client/web/SteamAccountService.h"
 #include "steam-client/web/SteamSessionService.h"
+#include "ui-kit/steam-login/SteamLoginViewModel.h"
+#include "ui-kit/steam-login/SteamSavedAccountProvider.h"
 
 #include "common/core/common/ServiceCollection.h"
 

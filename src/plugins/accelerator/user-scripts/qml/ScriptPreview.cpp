@@ -5,12 +5,12 @@
 //   lumora-script-preview list|pane|empty|narrow|dialog|workshop|store|inspect <picture.png> [light|dark|high-contrast]
 //
 // Its data folder is a fresh temporary one; nothing of the user's is read or written.
-#include "client-desktop/shell/ThemeVariant.h"
 #include "plugins/accelerator/user-scripts/qml/ScriptViewAdapters.h"
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptAddAndInspectViewModel.h"
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptSettingsViewModel.h"
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptStoreViewModels.h"
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptViewModels.h"
+#include "ui-kit/controls/ThemeVariant.h"
 
 #include "plugins/accelerator/user-scripts/records/ScriptMetadataParser.h"
 #include "plugins/accelerator/user-scripts/services/ScriptListService.h"

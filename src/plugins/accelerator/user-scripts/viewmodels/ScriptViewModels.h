@@ -14,7 +14,7 @@
 
 #include "plugins/accelerator/user-scripts/services/ScriptListService.h"
 
-#include "client-desktop/shell/ViewModels.h"
+#include "ui-kit/view-models/ViewModels.h"
 
 #include "common/core/common/CancellationToken.h"
 #include "common/core/toast/IToast.h"

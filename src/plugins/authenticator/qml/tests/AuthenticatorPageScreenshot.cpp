@@ -8,8 +8,8 @@
 #include "plugins/authenticator/AccountPlatformAuthenticatorRepository.h"
 #include "plugins/authenticator/AuthenticatorHelper.h"
 
-#include "client-desktop/shell/ThemeVariant.h"
 #include "common/core/sqlite/SQLiteConnection.h"
+#include "ui-kit/controls/ThemeVariant.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>

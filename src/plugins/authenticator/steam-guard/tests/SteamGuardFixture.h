@@ -7,8 +7,8 @@
 #include "plugins/authenticator/steam-guard/SteamGuardServices.h"
 
 #include "authenticator-library/AuthenticatorValue.h"
-#include "client/resources/Strings.h"
 #include "steam-client/web/SteamSessionService.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "MemorySecureStorage.h"
 #include "RecordingToast.h"

@@ -7,7 +7,7 @@
 #include "plugins/authenticator/steam-guard/SteamQrLoginPageViewModel.h"
 #include "plugins/authenticator/steam-guard/SteamTradePageViewModel.h"
 
-#include "client-desktop/shell/ThemeVariant.h"
+#include "ui-kit/controls/ThemeVariant.h"
 
 #include "SteamGuardFixture.h"
 

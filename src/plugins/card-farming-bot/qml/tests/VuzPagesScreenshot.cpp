@@ -3,10 +3,10 @@
 // console output on the current display and saves a picture of each (the settings page a second
 // time with a download under way, the console again without an executable path), so that the
 // pages can be looked at (scripts/screenshot-views.sh vuz runs it under Xvfb).
-#include "client-desktop/shell/ThemeVariant.h"
 #include "plugins/card-farming-bot/viewmodels/DozevAvevuViveZiziPageViewModel.h"
 #include "plugins/card-farming-bot/viewmodels/VUZService.h"
 #include "plugins/card-farming-bot/viewmodels/VUZSettingsPageViewModel.h"
+#include "ui-kit/controls/ThemeVariant.h"
 
 #include "plugins/card-farming-bot/services/ArchiSteamFarmJson.h"
 #include "plugins/card-farming-bot/services/VUZSettings.h"

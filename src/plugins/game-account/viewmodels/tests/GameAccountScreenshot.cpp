@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the account-switching page over a made-up backend on the current X display and saves a
 // picture of it, so that the page can be looked at (scripts run it under Xvfb).
-#include "client-desktop/shell/ThemeVariant.h"
 #include "plugins/game-account/viewmodels/GameAccountPageViewModel.h"
+#include "ui-kit/controls/ThemeVariant.h"
 
 #include "FakeGameAccountBackend.h"
 

@@ -7,7 +7,6 @@
 // narrow widths it also checks that nothing of the shown section or dialog reaches past its
 // left or right edge.
 //   game_library_screenshot <out folder> [light|dark]
-#include "client-desktop/shell/ThemeVariant.h"
 #include "plugins/game-list/qml/GameListViews.h"
 #include "plugins/game-list/services/GameLibraryService.h"
 #include "plugins/game-list/services/GameLibrarySettings.h"
@@ -15,13 +14,14 @@
 #include "plugins/game-list/viewmodels/EditAppsPageViewModel.h"
 #include "plugins/game-list/viewmodels/GameListEnvironment.h"
 #include "plugins/game-list/viewmodels/GameListPageViewModel.h"
+#include "ui-kit/controls/ThemeVariant.h"
 
-#include "client/resources/Strings.h"
 #include "client/settings/ISettings.h"
 #include "client/settings/SteamSettings.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
 #include "steam-client/connect/SteamConnectService.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "LayoutChecks.h"
 

@@ -10,7 +10,7 @@
 
 #include "LayoutChecks.h"
 #include "QuickTestSupport.h"
-#include "client/resources/Strings.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QDir>
 #include <QImage>

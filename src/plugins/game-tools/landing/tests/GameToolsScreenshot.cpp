@@ -6,9 +6,9 @@
 // the CPU page shows this user's processes with the first one named by LUMORA_SCREENSHOT_PROCESS
 // chosen, and two rules in a temporary rules file; "cpu-picker" the same page with its process
 // dialog open, "cpu-rules" on its rules tab.
-#include "client-desktop/shell/ThemeVariant.h"
 #include "plugins/game-tools/cpu-tool/page/CpuSchedulingPageViewModel.h"
 #include "plugins/game-tools/shader-cache/page/ShaderCachePageViewModel.h"
+#include "ui-kit/controls/ThemeVariant.h"
 
 #include "common/core/window-tools/WindowToolsController.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the game window page on the current X display with the real window engine and saves a
 // picture of it, so that the page can be looked at (scripts run it under Xvfb with openbox).
-#include "client-desktop/shell/ThemeVariant.h"
 #include "plugins/game-tools/window-tool/BorderlessGamePageViewModel.h"
+#include "ui-kit/controls/ThemeVariant.h"
 
 #include "common/core/window-tools/WindowToolsController.h"
 

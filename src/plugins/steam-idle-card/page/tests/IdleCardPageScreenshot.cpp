@@ -4,12 +4,12 @@
 // host that only records them), in "signin" the sign-in page shown without a stored session, in
 // "qr" its QR method with a code from a stand-in of Steam's sign-in, in "saved" its saved-account
 // method with two sample accounts.
-#include "client-desktop/shell/ThemeVariant.h"
-#include "client-desktop/steam-login/SteamLoginViewModel.h"
-#include "client/resources/Strings.h"
 #include "plugins/steam-idle-card/page/IdleCardPageViewModel.h"
 #include "steam-client/web/SteamAccountService.h"
 #include "steam-client/web/SteamSessionService.h"
+#include "ui-kit/controls/ThemeVariant.h"
+#include "ui-kit/steam-login/SteamLoginViewModel.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "common/core/common/TaskCompletionSource.h"
 

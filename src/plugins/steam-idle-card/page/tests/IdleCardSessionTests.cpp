@@ -4,8 +4,8 @@
 // PIN, a failed badge load, the idle order and the exclusions, and signing out while idling.
 #include "plugins/steam-idle-card/page/IdleCardPageViewModel.h"
 
-#include "client-desktop/steam-login/SteamLoginViewModel.h"
 #include "steam-client/web/SteamAccountService.h"
+#include "ui-kit/steam-login/SteamLoginViewModel.h"
 
 #include "AwaitTask.h"
 #include "IdleSettingsFixture.h"

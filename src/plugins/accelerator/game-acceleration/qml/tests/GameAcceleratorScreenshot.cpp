@@ -11,7 +11,7 @@
 
 #include "plugins/accelerator/game-acceleration/fake-partner/FakePartnerControl.h"
 
-#include "client-desktop/shell/ThemeVariant.h"
+#include "ui-kit/controls/ThemeVariant.h"
 
 #include "client/settings/ISettings.h"
 #include "common/core/common/Ioc.h"

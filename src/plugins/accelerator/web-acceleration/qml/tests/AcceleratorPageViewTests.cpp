@@ -8,7 +8,7 @@
 
 #include "ControllerFixture.h"
 
-#include "client-desktop/shell/ThemeVariant.h"
+#include "ui-kit/controls/ThemeVariant.h"
 
 #include <QGuiApplication>
 #include <QJSValue>

@@ -7,7 +7,7 @@
 
 #include "ControllerFixture.h"
 
-#include "client-desktop/shell/ThemeVariant.h"
+#include "ui-kit/controls/ThemeVariant.h"
 
 #include "common/core/common/TaskCompletionSource.h"
 #include "common/core/common/TaskExtensions.h"

@@ -42,16 +42,16 @@ public:
     // The culture of the name; the fallback for none, blank or a name that is no culture.
     static QLocale TryGetCultureInfo(const std::optional<QString>& name, const QLocale& fallback);
 
-    // The entry of Languages matching the stored UISettings.Language ignoring case, else "Auto".
-    static Entry GetSelectLanguage();
+    // The entry of Languages matching the stored language (UISettings.Language) ignoring case,
+    // else "Auto".
     static Entry SelectLanguage(const std::optional<QString>& stored);
 
     // (display name, family name) of the fonts: the default entry, then the installed families
     // with a regular style. Built on first read, once.
     static const std::vector<Entry>& Fonts();
     static std::vector<Entry> GetFonts();
-    // The entry of Fonts whose family is the stored UISettings.FontName exactly, else the first.
-    static Entry GetSelectFont();
+    // The entry of `fonts` whose family is the stored font (UISettings.FontName) exactly, else the
+    // first.
     static Entry SelectFont(const std::vector<Entry>& fonts, const std::optional<QString>& stored);
 
     // The Accept-Language value of the texts' culture (computed once, again after

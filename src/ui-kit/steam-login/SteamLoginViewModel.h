@@ -10,10 +10,10 @@
 // Saving a remembered session is serialised across all instances.
 #pragma once
 
-#include "client-desktop/shell/ViewModels.h"
 #include "steam-client/web/SteamAccountService.h"
 #include "steam-client/web/SteamSessionService.h"
 #include "steam-client/web/SteamWebModels.h"
+#include "ui-kit/view-models/ViewModels.h"
 
 #include <QByteArray>
 #include <QObject>

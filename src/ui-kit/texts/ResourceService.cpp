@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/resources/ResourceService.h"
+#include "ui-kit/texts/ResourceService.h"
 
-#include "client/resources/Strings.h"
-
-#include "client/settings/UISettings.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "common/core/common/CultureInfoExtensions.h"
 #include "common/core/common/Log.h"
@@ -188,17 +186,6 @@ ResourceService::Entry ResourceService::SelectLanguage(const std::optional<QStri
     return Languages().front();
 }
 
-ResourceService::Entry ResourceService::GetSelectLanguage()
-{
-    std::optional<QString> stored;
-    try {
-        stored = Veyra::Zentrix::Client::UISettings::Language().Value();
-    } catch (const std::exception&) {
-        // Settings not loaded (a process without UI): nothing is stored.
-    }
-    return SelectLanguage(stored);
-}
-
 std::vector<ResourceService::Entry> ResourceService::GetFonts()
 {
     std::vector<Entry> fonts{{Strings::Default(), QStringLiteral("Default")}};
@@ -226,17 +213,6 @@ ResourceService::Entry ResourceService::SelectFont(const std::vector<Entry>& fon
         }
     }
     return fonts.empty() ? Entry{} : fonts.front();
-}
-
-ResourceService::Entry ResourceService::GetSelectFont()
-{
-    std::optional<QString> stored;
-    try {
-        stored = Veyra::Zentrix::Client::UISettings::FontName().Value();
-    } catch (const std::exception&) {
-        // Settings not loaded: the default entry.
-    }
-    return SelectFont(Fonts(), stored);
 }
 
 QString ResourceService::AcceptLanguage()

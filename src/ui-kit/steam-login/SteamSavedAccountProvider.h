@@ -5,7 +5,7 @@
 // interface lives beside the control so that neither plugin depends on the other.
 #pragma once
 
-#include "client-desktop/steam-login/SteamLoginViewModel.h"
+#include "ui-kit/steam-login/SteamLoginViewModel.h"
 
 #include "common/core/common/CancellationToken.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/resources/ResourceService.h"
-#include "client/resources/Strings.h"
+#include "ui-kit/texts/ResourceService.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "common/base/texts/TextFamily.h"
 

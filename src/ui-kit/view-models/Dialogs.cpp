@@ -1,15 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client-desktop/shell/Dialogs.h"
-
-#include "client/settings/UISettings.h"
+#include "ui-kit/view-models/Dialogs.h"
 
 namespace Veyra::Zentrix::Client {
-
-DontPromptStore DontPromptStore::UISettingsStore()
-{
-    return {[](DontPromptType key) { return UISettings::MessageBoxDontPrompts().Contains(key); },
-            [](DontPromptType key) { UISettings::MessageBoxDontPrompts().Add(key); }};
-}
 
 MessageBox::MessageBox(IDialogPresenter& presenter, IMessageBoxService* service, DontPromptStore store)
     : presenter_(presenter), service_(service), store_(std::move(store))
@@ -22,7 +14,7 @@ MessageBoxResult MessageBox::Show(const QString& text, const QString& caption, M
     if (service_ != nullptr) {
         return service_->Show(text, caption, button, icon);
     }
-    const bool hasKey = key != DontPromptType::Undefined;
+    const bool hasKey = key != DontPromptType{};
     if (hasKey && store_.Contains && store_.Contains(key)) {
         return MessageBoxResult::OK;
     }

@@ -1,25 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The host's dialogs: the message box with its memory of "don't ask again", the one-line text
-// input dialog with its validation, and the file types an open-file dialog offers. They are
+// The dialogs of the host and the plugins: the message box with its memory of "don't ask again",
+// the one-line text input dialog with its validation, and the file types an open-file dialog
+// offers. They are
 // shown through an IDialogPresenter (the window manager's task dialog), so that view models
 // decide and views only show.
 //
 // Threads: UI thread.
 #pragma once
 
-#include "client-desktop/shell/ViewModels.h"
+#include "ui-kit/view-models/ViewModels.h"
 
-#include "client/settings/SettingsEnums.h"
 #include "common/core/utils/FilePicker2.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
 
 namespace Veyra::Zentrix::Client {
+
+// The prompts a person can switch off. The UI settings define the keys and keep the choices; 0 is
+// a prompt without a key.
+enum class DontPromptType : std::int32_t;
 
 enum class MessageBoxButton { OK = 0, OKCancel = 1 };
 enum class MessageBoxImage { None = 0, Error = 16, Warning = 48 };
@@ -69,25 +74,24 @@ public:
                                   MessageBoxImage icon) = 0;
 };
 
-// Where the "don't ask again" choices live (the UI settings by default).
+// Where the "don't ask again" choices live (the host's UI settings).
 struct DontPromptStore {
     std::function<bool(DontPromptType)> Contains;
     std::function<void(DontPromptType)> Add;
-    static DontPromptStore UISettingsStore();
 };
 
 class MessageBox
 {
 public:
-    explicit MessageBox(IDialogPresenter& presenter, IMessageBoxService* service = nullptr,
-                        DontPromptStore store = DontPromptStore::UISettingsStore());
+    // Without a store nothing is remembered: a box with a key asks every time.
+    explicit MessageBox(IDialogPresenter& presenter, IMessageBoxService* service = nullptr, DontPromptStore store = {});
 
     // A remembered key answers OK without showing anything; a confirmed box with the check box
     // ticked remembers its key. The service, when there is one, shows every box (keys unused);
     // the icon only reaches the service.
     MessageBoxResult Show(const QString& text, const QString& caption = {},
                           MessageBoxButton button = MessageBoxButton::OK, MessageBoxImage icon = MessageBoxImage::None,
-                          DontPromptType key = DontPromptType::Undefined);
+                          DontPromptType key = DontPromptType{});
 
 private:
     IDialogPresenter& presenter_;

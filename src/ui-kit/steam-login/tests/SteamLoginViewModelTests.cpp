@@ -2,11 +2,11 @@
 // The sign-in screen's logic over a scripted sign-in service and a real session store: input
 // checks, code rounds (typed and provided), error texts, completion and remembering, cookie and
 // saved-session sign-ins, the QR loop and cancellation.
-#include "client-desktop/steam-login/SteamLoginViewModel.h"
+#include "ui-kit/steam-login/SteamLoginViewModel.h"
 
 #include "AwaitTask.h"
 #include "MemorySecureStorage.h"
-#include "client/resources/Strings.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <gtest/gtest.h>
 

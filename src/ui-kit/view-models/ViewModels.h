@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The view-model bases of the desktop UI and the manager that holds the process's main window
-// view model. View models are plain C++ objects that views bind to through the shell's QObject
-// adapters; they hold every decision a test needs, views hold none.
+// The view-model bases of the desktop UI and of every plugin's pages, and the menu tab that a
+// plugin contributes to the main window. View models are plain C++ objects that views bind to
+// through QObject adapters; they hold every decision a test needs, views hold none.
 //
 // Threads: created and changed on the UI thread unless a member says otherwise.
 #pragma once
@@ -9,9 +9,6 @@
 #include <QString>
 
 #include <functional>
-
-#include <memory>
-#include <mutex>
 
 namespace Veyra::Zentrix::Client {
 
@@ -109,28 +106,6 @@ public:
 private:
     QString id_;
     QString resourceKeyOrName_;
-};
-
-class MainWindowViewModel;
-
-// The view models that live as long as the UI process. Any thread.
-class IViewModelManager
-{
-public:
-    virtual ~IViewModelManager() = default;
-    virtual std::shared_ptr<MainWindowViewModel> MainWindow() const = 0;
-    virtual void SetMainWindow(std::shared_ptr<MainWindowViewModel> viewModel) = 0;
-};
-
-class ViewModelManager final : public IViewModelManager
-{
-public:
-    std::shared_ptr<MainWindowViewModel> MainWindow() const override;
-    void SetMainWindow(std::shared_ptr<MainWindowViewModel> viewModel) override;
-
-private:
-    mutable std::mutex mutex_;
-    std::shared_ptr<MainWindowViewModel> mainWindow_;
 };
 
 } // namespace Veyra::Zentrix::Client

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client-desktop/steam-login/SteamLoginViewModel.h"
+#include "ui-kit/steam-login/SteamLoginViewModel.h"
 
-#include "client/resources/ResourceService.h"
-#include "client/resources/Strings.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
 #include "common/core/http/CookiesHelper.h"
+#include "ui-kit/texts/ResourceService.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client-desktop/shell/ViewModels.h"
+#include "ui-kit/view-models/ViewModels.h"
 
-#include "client/resources/Strings.h"
+#include "ui-kit/texts/Strings.h"
 
 namespace Veyra::Zentrix::Client {
 
@@ -45,18 +45,6 @@ QString MenuTabItemViewModel::Name() const
         return resourceKeyOrName_;
     }
     return Resources::Strings::GetString(resourceKeyOrName_).value_or(QString());
-}
-
-std::shared_ptr<MainWindowViewModel> ViewModelManager::MainWindow() const
-{
-    std::lock_guard lock(mutex_);
-    return mainWindow_;
-}
-
-void ViewModelManager::SetMainWindow(std::shared_ptr<MainWindowViewModel> viewModel)
-{
-    std::lock_guard lock(mutex_);
-    mainWindow_ = std::move(viewModel);
 }
 
 } // namespace Veyra::Zentrix::Client

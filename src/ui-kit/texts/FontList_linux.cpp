@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The installed font families with a regular style, from fontconfig: each as (its name in the UI
 // culture's language when the font has one, its English name), sorted by display name.
-#include "client/resources/ResourceService.h"
+#include "ui-kit/texts/ResourceService.h"
 
 #include "common/core/common/CultureInfoExtensions.h"
 

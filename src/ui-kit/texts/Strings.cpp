@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/resources/Strings.h"
+#include "ui-kit/texts/Strings.h"
 
 #include "common/core/common/CultureInfoExtensions.h"
 #include "common/core/common/Log.h"
