@@ -9,11 +9,11 @@
 #include "plugins/game-list/viewmodels/GameListEnvironment.h"
 
 #include "AwaitTask.h"
-#include "ui-kit/texts/Strings.h"
 #include "client/settings/ISettings.h"
 #include "client/settings/SteamSettings.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QTemporaryDir>
 

@@ -3,14 +3,14 @@
 
 #include "plugins/steam-idle-card/Plugin.h"
 
-#include "ui-kit/steam-login/SteamLoginViewModel.h"
-#include "ui-kit/steam-login/SteamSavedAccountProvider.h"
-#include "steam-client/connect/SteamConnectService.h"
 #include "plugins/steam-idle-card/runner/SteamIdleSettings.h"
+#include "steam-client/connect/SteamConnectService.h"
 #include "steam-client/web/SteamAccountService.h"
 #include "steam-client/web/SteamIdleCardService.h"
 #include "steam-client/web/SteamSessionService.h"
 #include "telemetry/Analytics.h"
+#include "ui-kit/steam-login/SteamLoginViewModel.h"
+#include "ui-kit/steam-login/SteamSavedAccountProvider.h"
 
 #include "common/core/common/ServiceProvider.h"
 #include "common/core/repositories/ISecureStorage.h"
