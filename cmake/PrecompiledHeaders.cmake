@@ -115,6 +115,12 @@ function(lumora_use_precompiled_headers)
     endif()
     _lumora_links(${t} "^(Qt6?::Core|QCoro6?::Core)$" qt)
     _lumora_links(${t} "^GTest::" test)
+    # Only the Qt headers are compiled position independent: a shared library without Qt (the
+    # Steam client stand-in) keeps to its own includes.
+    get_target_property(pic ${t} POSITION_INDEPENDENT_CODE)
+    if(NOT qt AND (pic OR type MATCHES "^(SHARED|MODULE)_LIBRARY$"))
+      continue()
+    endif()
     set(variant plain)
     if(qt AND test)
       set(variant qt_test)
