@@ -1,0 +1,77 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Fixtures of the journeys.
+
+- `session`: a journey's own desktop and private profile (see harness.Session); `session.start()`
+  starts lumora in it. Every process is ended when the journey ends; a failing journey's stderr
+  and log are printed and kept beside its pictures.
+- `lumora`: the program started as a person starts it (no arguments), its main window shown.
+- `pictures`: the folder of the journey's pictures (LUMORA_JOURNEY_PICTURES, else
+  <build>/journeys-pictures/<journey>).
+"""
+
+from __future__ import annotations
+
+import os
+import re
+from pathlib import Path
+
+import pytest
+
+import harness
+
+
+def pytest_configure(config):
+    program = harness.build_folder() / "bin" / "lumora"
+    if not os.access(program, os.X_OK):
+        raise pytest.UsageError(f"no lumora at {program}: set LUMORA_BUILD to a build folder with the lumora target")
+
+
+@pytest.hookimpl(hookwrapper=True, tryfirst=True)
+def pytest_runtest_makereport(item, call):
+    outcome = yield
+    report = outcome.get_result()
+    setattr(item, f"report_{report.when}", report)
+
+
+def _journey_name(request) -> str:
+    return re.sub(r"[^A-Za-z0-9_.-]+", "-", request.node.name).strip("-")
+
+
+@pytest.fixture
+def pictures(request) -> Path:
+    root = Path(os.environ.get("LUMORA_JOURNEY_PICTURES", harness.build_folder() / "journeys-pictures"))
+    folder = root / _journey_name(request)
+    folder.mkdir(parents=True, exist_ok=True)
+    for old in folder.glob("*"):
+        if old.is_file():
+            old.unlink()
+    return folder
+
+
+@pytest.fixture
+def session(request, pictures):
+    journey = harness.Session(_journey_name(request), pictures)
+    yield journey
+    failed = any(getattr(request.node, f"report_{when}", None) is not None
+                 and getattr(request.node, f"report_{when}").failed for when in ("setup", "call"))
+    if failed:
+        report = journey.report()
+        (pictures / "failure.txt").write_text(report)
+        print(f"\n===== {request.node.name}: the program's output and log =====\n{report}")
+        # A last look at whatever is shown.
+        for run in journey.runs:
+            if run.running() and run.channel is not None:
+                try:
+                    for window in run.windows():
+                        if window["visible"]:
+                            run.picture(window, f"failure-{run.name}-window{window['id']}")
+                except (harness.JourneyError, OSError):
+                    pass
+    journey.close()
+
+
+@pytest.fixture
+def lumora(session):
+    run = session.start()
+    run.main_window()
+    return run
