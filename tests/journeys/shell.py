@@ -34,9 +34,22 @@ def page_texts(run, window):
     return [item["text"] for item in run.find(window) if inside(item, frame)]
 
 
-def open_page(run, window, page):
-    """Waits until the shell shows `page` and its view has loaded; the page's texts."""
-    wait_until(lambda: shell(run, window, "currentPage") == page, what=f"the page {page}")
+def open_page(run, window, page=None, title=None):
+    """Waits until the shell shows the page (by its type, or by the title a person reads) and
+    its view has loaded; the texts the page shows."""
+    if page is not None:
+        wait_until(lambda: shell(run, window, "currentPage") == page, what=f"the page {page}")
+    if title is not None:
+        wait_until(lambda: shell(run, window, "currentTitle") == title, what=f"the page titled {title!r}")
+    shown = page or shell(run, window, "currentPage")
     loader = run.item(window, objectName="pluginPage", hidden=True)
-    wait_until(lambda: run.property(loader, "status") == 1, what=f"the view of {page} to load")
-    return wait_until(lambda: page_texts(run, window), what=f"the content of {page}")
+    wait_until(lambda: run.property(loader, "status") == "Ready", what=f"the view of {shown} to load")
+    return wait_until(lambda: page_texts(run, window), what=f"the content of {shown}")
+
+
+def click_tab(run, window, text):
+    """Clicks the navigation tab that reads `text` and waits for its page."""
+    tab = next((t for t in run.find(window, text=text) if t["objectName"].startswith("tab:")), None)
+    assert tab, f"no tab {text!r}"
+    run.click(tab)
+    return open_page(run, window, title=text)

@@ -74,8 +74,7 @@ QJsonValue ToJson(const QVariant& value)
 QRectF ShownArea(QQuickItem* item)
 {
     const QQuickWindow* window = item->window();
-    if (window == nullptr || !window->isVisible() || !item->isVisible() || item->width() <= 0 ||
-        item->height() <= 0) {
+    if (window == nullptr || !window->isVisible() || !item->isVisible() || item->width() <= 0 || item->height() <= 0) {
         return {};
     }
     QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
@@ -107,14 +106,15 @@ void Walk(QQuickItem* item, const std::function<void(QQuickItem*)>& visit)
 
 bool IsPrivateFolder(const QString& folder, QString& error)
 {
-    struct stat status {};
+    struct stat status {
+    };
     if (::lstat(QFile::encodeName(folder).constData(), &status) != 0 || !S_ISDIR(status.st_mode)) {
         error = QStringLiteral("the folder %1 does not exist").arg(folder);
         return false;
     }
     if (status.st_uid != ::geteuid() || (status.st_mode & 077) != 0) {
-        error = QStringLiteral("the folder %1 must belong to this user and be closed to everyone else (0700)")
-                    .arg(folder);
+        error =
+            QStringLiteral("the folder %1 must belong to this user and be closed to everyone else (0700)").arg(folder);
         return false;
     }
     return true;
@@ -259,6 +259,14 @@ QJsonObject AutomationChannel::Describe(QQuickItem* item)
         {QStringLiteral("width"), area.width()},
         {QStringLiteral("height"), area.height()},
     };
+    // The part in sight, where it differs from the whole (scrolled or clipped).
+    const QRectF shown = ShownArea(item);
+    if (!shown.isEmpty() && shown != area) {
+        described.insert(QStringLiteral("shown"), QJsonObject{{QStringLiteral("x"), shown.x()},
+                                                              {QStringLiteral("y"), shown.y()},
+                                                              {QStringLiteral("width"), shown.width()},
+                                                              {QStringLiteral("height"), shown.height()}});
+    }
     const QVariant checked = item->property("checked");
     if (checked.metaType().id() == QMetaType::Bool) {
         described.insert(QStringLiteral("checked"), checked.toBool());
@@ -403,7 +411,17 @@ QJsonObject AutomationChannel::Wheel(const QJsonObject& request)
     QWheelEvent wheel(point, window->mapToGlobal(point), QPoint(), QPoint(0, -120 * steps), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(window, &wheel);
-    return Success();
+    // The scrolling item that took it (it scrolls with an animation: its "moving" tells when it
+    // stops, "atYBeginning" and "atYEnd" where it stands).
+    QJsonObject answer;
+    for (QQuickItem* item = window->contentItem(); item != nullptr;) {
+        const QPointF local = item->mapFromScene(point);
+        item = item->childAt(local.x(), local.y());
+        if (item != nullptr && item->inherits("QQuickFlickable")) {
+            answer.insert(QStringLiteral("flickable"), IdOf(item));
+        }
+    }
+    return Success(answer);
 }
 
 QJsonObject AutomationChannel::Keys(const QJsonObject& request, bool text)

@@ -346,20 +346,31 @@ class Lumora:
         self.click(target)
         return target
 
-    def wheel(self, item: dict, steps: int = 1) -> None:
-        """Turns the mouse wheel over the item: positive steps scroll down."""
-        self.call("wheel", item=item["id"], steps=steps)
+    def wheel(self, item: dict, steps: int = 1) -> Optional[dict]:
+        """Turns the mouse wheel over the item (positive steps scroll down) and waits until the
+        scrolling stops; the scrolling item that took the turn, as its "flickable" id."""
+        answer = self.call("wheel", item=item["id"], steps=steps)
+        flickable = answer.get("flickable")
+        if flickable is None:
+            return None
+        wait_until(lambda: self.call("property", item=flickable, name="moving")["value"] is False,
+                   what="the scrolling to stop")
+        return {"id": flickable}
 
-    def scroll_to(self, window: dict, over: dict, what: str = "", limit: int = 60, **query) -> dict:
-        """Turns the wheel over `over` (a scrolling page) until an item that matches `query` is
-        fully in sight, down first, then up; the item."""
-        def in_sight(item):
-            return (item["y"] >= over["y"] and item["y"] + item["height"] <= over["y"] + over["height"])
-        for steps in [1] * limit + [-1] * (2 * limit):
-            found = [item for item in self.find(window, **query) if in_sight(item)]
-            if found:
-                return found[0]
-            self.wheel(over, steps)
+    def scroll_to(self, window: dict, over: dict, what: str = "", limit: int = 40, **query) -> dict:
+        """Turns the wheel over `over` (a scrolling page or list) until an item that matches
+        `query` is wholly in sight, down to the end first, then up to the beginning; the item."""
+        for direction, end in ((1, "atYEnd"), (-1, "atYBeginning")):
+            for _ in range(limit):
+                found = [item for item in self.find(window, **query) if "shown" not in item]
+                if found:
+                    return found[0]
+                flickable = self.wheel(over, 3 * direction)
+                if flickable is None or self.property(flickable, end):
+                    break
+        found = [item for item in self.find(window, **query) if "shown" not in item]
+        if found:
+            return found[0]
         raise JourneyError(f"no {what or query} came into sight")
 
     def type(self, text: str, window: Optional[dict] = None) -> None:

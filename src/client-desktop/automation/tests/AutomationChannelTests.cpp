@@ -56,7 +56,8 @@ TEST(AutomationChannel, ListensOnlyOnANewSocketInAPrivateFolder)
     QString error;
     const QString path = Path(closed, "automation.sock");
     ASSERT_TRUE(channel.Listen(path, error)) << error.toStdString();
-    struct stat status {};
+    struct stat status {
+    };
     ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &status), 0);
     EXPECT_TRUE(S_ISSOCK(status.st_mode));
     EXPECT_EQ(status.st_mode & 0777, 0600u);
