@@ -95,6 +95,17 @@ bool IsShown(QQuickItem* item)
     return !ShownArea(item).isEmpty();
 }
 
+// Input is given once the answer is on its way: a click may open a modal dialog whose event
+// loop runs until the dialog closes, and the next requests are answered from within that loop.
+void Later(QQuickWindow* window, std::function<void(QQuickWindow*)> input)
+{
+    QTimer::singleShot(0, window, [target = QPointer<QQuickWindow>(window), input = std::move(input)] {
+        if (target != nullptr && target->isVisible()) {
+            input(target);
+        }
+    });
+}
+
 void Walk(QQuickItem* item, const std::function<void(QQuickItem*)>& visit)
 {
     visit(item);
@@ -325,6 +336,7 @@ QJsonObject AutomationChannel::Find(const QJsonObject& request)
     const QString text = request.value(QStringLiteral("text")).toString();
     const bool contains = request.value(QStringLiteral("contains")).toBool();
     const bool hidden = request.value(QStringLiteral("hidden")).toBool();
+    const bool prefix = request.value(QStringLiteral("prefix")).toBool();
     QList<QQuickWindow*> windows;
     if (request.contains(QStringLiteral("window"))) {
         auto* window = qobject_cast<QQuickWindow*>(ObjectOf(request.value(QStringLiteral("window"))));
@@ -346,7 +358,8 @@ QJsonObject AutomationChannel::Find(const QJsonObject& request)
             if (!hidden && !IsShown(item)) {
                 return;
             }
-            if (!objectName.isEmpty() && item->objectName() != objectName) {
+            if (!objectName.isEmpty() &&
+                !(prefix ? item->objectName().startsWith(objectName) : item->objectName() == objectName)) {
                 return;
             }
             const QString itemText = TextOf(item);
@@ -382,8 +395,10 @@ QJsonObject AutomationChannel::Click(const QJsonObject& request)
         return Failure(QStringLiteral("no such window shown"));
     }
     const QPoint at = point.toPoint();
-    QTest::mouseMove(window, at);
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+    Later(window, [at](QQuickWindow* target) {
+        QTest::mouseMove(target, at);
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+    });
     return Success({{QStringLiteral("x"), at.x()}, {QStringLiteral("y"), at.y()}});
 }
 
@@ -410,6 +425,10 @@ QJsonObject AutomationChannel::Wheel(const QJsonObject& request)
     const int steps = request.value(QStringLiteral("steps")).toInt(1);
     QWheelEvent wheel(point, window->mapToGlobal(point), QPoint(), QPoint(0, -120 * steps), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
+    // A scrolling item measures the wheel's speed between events, and takes no event that is
+    // not later than the last one: the turns come at a person's pace, a tenth of a second apart.
+    wheelTime_ += 100;
+    wheel.setTimestamp(wheelTime_);
     QCoreApplication::sendEvent(window, &wheel);
     // The scrolling item that took it (it scrolls with an animation: its "moving" tells when it
     // stops, "atYBeginning" and "atYEnd" where it stands).
@@ -432,20 +451,25 @@ QJsonObject AutomationChannel::Keys(const QJsonObject& request, bool text)
     }
     if (text) {
         const QString typed = request.value(QStringLiteral("text")).toString();
-        for (const QChar character : typed) {
-            if (character.unicode() < 0x80) {
-                QTest::keyClick(window, static_cast<char>(character.unicode()));
-            } else {
-                QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(character), Qt::NoModifier);
+        Later(window, [typed](QQuickWindow* target) {
+            for (const QChar character : typed) {
+                if (character.unicode() < 0x80) {
+                    QTest::keyClick(target, static_cast<char>(character.unicode()));
+                } else {
+                    QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(character), Qt::NoModifier);
+                }
             }
-        }
+        });
         return Success();
     }
     const QKeySequence sequence = QKeySequence::fromString(request.value(QStringLiteral("key")).toString());
     if (sequence.isEmpty() || sequence[0].key() == Qt::Key_unknown) {
         return Failure(QStringLiteral("unknown key"));
     }
-    QTest::keyClick(window, sequence[0].key(), sequence[0].keyboardModifiers());
+    const QKeyCombination combination = sequence[0];
+    Later(window, [combination](QQuickWindow* target) {
+        QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
+    });
     return Success();
 }
 

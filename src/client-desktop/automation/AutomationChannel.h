@@ -8,9 +8,10 @@
 // "ok" (true, or false with "error"). Requests, by "cmd":
 //   windows                      every top-level window: id, className, objectName, title,
 //                                visible, active, x, y, width, height
-//   find  [window] [objectName] [text] [contains] [hidden]
+//   find  [window] [objectName] [prefix] [text] [contains] [hidden]
 //                                the items of one window (or of every visible window) whose
-//                                objectName and/or text match, visible ones only unless
+//                                objectName (or its start, with prefix) and/or text (or a part
+//                                of it, with contains) match, visible ones only unless
 //                                "hidden" is true; without objectName and text, every item
 //                                that shows a text. Each: id, window, className, objectName,
 //                                text, visible, enabled, checked, x, y, width, height (the
@@ -30,6 +31,9 @@
 //   property (item | window) name  the property's value as JSON; a dotted name ("shell.title")
 //                                follows object properties
 //   grab  window path            saves a picture of the window as a PNG file (absolute path)
+//
+// Clicks, key presses and typing are given right after their answer, from the event loop: a
+// click that opens a modal dialog does not hold up the requests that answer the dialog.
 //
 // Threads: UI thread.
 #pragma once
@@ -85,6 +89,7 @@ private:
     QHash<int, QPointer<QObject>> objects_;
     QHash<QObject*, int> ids_;
     int nextId_ = 1;
+    quint64 wheelTime_ = 0;
 };
 
 } // namespace Veyra::Zentrix::Client::Automation
