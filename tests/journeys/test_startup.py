@@ -4,16 +4,8 @@ its window, a second start that brings the first window back, and the end by SIG
 
 import signal
 
-from harness import PRODUCT, START_TIMEOUT, group_members, wait_until
-
-
-def started(run):
-    """Waits until the program's start-up tasks are done; the main window (shown or not)."""
-    window = wait_until(lambda: next((w for w in run.windows() if w["title"] == PRODUCT), None), START_TIMEOUT,
-                        "the main window to exist")
-    wait_until(lambda: run.call("property", window=window["id"], name="shell.startupDone")["value"], START_TIMEOUT,
-               "the start-up tasks")
-    return next(w for w in run.windows() if w["id"] == window["id"])
+from harness import PRODUCT, group_members, wait_until
+from shell import started
 
 
 def test_the_autostart_command_starts_without_a_window_and_a_second_start_shows_it(session):
