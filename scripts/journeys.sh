@@ -33,4 +33,5 @@ if grep -q '^LUMORA_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
   export LUMORA_JOURNEY_TIMEOUT_SCALE="${LUMORA_JOURNEY_TIMEOUT_SCALE:-4}"
 fi
 cd "$root/tests/journeys"
-exec "$python" -m pytest "$@"
+# The world's own test (world/) runs with ctest.
+exec "$python" -m pytest --ignore=world "$@"

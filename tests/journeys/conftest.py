@@ -19,11 +19,8 @@ import pytest
 
 import harness
 
-
-def pytest_configure(config):
-    program = harness.build_folder() / "bin" / "lumora"
-    if not os.access(program, os.X_OK):
-        raise pytest.UsageError(f"no lumora at {program}: set LUMORA_BUILD to a build folder with the lumora target")
+# The world's stand-ins find their programs in the same build as the harness.
+os.environ["LUMORA_BUILD"] = str(harness.build_folder())
 
 
 @pytest.hookimpl(hookwrapper=True, tryfirst=True)

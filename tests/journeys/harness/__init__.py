@@ -453,6 +453,12 @@ class Session:
         self.runs.append(run)
         return run
 
+    def use(self, **stand_ins) -> None:
+        """Points the program at the world's stand-ins (tests/journeys/world), started first:
+        their settings and files go into the profile, their environment into the next runs."""
+        import world
+        self.extra_env.update(world.configure_program(self.profile, **stand_ins))
+
     def settings_file(self, name: str) -> Path:
         return self.profile.app_data / "Settings" / f"{name}.json"
 
