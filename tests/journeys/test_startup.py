@@ -4,6 +4,8 @@ its window, a second start that brings the first window back, and the end by SIG
 
 import signal
 
+import pytest
+
 from harness import PRODUCT, group_members, wait_until
 from shell import started
 
@@ -26,8 +28,9 @@ def test_the_autostart_command_starts_without_a_window_and_a_second_start_shows_
     assert len([w for w in first.windows() if w["title"] == PRODUCT]) == 1
 
 
-def test_the_common_command_starts_with_its_window(session):
-    run = session.start("-clt", "c", name="common")
+@pytest.mark.parametrize("command", ["c", "devtools"])
+def test_the_common_and_devtools_commands_start_with_the_window(session, command):
+    run = session.start("-clt", command, name=command)
     window = started(run)
     assert window["visible"]
     run.item(window, objectName="windowTitle", text=PRODUCT)
