@@ -64,7 +64,16 @@ def session(request, pictures):
                             run.picture(window, f"failure-{run.name}-window{window['id']}")
                 except (harness.JourneyError, OSError):
                     pass
-    journey.close()
+    # The sanitizer build reports faults on stderr, where a passing journey would hide them.
+    for run in journey.runs:
+        run.close()
+    reports = journey.sanitizer_reports()
+    sanitized = "" if failed or not reports else journey.report()
+    journey.close(keep=failed)
+    if failed:
+        print(f"(the journey's home and output stay in {journey.root})")
+    if sanitized:
+        pytest.fail("the sanitizers reported:\n" + "\n".join(reports[:20]) + "\n" + sanitized)
 
 
 @pytest.fixture

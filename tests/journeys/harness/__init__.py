@@ -488,6 +488,15 @@ class Session:
             self.extra_env[variable] = nowhere
         self.extra_env["no_proxy"] = self.extra_env["NO_PROXY"] = "127.0.0.1,localhost,::1"
 
+    def sanitizer_reports(self) -> list[str]:
+        """The AddressSanitizer and UndefinedBehaviorSanitizer reports in the runs' stderr."""
+        reports = []
+        for run in self.runs:
+            for line in run.stderr().splitlines():
+                if "ERROR: AddressSanitizer" in line or ": runtime error: " in line:
+                    reports.append(f"{run.name}: {line}")
+        return reports
+
     def report(self) -> str:
         """The runs' stderr and the end of the program's log, for a failing journey."""
         parts = []
