@@ -4,38 +4,44 @@
 #include "client-desktop/automation/AutomationChannel.h"
 
 #include "QtTestSupport.h"
-#include "TempFolder.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include <string>
-
 using Veyra::Zentrix::Client::Automation::AutomationChannel;
 
 namespace {
 
-QString Path(const LumoraTest::TempFolder& folder, const std::string& name)
+QString Path(const QTemporaryDir& folder, const char* name)
 {
-    return QString::fromStdString(folder / name);
+    return QDir(folder.path()).filePath(QString::fromLatin1(name));
+}
+
+// A folder of the given mode.
+bool Mode(const QTemporaryDir& folder, mode_t mode)
+{
+    return folder.isValid() && ::chmod(QFile::encodeName(folder.path()).constData(), mode) == 0;
 }
 
 } // namespace
 
 TEST(AutomationChannel, ListensOnlyOnANewSocketInAPrivateFolder)
 {
-    LumoraTest::TempFolder open;
-    ASSERT_EQ(::chmod(open.Path().c_str(), 0755), 0);
-    LumoraTest::TempFolder closed;
-    ASSERT_EQ(::chmod(closed.Path().c_str(), 0700), 0);
-    ASSERT_EQ(::mkdir((closed / "taken").c_str(), 0700), 0);
+    QTemporaryDir open;
+    ASSERT_TRUE(Mode(open, 0755));
+    QTemporaryDir closed;
+    ASSERT_TRUE(Mode(closed, 0700));
+    ASSERT_TRUE(QDir(closed.path()).mkdir(QStringLiteral("taken")));
     struct Case {
         const char* what;
         QString path;
@@ -65,8 +71,8 @@ TEST(AutomationChannel, ListensOnlyOnANewSocketInAPrivateFolder)
 
 TEST(AutomationChannel, AnswersEachLineInOrder)
 {
-    LumoraTest::TempFolder folder;
-    ASSERT_EQ(::chmod(folder.Path().c_str(), 0700), 0);
+    QTemporaryDir folder;
+    ASSERT_TRUE(Mode(folder, 0700));
     const QString path = Path(folder, "automation.sock");
     {
         AutomationChannel channel;
