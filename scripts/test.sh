@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds every target with the sanitizers on and runs
-# every test, then runs each fuzzer for a short while. Fails first when a source
+# every test, then the journeys, then runs each fuzzer for a short while. Fails first when a source
 # file is not formatted as .clang-format says.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -23,5 +23,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE
   -DLUMORA_PCH=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+# The journeys: the program a person runs, driven under Xvfb (README, "Journeys").
+"$root/scripts/journeys.sh" "$build"
 
 "$root/scripts/fuzz.sh" 30

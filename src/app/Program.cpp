@@ -11,6 +11,10 @@
 #include "plugins/accelerator/game-acceleration/sdk/XunYouSDK.h"
 #include "steam-client/bridge/HeadlessIdleWorker.h"
 
+#ifdef LUMORA_AUTOMATION
+#include "client-desktop/automation/AutomationChannel.h"
+#endif
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -39,6 +43,10 @@ int main(int argc, char** argv)
     Veyra::Zentrix::Client::Account::SignInWindow::Install();
     // The headless idle of the per-app children ("-clt app -silence -id N").
     Veyra::SteamClient::Bridge::HeadlessIdleWorker::Install({&SteamSettingsFiles});
+#ifdef LUMORA_AUTOMATION
+    // Test builds: the journeys' automation channel, when the environment names its socket.
+    Veyra::Zentrix::Client::Automation::AutomationChannel::Install();
+#endif
     // The game accelerator's partner library comes from the program's native folder only.
     Tessaly::XunYouSDK::SetResolver(
         [] { return Veyra::Zentrix::Client::NativeLibrary::Resolve(QStringLiteral("xunyoucall64")); });

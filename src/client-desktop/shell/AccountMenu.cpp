@@ -37,6 +37,7 @@ public:
     explicit NoticeServiceBadge(std::shared_ptr<WebService::INoticeService> notices) : notices_(std::move(notices)) {}
     int UnreadNotificationsCount() const override { return notices_->UnreadNotificationsCount(); }
     void MarkNotificationsHasRead() override { notices_->markNotificationsHasRead(); }
+    QObject* List() override { return notices_.get(); }
     std::shared_ptr<void> SubscribeUnreadCount(std::function<void()> changed) override
     {
         const QMetaObject::Connection connection =
@@ -101,6 +102,11 @@ QVariantList AccountMenuViewModel::Entries() const
 bool AccountMenuViewModel::HasUnreadNotices() const
 {
     return sources_.Notices && sources_.Notices->UnreadNotificationsCount() != 0;
+}
+
+QObject* AccountMenuViewModel::Notices() const
+{
+    return sources_.Notices ? sources_.Notices->List() : nullptr;
 }
 
 void AccountMenuViewModel::activate(const QString& action)

@@ -31,6 +31,9 @@ public:
     // Calls `changed` on the UI thread after each change of the count; the token ends the
     // subscription when released.
     virtual std::shared_ptr<void> SubscribeUnreadCount(std::function<void()> changed) = 0;
+    // The notices the flyout lists (an object with the properties "notices" and "count" and the
+    // invokable "openNotice"); none: the flyout says there are none.
+    virtual QObject* List() { return nullptr; }
 };
 
 // The badge over the web service's notices (none without them).
@@ -44,6 +47,8 @@ class AccountMenuViewModel : public QObject
     // One map per entry: kind ("header", "separator", "item"), text, action, critical, sponsor.
     Q_PROPERTY(QVariantList entries READ Entries NOTIFY UserChanged)
     Q_PROPERTY(bool hasUnreadNotices READ HasUnreadNotices NOTIFY NoticesChanged)
+    // What the notices flyout lists (INoticeBadge::List).
+    Q_PROPERTY(QObject* notices READ Notices CONSTANT)
 
 public:
     struct Sources {
@@ -69,11 +74,12 @@ public:
     QString AvatarPath() const;
     QVariantList Entries() const;
     bool HasUnreadNotices() const;
+    QObject* Notices() const;
 
     // Runs an entry's action: "signIn" (only while nobody is signed in), "center", "bind",
     // "safe", "signOut" (only while someone is).
     Q_INVOKABLE void activate(const QString& action);
-    // The notices button.
+    // The notices flyout is shown: what it shows counts as read.
     Q_INVOKABLE void markNoticesRead();
 
     // The sources the program has: the web service's user service and the notice badge when the

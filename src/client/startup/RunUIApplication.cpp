@@ -93,10 +93,12 @@ void Startup::RunUIApplication(std::optional<AppServicesLevel> level, const Mess
     }
 
     // 6. One UI main process per installation. An update installed by the last run takes over
-    // first (this process is replaced by the new version's; never as root).
+    // first (this process is replaced by the new version's, with this process's arguments; never
+    // as root). The arguments are read as they are: choosing the role from them again would undo
+    // the role that the "c" and "devtools" commands set.
     if (IsMainProcess) {
         Update::UpdateSwitch::SwitchAtStart(Veyra::Common::IOPath::AppDataDirectory(),
-                                            GetCommandLineArgs().value_or(QStringList()));
+                                            CommandLine.value_or(QStringList()));
         if (!InitSingleInstancePipeline(provider)) {
             return; // the running instance took the request
         }

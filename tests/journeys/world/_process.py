@@ -63,15 +63,16 @@ def app_data(profile):
 
 def write_settings(profile, name, values, plugin=None):
     """Merges values into the settings file "Settings/<name>.json" of the program's data folder,
-    or of a plugin's data folder ("Plugins/<plugin>/Settings"). Members not given keep the
-    program's defaults."""
+    or of a plugin's data folder ("Plugins/<plugin>/Settings"). The file holds one object named
+    after the settings class ({"<name>": {...}}), as the program writes it; members not given
+    keep the program's defaults."""
     folder = app_data(profile)
     if plugin:
         folder = folder / "Plugins" / plugin
     path = folder / "Settings" / f"{name}.json"
     path.parent.mkdir(parents=True, exist_ok=True)
     current = json.loads(path.read_text(encoding="utf-8")) if path.exists() else {}
-    current.update(values)
+    current.setdefault(name, {}).update(values)
     path.write_text(json.dumps(current, indent=2, ensure_ascii=False) + "\n", encoding="utf-8")
     return path
 

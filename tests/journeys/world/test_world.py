@@ -54,7 +54,8 @@ def test_game_service_answers_the_clients_envelope_and_is_pointed_at_by_the_sett
     with world.GameService() as service:
         assert world.configure_program(profile, service=service) == {}
         settings = json.loads((world.app_data(profile) / "Settings/WebServiceSettings.json").read_text())
-        assert settings == {"ApiBaseUrl": service.url + "/", "RSAPublicKey": service.rsa_public_key}
+        assert settings == {"WebServiceSettings": {"ApiBaseUrl": service.url + "/",
+                                                   "RSAPublicKey": service.rsa_public_key}}
         assert service.url.startswith("http://127.0.0.1:")
 
         # The notices as the client asks for them: anonymous, unencrypted, compact.
@@ -90,7 +91,7 @@ def test_steam_web_signs_in_lists_and_takes_confirmations(profile):
     with world.SteamWeb() as steam:
         world.configure_program(profile, steam_web=steam)
         settings = json.loads((world.app_data(profile) / "Settings/SteamWebSettings.json").read_text())
-        assert set(settings.values()) == {steam.url}
+        assert set(settings["SteamWebSettings"].values()) == {steam.url}
 
         # The password key as the sign-in asks for it: a form with the message in Base64.
         form = urllib.parse.urlencode(
@@ -174,7 +175,7 @@ def test_fake_bot_is_the_bots_executable_and_serves_on_loopback(profile):
     bot = world.FakeBot()
     world.configure_program(profile, bot=bot)
     settings = world.app_data(profile) / "Plugins" / world.service.BOT_PLUGIN / "Settings/VUZSettings.json"
-    assert json.loads(settings.read_text())["ArchiSteamFarmExePath"] == str(bot.executable)
+    assert json.loads(settings.read_text())["VUZSettings"]["ArchiSteamFarmExePath"] == str(bot.executable)
     assert bot.url is None
     # What the program does: IPC.config with its port, then the bot started from its folder.
     with socket.socket() as probe:

@@ -92,16 +92,19 @@ Flickable {
             }
         }
 
+        // The shortcuts open the pages of the plugins' menu tabs.
         PageCard {
+            objectName: "features"
             header: qsTr("Features")
             Flow {
                 Layout.fillWidth: true
                 spacing: 8
                 Repeater {
-                    model: [["Accelerator", "AcceleratorPage"], ["Game list", "GameListPage"],
-                        ["Accounts", "GameAccountPage"], ["Authenticator", "AuthenticatorPage"]]
+                    model: [["Accelerator", "AcceleratorFramePage"], ["Game list", "MainFramePage"],
+                        ["Accounts", "GameAccountPage"], ["Authenticator", "AuthenticatorHomePage"]]
                     delegate: Button {
                         required property var modelData
+                        objectName: "featureButton"
                         text: modelData[0]
                         onClicked: page.viewModel.navgationToMenuPage(modelData[1])
                     }

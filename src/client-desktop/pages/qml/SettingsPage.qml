@@ -36,10 +36,10 @@ Flickable {
             font.family: Theme.fontFamily
             font.pixelSize: Theme.bodySize
         }
-        Item {
+        // The row's controls side by side, each where a click reaches it.
+        RowLayout {
             id: trailingItem
-            implicitWidth: childrenRect.width
-            implicitHeight: childrenRect.height
+            spacing: 8
         }
     }
 

@@ -99,7 +99,7 @@ Item {
             hoverEnabled: true
             text: root.shell.text("Notice")
             Accessible.name: text
-            onClicked: if (root.account) root.account.markNoticesRead()
+            onClicked: noticesFlyout.open()
             background: Rectangle {
                 radius: Theme.controlCornerRadius
                 color: notices.hovered ? Theme.subtleFillHover : "transparent"
@@ -117,6 +117,27 @@ Item {
                     height: 8
                     radius: 4
                     color: Theme.critical
+                }
+            }
+            // The notices flyout (the account module's view); the notices count as read once
+            // it is shown.
+            Popup {
+                id: noticesFlyout
+                objectName: "noticesFlyout"
+                y: notices.height
+                x: notices.width - width
+                height: Math.min(implicitHeight, 520)
+                padding: 4
+                onOpened: if (root.account) root.account.markNoticesRead()
+                background: Rectangle {
+                    color: Theme.dialogBackground
+                    border.color: Theme.cardBorder
+                    radius: Theme.overlayCornerRadius
+                }
+                contentItem: Loader { // qmllint disable deferred-property-id
+                    objectName: "noticesFlyoutContent"
+                    source: "qrc:/Lumora/Account/NoticeFlyout.qml"
+                    onLoaded: item.noticeService = Qt.binding(function() { return root.account ? root.account.notices : null })
                 }
             }
         }

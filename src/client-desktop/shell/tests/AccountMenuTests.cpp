@@ -139,6 +139,9 @@ TEST(AccountMenuTest, TheNoticeServicesBadgeFollowsItsUnreadCount)
     AccountMenuViewModel::Sources sources;
     sources.Notices = badge;
     AccountMenuViewModel menu(sources);
+    // The flyout lists the service's notices.
+    EXPECT_EQ(menu.Notices(), notices.get());
+    EXPECT_EQ(AccountMenuViewModel(AccountMenuViewModel::Sources{}).Notices(), nullptr);
     EXPECT_TRUE(menu.HasUnreadNotices());
     menu.markNoticesRead();
     EXPECT_EQ(badge->UnreadNotificationsCount(), 0);

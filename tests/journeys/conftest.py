@@ -1,0 +1,83 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Fixtures of the journeys.
+
+- `session`: a journey's own desktop and private profile (see harness.Session); `session.start()`
+  starts lumora in it. Every process is ended when the journey ends; a failing journey's stderr
+  and log are printed and kept beside its pictures.
+- `lumora`: the program started as a person starts it (no arguments), its main window shown.
+- `pictures`: the folder of the journey's pictures (LUMORA_JOURNEY_PICTURES, else
+  <build>/journeys-pictures/<journey>).
+"""
+
+from __future__ import annotations
+
+import os
+import re
+from pathlib import Path
+
+import pytest
+
+import harness
+
+# The world's stand-ins find their programs in the same build as the harness.
+os.environ["LUMORA_BUILD"] = str(harness.build_folder())
+
+
+@pytest.hookimpl(hookwrapper=True, tryfirst=True)
+def pytest_runtest_makereport(item, call):
+    outcome = yield
+    report = outcome.get_result()
+    setattr(item, f"report_{report.when}", report)
+
+
+def _journey_name(request) -> str:
+    return re.sub(r"[^A-Za-z0-9_.-]+", "-", request.node.name).strip("-")
+
+
+@pytest.fixture
+def pictures(request) -> Path:
+    root = Path(os.environ.get("LUMORA_JOURNEY_PICTURES", harness.build_folder() / "journeys-pictures"))
+    folder = root / _journey_name(request)
+    folder.mkdir(parents=True, exist_ok=True)
+    for old in folder.glob("*"):
+        if old.is_file():
+            old.unlink()
+    return folder
+
+
+@pytest.fixture
+def session(request, pictures):
+    journey = harness.Session(_journey_name(request), pictures)
+    yield journey
+    failed = any(getattr(request.node, f"report_{when}", None) is not None
+                 and getattr(request.node, f"report_{when}").failed for when in ("setup", "call"))
+    if failed:
+        report = journey.report()
+        (pictures / "failure.txt").write_text(report)
+        print(f"\n===== {request.node.name}: the program's output and log =====\n{report}")
+        # A last look at whatever is shown.
+        for run in journey.runs:
+            if run.running() and run.channel is not None:
+                try:
+                    for window in run.windows():
+                        if window["visible"]:
+                            run.picture(window, f"failure-{run.name}-window{window['id']}")
+                except (harness.JourneyError, OSError):
+                    pass
+    # The sanitizer build reports faults on stderr, where a passing journey would hide them.
+    for run in journey.runs:
+        run.close()
+    reports = journey.sanitizer_reports()
+    sanitized = "" if failed or not reports else journey.report()
+    journey.close(keep=failed)
+    if failed:
+        print(f"(the journey's home and output stay in {journey.root})")
+    if sanitized:
+        pytest.fail("the sanitizers reported:\n" + "\n".join(reports[:20]) + "\n" + sanitized)
+
+
+@pytest.fixture
+def lumora(session):
+    run = session.start()
+    run.main_window()
+    return run

@@ -1,0 +1,517 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The journeys' harness: the real lumora of a build, started as a person starts it, on an X
+display of its own (Xvfb with openbox), in a private home, XDG folders and runtime folder, and
+driven through the program's automation channel (a test build's local socket).
+
+Nothing here sleeps to let time pass: every wait polls a condition with a bounded time-out
+(`wait_until`). Every process started here runs in a process group of its own and is ended,
+group by group, when its owner closes, also when a journey fails.
+"""
+
+from __future__ import annotations
+
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+from typing import Callable, Iterable, Optional
+
+REPO = Path(__file__).resolve().parents[3]
+
+# Sanitizer builds run many times slower than a plain build, and a busy machine slower still:
+# the time-outs are generous bounds, never waits. LUMORA_JOURNEY_TIMEOUT_SCALE stretches them.
+SCALE = float(os.environ.get("LUMORA_JOURNEY_TIMEOUT_SCALE", "1"))
+START_TIMEOUT = 90.0 * SCALE
+STEP_TIMEOUT = 30.0 * SCALE
+END_TIMEOUT = 60.0 * SCALE
+
+# The discard port: nothing listens there, so a request to it fails at once, on this machine.
+CLOSED_PORT = 9
+
+# The product's window title.
+PRODUCT = "Zentra Dadodev"
+
+
+class JourneyError(AssertionError):
+    """A condition a journey waited for did not come, or the program refused a request."""
+
+
+class ProgramEnded(JourneyError):
+    """The program ended while a journey still drove it: no wait can bring anything back."""
+
+
+def wait_until(condition: Callable[[], object], timeout: float = STEP_TIMEOUT, what: str = "the condition",
+               interval: float = 0.05):
+    """Polls `condition` until it returns a true value and returns that value; fails with a
+    message naming `what` when `timeout` seconds pass first. The pause between polls only keeps
+    the poll from spinning; no result depends on it."""
+    deadline = time.monotonic() + timeout
+    last_error: Optional[BaseException] = None
+    while True:
+        try:
+            value = condition()
+            if value:
+                return value
+        except ProgramEnded:
+            raise
+        except (JourneyError, OSError) as failure:
+            last_error = failure
+        if time.monotonic() >= deadline:
+            detail = f" (last: {last_error})" if last_error else ""
+            raise JourneyError(f"timed out after {timeout:.0f} s waiting for {what}{detail}")
+        time.sleep(interval)
+
+
+def build_folder() -> Path:
+    """The build folder whose bin/lumora the journeys run: LUMORA_BUILD, else build/test."""
+    folder = Path(os.environ.get("LUMORA_BUILD", REPO / "build" / "test"))
+    if not folder.is_absolute():
+        folder = REPO / folder
+    return folder
+
+
+def _end_group(process: subprocess.Popen, timeout: float = 10.0) -> None:
+    """Ends a process and everything in its process group: SIGTERM, then SIGKILL."""
+    if process.poll() is None:
+        try:
+            os.killpg(process.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        try:
+            process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            pass
+    # The leader may be gone while children of its group live on.
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except (ProcessLookupError, PermissionError):
+        pass
+    if process.poll() is None:
+        process.wait(timeout=timeout)
+
+
+def group_members(pgid: int) -> list[int]:
+    """The processes whose process group is `pgid`."""
+    members = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            fields = (entry / "stat").read_text().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        # After the name: state, ppid, pgrp.
+        if int(fields[2]) == pgid and fields[0] != "Z":
+            members.append(int(entry.name))
+    return members
+
+
+class Profile:
+    """A private home with its XDG folders and a runtime folder (0700)."""
+
+    def __init__(self, root: Path):
+        self.root = root
+        self.home = root / "home"
+        self.config = self.home / ".config"
+        self.data = self.home / ".local" / "share"
+        self.cache = self.home / ".cache"
+        self.runtime = root / "run"
+        for folder in (self.home, self.config, self.data, self.cache):
+            folder.mkdir(parents=True, exist_ok=True)
+        self.runtime.mkdir(mode=0o700, exist_ok=True)
+        os.chmod(self.runtime, 0o700)
+
+    @property
+    def app_data(self) -> Path:
+        """The program's data folder (settings live in its Settings folder)."""
+        return self.data / "Lumora"
+
+    @property
+    def logs(self) -> Path:
+        return self.cache / "Lumora" / "Logs"
+
+    def environment(self) -> dict[str, str]:
+        return {
+            "HOME": str(self.home),
+            "XDG_CONFIG_HOME": str(self.config),
+            "XDG_DATA_HOME": str(self.data),
+            "XDG_CACHE_HOME": str(self.cache),
+            "XDG_RUNTIME_DIR": str(self.runtime),
+        }
+
+
+class Desktop:
+    """An X display of its own (Xvfb, the display number chosen by the server through
+    -displayfd), openbox on it, and a private session bus."""
+
+    def __init__(self, root: Path, size: str = "1280x800x24"):
+        self.root = root
+        self.processes: list[subprocess.Popen] = []
+        self.display = ""
+        self.bus = ""
+        read_end, write_end = os.pipe()
+        try:
+            xvfb = self._start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp",
+                                "-noreset"], pass_fds=(write_end,), log="xvfb.log")
+            os.close(write_end)
+            write_end = -1
+            number = self._read_line(read_end, xvfb, "Xvfb's display number")
+        finally:
+            if write_end >= 0:
+                os.close(write_end)
+            os.close(read_end)
+        self.display = f":{number}"
+        wait_until(lambda: Path(f"/tmp/.X11-unix/X{number}").exists(), STEP_TIMEOUT, "the X display")
+        bus_read, bus_write = os.pipe()
+        try:
+            bus = self._start(["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={bus_write}"],
+                              pass_fds=(bus_write,), log="dbus.log")
+            os.close(bus_write)
+            bus_write = -1
+            self.bus = self._read_line(bus_read, bus, "the session bus's address")
+        finally:
+            if bus_write >= 0:
+                os.close(bus_write)
+            os.close(bus_read)
+        openbox = self._start(["openbox", "--sm-disable"], env=self.environment(), log="openbox.log")
+        # openbox names itself on the root window once it manages the screen.
+        wait_until(lambda: openbox.poll() is None and b"window id #" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env={**os.environ, **self.environment()},
+            capture_output=True, timeout=STEP_TIMEOUT).stdout, START_TIMEOUT, "openbox")
+
+    def _start(self, command: list[str], pass_fds=(), env=None, log: str = "") -> subprocess.Popen:
+        with open(self.root / log, "wb") as output:
+            process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT,
+                                       pass_fds=pass_fds, env=env, start_new_session=True)
+        self.processes.append(process)
+        return process
+
+    @staticmethod
+    def _read_line(fd: int, process: subprocess.Popen, what: str) -> str:
+        data = b""
+        deadline = time.monotonic() + START_TIMEOUT
+        os.set_blocking(fd, False)
+        while b"\n" not in data:
+            try:
+                chunk = os.read(fd, 4096)
+                if chunk:
+                    data += chunk
+                    continue
+            except BlockingIOError:
+                pass
+            if process.poll() is not None:
+                raise JourneyError(f"{process.args[0]} ended before giving {what}")
+            if time.monotonic() > deadline:
+                raise JourneyError(f"no {what}")
+            time.sleep(0.02)
+        return data.split(b"\n", 1)[0].decode().strip()
+
+    def environment(self) -> dict[str, str]:
+        return {"DISPLAY": self.display, "DBUS_SESSION_BUS_ADDRESS": self.bus}
+
+    def close(self) -> None:
+        for process in reversed(self.processes):
+            _end_group(process)
+        self.processes.clear()
+
+
+class Automation:
+    """A connection to the program's automation channel: one JSON request a line, one answer."""
+
+    def __init__(self, path: Path, timeout: float = STEP_TIMEOUT):
+        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.socket.settimeout(timeout)
+        self.socket.connect(str(path))
+        self.buffer = b""
+
+    def request(self, command: str, **arguments) -> dict:
+        line = json.dumps({"cmd": command, **arguments}) + "\n"
+        self.socket.sendall(line.encode())
+        while b"\n" not in self.buffer:
+            chunk = self.socket.recv(65536)
+            if not chunk:
+                raise ConnectionResetError("the program closed the automation channel")
+            self.buffer += chunk
+        answer, self.buffer = self.buffer.split(b"\n", 1)
+        return json.loads(answer)
+
+    def call(self, command: str, **arguments) -> dict:
+        answer = self.request(command, **arguments)
+        if not answer.get("ok"):
+            raise JourneyError(f"{command} {arguments}: {answer.get('error')}")
+        return answer
+
+    def close(self) -> None:
+        self.socket.close()
+
+
+class Lumora:
+    """One run of the program: its process (a group of its own), its output and, when it has a
+    window, its automation channel."""
+
+    def __init__(self, session: "Session", arguments: Iterable[str], name: str, automation: bool,
+                 extra_env: Optional[dict] = None):
+        self.session = session
+        self.arguments = list(arguments)
+        self.name = name
+        self.stdout_path = session.root / f"{name}.stdout"
+        self.stderr_path = session.root / f"{name}.stderr"
+        self.socket_path = session.profile.runtime / f"automation-{name}.sock"
+        env = session.environment()
+        env.update(extra_env or {})
+        if automation:
+            env["LUMORA_AUTOMATION_SOCKET"] = str(self.socket_path)
+        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
+            self.process = subprocess.Popen([str(session.program), *self.arguments], stdin=subprocess.DEVNULL,
+                                            stdout=out, stderr=err, env=env, cwd=session.profile.home,
+                                            start_new_session=True)
+        self.channel: Optional[Automation] = None
+        self.started = time.monotonic()
+
+    @property
+    def pid(self) -> int:
+        return self.process.pid
+
+    def running(self) -> bool:
+        return self.process.poll() is None
+
+    def stderr(self) -> str:
+        return self.stderr_path.read_text(errors="replace")
+
+    def connect(self, timeout: float = START_TIMEOUT) -> Automation:
+        """Waits for the automation channel and connects to it."""
+        if self.channel is None:
+            def ready():
+                if not self.running():
+                    raise ProgramEnded(f"lumora ended with {self.process.returncode} before its automation "
+                                       f"channel came up; stderr:\n{self.stderr()[-3000:]}")
+                if not self.socket_path.exists():
+                    return None
+                return Automation(self.socket_path)
+            try:
+                self.channel = wait_until(ready, timeout, "the automation channel")
+            except JourneyError as failure:
+                if not self.running():
+                    raise JourneyError(f"lumora ended with {self.process.returncode}; stderr:\n"
+                                       f"{self.stderr()[-3000:]}") from failure
+                raise
+        return self.channel
+
+    def call(self, command: str, **arguments) -> dict:
+        try:
+            return self.connect().call(command, **arguments)
+        except OSError as failure:
+            if not self.running():
+                raise ProgramEnded(f"lumora ended with {self.process.returncode}; stderr:\n"
+                                   f"{self.stderr()[-3000:]}") from failure
+            raise
+
+    # ---- what a person sees ----
+
+    def windows(self) -> list[dict]:
+        return self.call("windows")["windows"]
+
+    def main_window(self, timeout: float = START_TIMEOUT) -> dict:
+        """The product's main window, once it is shown."""
+        return wait_until(lambda: next((w for w in self.windows() if w["title"] == PRODUCT and w["visible"]), None),
+                          timeout, "the main window")
+
+    def find(self, window: Optional[dict] = None, **query) -> list[dict]:
+        if window is not None:
+            query["window"] = window["id"]
+        return self.call("find", **query)["items"]
+
+    def texts(self, window: Optional[dict] = None) -> list[str]:
+        """Every text shown in the window (or in every shown window)."""
+        return [item["text"] for item in self.find(window)]
+
+    def item(self, window: Optional[dict] = None, timeout: float = STEP_TIMEOUT, what: str = "", **query) -> dict:
+        """The first shown item that matches, once there is one."""
+        return wait_until(lambda: next(iter(self.find(window, **query)), None), timeout,
+                          what or f"an item with {query}")
+
+    def gone(self, window: Optional[dict] = None, timeout: float = STEP_TIMEOUT, what: str = "", **query) -> None:
+        wait_until(lambda: not self.find(window, **query), timeout, what or f"no item with {query}")
+
+    def click(self, item: dict) -> None:
+        self.call("click", item=item["id"])
+
+    def click_text(self, text: str, window: Optional[dict] = None, **query) -> dict:
+        target = self.item(window, text=text, **query)
+        self.click(target)
+        return target
+
+    def wheel(self, item: dict, steps: int = 1) -> Optional[dict]:
+        """Turns the mouse wheel over the item (positive steps scroll down) and waits until the
+        scrolling stops; the scrolling item that took the turn, as its "flickable" id."""
+        answer = self.call("wheel", item=item["id"], steps=steps)
+        flickable = answer.get("flickable")
+        if flickable is None:
+            return None
+        wait_until(lambda: self.call("property", item=flickable, name="moving")["value"] is False,
+                   what="the scrolling to stop")
+        return {"id": flickable}
+
+    def scroll_to(self, window: dict, over: dict, what: str = "", limit: int = 40, **query) -> dict:
+        """Turns the wheel over `over` (a scrolling page or list) until an item that matches
+        `query` is wholly in sight, down to the end first, then up to the beginning; the item."""
+        for direction, end in ((1, "atYEnd"), (-1, "atYBeginning")):
+            for _ in range(limit):
+                found = [item for item in self.find(window, **query) if "shown" not in item]
+                if found:
+                    return found[0]
+                flickable = self.wheel(over, 3 * direction)
+                if flickable is None or self.property(flickable, end):
+                    break
+        found = [item for item in self.find(window, **query) if "shown" not in item]
+        if found:
+            return found[0]
+        raise JourneyError(f"no {what or query} came into sight")
+
+    def type(self, text: str, window: Optional[dict] = None) -> None:
+        self.call("type", text=text, **({"window": window["id"]} if window else {}))
+
+    def key(self, key: str, window: Optional[dict] = None) -> None:
+        self.call("key", key=key, **({"window": window["id"]} if window else {}))
+
+    def property(self, item: dict, name: str):
+        return self.call("property", item=item["id"], name=name)["value"]
+
+    def picture(self, window: dict, name: str) -> Path:
+        """Saves a picture of the window for a person to look at."""
+        path = self.session.pictures / f"{name}.png"
+        self.call("grab", window=window["id"], path=str(path))
+        return path
+
+    # ---- the end ----
+
+    def wait(self, timeout: float = END_TIMEOUT) -> int:
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired as failure:
+            raise JourneyError(f"lumora {' '.join(self.arguments)} did not end within {timeout:.0f} s") from failure
+
+    def terminate(self, timeout: float = END_TIMEOUT) -> int:
+        """SIGTERM, as a session's end sends it; the exit code."""
+        if self.channel is not None:
+            self.channel.close()
+            self.channel = None
+        self.process.send_signal(signal.SIGTERM)
+        return self.wait(timeout)
+
+    def close(self) -> None:
+        if self.channel is not None:
+            self.channel.close()
+            self.channel = None
+        _end_group(self.process)
+
+
+class Session:
+    """One journey's world: a desktop, a profile, the program runs it started, the pictures
+    folder. Closing it ends every process it started."""
+
+    def __init__(self, name: str, pictures: Path, program: Optional[Path] = None):
+        self.name = name
+        self.program = program or build_folder() / "bin" / "lumora"
+        if not os.access(self.program, os.X_OK):
+            raise JourneyError(f"no program at {self.program}: build the lumora target of {build_folder()} first")
+        self.root = Path(tempfile.mkdtemp(prefix=f"lumora-journey-{name[:40]}-"))
+        self.pictures = pictures
+        self.pictures.mkdir(parents=True, exist_ok=True)
+        self.profile = Profile(self.root)
+        self.runs: list[Lumora] = []
+        self.extra_env: dict[str, str] = {}
+        self.desktop: Optional[Desktop] = None
+        self._stay_local()
+        try:
+            self.desktop = Desktop(self.root)
+        except BaseException:
+            self.close(keep=True)
+            raise
+
+    def environment(self) -> dict[str, str]:
+        env = {key: value for key, value in os.environ.items()
+               if not key.startswith(("LUMORA_", "XDG_", "QT_", "DBUS_", "WAYLAND_"))
+               and key.lower() not in ("http_proxy", "https_proxy", "all_proxy", "no_proxy")}
+        env.update(self.profile.environment())
+        env.update(self.desktop.environment() if self.desktop else {})
+        env["QT_QPA_PLATFORM"] = "xcb"
+        # The sanitizers' own reports go to the run's stderr, and a leak report does not turn a
+        # journey's clean exit into a failure of its own.
+        env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+        env.update(self.extra_env)
+        return env
+
+    def start(self, *arguments: str, automation: bool = True, name: Optional[str] = None,
+              env: Optional[dict] = None) -> Lumora:
+        run = Lumora(self, arguments, name or f"run{len(self.runs) + 1}", automation, env)
+        self.runs.append(run)
+        return run
+
+    def use(self, **stand_ins) -> None:
+        """Points the program at the world's stand-ins (tests/journeys/world), started first:
+        their settings and files go into the profile, their environment into the next runs."""
+        import world
+        self.extra_env.update(world.configure_program(self.profile, **stand_ins))
+
+    def settings_file(self, name: str) -> Path:
+        return self.profile.app_data / "Settings" / f"{name}.json"
+
+    def read_settings(self, name: str) -> dict:
+        path = self.settings_file(name)
+        return json.loads(path.read_text()) if path.exists() else {}
+
+    def settings(self, name: str, **values) -> None:
+        """Sets values of the settings class `name` in its file ({"<name>": {...}}), keeping
+        the file's other values; the program reads them at its next start."""
+        path = self.settings_file(name)
+        path.parent.mkdir(parents=True, exist_ok=True)
+        current = json.loads(path.read_text()) if path.exists() else {}
+        current.setdefault(name, {}).update(values)
+        path.write_text(json.dumps(current, indent=2))
+
+    def _stay_local(self) -> None:
+        """Every outside address the program knows by default points at a closed loopback port,
+        and its HTTP goes through a proxy there: a journey reaches only what it starts."""
+        nowhere = f"http://127.0.0.1:{CLOSED_PORT}"
+        self.settings("SteamWebSettings", **{key: nowhere for key in (
+            "SteamWebApiUrl", "SteamStoreUrl", "SteamLoginUrl", "SteamCommunityUrl", "SteamChatUrl",
+            "CardPriceServiceUrl", "SteamGridDBUrl")})
+        self.settings("WebServiceSettings", MyIPv4Url=nowhere, MyIPv6Url=nowhere)
+        self.settings("GeneralSettings", AutoCheckAppUpdate=False)
+        for variable in ("http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"):
+            self.extra_env[variable] = nowhere
+        self.extra_env["no_proxy"] = self.extra_env["NO_PROXY"] = "127.0.0.1,localhost,::1"
+
+    def sanitizer_reports(self) -> list[str]:
+        """The AddressSanitizer and UndefinedBehaviorSanitizer reports in the runs' stderr."""
+        reports = []
+        for run in self.runs:
+            for line in run.stderr().splitlines():
+                if "ERROR: AddressSanitizer" in line or ": runtime error: " in line:
+                    reports.append(f"{run.name}: {line}")
+        return reports
+
+    def report(self) -> str:
+        """The runs' stderr and the end of the program's log, for a failing journey."""
+        parts = []
+        for run in self.runs:
+            code = run.process.poll()
+            parts.append(f"--- {run.name}: lumora {' '.join(run.arguments)} (exit {code}) stderr ---\n"
+                         f"{run.stderr()[-6000:]}")
+        for log in sorted(self.profile.logs.glob("*.log")) if self.profile.logs.exists() else []:
+            parts.append(f"--- {log.name} (end) ---\n{log.read_text(errors='replace')[-6000:]}")
+        return "\n".join(parts)
+
+    def close(self, keep: bool = False) -> None:
+        for run in reversed(self.runs):
+            run.close()
+        if self.desktop is not None:
+            self.desktop.close()
+        if not keep:
+            shutil.rmtree(self.root, ignore_errors=True)

@@ -1,0 +1,55 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""What several journeys ask of the main window: the start-up being over, the page shown, the
+texts inside the page frame."""
+
+import re
+
+from harness import PRODUCT, START_TIMEOUT, wait_until
+
+# A type name where a person should read a title ("GameListPage").
+RAW_ID = re.compile(r"^[A-Z][A-Za-z0-9]*Page$")
+
+
+def started(run):
+    """Waits until the main window exists (shown or not) and its start-up tasks are done."""
+    window = wait_until(lambda: next((w for w in run.windows() if w["title"] == PRODUCT), None), START_TIMEOUT,
+                        "the main window to exist")
+    wait_until(lambda: shell(run, window, "startupDone"), START_TIMEOUT, "the start-up tasks")
+    return next(w for w in run.windows() if w["id"] == window["id"])
+
+
+def shell(run, window, name):
+    """A property of the main window's shell (the page shown, its title, ...)."""
+    return run.call("property", window=window["id"], name=f"shell.{name}")["value"]
+
+
+def inside(item, area):
+    return (item["x"] >= area["x"] and item["y"] >= area["y"] and item["x"] < area["x"] + area["width"]
+            and item["y"] < area["y"] + area["height"])
+
+
+def page_texts(run, window):
+    """The texts shown inside the page frame."""
+    frame = run.item(window, objectName="frame")
+    return [item["text"] for item in run.find(window) if inside(item, frame)]
+
+
+def open_page(run, window, page=None, title=None):
+    """Waits until the shell shows the page (by its type, or by the title a person reads) and
+    its view has loaded; the texts the page shows."""
+    if page is not None:
+        wait_until(lambda: shell(run, window, "currentPage") == page, what=f"the page {page}")
+    if title is not None:
+        wait_until(lambda: shell(run, window, "currentTitle") == title, what=f"the page titled {title!r}")
+    shown = page or shell(run, window, "currentPage")
+    loader = run.item(window, objectName="pluginPage", hidden=True)
+    wait_until(lambda: run.property(loader, "status") == "Ready", what=f"the view of {shown} to load")
+    return wait_until(lambda: page_texts(run, window), what=f"the content of {shown}")
+
+
+def click_tab(run, window, text):
+    """Clicks the navigation tab that reads `text` and waits for its page."""
+    tab = next((t for t in run.find(window, text=text) if t["objectName"].startswith("tab:")), None)
+    assert tab, f"no tab {text!r}"
+    run.click(tab)
+    return open_page(run, window, title=text)

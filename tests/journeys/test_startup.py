@@ -1,0 +1,50 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Starting and ending the program: the start at logon (to the tray, no window), the start with
+its window, a second start that brings the first window back, and the end by SIGTERM."""
+
+import signal
+
+import pytest
+
+from harness import PRODUCT, group_members, wait_until
+from shell import started
+
+
+def test_the_autostart_command_starts_without_a_window_and_a_second_start_shows_it(session):
+    # The command the start-at-logon entry runs.
+    first = session.start("-clt", "c", "-silence", name="logon")
+    window = started(first)
+    assert first.running()
+    assert not window["visible"], "the start at logon shows the main window"
+    assert not [w for w in first.windows() if w["visible"]], "the start at logon shows a window"
+
+    # A person starts the program again: the running one shows its window, the second ends.
+    second = session.start(automation=False, name="second")
+    assert second.wait() == 0, second.stderr()
+    shown = first.main_window()
+    first.item(shown, objectName="windowTitle", text=PRODUCT)
+    first.picture(shown, "window-after-second-start")
+    assert first.running()
+    assert len([w for w in first.windows() if w["title"] == PRODUCT]) == 1
+
+
+@pytest.mark.parametrize("command", ["c", "devtools"])
+def test_the_common_and_devtools_commands_start_with_the_window(session, command):
+    run = session.start("-clt", command, name=command)
+    window = started(run)
+    assert window["visible"]
+    run.item(window, objectName="windowTitle", text=PRODUCT)
+    run.picture(window, "window")
+
+
+def test_sigterm_ends_the_program_in_order(lumora):
+    window = lumora.main_window()
+    started(lumora)
+    lumora.picture(window, "before-sigterm")
+    group = lumora.pid
+    code = lumora.terminate()
+    # An end asked for by the session is a normal end.
+    assert code == 0, f"exit code {code} ({signal.Signals(-code).name if code < 0 else code}); {lumora.stderr()}"
+    # Nothing it started lives on.
+    wait_until(lambda: not group_members(group), what="the program's processes to end")
+    assert not lumora.socket_path.exists(), "the automation socket is left behind"
