@@ -6,8 +6,8 @@
 #include "app/BuiltInPlugins.h"
 #include "client-desktop/account/SignInWindow.h"
 #include "client-desktop/shell/App.h"
+#include "client/startup/ApplicationRoots.h"
 #include "client/startup/NativeLibrary.h"
-#include "client/startup/WindowsFileSystem.h"
 #include "plugins/accelerator/game-acceleration/sdk/XunYouSDK.h"
 #include "steam-client/bridge/HeadlessIdleWorker.h"
 
@@ -24,10 +24,10 @@ namespace {
 // data folder, then those of a portable layout beside the program.
 std::vector<std::string> SteamSettingsFiles()
 {
-    using Veyra::Zentrix::Client::WindowsFileSystem;
+    using Veyra::Zentrix::Client::ApplicationRoots;
     const QString base = QCoreApplication::applicationDirPath();
     const QString portable = QDir(base).filePath(QStringLiteral("AppData"));
-    const QString data = WindowsFileSystem::IsPortableCopy(base) ? portable : WindowsFileSystem::AppDataDirectory();
+    const QString data = ApplicationRoots::IsPortableCopy(base) ? portable : ApplicationRoots::AppDataDirectory();
     const QString relative = QStringLiteral("Settings/SteamSettings.json");
     return {QDir(data).filePath(relative).toStdString(), QDir(portable).filePath(relative).toStdString()};
 }

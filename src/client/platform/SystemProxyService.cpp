@@ -4,7 +4,6 @@
 #include "client/platform/HostsFile.h"
 
 #include "common/core/common/Log.h"
-#include "common/core/common/Registry2.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -14,9 +13,6 @@
 namespace Veyra::Zentrix::Client {
 
 using Veyra::Common::Log;
-using Veyra::Common::Registry2;
-using Veyra::Common::RegistryValue;
-using Veyra::Common::RegistryView;
 
 namespace {
 
@@ -66,9 +62,19 @@ const QStringList SavedKeys{
 
 SystemProxyService::SystemProxyService(QStringList noProxy) : noProxy_(std::move(noProxy)) {}
 
-QString SystemProxyService::InternetSettingsPath(const QString& valueName)
+QStringList SystemProxyService::NoProxyHostNames(const QString& apiHost, const QString& shopApiHost)
 {
-    return QStringLiteral("HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings:") + valueName;
+    QStringList hosts{QStringLiteral("10.*")};
+    for (int octet = 16; octet <= 31; ++octet) {
+        hosts.append(QStringLiteral("172.%1.*").arg(octet));
+    }
+    hosts.append(QStringLiteral("192.168.*"));
+    for (const QString* host : {&apiHost, &shopApiHost}) {
+        if (!host->isEmpty()) {
+            hosts.append(*host);
+        }
+    }
+    return hosts;
 }
 
 bool SystemProxyService::HasGnomeProxySettings()
@@ -152,34 +158,27 @@ QCoro::Task<bool> SystemProxyService::SetAsSystemProxyAsync(bool on, QString add
     if (HasControlCharacter(noProxy_.join(QLatin1Char(';')))) {
         co_return false;
     }
-    proxyOn_ = on;
-    bool ok = Registry2::SetRegistryKey(InternetSettingsPath(QStringLiteral("ProxyEnable")), RegistryView::Default,
-                                        RegistryValue::DWord(on ? 1U : 0U));
-    if (on) {
-        ok = Registry2::SetRegistryKey(InternetSettingsPath(QStringLiteral("ProxyOverride")), RegistryView::Default,
-                                       RegistryValue::String(noProxy_.join(QLatin1Char(';')))) &&
-             ok;
-    }
-    if (!address.isEmpty() && port >= 0) {
-        ok = Registry2::SetRegistryKey(InternetSettingsPath(QStringLiteral("proxyServer")), RegistryView::Default,
-                                       RegistryValue::String(address + QLatin1Char(':') + QString::number(port))) &&
-             ok;
-    }
-    ok = ok && Registry2::ReadRegistryKey(InternetSettingsPath(QStringLiteral("ProxyEnable"))) ==
-                   std::optional<RegistryValue>(RegistryValue::DWord(on ? 1U : 0U));
-    if (HasGnomeProxySettings()) {
+    if (!HasGnomeProxySettings()) {
         if (on) {
-            ok = Save(SavedKeys) && Set(HttpSchema, QStringLiteral("host"), VariantString(address)) &&
-                 Set(HttpSchema, QStringLiteral("port"), QString::number(port)) &&
-                 Set(HttpsSchema, QStringLiteral("host"), VariantString(address)) &&
-                 Set(HttpsSchema, QStringLiteral("port"), QString::number(port)) &&
-                 Set(ProxySchema, QStringLiteral("ignore-hosts"), VariantStrings(noProxy_)) &&
-                 Set(ProxySchema, QStringLiteral("mode"), VariantString(QStringLiteral("manual"))) && ok;
-        } else if (pacOn_) {
-            ok = Set(ProxySchema, QStringLiteral("mode"), VariantString(QStringLiteral("auto"))) && ok;
-        } else {
-            ok = RestoreSaved() && ok;
+            Log::Error(ProxyLogTag, QStringLiteral("SetAsSystemProxyAsync Error: no desktop proxy settings (gsettings "
+                                                   "org.gnome.system.proxy) to switch."));
         }
+        proxyOn_ = false;
+        co_return !on;
+    }
+    proxyOn_ = on;
+    bool ok = false;
+    if (on) {
+        ok = Save(SavedKeys) && Set(HttpSchema, QStringLiteral("host"), VariantString(address)) &&
+             Set(HttpSchema, QStringLiteral("port"), QString::number(port)) &&
+             Set(HttpsSchema, QStringLiteral("host"), VariantString(address)) &&
+             Set(HttpsSchema, QStringLiteral("port"), QString::number(port)) &&
+             Set(ProxySchema, QStringLiteral("ignore-hosts"), VariantStrings(noProxy_)) &&
+             Set(ProxySchema, QStringLiteral("mode"), VariantString(QStringLiteral("manual")));
+    } else if (pacOn_) {
+        ok = Set(ProxySchema, QStringLiteral("mode"), VariantString(QStringLiteral("auto")));
+    } else {
+        ok = RestoreSaved();
     }
     if (!ok) {
         Log::Error(ProxyLogTag, QStringLiteral("SetAsSystemProxyAsync Error"));
@@ -193,21 +192,24 @@ QCoro::Task<bool> SystemProxyService::SetAsSystemPACProxyAsync(bool on, QString 
         Log::Error(ProxyLogTag, QStringLiteral("SetAsSystemPACProxyAsync Error: not a PAC address."));
         co_return false;
     }
-    pacOn_ = on;
-    const QString value = on ? pacAddress : QString(QLatin1String(""));
-    bool ok = Registry2::SetRegistryKey(InternetSettingsPath(QStringLiteral("AutoConfigURL")), RegistryView::Default,
-                                        RegistryValue::String(value)) &&
-              Registry2::ReadRegistryKey(InternetSettingsPath(QStringLiteral("AutoConfigURL"))) ==
-                  std::optional<RegistryValue>(RegistryValue::String(value));
-    if (HasGnomeProxySettings()) {
+    if (!HasGnomeProxySettings()) {
         if (on) {
-            ok = Save(SavedKeys) && Set(ProxySchema, QStringLiteral("autoconfig-url"), VariantString(pacAddress)) &&
-                 Set(ProxySchema, QStringLiteral("mode"), VariantString(QStringLiteral("auto"))) && ok;
-        } else if (proxyOn_) {
-            ok = Set(ProxySchema, QStringLiteral("mode"), VariantString(QStringLiteral("manual"))) && ok;
-        } else {
-            ok = RestoreSaved() && ok;
+            Log::Error(ProxyLogTag,
+                       QStringLiteral("SetAsSystemPACProxyAsync Error: no desktop proxy settings (gsettings "
+                                      "org.gnome.system.proxy) to switch."));
         }
+        pacOn_ = false;
+        co_return !on;
+    }
+    pacOn_ = on;
+    bool ok = false;
+    if (on) {
+        ok = Save(SavedKeys) && Set(ProxySchema, QStringLiteral("autoconfig-url"), VariantString(pacAddress)) &&
+             Set(ProxySchema, QStringLiteral("mode"), VariantString(QStringLiteral("auto")));
+    } else if (proxyOn_) {
+        ok = Set(ProxySchema, QStringLiteral("mode"), VariantString(QStringLiteral("manual")));
+    } else {
+        ok = RestoreSaved();
     }
     if (!ok) {
         Log::Error(ProxyLogTag, QStringLiteral("SetAsSystemPACProxyAsync Error"));

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Switching this user's system proxy and PAC address on Linux: the registry stand-in's Internet
-// Settings values ("ProxyEnable", "ProxyOverride", "proxyServer", "AutoConfigURL", which the
-// program's own proxy reader takes), and GNOME's proxy settings through `gsettings` where the
-// desktop has them. Proxy settings belong to the user's session, so this runs in the main process
-// (no elevation); what it switched on it switches off again at exit, restoring the values that
-// were there before.
+// Switching this user's system proxy and PAC address: GNOME's proxy settings
+// (org.gnome.system.proxy) through `gsettings`, the settings the desktop and its browsers obey and
+// the program's own proxy reader follows. Proxy settings belong to the user's session, so this
+// runs in the main process (no elevation). What is switched on is kept here in memory (and, by
+// the web acceleration controller, in its steering journal); it is switched off again at exit,
+// restoring the values that were there before.
 //
-// A switch reports false when a setting did not take (written and read back).
+// A switch reports false when a setting did not take (written and read back); switching on
+// where gsettings or its proxy schema is missing reports false, as nothing would obey it.
 //
 // Thread: the main thread; `gsettings` runs as a child process with an argument vector.
 #pragma once
@@ -24,8 +25,12 @@ namespace Veyra::Zentrix::Client {
 class SystemProxyService
 {
 public:
-    // `noProxy`: the hosts that bypass the proxy (SystemProxyScripts::NoProxyHostNames).
+    // `noProxy`: the hosts that bypass the proxy (NoProxyHostNames).
     explicit SystemProxyService(QStringList noProxy);
+
+    // "10.*", "172.16.*" ... "172.31.*", "192.168.*", then the web service's API host and its
+    // shop API host (each left out while empty).
+    static QStringList NoProxyHostNames(const QString& apiHost, const QString& shopApiHost);
 
     QCoro::Task<bool> SetAsSystemProxyAsync(bool on, QString address, int port);
     QCoro::Task<bool> SetAsSystemPACProxyAsync(bool on, QString pacAddress);
@@ -43,9 +48,6 @@ public:
 
     bool SystemProxyOn() const { return proxyOn_; }
     bool PacOn() const { return pacOn_; }
-
-    // The registry stand-in path of a value under Internet Settings.
-    static QString InternetSettingsPath(const QString& valueName);
 
 private:
     struct Saved {

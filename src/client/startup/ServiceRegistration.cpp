@@ -38,7 +38,6 @@
 #include "client/platform/DesktopNotificationService.h"
 #include "client/platform/HostsFileServiceImpl.h"
 #include "client/platform/PlatformServiceImpl.h"
-#include "client/platform/SystemProxyScripts.h"
 #include "client/platform/SystemProxyService.h"
 #include "client/platform/SystemSessionEnding.h"
 #include "client/resources/ProxyStrings.h"
@@ -767,15 +766,11 @@ void ServiceRegistration::ConfigureDemandServices(Startup& startup, ServiceColle
         const bool hasServerApi = startup.HasServerApi;
         services.AddSingleton<SystemProxyService>([hasServerApi](Veyra::Common::IServiceProvider& provider) {
             // The web service's own host never goes through the proxy.
-            std::string apiHost;
+            QString apiHost;
             if (hasServerApi) {
-                apiHost = QUrl(LoadedWebServiceSettings(provider).ApiBaseUrl.value_or(QString())).host().toStdString();
+                apiHost = QUrl(LoadedWebServiceSettings(provider).ApiBaseUrl.value_or(QString())).host();
             }
-            QStringList noProxy;
-            for (const std::string& host : SystemProxyScripts::NoProxyHostNames(apiHost, {})) {
-                noProxy.append(QString::fromStdString(host));
-            }
-            return std::make_shared<SystemProxyService>(noProxy);
+            return std::make_shared<SystemProxyService>(SystemProxyService::NoProxyHostNames(apiHost, {}));
         });
     }
     // HasHosts in the main process: the hosts-file service forwards its writes to the elevated

@@ -3,6 +3,7 @@
 #include "client/startup/Startup.h"
 
 #include "client/logging/HostLogging.h"
+#include "client/startup/ApplicationRoots.h"
 #include "client/startup/IApplication.h"
 #include "client/startup/NativeLibrary.h"
 #include "client/startup/ProcessEnvironment.h"
@@ -11,7 +12,6 @@
 #include "client/startup/SingleInstancePipeline.h"
 #include "client/startup/StartupTexts.h"
 #include "client/startup/VisualStudioAppCenterSDK.h"
-#include "client/startup/WindowsFileSystem.h"
 
 #include "client/platform/SystemProxyService.h"
 #include "common/base/system/Exceptions.h"
@@ -100,7 +100,7 @@ QCoro::Task<int> Startup::StartAsync()
         ProcessSetUp::RegisterBinaryFormsAndHttpStack();
         bool rootsAccessible = true;
         try {
-            WindowsFileSystem::InitFileSystem();
+            ApplicationRoots::InitFileSystem();
         } catch (const Veyra::Common::UnauthorizedAccessException& failure) {
             GlobalExceptionHandler::ShowApplicationCrash(
                 QStringLiteral("Failed to initialize FileSystem, access denied.\r\n") +

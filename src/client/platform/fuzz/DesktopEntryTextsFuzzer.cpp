@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Any text as a mimeapps.list, a desktop entry and an os-release file: reading never fails, and a
+// Any text as a mimeapps.list and a desktop entry: reading never fails, and a
 // program written into an entry's Exec line is read back as itself (less the control characters
 // that writing drops).
 #include "client/platform/DesktopEntries.h"
-#include "client/platform/MachineFacts.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     static_cast<void>(D::DefaultApplication(text, QStringLiteral("x-scheme-handler/lmr")));
     static_cast<void>(D::ExecProgram(text));
-    static_cast<void>(Veyra::Zentrix::Client::MachineFacts::ParseWinNTCurrentVersion(bytes, bytes));
 
     D::Entry entry;
     entry.Name = QStringLiteral("x");

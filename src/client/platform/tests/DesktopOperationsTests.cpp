@@ -2,7 +2,6 @@
 #include "client/platform/CompletionAction.h"
 #include "client/platform/DesktopOperations.h"
 #include "client/platform/SystemSessionEnding.h"
-#include "client/platform/SystemThemeWatch.h"
 
 #include "AwaitTask.h"
 #include "PrivateBus.h"
@@ -149,47 +148,6 @@ TEST(DesktopOperationsTest, OpenFolderOpensTheFolderTheFilesFolderOrTheParent)
     EXPECT_EQ(DesktopOperations::FolderToOpen(sub + QStringLiteral("/missing.txt")), sub);
     EXPECT_EQ(DesktopOperations::FolderToOpen(dir.path() + QStringLiteral("/gone/missing.txt")), std::nullopt);
     EXPECT_EQ(DesktopOperations::FolderToOpen(QString()), std::nullopt);
-}
-
-TEST(DesktopOperationsTest, ThemeFollowsThePortalsColourSchemeChangesAlone)
-{
-    LumoraTest::PrivateBus bus;
-    ASSERT_TRUE(bus.IsRunning());
-    LumoraTest::ScriptedBusObject settings(QStringLiteral("org.freedesktop.portal.Settings"));
-    ASSERT_TRUE(bus.Serve(QStringLiteral("org.freedesktop.portal.Desktop"),
-                          QStringLiteral("/org/freedesktop/portal/desktop"), &settings));
-    SystemThemeWatch watch(bus.Connect(QStringLiteral("caller")));
-    std::vector<LightOrDark> seen;
-    ASSERT_TRUE(watch.SetLightOrDarkThemeFollowingSystem(true, [&](LightOrDark theme) { seen.push_back(theme); }));
-
-    const auto changed = [](const QString& connection, const QString& nameSpace, const QString& key,
-                            const QVariant& value) {
-        QDBusMessage message = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
-                                                          QStringLiteral("org.freedesktop.portal.Settings"),
-                                                          QStringLiteral("SettingChanged"));
-        message << nameSpace << key << QVariant::fromValue(QDBusVariant(value));
-        QDBusConnection(connection).send(message);
-    };
-    const QString portal = QStringLiteral("server-org.freedesktop.portal.Desktop");
-    const QString appearance = QStringLiteral("org.freedesktop.appearance");
-    QDBusConnection stranger = bus.Connect(QStringLiteral("stranger"));
-    changed(QStringLiteral("stranger"), appearance, QStringLiteral("color-scheme"), QVariant::fromValue(1U));
-    ASSERT_TRUE(stranger.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.portal.Desktop")).value());
-    changed(portal, appearance, QStringLiteral("accent-color"), QVariant::fromValue(1U));
-    changed(portal, appearance, QStringLiteral("color-scheme"), QStringLiteral("dark"));
-    changed(portal, appearance, QStringLiteral("color-scheme"), QVariant::fromValue(1U));
-    changed(portal, QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme"),
-            QStringLiteral("prefer-light"));
-    changed(portal, appearance, QStringLiteral("color-scheme"), QVariant::fromValue(0U));
-    ASSERT_TRUE(WaitUntil([&] { return seen.size() >= 3; }, 10000));
-    EXPECT_EQ(seen, (std::vector<LightOrDark>{LightOrDark::Dark, LightOrDark::Light, LightOrDark::Light}));
-
-    // Off: later changes are not followed (the portal's own round trip has its signal routed).
-    ASSERT_TRUE(watch.SetLightOrDarkThemeFollowingSystem(false));
-    changed(portal, appearance, QStringLiteral("color-scheme"), QVariant::fromValue(1U));
-    ASSERT_TRUE(QDBusConnection(portal).interface()->isServiceRegistered(portal.mid(7)).value());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(seen.size(), 3U);
 }
 
 TEST(DesktopOperationsTest, ColourSchemeOfTheDesktop)

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up's facts: the temporary-folder refusal, the console error box, the file-system
 // roots with the database move, the identity of peer executables and native-library resolution.
+#include "client/startup/ApplicationRoots.h"
 #include "client/startup/AssemblyInfo.h"
 #include "client/startup/NativeLibrary.h"
 #include "client/startup/Program.h"
-#include "client/startup/WindowsFileSystem.h"
 
 #include "common/base/system/Exceptions.h"
 #include "common/core/common/FileRegistry.h"
@@ -96,12 +96,12 @@ QByteArray ReadFile(const QString& path)
 
 } // namespace
 
-TEST(WindowsFileSystem, PortableCopyKeepsItsRootsBesideTheProgram)
+TEST(ApplicationRoots, PortableCopyKeepsItsRootsBesideTheProgram)
 {
     QTemporaryDir base;
-    WindowsFileSystem::Layout layout;
+    ApplicationRoots::Layout layout;
     layout.BaseDirectory = base.path();
-    WindowsFileSystem::InitFileSystem(layout);
+    ApplicationRoots::InitFileSystem(layout);
     EXPECT_EQ(Veyra::Common::IOPath::AppDataDirectory(), base.path() + QStringLiteral("/AppData"));
     EXPECT_EQ(Veyra::Common::IOPath::CacheDirectory(), base.path() + QStringLiteral("/Cache"));
     EXPECT_TRUE(QFileInfo(base.path() + QStringLiteral("/Cache")).isDir());
@@ -110,18 +110,18 @@ TEST(WindowsFileSystem, PortableCopyKeepsItsRootsBesideTheProgram)
     QTemporaryDir blocked;
     WriteFile(blocked.path() + QStringLiteral("/AppData"), "a file in the way");
     layout.BaseDirectory = blocked.path();
-    EXPECT_THROW(WindowsFileSystem::InitFileSystem(layout), Veyra::Common::IOException);
+    EXPECT_THROW(ApplicationRoots::InitFileSystem(layout), Veyra::Common::IOException);
 }
 
-TEST(WindowsFileSystem, OnlyTheMarkerBesideTheProgramMakesACopyPortable)
+TEST(ApplicationRoots, OnlyTheMarkerBesideTheProgramMakesACopyPortable)
 {
     QTemporaryDir base;
-    EXPECT_FALSE(WindowsFileSystem::IsPortableCopy(base.path()));
-    EXPECT_FALSE(WindowsFileSystem::IsPortableCopy(QString()));
+    EXPECT_FALSE(ApplicationRoots::IsPortableCopy(base.path()));
+    EXPECT_FALSE(ApplicationRoots::IsPortableCopy(QString()));
     WriteFile(base.path() + QStringLiteral("/Portable"), "");
-    EXPECT_FALSE(WindowsFileSystem::IsPortableCopy(base.path())) << "the name is exact";
+    EXPECT_FALSE(ApplicationRoots::IsPortableCopy(base.path())) << "the name is exact";
     WriteFile(base.path() + QStringLiteral("/portable"), "");
-    EXPECT_TRUE(WindowsFileSystem::IsPortableCopy(base.path()));
+    EXPECT_TRUE(ApplicationRoots::IsPortableCopy(base.path()));
 }
 
 TEST(Program, KnowsACopyThatRunsFromItsBuildTree)
@@ -141,22 +141,21 @@ TEST(Program, KnowsACopyThatRunsFromItsBuildTree)
     QDir(sibling).removeRecursively();
 }
 
-TEST(WindowsFileSystem, InstalledCopyIsNamedByTheMachineRegistry)
+TEST(ApplicationRoots, InstalledCopyIsNamedByTheMachineRegistry)
 {
     QTemporaryDir store;
     const Veyra::Common::FileRegistry registry(store.path(), QString());
-    EXPECT_FALSE(WindowsFileSystem::IsInstalledCopy(QStringLiteral("/opt/Lumora"), store.path()));
+    EXPECT_FALSE(ApplicationRoots::IsInstalledCopy(QStringLiteral("/opt/Lumora"), store.path()));
     registry.Write(Veyra::Common::RegistryHive::LocalMachine, Veyra::Common::RegistryView::Registry64,
                    QStringLiteral("SOFTWARE\\Lumora"), QStringLiteral("InstPath"),
                    Veyra::Common::RegistryValue::String(QStringLiteral("/OPT/lumora/")));
-    EXPECT_TRUE(WindowsFileSystem::IsInstalledCopy(QStringLiteral("/opt/Lumora"), store.path()));
-    EXPECT_TRUE(WindowsFileSystem::IsInstalledCopy(QStringLiteral("/opt/Lumora\\"), store.path()));
-    EXPECT_FALSE(WindowsFileSystem::IsInstalledCopy(QStringLiteral("/opt/Lumora2"), store.path()));
-    EXPECT_FALSE(
-        WindowsFileSystem::IsInstalledCopy(QStringLiteral("/opt/Lumora"), store.path() + QStringLiteral("/x")));
+    EXPECT_TRUE(ApplicationRoots::IsInstalledCopy(QStringLiteral("/opt/Lumora"), store.path()));
+    EXPECT_TRUE(ApplicationRoots::IsInstalledCopy(QStringLiteral("/opt/Lumora\\"), store.path()));
+    EXPECT_FALSE(ApplicationRoots::IsInstalledCopy(QStringLiteral("/opt/Lumora2"), store.path()));
+    EXPECT_FALSE(ApplicationRoots::IsInstalledCopy(QStringLiteral("/opt/Lumora"), store.path() + QStringLiteral("/x")));
 }
 
-TEST(WindowsFileSystem, InstalledCopyCarriesTheOldDatabasesOverOnce)
+TEST(ApplicationRoots, InstalledCopyCarriesTheOldDatabasesOverOnce)
 {
     QTemporaryDir base;
     QTemporaryDir user;
@@ -164,13 +163,13 @@ TEST(WindowsFileSystem, InstalledCopyCarriesTheOldDatabasesOverOnce)
     WriteFile(old + QStringLiteral("/application.dbf"), "main database");
     WriteFile(old + QStringLiteral("/application.dbf-wal"), "wal");
     WriteFile(old + QStringLiteral("/application.dbf-shm"), "shm");
-    WindowsFileSystem::Layout layout;
+    ApplicationRoots::Layout layout;
     layout.BaseDirectory = base.path();
     layout.IsInstalledCopy = true;
     layout.InstalledDataDirectory = user.path() + QStringLiteral("/data/Lumora");
     layout.InstalledCacheDirectory = user.path() + QStringLiteral("/cache/Lumora");
 
-    WindowsFileSystem::InitFileSystem(layout);
+    ApplicationRoots::InitFileSystem(layout);
     const QString data = layout.InstalledDataDirectory;
     EXPECT_EQ(Veyra::Common::IOPath::AppDataDirectory(), data);
     EXPECT_EQ(Veyra::Common::IOPath::CacheDirectory(), layout.InstalledCacheDirectory);
@@ -185,25 +184,25 @@ TEST(WindowsFileSystem, InstalledCopyCarriesTheOldDatabasesOverOnce)
 
     // The program writes to its new database; a second start copies nothing again.
     WriteFile(data + QStringLiteral("/application.dbf"), "new content");
-    WindowsFileSystem::InitFileSystem(layout);
+    ApplicationRoots::InitFileSystem(layout);
     EXPECT_EQ(ReadFile(data + QStringLiteral("/application.dbf")), QByteArray("new content"));
 
     // An elevated start leaves an old file that changed since the copy alone...
     WriteFile(old + QStringLiteral("/application.dbf"), "changed by an old version");
     layout.IsElevated = true;
-    WindowsFileSystem::InitFileSystem(layout);
+    ApplicationRoots::InitFileSystem(layout);
     EXPECT_TRUE(QFile::exists(old + QStringLiteral("/application.dbf")));
 
     // ...and deletes it once it is as it was copied.
     WriteFile(old + QStringLiteral("/application.dbf"), "main database");
-    WindowsFileSystem::InitFileSystem(layout);
+    ApplicationRoots::InitFileSystem(layout);
     EXPECT_FALSE(QFile::exists(old + QStringLiteral("/application.dbf")));
     EXPECT_FALSE(QFile::exists(old + QStringLiteral("/application.dbf-wal")));
     EXPECT_FALSE(QFile::exists(data + QStringLiteral("/application.dbf_hash.tmp")));
     EXPECT_EQ(ReadFile(data + QStringLiteral("/application.dbf")), QByteArray("new content"));
 }
 
-TEST(WindowsFileSystem, OldDatabaseIsKeptWhenTheCopyIsGone)
+TEST(ApplicationRoots, OldDatabaseIsKeptWhenTheCopyIsGone)
 {
     QTemporaryDir base;
     QTemporaryDir user;
@@ -211,14 +210,14 @@ TEST(WindowsFileSystem, OldDatabaseIsKeptWhenTheCopyIsGone)
     const QString data = user.path() + QStringLiteral("/data");
     WriteFile(old + QStringLiteral("/application2.dbf"), "second database");
     QDir().mkpath(data);
-    WindowsFileSystem::EnumerateDbFiles(old, data, QStringLiteral("application2.dbf"), {}, false);
+    ApplicationRoots::EnumerateDbFiles(old, data, QStringLiteral("application2.dbf"), {}, false);
     ASSERT_TRUE(QFile::exists(data + QStringLiteral("/application2.dbf_hash.tmp")));
     QFile::remove(data + QStringLiteral("/application2.dbf"));
-    WindowsFileSystem::EnumerateDbFiles(old, data, QStringLiteral("application2.dbf"), {}, true);
+    ApplicationRoots::EnumerateDbFiles(old, data, QStringLiteral("application2.dbf"), {}, true);
     EXPECT_EQ(ReadFile(old + QStringLiteral("/application2.dbf")), QByteArray("second database"));
 }
 
-TEST(WindowsFileSystem, FailedCopyLeavesNoPartialDatabaseAndIsRetried)
+TEST(ApplicationRoots, FailedCopyLeavesNoPartialDatabaseAndIsRetried)
 {
     QTemporaryDir base;
     QTemporaryDir user;
@@ -229,13 +228,13 @@ TEST(WindowsFileSystem, FailedCopyLeavesNoPartialDatabaseAndIsRetried)
     // The journal cannot be copied: a folder stands in its place.
     ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/application.dbf-wal")));
     const QStringList companions{QStringLiteral("application.dbf-wal")};
-    EXPECT_THROW(WindowsFileSystem::EnumerateDbFiles(old, data, QStringLiteral("application.dbf"), companions, false),
+    EXPECT_THROW(ApplicationRoots::EnumerateDbFiles(old, data, QStringLiteral("application.dbf"), companions, false),
                  Veyra::Common::IOException);
     EXPECT_FALSE(QFile::exists(data + QStringLiteral("/application.dbf")));
     EXPECT_FALSE(QFile::exists(data + QStringLiteral("/application.dbf_hash.tmp")));
 
     ASSERT_TRUE(QDir(data + QStringLiteral("/application.dbf-wal")).removeRecursively());
-    WindowsFileSystem::EnumerateDbFiles(old, data, QStringLiteral("application.dbf"), companions, false);
+    ApplicationRoots::EnumerateDbFiles(old, data, QStringLiteral("application.dbf"), companions, false);
     EXPECT_EQ(ReadFile(data + QStringLiteral("/application.dbf")), QByteArray("main database"));
     EXPECT_EQ(ReadFile(data + QStringLiteral("/application.dbf-wal")), QByteArray("wal"));
 }

@@ -3,7 +3,6 @@
 
 #include "common/base/system/Exceptions.h"
 #include "common/core/common/Log.h"
-#include "common/core/common/Registry2.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -288,29 +287,6 @@ bool MultiProxy::ReadNext(QUrl& uri, bool& isFinal)
 
 // --- Settings -------------------------------------------------------------------------------
 
-ProxySettings ProxySettings::FromRegistry()
-{
-    const QString key = DynamicHttpWindowsProxy::InternetSettingsKey() + QLatin1Char(':');
-    const auto text = [&](const char* name) -> std::optional<QString> {
-        const std::optional<RegistryValue> value = Registry2::ReadRegistryKey(key + QLatin1String(name));
-        if (!value) {
-            return std::nullopt;
-        }
-        return value->ToText();
-    };
-    ProxySettings settings;
-    const bool enabled = text("ProxyEnable").value_or(QString()).trimmed() == QLatin1String("1");
-    settings.AutoDetect = text("AutoDetect").value_or(QString()).trimmed() == QLatin1String("1");
-    settings.AutoConfigUrl = text("AutoConfigURL");
-    if (enabled) {
-        settings.Proxy = text("ProxyServer");
-        settings.ProxyBypass = text("ProxyOverride");
-    }
-    settings.UseProxy =
-        (enabled && NonEmpty(settings.Proxy)) || settings.AutoDetect || NonEmpty(settings.AutoConfigUrl);
-    return settings;
-}
-
 ProxySettings ProxySettings::FromEnvironment(const std::function<QString(const char*)>& getenv)
 {
     const auto value = [&](const char* lower, const char* upper) {
@@ -427,12 +403,9 @@ ProxySettings ProxySettings::FromGnome(const std::function<std::optional<QString
 namespace {
 
 // GNOME's proxy keys in one run of gsettings (started with an argument vector); nothing when
-// the desktop is not GNOME or gsettings is missing.
+// gsettings or the schema is missing.
 std::optional<QHash<QString, QString>> ReadGnomeProxyKeys()
 {
-    if (!qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"), Qt::CaseInsensitive)) {
-        return std::nullopt;
-    }
     const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
     if (gsettings.isEmpty()) {
         return std::nullopt;
@@ -457,17 +430,22 @@ std::optional<QHash<QString, QString>> ReadGnomeProxyKeys()
 
 } // namespace
 
+ProxySettings ProxySettings::FromGsettings()
+{
+    const auto gnome = ReadGnomeProxyKeys();
+    if (!gnome) {
+        return {};
+    }
+    return FromGnome([&](const QString& name) -> std::optional<QString> {
+        const auto found = gnome->constFind(name);
+        return found == gnome->constEnd() ? std::nullopt : std::optional<QString>(*found);
+    });
+}
+
 ProxySettings ProxySettings::ReadSystem()
 {
-    ProxySettings registry = FromRegistry();
-    if (registry.UseProxy) {
-        return registry;
-    }
-    if (const auto gnome = ReadGnomeProxyKeys()) {
-        ProxySettings fromGnome = FromGnome([&](const QString& name) -> std::optional<QString> {
-            const auto found = gnome->constFind(name);
-            return found == gnome->constEnd() ? std::nullopt : std::optional<QString>(*found);
-        });
+    if (qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"), Qt::CaseInsensitive)) {
+        ProxySettings fromGnome = FromGsettings();
         if (fromGnome.UseProxy) {
             return fromGnome;
         }
@@ -758,27 +736,24 @@ void RegistryMonitor_::Dispose()
 
 // --- DynamicHttpWindowsProxy ----------------------------------------------------------------
 
-QString DynamicHttpWindowsProxy::InternetSettingsKey()
-{
-    return QStringLiteral("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
-}
-
 QStringList DynamicHttpWindowsProxy::SystemWatchedPaths()
 {
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     QStringList paths;
-    try {
-        const QString store = Registry2::StoreDirectory();
-        QDir().mkpath(store);
-        paths.append(store);
-    } catch (const std::exception& e) {
-        Log::Warn(ProxyTag,
-                  QStringLiteral("The registry's proxy settings are not watched: ") + QString::fromUtf8(e.what()));
-    }
     // GNOME keeps its settings in the dconf database of this folder.
-    const QString dconf =
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/dconf");
+    const QString dconf = config + QStringLiteral("/dconf");
     if (QFileInfo(dconf).isDir()) {
         paths.append(dconf);
+    }
+    if (qEnvironmentVariable("GSETTINGS_BACKEND") == QLatin1String("keyfile")) {
+        // The key file is replaced by rename, so its folder is what can be watched.
+        const QString keyfile = config + QStringLiteral("/glib-2.0/settings");
+        if (QDir().mkpath(keyfile)) {
+            paths.append(keyfile);
+        } else {
+            Log::Warn(ProxyTag,
+                      QStringLiteral("The proxy settings in ") + keyfile + QStringLiteral(" are not watched."));
+        }
     }
     return paths;
 }

@@ -2,16 +2,17 @@
 // The system proxy reader: a proxy object that answers, for every request address, the proxy
 // the user's settings prescribe, and rebuilds itself when those settings change.
 //
-// The settings are read, in this order of precedence, from: the registry stand-in's Internet
-// Settings of the current user (ProxyEnable, ProxyServer, ProxyOverride, AutoConfigURL,
-// AutoDetect: the values the platform's proxy service writes); GNOME's proxy settings when the
-// desktop has them; the environment (http_proxy, https_proxy, no_proxy). Configuration scripts
-// and automatic detection are not evaluated here: they count as a failed evaluation, so the
-// manual list is used when there is one and a direct connection otherwise.
+// The settings are read from what the desktop obeys, in this order of precedence: GNOME's proxy
+// settings (org.gnome.system.proxy through `gsettings`) when the desktop is GNOME and they name a
+// proxy; then the environment (http_proxy, https_proxy, no_proxy). These are also the only
+// settings the platform's proxy service writes. Configuration scripts and automatic detection are
+// not evaluated here: they count as a failed evaluation, so the manual list is used when there is
+// one and a direct connection otherwise.
 //
 // Threads: GetProxy runs concurrently on any thread. A snapshot (HttpWindowsProxy) is immutable
 // apart from its autodetection-failure record and its failed-proxy cache, both synchronised.
-// DynamicHttpWindowsProxy's snapshot is replaced from the "RegistryMonitor" thread.
+// DynamicHttpWindowsProxy's snapshot is replaced from the "RegistryMonitor" thread, which
+// watches the files gsettings keeps the settings in.
 // Credentials in proxy addresses are handed to the transport only and never logged.
 #pragma once
 
@@ -121,10 +122,11 @@ struct ProxySettings {
     // True when settings could be read at all.
     bool UseProxy = false;
 
-    // The registry stand-in, then GNOME, then the environment.
+    // GNOME's settings on a GNOME desktop when they name a proxy, else the environment.
     static ProxySettings ReadSystem();
-    // The registry stand-in's values alone; unused (UseProxy false) when they enable nothing.
-    static ProxySettings FromRegistry();
+    // GNOME's settings as `gsettings` gives them, on any desktop; unused (UseProxy false) when
+    // gsettings or the schema is missing or the mode is "none".
+    static ProxySettings FromGsettings();
     // The settings the environment gives (http_proxy and HTTP_PROXY, https_proxy, no_proxy).
     static ProxySettings FromEnvironment(const std::function<QString(const char*)>& getenv);
     // GNOME's org.gnome.system.proxy keys, given as a key-to-value lookup of their text forms.
@@ -205,8 +207,8 @@ private:
     std::optional<NetworkCredential> credentials_;
 };
 
-// Watches the files behind the proxy settings on a background thread named "RegistryMonitor"
-// and calls RegChanged there on every change.
+// Watches the folders behind the proxy settings (gsettings' stores) on a background thread
+// named "RegistryMonitor" and calls RegChanged there on every change.
 class RegistryMonitor_
 {
 public:
@@ -262,9 +264,8 @@ public:
 
     void Dispose();
 
-    // The registry stand-in's key of the settings, and the folders whose changes rebuild the
-    // snapshot (the registry store, GNOME's dconf database).
-    static QString InternetSettingsKey();
+    // The folders whose changes rebuild the snapshot: dconf's database folder, and the key
+    // file's folder when gsettings runs on its key-file backend (GSETTINGS_BACKEND=keyfile).
     static QStringList SystemWatchedPaths();
 
 private:

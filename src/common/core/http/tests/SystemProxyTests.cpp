@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/base/system/Exceptions.h"
-#include "common/core/common/Registry2.h"
 #include "common/core/http/SystemProxy.h"
 
 #include "QtTestSupport.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -41,6 +41,32 @@ QString ProxyFor(const IWebProxy& proxy, const char* url)
     const std::optional<QUrl> answer = proxy.GetProxy(QUrl(QString::fromLatin1(url)));
     return answer ? answer->toString() : QStringLiteral("direct");
 }
+
+// Sets an environment variable for one scope and puts back what was there.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (had_) {
+            qputenv(name_, old_);
+        } else {
+            qunsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
 
 } // namespace
 
@@ -216,32 +242,43 @@ TEST(SystemProxyTests, EnvironmentAndGnomeSettings)
     EXPECT_FALSE(ProxySettings::FromGnome(lookup).UseProxy);
 }
 
-TEST(SystemProxyTests, RegistryChangesRebuildTheSharedProxy)
+// GNOME's settings in a private key file (gsettings' key-file backend), changed by gsettings
+// itself while the shared proxy follows them.
+TEST(SystemProxyTests, GsettingsChangesRebuildTheSharedProxy)
 {
-    QTemporaryDir store;
-    ASSERT_TRUE(store.isValid());
-    Registry2::SetStoreDirectory(store.path());
-    const QString key = DynamicHttpWindowsProxy::InternetSettingsKey() + QLatin1Char(':');
-    ASSERT_TRUE(
-        Registry2::SetRegistryKey(key + QStringLiteral("ProxyEnable"), RegistryView::Default, RegistryValue::DWord(1)));
-    ASSERT_TRUE(Registry2::SetRegistryKey(key + QStringLiteral("ProxyServer"), RegistryView::Default,
-                                          QStringLiteral("first:8080")));
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    const ScopedEnv backend("GSETTINGS_BACKEND", "keyfile");
+    const ScopedEnv home("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    const auto set = [](const char* schema, const char* key, const char* value) {
+        QProcess process;
+        process.start(QStringLiteral("gsettings"),
+                      {QStringLiteral("set"), QLatin1String(schema), QLatin1String(key), QLatin1String(value)});
+        return process.waitForFinished(10000) && process.exitCode() == 0;
+    };
+    ASSERT_TRUE(set("org.gnome.system.proxy.http", "host", "'first'"));
+    ASSERT_TRUE(set("org.gnome.system.proxy.http", "port", "8080"));
+    ASSERT_TRUE(set("org.gnome.system.proxy", "mode", "'manual'"));
     {
-        DynamicHttpWindowsProxy proxy(&ProxySettings::FromRegistry, {store.path()});
+        const QStringList watched = DynamicHttpWindowsProxy::SystemWatchedPaths();
+        ASSERT_TRUE(watched.contains(config.path() + QStringLiteral("/glib-2.0/settings")))
+            << watched.join(u' ').toStdString();
+        DynamicHttpWindowsProxy proxy(&ProxySettings::FromGsettings, watched);
         EXPECT_EQ(ProxyFor(proxy, "http://a.example/"), QStringLiteral("http://first:8080"));
 
-        ASSERT_TRUE(Registry2::SetRegistryKey(key + QStringLiteral("ProxyServer"), RegistryView::Default,
-                                              QStringLiteral("second:8080")));
+        ASSERT_TRUE(set("org.gnome.system.proxy.http", "host", "'second'"));
         EXPECT_TRUE(LumoraTest::WaitUntil(
             [&] { return ProxyFor(proxy, "http://a.example/") == QLatin1String("http://second:8080"); }));
 
-        ASSERT_TRUE(Registry2::DeleteRegistryKey(key + QStringLiteral("ProxyEnable")));
+        ASSERT_TRUE(set("org.gnome.system.proxy", "mode", "'none'"));
         EXPECT_TRUE(
             LumoraTest::WaitUntil([&] { return ProxyFor(proxy, "http://a.example/") == QLatin1String("direct"); }));
         EXPECT_EQ(proxy.InnerProxy(), HttpNoProxy::Instance());
     }
-    Registry2::SetStoreDirectory(QString());
+}
 
+TEST(SystemProxyTests, DisposedMonitorRefusesToStart)
+{
     RegistryMonitor_ monitor({});
     monitor.Dispose();
     try {

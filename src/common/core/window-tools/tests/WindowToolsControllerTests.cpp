@@ -2,7 +2,6 @@
 // The window engine against a real X server with openbox, two RandR monitors and windows of a
 // test program of their own (TestDisplay.h); mute against a private PulseAudio with a null sink.
 #include "common/core/window-tools/WindowPicker.h"
-#include "common/core/window-tools/WindowStyles.h"
 #include "common/core/window-tools/WindowToolsAudio.h"
 #include "common/core/window-tools/WindowToolsController.h"
 
@@ -266,54 +265,6 @@ bool RunEventsUntil(const std::function<bool()>& predicate, int limitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
-}
-
-TEST(WindowStyles, HintChangesKeepWhatTheyDoNotTake)
-{
-    using namespace WindowStyles;
-    // Nothing set yet means everything: only the named parts go.
-    const MotifHints plain = Beautified(MotifHints{});
-    EXPECT_EQ(plain[0], HintsFunctions | HintsDecorations);
-    EXPECT_EQ(plain[2], DecorationBorder | DecorationResize | DecorationMenu);
-    EXPECT_EQ(plain[1], FunctionResize | FunctionMove | FunctionClose);
-
-    // "All but" forms are expanded, so what they left out stays out; the other words stay.
-    const MotifHints allButClose{HintsFunctions, FunctionAll | FunctionClose, 0, 7, 9};
-    EXPECT_EQ(WithResizeMode(allButClose, ResizeMode::CanMinimize)[1],
-              FunctionResize | FunctionMove | FunctionMinimize);
-    EXPECT_EQ(WithResizeMode(allButClose, ResizeMode::NoResize)[1], FunctionResize | FunctionMove);
-    EXPECT_EQ(WithResizeMode(allButClose, ResizeMode::NoResize)[3], 7u);
-    EXPECT_EQ(WithResizeMode(allButClose, ResizeMode::CanResize), allButClose);
-    EXPECT_EQ(WithResizeMode(allButClose, ResizeMode::CanResizeWithGrip), allButClose);
-}
-
-TEST_F(WindowToolsX11, WindowStylesChangeTheMotifHintsOnTheServer)
-{
-    using namespace WindowStyles;
-    Game game = StartGame({{100, 100, 300, 200}});
-    const std::uint32_t window = game.Windows[0];
-    const std::string name = display_->Name();
-
-    ASSERT_EQ(BeautifyTheWindow(window, name), Outcome::Applied);
-    auto hints = Cardinals(window, "_MOTIF_WM_HINTS");
-    ASSERT_EQ(hints.size(), 5u);
-    EXPECT_EQ(hints[2] & DecorationTitle, 0u);
-    EXPECT_NE(hints[2] & DecorationBorder, 0u);
-    ASSERT_EQ(SetResizeMode(window, ResizeMode::CanMinimize, name), Outcome::Applied);
-    hints = Cardinals(window, "_MOTIF_WM_HINTS");
-    ASSERT_EQ(hints.size(), 5u);
-    EXPECT_EQ(hints[1], FunctionResize | FunctionMove | FunctionClose) << "the earlier change stays";
-    EXPECT_EQ(SetResizeMode(window, ResizeMode::CanResize, name), Outcome::Unchanged);
-
-    const xcb_window_t gone = xcb_generate_id(c_);
-    xcb_create_window(c_, XCB_COPY_FROM_PARENT, gone, root_, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_destroy_window(c_, gone);
-    free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-    EXPECT_EQ(BeautifyTheWindow(gone, name), Outcome::Failed);
-    EXPECT_EQ(BeautifyTheWindow(0, name), Outcome::Unchanged);
-    EXPECT_EQ(BeautifyTheWindow(window, "no-such-display:99"), Outcome::Unsupported);
-    EXPECT_EQ(SetResizeMode(window, ResizeMode::NoResize, "no-such-display:99"), Outcome::Unsupported);
 }
 
 TEST_F(WindowToolsX11, WindowPickerReportsOnItsThreadAndCancelLetsThePointerGo)

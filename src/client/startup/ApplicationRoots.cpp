@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing the application-data and cache roots, and carrying the databases of the older portable
 // layout over to an installed copy's data folder.
-#include "client/startup/WindowsFileSystem.h"
+#include "client/startup/ApplicationRoots.h"
 
 #include "client/startup/ProcessEnvironment.h"
 #include "client/startup/Program.h"
@@ -64,27 +64,27 @@ QString Join(const QString& folder, const QString& name)
 
 } // namespace
 
-QString WindowsFileSystem::AppDataDirectory()
+QString ApplicationRoots::AppDataDirectory()
 {
     return Join(ProcessEnvironment::UserDataHome(), QStringLiteral("Lumora"));
 }
 
-QString WindowsFileSystem::CacheDirectoryOfInstalledCopy()
+QString ApplicationRoots::CacheDirectoryOfInstalledCopy()
 {
     return Join(ProcessEnvironment::UserCacheHome(), QStringLiteral("Lumora"));
 }
 
-bool WindowsFileSystem::IsSameInstallFolder(const QString& installPath, const QString& baseDirectory)
+bool ApplicationRoots::IsSameInstallFolder(const QString& installPath, const QString& baseDirectory)
 {
     return TrimSeparators(installPath).compare(TrimSeparators(baseDirectory), Qt::CaseInsensitive) == 0;
 }
 
-bool WindowsFileSystem::IsPortableCopy(const QString& baseDirectory)
+bool ApplicationRoots::IsPortableCopy(const QString& baseDirectory)
 {
     return !baseDirectory.isEmpty() && QFileInfo::exists(Join(baseDirectory, QLatin1String(PortableMarkerName)));
 }
 
-bool WindowsFileSystem::IsInstalledCopy(const QString& baseDirectory, const QString& registryDirectory)
+bool ApplicationRoots::IsInstalledCopy(const QString& baseDirectory, const QString& registryDirectory)
 {
     QString installPath;
     try {
@@ -101,13 +101,13 @@ bool WindowsFileSystem::IsInstalledCopy(const QString& baseDirectory, const QStr
     return IsSameInstallFolder(installPath, baseDirectory);
 }
 
-bool WindowsFileSystem::IsInstallVersion()
+bool ApplicationRoots::IsInstallVersion()
 {
     static const bool installed = IsInstalledCopy(Program::BaseDirectory());
     return installed;
 }
 
-void WindowsFileSystem::InitFileSystem()
+void ApplicationRoots::InitFileSystem()
 {
     Layout layout;
     layout.BaseDirectory = Program::BaseDirectory();
@@ -118,7 +118,7 @@ void WindowsFileSystem::InitFileSystem()
     InitFileSystem(layout);
 }
 
-void WindowsFileSystem::InitFileSystem(const Layout& layout)
+void ApplicationRoots::InitFileSystem(const Layout& layout)
 {
     if (!layout.IsInstalledCopy) {
         CreateRoot(Join(layout.BaseDirectory, QStringLiteral("AppData")));
@@ -141,8 +141,8 @@ void WindowsFileSystem::InitFileSystem(const Layout& layout)
     }
 }
 
-void WindowsFileSystem::EnumerateDbFiles(const QString& oldDirectory, const QString& newDirectory,
-                                         const QString& mainFile, const QStringList& companions, bool isElevated)
+void ApplicationRoots::EnumerateDbFiles(const QString& oldDirectory, const QString& newDirectory,
+                                        const QString& mainFile, const QStringList& companions, bool isElevated)
 {
     const QString oldMain = Join(oldDirectory, mainFile);
     if (!QFileInfo(oldMain).isFile()) {
@@ -206,7 +206,7 @@ void WindowsFileSystem::EnumerateDbFiles(const QString& oldDirectory, const QStr
     }
 }
 
-QByteArray WindowsFileSystem::CalcHashData(const QString& filePath)
+QByteArray ApplicationRoots::CalcHashData(const QString& filePath)
 {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {

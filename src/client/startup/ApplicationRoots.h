@@ -16,10 +16,10 @@
 
 namespace Veyra::Zentrix::Client {
 
-class WindowsFileSystem
+class ApplicationRoots
 {
 public:
-    WindowsFileSystem() = delete;
+    ApplicationRoots() = delete;
 
     // A file of this name beside the executable makes the copy portable.
     static constexpr const char* PortableMarkerName = "portable";
