@@ -9,7 +9,7 @@
 #include "client/ipc/IpcEndpoint.h"
 #include "client/platform/HostsFileServiceImpl.h"
 #include "client/platform/SystemProxyService.h"
-#include "client/settings/ISettings.h"
+#include "common/core/settings/ISettings.h"
 #include "plugins/accelerator/web-acceleration/records/ReverseProxySettings.h"
 #include "plugins/accelerator/web-acceleration/services/AcceleratorRemote.h"
 #include "plugins/accelerator/web-acceleration/services/ProxySettings.h"

@@ -9,10 +9,10 @@
 #include "plugins/game-list/viewmodels/GameListEnvironment.h"
 
 #include "AwaitTask.h"
-#include "client/settings/ISettings.h"
-#include "client/settings/SteamSettings.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
+#include "common/core/settings/ISettings.h"
+#include "steam-client/settings/SteamSettings.h"
 #include "ui-kit/texts/Strings.h"
 
 #include <QTemporaryDir>

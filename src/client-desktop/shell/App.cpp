@@ -24,7 +24,6 @@
 #include "client/platform/DesktopOperations.h"
 #include "client/platform/PlatformServiceImpl.h"
 #include "client/settings/GeneralSettings.h"
-#include "client/settings/SteamSettings.h"
 #include "client/settings/UISettings.h"
 #include "client/startup/ProcessSetUp.h"
 #include "client/startup/Program.h"
@@ -37,6 +36,7 @@
 #include "plugin-api/AppMainWindow.h"
 #include "steam-client/connect/SteamConnectService.h"
 #include "steam-client/service/ISteamService.h"
+#include "steam-client/settings/SteamSettings.h"
 #include "ui-kit/texts/Strings.h"
 #include "web-service/client/UserService.h"
 

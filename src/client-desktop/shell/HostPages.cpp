@@ -14,7 +14,6 @@
 #include "client/platform/DesktopOperations.h"
 #include "client/plugin-host/PluginsCore.h"
 #include "client/settings/GeneralSettings.h"
-#include "client/settings/SteamSettings.h"
 #include "client/settings/UISettings.h"
 #include "client/startup/IApplication.h"
 #include "client/startup/Program.h"
@@ -26,6 +25,7 @@
 #include "common/core/common/TaskExtensions.h"
 #include "common/core/toast/IToast.h"
 #include "common/core/utils/FilePicker2.h"
+#include "steam-client/settings/SteamSettings.h"
 #include "ui-kit/texts/Strings.h"
 #include "web-service/client/UserService.h"
 

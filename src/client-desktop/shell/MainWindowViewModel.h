@@ -7,7 +7,7 @@
 
 #include "ui-kit/view-models/ViewModels.h"
 
-#include "client/settings/SettingsCollections.h"
+#include "common/core/settings/SettingsCollections.h"
 
 #include <functional>
 #include <memory>

@@ -13,11 +13,11 @@
 #pragma once
 
 #include "client/settings/GeneralSettings.h"
-#include "client/settings/SettingsCodecs.h"
 #include "client/settings/SettingsEnums.h"
 #include "client/settings/SizePosition.h"
-#include "client/settings/SteamSettings.h"
 #include "client/settings/UISettings.h"
+#include "common/core/settings/SettingsCodecs.h"
+#include "steam-client/settings/SteamSettings.h"
 
 #include "web-service/models/SessionRecords.h"
 

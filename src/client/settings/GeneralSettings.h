@@ -11,9 +11,9 @@
 // restart notice, applying the proxy); until then they do nothing.
 #pragma once
 
-#include "client/settings/SettingsCollections.h"
-#include "client/settings/SettingsDeclaration.h"
 #include "client/settings/SettingsEnums.h"
+#include "common/core/settings/SettingsCollections.h"
+#include "common/core/settings/SettingsDeclaration.h"
 
 #include "common/base/system/DateTimeOffset.h"
 

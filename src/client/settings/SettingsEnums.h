@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The enumerations that the host's settings store, with their member names: the settings files
-// write a value as its member name and read it back from a name or a number, and the binary forms
-// carry the numeric value in the width of the underlying type.
+// The enumerations that the host's settings store, with their member names (SettingsEnumTraits).
 #pragma once
+
+#include "common/core/settings/SettingsEnumTraits.h"
 
 #include "common/base/system/PlatformEnums.h"
 #include "web-service/models/UpdateChannelType.h"
@@ -17,60 +17,6 @@ namespace Veyra::Zentrix::Client {
 
 // Client platforms, one bit each: shared with the web-service records.
 using Veyra::Common::Platform;
-
-template <typename E>
-struct SettingsEnumMember {
-    E Value;
-    std::string_view Name;
-};
-
-// Specialised for each enumeration below: TypeName (the enumeration's own name) and Members (in
-// declaration order, which is ascending by value).
-template <typename E>
-struct SettingsEnumTraits;
-
-template <typename E>
-concept SettingsEnum = std::is_enum_v<E> && requires
-{
-    SettingsEnumTraits<E>::TypeName;
-    SettingsEnumTraits<E>::Members;
-};
-
-// The member name of a value; nothing for a value that no member has.
-template <SettingsEnum E>
-constexpr std::optional<std::string_view> EnumMemberName(E value) noexcept
-{
-    for (const auto& member : SettingsEnumTraits<E>::Members) {
-        if (member.Value == value) {
-            return member.Name;
-        }
-    }
-    return std::nullopt;
-}
-
-// The member of that exact (case-sensitive) name.
-template <SettingsEnum E>
-constexpr std::optional<E> EnumFromName(std::string_view name) noexcept
-{
-    for (const auto& member : SettingsEnumTraits<E>::Members) {
-        if (member.Name == name) {
-            return member.Value;
-        }
-    }
-    return std::nullopt;
-}
-
-template <SettingsEnum E>
-constexpr bool EnumIsDefined(E value) noexcept
-{
-    return EnumMemberName(value).has_value();
-}
-
-template <SettingsEnum E>
-constexpr auto EnumUnderlying(E value) noexcept
-{
-    return static_cast<std::underlying_type_t<E>>(value);
-}
 
 // ---- GeneralSettings ----
 
@@ -96,17 +42,6 @@ enum class AppWebProxyMode : std::uint8_t {
 enum class TextReaderProvider : std::int32_t {
     Notepad = 0,
     VSCode = 1,
-};
-
-// ---- SteamSettings ----
-
-// What the computer does when the watched Steam downloads complete.
-enum class OSExitMode : std::uint8_t {
-    Sleep = 0,
-    Hibernate = 1,
-    Shutdown = 2,
-    Lock = 3,
-    Logout = 4,
 };
 
 // ---- UISettings ----
@@ -210,19 +145,6 @@ struct SettingsEnumTraits<Platform> {
         {E::Apple, "Apple"},
         {E::UWP, "UWP"},
         {E::WinUI, "WinUI"},
-    }};
-};
-
-template <>
-struct SettingsEnumTraits<OSExitMode> {
-    using E = OSExitMode;
-    static constexpr std::string_view TypeName = "OSExitMode";
-    static constexpr std::array<SettingsEnumMember<E>, 5> Members{{
-        {E::Sleep, "Sleep"},
-        {E::Hibernate, "Hibernate"},
-        {E::Shutdown, "Shutdown"},
-        {E::Lock, "Lock"},
-        {E::Logout, "Logout"},
     }};
 };
 

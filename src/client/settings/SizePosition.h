@@ -4,7 +4,7 @@
 // ("changed"), on the setter's thread, and only when the value really changes.
 #pragma once
 
-#include "client/settings/SettingsFields.h"
+#include "common/core/settings/SettingsFields.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 // elsewhere. Stored as "Settings/SteamWebSettings.json".
 #pragma once
 
-#include "client/settings/SettingsDeclaration.h"
+#include "common/core/settings/SettingsDeclaration.h"
 
 #include <QString>
 

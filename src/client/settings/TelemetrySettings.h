@@ -7,7 +7,7 @@
 // at the next save.
 #pragma once
 
-#include "client/settings/SettingsDeclaration.h"
+#include "common/core/settings/SettingsDeclaration.h"
 
 #include <QString>
 

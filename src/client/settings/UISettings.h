@@ -5,10 +5,10 @@
 // "Settings/UISettings.json".
 #pragma once
 
-#include "client/settings/SettingsCollections.h"
-#include "client/settings/SettingsDeclaration.h"
 #include "client/settings/SettingsEnums.h"
 #include "client/settings/SizePosition.h"
+#include "common/core/settings/SettingsCollections.h"
+#include "common/core/settings/SettingsDeclaration.h"
 
 #include <QString>
 

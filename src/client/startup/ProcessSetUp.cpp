@@ -20,8 +20,8 @@
 #include "steam-client/connect/SteamConnectService.h"
 #include "steam-client/service/ISteamService.h"
 
-#include "client/settings/SteamSettings.h"
 #include "client/settings/UISettings.h"
+#include "steam-client/settings/SteamSettings.h"
 
 #include "common/base/platform-values/MemoryPackFormatters.h"
 #include "common/base/system/Guid.h"

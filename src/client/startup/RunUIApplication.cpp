@@ -12,11 +12,11 @@
 #include "ui-kit/texts/ResourceService.h"
 
 #include "client/settings/GeneralSettings.h"
-#include "client/settings/ISettings.h"
-#include "client/settings/SteamSettings.h"
 #include "client/settings/SteamWebSettings.h"
 #include "client/settings/TelemetrySettings.h"
 #include "client/settings/UISettings.h"
+#include "common/core/settings/ISettings.h"
+#include "steam-client/settings/SteamSettings.h"
 #include "web-service/client/WebServiceSettings.h"
 
 #include "client/platform/DesktopEntries.h"

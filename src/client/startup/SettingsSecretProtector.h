@@ -4,7 +4,7 @@
 // secret. Installed by the UI main process before it loads the general settings.
 #pragma once
 
-#include "client/settings/SettingsJson.h"
+#include "common/core/settings/SettingsJson.h"
 
 #include <memory>
 

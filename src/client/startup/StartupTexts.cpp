@@ -5,7 +5,7 @@
 #include "ui-kit/texts/ResourceService.h"
 #include "ui-kit/texts/Strings.h"
 
-#include "client/settings/SettingsFileIO.h"
+#include "common/core/settings/SettingsFileIO.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

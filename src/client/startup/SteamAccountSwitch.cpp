@@ -6,8 +6,8 @@
 #include "client/startup/ExclusiveFileLock.h"
 #include "client/startup/ProcessEnvironment.h"
 
-#include "client/settings/ISettings.h"
-#include "client/settings/SteamSettings.h"
+#include "common/core/settings/ISettings.h"
+#include "steam-client/settings/SteamSettings.h"
 
 #include "common/base/system/Exceptions.h"
 #include "common/core/common/ExceptionExtensions.h"

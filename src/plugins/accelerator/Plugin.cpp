@@ -2,8 +2,8 @@
 // Identity of the web-acceleration plugin.
 #include "plugins/accelerator/Plugin.h"
 
-#include "client/settings/PluginSettingsEntry.h"
 #include "plugin-api/IPluginHost.h"
+#include "plugin-api/PluginSettingsEntry.h"
 #include "plugin-api/PluginTexts.h"
 
 #include "plugins/accelerator/user-scripts/records/ScriptStrings.h"

@@ -8,7 +8,7 @@
 
 #include "plugins/authenticator/AuthenticatorHelper.h"
 
-#include "client/settings/SettingsDeclaration.h"
+#include "common/core/settings/SettingsDeclaration.h"
 
 #include <string_view>
 

@@ -11,7 +11,6 @@
 #include "plugins/authenticator/qml/AuthenticatorPageHost.h"
 #include "plugins/authenticator/steam-guard/SteamGuardPlugin.h"
 
-#include "client/settings/PluginSettingsEntry.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
 #include "common/core/common/ServiceProvider.h"
@@ -19,6 +18,7 @@
 #include "common/core/security/LocalDataProtectionProvider.h"
 #include "common/core/sqlite/Repository.h"
 #include "plugin-api/IPluginHost.h"
+#include "plugin-api/PluginSettingsEntry.h"
 #include "plugin-api/PluginTexts.h"
 #include "steam-client/web/SteamAccountService.h"
 

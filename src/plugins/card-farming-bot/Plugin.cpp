@@ -15,7 +15,6 @@
 
 #include "client/platform/DesktopNotificationService.h"
 #include "client/platform/DesktopOperations.h"
-#include "client/settings/PluginSettingsEntry.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
 #include "common/core/http/CurlHttpHandler.h"
@@ -24,6 +23,7 @@
 #include "common/core/toast/IToast.h"
 #include "common/core/utils/Browser2.h"
 #include "common/core/utils/FilePicker2.h"
+#include "plugin-api/PluginSettingsEntry.h"
 #include "ui-kit/view-models/Dialogs.h"
 
 namespace Veyra::Zentrix::Plugins::DozevAvevuViveZizi {

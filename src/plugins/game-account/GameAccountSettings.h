@@ -7,9 +7,9 @@
 // A property the file leaves out keeps its default (empty collections, false).
 #pragma once
 
-#include "client/settings/SettingsCollections.h"
-#include "client/settings/SettingsDeclaration.h"
-#include "client/settings/SettingsFields.h"
+#include "common/core/settings/SettingsCollections.h"
+#include "common/core/settings/SettingsDeclaration.h"
+#include "common/core/settings/SettingsFields.h"
 
 #include <QString>
 

@@ -8,10 +8,10 @@
 
 #include "plugins/game-account/viewmodels/GameAccountPageViewModel.h"
 
-#include "client/settings/IPartialGameAccountSettings.h"
-#include "client/settings/PluginSettingsEntry.h"
-#include "client/settings/SteamSettings.h"
+#include "plugin-api/IPartialGameAccountSettings.h"
+#include "plugin-api/PluginSettingsEntry.h"
 #include "plugin-api/PluginTexts.h"
+#include "steam-client/settings/SteamSettings.h"
 
 #include "client-desktop/shell/App.h"
 #include "client-desktop/shell/AppCommands.h"

@@ -11,8 +11,8 @@
 // are.
 #pragma once
 
-#include "client/settings/SettingsDeclaration.h"
-#include "client/settings/SettingsEnums.h"
+#include "common/core/settings/SettingsDeclaration.h"
+#include "common/core/settings/SettingsEnumTraits.h"
 
 #include "common/core/window-tools/NativeWindowRecords.h"
 

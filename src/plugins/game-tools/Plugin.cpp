@@ -4,9 +4,9 @@
 
 #include "plugins/game-tools/GameWindowToolsSettings.h"
 
-#include "client/settings/PluginSettingsEntry.h"
 #include "plugin-api/ContainerPage.h"
 #include "plugin-api/IPluginHost.h"
+#include "plugin-api/PluginSettingsEntry.h"
 #include "plugin-api/PluginTexts.h"
 
 #include "plugins/game-tools/cpu-tool/CpuSchedulingRules.h"

@@ -4,8 +4,8 @@
 
 #include "plugins/steam-idle-card/IdleCardFeature.h"
 
-#include "client/settings/PluginSettingsEntry.h"
 #include "plugin-api/IPluginHost.h"
+#include "plugin-api/PluginSettingsEntry.h"
 #include "plugin-api/PluginTexts.h"
 #include "plugins/steam-idle-card/runner/SteamIdleSettings.h"
 

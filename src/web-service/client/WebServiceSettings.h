@@ -8,7 +8,7 @@
 
 #include "web-service/client/MicroServiceClient.h"
 
-#include "client/settings/SettingsDeclaration.h"
+#include "common/core/settings/SettingsDeclaration.h"
 
 #include <QString>
 

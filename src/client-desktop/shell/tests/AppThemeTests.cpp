@@ -7,10 +7,10 @@
 #include "client-desktop/shell/NavigationService.h"
 #include "client-desktop/shell/ShellController.h"
 #include "client/settings/GeneralSettings.h"
-#include "client/settings/ISettings.h"
 #include "client/settings/UISettings.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
+#include "common/core/settings/ISettings.h"
 #include <QTemporaryDir>
 
 #include "common/core/utils/Browser2.h"

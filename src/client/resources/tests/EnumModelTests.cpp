@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/resources/EnumModel.h"
 
+#include "steam-client/settings/SteamSettings.h"
+
 #include <gtest/gtest.h>
 
 // An enumeration whose members carry descriptions, as the web-service's order states do.

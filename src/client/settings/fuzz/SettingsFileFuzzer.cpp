@@ -3,9 +3,9 @@
 // any bytes must either be rejected with SettingsJsonException or read into a model that
 // writes and reads back to the same settings.
 #include "client/settings/GeneralSettings.h"
-#include "client/settings/ISettings.h"
-#include "client/settings/SteamSettings.h"
 #include "client/settings/UISettings.h"
+#include "common/core/settings/ISettings.h"
+#include "steam-client/settings/SteamSettings.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 #include "SettingsTestSupport.h"
 
 #include "client/settings/GeneralSettings.h"
-#include "client/settings/SteamSettings.h"
 #include "client/settings/UISettings.h"
+#include "steam-client/settings/SteamSettings.h"
 
 #include "QtTestSupport.h"
 

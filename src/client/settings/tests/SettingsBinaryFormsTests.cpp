@@ -2,8 +2,8 @@
 // The compact and MessagePack forms of the settings models, byte by byte where the layout is
 // fixed.
 #include "client/settings/GeneralSettings.h"
-#include "client/settings/SteamSettings.h"
 #include "client/settings/UISettings.h"
+#include "steam-client/settings/SteamSettings.h"
 
 #include "common/base/serialization/Serialization.h"
 

@@ -2,10 +2,10 @@
 // The JSON form of the settings records: numbers, date-times, escaping, enumerations and what
 // the reader refuses.
 #include "client/settings/GeneralSettings.h"
-#include "client/settings/ISettings.h"
-#include "client/settings/SettingsJsonCodecs.h"
-#include "client/settings/SteamSettings.h"
 #include "client/settings/UISettings.h"
+#include "common/core/settings/ISettings.h"
+#include "common/core/settings/SettingsJsonCodecs.h"
+#include "steam-client/settings/SteamSettings.h"
 
 #include <gtest/gtest.h>
 

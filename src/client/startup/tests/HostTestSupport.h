@@ -10,10 +10,10 @@
 
 #include "client/ipc/IpcProvider.h"
 #include "client/settings/GeneralSettings.h"
-#include "client/settings/ISettings.h"
-#include "client/settings/SteamSettings.h"
 #include "client/settings/TelemetrySettings.h"
 #include "client/settings/UISettings.h"
+#include "common/core/settings/ISettings.h"
+#include "steam-client/settings/SteamSettings.h"
 
 #include "RecordingLogger.h"
 #include "common/core/common/FileSystem2.h"

@@ -9,7 +9,7 @@
 #include "client/startup/SettingsSecretProtector.h"
 #include "common/core/http/WebProxy.h"
 
-#include "client/settings/IOptionsMonitor.h"
+#include "common/core/settings/IOptionsMonitor.h"
 
 #include "common/core/toast/IToast.h"
 

@@ -3,9 +3,9 @@
 // check switched off through the helper's view, saved to the file.
 #include "plugins/authenticator/AuthenticatorSettings.h"
 
-#include "client/settings/ISettings.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
+#include "common/core/settings/ISettings.h"
 
 #include <QFile>
 #include <QTemporaryDir>

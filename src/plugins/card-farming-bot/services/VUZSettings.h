@@ -5,7 +5,7 @@
 // The integers are stored as given; readers clamp what they need (the port).
 #pragma once
 
-#include "client/settings/SettingsDeclaration.h"
+#include "common/core/settings/SettingsDeclaration.h"
 
 #include <cstdint>
 #include <string_view>

@@ -7,9 +7,9 @@
 
 #include "plugins/game-account/GameAccountSettings.h"
 
-#include "client/settings/ISettings.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
+#include "common/core/settings/ISettings.h"
 
 #include "TestFiles.h"
 

@@ -3,7 +3,7 @@
 // written in order and read back equal.
 #include "plugins/game-account/GameAccountSettings.h"
 
-#include "client/settings/ISettings.h"
+#include "common/core/settings/ISettings.h"
 
 #include <gtest/gtest.h>
 

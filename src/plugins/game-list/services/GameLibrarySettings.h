@@ -10,9 +10,9 @@
 
 #include "plugins/game-list/rules/GameListDisplayHelper.h"
 
-#include "client/settings/SettingsDeclaration.h"
-#include "client/settings/SettingsEnums.h"
-#include "client/settings/SettingsJsonCodecs.h"
+#include "common/core/settings/SettingsDeclaration.h"
+#include "common/core/settings/SettingsEnumTraits.h"
+#include "common/core/settings/SettingsJsonCodecs.h"
 #include "steam-client/formats/SteamApp.h"
 
 #include <QString>

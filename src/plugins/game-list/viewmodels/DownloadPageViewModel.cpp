@@ -4,8 +4,8 @@
 #include "plugins/game-list/services/GameListTexts.h"
 #include "plugins/game-list/viewmodels/GameListEnvironment.h"
 
-#include "client/settings/SteamSettings.h"
 #include "steam-client/connect/SteamConnectService.h"
+#include "steam-client/settings/SteamSettings.h"
 
 #include <algorithm>
 

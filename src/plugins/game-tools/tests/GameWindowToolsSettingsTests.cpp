@@ -4,9 +4,9 @@
 // written by the tool's earlier store at the same place, and an equal list that writes nothing.
 #include "plugins/game-tools/GameWindowToolsSettings.h"
 
-#include "client/settings/ISettings.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
+#include "common/core/settings/ISettings.h"
 
 #include <QDir>
 #include <QFile>

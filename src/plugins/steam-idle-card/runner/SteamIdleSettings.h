@@ -8,9 +8,9 @@
 
 #include "plugins/steam-idle-card/runner/IdleRunner.h"
 
-#include "client/settings/SettingsDeclaration.h"
-#include "client/settings/SettingsEnums.h"
 #include "common/base/system/TimeSpan.h"
+#include "common/core/settings/SettingsDeclaration.h"
+#include "common/core/settings/SettingsEnumTraits.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/accelerator/game-acceleration/services/GameAcceleratorSettings.h"
 
-#include "client/settings/SettingsPropertySet.h"
-#include "client/settings/SettingsStoreDefinitions.h"
+#include "common/core/settings/SettingsPropertySet.h"
+#include "common/core/settings/SettingsStoreDefinitions.h"
 
 #include <QDir>
 #include <QStandardPaths>

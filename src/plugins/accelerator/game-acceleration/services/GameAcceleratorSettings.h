@@ -9,8 +9,8 @@
 // time; the live state of an entry is never stored. Thread: any; every write saves the file.
 #pragma once
 
-#include "client/settings/SettingsDeclaration.h"
-#include "client/settings/SettingsJsonCodecs.h"
+#include "common/core/settings/SettingsDeclaration.h"
+#include "common/core/settings/SettingsJsonCodecs.h"
 
 #include "common/base/system/DateTimeOffset.h"
 

@@ -14,11 +14,11 @@
 #include "QtTestSupport.h"
 #include "RecordingToast.h"
 
-#include "client/settings/ISettings.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
 #include "common/core/essentials/MainThread2.h"
 #include "common/core/essentials/MainThreadPlatformServiceImpl.h"
+#include "common/core/settings/ISettings.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/accelerator/web-acceleration/services/ProxySettings.h"
 
-#include "client/settings/SettingsJsonCodecs.h"
-#include "client/settings/SettingsPropertySet.h"
-#include "client/settings/SettingsStoreDefinitions.h"
+#include "common/core/settings/SettingsJsonCodecs.h"
+#include "common/core/settings/SettingsPropertySet.h"
+#include "common/core/settings/SettingsStoreDefinitions.h"
 
 #include <mutex>
 

@@ -15,8 +15,8 @@
 #include "plugins/accelerator/web-acceleration/records/AcceleratorEnums.h"
 #include "plugins/accelerator/web-acceleration/records/ProxySettingsModel.h"
 
-#include "client/settings/SettingsDeclaration.h"
-#include "client/settings/SettingsEnums.h"
+#include "common/core/settings/SettingsDeclaration.h"
+#include "common/core/settings/SettingsEnumTraits.h"
 
 #include <QString>
 

@@ -11,7 +11,7 @@
 // Thread: the UI thread. Instance() is the one list of the process; tests make their own.
 #pragma once
 
-#include "client/settings/SettingsPropertyBase.h"
+#include "common/core/settings/SettingsPropertyBase.h"
 
 #include <QObject>
 #include <QString>

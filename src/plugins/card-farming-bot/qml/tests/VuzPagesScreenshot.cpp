@@ -11,11 +11,11 @@
 #include "plugins/card-farming-bot/services/ArchiSteamFarmJson.h"
 #include "plugins/card-farming-bot/services/VUZSettings.h"
 
-#include "client/settings/ISettings.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
 #include "common/core/common/TaskCompletionSource.h"
 #include "common/core/http/CurlHttpHandler.h"
+#include "common/core/settings/ISettings.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>

@@ -7,10 +7,10 @@
 #include "plugins/card-farming-bot/services/ArchiSteamFarmService.h"
 #include "plugins/card-farming-bot/services/VUZSettings.h"
 
-#include "client/settings/ISettings.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
 #include "common/core/http/CurlHttpHandler.h"
+#include "common/core/settings/ISettings.h"
 
 #include <QDir>
 #include <QFile>

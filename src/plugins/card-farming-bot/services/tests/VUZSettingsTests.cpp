@@ -2,9 +2,9 @@
 // The plugin's settings file written from a fresh model.
 #include "plugins/card-farming-bot/services/VUZSettings.h"
 
-#include "client/settings/ISettings.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
+#include "common/core/settings/ISettings.h"
 
 #include <QFile>
 #include <QJsonDocument>

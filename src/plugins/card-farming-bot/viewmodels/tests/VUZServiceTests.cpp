@@ -12,12 +12,12 @@
 #include "plugins/card-farming-bot/services/VuzReleaseDownloader.h"
 
 #include "client/platform/DesktopNotificationService.h"
-#include "client/settings/ISettings.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
 #include "common/core/common/ServiceProvider.h"
 #include "common/core/common/TaskCompletionSource.h"
 #include "common/core/http/CurlHttpHandler.h"
+#include "common/core/settings/ISettings.h"
 
 #include <QDBusArgument>
 #include <QDir>

@@ -16,11 +16,11 @@
 #include "plugins/game-list/viewmodels/GameListPageViewModel.h"
 #include "ui-kit/controls/ThemeVariant.h"
 
-#include "client/settings/ISettings.h"
-#include "client/settings/SteamSettings.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
+#include "common/core/settings/ISettings.h"
 #include "steam-client/connect/SteamConnectService.h"
+#include "steam-client/settings/SteamSettings.h"
 #include "ui-kit/texts/Strings.h"
 
 #include "LayoutChecks.h"

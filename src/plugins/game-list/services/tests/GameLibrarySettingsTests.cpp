@@ -3,10 +3,10 @@
 // the model's MessagePack and compact forms byte by byte.
 #include "plugins/game-list/services/GameLibrarySettings.h"
 
-#include "client/settings/ISettings.h"
 #include "common/base/serialization/Serialization.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
+#include "common/core/settings/ISettings.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -5,9 +5,9 @@
 
 #include "plugins/steam-idle-card/runner/SteamIdleSettings.h"
 
-#include "client/settings/ISettings.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
+#include "common/core/settings/ISettings.h"
 
 #include <QDir>
 #include <QString>

@@ -13,12 +13,12 @@
 
 #include "ui-kit/controls/ThemeVariant.h"
 
-#include "client/settings/ISettings.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
 #include "common/core/common/TaskExtensions.h"
 #include "common/core/essentials/MainThread2.h"
 #include "common/core/essentials/MainThreadPlatformServiceImpl.h"
+#include "common/core/settings/ISettings.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -3,12 +3,12 @@
 #include "plugins/accelerator/web-acceleration/services/ProxyScriptScopeSettings.h"
 #include "plugins/accelerator/web-acceleration/services/ProxySettings.h"
 
-#include "client/settings/ISettings.h"
-#include "client/settings/SettingsJson.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
 #include "common/core/essentials/MainThread2.h"
 #include "common/core/essentials/MainThreadPlatformServiceImpl.h"
+#include "common/core/settings/ISettings.h"
+#include "common/core/settings/SettingsJson.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // inotify on the folder (not the file: the file is replaced by renames), read on a thread of
 // its own that waits in poll() for events or the stop signal.
-#include "client/settings/SettingsFileWatcher.h"
+#include "common/core/settings/SettingsFileWatcher.h"
 
 #include "common/base/system/Exceptions.h"
 

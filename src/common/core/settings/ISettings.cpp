@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/settings/ISettings.h"
+#include "common/core/settings/ISettings.h"
 
 #include "common/core/common/IOPath.h"
 #include "common/core/common/Log.h"

@@ -9,10 +9,10 @@
 // since it may be a secret.
 #pragma once
 
-#include "client/settings/SettingsCodecs.h"
-#include "client/settings/SettingsCollections.h"
-#include "client/settings/SettingsEnums.h"
-#include "client/settings/SettingsJson.h"
+#include "common/core/settings/SettingsCodecs.h"
+#include "common/core/settings/SettingsCollections.h"
+#include "common/core/settings/SettingsEnumTraits.h"
+#include "common/core/settings/SettingsJson.h"
 
 #include "common/base/serialization/JsonCodecs.h"
 #include "common/base/serialization/SerializationExceptions.h"

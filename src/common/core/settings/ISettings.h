@@ -24,11 +24,11 @@
 // below); everyone else sees declarations only and never parses the JSON library.
 #pragma once
 
-#include "client/settings/IOptionsMonitor.h"
-#include "client/settings/SettingsFileIO.h"
-#include "client/settings/SettingsFileWatcher.h"
-#include "client/settings/SettingsJson.h"
-#include "client/settings/SettingsPropertyBase.h"
+#include "common/core/settings/IOptionsMonitor.h"
+#include "common/core/settings/SettingsFileIO.h"
+#include "common/core/settings/SettingsFileWatcher.h"
+#include "common/core/settings/SettingsJson.h"
+#include "common/core/settings/SettingsPropertyBase.h"
 
 #include "common/base/system/Exceptions.h"
 #include "common/core/common/TypeName.h"

@@ -5,8 +5,8 @@
 // locator and the serializers.
 #pragma once
 
-#include "client/settings/ISettings.h"
-#include "client/settings/SettingsJsonCodecs.h"
+#include "common/core/settings/ISettings.h"
+#include "common/core/settings/SettingsJsonCodecs.h"
 
 #include "common/base/serialization/CompactSerializer.h"
 #include "common/base/serialization/RecordCodecBinary.h"

@@ -9,10 +9,13 @@
 // are not applied at start-up).
 #pragma once
 
-#include "client/settings/SettingsDeclaration.h"
-#include "client/settings/SettingsEnums.h"
+#include "common/core/settings/SettingsDeclaration.h"
+#include "common/core/settings/SettingsEnumTraits.h"
 
 #include <QString>
+
+#include <array>
+#include <cstdint>
 
 #include <functional>
 #include <optional>
@@ -20,6 +23,28 @@
 #include <tuple>
 
 namespace Veyra::Zentrix::Client {
+
+// What the computer does when the watched Steam downloads complete.
+enum class OSExitMode : std::uint8_t {
+    Sleep = 0,
+    Hibernate = 1,
+    Shutdown = 2,
+    Lock = 3,
+    Logout = 4,
+};
+
+template <>
+struct SettingsEnumTraits<OSExitMode> {
+    using E = OSExitMode;
+    static constexpr std::string_view TypeName = "OSExitMode";
+    static constexpr std::array<SettingsEnumMember<E>, 5> Members{{
+        {E::Sleep, "Sleep"},
+        {E::Hibernate, "Hibernate"},
+        {E::Shutdown, "Shutdown"},
+        {E::Lock, "Lock"},
+        {E::Logout, "Logout"},
+    }};
+};
 
 // The keys of SteamSettings, in the order of the file.
 // clang-format off

@@ -4,9 +4,9 @@
 // main-thread service (the test thread is the UI thread).
 #pragma once
 
-#include "client/settings/ISettings.h"
-#include "client/settings/SettingsCollections.h"
-#include "client/settings/SettingsEnums.h"
+#include "common/core/settings/ISettings.h"
+#include "common/core/settings/SettingsCollections.h"
+#include "common/core/settings/SettingsEnumTraits.h"
 
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,6 +31,32 @@ namespace SettingsTest {
 
 using namespace Veyra::Zentrix::Client;
 
+// An enumeration stored by member name.
+enum class TestMode : std::uint8_t {
+    Sleep = 0,
+    Hibernate = 1,
+    Shutdown = 2,
+    Lock = 3,
+    Logout = 4,
+};
+
+} // namespace SettingsTest
+
+template <>
+struct Veyra::Zentrix::Client::SettingsEnumTraits<SettingsTest::TestMode> {
+    using E = SettingsTest::TestMode;
+    static constexpr std::string_view TypeName = "TestMode";
+    static constexpr std::array<SettingsEnumMember<E>, 5> Members{{
+        {E::Sleep, "Sleep"},
+        {E::Hibernate, "Hibernate"},
+        {E::Shutdown, "Shutdown"},
+        {E::Lock, "Lock"},
+        {E::Logout, "Logout"},
+    }};
+};
+
+namespace SettingsTest {
+
 // One record of a list setting.
 struct TestEntry {
     static constexpr std::string_view TypeName = "TestEntry";
@@ -37,7 +64,7 @@ struct TestEntry {
     QString Name;
     std::int32_t Count = 0;
     std::optional<QString> Note;
-    OSExitMode Mode = OSExitMode::Sleep;
+    TestMode Mode = TestMode::Sleep;
 
     static constexpr auto Fields = std::make_tuple(Field("Name", &TestEntry::Name), Field("Count", &TestEntry::Count),
                                                    Field("Note", &TestEntry::Note), Field("Mode", &TestEntry::Mode));
@@ -54,7 +81,7 @@ struct TestSettings_ {
     bool Flag = false;
     std::int32_t Number = 7;
     double Ratio = 0.5;
-    OSExitMode Mode = OSExitMode::Sleep;
+    TestMode Mode = TestMode::Sleep;
     std::shared_ptr<OrderedSet<QString>> Names;
     std::shared_ptr<NoteMap> Notes;
     std::shared_ptr<std::vector<TestEntry>> Entries;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/settings/SettingsJson.h"
+#include "common/core/settings/SettingsJson.h"
 
-#include "client/settings/SettingsJsonCodecs.h"
+#include "common/core/settings/SettingsJsonCodecs.h"
 
 #include "common/base/serialization/JsonSerializer.h"
 #include "common/base/system/DateTime.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/settings/SettingsPropertyAccessors.h"
+#include "common/core/settings/SettingsPropertyAccessors.h"
 
 #include <map>
 #include <mutex>

@@ -13,8 +13,8 @@
 // save of the class from another thread never sees a collection half-changed.
 #pragma once
 
-#include "client/settings/SettingsCollections.h"
-#include "client/settings/SettingsProperty.h"
+#include "common/core/settings/SettingsCollections.h"
+#include "common/core/settings/SettingsProperty.h"
 
 #include <cstddef>
 #include <memory>

@@ -4,7 +4,7 @@
 // model class, name) in the model's field list and cached for the life of the process.
 #pragma once
 
-#include "client/settings/SettingsFields.h"
+#include "common/core/settings/SettingsFields.h"
 
 #include "common/base/system/Exceptions.h"
 #include "common/core/common/TypeName.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/settings/SettingsPropertyBase.h"
+#include "common/core/settings/SettingsPropertyBase.h"
 
 #include "common/core/common/Log.h"
 #include "common/core/essentials/MainThread2.h"

@@ -3,10 +3,10 @@
 // saving, following the file, accessors, and the collection, dictionary and list-of-records kinds.
 #include "SettingsTestSupport.h"
 
-#include "client/settings/SettingsCollectionProperty.h"
-#include "client/settings/SettingsDeclaration.h"
-#include "client/settings/SettingsProperty.h"
-#include "client/settings/SettingsStoreDefinitions.h"
+#include "common/core/settings/SettingsCollectionProperty.h"
+#include "common/core/settings/SettingsDeclaration.h"
+#include "common/core/settings/SettingsProperty.h"
+#include "common/core/settings/SettingsStoreDefinitions.h"
 
 #include "QtTestSupport.h"
 
@@ -190,7 +190,7 @@ TEST_F(SettingsPropertyTest, AFailingHandlerStopsTheNotificationButNotTheChange)
 
 TEST_F(SettingsPropertyTest, ThePropertyChangedBridgeAnnouncesValue)
 {
-    Plain<OSExitMode> mode(OSExitMode::Sleep, true, QStringLiteral("Mode"));
+    Plain<TestMode> mode(TestMode::Sleep, true, QStringLiteral("Mode"));
     int calls = 0;
     QString name;
     auto handler = std::make_shared<const SettingsPropertyBase<>::PropertyChangedHandler>(
@@ -201,12 +201,12 @@ TEST_F(SettingsPropertyTest, ThePropertyChangedBridgeAnnouncesValue)
     mode.AddPropertyChanged(handler);
     mode.AddPropertyChanged(handler);
     mode.AddPropertyChanged(nullptr);
-    mode.SetValue(OSExitMode::Lock);
+    mode.SetValue(TestMode::Lock);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(name, QStringLiteral("Value"));
     mode.RemovePropertyChanged(handler); // only the later subscription goes
     mode.RemovePropertyChanged(handler);
-    mode.SetValue(OSExitMode::Shutdown);
+    mode.SetValue(TestMode::Shutdown);
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(mode.ToString(), QStringLiteral("Shutdown"));
 }
@@ -390,8 +390,8 @@ TEST_F(SettingsPropertyTest, AListOfRecordsChangesOnlyWhenARecordDiffers)
     EXPECT_FALSE(entries.Value());
     EXPECT_TRUE(entries.Items().empty());
 
-    const std::vector<TestEntry> first{{QStringLiteral("game"), 2, std::nullopt, OSExitMode::Hibernate},
-                                       {QStringLiteral("other"), 0, QStringLiteral("n"), OSExitMode::Sleep}};
+    const std::vector<TestEntry> first{{QStringLiteral("game"), 2, std::nullopt, TestMode::Hibernate},
+                                       {QStringLiteral("other"), 0, QStringLiteral("n"), TestMode::Sleep}};
     entries.SetItems(first);
     ASSERT_EQ(changes.Count(), 1U);
     EXPECT_FALSE(changes.Get()[0].Old);
@@ -434,8 +434,8 @@ TEST_F(SettingsPropertyTest, AListOfRecordsIsReadWithDefaultsForMissingMembers)
     WriteAll(path_, QByteArrayLiteral("{\"TestSettings\":{\"Entries\":[{\"Name\":\"only\"},"
                                       "{\"Name\":\"b\",\"Mode\":1,\"Extra\":true}]}}"));
     ASSERT_TRUE(LumoraTest::WaitUntil([&] { return changes.Count() == 1; }, 30000));
-    const std::vector<TestEntry> expected{{QStringLiteral("only"), 0, std::nullopt, OSExitMode::Sleep},
-                                          {QStringLiteral("b"), 0, std::nullopt, static_cast<OSExitMode>(1)}};
+    const std::vector<TestEntry> expected{{QStringLiteral("only"), 0, std::nullopt, TestMode::Sleep},
+                                          {QStringLiteral("b"), 0, std::nullopt, static_cast<TestMode>(1)}};
     EXPECT_EQ(entries.Items(), expected);
 
     // A failure names the place in the list.

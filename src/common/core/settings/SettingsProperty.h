@@ -14,10 +14,10 @@
 // loaded and its OptionsMonitor registered in the service container (Ioc).
 #pragma once
 
-#include "client/settings/ISettings.h"
-#include "client/settings/SettingsEnums.h"
-#include "client/settings/SettingsPropertyAccessors.h"
-#include "client/settings/SettingsPropertyBase.h"
+#include "common/core/settings/ISettings.h"
+#include "common/core/settings/SettingsEnumTraits.h"
+#include "common/core/settings/SettingsPropertyAccessors.h"
+#include "common/core/settings/SettingsPropertyBase.h"
 
 #include "common/base/system/Exceptions.h"
 #include "common/core/common/Disposable.h"

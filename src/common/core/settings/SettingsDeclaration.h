@@ -16,11 +16,11 @@
 // comma outside parentheses goes through an alias. Comments inside a list are /* */ comments.
 #pragma once
 
-#include "client/settings/SettingsCollectionProperty.h"
-#include "client/settings/SettingsCollections.h"
-#include "client/settings/SettingsFields.h"
-#include "client/settings/SettingsListProperty.h"
-#include "client/settings/SettingsProperty.h"
+#include "common/core/settings/SettingsCollectionProperty.h"
+#include "common/core/settings/SettingsCollections.h"
+#include "common/core/settings/SettingsFields.h"
+#include "common/core/settings/SettingsListProperty.h"
+#include "common/core/settings/SettingsProperty.h"
 
 #include <QString>
 

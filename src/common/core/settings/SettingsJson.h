@@ -20,7 +20,7 @@
 // SettingsStoreDefinitions.h), so that the rest of the program never parses the JSON library.
 #pragma once
 
-#include "client/settings/SettingsFields.h"
+#include "common/core/settings/SettingsFields.h"
 
 #include "common/base/system/DateTimeOffset.h"
 #include "common/base/system/Exceptions.h"

@@ -12,7 +12,7 @@
 // in the settings file and held in clear in memory.
 #pragma once
 
-#include "client/settings/SettingsCodecs.h"
+#include "common/core/settings/SettingsCodecs.h"
 
 #include "common/base/serialization/Record.h"
 

@@ -4,7 +4,7 @@
 // of its options monitor, and the model's settings name.
 #pragma once
 
-#include "client/settings/ISettings.h"
+#include "common/core/settings/ISettings.h"
 
 #include "plugin-api/IPlugin.h"
 

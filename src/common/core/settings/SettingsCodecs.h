@@ -6,7 +6,7 @@
 // and defined in SettingsJsonCodecs.h, so that the binary forms never parse the JSON library.
 #pragma once
 
-#include "client/settings/SettingsCollections.h"
+#include "common/core/settings/SettingsCollections.h"
 
 #include "common/base/serialization/BinaryCodecs.h"
 

@@ -11,7 +11,7 @@
 // never changed in place: a caller builds a new one and assigns it.
 #pragma once
 
-#include "client/settings/SettingsProperty.h"
+#include "common/core/settings/SettingsProperty.h"
 
 #include <memory>
 #include <vector>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/settings/SettingsFileIO.h"
+#include "common/core/settings/SettingsFileIO.h"
 
 #include "common/base/system/Exceptions.h"
 #include "common/base/system/File.h"
