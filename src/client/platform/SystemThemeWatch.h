@@ -10,7 +10,7 @@
 #pragma once
 
 #include "client/platform/DesktopOperations.h"
-#include "client/platform/SessionBus.h"
+#include "plugin-api/SessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusVariant>
