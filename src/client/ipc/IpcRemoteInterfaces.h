@@ -16,6 +16,7 @@
 #include "client/ipc/IpcPeer.h"
 
 #include "common/core/common/Registry2.h"
+#include "plugin-api/CpuScheduling.h"
 
 #include <QByteArray>
 #include <QString>
@@ -50,25 +51,6 @@ public:
     virtual QCoro::Task<OperationResult> RemoveHostsByTag() = 0;
     virtual QCoro::Task<> OnExitRestoreHosts() = 0;
     virtual bool ContainsHostsByTag() = 0;
-};
-
-// The arguments of a CPU scheduling change of one process.
-struct CpuSchedulingRequest {
-    std::int32_t ProcessId = 0;
-    // When the process started, as the serving side's ProcessCreationTime gives it: a process id
-    // that names another process by now is refused.
-    std::int64_t CreationTime = 0;
-    // 0 for unchanged, else one of the priority classes (IDLE 0x40, BELOW_NORMAL 0x4000, NORMAL
-    // 0x20, ABOVE_NORMAL 0x8000, HIGH 0x80, REALTIME 0x100).
-    std::int32_t PriorityClass = 0;
-    // 0 for unchanged, else a bit per CPU.
-    std::uint64_t AffinityMask = 0;
-    // -1 unchanged, 0 off, 1 on, 2 the system's choice (off).
-    std::int32_t EfficiencyMode = -1;
-    // 0 unchanged, 1 to 5.
-    std::int32_t MemoryPriority = 0;
-    // Back to the defaults: normal priority, efficiency off, every CPU.
-    bool Reset = false;
 };
 
 // The platform members that one process carries out for another over the channel (above all the

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "client/ipc/IpcRemoteInterfaces.h"
+#include "plugin-api/CpuScheduling.h"
 
 #include <QString>
 
@@ -25,21 +26,6 @@
 
 namespace Veyra::Zentrix::Client::CpuScheduling {
 
-inline constexpr std::int32_t Success = 0;
-// Process ids below 5, this process, the protected process, another user's process.
-inline constexpr std::int32_t Refused = -1;
-// The id names another process than the one that started at the given time.
-inline constexpr std::int32_t OtherProcess = -2;
-// A mask with CPUs that the system does not offer, or more than 64 CPUs.
-inline constexpr std::int32_t BadAffinity = -3;
-inline constexpr std::int32_t InvalidArguments = -4;
-// A step failed and putting back the earlier ones failed too.
-inline constexpr std::int32_t UndoFailed = -5;
-// The rights were missing (EPERM or EACCES).
-inline constexpr std::int32_t AccessDenied = 5;
-// Efficiency mode or memory priority was asked for (EOPNOTSUPP).
-inline constexpr std::int32_t NotSupported = 95;
-
 // When the process started, in 100 ns units since 1601-01-01 UTC (from the boot time and the
 // process's start tick; stable for the life of the process); 0 when it is gone.
 std::int64_t ProcessCreationTime(std::int64_t pid);
@@ -49,26 +35,6 @@ std::optional<int> NiceOfPriorityClass(std::int32_t priorityClass);
 
 // The priority class that a nice value falls in (the nearest class; nice 0 is Normal).
 std::int32_t PriorityClassOfNice(int nice);
-
-// One snapshot of one process. Absent values could not be read; efficiency mode and memory
-// priority are never present on this system.
-struct CpuProcessState {
-    std::int64_t CreationTime = 0;
-    // User plus system time so far, in 100 ns units.
-    std::int64_t CpuTime = 0;
-    std::optional<QString> ImagePath;
-    std::optional<std::int32_t> Priority;
-    // Present when the system has at most 64 CPUs and the mask could be read.
-    std::optional<std::uint64_t> AffinityMask;
-    std::optional<std::int32_t> EcoMode;
-    std::optional<std::int32_t> MemoryPriority;
-    // Never to be changed: a process of the system's own (protected name, kernel thread, pid 1),
-    // this program, or a process of another user.
-    bool IsProtected = false;
-    // Its executable could not be read for lack of rights.
-    bool AccessDenied = false;
-    friend bool operator==(const CpuProcessState&, const CpuProcessState&) = default;
-};
 
 // True for process ids 0, 1 and this process, and for names (bare, with extension or a full
 // path, case ignored) of the system's own processes and of this program.

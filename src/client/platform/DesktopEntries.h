@@ -9,31 +9,14 @@
 // Thread: any; synchronous file work.
 #pragma once
 
+#include "plugin-api/DesktopEntry.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <vector>
 
 namespace Veyra::Zentrix::Client::DesktopEntries {
-
-// One Exec argument, quoted where the entry syntax needs it ("%" doubled).
-QString QuoteExecArgument(const QString& argument);
-// A string value: "\\", "\n", "\t", "\r" escaped; other control characters dropped.
-QString EscapeValue(const QString& value);
-
-struct Entry {
-    QString Name;
-    QString Comment;
-    QString Program;
-    QStringList Arguments;
-    // Appended unquoted after the arguments (a field code such as "%u"), or empty.
-    QString FieldCode;
-    QString Icon;
-    QString WorkingDirectory;
-    QString MimeType;
-    bool NoDisplay = false;
-};
-QString Build(const Entry& entry);
 
 QString ConfigHome();
 QString DataHome();

@@ -16,7 +16,8 @@
 // Thread: the thread of the bus connection (the main thread).
 #pragma once
 
-#include "client/platform/SessionBus.h"
+#include "plugin-api/INotificationService.h"
+#include "plugin-api/SessionBus.h"
 
 #include <QDBusConnection>
 #include <QString>
@@ -29,15 +30,7 @@
 
 namespace Veyra::Zentrix::Client {
 
-enum class NotificationType : int {
-    NewVersion = 1,
-    Announcement = 2,
-    Message = 3,
-    ProxyForegroundService = 4,
-    ArchiSteamFarmForegroundService = 5,
-};
-
-class DesktopNotificationService
+class DesktopNotificationService final : public INotificationService
 {
 public:
     explicit DesktopNotificationService(QDBusConnection bus = SessionBus());
@@ -45,11 +38,9 @@ public:
     // Shows (or replaces) the notification of `type`; the id the server gave, 0 on failure.
     QCoro::Task<quint32> NotifyAsync(QString text, NotificationType type, bool autoRemove, QString title);
 
-    bool IsSupportNotifyDownload() const { return true; }
-    // A progress reporter: each call shows the percentage (0 to 100) and the provider's text;
-    // 100 closes the notification.
-    using ProgressReporter = std::function<void(float percentage)>;
-    ProgressReporter NotifyDownload(std::function<QString()> textProvider, NotificationType type, QString title = {});
+    bool IsSupportNotifyDownload() const override { return true; }
+    ProgressReporter NotifyDownload(std::function<QString()> textProvider, NotificationType type,
+                                    QString title = {}) override;
 
     static QString EscapeBody(const QString& text);
 

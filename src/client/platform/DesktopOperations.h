@@ -7,6 +7,8 @@
 // Thread: the main thread (bus calls and child processes start there).
 #pragma once
 
+#include "plugin-api/IDesktopServices.h"
+
 #include <QDBusConnection>
 #include <QString>
 #include <QStringList>
@@ -64,6 +66,17 @@ private:
     QCoro::Task<bool> CallLogindAsync(const QString& method, int seconds, QVariant argument);
 
     QDBusConnection bus_;
+};
+
+// The desktop services that the host gives plugins: DesktopOperations' openers.
+class DesktopServices final : public IDesktopServices
+{
+public:
+    bool OpenFolder(const QString& path) override { return DesktopOperations::OpenFolder(path); }
+    bool OpenFolderByDirectoryPath(const QString& folder) override
+    {
+        return DesktopOperations::OpenFolderByDirectoryPath(folder);
+    }
 };
 
 } // namespace Veyra::Zentrix::Client

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "common/core/common/CancellationToken.h"
+#include "plugin-api/IUserVerification.h"
 
 #include <QString>
 
@@ -26,15 +27,6 @@ enum class LocalUserVerificationResult : std::int32_t {
     Verified = 1,
     Canceled = 2,
     Failed = 3,
-};
-
-class IUserVerification
-{
-public:
-    virtual ~IUserVerification() = default;
-    // True only when the user was verified now; a refusal, a dismissed prompt or a missing agent
-    // is false. Called on the UI thread; it does not block it.
-    virtual QCoro::Task<bool> VerifyAsync() = 0;
 };
 
 class PolkitUserVerification final : public IUserVerification

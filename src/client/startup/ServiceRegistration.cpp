@@ -35,11 +35,14 @@
 #include "client/ipc/IPCToastServiceImpl.h"
 #include "client/ipc/IpcProvider.h"
 #include "client/ipc/IpcRemoteInterfaces.h"
+#include "client/platform/CpuSchedulingService.h"
 #include "client/platform/DesktopNotificationService.h"
+#include "client/platform/DesktopOperations.h"
 #include "client/platform/HostsFileServiceImpl.h"
 #include "client/platform/PlatformServiceImpl.h"
 #include "client/platform/SystemProxyService.h"
 #include "client/platform/SystemSessionEnding.h"
+#include "client/platform/UserVerification.h"
 #include "client/resources/ProxyStrings.h"
 #include "client/update/AppUpdateService.h"
 #include "client/update/UpdateSwitch.h"
@@ -761,6 +764,13 @@ void ServiceRegistration::ConfigureDemandServices(Startup& startup, ServiceColle
             });
             return notifications;
         });
+        // The presence check before the authenticator shows a protected vault.
+        services.AddSingleton<IUserVerification>(
+            [](Veyra::Common::IServiceProvider&) { return std::make_shared<PolkitUserVerification>(); });
+        services.AddSingleton<INotificationService>([](Veyra::Common::IServiceProvider& provider) {
+            return std::static_pointer_cast<INotificationService>(
+                provider.GetRequiredService<DesktopNotificationService>());
+        });
         // The proxy settings belong to the user's session: switched from this process, never
         // from the elevated one.
         const bool hasServerApi = startup.HasServerApi;
@@ -830,6 +840,9 @@ void ServiceRegistration::ConfigureRequiredServices(Startup& startup, ServiceCol
     AddSteamWebServices(services);
     // 19. The main-thread service.
     services.AddSingleton<Veyra::Common::IMainThreadPlatformService, Veyra::Common::MainThreadPlatformServiceImpl>();
+    // The desktop and CPU scheduling services that plugins use by their interfaces.
+    services.AddSingleton<IDesktopServices, DesktopServices>();
+    services.AddSingleton<ICpuScheduling, CpuSchedulingService>();
     // 20-21. The common library's essentials: application version, browser, connectivity, device
     // information, e-mail and permissions (the clipboard of a UI process is registered above).
     Veyra::Common::TryAddEssentials<HostApplicationVersionService>(services);

@@ -9,7 +9,7 @@
 // and verification results travel in the results and are never kept here. Call from the UI thread.
 #pragma once
 
-#include "client/platform/UserVerification.h"
+#include "plugin-api/IUserVerification.h"
 #include "plugins/authenticator/AccountPlatformAuthenticatorRepository.h"
 
 #include <QString>

@@ -13,8 +13,6 @@
 #include "plugins/card-farming-bot/viewmodels/VUZService.h"
 #include "plugins/card-farming-bot/viewmodels/VUZSettingsPageViewModel.h"
 
-#include "client/platform/DesktopNotificationService.h"
-#include "client/platform/DesktopOperations.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
 #include "common/core/http/CurlHttpHandler.h"
@@ -23,6 +21,8 @@
 #include "common/core/toast/IToast.h"
 #include "common/core/utils/Browser2.h"
 #include "common/core/utils/FilePicker2.h"
+#include "plugin-api/IDesktopServices.h"
+#include "plugin-api/INotificationService.h"
 #include "plugin-api/PluginSettingsEntry.h"
 #include "ui-kit/view-models/Dialogs.h"
 
@@ -151,43 +151,46 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
             provider.GetService<Veyra::Common::ISecureStorage>(), std::move(hooks));
     });
     // The pages' shared bot service and their view models (one each, made on first use).
-    services.AddSingleton<Veyra::Zentrix::Services::VUZService>([dataDirectory = AppDataDirectory()](
-                                                                    Veyra::Common::IServiceProvider& provider) {
-        std::weak_ptr<Veyra::Common::IToast> toast = provider.GetService<Veyra::Common::IToast>();
-        Veyra::Zentrix::Services::VUZServiceHooks hooks;
-        hooks.Toast = [toast](int icon, const QString& text) {
-            if (auto shown = toast.lock())
-                shown->Show(static_cast<Veyra::Common::ToastIcon>(icon), text);
-        };
-        hooks.OpenFolder = [](const QString& folder) { Veyra::Zentrix::Client::DesktopOperations::OpenFolder(folder); };
-        hooks.OpenUrl = [](const QString& url) { Veyra::Common::Browser2::Open(url); };
-        hooks.LogError = [](const QString& text) { qWarning("VUZ: %s", qPrintable(text)); };
-        hooks.WikiUrl = QString::fromLatin1(WikiUrl);
-        hooks.RepoUrl = QString::fromLatin1(RepoUrl);
-        hooks.ConfigGeneratorUrl = QString::fromLatin1(ConfigGeneratorUrl);
-        hooks.PickFile = [](QString typeName, QStringList patterns) {
-            return PickOneFile(std::move(typeName), std::move(patterns));
-        };
-        std::weak_ptr<Veyra::Common::IHttpPlatformHelperService> http =
-            provider.GetService<Veyra::Common::IHttpPlatformHelperService>();
-        hooks.Download = [dataDirectory, http](QString runtimeId, std::function<void(int)> progress) {
-            return DownloadRelease(dataDirectory, http.lock() ? http.lock()->UserAgent() : QString(),
-                                   std::move(runtimeId), std::move(progress));
-        };
-        // The download's progress as a desktop notification (of the update kind), where the host
-        // has the notification service.
-        std::weak_ptr<Veyra::Zentrix::Client::DesktopNotificationService> notifications =
-            provider.GetService<Veyra::Zentrix::Client::DesktopNotificationService>();
-        hooks.NotifyDownload = [notifications](std::function<QString()> text) -> std::function<void(float)> {
-            const auto service = notifications.lock();
-            if (!service || !service->IsSupportNotifyDownload()) {
-                return {};
-            }
-            return service->NotifyDownload(std::move(text), Veyra::Zentrix::Client::NotificationType::NewVersion);
-        };
-        return std::make_shared<Veyra::Zentrix::Services::VUZService>(
-            *provider.GetRequiredService<ArchiSteamFarmServiceImpl>(), std::move(hooks));
-    });
+    services.AddSingleton<Veyra::Zentrix::Services::VUZService>(
+        [dataDirectory = AppDataDirectory()](Veyra::Common::IServiceProvider& provider) {
+            std::weak_ptr<Veyra::Common::IToast> toast = provider.GetService<Veyra::Common::IToast>();
+            Veyra::Zentrix::Services::VUZServiceHooks hooks;
+            hooks.Toast = [toast](int icon, const QString& text) {
+                if (auto shown = toast.lock())
+                    shown->Show(static_cast<Veyra::Common::ToastIcon>(icon), text);
+            };
+            hooks.OpenFolder = [](const QString& folder) {
+                if (const auto desktop = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IDesktopServices>())
+                    desktop->OpenFolder(folder);
+            };
+            hooks.OpenUrl = [](const QString& url) { Veyra::Common::Browser2::Open(url); };
+            hooks.LogError = [](const QString& text) { qWarning("VUZ: %s", qPrintable(text)); };
+            hooks.WikiUrl = QString::fromLatin1(WikiUrl);
+            hooks.RepoUrl = QString::fromLatin1(RepoUrl);
+            hooks.ConfigGeneratorUrl = QString::fromLatin1(ConfigGeneratorUrl);
+            hooks.PickFile = [](QString typeName, QStringList patterns) {
+                return PickOneFile(std::move(typeName), std::move(patterns));
+            };
+            std::weak_ptr<Veyra::Common::IHttpPlatformHelperService> http =
+                provider.GetService<Veyra::Common::IHttpPlatformHelperService>();
+            hooks.Download = [dataDirectory, http](QString runtimeId, std::function<void(int)> progress) {
+                return DownloadRelease(dataDirectory, http.lock() ? http.lock()->UserAgent() : QString(),
+                                       std::move(runtimeId), std::move(progress));
+            };
+            // The download's progress as a desktop notification (of the update kind), where the host
+            // has the notification service.
+            std::weak_ptr<Veyra::Zentrix::Client::INotificationService> notifications =
+                provider.GetService<Veyra::Zentrix::Client::INotificationService>();
+            hooks.NotifyDownload = [notifications](std::function<QString()> text) -> std::function<void(float)> {
+                const auto service = notifications.lock();
+                if (!service || !service->IsSupportNotifyDownload()) {
+                    return {};
+                }
+                return service->NotifyDownload(std::move(text), Veyra::Zentrix::Client::NotificationType::NewVersion);
+            };
+            return std::make_shared<Veyra::Zentrix::Services::VUZService>(
+                *provider.GetRequiredService<ArchiSteamFarmServiceImpl>(), std::move(hooks));
+        });
     services.AddSingleton<Veyra::Zentrix::UI::ViewModels::DozevAvevuViveZiziPageViewModel>(
         [](Veyra::Common::IServiceProvider& provider) {
             return std::make_shared<Veyra::Zentrix::UI::ViewModels::DozevAvevuViveZiziPageViewModel>(

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/game-account/AccountShortcut.h"
 
-#include "client/platform/DesktopEntries.h"
 #include "common/base/system/File.h"
+#include "plugin-api/DesktopEntry.h"
 #include "plugins/game-account/PlatformPaths.h"
 
 #include <QDir>

@@ -16,13 +16,13 @@
 #include "client-desktop/shell/App.h"
 #include "client-desktop/shell/AppCommands.h"
 #include "client-desktop/shell/ShellController.h"
-#include "client/platform/DesktopOperations.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
 #include "common/core/common/ServiceCollection.h"
 #include "common/core/common/TaskExtensions.h"
 #include "common/core/toast/IToast.h"
 #include "common/core/utils/FilePicker2.h"
+#include "plugin-api/IDesktopServices.h"
 #include "plugin-api/IPluginHost.h"
 #include "plugin-api/TrayMenus.h"
 #include "steam-client/connect/SteamConnectService.h"
@@ -209,7 +209,8 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
                     Veyra::Zentrix::Client::AppCommands::OpenBrowserCommandCore(address));
             };
             options.OpenFolder = [](const QString& folder) {
-                return Veyra::Zentrix::Client::DesktopOperations::OpenFolderByDirectoryPath(folder);
+                const auto desktop = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IDesktopServices>();
+                return desktop && desktop->OpenFolderByDirectoryPath(folder);
             };
             return std::make_shared<Veyra::Zentrix::UI::ViewModels::GameAccountPageViewModel>(std::move(options));
         });

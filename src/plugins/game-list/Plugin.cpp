@@ -9,7 +9,6 @@
 #include "plugins/game-list/viewmodels/AppWindowViewModels.h"
 #include "plugins/game-list/viewmodels/GameListEnvironment.h"
 
-#include "client/platform/DesktopOperations.h"
 #include "client/settings/UISettings.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
@@ -20,6 +19,7 @@
 #include "common/core/utils/FilePicker2.h"
 #include "common/core/utils/MessageBox.h"
 #include "plugin-api/AppMainWindow.h"
+#include "plugin-api/IDesktopServices.h"
 #include "plugin-api/IPartialGameLibrarySettings.h"
 #include "plugin-api/IPluginHost.h"
 #include "plugin-api/PluginSettingsEntry.h"
@@ -140,7 +140,10 @@ void FillEnvironment(const QString& appDataDirectory)
     };
     env.ConfirmRemembered = &ConfirmRemembered;
     env.OpenUrl = [](const QString& url) { return Common::Browser2::Open(url); };
-    env.OpenFolder = [](const QString& path) { return Client::DesktopOperations::OpenFolder(path); };
+    env.OpenFolder = [](const QString& path) {
+        const auto desktop = Common::Ioc::Get_Nullable<Client::IDesktopServices>();
+        return desktop && desktop->OpenFolder(path);
+    };
     env.CopyText = [](const QString& text) {
         Common::TaskExtensions::ForgetAndDispose(Common::Clipboard2::SetTextAsync(text));
     };

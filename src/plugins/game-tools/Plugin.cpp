@@ -13,8 +13,6 @@
 #include "plugins/game-tools/cpu-tool/page/CpuSchedulingPageViewModel.h"
 #include "plugins/game-tools/shader-cache/page/ShaderCachePageViewModel.h"
 
-#include "client/platform/CpuScheduling.h"
-#include "client/platform/DesktopOperations.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
 #include "common/core/toast/IToast.h"
@@ -23,6 +21,8 @@
 #include "common/core/window-tools/WindowToolsAudio.h"
 #include "common/core/window-tools/WindowToolsController.h"
 #include "common/core/window-tools/WindowToolsNative.h"
+#include "plugin-api/CpuScheduling.h"
+#include "plugin-api/IDesktopServices.h"
 #include "plugins/game-tools/processes/GameProcesses.h"
 #include "plugins/game-tools/window-tool/BorderlessGamePageViewModel.h"
 #include "steam-client/local/SteamLocalFiles.h"
@@ -76,6 +76,13 @@ std::weak_ptr<WindowToolsController>& CreatedEngine()
 {
     static std::weak_ptr<WindowToolsController> engine;
     return engine;
+}
+
+// Opens a folder through the host's desktop services; false without them.
+bool OpenFolderOnDesktop(const QString& path)
+{
+    const auto desktop = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IDesktopServices>();
+    return desktop && desktop->OpenFolder(path);
 }
 
 QString JournalPath(const QString& appDataDirectory)
@@ -147,15 +154,12 @@ void RegisterToolPages(Veyra::Common::ServiceCollection& services, const QString
     services.AddSingleton<CpuSchedulingPageViewModel>([appDataDirectory](Veyra::Common::IServiceProvider& provider) {
         CpuSchedulingPageViewModel::Environment environment;
         environment.ListProcesses = [] { return Veyra::Zentrix::Services::GameTools::GameProcesses::Snapshot(); };
-        environment.ReadProcess = [](std::int64_t pid) {
-            return Veyra::Zentrix::Client::CpuScheduling::ReadProcess(pid);
-        };
+        environment.ReadProcess =
+            Veyra::Zentrix::Services::GameTools::CpuSchedulingRules::SystemEnvironment().ReadProcess;
         environment.Apply = Veyra::Zentrix::Services::GameTools::CpuSchedulingRules::SystemEnvironment().Apply;
         environment.Rules = Veyra::Zentrix::Services::GameTools::CpuSchedulingRules::Instance(appDataDirectory);
         environment.CanRestoreLoweredPriority = WindowToolsController::CanRestoreLoweredPriority();
-        environment.OpenFolder = [](const QString& path) {
-            return Veyra::Zentrix::Client::DesktopOperations::OpenFolder(path);
-        };
+        environment.OpenFolder = [](const QString& path) { return OpenFolderOnDesktop(path); };
         // Windows through the X server's own records of their clients (no window title or
         // _NET_WM_PID is trusted for a process id); one connection, used by one refresh at a time.
         auto windows = std::make_shared<std::optional<Veyra::Zentrix::Client::WindowTools::WindowToolsNative>>();
@@ -193,9 +197,7 @@ void RegisterToolPages(Veyra::Common::ServiceCollection& services, const QString
             co_return;
         };
         environment.Confirm = [](QString text) -> QCoro::Task<bool> { co_return ConfirmWithHost(text); };
-        environment.OpenFolder = [](const QString& folder) {
-            return Veyra::Zentrix::Client::DesktopOperations::OpenFolder(folder);
-        };
+        environment.OpenFolder = [](const QString& folder) { return OpenFolderOnDesktop(folder); };
         std::weak_ptr<Veyra::Common::IToast> toast = provider.GetService<Veyra::Common::IToast>();
         environment.ShowError = [toast](const QString& text) {
             if (auto shown = toast.lock())
@@ -264,7 +266,7 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
                     GameWindowToolsSettings::Rules().SetItems(rules);
                 },
                 [](QString text) { return Veyra::Common::Clipboard2::SetTextAsync(std::move(text)); },
-                [](const QString& path) { return Veyra::Zentrix::Client::DesktopOperations::OpenFolder(path); });
+                [](const QString& path) { return OpenFolderOnDesktop(path); });
         });
     RegisterToolPages(services, AppDataDirectory());
 }

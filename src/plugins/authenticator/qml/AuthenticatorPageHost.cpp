@@ -8,11 +8,12 @@
 #include "plugins/authenticator/SteamClient.h"
 
 #include "client-desktop/shell/DesktopWindowManager.h"
-#include "client-desktop/shell/TrayRecords.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
 #include "common/core/toast/IToast.h"
 #include "common/core/utils/FilePicker2.h"
+#include "plugin-api/IUserVerification.h"
+#include "plugin-api/TrayMenuItem.h"
 #include "steam-client/web/SteamAccountService.h"
 #include "ui-kit/view-models/Dialogs.h"
 #include "web-service/client/MicroServiceClient.h"
@@ -249,15 +250,15 @@ AuthenticatorHomePageViewModel* AuthenticatorPageHost::HomePage()
         auto repository = Ioc::Get_Nullable<AccountPlatformAuthenticatorRepository>();
         if (!repository)
             return nullptr;
-        auto windows = Ioc::Get<Veyra::Zentrix::Client::DesktopWindowManagerImpl>();
-        auto prompts =
-            std::make_shared<ShellVaultPrompts>(windows, windows, Ioc::Get_Nullable<Veyra::Common::IToast>());
+        auto prompts = std::make_shared<ShellVaultPrompts>(Ioc::Get<Veyra::Zentrix::Client::IWindowManager>(),
+                                                           Ioc::Get<Veyra::Zentrix::Client::IDialogPresenter>(),
+                                                           Ioc::Get_Nullable<Veyra::Common::IToast>());
         std::shared_ptr<MicroServiceAuthenticatorCloud> cloud;
         if (auto client = Ioc::Get_Nullable<Veyra::Zentrix::WebService::MicroServiceClient>())
             cloud = std::make_shared<MicroServiceAuthenticatorCloud>(std::move(client));
         auto settings = std::make_shared<AuthenticatorSettingsAccess>();
         auto helper = std::make_shared<AuthenticatorHelper>(
-            repository, prompts, std::make_shared<Veyra::Zentrix::Client::PolkitUserVerification>(), settings, cloud);
+            repository, prompts, Ioc::Get_Nullable<Veyra::Zentrix::Client::IUserVerification>(), settings, cloud);
         held.Clipboard = std::make_unique<SecretClipboard>(QGuiApplication::clipboard());
         AuthenticatorPageContext context;
         context.Repository = repository;

@@ -8,8 +8,8 @@
 // thread waits for them, checking the cancellation token every tenth of a second.
 #include "plugins/authenticator/steam-guard/SteamLoginQrScreenScanner.h"
 
-#include "client/platform/SessionBus.h"
 #include "common/base/system/Exceptions.h"
+#include "plugin-api/SessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/game-tools/cpu-tool/CpuSchedulingRules.h"
 
-#include "client/platform/PlatformServiceImpl.h"
 #include "common/base/system/Ascii.h"
 #include "common/base/system/File.h"
 #include "common/core/common/Ioc.h"
@@ -16,8 +15,6 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
-
-#include <unistd.h>
 
 namespace Veyra::Zentrix::Services::GameTools {
 
@@ -74,15 +71,21 @@ CpuSchedulingRules::Environment CpuSchedulingRules::SystemEnvironment()
     Environment environment;
     environment.Now = [] { return UnixEpochIn100Ns + QDateTime::currentMSecsSinceEpoch() * 10000; };
     environment.ListProcesses = [] { return GameProcesses::Snapshot(); };
-    environment.ReadProcess = [](std::int64_t pid) { return Veyra::Zentrix::Client::CpuScheduling::ReadProcess(pid); };
+    using Veyra::Zentrix::Client::ICpuScheduling;
+    environment.ReadProcess = [](std::int64_t pid) {
+        const auto cpu = Veyra::Common::Ioc::Get_Nullable<ICpuScheduling>();
+        return cpu ? cpu->ReadProcess(pid) : CpuProcessState{};
+    };
     environment.IsProtectedName = [](std::int64_t pid, const QString& name) {
-        return Veyra::Zentrix::Client::CpuScheduling::IsProtectedName(pid, name);
+        // Without the host's scheduling nothing is changed, so every process counts as protected.
+        const auto cpu = Veyra::Common::Ioc::Get_Nullable<ICpuScheduling>();
+        return !cpu || cpu->IsProtectedName(pid, name);
     };
     environment.Apply = [](CpuSchedulingRequest request) -> QCoro::Task<std::int32_t> {
-        auto platform = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::PlatformServiceImpl>();
-        if (!platform)
-            co_return Veyra::Zentrix::Client::CpuScheduling::Apply(request, ::getuid(), 0);
-        QCoro::Task<std::int32_t> applying = platform->ApplyCpuSchedulingAsync(request);
+        const auto cpu = Veyra::Common::Ioc::Get_Nullable<ICpuScheduling>();
+        if (!cpu)
+            co_return Veyra::Zentrix::Client::CpuScheduling::Refused;
+        QCoro::Task<std::int32_t> applying = cpu->ApplyAsync(request);
         co_return co_await std::move(applying);
     };
     return environment;

@@ -17,8 +17,7 @@
 // for the platform stops there and the next tick scans again.
 #pragma once
 
-#include "client/ipc/IpcRemoteInterfaces.h"
-#include "client/platform/CpuScheduling.h"
+#include "plugin-api/CpuScheduling.h"
 #include "plugins/game-tools/cpu-tool/CpuSchedulingRule.h"
 #include "plugins/game-tools/processes/GameProcesses.h"
 

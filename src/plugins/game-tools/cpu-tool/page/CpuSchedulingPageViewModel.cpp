@@ -3,6 +3,7 @@
 
 #include "plugins/game-tools/cpu-tool/page/ProcessIcons.h"
 
+#include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
 #include "common/core/common/QStringExtensions.h"
 #include "plugin-api/PluginTexts.h"
@@ -34,6 +35,20 @@ using Veyra::Common::Log;
 using Veyra::Common::QStringExtensions;
 
 const QString LogTag = QStringLiteral("CpuSchedulingPageViewModel");
+
+// The system's processor topology as the host's scheduling reads it; empty without it.
+std::string ReadSystemTopology()
+{
+    const auto cpu = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::ICpuScheduling>();
+    return cpu ? cpu->ReadTopology() : std::string();
+}
+
+// Whether the host's scheduling keeps the process out of reach by its name.
+bool IsProtectedBySystem(std::int64_t processId, const QString& name)
+{
+    const auto cpu = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::ICpuScheduling>();
+    return cpu && cpu->IsProtectedName(processId, name);
+}
 
 QString Text(QStringView key, QStringView english)
 {
@@ -273,8 +288,7 @@ CpuSchedulingPageViewModel::CpuSchedulingPageViewModel(Environment environment, 
             return bytes ? static_cast<std::int64_t>(*bytes) : std::int64_t{-1};
         };
     try {
-        const std::string buffer =
-            environment_.TopologyBuffer ? *environment_.TopologyBuffer : Scheduling::ReadTopology();
+        const std::string buffer = environment_.TopologyBuffer ? *environment_.TopologyBuffer : ReadSystemTopology();
         topology_ = CpuTopology::Parse(buffer, 8);
     } catch (const std::exception&) {
         Log::Error(LogTag, std::current_exception(), QStringLiteral("Could not read CPU topology."));
@@ -613,9 +627,10 @@ QCoro::Task<> CpuSchedulingPageViewModel::RefreshProcessesAsync()
     const auto iconFor = environment_.IconFor;
     const auto icons = icons_;
     const int processors = processorCount_;
+    const auto cpu = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::ICpuScheduling>();
     QPointer<CpuSchedulingPageViewModel> self(this);
     QFuture<std::vector<CpuProcessRow>> snapshot =
-        QtConcurrent::run([list, read, workingSet, windowed, clock, iconFor, icons, processors] {
+        QtConcurrent::run([list, read, workingSet, windowed, clock, iconFor, icons, processors, cpu] {
             std::vector<CpuProcessRow> rows;
             const std::set<std::int64_t> withWindows = windowed ? windowed() : std::set<std::int64_t>{};
             const std::int64_t now = clock();
@@ -625,7 +640,7 @@ QCoro::Task<> CpuSchedulingPageViewModel::RefreshProcessesAsync()
                 if (row.State.CreationTime == 0 && !row.State.AccessDenied)
                     continue; // gone meanwhile
                 row.State.IsProtected =
-                    row.State.IsProtected || Scheduling::IsProtectedName(process.ProcessId, process.Name);
+                    row.State.IsProtected || (cpu && cpu->IsProtectedName(process.ProcessId, process.Name));
                 row.HasWindow = withWindows.contains(process.ProcessId);
                 row.WorkingSet = workingSet(process.ProcessId);
                 row.Timestamp = now;
@@ -877,7 +892,7 @@ QCoro::Task<> CpuSchedulingPageViewModel::RunAsync(CpuSchedulingRequest request,
             CpuProcessState state = environment_.ReadProcess(request.ProcessId);
             if (state.CreationTime == key.first) {
                 state.IsProtected =
-                    state.IsProtected || Scheduling::IsProtectedName(request.ProcessId, found->second.Process.Name);
+                    state.IsProtected || IsProtectedBySystem(request.ProcessId, found->second.Process.Name);
                 found->second.State = std::move(state);
             }
         }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client/platform/SessionBus.h"
+#include "plugin-api/SessionBus.h"
 
 #include <QByteArray>
 #include <QFileInfo>
