@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace Veyra::Zentrix::Client {
@@ -273,12 +274,14 @@ TEST(TrayPanelWindowTest, TheActionMenusShowWithTheirEntriesAndALeafRunsItsActio
     QQuickItem* bob = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (bob = FindMenuItem(root, QStringLiteral("bob"))) != nullptr; }));
     EXPECT_TRUE(bob->property("tokenLook").toBool());
-    // Above its button, right edges aligned.
+    // Above its button, right edges aligned. The button has only just become visible, so its place
+    // is read again until the panel's layout has put it there.
     QQuickItem* tokens = FindPanelItem(root, QStringLiteral("localTokensButton"));
-    const QRectF button = tokens->mapRectToScene(QRectF(0, 0, tokens->width(), tokens->height()));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return bob->mapRectToScene(QRectF(0, 0, bob->width(), bob->height())).bottom() <= button.top(); }));
-    EXPECT_NEAR(bob->mapRectToScene(QRectF(0, 0, bob->width(), bob->height())).right(), button.right(), 8);
+    const auto button = [&] { return tokens->mapRectToScene(QRectF(0, 0, tokens->width(), tokens->height())); };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QRectF menuItem = bob->mapRectToScene(QRectF(0, 0, bob->width(), bob->height()));
+        return menuItem.bottom() <= button().top() && std::abs(menuItem.right() - button().right()) <= 8;
+    }));
     QTest::mouseClick(panel->Window(), Qt::LeftButton, Qt::NoModifier,
                       bob->mapToScene(QPointF(bob->width() / 2, bob->height() / 2)).toPoint());
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->IsClosed(); }));
