@@ -17,10 +17,7 @@ export QT_QPA_PLATFORM=offscreen
 "$root/scripts/format.sh" --check
 
 build="$root/build/test"
-# Every source compiles on its own (no unity batches); the common third-party headers are
-# precompiled (LUMORA_PCH), which makes the compiles about an eighth cheaper.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=ON -DLUMORA_UNITY=OFF \
-  -DLUMORA_PCH=ON >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=ON -DLUMORA_UNITY=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 # The journeys: the program a person runs, driven under Xvfb (README, "Journeys").
