@@ -23,7 +23,7 @@ packages=(
   qt6-declarative-dev qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-window
   qml6-module-qtquick-layouts qml6-module-qtquick-templates qml6-module-qtquick-shapes
   qml6-module-qtqml qml6-module-qtqml-workerscript
-  x11-apps x11-utils netpbm openbox python3-pytest
+  x11-apps x11-utils netpbm openbox trayer python3-pytest
   libxcb1-dev libxcb-randr0-dev libxcb-shape0-dev libxcb-xfixes0-dev
   libxcb-res0-dev libxcb-xtest0-dev libpulse-dev pulseaudio pulseaudio-utils x11-xserver-utils
   xserver-xorg-core xserver-xorg-video-dummy

@@ -2,8 +2,6 @@
 """The Settings page: the plugin switch switches the plugin, "Delete" asks before it deletes,
 and the language choice changes the page's labels."""
 
-import pytest
-
 from harness import wait_until
 from shell import click_tab, started
 
@@ -76,18 +74,47 @@ def test_the_plugin_switch_switches_and_delete_asks_first(session):
     wait_until(lambda: row_of(run, window, name)[0]["checked"], what="the switch to show on")
 
 
-@pytest.mark.xfail(strict=True, reason="the Settings page offers no language choice yet")
+# Texts that read the same in every language: the product's names, the window materials' names
+# and the restart notice (written in both languages at once).
+SAME_IN_EVERY_LANGUAGE = {"Steam", "Zentra Dadodev", "None", "Transparent", "Blur", "AcrylicBlur", "Mica"}
+NOTICE = "languageRow:description"
+
+
+def inside(item, area):
+    return (area["x"] <= item["x"] and item["x"] + item["width"] <= area["x"] + area["width"]
+            and area["y"] <= item["y"] and item["y"] + item["height"] <= area["y"] + area["height"])
+
+
+def page_texts(run, window):
+    """The texts wholly in sight on the settings page."""
+    page = run.item(window, objectName="pluginPage")
+    return {item["text"] for item in run.find(window)
+            if item["text"].strip() and "shown" not in item and inside(item, page)}
+
+
 def test_the_language_choice_changes_every_label_of_the_page(session):
     run = session.start()
     window = open_settings(run)
-    page = run.item(window, objectName="pluginPage")
-    choice = run.scroll_to(window, page, "the language choice", objectName="language", limit=10)
-    before = set(run.texts(window))
+    # The page says the language applies at the next start, in both languages.
+    notice = run.item(window, objectName=NOTICE, what="the restart notice of the language row")
+    assert "restart" in notice["text"] and "重新启动" in notice["text"], notice
+    before = page_texts(run, window)
+    assert {"Display", "Theme", "Language"} <= before, before
+    run.picture(window, "language-english")
+
+    choice = run.item(window, objectName="language", what="the language choice")
     run.click(choice)
-    run.click_text("简体中文")
-    # The language applies at the next start; every label of the page is then in it.
+    run.click_text("Chinese (Simplified)")
+    wait_until(lambda: session.read_settings("UISettings").get("UISettings", {}).get("Language") == "zh-Hans",
+               what="the language to be stored")
     assert run.terminate() == 0
+
     again = session.start(name="after-language")
-    window = open_settings(again)
-    after = set(again.texts(window))
-    assert not (before & after) - {"Steam", "Zentra Dadodev"}
+    window = started(again)
+    click_tab(again, window, "设置")
+    after = page_texts(again, window)
+    again.picture(window, "language-chinese")
+    assert {"显示", "主题", "语言"} <= after, after
+    assert "Chinese (Simplified)" in after, after
+    same = (before & after) - SAME_IN_EVERY_LANGUAGE - {notice["text"]}
+    assert not same, f"labels still in English after the restart: {sorted(same)}"

@@ -10,13 +10,22 @@ from harness import PRODUCT, group_members, wait_until
 from shell import started
 
 
+def product_icon(session):
+    """The program's icon in the tray, once it is there."""
+    return wait_until(lambda: next((icon for icon in session.tray_icons() if icon["name"] == PRODUCT), None),
+                      what="the program's icon in the tray")
+
+
 def test_the_autostart_command_starts_without_a_window_and_a_second_start_shows_it(session):
-    # The command the start-at-logon entry runs.
+    session.tray()
+    # The command the start-at-logon entry runs: to the tray, with no window.
     first = session.start("-clt", "c", "-silence", name="logon")
     window = started(first)
+    icon = product_icon(session)
     assert first.running()
     assert not window["visible"], "the start at logon shows the main window"
     assert not [w for w in first.windows() if w["visible"]], "the start at logon shows a window"
+    assert len([i for i in session.tray_icons() if i["name"] == PRODUCT]) == 1, session.tray_icons()
 
     # A person starts the program again: the running one shows its window, the second ends.
     second = session.start(automation=False, name="second")
@@ -26,12 +35,16 @@ def test_the_autostart_command_starts_without_a_window_and_a_second_start_shows_
     first.picture(shown, "window-after-second-start")
     assert first.running()
     assert len([w for w in first.windows() if w["title"] == PRODUCT]) == 1
+    assert icon in session.tray_icons(), "the tray icon went away when the window came back"
 
 
 @pytest.mark.parametrize("command", ["c", "devtools"])
 def test_the_common_and_devtools_commands_start_with_the_window(session, command):
+    # On a desktop with a tray too, these starts show the window, not only the icon.
+    session.tray()
     run = session.start("-clt", command, name=command)
     window = started(run)
+    product_icon(session)
     assert window["visible"]
     run.item(window, objectName="windowTitle", text=PRODUCT)
     run.picture(window, "window")

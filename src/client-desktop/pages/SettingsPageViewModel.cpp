@@ -7,6 +7,7 @@
 #include "common/core/common/Log.h"
 #include "common/core/common/TaskCompletionSource.h"
 #include "common/core/common/TaskExtensions.h"
+#include "ui-kit/texts/ResourceService.h"
 #include "ui-kit/texts/Strings.h"
 
 #include <QColor>
@@ -134,7 +135,31 @@ void SettingsPageViewModel::selectLanguage(const QString& cultureName)
     if (options_.SetLanguage) {
         options_.SetLanguage(cultureName);
     }
+    emit LanguageChanged();
     ShowToast(Common::ToastIcon::Info, Strings::Settings_Language_RestartRequired());
+}
+
+QVariantList SettingsPageViewModel::Languages()
+{
+    QVariantList list;
+    for (const auto& [key, name] : Veyra::Zentrix::Services::ResourceService::Languages()) {
+        list.append(QVariantMap{{QStringLiteral("key"), key}, {QStringLiteral("name"), name}});
+    }
+    return list;
+}
+
+int SettingsPageViewModel::LanguageIndex() const
+{
+    const auto& languages = Veyra::Zentrix::Services::ResourceService::Languages();
+    const auto selected = Veyra::Zentrix::Services::ResourceService::SelectLanguage(
+        options_.GetLanguage ? options_.GetLanguage() : std::nullopt);
+    const auto found = std::find(languages.begin(), languages.end(), selected);
+    return found == languages.end() ? 0 : static_cast<int>(found - languages.begin());
+}
+
+QString SettingsPageViewModel::text(const QString& key)
+{
+    return Strings::GetString(key).value_or(key);
 }
 
 void SettingsPageViewModel::selectFont(const QString& fontFamily)

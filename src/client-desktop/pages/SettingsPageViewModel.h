@@ -53,6 +53,10 @@ class SettingsPageViewModel : public QObject
     // them (-1: none chosen).
     Q_PROPERTY(QVariantList menuTabs READ MenuTabs NOTIFY MenuTabsChanged)
     Q_PROPERTY(int startPageIndex READ StartPageIndex WRITE SetStartPageIndex NOTIFY MenuTabsChanged)
+    // The UI languages offered, each {key (culture name), name}, "Auto" first, and the stored one
+    // as an index of them ("Auto" for none or one not offered).
+    Q_PROPERTY(QVariantList languages READ Languages CONSTANT)
+    Q_PROPERTY(int languageIndex READ LanguageIndex NOTIFY LanguageChanged)
 
 public:
     struct PluginEntry {
@@ -137,6 +141,11 @@ public:
     // A chosen language (culture name): stored, with the restart notice, unless it is the stored
     // one in any letter case.
     Q_INVOKABLE void selectLanguage(const QString& cultureName);
+    static QVariantList Languages();
+    int LanguageIndex() const;
+    // The page's label of a text key in the language of this run; the key itself when the table
+    // has none.
+    Q_INVOKABLE static QString text(const QString& key);
 
     int ThemeIndex() const;
     void SetThemeIndex(int index);
@@ -190,6 +199,7 @@ signals:
     void SteamProgramPathChanged();
     void DisplayChanged();
     void MenuTabsChanged();
+    void LanguageChanged();
 
 private:
     void ShowToast(Common::ToastIcon icon, const QString& text);

@@ -10,8 +10,10 @@ group by group, when its owner closes, also when a journey fails.
 
 from __future__ import annotations
 
+import ctypes
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -145,9 +147,14 @@ class Profile:
         }
 
 
+# A window line of `xwininfo -tree`: indent, id, name, WM_CLASS (instance and class).
+_WINDOW_LINE = re.compile(r'^(\s*)(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)): \((?:"([^"]*)" "([^"]*)")?.*\)')
+
+
 class Desktop:
     """An X display of its own (Xvfb, the display number chosen by the server through
-    -displayfd), openbox on it, and a private session bus."""
+    -displayfd), openbox on it, and a private session bus; a system tray (trayer, the
+    freedesktop.org XEmbed tray) when a journey asks for one."""
 
     def __init__(self, root: Path, size: str = "1280x800x24"):
         self.root = root
@@ -183,6 +190,54 @@ class Desktop:
         wait_until(lambda: openbox.poll() is None and b"window id #" in subprocess.run(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env={**os.environ, **self.environment()},
             capture_output=True, timeout=STEP_TIMEOUT).stdout, START_TIMEOUT, "openbox")
+
+    def start_tray(self) -> None:
+        """Starts the tray host at the screen's bottom right and waits until it owns the tray
+        selection, so a program started afterwards finds the tray."""
+        if shutil.which("trayer") is None:
+            raise JourneyError("trayer is missing (scripts/install-deps.sh installs it)")
+        tray = self._start(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
+                            "--height", "32", "--SetDockType", "true", "--SetPartialStrut", "true"],
+                           env={**os.environ, **self.environment()}, log="trayer.log")
+        wait_until(lambda: tray.poll() is None and self._selection_owned("_NET_SYSTEM_TRAY_S0"), START_TIMEOUT,
+                   "the tray host to take the tray")
+
+    def _selection_owned(self, selection: str) -> bool:
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XGetSelectionOwner.restype = ctypes.c_ulong
+        x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = x11.XOpenDisplay(self.display.encode())
+        if not display:
+            raise JourneyError(f"cannot open the display {self.display}")
+        try:
+            return x11.XGetSelectionOwner(display, x11.XInternAtom(display, selection.encode(), 0)) != 0
+        finally:
+            x11.XCloseDisplay(display)
+
+    def tray_icons(self) -> list[dict]:
+        """The windows embedded in the tray host's panel, as {id, name, instance, class}; none
+        without a tray."""
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], env={**os.environ, **self.environment()},
+                              capture_output=True, text=True, timeout=STEP_TIMEOUT).stdout
+        icons: list[dict] = []
+        panel_indent = None
+        for line in tree.splitlines():
+            match = _WINDOW_LINE.match(line)
+            if not match:
+                continue
+            indent, window, name, instance, klass = match.groups()
+            if panel_indent is not None and len(indent) <= panel_indent:
+                panel_indent = None
+            if (instance, klass) == ("panel", "trayer"):
+                panel_indent = len(indent)
+            elif panel_indent is not None and instance:
+                icons.append({"id": window, "name": name or "", "instance": instance, "class": klass})
+        return icons
 
     def _start(self, command: list[str], pass_fds=(), env=None, log: str = "") -> subprocess.Popen:
         with open(self.root / log, "wb") as output:
@@ -452,6 +507,13 @@ class Session:
         run = Lumora(self, arguments, name or f"run{len(self.runs) + 1}", automation, env)
         self.runs.append(run)
         return run
+
+    def tray(self) -> None:
+        """Gives the desktop a system tray, for the program runs started afterwards."""
+        self.desktop.start_tray()
+
+    def tray_icons(self) -> list[dict]:
+        return self.desktop.tray_icons()
 
     def use(self, **stand_ins) -> None:
         """Points the program at the world's stand-ins (tests/journeys/world), started first:

@@ -17,18 +17,36 @@ Flickable {
     }
     // The main window hands the view model over after the page is made.
     onViewModelChanged: if (viewModel) viewModel.refreshStorageSizes()
+    // A label of the text table, in the language this run started with.
+    function label(key) { return viewModel ? viewModel.text(key) : "" }
 
     component Row2: RowLayout {
+        id: row
         property string label
+        property string description
         property string value
         default property alias trailing: trailingItem.data
         Layout.fillWidth: true
-        Text {
-            text: parent.label
-            color: Theme.textPrimary
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.bodySize
+        ColumnLayout {
             Layout.fillWidth: true
+            spacing: 2
+            Text {
+                text: row.label
+                color: Theme.textPrimary
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.bodySize
+                Layout.fillWidth: true
+            }
+            Text {
+                objectName: row.objectName + ":description"
+                visible: row.description.length > 0
+                text: row.description
+                color: Theme.textSecondary
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.captionSize
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
         }
         Text {
             text: parent.value
@@ -58,9 +76,9 @@ Flickable {
         }
 
         PageCard {
-            header: qsTr("Display")
+            header: page.label("Settings_UI")
             Row2 {
-                label: qsTr("The default page to open at startup")
+                label: page.label("Settings_UI_StartDefaultPage")
                 ComboBox {
                     objectName: "startPage"
                     model: page.viewModel ? page.viewModel.menuTabs : []
@@ -71,7 +89,7 @@ Flickable {
                 }
             }
             Row2 {
-                label: qsTr("Theme")
+                label: page.label("Settings_Theme")
                 ComboBox {
                     objectName: "theme"
                     model: page.viewModel ? page.viewModel.themes : []
@@ -80,8 +98,22 @@ Flickable {
                     implicitWidth: 240
                 }
             }
+            // The language applies at the next start; the description says so.
             Row2 {
-                label: qsTr("Window background material")
+                objectName: "languageRow"
+                label: page.label("Settings_Language")
+                description: page.label("Settings_Language_RestartRequired")
+                ComboBox {
+                    objectName: "language"
+                    model: page.viewModel ? page.viewModel.languages : []
+                    textRole: "name"
+                    currentIndex: page.viewModel ? page.viewModel.languageIndex : 0
+                    onActivated: function(index) { page.viewModel.selectLanguage(page.viewModel.languages[index].key) }
+                    implicitWidth: 240
+                }
+            }
+            Row2 {
+                label: page.label("Settings_UI_WindowTransparencyMaterial")
                 ComboBox {
                     model: page.viewModel ? page.viewModel.materials : []
                     textRole: "name"
@@ -89,22 +121,22 @@ Flickable {
                 }
             }
             Row2 {
-                label: qsTr("Window background image")
+                label: page.label("Settings_UI_CustomBackgroundImage")
                 Row {
                     spacing: 8
                     Button {
                         objectName: "chooseBackground"
-                        text: qsTr("Choose")
+                        text: page.label("Settings_UI_SelectImage")
                         onClicked: page.viewModel.selectBackgroundImage()
                     }
                     Button {
-                        text: qsTr("Reset")
+                        text: page.label("Reset")
                         onClicked: page.viewModel.resetBackgroundImage()
                     }
                 }
             }
             Text {
-                text: qsTr("Accent color")
+                text: page.label("Settings_ThemeAccent")
                 color: Theme.textPrimary
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.bodySize
@@ -153,9 +185,9 @@ Flickable {
 
         PageCard {
             objectName: "menuOrder"
-            header: qsTr("Feature menu order")
+            header: page.label("L10nApp_MenuOrder")
             Text {
-                text: qsTr("Move the menu items into the order you like")
+                text: page.label("L10nApp_MenuOrderMoveDescription")
                 color: Theme.textSecondary
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.captionSize
@@ -178,13 +210,13 @@ Flickable {
                     Button {
                         text: "↑"
                         enabled: index > 0
-                        Accessible.name: qsTr("Move up")
+                        Accessible.name: page.label("MoveUp")
                         onClicked: page.viewModel.moveMenuTab(index, index - 1)
                     }
                     Button {
                         text: "↓"
                         enabled: !!page.viewModel && index < page.viewModel.menuTabs.length - 1
-                        Accessible.name: qsTr("Move down")
+                        Accessible.name: page.label("MoveDown")
                         onClicked: page.viewModel.moveMenuTab(index, index + 1)
                     }
                 }
@@ -193,16 +225,16 @@ Flickable {
 
         PageCard {
             objectName: "storage"
-            header: qsTr("Storage")
+            header: page.label("Settings_General_StorageSpace")
             Repeater {
-                model: [["Program", "App", "appSize"], ["Data", "AppData", "appDataSize"],
-                    ["Cache", "Cache", "cacheSize"], ["Logs", "Logs", "logSize"]]
+                model: [["Settings_Storage_AppFolder", "App", "appSize"], ["Settings_General_AppData", "AppData", "appDataSize"],
+                    ["Settings_General_CacheData", "Cache", "cacheSize"], ["Settings_General_LogsData", "Logs", "logSize"]]
                 delegate: Row2 {
                     required property var modelData
-                    label: modelData[0]
+                    label: page.label(modelData[0])
                     value: page.viewModel ? page.viewModel[modelData[2]] : ""
                     Button {
-                        text: qsTr("Open")
+                        text: page.label("Settings_Storage_OpenFolder")
                         onClicked: page.viewModel.openFolder(modelData[1])
                     }
                 }
@@ -210,21 +242,21 @@ Flickable {
         }
 
         PageCard {
-            header: "Steam"
+            header: page.label("Settings_Steam")
             Row2 {
-                label: qsTr("Steam program")
+                label: page.label("Settings_Steam_Path")
                 value: page.viewModel && page.viewModel.steamProgramPath.length > 0 ? page.viewModel.steamProgramPath : "steam"
                 Button {
-                    text: qsTr("Choose")
+                    text: page.label("Settings_Steam_SelectProgram")
                     onClicked: page.viewModel.selectSteamProgramLocation()
                 }
             }
             Row2 {
-                label: qsTr("Steam start parameters")
+                label: page.label("Settings_Steam_SteamStratParameter")
                 value: page.viewModel ? page.viewModel.steamParameter : ""
                 Button {
                     objectName: "editSteamParameter"
-                    text: qsTr("Edit")
+                    text: page.label("Edit")
                     onClicked: page.viewModel.editSteamParameter()
                 }
             }
@@ -232,20 +264,20 @@ Flickable {
 
         PageCard {
             objectName: "plugins"
-            header: qsTr("Plugins")
+            header: page.label("Settings_Plugin")
             Repeater {
                 model: page.viewModel ? page.viewModel.plugins : []
                 delegate: Row2 {
                     required property var modelData
                     label: modelData.name
-                    value: modelData.isDisable ? qsTr("Off") : qsTr("On")
+                    value: modelData.isDisable ? page.label("Off") : page.label("On")
                     ToggleSwitch {
                         objectName: "pluginSwitch:" + modelData.id
                         checked: modelData.isEnabled
                         onToggleRequested: page.viewModel.switchEnablePlugin(modelData.id, !checked)
                     }
                     Button {
-                        text: qsTr("Delete")
+                        text: page.label("Delete")
                         enabled: modelData.isDisable
                         onClicked: page.viewModel.deletePlugin(modelData.id)
                     }

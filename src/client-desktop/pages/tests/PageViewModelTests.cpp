@@ -295,11 +295,21 @@ TEST_F(SettingsPageTest, DisplaySectionPaletteMaterialsAndLanguage)
         ++writes;
     };
     SettingsPageViewModel model(options);
+    // The list offers "Auto" first; a stored culture it does not offer shows as "Auto".
+    const QVariantList languages = SettingsPageViewModel::Languages();
+    ASSERT_FALSE(languages.isEmpty());
+    EXPECT_EQ(languages[0].toMap().value(QStringLiteral("key")).toString(), QString());
+    EXPECT_EQ(model.LanguageIndex(), 0);
+    int changes = 0;
+    QObject::connect(&model, &SettingsPageViewModel::LanguageChanged, [&changes] { ++changes; });
     model.selectLanguage(QStringLiteral("EN-us"));
     EXPECT_EQ(writes, 0);
+    EXPECT_EQ(changes, 0);
     EXPECT_TRUE(toast->shown.empty());
     model.selectLanguage(QStringLiteral("ja"));
     EXPECT_EQ(language, QStringLiteral("ja"));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(languages[model.LanguageIndex()].toMap().value(QStringLiteral("key")).toString(), QStringLiteral("ja"));
     ASSERT_EQ(toast->shown.size(), 1u);
     EXPECT_EQ(toast->shown[0], std::make_pair(ToastIcon::Info, Strings::Settings_Language_RestartRequired()));
     // No stored language: any choice is stored.
