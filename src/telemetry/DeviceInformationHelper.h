@@ -7,7 +7,7 @@
 
 #include "telemetry/LogRecords.h"
 
-#include "common/core/utils/DeviceInfo2.h"
+#include "common/core/utils/DeviceInfo.h"
 
 #include <QSize>
 #include <QString>

@@ -6,7 +6,7 @@
 #include "common/base/system/Exceptions.h"
 #include "common/core/http/HttpClient.h"
 #include "common/core/http/HttpMessages.h"
-#include "common/core/utils/DeviceInfo2.h"
+#include "common/core/utils/DeviceInfo.h"
 
 #include <QNetworkInformation>
 #include <QPromise>

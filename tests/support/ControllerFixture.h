@@ -15,9 +15,9 @@
 #include "plugins/accelerator/web-acceleration/services/ProxySettings.h"
 
 #include "common/core/common/Ioc.h"
-#include "common/core/common/Registry2.h"
+#include "common/core/common/Registry.h"
 #include "common/core/common/ServiceCollection.h"
-#include "common/core/essentials/MainThread2.h"
+#include "common/core/essentials/MainThread.h"
 #include "common/core/essentials/MainThreadPlatformServiceImpl.h"
 
 #include "AwaitTask.h"
@@ -170,7 +170,7 @@ public:
         qputenv("XDG_RUNTIME_DIR", Path("run").toLocal8Bit());
         qputenv("GSETTINGS_BACKEND", "keyfile");
         qputenv("XDG_CONFIG_HOME", Path("config").toLocal8Bit());
-        Common::Registry2::SetStoreDirectory(Path("Registry"));
+        Common::Registry::SetStoreDirectory(Path("Registry"));
         mainThread_ = std::make_shared<Common::MainThreadPlatformServiceImpl>(true);
         ProxySettings::ResetForTesting();
         Client::ISettings::ResetForTesting<ProxySettingsFile_>();
@@ -181,7 +181,7 @@ public:
         configure(services);
         services.AddSingleton<Common::IMainThreadPlatformService>(mainThread_);
         Common::Ioc::SetProvider(services.BuildServiceProvider());
-        Common::MainThread2::ResetForTesting();
+        Common::MainThread::ResetForTesting();
         ProxySettings::ProxyBeforeDNSCheck().SetValue(false);
         if (!QFile::exists(Path("hosts"))) {
             WriteFile(Path("hosts"), HostsBefore);
@@ -194,8 +194,8 @@ public:
         service.reset();
         ProxySettings::ResetForTesting();
         Common::Ioc::SetProvider(nullptr);
-        Common::MainThread2::ResetForTesting();
-        Common::Registry2::SetStoreDirectory(QString());
+        Common::MainThread::ResetForTesting();
+        Common::Registry::SetStoreDirectory(QString());
     }
 
     QString Path(const char* name) const { return QDir(root_).filePath(QLatin1String(name)); }

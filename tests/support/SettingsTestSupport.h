@@ -10,7 +10,7 @@
 
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
-#include "common/core/essentials/MainThread2.h"
+#include "common/core/essentials/MainThread.h"
 #include "common/core/essentials/MainThreadPlatformServiceImpl.h"
 
 #include <QDir>
@@ -129,7 +129,7 @@ public:
     ~SettingsEnvironment()
     {
         Veyra::Common::Ioc::SetProvider(nullptr);
-        Veyra::Common::MainThread2::ResetForTesting();
+        Veyra::Common::MainThread::ResetForTesting();
     }
 
     QString DataDirectory() const { return dir_.path(); }
@@ -173,7 +173,7 @@ private:
         }
         services.AddSingleton<Veyra::Common::IMainThreadPlatformService>(mainThread_);
         Veyra::Common::Ioc::SetProvider(services.BuildServiceProvider());
-        Veyra::Common::MainThread2::ResetForTesting();
+        Veyra::Common::MainThread::ResetForTesting();
     }
 
     QTemporaryDir dir_;

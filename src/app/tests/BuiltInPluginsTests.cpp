@@ -6,7 +6,7 @@
 #include "plugin-api/PluginTexts.h"
 
 #include "RecordingLogger.h"
-#include "common/core/common/FileSystem2.h"
+#include "common/core/common/FileSystem.h"
 #include "common/core/common/IOPath.h"
 #include "common/core/common/Log.h"
 
@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(root.isValid());
-        Veyra::Common::FileSystem2::InitFileSystem(root.path());
+        Veyra::Common::FileSystem::InitFileSystem(root.path());
         Veyra::Common::Log::ResetForTesting();
         Veyra::Common::Log::FactorySource = [this] { return logs; };
         PluginsCore::ResetForTesting();

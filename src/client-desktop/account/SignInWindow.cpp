@@ -9,7 +9,7 @@
 #include "client/startup/Startup.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/TaskExtensions.h"
-#include "common/core/utils/Browser2.h"
+#include "common/core/utils/Browser.h"
 #include "ui-kit/texts/Strings.h"
 #include "ui-kit/view-models/Dialogs.h"
 #include "web-service/client/MicroServiceClient.h"
@@ -57,7 +57,7 @@ struct SignInState {
 
 void OpenInBrowser(const QUrl& address)
 {
-    Common::Browser2::Open(address.toString());
+    Common::Browser::Open(address.toString());
 }
 
 SignInCompletion CompletionOf(const std::shared_ptr<UserService>& users, const std::shared_ptr<Common::IToast>& toast)

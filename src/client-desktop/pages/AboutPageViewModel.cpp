@@ -3,8 +3,8 @@
 
 #include "common/base/serialization/CompactSerializer.h"
 #include "common/core/common/IOPath.h"
-#include "common/core/utils/Browser2.h"
-#include "common/core/utils/DeviceInfo2.h"
+#include "common/core/utils/Browser.h"
+#include "common/core/utils/DeviceInfo.h"
 #include "ui-kit/texts/Strings.h"
 
 #include <QFile>
@@ -53,7 +53,7 @@ AboutPageViewModel::AboutPageViewModel(Options options, QObject* parent) : QObje
         options_.Now = [] { return std::chrono::steady_clock::now(); };
     }
     if (!options_.OpenUrl) {
-        options_.OpenUrl = [](const QString& url) { Common::Browser2::Open(url); };
+        options_.OpenUrl = [](const QString& url) { Common::Browser::Open(url); };
     }
 }
 
@@ -229,7 +229,7 @@ QString AboutPageViewModel::GetInfoString()
     line("[arch.os] ", QSysInfo::currentCpuArchitecture());
     line("[arch.proc] ", QSysInfo::buildCpuArchitecture());
     line("[qt.ver] ", QString::fromLatin1(qVersion()));
-    line("[device.idiom] ", QString::number(static_cast<int>(Common::DeviceInfo2::Idiom())));
+    line("[device.idiom] ", QString::number(static_cast<int>(Common::DeviceInfo::Idiom())));
     line("[essentials.supported] ",
          Common::Essentials::IsSupported() ? QStringLiteral("true") : QStringLiteral("false"));
     return text;

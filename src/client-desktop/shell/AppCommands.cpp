@@ -4,7 +4,7 @@
 #include "common/core/common/Ioc.h"
 #include "common/core/toast/IToast.h"
 #include "common/core/toast/Toast.h"
-#include "common/core/utils/Browser2.h"
+#include "common/core/utils/Browser.h"
 #include "ui-kit/texts/Strings.h"
 
 namespace Veyra::Zentrix::Client {
@@ -43,7 +43,7 @@ QCoro::Task<> AppCommands::OpenBrowserCommandCore(QString argument, ShowToast to
         co_return;
     }
     try {
-        co_await Veyra::Common::Browser2::OpenAsync(argument);
+        co_await Veyra::Common::Browser::OpenAsync(argument);
     } catch (...) {
         LogAndShowFailure(std::current_exception(), "OpenBrowserCommandCore");
     }
@@ -58,7 +58,7 @@ QCoro::Task<> AppCommands::CopyToClipboardCommandCore(QString argument, ShowToas
         co_return;
     }
     try {
-        co_await Veyra::Common::Clipboard2::SetTextAsync(argument);
+        co_await Veyra::Common::Clipboard::SetTextAsync(argument);
         if (toast) {
             toast(Veyra::Common::ToastIcon::Success, CommandText(u"CopyToClipboard", "Copied to the clipboard"));
         }

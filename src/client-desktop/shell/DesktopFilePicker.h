@@ -8,7 +8,7 @@
 
 #include "ui-kit/view-models/Dialogs.h"
 
-#include "common/core/utils/FilePicker2.h"
+#include "common/core/utils/FilePicker.h"
 
 #include <QStringList>
 #include <QUrl>

@@ -24,7 +24,7 @@
 #include "common/core/common/QStringExtensions.h"
 #include "common/core/common/TaskExtensions.h"
 #include "common/core/toast/IToast.h"
-#include "common/core/utils/FilePicker2.h"
+#include "common/core/utils/FilePicker.h"
 #include "steam-client/settings/SteamSettings.h"
 #include "ui-kit/texts/Strings.h"
 #include "web-service/client/UserService.h"
@@ -107,7 +107,7 @@ QObject* HostPages::Settings()
             Veyra::Common::PickOptions pick;
             pick.FileTypes = std::make_shared<Veyra::Common::FilePickerFileType>(
                 std::vector<std::pair<QString, QStringList>>{{filterName, patterns}});
-            const auto file = co_await Veyra::Common::FilePicker2::PickAsync(pick);
+            const auto file = co_await Veyra::Common::FilePicker::PickAsync(pick);
             co_return file ? std::optional<QString>(file->FullPath()) : std::nullopt;
         };
         options.GetSteamProgramPath = [] { return SteamSettings::SteamProgramPath().Value(); };
@@ -175,7 +175,7 @@ QObject* HostPages::Settings()
             if (const auto picker = Veyra::Common::Ioc::Get_Nullable<Veyra::Common::IFilePickerPlatformService>()) {
                 pick.FileTypes = picker->Images();
             }
-            const auto file = co_await Veyra::Common::FilePicker2::PickAsync(pick);
+            const auto file = co_await Veyra::Common::FilePicker::PickAsync(pick);
             co_return file ? std::optional<QString>(file->FullPath()) : std::nullopt;
         };
         options.SetBackgroundImage = [](const std::optional<QString>& path) {

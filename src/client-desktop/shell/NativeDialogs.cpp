@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client-desktop/shell/NativeDialogs.h"
 
-#include "common/core/utils/Browser2.h"
+#include "common/core/utils/Browser.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -161,7 +161,7 @@ bool NativeDialogs::ConfirmLink(const QString& link)
 void NativeDialogs::Install()
 {
     Veyra::Common::MessageBox::SetPresenter(&NativeDialogs::Present);
-    Veyra::Common::Browser2::SetConfirmation(&NativeDialogs::ConfirmLink);
+    Veyra::Common::Browser::SetConfirmation(&NativeDialogs::ConfirmLink);
 }
 
 } // namespace Veyra::Zentrix::Client

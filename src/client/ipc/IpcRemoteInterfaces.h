@@ -15,7 +15,7 @@
 #include "client/ipc/IpcPayloads.h"
 #include "client/ipc/IpcPeer.h"
 
-#include "common/core/common/Registry2.h"
+#include "common/core/common/Registry.h"
 #include "plugin-api/CpuScheduling.h"
 
 #include <QByteArray>

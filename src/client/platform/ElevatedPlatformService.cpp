@@ -8,7 +8,7 @@
 #include "common/base/serialization/CompactSerializer.h"
 #include "common/base/system/File.h"
 #include "common/core/common/Log.h"
-#include "common/core/common/Registry2.h"
+#include "common/core/common/Registry.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -515,9 +515,9 @@ bool ElevatedPlatformService::WithUserRegistry(const char* operation, const std:
         return false;
     }
     // The stand-in of the user's data folder and the user's own Steam registry, never root's.
-    Veyra::Common::Registry2::SetStoreDirectory(QDir(roots_.front()).filePath(QStringLiteral("Registry")));
+    Veyra::Common::Registry::SetStoreDirectory(QDir(roots_.front()).filePath(QStringLiteral("Registry")));
     if (const QString home = HomeOf(ownerUid_); !home.isEmpty()) {
-        Veyra::Common::Registry2::SetSteamRegistryFile(home + QStringLiteral("/.steam/registry.vdf"));
+        Veyra::Common::Registry::SetSteamRegistryFile(home + QStringLiteral("/.steam/registry.vdf"));
     }
     struct stat owner = {};
     if (::stat(QFile::encodeName(roots_.front()).constData(), &owner) != 0) {
@@ -531,7 +531,7 @@ QCoro::Task<std::optional<QString>> ElevatedPlatformService::ReadRegistryKey(QSt
 {
     std::optional<QString> text;
     WithUserRegistry("ReadRegistryKey", [&] {
-        if (const auto value = Veyra::Common::Registry2::ReadRegistryKey(path, view)) {
+        if (const auto value = Veyra::Common::Registry::ReadRegistryKey(path, view)) {
             text = value->ToText();
         }
         return true;
@@ -542,13 +542,13 @@ QCoro::Task<std::optional<QString>> ElevatedPlatformService::ReadRegistryKey(QSt
 QCoro::Task<bool> ElevatedPlatformService::SetRegistryKey(QString path, Veyra::Common::RegistryView view, QString value)
 {
     co_return WithUserRegistry("SetRegistryKey",
-                               [&] { return Veyra::Common::Registry2::SetRegistryKey(path, view, value); });
+                               [&] { return Veyra::Common::Registry::SetRegistryKey(path, view, value); });
 }
 
 QCoro::Task<bool> ElevatedPlatformService::DeleteRegistryKey(QString path, Veyra::Common::RegistryView view)
 {
     co_return WithUserRegistry("DeleteRegistryKey",
-                               [&] { return Veyra::Common::Registry2::DeleteRegistryKey(path, view); });
+                               [&] { return Veyra::Common::Registry::DeleteRegistryKey(path, view); });
 }
 
 QCoro::Task<bool> ElevatedPlatformService::SetBootAutoStart(bool, QString name, std::optional<bool>)

@@ -9,7 +9,7 @@
 #include "common/base/system/Exceptions.h"
 #include "common/base/system/File.h"
 #include "common/core/common/FileRegistry.h"
-#include "common/core/common/FileSystem2.h"
+#include "common/core/common/FileSystem.h"
 #include "common/core/common/IOPath.h"
 #include "common/core/common/Log.h"
 
@@ -123,7 +123,7 @@ void ApplicationRoots::InitFileSystem(const Layout& layout)
     if (!layout.IsInstalledCopy) {
         CreateRoot(Join(layout.BaseDirectory, QStringLiteral("AppData")));
         CreateRoot(Join(layout.BaseDirectory, QStringLiteral("Cache")));
-        Veyra::Common::FileSystem2::InitFileSystem(layout.BaseDirectory);
+        Veyra::Common::FileSystem::InitFileSystem(layout.BaseDirectory);
         return;
     }
     const QString data = layout.InstalledDataDirectory;

@@ -4,9 +4,9 @@
 
 #include "client/logging/HostLogging.h"
 
+#include "common/core/common/BackgroundTasks.h"
 #include "common/core/common/ExceptionExtensions.h"
 #include "common/core/common/Log.h"
-#include "common/core/common/Task2.h"
 
 #include <array>
 #include <cstdio>
@@ -106,7 +106,7 @@ void Startup::GlobalExceptionHandler::Subscribe()
     static std::once_flag once;
     std::call_once(once, [] {
         previousTerminate = std::set_terminate(&OnTerminate);
-        Veyra::Common::Task2::SetUnhandledExceptionHandler(
+        Veyra::Common::BackgroundTasks::SetUnhandledExceptionHandler(
             [](std::exception_ptr failure) { Handler(failure, QLatin1String(UnhandledExceptionSource), false); });
     });
 }

@@ -4,7 +4,7 @@
 
 #include "common/core/common/IOPath.h"
 #include "common/core/common/Log.h"
-#include "common/core/preferences/VersionTracking2.h"
+#include "common/core/preferences/VersionTracking.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,11 +74,11 @@ void Migrations::Up(const QString& baseDirectory)
     }
     try {
         Context context;
-        context.IsFirstLaunchOfVersion = Veyra::Common::VersionTracking2::FirstRunOfThisVersion();
+        context.IsFirstLaunchOfVersion = Veyra::Common::VersionTracking::FirstRunOfThisVersion();
         if (!context.IsFirstLaunchOfVersion) {
             return;
         }
-        context.VersionHistory = Veyra::Common::VersionTracking2::RecordedVersions();
+        context.VersionHistory = Veyra::Common::VersionTracking::RecordedVersions();
         context.AppDataDirectory = Veyra::Common::IOPath::AppDataDirectory();
         context.CacheDirectory = Veyra::Common::IOPath::CacheDirectory();
         context.BaseDirectory = baseDirectory;

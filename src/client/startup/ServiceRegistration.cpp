@@ -65,9 +65,9 @@
 #include "common/core/sqlite/RepositorySecureStorage.h"
 #include "common/core/toast/IToast.h"
 #include "common/core/toast/Toast.h"
-#include "common/core/utils/Browser2.h"
+#include "common/core/utils/Browser.h"
 #include "common/core/utils/ClipboardPlatformService.h"
-#include "common/core/utils/DeviceInfo2.h"
+#include "common/core/utils/DeviceInfo.h"
 #include "common/core/utils/MessageBox.h"
 #include "steam-client/web/SteamAccountService.h"
 #include "steam-client/web/SteamIdleCardService.h"
@@ -207,7 +207,7 @@ void AddWebServiceNotices(ServiceCollection& services)
                 }(service, text, title);
             }
         };
-        options.OpenBrowser = [](const QUrl& url) { Veyra::Common::Browser2::Open(url.toString()); };
+        options.OpenBrowser = [](const QUrl& url) { Veyra::Common::Browser::Open(url.toString()); };
         const std::weak_ptr<Veyra::Common::IToast> toast = provider.GetService<Veyra::Common::IToast>();
         options.ShowWarning = [toast](const QString&) {
             if (const std::shared_ptr<Veyra::Common::IToast> shown = toast.lock()) {
@@ -232,7 +232,7 @@ void AddWebServiceNotices(ServiceCollection& services)
             return current && current->IsAvailable() ? current.get() : nullptr;
         };
         options.ShowSetting = [] { return UISettings::IsShowAdvertisement().Value(); };
-        options.OpenBrowser = [](const QUrl& url) { Veyra::Common::Browser2::Open(url.toString()); };
+        options.OpenBrowser = [](const QUrl& url) { Veyra::Common::Browser::Open(url.toString()); };
         options.Logger = provider.GetRequiredService<Veyra::Common::ILoggerFactory>()->CreateLogger(
             QStringLiteral("AdvertiseService"));
         auto service = std::make_shared<AdvertiseService>(std::move(options));
@@ -260,7 +260,7 @@ void AddWebServiceUser(Startup& startup, ServiceCollection& services)
         UserService::Options options;
         options.OfficialSite = QUrl(settings.OfficialSiteUrl.value_or(QString()).trimmed());
         options.ShopSite = QUrl(settings.ShopSiteUrl.value_or(QString()).trimmed());
-        options.OpenBrowser = [](const QUrl& url) { Veyra::Common::Browser2::Open(url.toString()); };
+        options.OpenBrowser = [](const QUrl& url) { Veyra::Common::Browser::Open(url.toString()); };
         options.UnboundText = Resources::Strings::GetString(u"Unbound").value_or(options.UnboundText);
         const std::weak_ptr<Veyra::Common::IToast> toast = provider.GetService<Veyra::Common::IToast>();
         options.ShowErrorToast = [toast](const QString& text) {
@@ -661,8 +661,8 @@ std::shared_ptr<Update::AppUpdateServiceBaseImpl> MakeAppUpdateService(Startup& 
     if (client && client->IsAvailable()) {
         options.CheckUpdate = [client]() {
             const std::array<std::int32_t, 3> os = KernelVersionNumbers();
-            return client->CheckUpdate(Veyra::Common::Platform::Linux, Veyra::Common::DeviceInfo2::Idiom(), os[0],
-                                       os[1], os[2], 1, 0);
+            return client->CheckUpdate(Veyra::Common::Platform::Linux, Veyra::Common::DeviceInfo::Idiom(), os[0], os[1],
+                                       os[2], 1, 0);
         };
         options.Download = [client](QString url, QString file, std::function<void(double)> progress) {
             return client->Connection().DownloadAsync({}, std::move(url), std::move(file), std::move(progress), true,
@@ -670,7 +670,7 @@ std::shared_ptr<Update::AppUpdateServiceBaseImpl> MakeAppUpdateService(Startup& 
         };
     }
     options.Toast = provider.GetService<Veyra::Common::IToast>();
-    options.OpenUrl = [](const QString& url) { Veyra::Common::Browser2::Open(url); };
+    options.OpenUrl = [](const QString& url) { Veyra::Common::Browser::Open(url); };
     Startup* host = &startup;
     // The main window exists once the start is over, unless the program started into the tray.
     options.HasActiveWindow = [host] { return host->App && ProcessSetUp::IsStartupOver() && !host->IsMinimize; };

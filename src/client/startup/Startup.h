@@ -229,7 +229,7 @@ public:
         // The crash report: to standard error on this platform (no desktop UI).
         static void ShowApplicationCrash(const QString& text);
         // Subscribes Handler to the process-wide failure hooks: std::terminate and the failures
-        // of background actions (Task2).
+        // of background actions (BackgroundTasks).
         static void Subscribe();
         // The telemetry SDK's crash hook, when it registers one.
         static inline std::function<void(const std::exception_ptr&)> CrashHook;

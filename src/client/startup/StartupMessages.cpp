@@ -9,7 +9,7 @@
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
 #include "common/core/common/TaskExtensions.h"
-#include "common/core/essentials/MainThread2.h"
+#include "common/core/essentials/MainThread.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -19,8 +19,8 @@
 #include "common/core/http/HttpClientFactory.h"
 #include "common/core/repositories/ISecureStorage.h"
 #include "common/core/toast/IToast.h"
-#include "common/core/utils/Browser2.h"
-#include "common/core/utils/FilePicker2.h"
+#include "common/core/utils/Browser.h"
+#include "common/core/utils/FilePicker.h"
 #include "plugin-api/IDesktopServices.h"
 #include "plugin-api/INotificationService.h"
 #include "plugin-api/PluginSettingsEntry.h"
@@ -42,7 +42,7 @@ QCoro::Task<std::optional<QString>> PickOneFile(QString typeName, QStringList pa
     filter->Items.push_back({std::move(typeName), std::move(patterns), std::nullopt, std::nullopt});
     Veyra::Common::PickOptions options;
     options.FileTypes = std::move(filter);
-    QCoro::Task<std::shared_ptr<Veyra::Common::IFileResult>> picking = Veyra::Common::FilePicker2::PickAsync(options);
+    QCoro::Task<std::shared_ptr<Veyra::Common::IFileResult>> picking = Veyra::Common::FilePicker::PickAsync(options);
     const std::shared_ptr<Veyra::Common::IFileResult> file = co_await std::move(picking);
     if (!file) {
         co_return std::nullopt;
@@ -163,7 +163,7 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
                 if (const auto desktop = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IDesktopServices>())
                     desktop->OpenFolder(folder);
             };
-            hooks.OpenUrl = [](const QString& url) { Veyra::Common::Browser2::Open(url); };
+            hooks.OpenUrl = [](const QString& url) { Veyra::Common::Browser::Open(url); };
             hooks.LogError = [](const QString& text) { qWarning("VUZ: %s", qPrintable(text)); };
             hooks.WikiUrl = QString::fromLatin1(WikiUrl);
             hooks.RepoUrl = QString::fromLatin1(RepoUrl);

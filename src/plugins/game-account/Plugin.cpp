@@ -21,7 +21,7 @@
 #include "common/core/common/ServiceCollection.h"
 #include "common/core/common/TaskExtensions.h"
 #include "common/core/toast/IToast.h"
-#include "common/core/utils/FilePicker2.h"
+#include "common/core/utils/FilePicker.h"
 #include "plugin-api/IDesktopServices.h"
 #include "plugin-api/IPluginHost.h"
 #include "plugin-api/TrayMenus.h"
@@ -157,7 +157,7 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
                 pick.FileTypes = filter;
                 std::shared_ptr<Veyra::Common::IFileResult> file;
                 try {
-                    file = co_await Veyra::Common::FilePicker2::PickAsync(pick);
+                    file = co_await Veyra::Common::FilePicker::PickAsync(pick);
                 } catch (const std::exception& failure) {
                     Veyra::Common::Log::Error(QStringLiteral("GameAccountPageViewModel"),
                                               QString::fromUtf8(failure.what()));

@@ -15,8 +15,8 @@
 #include "common/core/common/TaskExtensions.h"
 #include "common/core/http/ImageHttpClientService.h"
 #include "common/core/toast/IToast.h"
-#include "common/core/utils/Browser2.h"
-#include "common/core/utils/FilePicker2.h"
+#include "common/core/utils/Browser.h"
+#include "common/core/utils/FilePicker.h"
 #include "common/core/utils/MessageBox.h"
 #include "plugin-api/AppMainWindow.h"
 #include "plugin-api/IDesktopServices.h"
@@ -139,13 +139,13 @@ void FillEnvironment(const QString& appDataDirectory)
         co_return result == Common::MessageBoxResult::OK;
     };
     env.ConfirmRemembered = &ConfirmRemembered;
-    env.OpenUrl = [](const QString& url) { return Common::Browser2::Open(url); };
+    env.OpenUrl = [](const QString& url) { return Common::Browser::Open(url); };
     env.OpenFolder = [](const QString& path) {
         const auto desktop = Common::Ioc::Get_Nullable<Client::IDesktopServices>();
         return desktop && desktop->OpenFolder(path);
     };
     env.CopyText = [](const QString& text) {
-        Common::TaskExtensions::ForgetAndDispose(Common::Clipboard2::SetTextAsync(text));
+        Common::TaskExtensions::ForgetAndDispose(Common::Clipboard::SetTextAsync(text));
     };
     env.IsSteamRunning = [] {
         const auto steam = SteamService();

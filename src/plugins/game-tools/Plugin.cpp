@@ -16,7 +16,7 @@
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
 #include "common/core/toast/IToast.h"
-#include "common/core/utils/Browser2.h"
+#include "common/core/utils/Browser.h"
 #include "common/core/utils/MessageBox.h"
 #include "common/core/window-tools/WindowToolsAudio.h"
 #include "common/core/window-tools/WindowToolsController.h"
@@ -265,7 +265,7 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
                 [](const std::vector<Veyra::Zentrix::Models::NativeWindowRule>& rules) {
                     GameWindowToolsSettings::Rules().SetItems(rules);
                 },
-                [](QString text) { return Veyra::Common::Clipboard2::SetTextAsync(std::move(text)); },
+                [](QString text) { return Veyra::Common::Clipboard::SetTextAsync(std::move(text)); },
                 [](const QString& path) { return OpenFolderOnDesktop(path); });
         });
     RegisterToolPages(services, AppDataDirectory());

@@ -16,7 +16,7 @@
 #include "common/core/repositories/ISecureStorage.h"
 #include "common/core/toast/IToast.h"
 #include "common/core/toast/Toast.h"
-#include "common/core/utils/Browser2.h"
+#include "common/core/utils/Browser.h"
 
 namespace Veyra::Zentrix::Plugins::SteamIdleCard {
 
@@ -130,7 +130,7 @@ IdleCardServices MakeServices(Veyra::Common::IServiceProvider& provider)
     };
     s.OpenUrl = [](const QString& url) {
         // Only the addresses the page builds (its own hosts and steam://nav) come here.
-        Veyra::Common::Browser2::Open(url);
+        Veyra::Common::Browser::Open(url);
     };
     s.TrackEvent = [](const char* name) { Veyra::Telemetry::Analytics::TrackEvent(name); };
     s.LogAndShow = [](const char* operation, const std::exception&) {

@@ -2,7 +2,7 @@
 #include "steam-client/local/SteamInstall.h"
 
 #include "common/base/system/File.h"
-#include "common/core/common/Registry2.h"
+#include "common/core/common/Registry.h"
 
 #include <QDir>
 #include <QProcess>
@@ -25,7 +25,7 @@ const QString kSteamKey = QStringLiteral("HKCU\\Software\\Valve\\Steam");
 
 std::optional<std::string> RegistryText(const QString& name)
 {
-    const auto value = Common::Registry2::ReadRegistryKey(kSteamKey + QLatin1Char(':') + name);
+    const auto value = Common::Registry::ReadRegistryKey(kSteamKey + QLatin1Char(':') + name);
     if (!value)
         return std::nullopt;
     const std::string text = value->ToText().trimmed().toStdString();
@@ -290,17 +290,17 @@ bool StartSteam(const std::string& program, const QStringList& arguments)
 bool SetSteamCurrentUser(const QString& accountName)
 {
     // Values are only written into an existing key: a missing key means no Steam for this user.
-    if (!Common::Registry2::ReadRegistryKey(kSteamKey + QStringLiteral(":SteamPath")) &&
-        !Common::Registry2::ReadRegistryKey(kSteamKey + QStringLiteral(":AutoLoginUser")))
+    if (!Common::Registry::ReadRegistryKey(kSteamKey + QStringLiteral(":SteamPath")) &&
+        !Common::Registry::ReadRegistryKey(kSteamKey + QStringLiteral(":AutoLoginUser")))
         return false;
     using Common::RegistryValue;
     using Common::RegistryView;
-    return Common::Registry2::SetRegistryKey(kSteamKey + QStringLiteral(":AutoLoginUser"), RegistryView::Default,
-                                             RegistryValue::String(accountName)) &&
-           Common::Registry2::SetRegistryKey(kSteamKey + QStringLiteral(":AutoLoginUser_steamchina"),
-                                             RegistryView::Default, RegistryValue::String(accountName)) &&
-           Common::Registry2::SetRegistryKey(kSteamKey + QStringLiteral(":RememberPassword"), RegistryView::Default,
-                                             RegistryValue::DWord(1));
+    return Common::Registry::SetRegistryKey(kSteamKey + QStringLiteral(":AutoLoginUser"), RegistryView::Default,
+                                            RegistryValue::String(accountName)) &&
+           Common::Registry::SetRegistryKey(kSteamKey + QStringLiteral(":AutoLoginUser_steamchina"),
+                                            RegistryView::Default, RegistryValue::String(accountName)) &&
+           Common::Registry::SetRegistryKey(kSteamKey + QStringLiteral(":RememberPassword"), RegistryView::Default,
+                                            RegistryValue::DWord(1));
 }
 
 } // namespace Veyra::SteamClient

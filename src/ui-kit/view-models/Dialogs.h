@@ -10,7 +10,7 @@
 
 #include "ui-kit/view-models/ViewModels.h"
 
-#include "common/core/utils/FilePicker2.h"
+#include "common/core/utils/FilePicker.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 #include "web-service/client/ClientHttpPlatformHelperService.h"
 
 #include "common/base/system/File.h"
-#include "common/base/system/Random2.h"
+#include "common/base/system/RandomText.h"
 #include "common/core/security/CryptoPrimitives.h"
 
 #include <QNetworkInformation>
@@ -61,7 +61,7 @@ DeviceIdentifiers WebServiceDeviceIds::Get()
         if (storedR.size() == 7) {
             ids.R = storedR.toStdString();
         } else {
-            ids.R = Common::Random2::GenerateRandomString(7, Common::Random2::Alphanumeric);
+            ids.R = Common::RandomText::GenerateRandomString(7, Common::RandomText::Alphanumeric);
             preferences_->PlatformSet<QString>(keyR, QString::fromStdString(ids.R));
         }
     }

@@ -13,7 +13,7 @@
 #include "common/core/settings/ISettings.h"
 #include <QTemporaryDir>
 
-#include "common/core/utils/Browser2.h"
+#include "common/core/utils/Browser.h"
 #include "ui-kit/texts/Strings.h"
 
 #include "QtTestSupport.h"
@@ -152,7 +152,7 @@ TEST(AppCommandsTest, EmptyArgumentsWarnAndALinkOpens)
         toasts.emplace_back(icon, text);
     };
     QStringList opened;
-    Veyra::Common::Browser2::SetShellOpenForTesting([&opened](const QString& link) {
+    Veyra::Common::Browser::SetShellOpenForTesting([&opened](const QString& link) {
         opened.append(link);
         return true;
     });
@@ -160,7 +160,7 @@ TEST(AppCommandsTest, EmptyArgumentsWarnAndALinkOpens)
     AppCommands::CopyToClipboardCommandCore(QString(), toast);
     AppCommands::OpenBrowserCommandCore(QStringLiteral("https://example.org/help"), toast);
     ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !opened.isEmpty(); }));
-    Veyra::Common::Browser2::SetShellOpenForTesting(nullptr);
+    Veyra::Common::Browser::SetShellOpenForTesting(nullptr);
 
     ASSERT_EQ(toasts.size(), 2U);
     EXPECT_EQ(toasts[0].first, Veyra::Common::ToastIcon::Warning);

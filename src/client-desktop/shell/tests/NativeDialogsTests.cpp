@@ -3,7 +3,7 @@
 // pressing their buttons once they are shown.
 #include "client-desktop/shell/NativeDialogs.h"
 
-#include "common/core/utils/Browser2.h"
+#include "common/core/utils/Browser.h"
 #include "common/core/utils/MessageBox.h"
 
 #include <QAbstractButton>
@@ -134,7 +134,7 @@ TEST(NativeDialogsTest, AnotherThreadWaitsForTheAnswerGivenOnTheUiThread)
     EXPECT_EQ(result, Native::MessageBoxResult::No);
     EXPECT_EQ(answer.SeenText, QStringLiteral("Crashed"));
     Veyra::Common::MessageBox::SetPresenter({});
-    Veyra::Common::Browser2::SetConfirmation({});
+    Veyra::Common::Browser::SetConfirmation({});
 }
 
 TEST(NativeDialogsTest, LinkConfirmationShowsTheLinkAsPlainTextAndDefaultsToNo)

@@ -6,7 +6,7 @@
 
 #include "common/base/platform-values/ProcessStartInfo.h"
 #include "common/base/serialization/CompactSerializer.h"
-#include "common/core/common/Registry2.h"
+#include "common/core/common/Registry.h"
 
 #include "AwaitTask.h"
 #include "QtTestSupport.h"
@@ -157,8 +157,8 @@ TEST_F(ElevatedPlatformServiceTest, RegistryIsTheUsersStandInAndRefusedWithoutIt
     ElevatedPlatformService foreign({Path("data")}, ::getuid() + 1);
     EXPECT_FALSE(Await(foreign.SetRegistryKey(path, Veyra::Common::RegistryView::Default, QStringLiteral("v"))));
     EXPECT_FALSE(Await(foreign.WriteAllText(Path("data/x.txt"), QStringLiteral("v"), {})));
-    Veyra::Common::Registry2::SetStoreDirectory({});
-    Veyra::Common::Registry2::SetSteamRegistryFile({});
+    Veyra::Common::Registry::SetStoreDirectory({});
+    Veyra::Common::Registry::SetSteamRegistryFile({});
 }
 
 TEST_F(ElevatedPlatformServiceTest, WhatIsNotThisServicesToDoIsRefusedWithAnExplicitFailure)

@@ -16,7 +16,7 @@
 #include "steam-client/settings/SteamSettings.h"
 
 #include "RecordingLogger.h"
-#include "common/core/common/FileSystem2.h"
+#include "common/core/common/FileSystem.h"
 #include "common/core/common/IOPath.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
@@ -106,7 +106,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(root.isValid());
-        Veyra::Common::FileSystem2::InitFileSystem(root.path());
+        Veyra::Common::FileSystem::InitFileSystem(root.path());
         Veyra::Common::Log::ResetForTesting();
         Veyra::Common::Log::FactorySource = [this] { return logs; };
         Veyra::Common::Log::Factory(); // bound to the recording factory for the whole test

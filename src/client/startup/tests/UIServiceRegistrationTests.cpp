@@ -15,8 +15,8 @@
 #include "AwaitTask.h"
 #include "common/base/system/Exceptions.h"
 #include "common/core/toast/IToast.h"
-#include "common/core/utils/DeviceInfo2.h"
-#include "common/core/utils/FilePicker2.h"
+#include "common/core/utils/DeviceInfo.h"
+#include "common/core/utils/FilePicker.h"
 
 #include <QCoreApplication>
 

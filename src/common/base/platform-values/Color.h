@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A colour as its 32-bit ARGB value (alpha in bits 24..31, then red, green, blue), optionally
 // with the name of the named colour it was made from, and its codecs:
-//   ColorFormatter2 (ValueCodec<Color>): compact the variable-length unsigned integer (below 128
+//   ColorFormatter (ValueCodec<Color>): compact the variable-length unsigned integer (below 128
 //     one byte; up to 65535 0x85 + 16 bits; else 0x83 + 32 bits), MessagePack an unsigned integer.
 //   NullableColorFormatter (ValueCodec<std::optional<Color>>): the byte 255 or nil when absent.
 // A colour read back carries no name: a named colour returns as a plain one with its ARGB value.
@@ -52,7 +52,7 @@ private:
     std::string name_;
 };
 
-struct ColorFormatter2 {
+struct ColorFormatter {
     static void WriteCompact(CompactWriter& w, const Color& v) { w.WriteVarUInt32(v.ToArgb()); }
     static void ReadCompact(CompactReader& r, Color& v) { v = Color::FromArgb(r.ReadVarUInt32()); }
     static void WriteMessagePack(MessagePackWriter& w, const Color& v) { w.WriteUInt64(v.ToArgb()); }
@@ -63,7 +63,7 @@ struct NullableColorFormatter {
     static void WriteCompact(CompactWriter& w, const std::optional<Color>& v)
     {
         if (v)
-            ColorFormatter2::WriteCompact(w, *v);
+            ColorFormatter::WriteCompact(w, *v);
         else
             w.WriteByte(255);
     }
@@ -75,13 +75,13 @@ struct NullableColorFormatter {
             return;
         }
         Color colour;
-        ColorFormatter2::ReadCompact(r, colour);
+        ColorFormatter::ReadCompact(r, colour);
         v = std::move(colour);
     }
     static void WriteMessagePack(MessagePackWriter& w, const std::optional<Color>& v)
     {
         if (v)
-            ColorFormatter2::WriteMessagePack(w, *v);
+            ColorFormatter::WriteMessagePack(w, *v);
         else
             w.WriteNil();
     }
@@ -92,13 +92,13 @@ struct NullableColorFormatter {
             return;
         }
         Color colour;
-        ColorFormatter2::ReadMessagePack(r, colour);
+        ColorFormatter::ReadMessagePack(r, colour);
         v = std::move(colour);
     }
 };
 
 template <>
-struct ValueCodec<Color> : ColorFormatter2 {
+struct ValueCodec<Color> : ColorFormatter {
 };
 template <>
 struct ValueCodec<std::optional<Color>> : NullableColorFormatter {

@@ -23,7 +23,7 @@ void ReadCompactCookies(CompactReader& r, Add&& add)
             continue;
         }
         Cookie cookie;
-        CookieFormatter2::ReadCompact(r, cookie);
+        CookieFormatter::ReadCompact(r, cookie);
         add(std::move(cookie));
     }
 }
@@ -37,7 +37,7 @@ void ReadMessagePackCookies(MessagePackReader& r, Add&& add)
         if (r.TryReadNil())
             continue;
         Cookie cookie;
-        CookieFormatter2::ReadMessagePack(r, cookie);
+        CookieFormatter::ReadMessagePack(r, cookie);
         add(std::move(cookie));
     }
 }
@@ -46,14 +46,14 @@ void WriteCompactCookies(CompactWriter& w, const CookieCollection& cookies)
 {
     w.WriteCollectionHeader(cookies.Count());
     for (const auto& cookie : cookies)
-        CookieFormatter2::WriteCompact(w, cookie);
+        CookieFormatter::WriteCompact(w, cookie);
 }
 
 void WriteMessagePackCookies(MessagePackWriter& w, const CookieCollection& cookies)
 {
     w.WriteArrayHeader(cookies.Count());
     for (const auto& cookie : cookies)
-        CookieFormatter2::WriteMessagePack(w, cookie);
+        CookieFormatter::WriteMessagePack(w, cookie);
 }
 
 } // namespace
@@ -93,7 +93,7 @@ Cookie CookieMemoryPackable::ToCookie() const
     return cookie;
 }
 
-bool CookieFormatter2::TryReadCompactNull(CompactReader& r)
+bool CookieFormatter::TryReadCompactNull(CompactReader& r)
 {
     if (r.PeekByte() != CompactWriter::NullObject)
         return false;
@@ -101,12 +101,12 @@ bool CookieFormatter2::TryReadCompactNull(CompactReader& r)
     return true;
 }
 
-void CookieFormatter2::WriteCompact(CompactWriter& w, const Cookie& v)
+void CookieFormatter::WriteCompact(CompactWriter& w, const Cookie& v)
 {
     PackableCodec::WriteCompact(w, CookieMemoryPackable::From(v));
 }
 
-void CookieFormatter2::ReadCompact(CompactReader& r, Cookie& v)
+void CookieFormatter::ReadCompact(CompactReader& r, Cookie& v)
 {
     if (TryReadCompactNull(r)) {
         v = Cookie();
@@ -118,12 +118,12 @@ void CookieFormatter2::ReadCompact(CompactReader& r, Cookie& v)
     v = p.ToCookie();
 }
 
-void CookieFormatter2::WriteMessagePack(MessagePackWriter& w, const Cookie& v)
+void CookieFormatter::WriteMessagePack(MessagePackWriter& w, const Cookie& v)
 {
     MessagePackSerializer::WriteFramed(w, CookieMemoryPackable::From(v));
 }
 
-void CookieFormatter2::ReadMessagePack(MessagePackReader& r, Cookie& v)
+void CookieFormatter::ReadMessagePack(MessagePackReader& r, Cookie& v)
 {
     if (r.TryReadNil()) {
         v = Cookie();

@@ -8,7 +8,7 @@
 // empty Comment, the Path "/" and an empty Port, so a short MessagePack array keeps those.
 //
 // Codecs (ValueCodec specialisations, also selectable per field with As<...>):
-//   CookieFormatter2           one cookie: 255 / nil when absent, else the object (MessagePack:
+//   CookieFormatter           one cookie: 255 / nil when absent, else the object (MessagePack:
 //                              framed by itself, so the writer's compression applies per cookie)
 //   CookieCollectionFormatter  -1 / nil when absent, else the count and the cookies; a null
 //                              element is skipped on reading; one level of depth in MessagePack
@@ -60,7 +60,7 @@ struct CookieMemoryPackable {
 // The MessagePack cookie object: the same record.
 using CookieMessagePackObject = CookieMemoryPackable;
 
-struct CookieFormatter2 {
+struct CookieFormatter {
     static void WriteCompactNull(CompactWriter& w) { w.WriteNullObjectHeader(); }
     static bool TryReadCompactNull(CompactReader& r);
     static void WriteCompact(CompactWriter& w, const Cookie& v);
@@ -91,7 +91,7 @@ struct CookieContainerFormatter {
 };
 
 template <>
-struct ValueCodec<Cookie> : CookieFormatter2 {
+struct ValueCodec<Cookie> : CookieFormatter {
 };
 template <>
 struct ValueCodec<CookieCollection> : CookieCollectionFormatter {

@@ -24,7 +24,7 @@ void MemoryPackFormatters::RegisterFormatter()
         &typeid(Color),
         &typeid(std::optional<Color>),
         &typeid(X509Certificate),
-        &typeid(X509Certificate2),
+        &typeid(X509CertificateWithKey),
         &typeid(std::optional<X509CertificatePackable>),
         &typeid(X509CertificatePackable),
         &typeid(ProcessStartInfo),

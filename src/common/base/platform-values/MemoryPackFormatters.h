@@ -16,7 +16,7 @@ public:
     MemoryPackFormatters() = delete;
 
     // Announces, in this order: Cookie, CookieCollection, CookieContainer, IPAddress,
-    // RSAParameters, Color, std::optional<Color>, X509Certificate, X509Certificate2,
+    // RSAParameters, Color, std::optional<Color>, X509Certificate, X509CertificateWithKey,
     // std::optional<X509CertificatePackable>, X509CertificatePackable, ProcessStartInfo,
     // std::optional<ProcessStartInfoPackable>, ProcessStartInfoPackable; each to OnRegistered when
     // it is set. Calling it again announces the same types again.

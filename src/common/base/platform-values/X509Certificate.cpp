@@ -386,24 +386,24 @@ bool operator==(const X509Certificate& a, const X509Certificate& b) noexcept
     return X509_cmp(a.certificate_, b.certificate_) == 0;
 }
 
-X509Certificate2::X509Certificate2(X509* certificate, EVP_PKEY* privateKey) noexcept
+X509CertificateWithKey::X509CertificateWithKey(X509* certificate, EVP_PKEY* privateKey) noexcept
     : X509Certificate(certificate), privateKey_(privateKey)
 {
 }
 
-X509Certificate2::~X509Certificate2()
+X509CertificateWithKey::~X509CertificateWithKey()
 {
     EVP_PKEY_free(privateKey_);
 }
 
-X509Certificate2::X509Certificate2(const X509Certificate2& other) noexcept
+X509CertificateWithKey::X509CertificateWithKey(const X509CertificateWithKey& other) noexcept
     : X509Certificate(other), privateKey_(other.privateKey_), keyStorageFlags_(other.keyStorageFlags_)
 {
     if (privateKey_ != nullptr)
         EVP_PKEY_up_ref(privateKey_);
 }
 
-X509Certificate2& X509Certificate2::operator=(const X509Certificate2& other) noexcept
+X509CertificateWithKey& X509CertificateWithKey::operator=(const X509CertificateWithKey& other) noexcept
 {
     if (this != &other) {
         X509Certificate::operator=(other);
@@ -416,19 +416,19 @@ X509Certificate2& X509Certificate2::operator=(const X509Certificate2& other) noe
     return *this;
 }
 
-std::shared_ptr<X509Certificate2> X509Certificate2::Load(std::span<const std::byte> data,
-                                                         const std::optional<std::string>& password,
-                                                         std::int32_t keyStorageFlags)
+std::shared_ptr<X509CertificateWithKey> X509CertificateWithKey::Load(std::span<const std::byte> data,
+                                                                     const std::optional<std::string>& password,
+                                                                     std::int32_t keyStorageFlags)
 {
     auto loaded = LoadAny(data, password);
-    auto certificate = std::make_shared<X509Certificate2>(loaded.first.release(), loaded.second.release());
+    auto certificate = std::make_shared<X509CertificateWithKey>(loaded.first.release(), loaded.second.release());
     certificate->keyStorageFlags_ = keyStorageFlags;
     return certificate;
 }
 
-std::shared_ptr<X509Certificate2> X509Certificate2::LoadFromFile(const std::string& fileName,
-                                                                 const std::optional<std::string>& password,
-                                                                 std::int32_t keyStorageFlags)
+std::shared_ptr<X509CertificateWithKey> X509CertificateWithKey::LoadFromFile(const std::string& fileName,
+                                                                             const std::optional<std::string>& password,
+                                                                             std::int32_t keyStorageFlags)
 {
     return Load(ReadCertificateFile(fileName), password, keyStorageFlags);
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// X.509 certificates over OpenSSL: X509Certificate holds a certificate; X509Certificate2 holds one
+// X.509 certificates over OpenSSL: X509Certificate holds a certificate; X509CertificateWithKey holds one
 // with the private key that came with it, if any. Both load from an encoded certificate (DER or
 // PEM) or a PKCS#12 container; a loader failure raises X509CertificateException and nothing is
 // returned. Objects are immutable after loading and may be read from any thread.
@@ -66,24 +66,24 @@ protected:
     X509* certificate_ = nullptr;
 };
 
-class X509Certificate2 : public X509Certificate
+class X509CertificateWithKey : public X509Certificate
 {
 public:
-    X509Certificate2() noexcept = default;
+    X509CertificateWithKey() noexcept = default;
     // Takes one reference of each (the key may be null).
-    X509Certificate2(X509* certificate, EVP_PKEY* privateKey) noexcept;
-    ~X509Certificate2() override;
-    X509Certificate2(const X509Certificate2& other) noexcept;
-    X509Certificate2& operator=(const X509Certificate2& other) noexcept;
+    X509CertificateWithKey(X509* certificate, EVP_PKEY* privateKey) noexcept;
+    ~X509CertificateWithKey() override;
+    X509CertificateWithKey(const X509CertificateWithKey& other) noexcept;
+    X509CertificateWithKey& operator=(const X509CertificateWithKey& other) noexcept;
 
     // As X509Certificate::Load, keeping the private key of a PKCS#12 container. The key-storage
     // flags are carried for the caller; this platform has no key store they would change.
-    static std::shared_ptr<X509Certificate2> Load(std::span<const std::byte> data,
-                                                  const std::optional<std::string>& password = {},
-                                                  std::int32_t keyStorageFlags = 0);
-    static std::shared_ptr<X509Certificate2> LoadFromFile(const std::string& fileName,
-                                                          const std::optional<std::string>& password = {},
-                                                          std::int32_t keyStorageFlags = 0);
+    static std::shared_ptr<X509CertificateWithKey> Load(std::span<const std::byte> data,
+                                                        const std::optional<std::string>& password = {},
+                                                        std::int32_t keyStorageFlags = 0);
+    static std::shared_ptr<X509CertificateWithKey> LoadFromFile(const std::string& fileName,
+                                                                const std::optional<std::string>& password = {},
+                                                                std::int32_t keyStorageFlags = 0);
 
     bool HasPrivateKey() const noexcept { return privateKey_ != nullptr; }
     EVP_PKEY* PrivateKey() const noexcept { return privateKey_; }

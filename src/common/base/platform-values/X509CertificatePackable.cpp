@@ -52,19 +52,20 @@ X509CertificatePackable X509CertificatePackable::FromCertificate(const X509Certi
     return packable;
 }
 
-std::shared_ptr<X509Certificate2> X509CertificatePackable::LoadExtended() const
+std::shared_ptr<X509CertificateWithKey> X509CertificatePackable::LoadExtended() const
 {
     switch (Source) {
     case X509CertificatePackableSource::RawData:
         if (!RawData)
             return nullptr;
         if (!Password)
-            return X509Certificate2::Load(*RawData);
-        return X509Certificate2::Load(*RawData, Password, KeyStorageFlags.value_or(0));
+            return X509CertificateWithKey::Load(*RawData);
+        return X509CertificateWithKey::Load(*RawData, Password, KeyStorageFlags.value_or(0));
     case X509CertificatePackableSource::FileName:
         if (!FileName)
             return nullptr;
-        return X509Certificate2::LoadFromFile(*FileName, Password, Password && KeyStorageFlags ? *KeyStorageFlags : 0);
+        return X509CertificateWithKey::LoadFromFile(*FileName, Password,
+                                                    Password && KeyStorageFlags ? *KeyStorageFlags : 0);
     }
     return nullptr;
 }
@@ -89,13 +90,14 @@ std::shared_ptr<X509Certificate> X509CertificatePackable::Certificate() const
     return views_->Plain;
 }
 
-std::shared_ptr<X509Certificate2> X509CertificatePackable::Certificate2() const
+std::shared_ptr<X509CertificateWithKey> X509CertificatePackable::Certificate2() const
 {
     if (!views_)
         return nullptr;
     std::lock_guard lock(views_->Lock);
     if (!views_->HasCertificate2) {
-        auto reused = views_->HasCertificate ? std::dynamic_pointer_cast<X509Certificate2>(views_->Plain) : nullptr;
+        auto reused =
+            views_->HasCertificate ? std::dynamic_pointer_cast<X509CertificateWithKey>(views_->Plain) : nullptr;
         views_->Extended = reused ? std::move(reused) : LoadExtended();
         views_->HasCertificate2 = true;
     }
@@ -151,7 +153,7 @@ void X509CertificateFormatter::ReadCompact(CompactReader& r, std::shared_ptr<X50
     v = packable.Certificate();
 }
 
-void X509CertificateFormatter::WriteCompact(CompactWriter& w, const std::shared_ptr<X509Certificate2>& v)
+void X509CertificateFormatter::WriteCompact(CompactWriter& w, const std::shared_ptr<X509CertificateWithKey>& v)
 {
     if (!v) {
         w.WriteNullObjectHeader();
@@ -161,7 +163,7 @@ void X509CertificateFormatter::WriteCompact(CompactWriter& w, const std::shared_
         w, X509CertificatePackable::FromCertificate(*v, X509CertificatePackableType::Certificate2));
 }
 
-void X509CertificateFormatter::ReadCompact(CompactReader& r, std::shared_ptr<X509Certificate2>& v)
+void X509CertificateFormatter::ReadCompact(CompactReader& r, std::shared_ptr<X509CertificateWithKey>& v)
 {
     if (TryReadCompactNull(r)) {
         v.reset();

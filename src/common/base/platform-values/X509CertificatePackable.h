@@ -6,7 +6,7 @@
 //
 // Codecs: X509CertificateFormatter for std::shared_ptr<X509Certificate> (written as Type 1 with
 // the certificate's DER bytes, never its private key; read back as the packable's Certificate())
-// and std::shared_ptr<X509Certificate2> (Type 2; read back as Certificate2() when the form says
+// and std::shared_ptr<X509CertificateWithKey> (Type 2; read back as Certificate2() when the form says
 // Type 2, else null); 255 is a null certificate. The packable itself and std::optional of it use
 // the record's own form. Reading a certificate form loads the certificate, so it fails with
 // X509CertificateException when the bytes or the file are not one; a form naming a file reads
@@ -64,7 +64,7 @@ public:
     // are not kept.
     std::shared_ptr<X509Certificate> Certificate() const;
     // The same, always an extended certificate (the one Certificate() made when it is one).
-    std::shared_ptr<X509Certificate2> Certificate2() const;
+    std::shared_ptr<X509CertificateWithKey> Certificate2() const;
 
     // Forgets the certificates created so far (holders of them keep theirs); creates nothing.
     void Dispose() noexcept;
@@ -89,9 +89,9 @@ private:
         bool HasCertificate = false;
         bool HasCertificate2 = false;
         std::shared_ptr<X509Certificate> Plain;
-        std::shared_ptr<X509Certificate2> Extended;
+        std::shared_ptr<X509CertificateWithKey> Extended;
     };
-    std::shared_ptr<X509Certificate2> LoadExtended() const;
+    std::shared_ptr<X509CertificateWithKey> LoadExtended() const;
 
     std::unique_ptr<Views> views_;
 };
@@ -102,8 +102,8 @@ struct X509CertificateFormatter {
 
     static void WriteCompact(CompactWriter& w, const std::shared_ptr<X509Certificate>& v);
     static void ReadCompact(CompactReader& r, std::shared_ptr<X509Certificate>& v);
-    static void WriteCompact(CompactWriter& w, const std::shared_ptr<X509Certificate2>& v);
-    static void ReadCompact(CompactReader& r, std::shared_ptr<X509Certificate2>& v);
+    static void WriteCompact(CompactWriter& w, const std::shared_ptr<X509CertificateWithKey>& v);
+    static void ReadCompact(CompactReader& r, std::shared_ptr<X509CertificateWithKey>& v);
 };
 
 template <>
@@ -121,14 +121,14 @@ struct ValueCodec<std::shared_ptr<X509Certificate>> {
 };
 
 template <>
-struct ValueCodec<std::shared_ptr<X509Certificate2>> {
+struct ValueCodec<std::shared_ptr<X509CertificateWithKey>> {
     static void WriteCompactNull(CompactWriter& w) { w.WriteNullObjectHeader(); }
     static bool TryReadCompactNull(CompactReader& r) { return X509CertificateFormatter::TryReadCompactNull(r); }
-    static void WriteCompact(CompactWriter& w, const std::shared_ptr<X509Certificate2>& v)
+    static void WriteCompact(CompactWriter& w, const std::shared_ptr<X509CertificateWithKey>& v)
     {
         X509CertificateFormatter::WriteCompact(w, v);
     }
-    static void ReadCompact(CompactReader& r, std::shared_ptr<X509Certificate2>& v)
+    static void ReadCompact(CompactReader& r, std::shared_ptr<X509CertificateWithKey>& v)
     {
         X509CertificateFormatter::ReadCompact(r, v);
     }

@@ -3,7 +3,7 @@
 // and flock(2).
 #include "common/base/system/File.h"
 
-#include "common/base/system/Random2.h"
+#include "common/base/system/RandomText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -51,7 +51,7 @@ void SyncFolder(const std::string& folder)
 FileResult<FileDescriptor> CreateTemporary(const std::string& prefix, std::string& path)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        path = prefix + Random2::GenerateRandomString(6, Random2::Alphanumeric);
+        path = prefix + RandomText::GenerateRandomString(6, RandomText::Alphanumeric);
         const int fd = OpenRetrying(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
         if (fd >= 0) {
             return FileDescriptor(fd);

@@ -4,7 +4,7 @@
 
 #include "common/base/system/Ascii.h"
 #include "common/base/system/Exceptions.h"
-#include "common/base/system/Random2.h"
+#include "common/base/system/RandomText.h"
 
 #include <cstring>
 
@@ -101,7 +101,7 @@ Guid::Guid(std::uint32_t a, std::uint16_t b, std::uint16_t c, std::uint8_t d, st
 Guid Guid::NewGuid()
 {
     Bytes16 bytes{};
-    Random2::GetBytes(std::span<std::uint8_t>(bytes));
+    RandomText::GetBytes(std::span<std::uint8_t>(bytes));
     // Version 4 in the high nibble of the third group (byte 7, little-endian), RFC 4122 variant.
     bytes[7] = static_cast<std::uint8_t>((bytes[7] & 0x0F) | 0x40);
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);

@@ -241,7 +241,7 @@ private:
 
 } // namespace
 
-// Declared in Encoding2_linux.cpp: the character set of the process's locale.
+// Declared in Encodings_linux.cpp: the character set of the process's locale.
 QByteArray LocaleCharacterSetName();
 
 const Encoding& EncodingCache::UTF8NoBOM() noexcept
@@ -250,13 +250,13 @@ const Encoding& EncodingCache::UTF8NoBOM() noexcept
     return instance;
 }
 
-std::shared_ptr<const Encoding> Encoding2::ActiveCodePages()
+std::shared_ptr<const Encoding> Encodings::ActiveCodePages()
 {
     static const std::shared_ptr<const Encoding> instance = IcuEncoding::Open(LocaleCharacterSetName());
     return instance;
 }
 
-std::shared_ptr<const Encoding> Encoding2::GetEncoding(const QString& name)
+std::shared_ptr<const Encoding> Encodings::GetEncoding(const QString& name)
 {
     if (name.isEmpty()) {
         return nullptr;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Text encodings between QString and bytes: the shared strict UTF-8 encoding (EncodingCache)
-// and the encoding of the system's locale (Encoding2::ActiveCodePages). Encoding objects are
+// and the encoding of the system's locale (Encodings::ActiveCodePages). Encoding objects are
 // immutable and safe for use from any thread.
 #pragma once
 
@@ -72,10 +72,10 @@ public:
     static const Encoding& UTF8NoBOM() noexcept;
 };
 
-class Encoding2
+class Encodings
 {
 public:
-    Encoding2() = delete;
+    Encodings() = delete;
     // The encoding of the system locale's character set (nl_langinfo(CODESET) under the
     // process's LC_CTYPE, e.g. UTF-8 or GB18030) - on this platform the counterpart of the
     // active ANSI code page. Unmappable text is written as '?', invalid bytes read as U+FFFD.

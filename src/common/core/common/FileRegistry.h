@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The file-backed registry behind Registry2.
+// The file-backed registry behind Registry.
 //
 // Each hive and view is one JSON file in the store directory ("HKCU.64.json", "HKCU.32.json",
 // ...), so the 64-bit and the 32-bit view are separate namespaces. Key and value names compare
@@ -39,7 +39,7 @@
 // No state is kept between calls; any thread.
 #pragma once
 
-#include "common/core/common/Registry2.h"
+#include "common/core/common/Registry.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 #include "common/core/common/IOPath.h"
 
 #include "common/base/system/DateTime.h"
-#include "common/base/system/Random2.h"
+#include "common/base/system/RandomText.h"
 #include "common/core/common/ProcessExtensions.h"
 #include "common/core/common/TaskCompletionSource.h"
 
@@ -157,7 +157,7 @@ void IOPath::SetDirectorySources(DirectorySource appDataDirectory, DirectorySour
 QString IOPath::GetCacheFileName(const QString& prefix, const QString& extension)
 {
     const std::int64_t ticks = DateTime::Now().Ticks();
-    const std::string random = Random2::GenerateRandomString(4, kCacheNameAlphabet);
+    const std::string random = RandomText::GenerateRandomString(4, kCacheNameAlphabet);
     return prefix + QLatin1Char('_') + QString::number(ticks) + QString::fromStdString(random) + extension;
 }
 

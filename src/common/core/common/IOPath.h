@@ -3,7 +3,7 @@
 // small, failure-tolerant file operations on top of them.
 //
 // The roots are installed once at start-up by a file-system initialiser
-// (FileSystem2::InitFileSystem or the host's own) through
+// (FileSystem::InitFileSystem or the host's own) through
 // SetDirectorySources; reading a root before that throws
 // NullReferenceException. Everything here may be called from any thread.
 #pragma once

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/core/essentials/IMainThreadPlatformService.h"
 
-#include "common/core/common/Task2.h"
+#include "common/core/common/BackgroundTasks.h"
 
 namespace Veyra::Common {
 
@@ -27,7 +27,7 @@ QCoro::Task<> IMainThreadPlatformService::InvokeOnMainThreadAsync(Action action,
 {
     if (PlatformIsMainThread()) {
         action();
-        return Task2::CompletedTask();
+        return BackgroundTasks::CompletedTask();
     }
     auto source = std::make_shared<TaskCompletionSource<bool>>();
     auto task = source->Task();

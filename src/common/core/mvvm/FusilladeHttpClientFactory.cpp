@@ -33,9 +33,9 @@ HttpHandlerCategory KnownCategory(HttpHandlerCategory category)
 FusilladeHttpClientFactory::FusilladeHttpClientFactory(std::shared_ptr<HttpMessageHandler> baseHandler)
     : base_(std::move(baseHandler))
 {
-    speculative_ = std::make_shared<RateLimitedHttpMessageHandler2>(InnerOrDefault(base_), 10, SpeculativeBudgetBytes);
-    userInitiated_ = std::make_shared<RateLimitedHttpMessageHandler2>(InnerOrDefault(base_), 100);
-    background_ = std::make_shared<RateLimitedHttpMessageHandler2>(InnerOrDefault(base_), 20);
+    speculative_ = std::make_shared<RateLimitedHttpMessageHandler>(InnerOrDefault(base_), 10, SpeculativeBudgetBytes);
+    userInitiated_ = std::make_shared<RateLimitedHttpMessageHandler>(InnerOrDefault(base_), 100);
+    background_ = std::make_shared<RateLimitedHttpMessageHandler>(InnerOrDefault(base_), 20);
     offline_ = std::make_shared<OfflineHttpMessageHandler>();
     if (!base_) {
         base_ = InnerOrDefault(nullptr);

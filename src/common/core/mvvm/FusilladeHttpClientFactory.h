@@ -7,7 +7,7 @@
 
 #include "common/core/http/CurlHttpHandler.h"
 #include "common/core/http/HttpClientFactory.h"
-#include "common/core/mvvm/RateLimitedHttpMessageHandler2.h"
+#include "common/core/mvvm/RateLimitedHttpMessageHandler.h"
 
 #include <QHash>
 
@@ -40,9 +40,9 @@ public:
 
 private:
     std::shared_ptr<HttpMessageHandler> base_;
-    std::shared_ptr<RateLimitedHttpMessageHandler2> speculative_;
-    std::shared_ptr<RateLimitedHttpMessageHandler2> userInitiated_;
-    std::shared_ptr<RateLimitedHttpMessageHandler2> background_;
+    std::shared_ptr<RateLimitedHttpMessageHandler> speculative_;
+    std::shared_ptr<RateLimitedHttpMessageHandler> userInitiated_;
+    std::shared_ptr<RateLimitedHttpMessageHandler> background_;
     std::shared_ptr<OfflineHttpMessageHandler> offline_;
     std::mutex mutex_;
     QHash<QPair<QString, int>, std::shared_ptr<HttpClient>> clients_;

@@ -2,7 +2,7 @@
 #include "common/core/settings/SettingsPropertyBase.h"
 
 #include "common/core/common/Log.h"
-#include "common/core/essentials/MainThread2.h"
+#include "common/core/essentials/MainThread.h"
 
 namespace Veyra::Zentrix::Client {
 
@@ -53,7 +53,7 @@ void SettingsPropertyBase<void>::RunOnMainThread(std::function<void()> raise)
 {
     std::shared_ptr<Veyra::Common::IMainThreadPlatformService> service;
     try {
-        service = Veyra::Common::MainThread2::Interface();
+        service = Veyra::Common::MainThread::Interface();
     } catch (...) {
         // No container or no main-thread service: the process has no UI thread to go to.
     }

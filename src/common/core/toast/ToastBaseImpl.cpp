@@ -4,7 +4,7 @@
 #include "common/base/system/Exceptions.h"
 #include "common/core/common/Log.h"
 #include "common/core/common/ServiceProvider.h"
-#include "common/core/essentials/MainThread2.h"
+#include "common/core/essentials/MainThread.h"
 
 namespace Veyra::Common {
 
@@ -45,7 +45,7 @@ void ToastBaseImpl::Show(ToastIcon icon, const QString& text, std::optional<int>
         return;
     }
     try {
-        const auto mainThread = MainThread2::Interface();
+        const auto mainThread = MainThread::Interface();
         if (mainThread->PlatformIsMainThread()) {
             ShowOnMainThread(icon, text, duration);
             return;

@@ -22,7 +22,7 @@ public:
     explicit ToastBaseImpl(IServiceProvider& provider);
 
     // Does nothing for an empty text. Otherwise, on the UI thread (at once
-    // when called there, else posted through MainThread2 at Normal
+    // when called there, else posted through MainThread at Normal
     // priority): asks the interceptor, and unless it holds the toast back,
     // calls PlatformShow with the given duration or, when absent,
     // CalcDurationByStringLength(text.length()). Never throws: a failure is

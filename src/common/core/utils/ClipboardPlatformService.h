@@ -4,7 +4,7 @@
 // it there. Without a GUI application both operations fail with InvalidOperationException.
 #pragma once
 
-#include "common/core/utils/Browser2.h"
+#include "common/core/utils/Browser.h"
 
 namespace Veyra::Common {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/core/utils/EssentialsServices.h"
 
-#include "common/core/utils/Browser2.h"
+#include "common/core/utils/Browser.h"
 
 #include <QUrl>
 
@@ -35,7 +35,7 @@ QString EmailPlatformServiceImpl::MailtoLink(const QString& to, const QString& s
 
 bool EmailPlatformServiceImpl::Compose(const QString& to, const QString& subject, const QString& body)
 {
-    return Browser2::Open(MailtoLink(to, subject, body));
+    return Browser::Open(MailtoLink(to, subject, body));
 }
 
 } // namespace Veyra::Common

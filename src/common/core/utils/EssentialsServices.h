@@ -25,7 +25,7 @@ public:
     virtual bool Compose(const QString& to, const QString& subject, const QString& body) = 0;
 };
 
-// The desktop's mailto: handler, reached through Browser2.
+// The desktop's mailto: handler, reached through Browser.
 class EmailPlatformServiceImpl final : public IEmailPlatformService
 {
 public:

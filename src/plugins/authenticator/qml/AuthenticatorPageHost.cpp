@@ -11,7 +11,7 @@
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
 #include "common/core/toast/IToast.h"
-#include "common/core/utils/FilePicker2.h"
+#include "common/core/utils/FilePicker.h"
 #include "plugin-api/IUserVerification.h"
 #include "plugin-api/TrayMenuItem.h"
 #include "steam-client/web/SteamAccountService.h"
@@ -113,11 +113,11 @@ QCoro::Task<std::vector<QString>> DesktopAuthenticatorFiles::PickFilesAsync(QStr
     options.FileTypes = FilterOf(extension, QLatin1Char('*') + extension);
     std::vector<QString> paths;
     if (multiple) {
-        const auto picked = co_await Veyra::Common::FilePicker2::PickMultipleAsync(options);
+        const auto picked = co_await Veyra::Common::FilePicker::PickMultipleAsync(options);
         if (picked)
             for (const auto& file : *picked)
                 paths.push_back(file->FullPath());
-    } else if (const auto file = co_await Veyra::Common::FilePicker2::PickAsync(options)) {
+    } else if (const auto file = co_await Veyra::Common::FilePicker::PickAsync(options)) {
         paths.push_back(file->FullPath());
     }
     co_return paths;
@@ -130,7 +130,7 @@ QCoro::Task<std::optional<QString>> DesktopAuthenticatorFiles::PickSaveFileAsync
     options.Title = title;
     options.SuggestedName = suggestedName;
     options.FileTypes = FilterOf(typeName, pattern);
-    const auto saved = co_await Veyra::Common::FilePicker2::SaveAsync(options);
+    const auto saved = co_await Veyra::Common::FilePicker::SaveAsync(options);
     if (!saved || saved->FilePath().isEmpty())
         co_return std::nullopt;
     co_return saved->FilePath();

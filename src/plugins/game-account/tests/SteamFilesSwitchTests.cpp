@@ -8,7 +8,7 @@
 
 #include "AwaitTask.h"
 #include "common/base/keyvalues/KeyValues.h"
-#include "common/core/common/Registry2.h"
+#include "common/core/common/Registry.h"
 #include "steam-client/local/SteamLocalFiles.h"
 #include "steam-client/local/SteamServiceImpl.h"
 
@@ -57,8 +57,8 @@ protected:
         fs::permissions(home_ / "run", fs::perms::owner_all, fs::perm_options::replace);
         previousRuntime_ = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString((home_ / "run").string()));
-        Veyra::Common::Registry2::SetStoreDirectory(QString::fromStdString((home_ / "store").string()));
-        Veyra::Common::Registry2::SetSteamRegistryFile(QString::fromStdString(RegistryVdf().string()));
+        Veyra::Common::Registry::SetStoreDirectory(QString::fromStdString((home_ / "store").string()));
+        Veyra::Common::Registry::SetSteamRegistryFile(QString::fromStdString(RegistryVdf().string()));
         Write(RegistryVdf(), "\"Registry\"\n{\n\t\"HKCU\"\n\t{\n\t\t\"Software\"\n\t\t{\n\t\t\t\"Valve\"\n\t\t\t{\n"
                              "\t\t\t\t\"Steam\"\n\t\t\t\t{\n\t\t\t\t\t\"AutoLoginUser\"\t\t\"alice\"\n\t\t\t\t}\n"
                              "\t\t\t}\n\t\t}\n\t}\n}\n");
@@ -85,8 +85,8 @@ protected:
     }
     void TearDown() override
     {
-        Veyra::Common::Registry2::SetSteamRegistryFile(QString());
-        Veyra::Common::Registry2::SetStoreDirectory(QString());
+        Veyra::Common::Registry::SetSteamRegistryFile(QString());
+        Veyra::Common::Registry::SetStoreDirectory(QString());
         qputenv("XDG_RUNTIME_DIR", previousRuntime_);
         fs::remove_all(home_);
     }
@@ -133,7 +133,7 @@ TEST_F(SteamFilesSwitch, OnlyTheTargetSignsInWithItsOfflineChoiceAndPersonaState
         EXPECT_EQ(user.Timestamp, 1700000000);
     }
     EXPECT_NE(Read(steam_ / "config/loginusers.vdf").find("\"Extra\"\t\t\"kept\""), std::string::npos);
-    EXPECT_EQ(Veyra::Common::Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:AutoLoginUser"))
+    EXPECT_EQ(Veyra::Common::Registry::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:AutoLoginUser"))
                   ->ToText(),
               QStringLiteral("bob"));
     // The account number above 2^31 names its own folder.
@@ -154,7 +154,7 @@ TEST_F(SteamFilesSwitch, OnlyTheTargetSignsInWithItsOfflineChoiceAndPersonaState
     for (const auto& [name, user] : Users()) {
         EXPECT_FALSE(user.AutoLogin || user.MostRecent) << name;
     }
-    EXPECT_EQ(Veyra::Common::Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:AutoLoginUser"))
+    EXPECT_EQ(Veyra::Common::Registry::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:AutoLoginUser"))
                   ->ToText(),
               QString());
     EXPECT_FALSE(SteamPlatformSwitcher::CurrnetUserAdd());

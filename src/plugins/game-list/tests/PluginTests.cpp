@@ -8,7 +8,7 @@
 #include "AwaitTask.h"
 
 #include "client/settings/UISettings.h"
-#include "common/core/common/FileSystem2.h"
+#include "common/core/common/FileSystem.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
 #include "common/core/settings/ISettings.h"
@@ -96,7 +96,7 @@ TEST(GameListPlugin, TheAchievementWarningIsNotShownAgainOnceTickedAndConfirmed)
     using Veyra::Zentrix::Plugins::GameList::GameListEnvironment;
     using Veyra::Zentrix::Plugins::GameList::SteamAppActions;
     QTemporaryDir dir;
-    Veyra::Common::FileSystem2::InitFileSystem(dir.path()); // the plugin's data folder lies below
+    Veyra::Common::FileSystem::InitFileSystem(dir.path()); // the plugin's data folder lies below
     UISettings::ResetForTesting();
     ISettings::ResetForTesting<UISettings_>();
     ISettings::ConfigureServices configure;

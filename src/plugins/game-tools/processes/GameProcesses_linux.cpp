@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/game-tools/processes/GameProcesses.h"
 
-#include "common/core/process/Process2.h"
+#include "common/core/process/Process.h"
 
 #include <QDir>
 #include <QFileInfo>

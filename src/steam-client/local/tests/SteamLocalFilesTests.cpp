@@ -7,7 +7,7 @@
 #include "common/base/system/Exceptions.h"
 #include "common/base/system/File.h"
 #include "common/core/common/Log.h"
-#include "common/core/common/Registry2.h"
+#include "common/core/common/Registry.h"
 #include "steam-client/formats/AppInfoFile.h"
 #include "steam-client/local/SteamDownloadWatch.h"
 #include "steam-client/local/SteamInstall.h"
@@ -47,16 +47,16 @@ protected:
         previousRuntime_ = qgetenv("XDG_RUNTIME_DIR");
         previousHome_ = qgetenv("HOME");
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString((home_ / "run").string()));
-        Veyra::Common::Registry2::SetStoreDirectory(QString::fromStdString((home_ / "store").string()));
-        Veyra::Common::Registry2::SetSteamRegistryFile(
+        Veyra::Common::Registry::SetStoreDirectory(QString::fromStdString((home_ / "store").string()));
+        Veyra::Common::Registry::SetSteamRegistryFile(
             QString::fromStdString((home_ / ".steam" / "registry.vdf").string()));
         Veyra::Common::Log::ResetForTesting();
         Veyra::Common::Log::FactorySource = [factory = logs_] { return factory; };
     }
     void TearDown() override
     {
-        Veyra::Common::Registry2::SetSteamRegistryFile(QString());
-        Veyra::Common::Registry2::SetStoreDirectory(QString());
+        Veyra::Common::Registry::SetSteamRegistryFile(QString());
+        Veyra::Common::Registry::SetStoreDirectory(QString());
         for (const auto& [name, value] :
              {std::pair{"XDG_RUNTIME_DIR", previousRuntime_}, std::pair{"HOME", previousHome_}})
             if (value.isNull())
@@ -168,12 +168,12 @@ TEST_F(FakeSteam, RememberedAccountsAndTheAutoLoginSwitch)
           "\t\t\t\t{\n\t\t\t\t\t\"AutoLoginUser\"\t\t\"alice\"\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n");
     ASSERT_TRUE(SetSteamCurrentUser(QStringLiteral("bob")));
     for (const char* name : {"AutoLoginUser", "AutoLoginUser_steamchina"}) {
-        const auto value = Veyra::Common::Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:") +
-                                                                     QString::fromLatin1(name));
+        const auto value = Veyra::Common::Registry::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:") +
+                                                                    QString::fromLatin1(name));
         ASSERT_TRUE(value) << name;
         EXPECT_EQ(value->ToText(), QStringLiteral("bob"));
     }
-    EXPECT_EQ(Veyra::Common::Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:RememberPassword"))
+    EXPECT_EQ(Veyra::Common::Registry::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:RememberPassword"))
                   ->ToText(),
               QStringLiteral("1"));
     // Without a registry value, the usual place under HOME.

@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CompactOnly<std::shared_ptr<X509Certificate>>(mode, input);
         break;
     case 9:
-        CompactOnly<std::shared_ptr<X509Certificate2>>(mode, input);
+        CompactOnly<std::shared_ptr<X509CertificateWithKey>>(mode, input);
         break;
     default:
         BothForms<std::vector<std::optional<Cookie>>>(mode, input);

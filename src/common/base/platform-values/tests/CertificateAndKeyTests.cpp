@@ -103,21 +103,21 @@ TEST(X509CertificateForms, PlainAndExtendedCertificatesAndTheirReadBack)
     const auto asPlain = CompactSerializer::Deserialize<std::shared_ptr<X509Certificate>>(bytes);
     ASSERT_NE(asPlain, nullptr);
     EXPECT_EQ(asPlain->GetRawCertData(), identity.Der());
-    EXPECT_EQ(std::dynamic_pointer_cast<X509Certificate2>(asPlain), nullptr);
-    EXPECT_EQ(CompactSerializer::Deserialize<std::shared_ptr<X509Certificate2>>(bytes), nullptr);
+    EXPECT_EQ(std::dynamic_pointer_cast<X509CertificateWithKey>(asPlain), nullptr);
+    EXPECT_EQ(CompactSerializer::Deserialize<std::shared_ptr<X509CertificateWithKey>>(bytes), nullptr);
 
-    const auto extended = X509Certificate2::Load(identity.Pkcs12("secret"), std::string("secret"));
+    const auto extended = X509CertificateWithKey::Load(identity.Pkcs12("secret"), std::string("secret"));
     ASSERT_TRUE(extended->HasPrivateKey());
     const auto extendedBytes = CompactSerializer::Serialize(extended);
     EXPECT_EQ(ToHex(std::span(extendedBytes).first(3)), "06 02 01");
     const auto readAsPlain = CompactSerializer::Deserialize<std::shared_ptr<X509Certificate>>(extendedBytes);
-    const auto readExtended = std::dynamic_pointer_cast<X509Certificate2>(readAsPlain);
+    const auto readExtended = std::dynamic_pointer_cast<X509CertificateWithKey>(readAsPlain);
     ASSERT_NE(readExtended, nullptr) << "an extended certificate read as a plain one is an extended one";
     EXPECT_FALSE(readExtended->HasPrivateKey()) << "the form never carries the private key";
     EXPECT_EQ(*readExtended, *extended);
 
     EXPECT_EQ(ToHex(CompactSerializer::Serialize(std::shared_ptr<X509Certificate>{})), "FF");
-    EXPECT_EQ(CompactSerializer::Deserialize<std::shared_ptr<X509Certificate2>>(Hex("FF")), nullptr);
+    EXPECT_EQ(CompactSerializer::Deserialize<std::shared_ptr<X509CertificateWithKey>>(Hex("FF")), nullptr);
     EXPECT_EQ(FailureText([] { CompactSerializer::Serialize(std::make_shared<X509Certificate>()); }),
               "Value cannot be null. (Parameter 'data')");
 }
@@ -132,10 +132,10 @@ TEST(X509CertificateLoading, EncodedContainersFilesAndFailures)
     EXPECT_NE(X509Certificate::Load(pemBytes)->Subject().find("lumora-test"), std::string::npos);
 
     const auto container = identity.Pkcs12("pw");
-    EXPECT_EQ(FailureText([&] { X509Certificate2::Load(container, std::string("wrong")); }),
+    EXPECT_EQ(FailureText([&] { X509CertificateWithKey::Load(container, std::string("wrong")); }),
               "The certificate data cannot be read with the provided password, the password may be incorrect.");
-    EXPECT_THROW(X509Certificate2::Load(container), X509CertificateException);
-    const auto withoutPassword = X509Certificate2::Load(identity.Pkcs12(""));
+    EXPECT_THROW(X509CertificateWithKey::Load(container), X509CertificateException);
+    const auto withoutPassword = X509CertificateWithKey::Load(identity.Pkcs12(""));
     EXPECT_TRUE(withoutPassword->HasPrivateKey());
     EXPECT_EQ(X509Certificate::Load(identity.Pkcs12(nullptr))->GetRawCertData(), identity.Der());
 
@@ -161,7 +161,7 @@ TEST(X509CertificateLoading, EncodedContainersFilesAndFailures)
     fromFile.FileName = file.string();
     fromFile.Password = "pw";
     fromFile.KeyStorageFlags = 2;
-    const auto plainView = std::dynamic_pointer_cast<X509Certificate2>(fromFile.Certificate());
+    const auto plainView = std::dynamic_pointer_cast<X509CertificateWithKey>(fromFile.Certificate());
     ASSERT_NE(plainView, nullptr) << "Type 2 makes the plain view an extended certificate";
     EXPECT_TRUE(plainView->HasPrivateKey());
     EXPECT_EQ(plainView->KeyStorageFlags(), 2);
@@ -177,13 +177,14 @@ TEST(X509CertificateLoading, ContainersDemandingTooMuchWorkAreRefusedQuickly)
     // the right password as for a wrong one.
     const auto heavy = TestIdentity::Get().Pkcs12("pw", 64, 50'000'000);
     for (const char* password : {"pw", "not the password"}) {
-        EXPECT_EQ(FailureText([&] { X509Certificate2::Load(heavy, std::string(password)); }),
+        EXPECT_EQ(FailureText([&] { X509CertificateWithKey::Load(heavy, std::string(password)); }),
                   "The certificate data demands more key-derivation iterations than allowed.")
             << password;
     }
 
     // Within the budget, the same container with a correct MAC loads.
-    EXPECT_TRUE(X509Certificate2::Load(TestIdentity::Get().Pkcs12("pw", 2048), std::string("pw"))->HasPrivateKey());
+    EXPECT_TRUE(
+        X509CertificateWithKey::Load(TestIdentity::Get().Pkcs12("pw", 2048), std::string("pw"))->HasPrivateKey());
 }
 
 TEST(X509CertificatePackableViews, CreatedOnceForConcurrentCallersAndForgottenOnDispose)

@@ -240,7 +240,7 @@ TEST(Registration, AnnouncesTheFourteenTypesInOrder)
         typeid(Color),
         typeid(std::optional<Color>),
         typeid(X509Certificate),
-        typeid(X509Certificate2),
+        typeid(X509CertificateWithKey),
         typeid(std::optional<X509CertificatePackable>),
         typeid(X509CertificatePackable),
         typeid(ProcessStartInfo),

@@ -207,8 +207,8 @@ TEST(CookieCollectionForms, SameKeyReplacesAndTargetsAreFilledByTheirRules)
     std::vector<std::byte> form;
     CompactWriter writer(form);
     writer.WriteCollectionHeader(2);
-    CookieFormatter2::WriteCompact(writer, first);
-    CookieFormatter2::WriteCompact(writer, second);
+    CookieFormatter::WriteCompact(writer, first);
+    CookieFormatter::WriteCompact(writer, second);
     const auto read = CompactSerializer::Deserialize<CookieCollection>(form);
     ASSERT_EQ(read.Count(), 1u);
     EXPECT_EQ(read[0].Value(), "2");

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Base64Extensions (published vectors, line breaking, strict and tolerant decoding) and Random2.
+// Base64Extensions (published vectors, line breaking, strict and tolerant decoding) and RandomText.
 #include "common/base/system/Base64Extensions.h"
 #include "common/base/system/Exceptions.h"
-#include "common/base/system/Random2.h"
+#include "common/base/system/RandomText.h"
 
 #include <gtest/gtest.h>
 
@@ -92,51 +92,51 @@ TEST(Base64Extensions, UndefinedOptionNamesTheParameter)
     EXPECT_THROW(Base64Extensions::Base64DecodeToByteArray("", bad), ArgumentOutOfRangeException);
 }
 
-TEST(Random2, RandomCharAtWrapsTheIndex)
+TEST(RandomText, RandomCharAtWrapsTheIndex)
 {
-    EXPECT_EQ(Random2::RandomCharAt("abc", 0), 'a');
-    EXPECT_EQ(Random2::RandomCharAt("abc", 2), 'c');
-    EXPECT_EQ(Random2::RandomCharAt("abc", 3), 'a');
-    EXPECT_EQ(Random2::RandomCharAt("abc", 7), 'b');
-    EXPECT_THROW(Random2::RandomCharAt("", 0), ArgumentException);
-    EXPECT_THROW(Random2::RandomCharAt("abc", -1), ArgumentOutOfRangeException);
+    EXPECT_EQ(RandomText::RandomCharAt("abc", 0), 'a');
+    EXPECT_EQ(RandomText::RandomCharAt("abc", 2), 'c');
+    EXPECT_EQ(RandomText::RandomCharAt("abc", 3), 'a');
+    EXPECT_EQ(RandomText::RandomCharAt("abc", 7), 'b');
+    EXPECT_THROW(RandomText::RandomCharAt("", 0), ArgumentException);
+    EXPECT_THROW(RandomText::RandomCharAt("abc", -1), ArgumentOutOfRangeException);
 }
 
-TEST(Random2, GeneratesUniformTextOverTheAlphabet)
+TEST(RandomText, GeneratesUniformTextOverTheAlphabet)
 {
-    EXPECT_EQ(Random2::GenerateRandomString(0, ""), "");
-    EXPECT_THROW(Random2::GenerateRandomString(1, ""), ArgumentException);
-    EXPECT_THROW(Random2::GenerateRandomString(-1, "ab"), ArgumentOutOfRangeException);
-    EXPECT_EQ(Random2::GenerateRandomString(5, "x"), "xxxxx");
+    EXPECT_EQ(RandomText::GenerateRandomString(0, ""), "");
+    EXPECT_THROW(RandomText::GenerateRandomString(1, ""), ArgumentException);
+    EXPECT_THROW(RandomText::GenerateRandomString(-1, "ab"), ArgumentOutOfRangeException);
+    EXPECT_EQ(RandomText::GenerateRandomString(5, "x"), "xxxxx");
 
-    const std::string text = Random2::GenerateRandomString(62'000, Random2::Alphanumeric);
+    const std::string text = RandomText::GenerateRandomString(62'000, RandomText::Alphanumeric);
     ASSERT_EQ(text.size(), 62'000u);
     std::map<char, int> counts;
     for (const char c : text)
         ++counts[c];
     EXPECT_EQ(counts.size(), 62u);
     for (const auto& [c, count] : counts) {
-        EXPECT_NE(Random2::Alphanumeric.find(c), std::string_view::npos);
+        EXPECT_NE(RandomText::Alphanumeric.find(c), std::string_view::npos);
         // Expected 1000 each, standard deviation about 31.
         EXPECT_GT(count, 820) << c;
         EXPECT_LT(count, 1180) << c;
     }
-    EXPECT_NE(Random2::GenerateRandomString(32, Random2::LowerCaseLetters),
-              Random2::GenerateRandomString(32, Random2::LowerCaseLetters));
+    EXPECT_NE(RandomText::GenerateRandomString(32, RandomText::LowerCaseLetters),
+              RandomText::GenerateRandomString(32, RandomText::LowerCaseLetters));
 }
 
-TEST(Random2, IntegerDrawsStayInRange)
+TEST(RandomText, IntegerDrawsStayInRange)
 {
     for (int i = 0; i < 1000; ++i) {
-        const int v = Random2::Next(3, 6);
+        const int v = RandomText::Next(3, 6);
         EXPECT_GE(v, 3);
         EXPECT_LT(v, 6);
-        const int w = Random2::Next(INT_MIN, INT_MAX);
+        const int w = RandomText::Next(INT_MIN, INT_MAX);
         EXPECT_LT(w, INT_MAX);
     }
-    EXPECT_EQ(Random2::Next(0), 0);
-    EXPECT_EQ(Random2::Next(7, 7), 7);
-    EXPECT_THROW(Random2::Next(-1), ArgumentOutOfRangeException);
-    EXPECT_THROW(Random2::Next(2, 1), ArgumentOutOfRangeException);
-    EXPECT_THROW(Random2::NextBelow(0), ArgumentOutOfRangeException);
+    EXPECT_EQ(RandomText::Next(0), 0);
+    EXPECT_EQ(RandomText::Next(7, 7), 7);
+    EXPECT_THROW(RandomText::Next(-1), ArgumentOutOfRangeException);
+    EXPECT_THROW(RandomText::Next(2, 1), ArgumentOutOfRangeException);
+    EXPECT_THROW(RandomText::NextBelow(0), ArgumentOutOfRangeException);
 }

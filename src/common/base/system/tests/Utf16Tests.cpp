@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-8 <-> UTF-16 conversion: maximal-subpart replacement, lengths and validation.
-#include "common/base/system/Random2.h"
+#include "common/base/system/RandomText.h"
 #include "common/base/system/Utf16.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +84,7 @@ TEST(Utf16, RandomBytesAlwaysGiveWellFormedText)
 {
     std::vector<std::uint8_t> bytes(4096);
     for (int round = 0; round < 20; ++round) {
-        Random2::GetBytes(bytes);
+        RandomText::GetBytes(bytes);
         const std::string input(bytes.begin(), bytes.end());
         const std::u16string utf16 = Utf16::FromUtf8(input);
         EXPECT_TRUE(Utf16::IsValidUtf16(utf16));

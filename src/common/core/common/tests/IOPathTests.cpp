@@ -2,7 +2,7 @@
 // Tests of the application roots, cache-file allocation, display sizes and
 // the tolerant file operations, on real temporary folders and real child
 // processes.
-#include "common/core/common/FileSystem2.h"
+#include "common/core/common/FileSystem.h"
 #include "common/core/common/IOPath.h"
 #include "common/core/common/ProcessExtensions.h"
 
@@ -112,18 +112,18 @@ TEST(IOPathRootsTest, SourcesAreCalledOnEveryReadAndALaterInstallationReplacesBo
     IOPath::SetDirectorySources({}, {});
 }
 
-TEST(FileSystem2Test, PortableLayoutLivesBesideTheExecutable)
+TEST(FileSystemTest, PortableLayoutLivesBesideTheExecutable)
 {
     QTemporaryDir base;
     ASSERT_TRUE(base.isValid());
-    FileSystem2::InitFileSystem(base.path());
+    FileSystem::InitFileSystem(base.path());
     EXPECT_EQ(IOPath::AppDataDirectory(), QDir(base.path()).filePath(QStringLiteral("AppData")));
     EXPECT_EQ(IOPath::CacheDirectory(), QDir(base.path()).filePath(QStringLiteral("Cache")));
     EXPECT_TRUE(QFileInfo(IOPath::AppDataDirectory()).isDir());
     EXPECT_TRUE(QFileInfo(IOPath::CacheDirectory()).isDir());
 
     // The parameterless form uses the executable's folder.
-    FileSystem2::InitFileSystem();
+    FileSystem::InitFileSystem();
     EXPECT_EQ(IOPath::AppDataDirectory(), QCoreApplication::applicationDirPath() + QStringLiteral("/AppData"));
     EXPECT_EQ(IOPath::CacheDirectory(), QCoreApplication::applicationDirPath() + QStringLiteral("/Cache"));
     IOPath::SetDirectorySources({}, {});

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the task plumbing: blocking runs, fire-and-forget, background
 // work, completion sources and the sequence helpers.
+#include "common/core/common/BackgroundTasks.h"
 #include "common/core/common/EnumerableExtensions.h"
-#include "common/core/common/Task2.h"
 #include "common/core/common/TaskCompletionSource.h"
 #include "common/core/common/TaskExtensions.h"
 
@@ -86,13 +86,13 @@ TEST(ForgetAndDisposeTest, AFailingTaskIsObservedAndDroppedAndARunningOneContinu
 class InBackgroundTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { Task2::SetUnhandledExceptionHandler({}); }
+    void TearDown() override { BackgroundTasks::SetUnhandledExceptionHandler({}); }
 };
 
 TEST_F(InBackgroundTest, RejectsAnEmptyAction)
 {
     try {
-        Task2::InBackground({});
+        BackgroundTasks::InBackground({});
         ADD_FAILURE() << "no failure";
     } catch (const ArgumentNullException& e) {
         EXPECT_EQ(e.ParamName(), "action");
@@ -104,7 +104,7 @@ TEST_F(InBackgroundTest, RunsOffTheCallersThreadAndReturnsAtOnce)
     for (const bool longRunning : {false, true}) {
         std::atomic_bool release = false;
         std::atomic<std::thread::id> ranOn{};
-        Task2::InBackground(
+        BackgroundTasks::InBackground(
             [&] {
                 release.wait(false);
                 ranOn = std::this_thread::get_id();
@@ -121,7 +121,7 @@ TEST_F(InBackgroundTest, AFailureReachesTheUnhandledFailureHandler)
 {
     std::atomic_bool reported = false;
     std::string message;
-    Task2::SetUnhandledExceptionHandler([&](std::exception_ptr failure) {
+    BackgroundTasks::SetUnhandledExceptionHandler([&](std::exception_ptr failure) {
         try {
             std::rethrow_exception(failure);
         } catch (const Exception& e) {
@@ -129,7 +129,7 @@ TEST_F(InBackgroundTest, AFailureReachesTheUnhandledFailureHandler)
         }
         reported = true;
     });
-    Task2::InBackground([] { throw InvalidOperationException("background failed"); });
+    BackgroundTasks::InBackground([] { throw InvalidOperationException("background failed"); });
     ASSERT_TRUE(LumoraTest::WaitUntil([&] { return reported.load(); }));
     EXPECT_EQ(message, "background failed");
 }

@@ -298,25 +298,25 @@ TEST(EncodingCacheTest, StrictUtf8RefusesLoneSurrogates)
     EXPECT_THROW(EncodingCache::UTF8NoBOM().GetBytes(QString(QChar(0xDC00))), EncoderFallbackException);
 }
 
-TEST(Encoding2Test, CharacterSetEncodingsReplaceWhatTheyCannotMap)
+TEST(EncodingsTest, CharacterSetEncodingsReplaceWhatTheyCannotMap)
 {
-    const auto active = Encoding2::ActiveCodePages();
+    const auto active = Encodings::ActiveCodePages();
     ASSERT_NE(active, nullptr);
-    EXPECT_EQ(Encoding2::ActiveCodePages(), active); // built once
+    EXPECT_EQ(Encodings::ActiveCodePages(), active); // built once
     EXPECT_EQ(active->GetString(active->GetBytes(Q("plain ascii"))), Q("plain ascii"));
 
-    const auto gbk = Encoding2::GetEncoding(Q("GBK"));
+    const auto gbk = Encodings::GetEncoding(Q("GBK"));
     ASSERT_NE(gbk, nullptr);
     EXPECT_EQ(gbk->GetBytes(Q("\xE4\xB8\xAD")), Bytes({0xD6, 0xD0}));
     EXPECT_EQ(gbk->GetString(Bytes({0xD6, 0xD0})), Q("\xE4\xB8\xAD"));
 
-    const auto latin1 = Encoding2::GetEncoding(Q("ISO-8859-1"));
+    const auto latin1 = Encodings::GetEncoding(Q("ISO-8859-1"));
     ASSERT_NE(latin1, nullptr);
     EXPECT_EQ(latin1->GetBytes(Q("a\xE2\x82\xAC"
                                  "b")),
               QByteArray("a?b")); // € is not in Latin-1
-    EXPECT_EQ(Encoding2::GetEncoding(Q("no-such-charset")), nullptr);
-    EXPECT_EQ(Encoding2::GetEncoding(QString()), nullptr);
+    EXPECT_EQ(Encodings::GetEncoding(Q("no-such-charset")), nullptr);
+    EXPECT_EQ(Encodings::GetEncoding(QString()), nullptr);
 }
 
 namespace {

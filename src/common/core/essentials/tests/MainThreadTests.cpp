@@ -3,7 +3,7 @@
 // inline, what is posted, on which thread, and where failures travel.
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
-#include "common/core/essentials/MainThread2.h"
+#include "common/core/essentials/MainThread.h"
 #include "common/core/essentials/MainThreadPlatformServiceImpl.h"
 
 #include "QtTestSupport.h"
@@ -305,12 +305,12 @@ TEST_F(MainThreadServiceTest, InvokeFunctionOnTheMainThreadKeepsTheFunctionAlive
     LumoraTest::RunTask(std::move(plain));
 }
 
-TEST(MainThread2Test, ResolvesTheRegisteredServiceOnceAndKeepsIt)
+TEST(MainThreadTest, ResolvesTheRegisteredServiceOnceAndKeepsIt)
 {
-    MainThread2::ResetForTesting();
+    MainThread::ResetForTesting();
     Ioc::SetProvider(nullptr);
     try {
-        MainThread2::Interface();
+        MainThread::Interface();
         ADD_FAILURE() << "no failure before the container is installed";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "DI.Get* fail, serviceType: Veyra.Common.IMainThreadPlatformService");
@@ -321,13 +321,13 @@ TEST(MainThread2Test, ResolvesTheRegisteredServiceOnceAndKeepsIt)
     services.AddSingleton<IMainThreadPlatformService>(registered);
     Ioc::SetProvider(services.BuildServiceProvider());
 
-    EXPECT_EQ(MainThread2::Interface().get(), registered.get());
-    // A later provider does not change what MainThread2 hands out.
+    EXPECT_EQ(MainThread::Interface().get(), registered.get());
+    // A later provider does not change what MainThread hands out.
     ServiceCollection other;
     other.AddSingleton<IMainThreadPlatformService>(std::make_shared<MainThreadPlatformServiceImpl>());
     Ioc::SetProvider(other.BuildServiceProvider());
-    EXPECT_EQ(MainThread2::Interface().get(), registered.get());
-    MainThread2::ResetForTesting();
+    EXPECT_EQ(MainThread::Interface().get(), registered.get());
+    MainThread::ResetForTesting();
     Ioc::SetProvider(nullptr);
 }
 

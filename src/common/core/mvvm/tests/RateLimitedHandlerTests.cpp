@@ -47,7 +47,7 @@ TEST(RateLimitedHandlerTests, IdenticalConcurrentReadsShareOneRequest)
         reply.body = "picture";
         return reply;
     });
-    auto handler = std::make_shared<RateLimitedHttpMessageHandler2>(DirectHandler(), 100);
+    auto handler = std::make_shared<RateLimitedHttpMessageHandler>(DirectHandler(), 100);
     HttpClient client(handler);
 
     auto first = client.SendAsync(Get(server.Url("/img")));
@@ -81,17 +81,17 @@ TEST(RateLimitedHandlerTests, KeyTreatsMissingReferrerAsThePlaceholder)
     placeholder.Headers.Add("Referer", "http://example.com/");
     HttpRequestMessage authorised = plain;
     authorised.Headers.Add("Authorization", "Bearer token");
-    const QString key = RateLimitedHttpMessageHandler2::UniqueKeyForRequest(plain);
+    const QString key = RateLimitedHttpMessageHandler::UniqueKeyForRequest(plain);
     EXPECT_EQ(key.size(), 96);
     EXPECT_EQ(key, key.toUpper());
-    EXPECT_EQ(key, RateLimitedHttpMessageHandler2::UniqueKeyForRequest(placeholder));
-    EXPECT_NE(key, RateLimitedHttpMessageHandler2::UniqueKeyForRequest(authorised));
+    EXPECT_EQ(key, RateLimitedHttpMessageHandler::UniqueKeyForRequest(placeholder));
+    EXPECT_NE(key, RateLimitedHttpMessageHandler::UniqueKeyForRequest(authorised));
 
     // Image requests are keyed by the address as the caller wrote it.
     ImageHttpRequestMessage image("GET", QUrl(QStringLiteral("http://host/a%20b")));
     image.OriginalRequestUri = QStringLiteral("http://host/a b");
-    EXPECT_EQ(RateLimitedHttpMessageHandler2::UniqueKeyForRequest(image),
-              RateLimitedHttpMessageHandler2::UniqueKeyForRequest(QStringLiteral("http://host/a b"), image));
+    EXPECT_EQ(RateLimitedHttpMessageHandler::UniqueKeyForRequest(image),
+              RateLimitedHttpMessageHandler::UniqueKeyForRequest(QStringLiteral("http://host/a b"), image));
 }
 
 TEST(RateLimitedHandlerTests, OfflineAnswersFromTheCacheWithTheStatusThatWasFetched)
@@ -137,7 +137,7 @@ TEST(RateLimitedHandlerTests, FactorySharesClientsPerNameAndCategory)
               factory.CreateClient(name, HttpHandlerCategory::Default));
     EXPECT_EQ(user->Timeout(), std::chrono::seconds(45));
     auto speculative =
-        std::dynamic_pointer_cast<RateLimitedHttpMessageHandler2>(factory.HandlerFor(HttpHandlerCategory::Speculative));
+        std::dynamic_pointer_cast<RateLimitedHttpMessageHandler>(factory.HandlerFor(HttpHandlerCategory::Speculative));
     ASSERT_TRUE(speculative);
     EXPECT_EQ(speculative->RemainingBytes(), FusilladeHttpClientFactory::SpeculativeBudgetBytes);
 }
@@ -150,7 +150,7 @@ TEST(RateLimitedHandlerTests, SpentBudgetCancelsBeforeSending)
         reply.body = QByteArray(300, 'b');
         return reply;
     });
-    auto handler = std::make_shared<RateLimitedHttpMessageHandler2>(DirectHandler(), 10, 200);
+    auto handler = std::make_shared<RateLimitedHttpMessageHandler>(DirectHandler(), 10, 200);
     HttpClient client(handler);
     Await(client.SendAsync(Get(server.Url("/big"))));
     EXPECT_EQ(handler->RemainingBytes(), -100);
@@ -166,7 +166,7 @@ TEST(RateLimitedHandlerTests, RequestEndsWhenTheLastMergedCallerCancels)
         reply.hold = true;
         return reply;
     });
-    auto handler = std::make_shared<RateLimitedHttpMessageHandler2>(DirectHandler(), 100);
+    auto handler = std::make_shared<RateLimitedHttpMessageHandler>(DirectHandler(), 100);
     HttpClient client(handler);
     CancellationTokenSource first;
     CancellationTokenSource second;

@@ -2,7 +2,7 @@
 // Tests of the SQLite preferences on a real "application2.dbf" in a temp folder, the text forms
 // of the values, and the version tracking on top.
 #include "common/core/preferences/PreferencesPlatformServiceImpl.h"
-#include "common/core/preferences/VersionTracking2.h"
+#include "common/core/preferences/VersionTracking.h"
 
 #include "TestEntities.h"
 
@@ -148,26 +148,26 @@ class VersionTrackingTest : public PreferencesTest
 protected:
     QString Stored(PreferencesPlatformServiceImpl& preferences)
     {
-        return preferences.PlatformGet(QString::fromLatin1(VersionTracking2::VersionsKey), QStringLiteral("<none>"),
-                                       QString::fromLatin1(VersionTracking2::SharedName));
+        return preferences.PlatformGet(QString::fromLatin1(VersionTracking::VersionsKey), QStringLiteral("<none>"),
+                                       QString::fromLatin1(VersionTracking::SharedName));
     }
     void Store(PreferencesPlatformServiceImpl& preferences, const QString& text)
     {
-        preferences.PlatformSet(QString::fromLatin1(VersionTracking2::VersionsKey), text,
-                                QString::fromLatin1(VersionTracking2::SharedName));
+        preferences.PlatformSet(QString::fromLatin1(VersionTracking::VersionsKey), text,
+                                QString::fromLatin1(VersionTracking::SharedName));
     }
 };
 
 TEST_F(VersionTrackingTest, FirstRunEverRecordsTheVersion)
 {
     PreferencesPlatformServiceImpl preferences;
-    const auto state = VersionTracking2::InitVersionTracking(preferences, QStringLiteral("3.0.0.0"));
+    const auto state = VersionTracking::InitVersionTracking(preferences, QStringLiteral("3.0.0.0"));
     EXPECT_TRUE(state.FirstRunEver);
     EXPECT_TRUE(state.FirstRunOfThisVersion);
     EXPECT_EQ(state.RecordedVersions, QStringList{QStringLiteral("3.0.0.0")});
     EXPECT_EQ(Stored(preferences), QStringLiteral("3.0.0.0"));
 
-    const auto again = VersionTracking2::InitVersionTracking(preferences, QStringLiteral("3.0.0.0"));
+    const auto again = VersionTracking::InitVersionTracking(preferences, QStringLiteral("3.0.0.0"));
     EXPECT_FALSE(again.FirstRunEver);
     EXPECT_FALSE(again.FirstRunOfThisVersion);
 }
@@ -176,17 +176,17 @@ TEST_F(VersionTrackingTest, ReturningToAnOlderVersionIsAFirstRunOfIt)
 {
     PreferencesPlatformServiceImpl preferences;
     Store(preferences, QStringLiteral("1.0|2.0"));
-    const auto same = VersionTracking2::InitVersionTracking(preferences, QStringLiteral("2.0"));
+    const auto same = VersionTracking::InitVersionTracking(preferences, QStringLiteral("2.0"));
     EXPECT_FALSE(same.FirstRunOfThisVersion);
     EXPECT_EQ(Stored(preferences), QStringLiteral("1.0|2.0"));
 
-    const auto older = VersionTracking2::InitVersionTracking(preferences, QStringLiteral("1.0"));
+    const auto older = VersionTracking::InitVersionTracking(preferences, QStringLiteral("1.0"));
     EXPECT_FALSE(older.FirstRunEver);
     EXPECT_TRUE(older.FirstRunOfThisVersion);
     EXPECT_EQ(Stored(preferences), QStringLiteral("1.0|2.0|1.0"));
 
     Store(preferences, QStringLiteral(""));
-    const auto empty = VersionTracking2::InitVersionTracking(preferences, QStringLiteral("2.0"));
+    const auto empty = VersionTracking::InitVersionTracking(preferences, QStringLiteral("2.0"));
     EXPECT_FALSE(empty.FirstRunEver);
     EXPECT_TRUE(empty.FirstRunOfThisVersion);
     EXPECT_EQ(empty.RecordedVersions, QStringList{QStringLiteral("2.0")});
@@ -199,15 +199,15 @@ TEST_F(VersionTrackingTest, StaticStateResolvesThePreferencesThroughIoc)
     ServiceCollection services;
     services.AddSingleton<IPreferencesPlatformService>(std::shared_ptr<IPreferencesPlatformService>(preferences));
     Ioc::SetProvider(services.BuildServiceProvider());
-    VersionTracking2::CurrentVersionSource = [] { return QStringLiteral("2.0"); };
+    VersionTracking::CurrentVersionSource = [] { return QStringLiteral("2.0"); };
 
-    EXPECT_FALSE(VersionTracking2::FirstRunEver());
-    EXPECT_TRUE(VersionTracking2::FirstRunOfThisVersion());
-    EXPECT_EQ(VersionTracking2::RecordedVersions(), (QStringList{QStringLiteral("1.0"), QStringLiteral("2.0")}));
-    EXPECT_EQ(VersionTracking2::LastInstalledVersion(), QStringLiteral("2.0"));
+    EXPECT_FALSE(VersionTracking::FirstRunEver());
+    EXPECT_TRUE(VersionTracking::FirstRunOfThisVersion());
+    EXPECT_EQ(VersionTracking::RecordedVersions(), (QStringList{QStringLiteral("1.0"), QStringLiteral("2.0")}));
+    EXPECT_EQ(VersionTracking::LastInstalledVersion(), QStringLiteral("2.0"));
     // Computed once: a later change of the store does not change the flags.
     Store(*preferences, QStringLiteral("9.9"));
-    EXPECT_TRUE(VersionTracking2::FirstRunOfThisVersion());
+    EXPECT_TRUE(VersionTracking::FirstRunOfThisVersion());
     Ioc::SetProvider(nullptr);
 }
 

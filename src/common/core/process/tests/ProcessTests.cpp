@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/core/process/Process2.h"
+#include "common/core/process/Process.h"
 
 #include "common/base/system/Exceptions.h"
 
@@ -64,7 +64,7 @@ TEST(ProcessTests, StartUsesTheProgramsFolderAndArgumentVectors)
     request.FileName = script;
     request.Arguments = {QStringLiteral("a b"), QStringLiteral("$(touch pwned)")};
     request.Environment = {{QStringLiteral("LUMORA_X"), QStringLiteral("set")}};
-    ASSERT_TRUE(Process2::Start(request));
+    ASSERT_TRUE(Process::Start(request));
     const QString out = dir.filePath(QStringLiteral("out.txt"));
     ASSERT_TRUE(LumoraTest::WaitUntil([&] {
         QFile file(out);
@@ -74,7 +74,7 @@ TEST(ProcessTests, StartUsesTheProgramsFolderAndArgumentVectors)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), (dir.path() + QStringLiteral("\na b|$(touch pwned)|\nset\n")).toUtf8());
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("pwned"))));
-    EXPECT_FALSE(Process2::Start(ProcessStartRequest{}));
+    EXPECT_FALSE(Process::Start(ProcessStartRequest{}));
 }
 
 TEST(ProcessTests, CommandTextSplitsIntoArguments)
@@ -100,14 +100,14 @@ TEST(ProcessTests, CommandTextSplitsIntoArguments)
         for (const char* argument : arguments) {
             expected.append(QString::fromUtf8(argument));
         }
-        EXPECT_EQ(Process2::SplitArguments(QString::fromUtf8(text)), expected) << text;
+        EXPECT_EQ(Process::SplitArguments(QString::fromUtf8(text)), expected) << text;
     }
 }
 
 TEST(ProcessTests, ListeningAddresses)
 {
-    EXPECT_EQ(IPAddress2::TryParse(QStringLiteral("LocalHost")), QHostAddress(QHostAddress::LocalHost));
-    EXPECT_EQ(IPAddress2::TryParse(QStringLiteral("::1")), QHostAddress(QHostAddress::LocalHostIPv6));
-    EXPECT_EQ(IPAddress2::TryParse(QStringLiteral("10.0.0.1")), QHostAddress(QStringLiteral("10.0.0.1")));
-    EXPECT_FALSE(IPAddress2::TryParse(QStringLiteral("store.example.com")));
+    EXPECT_EQ(IPAddresses::TryParse(QStringLiteral("LocalHost")), QHostAddress(QHostAddress::LocalHost));
+    EXPECT_EQ(IPAddresses::TryParse(QStringLiteral("::1")), QHostAddress(QHostAddress::LocalHostIPv6));
+    EXPECT_EQ(IPAddresses::TryParse(QStringLiteral("10.0.0.1")), QHostAddress(QStringLiteral("10.0.0.1")));
+    EXPECT_FALSE(IPAddresses::TryParse(QStringLiteral("store.example.com")));
 }

@@ -7,7 +7,7 @@
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
 #include "common/core/common/ServiceCollection.h"
-#include "common/core/essentials/MainThread2.h"
+#include "common/core/essentials/MainThread.h"
 #include "common/core/essentials/MainThreadPlatformServiceImpl.h"
 
 #include "QtTestSupport.h"
@@ -122,7 +122,7 @@ protected:
     {
         Log::ResetForTesting();
         Log::FactorySource = [this] { return logs; };
-        MainThread2::ResetForTesting();
+        MainThread::ResetForTesting();
         ServiceCollection services;
         services.AddSingleton<IMainThreadPlatformService>(std::make_shared<MainThreadPlatformServiceImpl>(true));
         services.AddSingleton<IToastIntercept>(intercept);
@@ -134,7 +134,7 @@ protected:
     void TearDown() override
     {
         Ioc::SetProvider(nullptr);
-        MainThread2::ResetForTesting();
+        MainThread::ResetForTesting();
         Log::ResetForTesting();
     }
 
@@ -228,7 +228,7 @@ TEST_F(ToastTest, FailuresAreLoggedUnderToastAndNeverRaised)
 TEST_F(ToastTest, FailsQuietlyBeforeTheContainerExists)
 {
     Ioc::SetProvider(nullptr);
-    MainThread2::ResetForTesting();
+    MainThread::ResetForTesting();
     EXPECT_NO_THROW(toast->Show(ToastIcon::Info, QStringLiteral("too early")));
     ASSERT_EQ(Entries().size(), 1u);
     EXPECT_EQ(Entries().front().category, QStringLiteral("Toast"));
@@ -269,13 +269,13 @@ TEST_F(ToastTest, LogAndShowLogsUnderToastAndShowsTheMessages)
     EXPECT_TRUE(entries[0].hasException);
 
     // A tag of its own, and a cancellation: shown but not logged.
-    Toast::LogAndShow(std::make_exception_ptr(OperationCanceledException("stopped")), QStringLiteral("Browser2"),
+    Toast::LogAndShow(std::make_exception_ptr(OperationCanceledException("stopped")), QStringLiteral("Browser"),
                       QStringLiteral("Open"));
     EXPECT_EQ(toast->Calls().back().text, QStringLiteral("Open Error\r\nstopped"));
     EXPECT_EQ(Entries().size(), 1u);
 
-    Toast::LogAndShow(failure, QStringLiteral("Browser2"), QStringLiteral("HandlerException"));
-    EXPECT_EQ(Entries().back().category, QStringLiteral("Browser2"));
+    Toast::LogAndShow(failure, QStringLiteral("Browser"), QStringLiteral("HandlerException"));
+    EXPECT_EQ(Entries().back().category, QStringLiteral("Browser"));
 }
 
 template <typename T>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Clipboard2 over the session's clipboard (QClipboard, offscreen platform).
-#include "common/core/utils/Browser2.h"
+// Clipboard over the session's clipboard (QClipboard, offscreen platform).
+#include "common/core/utils/Browser.h"
 #include "common/core/utils/ClipboardPlatformService.h"
 
 #include "common/core/common/Ioc.h"
@@ -35,13 +35,13 @@ protected:
 TEST_F(ClipboardTest, TextRoundTripsAndReplacesWhatWasThere)
 {
     QGuiApplication::clipboard()->setImage(QImage(2, 2, QImage::Format_RGB32));
-    EXPECT_EQ(QCoro::waitFor(Clipboard2::GetTextAsync()), QString()); // an image is no text
-    QCoro::waitFor(Clipboard2::SetTextAsync(QStringLiteral("123 456")));
+    EXPECT_EQ(QCoro::waitFor(Clipboard::GetTextAsync()), QString()); // an image is no text
+    QCoro::waitFor(Clipboard::SetTextAsync(QStringLiteral("123 456")));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("123 456"));
     EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasImage());
-    EXPECT_EQ(QCoro::waitFor(Clipboard2::GetTextAsync()), QStringLiteral("123 456"));
-    QCoro::waitFor(Clipboard2::SetTextAsync(std::nullopt));
-    EXPECT_EQ(QCoro::waitFor(Clipboard2::GetTextAsync()), QString());
+    EXPECT_EQ(QCoro::waitFor(Clipboard::GetTextAsync()), QStringLiteral("123 456"));
+    QCoro::waitFor(Clipboard::SetTextAsync(std::nullopt));
+    EXPECT_EQ(QCoro::waitFor(Clipboard::GetTextAsync()), QString());
 }
 
 TEST_F(ClipboardTest, AnotherThreadUsesTheClipboardOnTheApplicationThread)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/core/utils/Browser2.h"
-#include "common/core/utils/DeviceInfo2.h"
+#include "common/core/utils/Browser.h"
+#include "common/core/utils/DeviceInfo.h"
 
 #include "common/core/common/ServiceProvider.h"
 

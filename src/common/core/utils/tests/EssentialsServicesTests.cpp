@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/core/utils/Browser2.h"
-#include "common/core/utils/DeviceInfo2.h"
+#include "common/core/utils/Browser.h"
+#include "common/core/utils/DeviceInfo.h"
 #include "common/core/utils/EssentialsServices.h"
-#include "common/core/utils/FilePicker2.h"
+#include "common/core/utils/FilePicker.h"
 
 #include "common/core/common/ServiceProvider.h"
 
@@ -80,7 +80,7 @@ TEST(EssentialsServicesTests, DialogServicesResolveThroughTheFilePickerService)
 TEST(EssentialsServicesTests, MailGoesToTheShellAsOneEncodedMailtoLink)
 {
     QStringList opened;
-    Browser2::SetShellOpenForTesting([&opened](const QString& link) {
+    Browser::SetShellOpenForTesting([&opened](const QString& link) {
         opened.append(link);
         return true;
     });
@@ -88,7 +88,7 @@ TEST(EssentialsServicesTests, MailGoesToTheShellAsOneEncodedMailtoLink)
     EXPECT_TRUE(EmailPlatformServiceImpl().Compose(QStringLiteral("help@example.org?cc=x@evil.test"),
                                                    QStringLiteral("A & B"),
                                                    QStringLiteral("line 1\n&bcc=y@evil.test")));
-    Browser2::SetShellOpenForTesting({});
+    Browser::SetShellOpenForTesting({});
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.front(), QStringLiteral("mailto:help@example.org%3Fcc%3Dx@evil.test?subject=A%20%26%20B&body=line%"
                                              "201%0A%26bcc%3Dy%40evil.test"));

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/core/utils/FilePicker2.h"
+#include "common/core/utils/FilePicker.h"
 
 #include "common/core/utils/EssentialsServices.h"
 
@@ -76,34 +76,34 @@ struct PickerFixture : ::testing::Test {
 TEST_F(PickerFixture, CancelledEmptyAndFailedPicks)
 {
     dialog->answer = [] { return std::vector<std::shared_ptr<IFileResult>>{}; };
-    EXPECT_FALSE(LumoraTest::RunTask(FilePicker2::PickAsync()));
+    EXPECT_FALSE(LumoraTest::RunTask(FilePicker::PickAsync()));
     int calls = 0;
     dialog->answer = [] {
         return std::vector<std::shared_ptr<IFileResult>>{
             std::make_shared<LocalFileResult>(QString(), QStringLiteral("x"))};
     };
-    LumoraTest::RunTask(FilePicker2::PickAsync([&](const QString&) { ++calls; }));
+    LumoraTest::RunTask(FilePicker::PickAsync([&](const QString&) { ++calls; }));
     EXPECT_EQ(calls, 0); // no path, no callback
     EXPECT_EQ(dialog->lastTitle, QStringLiteral("Zentra Dadodev")); // untitled: the application's name
-    LumoraTest::RunTask(FilePicker2::PickAsync([&](const QString&) { ++calls; }, nullptr, QStringLiteral("Import")));
+    LumoraTest::RunTask(FilePicker::PickAsync([&](const QString&) { ++calls; }, nullptr, QStringLiteral("Import")));
     EXPECT_EQ(dialog->lastTitle, QStringLiteral("Import"));
 
     dialog->answer = []() -> std::optional<std::vector<std::shared_ptr<IFileResult>>> {
         throw OperationCanceledException();
     };
-    EXPECT_FALSE(LumoraTest::RunTask(FilePicker2::PickAsync()));
+    EXPECT_FALSE(LumoraTest::RunTask(FilePicker::PickAsync()));
     EXPECT_TRUE(toast->shown.empty());
 
     dialog->answer = []() -> std::optional<std::vector<std::shared_ptr<IFileResult>>> {
         throw PermissionException("Access to the documents folder was denied.");
     };
-    EXPECT_FALSE(LumoraTest::RunTask(FilePicker2::PickAsync()));
+    EXPECT_FALSE(LumoraTest::RunTask(FilePicker::PickAsync()));
     EXPECT_EQ(toast->shown, std::vector<QString>{QStringLiteral("Access to the documents folder was denied.")});
 
     dialog->answer = []() -> std::optional<std::vector<std::shared_ptr<IFileResult>>> {
         throw IOException("Access to the documents folder was denied.");
     };
-    EXPECT_THROW(LumoraTest::RunTask(FilePicker2::PickAsync()), IOException);
+    EXPECT_THROW(LumoraTest::RunTask(FilePicker::PickAsync()), IOException);
 }
 
 TEST(FilePickerResultsTests, NamesReadingAndWriting)

@@ -16,7 +16,7 @@
 
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
-#include "common/core/essentials/MainThread2.h"
+#include "common/core/essentials/MainThread.h"
 #include "common/core/essentials/MainThreadPlatformServiceImpl.h"
 #include "common/core/settings/ISettings.h"
 
@@ -56,7 +56,7 @@ protected:
         QCoreApplication::processEvents();
         GameAcceleratorSettings::ResetForTesting();
         Veyra::Common::Ioc::SetProvider(nullptr);
-        Veyra::Common::MainThread2::ResetForTesting();
+        Veyra::Common::MainThread::ResetForTesting();
     }
 
     void LoadSettings()
@@ -71,7 +71,7 @@ protected:
         configure(services);
         services.AddSingleton<Veyra::Common::IMainThreadPlatformService>(mainThread_);
         Veyra::Common::Ioc::SetProvider(services.BuildServiceProvider());
-        Veyra::Common::MainThread2::ResetForTesting();
+        Veyra::Common::MainThread::ResetForTesting();
     }
 
     QByteArray SettingsFile() const

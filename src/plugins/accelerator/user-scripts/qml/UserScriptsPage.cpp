@@ -9,7 +9,7 @@
 #include "plugins/accelerator/user-scripts/services/ScriptListService.h"
 
 #include "common/core/common/TaskExtensions.h"
-#include "common/core/utils/Browser2.h"
+#include "common/core/utils/Browser.h"
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
@@ -22,9 +22,9 @@ UserScriptsPageViewModel::UserScriptsPageViewModel(std::shared_ptr<ScriptListSer
     : QObject(parent), version_(std::move(pluginVersion))
 {
     page_ = std::make_shared<ScriptPageViewModel>(service, std::move(manager), toast);
-    page_->OpenBrowser = [](std::string address) { return Common::Browser2::Open(QString::fromStdString(address)); };
+    page_->OpenBrowser = [](std::string address) { return Common::Browser::Open(QString::fromStdString(address)); };
     page_->CopyToClipboard = [](std::string text) {
-        Common::TaskExtensions::ForgetAndDispose(Common::Clipboard2::SetTextAsync(QString::fromStdString(text)));
+        Common::TaskExtensions::ForgetAndDispose(Common::Clipboard::SetTextAsync(QString::fromStdString(text)));
     };
     // The workshop needs a user signed in to the web service; sign-in is not offered here yet.
     page_->IsSignedIn = [] { return false; };

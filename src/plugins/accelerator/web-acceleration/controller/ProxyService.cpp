@@ -6,7 +6,7 @@
 #include "plugins/accelerator/web-acceleration/controller/HostsSteering.h"
 
 #include "client/platform/SystemProxyService.h"
-#include "common/core/process/Process2.h"
+#include "common/core/process/Process.h"
 #include "plugin-api/PluginTexts.h"
 #include "plugin-api/TrayMenus.h"
 #include "plugins/accelerator/web-acceleration/records/AccelerateCache.h"
@@ -721,7 +721,7 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync(
         twoLevelType = ExternalProxyType::Socks5;
     }
     const std::optional<QHostAddress> twoLevelAddress =
-        Common::IPAddress2::TryParse(ProxySettings::TwoLevelAgentIp().Value().value_or(QString()));
+        Common::IPAddresses::TryParse(ProxySettings::TwoLevelAgentIp().Value().value_or(QString()));
     const QString twoLevelIp = twoLevelAddress ? twoLevelAddress->toString() : QStringLiteral("127.0.0.1");
     std::uint16_t twoLevelPort = ProxySettings::TwoLevelAgentPortId().Value();
     if (twoLevelPort == 0) {
@@ -765,7 +765,7 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync(
         }
     }
 
-    std::optional<QHostAddress> address = Common::IPAddress2::TryParse(addressText);
+    std::optional<QHostAddress> address = Common::IPAddresses::TryParse(addressText);
     if (!address) {
         address = QHostAddress(QStringLiteral("0.0.0.0"));
     }

@@ -4,7 +4,7 @@
 #include "common/base/platform-values/IPAddress.h"
 
 #include "common/base/system/Exceptions.h"
-#include "common/base/system/Random2.h"
+#include "common/base/system/RandomText.h"
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
 
@@ -153,7 +153,7 @@ std::vector<std::byte> CreateDnsQuery(std::string_view name, DnsRecordType type,
             ascii += width == 4 ? "??" : "?";
         i += width;
     }
-    const std::uint16_t queryId = id ? *id : static_cast<std::uint16_t>(Common::Random2::Next(0, 65536));
+    const std::uint16_t queryId = id ? *id : static_cast<std::uint16_t>(Common::RandomText::Next(0, 65536));
     std::vector<std::byte> message;
     message.reserve(ascii.size() + 18);
     auto put = [&](unsigned value) { message.push_back(static_cast<std::byte>(value)); };

@@ -5,7 +5,7 @@
 
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
-#include "common/core/essentials/MainThread2.h"
+#include "common/core/essentials/MainThread.h"
 #include "common/core/essentials/MainThreadPlatformServiceImpl.h"
 #include "common/core/settings/ISettings.h"
 #include "common/core/settings/SettingsJson.h"
@@ -48,7 +48,7 @@ protected:
         ProxySettings::ResetForTesting();
         Client::SetSettingsSecretProtector(nullptr);
         Common::Ioc::SetProvider(nullptr);
-        Common::MainThread2::ResetForTesting();
+        Common::MainThread::ResetForTesting();
     }
 
     // Loads the class afresh, as at a process start.
@@ -64,7 +64,7 @@ protected:
         configure(services);
         services.AddSingleton<Common::IMainThreadPlatformService>(mainThread_);
         Common::Ioc::SetProvider(services.BuildServiceProvider());
-        Common::MainThread2::ResetForTesting();
+        Common::MainThread::ResetForTesting();
     }
 
     QByteArray File() const

@@ -5,7 +5,7 @@
 #include "common/core/common/FileRegistry.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
-#include "common/core/common/Registry2.h"
+#include "common/core/common/Registry.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -138,7 +138,7 @@ const QByteArray SteamRegistrySample = "\"Registry\"\n{\n"
                                        "\t\t\t\t\t\t}\n\t\t\t\t\t}\n"
                                        "\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n";
 
-class Registry2Test : public ::testing::Test
+class RegistryTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -151,8 +151,8 @@ protected:
         ASSERT_TRUE(QDir().mkdir(runtimeDir_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         previousRuntime_ = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir_));
-        Registry2::SetStoreDirectory(storeDir_);
-        Registry2::SetSteamRegistryFile(steamFile_);
+        Registry::SetStoreDirectory(storeDir_);
+        Registry::SetSteamRegistryFile(steamFile_);
         // Log prefers the container's logger factory; keep any installed container out of the way.
         previousProvider_ = Ioc::Provider();
         Ioc::SetProvider(nullptr);
@@ -164,8 +164,8 @@ protected:
     {
         Log::ResetForTesting();
         Ioc::SetProvider(previousProvider_);
-        Registry2::SetStoreDirectory({});
-        Registry2::SetSteamRegistryFile({});
+        Registry::SetStoreDirectory({});
+        Registry::SetSteamRegistryFile({});
         qputenv("XDG_RUNTIME_DIR", previousRuntime_);
     }
 
@@ -182,13 +182,13 @@ protected:
         EXPECT_EQ(QFileInfo(QFile::decodeName(QByteArray::fromStdString(lock.Value()))).path(), runtimeDir_);
     }
 
-    // The messages logged since the last call, each checked to be an error of "Registry2" that
+    // The messages logged since the last call, each checked to be an error of "Registry" that
     // carries its failure.
     QStringList LoggedErrors()
     {
         QStringList messages;
         for (const LogEntry& entry : logs_->Take()) {
-            EXPECT_EQ(entry.tag, QStringLiteral("Registry2"));
+            EXPECT_EQ(entry.tag, QStringLiteral("Registry"));
             EXPECT_EQ(entry.level, LogLevel::Error);
             EXPECT_TRUE(entry.hasException);
             messages.append(entry.message);
@@ -205,7 +205,7 @@ protected:
     std::shared_ptr<IServiceProvider> previousProvider_;
 };
 
-TEST_F(Registry2Test, EveryValueKindRoundTripsInEachView)
+TEST_F(RegistryTest, EveryValueKindRoundTripsInEachView)
 {
     const std::vector<RegistryValue> values = {
         RegistryValue::String(QString()),
@@ -224,8 +224,8 @@ TEST_F(Registry2Test, EveryValueKindRoundTripsInEachView)
         for (std::size_t i = 0; i < values.size(); ++i) {
             SCOPED_TRACE(testing::Message() << "view " << static_cast<int>(view) << ", value " << i);
             const QString path = QStringLiteral("HKCU\\Software\\Lumora\\Kinds:Value") + QString::number(i);
-            ASSERT_TRUE(Registry2::SetRegistryKey(path, view, values[i]));
-            const auto read = Registry2::ReadRegistryKey(path, view);
+            ASSERT_TRUE(Registry::SetRegistryKey(path, view, values[i]));
+            const auto read = Registry::ReadRegistryKey(path, view);
             ASSERT_TRUE(read.has_value());
             EXPECT_EQ(read->Kind(), values[i].Kind());
             EXPECT_EQ(*read, values[i]) << read->ToText().toStdString();
@@ -233,14 +233,14 @@ TEST_F(Registry2Test, EveryValueKindRoundTripsInEachView)
     }
     // Every value is kept after the later writes (each rewrote the whole file).
     for (std::size_t i = 0; i < values.size(); ++i) {
-        EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Lumora\\Kinds:Value") + QString::number(i),
-                                             RegistryView::Registry32),
+        EXPECT_EQ(Registry::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Lumora\\Kinds:Value") + QString::number(i),
+                                            RegistryView::Registry32),
                   values[i]);
     }
     EXPECT_TRUE(LoggedErrors().isEmpty());
 }
 
-TEST_F(Registry2Test, ValueTextChoosesStringOrBinary)
+TEST_F(RegistryTest, ValueTextChoosesStringOrBinary)
 {
     struct Case {
         QString text;
@@ -260,8 +260,8 @@ TEST_F(Registry2Test, ValueTextChoosesStringOrBinary)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         const QString path = QStringLiteral("HKCU\\Software\\Lumora:Text");
-        ASSERT_TRUE(Registry2::SetRegistryKey(path, RegistryView::Default, c.text));
-        EXPECT_EQ(Registry2::ReadRegistryKey(path), c.expected);
+        ASSERT_TRUE(Registry::SetRegistryKey(path, RegistryView::Default, c.text));
+        EXPECT_EQ(Registry::ReadRegistryKey(path), c.expected);
     }
     // The text form of binary data reads back as the same bytes.
     const RegistryValue binary = RegistryValue::Binary(Bytes({0x0A, 0x0B}));
@@ -270,22 +270,22 @@ TEST_F(Registry2Test, ValueTextChoosesStringOrBinary)
     EXPECT_TRUE(LoggedErrors().isEmpty());
 }
 
-TEST_F(Registry2Test, BadHexTextIsRefusedAndKeepsTheOldValue)
+TEST_F(RegistryTest, BadHexTextIsRefusedAndKeepsTheOldValue)
 {
     const QString path = QStringLiteral("HKCU\\Software\\Lumora:Blob");
-    ASSERT_TRUE(Registry2::SetRegistryKey(path, RegistryView::Default, QStringLiteral("(hex) 0A0B")));
+    ASSERT_TRUE(Registry::SetRegistryKey(path, RegistryView::Default, QStringLiteral("(hex) 0A0B")));
     for (const char* bad : {"(hex) 0A0", "(hex) 0G", "(hex) 0A 0B", "(hex)0A0B", "(hex)"}) {
         SCOPED_TRACE(bad);
-        EXPECT_FALSE(Registry2::SetRegistryKey(path, RegistryView::Default, QString::fromLatin1(bad)));
+        EXPECT_FALSE(Registry::SetRegistryKey(path, RegistryView::Default, QString::fromLatin1(bad)));
         EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("SetRegistryKey failed")});
     }
-    EXPECT_EQ(Registry2::ReadRegistryKey(path), RegistryValue::Binary(Bytes({0x0A, 0x0B})));
+    EXPECT_EQ(Registry::ReadRegistryKey(path), RegistryValue::Binary(Bytes({0x0A, 0x0B})));
 }
 
-TEST_F(Registry2Test, MalformedPathsFailAndAreLoggedOnce)
+TEST_F(RegistryTest, MalformedPathsFailAndAreLoggedOnce)
 {
-    ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\X:Name"), RegistryView::Default,
-                                          QStringLiteral("v")));
+    ASSERT_TRUE(
+        Registry::SetRegistryKey(QStringLiteral("HKCU\\Software\\X:Name"), RegistryView::Default, QStringLiteral("v")));
     const char* const paths[] = {
         "HKCU\\Software\\X", // no colon
         "HKU\\Software\\X:Name", "HKEY_CURRENT_USER\\Software\\X:Name", "HKXX\\Software\\X:Name", "HKCU", "HKC", "",
@@ -293,25 +293,25 @@ TEST_F(Registry2Test, MalformedPathsFailAndAreLoggedOnce)
     for (const char* path : paths) {
         SCOPED_TRACE(path);
         const QString text = QString::fromLatin1(path);
-        EXPECT_EQ(Registry2::ExplodeRegistryKey(text), std::nullopt);
-        EXPECT_EQ(Registry2::ReadRegistryKey(text), std::nullopt);
+        EXPECT_EQ(Registry::ExplodeRegistryKey(text), std::nullopt);
+        EXPECT_EQ(Registry::ReadRegistryKey(text), std::nullopt);
         EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("ReadRegistryKey failed")});
-        EXPECT_FALSE(Registry2::SetRegistryKey(text, RegistryView::Default, QStringLiteral("v")));
+        EXPECT_FALSE(Registry::SetRegistryKey(text, RegistryView::Default, QStringLiteral("v")));
         EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("SetRegistryKey failed")});
-        EXPECT_FALSE(Registry2::DeleteRegistryKey(text));
+        EXPECT_FALSE(Registry::DeleteRegistryKey(text));
         EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("DeleteRegistryKey failed")});
     }
     // A view the platform does not know.
     const QString good = QStringLiteral("HKCU\\Software\\X:Name");
-    EXPECT_EQ(Registry2::ReadRegistryKey(good, static_cast<RegistryView>(768)), std::nullopt);
+    EXPECT_EQ(Registry::ReadRegistryKey(good, static_cast<RegistryView>(768)), std::nullopt);
     EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("ReadRegistryKey failed")});
-    EXPECT_EQ(Registry2::ReadRegistryKey(good), RegistryValue::String(QStringLiteral("v")));
+    EXPECT_EQ(Registry::ReadRegistryKey(good), RegistryValue::String(QStringLiteral("v")));
 }
 
-TEST_F(Registry2Test, ExplodeFollowsTheTextGrammar)
+TEST_F(RegistryTest, ExplodeFollowsTheTextGrammar)
 {
     const auto key =
-        Registry2::ExplodeRegistryKey(QStringLiteral("hklm/SOFTWARE\\Wow:Name:ignored"), RegistryView::Registry32);
+        Registry::ExplodeRegistryKey(QStringLiteral("hklm/SOFTWARE\\Wow:Name:ignored"), RegistryView::Registry32);
     ASSERT_TRUE(key.has_value());
     EXPECT_EQ(key->Hive, RegistryHive::LocalMachine);
     EXPECT_EQ(key->View, RegistryView::Registry32);
@@ -324,7 +324,7 @@ TEST_F(Registry2Test, ExplodeFollowsTheTextGrammar)
                                                           {"HKCC", RegistryHive::CurrentConfig},
                                                           {"hkpd", RegistryHive::PerformanceData}};
     for (const auto& [abbreviation, hive] : hives) {
-        const auto exploded = Registry2::ExplodeRegistryKey(QString::fromLatin1(abbreviation) + QStringLiteral("\\:"));
+        const auto exploded = Registry::ExplodeRegistryKey(QString::fromLatin1(abbreviation) + QStringLiteral("\\:"));
         ASSERT_TRUE(exploded.has_value()) << abbreviation;
         EXPECT_EQ(exploded->Hive, hive);
         EXPECT_EQ(exploded->SubKey, QString());
@@ -332,32 +332,32 @@ TEST_F(Registry2Test, ExplodeFollowsTheTextGrammar)
     }
 }
 
-TEST_F(Registry2Test, NamesIgnoreCaseAndKeysMayBeWrittenLoosely)
+TEST_F(RegistryTest, NamesIgnoreCaseAndKeysMayBeWrittenLoosely)
 {
-    ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\X:Name"), RegistryView::Default,
-                                          QStringLiteral("first")));
-    EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("hkcu\\software\\x:NAME")),
+    ASSERT_TRUE(Registry::SetRegistryKey(QStringLiteral("HKCU\\Software\\X:Name"), RegistryView::Default,
+                                         QStringLiteral("first")));
+    EXPECT_EQ(Registry::ReadRegistryKey(QStringLiteral("hkcu\\software\\x:NAME")),
               RegistryValue::String(QStringLiteral("first")));
     // Doubled and trailing backslashes name the same key; the overwrite keeps one value.
-    ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\\\SOFTWARE\\\\x\\:name"), RegistryView::Default,
-                                          QStringLiteral("second")));
-    EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\X:Name")),
+    ASSERT_TRUE(Registry::SetRegistryKey(QStringLiteral("HKCU\\\\SOFTWARE\\\\x\\:name"), RegistryView::Default,
+                                         QStringLiteral("second")));
+    EXPECT_EQ(Registry::ReadRegistryKey(QStringLiteral("HKCU\\Software\\X:Name")),
               RegistryValue::String(QStringLiteral("second")));
     const QByteArray file = ReadAll(storeDir_ + QStringLiteral("/HKCU.64.json"));
     EXPECT_EQ(file.count("\"Software\""), 1);
     EXPECT_EQ(file.count("\"Name\""), 1); // first spelling kept
     EXPECT_EQ(file.count("second"), 1);
     // Values sit at the hive's root too, under the empty subkey path.
-    ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\:"), RegistryView::Default, QStringLiteral("root")));
-    EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\:")), RegistryValue::String(QStringLiteral("root")));
+    ASSERT_TRUE(Registry::SetRegistryKey(QStringLiteral("HKCU\\:"), RegistryView::Default, QStringLiteral("root")));
+    EXPECT_EQ(Registry::ReadRegistryKey(QStringLiteral("HKCU\\:")), RegistryValue::String(QStringLiteral("root")));
     // A key name longer than the platform allows is refused.
     EXPECT_FALSE(
-        Registry2::SetRegistryKey(QStringLiteral("HKCU\\") + QString(256, QLatin1Char('k')) + QStringLiteral(":v"),
-                                  RegistryView::Default, QStringLiteral("x")));
+        Registry::SetRegistryKey(QStringLiteral("HKCU\\") + QString(256, QLatin1Char('k')) + QStringLiteral(":v"),
+                                 RegistryView::Default, QStringLiteral("x")));
     EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("SetRegistryKey failed")});
 }
 
-TEST_F(Registry2Test, DeepKeysNeverLeaveAStoreFileThatNoLongerReads)
+TEST_F(RegistryTest, DeepKeysNeverLeaveAStoreFileThatNoLongerReads)
 {
     const auto pathAt = [](int depth) -> QString {
         QString path = QStringLiteral("HKCU\\");
@@ -366,66 +366,66 @@ TEST_F(Registry2Test, DeepKeysNeverLeaveAStoreFileThatNoLongerReads)
         }
         return path + QStringLiteral(":v");
     };
-    ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Lumora:Kept"), RegistryView::Default,
-                                          QStringLiteral("kept")));
+    ASSERT_TRUE(Registry::SetRegistryKey(QStringLiteral("HKCU\\Software\\Lumora:Kept"), RegistryView::Default,
+                                         QStringLiteral("kept")));
     // The deepest key the store holds takes every kind of value, the list (the most deeply
     // nested form) included.
     const RegistryValue list = RegistryValue::MultiString({QStringLiteral("a"), QStringLiteral("b")});
-    ASSERT_TRUE(Registry2::SetRegistryKey(pathAt(509), RegistryView::Default, list));
-    EXPECT_EQ(Registry2::ReadRegistryKey(pathAt(509)), list);
+    ASSERT_TRUE(Registry::SetRegistryKey(pathAt(509), RegistryView::Default, list));
+    EXPECT_EQ(Registry::ReadRegistryKey(pathAt(509)), list);
     // One level more is refused before anything is written; the platform's own limit of 512
     // levels is refused as well.
     for (const int depth : {510, 512}) {
         SCOPED_TRACE(depth);
-        EXPECT_FALSE(Registry2::SetRegistryKey(pathAt(depth), RegistryView::Default, list));
+        EXPECT_FALSE(Registry::SetRegistryKey(pathAt(depth), RegistryView::Default, list));
         EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("SetRegistryKey failed")});
     }
     // The hive still reads and takes writes.
-    EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Lumora:Kept")),
+    EXPECT_EQ(Registry::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Lumora:Kept")),
               RegistryValue::String(QStringLiteral("kept")));
-    EXPECT_EQ(Registry2::ReadRegistryKey(pathAt(509)), list);
-    EXPECT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Lumora:After"), RegistryView::Default,
-                                          QStringLiteral("after")));
+    EXPECT_EQ(Registry::ReadRegistryKey(pathAt(509)), list);
+    EXPECT_TRUE(Registry::SetRegistryKey(QStringLiteral("HKCU\\Software\\Lumora:After"), RegistryView::Default,
+                                         QStringLiteral("after")));
     EXPECT_TRUE(LoggedErrors().isEmpty());
 }
 
-TEST_F(Registry2Test, ViewsAreSeparateNamespaces)
+TEST_F(RegistryTest, ViewsAreSeparateNamespaces)
 {
     const QString path = QStringLiteral("HKLM\\SOFTWARE\\Lumora:Bits");
-    ASSERT_TRUE(Registry2::SetRegistryKey(path, RegistryView::Registry64, RegistryValue::DWord(64)));
-    EXPECT_EQ(Registry2::ReadRegistryKey(path, RegistryView::Registry32), std::nullopt);
-    ASSERT_TRUE(Registry2::SetRegistryKey(path, RegistryView::Registry32, RegistryValue::DWord(32)));
-    EXPECT_EQ(Registry2::ReadRegistryKey(path, RegistryView::Registry64), RegistryValue::DWord(64));
-    EXPECT_EQ(Registry2::ReadRegistryKey(path, RegistryView::Registry32), RegistryValue::DWord(32));
-    EXPECT_EQ(Registry2::ReadRegistryKey(path, RegistryView::Default), RegistryValue::DWord(64)); // a 64-bit process
+    ASSERT_TRUE(Registry::SetRegistryKey(path, RegistryView::Registry64, RegistryValue::DWord(64)));
+    EXPECT_EQ(Registry::ReadRegistryKey(path, RegistryView::Registry32), std::nullopt);
+    ASSERT_TRUE(Registry::SetRegistryKey(path, RegistryView::Registry32, RegistryValue::DWord(32)));
+    EXPECT_EQ(Registry::ReadRegistryKey(path, RegistryView::Registry64), RegistryValue::DWord(64));
+    EXPECT_EQ(Registry::ReadRegistryKey(path, RegistryView::Registry32), RegistryValue::DWord(32));
+    EXPECT_EQ(Registry::ReadRegistryKey(path, RegistryView::Default), RegistryValue::DWord(64)); // a 64-bit process
     // Hives are separate too.
-    EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\SOFTWARE\\Lumora:Bits"), RegistryView::Registry64),
+    EXPECT_EQ(Registry::ReadRegistryKey(QStringLiteral("HKCU\\SOFTWARE\\Lumora:Bits"), RegistryView::Registry64),
               std::nullopt);
     EXPECT_TRUE(QFileInfo::exists(storeDir_ + QStringLiteral("/HKLM.64.json")));
     EXPECT_TRUE(QFileInfo::exists(storeDir_ + QStringLiteral("/HKLM.32.json")));
     EXPECT_TRUE(LoggedErrors().isEmpty());
 }
 
-TEST_F(Registry2Test, DeleteValues)
+TEST_F(RegistryTest, DeleteValues)
 {
     // Nothing stored at all, then a subkey that does not exist: true, quietly.
-    EXPECT_TRUE(Registry2::DeleteRegistryKey(QStringLiteral("HKCU\\Software\\Missing:Name")));
-    ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\X:Name"), RegistryView::Default,
-                                          QStringLiteral("v")));
-    EXPECT_TRUE(Registry2::DeleteRegistryKey(QStringLiteral("HKCU\\Software\\Missing:Name")));
+    EXPECT_TRUE(Registry::DeleteRegistryKey(QStringLiteral("HKCU\\Software\\Missing:Name")));
+    ASSERT_TRUE(
+        Registry::SetRegistryKey(QStringLiteral("HKCU\\Software\\X:Name"), RegistryView::Default, QStringLiteral("v")));
+    EXPECT_TRUE(Registry::DeleteRegistryKey(QStringLiteral("HKCU\\Software\\Missing:Name")));
     EXPECT_TRUE(LoggedErrors().isEmpty());
 
-    EXPECT_FALSE(Registry2::DeleteRegistryKey(QStringLiteral("HKCU\\Software\\X:Other")));
+    EXPECT_FALSE(Registry::DeleteRegistryKey(QStringLiteral("HKCU\\Software\\X:Other")));
     EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("DeleteRegistryKey failed")});
 
-    EXPECT_TRUE(Registry2::DeleteRegistryKey(QStringLiteral("hkcu\\software\\x:name")));
-    EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\X:Name")), std::nullopt);
-    EXPECT_FALSE(Registry2::DeleteRegistryKey(QStringLiteral("HKCU\\Software\\X:Name"))); // the key stays
+    EXPECT_TRUE(Registry::DeleteRegistryKey(QStringLiteral("hkcu\\software\\x:name")));
+    EXPECT_EQ(Registry::ReadRegistryKey(QStringLiteral("HKCU\\Software\\X:Name")), std::nullopt);
+    EXPECT_FALSE(Registry::DeleteRegistryKey(QStringLiteral("HKCU\\Software\\X:Name"))); // the key stays
     EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("DeleteRegistryKey failed")});
     EXPECT_TRUE(LoggedErrors().isEmpty());
 }
 
-TEST_F(Registry2Test, DamagedStoreFileIsReportedAndLeftAlone)
+TEST_F(RegistryTest, DamagedStoreFileIsReportedAndLeftAlone)
 {
     const QString file = storeDir_ + QStringLiteral("/HKCU.64.json");
     const char* const damaged[] = {
@@ -438,16 +438,16 @@ TEST_F(Registry2Test, DamagedStoreFileIsReportedAndLeftAlone)
     for (const char* content : damaged) {
         SCOPED_TRACE(content);
         WriteAll(file, QByteArray(content));
-        EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\:A")), std::nullopt);
+        EXPECT_EQ(Registry::ReadRegistryKey(QStringLiteral("HKCU\\:A")), std::nullopt);
         EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("ReadRegistryKey failed")});
-        EXPECT_FALSE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\:B"), RegistryView::Default, QStringLiteral("v")));
+        EXPECT_FALSE(Registry::SetRegistryKey(QStringLiteral("HKCU\\:B"), RegistryView::Default, QStringLiteral("v")));
         EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("SetRegistryKey failed")});
         EXPECT_EQ(ReadAll(file), QByteArray(content));
     }
     EXPECT_TRUE(QDir(storeDir_).entryList({QStringLiteral("*.tmp.*")}, QDir::Files).isEmpty());
 }
 
-TEST_F(Registry2Test, AFifoOrFolderWhereAFileBelongsIsRefusedAtOnce)
+TEST_F(RegistryTest, AFifoOrFolderWhereAFileBelongsIsRefusedAtOnce)
 {
     // Steam's folder is the user's to fill: a FIFO there must fail the call, not hang it.
     ASSERT_TRUE(QDir().mkpath(QFileInfo(steamFile_).path()));
@@ -455,40 +455,40 @@ TEST_F(Registry2Test, AFifoOrFolderWhereAFileBelongsIsRefusedAtOnce)
     ASSERT_TRUE(QDir().mkpath(storeDir_ + QStringLiteral("/HKCU.64.json")));
     for (const char* key : {"HKCU\\Software\\Valve\\Steam:AutoLoginUser", "HKCU\\Software\\Other:Name"}) {
         SCOPED_TRACE(key);
-        EXPECT_EQ(Registry2::ReadRegistryKey(QString::fromLatin1(key)), std::nullopt);
+        EXPECT_EQ(Registry::ReadRegistryKey(QString::fromLatin1(key)), std::nullopt);
         EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("ReadRegistryKey failed")});
-        EXPECT_FALSE(Registry2::SetRegistryKey(QString::fromLatin1(key), RegistryView::Default, QStringLiteral("v")));
+        EXPECT_FALSE(Registry::SetRegistryKey(QString::fromLatin1(key), RegistryView::Default, QStringLiteral("v")));
         EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("SetRegistryKey failed")});
     }
     EXPECT_FALSE(QFileInfo(steamFile_).isFile());
 }
 
-TEST_F(Registry2Test, SteamKeyIsSteamsRegistryVdf)
+TEST_F(RegistryTest, SteamKeyIsSteamsRegistryVdf)
 {
     WriteAll(steamFile_, SteamRegistrySample);
     const KV::KeyValue before = ParseVdfFile(steamFile_);
 
-    EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:AutoLoginUser")),
+    EXPECT_EQ(Registry::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:AutoLoginUser")),
               RegistryValue::String(QStringLiteral("gabe")));
-    EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("hkcu\\SOFTWARE\\valve\\steam\\Apps\\480:running"),
-                                         RegistryView::Registry32),
+    EXPECT_EQ(Registry::ReadRegistryKey(QStringLiteral("hkcu\\SOFTWARE\\valve\\steam\\Apps\\480:running"),
+                                        RegistryView::Registry32),
               RegistryValue::String(QStringLiteral("0")));
-    EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:apps")), std::nullopt); // a key
-    EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKLM\\Software\\Valve\\Steam:SteamPID")), std::nullopt);
+    EXPECT_EQ(Registry::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:apps")), std::nullopt); // a key
+    EXPECT_EQ(Registry::ReadRegistryKey(QStringLiteral("HKLM\\Software\\Valve\\Steam:SteamPID")), std::nullopt);
 
     // Numbers are stored as Steam stores them: decimal text, read back as text.
-    ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:RememberPassword"),
-                                          RegistryView::Registry64, RegistryValue::DWord(1)));
-    ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:autologinuser"),
-                                          RegistryView::Default, QStringLiteral("new \"user\"")));
-    ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam\\Apps\\570:Installed"),
-                                          RegistryView::Registry32, QStringLiteral("1")));
-    EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:RememberPassword")),
+    ASSERT_TRUE(Registry::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:RememberPassword"),
+                                         RegistryView::Registry64, RegistryValue::DWord(1)));
+    ASSERT_TRUE(Registry::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:autologinuser"),
+                                         RegistryView::Default, QStringLiteral("new \"user\"")));
+    ASSERT_TRUE(Registry::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam\\Apps\\570:Installed"),
+                                         RegistryView::Registry32, QStringLiteral("1")));
+    EXPECT_EQ(Registry::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:RememberPassword")),
               RegistryValue::String(QStringLiteral("1")));
     // Texts come back character for character, a leading U+FEFF included.
-    ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:Marked"), RegistryView::Default,
-                                          QStringLiteral("\uFEFFmarked")));
-    EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:Marked")),
+    ASSERT_TRUE(Registry::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:Marked"), RegistryView::Default,
+                                         QStringLiteral("\uFEFFmarked")));
+    EXPECT_EQ(Registry::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:Marked")),
               RegistryValue::String(QStringLiteral("\uFEFFmarked")));
     EXPECT_TRUE(LoggedErrors().isEmpty());
 
@@ -507,42 +507,42 @@ TEST_F(Registry2Test, SteamKeyIsSteamsRegistryVdf)
     EXPECT_FALSE(QFileInfo::exists(storeDir_ + QStringLiteral("/HKCU.64.json"))); // nothing went to the store
 
     // Binary data and lists have no place in Steam's text file.
-    EXPECT_FALSE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:Blob"), RegistryView::Default,
-                                           QStringLiteral("(hex) 0A0B")));
-    EXPECT_FALSE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:List"), RegistryView::Default,
-                                           RegistryValue::MultiString({QStringLiteral("a")})));
+    EXPECT_FALSE(Registry::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:Blob"), RegistryView::Default,
+                                          QStringLiteral("(hex) 0A0B")));
+    EXPECT_FALSE(Registry::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:List"), RegistryView::Default,
+                                          RegistryValue::MultiString({QStringLiteral("a")})));
     // A key deeper than the KeyValues reader takes would leave a file that no longer reads.
     QString deep = QStringLiteral("HKCU\\Software\\Valve\\Steam");
     for (int i = 0; i < 100; ++i) {
         deep += QStringLiteral("\\k");
     }
-    EXPECT_FALSE(Registry2::SetRegistryKey(deep + QStringLiteral(":v"), RegistryView::Default, QStringLiteral("x")));
+    EXPECT_FALSE(Registry::SetRegistryKey(deep + QStringLiteral(":v"), RegistryView::Default, QStringLiteral("x")));
     EXPECT_EQ(LoggedErrors(),
               (QStringList{QStringLiteral("SetRegistryKey failed"), QStringLiteral("SetRegistryKey failed"),
                            QStringLiteral("SetRegistryKey failed")}));
     EXPECT_NE(SteamKeyOf(ParseVdfFile(steamFile_)), nullptr);
 
-    EXPECT_TRUE(Registry2::DeleteRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:Language")));
+    EXPECT_TRUE(Registry::DeleteRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:Language")));
     EXPECT_EQ(SteamKeyOf(ParseVdfFile(steamFile_))->Find("language"), nullptr);
-    EXPECT_FALSE(Registry2::DeleteRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:Language")));
-    EXPECT_TRUE(Registry2::DeleteRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam\\NoSuchKey:x")));
+    EXPECT_FALSE(Registry::DeleteRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:Language")));
+    EXPECT_TRUE(Registry::DeleteRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam\\NoSuchKey:x")));
     EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("DeleteRegistryKey failed")});
 
     // Keys beside Steam's stay in the store.
-    ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\SteamVR:x"), RegistryView::Default,
-                                          QStringLiteral("y")));
+    ASSERT_TRUE(Registry::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\SteamVR:x"), RegistryView::Default,
+                                         QStringLiteral("y")));
     EXPECT_TRUE(QFileInfo::exists(storeDir_ + QStringLiteral("/HKCU.64.json")));
     EXPECT_EQ(SteamKeyOf(ParseVdfFile(steamFile_))->Find("x"), nullptr);
 }
 
-TEST_F(Registry2Test, SteamRegistryVdfIsCreatedAndLinksAreFollowed)
+TEST_F(RegistryTest, SteamRegistryVdfIsCreatedAndLinksAreFollowed)
 {
-    EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:SteamPath")), std::nullopt);
-    EXPECT_TRUE(Registry2::DeleteRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:SteamPath")));
+    EXPECT_EQ(Registry::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:SteamPath")), std::nullopt);
+    EXPECT_TRUE(Registry::DeleteRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:SteamPath")));
     EXPECT_FALSE(QFileInfo::exists(steamFile_));
 
-    ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:SteamPath"),
-                                          RegistryView::Default, QStringLiteral("/home/u/.local/share/Steam")));
+    ASSERT_TRUE(Registry::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:SteamPath"),
+                                         RegistryView::Default, QStringLiteral("/home/u/.local/share/Steam")));
     const KV::KeyValue created = ParseVdfFile(steamFile_);
     const KV::KeyValue* steam = SteamKeyOf(created);
     ASSERT_NE(steam, nullptr);
@@ -553,15 +553,15 @@ TEST_F(Registry2Test, SteamRegistryVdfIsCreatedAndLinksAreFollowed)
     WriteAll(real, SteamRegistrySample);
     ASSERT_TRUE(QFile::remove(steamFile_));
     ASSERT_TRUE(QFile::link(real, steamFile_));
-    ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:AutoLoginUser"),
-                                          RegistryView::Default, QStringLiteral("linked")));
+    ASSERT_TRUE(Registry::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:AutoLoginUser"),
+                                         RegistryView::Default, QStringLiteral("linked")));
     EXPECT_TRUE(QFileInfo(steamFile_).isSymLink());
     EXPECT_EQ(SteamKeyOf(ParseVdfFile(real))->FindText("AutoLoginUser"), "linked");
 
     // A damaged registry.vdf is reported, never replaced.
     WriteAll(real, QByteArray("\"Registry\" { \"HKCU\" {"));
-    EXPECT_FALSE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:A"), RegistryView::Default,
-                                           QStringLiteral("b")));
+    EXPECT_FALSE(Registry::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:A"), RegistryView::Default,
+                                          QStringLiteral("b")));
     EXPECT_EQ(ReadAll(real), QByteArray("\"Registry\" { \"HKCU\" {"));
     EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("SetRegistryKey failed")});
 }
@@ -573,18 +573,18 @@ QByteArray TestData(const char* name)
     return bytes;
 }
 
-TEST_F(Registry2Test, SteamRegistryVdfChangesOnlyWhatIsSet)
+TEST_F(RegistryTest, SteamRegistryVdfChangesOnlyWhatIsSet)
 {
     // CR LF line ends, a byte-order mark, comments, a blank line: all kept byte for byte.
     WriteAll(steamFile_, TestData("steam-registry-crlf.vdf"));
     const QString steam = QStringLiteral("HKCU\\Software\\Valve\\Steam");
-    ASSERT_TRUE(Registry2::SetRegistryKey(steam + QStringLiteral(":AutoLoginUser"), RegistryView::Default,
-                                          QStringLiteral("new \"user\"")));
-    ASSERT_TRUE(Registry2::SetRegistryKey(steam + QStringLiteral(":RememberPassword"), RegistryView::Default,
-                                          RegistryValue::DWord(1)));
-    ASSERT_TRUE(Registry2::SetRegistryKey(steam + QStringLiteral("\\Apps\\570:Installed"), RegistryView::Default,
-                                          QStringLiteral("1")));
-    ASSERT_TRUE(Registry2::DeleteRegistryKey(steam + QStringLiteral(":Language")));
+    ASSERT_TRUE(Registry::SetRegistryKey(steam + QStringLiteral(":AutoLoginUser"), RegistryView::Default,
+                                         QStringLiteral("new \"user\"")));
+    ASSERT_TRUE(Registry::SetRegistryKey(steam + QStringLiteral(":RememberPassword"), RegistryView::Default,
+                                         RegistryValue::DWord(1)));
+    ASSERT_TRUE(Registry::SetRegistryKey(steam + QStringLiteral("\\Apps\\570:Installed"), RegistryView::Default,
+                                         QStringLiteral("1")));
+    ASSERT_TRUE(Registry::DeleteRegistryKey(steam + QStringLiteral(":Language")));
     EXPECT_TRUE(LoggedErrors().isEmpty());
     EXPECT_EQ(ReadAll(steamFile_), TestData("steam-registry-crlf.after.vdf"));
     ExpectOnlyRegistryVdfInSteamsFolder();
@@ -597,30 +597,30 @@ TEST_F(Registry2Test, SteamRegistryVdfChangesOnlyWhatIsSet)
         return status.st_ino;
     };
     const auto before = inode();
-    ASSERT_TRUE(Registry2::SetRegistryKey(steam + QStringLiteral(":autologinuser"), RegistryView::Default,
-                                          QStringLiteral("new \"user\"")));
-    EXPECT_FALSE(Registry2::DeleteRegistryKey(steam + QStringLiteral(":Language")));
+    ASSERT_TRUE(Registry::SetRegistryKey(steam + QStringLiteral(":autologinuser"), RegistryView::Default,
+                                         QStringLiteral("new \"user\"")));
+    EXPECT_FALSE(Registry::DeleteRegistryKey(steam + QStringLiteral(":Language")));
     EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("DeleteRegistryKey failed")});
     EXPECT_EQ(inode(), before);
     EXPECT_EQ(ReadAll(steamFile_), TestData("steam-registry-crlf.after.vdf"));
 }
 
-TEST_F(Registry2Test, DuplicateSteamKeysNeverDisagree)
+TEST_F(RegistryTest, DuplicateSteamKeysNeverDisagree)
 {
     // Steam reads the first "Steam" (names compared without regard to case) and keeps the others;
     // every copy of the value gets the new one, so no reader finds the old.
     WriteAll(steamFile_, TestData("steam-registry-duplicates.vdf"));
     const QString steam = QStringLiteral("HKCU\\Software\\Valve\\Steam");
-    ASSERT_TRUE(Registry2::SetRegistryKey(steam + QStringLiteral(":AutoLoginUser"), RegistryView::Default,
-                                          QStringLiteral("gabe")));
-    ASSERT_TRUE(Registry2::SetRegistryKey(steam + QStringLiteral(":RememberPassword"), RegistryView::Default,
-                                          QStringLiteral("1")));
-    ASSERT_TRUE(Registry2::DeleteRegistryKey(steam + QStringLiteral(":language"))); // only in the second block
+    ASSERT_TRUE(Registry::SetRegistryKey(steam + QStringLiteral(":AutoLoginUser"), RegistryView::Default,
+                                         QStringLiteral("gabe")));
+    ASSERT_TRUE(Registry::SetRegistryKey(steam + QStringLiteral(":RememberPassword"), RegistryView::Default,
+                                         QStringLiteral("1")));
+    ASSERT_TRUE(Registry::DeleteRegistryKey(steam + QStringLiteral(":language"))); // only in the second block
     EXPECT_TRUE(LoggedErrors().isEmpty());
     EXPECT_EQ(ReadAll(steamFile_), TestData("steam-registry-duplicates.after.vdf"));
-    EXPECT_EQ(Registry2::ReadRegistryKey(steam + QStringLiteral(":AutoLoginUser")),
+    EXPECT_EQ(Registry::ReadRegistryKey(steam + QStringLiteral(":AutoLoginUser")),
               RegistryValue::String(QStringLiteral("gabe")));
-    EXPECT_EQ(Registry2::ReadRegistryKey(steam + QStringLiteral(":Language")), std::nullopt);
+    EXPECT_EQ(Registry::ReadRegistryKey(steam + QStringLiteral(":Language")), std::nullopt);
 
     // Every occurrence the reader could take, in every block, says the same.
     std::function<void(const KV::KeyValue&, int)> walk = [&](const KV::KeyValue& node, int level) {
@@ -637,14 +637,14 @@ TEST_F(Registry2Test, DuplicateSteamKeysNeverDisagree)
     ExpectOnlyRegistryVdfInSteamsFolder();
 }
 
-TEST_F(Registry2Test, RegistryServiceForwardsToRegistry2)
+TEST_F(RegistryTest, RegistryServiceForwardsToRegistry2)
 {
     const std::shared_ptr<IRegistryService> service = IRegistryService::Instance();
     ASSERT_NE(service, nullptr);
     EXPECT_EQ(service, IRegistryService::Instance());
     EXPECT_TRUE(service->SetRegistryKey(QStringLiteral("HKCU\\Software\\S:v"), RegistryView::Default,
                                         QStringLiteral("(hex) 01")));
-    EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\S:v")), RegistryValue::Binary(Bytes({1})));
+    EXPECT_EQ(Registry::ReadRegistryKey(QStringLiteral("HKCU\\Software\\S:v")), RegistryValue::Binary(Bytes({1})));
     EXPECT_TRUE(service->DeleteRegistryKey(QStringLiteral("HKCU\\Software\\S:v"), RegistryView::Default));
     EXPECT_FALSE(service->DeleteRegistryKey(QStringLiteral("HKCU\\Software\\S:v"), RegistryView::Default));
     EXPECT_EQ(LoggedErrors(), QStringList{QStringLiteral("DeleteRegistryKey failed")});
@@ -656,13 +656,13 @@ constexpr int ValuesPerChild = 60;
 const char* const ChildEnv = "LUMORA_REGISTRY_CHILD";
 
 // Run only as a child of ParallelProcessesLoseNothing (disabled tests do not run otherwise).
-TEST(Registry2ChildProcess, DISABLED_WriteValues)
+TEST(RegistryChildProcess, DISABLED_WriteValues)
 {
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString name = env.value(QString::fromLatin1(ChildEnv));
     ASSERT_FALSE(name.isEmpty());
-    Registry2::SetStoreDirectory(env.value(QStringLiteral("LUMORA_REGISTRY_STORE")));
-    Registry2::SetSteamRegistryFile(env.value(QStringLiteral("LUMORA_REGISTRY_VDF")));
+    Registry::SetStoreDirectory(env.value(QStringLiteral("LUMORA_REGISTRY_STORE")));
+    Registry::SetSteamRegistryFile(env.value(QStringLiteral("LUMORA_REGISTRY_VDF")));
     // Each child waits for the other's lock in the kernel rather than in pauses between tries.
     FileRegistry::SetBlockingLockWaitForTesting(true);
     // The parent writes "go" on standard input once both children run.
@@ -671,14 +671,14 @@ TEST(Registry2ChildProcess, DISABLED_WriteValues)
     ASSERT_EQ(go, "go") << "never told to start";
     for (int i = 0; i < ValuesPerChild; ++i) {
         const QString value = name + QLatin1Char('_') + QString::number(i);
-        ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Lumora\\Race:") + value,
-                                              RegistryView::Default, RegistryValue::DWord(static_cast<quint32>(i))));
-        ASSERT_TRUE(Registry2::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam\\Race:") + value,
-                                              RegistryView::Default, value));
+        ASSERT_TRUE(Registry::SetRegistryKey(QStringLiteral("HKCU\\Software\\Lumora\\Race:") + value,
+                                             RegistryView::Default, RegistryValue::DWord(static_cast<quint32>(i))));
+        ASSERT_TRUE(Registry::SetRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam\\Race:") + value,
+                                             RegistryView::Default, value));
     }
 }
 
-TEST_F(Registry2Test, ParallelProcessesLoseNothing)
+TEST_F(RegistryTest, ParallelProcessesLoseNothing)
 {
     const QStringList names{QStringLiteral("alpha"), QStringLiteral("beta")};
     std::vector<std::unique_ptr<QProcess>> children;
@@ -692,7 +692,7 @@ TEST_F(Registry2Test, ParallelProcessesLoseNothing)
         child->setProcessChannelMode(QProcess::MergedChannels);
         child->start(QCoreApplication::applicationFilePath(),
                      {QStringLiteral("--gtest_also_run_disabled_tests"),
-                      QStringLiteral("--gtest_filter=Registry2ChildProcess.DISABLED_WriteValues")});
+                      QStringLiteral("--gtest_filter=RegistryChildProcess.DISABLED_WriteValues")});
         ASSERT_TRUE(child->waitForStarted(10000));
         children.push_back(std::move(child));
     }
@@ -709,10 +709,10 @@ TEST_F(Registry2Test, ParallelProcessesLoseNothing)
     for (const QString& name : names) {
         for (int i = 0; i < ValuesPerChild; ++i) {
             const QString value = name + QLatin1Char('_') + QString::number(i);
-            EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Lumora\\Race:") + value),
+            EXPECT_EQ(Registry::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Lumora\\Race:") + value),
                       RegistryValue::DWord(static_cast<quint32>(i)))
                 << value.toStdString();
-            EXPECT_EQ(Registry2::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam\\Race:") + value),
+            EXPECT_EQ(Registry::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam\\Race:") + value),
                       RegistryValue::String(value))
                 << value.toStdString();
         }

@@ -10,10 +10,10 @@
 
 namespace Veyra::Common {
 
-class Task2
+class BackgroundTasks
 {
 public:
-    Task2() = delete;
+    BackgroundTasks() = delete;
 
     // Starts the action and returns at once. The action runs on the shared
     // thread pool or, with longRunning, on a thread of its own (so that a

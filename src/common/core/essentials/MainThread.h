@@ -9,10 +9,10 @@
 
 namespace Veyra::Common {
 
-class MainThread2
+class MainThread
 {
 public:
-    MainThread2() = delete;
+    MainThread() = delete;
 
     // The registered IMainThreadPlatformService, resolved through Ioc::Get on
     // first use and kept for the life of the process. Before the container

@@ -5,7 +5,7 @@
 // Steam for Linux's own registry.vdf.
 //
 // No operation raises: reads give nothing, writes and deletes false, and every failure is logged
-// once at error level with the tag "Registry2". The operations keep no state and may run on any
+// once at error level with the tag "Registry". The operations keep no state and may run on any
 // thread and in several processes at once.
 #pragma once
 
@@ -56,10 +56,10 @@ struct ExplodedRegistryKey {
     QString ValueName; // "" is the key's default value
 };
 
-class Registry2
+class Registry
 {
 public:
-    Registry2() = delete;
+    Registry() = delete;
 
     // The value at the path, or nothing when the subkey or the value does not exist or the
     // operation fails (logged as "ReadRegistryKey failed").
@@ -110,7 +110,7 @@ public:
     static std::shared_ptr<IRegistryService> Instance();
 };
 
-// Forwards every call to Registry2 unchanged.
+// Forwards every call to Registry unchanged.
 class DefaultRegistryService final : public IRegistryService
 {
 public:

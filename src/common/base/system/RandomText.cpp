@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Random2: uniform draws by rejection sampling over the cryptographic byte source.
-#include "common/base/system/Random2.h"
+// RandomText: uniform draws by rejection sampling over the cryptographic byte source.
+#include "common/base/system/RandomText.h"
 
 #include "common/base/system/Exceptions.h"
 
@@ -21,12 +21,12 @@ std::uint32_t Reduce(std::uint32_t value, std::uint32_t bound, bool& accepted) n
 
 } // namespace
 
-void Random2::GetBytes(std::span<std::byte> buffer)
+void RandomText::GetBytes(std::span<std::byte> buffer)
 {
     GetBytes(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(buffer.data()), buffer.size()));
 }
 
-std::uint32_t Random2::NextBelow(std::uint32_t bound)
+std::uint32_t RandomText::NextBelow(std::uint32_t bound)
 {
     if (bound == 0)
         throw ArgumentOutOfRangeException("bound", "'bound' must be greater than zero.");
@@ -40,7 +40,7 @@ std::uint32_t Random2::NextBelow(std::uint32_t bound)
     }
 }
 
-int Random2::Next(int maxValue)
+int RandomText::Next(int maxValue)
 {
     if (maxValue < 0)
         throw ArgumentOutOfRangeException("maxValue", "'maxValue' must be greater than or equal to zero.");
@@ -49,7 +49,7 @@ int Random2::Next(int maxValue)
     return static_cast<int>(NextBelow(static_cast<std::uint32_t>(maxValue)));
 }
 
-int Random2::Next(int minValue, int maxValue)
+int RandomText::Next(int minValue, int maxValue)
 {
     if (minValue > maxValue)
         throw ArgumentOutOfRangeException("minValue", "'minValue' cannot be greater than maxValue.");
@@ -59,7 +59,7 @@ int Random2::Next(int minValue, int maxValue)
     return static_cast<int>(static_cast<std::int64_t>(minValue) + NextBelow(range));
 }
 
-char Random2::RandomCharAt(std::string_view text, int index)
+char RandomText::RandomCharAt(std::string_view text, int index)
 {
     if (text.empty())
         throw ArgumentException("The text must not be empty.", "text");
@@ -71,7 +71,7 @@ char Random2::RandomCharAt(std::string_view text, int index)
     return text[i < text.size() ? i : i % text.size()];
 }
 
-std::string Random2::GenerateRandomString(int length, std::string_view alphabet)
+std::string RandomText::GenerateRandomString(int length, std::string_view alphabet)
 {
     if (length < 0)
         throw ArgumentOutOfRangeException("length", "Non-negative number required.");

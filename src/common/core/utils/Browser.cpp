@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/core/utils/Browser2.h"
+#include "common/core/utils/Browser.h"
 
 #include "common/core/common/ExceptionExtensions.h"
 #include "common/core/common/Ioc.h"
-#include "common/core/process/Process2.h"
+#include "common/core/process/Process.h"
 #include "common/core/toast/IToast.h"
 #include "common/core/toast/Toast.h"
 
@@ -18,15 +18,15 @@ namespace {
 
 std::atomic_bool essentialsSupported{false};
 
-struct Browser2State {
+struct BrowserState {
     std::mutex mutex;
-    Browser2::Confirmation confirm;
-    Browser2::ShellOpen shellOpen;
+    Browser::Confirmation confirm;
+    Browser::ShellOpen shellOpen;
 };
 
-Browser2State& State()
+BrowserState& State()
 {
-    static Browser2State state;
+    static BrowserState state;
     return state;
 }
 
@@ -48,7 +48,7 @@ void ShowToast(const QString& text)
 
 bool HandToShell(const QString& link)
 {
-    Browser2::ShellOpen open;
+    Browser::ShellOpen open;
     {
         std::lock_guard lock(State().mutex);
         open = State().shellOpen;
@@ -56,12 +56,12 @@ bool HandToShell(const QString& link)
     if (open) {
         return open(link);
     }
-    return Process2::OpenCoreByProcess(link, ShowToast);
+    return Process::OpenCoreByProcess(link, ShowToast);
 }
 
 bool Confirmed(const QString& link)
 {
-    Browser2::Confirmation confirm;
+    Browser::Confirmation confirm;
     {
         std::lock_guard lock(State().mutex);
         confirm = State().confirm;
@@ -82,7 +82,7 @@ bool IsRunnableFile(const QString& link)
 
 void HandlerException(const std::exception_ptr& failure)
 {
-    ExceptionExtensions::LogAndShowCore(failure, &Toast::ShowLongError, QStringLiteral("Browser2"), nullptr,
+    ExceptionExtensions::LogAndShowCore(failure, &Toast::ShowLongError, QStringLiteral("Browser"), nullptr,
                                         LogLevel::Error, QStringLiteral("HandlerException"), QString(), LogArguments());
 }
 
@@ -100,25 +100,25 @@ void Essentials::SetSupported(bool supported)
 
 QCoro::Task<void> BrowserPlatformServiceImpl::PlatformOpenAsync(QUrl uri, int)
 {
-    if (!Process2::OpenCoreByProcess(uri.toString(QUrl::FullyEncoded))) {
+    if (!Process::OpenCoreByProcess(uri.toString(QUrl::FullyEncoded))) {
         throw IOException("The link could not be handed to the desktop's opener.");
     }
     co_return;
 }
 
-void Browser2::SetConfirmation(Confirmation confirm)
+void Browser::SetConfirmation(Confirmation confirm)
 {
     std::lock_guard lock(State().mutex);
     State().confirm = std::move(confirm);
 }
 
-void Browser2::SetShellOpenForTesting(ShellOpen open)
+void Browser::SetShellOpenForTesting(ShellOpen open)
 {
     std::lock_guard lock(State().mutex);
     State().shellOpen = std::move(open);
 }
 
-Browser2::OpenResult Browser2::OpenAnalysis(const QString& link)
+Browser::OpenResult Browser::OpenAnalysis(const QString& link)
 {
     if (link.isNull()) {
         return OpenResult::NotALink;
@@ -142,7 +142,7 @@ Browser2::OpenResult Browser2::OpenAnalysis(const QString& link)
     return OpenResult::NotALink;
 }
 
-bool Browser2::Open(const QString& link, int launchMode)
+bool Browser::Open(const QString& link, int launchMode)
 {
     const OpenResult result = OpenAnalysis(link);
     if (result != OpenResult::Browser) {
@@ -152,7 +152,7 @@ bool Browser2::Open(const QString& link, int launchMode)
     return true;
 }
 
-QCoro::Task<bool> Browser2::OpenAsync(QString link, int launchMode)
+QCoro::Task<bool> Browser::OpenAsync(QString link, int launchMode)
 {
     switch (OpenAnalysis(link)) {
     case OpenResult::Browser:
@@ -164,12 +164,12 @@ QCoro::Task<bool> Browser2::OpenAsync(QString link, int launchMode)
     }
 }
 
-QCoro::Task<bool> Browser2::OpenAsync(QUrl uri, int launchMode)
+QCoro::Task<bool> Browser::OpenAsync(QUrl uri, int launchMode)
 {
     co_return co_await OpenAsync(uri.toString(QUrl::FullyEncoded), launchMode);
 }
 
-QCoro::Task<bool> Browser2::OpenCoreAsync(QString link, int launchMode)
+QCoro::Task<bool> Browser::OpenCoreAsync(QString link, int launchMode)
 {
     try {
         const QUrl uri(link, QUrl::StrictMode);
@@ -184,12 +184,12 @@ QCoro::Task<bool> Browser2::OpenCoreAsync(QString link, int launchMode)
     co_return false;
 }
 
-QCoro::Task<void> Clipboard2::SetTextAsync(std::optional<QString> text)
+QCoro::Task<void> Clipboard::SetTextAsync(std::optional<QString> text)
 {
     co_await Ioc::Get<IClipboardPlatformService>()->PlatformSetTextAsync(text.value_or(QString()));
 }
 
-QCoro::Task<QString> Clipboard2::GetTextAsync()
+QCoro::Task<QString> Clipboard::GetTextAsync()
 {
     co_return co_await Ioc::Get<IClipboardPlatformService>()->PlatformGetTextAsync();
 }

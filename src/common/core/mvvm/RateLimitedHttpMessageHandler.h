@@ -27,7 +27,7 @@ namespace Veyra::Common {
 
 class InflightRequest;
 
-class RateLimitedHttpMessageHandler2 final : public DelegatingHandler
+class RateLimitedHttpMessageHandler final : public DelegatingHandler
 {
 public:
     using CacheFunction =
@@ -35,10 +35,10 @@ public:
 
     static constexpr std::chrono::milliseconds CancelPollInterval{100};
 
-    RateLimitedHttpMessageHandler2(std::shared_ptr<HttpMessageHandler> inner, int priority,
-                                   std::optional<std::int64_t> maxBytesToRead = std::nullopt,
-                                   CacheFunction cacheResult = {});
-    ~RateLimitedHttpMessageHandler2() override;
+    RateLimitedHttpMessageHandler(std::shared_ptr<HttpMessageHandler> inner, int priority,
+                                  std::optional<std::int64_t> maxBytesToRead = std::nullopt,
+                                  CacheFunction cacheResult = {});
+    ~RateLimitedHttpMessageHandler() override;
 
     // The category's scheduling weight. Every fetch would run alone in a queue of its own, where
     // an order among queued items never arises, so fetches start at once and the weight is kept

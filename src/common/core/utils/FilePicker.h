@@ -155,10 +155,10 @@ public:
     static QStringList ExtensionFilter(const IFilePickerFileType* fileTypes);
 };
 
-class FilePicker2
+class FilePicker
 {
 public:
-    FilePicker2() = delete;
+    FilePicker() = delete;
     // PlatformNotSupported (NotSupportedException) when no dialog service is registered.
     static QCoro::Task<std::shared_ptr<IFileResult>> PickAsync(std::optional<PickOptions> options = std::nullopt);
     static QCoro::Task<std::optional<std::vector<std::shared_ptr<IFileResult>>>>

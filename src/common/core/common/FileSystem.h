@@ -7,10 +7,10 @@
 
 namespace Veyra::Common {
 
-class FileSystem2
+class FileSystem
 {
 public:
-    FileSystem2() = delete;
+    FileSystem() = delete;
 
     // Application data = <folder of the executable>/AppData, cache =
     // <folder of the executable>/Cache. Creates each directory when missing

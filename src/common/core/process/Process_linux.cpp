@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // /proc readers: command lines, the TCP tables and the descriptors that own their sockets.
-#include "common/core/process/Process2.h"
+#include "common/core/process/Process.h"
 
 #include "common/base/system/Exceptions.h"
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Which versions of the program have started.
-#include "common/core/preferences/VersionTracking2.h"
+#include "common/core/preferences/VersionTracking.h"
 
 #include "common/core/common/Ioc.h"
 
 namespace Veyra::Common {
 
-VersionTracking2::State VersionTracking2::InitVersionTracking(IPreferencesPlatformService& preferences,
-                                                              const QString& currentVersion)
+VersionTracking::State VersionTracking::InitVersionTracking(IPreferencesPlatformService& preferences,
+                                                            const QString& currentVersion)
 {
     const QString key = QString::fromLatin1(VersionsKey);
     const QString sharedName = QString::fromLatin1(SharedName);
@@ -26,7 +26,7 @@ VersionTracking2::State VersionTracking2::InitVersionTracking(IPreferencesPlatfo
     return state;
 }
 
-std::optional<QString> VersionTracking2::LastInstalledVersion()
+std::optional<QString> VersionTracking::LastInstalledVersion()
 {
     const QStringList& versions = RecordedVersions();
     if (versions.isEmpty()) {
@@ -35,11 +35,11 @@ std::optional<QString> VersionTracking2::LastInstalledVersion()
     return versions.last();
 }
 
-const VersionTracking2::State& VersionTracking2::Current()
+const VersionTracking::State& VersionTracking::Current()
 {
     static const State state = [] {
         if (!CurrentVersionSource) {
-            throw InvalidOperationException("VersionTracking2 needs the running version (CurrentVersionSource).");
+            throw InvalidOperationException("VersionTracking needs the running version (CurrentVersionSource).");
         }
         return InitVersionTracking(*Ioc::Get<IPreferencesPlatformService>(), CurrentVersionSource());
     }();

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/core/essentials/MainThread2.h"
+#include "common/core/essentials/MainThread.h"
 
 #include "common/core/common/Ioc.h"
 
@@ -22,7 +22,7 @@ Cache& TheCache()
 
 } // namespace
 
-std::shared_ptr<IMainThreadPlatformService> MainThread2::Interface()
+std::shared_ptr<IMainThreadPlatformService> MainThread::Interface()
 {
     Cache& cache = TheCache();
     {
@@ -41,7 +41,7 @@ std::shared_ptr<IMainThreadPlatformService> MainThread2::Interface()
     return cache.service;
 }
 
-void MainThread2::ResetForTesting()
+void MainThread::ResetForTesting()
 {
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mutex);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/core/utils/DeviceInfo2.h"
-#include "common/core/utils/FilePicker2.h"
+#include "common/core/utils/DeviceInfo.h"
+#include "common/core/utils/FilePicker.h"
 
 #include "common/core/common/Ioc.h"
-#include "common/core/utils/Browser2.h"
+#include "common/core/utils/Browser.h"
 
 #include <QFile>
 #include <QNetworkInformation>
@@ -128,7 +128,7 @@ int ConnectivityPlatformServiceImpl::NetworkAccess() const
     return 0;
 }
 
-DeviceIdiom DeviceInfo2::Idiom()
+DeviceIdiom DeviceInfo::Idiom()
 {
     if (auto service = Ioc::Get_Nullable<IDeviceInfoPlatformService>()) {
         const DeviceIdiom idiom = service->Idiom();
@@ -139,7 +139,7 @@ DeviceIdiom DeviceInfo2::Idiom()
     return DeviceIdiom::Unknown;
 }
 
-ClientOSPlatform DeviceInfo2::Platform()
+ClientOSPlatform DeviceInfo::Platform()
 {
     // No store packages or UWP here: the client reports what it runs on.
     return ClientOSPlatform::Linux;

@@ -26,10 +26,10 @@ struct ProcessStartRequest {
     std::vector<std::pair<QString, QString>> Environment;
 };
 
-class Process2
+class Process
 {
 public:
-    Process2() = delete;
+    Process() = delete;
 
     // The id of the started process, or nothing for an empty file name or a failed start through
     // the opener. A program given by a path that names an existing file starts in that file's
@@ -79,10 +79,10 @@ public:
     static std::optional<qint64> GetProcessByTcpPort(int port);
 };
 
-class IPAddress2
+class IPAddresses
 {
 public:
-    IPAddress2() = delete;
+    IPAddresses() = delete;
     // "127.0.0.1" and "localhost" (any case) give 127.0.0.1; any other text an IPv4 or IPv6
     // address in standard notation, or nothing.
     static std::optional<QHostAddress> TryParse(const QString& text);

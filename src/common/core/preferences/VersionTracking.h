@@ -18,10 +18,10 @@
 
 namespace Veyra::Common {
 
-class VersionTracking2
+class VersionTracking
 {
 public:
-    VersionTracking2() = delete;
+    VersionTracking() = delete;
 
     static constexpr const char* VersionsKey = "VersionTracking.Versions";
     static constexpr const char* SharedName = "lumora.xamarinessentials.versiontracking";

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/core/common/Task2.h"
+#include "common/core/common/BackgroundTasks.h"
 
 #include "common/base/system/Exceptions.h"
 
@@ -18,9 +18,9 @@ std::mutex& HandlerMutex()
     return mutex;
 }
 
-Task2::UnhandledExceptionHandler& Handler()
+BackgroundTasks::UnhandledExceptionHandler& Handler()
 {
-    static Task2::UnhandledExceptionHandler handler;
+    static BackgroundTasks::UnhandledExceptionHandler handler;
     return handler;
 }
 
@@ -33,7 +33,7 @@ Task2::UnhandledExceptionHandler& Handler()
 
 } // namespace
 
-void Task2::InBackground(std::function<void()> action, bool longRunning)
+void BackgroundTasks::InBackground(std::function<void()> action, bool longRunning)
 {
     if (!action) {
         throw ArgumentNullException("action");
@@ -52,13 +52,13 @@ void Task2::InBackground(std::function<void()> action, bool longRunning)
     }
 }
 
-void Task2::SetUnhandledExceptionHandler(UnhandledExceptionHandler handler)
+void BackgroundTasks::SetUnhandledExceptionHandler(UnhandledExceptionHandler handler)
 {
     std::lock_guard lock(HandlerMutex());
     Handler() = std::move(handler);
 }
 
-void Task2::RaiseUnhandledException(std::exception_ptr failure) noexcept
+void BackgroundTasks::RaiseUnhandledException(std::exception_ptr failure) noexcept
 {
     UnhandledExceptionHandler handler;
     {
@@ -75,7 +75,7 @@ void Task2::RaiseUnhandledException(std::exception_ptr failure) noexcept
     }
 }
 
-QCoro::Task<> Task2::CompletedTask()
+QCoro::Task<> BackgroundTasks::CompletedTask()
 {
     co_return;
 }

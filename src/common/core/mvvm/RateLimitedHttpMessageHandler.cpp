@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/core/mvvm/RateLimitedHttpMessageHandler2.h"
+#include "common/core/mvvm/RateLimitedHttpMessageHandler.h"
 
 #include <QCryptographicHash>
 #include <QMetaObject>
@@ -128,16 +128,16 @@ public:
     }
 };
 
-RateLimitedHttpMessageHandler2::RateLimitedHttpMessageHandler2(std::shared_ptr<HttpMessageHandler> inner, int priority,
-                                                               std::optional<std::int64_t> maxBytesToRead,
-                                                               CacheFunction cacheResult)
+RateLimitedHttpMessageHandler::RateLimitedHttpMessageHandler(std::shared_ptr<HttpMessageHandler> inner, int priority,
+                                                             std::optional<std::int64_t> maxBytesToRead,
+                                                             CacheFunction cacheResult)
     : DelegatingHandler(std::move(inner)), priority_(priority), cacheResult_(std::move(cacheResult))
 {
     state_->maxBytes = maxBytesToRead;
     state_->remainingBytes = maxBytesToRead.value_or(0);
 }
 
-RateLimitedHttpMessageHandler2::~RateLimitedHttpMessageHandler2()
+RateLimitedHttpMessageHandler::~RateLimitedHttpMessageHandler()
 {
     // Requests still in flight end as cancelled.
     std::lock_guard lock(state_->mutex);
@@ -146,7 +146,7 @@ RateLimitedHttpMessageHandler2::~RateLimitedHttpMessageHandler2()
     }
 }
 
-std::optional<std::int64_t> RateLimitedHttpMessageHandler2::RemainingBytes() const
+std::optional<std::int64_t> RateLimitedHttpMessageHandler::RemainingBytes() const
 {
     if (!state_->maxBytes) {
         return std::nullopt;
@@ -154,13 +154,13 @@ std::optional<std::int64_t> RateLimitedHttpMessageHandler2::RemainingBytes() con
     return state_->remainingBytes.load();
 }
 
-std::size_t RateLimitedHttpMessageHandler2::InflightCount() const
+std::size_t RateLimitedHttpMessageHandler::InflightCount() const
 {
     std::lock_guard lock(state_->mutex);
     return static_cast<std::size_t>(state_->inflight.size());
 }
 
-void RateLimitedHttpMessageHandler2::State::RemoveInflight(const QString& key, const InflightRequest* entry)
+void RateLimitedHttpMessageHandler::State::RemoveInflight(const QString& key, const InflightRequest* entry)
 {
     std::lock_guard lock(mutex);
     const auto found = inflight.find(key);
@@ -169,8 +169,8 @@ void RateLimitedHttpMessageHandler2::State::RemoveInflight(const QString& key, c
     }
 }
 
-QCoro::Task<HttpResponsePtr> RateLimitedHttpMessageHandler2::SendAsync(HttpRequestPtr request, HttpSendLimits limits,
-                                                                       CancellationToken cancellation)
+QCoro::Task<HttpResponsePtr> RateLimitedHttpMessageHandler::SendAsync(HttpRequestPtr request, HttpSendLimits limits,
+                                                                      CancellationToken cancellation)
 {
     if (!request) {
         throw ArgumentNullException("request");
@@ -218,11 +218,11 @@ QCoro::Task<HttpResponsePtr> RateLimitedHttpMessageHandler2::SendAsync(HttpReque
     co_return response;
 }
 
-QCoro::Task<void> RateLimitedHttpMessageHandler2::FetchAsync(std::shared_ptr<State> state,
-                                                             std::shared_ptr<HttpMessageHandler> inner,
-                                                             std::shared_ptr<InflightRequest> entry,
-                                                             HttpRequestPtr request, HttpSendLimits limits, QString key,
-                                                             CacheFunction cache)
+QCoro::Task<void> RateLimitedHttpMessageHandler::FetchAsync(std::shared_ptr<State> state,
+                                                            std::shared_ptr<HttpMessageHandler> inner,
+                                                            std::shared_ptr<InflightRequest> entry,
+                                                            HttpRequestPtr request, HttpSendLimits limits, QString key,
+                                                            CacheFunction cache)
 {
     QTimer poll;
     poll.setInterval(CancelPollInterval);
@@ -331,7 +331,7 @@ void WriteValues(QByteArray& out, const QList<QByteArray>& values)
 
 } // namespace
 
-QString RateLimitedHttpMessageHandler2::UniqueKeyForRequest(const QString& url, const HttpRequestMessage& request)
+QString RateLimitedHttpMessageHandler::UniqueKeyForRequest(const QString& url, const HttpRequestMessage& request)
 {
     QByteArray stream;
     stream += url.toUtf8() + "\r\n" + request.Method.toUpper() + "\r\n";
@@ -354,7 +354,7 @@ QString RateLimitedHttpMessageHandler2::UniqueKeyForRequest(const QString& url, 
     return QString::fromLatin1(QCryptographicHash::hash(stream, QCryptographicHash::Sha384).toHex().toUpper());
 }
 
-QString RateLimitedHttpMessageHandler2::UniqueKeyForRequest(const HttpRequestMessage& request)
+QString RateLimitedHttpMessageHandler::UniqueKeyForRequest(const HttpRequestMessage& request)
 {
     return UniqueKeyForRequest(ImageHttpRequestMessage::GetOriginalRequestUri(request, QStringLiteral("/")), request);
 }
@@ -367,7 +367,7 @@ QCoro::Task<HttpResponsePtr> OfflineHttpMessageHandler::SendAsync(HttpRequestPtr
     }
     HttpResponsePtr cached;
     if (std::shared_ptr<IRequestCache> cache = NetCache::RequestCache()) {
-        const QString key = RateLimitedHttpMessageHandler2::UniqueKeyForRequest(*request);
+        const QString key = RateLimitedHttpMessageHandler::UniqueKeyForRequest(*request);
         cached = co_await cache->FetchAsync(request, key, cancellation);
     }
     if (!cached) {

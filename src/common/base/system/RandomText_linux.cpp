@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Random2's byte source on Linux: getrandom(2), which blocks only until the kernel pool is
+// RandomText's byte source on Linux: getrandom(2), which blocks only until the kernel pool is
 // initialised at boot and never returns weak bytes.
-#include "common/base/system/Random2.h"
+#include "common/base/system/RandomText.h"
 
 #include "common/base/system/Exceptions.h"
 
@@ -11,7 +11,7 @@
 
 namespace Veyra::Common {
 
-void Random2::GetBytes(std::span<std::uint8_t> buffer)
+void RandomText::GetBytes(std::span<std::uint8_t> buffer)
 {
     std::size_t done = 0;
     while (done < buffer.size()) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Registry access by text path over the file-backed store.
-#include "common/core/common/Registry2.h"
+#include "common/core/common/Registry.h"
 
 #include "common/base/system/Exceptions.h"
 #include "common/core/common/FileRegistry.h"
@@ -20,7 +20,7 @@ namespace {
 
 const QString& Tag()
 {
-    static const QString tag = QStringLiteral("Registry2");
+    static const QString tag = QStringLiteral("Registry");
     return tag;
 }
 
@@ -121,7 +121,7 @@ RegistryValue ValueFromText(const QString& text)
 
 FileRegistry CurrentStore()
 {
-    return FileRegistry(Registry2::StoreDirectory(), Registry2::SteamRegistryFile());
+    return FileRegistry(Registry::StoreDirectory(), Registry::SteamRegistryFile());
 }
 
 // Writes the value that makeValue() gives (it may throw, after the path is checked).
@@ -157,7 +157,7 @@ QString RegistryValue::ToText() const
     return {};
 }
 
-std::optional<RegistryValue> Registry2::ReadRegistryKey(const QString& path, RegistryView view)
+std::optional<RegistryValue> Registry::ReadRegistryKey(const QString& path, RegistryView view)
 {
     try {
         const ExplodedRegistryKey key = Explode(path, view);
@@ -168,17 +168,17 @@ std::optional<RegistryValue> Registry2::ReadRegistryKey(const QString& path, Reg
     }
 }
 
-bool Registry2::SetRegistryKey(const QString& path, RegistryView view, const QString& value)
+bool Registry::SetRegistryKey(const QString& path, RegistryView view, const QString& value)
 {
     return SetValue(path, view, [&] { return ValueFromText(value); });
 }
 
-bool Registry2::SetRegistryKey(const QString& path, RegistryView view, const RegistryValue& value)
+bool Registry::SetRegistryKey(const QString& path, RegistryView view, const RegistryValue& value)
 {
     return SetValue(path, view, [&]() -> const RegistryValue& { return value; });
 }
 
-bool Registry2::DeleteRegistryKey(const QString& path, RegistryView view)
+bool Registry::DeleteRegistryKey(const QString& path, RegistryView view)
 {
     try {
         const ExplodedRegistryKey key = Explode(path, view);
@@ -196,7 +196,7 @@ bool Registry2::DeleteRegistryKey(const QString& path, RegistryView view)
     }
 }
 
-std::optional<ExplodedRegistryKey> Registry2::ExplodeRegistryKey(const QString& path, RegistryView view)
+std::optional<ExplodedRegistryKey> Registry::ExplodeRegistryKey(const QString& path, RegistryView view)
 {
     try {
         return Explode(path, view);
@@ -205,14 +205,14 @@ std::optional<ExplodedRegistryKey> Registry2::ExplodeRegistryKey(const QString& 
     }
 }
 
-void Registry2::SetStoreDirectory(const QString& directory)
+void Registry::SetStoreDirectory(const QString& directory)
 {
     Locations& locations = CurrentLocations();
     const QMutexLocker lock(&locations.mutex);
     locations.storeDirectory = directory;
 }
 
-QString Registry2::StoreDirectory()
+QString Registry::StoreDirectory()
 {
     Locations& locations = CurrentLocations();
     {
@@ -224,14 +224,14 @@ QString Registry2::StoreDirectory()
     return QDir(IOPath::AppDataDirectory()).filePath(QStringLiteral("Registry"));
 }
 
-void Registry2::SetSteamRegistryFile(const QString& path)
+void Registry::SetSteamRegistryFile(const QString& path)
 {
     Locations& locations = CurrentLocations();
     const QMutexLocker lock(&locations.mutex);
     locations.steamRegistryFile = path;
 }
 
-QString Registry2::SteamRegistryFile()
+QString Registry::SteamRegistryFile()
 {
     Locations& locations = CurrentLocations();
     {
@@ -257,12 +257,12 @@ std::shared_ptr<IRegistryService> IRegistryService::Instance()
 
 bool DefaultRegistryService::SetRegistryKey(const QString& path, RegistryView view, const QString& value)
 {
-    return Registry2::SetRegistryKey(path, view, value);
+    return Registry::SetRegistryKey(path, view, value);
 }
 
 bool DefaultRegistryService::DeleteRegistryKey(const QString& path, RegistryView view)
 {
-    return Registry2::DeleteRegistryKey(path, view);
+    return Registry::DeleteRegistryKey(path, view);
 }
 
 } // namespace Veyra::Common

@@ -12,7 +12,7 @@
 
 namespace Veyra::Common {
 
-class Random2
+class RandomText
 {
 public:
     static constexpr std::string_view Alphanumeric = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";

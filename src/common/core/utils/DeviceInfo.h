@@ -73,10 +73,10 @@ public:
     int NetworkAccess() const override;
 };
 
-class DeviceInfo2
+class DeviceInfo
 {
 public:
-    DeviceInfo2() = delete;
+    DeviceInfo() = delete;
     static DeviceIdiom Idiom();
     // Linux here, computed once.
     static ClientOSPlatform Platform();

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/core/process/Process2.h"
+#include "common/core/process/Process.h"
 
 #include "common/base/system/Exceptions.h"
 #include "common/core/common/Strings.h"
@@ -51,13 +51,13 @@ std::optional<qint64> StartDetached(const QString& program, const QStringList& a
 
 } // namespace
 
-void Process2::SetOpenerForTesting(QString program)
+void Process::SetOpenerForTesting(QString program)
 {
     QMutexLocker lock(&openerMutex);
     opener = program.isEmpty() ? QStringLiteral("xdg-open") : std::move(program);
 }
 
-QStringList Process2::SplitArguments(const QString& arguments)
+QStringList Process::SplitArguments(const QString& arguments)
 {
     QStringList result;
     QString current;
@@ -112,7 +112,7 @@ QStringList Process2::SplitArguments(const QString& arguments)
     return result;
 }
 
-std::optional<qint64> Process2::Start(const QString& fileName, const QString& arguments, bool useShellExecute)
+std::optional<qint64> Process::Start(const QString& fileName, const QString& arguments, bool useShellExecute)
 {
     ProcessStartRequest request;
     request.FileName = fileName;
@@ -121,7 +121,7 @@ std::optional<qint64> Process2::Start(const QString& fileName, const QString& ar
     return Start(request);
 }
 
-std::optional<qint64> Process2::Start(const ProcessStartRequest& request)
+std::optional<qint64> Process::Start(const ProcessStartRequest& request)
 {
     if (request.FileName.isEmpty()) {
         return std::nullopt;
@@ -150,7 +150,7 @@ std::optional<qint64> Process2::Start(const ProcessStartRequest& request)
     return pid;
 }
 
-bool Process2::OpenCoreByProcess(const QString& target, const std::function<void(const QString&)>& onError)
+bool Process::OpenCoreByProcess(const QString& target, const std::function<void(const QString&)>& onError)
 {
     QString error;
     if (StartDetached(Opener(), {target}, QString(), {}, &error)) {
@@ -176,7 +176,7 @@ QString ProcessCommandLine::Read(qint64 processId)
     return quoted.join(QLatin1Char(' '));
 }
 
-std::optional<QHostAddress> IPAddress2::TryParse(const QString& text)
+std::optional<QHostAddress> IPAddresses::TryParse(const QString& text)
 {
     if (text == QLatin1String("127.0.0.1") || text.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
         return QHostAddress(QHostAddress::LocalHost);

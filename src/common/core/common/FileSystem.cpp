@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/core/common/FileSystem2.h"
+#include "common/core/common/FileSystem.h"
 
 #include "common/core/common/IOPath.h"
 
@@ -20,12 +20,12 @@ QString CreateDirectory(const QString& path)
 
 } // namespace
 
-void FileSystem2::InitFileSystem()
+void FileSystem::InitFileSystem()
 {
     InitFileSystem(QCoreApplication::applicationDirPath());
 }
 
-void FileSystem2::InitFileSystem(const QString& baseDirectory)
+void FileSystem::InitFileSystem(const QString& baseDirectory)
 {
     const QDir base(baseDirectory);
     const QString appData = CreateDirectory(base.filePath(QStringLiteral("AppData")));

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Opening links and using the clipboard from anywhere in the program.
 //
-// Links come from outside (notices, advertisements, web records), so Browser2 opens only
+// Links come from outside (notices, advertisements, web records), so Browser opens only
 // http, https and mailto links without asking. Any other link it knows (file:///,
 // ms-windows-store://) is opened only after the user confirms it through the confirmation
 // callback, and a local file that could run as a program (an executable or a .desktop entry)
@@ -51,10 +51,10 @@ public:
     virtual QCoro::Task<QString> PlatformGetTextAsync() = 0;
 };
 
-class Browser2
+class Browser
 {
 public:
-    Browser2() = delete;
+    Browser() = delete;
 
     enum class OpenResult { NotALink = -2, ShellFailed = -1, Browser = 0, Shell = 1 };
 
@@ -70,7 +70,7 @@ public:
     static QCoro::Task<bool> OpenAsync(QString link, int launchMode = 0);
     static QCoro::Task<bool> OpenAsync(QUrl uri, int launchMode = 0);
 
-    // How a link is handed to the shell (tests record it instead); Process2::OpenCoreByProcess
+    // How a link is handed to the shell (tests record it instead); Process::OpenCoreByProcess
     // by default.
     using ShellOpen = std::function<bool(const QString& link)>;
     static void SetShellOpenForTesting(ShellOpen open);
@@ -79,10 +79,10 @@ private:
     static QCoro::Task<bool> OpenCoreAsync(QString link, int launchMode);
 };
 
-class Clipboard2
+class Clipboard
 {
 public:
-    Clipboard2() = delete;
+    Clipboard() = delete;
     // An absent text clears the clipboard's text. Failures propagate.
     static QCoro::Task<void> SetTextAsync(std::optional<QString> text);
     static QCoro::Task<QString> GetTextAsync();

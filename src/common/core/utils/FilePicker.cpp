@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/core/utils/FilePicker2.h"
+#include "common/core/utils/FilePicker.h"
 
 #include "common/core/utils/EssentialsServices.h"
 
@@ -87,7 +87,7 @@ PickOptions CallbackOptions(const std::shared_ptr<const IFilePickerFileType>& fi
 
 void LogAndShow(const std::exception_ptr& failure, const char* member)
 {
-    ExceptionExtensions::LogAndShowCore(failure, &Toast::ShowLongError, QStringLiteral("FilePicker2"), nullptr,
+    ExceptionExtensions::LogAndShowCore(failure, &Toast::ShowLongError, QStringLiteral("FilePicker"), nullptr,
                                         LogLevel::Error, QString::fromLatin1(member), QString(), LogArguments());
 }
 
@@ -193,7 +193,7 @@ QStringList FilePickerPlatformServiceImpl::ExtensionFilter(const IFilePickerFile
     return filter;
 }
 
-QCoro::Task<std::shared_ptr<IFileResult>> FilePicker2::PickAsync(std::optional<PickOptions> options)
+QCoro::Task<std::shared_ptr<IFileResult>> FilePicker::PickAsync(std::optional<PickOptions> options)
 {
     try {
         auto files = co_await OpenService()->PlatformPickAsync(std::move(options), false);
@@ -210,7 +210,7 @@ QCoro::Task<std::shared_ptr<IFileResult>> FilePicker2::PickAsync(std::optional<P
 }
 
 QCoro::Task<std::optional<std::vector<std::shared_ptr<IFileResult>>>>
-FilePicker2::PickMultipleAsync(std::optional<PickOptions> options)
+FilePicker::PickMultipleAsync(std::optional<PickOptions> options)
 {
     try {
         co_return co_await OpenService()->PlatformPickAsync(options ? std::move(options) : PickOptions{}, true);
@@ -222,7 +222,7 @@ FilePicker2::PickMultipleAsync(std::optional<PickOptions> options)
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<SaveFileResult>> FilePicker2::SaveAsync(std::optional<PickOptions> options)
+QCoro::Task<std::optional<SaveFileResult>> FilePicker::SaveAsync(std::optional<PickOptions> options)
 {
     try {
         auto service = Ioc::Get_Nullable<ISaveFileDialogService>();
@@ -238,9 +238,9 @@ QCoro::Task<std::optional<SaveFileResult>> FilePicker2::SaveAsync(std::optional<
     co_return std::nullopt;
 }
 
-QCoro::Task<void> FilePicker2::PickAsync(std::function<void(const QString&)> callback,
-                                         std::shared_ptr<const IFilePickerFileType> fileTypes,
-                                         std::optional<QString> title)
+QCoro::Task<void> FilePicker::PickAsync(std::function<void(const QString&)> callback,
+                                        std::shared_ptr<const IFilePickerFileType> fileTypes,
+                                        std::optional<QString> title)
 {
     try {
         std::shared_ptr<IFileResult> file = co_await PickAsync(CallbackOptions(fileTypes, title));
@@ -252,9 +252,9 @@ QCoro::Task<void> FilePicker2::PickAsync(std::function<void(const QString&)> cal
     }
 }
 
-QCoro::Task<void> FilePicker2::PickMultipleAsync(std::function<void(const QStringList&)> callback,
-                                                 std::shared_ptr<const IFilePickerFileType> fileTypes,
-                                                 std::optional<QString> title)
+QCoro::Task<void> FilePicker::PickMultipleAsync(std::function<void(const QStringList&)> callback,
+                                                std::shared_ptr<const IFilePickerFileType> fileTypes,
+                                                std::optional<QString> title)
 {
     try {
         auto files = co_await PickMultipleAsync(CallbackOptions(fileTypes, title));

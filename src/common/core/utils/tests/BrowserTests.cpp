@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common/core/utils/Browser2.h"
+#include "common/core/utils/Browser.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,38 +9,38 @@
 #include <vector>
 
 using namespace Veyra::Common;
-using Result = Browser2::OpenResult;
+using Result = Browser::OpenResult;
 
 namespace {
 
 // Records what reaches the shell; confirms nothing unless told to.
-struct Browser2Fixture : ::testing::Test {
+struct BrowserFixture : ::testing::Test {
     std::vector<QString> shell;
     std::vector<QString> asked;
     bool confirm = false;
 
     void SetUp() override
     {
-        Browser2::SetShellOpenForTesting([this](const QString& link) {
+        Browser::SetShellOpenForTesting([this](const QString& link) {
             shell.push_back(link);
             return true;
         });
-        Browser2::SetConfirmation([this](const QString& link) {
+        Browser::SetConfirmation([this](const QString& link) {
             asked.push_back(link);
             return confirm;
         });
     }
     void TearDown() override
     {
-        Browser2::SetShellOpenForTesting({});
-        Browser2::SetConfirmation({});
+        Browser::SetShellOpenForTesting({});
+        Browser::SetConfirmation({});
         Essentials::SetSupported(false);
     }
 };
 
 } // namespace
 
-TEST_F(Browser2Fixture, WebAndMailLinksOpenWithoutAsking)
+TEST_F(BrowserFixture, WebAndMailLinksOpenWithoutAsking)
 {
     Essentials::SetSupported(true);
     const std::pair<const char*, Result> cases[] = {
@@ -54,18 +54,18 @@ TEST_F(Browser2Fixture, WebAndMailLinksOpenWithoutAsking)
         {"", Result::NotALink},
     };
     for (const auto& [link, expected] : cases) {
-        EXPECT_EQ(Browser2::OpenAnalysis(QString::fromLatin1(link)), expected) << link;
+        EXPECT_EQ(Browser::OpenAnalysis(QString::fromLatin1(link)), expected) << link;
     }
     EXPECT_EQ(shell, std::vector<QString>{QStringLiteral("mailto:")});
     EXPECT_TRUE(asked.empty());
-    EXPECT_EQ(Browser2::OpenAnalysis(QString()), Result::NotALink);
+    EXPECT_EQ(Browser::OpenAnalysis(QString()), Result::NotALink);
 
     // Without the essentials registration a web link goes to the shell.
     Essentials::SetSupported(false);
-    EXPECT_EQ(Browser2::OpenAnalysis(QStringLiteral("https://a.example/")), Result::Shell);
+    EXPECT_EQ(Browser::OpenAnalysis(QStringLiteral("https://a.example/")), Result::Shell);
 }
 
-TEST_F(Browser2Fixture, OtherLinksNeedConfirmationAndProgramsNeverOpen)
+TEST_F(BrowserFixture, OtherLinksNeedConfirmationAndProgramsNeverOpen)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -80,16 +80,16 @@ TEST_F(Browser2Fixture, OtherLinksNeedConfirmationAndProgramsNeverOpen)
     const QString documentLink = QUrl::fromLocalFile(document).toString();
     const QString programLink = QUrl::fromLocalFile(program).toString();
 
-    EXPECT_EQ(Browser2::OpenAnalysis(documentLink), Result::NotALink); // refused by the user
-    EXPECT_FALSE(Browser2::Open(QStringLiteral("ms-windows-store://pdp")));
+    EXPECT_EQ(Browser::OpenAnalysis(documentLink), Result::NotALink); // refused by the user
+    EXPECT_FALSE(Browser::Open(QStringLiteral("ms-windows-store://pdp")));
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_TRUE(shell.empty());
 
     confirm = true;
-    EXPECT_EQ(Browser2::OpenAnalysis(documentLink), Result::Shell);
-    EXPECT_EQ(Browser2::OpenAnalysis(programLink), Result::NotALink); // never executed
+    EXPECT_EQ(Browser::OpenAnalysis(documentLink), Result::Shell);
+    EXPECT_EQ(Browser::OpenAnalysis(programLink), Result::NotALink); // never executed
     EXPECT_EQ(shell, std::vector<QString>{documentLink});
 
-    Browser2::SetConfirmation({}); // no one to ask: refused
-    EXPECT_EQ(Browser2::OpenAnalysis(documentLink), Result::NotALink);
+    Browser::SetConfirmation({}); // no one to ask: refused
+    EXPECT_EQ(Browser::OpenAnalysis(documentLink), Result::NotALink);
 }
