@@ -101,7 +101,7 @@ QCoro::Task<> ApplyBootAutoStartAsync(std::shared_ptr<PlatformServiceImpl> platf
 {
     try {
         const QString name = QStringLiteral("Lumora");
-        const bool written = co_await platform->SetBootAutoStart(on, name, std::nullopt);
+        const bool written = co_await platform->SetBootAutoStart(on, name);
         if (!written) {
             Veyra::Common::Log::Warn(QStringLiteral("App"),
                                      on ? QStringLiteral("The start-at-logon entry could not be written.")

@@ -12,10 +12,10 @@
 // on the thread of the peer that serves them.
 #pragma once
 
+#include "client/ipc/IpcMethodTable.h"
 #include "client/ipc/IpcPayloads.h"
 #include "client/ipc/IpcPeer.h"
 
-#include "common/core/common/Registry.h"
 #include "plugin-api/CpuScheduling.h"
 
 #include <QByteArray>
@@ -53,73 +53,53 @@ public:
     virtual bool ContainsHostsByTag() = 0;
 };
 
-// The platform members that one process carries out for another over the channel (above all the
-// elevated process for the main process). A serving object refuses whatever lies outside what its
-// caller may touch: files outside the program's folders, processes of other users, programs
-// other than this program's own.
+// The elevated helper's operations: the members that the elevated process carries out for the
+// main process. A serving object refuses whatever lies outside what its caller may touch (other
+// users' processes, the main process itself).
 //
-// Text members take a code page: none (or 65001) is UTF-8 (reading skips a byte-order mark,
-// writing writes none); others are refused. Asynchronous members take the caller's cancellation
-// state at the moment of the call. Results that the caller could mistake for an answer are
-// optional: none means the call failed or brought no answer.
+// ONE ROW PER OPERATION, and everything else comes from the rows: the interface IPCPlatformService
+// below, the calling side's proxy (MakeIPCPlatformServiceProxy), the serving side's dispatch
+// (ServeIPCPlatformService), the member names on the wire ("IPCPlatformService.<Name>") and the
+// argument fuzzer's member list. A row is
+//     X(Name, Result, (parameters), (parameter names), time-out in milliseconds)
+// with Result what the caller gets: a result of the form std::optional<T>, bool or
+// OperationResult, whose IpcCodec::Failure() (none, false, an error result) is what the caller
+// gets when no answer came. No overloads (a name is the member on the wire); a type with a comma
+// in it needs an alias first.
+//
+// To add an operation:
+//   1. add its row here, with a comment above it on what it does and what it refuses;
+//   2. give each new parameter or result type an IpcCodec: general ones in
+//      client/ipc/IpcMethodTable.h, the types of these operations below (as CpuSchedulingRequest);
+//   3. implement it in ElevatedPlatformService (client/platform): the elevated side, which checks
+//      everything its caller sends;
+//   4. call it from the main process through the proxy (see PlatformServiceImpl, which finds or
+//      starts the elevated process);
+//   5. test it across the channel with the real elevated process (IpcElevatedServiceTests) and
+//      add a seed for it under client/ipc/fuzz/seeds-platform (first byte: its row's index).
+// Nothing else is written per operation. (The hosts-file service above, which the same process
+// serves, keeps its own joint and proxy.)
+#define LUMORA_ELEVATED_OPERATIONS(X)                                                                                  \
+    /* A CPU scheduling change of one of the user's processes; the result code of the change */                        \
+    /* (CpuScheduling::Success, a negative refusal, else an errno value). */                                           \
+    X(SetCpuSchedulingAsync, std::optional<std::int32_t>, (CpuSchedulingRequest request), (request), 8000)
+
 class IPCPlatformService
 {
 public:
     virtual ~IPCPlatformService() = default;
-    // Keeps (folder, SHA-256 or SHA-384 digest) as the pending upgrade package; true when kept.
-    virtual QCoro::Task<bool> SetUpdatePackageInfo(QString folder, QByteArray digest) = 0;
-    // Certificate work is the accelerator process's: every serving process refuses these.
-    virtual QCoro::Task<bool> IsCertificateInstalled(QByteArray certificate) = 0;
-    virtual QCoro::Task<std::optional<bool>> InstallRootCertificate(QByteArray certificate) = 0;
-    virtual QCoro::Task<std::optional<bool>> RemoveCertificate(QByteArray certificate) = 0;
-    // The result code of the change (0 success, negative refusals, else an errno value).
-    virtual QCoro::Task<std::optional<std::int32_t>> SetCpuSchedulingAsync(CpuSchedulingRequest request) = 0;
-    // True when copied (or nothing to do: the source is missing, or the destination exists and
-    // `overwrite` is off).
-    virtual QCoro::Task<bool> CopyFile(QString source, QString destination, bool overwrite) = 0;
-    virtual QCoro::Task<bool> CopyFilesRecursive(QString sourceFolder, QString destinationFolder, bool overwrite) = 0;
-    virtual QCoro::Task<std::optional<QString>> ReadAllText(QString path,
-                                                            std::optional<std::int32_t> codePage = std::nullopt) = 0;
-    virtual QCoro::Task<std::optional<QString>> ReadAllTextAsync(QString path, std::optional<std::int32_t> codePage,
-                                                                 bool cancelled) = 0;
-    virtual QCoro::Task<bool> FileTryDelete(QString path) = 0;
-    virtual QCoro::Task<bool> WriteAllText(QString path, QString contents,
-                                           std::optional<std::int32_t> codePage = std::nullopt) = 0;
-    virtual QCoro::Task<bool> WriteAllTextAsync(QString path, QString contents, std::optional<std::int32_t> codePage,
-                                                bool cancelled) = 0;
-    // Each line followed by a line feed.
-    virtual QCoro::Task<bool> WriteAllLines(QString path, QStringList lines, std::optional<std::int32_t> codePage) = 0;
-    virtual QCoro::Task<bool> WriteAllLinesAsync(QString path, QStringList lines, std::optional<std::int32_t> codePage,
-                                                 bool cancelled) = 0;
-    virtual QCoro::Task<bool> WriteAllBytes(QString path, QByteArray contents) = 0;
-    virtual QCoro::Task<bool> WriteAllBytesAsync(QString path, QByteArray contents, bool cancelled) = 0;
-    // The first match of `pattern` in the file (empty text for no match).
-    virtual QCoro::Task<std::optional<QString>> RegexSearchFile(QString path, QString pattern) = 0;
-    // The first non-empty match over the files directly in `folder` whose names fit the wildcard
-    // `filePattern`.
-    virtual QCoro::Task<std::optional<QString>> RegexSearchFolder(QString folder, QString pattern,
-                                                                  QString filePattern) = 0;
-    // Keeps the proxy flags that `methodName` ("SetAsSystemProxyAsync", "SetAsSystemPACProxyAsync")
-    // and `value` ("True", "False") say and imports the registry script `contents`; the code of
-    // the import (200 when imported).
-    virtual QCoro::Task<std::optional<std::int32_t>>
-    StartProcessRegeditCoreIPCAsync(QString methodName, QString value, QString contents, std::int32_t delayMs) = 0;
-    // The registry stand-in's values, by their text path ("HKLM\Software\...:Value").
-    virtual QCoro::Task<std::optional<QString>> ReadRegistryKey(QString path, Veyra::Common::RegistryView view) = 0;
-    virtual QCoro::Task<bool> SetRegistryKey(QString path, Veyra::Common::RegistryView view, QString value) = 0;
-    virtual QCoro::Task<bool> DeleteRegistryKey(QString path, Veyra::Common::RegistryView view) = 0;
-    // True when a start-at-logon service took the request.
-    virtual QCoro::Task<bool> SetBootAutoStart(bool isAutoStart, QString name, std::optional<bool> flag) = 0;
-    // Starts the program that the compact start parameters name; its process id, 0 when nothing
-    // started.
-    virtual QCoro::Task<std::optional<std::int64_t>> StartProcessAsAdministratorAsync(QByteArray startParameters) = 0;
-    // Ends processes by their names. Serving sides of this program refuse it (none): a name does
-    // not tell which program runs; the Steam integration ends Steam by its install folder.
-    virtual QCoro::Task<std::optional<bool>> KillProcesses(QStringList names) = 0;
-    // True when the shortcut file was written.
-    virtual QCoro::Task<bool> CreateShortcut(QString pathLink, QString targetPath, QString arguments,
-                                             QString description, QString hotKey, QString iconLocation,
-                                             QString workingDirectory) = 0;
+#define LUMORA_DECLARE_OPERATION(name, result, parameters, names, timeoutMs)                                           \
+    virtual QCoro::Task<result> name parameters = 0;
+    LUMORA_ELEVATED_OPERATIONS(LUMORA_DECLARE_OPERATION)
+#undef LUMORA_DECLARE_OPERATION
+};
+
+// {"ProcessId","CreationTime","PriorityClass","AffinityMask","EfficiencyMode","MemoryPriority","Reset"},
+// every field required.
+template <>
+struct IpcCodec<CpuSchedulingRequest> {
+    static nlohmann::json Write(const CpuSchedulingRequest& request);
+    static CpuSchedulingRequest Read(const nlohmann::json& value);
 };
 
 // The fixed texts a sub-process may have the main process show; any other value is empty text.
@@ -157,10 +137,6 @@ void ServeHostsFileService(IpcServiceTable& table, std::shared_ptr<IHostsFileSer
 void ServeIPCPlatformService(IpcServiceTable& table, std::shared_ptr<IPCPlatformService> service);
 void ServeIPCToastService(IpcServiceTable& table, std::shared_ptr<IPCToastService> service);
 void ServeIPCSubProcessModuleService(IpcServiceTable& table, std::shared_ptr<IPCSubProcessModuleService> service);
-
-// How a proxy finds its peer at each call (the peer may be replaced by a reconnection); null
-// means no peer now, and the call fails at once.
-using IpcPeerSource = std::function<IpcPeer*()>;
 
 // Tests only: every proxy time-out becomes this one (zero restores the members' own).
 void SetIpcTimeoutForTesting(std::chrono::milliseconds timeout);

@@ -61,34 +61,6 @@ bool RemoveFile(const QString& path)
     return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT;
 }
 
-// Splits a command-line text at blanks, keeping double-quoted parts together.
-QStringList SplitArguments(const QString& text)
-{
-    QStringList arguments;
-    QString current;
-    bool quoted = false;
-    bool any = false;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('"')) {
-            quoted = !quoted;
-            any = true;
-        } else if (c == QLatin1Char(' ') && !quoted) {
-            if (any) {
-                arguments.append(current);
-            }
-            current.clear();
-            any = false;
-        } else {
-            current += c;
-            any = true;
-        }
-    }
-    if (any) {
-        arguments.append(current);
-    }
-    return arguments;
-}
-
 } // namespace
 
 QString ConfigHome()
@@ -378,22 +350,6 @@ bool CanCustomUrlSchemeActivateCurrentApp(const QString& processPath, const QStr
                                                      : registered == process;
 }
 
-QString BuildInternetShortcut(const QString& address, const QString& iconFile)
-{
-    const auto clean = [](const QString& text) {
-        return std::none_of(text.begin(), text.end(),
-                            [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
-    };
-    if (address.isEmpty() || !clean(address) || !clean(iconFile)) {
-        return QString();
-    }
-    QString text = QStringLiteral("[InternetShortcut]\r\nURL=") + address + QStringLiteral("\r\n");
-    if (!iconFile.trimmed().isEmpty()) {
-        text += QStringLiteral("IconIndex=0\r\nIconFile=") + iconFile + QStringLiteral("\r\n");
-    }
-    return text;
-}
-
 QString BuildWithActions(const Entry& entry, const std::vector<Action>& actions)
 {
     QString text = Build(entry);
@@ -427,48 +383,10 @@ QString BuildWithActions(const Entry& entry, const std::vector<Action>& actions)
     return text;
 }
 
-bool CreateInternetShortcut(const QString& path, const QString& address, const QString& iconFile)
-{
-    const QString text = BuildInternetShortcut(address, iconFile);
-    return !text.isEmpty() && !path.isEmpty() && QDir::isAbsolutePath(path) && WriteFile(path, text);
-}
-
 bool WriteLauncher(const Entry& entry, const std::vector<Action>& actions)
 {
     return WriteFile(DataHome() + QStringLiteral("/applications/") + QString::fromLatin1(LauncherFile),
                      BuildWithActions(entry, actions));
-}
-
-bool CreateShortcut(const QString& pathLink, const QString& targetPath, const QString& arguments,
-                    const QString& description, const QString& hotKey, const QString& iconLocation,
-                    const QString& workingDirectory)
-{
-    static_cast<void>(hotKey);
-    if (pathLink.isEmpty() || !QDir::isAbsolutePath(pathLink)) {
-        return false;
-    }
-    if (pathLink.endsWith(QLatin1String(".url"), Qt::CaseInsensitive)) {
-        return CreateInternetShortcut(pathLink, targetPath, iconLocation);
-    }
-    QString path = pathLink;
-    if (path.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive)) {
-        path.chop(4);
-    }
-    if (!path.endsWith(QLatin1String(".desktop"))) {
-        path += QStringLiteral(".desktop");
-    }
-    Entry entry;
-    entry.Name = QFileInfo(path).completeBaseName();
-    entry.Comment = description;
-    entry.Program = targetPath;
-    entry.Arguments = SplitArguments(arguments);
-    QString icon = iconLocation;
-    if (const qsizetype comma = icon.lastIndexOf(QLatin1Char(',')); comma > 0) {
-        icon.truncate(comma);
-    }
-    entry.Icon = icon;
-    entry.WorkingDirectory = workingDirectory;
-    return WriteFile(path, Build(entry));
 }
 
 } // namespace Veyra::Zentrix::Client::DesktopEntries

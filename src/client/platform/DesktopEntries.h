@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop entry files (freedesktop.org): start at logon as an XDG autostart entry, the "lmr://"
-// scheme as a handler of x-scheme-handler/lmr, and shortcuts. Files are written atomically; the
-// folders are XDG_CONFIG_HOME / XDG_DATA_HOME when absolute, else ~/.config and ~/.local/share.
+// scheme as a handler of x-scheme-handler/lmr, and the launcher with its actions. Files are
+// written atomically; the folders are XDG_CONFIG_HOME / XDG_DATA_HOME when absolute, else
+// ~/.config and ~/.local/share.
 //
 // Every value is written in the entry syntax (line breaks and backslashes escaped) and every
 // Exec argument quoted, so no text of a caller can add a key or a command.
@@ -69,19 +70,5 @@ QString BuildWithActions(const Entry& entry, const std::vector<Action>& actions)
 // in place of the installed one.
 inline constexpr const char* LauncherFile = "lumora.desktop";
 bool WriteLauncher(const Entry& entry, const std::vector<Action>& actions);
-
-// An internet shortcut: "[InternetShortcut]", "URL=<address>" and, with an icon,
-// "IconIndex=0" and "IconFile=<icon>", each line ended by CR LF, UTF-8 without a byte-order mark.
-// Empty (nothing written) for an empty address or a control character in either text, which
-// would add a line of its own.
-QString BuildInternetShortcut(const QString& address, const QString& iconFile);
-bool CreateInternetShortcut(const QString& path, const QString& address, const QString& iconFile);
-
-// A shortcut file at `pathLink`: an internet shortcut to `targetPath` for ".url", else a desktop
-// entry (".lnk" becomes ".desktop"); the hot key has no equivalent and is ignored; the icon
-// location loses its ",<index>".
-bool CreateShortcut(const QString& pathLink, const QString& targetPath, const QString& arguments,
-                    const QString& description, const QString& hotKey, const QString& iconLocation,
-                    const QString& workingDirectory);
 
 } // namespace Veyra::Zentrix::Client::DesktopEntries

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The elevated service process's entry into the inter-process channel: it serves the hosts-file
-// service and the file members of the platform service to the main process until the main
+// service and the elevated operations (LUMORA_ELEVATED_OPERATIONS) to the main process until the main
 // process ends or lets it go.
 #include "client/startup/Startup.h"
 
@@ -80,19 +80,18 @@ QCoro::Task<int> Startup::RunAdministratorSubProcessAsync(const QString& pipe, c
         IApplication::SetLogDirPath(folder);
     };
     const QString pipeName = pipe;
-    std::function<void(IpcServiceTable&, const IpcSubProcessHello&)> configure = [this, root, owner, parent, pipeName](
-                                                                                     IpcServiceTable& table,
-                                                                                     const IpcSubProcessHello& hello) {
-        // A pkexec-elevated service manages the system's hosts file only; a service started
-        // by a main process with the same rights (tests, a root session) the one it is given.
-        const QString hosts = root || hello.HostsPath.isEmpty() ? QStringLiteral("/etc/hosts") : hello.HostsPath;
-        ServeHostsFileService(table, std::make_shared<HostsFileServiceImpl>(hosts));
-        ServeIPCPlatformService(table, std::make_shared<ElevatedPlatformService>(
-                                           QStringList{hello.AppDataDirectory, hello.CacheDirectory}, owner, parent));
-        // Then the plugins' own members, on the same table.
-        IpcProvider provider(std::shared_ptr<IpcServiceTable>(std::shared_ptr<IpcServiceTable>(), &table), pipeName);
-        ServiceRegistration::ConfigurePluginIpcServices(*this, provider);
-    };
+    std::function<void(IpcServiceTable&, const IpcSubProcessHello&)> configure =
+        [this, root, owner, parent, pipeName](IpcServiceTable& table, const IpcSubProcessHello& hello) {
+            // A pkexec-elevated service manages the system's hosts file only; a service started
+            // by a main process with the same rights (tests, a root session) the one it is given.
+            const QString hosts = root || hello.HostsPath.isEmpty() ? QStringLiteral("/etc/hosts") : hello.HostsPath;
+            ServeHostsFileService(table, std::make_shared<HostsFileServiceImpl>(hosts));
+            ServeIPCPlatformService(table, std::make_shared<ElevatedPlatformService>(owner, parent));
+            // Then the plugins' own members, on the same table.
+            IpcProvider provider(std::shared_ptr<IpcServiceTable>(std::shared_ptr<IpcServiceTable>(), &table),
+                                 pipeName);
+            ServiceRegistration::ConfigurePluginIpcServices(*this, provider);
+        };
     // No temporaries in the awaited expression: the task owns copies of everything it needs.
     QCoro::Task<int> channel = IPCSubProcessService::MainAsync(pipeName, parent, QStringLiteral("Administrator"),
                                                                std::move(configure), std::move(options));

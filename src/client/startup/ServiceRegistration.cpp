@@ -853,9 +853,8 @@ void ServiceRegistration::ConfigureRequiredServices(Startup& startup, ServiceCol
     // entry). It listens from its creation; the elevated process starts on first need.
     if (startup.IsMainProcess) {
         Startup* host = &startup;
-        // The platform members: here first, in the elevated process (started on that need) when
-        // this process lacked the rights. The hub is looked up at each call, never while it is
-        // being built.
+        // The platform members: here first, the elevated process's operations when this process
+        // lacked the rights. The hub is looked up at each call, never while it is being built.
         services.AddSingleton<PlatformServiceImpl>([](Veyra::Common::IServiceProvider&) {
             const auto hub = [] { return Veyra::Common::Ioc::Get_Nullable<IPCMainProcessServiceImpl>(); };
             const auto peer = [hub]() -> IpcPeer* {
@@ -886,9 +885,6 @@ void ServiceRegistration::ConfigureRequiredServices(Startup& startup, ServiceCol
         });
         services.AddSingleton<IPCMainProcessServiceImpl>([host](Veyra::Common::IServiceProvider& provider) {
             auto served = std::make_shared<IpcServiceTable>();
-            // Sub-processes use the main process's platform members (and through them, the
-            // elevated process's within its rules).
-            ServeIPCPlatformService(*served, provider.GetService<PlatformServiceImpl>());
             // Sub-processes have no window: their toasts are the main process's fixed texts.
             ServeIPCToastService(
                 *served, std::make_shared<IPCToastServiceImpl>(

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What a peer may send as the arguments of a platform member: any JSON array, for any member.
-// The served side reads the arguments strictly and either calls the member or fails the call;
-// it never crashes and never calls a member with arguments it could not read. The member bodies
-// here do nothing.
+// What a peer may send as the arguments of an elevated operation: any JSON array, for any
+// operation of the table. The served side reads the arguments strictly and either calls the
+// operation or fails the call; it never crashes and never calls an operation with arguments it
+// could not read. The operations here do nothing. The first byte chooses the operation (its row
+// in LUMORA_ELEVATED_OPERATIONS), the rest is the argument array.
 #include "client/ipc/IpcRemoteInterfaces.h"
 
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -24,108 +26,22 @@ class InertPlatform final : public IPCPlatformService
 public:
     int calls = 0;
 
-    QCoro::Task<bool> SetUpdatePackageInfo(QString, QByteArray) override { co_return Count(false); }
-    QCoro::Task<bool> IsCertificateInstalled(QByteArray) override { co_return Count(false); }
-    QCoro::Task<std::optional<bool>> InstallRootCertificate(QByteArray) override
-    {
-        co_return Count(std::optional<bool>());
+#define LUMORA_INERT_OPERATION(name, result, parameters, names, timeoutMs)                                             \
+    QCoro::Task<result> name parameters override                                                                       \
+    {                                                                                                                  \
+        static_cast<void>(std::forward_as_tuple names);                                                                \
+        ++calls;                                                                                                       \
+        co_return IpcCodec<result>::Failure();                                                                         \
     }
-    QCoro::Task<std::optional<bool>> RemoveCertificate(QByteArray) override { co_return Count(std::optional<bool>()); }
-    QCoro::Task<std::optional<std::int32_t>> SetCpuSchedulingAsync(CpuSchedulingRequest) override
-    {
-        co_return Count(std::optional<std::int32_t>());
-    }
-    QCoro::Task<bool> CopyFile(QString, QString, bool) override { co_return Count(false); }
-    QCoro::Task<bool> CopyFilesRecursive(QString, QString, bool) override { co_return Count(false); }
-    QCoro::Task<std::optional<QString>> ReadAllText(QString, std::optional<std::int32_t>) override
-    {
-        co_return Count(std::optional<QString>());
-    }
-    QCoro::Task<std::optional<QString>> ReadAllTextAsync(QString, std::optional<std::int32_t>, bool) override
-    {
-        co_return Count(std::optional<QString>());
-    }
-    QCoro::Task<bool> FileTryDelete(QString) override { co_return Count(false); }
-    QCoro::Task<bool> WriteAllText(QString, QString, std::optional<std::int32_t>) override { co_return Count(false); }
-    QCoro::Task<bool> WriteAllTextAsync(QString, QString, std::optional<std::int32_t>, bool) override
-    {
-        co_return Count(false);
-    }
-    QCoro::Task<bool> WriteAllLines(QString, QStringList, std::optional<std::int32_t>) override
-    {
-        co_return Count(false);
-    }
-    QCoro::Task<bool> WriteAllLinesAsync(QString, QStringList, std::optional<std::int32_t>, bool) override
-    {
-        co_return Count(false);
-    }
-    QCoro::Task<bool> WriteAllBytes(QString, QByteArray) override { co_return Count(false); }
-    QCoro::Task<bool> WriteAllBytesAsync(QString, QByteArray, bool) override { co_return Count(false); }
-    QCoro::Task<std::optional<QString>> RegexSearchFile(QString, QString) override
-    {
-        co_return Count(std::optional<QString>());
-    }
-    QCoro::Task<std::optional<QString>> RegexSearchFolder(QString, QString, QString) override
-    {
-        co_return Count(std::optional<QString>());
-    }
-    QCoro::Task<std::optional<std::int32_t>> StartProcessRegeditCoreIPCAsync(QString, QString, QString,
-                                                                             std::int32_t) override
-    {
-        co_return Count(std::optional<std::int32_t>());
-    }
-    QCoro::Task<std::optional<QString>> ReadRegistryKey(QString, Veyra::Common::RegistryView) override
-    {
-        co_return Count(std::optional<QString>());
-    }
-    QCoro::Task<bool> SetRegistryKey(QString, Veyra::Common::RegistryView, QString) override { co_return Count(false); }
-    QCoro::Task<bool> DeleteRegistryKey(QString, Veyra::Common::RegistryView) override { co_return Count(false); }
-    QCoro::Task<bool> SetBootAutoStart(bool, QString, std::optional<bool>) override { co_return Count(false); }
-    QCoro::Task<std::optional<std::int64_t>> StartProcessAsAdministratorAsync(QByteArray) override
-    {
-        co_return Count(std::optional<std::int64_t>());
-    }
-    QCoro::Task<std::optional<bool>> KillProcesses(QStringList) override { co_return Count(std::optional<bool>()); }
-    QCoro::Task<bool> CreateShortcut(QString, QString, QString, QString, QString, QString, QString) override
-    {
-        co_return Count(false);
-    }
-
-private:
-    template <typename T>
-    T Count(T value)
-    {
-        ++calls;
-        return value;
-    }
+    LUMORA_ELEVATED_OPERATIONS(LUMORA_INERT_OPERATION)
+#undef LUMORA_INERT_OPERATION
 };
 
-const std::vector<std::string> Members = {"SetUpdatePackageInfo",
-                                          "IsCertificateInstalled",
-                                          "InstallRootCertificate",
-                                          "RemoveCertificate",
-                                          "SetCpuSchedulingAsync",
-                                          "CopyFile",
-                                          "CopyFilesRecursive",
-                                          "ReadAllText",
-                                          "ReadAllTextAsync",
-                                          "FileTryDelete",
-                                          "WriteAllText",
-                                          "WriteAllTextAsync",
-                                          "WriteAllLines",
-                                          "WriteAllLinesAsync",
-                                          "WriteAllBytes",
-                                          "WriteAllBytesAsync",
-                                          "RegexSearchFile",
-                                          "RegexSearchFolder",
-                                          "StartProcessRegeditCoreIPCAsync",
-                                          "ReadRegistryKey",
-                                          "SetRegistryKey",
-                                          "DeleteRegistryKey",
-                                          "SetBootAutoStart",
-                                          "StartProcessAsAdministratorAsync",
-                                          "KillProcesses",
-                                          "CreateShortcut"};
+const std::vector<std::string> Members = {
+#define LUMORA_OPERATION_NAME(name, result, parameters, names, timeoutMs) #name,
+    LUMORA_ELEVATED_OPERATIONS(LUMORA_OPERATION_NAME)
+#undef LUMORA_OPERATION_NAME
+};
 
 // The handlers above complete at once, so the task has finished when this returns.
 QCoro::Task<> Drive(const IpcServiceTable::Handler& handler, nlohmann::json arguments, bool* failed)
@@ -159,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     bool failed = false;
     QCoro::Task<> run = Drive(*handler, arguments, &failed);
-    // Either the member ran once, or the arguments were refused - never both, never neither.
+    // Either the operation ran once, or the arguments were refused - never both, never neither.
     if (failed == (platform->calls == 1) || platform->calls > 1) {
         std::abort();
     }

@@ -67,7 +67,7 @@ protected:
     QTemporaryDir root_;
 };
 
-TEST_F(ElevatedServiceTest, ServesFileWritesInOurFoldersAndHostsUpdates)
+TEST_F(ElevatedServiceTest, ServesHostsUpdates)
 {
     const QString hosts = Path("hosts");
     {
@@ -90,18 +90,6 @@ TEST_F(ElevatedServiceTest, ServesFileWritesInOurFoldersAndHostsUpdates)
     const IpcPeerSource source = [raw] {
         return raw->Endpoint()->Peer(raw->Endpoint()->PeerNameOf(QStringLiteral("Administrator")));
     };
-    auto platform = MakeIPCPlatformServiceProxy(source);
-    EXPECT_TRUE(Await(platform->WriteAllText(Path("app") + QStringLiteral("/notes.txt"), QStringLiteral("hello"))));
-    EXPECT_EQ(ReadFile(Path("app") + QStringLiteral("/notes.txt")), QByteArray("hello"));
-    EXPECT_EQ(Await(platform->ReadAllText(Path("app") + QStringLiteral("/notes.txt"))), QStringLiteral("hello"));
-    const QStringList outside{Path("outside") + QStringLiteral("/x.txt"),
-                              Path("app") + QStringLiteral("/../outside/y.txt"), QStringLiteral("relative.txt")};
-    for (const QString& refused : outside) {
-        EXPECT_FALSE(Await(platform->WriteAllText(refused, QStringLiteral("no")))) << refused.toStdString();
-    }
-    EXPECT_FALSE(QFile::exists(Path("outside") + QStringLiteral("/x.txt")));
-    EXPECT_FALSE(QFile::exists(Path("outside") + QStringLiteral("/y.txt")));
-
     auto hostsService = MakeHostsFileServiceProxy(source);
     const OperationResult updated = Await(hostsService->UpdateHosts(
         std::map<QString, QString>{{QStringLiteral("example.com"), QStringLiteral("127.0.0.1")}}));
@@ -121,7 +109,7 @@ TEST_F(ElevatedServiceTest, ServesFileWritesInOurFoldersAndHostsUpdates)
     EXPECT_EQ(child->exitCode(), 0);
 }
 
-TEST_F(ElevatedServiceTest, PlatformMembersCarryTheirArgumentsAndAnExplicitFailure)
+TEST_F(ElevatedServiceTest, ElevatedOperationsCarryTheirArgumentsAndAnExplicitFailure)
 {
     auto hub = std::make_unique<IPCMainProcessServiceImpl>(std::make_shared<IpcServiceTable>());
     hub->SetStartWithoutElevationForTesting(true);
@@ -134,29 +122,6 @@ TEST_F(ElevatedServiceTest, PlatformMembersCarryTheirArgumentsAndAnExplicitFailu
     IPCMainProcessServiceImpl* raw = hub.get();
     auto platform = MakeIPCPlatformServiceProxy(
         [raw] { return raw->Endpoint()->Peer(raw->Endpoint()->PeerNameOf(QStringLiteral("Administrator"))); });
-
-    const QString notes = Path("app") + QStringLiteral("/notes.txt");
-    const QString copy = Path("cache") + QStringLiteral("/copy.txt");
-    ASSERT_TRUE(Await(platform->WriteAllLines(notes, {QStringLiteral("id=42"), QStringLiteral("x")}, std::nullopt)));
-    EXPECT_TRUE(Await(platform->CopyFile(notes, copy, false)));
-    EXPECT_EQ(ReadFile(copy), QByteArray("id=42\nx\n"));
-    EXPECT_EQ(Await(platform->RegexSearchFolder(Path("cache"), QStringLiteral("id=\\d+"), QStringLiteral("*.txt"))),
-              QStringLiteral("id=42"));
-    EXPECT_EQ(Await(platform->ReadAllTextAsync(copy, 65001, false)), QStringLiteral("id=42\nx\n"));
-    EXPECT_EQ(Await(platform->ReadAllTextAsync(copy, std::nullopt, true)), std::nullopt) << "cancelled";
-    EXPECT_FALSE(Await(platform->CopyFile(notes, Path("outside") + QStringLiteral("/n.txt"), true)));
-
-    const QString key = QStringLiteral("HKLM\\Software\\Lumora:InstPath");
-    EXPECT_TRUE(Await(platform->SetRegistryKey(key, Veyra::Common::RegistryView::Registry32, QStringLiteral("/opt"))));
-    EXPECT_EQ(Await(platform->ReadRegistryKey(key, Veyra::Common::RegistryView::Registry32)), QStringLiteral("/opt"));
-    EXPECT_EQ(Await(platform->ReadRegistryKey(key, Veyra::Common::RegistryView::Registry64)), std::nullopt);
-
-    // A refusal or a failed call never reads like an answer.
-    EXPECT_FALSE(Await(platform->IsCertificateInstalled(QByteArray("cert"))));
-    EXPECT_EQ(Await(platform->InstallRootCertificate(QByteArray("cert"))), std::nullopt);
-    EXPECT_EQ(Await(platform->StartProcessRegeditCoreIPCAsync(QStringLiteral("SetAsSystemProxyAsync"),
-                                                              QStringLiteral("True"), QStringLiteral("REGEDIT4"), 0)),
-              std::nullopt);
 
     // CPU scheduling of a process of this user, never of the main process.
     QProcess game;
@@ -192,11 +157,9 @@ TEST_F(ElevatedServiceTest, PlatformMembersCarryTheirArgumentsAndAnExplicitFailu
     game.closeWriteChannel();
     game.waitForFinished(10000);
 
-    // No peer at all: every member fails at once.
+    // No peer at all: the operation fails at once, with its failure, not an answer.
     auto nowhere = MakeIPCPlatformServiceProxy([] { return static_cast<IpcPeer*>(nullptr); });
     EXPECT_EQ(Await(nowhere->SetCpuSchedulingAsync(request)), std::nullopt);
-    EXPECT_EQ(Await(nowhere->KillProcesses({QStringLiteral("steam")})), std::nullopt);
-    EXPECT_FALSE(Await(nowhere->CreateShortcut(notes, {}, {}, {}, {}, {}, {})));
 }
 
 TEST_F(ElevatedServiceTest, ForeignExecutableAndWrongTokenAreRefused)
@@ -293,11 +256,15 @@ TEST_F(ElevatedServiceTest, DaemonIsStartedAgainWhenItsConnectionBreaks)
     EXPECT_EQ(starts, 2);
     EXPECT_TRUE(ProcessGone(firstPid));
 
-    // The restarted daemon serves like the first one did.
+    // The restarted daemon serves like the first one did: a refusal (init is never rescheduled)
+    // is an answer, not a failed call.
     IPCMainProcessServiceImpl* raw = hub.get();
     auto platform = MakeIPCPlatformServiceProxy([raw, peerName] { return raw->Endpoint()->Peer(peerName); });
-    EXPECT_TRUE(Await(platform->WriteAllText(Path("app") + QStringLiteral("/again.txt"), QStringLiteral("back"))));
-    EXPECT_EQ(ReadFile(Path("app") + QStringLiteral("/again.txt")), QByteArray("back"));
+    CpuSchedulingRequest init;
+    init.ProcessId = 1;
+    init.CreationTime = 1;
+    init.PriorityClass = 0x40;
+    EXPECT_EQ(Await(platform->SetCpuSchedulingAsync(init)), std::optional<std::int32_t>(CpuScheduling::Refused));
 }
 
 TEST_F(ElevatedServiceTest, SubProcessReplacingARunningOneEndsTheEarlierOne)

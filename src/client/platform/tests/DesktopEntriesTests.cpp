@@ -166,35 +166,5 @@ TEST_F(DesktopEntriesTest, TheSchemeHandlerIsFoundAndAStaleOneIsRemoved)
     qunsetenv("XDG_CONFIG_DIRS");
 }
 
-TEST_F(DesktopEntriesTest, ShortcutBecomesADesktopFile)
-{
-    const QString link = dir_.path() + QStringLiteral("/Steam Account.lnk");
-    ASSERT_TRUE(D::CreateShortcut(link, QStringLiteral("/opt/lumora/lumora"), QStringLiteral("-clt steam -id \"7 6\""),
-                                  QStringLiteral("Switch account"), QStringLiteral("Ctrl+Alt+S"),
-                                  QStringLiteral("/opt/lumora/icon.png,0"), QStringLiteral("/opt/lumora")));
-    const QString text = ReadText(dir_.path() + QStringLiteral("/Steam Account.desktop"));
-    EXPECT_TRUE(text.contains(QStringLiteral("\nName=Steam Account\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("\nExec=/opt/lumora/lumora -clt steam -id \"7 6\"\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("\nIcon=/opt/lumora/icon.png\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("\nComment=Switch account\n")));
-}
-
-TEST_F(DesktopEntriesTest, InternetShortcutHasItsOwnFormAndNoInjectedLine)
-{
-    const QString url = dir_.path() + QStringLiteral("/Store.URL");
-    ASSERT_TRUE(D::CreateShortcut(url, QStringLiteral("https://store.steampowered.com/"), {}, {}, {},
-                                  QStringLiteral("/opt/lumora/store.ico"), {}));
-    EXPECT_EQ(ReadText(url), QStringLiteral("[InternetShortcut]\r\nURL=https://store.steampowered.com/\r\n"
-                                            "IconIndex=0\r\nIconFile=/opt/lumora/store.ico\r\n"));
-    EXPECT_EQ(D::BuildInternetShortcut(QStringLiteral("https://a/"), QStringLiteral("  ")),
-              QStringLiteral("[InternetShortcut]\r\nURL=https://a/\r\n"));
-    for (const QString& address : {QStringLiteral("https://a/\r\nIconFile=/x"), QString()}) {
-        EXPECT_FALSE(D::CreateInternetShortcut(dir_.path() + QStringLiteral("/bad.url"), address, {}));
-    }
-    EXPECT_FALSE(D::CreateInternetShortcut(dir_.path() + QStringLiteral("/bad.url"), QStringLiteral("https://a/"),
-                                           QStringLiteral("x\ny")));
-    EXPECT_FALSE(QFile::exists(dir_.path() + QStringLiteral("/bad.url")));
-}
-
 } // namespace
 } // namespace Veyra::Zentrix::Client

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The local-first frame of the platform members: here first, the elevated process only when this
-// process failed and is not root, never for what needs no rights.
+// CPU scheduling here first, the elevated process only when this process lacked the rights, is not
+// root and the elevated process is connected already.
 #include "client/platform/CpuScheduling.h"
+#include "client/platform/ElevatedPlatformService.h"
 #include "client/platform/PlatformServiceImpl.h"
 
 #include "common/core/common/Log.h"
@@ -10,10 +11,7 @@
 #include "QtTestSupport.h"
 #include "RecordingLogger.h"
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -30,13 +28,11 @@ class PlatformServiceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir_.isValid());
-        ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("data")));
         logs_ = std::make_shared<LumoraTest::RecordingLoggerFactory>();
         Veyra::Common::Log::ResetForTesting();
         Veyra::Common::Log::FactorySource = [logs = logs_] { return logs; };
-        // The stand-in for the elevated process: the real serving object over our data folder.
-        elevated_ = std::make_shared<ElevatedPlatformService>(QStringList{Path("data")}, ::getuid());
+        // The stand-in for the elevated process: the real serving object.
+        elevated_ = std::make_shared<ElevatedPlatformService>(::getuid());
     }
     void TearDown() override { Veyra::Common::Log::ResetForTesting(); }
 
@@ -53,18 +49,6 @@ protected:
             },
             isAdministrator);
     }
-    QString Path(const char* name) const { return dir_.path() + QLatin1Char('/') + QString::fromLatin1(name); }
-    bool Logged(const QString& text) const
-    {
-        for (const auto& entry : logs_->Entries()) {
-            if (entry.rendered.contains(text)) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    QTemporaryDir dir_;
     std::shared_ptr<LumoraTest::RecordingLoggerFactory> logs_;
     std::shared_ptr<ElevatedPlatformService> elevated_;
     bool elevatedAvailable_ = true;
@@ -72,51 +56,15 @@ protected:
     int connectedAsks_ = 0;
 };
 
-TEST_F(PlatformServiceTest, WorkThatSucceedsHereNeverStartsTheElevatedProcess)
+TEST_F(PlatformServiceTest, ElevatedOperationsStartTheElevatedProcessOnlyWhenAskedAndNeverForRoot)
 {
-    auto platform = Make(false);
-    const QString outside = dir_.path() + QStringLiteral("/mine.txt");
-    EXPECT_TRUE(Await(platform->WriteAllText(outside, QStringLiteral("secret words"), std::nullopt)));
-    EXPECT_EQ(Await(platform->ReadAllText(outside, std::nullopt)), QStringLiteral("secret words"));
-    EXPECT_EQ(Await(platform->RegexSearchFile(outside, QStringLiteral("w\\w+"))), QStringLiteral("words"));
-    EXPECT_TRUE(Await(platform->FileTryDelete(outside)));
+    EXPECT_EQ(Await(Make(true)->ElevatedAsync()), nullptr) << "a root process does the work itself";
     EXPECT_EQ(starts_, 0);
-    // A file that cannot be deleted is not worth a password prompt.
-    EXPECT_FALSE(Await(platform->FileTryDelete(QStringLiteral("/proc/self/status"))));
-    EXPECT_EQ(starts_, 0);
-}
-
-TEST_F(PlatformServiceTest, FailureHereIsAskedOfTheElevatedProcessUnlessThisOneIsRoot)
-{
-    const QString unwritable = QStringLiteral("/proc/lumora-no-such-folder/file.txt");
-    {
-        auto platform = Make(false);
-        EXPECT_FALSE(Await(platform->WriteAllText(unwritable, QStringLiteral("secret words"), std::nullopt)));
-        EXPECT_EQ(starts_, 1);
-        // The elevated side refused it (outside our folders), and the first message says so;
-        // contents are never logged.
-        EXPECT_TRUE(Logged(QStringLiteral("WriteAllText refused outside the program's folders")));
-        EXPECT_TRUE(Logged(QStringLiteral("Failed to WriteAllText l204: (") + unwritable + QStringLiteral(", *, )")));
-        EXPECT_FALSE(Logged(QStringLiteral("secret words")));
-    }
-    {
-        elevatedAvailable_ = false;
-        auto platform = Make(false);
-        EXPECT_EQ(Await(platform->ReadAllTextAsync(QStringLiteral("/proc/lumora-none/x"), std::nullopt, false)),
-                  std::nullopt);
-        EXPECT_TRUE(Logged(QStringLiteral("Failed to ReadAllTextAsync l126: (/proc/lumora-none/x, )")));
-        // A cancelled call is not repeated anywhere.
-        const int before = starts_;
-        EXPECT_FALSE(Await(platform->WriteAllBytesAsync(unwritable, QByteArray("x"), true)));
-        EXPECT_EQ(starts_, before);
-    }
-    {
-        const int before = starts_;
-        auto root = Make(true);
-        EXPECT_FALSE(Await(root->WriteAllBytes(unwritable, QByteArray("abc"))));
-        EXPECT_EQ(starts_, before) << "the elevated process never asks itself";
-        EXPECT_TRUE(Logged(QStringLiteral("Failed to WriteAllBytes l370: (") + unwritable + QStringLiteral(", 3)")));
-    }
+    EXPECT_EQ(Await(Make(false)->ElevatedAsync()), elevated_);
+    EXPECT_EQ(starts_, 1);
+    elevatedAvailable_ = false;
+    EXPECT_EQ(Await(Make(false)->ElevatedAsync()), nullptr) << "elevation refused";
+    EXPECT_EQ(connectedAsks_, 0);
 }
 
 TEST_F(PlatformServiceTest, CpuSchedulingFallsBackOnlyForMissingRightsAndOnlyWhenConnected)
