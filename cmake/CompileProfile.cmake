@@ -51,12 +51,18 @@ if(LUMORA_SANITIZE)
   # from 23 GB to 7 GB.
   target_compile_options(lumora_compile_profile INTERFACE
     $<$<CXX_COMPILER_ID:GNU>:--param=asan-globals=0> $<$<CONFIG:Debug>:-g1>)
+  # clang's function-type check compares the C++ type names of caller and callee: a C library
+  # opened at run time (the Steam client library, the partner SDK, their stand-ins) is called
+  # through pointers of our own declarations, whose names the library never shares although
+  # the ABI is the same.
+  target_compile_options(lumora_compile_profile INTERFACE $<$<CXX_COMPILER_ID:Clang>:-fno-sanitize=function>)
 endif()
 
 if(LUMORA_FUZZ)
-  # Libraries that a fuzzer links carry coverage instrumentation too. UBSan is
-  # left to the sanitizer test build: clang 14 cannot emit coroutine frames with
-  # coverage, ASan and UBSan together ("difference across sections").
+  # Libraries that a fuzzer links carry coverage instrumentation too. With LUMORA_SANITIZE
+  # (the test command's one build of tests and fuzzers) UBSan joins them; that takes clang 16:
+  # clang 14 cannot emit coroutine frames with coverage, ASan and UBSan together ("difference
+  # across sections").
   target_compile_options(lumora_compile_profile INTERFACE
     -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
   target_link_options(lumora_compile_profile INTERFACE -fsanitize=address)

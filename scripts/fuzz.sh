@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the libFuzzer targets with clang and runs each for the given number of
-# seconds (default 60), several at once, starting from its seed corpus where it
-# has one. Fails when any fuzzer finds a crash, a leak or a time-out.
+# Runs each libFuzzer target for the given number of seconds (default 60), several
+# at once, starting from its seed corpus where it has one. Fails when any fuzzer
+# finds a crash, a leak or a time-out.
+#
+#   scripts/fuzz.sh [seconds] [build folder]
+#
+# Without a build folder it configures and builds the fuzzers alone in build/fuzz
+# with clang; a build folder given must be configured with LUMORA_FUZZ (the test
+# command's build/test is) and have its lumora_fuzzers target built.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
-build="$root/build/fuzz"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DLUMORA_FUZZ=ON -DLUMORA_TESTS=OFF >/dev/null
-cmake --build "$build" --target lumora_fuzzers -j "$(nproc)"
+if [ $# -ge 2 ]; then
+  build="$(cd "$2" && pwd)"
+  grep -q '^LUMORA_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null \
+    || { echo "$build is not configured with LUMORA_FUZZ" >&2; exit 1; }
+else
+  build="$root/build/fuzz"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+    -DLUMORA_FUZZ=ON -DLUMORA_TESTS=OFF >/dev/null
+  cmake --build "$build" --target lumora_fuzzers -j "$(nproc)"
+fi
 
 run_one() {
   local fuzzer="$1" seconds="$2" build="$3"

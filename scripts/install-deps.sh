@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git clang-format
-  clang-14 libclang-rt-14-dev lld-16
+  clang-16 libclang-rt-16-dev lld-16
   qt6-base-dev qcoro-qt6-dev
   libspdlog-dev libfmt-dev
   nlohmann-json3-dev

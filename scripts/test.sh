@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs what is missing, builds every target with the sanitizers on and runs
-# every test, then the journeys, then runs each fuzzer for a short while. Fails first when a source
-# file is not formatted as .clang-format says.
+# Installs what is missing, builds every target and every fuzzer in one clang build with the
+# sanitizers on, each source compiled alone, and runs every test, then the journeys, then each
+# fuzzer for a short while. Fails first when a source file is not formatted as .clang-format says.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -17,10 +17,14 @@ export QT_QPA_PLATFORM=offscreen
 "$root/scripts/format.sh" --check
 
 build="$root/build/test"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMORA_SANITIZE=ON -DLUMORA_UNITY=OFF >/dev/null
-cmake --build "$build" -j "$jobs"
+# The fuzzers share the test build: one compile of the tree serves the tests and the fuzzers, its
+# libraries carrying the fuzzers' coverage instrumentation beside the sanitizers.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+  -DLUMORA_SANITIZE=ON -DLUMORA_FUZZ=ON -DLUMORA_UNITY=OFF >/dev/null
+cmake --build "$build" --target all lumora_fuzzers -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 # The journeys: the program a person runs, driven under Xvfb (README, "Journeys").
 "$root/scripts/journeys.sh" "$build"
 
-"$root/scripts/fuzz.sh" 30
+"$root/scripts/fuzz.sh" 30 "$build"

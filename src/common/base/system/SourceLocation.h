@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The caller's location for "caller member name" parameters. std::source_location
-// where the compiler provides it; elsewhere (clang 14 over libstdc++ 12, used for
-// the fuzz build) a stand-in with the same members, filled from the compiler's
+// where the compiler provides it; elsewhere (clang 14 over libstdc++ 12) a stand-in
+// with the same members, filled from the compiler's
 // __builtin_FILE/FUNCTION/LINE. The stand-in names a lambda "operator()" where
 // std::source_location names its enclosing function.
 #pragma once

@@ -38,6 +38,14 @@ QString Toast::MemberName(const SourceLocation& location)
     if (const auto with = name.find(" [with "); with != std::string_view::npos) {
         name = name.substr(0, with);
     }
+    // clang writes a lambda as "R Ns::Type::Member(args)::(anonymous class)::operator()() const"
+    // (or "(lambda at file:line:col)"): the enclosing function ends before the first of them.
+    for (const std::string_view clangLambda :
+         {std::string_view("::(anonymous class)"), std::string_view("::(lambda at ")}) {
+        if (const auto at = name.find(clangLambda); at != std::string_view::npos) {
+            name = name.substr(0, at);
+        }
+    }
     for (;;) {
         const auto lambda = name.rfind("::<lambda");
         if (lambda == std::string_view::npos || name.back() != '>') {
