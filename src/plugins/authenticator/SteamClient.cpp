@@ -376,11 +376,19 @@ QCoro::Task<bool> SteamClient::ConfirmTrade(std::vector<std::pair<std::string, s
     co_return true;
 }
 
-std::string SteamClient::WebApi(const char* path, const std::string& accessToken) const
+std::string SteamClient::WebApi(const char* path) const
 {
-    // The token is appended as Steam expects it; it is URL-safe text and never logged.
-    const QUrl url = Veyra::SteamClient::SteamWebHosts::Join(options_.Hosts.WebApi, QString::fromLatin1(path));
-    return url.toString().toStdString() + "?access_token=" + accessToken;
+    return Veyra::SteamClient::SteamWebHosts::Join(options_.Hosts.WebApi, QString::fromLatin1(path))
+        .toString()
+        .toStdString();
+}
+
+SteamClient::FormData SteamClient::WithToken(FormData form, const std::string& accessToken)
+{
+    // Steam's Web API takes the token as a field of a POST form: it stays out of the address,
+    // which proxies, servers and failure messages may record.
+    form.Add("access_token", accessToken);
+    return form;
 }
 
 QCoro::Task<> SteamClient::BeginEnrolment(SteamAuthenticatorSetupState& state)
@@ -408,8 +416,8 @@ QCoro::Task<bool> SteamClient::AddAuthenticatorAsync(SteamAuthenticatorSetupStat
     form.Add("authenticator_type", "1");
     form.Add("device_identifier", deviceId);
     form.Add("sms_phone_id", "1");
-    const std::string answer =
-        co_await RequestAsync(WebApi("/ITwoFactorService/AddAuthenticator/v1/", state.AccessToken), "POST", form);
+    const std::string answer = co_await RequestAsync(WebApi("/ITwoFactorService/AddAuthenticator/v1/"), "POST",
+                                                     WithToken(std::move(form), state.AccessToken));
 
     std::optional<Veyra::Zentrix::Models::SteamDoLoginTfaJsonStruct> reply;
     try {
@@ -475,8 +483,8 @@ QCoro::Task<bool> SteamClient::FinalizeAddAuthenticatorAsync(SteamAuthenticatorS
         form.Add("validate_sms_code", "1");
         form.Add("authenticator_code", code);
         form.Add("authenticator_time", std::to_string(NowMilliseconds() + owner_.ServerTimeDiff()));
-        const std::string answer = co_await RequestAsync(
-            WebApi("/ITwoFactorService/FinalizeAddAuthenticator/v1/", state.AccessToken), "POST", form);
+        const std::string answer = co_await RequestAsync(WebApi("/ITwoFactorService/FinalizeAddAuthenticator/v1/"),
+                                                         "POST", WithToken(std::move(form), state.AccessToken));
         const auto reply = Veyra::Zentrix::Models::SteamDoLoginFinalizeJsonStruct::Parse(answer);
         if (!reply) {
             throw Veyra::Common::ArgumentNullException("json");
@@ -535,8 +543,8 @@ QCoro::Task<bool> SteamClient::RemoveAuthenticatorAsync(std::string accessToken,
     form.Add("revocation_code", *revocationCode);
     form.Add("revocation_reason", "1");
     form.Add("steamguard_scheme", std::to_string(scheme));
-    const std::string answer =
-        co_await RequestAsync(WebApi("/ITwoFactorService/RemoveAuthenticator/v1", accessToken), "POST", form);
+    const std::string answer = co_await RequestAsync(WebApi("/ITwoFactorService/RemoveAuthenticator/v1"), "POST",
+                                                     WithToken(std::move(form), accessToken));
     co_return Veyra::Zentrix::Models::RemoveAuthenticatorResponse::Removed(answer);
 }
 
@@ -586,16 +594,16 @@ QCoro::Task<std::optional<std::string>> SteamClient::GetUserCountry(std::string 
 {
     FormData form;
     form.Add("steamid", std::move(steamId));
-    const std::string answer =
-        co_await RequestAsync(WebApi("/IUserAccountService/GetUserCountry/v1", accessToken), "POST", form);
+    const std::string answer = co_await RequestAsync(WebApi("/IUserAccountService/GetUserCountry/v1"), "POST",
+                                                     WithToken(std::move(form), accessToken));
     const auto reply = Veyra::Zentrix::Models::ReadGetUserCountryResponse(answer);
     co_return reply ? reply->CountryOrNothing() : std::nullopt;
 }
 
 QCoro::Task<bool> SteamClient::AccountWaitingForEmailConfirmation(std::string accessToken)
 {
-    const std::string answer = co_await RequestAsync(
-        WebApi("/IPhoneService/IsAccountWaitingForEmailConfirmation/v1", accessToken), "POST", FormData());
+    const std::string answer = co_await RequestAsync(WebApi("/IPhoneService/IsAccountWaitingForEmailConfirmation/v1"),
+                                                     "POST", WithToken(FormData(), accessToken));
     const auto reply = Veyra::Zentrix::Models::ReadIsAccountWaitingForEmailConfirmationResponse(answer);
     if (!reply || !reply->Response) {
         throw Veyra::Common::ArgumentNullException("json");
@@ -605,7 +613,8 @@ QCoro::Task<bool> SteamClient::AccountWaitingForEmailConfirmation(std::string ac
 
 QCoro::Task<> SteamClient::SendPhoneVerificationCode(std::string accessToken)
 {
-    co_await RequestAsync(WebApi("/IPhoneService/SendPhoneVerificationCode/v1", accessToken), "POST", FormData());
+    co_await RequestAsync(WebApi("/IPhoneService/SendPhoneVerificationCode/v1"), "POST",
+                          WithToken(FormData(), accessToken));
 }
 
 QCoro::Task<std::optional<std::string>>
@@ -621,8 +630,8 @@ SteamClient::AddPhoneNumberAsync(SteamAuthenticatorSetupState& state, std::strin
         FormData form;
         form.Add("phone_number", std::move(phoneNumber));
         form.Add("phone_country_code", std::move(countryCode));
-        const std::string answer =
-            co_await RequestAsync(WebApi("/IPhoneService/SetAccountPhoneNumber/v1", state.AccessToken), "POST", form);
+        const std::string answer = co_await RequestAsync(WebApi("/IPhoneService/SetAccountPhoneNumber/v1"), "POST",
+                                                         WithToken(std::move(form), state.AccessToken));
         const auto reply = Veyra::Zentrix::Models::ReadSteamAddPhoneNumberResponse(answer);
         if (!reply || !reply->Response) {
             throw Veyra::Common::ArgumentNullException("json");
@@ -646,7 +655,8 @@ QCoro::Task<bool> SteamClient::VerifyPhoneNumberAsync(std::string code, std::str
 {
     FormData form;
     form.Add("code", std::move(code));
-    co_await RequestAsync(WebApi("/IPhoneService/VerifyAccountPhoneWithCode/v1", accessToken), "POST", form);
+    co_await RequestAsync(WebApi("/IPhoneService/VerifyAccountPhoneWithCode/v1"), "POST",
+                          WithToken(std::move(form), accessToken));
     co_return true;
 }
 
@@ -655,8 +665,9 @@ QCoro::Task<bool> SteamClient::RemoveAuthenticatorViaChallengeStartSync(std::str
     const lumora::steam::CTwoFactor_RemoveAuthenticatorViaChallengeStart_Request request;
     FormData form;
     form.Add("input_protobuf_encoded", BytesToBase64(request.SerializeAsString()));
-    const std::string answer = co_await RequestAsync(
-        WebApi("/ITwoFactorService/RemoveAuthenticatorViaChallengeStart/v1", accessToken), "POST", form);
+    const std::string answer =
+        co_await RequestAsync(WebApi("/ITwoFactorService/RemoveAuthenticatorViaChallengeStart/v1"), "POST",
+                              WithToken(std::move(form), accessToken));
     lumora::steam::CTwoFactor_RemoveAuthenticatorViaChallengeStart_Response response;
     if (!response.ParseFromString(answer)) {
         throw Veyra::Common::FormatException("The Steam answer is not a challenge start message.");
@@ -673,8 +684,8 @@ QCoro::Task<bool> SteamClient::RemoveAuthenticatorViaChallengeContinueSync(std::
     request.set_generate_new_token(generateNewToken);
     FormData form;
     form.Add("input_protobuf_encoded", BytesToBase64(request.SerializeAsString()));
-    std::string answer = co_await RequestAsync(
-        WebApi("/ITwoFactorService/RemoveAuthenticatorViaChallengeContinue/v1", accessToken), "POST", form);
+    std::string answer = co_await RequestAsync(WebApi("/ITwoFactorService/RemoveAuthenticatorViaChallengeContinue/v1"),
+                                               "POST", WithToken(std::move(form), accessToken));
     lumora::steam::CTwoFactor_RemoveAuthenticatorViaChallengeContinue_Response response;
     const bool parsed = response.ParseFromString(answer);
     OPENSSL_cleanse(answer.data(), answer.size());

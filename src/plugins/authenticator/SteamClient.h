@@ -169,7 +169,9 @@ private:
     std::int64_t NowMilliseconds() const;
     void DisposeClients();
     FormData ConfirmationForm(const std::string& tag);
-    std::string WebApi(const char* path, const std::string& accessToken) const;
+    // The Web API address of the path, never holding a token; the form with the access token.
+    std::string WebApi(const char* path) const;
+    static FormData WithToken(FormData form, const std::string& accessToken);
     QCoro::Task<> BeginEnrolment(SteamAuthenticatorSetupState& state);
     QCoro::Task<std::string> Send(std::shared_ptr<Veyra::Common::HttpClient> client,
                                   Veyra::Common::HttpRequestPtr request);

@@ -330,13 +330,14 @@ QCoro::Task<> Plugin::OnCommandRun(QStringList arguments)
                           "  title: page.viewModel ? page.viewModel.title : \"\"\n"
                           "  AppWindowPage { id: page; anchors.fill: parent } }",
                           QUrl(QStringLiteral("qrc:/Lumora/GameList/AppWindow.qml")));
-        QObject* created = component.create();
+        // The view model is there before the page completes (which loads it), never after.
+        QObject* created = component.createWithInitialProperties(
+            {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(viewModel))}});
         auto* window = qobject_cast<QWindow*>(created);
         if (!window) {
             delete created;
             return nullptr;
         }
-        window->setProperty("viewModel", QVariant::fromValue(static_cast<QObject*>(viewModel)));
         return window;
     });
 }

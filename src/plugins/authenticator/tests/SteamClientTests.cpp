@@ -270,7 +270,9 @@ TEST(SteamEnrolment, AddThenFinaliseWithTheSmsCodeCompletes)
     EXPECT_NE(steam.authenticator.SteamData->find(R"("steamguard_scheme":"2")"), std::string::npos);
 
     const auto& add = steam.server.Requests().at(0);
-    EXPECT_EQ(add.target, "/ITwoFactorService/AddAuthenticator/v1/?access_token=access.token");
+    EXPECT_EQ(add.target,
+              "/ITwoFactorService/AddAuthenticator/v1/"); // the token goes in the form, never in the address
+    EXPECT_EQ(Field(add.body, "access_token"), "access.token");
     EXPECT_EQ(Field(add.body, "steamid"), "76561198000000042");
     EXPECT_EQ(Field(add.body, "authenticator_time"), std::to_string(LocalNow + 1));
     EXPECT_EQ(Field(add.body, "authenticator_type"), "1");
@@ -374,8 +376,10 @@ TEST(SteamRemoval, RevocationCodeSentAndOnlyExplicitSuccessRemoves)
         EXPECT_EQ(Await(steam.client->RemoveAuthenticatorAsync("access.token", 1)), c.removed) << c.answer.data();
     }
     const auto& sent = steam.server.Requests().at(0);
-    EXPECT_EQ(sent.target, "/ITwoFactorService/RemoveAuthenticator/v1?access_token=access.token");
-    EXPECT_EQ(sent.body, "revocation_code=R12345&revocation_reason=1&steamguard_scheme=1");
+    EXPECT_EQ(sent.target,
+              "/ITwoFactorService/RemoveAuthenticator/v1"); // the token goes in the form, never in the address
+    EXPECT_EQ(Field(sent.body, "access_token"), "access.token");
+    EXPECT_EQ(sent.body, "revocation_code=R12345&revocation_reason=1&steamguard_scheme=1&access_token=access.token");
 
     const auto before = steam.server.Requests().size();
     steam.authenticator.SteamData = R"({"identity_secret":"AAAA"})";
@@ -400,8 +404,10 @@ TEST(SteamPhone, CountryIsReadAndMissingLevelsGiveNothing)
     }
     const auto& sent = steam.server.Requests().at(0);
     EXPECT_EQ(sent.method, "POST");
-    EXPECT_EQ(sent.target, "/IUserAccountService/GetUserCountry/v1?access_token=access.token");
-    EXPECT_EQ(sent.body, "steamid=76561198000000042");
+    EXPECT_EQ(sent.target,
+              "/IUserAccountService/GetUserCountry/v1"); // the token goes in the form, never in the address
+    EXPECT_EQ(Field(sent.body, "access_token"), "access.token");
+    EXPECT_EQ(sent.body, "steamid=76561198000000042&access_token=access.token");
 
     steam.server.On("/IUserAccountService/GetUserCountry/v1", Answer("<html>"));
     EXPECT_THROW(Await(steam.client->GetUserCountry("access.token", "1")), Veyra::Common::FormatException);
@@ -424,9 +430,11 @@ TEST(SteamPhone, BindingWaitsForTheEmailLinkThenRequestsTheSms)
     EXPECT_EQ(steam.state.ConfirmationEmailAddress, "a***@example.org");
     EXPECT_EQ(steam.state.PhoneNumberFormatted, "+33 6 12");
     const auto& set = steam.server.Requests().at(1);
-    EXPECT_EQ(set.target, "/IPhoneService/SetAccountPhoneNumber/v1?access_token=access.token");
-    EXPECT_EQ(set.body, "phone_number=%2b33612&phone_country_code=FR");
-    EXPECT_EQ(steam.server.Requests().at(0).body, "steamid=76561198000000042");
+    EXPECT_EQ(set.target,
+              "/IPhoneService/SetAccountPhoneNumber/v1"); // the token goes in the form, never in the address
+    EXPECT_EQ(Field(set.body, "access_token"), "access.token");
+    EXPECT_EQ(set.body, "phone_number=%2b33612&phone_country_code=FR&access_token=access.token");
+    EXPECT_EQ(steam.server.Requests().at(0).body, "steamid=76561198000000042&access_token=access.token");
     EXPECT_EQ(steam.server.Hits("/IPhoneService/SendPhoneVerificationCode/v1"), 0);
 
     // Called again after the user confirmed: the number is not set a second time.
@@ -437,8 +445,8 @@ TEST(SteamPhone, BindingWaitsForTheEmailLinkThenRequestsTheSms)
     EXPECT_EQ(steam.server.Hits("/IPhoneService/SetAccountPhoneNumber/v1"), 1);
     EXPECT_EQ(steam.server.Hits("/IUserAccountService/GetUserCountry/v1"), 1);
     EXPECT_EQ(steam.server.Hits("/IPhoneService/SendPhoneVerificationCode/v1"), 1);
-    EXPECT_EQ(steam.server.Requests().back().target,
-              "/IPhoneService/SendPhoneVerificationCode/v1?access_token=access.token");
+    EXPECT_EQ(steam.server.Requests().back().target, "/IPhoneService/SendPhoneVerificationCode/v1");
+    EXPECT_EQ(steam.server.Requests().back().body, "access_token=access.token");
 }
 
 TEST(SteamPhone, RefusalsAndBadAnswersAreReported)
@@ -449,7 +457,8 @@ TEST(SteamPhone, RefusalsAndBadAnswersAreReported)
                     Answer(R"({"response":{"phone_number_formatted":"+1 555"}})"));
     // No country known: an empty country code is sent; no e-mail on the account is a message.
     EXPECT_EQ(Await(steam.client->AddPhoneNumberAsync(steam.state, "5551234", "")), "账号没有绑定邮箱");
-    EXPECT_EQ(steam.server.Requests().back().body, "phone_number=5551234&phone_country_code=");
+    EXPECT_EQ(steam.server.Requests().back().body,
+              "phone_number=5551234&phone_country_code=&access_token=access.token");
     EXPECT_FALSE(steam.state.WaitingForEmail);
 
     // A given country code asks nothing.
@@ -459,7 +468,8 @@ TEST(SteamPhone, RefusalsAndBadAnswersAreReported)
                      Veyra::Common::ArgumentException);
     }
     EXPECT_EQ(steam.server.Hits("/IUserAccountService/GetUserCountry/v1"), 1);
-    EXPECT_EQ(steam.server.Requests().back().body, "phone_number=5551234&phone_country_code=US");
+    EXPECT_EQ(steam.server.Requests().back().body,
+              "phone_number=5551234&phone_country_code=US&access_token=access.token");
 
     steam.server.On("/IPhoneService/SetAccountPhoneNumber/v1",
                     Answer(R"({"response":{"confirmation_email_address":"x@example.org"}})"));
@@ -484,9 +494,8 @@ TEST(SteamPhone, VerifyingTheSmsCodeSucceedsOnlyWithAnAnswer)
     SteamStandIn steam;
     steam.server.On("/IPhoneService/VerifyAccountPhoneWithCode/v1", Answer("{}"));
     EXPECT_TRUE(Await(steam.client->VerifyPhoneNumberAsync("12345", "access.token")));
-    EXPECT_EQ(steam.server.Requests().at(0).target,
-              "/IPhoneService/VerifyAccountPhoneWithCode/v1?access_token=access.token");
-    EXPECT_EQ(steam.server.Requests().at(0).body, "code=12345");
+    EXPECT_EQ(steam.server.Requests().at(0).target, "/IPhoneService/VerifyAccountPhoneWithCode/v1");
+    EXPECT_EQ(steam.server.Requests().at(0).body, "code=12345&access_token=access.token");
     steam.server.On("/IPhoneService/VerifyAccountPhoneWithCode/v1", Answer("", 500, "Internal Server Error"));
     EXPECT_THROW(Await(steam.client->VerifyPhoneNumberAsync("12345", "access.token")), VovOzozInvalidRequestException);
 }
@@ -522,8 +531,10 @@ TEST(SteamChallengeRemoval, StartSendsTheEmptyRequestAndAnExplicitRefusalFails)
             << c.answer.toHex().constData();
     }
     const auto& sent = steam.server.Requests().at(0);
-    EXPECT_EQ(sent.target, "/ITwoFactorService/RemoveAuthenticatorViaChallengeStart/v1?access_token=access.token");
-    EXPECT_EQ(sent.body, "input_protobuf_encoded=");
+    EXPECT_EQ(sent.target, "/ITwoFactorService/RemoveAuthenticatorViaChallengeStart/v1"); // the token goes in the form,
+                                                                                          // never in the address
+    EXPECT_EQ(Field(sent.body, "access_token"), "access.token");
+    EXPECT_EQ(sent.body, "input_protobuf_encoded=&access_token=access.token");
 
     steam.server.On("/ITwoFactorService/RemoveAuthenticatorViaChallengeStart/v1", Answer("\x0a\xff\xff"));
     EXPECT_THROW(Await(steam.client->RemoveAuthenticatorViaChallengeStartSync("access.token")),
@@ -568,7 +579,10 @@ TEST(SteamChallengeRemoval, ContinueStoresTheReplacementTokenOnlyOnSuccess)
     steam.server.On("/ITwoFactorService/RemoveAuthenticatorViaChallengeContinue/v1", Answer(Message(moved)));
     ASSERT_TRUE(Await(steam.client->RemoveAuthenticatorViaChallengeContinueSync("K7Q2M", "access.token", false)));
     const auto& sent = steam.server.Requests().back();
-    EXPECT_EQ(sent.target, "/ITwoFactorService/RemoveAuthenticatorViaChallengeContinue/v1?access_token=access.token");
+    EXPECT_EQ(sent.target,
+              "/ITwoFactorService/RemoveAuthenticatorViaChallengeContinue/v1"); // the token goes in the form, never in
+                                                                                // the address
+    EXPECT_EQ(Field(sent.body, "access_token"), "access.token");
     lumora::steam::CTwoFactor_RemoveAuthenticatorViaChallengeContinue_Request request;
     ASSERT_TRUE(request.ParseFromString(DecodedFormValue(sent.body, "input_protobuf_encoded")));
     EXPECT_EQ(request.sms_code(), "K7Q2M");
