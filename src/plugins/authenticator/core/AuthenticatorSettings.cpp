@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "plugins/authenticator/AuthenticatorSettings.h"
+#include "plugins/authenticator/core/AuthenticatorSettings.h"
 
 #include "common/core/settings/SettingsPropertySet.h"
 #include "common/core/settings/SettingsStoreDefinitions.h"

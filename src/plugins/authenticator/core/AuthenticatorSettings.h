@@ -6,7 +6,7 @@
 // page after which an open vault with a lock locks again (0: never).
 #pragma once
 
-#include "plugins/authenticator/AuthenticatorHelper.h"
+#include "plugins/authenticator/core/AuthenticatorHelper.h"
 
 #include "common/core/settings/SettingsDeclaration.h"
 

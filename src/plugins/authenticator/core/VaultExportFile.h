@@ -6,7 +6,7 @@
 // Reading never touches the vault and never throws for file problems: it returns a code.
 #pragma once
 
-#include "plugins/authenticator/AccountPlatformAuthenticatorRepository.h"
+#include "plugins/authenticator/core/AccountPlatformAuthenticatorRepository.h"
 
 #include <cstddef>
 #include <optional>

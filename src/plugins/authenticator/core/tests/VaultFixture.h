@@ -4,8 +4,8 @@
 // stand-in.
 #pragma once
 
-#include "plugins/authenticator/AccountPlatformAuthenticatorRepository.h"
-#include "plugins/authenticator/CurrentUserProtection.h"
+#include "plugins/authenticator/core/AccountPlatformAuthenticatorRepository.h"
+#include "plugins/authenticator/core/CurrentUserProtection.h"
 
 #include "authenticator-library/AuthenticatorValue.h"
 #include "common/core/security/LinuxProtectedData.h"

@@ -3,7 +3,7 @@
 // bound export refuses another user, and malformed files give 400 without touching anything.
 #include "VaultFixture.h"
 
-#include "plugins/authenticator/VaultExportFile.h"
+#include "plugins/authenticator/core/VaultExportFile.h"
 
 #include "common/base/system/File.h"
 

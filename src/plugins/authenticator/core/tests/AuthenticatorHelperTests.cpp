@@ -3,7 +3,7 @@
 // verification gate, settings and a recording cloud service.
 #include "VaultFixture.h"
 
-#include "plugins/authenticator/AuthenticatorHelper.h"
+#include "plugins/authenticator/core/AuthenticatorHelper.h"
 
 #include "common/base/serialization/CompactSerializer.h"
 

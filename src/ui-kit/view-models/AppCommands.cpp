@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "client-desktop/shell/AppCommands.h"
+#include "ui-kit/view-models/AppCommands.h"
 
 #include "common/core/common/Ioc.h"
 #include "common/core/toast/IToast.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "plugins/authenticator/AuthenticatorHelper.h"
+#include "plugins/authenticator/core/AuthenticatorHelper.h"
 
 #include "common/base/serialization/CompactSerializer.h"
 #include "common/base/system/Exceptions.h"

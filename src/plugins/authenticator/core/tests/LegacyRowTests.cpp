@@ -3,7 +3,7 @@
 // service (generated embedded keys, the simulated user's local protection).
 #include "VaultFixture.h"
 
-#include "plugins/authenticator/SecurityServiceLegacyProtection.h"
+#include "plugins/authenticator/core/SecurityServiceLegacyProtection.h"
 
 #include "authenticator-library/AuthenticatorFormatters.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The plugin's settings file: written with its one key on first load, and the older two-step
 // check switched off through the helper's view, saved to the file.
-#include "plugins/authenticator/AuthenticatorSettings.h"
+#include "plugins/authenticator/core/AuthenticatorSettings.h"
 
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"

@@ -2,7 +2,7 @@
 // The network time sources of the authenticator kinds against local stand-ins for Steam, the
 // Google time server and Battle.net, on an injected clock: a code never waits for the network,
 // the answer is cached and shared, and failures reach the kinds' own rules.
-#include "plugins/authenticator/AuthenticatorTimeSources.h"
+#include "plugins/authenticator/core/AuthenticatorTimeSources.h"
 
 #include "authenticator-library/Errors.h"
 

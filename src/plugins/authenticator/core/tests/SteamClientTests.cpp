@@ -2,7 +2,7 @@
 // The Steam mobile web client against a Steam stand-in on 127.0.0.1: the request frame, the time
 // query, listing, accepting and cancelling confirmations and their pictures, enrolment, phone
 // binding and removal.
-#include "plugins/authenticator/SteamClient.h"
+#include "plugins/authenticator/core/SteamClient.h"
 
 #include "authenticator-library/Errors.h"
 #include "authenticator-library/SteamFiles.h"

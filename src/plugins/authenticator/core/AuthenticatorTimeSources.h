@@ -16,7 +16,7 @@
 // answers are dropped); Uninstall() first if it was installed.
 #pragma once
 
-#include "plugins/authenticator/SteamClient.h"
+#include "plugins/authenticator/core/SteamClient.h"
 
 #include "common/core/http/HttpMessageHandler.h"
 

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "plugin-api/IUserVerification.h"
-#include "plugins/authenticator/AccountPlatformAuthenticatorRepository.h"
+#include "plugins/authenticator/core/AccountPlatformAuthenticatorRepository.h"
 
 #include <QString>
 

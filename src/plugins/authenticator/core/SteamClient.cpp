@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "plugins/authenticator/SteamClient.h"
+#include "plugins/authenticator/core/SteamClient.h"
 
 #include "authenticator-library/Errors.h"
 #include "authenticator-library/SteamFiles.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "plugins/authenticator/VaultExportFile.h"
+#include "plugins/authenticator/core/VaultExportFile.h"
 
 #include "common/base/serialization/BinaryCodecs.h"
 #include "common/base/serialization/MessagePackReader.h"

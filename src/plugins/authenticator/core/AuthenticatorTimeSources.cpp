@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "plugins/authenticator/AuthenticatorTimeSources.h"
+#include "plugins/authenticator/core/AuthenticatorTimeSources.h"
 
 #include "authenticator-library/Errors.h"
 #include "authenticator-library/SteamWebRecords.h"

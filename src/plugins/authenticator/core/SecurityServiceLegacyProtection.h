@@ -3,7 +3,7 @@
 // (embedded key) for unprotected vaults, and every mode of older rows on reading.
 #pragma once
 
-#include "plugins/authenticator/AccountPlatformAuthenticatorRepository.h"
+#include "plugins/authenticator/core/AccountPlatformAuthenticatorRepository.h"
 
 #include <memory>
 

@@ -15,7 +15,7 @@
 // derived keys, decoded keys) are wiped on every path; none is ever logged.
 #pragma once
 
-#include "plugins/authenticator/AccountPlatformAuthenticator.h"
+#include "plugins/authenticator/core/AccountPlatformAuthenticator.h"
 
 #include "authenticator-library/AuthenticatorDTO.h"
 #include "authenticator-library/AuthenticatorEnvelope.h"

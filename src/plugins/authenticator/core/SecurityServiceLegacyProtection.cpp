@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "plugins/authenticator/SecurityServiceLegacyProtection.h"
+#include "plugins/authenticator/core/SecurityServiceLegacyProtection.h"
 
 #include "common/core/security/CryptographicException.h"
 #include "common/core/security/ISecurityService.h"

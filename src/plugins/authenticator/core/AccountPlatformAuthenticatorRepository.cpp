@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "plugins/authenticator/AccountPlatformAuthenticatorRepository.h"
+#include "plugins/authenticator/core/AccountPlatformAuthenticatorRepository.h"
 
 #include "authenticator-library/AuthenticatorFormatters.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "plugins/authenticator/CurrentUserProtection.h"
+#include "plugins/authenticator/core/CurrentUserProtection.h"
 
 #include "common/core/security/CryptographicException.h"
 #include "common/core/security/LocalDataProtectionProvider.h"
