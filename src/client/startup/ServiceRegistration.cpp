@@ -857,6 +857,11 @@ void ServiceRegistration::ConfigureRequiredServices(Startup& startup, ServiceCol
     services.AddSingleton<Veyra::Common::IMainThreadPlatformService, Veyra::Common::MainThreadPlatformServiceImpl>();
     // The desktop and CPU scheduling services that plugins use by their interfaces.
     services.AddSingleton<IDesktopServices, DesktopServices>();
+    // The "don't ask again" choices of message boxes, kept in the UI settings, for the plugins'
+    // boxes.
+    services.AddSingleton<DontPromptStore>(std::make_shared<DontPromptStore>(
+        DontPromptStore{[](DontPromptType key) { return UISettings::MessageBoxDontPrompts().Contains(key); },
+                        [](DontPromptType key) { UISettings::MessageBoxDontPrompts().Add(key); }}));
     services.AddSingleton<ICpuScheduling, CpuSchedulingService>();
     // 20-21. The common library's essentials: application version, browser, connectivity, device
     // information, e-mail and permissions (the clipboard of a UI process is registered above).

@@ -47,12 +47,12 @@
 
 #include "plugins/accelerator/web-acceleration/viewmodels/WebAccelerationViewModel.h"
 
-#include "client-desktop/shell/DesktopWindowManager.h"
 #include "client/ipc/IPCSubProcessService.h"
 #include "client/platform/DesktopOperations.h"
 #include "common/base/system/Exceptions.h"
 #include "plugin-api/TrayMenus.h"
 #include "ui-kit/view-models/Dialogs.h"
+#include "ui-kit/view-models/WindowManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
