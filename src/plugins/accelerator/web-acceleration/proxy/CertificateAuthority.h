@@ -3,7 +3,8 @@
 // the names the proxy answers itself.
 //
 // The root is an EC P-256 key with a self-signed certificate whose name constraints permit only
-// the intercepted domains, so that even a stolen key cannot vouch for any other site. It is
+// the intercepted domains and exclude every IP address, so that even a stolen key cannot vouch
+// for any other site. It is valid for two years and is
 // created once into a folder of the accelerator's data: the certificate "Lumora.Accelerator.Root.pem"
 // (0644, what trust stores import) and the key "Lumora.Accelerator.Root.key" (0600, never handed
 // out), both written atomically. A root whose constraints do not cover the domains asked for is
@@ -45,6 +46,8 @@ public:
     static constexpr const char* CertificateFileName = "Lumora.Accelerator.Root.pem";
     static constexpr const char* KeyFileName = "Lumora.Accelerator.Root.key";
     static constexpr std::size_t MaxCachedLeaves = 1024;
+    // How long a new root is valid; an expired one is replaced (and trusted anew).
+    static constexpr long RootValidityDays = 730;
 
     // Loads the root from `folder`, or creates it there (creating the folder 0700, and its
     // parents) when it is missing or does not permit every domain of `domains`. The error text

@@ -120,6 +120,7 @@ enum class Mode { Undecided, Tunnel, Http, Intercept, Local };
 
 struct Connection {
     std::uint64_t id = 0;
+    std::string peer; // the client's address
     ListenerKind kind = ListenerKind::HttpProxy;
     Phase phase = Phase::ClientHead;
     Mode mode = Mode::Undecided;
@@ -323,7 +324,10 @@ struct ProxyServer::Impl {
     {
         Listener& listener = listeners[static_cast<int>(kind)];
         while (true) {
-            const int fd = accept4(listener.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            sockaddr_storage from{};
+            socklen_t fromLength = sizeof from;
+            const int fd =
+                accept4(listener.fd, reinterpret_cast<sockaddr*>(&from), &fromLength, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) {
                 if (errno == EMFILE || errno == ENFILE) {
                     // Out of descriptors: the waiting connection would be reported on every
@@ -333,11 +337,17 @@ struct ProxyServer::Impl {
                 }
                 return; // EAGAIN, or a connection that went away before we took it
             }
-            if (connections.size() >= config.Limits.MaxConnections) {
+            const std::string peer = PeerKey(from, fromLength);
+            if (!MakeRoomFor(peer)) {
                 close(fd);
                 continue;
             }
+            // Small writes (heads, TLS records, the end of a body) leave at once: with Nagle's
+            // wait against the client's delayed acknowledgement each would stall a round trip.
+            const int yes = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
             auto connection = std::make_unique<Connection>();
+            connection->peer = peer;
             connection->id = nextId++;
             connection->kind = kind;
             connection->phase = kind == ListenerKind::Https    ? Phase::ClientHello
@@ -350,6 +360,68 @@ struct ProxyServer::Impl {
             owner.connectionCount_ = connections.size();
             UpdateInterest(c);
         }
+    }
+
+    // The peer a connection comes from: its address.
+    static std::string PeerKey(const sockaddr_storage& from, socklen_t length)
+    {
+        char text[INET6_ADDRSTRLEN] = {};
+        if (from.ss_family == AF_INET && length >= sizeof(sockaddr_in)) {
+            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(from).sin_addr, text, sizeof text);
+        } else if (from.ss_family == AF_INET6 && length >= sizeof(sockaddr_in6)) {
+            inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(from).sin6_addr, text, sizeof text);
+        }
+        return text;
+    }
+
+    static bool AwaitsRequest(const Connection& c)
+    {
+        return c.phase == Phase::ClientHead || c.phase == Phase::ClientHello || c.phase == Phase::SocksGreeting ||
+               c.phase == Phase::SocksRequest;
+    }
+
+    // Room for one more connection of `peer`: a peer holding its share of connections that sent
+    // nothing yet gives up its oldest such connection, and so does the oldest idle connection
+    // when the table is full, so that one program's idle connections cannot lock the others
+    // out. False when the table is full of connections that are all in use.
+    bool MakeRoomFor(const std::string& peer)
+    {
+        const std::size_t share = std::max<std::size_t>(1, config.Limits.MaxIdlePerPeer);
+        std::size_t idleOfPeer = 0;
+        Connection* oldestOfPeer = nullptr;
+        Connection* oldest = nullptr;
+        for (const auto& [id, connection] : connections) {
+            Connection& c = *connection;
+            if (!AwaitsRequest(c)) {
+                continue;
+            }
+            // Ids grow with each accepted connection: the smallest is the oldest.
+            if (!oldest || c.id < oldest->id) {
+                oldest = &c;
+            }
+            if (c.peer == peer) {
+                ++idleOfPeer;
+                if (!oldestOfPeer || c.id < oldestOfPeer->id) {
+                    oldestOfPeer = &c;
+                }
+            }
+        }
+        if (idleOfPeer >= share && oldestOfPeer) {
+            Log("Too many idle connections from " + (peer.empty() ? std::string("a local peer") : peer) +
+                "; the oldest is closed");
+            Close(*oldestOfPeer);
+            if (oldest == oldestOfPeer) {
+                oldest = nullptr;
+            }
+        }
+        if (connections.size() < config.Limits.MaxConnections) {
+            return true;
+        }
+        if (!oldest) {
+            return false;
+        }
+        Close(*oldest);
+        return connections.size() < config.Limits.MaxConnections;
     }
 
     // Event loop ------------------------------------------------------------------------------
@@ -885,7 +957,8 @@ struct ProxyServer::Impl {
         }
         if (c.rule && c.rule->InjectScripts && deps.Injection && head.Method == "GET") {
             const std::string* agent = head.Find("User-Agent");
-            c.markup = deps.Injection->MarkupFor({c.host, head.Target, agent ? std::string_view(*agent) : ""});
+            c.markup = deps.Injection->MarkupFor({c.host, head.Target, agent ? std::string_view(*agent) : "",
+                                                  c.mode == Mode::Intercept ? "https" : "http"});
             if (!c.markup.empty()) {
                 head.Set("Accept-Encoding", "identity");
             }

@@ -140,6 +140,38 @@ protected:
     QProcess child_;
 };
 
+TEST_F(AcceleratorChannelTest, AChannelThatCannotBeReachedEndsTheProcess)
+{
+    // A hello whose socket nobody listens on, and one that is no hello: the first connection
+    // fails, and the process must not stay behind without its channel.
+    for (const QByteArray& hello :
+         {QByteArray::fromStdString(
+              nlohmann::json{{"socket", runtime_.filePath(QStringLiteral("run/none")).toStdString()},
+                             {"token", endpoint_->Token().toStdString()},
+                             {"appData", runtime_.filePath(QStringLiteral("data")).toStdString()},
+                             {"cache", runtime_.filePath(QStringLiteral("cache")).toStdString()}}
+                  .dump() +
+              "\n"),
+          QByteArray("not a hello\n")}) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), runtime_.filePath(QStringLiteral("home")));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(AcceleratorPath, {QStringLiteral("--channel"), endpoint_->PipeName(), QStringLiteral("--parent"),
+                                      QString::number(QCoreApplication::applicationPid())});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        child.write(hello);
+        const bool ended = WaitUntil([&] { return child.state() == QProcess::NotRunning; }, 20000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+        EXPECT_TRUE(ended) << hello.toStdString();
+        EXPECT_NE(child.exitCode(), 0) << hello.toStdString();
+    }
+}
+
 TEST_F(AcceleratorChannelTest, HostStartsProxyReachesUpstreamAndEndsTheProcess)
 {
     const ProxyTest::TestCertificate upstreamCa = ProxyTest::MakeTestCertificate("Upstream Test CA", nullptr, nullptr);

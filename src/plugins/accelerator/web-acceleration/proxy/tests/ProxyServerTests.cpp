@@ -556,6 +556,44 @@ TEST_F(ProxyServerTest, AClientThatSendsNothingIsClosedAfterTheHandshakeTimeout)
     close(fd);
 }
 
+TEST_F(ProxyServerTest, IdleConnectionsGiveWayToNewOnes)
+{
+    // The peer's share of idle connections reached, and the whole table full.
+    for (const auto [perPeer, table] : {std::pair<std::size_t, std::size_t>{3, 16}, {16, 3}}) {
+        SCOPED_TRACE(perPeer);
+        ProxyConfig config = Config(1, false);
+        config.Limits.MaxConnections = table;
+        config.Limits.MaxIdlePerPeer = perPeer;
+        RunningProxy proxy(config, Dependencies(config));
+        // A program that opens connections and sends nothing.
+        std::vector<int> idle;
+        for (int i = 0; i < 3; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(proxy.Port(ListenerKind::HttpProxy));
+            ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            timeval timeout{10, 0};
+            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+            idle.push_back(fd);
+            while (proxy.Server().ConnectionCount() < idle.size()) {
+                std::this_thread::yield();
+            }
+        }
+        // A new client still gets its answer at once (no time passes on the proxy's clock) ...
+        const auto result = Exchange(proxy.Port(ListenerKind::HttpProxy), "GET /pac HTTP/1.1\r\nHost: x\r\n\r\n");
+        EXPECT_TRUE(result.Response.starts_with("HTTP/1.1 200 OK\r\n")) << result.Response << result.Error;
+        // ... and the oldest idle connection made the room.
+        char byte = 0;
+        const ssize_t n = recv(idle.front(), &byte, 1, 0);
+        EXPECT_TRUE(n == 0 || (n < 0 && errno == ECONNRESET)) << n << ' ' << std::strerror(errno);
+        for (const int fd : idle) {
+            close(fd);
+        }
+    }
+}
+
 TEST_F(ProxyServerTest, AnIdleTunnelIsClosedAfterTheIdleTimeout)
 {
     TestUpstream upstream; // waits for a request head that never comes
