@@ -155,6 +155,11 @@ struct Connection {
     std::string decoded;
     bool finishing = false;
     bool closeNotifySent = false;
+    // Intercepted exchanges: this request keeps both connections open for the next one (a
+    // request without a body, from an HTTP/1.1 client that did not ask to close); and another
+    // request is waiting in clientIn once a response ended.
+    bool keepAlive = false;
+    bool nextRequest = false;
     Clock::time_point created;
     Clock::time_point phaseStart;
     Clock::time_point lastActivity;
@@ -951,7 +956,7 @@ struct ProxyServer::Impl {
         head.Remove("Proxy-Connection");
         head.Remove("Proxy-Authorization");
         head.Remove("Keep-Alive");
-        head.Set("Connection", "close");
+        head.Set("Connection", c.keepAlive ? "keep-alive" : "close");
         if (c.rule && c.rule->UserAgent) {
             head.Set("User-Agent", *c.rule->UserAgent);
         }
@@ -1182,7 +1187,21 @@ struct ProxyServer::Impl {
 
     // Relaying -----------------------------------------------------------------------------------
 
+    // Relays what both sides have; a request that waited behind a kept exchange's answer goes
+    // next, in a loop rather than recursion.
     bool Relay(Connection& c)
+    {
+        for (;;) {
+            c.nextRequest = false;
+            const std::uint64_t id = c.id;
+            const bool alive = RelayOnce(c);
+            if (!alive || connections.find(id) == connections.end() || !c.nextRequest) {
+                return alive;
+            }
+        }
+    }
+
+    bool RelayOnce(Connection& c)
     {
         if (c.mode == Mode::Local) {
             return true;
@@ -1201,13 +1220,23 @@ struct ProxyServer::Impl {
             }
             HttpHead head = parsed.Head;
             c.clientIn.erase(0, parsed.Length);
+            if (c.upstream.eof || c.upstream.fd < 0) {
+                // The upstream ended the kept connection: the client asks again on a new one.
+                return Close(c);
+            }
+            const std::string* length = head.Find("Content-Length");
+            const std::string* connection = head.Find("Connection");
+            c.keepAlive = head.Version == "HTTP/1.1" && !head.Find("Transfer-Encoding") &&
+                          (!length || *length == "0") && head.Method != "CONNECT" &&
+                          !(connection && Veyra::Common::Ascii::EqualsIgnoreCase(*connection, "close"));
             const std::string rewritten = RewriteRequest(c, head);
             if (!Send(c, c.upstream, rewritten, true)) {
                 return Fail(c, 502, "Bad Gateway");
             }
         }
-        // Client to upstream: bodies and tunnelled bytes pass unchanged.
-        if (!c.clientIn.empty() && c.upstream.fd >= 0) {
+        // Client to upstream: bodies and tunnelled bytes pass unchanged; a kept exchange's next
+        // request waits for the answer to this one.
+        if (!c.clientIn.empty() && c.upstream.fd >= 0 && !c.keepAlive) {
             if (!Send(c, c.upstream, c.clientIn, true)) {
                 return Close(c);
             }
@@ -1282,8 +1311,15 @@ struct ProxyServer::Impl {
                 (!encoding || Veyra::Common::Ascii::EqualsIgnoreCase(*encoding, "identity")) &&
                 c.framing.Kind != BodyKind::None &&
                 (c.framing.Kind != BodyKind::Length || c.framing.Length <= config.Limits.MaxInjectedBodyBytes);
+            const std::string* upstreamConnection = head.Find("Connection");
+            if (head.Status == 101 || c.framing.Kind == BodyKind::UntilClose ||
+                (upstreamConnection && Veyra::Common::Ascii::EqualsIgnoreCase(*upstreamConnection, "close")) ||
+                head.Version != "HTTP/1.1") {
+                c.keepAlive = false;
+            }
+            head.Remove("Keep-Alive");
             if (head.Status != 101) {
-                head.Set("Connection", "close");
+                head.Set("Connection", c.keepAlive ? "keep-alive" : "close");
             }
             c.responseHead = std::move(head);
             if (!c.injecting) {
@@ -1416,6 +1452,26 @@ struct ProxyServer::Impl {
 
     bool EndResponse(Connection& c)
     {
+        if (c.keepAlive && c.mode == Mode::Intercept && c.upstreamIn.empty() && !c.upstream.eof && !c.client.eof) {
+            // Both connections stay for the client's next request.
+            c.keepAlive = false;
+            c.requestForwarded = false;
+            c.requestMethod.clear();
+            c.markup.clear();
+            c.responseHeadDone = false;
+            c.responseStarted = false;
+            c.injecting = false;
+            c.responseHead = HttpHead{};
+            c.framing = BodyFraming{};
+            c.heldRaw.clear();
+            c.heldScanned = 0;
+            c.chunked = ChunkedDecoder{};
+            c.bodyLeft = 0;
+            c.passChunked = ChunkedDecoder{};
+            c.decoded.clear();
+            c.nextRequest = !c.clientIn.empty();
+            return true;
+        }
         c.finishing = true;
         c.mode = Mode::Local;
         DropUpstream(c);
