@@ -306,8 +306,13 @@ std::optional<IssuedCertificate> CertificateAuthority::IssueFor(const std::strin
     if (!Permits(host) || !IsConstraintName(host)) {
         return std::nullopt;
     }
+    const auto held = [this](X509* certificate) {
+        X509_up_ref(certificate);
+        return IssuedCertificate{certificate, leafKey_.get(), std::shared_ptr<X509>(certificate, X509_free)};
+    };
+    const std::lock_guard lock(leavesMutex_);
     if (const auto found = leaves_.find(host); found != leaves_.end()) {
-        return IssuedCertificate{found->second.get(), leafKey_.get()};
+        return held(found->second.get());
     }
     if (leaves_.size() >= MaxCachedLeaves) {
         leaves_.clear();
@@ -328,7 +333,7 @@ std::optional<IssuedCertificate> CertificateAuthority::IssueFor(const std::strin
     }
     X509* issued = leaf.get();
     leaves_.emplace(host, std::move(leaf));
-    return IssuedCertificate{issued, leafKey_.get()};
+    return held(issued);
 }
 
 } // namespace Veyra::Zentrix::Accelerator

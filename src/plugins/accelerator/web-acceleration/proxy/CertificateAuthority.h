@@ -11,7 +11,8 @@
 // replaced by a new one (its trust must then be renewed). Leaf certificates share one key made
 // at start and are kept in memory per name.
 //
-// Not thread-safe: one owner (the proxy's event thread) uses it.
+// Threads: IssueFor may be called from several threads (the proxy's loops); loading and
+// creating is done before they run.
 #pragma once
 
 #include <openssl/types.h>
@@ -19,6 +20,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,8 +38,9 @@ using X509Ptr = std::unique_ptr<X509, X509Deleter>;
 using EvpPkeyPtr = std::unique_ptr<EVP_PKEY, EvpPkeyDeleter>;
 
 struct IssuedCertificate {
-    X509* Certificate = nullptr; // owned by the authority, valid while it lives
-    EVP_PKEY* Key = nullptr;
+    X509* Certificate = nullptr; // valid while Hold (or the authority) lives
+    EVP_PKEY* Key = nullptr; // the authority's, valid while it lives
+    std::shared_ptr<X509> Hold; // a reference of the caller's own: the cache may drop it
 };
 
 class CertificateAuthority
@@ -77,6 +80,7 @@ private:
     EvpPkeyPtr rootKey_;
     EvpPkeyPtr leafKey_;
     std::vector<std::string> permitted_;
+    std::mutex leavesMutex_;
     std::map<std::string, X509Ptr, std::less<>> leaves_;
     bool created_ = false;
 };

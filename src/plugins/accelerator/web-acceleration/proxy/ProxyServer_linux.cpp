@@ -18,7 +18,9 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -178,6 +180,8 @@ struct ProxyServer::Impl {
         std::uint16_t port = 0;
     };
     Listener listeners[4];
+    // A worker shares the first loop's listeners and leaves them open.
+    bool ownsListeners = true;
     std::atomic<bool> stopping{false};
     bool listenersPaused = false;
     std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections;
@@ -219,7 +223,7 @@ struct ProxyServer::Impl {
         *self = nullptr;
         CloseAll();
         for (Listener& listener : listeners) {
-            if (listener.fd >= 0) {
+            if (listener.fd >= 0 && ownsListeners) {
                 close(listener.fd);
             }
         }
@@ -273,9 +277,20 @@ struct ProxyServer::Impl {
         listener.port = ntohs(address.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
                                                             : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
         epoll_event event{};
-        event.events = EPOLLIN;
+        event.events = EPOLLIN | EPOLLEXCLUSIVE;
         event.data.u64 = ListenerTagBase + static_cast<std::uint64_t>(kind);
         epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event);
+    }
+
+    // A worker's share of a listener of the first loop: one of the loops takes each connection.
+    void ShareListener(ListenerKind kind, const Listener& shared)
+    {
+        ownsListeners = false;
+        listeners[static_cast<int>(kind)] = shared;
+        epoll_event event{};
+        event.events = EPOLLIN | EPOLLEXCLUSIVE;
+        event.data.u64 = ListenerTagBase + static_cast<std::uint64_t>(kind);
+        epoll_ctl(epollFd, EPOLL_CTL_ADD, shared.fd, &event);
     }
 
     void PauseListeners(bool pause)
@@ -292,7 +307,7 @@ struct ProxyServer::Impl {
                 epoll_ctl(epollFd, EPOLL_CTL_DEL, listeners[i].fd, nullptr);
             } else {
                 epoll_event event{};
-                event.events = EPOLLIN;
+                event.events = EPOLLIN | EPOLLEXCLUSIVE;
                 event.data.u64 = ListenerTagBase + static_cast<std::uint64_t>(i);
                 epoll_ctl(epollFd, EPOLL_CTL_ADD, listeners[i].fd, &event);
             }
@@ -362,7 +377,7 @@ struct ProxyServer::Impl {
             connection->created = connection->phaseStart = connection->lastActivity = deps.Now();
             Connection& c = *connection;
             connections.emplace(c.id, std::move(connection));
-            owner.connectionCount_ = connections.size();
+            ++owner.connectionCount_;
             UpdateInterest(c);
         }
     }
@@ -762,7 +777,7 @@ struct ProxyServer::Impl {
             }
         }
         connections.erase(c.id);
-        owner.connectionCount_ = connections.size();
+        --owner.connectionCount_;
         PauseListeners(false);
         return false;
     }
@@ -1550,18 +1565,58 @@ std::uint16_t ProxyServer::Port(ListenerKind kind) const
 
 void ProxyServer::Run()
 {
+    // The TLS work of many connections spreads over loops of their own, each taking connections
+    // from the same listeners; the first loop runs on this thread.
+    std::size_t count = impl_->config.Limits.Workers;
+    if (count == 0) {
+        count = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    }
+    {
+        std::lock_guard lock(workersMutex_);
+        for (std::size_t i = 1; i < count && !impl_->stopping.load(); ++i) {
+            auto worker = std::make_unique<Impl>(*this, impl_->config, impl_->deps);
+            for (int kind = 0; kind < 4; ++kind) {
+                if (impl_->listeners[kind].fd >= 0) {
+                    worker->ShareListener(static_cast<ListenerKind>(kind), impl_->listeners[kind]);
+                }
+            }
+            workers_.push_back(std::move(worker));
+        }
+    }
+    std::vector<std::thread> threads;
+    for (const std::unique_ptr<Impl>& worker : workers_) {
+        threads.emplace_back([raw = worker.get()] { raw->Run(); });
+    }
     impl_->Run();
+    for (const std::unique_ptr<Impl>& worker : workers_) {
+        worker->stopping = true;
+        worker->Wake();
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    std::lock_guard lock(workersMutex_);
+    workers_.clear();
 }
 
 void ProxyServer::Stop()
 {
     impl_->stopping = true;
     impl_->Wake();
+    std::lock_guard lock(workersMutex_);
+    for (const std::unique_ptr<Impl>& worker : workers_) {
+        worker->stopping = true;
+        worker->Wake();
+    }
 }
 
 void ProxyServer::Wake()
 {
     impl_->Wake();
+    std::lock_guard lock(workersMutex_);
+    for (const std::unique_ptr<Impl>& worker : workers_) {
+        worker->Wake();
+    }
 }
 
 } // namespace Veyra::Zentrix::Accelerator

@@ -391,6 +391,7 @@ int main(int argc, char** argv)
         close(originFd);
         ProxyConfig config;
         config.HttpProxyPort = 0;
+        config.Limits.Workers = 0; // as the accelerator runs it
         config.UpstreamTrustFile = trustFile;
         ProxyRule intercepted;
         intercepted.Domains = {"bench.test"};

@@ -498,6 +498,40 @@ TEST_F(ProxyServerTest, InterceptedRequestsShareOneClientAndOneUpstreamConnectio
     EXPECT_NE(upstream.heads[2].find("Connection: close"), std::string::npos) << upstream.heads[2];
 }
 
+TEST_F(ProxyServerTest, SeveralLoopsShareTheListenersAndTheRoot)
+{
+    KeepAliveUpstream upstream(siteCertificate_);
+    ProxyConfig config = Config(upstream.Port(), true);
+    config.Limits.Workers = 3;
+    RunningProxy proxy(config, Dependencies(config));
+    const std::string root = RootPem();
+    std::vector<std::thread> clients;
+    std::atomic<int> answered{0};
+    for (int i = 0; i < 12; ++i) {
+        clients.emplace_back([&] {
+            ClientOptions options;
+            options.Connect = "example.test:443";
+            options.Tls = true;
+            options.ServerName = "example.test";
+            options.VerifyHost = options.ServerName;
+            options.TrustPem = root;
+            const auto result =
+                Exchange(proxy.Port(ListenerKind::HttpProxy),
+                         "GET / HTTP/1.1\r\nHost: " + options.ServerName + "\r\nConnection: close\r\n\r\n", options);
+            if (result.TlsOk && result.Response.find("answer") != std::string::npos) {
+                ++answered;
+            }
+        });
+    }
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    EXPECT_EQ(answered.load(), 12);
+    while (proxy.Server().ConnectionCount() != 0) {
+        std::this_thread::yield();
+    }
+}
+
 TEST_F(ProxyServerTest, AnUpstreamThatKeepsItsConnectionOpenStillEndsTheAnswerAtTheBodysEnd)
 {
     TestUpstream upstream(siteCertificate_);
