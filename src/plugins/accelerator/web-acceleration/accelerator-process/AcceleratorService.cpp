@@ -184,10 +184,16 @@ bool AcceleratorService::TrustRootCertificate(std::string& error)
         error = "There is no root certificate yet";
         return false;
     }
-    if (options_.NssHome.empty()) {
-        return true;
+    const std::vector<std::string> databases =
+        options_.NssHome.empty() ? std::vector<std::string>() : FindNssDatabases(options_.NssHome);
+    if (databases.empty()) {
+        // Nothing trusted is no success: the browsers would refuse every intercepted page.
+        error = "No browser certificate database was found (Chromium's ~/.pki/nssdb, Firefox profiles, or their "
+                "Snap and Flatpak folders): start the browser once, then try again";
+        log_.Append(error);
+        return false;
     }
-    for (const std::string& database : FindNssDatabases(options_.NssHome)) {
+    for (const std::string& database : databases) {
         if (!AddNssTrust(database, authority_->CertificatePath(), error)) {
             log_.Append(error);
             return false;
