@@ -619,6 +619,27 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
         deps.Toast = ToastOf(provider.GetService<IToast>());
         deps.ShowCertificateFailure =
             CertificateFailureShower(provider.GetService<Veyra::Zentrix::Client::IWindowManager>(), deps.Toast);
+        deps.ConfirmCertificateTrust =
+            [windows = std::weak_ptr<Veyra::Zentrix::Client::IWindowManager>(
+                 provider.GetService<Veyra::Zentrix::Client::IWindowManager>())]() -> QCoro::Task<bool> {
+            const auto manager = windows.lock();
+            if (!manager) {
+                co_return false; // no window to ask in: nothing is added
+            }
+            auto box = std::make_shared<Veyra::Zentrix::Client::MessageBoxWindowViewModel>();
+            Veyra::Zentrix::Client::TaskDialogOptions options;
+            options.Title = PluginTexts::Get(u"L10nAccel_TrustTitle", u"Trust the acceleration certificate?");
+            options.Content = PluginTexts::Get(
+                u"L10nAccel_TrustText",
+                u"To accelerate the chosen sites the program answers them with a certificate of its own. It adds "
+                u"its root certificate, which is valid only for those sites and for no IP address, to the "
+                u"certificate stores of your browsers (Chromium, Chrome, Firefox, also as Snap or Flatpak). "
+                u"Without it the browsers refuse the accelerated pages. Add it now?");
+            box->Content = options.Content;
+            options.ShowCancel = true;
+            QCoro::Task<bool> dialog = manager->ShowTaskDialogAsync(box, std::move(options));
+            co_return co_await std::move(dialog);
+        };
         deps.FlushResolverCache = [] {
             // systemd-resolved's cache, where it runs; other systems keep no cache of ours.
             const QString resolvectl = QStandardPaths::findExecutable(QStringLiteral("resolvectl"));

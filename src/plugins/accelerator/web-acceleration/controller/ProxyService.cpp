@@ -991,6 +991,25 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync(
         break;
     }
 
+    // The root goes into the person's browser stores only with their agreement.
+    if (deps_.ConfirmCertificateTrust) {
+        const bool trusted = co_await deps_.Certificates->IsRootCertificateInstalled();
+        if (alive.expired()) {
+            co_return OperateProxyServiceResult(QStringLiteral("The service ended."));
+        }
+        if (!trusted) {
+            QCoro::Task<bool> asked = deps_.ConfirmCertificateTrust();
+            const bool agreed = co_await std::move(asked);
+            if (alive.expired()) {
+                co_return OperateProxyServiceResult(QStringLiteral("The service ended."));
+            }
+            if (!agreed) {
+                co_return OperateProxyServiceResult::Certificate(
+                    Localized(u"L10nAccel_092", u"Acceleration certificate unavailable"),
+                    StartProxyResultCode::TrustRootCertificateCanceled);
+            }
+        }
+    }
     const StartProxyResultCode certificate = co_await deps_.Certificates->SetupRootCertificateWithResult();
     if (alive.expired()) {
         co_return OperateProxyServiceResult(QStringLiteral("The service ended."));

@@ -148,6 +148,9 @@ public:
         std::function<void(Common::ToastIcon icon, const QString& text)> Toast;
         // The certificate failure dialog for a code.
         std::function<QCoro::Task<>(StartProxyResultCode)> ShowCertificateFailure;
+        // Asks the person whether the root may be added to their browsers' certificate stores
+        // (true: agreed); asked at a start while the root is not trusted. None: not asked.
+        std::function<QCoro::Task<bool>()> ConfirmCertificateTrust;
         // The monotonic clock (tests set their own).
         std::function<std::chrono::steady_clock::time_point()> Now;
         // The TLS port that hosts mode needs free on the proxy's address.

@@ -380,6 +380,38 @@ TEST_F(ProxyServiceTest, AProjectWithoutUpstreamCertificateCheckStaysOffUntilAll
     EXPECT_FALSE(next.AllowUnverifiedProject(Common::Guid::Parse("7c9e6679-7425-40de-944b-e07fc1f90ae7")));
 }
 
+TEST_F(ProxyServiceTest, TheRootIsTrustedOnlyWithThePersonsAgreement)
+{
+    world_->accelerator->RootTrusted = false;
+    int asked = 0;
+    bool agree = false;
+    ProxyService& service = world_->Make([&](ProxyService::Dependencies& deps) {
+        deps.ConfirmCertificateTrust = [&]() -> QCoro::Task<bool> {
+            ++asked;
+            co_return agree;
+        };
+    });
+    Await(service.InitializeAsync());
+    // Declined: no start, nothing steered, and no failure dialog (the person chose so).
+    Await(service.StartOrStopProxyService(true));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(service.ProxyStatus());
+    EXPECT_FALSE(world_->accelerator->Received);
+    EXPECT_EQ(ReadFile(world_->Path("hosts")), HostsBefore);
+    // Agreed: the root is set up and the proxy starts.
+    agree = true;
+    Await(service.StartOrStopProxyService(true));
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(service.ProxyStatus());
+    Await(service.StartOrStopProxyService(false));
+    // Once trusted nobody is asked again.
+    world_->accelerator->RootTrusted = true;
+    Await(service.StartOrStopProxyService(true));
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(service.ProxyStatus());
+    Await(service.StartOrStopProxyService(false));
+}
+
 TEST(DnsPreCheckTest, ServersAreAskedAtThePortTheirLineNames)
 {
     struct Case {
