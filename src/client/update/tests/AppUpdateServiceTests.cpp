@@ -91,9 +91,10 @@ public:
             }
             co_return ApiRsp<AppVersionDTO>(offered);
         };
-        options.Download = [this](QString url, QString file,
-                                  std::function<void(double)> progress) -> QCoro::Task<ApiRsp<>> {
-            auto request = std::make_shared<Veyra::Common::HttpRequestMessage>(QByteArrayLiteral("GET"), QUrl(url));
+        options.Download = [this](DownloadTarget target, std::function<void(double)> progress,
+                                  std::shared_ptr<DownloadedFile> written) -> QCoro::Task<ApiRsp<>> {
+            auto request =
+                std::make_shared<Veyra::Common::HttpRequestMessage>(QByteArrayLiteral("GET"), QUrl(target.Url));
             request->Progress = [progress](std::int64_t received, std::int64_t total) {
                 if (total > 0) {
                     progress(static_cast<double>(received) / static_cast<double>(total));
@@ -104,16 +105,21 @@ public:
             if (cutDownload) {
                 // The connection broke: part of the body reached the file.
                 body.truncate(body.size() / 2);
-                static_cast<void>(Veyra::Common::ReplaceFileAtomically(file.toStdString(), body.toStdString()));
+                static_cast<void>(Veyra::Common::ReplaceFileAtomically(target.File.toStdString(), body.toStdString()));
                 co_return ApiRsp<>(ApiRspCode::ClientException);
             }
             if (!response->IsSuccessStatusCode() ||
-                !Veyra::Common::ReplaceFileAtomically(file.toStdString(), body.toStdString())) {
+                !Veyra::Common::ReplaceFileAtomically(target.File.toStdString(), body.toStdString())) {
                 co_return ApiRsp<>(ApiRspCode::ClientException);
             }
+            written->Length = body.size();
+            written->DigestHex = UpdateTest::HexDigest(
+                body, target.Digest == DigestKind::Sha256 ? QCryptographicHash::Sha256 : QCryptographicHash::Sha384);
+            downloadTargets.push_back(target);
             progress(1.0);
             co_return ApiRsp<>(ApiRspCode::OK);
         };
+        options.ServiceAddress = QUrl(QStringLiteral("https://service.example/"));
         options.Toast = toast;
         options.OpenUrl = [this](const QString& url) { opened.push_back(url); };
         options.HasActiveWindow = [] { return true; };
@@ -165,10 +171,12 @@ public:
     AppVersionDTO offered;
     bool checkSucceeds = true;
     bool cutDownload = false;
+    bool plainService = false;
     int checks = 0;
     std::vector<QString> opened;
     std::vector<QString> asked;
     std::vector<std::vector<float>> notifications;
+    std::vector<DownloadTarget> downloadTargets;
 };
 
 TEST_F(AppUpdateServiceTest, ANewerVersionIsDownloadedVerifiedAndInstalledBesideTheRunningOne)
@@ -185,6 +193,8 @@ TEST_F(AppUpdateServiceTest, ANewerVersionIsDownloadedVerifiedAndInstalledBeside
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], QStringLiteral("Zentra Dadodev v3.5.0.0 version update|first\r\nsecond"));
     EXPECT_EQ(DownloadRequests(), 1u);
+    ASSERT_EQ(downloadTargets.size(), 1u);
+    EXPECT_EQ(downloadTargets[0].Length, package.size());
     EXPECT_TRUE(QFileInfo(QDir(NewFolder()).filePath(QStringLiteral("lumora"))).isExecutable());
     EXPECT_EQ(UpdateTest::ReadFile(QDir(NewFolder()).filePath(QStringLiteral("lib/data"))).size(), 50000);
     const std::optional<SwitchRecord> record = UpdateSwitch::Read(RecordPath());
@@ -201,7 +211,9 @@ TEST_F(AppUpdateServiceTest, ANewerVersionIsDownloadedVerifiedAndInstalledBeside
     EXPECT_FALSE(service.IsNotStartUpdateing());
     EXPECT_TRUE(
         std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.startsWith(u"Downloading: "); }));
-    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.startsWith(u"Verifying: "); }));
+    // The digest was computed while the package was written: no second pass over the file.
+    EXPECT_FALSE(
+        std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.startsWith(u"Verifying: "); }));
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.startsWith(u"Unzipping: "); }));
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), 100.0f);
@@ -230,8 +242,16 @@ TEST_F(AppUpdateServiceTest, BadOffersAndPackagesAreRefusedAndTheRunningVersionS
     } cases[] = {
         {"wrong digest", [](AppUpdateServiceTest& t) { t.offered.Downloads->front()->SHA256 = std::string(64, 'e'); },
          "UpdatePackVerificationFail", true},
-        {"tampered package", [](AppUpdateServiceTest& t) { t.served = t.package + "x"; }, "UpdatePackVerificationFail",
+        {"longer package", [](AppUpdateServiceTest& t) { t.served = t.package + "x"; }, "UpdatePackVerificationFail",
          true},
+        {"one byte differs",
+         [](AppUpdateServiceTest& t) {
+             t.served = t.package;
+             (*t.served)[t.served->size() / 2] = static_cast<char>((*t.served)[t.served->size() / 2] ^ 1);
+         },
+         "UpdatePackVerificationFail", true},
+        {"service over plain http", [](AppUpdateServiceTest& t) { t.plainService = true; }, "DownloadUpdateFail",
+         false},
         {"other platform", [](AppUpdateServiceTest& t) { t.offered.Platform = Veyra::Common::Platform::Windows; },
          "UpdateEnumOutOfRange", false},
         {"other processor", [](AppUpdateServiceTest& t) { t.offered.SupportedAbis = ArchitectureFlags::Arm64; },
@@ -240,12 +260,14 @@ TEST_F(AppUpdateServiceTest, BadOffersAndPackagesAreRefusedAndTheRunningVersionS
         {"entry escaping its folder",
          [escaping](AppUpdateServiceTest& t) {
              t.served = escaping;
+             t.offered.Downloads->front()->Length = escaping.size();
              t.offered.Downloads->front()->SHA256 = UpdateTest::HexDigest(escaping, QCryptographicHash::Sha256);
          },
          nullptr, true},
         {"package without the program",
          [withoutProgram](AppUpdateServiceTest& t) {
              t.served = withoutProgram;
+             t.offered.Downloads->front()->Length = withoutProgram.size();
              t.offered.Downloads->front()->SHA256.reset();
              t.offered.Downloads->front()->SHA384 = UpdateTest::HexDigest(withoutProgram, QCryptographicHash::Sha384);
          },
@@ -256,15 +278,22 @@ TEST_F(AppUpdateServiceTest, BadOffersAndPackagesAreRefusedAndTheRunningVersionS
         const std::size_t requestsBefore = DownloadRequests();
         offered.Downloads->front()->SHA256 = UpdateTest::HexDigest(package, QCryptographicHash::Sha256);
         offered.Downloads->front()->SHA384.reset();
+        offered.Downloads->front()->Length = package.size();
         offered.Platform = Veyra::Common::Platform::Linux;
         offered.SupportedAbis = ArchitectureFlags::X64;
         served.reset();
         cutDownload = false;
+        plainService = false;
+        offered.Downloads->front()->DownloadUrl = server.Url("/pkg").toString().toStdString();
         opened.clear();
         toast->shown.clear();
         item.arrange(*this);
 
-        AppUpdateServiceBaseImpl service(MakeOptions());
+        AppUpdateServiceBaseImpl::Options options = MakeOptions();
+        if (plainService) {
+            options.ServiceAddress = QUrl(QStringLiteral("http://service.example/"));
+        }
+        AppUpdateServiceBaseImpl service(std::move(options));
         Await(service.CheckUpdateAsync(true, false));
 
         EXPECT_EQ(DownloadRequests() - requestsBefore, item.downloads ? 1u : 0u);
