@@ -11,10 +11,13 @@
 #include "common/core/http/CurlHttpHandler.h"
 #include "common/core/http/HttpClient.h"
 #include "ui-kit/texts/Strings.h"
+#include "web-service/client/MicroServiceClient.h"
 
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"
+#include "RecordingLogger.h"
 #include "RecordingToast.h"
+#include "StandInService.h"
 #include "TestAuthority.h"
 #include "UpdateArchive.h"
 
@@ -391,6 +394,81 @@ TEST_F(AppUpdateServiceTest, APackageManagedCopyIsNeverOverwritten)
     ASSERT_FALSE(toast->shown.empty());
     EXPECT_TRUE(toast->shown.back().second.contains(u"v3.5.0.0"));
     EXPECT_TRUE(service.IsNotStartUpdateing());
+}
+
+} // namespace
+
+namespace {
+
+// Nobody signed in: a download needs no user.
+class NoUsers final : public IUserManager
+{
+public:
+    QCoro::Task<std::optional<CurrentUser>> GetCurrentUserAsync(bool) override { co_return std::nullopt; }
+    QCoro::Task<void> SetCurrentUserAsync(std::optional<CurrentUser>) override { co_return; }
+    QCoro::Task<std::optional<IdentityUserInfoDTO>> GetCurrentUserInfoAsync() override { co_return std::nullopt; }
+    QCoro::Task<void> SetCurrentUserInfoAsync(std::optional<IdentityUserInfoDTO>, bool) override { co_return; }
+    QCoro::Task<std::optional<Veyra::Common::JWTEntity>> GetAuthTokenAsync() override { co_return std::nullopt; }
+    QCoro::Task<void> SignOutAsync() override { co_return; }
+};
+
+// The whole way a person's update takes below the window: the web-service client's download
+// from a stand-in on 127.0.0.1 into the cache, with progress, and the refusal of a package one of
+// whose 100 MiB differs from what the service published.
+TEST_F(AppUpdateServiceTest, AHundredMebibytePackageStreamsWithProgressAndOneChangedByteIsRefused)
+{
+    LumoraTest::LocalHttpServer plain;
+    QByteArray published(100 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < published.size(); ++i) {
+        published[i] = static_cast<char>((i * 31) ^ (i >> 9));
+    }
+    QByteArray served = published;
+    served[served.size() / 2] = static_cast<char>(served[served.size() / 2] ^ 1);
+    plain.On("/big.tar.gz", [&served](const HttpTestRequest&) {
+        HttpTestReply reply;
+        reply.body = served;
+        return reply;
+    });
+    LumoraTest::RecordingLoggerFactory logs;
+    const std::unique_ptr<MicroServiceClient> client = LumoraTest::StandInClient(
+        plain, logs, std::make_shared<LumoraTest::FakeHttpPlatform>(), std::make_shared<NoUsers>());
+    AppVersionDTODownload& entry = *offered.Downloads->front();
+    entry.DownloadUrl = plain.Url("/big.tar.gz").toString().toStdString();
+    entry.Length = published.size();
+    entry.SHA256 = UpdateTest::HexDigest(published, QCryptographicHash::Sha256);
+
+    AppUpdateServiceBaseImpl::Options options = MakeOptions();
+    options.ServiceAddress = QUrl(QString::fromLatin1(plain.Base() + "/"));
+    // As the host wires it.
+    options.Download = [&client](DownloadTarget target, std::function<void(double)> progress,
+                                 std::shared_ptr<DownloadedFile> written) -> QCoro::Task<ApiRsp<>> {
+        DownloadExpectation expectation;
+        expectation.Length = target.Length;
+        auto receipt = std::make_shared<DownloadReceipt>();
+        auto download = client->Connection().DownloadAsync({}, target.Url, target.File, std::move(progress), true,
+                                                           std::nullopt, true, expectation, receipt);
+        ApiRsp<> rsp = co_await std::move(download);
+        written->Length = receipt->Length;
+        written->DigestHex = receipt->DigestHex.toStdString();
+        co_return rsp;
+    };
+    AppUpdateServiceBaseImpl service(std::move(options));
+    QStringList texts;
+    QObject::connect(&service, &AppUpdateServiceBaseImpl::ProgressStringChanged,
+                     [&] { texts.append(service.ProgressString()); });
+    Await(service.CheckUpdateAsync(true, false));
+
+    EXPECT_EQ(plain.Hits("/big.tar.gz"), 1);
+    const qsizetype downloading = std::count_if(texts.begin(), texts.end(), [](const QString& t) {
+        return t.startsWith(u"Downloading: ") && t != u"Downloading: 0%" && t != u"Downloading: 100%";
+    });
+    EXPECT_GT(downloading, 10) << texts.join(u',').toStdString();
+    ASSERT_FALSE(toast->shown.empty());
+    EXPECT_EQ(toast->shown.back().first, ToastIcon::Error);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QStringLiteral("https://lumora.example?appUpdFailCode=UpdatePackVerificationFail"));
+    EXPECT_TRUE(PackageCache().isEmpty()) << PackageCache().join(u',').toStdString();
+    EXPECT_TRUE(InstallRoot() == QStringList{QStringLiteral("lumora-3.4.0.0")});
 }
 
 } // namespace
