@@ -92,12 +92,18 @@ void GameLibraryService::SetReadFailure(const SteamClient::AppInfoReadResult& re
     QString notice;
     if (!read.Complete) {
         const QString file = read.File.empty() ? QStringLiteral("appinfo.vdf") : QString::fromStdString(read.File);
-        notice = GameListTexts::Format(
-            u"GameList_AppInfoReadFailed",
-            u"Steam's app cache {0} could not be read completely: {1} applications were read, {2} damaged entries "
-            u"were left out ({3}).",
-            {file, QString::number(read.AppsRead), QString::number(read.FailedRecords),
-             QString::fromStdString(read.Error)});
+        const QString apps = QString::number(read.AppsRead);
+        const QString why = QString::fromStdString(read.Error);
+        // Records left out, or a file that ends (or breaks) before its last record.
+        notice = read.FailedRecords > 0
+                     ? GameListTexts::Format(u"GameList_AppInfoReadFailed",
+                                             u"Steam's app cache {0} could not be read completely: {1} applications "
+                                             u"were read, {2} damaged entries were left out ({3}).",
+                                             {file, apps, QString::number(read.FailedRecords), why})
+                     : GameListTexts::Format(u"GameList_AppInfoReadCut",
+                                             u"Steam's app cache {0} could not be read to its end: {1} applications "
+                                             u"were read ({2}).",
+                                             {file, apps, why});
     }
     if (notice != readFailure_) {
         readFailure_ = notice;
