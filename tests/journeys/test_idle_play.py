@@ -13,7 +13,7 @@ from shell import started
 
 CHILD = """import os, signal, sys, time
 folder = os.path.dirname(os.path.abspath(__file__))
-app = sys.argv[sys.argv.index("-app") + 1] if "-app" in sys.argv else "?"
+app = sys.argv[sys.argv.index("-id") + 1] if "-id" in sys.argv else "?"
 def ended(number, frame):
     with open(os.path.join(folder, "signal-" + app), "w") as record:
         record.write(signal.Signals(number).name)

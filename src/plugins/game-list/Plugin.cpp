@@ -133,6 +133,13 @@ void FillEnvironment(const QString& appDataDirectory)
             toast->Show(static_cast<Common::ToastIcon>(kind), text);
     };
     env.Confirm = [](QString text, bool withCancel) -> QCoro::Task<bool> {
+        // The host's own dialog where it shows one, else the plain box.
+        if (const auto presenter = Common::Ioc::Get_Nullable<Client::IDialogPresenter>()) {
+            Client::MessageBox box(*presenter);
+            co_return box.Show(text, QString::fromUtf16(MessageBoxTitle),
+                               withCancel ? Client::MessageBoxButton::OKCancel : Client::MessageBoxButton::OK) ==
+                Client::MessageBoxResult::OK;
+        }
         const auto button = withCancel ? Common::MessageBoxButton::OKCancel : Common::MessageBoxButton::OK;
         const auto result = Common::MessageBox::ShowCore(false, text, QString::fromUtf16(MessageBoxTitle),
                                                          static_cast<std::int32_t>(button), 0, 0, 0);

@@ -139,16 +139,19 @@ Rectangle {
                                 flat: true
                                 implicitWidth: 32
                                 onClicked: botMenu.popup()
+                                // The actions run once the menu's handler has returned: the delete
+                                // asks in a dialog, and its card may go meanwhile.
                                 Menu {
                                     id: botMenu
-                                    MenuItem { text: qsTr("Open Bot configuration"); onTriggered: service.openBotConfiguration(botName) }
-                                    MenuItem { text: qsTr("Edit JSON file"); onTriggered: service.editBotFile(botName) }
+                                    objectName: "botMenu"
+                                    MenuItem { objectName: "openBotConfiguration"; text: qsTr("Open Bot configuration"); onTriggered: { const name = botName; Qt.callLater(() => service.openBotConfiguration(name)) } }
+                                    MenuItem { objectName: "editBotFile"; text: qsTr("Edit JSON file"); onTriggered: { const name = botName; Qt.callLater(() => service.editBotFile(name)) } }
                                     MenuSeparator {}
                                     MenuItem {
                                         objectName: "deleteBot"
                                         text: qsTr("Delete")
                                         palette.windowText: "#C42B1C"
-                                        onTriggered: service.deleteBot(botName)
+                                        onTriggered: { const name = botName; Qt.callLater(() => service.deleteBot(name)) }
                                     }
                                 }
                             }
