@@ -177,7 +177,7 @@ Control {
                                 objectName: "undoButton"
                                 text: GameListTexts.text("L10nGames_EditUndo", "Undo")
                                 flat: true
-                                palette.buttonText: Theme.dark ? "#FF99A4" : "#C42B1C"
+                                palette.windowText: Theme.dark ? "#FF99A4" : "#C42B1C"
                                 onClicked: viewModel.undoEdit(row.modelData.appId)
                             }
                         }
@@ -214,9 +214,11 @@ Control {
                             }
                             RowLayout {
                                 visible: row.modelData.hasLaunchChanges
+                                Layout.fillWidth: true
                                 spacing: 6
                                 Text { text: GameListTexts.text("L10nGames_EditLaunchBranch", "Launch option changes"); color: Theme.textPrimary; font.pixelSize: 13; font.weight: Font.DemiBold }
                                 Badge { text: row.modelData.launchChangeBadge; tint: Theme.dark ? "#433519" : "#FFF4CE"; ink: Theme.dark ? "#FCE100" : "#9D5D00" }
+                                Item { Layout.fillWidth: true }
                                 Button {
                                     text: GameListTexts.text("L10nGames_EditUndo", "Undo")
                                     flat: true
