@@ -187,9 +187,9 @@ def test_fake_bot_is_the_bots_executable_and_serves_on_loopback(profile):
     try:
         assert process.stdout.readline().startswith(b"Fake bot starting")
         assert process.stdout.readline().startswith(b"Initialized")
-        status, _, body = fetch(bot.url + "/Api/VUZ", headers={"Authentication": "secret"})
+        status, _, body = fetch(bot.url + "/Api/ASF", headers={"Authentication": "secret"})
         assert status == 200 and json.loads(body)["Success"] is True
-        assert bot.requests() == ["GET /Api/VUZ auth=secret "]
+        assert bot.requests() == ["GET /Api/ASF auth=secret "]
     finally:
         process.terminate()
         process.wait(timeout=WAIT)
