@@ -135,7 +135,7 @@ int Program::Main(int argc, char** argv, std::vector<Veyra::Zentrix::Plugins::Pl
     Veyra::Zentrix::Plugins::PluginsCore::SetRegistrations(std::move(builtInPlugins));
     Current = &program;
     try {
-        return RunToCompletion(program.StartAsync());
+        return ShellExitCode(RunToCompletion(program.StartAsync()));
     } catch (...) {
         // A failure of the start steps themselves (the commands' failures end inside the start
         // sequence): the start sequence has handed it to the handler, which logs it in full.
