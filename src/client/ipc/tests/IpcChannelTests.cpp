@@ -11,10 +11,17 @@
 #include "IpcTestLogs.h"
 #include "QtTestSupport.h"
 
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 namespace Veyra::Zentrix::Client {
 namespace {
@@ -105,6 +112,56 @@ TEST_F(IpcChannelTest, WrongTokenIsRefusedAndLogged)
     EXPECT_EQ(refusals_[0], QStringLiteral("the client presented a wrong token"));
     EXPECT_TRUE(IpcLogged(QStringLiteral("IPC client refused: the client presented a wrong token")));
     EXPECT_EQ(endpoint_->Peer(endpoint_->PeerNameOf(QStringLiteral("Administrator"))), nullptr);
+}
+
+TEST_F(IpcChannelTest, ASocketLeftByAKilledRunIsRemovedAndALiveOneIsKept)
+{
+    // A socket whose process is gone: bound, never listened on, never removed.
+    const QString stale = QFileInfo(endpoint_->SocketPath()).absolutePath() + QStringLiteral("/ipc_stale12345");
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(stale);
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFileInfo::exists(stale));
+    // Its lock file, held by nobody now.
+    QFile lock(stale + QStringLiteral(".lock"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+
+    // The test's own endpoint listens: it stays, whoever starts next.
+    IpcEndpoint next(QStringLiteral("ipc_test2"), served_);
+    QString error;
+    ASSERT_TRUE(next.Listen(&error)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_FALSE(QFileInfo::exists(stale + QStringLiteral(".lock")));
+    EXPECT_TRUE(QFileInfo::exists(endpoint_->SocketPath()));
+    EXPECT_TRUE(QFileInfo::exists(endpoint_->SocketPath() + QStringLiteral(".lock")));
+    EXPECT_TRUE(Connect(QStringLiteral("Still"), nullptr));
+}
+
+TEST_F(IpcChannelTest, EachRefusedPeerProcessIsLoggedOnceAtTheLevelTheLogKeeps)
+{
+    const auto refusalEntries = [] {
+        std::vector<Veyra::Common::LogLevel> levels;
+        for (const auto& entry : IpcLogs()->Entries()) {
+            if (entry.rendered.contains(QStringLiteral("IPC client refused: the client presented a wrong token"))) {
+                levels.push_back(entry.level);
+            }
+        }
+        return levels;
+    };
+    const std::size_t before = refusalEntries().size();
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        EXPECT_FALSE(Connect(QStringLiteral("Administrator"), nullptr, QByteArray(64, 'b')));
+        ASSERT_TRUE(WaitUntil([&] { return refusals_.size() == static_cast<std::size_t>(attempt); }));
+    }
+    const auto levels = refusalEntries();
+    ASSERT_EQ(levels.size(), before + 1) << "one entry for the one process that tried three times";
+    EXPECT_EQ(levels.back(), Veyra::Common::LogLevel::Error);
 }
 
 TEST_F(IpcChannelTest, GarbageAndSilentPeersAreDroppedWithoutHarmingOthers)
