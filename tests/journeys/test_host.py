@@ -26,10 +26,13 @@ def confirm(run, window):
 
 def test_a_proxy_request_from_the_command_line_reaches_the_running_program(lumora, session):
     window = started(lumora)
-    request = session.start("-clt", "proxy", "-on", automation=False, name="proxy-on")
+    # (Off: what switching routing on does is the network routing plugin's own journey, and it
+    # reaches outside addresses.)
+    request = session.start("-clt", "proxy", "-off", automation=False, name="proxy-off")
     assert request.wait() == 0, request.stderr()
-    # The running program took the request (and handed it to the network routing plugin).
-    wait_until(lambda: "Proxy request On" in stdout(lumora), what="the running program to get the proxy request")
+    # The running program took the request and handed it to the network routing plugin.
+    wait_until(lambda: "Proxy request Off: handed to the network routing plugin" in stdout(lumora),
+               what="the running program to get the proxy request")
     assert lumora.running()
     lumora.picture(window, "after-proxy-request")
 

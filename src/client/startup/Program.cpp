@@ -128,7 +128,7 @@ int Program::Main(int argc, char** argv, std::vector<Veyra::Zentrix::Plugins::Pl
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     int exitCode = 0;
     if (TryRunHeadlessIdle(arguments, exitCode)) {
-        return exitCode;
+        return ShellExitCode(exitCode);
     }
 
     Program program(arguments);

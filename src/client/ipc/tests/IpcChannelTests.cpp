@@ -145,23 +145,30 @@ TEST_F(IpcChannelTest, ASocketLeftByAKilledRunIsRemovedAndALiveOneIsKept)
 
 TEST_F(IpcChannelTest, EachRefusedPeerProcessIsLoggedOnceAtTheLevelTheLogKeeps)
 {
-    const auto refusalEntries = [] {
+    // One process (this test) sends garbage before its hello three times.
+    const auto entriesOf = [](const QString& reason, std::size_t from) {
         std::vector<Veyra::Common::LogLevel> levels;
-        for (const auto& entry : IpcLogs()->Entries()) {
-            if (entry.rendered.contains(QStringLiteral("IPC client refused: the client presented a wrong token"))) {
-                levels.push_back(entry.level);
+        const auto entries = IpcLogs()->Entries();
+        for (std::size_t i = from; i < entries.size(); ++i) {
+            if (entries[i].rendered.contains(QStringLiteral("IPC client refused: ") + reason)) {
+                levels.push_back(entries[i].level);
             }
         }
         return levels;
     };
-    const std::size_t before = refusalEntries().size();
+    const std::size_t before = IpcLogs()->Entries().size();
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        EXPECT_FALSE(Connect(QStringLiteral("Administrator"), nullptr, QByteArray(64, 'b')));
+        QLocalSocket garbage;
+        garbage.connectToServer(endpoint_->SocketPath());
+        ASSERT_TRUE(garbage.waitForConnected(5000));
+        garbage.write(QByteArray("\xFF\xFF\xFF\x7F", 4));
+        garbage.flush();
         ASSERT_TRUE(WaitUntil([&] { return refusals_.size() == static_cast<std::size_t>(attempt); }));
     }
-    const auto levels = refusalEntries();
-    ASSERT_EQ(levels.size(), before + 1) << "one entry for the one process that tried three times";
-    EXPECT_EQ(levels.back(), Veyra::Common::LogLevel::Error);
+    ASSERT_EQ(refusals_[0], refusals_[2]);
+    const auto levels = entriesOf(refusals_[0], before);
+    ASSERT_EQ(levels.size(), 1u) << "one entry for the one process that tried three times";
+    EXPECT_EQ(levels.front(), Veyra::Common::LogLevel::Error);
 }
 
 TEST_F(IpcChannelTest, GarbageAndSilentPeersAreDroppedWithoutHarmingOthers)

@@ -323,7 +323,7 @@ TEST_F(SteamCommandTest, UIStartThatCannotShowItsWindowSaysSoAndFails)
     ProcessSetUp::SetCanInteractWithUserForTesting(std::nullopt);
 }
 
-TEST(LumoraExecutable, NonPositiveAppIdIsRefusedWithMinusOne)
+TEST(LumoraExecutable, NonPositiveAppIdIsRefusedAsAUsageError)
 {
     QProcess process;
     process.setProgram(QStringLiteral(LUMORA_EXECUTABLE));
@@ -331,7 +331,7 @@ TEST(LumoraExecutable, NonPositiveAppIdIsRefusedWithMinusOne)
     process.start();
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 255); // -1's low byte
+    EXPECT_EQ(process.exitCode(), 64); // the command's -1, as the shell's usage error
     EXPECT_TRUE(process.readAllStandardError().contains("-id must be a positive 32-bit Steam AppID."));
 }
 
