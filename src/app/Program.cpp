@@ -13,6 +13,7 @@
 
 #ifdef LUMORA_AUTOMATION
 #include "client-desktop/automation/AutomationChannel.h"
+#include "client/platform/HostsFileServiceImpl.h"
 #endif
 
 #include <QCoreApplication>
@@ -46,6 +47,10 @@ int main(int argc, char** argv)
 #ifdef LUMORA_AUTOMATION
     // Test builds: the journeys' automation channel, when the environment names its socket.
     Veyra::Zentrix::Client::Automation::AutomationChannel::Install();
+    // The journeys' stand-in for the system's hosts file (never the file of a pkexec service).
+    if (const QString hosts = qEnvironmentVariable("LUMORA_AUTOMATION_HOSTS_FILE"); !hosts.isEmpty()) {
+        Veyra::Zentrix::Client::HostsFileServiceImpl::SetSystemHostsPathForTesting(hosts);
+    }
 #endif
     // The game accelerator's partner library comes from the program's native folder only.
     Tessaly::XunYouSDK::SetResolver(

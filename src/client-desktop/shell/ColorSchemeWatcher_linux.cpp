@@ -3,6 +3,10 @@
 
 #include <QProcess>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace Veyra::Zentrix::Client {
 
 ColorSchemeWatcher::ColorSchemeWatcher(QObject* parent)
@@ -42,6 +46,14 @@ void ColorSchemeWatcher::Start()
     process_->setProcessChannelMode(QProcess::SeparateChannels);
     process_->setStandardInputFile(QProcess::nullDevice());
     connect(process_.get(), &QProcess::readyReadStandardOutput, this, &ColorSchemeWatcher::ReadLines);
+    // The monitor ends with us, however we end (a killed program leaves no watcher behind).
+    const pid_t parent = ::getpid();
+    process_->setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) {
+            ::_exit(0);
+        }
+    });
     process_->start(program_, arguments_, QIODevice::ReadOnly);
 }
 

@@ -3,10 +3,12 @@
 
 #include "client/ipc/IpcPeerCredentials.h"
 
+#include "common/base/system/File.h"
 #include "common/base/system/RuntimeFolder.h"
 #include "common/core/common/Log.h"
 #include "common/core/common/TaskCompletionSource.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -73,6 +75,10 @@ IpcEndpoint::~IpcEndpoint()
     if (server_) {
         server_->close();
     }
+    if (socketLock_.IsHeld()) {
+        QFile::remove(socketPath_ + QStringLiteral(".lock"));
+        socketLock_.Release();
+    }
 }
 
 bool IpcEndpoint::Listen(QString* error)
@@ -87,6 +93,13 @@ bool IpcEndpoint::Listen(QString* error)
         return false;
     }
     socketPath_ = QString::fromStdString(folder.Value()) + QLatin1Char('/') + pipeName_;
+    RemoveStaleSockets(QString::fromStdString(folder.Value()));
+    // Held while this endpoint lives (the kernel lets go of it however the process ends): a
+    // socket whose lock is free was left by a run that is gone.
+    if (auto lock = Veyra::Common::LockFile(QFile::encodeName(socketPath_ + QStringLiteral(".lock")).toStdString(),
+                                            {.NoFollow = true})) {
+        socketLock_ = std::move(lock).Value();
+    }
     QLocalServer::removeServer(socketPath_);
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -111,6 +124,28 @@ bool IpcEndpoint::AdmitPeerExecutable(const QString& path)
     return true;
 }
 
+void IpcEndpoint::RemoveStaleSockets(const QString& folder)
+{
+    // An instance that was killed (a hung one taken over) could not remove its socket: one whose
+    // lock nobody holds any more is removed with its lock. The folder is this user's private
+    // runtime folder; a socket without a lock file is left alone.
+    const QFileInfoList locks =
+        QDir(folder).entryInfoList({QStringLiteral("ipc_*.lock")}, QDir::Files | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : locks) {
+        const QString socket = entry.absoluteFilePath().chopped(5);
+        if (socket == socketPath_ || entry.isSymLink()) {
+            continue;
+        }
+        auto lock =
+            Veyra::Common::LockFile(QFile::encodeName(entry.absoluteFilePath()).toStdString(), {.NoFollow = true});
+        if (!lock) {
+            continue; // held: its endpoint runs
+        }
+        QFile::remove(socket);
+        QFile::remove(entry.absoluteFilePath());
+    }
+}
+
 void IpcEndpoint::OnNewConnection()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
@@ -119,9 +154,10 @@ void IpcEndpoint::OnNewConnection()
         handshaking_.push_back(std::move(peer));
         const auto credentials = IpcCredentialsOf(socket->socketDescriptor());
         if (!credentials) {
-            Refuse(raw, QStringLiteral("the system does not report the client's process"));
+            Refuse(raw, QStringLiteral("the system does not report the client's process"), QStringLiteral("unknown"));
             continue;
         }
+        const QString peerKey = QStringLiteral("%1/%2").arg(credentials->Pid).arg(credentials->Uid);
         bool admitted = false;
         if (credentials->Uid == IpcEffectiveUid()) {
             const QString executable = IpcExecutableOf(credentials->Pid);
@@ -133,13 +169,14 @@ void IpcEndpoint::OnNewConnection()
         if (!admitted) {
             Refuse(
                 raw,
-                QStringLiteral("process %1 (uid %2) is not this program").arg(credentials->Pid).arg(credentials->Uid));
+                QStringLiteral("process %1 (uid %2) is not this program").arg(credentials->Pid).arg(credentials->Uid),
+                peerKey);
             continue;
         }
         raw->SetHandshake([this](IpcPeer& p, const nlohmann::json& message) { return AcceptHello(p, message); });
-        raw->SetOnBroken([this, raw](const QString& reason) {
+        raw->SetOnBroken([this, raw, peerKey](const QString& reason) {
             if (!raw->IsOpen()) {
-                Log::Warn(LogTag, QStringLiteral("IPC client refused: ") + reason);
+                LogRefusal(peerKey, reason);
                 if (OnPeerRefused) {
                     OnPeerRefused(reason);
                 }
@@ -161,9 +198,21 @@ void IpcEndpoint::OnNewConnection()
     }
 }
 
-void IpcEndpoint::Refuse(IpcPeer* peer, const QString& reason)
+void IpcEndpoint::LogRefusal(const QString& peerKey, const QString& reason)
 {
-    Log::Warn(LogTag, QStringLiteral("IPC client refused: ") + reason);
+    // At the level the log keeps by default, once per peer process and reason: a peer that tries
+    // again and again does not fill the log.
+    if (refusedPeers_.size() >= MaxRememberedRefusals) {
+        refusedPeers_.clear();
+    }
+    if (refusedPeers_.insert(peerKey + QLatin1Char(' ') + reason).second) {
+        Log::Error(LogTag, QStringLiteral("IPC client refused: ") + reason);
+    }
+}
+
+void IpcEndpoint::Refuse(IpcPeer* peer, const QString& reason, const QString& peerKey)
+{
+    LogRefusal(peerKey, reason);
     peer->SetOnBroken(nullptr);
     peer->Drop(reason);
     Forget(peer);

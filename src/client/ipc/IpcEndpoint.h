@@ -19,6 +19,7 @@
 
 #include "client/ipc/IpcPeer.h"
 
+#include "common/base/system/File.h"
 #include "common/core/common/TaskCompletionSource.h"
 
 #include <QByteArray>
@@ -80,7 +81,11 @@ public:
 
 private:
     void OnNewConnection();
-    void Refuse(IpcPeer* peer, const QString& reason);
+    // Removes the "ipc_*" sockets of the folder whose lock file nobody holds (left by a killed run).
+    void RemoveStaleSockets(const QString& folder);
+    // Logs the refusal at Error the first time this peer process (pid/uid) is refused for it.
+    void LogRefusal(const QString& peerKey, const QString& reason);
+    void Refuse(IpcPeer* peer, const QString& reason, const QString& peerKey);
     bool AcceptHello(IpcPeer& peer, const nlohmann::json& message);
     void Forget(IpcPeer* peer);
     void Retire(std::unique_ptr<IpcPeer> peer);
@@ -89,6 +94,8 @@ private:
     QString socketPath_;
     std::shared_ptr<const IpcServiceTable> served_;
     std::unique_ptr<QLocalServer> server_;
+    // "<socket>.lock", held while the endpoint lives.
+    Veyra::Common::FileLock socketLock_;
     QByteArray token_;
     std::set<qint64> elevatedPids_;
     QStringList extraExecutables_;
@@ -98,6 +105,9 @@ private:
     // Dropped peers, deleted once the event loop is back.
     std::vector<std::unique_ptr<IpcPeer>> retired_;
     std::set<QString> seen_;
+    // The refusals logged so far (pid/uid and reason), one entry each; forgotten when full.
+    static constexpr std::size_t MaxRememberedRefusals = 1024;
+    std::set<QString> refusedPeers_;
     std::vector<std::pair<QString, std::weak_ptr<Veyra::Common::TaskCompletionSource<bool>>>> waiters_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

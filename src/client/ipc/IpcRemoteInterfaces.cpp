@@ -56,8 +56,10 @@ class HostsFileServiceProxy final : public IHostsFileService
 public:
     explicit HostsFileServiceProxy(IpcPeerSource peer) : peer_(std::move(peer)) {}
 
-    void OpenFile() override { Fire("IHostsFileService.OpenFile"); }
-    void OpenFileDir() override { Fire("IHostsFileService.OpenFileDir"); }
+    // Opening the file or its folder is the user's own process's work (HostsFileServiceImpl): the
+    // elevated process never starts a program for the user.
+    void OpenFile() override {}
+    void OpenFileDir() override {}
     QCoro::Task<bool> ResetFile() override
     {
         json arguments = json::array();
@@ -113,15 +115,6 @@ private:
     {
         return ReadAnswer<OperationResult>(answer, J::ToResult).value_or(IpcCallErrorResult());
     }
-    void Fire(const char* member)
-    {
-        if (IpcPeer* peer = peer_ ? peer_() : nullptr) {
-            [](QCoro::Task<std::optional<json>> call) -> QCoro::Task<> {
-                co_await std::move(call);
-            }(peer->CallAsync(QString::fromLatin1(member), json::array(), TimeoutOf(DefaultTimeoutMs)));
-        }
-    }
-
     IpcPeerSource peer_;
 };
 
@@ -166,14 +159,6 @@ void SetIpcTimeoutForTesting(std::chrono::milliseconds timeout)
 
 void ServeHostsFileService(IpcServiceTable& table, std::shared_ptr<IHostsFileService> service)
 {
-    table.Add(QStringLiteral("IHostsFileService.OpenFile"), Sync([service](const json&) {
-                  service->OpenFile();
-                  return NoResult();
-              }));
-    table.Add(QStringLiteral("IHostsFileService.OpenFileDir"), Sync([service](const json&) {
-                  service->OpenFileDir();
-                  return NoResult();
-              }));
     table.Add(QStringLiteral("IHostsFileService.ResetFile"),
               [service](json) -> QCoro::Task<json> { co_return json(co_await service->ResetFile()); });
     table.Add(QStringLiteral("IHostsFileService.ReadHostsAllLines"),

@@ -38,11 +38,12 @@ std::vector<std::string_view> Lines(std::string_view text)
     return lines;
 }
 
-// Tokens are cut at blanks. A carriage return also ends a token: the file's line ends may be
-// CR LF, and a token must read back the same after this program has written it with LF.
+// Tokens are cut at every blank the resolver takes for one: spaces and tabs (and the other
+// ASCII white space). A carriage return also ends a token: the file's line ends may be CR LF, and
+// a token must read back the same after this program has written it with LF.
 bool IsTokenBreak(char c)
 {
-    return c == ' ' || c == '\r';
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
 std::vector<std::string_view> Tokens(std::string_view line)

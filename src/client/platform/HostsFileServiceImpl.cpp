@@ -8,12 +8,14 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <mutex>
 
 namespace Veyra::Zentrix::Client {
 
@@ -78,9 +80,26 @@ bool WriteHosts(const QString& path, std::string_view bytes, QString* error)
 
 } // namespace
 
-HostsFileServiceImpl::HostsFileServiceImpl(QString hostsPath, ForwardSource forward)
-    : hostsPath_(std::move(hostsPath)), forward_(std::move(forward))
+HostsFileServiceImpl::HostsFileServiceImpl(QString hostsPath, ForwardSource forward, ResetDialogs dialogs)
+    : hostsPath_(std::move(hostsPath)), forward_(std::move(forward)), dialogs_(std::move(dialogs))
 {
+}
+
+namespace {
+std::mutex systemHostsPathMutex;
+QString systemHostsPathForTesting; // guarded by systemHostsPathMutex
+} // namespace
+
+QString HostsFileServiceImpl::SystemHostsPath()
+{
+    std::lock_guard lock(systemHostsPathMutex);
+    return systemHostsPathForTesting.isEmpty() ? QStringLiteral("/etc/hosts") : systemHostsPathForTesting;
+}
+
+void HostsFileServiceImpl::SetSystemHostsPathForTesting(const QString& path)
+{
+    std::lock_guard lock(systemHostsPathMutex);
+    systemHostsPathForTesting = path;
 }
 
 HostsFileServiceImpl::~HostsFileServiceImpl()
@@ -145,7 +164,7 @@ OperationResult HostsFileServiceImpl::Pass(bool update, const std::vector<Entry>
     if (!pass.Ok && pass.Code == 5 && allowRecovery) {
         // Duplicated markers: keep the whole file beside it, start from the default content.
         Log::Warn(HostsLogTag, QString::fromStdString(pass.Message));
-        if (!WriteHosts(hostsPath_ + QStringLiteral(".lmr.bak"), *text, &error) || !WriteDefaultContent(&error)) {
+        if (!WriteHosts(BackupPath(), *text, &error) || !WriteDefaultContent(&error)) {
             result.Message = error;
             return result;
         }
@@ -200,6 +219,8 @@ OperationResult HostsFileServiceImpl::UpdateLocal(std::vector<Entry> entries)
         }
     }
     current_ = entries;
+    reapplicationsInARow_ = 0;
+    watchGivenUp_ = false;
     OperationResult result = Pass(true, entries);
     StartWatcher();
     return result;
@@ -311,15 +332,49 @@ QCoro::Task<> HostsFileServiceImpl::OnExitRestoreHosts()
 QCoro::Task<bool> HostsFileServiceImpl::ResetFile()
 {
     if (forward_) {
-        auto remote = co_await forward_();
-        co_return remote&& co_await remote->ResetFile();
+        // Asked first: the reset replaces a person's own lines too.
+        if (dialogs_.Confirm && !dialogs_.Confirm(BackupPath())) {
+            co_return true;
+        }
+        bool done = false;
+        QString detail = QStringLiteral("IPC fail");
+        try {
+            auto remote = co_await forward_();
+            done = remote && co_await remote->ResetFile();
+        } catch (const std::exception& failure) {
+            Log::Error(HostsLogTag, std::current_exception(), QStringLiteral("ResetFile"));
+            detail = QString::fromUtf8(failure.what());
+        }
+        if (dialogs_.Report) {
+            dialogs_.Report(done, done ? BackupPath() : detail);
+        }
+        co_return done;
     }
+    // The file as it was is kept beside it first (one deep, like the recovery from duplicated
+    // markers): a reset that could not keep it changes nothing.
     QString error;
+    bool missing = false;
+    const std::optional<std::string> before = ReadHosts(hostsPath_, &error, &missing);
+    if (!before) {
+        Log::Error(HostsLogTag,
+                   QStringLiteral("ResetFile: the hosts file cannot be read, nothing was changed: ") + error);
+        co_return false;
+    }
+    if (!missing && !WriteHosts(BackupPath(), *before, &error)) {
+        Log::Error(HostsLogTag, QStringLiteral("ResetFile: the copy %1 cannot be written, nothing was changed: %2")
+                                    .arg(BackupPath(), error));
+        co_return false;
+    }
     if (!WriteDefaultContent(&error)) {
         Log::Error(HostsLogTag, QStringLiteral("ResetFile ") + error);
         co_return false;
     }
     co_return true;
+}
+
+QString HostsFileServiceImpl::BackupPath() const
+{
+    return hostsPath_ + QStringLiteral(".lmr.bak");
 }
 
 void HostsFileServiceImpl::StartWatcher()
@@ -329,12 +384,16 @@ void HostsFileServiceImpl::StartWatcher()
     }
     if (!watcher_) {
         watcher_ = std::make_unique<QFileSystemWatcher>();
+        settle_ = std::make_unique<QTimer>();
+        settle_->setSingleShot(true);
+        QObject::connect(settle_.get(), &QTimer::timeout, watcher_.get(), [this] { OnWatched(); });
+        // Every change starts the wait again: the block is re-applied once the other program
+        // has finished writing, not in the middle of it.
         auto changed = [this](const QString&) {
-            if (reapplyQueued_) {
-                return;
+            if (settle_) {
+                settle_->start(settleMs_ >= 0 ? settleMs_
+                                              : SettleMinMs + QRandomGenerator::global()->bounded(SettleSpreadMs));
             }
-            reapplyQueued_ = true;
-            QTimer::singleShot(0, watcher_.get(), [this] { OnWatched(); });
         };
         QObject::connect(watcher_.get(), &QFileSystemWatcher::fileChanged, watcher_.get(), changed);
         QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, watcher_.get(), changed);
@@ -350,13 +409,18 @@ void HostsFileServiceImpl::StartWatcher()
 
 void HostsFileServiceImpl::StopWatcher()
 {
+    settle_.reset();
     watcher_.reset();
-    reapplyQueued_ = false;
+}
+
+void HostsFileServiceImpl::SetWatcherTimingForTesting(int settleMilliseconds, qint64 rowWindowMilliseconds)
+{
+    settleMs_ = settleMilliseconds;
+    rowWindowMs_ = rowWindowMilliseconds;
 }
 
 void HostsFileServiceImpl::OnWatched()
 {
-    reapplyQueued_ = false;
     if (reapplying_ || !watcher_ || current_.empty()) {
         return;
     }
@@ -367,11 +431,29 @@ void HostsFileServiceImpl::OnWatched()
     const OperationResult result = Pass(true, current_);
     bool missingAfter = false;
     const std::optional<std::string> after = ReadHosts(hostsPath_, &error, &missingAfter);
+    bool givenUp = false;
     if (result.IsSuccess() && (missing || before != after)) {
         ++reapplications_;
+        // Another program that puts its own file back each time would fight this one for
+        // ever: after a bounded number of re-applications in a row the watch ends, and says so.
+        const qint64 window = rowWindowMs_ >= 0 ? rowWindowMs_ : RowWindowMs;
+        reapplicationsInARow_ =
+            lastReapplication_.isValid() && lastReapplication_.elapsed() < window ? reapplicationsInARow_ + 1 : 1;
+        lastReapplication_.start();
+        if (reapplicationsInARow_ >= MaxReapplicationsInARow) {
+            Log::Error(HostsLogTag,
+                       QStringLiteral("Another program rewrote the hosts file %1 times in a row; the program's "
+                                      "entries are no longer put back into %2 until the next update.")
+                           .arg(reapplicationsInARow_)
+                           .arg(hostsPath_));
+            givenUp = true;
+        }
     }
     reapplying_ = false;
-    if (watcher_) {
+    if (givenUp) {
+        StopWatcher();
+        watchGivenUp_ = true;
+    } else if (watcher_) {
         StartWatcher(); // a replaced file drops out of the watch list
     }
 }

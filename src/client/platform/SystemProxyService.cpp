@@ -149,6 +149,108 @@ bool SystemProxyService::RestoreSaved()
     return all;
 }
 
+bool SystemProxyService::IsKdeSession()
+{
+    return qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("KDE"), Qt::CaseInsensitive);
+}
+
+bool SystemProxyService::HasKdeTools()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("kwriteconfig5")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("kreadconfig5")).isEmpty();
+}
+
+std::optional<QString> SystemProxyService::KdeGet(const QString& key)
+{
+    QProcess process;
+    process.start(QStringLiteral("kreadconfig5"),
+                  {QStringLiteral("--file"), QStringLiteral("kioslaverc"), QStringLiteral("--group"),
+                   QStringLiteral("Proxy Settings"), QStringLiteral("--key"), key});
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        return std::nullopt;
+    }
+    QString value = QString::fromUtf8(process.readAllStandardOutput());
+    while (value.endsWith(QLatin1Char('\n'))) {
+        value.chop(1);
+    }
+    return value;
+}
+
+bool SystemProxyService::KdeSet(const QString& key, const QString& value)
+{
+    QProcess process;
+    QStringList arguments{QStringLiteral("--file"),         QStringLiteral("kioslaverc"), QStringLiteral("--group"),
+                          QStringLiteral("Proxy Settings"), QStringLiteral("--key"),      key};
+    if (value.isEmpty()) {
+        arguments.append(QStringLiteral("--delete"));
+    } else {
+        arguments.append(value);
+    }
+    process.start(QStringLiteral("kwriteconfig5"), arguments);
+    const bool ran =
+        process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!ran) {
+        Log::Error(ProxyLogTag, QStringLiteral("kwriteconfig5 kioslaverc ") + key + QStringLiteral(" failed: ") +
+                                    QString::fromUtf8(process.readAllStandardError()).trimmed());
+        return false;
+    }
+    return KdeGet(key).value_or(QString()) == value;
+}
+
+bool SystemProxyService::KdeSave()
+{
+    if (kdeSaved_) {
+        return true;
+    }
+    std::map<QString, QString> values;
+    for (const char* key : {"ProxyType", "httpProxy", "httpsProxy", "NoProxyFor", "Proxy Config Script"}) {
+        const auto value = KdeGet(QLatin1String(key));
+        if (!value) {
+            return false;
+        }
+        values[QLatin1String(key)] = *value;
+    }
+    kdeSaved_ = std::move(values);
+    return true;
+}
+
+bool SystemProxyService::KdeRestore()
+{
+    if (!kdeSaved_) {
+        return true;
+    }
+    bool all = true;
+    for (const auto& [key, value] : *kdeSaved_) {
+        all = KdeSet(key, value) && all;
+    }
+    if (all) {
+        kdeSaved_.reset();
+    }
+    return all;
+}
+
+SystemProxyService::Desktops SystemProxyService::DesktopsToSwitch(bool on, const char* what)
+{
+    Desktops desktops;
+    desktops.Gnome = HasGnomeProxySettings();
+    desktops.Kde = IsKdeSession() && HasKdeTools();
+    QString missing;
+    if (IsKdeSession() && !desktops.Kde) {
+        // KDE's programs read kioslaverc, not GNOME's keys: a switch of those alone changes
+        // nothing they obey.
+        missing = QStringLiteral("no kwriteconfig5 and kreadconfig5 to switch KDE's proxy settings (kioslaverc)");
+        desktops.Gnome = false;
+    } else if (!desktops.Gnome && !desktops.Kde) {
+        missing = QStringLiteral("no desktop proxy settings (gsettings org.gnome.system.proxy, or KDE's kioslaverc) "
+                                 "to switch");
+    }
+    if (!missing.isEmpty() && on) {
+        Log::Error(ProxyLogTag, QLatin1String(what) + QStringLiteral(" Error: ") + missing + QLatin1Char('.'));
+    }
+    desktops.Usable = missing.isEmpty();
+    return desktops;
+}
+
 QCoro::Task<bool> SystemProxyService::SetAsSystemProxyAsync(bool on, QString address, int port)
 {
     if (on && (!HostsFile::IsValidAddress(address.toStdString()) || port < 0 || port > 65535)) {
@@ -158,27 +260,41 @@ QCoro::Task<bool> SystemProxyService::SetAsSystemProxyAsync(bool on, QString add
     if (HasControlCharacter(noProxy_.join(QLatin1Char(';')))) {
         co_return false;
     }
-    if (!HasGnomeProxySettings()) {
-        if (on) {
-            Log::Error(ProxyLogTag, QStringLiteral("SetAsSystemProxyAsync Error: no desktop proxy settings (gsettings "
-                                                   "org.gnome.system.proxy) to switch."));
-        }
+    const Desktops desktops = DesktopsToSwitch(on, "SetAsSystemProxyAsync");
+    if (!desktops.Usable) {
         proxyOn_ = false;
         co_return !on;
     }
     proxyOn_ = on;
-    bool ok = false;
-    if (on) {
-        ok = Save(SavedKeys) && Set(HttpSchema, QStringLiteral("host"), VariantString(address)) &&
-             Set(HttpSchema, QStringLiteral("port"), QString::number(port)) &&
-             Set(HttpsSchema, QStringLiteral("host"), VariantString(address)) &&
-             Set(HttpsSchema, QStringLiteral("port"), QString::number(port)) &&
-             Set(ProxySchema, QStringLiteral("ignore-hosts"), VariantStrings(noProxy_)) &&
-             Set(ProxySchema, QStringLiteral("mode"), VariantString(QStringLiteral("manual")));
-    } else if (pacOn_) {
-        ok = Set(ProxySchema, QStringLiteral("mode"), VariantString(QStringLiteral("auto")));
-    } else {
-        ok = RestoreSaved();
+    bool ok = true;
+    if (desktops.Gnome) {
+        if (on) {
+            ok = Save(SavedKeys) && Set(HttpSchema, QStringLiteral("host"), VariantString(address)) &&
+                 Set(HttpSchema, QStringLiteral("port"), QString::number(port)) &&
+                 Set(HttpsSchema, QStringLiteral("host"), VariantString(address)) &&
+                 Set(HttpsSchema, QStringLiteral("port"), QString::number(port)) &&
+                 Set(ProxySchema, QStringLiteral("ignore-hosts"), VariantStrings(noProxy_)) &&
+                 Set(ProxySchema, QStringLiteral("mode"), VariantString(QStringLiteral("manual")));
+        } else if (pacOn_) {
+            ok = Set(ProxySchema, QStringLiteral("mode"), VariantString(QStringLiteral("auto")));
+        } else {
+            ok = RestoreSaved();
+        }
+    }
+    if (desktops.Kde) {
+        // kioslaverc: ProxyType 1 is a manual proxy, 2 a configuration script; a proxy is
+        // written as "http://<address> <port>".
+        const QString proxy = QStringLiteral("http://%1 %2").arg(address).arg(port);
+        if (on) {
+            ok = KdeSave() && KdeSet(QStringLiteral("httpProxy"), proxy) &&
+                 KdeSet(QStringLiteral("httpsProxy"), proxy) &&
+                 KdeSet(QStringLiteral("NoProxyFor"), noProxy_.join(QLatin1Char(','))) &&
+                 KdeSet(QStringLiteral("ProxyType"), QStringLiteral("1")) && ok;
+        } else if (pacOn_) {
+            ok = KdeSet(QStringLiteral("ProxyType"), QStringLiteral("2")) && ok;
+        } else {
+            ok = KdeRestore() && ok;
+        }
     }
     if (!ok) {
         Log::Error(ProxyLogTag, QStringLiteral("SetAsSystemProxyAsync Error"));
@@ -192,24 +308,32 @@ QCoro::Task<bool> SystemProxyService::SetAsSystemPACProxyAsync(bool on, QString 
         Log::Error(ProxyLogTag, QStringLiteral("SetAsSystemPACProxyAsync Error: not a PAC address."));
         co_return false;
     }
-    if (!HasGnomeProxySettings()) {
-        if (on) {
-            Log::Error(ProxyLogTag,
-                       QStringLiteral("SetAsSystemPACProxyAsync Error: no desktop proxy settings (gsettings "
-                                      "org.gnome.system.proxy) to switch."));
-        }
+    const Desktops desktops = DesktopsToSwitch(on, "SetAsSystemPACProxyAsync");
+    if (!desktops.Usable) {
         pacOn_ = false;
         co_return !on;
     }
     pacOn_ = on;
-    bool ok = false;
-    if (on) {
-        ok = Save(SavedKeys) && Set(ProxySchema, QStringLiteral("autoconfig-url"), VariantString(pacAddress)) &&
-             Set(ProxySchema, QStringLiteral("mode"), VariantString(QStringLiteral("auto")));
-    } else if (proxyOn_) {
-        ok = Set(ProxySchema, QStringLiteral("mode"), VariantString(QStringLiteral("manual")));
-    } else {
-        ok = RestoreSaved();
+    bool ok = true;
+    if (desktops.Gnome) {
+        if (on) {
+            ok = Save(SavedKeys) && Set(ProxySchema, QStringLiteral("autoconfig-url"), VariantString(pacAddress)) &&
+                 Set(ProxySchema, QStringLiteral("mode"), VariantString(QStringLiteral("auto")));
+        } else if (proxyOn_) {
+            ok = Set(ProxySchema, QStringLiteral("mode"), VariantString(QStringLiteral("manual")));
+        } else {
+            ok = RestoreSaved();
+        }
+    }
+    if (desktops.Kde) {
+        if (on) {
+            ok = KdeSave() && KdeSet(QStringLiteral("Proxy Config Script"), pacAddress) &&
+                 KdeSet(QStringLiteral("ProxyType"), QStringLiteral("2")) && ok;
+        } else if (proxyOn_) {
+            ok = KdeSet(QStringLiteral("ProxyType"), QStringLiteral("1")) && ok;
+        } else {
+            ok = KdeRestore() && ok;
+        }
     }
     if (!ok) {
         Log::Error(ProxyLogTag, QStringLiteral("SetAsSystemPACProxyAsync Error"));

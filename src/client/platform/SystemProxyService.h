@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Switching this user's system proxy and PAC address: GNOME's proxy settings
 // (org.gnome.system.proxy) through `gsettings`, the settings the desktop and its browsers obey and
-// the program's own proxy reader follows. Proxy settings belong to the user's session, so this
+// the program's own proxy reader follows, and in a KDE session KDE's own (kioslaverc, through
+// `kwriteconfig5` and `kreadconfig5`). Proxy settings belong to the user's session, so this
 // runs in the main process (no elevation). What is switched on is kept here in memory (and, by
 // the web acceleration controller, in its steering journal); it is switched off again at exit,
 // restoring the values that were there before.
 //
 // A switch reports false when a setting did not take (written and read back); switching on
-// where gsettings or its proxy schema is missing reports false, as nothing would obey it.
+// where gsettings or its proxy schema is missing (and no KDE session could be switched), or in a
+// KDE session without kwriteconfig5 and kreadconfig5, reports false, as nothing would obey it.
 //
 // Thread: the main thread; `gsettings` runs as a child process with an argument vector.
 #pragma once
@@ -53,6 +55,20 @@ private:
     struct Saved {
         std::map<QString, QString> values; // "<schema> <key>" -> GVariant text
     };
+    // Which desktops' settings a switch writes; Usable false when nothing this desktop obeys
+    // could be written (said in the log when switching on).
+    struct Desktops {
+        bool Gnome = false;
+        bool Kde = false;
+        bool Usable = false;
+    };
+    Desktops DesktopsToSwitch(bool on, const char* what);
+    static bool IsKdeSession();
+    static bool HasKdeTools();
+    std::optional<QString> KdeGet(const QString& key);
+    bool KdeSet(const QString& key, const QString& value);
+    bool KdeSave();
+    bool KdeRestore();
     bool HasGnomeProxySettings();
     std::optional<QString> Get(const QString& schema, const QString& key);
     bool Set(const QString& schema, const QString& key, const QString& value);
@@ -64,6 +80,7 @@ private:
     bool pacOn_ = false;
     std::optional<bool> gnome_;
     std::optional<Saved> saved_;
+    std::optional<std::map<QString, QString>> kdeSaved_; // kioslaverc "Proxy Settings" key -> value
 };
 
 } // namespace Veyra::Zentrix::Client

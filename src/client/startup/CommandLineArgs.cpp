@@ -117,6 +117,8 @@ std::optional<QStringList> Startup::GetCommandLineArgs()
         list = QCoreApplication::arguments().mid(1);
     }
     StartedWithoutArguments = list.isEmpty();
+    UnknownCommandLine.clear();
+    bool refusedLink = false;
     if (!list.isEmpty()) {
         if (auto converted = GetArgsByCustomUrlScheme(list.front())) {
             list = *converted;
@@ -124,6 +126,8 @@ std::optional<QStringList> Startup::GetCommandLineArgs()
         } else if (IsMainProcessProtocolUrl(list.front())) {
             ProtocolUrl = list.front();
             list.clear();
+        } else if (list.front().trimmed().startsWith(QLatin1String("lmr:"), Qt::CaseInsensitive)) {
+            refusedLink = true;
         }
     }
     // "lumora --help", "-h" or "--version" alone: the command tree answers them.
@@ -142,6 +146,16 @@ std::optional<QStringList> Startup::GetCommandLineArgs()
             return QStringList{QStringLiteral("-h")};
         }
         return list.mid(1);
+    }
+    // Anything else names no command: said so, and nothing is started (the address itself is not
+    // repeated, it may carry what its page put there).
+    if (refusedLink) {
+        UnknownCommandLine = QStringLiteral(
+            "this lmr:// link is refused: a link may only switch the Steam account, open a game's windows or "
+            "sign in; nothing was done.");
+    } else if (!list.isEmpty()) {
+        UnknownCommandLine =
+            QStringLiteral("unknown command '%1': commands follow -clt (see lumora -clt --help).").arg(list.front());
     }
     return QStringList{QStringLiteral("main")};
 }

@@ -244,6 +244,10 @@ Cli::RootCommand Startup::BuildCommandTree()
     proxy.Description = T("L10nCore_CmdProxySilent");
     proxy.Options = {Flag("-on", T("L10nCore_CmdProxyOn")), Flag("-off", T("L10nCore_CmdProxyOff"))};
     proxy.Action = [this](const ParseResult& result) -> QCoro::Task<int> {
+        // The request is the UI main process's: handed to the one that runs, or this process
+        // becomes it (without a window) and carries the request out itself.
+        IsMainProcess = true;
+        IsCLTProcess = false;
         IsMinimize = true;
         IsProxyService = true;
         ProxyStatus = result.GetBool(QStringLiteral("-on"))    ? OnOffToggle::On

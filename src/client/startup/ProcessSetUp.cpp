@@ -33,6 +33,7 @@
 #include "common/core/toast/IToast.h"
 #include "common/core/utils/MessageBox.h"
 #include "ui-kit/texts/Strings.h"
+#include "ui-kit/view-models/Dialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -170,6 +171,11 @@ void ProcessSetUp::LoadPluginSettings(Startup& startup, std::vector<Startup::Con
             for (auto& entry : plugin->GetConfiguration(existed)) {
                 if (entry.FellBackToDefaults) {
                     startup.FailedSettings.insert(entry.SettingsName);
+                    const QString kept =
+                        QDir(settingsFolder).filePath(entry.SettingsName + QStringLiteral(".json.load.bak"));
+                    if (QFileInfo::exists(kept)) {
+                        startup.SettingsSetAside[entry.SettingsName] = kept;
+                    }
                 }
                 if (entry.ConfigureServices) {
                     steps.push_back(std::move(entry.ConfigureServices));
@@ -454,11 +460,18 @@ void ProcessSetUp::OnStartup(Startup& startup)
         Veyra::Common::TaskExtensions::ForgetAndDispose(ActiveUserRecordAsync(startup, 1));
     }
     // Settings files that failed to load are reported once the UI loop runs.
+    // In the main window over its first page where the UI shows dialogs, else the plain box.
     if (startup.IsMainProcess && !startup.FailedSettings.isEmpty()) {
-        const QString message = InvalidSettingsMessage(startup.FailedSettings);
+        const QString message = InvalidSettingsMessage(startup.FailedSettings, startup.SettingsSetAside);
         QTimer::singleShot(0, QCoreApplication::instance(), [message] {
-            Veyra::Common::MessageBox::ShowCore(false, message, Veyra::Zentrix::Client::Resources::Strings::Error(), 0,
-                                                16, 1, 0);
+            const QString caption = Veyra::Zentrix::Client::Resources::Strings::Error();
+            if (const auto presenter = Veyra::Common::Ioc::Get_Nullable<IDialogPresenter>()) {
+                Veyra::Zentrix::Client::MessageBox box(*presenter);
+                box.Show(message, caption, Veyra::Zentrix::Client::MessageBoxButton::OK,
+                         Veyra::Zentrix::Client::MessageBoxImage::Error);
+                return;
+            }
+            Veyra::Common::MessageBox::ShowCore(false, message, caption, 0, 16, 1, 0);
         });
     }
     // The automatic update check, without waiting; its failures stay inside the update service.
@@ -506,7 +519,7 @@ void ProcessSetUp::InitSettingSubscribe(Startup& startup)
     }
 }
 
-QString ProcessSetUp::InvalidSettingsMessage(const QSet<QString>& names)
+QString ProcessSetUp::InvalidSettingsMessage(const QSet<QString>& names, const std::map<QString, QString>& setAside)
 {
     if (names.isEmpty()) {
         return {};
@@ -516,9 +529,18 @@ QString ProcessSetUp::InvalidSettingsMessage(const QSet<QString>& names)
     QString message =
         Veyra::Zentrix::Client::Resources::Strings::Settings_InvalidConfigurationFile() + QStringLiteral("\r\n\r\n");
     for (const QString& name : sorted) {
-        if (!name.trimmed().isEmpty()) {
-            message += name + QStringLiteral(".json\r\n");
+        if (name.trimmed().isEmpty()) {
+            continue;
         }
+        const QString file = name + QStringLiteral(".json");
+        const auto kept = setAside.find(name);
+        if (kept == setAside.end()) {
+            message += file;
+        } else {
+            message +=
+                Veyra::Zentrix::Client::Resources::Strings::Format(u"Settings_InvalidFileKeptAs_", file, kept->second);
+        }
+        message += QStringLiteral("\r\n");
     }
     return message;
 }

@@ -8,6 +8,7 @@
 // except where a member says otherwise.
 #pragma once
 
+#include <map>
 #include <typeindex>
 #include <vector>
 
@@ -130,8 +131,9 @@ public:
     static void ShowRestartNotice();
     // The report of settings files that failed to load: the "invalid configuration file" text,
     // a blank line, then "<name>.json" and CR LF for every name that is not blank (in name
-    // order). Empty for no names.
-    static QString InvalidSettingsMessage(const QSet<QString>& names);
+    // order); a file that was set aside is named with the path of the kept copy ("<name>.json
+    // (reset to the defaults; the file as it was is kept as <path>)"). Empty for no names.
+    static QString InvalidSettingsMessage(const QSet<QString>& names, const std::map<QString, QString>& setAside = {});
 
     // Tests only: forgets OnStartup, the settings subscriptions and a shutdown request.
     static void ResetStartupForTesting();

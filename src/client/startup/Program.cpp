@@ -128,14 +128,14 @@ int Program::Main(int argc, char** argv, std::vector<Veyra::Zentrix::Plugins::Pl
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     int exitCode = 0;
     if (TryRunHeadlessIdle(arguments, exitCode)) {
-        return exitCode;
+        return ShellExitCode(exitCode);
     }
 
     Program program(arguments);
     Veyra::Zentrix::Plugins::PluginsCore::SetRegistrations(std::move(builtInPlugins));
     Current = &program;
     try {
-        return RunToCompletion(program.StartAsync());
+        return ShellExitCode(RunToCompletion(program.StartAsync()));
     } catch (...) {
         // A failure of the start steps themselves (the commands' failures end inside the start
         // sequence): the start sequence has handed it to the handler, which logs it in full.

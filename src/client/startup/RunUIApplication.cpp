@@ -41,8 +41,14 @@ std::shared_ptr<OptionsMonitor<TSettings>> LoadSettings(Startup& startup, bool d
     ISettings::ConfigureServices configure;
     std::shared_ptr<OptionsMonitor<TSettings>> monitor;
     if (ISettings::Load<TSettings>(directoryExists, configure, monitor)) {
-        startup.FailedSettings.insert(
-            QString::fromLatin1(TSettings::Name.data(), static_cast<qsizetype>(TSettings::Name.size())));
+        const QString name =
+            QString::fromLatin1(TSettings::Name.data(), static_cast<qsizetype>(TSettings::Name.size()));
+        startup.FailedSettings.insert(name);
+        const QString kept = QDir(Veyra::Common::IOPath::AppDataDirectory())
+                                 .filePath(QStringLiteral("Settings/%1.json.load.bak").arg(name));
+        if (QFileInfo::exists(kept)) {
+            startup.SettingsSetAside[name] = kept;
+        }
     }
     if (configure) {
         steps.push_back(std::move(configure));
@@ -103,6 +109,10 @@ void Startup::RunUIApplication(std::optional<AppServicesLevel> level, const Mess
             return; // the running instance took the request
         }
         SingleInstance->AddMessageReceived([this](const QString& line) { OnMessageReceived(line); });
+        // A start that carried a request for the instance and became it does the request itself.
+        if (IsProxyService) {
+            ApplyOwnProxyRequest();
+        }
         // The "lmr:" links open this executable.
         if (!DesktopEntries::RegisterUrlScheme(ProcessEnvironment::ExecutablePath())) {
             Veyra::Common::Log::Warn(QStringLiteral("Startup"),

@@ -76,6 +76,7 @@
 #include "telemetry/Analytics.h"
 #include "ui-kit/texts/ResourceService.h"
 #include "ui-kit/texts/Strings.h"
+#include "ui-kit/view-models/Dialogs.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -111,11 +112,48 @@ void GuardedPluginStep(const IPlugin& plugin, const char* step, F&& registration
 
 // The elevated process's hosts-file service, reached through the main process's channel hub
 // (the elevated process is started on this first need).
+// The question before a reset of the hosts file and its outcome: the host's task dialog where
+// the UI shows one (the plain box elsewhere), and a toast.
+HostsFileServiceImpl::ResetDialogs HostsResetDialogs()
+{
+    using Resources::Strings;
+    HostsFileServiceImpl::ResetDialogs dialogs;
+    dialogs.Confirm = [](const QString& backupPath) {
+        const QString text = Strings::Format(u"CommunityFix_ResetHostsFileAsk_", backupPath);
+        if (const auto presenter = Veyra::Common::Ioc::Get_Nullable<IDialogPresenter>()) {
+            Veyra::Zentrix::Client::MessageBox box(*presenter);
+            return box.Show(text, Strings::Warning(), Veyra::Zentrix::Client::MessageBoxButton::OKCancel,
+                            Veyra::Zentrix::Client::MessageBoxImage::Warning) ==
+                   Veyra::Zentrix::Client::MessageBoxResult::OK;
+        }
+        return Veyra::Common::MessageBox::ShowCore(false, text, Strings::Warning(),
+                                                   static_cast<std::int32_t>(Veyra::Common::MessageBoxButton::OKCancel),
+                                                   static_cast<std::int32_t>(Veyra::Common::MessageBoxImage::Warning),
+                                                   static_cast<std::int32_t>(Veyra::Common::MessageBoxResult::Cancel),
+                                                   0) == Veyra::Common::MessageBoxResult::OK;
+    };
+    dialogs.Report = [](bool done, const QString& detail) {
+        const auto toast = Veyra::Common::Ioc::Get_Nullable<Veyra::Common::IToast>();
+        if (!toast) {
+            return;
+        }
+        if (done) {
+            toast->Show(Veyra::Common::ToastIcon::Success,
+                        Strings::Format(u"CommunityFix_ResetHostsFileDone_", detail));
+        } else {
+            toast->Show(Veyra::Common::ToastIcon::Error,
+                        Strings::Format(u"CommunityFix_ResetHostsFileCatchTip_", detail));
+        }
+    };
+    return dialogs;
+}
+
 std::shared_ptr<IHostsFileService> MainProcessHostsFileService(Veyra::Common::IServiceProvider& provider)
 {
     const std::weak_ptr<IPCMainProcessServiceImpl> hub = provider.GetService<IPCMainProcessServiceImpl>();
     return std::make_shared<HostsFileServiceImpl>(
-        QStringLiteral("/etc/hosts"), [hub]() -> QCoro::Task<std::shared_ptr<IHostsFileService>> {
+        HostsFileServiceImpl::SystemHostsPath(),
+        [hub]() -> QCoro::Task<std::shared_ptr<IHostsFileService>> {
             const std::shared_ptr<IPCMainProcessServiceImpl> service = hub.lock();
             if (!service) {
                 co_return std::shared_ptr<IHostsFileService>();
@@ -129,7 +167,8 @@ std::shared_ptr<IHostsFileService> MainProcessHostsFileService(Veyra::Common::IS
                 IpcEndpoint* endpoint = alive ? alive->Endpoint() : nullptr;
                 return endpoint ? endpoint->Peer(endpoint->PeerNameOf(QStringLiteral("Administrator"))) : nullptr;
             });
-        });
+        },
+        HostsResetDialogs());
 }
 
 // The web-service client's settings as loaded at start-up, or their defaults in a process that
@@ -939,6 +978,9 @@ void ServiceRegistration::ConfigureRequiredServices(Startup& startup, ServiceCol
             };
             hub->AppDataDirectory = Veyra::Common::IOPath::AppDataDirectory();
             hub->CacheDirectory = Veyra::Common::IOPath::CacheDirectory();
+            if (const QString hosts = HostsFileServiceImpl::SystemHostsPath(); hosts != QLatin1String("/etc/hosts")) {
+                hub->HostsPathForTesting = hosts;
+            }
             // A plugin's module that connects is told to the plugin of that name; one plugin's
             // failure does not keep the others from being told.
             hub->OnModuleConnected = [host](QString module, bool reconnected) -> QCoro::Task<> {

@@ -6,12 +6,15 @@
 #include "client/startup/ProcessEnvironment.h"
 #include "client/startup/Startup.h"
 
+#include "common/core/common/IOPath.h"
 #include "common/core/common/ProcessExtensions.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
@@ -101,10 +104,10 @@ std::uint32_t SingleInstancePipeline::Crc32(const QByteArray& bytes)
     return crc ^ 0xFFFFFFFFu;
 }
 
-QString SingleInstancePipeline::GetPipeName(const QString& executablePath)
+QString SingleInstancePipeline::GetPipeName(const QString& dataFolder)
 {
     return QLatin1String(PipeNamePrefix) +
-           QStringLiteral("%1").arg(Crc32(executablePath.toUtf8()), 8, 16, QLatin1Char('0')).toLower();
+           QStringLiteral("%1").arg(Crc32(dataFolder.toUtf8()), 8, 16, QLatin1Char('0')).toLower();
 }
 
 namespace {
@@ -120,7 +123,11 @@ QString SingleInstancePipeline::GetPipeName()
             return pipeNameForTesting;
         }
     }
-    return GetPipeName(ProcessEnvironment::ExecutablePath());
+    // One instance per data folder, whichever copy of the program runs on it: the folder's
+    // resolved path, so that a link to it or a trailing "/" names the same instance.
+    const QString folder = Veyra::Common::IOPath::AppDataDirectory();
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return GetPipeName(canonical.isEmpty() ? QDir::cleanPath(QDir(folder).absolutePath()) : canonical);
 }
 
 namespace {

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One UI main process per executable file and user. The instance is the process that holds the
-// instance lock: a file beside the socket, in the user's private runtime folder, locked with
-// flock(2) on a descriptor held for the life of the instance and holding its process id. Taking
-// the lock is the atomic first-instance test (two simultaneous starts cannot both win, and a
-// process that ended, however it ended, no longer holds it); processes of other roles never take
-// it and never count. The instance serves a local socket, named from the CRC-32 of its
-// executable's path; a later start of the same executable hands it one line ("show", "shutdown",
-// "proxy On", a sign-in address) and ends.
+// One UI main process per data folder and user, whichever copy of the program runs on it. The instance is the process
+// that holds the instance lock: a file beside the socket, in the user's private runtime folder, locked with flock(2) on
+// a descriptor held for the life of the instance and holding its process id. Taking the lock is the atomic
+// first-instance test (two simultaneous starts cannot both win, and a process that ended, however it ended, no longer
+// holds it); processes of other roles never take it and never count. The instance serves a local socket, named from the
+// CRC-32 of its data folder's path; a later start on the same data folder hands it one line ("show", "shutdown", "proxy
+// On", a sign-in address) and ends.
 //
 // Wire form: one connection carries one line of UTF-8 ended by CR LF; the server reads only the
 // first line (LF, CR or CR LF ending, an optional byte-order mark, at most MaxLineBytes) and
@@ -93,8 +92,9 @@ public:
 
     // "net.lumora.app_v3.4.0_" + the CRC-32 (IEEE, zlib) of the UTF-8 path as 8 lower-case
     // hexadecimal digits.
-    static QString GetPipeName(const QString& executablePath);
-    static QString GetPipeName(); // for the running executable ("" when unknown)
+    static QString GetPipeName(const QString& dataFolder);
+    // For the process's data folder (resolved); the file-system roots must be set.
+    static QString GetPipeName();
     // Tests only: the name GetPipeName() gives instead (empty restores it).
     static void SetPipeNameForTesting(const QString& name);
     // How long a start waits for a lock that no verified process holds to become decidable
@@ -111,7 +111,7 @@ public:
     static QString SocketPathProblem(const QString& pipeName);
     static std::uint32_t Crc32(const QByteArray& bytes);
 
-    // The running instance of this executable of this user other than this process: the verified
+    // The running instance on this data folder of this user other than this process: the verified
     // holder of the instance lock (none or one).
     static std::vector<qint64> GetCurrentAllProcess();
 
@@ -132,7 +132,7 @@ public:
     static int AcquireInstanceLock(const QString& lockPath);
     static void ReleaseInstanceLock(int descriptor);
     // The process that holds the instance lock, verified: its id is the one recorded in the file,
-    // it runs as this user, its executable is this program, and one of its descriptors on that
+    // it runs as this user, its executable is this program or a copy of it, and one of its descriptors on that
     // very file holds the lock now. 0 when there is no such process (or it is this one).
     static qint64 VerifiedLockHolder(const QString& lockPath);
 

@@ -3,6 +3,7 @@
 // id (SO_PEERCRED), the instance lock (flock) and the verification of its holder (/proc).
 #include "client/startup/SingleInstancePipeline.h"
 
+#include "client/startup/AssemblyInfo.h"
 #include "client/startup/ProcessEnvironment.h"
 
 #include "common/base/system/Exceptions.h"
@@ -240,8 +241,12 @@ qint64 SingleInstancePipeline::VerifiedLockHolder(const QString& lockPath)
     if (::stat(folder.constData(), &process) != 0 || process.st_uid != ::geteuid()) {
         return 0;
     }
+    // This executable, or another copy of the program (its identity section says so) that runs
+    // on the same data folder.
     const QString ownPath = ProcessEnvironment::ExecutablePath();
-    if (ownPath.isEmpty() || ReadLink(folder + "/exe") != ownPath) {
+    const QString holderPath = ReadLink(folder + "/exe");
+    if (holderPath.isEmpty() ||
+        (holderPath != ownPath && !AssemblyInfo::ValidateAssembly(QFile::decodeName(folder + "/exe")))) {
         return 0;
     }
     return HoldsFlockOn(processId, file.st_dev, file.st_ino) ? processId : 0;

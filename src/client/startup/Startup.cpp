@@ -4,6 +4,7 @@
 
 #include "client/logging/HostLogging.h"
 #include "client/startup/ApplicationRoots.h"
+#include "client/startup/AssemblyInfo.h"
 #include "client/startup/IApplication.h"
 #include "client/startup/NativeLibrary.h"
 #include "client/startup/ProcessEnvironment.h"
@@ -20,9 +21,11 @@
 #include "common/core/common/IOPath.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
+#include "common/core/preferences/VersionTracking.h"
 #include "common/core/sqlite/Repository.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <cstdio>
@@ -85,6 +88,10 @@ QCoro::Task<int> Startup::StartAsync()
         if (!arguments) {
             co_return co_await RunExitStepsAsync(0);
         }
+        if (!UnknownCommandLine.isEmpty()) {
+            WriteFailure(UnknownCommandLine);
+            co_return co_await RunExitStepsAsync(UnknownCommandExitCode);
+        }
         if (!arguments->isEmpty() && arguments->front() == QLatin1String("sudo")) {
             ModuleName = QStringLiteral("Administrator");
         }
@@ -113,6 +120,9 @@ QCoro::Task<int> Startup::StartAsync()
         Veyra::Common::Repository<>::SetDataBaseDirectory(IOPath::AppDataDirectory());
         SetUpLogging();
         GlobalExceptionHandler::Subscribe();
+        // The history of the versions that ran, and so the migrations of a new version, read the
+        // running version from here.
+        Veyra::Common::VersionTracking::CurrentVersionSource = [] { return RunningVersion(); };
         if (IsDesignMode) {
             co_return 0;
         }
@@ -141,6 +151,39 @@ QCoro::Task<int> Startup::StartAsync()
         GlobalExceptionHandler::Handler(std::current_exception(), QStringLiteral("StartAsync"));
         throw;
     }
+}
+
+int Startup::ShellExitCode(int code)
+{
+    if (code >= 0 && code <= 125) {
+        return code;
+    }
+    switch (code) {
+    case -1: // a command's own refusal of its arguments
+    case 400: // a service role started without its channel's name or process
+    case 402: // a service role started without its module
+        return 64;
+    case 4004: // a process id that is no number
+        return 65;
+    case 4043: // the process it serves is not there
+        return 69;
+    case 401: // not elevated, or the roots cannot be reached
+        return 77;
+    default:
+        return FailureExitCode;
+    }
+}
+
+QString Startup::RunningVersion()
+{
+    // Four parts, as the history has always recorded them ("3.4.0" runs as "3.4.0.0").
+    QString version =
+        QString::fromUtf8(AssemblyInfo::Version.data(), static_cast<qsizetype>(AssemblyInfo::Version.size()));
+    const qsizetype dots = version.count(QLatin1Char('.'));
+    for (qsizetype i = dots; i < 3; ++i) {
+        version += QStringLiteral(".0");
+    }
+    return version;
 }
 
 QString Startup::FailureText(const std::exception_ptr& failure)
@@ -246,19 +289,46 @@ bool Startup::IsInTempPath(const QString& folder)
 
 bool Startup::IsInTempPath(const QString& folder, const QString& tempFolder)
 {
-    QString temp = tempFolder;
-    while (temp.size() > 1 && (temp.endsWith(QLatin1Char('/')) || temp.endsWith(QLatin1Char('\\')))) {
-        temp.chop(1);
-    }
-    if (!temp.isEmpty() && folder.startsWith(temp, Qt::CaseInsensitive)) {
+    const auto elements = [](const QString& path) {
+        QString normal = path;
+        normal.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        return normal.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    };
+    const QStringList parts = elements(folder);
+    const auto inside = [&parts, &elements](const QString& root) {
+        const QStringList rootParts = elements(root);
+        if (rootParts.isEmpty() || rootParts.size() > parts.size()) {
+            return false;
+        }
+        for (qsizetype i = 0; i < rootParts.size(); ++i) {
+            if (parts[i] != rootParts[i]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (inside(tempFolder)) {
         return true;
     }
-    const auto contains = [&folder](const char* text) {
-        return folder.contains(QLatin1String(text), Qt::CaseInsensitive);
-    };
-    // Folders that archive programs unpack into before running a file from an archive.
-    return contains("AppData\\Local\\Temp") || contains("Rar$") || contains("\\BNZ") || contains("/BNZ") ||
-           contains("\\7z") || contains("/7z") || contains("360zip");
+    // A Windows profile's temporary folder, for a copy that sits on a shared drive.
+    for (qsizetype i = 0; i + 2 < parts.size(); ++i) {
+        if (parts[i].compare(QLatin1String("AppData"), Qt::CaseInsensitive) == 0 &&
+            parts[i + 1].compare(QLatin1String("Local"), Qt::CaseInsensitive) == 0 &&
+            parts[i + 2].compare(QLatin1String("Temp"), Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    // The folders archive programs unpack into before they run a file from an archive.
+    static const QRegularExpression extraction(
+        QStringLiteral("\\A(?:Rar\\$[A-Z]{2}[A-Za-z]?[0-9]+(?:\\.[0-9]+)*|7z[OS][0-9A-F]+|BNZ\\.[0-9A-F]+|"
+                       "360zip(?:\\$Temp)?(?:\\$[0-9A-F]+)?)\\z"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QString& part : parts) {
+        if (extraction.match(part).hasMatch()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 Startup::MessageBoxResult Startup::ShowErrMessageBox(const QString& text, MessageBoxButton buttons)

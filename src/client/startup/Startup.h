@@ -81,6 +81,8 @@ public:
     std::shared_ptr<IApplication> App;
     std::optional<ConfigureServicesStep> SettingsRegistrations;
     QSet<QString> FailedSettings;
+    // Of those, the ones whose file was set aside: settings name to the kept copy's path.
+    std::map<QString, QString> SettingsSetAside;
     // Plugins dropped for a duplicate id (key 5) or a duplicate name (key 6).
     std::optional<std::map<int, std::map<QString, std::shared_ptr<IPlugin>>>> PluginConflicts;
     // The loaded (enabled) plugins of this process, in plugin order.
@@ -94,6 +96,9 @@ public:
     bool IsMainProcess = false;
     // The process got no argument at all (not even a sign-in address); telemetry runs only then.
     bool StartedWithoutArguments = false;
+    // What the command line asked for when it named no command (a stray word, a refused link):
+    // the start says so and ends.
+    QString UnknownCommandLine;
     bool IsCLTProcess = false;
     bool IsDesignMode = false;
     bool IsSteamRun = false;
@@ -141,9 +146,12 @@ public:
     // to completion on the start thread.
     QCoro::Task<int> StartAsync();
 
-    // The folder lies in the user's temporary folder or in a folder that an archive program
-    // unpacks into (any letter case).
+    // The folder lies inside the user's temporary folder, or inside a folder
+    // that an archive program unpacks into ("Rar$EX...", "7zO...", "BNZ.<hex>", "360zip..."),
+    // compared by whole path elements: "/home/bnzhang" or "/opt/7zip-tools" is no such folder.
     static bool IsInTempPath(const QString& folder);
+    // The running version as the version history records it: four dotted parts.
+    static QString RunningVersion();
     static bool IsInTempPath(const QString& folder, const QString& tempFolder);
 
     // A start-up error. Without a desktop UI it goes to the console (standard error) and the
@@ -186,6 +194,9 @@ public:
     // The running instance's handler of one line; returns at its first wait. Any thread.
     void OnMessageReceived(const QString& line);
     void ProxyMessageReceived(const QString& word);
+    // The proxy request of this start (ProxyStatus), once the application is ready: for a
+    // "proxy" command that found no instance to hand it to.
+    void ApplyOwnProxyRequest();
 
     // A sign-in line is acted on only while a sign-in through an external account is pending:
     // the sign-in flow opens the window for its payload before it sends the user to the browser
@@ -205,6 +216,14 @@ public:
 
     // The exit code of a start or a command that failed, once the user has been told why.
     static constexpr int FailureExitCode = 1;
+    // A command line that names no command, or a link the program refuses: said on standard
+    // error, nothing done.
+    static constexpr int UnknownCommandExitCode = 2;
+    // The exit status a shell sees for a code of the start sequence or a command: 0 and 1..125
+    // as they are; the codes above that range or below 0 as one of the common exit statuses
+    // (usage 64, bad data 65, unavailable 69, no permission 77, otherwise 1), so that none is cut
+    // to its low byte nor mistaken for a signal's 126..255.
+    static int ShellExitCode(int code);
     // The text of a failure as the user reads it: its message and those of its inner failures,
     // one a line, without type names (the log keeps those).
     static QString FailureText(const std::exception_ptr& failure);

@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <cstdio>
+
 namespace Veyra::Zentrix::Client {
 
 using Veyra::Common::ThreadingDispatcherPriority;
@@ -92,7 +94,30 @@ QCoro::Task<> SignInAsync(Startup& startup, QString payload)
     co_await RestoreMainWindowAsync(startup);
 }
 
+QCoro::Task<> OwnProxyRequestAsync(Startup& startup, QString word)
+{
+    try {
+        co_await startup.AppReady.Wait();
+        startup.ProxyMessageReceived(word);
+    } catch (...) {
+        Startup::GlobalExceptionHandler::Handler(std::current_exception(), QStringLiteral("ApplyOwnProxyRequest"));
+    }
+}
+
+// A line for the person who started the program from a shell, as the running instance handles it.
+void Trace(const QString& text)
+{
+    const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
 } // namespace
+
+void Startup::ApplyOwnProxyRequest()
+{
+    RunGuarded(OwnProxyRequestAsync(*this, ToString(ProxyStatus)));
+}
 
 bool Startup::InitSingleInstancePipeline(const MessageProvider& provider)
 {
@@ -185,8 +210,14 @@ void Startup::ProxyMessageReceived(const QString& word)
         TryParseOnOffToggle(word, status);
         PostToUIThread([this, status] {
             if (!StartOrStopProxyService) {
+                const QString text =
+                    QStringLiteral("Proxy request %1: the network routing plugin is not loaded, nothing was switched.")
+                        .arg(ToString(status));
+                Trace(text);
+                Veyra::Common::Log::Error(QStringLiteral("ProxyMessageReceived"), text);
                 return;
             }
+            Trace(QStringLiteral("Proxy request %1: handed to the network routing plugin.").arg(ToString(status)));
             switch (status) {
             case OnOffToggle::On:
                 StartOrStopProxyService(true);

@@ -22,7 +22,7 @@ namespace Veyra::Zentrix::Client {
 
 QCoro::Task<SteamAccountSwitch::SwitchResult>
 SteamAccountSwitch::SwitchSavedSteamAccountAsync(ISteamService& steam, QString accountName,
-                                                 std::optional<QString> startParameters)
+                                                 std::optional<QString> startParameters, QString* failureDetail)
 {
     std::vector<SteamRememberedUser> users;
     if (!steam.TryGetRememberUserList(users)) {
@@ -38,27 +38,32 @@ SteamAccountSwitch::SwitchSavedSteamAccountAsync(ISteamService& steam, QString a
     if (!ended) {
         co_return SwitchResult::SteamNotEnded;
     }
-    for (SteamRememberedUser& user : users) {
-        user.MostRecent = &user == chosen;
-        user.AutoLogin = user.MostRecent;
-    }
-    steam.UpdateLocalUserData(users);
-    co_await steam.SetSteamCurrentUserAsync(accountName);
+    static_cast<void>(chosen);
+    // Steam's account list and its auto-login user change together or not at all; either way
+    // Steam starts again, with the account it has now.
+    const QString failure = co_await steam.SwitchCurrentAccountAsync(accountName);
     steam.StartSteam(startParameters);
+    if (!failure.isEmpty()) {
+        if (failureDetail != nullptr) {
+            *failureDetail = failure;
+        }
+        co_return SwitchResult::FilesNotWritten;
+    }
     co_return SwitchResult::Switched;
 }
 
-QCoro::Task<SteamAccountSwitch::SwitchResult> SteamAccountSwitch::SwitchSavedSteamAccountAsync(ISteamService& steam,
-                                                                                               QString accountName)
+QCoro::Task<SteamAccountSwitch::SwitchResult>
+SteamAccountSwitch::SwitchSavedSteamAccountAsync(ISteamService& steam, QString accountName, QString* failureDetail)
 {
     std::optional<QString> parameters;
     if (const auto monitor = Veyra::Common::Ioc::Get_Nullable<OptionsMonitor<SteamSettings_>>()) {
         parameters = monitor->CurrentValue()->SteamStratParameter;
     }
-    co_return co_await SwitchSavedSteamAccountAsync(steam, std::move(accountName), std::move(parameters));
+    co_return co_await SwitchSavedSteamAccountAsync(steam, std::move(accountName), std::move(parameters),
+                                                    failureDetail);
 }
 
-QString SteamAccountSwitch::Describe(SwitchResult result, const QString& accountName)
+QString SteamAccountSwitch::Describe(SwitchResult result, const QString& accountName, const QString& detail)
 {
     switch (result) {
     case SwitchResult::Switched:
@@ -71,6 +76,9 @@ QString SteamAccountSwitch::Describe(SwitchResult result, const QString& account
             .arg(accountName);
     case SwitchResult::SteamNotEnded:
         return QStringLiteral("Steam could not be closed, so the account was not switched.");
+    case SwitchResult::FilesNotWritten:
+        return QStringLiteral("The account was not switched, Steam's files are as they were: %1")
+            .arg(detail.isEmpty() ? QStringLiteral("they could not be written.") : detail);
     }
     return {};
 }

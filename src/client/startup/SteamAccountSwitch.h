@@ -24,21 +24,25 @@ public:
     static constexpr const char* LockFileName = "steam-account-switch.lock";
 
     // How a switch ended.
-    enum class SwitchResult { Switched, UsersUnreadable, AccountUnknown, SteamNotEnded };
+    enum class SwitchResult { Switched, UsersUnreadable, AccountUnknown, SteamNotEnded, FilesNotWritten };
 
-    // Reads the remembered users, and when one has exactly the account name: ends Steam, marks
-    // that user alone as most recent and auto-login, writes the users back, makes the account
-    // Steam's current user and starts Steam with the start parameters. Stops without changing
-    // anything when the users cannot be read, the account is not among them, or Steam cannot be
-    // ended, and says which.
+    // Reads the remembered users, and when one has exactly the account name: ends Steam, makes
+    // that user alone the most recent and auto-login one and Steam's auto-login user in one step
+    // (both of Steam's files or neither), and starts Steam with the start parameters. Stops
+    // without changing anything when the users cannot be read, the account is not among them,
+    // Steam cannot be ended, or its files cannot both be written (Steam is started again then,
+    // and `failureDetail` gets why), and says which.
     static QCoro::Task<SwitchResult> SwitchSavedSteamAccountAsync(ISteamService& steam, QString accountName,
-                                                                  std::optional<QString> startParameters);
+                                                                  std::optional<QString> startParameters,
+                                                                  QString* failureDetail = nullptr);
 
     // The same with the Steam setting SteamStratParameter of the process's container.
-    static QCoro::Task<SwitchResult> SwitchSavedSteamAccountAsync(ISteamService& steam, QString accountName);
+    static QCoro::Task<SwitchResult> SwitchSavedSteamAccountAsync(ISteamService& steam, QString accountName,
+                                                                  QString* failureDetail = nullptr);
 
-    // What the user reads when a switch stopped (empty for Switched).
-    static QString Describe(SwitchResult result, const QString& accountName);
+    // What the user reads when a switch stopped (empty for Switched); `detail`: why the files
+    // could not be written.
+    static QString Describe(SwitchResult result, const QString& accountName, const QString& detail = {});
 
     // The arguments of the elevated copy: "-clt", "steam", "-account" and the account name as it
     // is (an argument vector needs no quoting).

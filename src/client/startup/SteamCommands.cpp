@@ -33,8 +33,9 @@ QCoro::Task<int> Startup::RunSteamCommandAsync(std::optional<QString> account)
     }
     // Named, not written inside the co_await: GCC 12 destroys such a temporary twice.
     auto result = SteamAccountSwitch::SwitchResult::Switched;
-    auto switchAccount = [steam, name = *account, &result]() -> QCoro::Task<> {
-        result = co_await SteamAccountSwitch::SwitchSavedSteamAccountAsync(*steam, name);
+    QString detail;
+    auto switchAccount = [steam, name = *account, &result, &detail]() -> QCoro::Task<> {
+        result = co_await SteamAccountSwitch::SwitchSavedSteamAccountAsync(*steam, name, &detail);
     };
     const QString failure =
         co_await SteamAccountSwitch::RunLockedAsync(Veyra::Common::IOPath::CacheDirectory(), switchAccount);
@@ -43,7 +44,7 @@ QCoro::Task<int> Startup::RunSteamCommandAsync(std::optional<QString> account)
         co_return FailureExitCode;
     }
     if (result != SteamAccountSwitch::SwitchResult::Switched) {
-        ReportFailure(SteamAccountSwitch::Describe(result, *account));
+        ReportFailure(SteamAccountSwitch::Describe(result, *account, detail));
         co_return FailureExitCode;
     }
     co_return 0;

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,5 +93,17 @@ bool StartSteam(const std::string& program, const QStringList& arguments);
 // "AutoLoginUser_steamchina" and "RememberPassword" = 1 in Steam's registry.vdf, written only when
 // the key exists there. False when a value could not be written.
 bool SetSteamCurrentUser(const QString& accountName);
+
+// Makes the remembered account the one Steam signs in with at its next start, in one step: in
+// "<steam>/config/loginusers.vdf" it becomes the only most recent and auto-login account; in
+// Steam's registry.vdf (`registryVdf`) the auto-login user, with its password remembered. Both
+// files are edited in place (every other byte kept: comments, layout, CR LF line ends), written
+// to temporary files beside them and only then renamed over them; when the second rename fails
+// the first file is put back. So both files change or neither does. The empty text when done,
+// else why not, for the user.
+QString SwitchSteamAccountFiles(const std::string& steamDir, const QString& registryVdf, const QString& accountName);
+
+// Tests only: a rename of a temporary file over `target` that this says fails (empty: none).
+void SetFailingRenameForTesting(std::function<bool(const std::string& target)> fails);
 
 } // namespace Veyra::SteamClient

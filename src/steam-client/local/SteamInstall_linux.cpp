@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "steam-client/local/SteamInstall.h"
+#include "steam-client/local/SteamLocalFiles.h"
 
+#include "common/base/keyvalues/TextEditor.h"
 #include "common/base/system/File.h"
+#include "common/core/common/Log.h"
 #include "common/core/common/Registry.h"
 
 #include <QDir>
@@ -9,8 +12,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <mutex>
+#include <random>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -301,6 +309,255 @@ bool SetSteamCurrentUser(const QString& accountName)
                                             RegistryView::Default, RegistryValue::String(accountName)) &&
            Common::Registry::SetRegistryKey(kSteamKey + QStringLiteral(":RememberPassword"), RegistryView::Default,
                                             RegistryValue::DWord(1));
+}
+
+namespace {
+
+namespace KV = Common::KeyValues;
+
+std::mutex failingRenameMutex;
+std::function<bool(const std::string&)> failingRename; // guarded by failingRenameMutex
+
+bool RenameFails(const std::string& target)
+{
+    std::lock_guard lock(failingRenameMutex);
+    return failingRename && failingRename(target);
+}
+
+QString FileText(const std::string& path)
+{
+    return QDir::toNativeSeparators(QString::fromStdString(path));
+}
+
+// A file read whole for an edit in place.
+struct EditedFile {
+    std::string Path;
+    std::string Before;
+    std::optional<KV::TextEditor> Editor;
+};
+
+// Reads and opens the file for editing; the failure for the user otherwise.
+QString OpenEdited(EditedFile& file)
+{
+    auto bytes = Common::ReadRegularFile(file.Path, {.MaxSize = std::size_t{64} << 20});
+    if (!bytes) {
+        return QStringLiteral("%1 cannot be read: %2")
+            .arg(FileText(file.Path), QString::fromStdString(bytes.Error().Message));
+    }
+    file.Before = std::move(bytes).Value();
+    KV::TextEditor::OpenResult opened = KV::TextEditor::Open(file.Before);
+    if (!opened) {
+        return QStringLiteral("%1 cannot be read as a KeyValues file: %2 at line %3")
+            .arg(FileText(file.Path), QString::fromStdString(opened.error.message))
+            .arg(opened.error.line);
+    }
+    file.Editor = std::move(opened.editor);
+    return {};
+}
+
+// Sets every text child named `key` (letter case ignored) of `object` to `value`, or adds one.
+bool SetOrAdd(KV::TextEditor& editor, const KV::KeyValue& object, std::string_view key, std::string_view value)
+{
+    bool found = false;
+    for (const KV::KeyValue& child : object.Children()) {
+        if (!child.IsObject() && KV::KeyEquals(child.Key(), key)) {
+            found = true;
+            if (!editor.SetValue(child, value)) {
+                return false;
+            }
+        }
+    }
+    return found || editor.Append(object, KV::KeyValue::Text(std::string(key), std::string(value)));
+}
+
+// Writes the bytes to a new temporary file beside `target` (its mode kept), flushed to disk.
+QString Stage(const std::string& target, const std::string& bytes, std::string& temporary)
+{
+    struct stat info = {};
+    const mode_t mode = ::stat(target.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0600;
+    std::random_device random;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = target + ".lmr-" + std::to_string(random()) + ".tmp";
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    if (fd < 0) {
+        const int error = errno;
+        temporary.clear();
+        return QStringLiteral("no temporary file can be written beside %1: %2")
+            .arg(FileText(target), QString::fromLocal8Bit(std::strerror(error)));
+    }
+    std::size_t written = 0;
+    int error = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (error == 0 && ::fsync(fd) != 0) {
+        error = errno;
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        temporary.clear();
+        return QStringLiteral("%1 cannot be written: %2")
+            .arg(FileText(target), QString::fromLocal8Bit(std::strerror(error)));
+    }
+    return {};
+}
+
+bool RenameOver(const std::string& temporary, const std::string& target)
+{
+    if (RenameFails(target)) {
+        errno = EIO;
+        return false;
+    }
+    return ::rename(temporary.c_str(), target.c_str()) == 0;
+}
+
+} // namespace
+
+void SetFailingRenameForTesting(std::function<bool(const std::string& target)> fails)
+{
+    std::lock_guard lock(failingRenameMutex);
+    failingRename = std::move(fails);
+}
+
+QString SwitchSteamAccountFiles(const std::string& steamDir, const QString& registryVdf, const QString& accountName)
+{
+    const std::string name = accountName.toStdString();
+    EditedFile users{(fs::path(steamDir) / "config" / "loginusers.vdf").string(), {}, {}};
+    EditedFile registry{registryVdf.toStdString(), {}, {}};
+    if (steamDir.empty()) {
+        return QStringLiteral("Steam's folder is not known.");
+    }
+    for (EditedFile* file : {&users, &registry}) {
+        if (QString failure = OpenEdited(*file); !failure.isEmpty()) {
+            return failure;
+        }
+    }
+
+    // loginusers.vdf: the account alone is the most recent one and signs in by itself.
+    const KV::KeyValue* root = nullptr;
+    for (const KV::KeyValue& child : users.Editor->Document().Children()) {
+        if (child.IsObject()) {
+            root = &child;
+            break;
+        }
+    }
+    if (root == nullptr) {
+        return QStringLiteral("%1 has no accounts.").arg(FileText(users.Path));
+    }
+    bool known = false;
+    bool edited = true;
+    for (const KV::KeyValue& account : root->Children()) {
+        if (!account.IsObject()) {
+            continue;
+        }
+        const auto stored = account.FindText("AccountName", KV::KeyCompare::Exact);
+        const bool chosen = stored && *stored == name;
+        known = known || chosen;
+        edited = edited && SetOrAdd(*users.Editor, account, "MostRecent", chosen ? "1" : "0");
+        if (chosen) {
+            edited = edited && SetOrAdd(*users.Editor, account, "AllowAutoLogin", "1");
+            edited = edited && SetOrAdd(*users.Editor, account, "AutoLogin", "1");
+        } else if (account.FindText("AutoLogin")) {
+            edited = edited && SetOrAdd(*users.Editor, account, "AutoLogin", "0");
+        }
+    }
+    if (!known) {
+        return QStringLiteral("%1 has no account named \"%2\".").arg(FileText(users.Path), accountName);
+    }
+    if (!edited) {
+        return QStringLiteral("%1 could not be changed in place.").arg(FileText(users.Path));
+    }
+
+    // registry.vdf: Registry / HKCU / Software / Valve / Steam, every copy of the key a reader
+    // might take.
+    std::vector<const KV::KeyValue*> level{&registry.Editor->Document()};
+    for (const char* part : {"Registry", "HKCU", "Software", "Valve", "Steam"}) {
+        std::vector<const KV::KeyValue*> next;
+        for (const KV::KeyValue* node : level) {
+            for (const KV::KeyValue& child : node->Children()) {
+                if (child.IsObject() && KV::KeyEquals(child.Key(), part)) {
+                    next.push_back(&child);
+                }
+            }
+        }
+        level = std::move(next);
+    }
+    if (level.empty()) {
+        return QStringLiteral("%1 holds no Steam key: has Steam run for this user?").arg(FileText(registry.Path));
+    }
+    for (const KV::KeyValue* steam : level) {
+        if (!SetOrAdd(*registry.Editor, *steam, "AutoLoginUser", name) ||
+            !SetOrAdd(*registry.Editor, *steam, "AutoLoginUser_steamchina", name) ||
+            !SetOrAdd(*registry.Editor, *steam, "RememberPassword", "1")) {
+            return QStringLiteral("%1 could not be changed in place.").arg(FileText(registry.Path));
+        }
+    }
+
+    // Both written aside first; then renamed, the second undone by putting the first back.
+    std::vector<std::pair<EditedFile*, std::string>> staged;
+    QString failure;
+    for (EditedFile* file : {&users, &registry}) {
+        if (!file->Editor->Changed()) {
+            continue;
+        }
+        std::string temporary;
+        failure = Stage(file->Path, file->Editor->Text(), temporary);
+        if (!failure.isEmpty()) {
+            break;
+        }
+        staged.emplace_back(file, temporary);
+    }
+    if (failure.isEmpty()) {
+        for (std::size_t i = 0; i < staged.size(); ++i) {
+            auto& [file, temporary] = staged[i];
+            if (RenameOver(temporary, file->Path)) {
+                temporary.clear();
+                continue;
+            }
+            failure = QStringLiteral("%1 cannot be replaced: %2")
+                          .arg(FileText(file->Path), QString::fromLocal8Bit(std::strerror(errno)));
+            for (std::size_t j = 0; j < i; ++j) {
+                EditedFile* done = staged[j].first;
+                const auto restored = Common::ReplaceFileAtomically(done->Path, done->Before);
+                if (!restored) {
+                    Common::Log::Error(
+                        QStringLiteral("SteamS"),
+                        QStringLiteral("%1 could not be put back as it was: %2")
+                            .arg(FileText(done->Path), QString::fromStdString(restored.Error().Message)));
+                    failure += QStringLiteral("; and %1 could not be put back as it was").arg(FileText(done->Path));
+                }
+            }
+            break;
+        }
+    }
+    for (const auto& [file, temporary] : staged) {
+        if (!temporary.empty()) {
+            ::unlink(temporary.c_str());
+        }
+    }
+    if (!failure.isEmpty()) {
+        Common::Log::Error(QStringLiteral("SteamS"),
+                           QStringLiteral("The Steam account switch changed nothing: ") + failure);
+        return failure;
+    }
+    UpdateAlwaysShowUserChooser((fs::path(steamDir) / "config" / "config.vdf").string());
+    return {};
 }
 
 } // namespace Veyra::SteamClient

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "steam-client/local/SteamServiceImpl.h"
 
+#include "common/core/common/Registry.h"
+
 #include "common/base/system/Exceptions.h"
 #include "common/base/system/File.h"
 #include "common/core/common/Ioc.h"
@@ -122,6 +124,11 @@ QCoro::Task<> SteamServiceImpl::SetSteamCurrentUserAsync(QString accountName)
 {
     SetSteamCurrentUser(accountName);
     co_return;
+}
+
+QCoro::Task<QString> SteamServiceImpl::SwitchCurrentAccountAsync(QString accountName)
+{
+    co_return SwitchSteamAccountFiles(SteamDirPath(), Common::Registry::SteamRegistryFile(), accountName);
 }
 
 void SteamServiceImpl::StartSteam(const std::optional<QString>& arguments)

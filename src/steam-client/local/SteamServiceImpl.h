@@ -58,6 +58,7 @@ public:
     QCoro::Task<bool> TryKillSteamProcess() override;
     void UpdateLocalUserData(const std::vector<Zentrix::Client::SteamRememberedUser>& users) override;
     QCoro::Task<> SetSteamCurrentUserAsync(QString accountName) override;
+    QCoro::Task<QString> SwitchCurrentAccountAsync(QString accountName) override;
     void StartSteam(const std::optional<QString>& arguments) override;
     QString SteamProgramPath() const override;
 

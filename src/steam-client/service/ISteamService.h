@@ -35,6 +35,14 @@ public:
     virtual void UpdateLocalUserData(const std::vector<SteamRememberedUser>& users) = 0;
     // Makes the account Steam's auto-login user.
     virtual QCoro::Task<> SetSteamCurrentUserAsync(QString accountName) = 0;
+    // Makes the remembered account the one Steam signs in with, in one step: Steam's account
+    // list and its auto-login user both change, or neither does. The empty text when done, else
+    // why not (for the user). Steam must not be running.
+    virtual QCoro::Task<QString> SwitchCurrentAccountAsync(QString accountName)
+    {
+        static_cast<void>(accountName);
+        co_return QStringLiteral("This Steam integration cannot switch the account.");
+    }
     // Starts Steam with the start parameters (the Steam setting as the user wrote it; the
     // service splits it into arguments).
     virtual void StartSteam(const std::optional<QString>& arguments) = 0;

@@ -11,10 +11,17 @@
 #include "IpcTestLogs.h"
 #include "QtTestSupport.h"
 
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 namespace Veyra::Zentrix::Client {
 namespace {
@@ -105,6 +112,63 @@ TEST_F(IpcChannelTest, WrongTokenIsRefusedAndLogged)
     EXPECT_EQ(refusals_[0], QStringLiteral("the client presented a wrong token"));
     EXPECT_TRUE(IpcLogged(QStringLiteral("IPC client refused: the client presented a wrong token")));
     EXPECT_EQ(endpoint_->Peer(endpoint_->PeerNameOf(QStringLiteral("Administrator"))), nullptr);
+}
+
+TEST_F(IpcChannelTest, ASocketLeftByAKilledRunIsRemovedAndALiveOneIsKept)
+{
+    // A socket whose process is gone: bound, never listened on, never removed.
+    const QString stale = QFileInfo(endpoint_->SocketPath()).absolutePath() + QStringLiteral("/ipc_stale12345");
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(stale);
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFileInfo::exists(stale));
+    // Its lock file, held by nobody now.
+    QFile lock(stale + QStringLiteral(".lock"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+
+    // The test's own endpoint listens: it stays, whoever starts next.
+    IpcEndpoint next(QStringLiteral("ipc_test2"), served_);
+    QString error;
+    ASSERT_TRUE(next.Listen(&error)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_FALSE(QFileInfo::exists(stale + QStringLiteral(".lock")));
+    EXPECT_TRUE(QFileInfo::exists(endpoint_->SocketPath()));
+    EXPECT_TRUE(QFileInfo::exists(endpoint_->SocketPath() + QStringLiteral(".lock")));
+    EXPECT_TRUE(Connect(QStringLiteral("Still"), nullptr));
+}
+
+TEST_F(IpcChannelTest, EachRefusedPeerProcessIsLoggedOnceAtTheLevelTheLogKeeps)
+{
+    // One process (this test) sends garbage before its hello three times.
+    const auto entriesOf = [](const QString& reason, std::size_t from) {
+        std::vector<Veyra::Common::LogLevel> levels;
+        const auto entries = IpcLogs()->Entries();
+        for (std::size_t i = from; i < entries.size(); ++i) {
+            if (entries[i].rendered.contains(QStringLiteral("IPC client refused: ") + reason)) {
+                levels.push_back(entries[i].level);
+            }
+        }
+        return levels;
+    };
+    const std::size_t before = IpcLogs()->Entries().size();
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        QLocalSocket garbage;
+        garbage.connectToServer(endpoint_->SocketPath());
+        ASSERT_TRUE(garbage.waitForConnected(5000));
+        garbage.write(QByteArray("\xFF\xFF\xFF\x7F", 4));
+        garbage.flush();
+        ASSERT_TRUE(WaitUntil([&] { return refusals_.size() == static_cast<std::size_t>(attempt); }));
+    }
+    ASSERT_EQ(refusals_[0], refusals_[2]);
+    const auto levels = entriesOf(refusals_[0], before);
+    ASSERT_EQ(levels.size(), 1u) << "one entry for the one process that tried three times";
+    EXPECT_EQ(levels.front(), Veyra::Common::LogLevel::Error);
 }
 
 TEST_F(IpcChannelTest, GarbageAndSilentPeersAreDroppedWithoutHarmingOthers)

@@ -101,6 +101,13 @@ TEST_F(ElevatedServiceTest, ServesHostsUpdates)
     EXPECT_EQ(injected.ResultType, OperationResultType::ParamError);
     EXPECT_EQ(Await(hostsService->RemoveHostsByTag()).ResultType, OperationResultType::Success);
     EXPECT_EQ(ReadFile(hosts), QByteArray("127.0.0.1 localhost\n"));
+    // Opening the file or its folder is the user's own process's work: the elevated service
+    // starts no program for anyone.
+    for (const char* member : {"IHostsFileService.OpenFile", "IHostsFileService.OpenFileDir"}) {
+        EXPECT_FALSE(
+            Await(peer->CallAsync(QString::fromLatin1(member), nlohmann::json::array(), std::chrono::seconds(10))))
+            << member;
+    }
 
     // Letting the main side go ends the service.
     QProcess* child = hub->AdministratorProcess();

@@ -5,12 +5,15 @@
 #include "AwaitTask.h"
 #include "QtTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace Veyra::Zentrix::Client {
 namespace {
@@ -56,11 +59,23 @@ TEST(HostsFileTest, GoldenBeforeAndAfter)
          Mode::Update,
          {{"b.example", "2.2.2.2"}},
          "\n# Lumora Start\n1.1.1.1 a.example\n2.2.2.2 b.example\n# Lumora End\n"},
-        {"markers in other cases and spacing; a tab is no marker",
-         "x\n\n#  LUMORA   start\n1.1.1.1 a.example\n#\tLumora End\n# lumora end\n",
+        {"markers in other cases, spacing and tabs",
+         "x\n\n#  LUMORA\tstart\n1.1.1.1\ta.example\n#\tLumora End\n",
          Mode::Update,
          {{"a.example", "9.9.9.9"}},
-         "x\n#\tLumora End\n\n# Lumora Start\n9.9.9.9 a.example\n# Lumora End\n"},
+         "x\n\n# Lumora Start\n9.9.9.9 a.example\n# Lumora End\n"},
+        {"a person's tab-separated line for a managed name is moved aside, tab kept",
+         "127.0.0.1\tlocalhost\n1.2.3.4\tsteam.example\t# mine\n",
+         Mode::Update,
+         {{"steam.example", "127.0.0.1"}},
+         "127.0.0.1\tlocalhost\n\n# Lumora Start\n127.0.0.1 steam.example\n# Lumora End\n"
+         "\n# Lumora Backup Start\n#2 1.2.3.4\tsteam.example\t# mine\n# Lumora Backup End\n"},
+        {"and comes back as it was",
+         "127.0.0.1\tlocalhost\n\n# Lumora Start\n127.0.0.1 steam.example\n# Lumora End\n"
+         "\n# Lumora Backup Start\n#2 1.2.3.4\tsteam.example\t# mine\n# Lumora Backup End\n",
+         Mode::Remove,
+         {},
+         "127.0.0.1\tlocalhost\n1.2.3.4\tsteam.example\t# mine\n"},
         {"legacy tagged lines go, several names on a line stay",
          "127.0.0.1 old.example #Lumora\n1.2.3.4 a.com b.com\n",
          Mode::Update,
@@ -127,6 +142,22 @@ TEST(HostsFileTest, ListingAndEntryChecks)
         EXPECT_FALSE(HostsFile::IsValidDomain(bad)) << bad;
     }
     EXPECT_TRUE(HostsFile::IsValidDomain("steamcommunity.com"));
+
+    // Tabs and other blanks separate as spaces do; the default content names localhost and this
+    // machine's name.
+    const auto tabbed = HostsFile::ListMappings("1.2.3.4\ta.com\n5.6.7.8 \t b.com\t#note\n");
+    const std::vector<std::pair<std::string, std::string>> tabbedExpected{{"1.2.3.4", "a.com"}, {"5.6.7.8", "b.com"}};
+    EXPECT_EQ(tabbed, tabbedExpected);
+    const auto defaults = HostsFile::ListMappings(HostsFileServiceImpl::DefaultHostsContent().toStdString());
+    char name[256] = {};
+    ASSERT_EQ(::gethostname(name, sizeof(name) - 1), 0);
+    const auto names = [&defaults](const std::string& domain) {
+        return std::any_of(defaults.begin(), defaults.end(), [&](const auto& item) { return item.second == domain; });
+    };
+    EXPECT_TRUE(names("localhost"));
+    if (HostsFile::IsValidDomain(name)) {
+        EXPECT_TRUE(names(name)) << name;
+    }
 }
 
 class HostsFileServiceTest : public ::testing::Test
@@ -167,6 +198,64 @@ TEST_F(HostsFileServiceTest, DuplicateMarkersAreKeptInTheBackupCopyAndTheFileSta
     EXPECT_EQ(Read(Path()), HostsFileServiceImpl::DefaultHostsContent().toUtf8() +
                                 "\n# Lumora Start\n127.0.0.1 a.com\n# Lumora End\n");
     EXPECT_FALSE(Read(Path()).startsWith("\xEF\xBB\xBF"));
+}
+
+TEST_F(HostsFileServiceTest, AResetKeepsTheFileAsItWasBesideIt)
+{
+    const QByteArray mine = "127.0.0.1 localhost\n10.1.2.3 nas.home # mine\n";
+    Write(mine);
+    HostsFileServiceImpl service(Path());
+    EXPECT_EQ(service.BackupPath(), Path() + QStringLiteral(".lmr.bak"));
+    ASSERT_TRUE(Await(service.ResetFile()));
+    EXPECT_EQ(Read(Path()), HostsFileServiceImpl::DefaultHostsContent().toUtf8());
+    EXPECT_EQ(Read(service.BackupPath()), mine);
+
+    // No copy, no reset: where the copy cannot be written the file stays as it is.
+    Write(mine);
+    ASSERT_TRUE(QFile::remove(service.BackupPath()));
+    ASSERT_TRUE(QDir().mkpath(service.BackupPath() + QStringLiteral("/taken")));
+    EXPECT_FALSE(Await(service.ResetFile()));
+    EXPECT_EQ(Read(Path()), mine);
+}
+
+TEST_F(HostsFileServiceTest, TheMainProcessAsksBeforeAResetAndSaysWhatWasDone)
+{
+    const QByteArray mine = "10.1.2.3 nas.home\n";
+    Write(mine);
+    auto elevated = std::make_shared<HostsFileServiceImpl>(Path());
+    std::vector<QString> asked;
+    std::vector<std::pair<bool, QString>> told;
+    bool answer = false;
+    HostsFileServiceImpl::ResetDialogs dialogs;
+    dialogs.Confirm = [&](const QString& backup) {
+        asked.push_back(backup);
+        return answer;
+    };
+    dialogs.Report = [&](bool done, const QString& detail) { told.emplace_back(done, detail); };
+    HostsFileServiceImpl main(
+        Path(), [elevated]() -> QCoro::Task<std::shared_ptr<IHostsFileService>> { co_return elevated; }, dialogs);
+
+    // Cancelled: nothing happens, nothing is said.
+    EXPECT_TRUE(Await(main.ResetFile()));
+    EXPECT_EQ(asked, std::vector<QString>{Path() + QStringLiteral(".lmr.bak")});
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(Read(Path()), mine);
+
+    answer = true;
+    EXPECT_TRUE(Await(main.ResetFile()));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].first);
+    EXPECT_EQ(told[0].second, Path() + QStringLiteral(".lmr.bak"));
+    EXPECT_EQ(Read(Path() + QStringLiteral(".lmr.bak")), mine);
+
+    // Without the elevated side the failure is told too.
+    HostsFileServiceImpl alone(
+        Path(),
+        []() -> QCoro::Task<std::shared_ptr<IHostsFileService>> { co_return std::shared_ptr<IHostsFileService>(); },
+        dialogs);
+    EXPECT_FALSE(Await(alone.ResetFile()));
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_FALSE(told[1].first);
 }
 
 TEST_F(HostsFileServiceTest, FileOverTheCapIsRefusedAndUntouched)
@@ -234,6 +323,38 @@ TEST_F(HostsFileServiceTest, OutsideRewriteIsReappliedAndARemovalSticks)
     ASSERT_TRUE(Await(service.RemoveHostsByTag()).IsSuccess());
     EXPECT_EQ(Read(Path()), QByteArray("10.0.0.1 router\n"));
     EXPECT_FALSE(service.ContainsHostsByTag());
+}
+
+TEST_F(HostsFileServiceTest, AProgramThatKeepsRewritingTheFileWinsAfterABoundedFight)
+{
+    Write("127.0.0.1 localhost\n");
+    HostsFileServiceImpl service(Path());
+    // Every re-application counts as in a row, whatever the machine's speed.
+    service.SetWatcherTimingForTesting(10, 3600000);
+    ASSERT_TRUE(Await(service.UpdateHosts(Map({{"a.com", "127.0.0.1"}}))).IsSuccess());
+    const auto rewrite = [this] {
+        QFile replacement(dir_.path() + QStringLiteral("/hosts.new"));
+        ASSERT_TRUE(replacement.open(QIODevice::WriteOnly));
+        replacement.write("10.0.0.1 router\n");
+        replacement.close();
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(replacement.fileName()).constData(), QFile::encodeName(Path()).constData()), 0);
+    };
+    for (int round = 1; round <= HostsFileServiceImpl::MaxReapplicationsInARow; ++round) {
+        EXPECT_FALSE(service.WatchGivenUpForTesting()) << round;
+        rewrite();
+        ASSERT_TRUE(WaitUntil([&] { return service.WatcherReapplicationsForTesting() >= round; }, 10000)) << round;
+    }
+    EXPECT_TRUE(service.WatchGivenUpForTesting());
+    EXPECT_TRUE(Read(Path()).contains("127.0.0.1 a.com")) << "the last re-application stands";
+
+    // The program's next update starts a new watch.
+    ASSERT_TRUE(Await(service.UpdateHosts(Map({{"b.com", "127.0.0.1"}}))).IsSuccess());
+    EXPECT_FALSE(service.WatchGivenUpForTesting());
+    rewrite();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return service.WatcherReapplicationsForTesting() > HostsFileServiceImpl::MaxReapplicationsInARow; },
+        10000));
 }
 
 TEST_F(HostsFileServiceTest, ExitRestoreRemovesTheBlockOnce)

@@ -3,6 +3,8 @@
 
 #include "AwaitTask.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -111,6 +113,114 @@ TEST_F(SystemProxyServiceTest, WithoutTheDesktopsProxySettingsSwitchingOnFails)
     EXPECT_TRUE(Await(service.SetAsSystemProxyAsync(false, QString(), -1)));
     EXPECT_TRUE(Await(service.SetAsSystemPACProxyAsync(false, QString())));
     qputenv("XDG_DATA_DIRS", dataDirs);
+}
+
+// A KDE session: stand-ins for kwriteconfig5 and kreadconfig5 on PATH keep each key of
+// kioslaverc in a file of its own.
+class KdeProxyTest : public SystemProxyServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        SystemProxyServiceTest::SetUp();
+        path_ = qgetenv("PATH");
+        desktop_ = qgetenv("XDG_CURRENT_DESKTOP");
+        dataDirs_ = qgetenv("XDG_DATA_DIRS");
+        qputenv("XDG_CURRENT_DESKTOP", "KDE");
+        // No GNOME schemas: only KDE's settings can be switched.
+        qputenv("XDG_DATA_DIRS", dir_.path().toLocal8Bit());
+        const QString tools = dir_.path() + QStringLiteral("/bin");
+        QDir().mkpath(tools);
+        Script(tools + QStringLiteral("/kwriteconfig5"),
+               "while [ $# -gt 0 ]; do case \"$1\" in --file) f=$2; shift 2;; --group) g=$2; shift 2;;"
+               " --key) k=$2; shift 2;; --delete) d=1; shift;; *) v=$1; shift;; esac; done\n"
+               "mkdir -p \"$KDE_STORE/$f/$g\"\n"
+               "if [ -n \"$d\" ]; then rm -f \"$KDE_STORE/$f/$g/$k\"; else printf '%s' \"$v\" > "
+               "\"$KDE_STORE/$f/$g/$k\"; fi\n");
+        Script(tools + QStringLiteral("/kreadconfig5"),
+               "while [ $# -gt 0 ]; do case \"$1\" in --file) f=$2; shift 2;; --group) g=$2; shift 2;;"
+               " --key) k=$2; shift 2;; *) shift;; esac; done\n"
+               "cat \"$KDE_STORE/$f/$g/$k\" 2>/dev/null; echo\n");
+        qputenv("KDE_STORE", (dir_.path() + QStringLiteral("/kde")).toLocal8Bit());
+        tools_ = tools;
+    }
+    void TearDown() override
+    {
+        qputenv("PATH", path_);
+        qputenv("XDG_CURRENT_DESKTOP", desktop_);
+        qputenv("XDG_DATA_DIRS", dataDirs_);
+        qunsetenv("KDE_STORE");
+    }
+    void UseTools(bool on)
+    {
+        QByteArray path;
+        if (on) {
+            path = tools_.toLocal8Bit();
+            path += ':';
+        }
+        path += path_;
+        qputenv("PATH", path);
+    }
+    static void Script(const QString& path, const char* body)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray script("#!/bin/sh\n");
+        script += body;
+        file.write(script);
+        file.close();
+        ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    QString Kde(const char* key) const
+    {
+        QFile file(dir_.path() + QStringLiteral("/kde/kioslaverc/Proxy Settings/") + QLatin1String(key));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<none>");
+    }
+
+    QByteArray path_;
+    QByteArray desktop_;
+    QByteArray dataDirs_;
+    QString tools_;
+};
+
+TEST_F(KdeProxyTest, AKdeSessionGetsItsOwnProxySettingsAndGetsThemBack)
+{
+    UseTools(true);
+    QDir().mkpath(dir_.path() + QStringLiteral("/kde/kioslaverc/Proxy Settings"));
+    {
+        QFile old(dir_.path() + QStringLiteral("/kde/kioslaverc/Proxy Settings/ProxyType"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("0");
+    }
+    SystemProxyService service({QStringLiteral("10.*"), QStringLiteral("api.example")});
+    ASSERT_TRUE(Await(service.SetAsSystemProxyAsync(true, QStringLiteral("127.0.0.1"), 8080)));
+    EXPECT_EQ(Kde("ProxyType"), QStringLiteral("1"));
+    EXPECT_EQ(Kde("httpProxy"), QStringLiteral("http://127.0.0.1 8080"));
+    EXPECT_EQ(Kde("httpsProxy"), QStringLiteral("http://127.0.0.1 8080"));
+    EXPECT_EQ(Kde("NoProxyFor"), QStringLiteral("10.*,api.example"));
+
+    ASSERT_TRUE(Await(service.SetAsSystemPACProxyAsync(true, QStringLiteral("http://127.0.0.1:9/pac"))));
+    EXPECT_EQ(Kde("ProxyType"), QStringLiteral("2"));
+    EXPECT_EQ(Kde("Proxy Config Script"), QStringLiteral("http://127.0.0.1:9/pac"));
+
+    Await(service.RestoreAtExitAsync());
+    EXPECT_EQ(Kde("ProxyType"), QStringLiteral("0"));
+    EXPECT_EQ(Kde("httpProxy"), QStringLiteral("<none>"));
+    EXPECT_EQ(Kde("Proxy Config Script"), QStringLiteral("<none>"));
+}
+
+TEST_F(KdeProxyTest, AKdeSessionWithoutItsToolsReportsTheFailure)
+{
+    // GNOME's schema is there (writing it would succeed), but KDE's programs would not see it.
+    UseTools(false);
+    qputenv("XDG_DATA_DIRS", dataDirs_);
+    Set("org.gnome.system.proxy", "mode", "'none'");
+    SystemProxyService service({});
+    EXPECT_FALSE(Await(service.SetAsSystemProxyAsync(true, QStringLiteral("127.0.0.1"), 8080)));
+    EXPECT_FALSE(Await(service.SetAsSystemPACProxyAsync(true, QStringLiteral("http://127.0.0.1:9/pac"))));
+    EXPECT_FALSE(service.SystemProxyOn());
+    EXPECT_EQ(Kde("ProxyType"), QStringLiteral("<none>"));
+    EXPECT_EQ(Get("org.gnome.system.proxy", "mode"), QStringLiteral("'none'"));
 }
 
 } // namespace

@@ -111,8 +111,8 @@ struct MemberCase {
 };
 
 // One member that does not fit makes the file unreadable as a whole: the class starts on its
-// defaults, the file is set aside byte for byte as ".load.bak", and one warning names the file,
-// the member and what the member must hold.
+// defaults, the file is set aside byte for byte as ".load.bak", and one entry at the level the log
+// keeps by default (Error) names the file, the member and what the member must hold.
 template <SettingsModel T>
 void ExpectMemberNamed(const MemberCase& entry)
 {
@@ -128,7 +128,7 @@ void ExpectMemberNamed(const MemberCase& entry)
     ASSERT_EQ(entries.size(), 1u) << entry.Content;
     const QString& line = entries[0].rendered;
     EXPECT_EQ(entries[0].category, QStringLiteral("ISettings"));
-    EXPECT_EQ(entries[0].level, Veyra::Common::LogLevel::Warning);
+    EXPECT_EQ(entries[0].level, Veyra::Common::LogLevel::Error);
     EXPECT_TRUE(line.contains(path)) << line.toStdString();
     EXPECT_TRUE(line.contains(QStringLiteral("the member '%1' must hold %2 (")
                                   .arg(QString::fromUtf8(entry.Member), QString::fromUtf8(entry.Expected))))

@@ -123,12 +123,14 @@ TEST(CustomUrlScheme, DecodesPayloads)
 
 TEST(GetCommandLineArgs, ChoosesTheProcessRole)
 {
+    enum Unknown { Known, Word, Link };
     struct Case {
         QStringList arguments;
         std::optional<QStringList> expected;
         bool isMainProcess;
         bool isCLTProcess;
         const char* protocolUrl;
+        Unknown unknown = Known;
     };
     const Case cases[] = {
         {{}, L({"main"}), true, false, ""},
@@ -136,26 +138,55 @@ TEST(GetCommandLineArgs, ChoosesTheProcessRole)
         {L({"-CLT", "MaIn"}), std::nullopt, false, true, ""},
         {L({"-clt", "main", "x"}), L({"main", "x"}), false, true, ""},
         {L({"-clt", "app", "-id", "570"}), L({"app", "-id", "570"}), false, true, ""},
-        {L({"two", "words"}), L({"main"}), false, false, ""},
-        {L({"lmr://steam/achievement/%20%20"}), L({"main"}), false, false, ""},
+        // A stray word is no command: the start says so instead of ending quietly.
+        {L({"two", "words"}), L({"main"}), false, false, "", Word},
+        {L({"shutdown"}), L({"main"}), false, false, "", Word},
+        {L({"lmr://steam/achievement/%20%20"}), L({"main"}), false, false, "", Link},
         {L({"lmr://login/token"}), L({"main"}), true, false, "lmr://login/token"},
         {L({"lmr://steam/fakeapp/570/"}), L({"app", "-id", "570"}), false, true, ""},
-        // A refused address changes nothing: the process only loads, builds and ends.
-        {L({"lmr://args/-clt%20sudo%20-n%20p"}), L({"main"}), false, false, ""},
+        // A refused address changes nothing, and says so.
+        {L({"lmr://args/-clt%20sudo%20-n%20p"}), L({"main"}), false, false, "", Link},
+        {L({"LMR://unknown/form"}), L({"main"}), false, false, "", Link},
         // Help and the version alone are answered by the command tree, without a UI start.
         {L({"--help"}), L({"--help"}), false, false, ""},
         {L({"-h"}), L({"-h"}), false, false, ""},
         {L({"--version"}), L({"--version"}), false, false, ""},
-        {L({"--version", "x"}), L({"main"}), false, false, ""},
+        {L({"--version", "x"}), L({"main"}), false, false, "", Word},
     };
     for (const Case& c : cases) {
         Program program(c.arguments);
-        EXPECT_EQ(program.GetCommandLineArgs(), c.expected) << c.arguments.join(QLatin1Char(' ')).toStdString();
-        EXPECT_EQ(program.IsMainProcess, c.isMainProcess) << c.arguments.join(QLatin1Char(' ')).toStdString();
-        EXPECT_EQ(program.IsCLTProcess, c.isCLTProcess) << c.arguments.join(QLatin1Char(' ')).toStdString();
+        const std::string label = c.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(program.GetCommandLineArgs(), c.expected) << label;
+        EXPECT_EQ(program.IsMainProcess, c.isMainProcess) << label;
+        EXPECT_EQ(program.IsCLTProcess, c.isCLTProcess) << label;
         EXPECT_EQ(program.ProtocolUrl, QString::fromUtf8(c.protocolUrl));
         // Telemetry runs only after a start without any argument (a sign-in address counts).
         EXPECT_EQ(program.StartedWithoutArguments, c.arguments.isEmpty());
+        switch (c.unknown) {
+        case Known:
+            EXPECT_TRUE(program.UnknownCommandLine.isEmpty()) << label;
+            break;
+        case Word:
+            EXPECT_TRUE(program.UnknownCommandLine.startsWith(QStringLiteral("unknown command '") + c.arguments[0]))
+                << label << ": " << program.UnknownCommandLine.toStdString();
+            break;
+        case Link:
+            EXPECT_TRUE(program.UnknownCommandLine.contains(QStringLiteral("link is refused"))) << label;
+            // What the page put into the address is not repeated.
+            EXPECT_FALSE(program.UnknownCommandLine.contains(c.arguments[0].mid(6))) << label;
+            break;
+        }
+    }
+}
+
+TEST(ShellExitCode, KeepsEveryFailureInsideTheShellsRange)
+{
+    const std::pair<int, int> cases[] = {
+        {0, 0},    {1, 1},     {2, 2},     {125, 125}, {-1, 64}, {400, 64}, {402, 64},
+        {401, 77}, {4004, 65}, {4043, 69}, {126, 1},   {256, 1}, {-9, 1},
+    };
+    for (const auto& [code, expected] : cases) {
+        EXPECT_EQ(Startup::ShellExitCode(code), expected) << code;
     }
 }
 

@@ -134,6 +134,12 @@ TEST_F(ProcessSetUpTest, DamagedSettingsFileIsSetAsideAndTheStartGoesOn)
     EXPECT_TRUE(report.endsWith(QStringLiteral("\r\n\r\nGeneralSettings.json\r\nUISettings.json\r\n")))
         << report.toStdString();
     EXPECT_EQ(ProcessSetUp::InvalidSettingsMessage({QStringLiteral("")}).count(u'\n'), 2);
+    // A file that was set aside is named with its kept copy, so a person can find what was lost.
+    ASSERT_EQ(startup.SettingsSetAside.count(QStringLiteral("UISettings")), 1u);
+    EXPECT_EQ(startup.SettingsSetAside.at(QStringLiteral("UISettings")), uiSettings + QStringLiteral(".load.bak"));
+    const QString kept = ProcessSetUp::InvalidSettingsMessage(startup.FailedSettings, startup.SettingsSetAside);
+    const QString line = kept.split(QStringLiteral("\r\n")).filter(QStringLiteral("UISettings.json")).value(0);
+    EXPECT_TRUE(line.contains(uiSettings + QStringLiteral(".load.bak"))) << kept.toStdString();
     EXPECT_TRUE(ProcessSetUp::InvalidSettingsMessage({}).isEmpty());
 }
 

@@ -116,41 +116,56 @@ TEST_F(LumoraProcessTest, CltAlonePrintsTheHelp)
     EXPECT_TRUE(result.out.contains(QStringLiteral("c         common")));
 }
 
-TEST_F(LumoraProcessTest, ExitCodesReachTheShellAsTheirLowByte)
+TEST_F(LumoraProcessTest, ExitCodesReachTheShellInsideItsRange)
 {
     for (const char* main : {"main", "MAIN", "Main"}) {
         const Result result = Run({QStringLiteral("-clt"), QLatin1String(main)});
         EXPECT_EQ(result.exitCode, 0) << main;
     }
+    // Usage, no permission, bad data: never a value the shell takes for a signal or cuts short.
     const Result app = Run({QStringLiteral("-clt"), QStringLiteral("app"), QStringLiteral("-id"), QStringLiteral("0")});
-    EXPECT_EQ(app.exitCode, 255);
+    EXPECT_EQ(app.exitCode, 64);
     EXPECT_EQ(app.err, QStringLiteral("-id must be a positive 32-bit Steam AppID.\n"));
 
     const Result sudo =
         Run({QStringLiteral("-clt"), QStringLiteral("sudo"), QStringLiteral("-n"), QStringLiteral("p")});
-    EXPECT_EQ(sudo.exitCode, 400 & 0xFF);
+    EXPECT_EQ(sudo.exitCode, 64);
     EXPECT_EQ(Run({QStringLiteral("-clt"), QStringLiteral("sudo"), QStringLiteral("-n"), QStringLiteral("p"),
                    QStringLiteral("-p"), QStringLiteral("0")})
                   .exitCode,
-              (::geteuid() == 0 ? 4004 : 401) & 0xFF);
+              ::geteuid() == 0 ? 65 : 77);
     EXPECT_EQ(
         Run({QStringLiteral("-clt"), QStringLiteral("plugins"), QStringLiteral("-n"), QStringLiteral("p")}).exitCode,
-        400 & 0xFF);
+        64);
 
     const Result bad = Run({QStringLiteral("-clt"), QStringLiteral("app"), QStringLiteral("-id"), QStringLiteral("x")});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_TRUE(bad.err.contains(QStringLiteral("Cannot parse argument 'x' for option '-id'")));
 }
 
+TEST_F(LumoraProcessTest, AWordThatNamesNoCommandIsRefusedAloud)
+{
+    for (const char* word : {"bogus", "shutdown"}) {
+        const Result result = Run({QLatin1String(word)});
+        EXPECT_EQ(result.exitCode, 2) << word;
+        EXPECT_TRUE(result.err.contains(QStringLiteral("lumora: unknown command '") + QLatin1String(word)))
+            << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(QStringLiteral("-clt"))) << result.err.toStdString();
+    }
+}
+
 TEST_F(LumoraProcessTest, UrlSchemeAddressesBecomeCommandsOnlyWhenHarmless)
 {
     const Result fakeApp = Run({QStringLiteral("LMR://steam/fakeapp/0/")});
-    EXPECT_EQ(fakeApp.exitCode, 255);
+    EXPECT_EQ(fakeApp.exitCode, 64);
     EXPECT_TRUE(fakeApp.err.contains(QStringLiteral("-id must be a positive 32-bit Steam AppID.")));
 
-    // A web page cannot start the elevated service process (which would end with 400 here).
+    // A web page cannot start the elevated service process (which would end with 64 here): the
+    // link is refused aloud, without repeating what it asked for.
     const Result sudo = Run({QStringLiteral("lmr://args/-clt%20sudo%20-n%20p")});
-    EXPECT_EQ(sudo.exitCode, 0) << sudo.err.toStdString();
+    EXPECT_EQ(sudo.exitCode, 2) << sudo.err.toStdString();
+    EXPECT_TRUE(sudo.err.contains(QStringLiteral("link is refused"))) << sudo.err.toStdString();
+    EXPECT_FALSE(sudo.err.contains(QStringLiteral("sudo"))) << sudo.err.toStdString();
 }
 
 TEST_F(LumoraProcessTest, SecondStartHandsShowToTheFirstAndShutdownEndsIt)
@@ -204,9 +219,17 @@ TEST_F(LumoraProcessTest, DamagedUISettingsAreSetAsideAndTheStartGoesOn)
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
     settings.write("{ this is not json");
     settings.close();
-    // Two plain words: the process loads its settings, builds its services and ends.
-    const Result result = Run({QStringLiteral("two"), QStringLiteral("words")});
-    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    // The UI start loads its settings, builds its services and serves its socket.
+    auto first = Start({});
+    ASSERT_TRUE(LumoraTest::WaitUntil(
+        [this] {
+            return !QDir(SocketFolder()).entryList({QStringLiteral("net.lumora.app_v3.4.0_*")}, QDir::System).isEmpty();
+        },
+        30000))
+        << first->readAllStandardError().toStdString();
+    EXPECT_EQ(Run({QStringLiteral("-clt"), QStringLiteral("shutdown")}, 30000).exitCode, 0);
+    ASSERT_TRUE(first->waitForFinished(30000));
+    EXPECT_EQ(first->exitCode(), 0);
     QFile aside(Path("app/AppData/Settings/UISettings.json.load.bak"));
     ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
     EXPECT_EQ(aside.readAll(), QByteArray("{ this is not json"));

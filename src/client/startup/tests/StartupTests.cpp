@@ -31,12 +31,22 @@ TEST(IsInTempPath, RefusesTemporaryAndArchiveFolders)
         bool expected;
     };
     const Case cases[] = {
-        {"/home/u/tmp/unpacked/lumora", true}, {"/HOME/U/TMP/x", true},
-        {"/opt/Rar$EXa0.123/lumora", true},    {"/home/u/7zO1234/lumora", true},
-        {"/home/u/bnz.5/lumora", true},        {"C:\\Users\\u\\AppData\\Local\\Temp\\x", true},
-        {"/home/u/360ZIP/lumora", true},       {"/opt/lumora", false},
-        {"/home/u/tmpfiles-not-temp", true}, // starts with the temporary folder's text
+        {"/home/u/tmp/unpacked/lumora", true},
+        {"/home/u/tmp", true},
+        {"/opt/Rar$EXa0.123/lumora", true},
+        {"/home/u/Downloads/7zO1234AB/lumora", true},
+        {"/home/u/BNZ.5f3a/lumora", true},
+        {"C:\\Users\\u\\AppData\\Local\\Temp\\x", true},
+        {"/home/u/360zip$Temp/lumora", true},
+        {"/opt/lumora", false},
+        // Whole path elements only: a name that merely contains a marker is an ordinary folder.
+        {"/home/u/tmpfiles-not-temp", false},
+        {"/home/bnzhang/lumora", false},
+        {"/home/u/7zip-tools/lumora", false},
         {"/home/u/games/lumora7z", false},
+        {"/srv/Rar$/lumora", false},
+        {"/home/u/360zip-fans/lumora", false},
+        {"/tmpfoo/lumora", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Startup::IsInTempPath(QString::fromUtf8(c.folder), temp), c.expected) << c.folder;

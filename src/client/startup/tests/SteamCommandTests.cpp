@@ -59,6 +59,15 @@ public:
         currentUser = accountName;
         co_return;
     }
+    QCoro::Task<QString> SwitchCurrentAccountAsync(QString accountName) override
+    {
+        calls.push_back(QStringLiteral("switch"));
+        if (switchFailure.isEmpty()) {
+            currentUser = accountName;
+        }
+        co_return QString(switchFailure);
+    }
+    QString switchFailure;
     void StartSteam(const std::optional<QString>& arguments) override
     {
         calls.push_back(QStringLiteral("start"));
@@ -85,13 +94,28 @@ TEST_F(SteamCommandTest, SwitchMakesTheAccountTheOnlyRecentAndAutoLoginUser)
         SteamAccountSwitch::SwitchSavedSteamAccountAsync(steam, QStringLiteral("bob"), QStringLiteral("-silent")));
     EXPECT_EQ(result, SteamAccountSwitch::SwitchResult::Switched);
     EXPECT_TRUE(SteamAccountSwitch::Describe(result, QStringLiteral("bob")).isEmpty());
-    EXPECT_EQ(steam.calls,
-              (std::vector<QString>{QStringLiteral("read"), QStringLiteral("kill"), QStringLiteral("write"),
-                                    QStringLiteral("current"), QStringLiteral("start")}));
-    EXPECT_EQ(steam.written, (std::vector<SteamRememberedUser>{{QStringLiteral("alice"), false, false},
-                                                               {QStringLiteral("bob"), true, true}}));
+    // One step for both of Steam's files, never the two halves apart.
+    EXPECT_EQ(steam.calls, (std::vector<QString>{QStringLiteral("read"), QStringLiteral("kill"),
+                                                 QStringLiteral("switch"), QStringLiteral("start")}));
     EXPECT_EQ(steam.currentUser, QStringLiteral("bob"));
     EXPECT_EQ(steam.startArguments, QStringLiteral("-silent"));
+}
+
+TEST_F(SteamCommandTest, ASwitchWhoseFilesCannotBeWrittenIsAFailureAndSteamComesBack)
+{
+    ScriptedSteam steam = TwoUsers();
+    steam.switchFailure = QStringLiteral("/home/u/.steam/registry.vdf cannot be replaced: Input/output error");
+    QString detail;
+    const auto result = LumoraTest::RunTask(
+        SteamAccountSwitch::SwitchSavedSteamAccountAsync(steam, QStringLiteral("bob"), std::nullopt, &detail));
+    EXPECT_EQ(result, SteamAccountSwitch::SwitchResult::FilesNotWritten);
+    EXPECT_EQ(detail, steam.switchFailure);
+    EXPECT_EQ(steam.calls, (std::vector<QString>{QStringLiteral("read"), QStringLiteral("kill"),
+                                                 QStringLiteral("switch"), QStringLiteral("start")}));
+    EXPECT_TRUE(steam.currentUser.isEmpty());
+    const QString told = SteamAccountSwitch::Describe(result, QStringLiteral("bob"), detail);
+    EXPECT_TRUE(told.contains(QStringLiteral("was not switched"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("registry.vdf cannot be replaced"))) << told.toStdString();
 }
 
 TEST_F(SteamCommandTest, SwitchStopsBeforeChangingAnythingWhenItCannotGoOn)
@@ -299,7 +323,7 @@ TEST_F(SteamCommandTest, UIStartThatCannotShowItsWindowSaysSoAndFails)
     ProcessSetUp::SetCanInteractWithUserForTesting(std::nullopt);
 }
 
-TEST(LumoraExecutable, NonPositiveAppIdIsRefusedWithMinusOne)
+TEST(LumoraExecutable, NonPositiveAppIdIsRefusedAsAUsageError)
 {
     QProcess process;
     process.setProgram(QStringLiteral(LUMORA_EXECUTABLE));
@@ -307,7 +331,7 @@ TEST(LumoraExecutable, NonPositiveAppIdIsRefusedWithMinusOne)
     process.start();
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 255); // -1's low byte
+    EXPECT_EQ(process.exitCode(), 64); // the command's -1, as the shell's usage error
     EXPECT_TRUE(process.readAllStandardError().contains("-id must be a positive 32-bit Steam AppID."));
 }
 

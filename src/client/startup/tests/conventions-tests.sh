@@ -93,6 +93,14 @@ check "--version exits 0" exit_was 0
 check "--version prints $version" [ "$(cat "$work/out")" = "$version" ]
 
 # --- failures that used to be reported as success or end in an abort ---------------------------
+new_env unknown
+for request in bogus shutdown "lmr://args/-clt%20proxy%20-on"; do
+    run "${env_args[@]}" "$lumora" "$request"
+    check "'lumora $request' fails clearly" failed_clearly
+done
+run "${env_args[@]}" "$lumora" bogus
+check "an unknown command is named" err_has "unknown command 'bogus'"
+
 new_env steam
 run "${env_args[@]}" "$lumora" -clt steam -account someone
 check "steam switch without Steam fails clearly" failed_clearly

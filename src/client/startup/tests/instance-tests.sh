@@ -213,6 +213,39 @@ for n in 2 3; do
     shut_down "$survivor"
 done
 
+# ---- two copies of the program on one data folder: one instance ----
+fresh copies
+mkdir -p "$dir/app2"
+ln "$lumora_source" "$dir/app2/lumora" 2>/dev/null || cp "$lumora_source" "$dir/app2/lumora"
+start main
+check "the first copy becomes the instance" wait_until 30 has_socket
+before=$(restores main)
+"$dir/app2/lumora" >"$dir/copy.out" 2>"$dir/copy.err" </dev/null &
+pid[copy]=$!
+started+=($!)
+ended copy 30
+check "the other copy hands over and ends with 0 (got ${code[copy]})" is "${code[copy]}" 0
+check "the instance restores its window for the other copy" wait_until 10 restored_more_than main "$before"
+check "the instance is still alive" alive main
+shut_down main
+
+# ---- "-clt proxy" reaches the instance, or becomes it ----
+fresh proxy
+start main
+check "the instance serves its socket" wait_until 30 has_socket
+# (Off: switching routing on is the network routing plugin's own journey.)
+run proxy-off 30 -clt proxy -off
+check "-clt proxy -off hands over and ends with 0 (got ${code[proxy-off]})" is "${code[proxy-off]}" 0
+check "the instance gets the proxy request" wait_until 10 says main "Proxy request Off" out
+check "the instance is still alive after the proxy request" alive main
+# How the instance ends once the routing plugin has taken a request is the plugin's to test.
+end_hard() { kill -KILL "${pid[$1]}"; ended "$1" 30; rm -f "$dir"/run/net.lumora.app_v3.4.0_*; }
+end_hard main
+start alone -clt proxy -off
+check "-clt proxy with no instance becomes the instance" wait_until 30 has_socket
+check "and carries its request out itself" wait_until 30 says alone "Proxy request Off" out
+end_hard alone
+
 # ---- processes of other roles survive a new start ----
 # The per-app window child (the game library's achievements window) and a waiting `-clt show`
 # keep running beside the instance.

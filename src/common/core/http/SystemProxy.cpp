@@ -75,6 +75,88 @@ bool SimpleRegex::IsMatchWithStarWildcard(QStringView input, QStringView pattern
     return p == pattern.size();
 }
 
+bool ProxyBypassEntry::Matches(const QUrl& uri, QStringView entry)
+{
+    entry = entry.trimmed();
+    if (entry.isEmpty()) {
+        return false;
+    }
+    QString host = uri.host();
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'))) {
+        host = host.mid(1, host.size() - 2);
+    }
+    // An address block: the host must be an address literal inside it.
+    if (const qsizetype slash = entry.indexOf(QLatin1Char('/')); slash > 0) {
+        QStringView network = entry.first(slash);
+        if (network.startsWith(QLatin1Char('[')) && network.endsWith(QLatin1Char(']'))) {
+            network = network.mid(1, network.size() - 2);
+        }
+        bool ok = false;
+        const int bits = entry.mid(slash + 1).toInt(&ok);
+        QHostAddress block;
+        QHostAddress address;
+        if (!ok || !block.setAddress(network.toString()) || !address.setAddress(host)) {
+            return false;
+        }
+        const int width = block.protocol() == QAbstractSocket::IPv6Protocol ? 128 : 32;
+        if (bits < 0 || bits > width) {
+            return false;
+        }
+        return address.isInSubnet(block, bits);
+    }
+    // A host with a port: both must match (the scheme's default port when the address has none).
+    QStringView name = entry;
+    std::optional<int> port;
+    if (entry.startsWith(QLatin1Char('['))) {
+        const qsizetype close = entry.indexOf(QLatin1Char(']'));
+        if (close < 0) {
+            return false;
+        }
+        name = entry.mid(1, close - 1);
+        if (close + 1 < entry.size()) {
+            if (entry[close + 1] != QLatin1Char(':')) {
+                return false;
+            }
+            bool ok = false;
+            port = entry.mid(close + 2).toInt(&ok);
+            if (!ok) {
+                return false;
+            }
+        }
+    } else if (const qsizetype colon = entry.lastIndexOf(QLatin1Char(':'));
+               colon > 0 && entry.indexOf(QLatin1Char(':')) == colon) {
+        bool ok = false;
+        const int number = entry.mid(colon + 1).toInt(&ok);
+        if (ok) {
+            name = entry.first(colon);
+            port = number;
+        }
+    }
+    if (port) {
+        const int defaultPort = uri.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ||
+                                        uri.scheme().compare(QLatin1String("wss"), Qt::CaseInsensitive) == 0
+                                    ? 443
+                                    : 80;
+        if (uri.port(defaultPort) != *port) {
+            return false;
+        }
+    }
+    // An address written another way still names the same address ("::1" and "0:0::1").
+    QHostAddress written;
+    QHostAddress address;
+    if (written.setAddress(name.toString()) && address.setAddress(host)) {
+        return written.isEqual(address, QHostAddress::TolerantConversion);
+    }
+    // A domain suffix: the domain and every name below it.
+    if (name.startsWith(QLatin1String("*.")) || name.startsWith(QLatin1Char('.'))) {
+        const QStringView suffix = name.mid(name.indexOf(QLatin1Char('.')));
+        if (suffix.size() > 1 && suffix.indexOf(QLatin1Char('*')) < 0) {
+            return host.endsWith(suffix, Qt::CaseInsensitive) || host.compare(suffix.mid(1), Qt::CaseInsensitive) == 0;
+        }
+    }
+    return SimpleRegex::IsMatchWithStarWildcard(host, name);
+}
+
 // --- FailedProxyCache ----------------------------------------------------------------------
 
 FailedProxyCache::FailedProxyCache(ProxyTickSource ticks) : ticks_(std::move(ticks))
@@ -608,9 +690,8 @@ MultiProxy HttpWindowsProxy::GetMultiProxy(const QUrl& uri) const
             return {};
         }
         if (bypass_) {
-            const QString host = uri.host();
-            for (const QString& pattern : *bypass_) {
-                if (SimpleRegex::IsMatchWithStarWildcard(host, pattern)) {
+            for (const QString& entry : *bypass_) {
+                if (ProxyBypassEntry::Matches(uri, entry)) {
                     return {};
                 }
             }

@@ -46,6 +46,14 @@ struct SimpleRegex {
     static bool IsMatchWithStarWildcard(QStringView input, QStringView pattern);
 };
 
+// One entry of a bypass list as the desktops write them: an address block ("127.0.0.0/8",
+// "fd00::/8"), a host with a port ("intranet:8080", "[::1]:8080"), a domain suffix (".corp",
+// "*.corp": the domain itself and every name below it) or a star-wildcard pattern. Safe on any
+// text (fuzzed).
+struct ProxyBypassEntry {
+    static bool Matches(const QUrl& uri, QStringView entry);
+};
+
 // Proxies that failed recently and the tick at which each may be used again.
 class FailedProxyCache
 {

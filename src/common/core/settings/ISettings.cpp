@@ -117,9 +117,10 @@ void ReportUnreadable(const QString& path, const std::exception_ptr& failure, co
 {
     const QString outcome = backup ? QStringLiteral("its content was moved to '%1'").arg(QFileInfo(*backup).fileName())
                                    : QStringLiteral("nothing was moved");
-    Veyra::Common::Log::Warn(QStringLiteral("ISettings"),
-                             QStringLiteral("The settings file '%1' cannot be read: %2; %3, and the defaults apply.")
-                                 .arg(path, ReasonOf(failure), outcome));
+    // At the level the log keeps by default: the person's settings were just reset.
+    Veyra::Common::Log::Error(QStringLiteral("ISettings"),
+                              QStringLiteral("The settings file '%1' cannot be read: %2; %3, and the defaults apply.")
+                                  .arg(path, ReasonOf(failure), outcome));
 }
 
 void ForgetForTesting(std::type_index type)

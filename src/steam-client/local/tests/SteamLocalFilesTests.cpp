@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -653,4 +654,117 @@ TEST_F(FakeSteam, RegistryPathsTakeTheirOnDiskSpelling)
     configured.reset();
     EXPECT_EQ(service.SteamDirPath(), steam_);
     EXPECT_NE(service.DirectoryCacheForTesting(), first);
+}
+
+namespace {
+
+std::string Crlf(std::string text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+const char* kRegistry = R"("Registry"
+{
+	// Steam's own registry, with a comment of the user's
+	"HKCU"
+	{
+		"Software"
+		{
+			"Valve"
+			{
+				"Steam"
+				{
+					"SteamPath"		"/home/u/.local/share/Steam"
+					"AutoLoginUser"		"alice"
+				}
+			}
+		}
+	}
+}
+)";
+
+// The files of the folder other than the named ones (temporary files left behind).
+std::vector<std::string> Others(const fs::path& folder, std::initializer_list<const char*> known)
+{
+    std::vector<std::string> others;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(known.begin(), known.end(), name) == known.end())
+            others.push_back(name);
+    }
+    return others;
+}
+
+} // namespace
+
+TEST_F(FakeSteam, TheAccountSwitchChangesBothFilesInPlaceOrNeither)
+{
+    const fs::path users = fs::path(steam_) / "config" / "loginusers.vdf";
+    const fs::path registry = home_ / ".steam" / "registry.vdf";
+    const QString registryPath = QString::fromStdString(registry.string());
+    Write(users, Crlf(std::string("// the accounts Steam remembers\n") + kLoginUsers));
+    Write(registry, Crlf(kRegistry));
+
+    ASSERT_EQ(SwitchSteamAccountFiles(steam_, registryPath, QStringLiteral("bob")), QString());
+    const std::string switched = Read(users);
+    EXPECT_NE(switched.find("// the accounts Steam remembers\r\n"), std::string::npos) << switched;
+    const auto lineFeeds = std::count(switched.begin(), switched.end(), '\n');
+    const auto returns = std::count(switched.begin(), switched.end(), '\r');
+    EXPECT_EQ(lineFeeds, returns) << "every line still ends in CR LF";
+    const auto document = Parse(users);
+    const auto* alice = document.Children().front().Find("76561197960287930");
+    const auto* bob = document.Children().front().Find("76561202255233023");
+    ASSERT_TRUE(alice && bob);
+    EXPECT_EQ(alice->FindText("MostRecent", Veyra::Common::KeyValues::KeyCompare::Exact), "0");
+    EXPECT_EQ(alice->FindText("mostrecent", Veyra::Common::KeyValues::KeyCompare::Exact), "0");
+    EXPECT_EQ(alice->FindText("PersonaName"), "Alice");
+    EXPECT_EQ(bob->FindText("MostRecent"), "1");
+    EXPECT_EQ(bob->FindText("AutoLogin"), "1");
+    EXPECT_EQ(bob->FindText("AllowAutoLogin"), "1");
+    const std::string registryText = Read(registry);
+    EXPECT_NE(registryText.find("// Steam's own registry, with a comment of the user's\r\n"), std::string::npos);
+    for (const char* name : {"AutoLoginUser", "AutoLoginUser_steamchina"}) {
+        EXPECT_EQ(Veyra::Common::Registry::ReadRegistryKey(QStringLiteral("HKCU\\Software\\Valve\\Steam:") +
+                                                           QString::fromLatin1(name))
+                      ->ToText(),
+                  QStringLiteral("bob"))
+            << name;
+    }
+
+    // The second file cannot take its place: the first is put back, both are as they were.
+    const std::string registryBefore = Read(registry);
+    SetFailingRenameForTesting([](const std::string& target) { return target.ends_with("registry.vdf"); });
+    const QString failure = SwitchSteamAccountFiles(steam_, registryPath, QStringLiteral("alice"));
+    SetFailingRenameForTesting({});
+    EXPECT_TRUE(failure.contains(QStringLiteral("registry.vdf cannot be replaced"))) << failure.toStdString();
+    EXPECT_EQ(Read(users), switched);
+    EXPECT_EQ(Read(registry), registryBefore);
+    EXPECT_TRUE(Others(users.parent_path(), {"loginusers.vdf", "config.vdf"}).empty());
+    EXPECT_TRUE(Others(registry.parent_path(), {"registry.vdf"}).empty());
+
+    // Nothing is written when either file cannot be read or the account is unknown.
+    struct Case {
+        const char* what;
+        std::string registry;
+        QString account;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"a damaged registry.vdf", "\"Registry\"\n{\n\t\"HKCU\"\n", QStringLiteral("alice"), "registry.vdf"},
+        {"no Steam key", "\"Registry\"\n{\n}\n", QStringLiteral("alice"), "no Steam key"},
+        {"an account Steam does not know", Crlf(kRegistry), QStringLiteral("carol"), "no account named \"carol\""},
+    };
+    for (const Case& c : cases) {
+        Write(registry, c.registry);
+        const QString told = SwitchSteamAccountFiles(steam_, registryPath, c.account);
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.told))) << c.what << ": " << told.toStdString();
+        EXPECT_EQ(Read(users), switched) << c.what;
+        EXPECT_EQ(Read(registry), c.registry) << c.what;
+    }
 }

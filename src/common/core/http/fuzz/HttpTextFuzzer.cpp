@@ -6,6 +6,8 @@
 #include "common/core/http/CookieJar.h"
 #include "common/core/http/SystemProxy.h"
 
+#include <QHostAddress>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -58,6 +60,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         proxy->SetLocalAddressesForTesting({});
         (void)proxy->GetProxy(QUrl(QStringLiteral("https://a.example/")));
         (void)proxy->GetProxy(QUrl(QStringLiteral("http://intranet/")));
+        (void)proxy->GetProxy(QUrl(QStringLiteral("http://127.0.0.1:8080/")));
+        (void)proxy->GetProxy(QUrl(QStringLiteral("http://[fd00::1]/")));
+    }
+    // One bypass entry against addresses of every kind: an answer, never a failure; an address
+    // block never lets a name through.
+    for (const char* address : {"http://10.1.2.3/", "https://[::1]:8443/", "http://git.corp:8080/"}) {
+        const QUrl uri(QString::fromLatin1(address));
+        const bool matched = ProxyBypassEntry::Matches(uri, text);
+        const qsizetype slash = text.indexOf(QLatin1Char('/'));
+        if (matched && slash > 0 && uri.host().contains(QLatin1String("corp")) && !text.contains(QLatin1Char('*'))) {
+            QHostAddress block;
+            if (block.setAddress(text.first(slash).trimmed())) {
+                std::abort();
+            }
+        }
     }
     return 0;
 }

@@ -101,6 +101,58 @@ TEST(SystemProxyTests, ManualListWithBypassForms)
     EXPECT_TRUE(HttpNoProxy::Instance()->IsBypassed(QUrl(QStringLiteral("http://anything/"))));
 }
 
+TEST(SystemProxyTests, BypassEntriesOfAddressBlocksPortsAndSuffixes)
+{
+    struct Case {
+        const char* url;
+        const char* entry;
+        bool bypassed;
+    };
+    const Case cases[] = {
+        // address blocks (GNOME's default 127.0.0.0/8, no_proxy=10.0.0.0/8)
+        {"http://127.0.0.1/", "127.0.0.0/8", true},
+        {"http://127.255.1.2:8080/", "127.0.0.0/8", true},
+        {"http://128.0.0.1/", "127.0.0.0/8", false},
+        {"http://10.20.30.40/", "10.0.0.0/8", true},
+        {"http://192.168.1.9/", "192.168.0.0/16", true},
+        {"http://[fd12::1]/", "fd00::/8", true},
+        {"http://[fe80::1]/", "fd00::/8", false},
+        {"http://ten.example/", "10.0.0.0/8", false},
+        {"http://10.0.0.1/", "10.0.0.0/33", false},
+        {"http://10.0.0.1/", "10.0.0.0/x", false},
+        // hosts with ports
+        {"http://intranet:8080/", "intranet:8080", true},
+        {"http://intranet:8081/", "intranet:8080", false},
+        {"http://intranet/", "intranet:80", true},
+        {"https://intranet/", "intranet:443", true},
+        {"http://[::1]:8080/", "[::1]:8080", true},
+        {"http://[::1]:9/", "[::1]:8080", false},
+        // addresses written another way
+        {"http://[::1]/", "0:0::1", true},
+        // suffixes
+        {"http://git.corp/", ".corp", true},
+        {"http://corp/", ".corp", true},
+        {"http://notcorp/", ".corp", false},
+        {"http://a.b.corp/", "*.corp", true},
+        {"http://corp/", "*.corp", true},
+        {"http://corp.evil/", ".corp", false},
+        // patterns as before
+        {"http://a.lan/", "*.lan", true},
+        {"http://a.lan/", "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ProxyBypassEntry::Matches(QUrl(QString::fromLatin1(c.url)), QString::fromLatin1(c.entry)), c.bypassed)
+            << c.url << " ~ " << c.entry;
+    }
+
+    // GNOME's default list and a no_proxy of address blocks reach the proxy object.
+    auto proxy = HttpWindowsProxy::TryCreate(Manual("proxy:8080", "localhost;127.0.0.0/8;::1;10.0.0.0/8"));
+    ASSERT_TRUE(proxy);
+    EXPECT_EQ(ProxyFor(*proxy, "http://127.0.0.1:8080/"), QStringLiteral("direct"));
+    EXPECT_EQ(ProxyFor(*proxy, "http://10.1.1.1/"), QStringLiteral("direct"));
+    EXPECT_EQ(ProxyFor(*proxy, "http://11.1.1.1/"), QStringLiteral("http://proxy:8080"));
+}
+
 TEST(SystemProxyTests, ProxyListPartsByRequestKind)
 {
     struct Case {

@@ -300,11 +300,7 @@ QCoro::Task<> ProxyService::InitializeAsync()
             co_return;
         }
     }
-    try {
-        co_await RefreshIpv6Support();
-    } catch (...) {
-        Log::Error(Tag, QStringLiteral("IPv6 refresh fail. ") + ExceptionMessage(std::current_exception()));
-    }
+    // No outside address is looked up at start: the IPv6 check runs when the proxy starts.
     if (IsProgramStartupRunProxy()) {
         try {
             co_await StartOrStopProxyService(true);

@@ -43,6 +43,24 @@ protected:
     std::unique_ptr<World> world_;
 };
 
+TEST_F(ProxyServiceTest, TheIpv6CheckWaitsUntilRoutingStarts)
+{
+    ProxySettings::ProxyMode().SetValue(ProxyMode::Hosts);
+    int lookups = 0;
+    ProxyService& service = world_->Make([&](ProxyService::Dependencies& deps) {
+        deps.QueryIpv6 = [&lookups]() -> QCoro::Task<std::optional<std::string>> {
+            ++lookups;
+            co_return std::string();
+        };
+    });
+    Await(service.InitializeAsync());
+    ASSERT_TRUE(service.IsInitialized());
+    EXPECT_EQ(lookups, 0) << "no outside address is asked at start";
+    Await(service.StartOrStopProxyService(true));
+    EXPECT_GE(lookups, 1);
+    Await(service.StartOrStopProxyService(false));
+}
+
 TEST_F(ProxyServiceTest, HostsModeSteersOnlyCheckedNamesAndStopRestoresTheFileExactly)
 {
     ProxySettings::ProxyMode().SetValue(ProxyMode::Hosts);
