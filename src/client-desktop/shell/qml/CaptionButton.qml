@@ -2,6 +2,7 @@
 // A button of the title bar's caption strip (minimise, maximise, close).
 import QtQuick
 import QtQuick.Controls.Basic
+import Lumora.Controls
 import Lumora.Shell
 
 AbstractButton {
