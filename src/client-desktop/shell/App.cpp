@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client-desktop/shell/App.h"
+#include "client-desktop/shell/GraphicsBackend.h"
 #include "client-desktop/shell/AccountMenu.h"
 #include "client-desktop/shell/AccountShortcuts.h"
 #include "client-desktop/shell/ColorSchemeWatcher.h"
@@ -41,8 +42,12 @@
 #include "ui-kit/texts/Strings.h"
 #include "web-service/client/UserService.h"
 
+#include <QUrl>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QDateTime>
+#include <QQuickWindow>
 #include <QMetaObject>
 #include <QPalette>
 #include <QQmlApplicationEngine>
@@ -427,6 +432,24 @@ void App::InitSettingSubscribe()
     subscriptions_.push_back(UISettings::UseSystemThemeAccent().Subscribe([apply](const bool&) { apply(); }, true));
     subscriptions_.push_back(
         UISettings::ThemeAccent().Subscribe([apply](const std::optional<QString>&) { apply(); }, true));
+    const auto background = [this] { ApplyBackground(); };
+    subscriptions_.push_back(
+        UISettings::WindowBackgroundCustomImage().Subscribe([background](const bool&) { background(); }, true));
+    subscriptions_.push_back(UISettings::WindowBackgroundCustomImagePath().Subscribe(
+        [background](const std::optional<QString>&) { background(); }));
+    subscriptions_.push_back(
+        UISettings::WindowBackgroundCustomImageOpacity().Subscribe([background](const double&) { background(); }));
+    subscriptions_.push_back(UISettings::WindowBackgroundCustomImageStretch().Subscribe(
+        [background](const ImageStretchMode&) { background(); }));
+    // Every text style follows the person's font at once.
+    subscriptions_.push_back(UISettings::FontName().Subscribe(
+        [this](const std::optional<QString>& font) {
+            if (controller_ != nullptr) {
+                const QString family = font.value_or(QString()).trimmed();
+                controller_->SetFontFamily(family == u"Default" ? QString() : family);
+            }
+        },
+        true));
     subscriptions_.push_back(GeneralSettings::AutoRunOnStartup().Subscribe(
         [this](const bool& on) {
             if (BootAutoStart) {
@@ -455,6 +478,29 @@ void App::Attach(QWindow* window, ShellController* controller)
         QObject::connect(&TrayMenus::Instance(), &TrayMenus::Changed, controller, [this] { RefreshTrayMenu(); });
     running.store(this);
     ApplyTheme();
+}
+
+void App::ApplyBackground()
+{
+    if (controller_ == nullptr) {
+        return;
+    }
+    QString image;
+    if (UISettings::WindowBackgroundCustomImage().Value()) {
+        const QString path = UISettings::WindowBackgroundCustomImagePath().Value().value_or(QString());
+        // The built-in picture is a resource; a person's own picture a file.
+        if (path.startsWith(u"qrc:") || path.startsWith(u"file:")) {
+            image = path;
+        } else if (path.startsWith(u':')) {
+            image = QStringLiteral("qrc") + path;
+        } else if (!path.isEmpty()) {
+            image = QUrl::fromLocalFile(path).toString();
+        }
+    }
+    controller_->SetBackground({{QStringLiteral("image"), image},
+                                {QStringLiteral("imageOpacity"), UISettings::WindowBackgroundCustomImageOpacity().Value()},
+                                {QStringLiteral("stretch"),
+                                 static_cast<int>(UISettings::WindowBackgroundCustomImageStretch().Value())}});
 }
 
 TrayPanelWindow* App::ShowTrayPanel(std::optional<QPoint> anchor)
@@ -565,6 +611,7 @@ void App::Install()
         // Our controls are drawn on Qt Quick Controls' Basic style; a style chosen by the
         // environment would not match the theme.
         QQuickStyle::setStyle(QStringLiteral("Basic"));
+        ChooseSceneGraphBackend();
         auto application = std::make_unique<QApplication>(argc, argv);
         application->setApplicationDisplayName(QStringLiteral("Zentra Dadodev"));
         NativeDialogs::Install();
@@ -621,6 +668,7 @@ QWindow* App::LoadMainWindow(QQmlApplicationEngine& engine, ShellController& con
     // Created hidden: the saved placement applies before the first frame.
     engine.setInitialProperties(
         {{QStringLiteral("shell"), QVariant::fromValue(&controller)}, {QStringLiteral("visible"), false}});
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Veyra.Zentrix.Properties.Resources/AppLogo_256")));
     engine.load(QUrl(QStringLiteral("qrc:/Lumora/Shell/MainWindow.qml")));
     if (engine.rootObjects().isEmpty()) {
         return nullptr;
@@ -628,6 +676,16 @@ QWindow* App::LoadMainWindow(QQmlApplicationEngine& engine, ShellController& con
     auto* window = qobject_cast<QWindow*>(engine.rootObjects().constFirst());
     if (window == nullptr) {
         return nullptr;
+    }
+    // For the start-up benchmark: the wall-clock time of the main window's first drawn frame.
+    if (auto* quick = qobject_cast<QQuickWindow*>(window); quick != nullptr && qEnvironmentVariableIsSet("LUMORA_REPORT_FIRST_FRAME")) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(quick, &QQuickWindow::frameSwapped, quick, [connection] {
+            QObject::disconnect(*connection);
+            std::fprintf(stderr, "lumora: first frame at %lld ms\n",
+                         static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+            std::fflush(stderr);
+        });
     }
     const bool keepsPlacement = static_cast<bool>(placements.Read);
     auto* base = new ReactiveAppWindow(window, QStringLiteral("MainWindow"), keepsPlacement, std::move(placements));

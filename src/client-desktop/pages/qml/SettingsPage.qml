@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The host's settings page: display, storage folders with their sizes, Steam and plugins.
+// The host's settings page: general choices (usage statistics, start at logon, updates, tray icon,
+// language, font), display (theme, accent, background, material, advertisements), the menu order,
+// storage folders with their sizes, Steam and plugins. Every choice is stored at once; one that
+// applies only at the next start says so under its label. On a narrow window a row's controls go
+// below its label.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Lumora.Shell
+import Lumora.Controls
 
 Flickable {
     id: page
     property var viewModel
     contentHeight: column.implicitHeight + 2 * Theme.pageMargin
+    // Only up and down: what is wider than the page wraps or is cut.
+    contentWidth: width
+    flickableDirection: Flickable.VerticalFlick
     clip: true
     Component.onCompleted: {
         Theme.applyPalette(page)
@@ -18,46 +25,126 @@ Flickable {
     // The main window hands the view model over after the page is made.
     onViewModelChanged: if (viewModel) viewModel.refreshStorageSizes()
     // A label of the text table, in the language this run started with.
-    function label(key) { return viewModel ? viewModel.text(key) : "" }
+    function label(key) { return Texts.text(key) }
+    readonly property bool narrow: width < 720
+    // The entries of one section of the view model's choices.
+    function entries(list, section) {
+        const found = []
+        for (let i = 0; i < list.length; ++i) {
+            if (list[i].section === section)
+                found.push(list[i])
+        }
+        return found
+    }
 
-    component Row2: RowLayout {
+    // A row of the page: the label with its description, the value, and the row's controls
+    // beside them; on a narrow page the controls go below the label.
+    component Row2: ColumnLayout {
         id: row
         property string label
         property string description
         property string value
         default property alias trailing: trailingItem.data
+        readonly property bool stacked: page.narrow
         Layout.fillWidth: true
-        ColumnLayout {
+        spacing: 4
+        function place() { trailingItem.parent = stacked ? row : beside }
+        onStackedChanged: place()
+        Component.onCompleted: place()
+        RowLayout {
+            id: beside
             Layout.fillWidth: true
-            spacing: 2
-            Text {
-                text: row.label
-                color: Theme.textPrimary
-                font.family: Theme.fontFamily
-                font.pixelSize: Theme.bodySize
+            spacing: 12
+            ColumnLayout {
                 Layout.fillWidth: true
+                spacing: 2
+                Text {
+                    text: row.label
+                    color: Theme.textPrimary
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.bodySize
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                Text {
+                    objectName: row.objectName + ":description"
+                    visible: row.description.length > 0
+                    text: row.description
+                    color: Theme.textSecondary
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.captionSize
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
             }
             Text {
-                objectName: row.objectName + ":description"
-                visible: row.description.length > 0
-                text: row.description
+                visible: text.length > 0
+                text: row.value
                 color: Theme.textSecondary
                 font.family: Theme.fontFamily
-                font.pixelSize: Theme.captionSize
-                wrapMode: Text.Wrap
-                Layout.fillWidth: true
+                font.pixelSize: Theme.bodySize
+                elide: Text.ElideMiddle
+                Layout.maximumWidth: row.width / 3
             }
-        }
-        Text {
-            text: parent.value
-            color: Theme.textSecondary
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.bodySize
         }
         // The row's controls side by side, each where a click reaches it.
         RowLayout {
             id: trailingItem
             spacing: 8
+        }
+    }
+
+    // An on/off choice of the view model.
+    component SwitchRow: Row2 {
+        id: switchRow
+        required property var modelData
+        objectName: "setting:" + modelData.key
+        label: modelData.label
+        description: modelData.description
+        ToggleSwitch {
+            objectName: "switch:" + switchRow.modelData.key
+            styleClass: "LeftContent"
+            checked: switchRow.modelData.checked
+            Accessible.name: switchRow.modelData.label
+            onToggleRequested: page.viewModel.setSwitch(switchRow.modelData.key, !checked)
+        }
+    }
+    // A choice from a list of the view model; one this system cannot give is switched off.
+    component ListRow: Row2 {
+        id: listRow
+        required property var modelData
+        objectName: "setting:" + modelData.key
+        label: modelData.label
+        description: modelData.description
+        ComboBox {
+            objectName: "choice:" + listRow.modelData.key
+            enabled: listRow.modelData.available
+            model: listRow.modelData.items
+            textRole: "name"
+            currentIndex: listRow.modelData.index
+            implicitWidth: 240
+            Accessible.name: listRow.modelData.label
+            onActivated: function(index) { page.viewModel.setChoice(listRow.modelData.key, listRow.modelData.items[index].value) }
+        }
+    }
+    // A value between two ends, stored when the handle is let go.
+    component SliderRow: Row2 {
+        id: sliderRow
+        required property var modelData
+        objectName: "setting:" + modelData.key
+        label: modelData.label
+        value: Math.round(slider.value * 100) + " %"
+        Slider {
+            id: slider
+            objectName: "slider:" + sliderRow.modelData.key
+            from: sliderRow.modelData.from
+            to: sliderRow.modelData.to
+            stepSize: sliderRow.modelData.step
+            value: sliderRow.modelData.value
+            implicitWidth: 200
+            Accessible.name: sliderRow.modelData.label
+            onPressedChanged: if (!pressed) page.viewModel.setSlider(sliderRow.modelData.key, value)
+            Keys.onReleased: page.viewModel.setSlider(sliderRow.modelData.key, value)
         }
     }
 
@@ -76,6 +163,47 @@ Flickable {
         }
 
         PageCard {
+            objectName: "general"
+            header: page.label("Settings_General")
+            Repeater {
+                model: page.viewModel ? page.entries(page.viewModel.switches, "general") : []
+                delegate: SwitchRow {}
+            }
+            Repeater {
+                model: page.viewModel ? page.entries(page.viewModel.choices, "general") : []
+                delegate: ListRow {}
+            }
+            // The language applies at the next start; the description says so.
+            Row2 {
+                objectName: "languageRow"
+                label: page.label("Settings_Language")
+                description: page.label("Settings_Language_RestartRequired")
+                ComboBox {
+                    objectName: "language"
+                    model: page.viewModel ? page.viewModel.languages : []
+                    textRole: "name"
+                    currentIndex: page.viewModel ? page.viewModel.languageIndex : 0
+                    onActivated: function(index) { page.viewModel.selectLanguage(page.viewModel.languages[index].key) }
+                    implicitWidth: 240
+                }
+            }
+            Row2 {
+                objectName: "fontRow"
+                label: page.label("Settings_Fonts")
+                description: page.label("Settings_UI_DefaultFonts")
+                ComboBox {
+                    objectName: "font"
+                    model: page.viewModel ? page.viewModel.fonts : []
+                    textRole: "name"
+                    currentIndex: page.viewModel ? page.viewModel.fontIndex : 0
+                    onActivated: function(index) { page.viewModel.selectFont(page.viewModel.fonts[index].key) }
+                    implicitWidth: 240
+                }
+            }
+        }
+
+        PageCard {
+            objectName: "display"
             header: page.label("Settings_UI")
             Row2 {
                 label: page.label("Settings_UI_StartDefaultPage")
@@ -98,32 +226,46 @@ Flickable {
                     implicitWidth: 240
                 }
             }
-            // The language applies at the next start; the description says so.
-            Row2 {
-                objectName: "languageRow"
-                label: page.label("Settings_Language")
-                description: page.label("Settings_Language_RestartRequired")
-                ComboBox {
-                    objectName: "language"
-                    model: page.viewModel ? page.viewModel.languages : []
-                    textRole: "name"
-                    currentIndex: page.viewModel ? page.viewModel.languageIndex : 0
-                    onActivated: function(index) { page.viewModel.selectLanguage(page.viewModel.languages[index].key) }
-                    implicitWidth: 240
-                }
+            Repeater {
+                model: page.viewModel ? page.entries(page.viewModel.choices, "display") : []
+                delegate: ListRow {}
             }
-            Row2 {
-                label: page.label("Settings_UI_WindowTransparencyMaterial")
-                ComboBox {
-                    model: page.viewModel ? page.viewModel.materials : []
-                    textRole: "name"
-                    implicitWidth: 200
-                }
+            Repeater {
+                model: page.viewModel ? page.entries(page.viewModel.sliders, "display") : []
+                delegate: SliderRow {}
             }
-            Row2 {
-                label: page.label("Settings_UI_CustomBackgroundImage")
-                Row {
-                    spacing: 8
+            Repeater {
+                model: page.viewModel ? page.entries(page.viewModel.switches, "display") : []
+                delegate: SwitchRow {}
+            }
+            Repeater {
+                model: page.viewModel ? page.entries(page.viewModel.switches, "background") : []
+                delegate: SwitchRow {}
+            }
+            // The background picture: choose or reset it, its opacity, fitting and a preview.
+            ColumnLayout {
+                objectName: "backgroundImage"
+                readonly property bool on: {
+                    const list = page.viewModel ? page.entries(page.viewModel.switches, "background") : []
+                    return list.length > 0 && list[0].checked
+                }
+                visible: on
+                Layout.fillWidth: true
+                spacing: 6
+                Row2 {
+                    label: page.label("Settings_UI_BackgroundImagePreview")
+                    Image {
+                        objectName: "backgroundPreview"
+                        source: page.viewModel ? page.viewModel.backgroundImage : ""
+                        sourceSize.width: 160
+                        sourceSize.height: 90
+                        width: 160
+                        height: 90
+                        fillMode: Image.PreserveAspectCrop
+                        asynchronous: true
+                        Layout.preferredWidth: 160
+                        Layout.preferredHeight: 90
+                    }
                     Button {
                         objectName: "chooseBackground"
                         text: page.label("Settings_UI_SelectImage")
@@ -134,12 +276,24 @@ Flickable {
                         onClicked: page.viewModel.resetBackgroundImage()
                     }
                 }
+                Repeater {
+                    model: page.viewModel ? page.entries(page.viewModel.sliders, "background") : []
+                    delegate: SliderRow {}
+                }
+                Repeater {
+                    model: page.viewModel ? page.entries(page.viewModel.choices, "background") : []
+                    delegate: ListRow {}
+                }
             }
             Text {
                 text: page.label("Settings_ThemeAccent")
                 color: Theme.textPrimary
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.bodySize
+            }
+            Repeater {
+                model: page.viewModel ? page.entries(page.viewModel.switches, "accent") : []
+                delegate: SwitchRow {}
             }
             Flow {
                 objectName: "accentPalette"
@@ -179,6 +333,34 @@ Flickable {
                             }
                         }
                     }
+                }
+            }
+            Row2 {
+                objectName: "customAccent"
+                label: page.label("Settings_UI_CustomColor")
+                Rectangle {
+                    width: 28
+                    height: 28
+                    radius: Theme.controlCornerRadius
+                    color: customColor.acceptableInput ? customColor.text : (page.viewModel ? page.viewModel.accent : "transparent")
+                    border.color: Theme.controlStroke
+                    Layout.preferredWidth: 28
+                    Layout.preferredHeight: 28
+                }
+                TextField {
+                    id: customColor
+                    objectName: "customAccentText"
+                    placeholderText: page.label("Settings_UI_CustomColorHint")
+                    text: page.viewModel ? page.viewModel.accent : ""
+                    validator: RegularExpressionValidator { regularExpression: /#([0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})/ }
+                    implicitWidth: 140
+                    onAccepted: page.viewModel.selectAccent(text)
+                }
+                Button {
+                    objectName: "applyCustomAccent"
+                    text: page.label("Settings_UI_ApplyColor")
+                    enabled: customColor.acceptableInput
+                    onClicked: page.viewModel.selectAccent(customColor.text)
                 }
             }
         }
@@ -270,9 +452,10 @@ Flickable {
                 delegate: Row2 {
                     required property var modelData
                     label: modelData.name
-                    value: modelData.isDisable ? page.label("Off") : page.label("On")
                     ToggleSwitch {
                         objectName: "pluginSwitch:" + modelData.id
+                        styleClass: "LeftContent"
+                        Accessible.name: modelData.name
                         checked: modelData.isEnabled
                         onToggleRequested: page.viewModel.switchEnablePlugin(modelData.id, !checked)
                     }
