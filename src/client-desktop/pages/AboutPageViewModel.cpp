@@ -7,9 +7,9 @@
 #include "common/core/utils/DeviceInfo.h"
 #include "ui-kit/texts/Strings.h"
 
-#include <QUrl>
 #include <QFile>
 #include <QSysInfo>
+#include <QUrl>
 #include <QVariantMap>
 #include <QtGlobal>
 
@@ -114,10 +114,10 @@ std::vector<HyperlinkItem> AboutPageViewModel::GetHyperlinks() const
     links.push_back(
         {Strings::BugReport() + QStringLiteral("(Gitee)"), options_.GiteeRepository + QStringLiteral("/issues"), {}});
     const QString sourceCode = Strings::GetString(u"About_SourceCode").value_or(QStringLiteral("Source code"));
-    links.push_back({Strings::GetString(u"About_Translate").value_or(QStringLiteral("Crowdin")) +
-                         QStringLiteral(" (Crowdin)"),
-                     options_.CrowdinProject,
-                     {}});
+    links.push_back(
+        {Strings::GetString(u"About_Translate").value_or(QStringLiteral("Crowdin")) + QStringLiteral(" (Crowdin)"),
+         options_.CrowdinProject,
+         {}});
     links.push_back({sourceCode + QStringLiteral(" (GitHub)"), options_.GitHubRepository, {}});
     links.push_back({sourceCode + QStringLiteral(" (Gitee)"), options_.GiteeRepository, {}});
     return links;

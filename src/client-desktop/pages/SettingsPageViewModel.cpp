@@ -20,8 +20,8 @@
 #include <QVariantMap>
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <span>
 
 namespace Veyra::Zentrix::Client::Pages {

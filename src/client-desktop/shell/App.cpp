@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client-desktop/shell/App.h"
-#include "client-desktop/shell/GraphicsBackend.h"
 #include "client-desktop/shell/AccountMenu.h"
 #include "client-desktop/shell/AccountShortcuts.h"
 #include "client-desktop/shell/ColorSchemeWatcher.h"
 #include "client-desktop/shell/DesktopFilePicker.h"
 #include "client-desktop/shell/DesktopWindowManager.h"
+#include "client-desktop/shell/GraphicsBackend.h"
 #include "client-desktop/shell/HostPages.h"
 #include "client-desktop/shell/NativeDialogs.h"
 
@@ -42,20 +42,20 @@
 #include "ui-kit/texts/Strings.h"
 #include "web-service/client/UserService.h"
 
-#include <QUrl>
 #include <QApplication>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QDateTime>
-#include <QQuickWindow>
 #include <QMetaObject>
 #include <QPalette>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include <cstdio>
@@ -497,10 +497,10 @@ void App::ApplyBackground()
             image = QUrl::fromLocalFile(path).toString();
         }
     }
-    controller_->SetBackground({{QStringLiteral("image"), image},
-                                {QStringLiteral("imageOpacity"), UISettings::WindowBackgroundCustomImageOpacity().Value()},
-                                {QStringLiteral("stretch"),
-                                 static_cast<int>(UISettings::WindowBackgroundCustomImageStretch().Value())}});
+    controller_->SetBackground(
+        {{QStringLiteral("image"), image},
+         {QStringLiteral("imageOpacity"), UISettings::WindowBackgroundCustomImageOpacity().Value()},
+         {QStringLiteral("stretch"), static_cast<int>(UISettings::WindowBackgroundCustomImageStretch().Value())}});
 }
 
 TrayPanelWindow* App::ShowTrayPanel(std::optional<QPoint> anchor)
@@ -678,7 +678,8 @@ QWindow* App::LoadMainWindow(QQmlApplicationEngine& engine, ShellController& con
         return nullptr;
     }
     // For the start-up benchmark: the wall-clock time of the main window's first drawn frame.
-    if (auto* quick = qobject_cast<QQuickWindow*>(window); quick != nullptr && qEnvironmentVariableIsSet("LUMORA_REPORT_FIRST_FRAME")) {
+    if (auto* quick = qobject_cast<QQuickWindow*>(window);
+        quick != nullptr && qEnvironmentVariableIsSet("LUMORA_REPORT_FIRST_FRAME")) {
         auto connection = std::make_shared<QMetaObject::Connection>();
         *connection = QObject::connect(quick, &QQuickWindow::frameSwapped, quick, [connection] {
             QObject::disconnect(*connection);

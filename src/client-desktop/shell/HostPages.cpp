@@ -82,7 +82,8 @@ QObject* HostPages::Home()
         const auto client = Veyra::Common::Ioc::Get_Nullable<WebService::MicroServiceClient>();
         if (client && client->IsAvailable()) {
             const std::weak_ptr<WebService::MicroServiceClient> weak = client;
-            options.Order = [weak]() -> QCoro::Task<WebService::ApiRsp<Veyra::Common::PagedModel<WebService::ArticleItemDTO>>> {
+            options.Order =
+                [weak]() -> QCoro::Task<WebService::ApiRsp<Veyra::Common::PagedModel<WebService::ArticleItemDTO>>> {
                 if (const auto service = weak.lock()) {
                     co_return co_await service->Order(std::nullopt, 1, 1, 10);
                 }
@@ -164,11 +165,13 @@ QObject* HostPages::Settings()
                   QString::fromLatin1(TelemetrySettings::SendUsageStatisticsLabelKey), QString(),
                   &TelemetrySettings::SendUsageStatistics(), true);
         addSwitch(QStringLiteral("AutoRunOnStartup"), QStringLiteral("general"),
-                  QStringLiteral("Settings_General_StartAutoRun"), QString(), &GeneralSettings::AutoRunOnStartup(), false);
+                  QStringLiteral("Settings_General_StartAutoRun"), QString(), &GeneralSettings::AutoRunOnStartup(),
+                  false);
         addSwitch(QStringLiteral("MinimizeOnStartup"), QStringLiteral("general"),
                   QStringLiteral("Settings_General_RuningMinimize"), QString(), &GeneralSettings::MinimizeOnStartup(),
                   false);
-        addSwitch(QStringLiteral("TrayIcon"), QStringLiteral("general"), QStringLiteral("Settings_General_EnableTrayIcon"),
+        addSwitch(QStringLiteral("TrayIcon"), QStringLiteral("general"),
+                  QStringLiteral("Settings_General_EnableTrayIcon"),
                   QStringLiteral("Settings_General_EnableTrayIcon_Tip"), &GeneralSettings::TrayIcon(), false);
         addSwitch(QStringLiteral("AutoCheckAppUpdate"), QStringLiteral("general"),
                   QStringLiteral("Settings_General_AutoCheckUpdate"), QString(), &GeneralSettings::AutoCheckAppUpdate(),
@@ -177,15 +180,18 @@ QObject* HostPages::Settings()
                   QString(), &GeneralSettings::GPU(), true);
         // Display.
         addSwitch(QStringLiteral("UseSystemThemeAccent"), QStringLiteral("accent"),
-                  QStringLiteral("Settings_UI_FollowSystemAccent"), QString(), &UISettings::UseSystemThemeAccent(), false);
+                  QStringLiteral("Settings_UI_FollowSystemAccent"), QString(), &UISettings::UseSystemThemeAccent(),
+                  false);
         addSwitch(QStringLiteral("IsShowAdvertisement"), QStringLiteral("display"),
-                  QStringLiteral("Settings_UI_ShowAdvertisement"), QString(), &UISettings::IsShowAdvertisement(), false);
+                  QStringLiteral("Settings_UI_ShowAdvertisement"), QString(), &UISettings::IsShowAdvertisement(),
+                  false);
         addSwitch(QStringLiteral("WindowBackgroundCustomImage"), QStringLiteral("background"),
                   QStringLiteral("Settings_UI_CustomBackgroundImage"), QString(),
                   &UISettings::WindowBackgroundCustomImage(), false);
         const auto item = [](int value, const QString& key, const QString& fallback) {
-            return QVariant(QVariantMap{{QStringLiteral("value"), value},
-                                        {QStringLiteral("name"), Resources::Strings::GetString(key).value_or(fallback)}});
+            return QVariant(
+                QVariantMap{{QStringLiteral("value"), value},
+                            {QStringLiteral("name"), Resources::Strings::GetString(key).value_or(fallback)}});
         };
         {
             List channel;
@@ -212,9 +218,9 @@ QObject* HostPages::Settings()
             for (const QVariant& entry : Pages::SettingsPageViewModel::Materials()) {
                 const QVariantMap map = entry.toMap();
                 const int value = map.value(QStringLiteral("value")).toInt();
-                material.Items.append(item(value, QStringLiteral("WindowBackgroundMaterial_") +
-                                                      map.value(QStringLiteral("name")).toString(),
-                                           map.value(QStringLiteral("name")).toString()));
+                material.Items.append(item(
+                    value, QStringLiteral("WindowBackgroundMaterial_") + map.value(QStringLiteral("name")).toString(),
+                    map.value(QStringLiteral("name")).toString()));
             }
             material.Get = [] { return static_cast<int>(UISettings::WindowBackgroundMaterial().Value()); };
             material.Set = [](int value) {
@@ -227,10 +233,11 @@ QObject* HostPages::Settings()
             stretch.Key = QStringLiteral("WindowBackgroundCustomImageStretch");
             stretch.Section = QStringLiteral("background");
             stretch.LabelKey = QStringLiteral("Settings_UI_BackgroundImageStretch");
-            stretch.Items = {item(1, QStringLiteral("ImageStretchMode_Fill"), QStringLiteral("Fill")),
-                             item(0, QStringLiteral("ImageStretchMode_None"), QStringLiteral("None")),
-                             item(2, QStringLiteral("ImageStretchMode_Uniform"), QStringLiteral("Uniform")),
-                             item(3, QStringLiteral("ImageStretchMode_UniformToFill"), QStringLiteral("Uniform to fill"))};
+            stretch.Items = {
+                item(1, QStringLiteral("ImageStretchMode_Fill"), QStringLiteral("Fill")),
+                item(0, QStringLiteral("ImageStretchMode_None"), QStringLiteral("None")),
+                item(2, QStringLiteral("ImageStretchMode_Uniform"), QStringLiteral("Uniform")),
+                item(3, QStringLiteral("ImageStretchMode_UniformToFill"), QStringLiteral("Uniform to fill"))};
             stretch.Get = [] { return static_cast<int>(UISettings::WindowBackgroundCustomImageStretch().Value()); };
             stretch.Set = [](int value) {
                 UISettings::WindowBackgroundCustomImageStretch().SetValue(static_cast<ImageStretchMode>(value));

@@ -3,7 +3,6 @@
 #include "client-desktop/shell/ViewLocator.h"
 #include "ui-kit/view-models/AppCommands.h"
 
-
 #include "common/core/common/Log.h"
 
 #include <QVariantMap>

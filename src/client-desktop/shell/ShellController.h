@@ -153,7 +153,6 @@ public:
     // Toasts shown as this window's snackbars. Any thread.
     DesktopToastServiceImpl& Toasts() { return toasts_; }
 
-
 signals:
     void ThemeVariantChanged();
     void CustomAccentChanged();

@@ -34,7 +34,8 @@ namespace {
 std::unique_ptr<QObject> MakeHome(const QString& state)
 {
     HomePageViewModel::Options options;
-    options.Order = [state]() -> QCoro::Task<WebService::ApiRsp<Veyra::Common::PagedModel<WebService::ArticleItemDTO>>> {
+    options.Order =
+        [state]() -> QCoro::Task<WebService::ApiRsp<Veyra::Common::PagedModel<WebService::ArticleItemDTO>>> {
         if (state == u"error") {
             co_return WebService::ApiRsp<Veyra::Common::PagedModel<WebService::ArticleItemDTO>>(
                 WebService::ApiRspCode::ClientException);
@@ -164,7 +165,9 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: host_pages_screenshot <home|home-empty|home-error|settings|about|debug>[@WxH] <out.png> [theme]\n");
+        std::fprintf(
+            stderr,
+            "usage: host_pages_screenshot <home|home-empty|home-error|settings|about|debug>[@WxH] <out.png> [theme]\n");
         return 2;
     }
     Client::Resources::Strings::SetCulture(QLocale(QStringLiteral("en")));

@@ -617,7 +617,8 @@ TEST(DebugPage, DialogPrintsTheResultAndWindowOpensTheSettingsWindow)
         QString title;
         std::optional<bool> option;
         DebugPageViewModel::Options options;
-        options.ShowTextDialog = [&](QString shownTitle, QString, bool withOption) -> QCoro::Task<std::optional<QString>> {
+        options.ShowTextDialog = [&](QString shownTitle, QString,
+                                     bool withOption) -> QCoro::Task<std::optional<QString>> {
             title = shownTitle;
             option = withOption;
             co_return c.answer;
