@@ -38,54 +38,49 @@ Flickable {
     }
 
     // A row of the page: the label with its description, the value, and the row's controls
-    // beside them; on a narrow page the controls go below the label.
-    component Row2: ColumnLayout {
+    // beside them; on a narrow page the label wraps and the lists get narrower.
+    component Row2: RowLayout {
         id: row
         property string label
         property string description
         property string value
         default property alias trailing: trailingItem.data
-        readonly property bool stacked: page.narrow
         Layout.fillWidth: true
-        spacing: 4
-        function place() { trailingItem.parent = stacked ? row : beside }
-        onStackedChanged: place()
-        Component.onCompleted: place()
-        RowLayout {
-            id: beside
+        spacing: 12
+        ColumnLayout {
+            // The label takes the room the controls leave: its texts wrap rather than push them.
             Layout.fillWidth: true
-            spacing: 12
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 2
-                Text {
-                    text: row.label
-                    color: Theme.textPrimary
-                    font.family: Theme.fontFamily
-                    font.pixelSize: Theme.bodySize
-                    wrapMode: Text.Wrap
-                    Layout.fillWidth: true
-                }
-                Text {
-                    objectName: row.objectName + ":description"
-                    visible: row.description.length > 0
-                    text: row.description
-                    color: Theme.textSecondary
-                    font.family: Theme.fontFamily
-                    font.pixelSize: Theme.captionSize
-                    wrapMode: Text.Wrap
-                    Layout.fillWidth: true
-                }
-            }
+            Layout.preferredWidth: 0
+            Layout.minimumWidth: 80
+            spacing: 2
             Text {
-                visible: text.length > 0
-                text: row.value
-                color: Theme.textSecondary
+                text: row.label
+                color: Theme.textPrimary
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.bodySize
-                elide: Text.ElideMiddle
-                Layout.maximumWidth: row.width / 3
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
             }
+            Text {
+                objectName: row.objectName + ":description"
+                visible: row.description.length > 0
+                text: row.description
+                color: Theme.textSecondary
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.captionSize
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+        }
+        Text {
+            id: valueText
+            visible: text.length > 0
+            text: row.value
+            color: Theme.textSecondary
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.bodySize
+            elide: Text.ElideMiddle
+            Layout.maximumWidth: row.width / 3
         }
         // The row's controls side by side, each where a click reaches it.
         RowLayout {
@@ -122,7 +117,7 @@ Flickable {
             model: listRow.modelData.items
             textRole: "name"
             currentIndex: listRow.modelData.index
-            implicitWidth: 240
+            Layout.preferredWidth: page.narrow ? 150 : 240
             Accessible.name: listRow.modelData.label
             onActivated: function(index) { page.viewModel.setChoice(listRow.modelData.key, listRow.modelData.items[index].value) }
         }
@@ -141,7 +136,7 @@ Flickable {
             to: sliderRow.modelData.to
             stepSize: sliderRow.modelData.step
             value: sliderRow.modelData.value
-            implicitWidth: 200
+            Layout.preferredWidth: page.narrow ? 120 : 200
             Accessible.name: sliderRow.modelData.label
             onPressedChanged: if (!pressed) page.viewModel.setSlider(sliderRow.modelData.key, value)
             Keys.onReleased: page.viewModel.setSlider(sliderRow.modelData.key, value)
@@ -184,7 +179,7 @@ Flickable {
                     textRole: "name"
                     currentIndex: page.viewModel ? page.viewModel.languageIndex : 0
                     onActivated: function(index) { page.viewModel.selectLanguage(page.viewModel.languages[index].key) }
-                    implicitWidth: 240
+                    Layout.preferredWidth: page.narrow ? 150 : 240
                 }
             }
             Row2 {
@@ -197,7 +192,7 @@ Flickable {
                     textRole: "name"
                     currentIndex: page.viewModel ? page.viewModel.fontIndex : 0
                     onActivated: function(index) { page.viewModel.selectFont(page.viewModel.fonts[index].key) }
-                    implicitWidth: 240
+                    Layout.preferredWidth: page.narrow ? 150 : 240
                 }
             }
         }
@@ -213,7 +208,7 @@ Flickable {
                     textRole: "name"
                     currentIndex: page.viewModel ? page.viewModel.startPageIndex : -1
                     onActivated: function(index) { page.viewModel.startPageIndex = index }
-                    implicitWidth: 240
+                    Layout.preferredWidth: page.narrow ? 150 : 240
                 }
             }
             Row2 {
@@ -223,7 +218,7 @@ Flickable {
                     model: page.viewModel ? page.viewModel.themes : []
                     currentIndex: page.viewModel ? page.viewModel.themeIndex : 0
                     onActivated: function(index) { page.viewModel.themeIndex = index }
-                    implicitWidth: 240
+                    Layout.preferredWidth: page.narrow ? 150 : 240
                 }
             }
             Repeater {

@@ -273,6 +273,7 @@ ApplicationWindow {
                 }
                 ToggleSwitch {
                     objectName: "accelerationSwitch"
+                    styleClass: "OnlySwitch"
                     Accessible.name: window.tr("CommunityFix")
                     checked: window.model.isAccelerationOn
                     enabled: window.model.canToggleAcceleration
