@@ -5,7 +5,6 @@
 #include "client-desktop/shell/ColorSchemeWatcher.h"
 #include "client-desktop/shell/DesktopFilePicker.h"
 #include "client-desktop/shell/DesktopWindowManager.h"
-#include "client-desktop/shell/GraphicsBackend.h"
 #include "client-desktop/shell/HostPages.h"
 #include "client-desktop/shell/NativeDialogs.h"
 
@@ -611,7 +610,6 @@ void App::Install()
         // Our controls are drawn on Qt Quick Controls' Basic style; a style chosen by the
         // environment would not match the theme.
         QQuickStyle::setStyle(QStringLiteral("Basic"));
-        ChooseSceneGraphBackend();
         auto application = std::make_unique<QApplication>(argc, argv);
         application->setApplicationDisplayName(QStringLiteral("Zentra Dadodev"));
         NativeDialogs::Install();

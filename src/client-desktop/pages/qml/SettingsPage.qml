@@ -11,8 +11,10 @@ import Lumora.Controls
 
 Flickable {
     id: page
+    objectName: "settingsPage"
     property var viewModel
-    contentHeight: column.implicitHeight + 2 * Theme.pageMargin
+    // What the rows really take (a wrapped label can make a row taller than it first said).
+    contentHeight: column.y + Math.max(column.implicitHeight, column.childrenRect.height) + Theme.pageMargin
     // Only up and down: what is wider than the page wraps or is cut.
     contentWidth: width
     flickableDirection: Flickable.VerticalFlick
@@ -290,42 +292,46 @@ Flickable {
                 model: page.viewModel ? page.entries(page.viewModel.switches, "accent") : []
                 delegate: SwitchRow {}
             }
-            Flow {
+            // A grid of as many columns as fit (nine at most): its height follows from them, so the
+            // page's layout knows it (a flow's height would only follow its width after layout).
+            Grid {
                 objectName: "accentPalette"
-                Layout.fillWidth: true
-                Layout.maximumWidth: 441
+                columns: Math.max(1, Math.min(9, Math.floor((column.width - 32) / 49)))
                 spacing: 1
                 Repeater {
                     model: page.viewModel ? page.viewModel.accentPalette : []
-                    delegate: AbstractButton {
+                    // A swatch: a click picks it; the wheel goes on to the page.
+                    delegate: Rectangle {
                         id: swatch
                         required property string modelData
                         required property int index
                         readonly property bool selectedAccent: !!page.viewModel && page.viewModel.accentIndex === index
+                        objectName: "swatch:" + modelData
                         width: 48
                         height: 48
-                        hoverEnabled: true
+                        radius: Theme.controlCornerRadius
+                        color: modelData
+                        border.width: 2
+                        border.color: area.containsMouse || selectedAccent ? Theme.focusStroke : "transparent"
+                        Accessible.role: Accessible.Button
                         Accessible.name: modelData
-                        onClicked: page.viewModel.selectAccent(modelData)
-                        background: Rectangle {
-                            radius: Theme.controlCornerRadius
-                            color: swatch.modelData
-                            border.width: 2
-                            border.color: swatch.hovered || swatch.selectedAccent || swatch.visualFocus
-                                          ? Theme.focusStroke : "transparent"
+                        Accessible.onPressAction: page.viewModel.selectAccent(modelData)
+                        MouseArea {
+                            id: area
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            onClicked: page.viewModel.selectAccent(swatch.modelData)
                         }
-                        contentItem: Item {
-                            Rectangle {
-                                visible: swatch.selectedAccent
-                                anchors.right: parent.right
-                                anchors.top: parent.top
-                                anchors.margins: 2
-                                width: 20
-                                height: 20
-                                radius: 4
-                                color: Theme.focusStroke
-                                Icon { anchors.centerIn: parent; width: 16; height: 16; key: "check"; color: swatch.modelData }
-                            }
+                        Rectangle {
+                            visible: swatch.selectedAccent
+                            anchors.right: parent.right
+                            anchors.top: parent.top
+                            anchors.margins: 2
+                            width: 20
+                            height: 20
+                            radius: 4
+                            color: Theme.focusStroke
+                            Icon { anchors.centerIn: parent; width: 16; height: 16; key: "check"; color: swatch.modelData }
                         }
                     }
                 }

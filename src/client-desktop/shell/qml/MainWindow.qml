@@ -71,7 +71,7 @@ ApplicationWindow {
         readonly property var settings: window.shell.background
         visible: status === Image.Ready && !Theme.highContrast
         source: settings && settings.image ? settings.image : ""
-        opacity: settings ? settings.imageOpacity : 1
+        opacity: settings && settings.imageOpacity !== undefined ? settings.imageOpacity : 1
         asynchronous: true
         cache: false
         sourceSize.width: window.width

@@ -6,6 +6,7 @@
 // binding to `visible` only (a close of its own would end that binding).
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Lumora.Controls
 
@@ -43,7 +44,7 @@ Popup {
     }
     Component.onCompleted: Theme.applyPalette(contentItem)
 
-    Overlay.modal: Rectangle { color: Theme.smokeFill }
+    T.Overlay.modal: Rectangle { color: Theme.smokeFill }
     background: Rectangle {
         color: Theme.dialogBackground
         border.color: Theme.dialogBorder
