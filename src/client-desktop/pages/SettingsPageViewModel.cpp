@@ -615,7 +615,11 @@ void SettingsPageViewModel::SetBackgroundImagePath(const std::optional<QString>&
 QString SettingsPageViewModel::BackgroundImage() const
 {
     const QString path = options_.GetBackgroundImage ? options_.GetBackgroundImage() : QString();
-    if (path.isEmpty() || path.startsWith(u"qrc:") || path.startsWith(u"file:")) {
+    // A resource that the program does not carry shows nothing rather than a broken picture.
+    if (path.startsWith(u"qrc:")) {
+        return QFile::exists(path.mid(3)) ? path : QString();
+    }
+    if (path.isEmpty() || path.startsWith(u"file:")) {
         return path;
     }
     return path.startsWith(u':') ? QStringLiteral("qrc") + path : QUrl::fromLocalFile(path).toString();

@@ -43,6 +43,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMetaObject>
@@ -488,7 +489,10 @@ void App::ApplyBackground()
     if (UISettings::WindowBackgroundCustomImage().Value()) {
         const QString path = UISettings::WindowBackgroundCustomImagePath().Value().value_or(QString());
         // The built-in picture is a resource; a person's own picture a file.
-        if (path.startsWith(u"qrc:") || path.startsWith(u"file:")) {
+        if (path.startsWith(u"qrc:")) {
+            // The built-in picture only where the program carries it.
+            image = QFile::exists(path.mid(3)) ? path : QString();
+        } else if (path.startsWith(u"file:")) {
             image = path;
         } else if (path.startsWith(u':')) {
             image = QStringLiteral("qrc") + path;

@@ -13,41 +13,46 @@ Button {
     property string glyph
     property real glyphSize: 12
     readonly property color foreground: accented ? Theme.accentText : Theme.textPrimary
-    leftPadding: text.length > 0 ? 14 : 8
-    rightPadding: text.length > 0 ? 14 : 8
+    leftPadding: text.length > 0 ? 9 : 6
+    rightPadding: text.length > 0 ? 9 : 6
     topPadding: 4
     bottomPadding: 4
     font.family: Theme.fontFamily
     font.pixelSize: Theme.bodySize
-    contentItem: RowLayout {
-        spacing: 6
+    // The symbol and the text side by side, centred; a text that does not fit is cut.
+    contentItem: Item {
+        implicitWidth: row.implicitWidth
+        implicitHeight: row.implicitHeight
         opacity: button.enabled ? 1 : 0.5
-        Item { Layout.fillWidth: true }
-        Icon {
-            visible: button.glyph.length > 0
-            key: button.glyph
-            implicitWidth: button.glyphSize
-            implicitHeight: button.glyphSize
-            color: button.foreground
-            Layout.alignment: Qt.AlignVCenter
+        RowLayout {
+            id: row
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width)
+            spacing: 6
+            Icon {
+                visible: button.glyph.length > 0
+                key: button.glyph
+                implicitWidth: button.glyphSize
+                implicitHeight: button.glyphSize
+                color: button.foreground
+                Layout.alignment: Qt.AlignVCenter
+            }
+            Text {
+                visible: button.text.length > 0
+                text: button.text
+                font: button.font
+                color: button.foreground
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignVCenter
+            }
         }
-        Text {
-            visible: button.text.length > 0
-            text: button.text
-            font: button.font
-            color: button.foreground
-            elide: Text.ElideRight
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            Layout.fillWidth: implicitWidth > button.availableWidth
-            Layout.maximumWidth: implicitWidth
-            Layout.alignment: Qt.AlignVCenter
-        }
-        Item { Layout.fillWidth: true }
     }
     background: Rectangle {
-        implicitWidth: button.text.length > 0 ? 80 : 32
-        implicitHeight: 32
+        implicitWidth: button.text.length > 0 ? 80 : 28
+        implicitHeight: button.text.length > 0 ? 32 : 28
         radius: Theme.controlCornerRadius
         opacity: button.enabled ? 1 : 0.5
         color: button.accented ? (button.down ? Qt.darker(Theme.accent, 1.2) : (button.hovered ? Qt.lighter(Theme.accent, 1.1) : Theme.accent))

@@ -36,8 +36,8 @@ Popup {
     height: Math.min(dialogHeight > 0 ? dialogHeight : column.implicitHeight + 2, parent ? parent.height - edge : 10000)
     padding: 0
     enter: Transition {
+        // A fade only: the card keeps its size and place while it opens.
         NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 167; easing.type: Easing.OutCubic }
-        NumberAnimation { property: "scale"; from: 1.05; to: 1; duration: 167; easing.type: Easing.OutCubic }
     }
     exit: Transition {
         NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 83 }

@@ -3,7 +3,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Lumora.Controls
-import Lumora.Shell
 
 AbstractButton {
     id: root
