@@ -670,7 +670,7 @@ QWindow* App::LoadMainWindow(QQmlApplicationEngine& engine, ShellController& con
     // Created hidden: the saved placement applies before the first frame.
     engine.setInitialProperties(
         {{QStringLiteral("shell"), QVariant::fromValue(&controller)}, {QStringLiteral("visible"), false}});
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Veyra.Zentrix.Properties.Resources/AppLogo_256")));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Lumora/Controls/images/AppLogo_256.png")));
     engine.load(QUrl(QStringLiteral("qrc:/Lumora/Shell/MainWindow.qml")));
     if (engine.rootObjects().isEmpty()) {
         return nullptr;

@@ -24,7 +24,8 @@ QIcon ProductIcon()
 {
     QIcon icon;
     for (const char* size : {"16", "24", "32", "48", "64"}) {
-        icon.addFile(QStringLiteral(":/Veyra.Zentrix.Properties.Resources/AppLogo_") + QLatin1String(size));
+        icon.addFile(QStringLiteral(":/Lumora/Controls/images/AppLogo_") + QLatin1String(size) +
+                     QStringLiteral(".png"));
     }
     return icon;
 }

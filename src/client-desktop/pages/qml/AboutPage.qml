@@ -45,7 +45,7 @@ Flickable {
                 height: 64
                 sourceSize.width: 64
                 sourceSize.height: 64
-                source: "qrc:/Veyra.Zentrix.Properties.Resources/AppLogo_64"
+                source: "qrc:/Lumora/Controls/images/AppLogo_64.png"
                 smooth: true
                 MouseArea {
                     anchors.fill: parent

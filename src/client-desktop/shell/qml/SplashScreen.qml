@@ -23,7 +23,7 @@ Rectangle {
                 height: 128
                 sourceSize.width: 128
                 sourceSize.height: 128
-                source: "qrc:/Veyra.Zentrix.Properties.Resources/AppLogo_128"
+                source: "qrc:/Lumora/Controls/images/AppLogo_128.png"
                 smooth: true
             }
         }

@@ -66,7 +66,7 @@ Item {
         height: 18
         sourceSize.width: 24
         sourceSize.height: 24
-        source: "qrc:/Veyra.Zentrix.Properties.Resources/AppLogo_24"
+        source: "qrc:/Lumora/Controls/images/AppLogo_24.png"
         smooth: true
     }
     Text {
