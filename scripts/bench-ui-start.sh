@@ -1,43 +1,72 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Cold start of the desktop UI: the time from starting lumora to its main window being mapped
-# (the first frame, with the splash screen), and the resident memory once the start is over.
-# Under Xvfb with a window manager, with a home folder of its own; a benchmark, not a test.
+# Cold start of the desktop UI with all its plugins: the time from exec of lumora to the first
+# drawn frame of its main window (the program reports the frame when LUMORA_REPORT_FIRST_FRAME
+# is set), and the resident memory after 10 s of idling. Each run has a new Xvfb with a window
+# manager and a home folder of its own; the figures of every run are printed, then their median.
+# A benchmark, not a test.
 #
 #   scripts/bench-ui-start.sh [build folder] [runs]
+#
+# The default build folder is build/release (the build of scripts/run.sh).
 set -euo pipefail
 
 if [ "${1:-}" = "--inner" ]; then
   program="$2"
   home="$(mktemp -d)"
-  trap 'rm -rf "$home"' EXIT
+  app=""
+  wm=""
+  cleanup() {
+    [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
+    [ -n "$wm" ] && kill "$wm" 2>/dev/null
+    rm -rf "$home"
+  }
+  trap cleanup EXIT
   mkdir -p -m 700 "$home/run"
   openbox >/dev/null 2>&1 &
   wm=$!
-  sleep 0.5 # the window manager is up before the clock starts
-  start=$(date +%s%N)
+  # The window manager owns the screen before the clock starts.
+  for _ in $(seq 1 200); do
+    props="$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null || true)"
+    [[ "$props" == *"window id"* ]] && break
+    sleep 0.01
+  done
+  start=$(date +%s%3N)
   env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
     XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" QT_QPA_PLATFORM=xcb \
-    "$program" >"$home/lumora.log" 2>&1 &
+    LUMORA_REPORT_FIRST_FRAME=1 "$program" >"$home/lumora.log" 2>&1 &
   app=$!
-  until xwininfo -root -tree 2>/dev/null | grep -q '"Zentra Dadodev"'; do
+  # The program's own report of its first frame (not a pipe into grep -q: with pipefail its early
+  # exit would fail the pipeline while the line is there).
+  frame=""
+  for _ in $(seq 1 3000); do
     kill -0 "$app" 2>/dev/null || { cat "$home/lumora.log" >&2; exit 1; }
-    sleep 0.005
+    line="$(grep -m1 '^lumora: first frame at ' "$home/lumora.log" || true)"
+    if [ -n "$line" ]; then
+      frame="${line#lumora: first frame at }"
+      frame="${frame% ms}"
+      break
+    fi
+    sleep 0.01
   done
-  mapped=$(date +%s%N)
-  sleep 3 # the start-up tasks are over; the program idles
+  [ -n "$frame" ] || { echo "no first frame within 30 s" >&2; cat "$home/lumora.log" >&2; exit 1; }
+  sleep 10 # the start-up tasks are over; the program idles
   rss=$(awk '/^VmRSS/ {print $2}' "/proc/$app/status")
-  echo "first frame: $(((mapped - start) / 1000000)) ms, idle memory: $((rss / 1024)) MiB"
-  kill "$app"
-  wait "$app" || true
-  kill "$wm" || true
+  echo "$((frame - start)) $((rss / 1024))"
   exit 0
 fi
 
-build="${1:-build/dev}"
-runs="${2:-3}"
+build="${1:-build/release}"
+runs="${2:-5}"
 program="$(cd "$build" && pwd)/bin/lumora"
 [ -x "$program" ] || { echo "no lumora in $build/bin (build the lumora target first)" >&2; exit 1; }
-for _ in $(seq 1 "$runs"); do
-  xvfb-run -a -s "-screen 0 1280x800x24" "$0" --inner "$program"
+frames=()
+memories=()
+for run in $(seq 1 "$runs"); do
+  read -r frame rss < <(xvfb-run -a -s "-screen 0 1280x800x24" "$0" --inner "$program")
+  echo "run $run: first frame $frame ms, idle memory $rss MiB"
+  frames+=("$frame")
+  memories+=("$rss")
 done
+median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : int((a[NR / 2] + a[NR / 2 + 1]) / 2)}'; }
+echo "median of $runs runs: first frame $(median "${frames[@]}") ms, idle memory $(median "${memories[@]}") MiB"

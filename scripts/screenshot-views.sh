@@ -25,7 +25,7 @@ views=(
   "game-library|tests/game_library_screenshot|1280x1000|yes|-|light dark|all|{out} {theme}|"
   "game-tools|tests/game_tools_page_screenshot|1280x1100|yes|cpu-child|light dark|landing cleaner cpu cpu-picker cpu-rules|{args} {file}.png {theme}|game-tools-{case}-{theme}"
   "idle-card|tests/idle_card_page_screenshot|1280x900|no|-|light dark|run signin qr saved|{file}.png {theme} {args}|idle-card-{case}-{theme}"
-  "pages|tests/host_pages_screenshot|1100x800|yes|-|light dark|home settings about debug|{args} {file}.png {theme}|page-{case}-{theme}"
+  "pages|tests/host_pages_screenshot|1100x800|yes|-|light dark high-contrast|home home-empty home-error settings about debug home-min=home@456x460 settings-min=settings@456x460 about-min=about@456x460 debug-min=debug@456x460|{args} {file}.png {theme}|page-{case}-{theme}"
   "scripts|bin/lumora-script-preview|1280x1000|no|-|light dark high-contrast|list pane empty narrow dialog workshop store inspect|{args} {file}.png {theme}|scripts-{case}-{theme}"
   "sign-in|tests/account_screenshot|800x700|yes|-|light dark|sign-in sign-in-phone sign-in-wait notices notices-empty|{args} {file}.png {theme}|{case}-{theme}"
   "steam-guard|tests/steam_guard_screenshot|1280x1000|yes|-|light dark|trade trade-signin join-signin join-code join-save qr|{file}.png {theme} {args}|steam-guard-{case}-{theme}"

@@ -39,7 +39,7 @@ def test_every_home_feature_button_opens_its_page(lumora):
     features = lumora.item(window, objectName="features", what="the Home page's features")
     buttons = wait_until(lambda: [b for b in lumora.find(window, objectName="featureButton")], what="feature buttons")
     names = [b["text"] for b in buttons]
-    assert names == ["Accelerator", "Game list", "Accounts", "Authenticator"], names
+    assert names == ["Network routing", "Library", "Account switching", "Steam Authenticator"], names
     assert features
     for name in names:
         lumora.click(lumora.item(window, objectName="featureButton", text=name))

@@ -36,11 +36,23 @@ def row_of(run, window, name):
     return next(((s, d) for s, d in plugin_rows(run, window) if s["objectName"] == name), None)
 
 
+def scroll_page_to(run, window, what, limit=60, **query):
+    """Turns the wheel over the settings page until an item of `query` is wholly in sight."""
+    page = run.item(window, objectName="settingsPage")
+    for _ in range(limit):
+        if [i for i in run.find(window, **query) if "shown" not in i]:
+            return
+        if run.property(page, "atYEnd"):
+            break
+        run.call("wheel", item=page["id"], steps=3)
+        wait_until(lambda: run.property(page, "moving") is False, what="the scrolling to stop")
+    raise AssertionError(f"{what} never came into sight")
+
+
 def test_the_plugin_switch_switches_and_delete_asks_first(session):
     run = session.start()
     window = open_settings(run)
-    page = run.item(window, objectName="pluginPage")
-    run.scroll_to(window, page, "the plugins' switches", objectName="pluginSwitch:", prefix=True)
+    scroll_page_to(run, window, "the plugins' switches", objectName="pluginSwitch:", prefix=True)
     rows = wait_until(lambda: plugin_rows(run, window), what="a plugin row with its switch and Delete in sight")
     plugin_switch, delete = rows[0]
     name = plugin_switch["objectName"]
@@ -99,7 +111,7 @@ def test_the_language_choice_changes_every_label_of_the_page(session):
     notice = run.item(window, objectName=NOTICE, what="the restart notice of the language row")
     assert "restart" in notice["text"] and "重新启动" in notice["text"], notice
     before = page_texts(run, window)
-    assert {"Display", "Theme", "Language"} <= before, before
+    assert {"General", "Display", "Language"} <= before, before
     run.picture(window, "language-english")
 
     choice = run.item(window, objectName="language", what="the language choice")
@@ -114,7 +126,7 @@ def test_the_language_choice_changes_every_label_of_the_page(session):
     click_tab(again, window, "设置")
     after = page_texts(again, window)
     again.picture(window, "language-chinese")
-    assert {"显示", "主题", "语言"} <= after, after
+    assert {"常规", "显示", "语言"} <= after, after
     assert "Chinese (Simplified)" in after, after
     same = (before & after) - SAME_IN_EVERY_LANGUAGE - {notice["text"]}
     assert not same, f"labels still in English after the restart: {sorted(same)}"

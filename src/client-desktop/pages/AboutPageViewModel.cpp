@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QSysInfo>
+#include <QUrl>
 #include <QVariantMap>
 #include <QtGlobal>
 
@@ -89,28 +90,36 @@ std::vector<HyperlinkItem> AboutPageViewModel::GetHyperlinks() const
 {
     const QString site = options_.WebsiteBase;
     const auto page = [&site](const char* path) -> QString { return site + QLatin1String(path); };
+    // The site's pages only with a configured address (a relative one would open nothing); the
+    // store's review page is Windows's and has no place here.
+    const bool hasSite = QUrl(site).isValid() && !QUrl(site).isRelative();
     std::vector<HyperlinkItem> links;
     links.push_back({Strings::CheckUpdate(), {}, options_.CheckUpdate});
-    links.push_back({Strings::OpenOfficialWebsite(), site, {}});
-    links.push_back({Strings::RatingsAndReviews(),
-                     QStringLiteral("ms-windows-store://review/?ProductId=") + options_.StoreProductId,
-                     {}});
-    links.push_back({Strings::SponsorUs(), page("/sponsor"), {}});
-    links.push_back({Strings::Changelog(), page("/changelog"), {}});
-    links.push_back({Strings::ContactUs(), page("/contact"), {}});
-    links.push_back({Strings::JoinUs(), page("/joinus"), {}});
-    links.push_back({Strings::FAQ(), page("/faq"), {}});
-    links.push_back({Strings::User_Agreement(), page("/agreement"), {}});
-    links.push_back({Strings::User_Privacy(), page("/privacy"), {}});
+    if (hasSite) {
+        links.push_back({Strings::OpenOfficialWebsite(), site, {}});
+        links.push_back({Strings::SponsorUs(), page("/sponsor"), {}});
+        links.push_back({Strings::Changelog(), page("/changelog"), {}});
+        links.push_back({Strings::ContactUs(), page("/contact"), {}});
+        links.push_back({Strings::JoinUs(), page("/joinus"), {}});
+        links.push_back({Strings::FAQ(), page("/faq"), {}});
+        links.push_back({Strings::User_Agreement(), page("/agreement"), {}});
+        links.push_back({Strings::User_Privacy(), page("/privacy"), {}});
+    }
     links.push_back({Strings::CopyUserId(), {}, options_.CopyUserId});
-    links.push_back({Strings::DelAccount(), page("/account/center/safe"), {}});
+    if (hasSite) {
+        links.push_back({Strings::DelAccount(), page("/account/center/safe"), {}});
+    }
     links.push_back(
         {Strings::BugReport() + QStringLiteral("(GitHub)"), options_.GitHubRepository + QStringLiteral("/issues"), {}});
     links.push_back(
         {Strings::BugReport() + QStringLiteral("(Gitee)"), options_.GiteeRepository + QStringLiteral("/issues"), {}});
-    links.push_back({QStringLiteral("Crowdin Translate"), options_.CrowdinProject, {}});
-    links.push_back({QStringLiteral("Source Code(GitHub)"), options_.GitHubRepository, {}});
-    links.push_back({QStringLiteral("Source Code(Gitee)"), options_.GiteeRepository, {}});
+    const QString sourceCode = Strings::GetString(u"About_SourceCode").value_or(QStringLiteral("Source code"));
+    links.push_back(
+        {Strings::GetString(u"About_Translate").value_or(QStringLiteral("Crowdin")) + QStringLiteral(" (Crowdin)"),
+         options_.CrowdinProject,
+         {}});
+    links.push_back({sourceCode + QStringLiteral(" (GitHub)"), options_.GitHubRepository, {}});
+    links.push_back({sourceCode + QStringLiteral(" (Gitee)"), options_.GiteeRepository, {}});
     return links;
 }
 

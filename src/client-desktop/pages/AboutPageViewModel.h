@@ -69,7 +69,7 @@ public:
     QString AppName() const;
     QString VersionDisplay() const;
     QString UiToolkitVersion() const;
-    // The seventeen links, newly built on each call.
+    // The links (sixteen with a site address, seven without), newly built on each call.
     std::vector<HyperlinkItem> GetHyperlinks() const;
     QVariantList HyperlinksForView() const;
     // The libraries of the program, with their project pages: the hyperlink records of the

@@ -3,6 +3,7 @@
 
 #include "common/base/system/Exceptions.h"
 #include "common/core/common/TaskExtensions.h"
+#include "ui-kit/texts/Strings.h"
 
 #include <QCollator>
 #include <QPointer>
@@ -104,6 +105,8 @@ QCoro::Task<> DebugPageViewModel::Debug(QString input)
     } else if (command == u"asm") {
         Replace(SortedInCulture(LoadedLibraries()).join(LineEnd));
     } else if (command == u"demo" || command == u"webview" || command == u"updatetray") {
+        // Windows's own windows (the demo window, the web view, the tray's refresh).
+        Append(Resources::Strings::GetString(u"NotAvailableOnLinux").value_or(QString()) + LineEnd);
     } else if (command == u"toast") {
         if (options_.Toast) {
             options_.Toast(TestText);
@@ -115,6 +118,20 @@ QCoro::Task<> DebugPageViewModel::Debug(QString input)
     } else if (command == u"messagebox") {
         if (options_.ShowMessage) {
             options_.ShowMessage(TestText, QStringLiteral("Zentra Dadodev"));
+        }
+    } else if (command == u"dialog") {
+        if (options_.ShowTextDialog) {
+            const bool withOption = argument && argument->contains(QLatin1Char('1'));
+            auto shown = options_.ShowTextDialog(QStringLiteral("Window Title"), TestText, withOption);
+            const std::optional<QString> value = co_await std::move(shown);
+            Append(QStringLiteral("ShowTaskDialogAsync Result: ") +
+                   (value ? QStringLiteral("True") : QStringLiteral("False")) + LineEnd +
+                   QStringLiteral("Text Result: ") + value.value_or(QString()) + LineEnd);
+        }
+    } else if (command == u"window") {
+        if (options_.OpenSettingsWindow) {
+            auto opened = options_.OpenSettingsWindow();
+            co_await std::move(opened);
         }
     } else if (command == u"login") {
         if (!argument) {

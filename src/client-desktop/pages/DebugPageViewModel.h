@@ -40,6 +40,11 @@ public:
         std::function<void(const QString& text)> Toast;
         std::function<void(const QString& text)> Notify;
         std::function<void(const QString& text, const QString& caption)> ShowMessage;
+        // The text input task dialog (title, text, whether the option that follows the text is
+        // shown): the entered text when confirmed, none when cancelled.
+        std::function<QCoro::Task<std::optional<QString>>(QString title, QString text, bool withOption)> ShowTextDialog;
+        // Opens the settings page in a window of its own.
+        std::function<QCoro::Task<>()> OpenSettingsWindow;
         // The loaded plugins in load order; empty when the plugins are not loaded.
         std::function<std::vector<LoadedPlugin>()> LoadedPlugins;
         // Requests to the web service (developer builds only).

@@ -60,12 +60,36 @@ void HomePageViewModel::getServerContent()
     Common::TaskExtensions::ForgetAndDispose(GetServerContent());
 }
 
+namespace {
+
+// The card's text when the service failed: what failed, then the service's own message or the
+// reply's code.
+QString FailureText(QStringView key, WebService::ApiRspCode code, const std::optional<std::string>& message)
+{
+    const QString reason = message && !message->empty() ? QString::fromStdString(*message)
+                                                        : QStringLiteral("%1").arg(static_cast<int>(code));
+    return Strings::GetString(key).value_or(QString()) + QStringLiteral(" (") + reason + QLatin1Char(')');
+}
+
+} // namespace
+
 QCoro::Task<> HomePageViewModel::LoadArticles()
 {
+    articlesMessage_.clear();
     try {
-        if (options_.Order) {
+        if (!options_.Order) {
+            articlesMessage_ = Strings::GetString(u"Home_ServiceNotConfigured").value_or(QString());
+            emit ArticlesChanged();
+        } else {
             const auto rsp = co_await options_.Order();
-            if (rsp.IsSuccess() && rsp.Content) {
+            if (!rsp.IsSuccess()) {
+                articlesMessage_ = FailureText(u"Home_ArticlesUnavailable", rsp.Code, rsp.InternalMessage);
+                emit ArticlesChanged();
+            } else if (!rsp.Content || rsp.Content->DataSource.empty()) {
+                articles_.clear();
+                articlesMessage_ = Strings::GetString(u"Home_NoArticles").value_or(QString());
+                emit ArticlesChanged();
+            } else {
                 QVariantList list;
                 for (const WebService::ArticleItemDTO& item : rsp.Content->DataSource) {
                     if (list.size() == 3) {
@@ -86,6 +110,8 @@ QCoro::Task<> HomePageViewModel::LoadArticles()
     } catch (...) {
         Common::Log::Error(QStringLiteral("LoadArticles"), std::current_exception(),
                            QStringLiteral("The articles cannot be loaded."));
+        articlesMessage_ = FailureText(u"Home_ArticlesUnavailable", WebService::ApiRspCode::ClientException, {});
+        emit ArticlesChanged();
         if (options_.Toast) {
             options_.Toast->Show(Common::ToastIcon::Error, Strings::Error());
         }
@@ -95,10 +121,17 @@ QCoro::Task<> HomePageViewModel::LoadArticles()
 
 QCoro::Task<> HomePageViewModel::LoadBanners()
 {
+    bannersMessage_.clear();
     try {
-        if (options_.Advertisements) {
+        if (!options_.Advertisements) {
+            bannersMessage_ = Strings::GetString(u"Home_ServiceNotConfigured").value_or(QString());
+            emit NavigationBannersChanged();
+        } else {
             const auto rsp = co_await options_.Advertisements(WebService::AdvertisementType::DeskTopHomeBanner);
-            if (rsp.IsSuccess() && rsp.Content) {
+            if (!rsp.IsSuccess()) {
+                bannersMessage_ = FailureText(u"Home_BannersUnavailable", rsp.Code, rsp.InternalMessage);
+                emit NavigationBannersChanged();
+            } else if (rsp.Content) {
                 banners_.clear();
                 const std::string base = options_.ServiceBase.toStdString();
                 for (const WebService::AdvertisementDTO& item : *rsp.Content) {
@@ -114,6 +147,8 @@ QCoro::Task<> HomePageViewModel::LoadBanners()
     } catch (...) {
         Common::Log::Error(QStringLiteral("LoadBanners"), std::current_exception(),
                            QStringLiteral("The banners cannot be loaded."));
+        bannersMessage_ = FailureText(u"Home_BannersUnavailable", WebService::ApiRspCode::ClientException, {});
+        emit NavigationBannersChanged();
         if (options_.Toast) {
             options_.Toast->Show(Common::ToastIcon::Error, Strings::Error());
         }

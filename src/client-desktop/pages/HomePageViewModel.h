@@ -36,6 +36,11 @@ class HomePageViewModel : public QObject
     Q_PROPERTY(bool isArticlesLoading READ IsArticlesLoading NOTIFY IsArticlesLoadingChanged)
     Q_PROPERTY(bool isShopsLoading READ IsShopsLoading NOTIFY IsShopsLoadingChanged)
     Q_PROPERTY(bool isBannersLoading READ IsBannersLoading NOTIFY IsBannersLoadingChanged)
+    // What the articles card says instead of articles once loading ended: that there are none,
+    // that the service cannot be reached (with its reason), or that no service is configured;
+    // empty while loading and when articles are shown. The same for the banner row.
+    Q_PROPERTY(QString articlesMessage READ ArticlesMessage NOTIFY ArticlesChanged)
+    Q_PROPERTY(QString bannersMessage READ BannersMessage NOTIFY NavigationBannersChanged)
 
 public:
     struct Options {
@@ -58,6 +63,8 @@ public:
 
     QString Name() const;
     QVariantList Articles() const { return articles_; }
+    const QString& ArticlesMessage() const noexcept { return articlesMessage_; }
+    const QString& BannersMessage() const noexcept { return bannersMessage_; }
     QVariantList NavigationBanners() const { return banners_; }
     bool IsArticlesLoading() const { return isArticlesLoading_; }
     bool IsShopsLoading() const { return isShopsLoading_; }
@@ -89,6 +96,8 @@ private:
     bool isBannersLoading_ = true;
     QVariantList articles_;
     QVariantList banners_;
+    QString articlesMessage_;
+    QString bannersMessage_;
 };
 
 } // namespace Veyra::Zentrix::Client::Pages

@@ -16,10 +16,12 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QThreadPool>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <span>
 
 namespace Veyra::Zentrix::Client::Pages {
@@ -76,7 +78,8 @@ QString SettingsPageViewModel::Name() const
 
 QStringList SettingsPageViewModel::Themes()
 {
-    return {Strings::Settings_UI_SystemDefault(), Strings::Settings_UI_Light(), Strings::Settings_UI_Dark()};
+    return {Strings::Settings_UI_SystemDefault(), Strings::Settings_UI_Light(), Strings::Settings_UI_Dark(),
+            Strings::GetString(u"Settings_UI_HighContrast").value_or(QStringLiteral("High contrast"))};
 }
 
 QStringList SettingsPageViewModel::AccentPalette()
@@ -157,15 +160,148 @@ int SettingsPageViewModel::LanguageIndex() const
     return found == languages.end() ? 0 : static_cast<int>(found - languages.begin());
 }
 
-QString SettingsPageViewModel::text(const QString& key)
-{
-    return Strings::GetString(key).value_or(key);
-}
-
 void SettingsPageViewModel::selectFont(const QString& fontFamily)
 {
-    if (options_.SetFontName) {
-        options_.SetFontName(fontFamily);
+    if (!options_.SetFontName || (options_.GetFontName && options_.GetFontName() == fontFamily)) {
+        return;
+    }
+    options_.SetFontName(fontFamily);
+    emit FontChanged();
+}
+
+QVariantList SettingsPageViewModel::Fonts()
+{
+    QVariantList list;
+    for (const auto& [name, family] : Veyra::Zentrix::Services::ResourceService::Fonts()) {
+        list.append(QVariantMap{{QStringLiteral("key"), family}, {QStringLiteral("name"), name}});
+    }
+    return list;
+}
+
+int SettingsPageViewModel::FontIndex() const
+{
+    const auto& fonts = Veyra::Zentrix::Services::ResourceService::Fonts();
+    const auto selected = Veyra::Zentrix::Services::ResourceService::SelectFont(
+        fonts, options_.GetFontName ? options_.GetFontName() : std::nullopt);
+    const auto found = std::find(fonts.begin(), fonts.end(), selected);
+    return found == fonts.end() ? 0 : static_cast<int>(found - fonts.begin());
+}
+
+namespace {
+
+// The description of a choice: its own text, and the notice when it applies at the next start.
+QString DescriptionOf(const QString& key, bool atNextStart)
+{
+    QString text = key.isEmpty() ? QString() : Strings::GetString(key).value_or(QString());
+    if (atNextStart) {
+        const QString notice = Strings::GetString(u"Settings_AppliesAtNextStart").value_or(QString());
+        text = text.isEmpty() ? notice : text + QLatin1Char('\n') + notice;
+    }
+    return text;
+}
+
+QVariantMap EntryOf(const QString& key, const QString& section, const QString& labelKey)
+{
+    return {{QStringLiteral("key"), key},
+            {QStringLiteral("section"), section},
+            {QStringLiteral("label"), Strings::GetString(labelKey).value_or(labelKey)}};
+}
+
+} // namespace
+
+QVariantList SettingsPageViewModel::Switches() const
+{
+    QVariantList list;
+    for (const SwitchOption& option : options_.Switches) {
+        QVariantMap entry = EntryOf(option.Key, option.Section, option.LabelKey);
+        entry.insert(QStringLiteral("description"), DescriptionOf(option.DescriptionKey, option.AtNextStart));
+        entry.insert(QStringLiteral("checked"), option.Get && option.Get());
+        entry.insert(QStringLiteral("atNextStart"), option.AtNextStart);
+        list.append(entry);
+    }
+    return list;
+}
+
+QVariantList SettingsPageViewModel::Choices() const
+{
+    QVariantList list;
+    for (const ListOption& option : options_.Lists) {
+        QVariantMap entry = EntryOf(option.Key, option.Section, option.LabelKey);
+        const bool available = option.UnavailableKey.isEmpty();
+        entry.insert(QStringLiteral("description"),
+                     available ? DescriptionOf(option.DescriptionKey, option.AtNextStart)
+                               : Strings::GetString(option.UnavailableKey).value_or(option.UnavailableKey));
+        entry.insert(QStringLiteral("items"), option.Items);
+        entry.insert(QStringLiteral("available"), available);
+        const int value = option.Get ? option.Get() : 0;
+        int index = 0;
+        for (qsizetype i = 0; i < option.Items.size(); ++i) {
+            if (option.Items[i].toMap().value(QStringLiteral("value")).toInt() == value) {
+                index = static_cast<int>(i);
+            }
+        }
+        entry.insert(QStringLiteral("index"), index);
+        entry.insert(QStringLiteral("atNextStart"), option.AtNextStart);
+        list.append(entry);
+    }
+    return list;
+}
+
+QVariantList SettingsPageViewModel::Sliders() const
+{
+    QVariantList list;
+    for (const SliderOption& option : options_.Sliders) {
+        QVariantMap entry = EntryOf(option.Key, option.Section, option.LabelKey);
+        entry.insert(QStringLiteral("from"), option.From);
+        entry.insert(QStringLiteral("to"), option.To);
+        entry.insert(QStringLiteral("step"), option.Step);
+        entry.insert(QStringLiteral("value"), option.Get ? option.Get() : option.From);
+        list.append(entry);
+    }
+    return list;
+}
+
+void SettingsPageViewModel::setSwitch(const QString& key, bool on)
+{
+    for (const SwitchOption& option : options_.Switches) {
+        if (option.Key == key && option.Set && (!option.Get || option.Get() != on)) {
+            option.Set(on);
+            emit ChoicesChanged();
+            // The accent's swatches follow the "follow the system accent" switch.
+            emit DisplayChanged();
+            return;
+        }
+    }
+}
+
+void SettingsPageViewModel::setChoice(const QString& key, int value)
+{
+    for (const ListOption& option : options_.Lists) {
+        if (option.Key == key && option.Set && option.UnavailableKey.isEmpty() &&
+            (!option.Get || option.Get() != value)) {
+            const bool offered = std::any_of(option.Items.begin(), option.Items.end(), [value](const QVariant& item) {
+                return item.toMap().value(QStringLiteral("value")).toInt() == value;
+            });
+            if (offered) {
+                option.Set(value);
+                emit ChoicesChanged();
+            }
+            return;
+        }
+    }
+}
+
+void SettingsPageViewModel::setSlider(const QString& key, double value)
+{
+    for (const SliderOption& option : options_.Sliders) {
+        if (option.Key == key && option.Set) {
+            const double clamped = std::clamp(value, option.From, option.To);
+            if (!option.Get || std::abs(option.Get() - clamped) > 1e-9) {
+                option.Set(clamped);
+                emit ChoicesChanged();
+            }
+            return;
+        }
     }
 }
 
@@ -334,12 +470,12 @@ void SettingsPageViewModel::deletePlugin(const QString& id)
 int SettingsPageViewModel::ThemeIndex() const
 {
     const int theme = options_.GetTheme ? options_.GetTheme() : 0;
-    return theme >= 0 && theme <= 2 ? theme : 0;
+    return theme >= 0 && theme <= 3 ? theme : 0;
 }
 
 void SettingsPageViewModel::SetThemeIndex(int index)
 {
-    if (index < 0 || index > 2 || index == ThemeIndex() || !options_.SetTheme) {
+    if (index < 0 || index > 3 || index == ThemeIndex() || !options_.SetTheme) {
         return;
     }
     options_.SetTheme(index);
@@ -452,6 +588,7 @@ void SettingsPageViewModel::SetBackgroundImagePath(const std::optional<QString>&
     if (!path || path->trimmed().isEmpty()) {
         if (options_.SetBackgroundImage) {
             options_.SetBackgroundImage(std::nullopt);
+            emit DisplayChanged();
         }
         return;
     }
@@ -471,7 +608,21 @@ void SettingsPageViewModel::SetBackgroundImagePath(const std::optional<QString>&
     }
     if (options_.SetBackgroundImage) {
         options_.SetBackgroundImage(*path);
+        emit DisplayChanged();
     }
+}
+
+QString SettingsPageViewModel::BackgroundImage() const
+{
+    const QString path = options_.GetBackgroundImage ? options_.GetBackgroundImage() : QString();
+    // A resource that the program does not carry shows nothing rather than a broken picture.
+    if (path.startsWith(u"qrc:")) {
+        return QFile::exists(path.mid(3)) ? path : QString();
+    }
+    if (path.isEmpty() || path.startsWith(u"file:")) {
+        return path;
+    }
+    return path.startsWith(u':') ? QStringLiteral("qrc") + path : QUrl::fromLocalFile(path).toString();
 }
 
 QCoro::Task<> SettingsPageViewModel::SelectBackgroundImageAsync()

@@ -44,7 +44,7 @@ class SettingsPageViewModel : public QObject
     Q_PROPERTY(QStringList themes READ Themes CONSTANT)
     Q_PROPERTY(QStringList accentPalette READ AccentPalette CONSTANT)
     Q_PROPERTY(QVariantList materials READ Materials CONSTANT)
-    // The chosen theme as an index of `themes` (follow the system, light, dark).
+    // The chosen theme as an index of `themes` (follow the system, light, dark, high contrast).
     Q_PROPERTY(int themeIndex READ ThemeIndex WRITE SetThemeIndex NOTIFY DisplayChanged)
     // The stored accent colour text and its swatch (-1: none of the palette).
     Q_PROPERTY(QString accent READ Accent NOTIFY DisplayChanged)
@@ -57,6 +57,18 @@ class SettingsPageViewModel : public QObject
     // as an index of them ("Auto" for none or one not offered).
     Q_PROPERTY(QVariantList languages READ Languages CONSTANT)
     Q_PROPERTY(int languageIndex READ LanguageIndex NOTIFY LanguageChanged)
+    // The fonts offered, each {key (family; "Default" the theme's own), name}, and the stored one
+    // as an index of them.
+    Q_PROPERTY(QVariantList fonts READ Fonts CONSTANT)
+    Q_PROPERTY(int fontIndex READ FontIndex NOTIFY FontChanged)
+    // The on/off choices, the lists to choose from and the sliders of the page, each with its
+    // key, section ("general" or "display"), label, description and current value; a choice that
+    // takes effect only at the next start has `atNextStart` and says so in its description.
+    Q_PROPERTY(QVariantList switches READ Switches NOTIFY ChoicesChanged)
+    Q_PROPERTY(QVariantList choices READ Choices NOTIFY ChoicesChanged)
+    Q_PROPERTY(QVariantList sliders READ Sliders NOTIFY ChoicesChanged)
+    // The stored window background picture as an address an image can show.
+    Q_PROPERTY(QString backgroundImage READ BackgroundImage NOTIFY DisplayChanged)
 
 public:
     struct PluginEntry {
@@ -66,6 +78,42 @@ public:
         bool IsDisable = false;
         // The name under which the plugin is switched off (its unique English name).
         QString UniqueName;
+    };
+
+    // One on/off choice of the page: the keys of its label and description in the text table,
+    // how it is read and stored, and whether it takes effect only at the next start.
+    struct SwitchOption {
+        QString Key;
+        QString Section;
+        QString LabelKey;
+        QString DescriptionKey;
+        std::function<bool()> Get;
+        std::function<void(bool)> Set;
+        bool AtNextStart = false;
+    };
+    // A choice from a list: its items ({value, name} each), how the chosen value is read and
+    // stored; one that this system cannot give is shown switched off with the reason.
+    struct ListOption {
+        QString Key;
+        QString Section;
+        QString LabelKey;
+        QString DescriptionKey;
+        QVariantList Items;
+        std::function<int()> Get;
+        std::function<void(int)> Set;
+        bool AtNextStart = false;
+        QString UnavailableKey;
+    };
+    // A value between From and To, in steps of Step.
+    struct SliderOption {
+        QString Key;
+        QString Section;
+        QString LabelKey;
+        double From = 0;
+        double To = 1;
+        double Step = 0.01;
+        std::function<double()> Get;
+        std::function<void(double)> Set;
     };
 
     struct Options {
@@ -84,6 +132,10 @@ public:
         std::function<std::optional<QString>()> GetLanguage;
         std::function<void(const QString&)> SetLanguage;
         std::function<void(const QString&)> SetFontName;
+        std::function<std::optional<QString>()> GetFontName;
+        std::vector<SwitchOption> Switches;
+        std::vector<ListOption> Lists;
+        std::vector<SliderOption> Sliders;
         // Plugin folders lie below this folder; nothing else is ever deleted.
         QString PluginsRoot;
         std::vector<PluginEntry> Plugins;
@@ -98,6 +150,7 @@ public:
         // setting (none resets it to the default image).
         std::function<QCoro::Task<std::optional<QString>>()> PickImage;
         std::function<void(const std::optional<QString>&)> SetBackgroundImage;
+        std::function<QString()> GetBackgroundImage;
         // The theme setting (0 follow the system, 1 light, 2 dark) and the accent colour text.
         std::function<int()> GetTheme;
         std::function<void(int)> SetTheme;
@@ -143,9 +196,6 @@ public:
     Q_INVOKABLE void selectLanguage(const QString& cultureName);
     static QVariantList Languages();
     int LanguageIndex() const;
-    // The page's label of a text key in the language of this run; the key itself when the table
-    // has none.
-    Q_INVOKABLE static QString text(const QString& key);
 
     int ThemeIndex() const;
     void SetThemeIndex(int index);
@@ -160,6 +210,17 @@ public:
     int StartPageIndex() const;
     void SetStartPageIndex(int index);
     Q_INVOKABLE void selectFont(const QString& fontFamily);
+    static QVariantList Fonts();
+    int FontIndex() const;
+
+    QVariantList Switches() const;
+    QVariantList Choices() const;
+    QVariantList Sliders() const;
+    // Stores a choice by its key; an unknown key or a value that is already stored changes
+    // nothing.
+    Q_INVOKABLE void setSwitch(const QString& key, bool on);
+    Q_INVOKABLE void setChoice(const QString& key, int value);
+    Q_INVOKABLE void setSlider(const QString& key, double value);
 
     // The readable size of the named folder, or the error text when it cannot be measured.
     QCoro::Task<QString> GetStorageSizeAsync(QString name);
@@ -189,6 +250,7 @@ public:
     QCoro::Task<> SelectBackgroundImageAsync();
     Q_INVOKABLE void selectBackgroundImage();
     Q_INVOKABLE void resetBackgroundImage() { SetBackgroundImagePath(std::nullopt); }
+    QString BackgroundImage() const;
 
     QCoro::Task<> DeletePluginAsync(QString id);
     Q_INVOKABLE void deletePlugin(const QString& id);
@@ -198,6 +260,8 @@ signals:
     void PluginsChanged();
     void SteamProgramPathChanged();
     void DisplayChanged();
+    void FontChanged();
+    void ChoicesChanged();
     void MenuTabsChanged();
     void LanguageChanged();
 

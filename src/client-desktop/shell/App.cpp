@@ -42,15 +42,20 @@
 #include "web-service/client/UserService.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMetaObject>
 #include <QPalette>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include <cstdio>
@@ -427,6 +432,24 @@ void App::InitSettingSubscribe()
     subscriptions_.push_back(UISettings::UseSystemThemeAccent().Subscribe([apply](const bool&) { apply(); }, true));
     subscriptions_.push_back(
         UISettings::ThemeAccent().Subscribe([apply](const std::optional<QString>&) { apply(); }, true));
+    const auto background = [this] { ApplyBackground(); };
+    subscriptions_.push_back(
+        UISettings::WindowBackgroundCustomImage().Subscribe([background](const bool&) { background(); }, true));
+    subscriptions_.push_back(UISettings::WindowBackgroundCustomImagePath().Subscribe(
+        [background](const std::optional<QString>&) { background(); }));
+    subscriptions_.push_back(
+        UISettings::WindowBackgroundCustomImageOpacity().Subscribe([background](const double&) { background(); }));
+    subscriptions_.push_back(UISettings::WindowBackgroundCustomImageStretch().Subscribe(
+        [background](const ImageStretchMode&) { background(); }));
+    // Every text style follows the person's font at once.
+    subscriptions_.push_back(UISettings::FontName().Subscribe(
+        [this](const std::optional<QString>& font) {
+            if (controller_ != nullptr) {
+                const QString family = font.value_or(QString()).trimmed();
+                controller_->SetFontFamily(family == u"Default" ? QString() : family);
+            }
+        },
+        true));
     subscriptions_.push_back(GeneralSettings::AutoRunOnStartup().Subscribe(
         [this](const bool& on) {
             if (BootAutoStart) {
@@ -455,6 +478,32 @@ void App::Attach(QWindow* window, ShellController* controller)
         QObject::connect(&TrayMenus::Instance(), &TrayMenus::Changed, controller, [this] { RefreshTrayMenu(); });
     running.store(this);
     ApplyTheme();
+}
+
+void App::ApplyBackground()
+{
+    if (controller_ == nullptr) {
+        return;
+    }
+    QString image;
+    if (UISettings::WindowBackgroundCustomImage().Value()) {
+        const QString path = UISettings::WindowBackgroundCustomImagePath().Value().value_or(QString());
+        // The built-in picture is a resource; a person's own picture a file.
+        if (path.startsWith(u"qrc:")) {
+            // The built-in picture only where the program carries it.
+            image = QFile::exists(path.mid(3)) ? path : QString();
+        } else if (path.startsWith(u"file:")) {
+            image = path;
+        } else if (path.startsWith(u':')) {
+            image = QStringLiteral("qrc") + path;
+        } else if (!path.isEmpty()) {
+            image = QUrl::fromLocalFile(path).toString();
+        }
+    }
+    controller_->SetBackground(
+        {{QStringLiteral("image"), image},
+         {QStringLiteral("imageOpacity"), UISettings::WindowBackgroundCustomImageOpacity().Value()},
+         {QStringLiteral("stretch"), static_cast<int>(UISettings::WindowBackgroundCustomImageStretch().Value())}});
 }
 
 TrayPanelWindow* App::ShowTrayPanel(std::optional<QPoint> anchor)
@@ -621,6 +670,7 @@ QWindow* App::LoadMainWindow(QQmlApplicationEngine& engine, ShellController& con
     // Created hidden: the saved placement applies before the first frame.
     engine.setInitialProperties(
         {{QStringLiteral("shell"), QVariant::fromValue(&controller)}, {QStringLiteral("visible"), false}});
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Lumora/Controls/images/AppLogo_256.png")));
     engine.load(QUrl(QStringLiteral("qrc:/Lumora/Shell/MainWindow.qml")));
     if (engine.rootObjects().isEmpty()) {
         return nullptr;
@@ -628,6 +678,17 @@ QWindow* App::LoadMainWindow(QQmlApplicationEngine& engine, ShellController& con
     auto* window = qobject_cast<QWindow*>(engine.rootObjects().constFirst());
     if (window == nullptr) {
         return nullptr;
+    }
+    // For the start-up benchmark: the wall-clock time of the main window's first drawn frame.
+    if (auto* quick = qobject_cast<QQuickWindow*>(window);
+        quick != nullptr && qEnvironmentVariableIsSet("LUMORA_REPORT_FIRST_FRAME")) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(quick, &QQuickWindow::frameSwapped, quick, [connection] {
+            QObject::disconnect(*connection);
+            std::fprintf(stderr, "lumora: first frame at %lld ms\n",
+                         static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+            std::fflush(stderr);
+        });
     }
     const bool keepsPlacement = static_cast<bool>(placements.Read);
     auto* base = new ReactiveAppWindow(window, QStringLiteral("MainWindow"), keepsPlacement, std::move(placements));

@@ -114,6 +114,8 @@ public:
 
     // Applies ActualTheme() to the views. UI thread.
     void ApplyTheme();
+    // Hands the window background settings (custom image, its opacity and fitting) to the views.
+    void ApplyBackground();
 
     // Hooks the shell into the host's start (see the file's comment). Before Program::Main.
     static void Install();

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client-desktop/shell/HostPages.h"
+#include "client-desktop/shell/ContentWindow.h"
+#include "client-desktop/shell/DesktopWindowManager.h"
 #include "client-desktop/shell/NavigationService.h"
 #include "client-desktop/shell/ShellController.h"
 #include "ui-kit/view-models/AppCommands.h"
@@ -14,6 +16,7 @@
 #include "client/platform/DesktopOperations.h"
 #include "client/plugin-host/PluginsCore.h"
 #include "client/settings/GeneralSettings.h"
+#include "client/settings/TelemetrySettings.h"
 #include "client/settings/UISettings.h"
 #include "client/startup/IApplication.h"
 #include "client/startup/Program.h"
@@ -27,7 +30,9 @@
 #include "common/core/utils/FilePicker.h"
 #include "steam-client/settings/SteamSettings.h"
 #include "ui-kit/texts/Strings.h"
+#include "web-service/client/MicroServiceClient.h"
 #include "web-service/client/UserService.h"
+#include "web-service/client/WebServiceSettings.h"
 
 #include <QObject>
 
@@ -72,8 +77,30 @@ QObject* HostPages::Home()
         Pages::HomePageViewModel::Options options;
         options.Toast = Veyra::Common::Ioc::Get_Nullable<Veyra::Common::IToast>();
         options.Navigate = [this](const QString& page) { navigation_.Navigate(page); };
-        // The articles and banners come from the web service's content endpoints once the
-        // client offers them; until then the lists stay empty.
+        // The articles and banners come from the web service's content endpoints; without a
+        // configured service the page says so.
+        const auto client = Veyra::Common::Ioc::Get_Nullable<WebService::MicroServiceClient>();
+        if (client && client->IsAvailable()) {
+            const std::weak_ptr<WebService::MicroServiceClient> weak = client;
+            options.Order =
+                [weak]() -> QCoro::Task<WebService::ApiRsp<Veyra::Common::PagedModel<WebService::ArticleItemDTO>>> {
+                if (const auto service = weak.lock()) {
+                    co_return co_await service->Order(std::nullopt, 1, 1, 10);
+                }
+                co_return WebService::ApiRsp<Veyra::Common::PagedModel<WebService::ArticleItemDTO>>(
+                    WebService::ApiRspCode::ClientException);
+            };
+            options.Advertisements = [weak](WebService::AdvertisementType type)
+                -> QCoro::Task<WebService::ApiRsp<std::vector<WebService::AdvertisementDTO>>> {
+                if (const auto service = weak.lock()) {
+                    co_return co_await service->All(type);
+                }
+                co_return WebService::ApiRsp<std::vector<WebService::AdvertisementDTO>>(
+                    WebService::ApiRspCode::ClientException);
+            };
+        }
+        options.ServiceBase = WebServiceSettings::ApiBaseUrl().Value().value_or(QString());
+        options.WebsiteBase = WebServiceSettings::OfficialSiteUrl().Value().value_or(QString());
         auto model = std::make_unique<Pages::HomePageViewModel>(std::move(options));
         model->getServerContent();
         home_ = std::move(model);
@@ -117,6 +144,115 @@ QObject* HostPages::Settings()
         options.GetLanguage = [] { return UISettings::Language().Value(); };
         options.SetLanguage = [](const QString& culture) { UISettings::Language().SetValue(std::optional(culture)); };
         options.SetFontName = [](const QString& font) { UISettings::FontName().SetValue(std::optional(font)); };
+        options.GetFontName = [] { return UISettings::FontName().Value(); };
+        using Switch = Pages::SettingsPageViewModel::SwitchOption;
+        using List = Pages::SettingsPageViewModel::ListOption;
+        using Slider = Pages::SettingsPageViewModel::SliderOption;
+        // The settings properties live as long as the program.
+        const auto boolSetting = [](auto* property) {
+            return std::pair{std::function<bool()>([property] { return property->Value(); }),
+                             std::function<void(bool)>([property](bool on) { property->SetValue(on); })};
+        };
+        const auto addSwitch = [&options, &boolSetting](QString key, QString section, QString label,
+                                                        QString description, auto* property, bool atNextStart) {
+            auto [get, set] = boolSetting(property);
+            options.Switches.push_back(Switch{std::move(key), std::move(section), std::move(label),
+                                              std::move(description), std::move(get), std::move(set), atNextStart});
+        };
+        // General: the telemetry is started with the program; the logon entry and the tray icon
+        // follow their switches at once (App subscribes to them).
+        addSwitch(QStringLiteral("SendUsageStatistics"), QStringLiteral("general"),
+                  QString::fromLatin1(TelemetrySettings::SendUsageStatisticsLabelKey), QString(),
+                  &TelemetrySettings::SendUsageStatistics(), true);
+        addSwitch(QStringLiteral("AutoRunOnStartup"), QStringLiteral("general"),
+                  QStringLiteral("Settings_General_StartAutoRun"), QString(), &GeneralSettings::AutoRunOnStartup(),
+                  false);
+        addSwitch(QStringLiteral("MinimizeOnStartup"), QStringLiteral("general"),
+                  QStringLiteral("Settings_General_RuningMinimize"), QString(), &GeneralSettings::MinimizeOnStartup(),
+                  false);
+        addSwitch(QStringLiteral("TrayIcon"), QStringLiteral("general"),
+                  QStringLiteral("Settings_General_EnableTrayIcon"),
+                  QStringLiteral("Settings_General_EnableTrayIcon_Tip"), &GeneralSettings::TrayIcon(), false);
+        addSwitch(QStringLiteral("AutoCheckAppUpdate"), QStringLiteral("general"),
+                  QStringLiteral("Settings_General_AutoCheckUpdate"), QString(), &GeneralSettings::AutoCheckAppUpdate(),
+                  true);
+        addSwitch(QStringLiteral("GPU"), QStringLiteral("general"), QStringLiteral("Settings_General_UseGPURendering"),
+                  QString(), &GeneralSettings::GPU(), true);
+        // Display.
+        addSwitch(QStringLiteral("UseSystemThemeAccent"), QStringLiteral("accent"),
+                  QStringLiteral("Settings_UI_FollowSystemAccent"), QString(), &UISettings::UseSystemThemeAccent(),
+                  false);
+        addSwitch(QStringLiteral("IsShowAdvertisement"), QStringLiteral("display"),
+                  QStringLiteral("Settings_UI_ShowAdvertisement"), QString(), &UISettings::IsShowAdvertisement(),
+                  false);
+        addSwitch(QStringLiteral("WindowBackgroundCustomImage"), QStringLiteral("background"),
+                  QStringLiteral("Settings_UI_CustomBackgroundImage"), QString(),
+                  &UISettings::WindowBackgroundCustomImage(), false);
+        const auto item = [](int value, const QString& key, const QString& fallback) {
+            return QVariant(
+                QVariantMap{{QStringLiteral("value"), value},
+                            {QStringLiteral("name"), Resources::Strings::GetString(key).value_or(fallback)}});
+        };
+        {
+            List channel;
+            channel.Key = QStringLiteral("UpdateChannel");
+            channel.Section = QStringLiteral("general");
+            channel.LabelKey = QStringLiteral("Settings_General_UpdateChannel");
+            channel.AtNextStart = false;
+            channel.Items = {item(0, QStringLiteral("UpdateChannelType_Auto"), QStringLiteral("Auto")),
+                             item(1, QStringLiteral("UpdateChannelType_GitHub"), QStringLiteral("GitHub")),
+                             item(2, QStringLiteral("UpdateChannelType_Gitee"), QStringLiteral("Gitee")),
+                             item(255, QStringLiteral("UpdateChannelType_Official"), QStringLiteral("Official"))};
+            channel.Get = [] { return static_cast<int>(GeneralSettings::UpdateChannel().Value()); };
+            channel.Set = [](int value) {
+                GeneralSettings::UpdateChannel().SetValue(static_cast<WebService::UpdateChannelType>(value));
+            };
+            options.Lists.push_back(std::move(channel));
+        }
+        {
+            List material;
+            material.Key = QStringLiteral("WindowBackgroundMaterial");
+            material.Section = QStringLiteral("display");
+            material.LabelKey = QStringLiteral("Settings_UI_WindowTransparencyMaterial");
+            material.DescriptionKey = QStringLiteral("Settings_UI_MaterialIsOpacity");
+            for (const QVariant& entry : Pages::SettingsPageViewModel::Materials()) {
+                const QVariantMap map = entry.toMap();
+                const int value = map.value(QStringLiteral("value")).toInt();
+                material.Items.append(item(
+                    value, QStringLiteral("WindowBackgroundMaterial_") + map.value(QStringLiteral("name")).toString(),
+                    map.value(QStringLiteral("name")).toString()));
+            }
+            material.Get = [] { return static_cast<int>(UISettings::WindowBackgroundMaterial().Value()); };
+            material.Set = [](int value) {
+                UISettings::WindowBackgroundMaterial().SetValue(static_cast<WindowBackgroundMaterial>(value));
+            };
+            options.Lists.push_back(std::move(material));
+        }
+        {
+            List stretch;
+            stretch.Key = QStringLiteral("WindowBackgroundCustomImageStretch");
+            stretch.Section = QStringLiteral("background");
+            stretch.LabelKey = QStringLiteral("Settings_UI_BackgroundImageStretch");
+            stretch.Items = {
+                item(1, QStringLiteral("ImageStretchMode_Fill"), QStringLiteral("Fill")),
+                item(0, QStringLiteral("ImageStretchMode_None"), QStringLiteral("None")),
+                item(2, QStringLiteral("ImageStretchMode_Uniform"), QStringLiteral("Uniform")),
+                item(3, QStringLiteral("ImageStretchMode_UniformToFill"), QStringLiteral("Uniform to fill"))};
+            stretch.Get = [] { return static_cast<int>(UISettings::WindowBackgroundCustomImageStretch().Value()); };
+            stretch.Set = [](int value) {
+                UISettings::WindowBackgroundCustomImageStretch().SetValue(static_cast<ImageStretchMode>(value));
+            };
+            options.Lists.push_back(std::move(stretch));
+        }
+        options.Sliders.push_back(Slider{QStringLiteral("WindowBackgroundOpacity"), QStringLiteral("display"),
+                                         QStringLiteral("Settings_UI_BackgroundOpacity"), 0, 1, 0.05,
+                                         [] { return UISettings::WindowBackgroundOpacity().Value(); },
+                                         [](double value) { UISettings::WindowBackgroundOpacity().SetValue(value); }});
+        options.Sliders.push_back(
+            Slider{QStringLiteral("WindowBackgroundCustomImageOpacity"), QStringLiteral("background"),
+                   QStringLiteral("Settings_UI_BackgroundImageOpacity"), 0, 1, 0.05,
+                   [] { return UISettings::WindowBackgroundCustomImageOpacity().Value(); },
+                   [](double value) { UISettings::WindowBackgroundCustomImageOpacity().SetValue(value); }});
         options.GetTheme = [] { return static_cast<int>(UISettings::Theme().Value()); };
         options.SetTheme = [](int theme) { UISettings::Theme().SetValue(static_cast<AppTheme>(theme)); };
         options.GetAccent = [] { return UISettings::ThemeAccent().Value().value_or(QString()); };
@@ -182,6 +318,9 @@ QObject* HostPages::Settings()
             UISettings::WindowBackgroundCustomImagePath().SetValue(
                 path ? path : std::optional<QString>(IUISettings::DefaultWindowBackgroundCustomImagePath()));
         };
+        options.GetBackgroundImage = [] {
+            return UISettings::WindowBackgroundCustomImagePath().Value().value_or(QString());
+        };
         settings_ = std::make_unique<Pages::SettingsPageViewModel>(std::move(options));
     }
     return settings_.get();
@@ -194,11 +333,21 @@ QObject* HostPages::About()
         options.OpenUrl = [](const QString& url) {
             Veyra::Common::TaskExtensions::ForgetAndDispose(AppCommands::OpenBrowserCommandCore(url, &ShowHostToast));
         };
+        // The check reports what it found (up to date, a new version, a failure); without an
+        // update service the page says that none is configured.
         options.CheckUpdate = [] {
-            if (const auto updates = Veyra::Common::Ioc::Get_Nullable<Update::IAppUpdateService>()) {
-                Veyra::Common::TaskExtensions::ForgetAndDispose(updates->CheckUpdateAsync(false, true));
+            const auto updates = Veyra::Common::Ioc::Get_Nullable<Update::IAppUpdateService>();
+            const auto client = Veyra::Common::Ioc::Get_Nullable<WebService::MicroServiceClient>();
+            if (!updates || !client || !client->IsAvailable()) {
+                ShowHostToast(Veyra::Common::ToastIcon::Warning,
+                              Resources::Strings::GetString(u"About_CheckUpdateNoService").value_or(QString()));
+                return;
             }
+            ShowHostToast(Veyra::Common::ToastIcon::Info,
+                          Resources::Strings::GetString(u"About_CheckingUpdate").value_or(QString()));
+            Veyra::Common::TaskExtensions::ForgetAndDispose(updates->CheckUpdateAsync(true, true));
         };
+        options.WebsiteBase = WebServiceSettings::OfficialSiteUrl().Value().value_or(QString());
         options.ShowMessage = [this](const QString& text, const QString& caption) {
             MessageBox(dialogs_).Show(text, caption);
         };
@@ -233,6 +382,23 @@ QObject* HostPages::Debug()
         };
         options.ShowMessage = [this](const QString& text, const QString& caption) {
             MessageBox(dialogs_).Show(text, caption);
+        };
+        options.ShowTextDialog = [this](QString title, QString text,
+                                        bool withOption) -> QCoro::Task<std::optional<QString>> {
+            TextBoxWindowViewModel input;
+            input.SetTitle(title);
+            input.Description = text;
+            if (withOption) {
+                input.Placeholder = text;
+            }
+            co_return TextBoxWindowViewModel::ShowDialog(dialogs_, input);
+        };
+        options.OpenSettingsWindow = []() -> QCoro::Task<> {
+            if (const auto windows = Veyra::Common::Ioc::Get_Nullable<DesktopWindowManagerImpl>()) {
+                co_await windows->ShowAsync(AppEndPoint::Content,
+                                            std::make_shared<ContentWindowViewModel>(QStringLiteral("SettingsPage")),
+                                            QString(), ResizeMode::CanResize);
+            }
         };
         options.LoadedPlugins = [this] {
             std::vector<Pages::DebugPageViewModel::LoadedPlugin> loaded;

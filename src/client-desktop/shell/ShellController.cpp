@@ -3,8 +3,6 @@
 #include "client-desktop/shell/ViewLocator.h"
 #include "ui-kit/view-models/AppCommands.h"
 
-#include "ui-kit/texts/Strings.h"
-
 #include "common/core/common/Log.h"
 
 #include <QVariantMap>
@@ -76,6 +74,22 @@ void ShellController::SetCustomAccent(std::optional<QColor> accent)
     if (customAccent_ != accent) {
         customAccent_ = accent;
         emit CustomAccentChanged();
+    }
+}
+
+void ShellController::SetFontFamily(const QString& family)
+{
+    if (fontFamily_ != family) {
+        fontFamily_ = family;
+        emit FontFamilyChanged();
+    }
+}
+
+void ShellController::SetBackground(const QVariantMap& background)
+{
+    if (background_ != background) {
+        background_ = background;
+        emit BackgroundChanged();
     }
 }
 
@@ -247,11 +261,6 @@ TaskDialog* ShellController::TopTaskDialog() const
         }
     }
     return nullptr;
-}
-
-QString ShellController::text(const QString& key) const
-{
-    return Resources::Strings::GetString(key).value_or(key);
 }
 
 void ShellController::navigate(const QString& page)

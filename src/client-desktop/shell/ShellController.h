@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <functional>
 #include <map>
@@ -41,6 +42,11 @@ class ShellController : public QObject, public INavigationFrame
     Q_PROPERTY(int themeVariant READ ThemeVariantValue NOTIFY ThemeVariantChanged)
     // The user's accent colour; invalid while the theme's own accent applies.
     Q_PROPERTY(QColor customAccent READ CustomAccent NOTIFY CustomAccentChanged)
+    // The person's font family (UISettings.FontName); empty: the theme's own.
+    Q_PROPERTY(QString fontFamily READ FontFamily NOTIFY FontFamilyChanged)
+    // The main window's background layer: {image (a file address; empty: none), imageOpacity,
+    // stretch (0 none, 1 fill, 2 uniform, 3 uniform to fill)}.
+    Q_PROPERTY(QVariantMap background READ Background NOTIFY BackgroundChanged)
     Q_PROPERTY(bool startupDone READ StartupDone NOTIFY StartupDoneChanged)
     Q_PROPERTY(QVariantList tabs READ Tabs NOTIFY TabsChanged)
     Q_PROPERTY(QVariantList footerTabs READ FooterTabs NOTIFY TabsChanged)
@@ -77,6 +83,10 @@ public:
     void SetThemeVariant(ThemeVariant variant);
     QColor CustomAccent() const { return customAccent_.value_or(QColor()); }
     void SetCustomAccent(std::optional<QColor> accent);
+    const QString& FontFamily() const noexcept { return fontFamily_; }
+    void SetFontFamily(const QString& family);
+    const QVariantMap& Background() const noexcept { return background_; }
+    void SetBackground(const QVariantMap& background);
     bool StartupDone() const noexcept { return startupDone_; }
     void SetStartupDone();
 
@@ -143,12 +153,11 @@ public:
     // Toasts shown as this window's snackbars. Any thread.
     DesktopToastServiceImpl& Toasts() { return toasts_; }
 
-    // The text of a key of the host's text table in the UI culture; the key when it lacks one.
-    Q_INVOKABLE QString text(const QString& key) const;
-
 signals:
     void ThemeVariantChanged();
     void CustomAccentChanged();
+    void FontFamilyChanged();
+    void BackgroundChanged();
     void StartupDoneChanged();
     void TabsChanged();
     void CurrentPageChanged();
@@ -160,6 +169,8 @@ private:
     std::shared_ptr<MainWindowViewModel> viewModel_;
     ThemeVariant variant_ = ThemeVariant::Light;
     std::optional<QColor> customAccent_;
+    QString fontFamily_;
+    QVariantMap background_;
     int transition_ = 0;
     bool startupDone_ = false;
     QStringList history_;

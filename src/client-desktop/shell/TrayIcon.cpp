@@ -9,11 +9,9 @@
 
 #include <QColor>
 #include <QCursor>
-#include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
-#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -21,23 +19,15 @@
 namespace Veyra::Zentrix::Client {
 
 namespace {
+// The program's own logo in the sizes a tray asks for.
 QIcon ProductIcon()
 {
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(0x00, 0x5F, 0xB8));
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(QRectF(2, 2, 60, 60), 14, 14);
-    QFont font;
-    font.setBold(true);
-    font.setPixelSize(40);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(QRectF(0, 0, 64, 64), Qt::AlignCenter, QStringLiteral("Z"));
-    painter.end();
-    return QIcon(pixmap);
+    QIcon icon;
+    for (const char* size : {"16", "24", "32", "48", "64"}) {
+        icon.addFile(QStringLiteral(":/Lumora/Controls/images/AppLogo_") + QLatin1String(size) +
+                     QStringLiteral(".png"));
+    }
+    return icon;
 }
 } // namespace
 

@@ -4,7 +4,6 @@
 
 #include "common/core/common/Log.h"
 #include "plugin-api/TrayMenus.h"
-#include "ui-kit/texts/Strings.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -167,11 +166,6 @@ void TrayPanelWindow::exitProgram()
     if (actions_.Exit) {
         actions_.Exit();
     }
-}
-
-QString TrayPanelWindow::text(const QString& key) const
-{
-    return Resources::Strings::GetString(key).value_or(key);
 }
 
 void TrayPanelWindow::runAction(int id)

@@ -65,8 +65,6 @@ public:
     Q_INVOKABLE void exitProgram();
     // Runs the action, then closes the panel once the click is done.
     Q_INVOKABLE void runAndDismiss(const QString& action);
-    // The text of a key of the host's text table in the UI culture.
-    Q_INVOKABLE QString text(const QString& key) const;
 
     // Where the panel goes for its size (device-independent): beside the anchor within the
     // work area of the anchor's screen; without an anchor centred on the screen for the size it

@@ -42,7 +42,7 @@ std::vector<Abstractions::PluginPage> Plugin::GetPages()
         }
     };
     page.TabName = QStringLiteral("SteamIdleCard");
-    page.TabIconKey = QStringLiteral("steam");
+    page.TabIconKey = QStringLiteral("cards");
     return {std::move(page)};
 }
 

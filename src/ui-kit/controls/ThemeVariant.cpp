@@ -22,7 +22,7 @@ int ThemeVariantNamed(QStringView name)
 bool SetThemeVariant(QQmlEngine& engine, int variant)
 {
     QQmlComponent setter(&engine);
-    setter.setData("import QtQuick\nimport Lumora.Shell\nQtObject { Component.onCompleted: Theme.variant = " +
+    setter.setData("import QtQuick\nimport Lumora.Controls\nQtObject { Component.onCompleted: Theme.variant = " +
                        QByteArray::number(variant) + " }",
                    QUrl(QStringLiteral("qrc:/theme-variant.qml")));
     const std::unique_ptr<QObject> applied(setter.create());

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The theme variant by name, as the view-picture programs take it on their command line, and the
-// Lumora.Shell Theme singleton of an engine set to a variant (the main window binds it to the
+// Lumora.Controls Theme singleton of an engine set to a variant (the main window binds it to the
 // application's theme instead).
 #pragma once
 

@@ -4,13 +4,16 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Lumora.Shell
+import Lumora.Controls
 
 Flickable {
     id: page
     property var viewModel
     Component.onCompleted: Theme.applyPalette(page)
     contentHeight: column.implicitHeight + 2 * Theme.pageMargin
+    // Only up and down: what is wider than the page wraps or is cut.
+    contentWidth: width
+    flickableDirection: Flickable.VerticalFlick
     clip: true
 
     component Link: Text {
@@ -35,33 +38,34 @@ Flickable {
 
         RowLayout {
             spacing: 16
-            Rectangle {
+            Layout.fillWidth: true
+            Image {
                 objectName: "logo"
                 width: 64
                 height: 64
-                radius: 14
-                color: Theme.accent
-                Text {
-                    anchors.centerIn: parent
-                    text: "L"
-                    color: Theme.accentText
-                    font.pixelSize: 36
-                    font.bold: true
-                }
+                sourceSize.width: 64
+                sourceSize.height: 64
+                source: "qrc:/Lumora/Controls/images/AppLogo_64.png"
+                smooth: true
                 MouseArea {
                     anchors.fill: parent
                     onClicked: page.viewModel.onEasterEggClick()
                 }
             }
-            Column {
+            ColumnLayout {
                 spacing: 4
+                Layout.fillWidth: true
                 Text {
                     text: page.viewModel ? page.viewModel.appName : ""
                     color: Theme.textPrimary
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.subtitleSize
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
                 }
                 Text {
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
                     text: page.viewModel ? page.viewModel.versionDisplay + "  ·  " + page.viewModel.uiToolkitVersion : ""
                     color: Theme.textSecondary
                     font.family: Theme.fontFamily
@@ -72,7 +76,7 @@ Flickable {
 
         PageCard {
             objectName: "links"
-            header: qsTr("Links")
+            header: Texts.text("About_Links")
             Flow {
                 Layout.fillWidth: true
                 spacing: 18
@@ -91,7 +95,7 @@ Flickable {
         // The libraries as a table: the name, then the project page, one row each.
         PageCard {
             objectName: "libraries"
-            header: qsTr("Open-source libraries")
+            header: Texts.text("About_OpenSourceLibraries")
             ColumnLayout {
                 objectName: "librariesTable"
                 Layout.fillWidth: true
@@ -100,7 +104,7 @@ Flickable {
                     spacing: 24
                     Text {
                         Layout.preferredWidth: 160
-                        text: qsTr("Library")
+                        text: Texts.text("About_Library")
                         color: Theme.textSecondary
                         font.family: Theme.fontFamily
                         font.pixelSize: Theme.captionSize
@@ -108,7 +112,7 @@ Flickable {
                     }
                     Text {
                         Layout.fillWidth: true
-                        text: qsTr("Project page")
+                        text: Texts.text("About_ProjectPage")
                         color: Theme.textSecondary
                         font.family: Theme.fontFamily
                         font.pixelSize: Theme.captionSize

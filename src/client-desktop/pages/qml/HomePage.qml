@@ -4,13 +4,16 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Lumora.Shell
+import Lumora.Controls
 
 Flickable {
     id: page
     property var viewModel
     Component.onCompleted: Theme.applyPalette(page)
     contentHeight: column.implicitHeight + 2 * Theme.pageMargin
+    // Only up and down: what is wider than the page wraps or is cut.
+    contentWidth: width
+    flickableDirection: Flickable.VerticalFlick
     clip: true
 
     ColumnLayout {
@@ -27,9 +30,21 @@ Flickable {
             font.pixelSize: Theme.titleSize
         }
 
+        Text {
+            objectName: "bannersMessage"
+            visible: !!page.viewModel && !page.viewModel.isBannersLoading && page.viewModel.bannersMessage.length > 0
+                     && page.viewModel.navigationBanners.length === 0
+            text: page.viewModel ? page.viewModel.bannersMessage : ""
+            color: Theme.textSecondary
+            wrapMode: Text.Wrap
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.captionSize
+            Layout.fillWidth: true
+        }
         // Banners: one card each, in the service's order.
         RowLayout {
             objectName: "banners"
+            visible: !page.viewModel || page.viewModel.isBannersLoading || page.viewModel.navigationBanners.length > 0
             Layout.fillWidth: true
             spacing: 12
             Repeater {
@@ -55,7 +70,25 @@ Flickable {
 
         PageCard {
             objectName: "articles"
-            header: qsTr("Articles")
+            header: Texts.text("Home_Articles")
+            // No articles, or the service cannot be reached: says so instead of an empty card.
+            Text {
+                id: articlesMessage
+                objectName: "articlesMessage"
+                visible: !!page.viewModel && !page.viewModel.isArticlesLoading && page.viewModel.articlesMessage.length > 0
+                text: page.viewModel ? page.viewModel.articlesMessage : ""
+                color: Theme.textSecondary
+                wrapMode: Text.Wrap
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.bodySize
+                Layout.fillWidth: true
+            }
+            Button {
+                objectName: "articlesRetry"
+                visible: articlesMessage.visible
+                text: Texts.text("Retry")
+                onClicked: page.viewModel.getServerContent()
+            }
             Repeater {
                 model: page.viewModel && !page.viewModel.isArticlesLoading ? page.viewModel.articles : 3
                 delegate: Rectangle {
@@ -66,6 +99,12 @@ Flickable {
                     radius: Theme.controlCornerRadius
                     color: loaded ? Theme.controlFill : Theme.skeletonDefaultBackground
                     border.color: Theme.controlStroke
+                    MouseArea {
+                        anchors.fill: parent
+                        enabled: parent.loaded
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: Qt.openUrlExternally(page.viewModel.articleUrl(parent.modelData.id))
+                    }
                     Column {
                         anchors.fill: parent
                         anchors.margins: 10
@@ -95,17 +134,17 @@ Flickable {
         // The shortcuts open the pages of the plugins' menu tabs.
         PageCard {
             objectName: "features"
-            header: qsTr("Features")
+            header: Texts.text("Home_Features")
             Flow {
                 Layout.fillWidth: true
                 spacing: 8
                 Repeater {
-                    model: [["Accelerator", "AcceleratorFramePage"], ["Game list", "MainFramePage"],
-                        ["Accounts", "GameAccountPage"], ["Authenticator", "AuthenticatorHomePage"]]
+                    model: [["CommunityFix", "AcceleratorFramePage"], ["GameList", "MainFramePage"],
+                        ["UserFastChange", "GameAccountPage"], ["LocalAuth", "AuthenticatorHomePage"]]
                     delegate: Button {
                         required property var modelData
                         objectName: "featureButton"
-                        text: modelData[0]
+                        text: Texts.text(modelData[0])
                         onClicked: page.viewModel.navgationToMenuPage(modelData[1])
                     }
                 }

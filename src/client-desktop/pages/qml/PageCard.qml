@@ -2,7 +2,7 @@
 // A titled card of a host page: a header line and the card's content below it.
 import QtQuick
 import QtQuick.Layouts
-import Lumora.Shell
+import Lumora.Controls
 
 Rectangle {
     id: card

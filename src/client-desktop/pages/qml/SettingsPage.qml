@@ -1,14 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The host's settings page: display, storage folders with their sizes, Steam and plugins.
+// The host's settings page: general choices (usage statistics, start at logon, updates, tray icon,
+// language, font), display (theme, accent, background, material, advertisements), the menu order,
+// storage folders with their sizes, Steam and plugins. Every choice is stored at once; one that
+// applies only at the next start says so under its label. On a narrow window a row's controls go
+// below its label.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Lumora.Shell
+import Lumora.Controls
 
 Flickable {
     id: page
+    objectName: "settingsPage"
     property var viewModel
-    contentHeight: column.implicitHeight + 2 * Theme.pageMargin
+    // What the rows really take (a wrapped label can make a row taller than it first said).
+    contentHeight: column.y + Math.max(column.implicitHeight, column.childrenRect.height) + Theme.pageMargin
+    // Only up and down: what is wider than the page wraps or is cut.
+    contentWidth: width
+    flickableDirection: Flickable.VerticalFlick
     clip: true
     Component.onCompleted: {
         Theme.applyPalette(page)
@@ -18,8 +27,20 @@ Flickable {
     // The main window hands the view model over after the page is made.
     onViewModelChanged: if (viewModel) viewModel.refreshStorageSizes()
     // A label of the text table, in the language this run started with.
-    function label(key) { return viewModel ? viewModel.text(key) : "" }
+    function label(key) { return Texts.text(key) }
+    readonly property bool narrow: width < 720
+    // The entries of one section of the view model's choices.
+    function entries(list, section) {
+        const found = []
+        for (let i = 0; i < list.length; ++i) {
+            if (list[i].section === section)
+                found.push(list[i])
+        }
+        return found
+    }
 
+    // A row of the page: the label with its description, the value, and the row's controls
+    // beside them; on a narrow page the label wraps and the lists get narrower.
     component Row2: RowLayout {
         id: row
         property string label
@@ -27,14 +48,19 @@ Flickable {
         property string value
         default property alias trailing: trailingItem.data
         Layout.fillWidth: true
+        spacing: 12
         ColumnLayout {
+            // The label takes the room the controls leave: its texts wrap rather than push them.
             Layout.fillWidth: true
+            Layout.preferredWidth: 0
+            Layout.minimumWidth: 80
             spacing: 2
             Text {
                 text: row.label
                 color: Theme.textPrimary
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.bodySize
+                wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
             Text {
@@ -49,15 +75,73 @@ Flickable {
             }
         }
         Text {
-            text: parent.value
+            id: valueText
+            visible: text.length > 0
+            text: row.value
             color: Theme.textSecondary
             font.family: Theme.fontFamily
             font.pixelSize: Theme.bodySize
+            elide: Text.ElideMiddle
+            Layout.maximumWidth: row.width / 3
         }
         // The row's controls side by side, each where a click reaches it.
         RowLayout {
             id: trailingItem
             spacing: 8
+        }
+    }
+
+    // An on/off choice of the view model.
+    component SwitchRow: Row2 {
+        id: switchRow
+        required property var modelData
+        objectName: "setting:" + modelData.key
+        label: modelData.label
+        description: modelData.description
+        ToggleSwitch {
+            objectName: "switch:" + switchRow.modelData.key
+            styleClass: "LeftContent"
+            checked: switchRow.modelData.checked
+            Accessible.name: switchRow.modelData.label
+            onToggleRequested: page.viewModel.setSwitch(switchRow.modelData.key, !checked)
+        }
+    }
+    // A choice from a list of the view model; one this system cannot give is switched off.
+    component ListRow: Row2 {
+        id: listRow
+        required property var modelData
+        objectName: "setting:" + modelData.key
+        label: modelData.label
+        description: modelData.description
+        ComboBox {
+            objectName: "choice:" + listRow.modelData.key
+            enabled: listRow.modelData.available
+            model: listRow.modelData.items
+            textRole: "name"
+            currentIndex: listRow.modelData.index
+            Layout.preferredWidth: page.narrow ? 150 : 240
+            Accessible.name: listRow.modelData.label
+            onActivated: function(index) { page.viewModel.setChoice(listRow.modelData.key, listRow.modelData.items[index].value) }
+        }
+    }
+    // A value between two ends, stored when the handle is let go.
+    component SliderRow: Row2 {
+        id: sliderRow
+        required property var modelData
+        objectName: "setting:" + modelData.key
+        label: modelData.label
+        value: Math.round(slider.value * 100) + " %"
+        Slider {
+            id: slider
+            objectName: "slider:" + sliderRow.modelData.key
+            from: sliderRow.modelData.from
+            to: sliderRow.modelData.to
+            stepSize: sliderRow.modelData.step
+            value: sliderRow.modelData.value
+            Layout.preferredWidth: page.narrow ? 120 : 200
+            Accessible.name: sliderRow.modelData.label
+            onPressedChanged: if (!pressed) page.viewModel.setSlider(sliderRow.modelData.key, value)
+            Keys.onReleased: page.viewModel.setSlider(sliderRow.modelData.key, value)
         }
     }
 
@@ -76,27 +160,15 @@ Flickable {
         }
 
         PageCard {
-            header: page.label("Settings_UI")
-            Row2 {
-                label: page.label("Settings_UI_StartDefaultPage")
-                ComboBox {
-                    objectName: "startPage"
-                    model: page.viewModel ? page.viewModel.menuTabs : []
-                    textRole: "name"
-                    currentIndex: page.viewModel ? page.viewModel.startPageIndex : -1
-                    onActivated: function(index) { page.viewModel.startPageIndex = index }
-                    implicitWidth: 240
-                }
+            objectName: "general"
+            header: page.label("Settings_General")
+            Repeater {
+                model: page.viewModel ? page.entries(page.viewModel.switches, "general") : []
+                delegate: SwitchRow {}
             }
-            Row2 {
-                label: page.label("Settings_Theme")
-                ComboBox {
-                    objectName: "theme"
-                    model: page.viewModel ? page.viewModel.themes : []
-                    currentIndex: page.viewModel ? page.viewModel.themeIndex : 0
-                    onActivated: function(index) { page.viewModel.themeIndex = index }
-                    implicitWidth: 240
-                }
+            Repeater {
+                model: page.viewModel ? page.entries(page.viewModel.choices, "general") : []
+                delegate: ListRow {}
             }
             // The language applies at the next start; the description says so.
             Row2 {
@@ -109,21 +181,88 @@ Flickable {
                     textRole: "name"
                     currentIndex: page.viewModel ? page.viewModel.languageIndex : 0
                     onActivated: function(index) { page.viewModel.selectLanguage(page.viewModel.languages[index].key) }
-                    implicitWidth: 240
+                    Layout.preferredWidth: page.narrow ? 150 : 240
                 }
             }
             Row2 {
-                label: page.label("Settings_UI_WindowTransparencyMaterial")
+                objectName: "fontRow"
+                label: page.label("Settings_Fonts")
+                description: page.label("Settings_UI_DefaultFonts")
                 ComboBox {
-                    model: page.viewModel ? page.viewModel.materials : []
+                    objectName: "font"
+                    model: page.viewModel ? page.viewModel.fonts : []
                     textRole: "name"
-                    implicitWidth: 200
+                    currentIndex: page.viewModel ? page.viewModel.fontIndex : 0
+                    onActivated: function(index) { page.viewModel.selectFont(page.viewModel.fonts[index].key) }
+                    Layout.preferredWidth: page.narrow ? 150 : 240
+                }
+            }
+        }
+
+        PageCard {
+            objectName: "display"
+            header: page.label("Settings_UI")
+            Row2 {
+                label: page.label("Settings_UI_StartDefaultPage")
+                ComboBox {
+                    objectName: "startPage"
+                    model: page.viewModel ? page.viewModel.menuTabs : []
+                    textRole: "name"
+                    currentIndex: page.viewModel ? page.viewModel.startPageIndex : -1
+                    onActivated: function(index) { page.viewModel.startPageIndex = index }
+                    Layout.preferredWidth: page.narrow ? 150 : 240
                 }
             }
             Row2 {
-                label: page.label("Settings_UI_CustomBackgroundImage")
-                Row {
-                    spacing: 8
+                label: page.label("Settings_Theme")
+                ComboBox {
+                    objectName: "theme"
+                    model: page.viewModel ? page.viewModel.themes : []
+                    currentIndex: page.viewModel ? page.viewModel.themeIndex : 0
+                    onActivated: function(index) { page.viewModel.themeIndex = index }
+                    Layout.preferredWidth: page.narrow ? 150 : 240
+                }
+            }
+            Repeater {
+                model: page.viewModel ? page.entries(page.viewModel.choices, "display") : []
+                delegate: ListRow {}
+            }
+            Repeater {
+                model: page.viewModel ? page.entries(page.viewModel.sliders, "display") : []
+                delegate: SliderRow {}
+            }
+            Repeater {
+                model: page.viewModel ? page.entries(page.viewModel.switches, "display") : []
+                delegate: SwitchRow {}
+            }
+            Repeater {
+                model: page.viewModel ? page.entries(page.viewModel.switches, "background") : []
+                delegate: SwitchRow {}
+            }
+            // The background picture: choose or reset it, its opacity, fitting and a preview.
+            ColumnLayout {
+                objectName: "backgroundImage"
+                readonly property bool on: {
+                    const list = page.viewModel ? page.entries(page.viewModel.switches, "background") : []
+                    return list.length > 0 && list[0].checked
+                }
+                visible: on
+                Layout.fillWidth: true
+                spacing: 6
+                Row2 {
+                    label: page.label("Settings_UI_BackgroundImagePreview")
+                    Image {
+                        objectName: "backgroundPreview"
+                        source: page.viewModel ? page.viewModel.backgroundImage : ""
+                        sourceSize.width: 160
+                        sourceSize.height: 90
+                        width: 160
+                        height: 90
+                        fillMode: Image.PreserveAspectCrop
+                        asynchronous: true
+                        Layout.preferredWidth: 160
+                        Layout.preferredHeight: 90
+                    }
                     Button {
                         objectName: "chooseBackground"
                         text: page.label("Settings_UI_SelectImage")
@@ -134,6 +273,14 @@ Flickable {
                         onClicked: page.viewModel.resetBackgroundImage()
                     }
                 }
+                Repeater {
+                    model: page.viewModel ? page.entries(page.viewModel.sliders, "background") : []
+                    delegate: SliderRow {}
+                }
+                Repeater {
+                    model: page.viewModel ? page.entries(page.viewModel.choices, "background") : []
+                    delegate: ListRow {}
+                }
             }
             Text {
                 text: page.label("Settings_ThemeAccent")
@@ -141,44 +288,80 @@ Flickable {
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.bodySize
             }
-            Flow {
+            Repeater {
+                model: page.viewModel ? page.entries(page.viewModel.switches, "accent") : []
+                delegate: SwitchRow {}
+            }
+            // A grid of as many columns as fit (nine at most): its height follows from them, so the
+            // page's layout knows it (a flow's height would only follow its width after layout).
+            Grid {
                 objectName: "accentPalette"
-                Layout.fillWidth: true
-                Layout.maximumWidth: 441
+                columns: Math.max(1, Math.min(9, Math.floor((column.width - 32) / 49)))
                 spacing: 1
                 Repeater {
                     model: page.viewModel ? page.viewModel.accentPalette : []
-                    delegate: AbstractButton {
+                    // A swatch: a click picks it; the wheel goes on to the page.
+                    delegate: Rectangle {
                         id: swatch
                         required property string modelData
                         required property int index
                         readonly property bool selectedAccent: !!page.viewModel && page.viewModel.accentIndex === index
+                        objectName: "swatch:" + modelData
                         width: 48
                         height: 48
-                        hoverEnabled: true
+                        radius: Theme.controlCornerRadius
+                        color: modelData
+                        border.width: 2
+                        border.color: area.containsMouse || selectedAccent ? Theme.focusStroke : "transparent"
+                        Accessible.role: Accessible.Button
                         Accessible.name: modelData
-                        onClicked: page.viewModel.selectAccent(modelData)
-                        background: Rectangle {
-                            radius: Theme.controlCornerRadius
-                            color: swatch.modelData
-                            border.width: 2
-                            border.color: swatch.hovered || swatch.selectedAccent || swatch.visualFocus
-                                          ? Theme.focusStroke : "transparent"
+                        Accessible.onPressAction: page.viewModel.selectAccent(modelData)
+                        MouseArea {
+                            id: area
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            onClicked: page.viewModel.selectAccent(swatch.modelData)
                         }
-                        contentItem: Item {
-                            Rectangle {
-                                visible: swatch.selectedAccent
-                                anchors.right: parent.right
-                                anchors.top: parent.top
-                                anchors.margins: 2
-                                width: 20
-                                height: 20
-                                radius: 4
-                                color: Theme.focusStroke
-                                Icon { anchors.centerIn: parent; width: 16; height: 16; key: "check"; color: swatch.modelData }
-                            }
+                        Rectangle {
+                            visible: swatch.selectedAccent
+                            anchors.right: parent.right
+                            anchors.top: parent.top
+                            anchors.margins: 2
+                            width: 20
+                            height: 20
+                            radius: 4
+                            color: Theme.focusStroke
+                            Icon { anchors.centerIn: parent; width: 16; height: 16; key: "check"; color: swatch.modelData }
                         }
                     }
+                }
+            }
+            Row2 {
+                objectName: "customAccent"
+                label: page.label("Settings_UI_CustomColor")
+                Rectangle {
+                    width: 28
+                    height: 28
+                    radius: Theme.controlCornerRadius
+                    color: customColor.acceptableInput ? customColor.text : (page.viewModel ? page.viewModel.accent : "transparent")
+                    border.color: Theme.controlStroke
+                    Layout.preferredWidth: 28
+                    Layout.preferredHeight: 28
+                }
+                TextField {
+                    id: customColor
+                    objectName: "customAccentText"
+                    placeholderText: page.label("Settings_UI_CustomColorHint")
+                    text: page.viewModel ? page.viewModel.accent : ""
+                    validator: RegularExpressionValidator { regularExpression: /#([0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})/ }
+                    implicitWidth: 140
+                    onAccepted: page.viewModel.selectAccent(text)
+                }
+                Button {
+                    objectName: "applyCustomAccent"
+                    text: page.label("Settings_UI_ApplyColor")
+                    enabled: customColor.acceptableInput
+                    onClicked: page.viewModel.selectAccent(customColor.text)
                 }
             }
         }
@@ -270,9 +453,10 @@ Flickable {
                 delegate: Row2 {
                     required property var modelData
                     label: modelData.name
-                    value: modelData.isDisable ? page.label("Off") : page.label("On")
                     ToggleSwitch {
                         objectName: "pluginSwitch:" + modelData.id
+                        styleClass: "LeftContent"
+                        Accessible.name: modelData.name
                         checked: modelData.isEnabled
                         onToggleRequested: page.viewModel.switchEnablePlugin(modelData.id, !checked)
                     }

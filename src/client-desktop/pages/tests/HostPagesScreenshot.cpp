@@ -22,6 +22,7 @@
 #include <QVariantMap>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 
 using namespace Veyra::Zentrix;
@@ -29,11 +30,20 @@ using namespace Veyra::Zentrix::Client::Pages;
 
 namespace {
 
-std::unique_ptr<QObject> MakeHome()
+// "home" with articles; "home-empty" with none; "home-error" with a service that cannot be reached.
+std::unique_ptr<QObject> MakeHome(const QString& state)
 {
     HomePageViewModel::Options options;
-    options.Order = []() -> QCoro::Task<WebService::ApiRsp<Veyra::Common::PagedModel<WebService::ArticleItemDTO>>> {
+    options.Order =
+        [state]() -> QCoro::Task<WebService::ApiRsp<Veyra::Common::PagedModel<WebService::ArticleItemDTO>>> {
+        if (state == u"error") {
+            co_return WebService::ApiRsp<Veyra::Common::PagedModel<WebService::ArticleItemDTO>>(
+                WebService::ApiRspCode::ClientException);
+        }
         Veyra::Common::PagedModel<WebService::ArticleItemDTO> page;
+        if (state == u"empty") {
+            co_return WebService::ApiRsp<Veyra::Common::PagedModel<WebService::ArticleItemDTO>>(page);
+        }
         const char* titles[] = {"Steam Winter Sale: what to wishlist", "Faster downloads with the accelerator",
                                 "Managing several Steam accounts", "never shown"};
         for (const char* title : titles) {
@@ -45,11 +55,17 @@ std::unique_ptr<QObject> MakeHome()
         }
         co_return WebService::ApiRsp<Veyra::Common::PagedModel<WebService::ArticleItemDTO>>(page);
     };
-    options.Advertisements = [](WebService::AdvertisementType)
+    options.Advertisements = [state](WebService::AdvertisementType)
         -> QCoro::Task<WebService::ApiRsp<std::vector<WebService::AdvertisementDTO>>> {
-        std::vector<WebService::AdvertisementDTO> banners(2);
-        banners[0].Name = "Winter Sale";
-        banners[1].Name = "Cloud saves";
+        if (state == u"error") {
+            co_return WebService::ApiRsp<std::vector<WebService::AdvertisementDTO>>(
+                WebService::ApiRspCode::ClientException);
+        }
+        std::vector<WebService::AdvertisementDTO> banners(state == u"empty" ? 0 : 2);
+        if (!banners.empty()) {
+            banners[0].Name = "Winter Sale";
+            banners[1].Name = "Cloud saves";
+        }
         co_return WebService::ApiRsp<std::vector<WebService::AdvertisementDTO>>(banners);
     };
     auto model = std::make_unique<HomePageViewModel>(options);
@@ -85,6 +101,38 @@ std::unique_ptr<QObject> MakeSettings(const QString& folder)
                             tab("Authenticator-Authenticator", "Authenticator", "AuthenticatorTOTP")};
     };
     options.GetStartPageId = [] { return std::optional<QString>(); };
+    // A sample of the page's own choices, kept in memory.
+    static std::map<QString, bool> switches{{QStringLiteral("SendUsageStatistics"), true},
+                                            {QStringLiteral("AutoRunOnStartup"), false},
+                                            {QStringLiteral("TrayIcon"), true},
+                                            {QStringLiteral("UseSystemThemeAccent"), false},
+                                            {QStringLiteral("IsShowAdvertisement"), true},
+                                            {QStringLiteral("WindowBackgroundCustomImage"), true}};
+    const auto addSwitch = [&options](const char* key, const char* section, const char* label, bool atNextStart) {
+        const QString name = QString::fromLatin1(key);
+        options.Switches.push_back({name, QString::fromLatin1(section), QString::fromLatin1(label), QString(),
+                                    [name] { return switches[name]; }, [name](bool on) { switches[name] = on; },
+                                    atNextStart});
+    };
+    addSwitch("SendUsageStatistics", "general", "Settings_General_SendUsageStatistics", true);
+    addSwitch("AutoRunOnStartup", "general", "Settings_General_StartAutoRun", false);
+    addSwitch("TrayIcon", "general", "Settings_General_EnableTrayIcon", false);
+    addSwitch("UseSystemThemeAccent", "accent", "Settings_UI_FollowSystemAccent", false);
+    addSwitch("IsShowAdvertisement", "display", "Settings_UI_ShowAdvertisement", false);
+    addSwitch("WindowBackgroundCustomImage", "background", "Settings_UI_CustomBackgroundImage", false);
+    SettingsPageViewModel::ListOption channel;
+    channel.Key = QStringLiteral("UpdateChannel");
+    channel.Section = QStringLiteral("general");
+    channel.LabelKey = QStringLiteral("Settings_General_UpdateChannel");
+    channel.Items = {QVariantMap{{QStringLiteral("value"), 0}, {QStringLiteral("name"), QStringLiteral("Auto")}},
+                     QVariantMap{{QStringLiteral("value"), 1}, {QStringLiteral("name"), QStringLiteral("GitHub")}}};
+    channel.Get = [] { return 0; };
+    channel.Set = [](int) {};
+    options.Lists.push_back(channel);
+    options.Sliders.push_back({QStringLiteral("WindowBackgroundOpacity"), QStringLiteral("display"),
+                               QStringLiteral("Settings_UI_BackgroundOpacity"), 0, 1, 0.05, [] { return 0.8; },
+                               [](double) {}});
+    options.GetAccent = [] { return QStringLiteral("#FF0078D4"); };
     return std::make_unique<SettingsPageViewModel>(options);
 }
 
@@ -117,18 +165,26 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: host_pages_screenshot <home|settings|about|debug> <out.png> [theme]\n");
+        std::fprintf(
+            stderr,
+            "usage: host_pages_screenshot <home|home-empty|home-error|settings|about|debug>[@WxH] <out.png> [theme]\n");
         return 2;
     }
     Client::Resources::Strings::SetCulture(QLocale(QStringLiteral("en")));
-    const QString which = QString::fromLocal8Bit(argv[1]);
+    // "<page>[@<width>x<height>]": the page at a size of its own (the page frame of the smallest
+    // main window is 456x460).
+    const QStringList parts = QString::fromLocal8Bit(argv[1]).split(QLatin1Char('@'));
+    const QString which = parts.value(0);
+    const QStringList size = parts.value(1).split(QLatin1Char('x'));
+    const int width = size.size() == 2 ? size[0].toInt() : 1000;
+    const int height = size.size() == 2 ? size[1].toInt() : 720;
     const QString out = QString::fromLocal8Bit(argv[2]);
     const QString theme = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("light");
     QTemporaryDir folder;
     std::unique_ptr<QObject> model;
     QString source;
-    if (which == u"home") {
-        model = MakeHome();
+    if (which.startsWith(u"home")) {
+        model = MakeHome(which.mid(5));
         source = QStringLiteral("HomePage");
     } else if (which == u"settings") {
         model = MakeSettings(folder.path());
@@ -144,7 +200,7 @@ int main(int argc, char** argv)
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.resize(1000, 720);
+    view.resize(width > 0 ? width : 1000, height > 0 ? height : 720);
     view.setColor(theme == u"dark" ? QColor(0x20, 0x20, 0x20)
                                    : (theme == u"high-contrast" ? QColor(Qt::black) : QColor(0xF3, 0xF3, 0xF3)));
     const int variant = Veyra::Zentrix::Client::ThemeVariantNamed(theme);

@@ -469,7 +469,7 @@ TEST(AboutPage, FiveClicksWithin1Point5SecondsShowTheDiagnosticTextOnce)
     EXPECT_EQ(shown.size(), 2);
 }
 
-TEST(AboutPage, SeventeenLinksInOrderAndTheRealLibraries)
+TEST(AboutPage, SixteenLinksInOrderAndTheRealLibraries)
 {
     QStringList opened;
     int checks = 0;
@@ -482,18 +482,29 @@ TEST(AboutPage, SeventeenLinksInOrderAndTheRealLibraries)
         << model.VersionDisplay().toStdString();
     EXPECT_FALSE(model.VersionDisplay().contains(u"x86_64"));
     const std::vector<HyperlinkItem> links = model.GetHyperlinks();
-    ASSERT_EQ(links.size(), 17u);
+    ASSERT_EQ(links.size(), 16u);
     EXPECT_EQ(links[0].Text, Strings::CheckUpdate());
-    EXPECT_EQ(links[4].Url, QStringLiteral("https://site.example/changelog"));
-    EXPECT_EQ(links[11].Url, QStringLiteral("https://site.example/account/center/safe"));
-    EXPECT_EQ(links[12].Text, Strings::BugReport() + QStringLiteral("(GitHub)"));
-    EXPECT_TRUE(links[12].Url.endsWith(u"/issues"));
-    EXPECT_EQ(links[16].Text, QStringLiteral("Source Code(Gitee)"));
+    EXPECT_EQ(links[3].Url, QStringLiteral("https://site.example/changelog"));
+    EXPECT_EQ(links[10].Url, QStringLiteral("https://site.example/account/center/safe"));
+    EXPECT_EQ(links[11].Text, Strings::BugReport() + QStringLiteral("(GitHub)"));
+    EXPECT_TRUE(links[11].Url.endsWith(u"/issues"));
+    EXPECT_TRUE(links[15].Text.endsWith(u" (Gitee)"));
+    for (const HyperlinkItem& link : links) {
+        EXPECT_FALSE(link.Url.startsWith(u"ms-windows-store:")) << link.Url.toStdString();
+    }
     model.activateHyperlink(0);
-    model.activateHyperlink(9);
-    model.activateHyperlink(17);
+    model.activateHyperlink(8);
+    model.activateHyperlink(16);
     EXPECT_EQ(checks, 1);
     EXPECT_TRUE(opened == QStringList{QStringLiteral("https://site.example/privacy")});
+
+    // Without a site address only the actions and the outside projects are offered.
+    AboutPageViewModel::Options bare;
+    const std::vector<HyperlinkItem> bareLinks = AboutPageViewModel(bare).GetHyperlinks();
+    EXPECT_EQ(bareLinks.size(), 7u);
+    for (const HyperlinkItem& link : bareLinks) {
+        EXPECT_TRUE(link.Url.isEmpty() || link.Url.startsWith(u"https://")) << link.Url.toStdString();
+    }
 
     QStringList names;
     for (const HyperlinkItem& library : AboutPageViewModel::OpenSourceLibraries()) {
@@ -565,7 +576,9 @@ TEST(DebugPage, CommandsWriteTheConsoleAndUnknownOnesSaySo)
     Await(model.Debug(QStringLiteral("   ")));
     Await(model.Debug(QStringLiteral("x")));
     Await(model.Debug(QStringLiteral("updatetray")));
-    EXPECT_EQ(model.ConsoleText(), unknown + unknown + unknown);
+    // Windows's own commands say so instead of doing nothing.
+    EXPECT_EQ(model.ConsoleText(), unknown + unknown + unknown + Strings::GetString(u"NotAvailableOnLinux").value() +
+                                       QStringLiteral("\r\n"));
 
     Await(model.Debug(QStringLiteral("TOAST")));
     EXPECT_EQ(toasts.size(), 1);
@@ -583,6 +596,49 @@ TEST(DebugPage, CommandsWriteTheConsoleAndUnknownOnesSaySo)
     EXPECT_TRUE(std::any_of(objects.begin(), objects.end(),
                             [](const QString& name) { return name.contains(u"libQt6Core.so"); }));
     EXPECT_EQ(QSet<QString>(objects.begin(), objects.end()).size(), objects.size());
+}
+
+// "dialog" shows the text input dialog and prints its result; an argument with a 1 shows the
+// option that follows the text. "window" opens the settings page in a window of its own.
+TEST(DebugPage, DialogPrintsTheResultAndWindowOpensTheSettingsWindow)
+{
+    struct Case {
+        const char* command;
+        std::optional<QString> answer;
+        bool withOption;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"dialog", QStringLiteral("typed"), false, "ShowTaskDialogAsync Result: True\r\nText Result: typed\r\n"},
+        {"dialog 1", std::nullopt, true, "ShowTaskDialogAsync Result: False\r\nText Result: \r\n"},
+        {"dialog 0", QString(), false, "ShowTaskDialogAsync Result: True\r\nText Result: \r\n"},
+    };
+    for (const Case& c : cases) {
+        QString title;
+        std::optional<bool> option;
+        DebugPageViewModel::Options options;
+        options.ShowTextDialog = [&](QString shownTitle, QString,
+                                     bool withOption) -> QCoro::Task<std::optional<QString>> {
+            title = shownTitle;
+            option = withOption;
+            co_return c.answer;
+        };
+        DebugPageViewModel model(options);
+        Await(model.Debug(QString::fromLatin1(c.command)));
+        EXPECT_EQ(title, QStringLiteral("Window Title")) << c.command;
+        EXPECT_EQ(option, c.withOption) << c.command;
+        EXPECT_EQ(model.ConsoleText(), QString::fromLatin1(c.printed)) << c.command;
+    }
+    int windows = 0;
+    DebugPageViewModel::Options options;
+    options.OpenSettingsWindow = [&windows]() -> QCoro::Task<> {
+        ++windows;
+        co_return;
+    };
+    DebugPageViewModel model(options);
+    Await(model.Debug(QStringLiteral("window")));
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(model.ConsoleText(), QString());
 }
 
 TEST(DebugPage, AccStartsTheFirstPluginNamedExactlyAccelerator)

@@ -4,6 +4,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Window
+import Lumora.Controls
 import Lumora.Shell
 
 Window {

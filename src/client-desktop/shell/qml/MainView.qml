@@ -6,6 +6,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Window
+import Lumora.Controls
 import Lumora.Shell
 
 Item {
@@ -32,11 +33,15 @@ Item {
         width: Theme.navPaneWidth
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        color: Theme.windowBackground
+        color: Theme.backgroundLayer ? "transparent" : Theme.windowBackground
 
         // The menu tabs scroll between the title bar and the footer tabs when they are more than
-        // the window's height holds.
+        // the window's height holds: the wheel or a drag scrolls them, a thin bar shows where the
+        // view is, and an arrow at the cut edge tells that more tabs lie there (a click on it
+        // scrolls by one tab).
         Flickable {
+            id: tabScroller
+            objectName: "menuTabScroller"
             anchors.top: parent.top
             anchors.topMargin: root.shell.canGoBack ? Theme.titleBarHeight + 36 : Theme.titleBarHeight
             anchors.bottom: footerTabs.top
@@ -45,12 +50,73 @@ Item {
             clip: true
             contentHeight: tabColumn.height
             boundsBehavior: Flickable.StopAtBounds
+            readonly property bool moreAbove: contentY > 1
+            readonly property bool moreBelow: contentY + height < contentHeight - 1
+            function scrollBy(delta) {
+                contentY = Math.max(0, Math.min(contentHeight - height, contentY + delta))
+            }
+            // The selected tab is scrolled into view.
+            function reveal(item) {
+                if (!item || contentHeight <= height)
+                    return
+                if (item.y < contentY)
+                    contentY = item.y
+                else if (item.y + item.height > contentY + height)
+                    contentY = item.y + item.height - height
+            }
+            ScrollBar.vertical: ScrollBar {
+                policy: tabScroller.contentHeight > tabScroller.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                width: 3
+                padding: 0
+                contentItem: Rectangle { radius: 1.5; color: Theme.controlStrongStroke; opacity: 0.6 }
+                background: Item {}
+            }
             Column {
                 id: tabColumn
                 objectName: "menuTabs"
                 Repeater {
+                    id: menuTabs
                     model: root.shell.tabs
                     delegate: tabDelegate
+                    onItemAdded: function(index, item) {
+                        item.selectedChanged.connect(function() { if (item.selected) tabScroller.reveal(item) })
+                    }
+                }
+            }
+        }
+        Repeater {
+            model: [
+                { "name": "navScrollUp", "up": true },
+                { "name": "navScrollDown", "up": false }
+            ]
+            delegate: Rectangle {
+                id: hint
+                required property var modelData
+                objectName: modelData.name
+                visible: modelData.up ? tabScroller.moreAbove : tabScroller.moreBelow
+                width: pane.width
+                height: 18
+                y: modelData.up ? tabScroller.y : tabScroller.y + tabScroller.height - height
+                gradient: Gradient {
+                    GradientStop { position: 0; color: hint.modelData.up ? Theme.windowBackground : "transparent" }
+                    GradientStop { position: 1; color: hint.modelData.up ? "transparent" : Theme.windowBackground }
+                }
+                Icon {
+                    anchors.centerIn: parent
+                    width: 12
+                    height: 12
+                    key: "chevronRight"
+                    rotation: hint.modelData.up ? -90 : 90
+                    color: hintArea.containsMouse ? Theme.textPrimary : Theme.textSecondary
+                }
+                MouseArea {
+                    id: hintArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    Accessible.role: Accessible.Button
+                    Accessible.name: hint.modelData.up ? Texts.text("Shell_MoreTabsAbove", "More tabs above")
+                                                       : Texts.text("Shell_MoreTabsBelow", "More tabs below")
+                    onClicked: tabScroller.scrollBy(hint.modelData.up ? -Theme.navItemMinHeight : Theme.navItemMinHeight)
                 }
             }
         }
@@ -75,7 +141,7 @@ Item {
         anchors.top: parent.top
         anchors.topMargin: Theme.titleBarHeight
         anchors.bottom: parent.bottom
-        color: Theme.cardBackground
+        color: Theme.frameBackground
         border.color: Theme.cardBorder
         radius: Theme.overlayCornerRadius
         Rectangle { // squares the corners other than the top-left one

@@ -5,6 +5,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Window
+import Lumora.Controls
 import Lumora.Shell
 
 ApplicationWindow {
@@ -23,11 +24,16 @@ ApplicationWindow {
     font.pixelSize: Theme.bodySize
 
     Binding { target: Theme; property: "variant"; value: window.shell.themeVariant }
+    // The person's font for every text style; the theme's own when none is chosen.
+    Binding { target: Theme; property: "fontFamily"; value: window.shell.fontFamily.length > 0 ? window.shell.fontFamily : "Noto Sans" }
     Binding {
         target: Theme
         property: "customAccent"
         value: window.shell.customAccent.valid ? window.shell.customAccent : "transparent"
     }
+
+    // Over a background picture the pane lets it through and the page card is translucent.
+    Binding { target: Theme; property: "backgroundLayer"; value: backgroundImage.visible }
 
     // With the tray icon on, closing the window only hides it; the tray shows it again.
     onClosing: function(close) {
@@ -54,6 +60,25 @@ ApplicationWindow {
         visible: window.shell.startupDone
         shell: window.shell
         hostWindow: window
+    }
+
+    // The person's background picture under the views, at its opacity and fitting; decoded at
+    // the window's size.
+    Image {
+        id: backgroundImage
+        objectName: "windowBackgroundImage"
+        anchors.fill: parent
+        readonly property var settings: window.shell.background
+        visible: status === Image.Ready && !Theme.highContrast
+        source: settings && settings.image ? settings.image : ""
+        opacity: settings && settings.imageOpacity !== undefined ? settings.imageOpacity : 1
+        asynchronous: true
+        cache: false
+        sourceSize.width: window.width
+        sourceSize.height: window.height
+        fillMode: !settings ? Image.PreserveAspectCrop
+                  : (settings.stretch === 0 ? Image.Pad : (settings.stretch === 1 ? Image.Stretch
+                  : (settings.stretch === 2 ? Image.PreserveAspectFit : Image.PreserveAspectCrop)))
     }
 
     SnackbarView {

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // An item of the navigation pane: the icon above a small label, a selection bar at the left;
-// selected items show the icon in the accent colour without the label.
+// selected items show the icon in the accent colour without the label. A cut label and a selected
+// item show the whole name as a tooltip.
 import QtQuick
 import QtQuick.Controls.Basic
+import Lumora.Controls
 import Lumora.Shell
 
 ItemDelegate {
@@ -40,10 +42,11 @@ ItemDelegate {
             height: Theme.navIconSize
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.verticalCenter: parent.verticalCenter
-            anchors.verticalCenterOffset: root.selected ? 0 : -8
+            anchors.verticalCenterOffset: root.selected ? 0 : (label.lineCount > 1 ? -13 : -8)
             color: root.selected ? Theme.accent : (root.hovered ? Theme.textPrimary : Theme.textSecondary)
         }
         Text {
+            id: label
             visible: !root.selected
             text: root.text
             anchors.top: glyph.bottom
@@ -51,9 +54,20 @@ ItemDelegate {
             anchors.horizontalCenter: parent.horizontalCenter
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
+            // Two lines before a cut: "Steam Authenticator" and "Steam card idling" read apart.
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            lineHeight: 0.9
             elide: Text.ElideRight
+            font.family: Theme.fontFamily
             font.pixelSize: Theme.navLabelSize
             color: root.hovered ? Theme.textPrimary : Theme.textSecondary
         }
+    }
+    // The whole name when the label is cut, and always on a selected tab, which shows no label.
+    TextToolTip {
+        objectName: "navToolTip"
+        visible: root.hovered && (root.selected || label.truncated)
+        text: root.text
     }
 }

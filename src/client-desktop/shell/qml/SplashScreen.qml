@@ -4,6 +4,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import Lumora.Controls
 import Lumora.Shell
 
 Rectangle {
@@ -15,19 +16,15 @@ Rectangle {
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Rectangle {
+            Image {
+                objectName: "splashLogo"
                 anchors.centerIn: parent
                 width: 128
                 height: 128
-                radius: 28
-                color: Theme.accent
-                Text {
-                    anchors.centerIn: parent
-                    text: "Z"
-                    color: Theme.accentText
-                    font.pixelSize: 72
-                    font.bold: true
-                }
+                sourceSize.width: 128
+                sourceSize.height: 128
+                source: "qrc:/Lumora/Controls/images/AppLogo_128.png"
+                smooth: true
             }
         }
         BusyIndicator {

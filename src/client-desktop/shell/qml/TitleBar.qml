@@ -5,6 +5,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Window
+import Lumora.Controls
 import Lumora.Shell
 
 Item {
@@ -41,7 +42,7 @@ Item {
         height: 36
         hoverEnabled: true
         Accessible.name: text
-        text: root.shell.text("Back")
+        text: Texts.text("Back")
         onClicked: root.shell.goBack()
         ToolTip.visible: hovered
         ToolTip.text: text
@@ -56,21 +57,17 @@ Item {
         }
     }
 
-    Rectangle {
+    Image {
         id: appIcon
+        objectName: "appIcon"
         x: root.backShown ? 48 : 18
         anchors.verticalCenter: parent.verticalCenter
         width: 18
         height: 18
-        radius: 4
-        color: Theme.accent
-        Text {
-            anchors.centerIn: parent
-            text: "Z"
-            color: Theme.accentText
-            font.pixelSize: 12
-            font.bold: true
-        }
+        sourceSize.width: 24
+        sourceSize.height: 24
+        source: "qrc:/Lumora/Controls/images/AppLogo_24.png"
+        smooth: true
     }
     Text {
         objectName: "windowTitle"
@@ -97,7 +94,7 @@ Item {
             width: 40
             height: 40
             hoverEnabled: true
-            text: root.shell.text("Notice")
+            text: Texts.text("Notice")
             Accessible.name: text
             onClicked: noticesFlyout.open()
             background: Rectangle {
@@ -147,7 +144,7 @@ Item {
             width: 40
             height: 40
             hoverEnabled: true
-            text: root.shell.text("PersonalCenter")
+            text: Texts.text("PersonalCenter")
             Accessible.name: text
             onClicked: accountMenu.open()
             background: Rectangle {
@@ -278,20 +275,20 @@ Item {
         visible: root.hostWindow === null || root.hostWindow.visibility !== Window.FullScreen
         CaptionButton {
             iconKey: "minimize"
-            text: root.shell.text("Minimize")
+            text: Texts.text("Minimize")
             onClicked: root.hostWindow.showMinimized()
         }
         CaptionButton {
             objectName: "maximizeButton"
             iconKey: captions.maximized ? "restore" : "maximize"
-            text: root.shell.text(captions.maximized ? "Restore" : "Maximize")
+            text: Texts.text(captions.maximized ? "Restore" : "Maximize")
             onClicked: root.toggleMaximized()
         }
         CaptionButton {
             objectName: "closeButton"
             iconKey: "close"
             closeButton: true
-            text: root.shell.text("Close")
+            text: Texts.text("Close")
             onClicked: root.hostWindow.close()
         }
     }

@@ -8,6 +8,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Window
+import Lumora.Controls
 import Lumora.Shell
 
 ApplicationWindow {
@@ -15,7 +16,7 @@ ApplicationWindow {
     required property var panel
     required property var model
 
-    function tr(key) { return panel.text(key) }
+    function tr(key) { return Texts.text(key) }
 
     title: tr("Tray_QuickActions")
     width: 296
@@ -272,6 +273,7 @@ ApplicationWindow {
                 }
                 ToggleSwitch {
                     objectName: "accelerationSwitch"
+                    styleClass: "OnlySwitch"
                     Accessible.name: window.tr("CommunityFix")
                     checked: window.model.isAccelerationOn
                     enabled: window.model.canToggleAcceleration

@@ -43,7 +43,7 @@ struct ControlHost {
     {
         Engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&Engine);
-        component.setData(QByteArray("import QtQuick\nimport Lumora.Shell\n") + qml, QUrl());
+        component.setData(QByteArray("import QtQuick\nimport Lumora.Controls\nimport Lumora.Shell\n") + qml, QUrl());
         Item.reset(qobject_cast<QQuickItem*>(component.create()));
         EXPECT_NE(Item, nullptr) << component.errorString().toStdString();
         Window.resize(700, 400);

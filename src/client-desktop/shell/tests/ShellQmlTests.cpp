@@ -39,7 +39,7 @@ struct QmlHost {
                                 new BitmapAssetImageProvider(ImageLoader(std::move(images))));
         InstallShellQml(Engine); // keeps the provider given above
         QQmlComponent component(&Engine);
-        component.setData("import QtQuick\nimport Lumora.Shell\n" + qml, QUrl());
+        component.setData("import QtQuick\nimport Lumora.Controls\nimport Lumora.Shell\n" + qml, QUrl());
         Root.reset(component.create());
         EXPECT_NE(Root, nullptr) << component.errorString().toStdString();
         if (auto* item = qobject_cast<QQuickItem*>(Root.get())) {

@@ -4,6 +4,7 @@
 // authenticator's codes, the plugins' further actions).
 #include "TrayTestEntries.h"
 #include "client-desktop/shell/TrayPanelWindow.h"
+#include "ui-kit/controls/ControlTexts.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -245,9 +246,9 @@ TEST(TrayPanelWindowTest, TheActionMenusShowWithTheirEntriesAndALeafRunsItsActio
     EXPECT_EQ(FindPanelItem(root, QStringLiteral("localTokensButton"))->property("trailing").toString(),
               QStringLiteral("2"));
     EXPECT_EQ(FindPanelItem(root, QStringLiteral("localTokensButton"))->property("text").toString(),
-              panel->text(QStringLiteral("LocalAuth")));
+              ControlTexts::text(QStringLiteral("LocalAuth")));
     EXPECT_EQ(FindPanelItem(root, QStringLiteral("pluginActionsButton"))->property("text").toString(),
-              panel->text(QStringLiteral("More")));
+              ControlTexts::text(QStringLiteral("More")));
 
     // A sub-menu's parent keeps the panel open; its leaf runs and ends it.
     fixture.Click(*panel, QStringLiteral("pluginActionsButton"));

@@ -5,7 +5,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Lumora.Shell
+import Lumora.Controls
 import Lumora.GameList.ViewModels
 
 Control {
@@ -290,11 +290,14 @@ Control {
         headerText: viewModel ? viewModel.detailHeader : ""
         acceptText: ""
         rejectText: GameListTexts.text("Close", "Close")
+        dialogWidth: 920
+        dialogHeight: 760
         onRejected: viewModel.closeDetail()
         // A new page for each opening, dropped when the dialog closes: a closed dialog keeps no
         // emptied page that would still be laid out when the window is resized.
         Loader {
-            anchors.fill: parent
+            Layout.fillWidth: true
+            Layout.fillHeight: true
             active: !!page.viewModel && !!page.viewModel.detail
             sourceComponent: GameDetailPage {
                 viewModel: page.viewModel ? page.viewModel.detail : null
@@ -311,12 +314,15 @@ Control {
         visible: !!viewModel && !!viewModel.editor
         title: GameListTexts.text("GameList_EditAppInfo", "Edit game information")
         acceptText: GameListTexts.text("Save", "Save")
+        rejectText: GameListTexts.text("Cancel", "Cancel")
         acceptEnabled: !!viewModel && !!viewModel.editor && !viewModel.editor.isChangingImage
-        closePolicy: Popup.NoAutoClose
+        dialogWidth: 920
+        dialogHeight: 760
         onAccepted: viewModel.closeEditor(true)
         onRejected: viewModel.closeEditor(false)
         Loader {
-            anchors.fill: parent
+            Layout.fillWidth: true
+            Layout.fillHeight: true
             active: !!page.viewModel && !!page.viewModel.editor
             sourceComponent: EditAppInfoPage {
                 viewModel: page.viewModel ? page.viewModel.editor : null
@@ -329,11 +335,12 @@ Control {
         title: GameListTexts.text("GameList_HideGameManger", "Manage list of hidden games")
         acceptText: ""
         rejectText: GameListTexts.text("Close", "Close")
-        width: 520
-        height: 520
+        dialogWidth: 520
+        dialogHeight: 520
         onRejected: viewModel.closeHiddenApps()
         HideAppsPage {
-            anchors.fill: parent
+            Layout.fillWidth: true
+            Layout.fillHeight: true
             viewModel: page.viewModel ? page.viewModel.hiddenApps : null
         }
     }

@@ -8,7 +8,7 @@
 // (`Layout.fillWidth` with a smaller `Layout.minimumWidth`) give way.
 import QtQuick
 import QtQuick.Layouts
-import Lumora.Shell
+import Lumora.Controls
 
 Item {
     id: header

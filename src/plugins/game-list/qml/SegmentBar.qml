@@ -6,6 +6,7 @@
 // choice kept in view.
 import QtQuick
 import QtQuick.Controls.Basic
+import Lumora.Controls
 
 Item {
     id: bar

@@ -2,7 +2,7 @@
 // A card with an optional header line above its rows, as the Steam guard pages show their parts.
 import QtQuick
 import QtQuick.Layouts
-import Lumora.Shell
+import Lumora.Controls
 
 Rectangle {
     id: card

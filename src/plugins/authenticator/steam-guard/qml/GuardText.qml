@@ -2,7 +2,7 @@
 // Body text of the Steam guard pages: wrapped, in the theme's colours.
 import QtQuick
 import QtQuick.Layouts
-import Lumora.Shell
+import Lumora.Controls
 
 Text {
     property bool secondary: false

@@ -5,7 +5,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Lumora.Shell
+import Lumora.Controls
 
 Control {
     id: page

@@ -2,7 +2,7 @@
 // A card with a header line (title) above its rows, as the page's sections show.
 import QtQuick
 import QtQuick.Layouts
-import Lumora.Shell
+import Lumora.Controls
 
 Rectangle {
     id: card

@@ -2,7 +2,7 @@
 // One labelled row of a section: the label at the left, its control at the right.
 import QtQuick
 import QtQuick.Layouts
-import Lumora.Shell
+import Lumora.Controls
 
 RowLayout {
     id: row

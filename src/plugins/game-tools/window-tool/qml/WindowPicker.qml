@@ -7,7 +7,7 @@
 // or Space asks for the pick by the next click anywhere (keyboardPick).
 import QtQuick
 import QtQuick.Controls.Basic
-import Lumora.Shell
+import Lumora.Controls
 
 Item {
     id: picker

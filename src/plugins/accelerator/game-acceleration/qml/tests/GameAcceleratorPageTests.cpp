@@ -129,7 +129,8 @@ TEST_F(Fixture, LibraryCardsChangeInPlaceWhenAGameIsAdded)
     library->SetCategoryIndex(1);
     const auto card = [&](int id) -> QQuickItem* {
         QList<QQuickItem*> cards;
-        CollectNamed(root, QStringLiteral("libraryCard"), cards);
+        // The dialog is a popup: its cards lie in the window's overlay, not under the page.
+        CollectNamed(window.contentItem(), QStringLiteral("libraryCard"), cards);
         for (QQuickItem* c : cards)
             if (c->property("item").value<QObject*>() == library->Item(id))
                 return c;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // An indeterminate progress line: an accent segment running along a faint track while running.
 import QtQuick
-import Lumora.Shell
+import Lumora.Controls
 
 Rectangle {
     id: line

@@ -3,7 +3,7 @@
 // under the pointer. An optional symbol before the text.
 import QtQuick
 import QtQuick.Controls.Basic
-import Lumora.Shell
+import Lumora.Controls
 
 Button {
     id: control

@@ -3,7 +3,7 @@
 // children, centred.
 import QtQuick
 import QtQuick.Layouts
-import Lumora.Shell
+import Lumora.Controls
 
 Rectangle {
     id: card

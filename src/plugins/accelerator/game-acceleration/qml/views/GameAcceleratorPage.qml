@@ -6,7 +6,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Lumora.Shell
+import Lumora.Controls
 
 Control {
     id: page
@@ -283,22 +283,18 @@ Control {
         }
 
         GameLibraryDialog {
-            anchors.fill: parent
             library: page.viewModel ? page.viewModel.gameLibrary : null
             texts: page
         }
         RegionPickerDialog {
-            anchors.fill: parent
             picker: page.service ? page.service.regionPicker : null
             texts: page
         }
         PathAskDialog {
-            anchors.fill: parent
             ask: page.service ? page.service.installFolderAsk : null
             texts: page
         }
         InstallDialog {
-            anchors.fill: parent
             dialog: page.service ? page.service.installDialog : null
             texts: page
         }

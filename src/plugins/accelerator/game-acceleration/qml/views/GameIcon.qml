@@ -2,7 +2,7 @@
 // A game's picture in a framed tile, decoded at the tile's width off the UI thread; while it
 // is missing or cannot be loaded, the first letter of the name stands in.
 import QtQuick
-import Lumora.Shell
+import Lumora.Controls
 
 Rectangle {
     id: tile

@@ -5,7 +5,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Lumora.Shell
+import Lumora.Controls
 
 DialogFrame {
     id: root
@@ -16,7 +16,7 @@ DialogFrame {
     title: texts.t("GameAccelerator_AddGame", "Add Game")
     dialogWidth: 760
     // The library's own height follows the window: 200 less, within 360 to 500.
-    dialogHeight: Math.max(360, Math.min(500, height - 200)) + 130
+    dialogHeight: Math.max(360, Math.min(500, (parent ? parent.height : 0) - 200)) + 130
 
     // Toolbar.
     Rectangle {

@@ -3,7 +3,7 @@
 // one colour. `fillText` lets the text take the room left, centred and elided.
 import QtQuick
 import QtQuick.Layouts
-import Lumora.Shell
+import Lumora.Controls
 
 RowLayout {
     id: content

@@ -6,7 +6,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Lumora.Shell
+import Lumora.Controls
 
 DialogFrame {
     id: root
@@ -18,7 +18,7 @@ DialogFrame {
     title: picker ? picker.title : ""
     dialogWidth: 720
     // The picker's own height follows the window: 220 less, within 300 to 450.
-    dialogHeight: Math.max(300, Math.min(450, height - 220)) + 150
+    dialogHeight: Math.max(300, Math.min(450, (parent ? parent.height : 0) - 220)) + 150
 
     component Caption: Text {
         color: Theme.textSecondary

@@ -2,7 +2,7 @@
 // A strip of two or more tabs on a subtle track; the chosen one raised, with an accent mark.
 import QtQuick
 import QtQuick.Controls.Basic
-import Lumora.Shell
+import Lumora.Controls
 
 Rectangle {
     id: segmented

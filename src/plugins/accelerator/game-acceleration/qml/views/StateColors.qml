@@ -2,7 +2,7 @@
 // The two fills of the game accelerator's views that the theme has no colour for: the quiet fill
 // of pills and symbol tiles, and the alternate layer under the detail card's figures.
 import QtQuick
-import Lumora.Shell
+import Lumora.Controls
 
 QtObject {
     readonly property color subtleFill: Theme.dark ? "#0FFFFFFF" : "#09000000"

@@ -2,7 +2,7 @@
 // A borderless button showing a symbol (and an optional text); a subtle fill under the pointer.
 import QtQuick
 import QtQuick.Controls.Basic
-import Lumora.Shell
+import Lumora.Controls
 
 Button {
     id: control

@@ -2,7 +2,7 @@
 // The filter tabs of the script pages: flat labels, the selected one underlined in the accent.
 import QtQuick
 import QtQuick.Controls.Basic
-import Lumora.Shell
+import Lumora.Controls
 
 TabBar {
     id: bar

@@ -3,7 +3,7 @@
 // or "update" (the caution colours).
 import QtQuick
 import QtQuick.Controls.Basic
-import Lumora.Shell
+import Lumora.Controls
 
 Rectangle {
     id: badge

@@ -2,7 +2,7 @@
 // A card of the script screens: the theme's card fill and stroke around padded content. `hoverable`
 // cards take the stronger stroke under the pointer.
 import QtQuick
-import Lumora.Shell
+import Lumora.Controls
 
 Rectangle {
     id: card

@@ -2,7 +2,7 @@
 // A drop-down menu of the script screens, drawn with the theme's dialog colours.
 import QtQuick
 import QtQuick.Controls.Basic
-import Lumora.Shell
+import Lumora.Controls
 
 Menu {
     id: menu

@@ -2,7 +2,7 @@
 // An item of a script menu; `critical` draws it in the error colour (deleting).
 import QtQuick
 import QtQuick.Controls.Basic
-import Lumora.Shell
+import Lumora.Controls
 
 MenuItem {
     id: item

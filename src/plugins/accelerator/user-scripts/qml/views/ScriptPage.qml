@@ -9,6 +9,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import Lumora.Controls
 import Lumora.Shell
 
 ScriptPalette {

@@ -4,7 +4,7 @@
 // contrast like the shell's own controls.
 import QtQuick
 import QtQuick.Controls.Basic
-import Lumora.Shell
+import Lumora.Controls
 
 Control {
     Component.onCompleted: Theme.applyPalette(this)

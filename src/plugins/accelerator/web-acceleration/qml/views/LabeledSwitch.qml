@@ -3,7 +3,7 @@
 // owner to flip the value (`toggled`).
 import QtQuick
 import QtQuick.Layouts
-import Lumora.Shell
+import Lumora.Controls
 
 RowLayout {
     id: row

@@ -4,6 +4,7 @@
 // its ancestors' visibility.
 import QtQuick
 import QtQuick.Controls.Basic
+import Lumora.Controls
 import Lumora.Shell
 
 Rectangle {

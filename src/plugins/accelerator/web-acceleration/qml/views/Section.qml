@@ -3,7 +3,7 @@
 // optional description and actions at the right, and rows below.
 import QtQuick
 import QtQuick.Layouts
-import Lumora.Shell
+import Lumora.Controls
 
 Rectangle {
     id: section

@@ -4,7 +4,7 @@
 // animations run only while the overlay can be seen.
 import QtQuick
 import QtQuick.Controls.Basic
-import Lumora.Shell
+import Lumora.Controls
 
 Item {
     id: root

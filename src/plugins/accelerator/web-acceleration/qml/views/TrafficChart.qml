@@ -4,7 +4,7 @@
 // sample under the pointer. It tells its feed when it is on screen (`presented`), so nothing is
 // polled while it is hidden.
 import QtQuick
-import Lumora.Shell
+import Lumora.Controls
 
 Item {
     id: chart

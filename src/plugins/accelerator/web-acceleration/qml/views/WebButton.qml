@@ -3,7 +3,7 @@
 // accent colour.
 import QtQuick
 import QtQuick.Controls.Basic
-import Lumora.Shell
+import Lumora.Controls
 
 Button {
     id: button

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A card of the web-acceleration pages: the theme's card fill and stroke around its content.
 import QtQuick
-import Lumora.Shell
+import Lumora.Controls
 
 Rectangle {
     default property alias content: inner.data

@@ -8,7 +8,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Lumora.Shell
+import Lumora.Controls
 import Lumora.GameTools.WindowTool
 
 Control {

@@ -5,7 +5,7 @@
 // under it is not confirmed). The page decides what a press does (`clicked`).
 import QtQuick
 import QtQuick.Controls.Basic
-import Lumora.Shell
+import Lumora.Controls
 
 AbstractButton {
     id: link

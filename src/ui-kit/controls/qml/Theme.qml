@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The look of every view: colours of the light, dark and high-contrast variants (high contrast
-// keeps light's sizes and type ramp), the type ramp, sizes and the icon geometries. `variant`
-// is set by the main window from the application's theme: 0 light, 1 dark, 2 high contrast.
+// keeps light's sizes and type ramp), the type ramp with its eight named text styles, sizes and
+// the icon geometries. `variant` is set by the main window from the application's theme: 0
+// light, 1 dark, 2 high contrast.
 pragma Singleton
 import QtQuick
 
@@ -9,6 +10,13 @@ QtObject {
     property int variant: 0
     readonly property bool dark: variant === 1
     readonly property bool highContrast: variant === 2
+
+    // A background picture lies under the main window's views (set by the shell).
+    property bool backgroundLayer: false
+    // The main window's page card, translucent over a background picture.
+    readonly property color frameBackground: backgroundLayer
+                                             ? Qt.rgba(cardBackground.r, cardBackground.g, cardBackground.b, 0.82)
+                                             : cardBackground
 
     // The user's accent colour (invalid: the theme's own); high contrast keeps its own.
     property color customAccent: "transparent"
@@ -53,11 +61,26 @@ QtObject {
     readonly property color focusStroke: highContrast ? "#FFFFFF" : (dark ? "#FFFFFF" : "#000000")
 
     // ---- type ramp ----
-    readonly property string fontFamily: "Noto Sans"
+    // The person's font (UISettings.FontName), set by the shell; the theme's own until then.
+    property string fontFamily: "Noto Sans"
     readonly property int captionSize: 12
     readonly property int bodySize: 14
     readonly property int subtitleSize: 20
     readonly property int titleSize: 28
+    readonly property int titleLargeSize: 40
+    readonly property int displaySize: 68
+    // The eight named text styles: size and weight; the family is always `fontFamily`. "Base" is
+    // the semi-bold body text the others derive from.
+    readonly property var textStyles: ({
+        "Base": { "size": bodySize, "weight": Font.DemiBold },
+        "Caption": { "size": captionSize, "weight": Font.Normal },
+        "Body": { "size": bodySize, "weight": Font.Normal },
+        "BodyStrong": { "size": bodySize, "weight": Font.DemiBold },
+        "Subtitle": { "size": subtitleSize, "weight": Font.DemiBold },
+        "Title": { "size": titleSize, "weight": Font.DemiBold },
+        "TitleLarge": { "size": titleLargeSize, "weight": Font.DemiBold },
+        "Display": { "size": displaySize, "weight": Font.DemiBold }
+    })
     readonly property int navLabelSize: 10
     // The theme's font sizes, the same in every variant.
     readonly property real minFontSize: 8
@@ -132,6 +155,10 @@ QtObject {
         "cloudSync": "M6.5 19 A4.5 4.5 0 0 1 6 10 A6 6 0 0 1 17.6 9 A5 5 0 0 1 17.5 19 Z M6.5 17.4 L17.5 17.4 A3.4 3.4 0 0 0 16.4 10.8 L16.2 10.7 A4.4 4.4 0 0 0 7.5 11.2 L7.4 11.6 L6.4 11.6 A2.9 2.9 0 0 0 6.5 17.4 Z M9 12.2 L13.8 12.2 L13.8 11.2 L15.6 12.7 L13.8 14.2 L13.8 13.2 L9 13.2 Z M15 15.6 L10.2 15.6 L10.2 16.6 L8.4 15.1 L10.2 13.6 L10.2 14.6 L15 14.6 Z",
         "cloudSyncComplete": "M6.5 19 A4.5 4.5 0 0 1 6 10 A6 6 0 0 1 17.6 9 A5 5 0 0 1 17.5 19 Z M6.5 17.4 L17.5 17.4 A3.4 3.4 0 0 0 16.4 10.8 L16.2 10.7 A4.4 4.4 0 0 0 7.5 11.2 L7.4 11.6 L6.4 11.6 A2.9 2.9 0 0 0 6.5 17.4 Z M9.2 14 L10.3 12.9 L11.6 14.2 L14.7 11.1 L15.8 12.2 L11.6 16.4 Z",
         "trophy": "M7 3 L17 3 L17 5 L21 5 L21 8 A4 4 0 0 1 17 12 L16.6 12 A5 5 0 0 1 12.8 15 L12.8 18 L16 18 L16 20 L8 20 L8 18 L11.2 18 L11.2 15 A5 5 0 0 1 7.4 12 L7 12 A4 4 0 0 1 3 8 L3 5 L7 5 Z M8.6 4.6 L8.6 10 A3.4 3.4 0 0 0 15.4 10 L15.4 4.6 Z M17 6.6 L17 10.4 A2.4 2.4 0 0 0 19.4 8 L19.4 6.6 Z M7 6.6 L4.6 6.6 L4.6 8 A2.4 2.4 0 0 0 7 10.4 Z",
+        // A game pad: the game acceleration's tab.
+        "game": "M7 7 L17 7 A5 5 0 0 1 22 12 L22 13 A4 4 0 0 1 15 15.6 L14 14 L10 14 L9 15.6 A4 4 0 0 1 2 13 L2 12 A5 5 0 0 1 7 7 Z M7 9.5 L8.5 9.5 L8.5 11 L10 11 L10 12.5 L8.5 12.5 L8.5 14 L7 14 L7 12.5 L5.5 12.5 L5.5 11 L7 11 Z M16.5 9 A1 1 0 1 0 16.501 9 Z M18.5 11 A1 1 0 1 0 18.501 11 Z",
+        // Two trading cards: the card idling tab, told apart from the library's Steam logo.
+        "cards": "M4 6 L14 6 A2 2 0 0 1 16 8 L16 18 A2 2 0 0 1 14 20 L4 20 A2 2 0 0 1 2 18 L2 8 A2 2 0 0 1 4 6 Z M4 7.5 L14 7.5 L14.5 8 L14.5 18 L14 18.5 L4 18.5 L3.5 18 L3.5 8 Z M8 2 L18 2 A2 2 0 0 1 20 4 L20 14 L18.5 14 L18.5 4 L18 3.5 L8 3.5 Z",
         "cancel": "M6.7 5.3 L12 10.6 L17.3 5.3 L18.7 6.7 L13.4 12 L18.7 17.3 L17.3 18.7 L12 13.4 L6.7 18.7 L5.3 17.3 L10.6 12 L5.3 6.7 Z"
     })
     // The design space of the geometries not drawn on the 24 grid.
@@ -172,5 +199,7 @@ QtObject {
         const name = glyphs[key] !== undefined ? glyphs[key] : key
         return icons[name] !== undefined ? icons[name] : icons["page"]
     }
+    // The size and weight of a named text style; an unknown name gives "Body".
+    function textStyle(name) { return textStyles[name] !== undefined ? textStyles[name] : textStyles["Body"] }
     function iconGrid(key) { return iconGrids[key] !== undefined ? iconGrids[key] : 24 }
 }

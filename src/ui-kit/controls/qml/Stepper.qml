@@ -5,7 +5,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Lumora.Shell
+import Lumora.Controls
 
 Item {
     id: stepper

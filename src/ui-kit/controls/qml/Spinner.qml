@@ -1,35 +1,38 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A small turning ring while something is under way.
+// The progress ring: an indeterminate turning arc in the accent colour (or `color`). It turns
+// only while running and visible.
 import QtQuick
 import QtQuick.Shapes
-import Lumora.Shell
+import Lumora.Controls
 
 Item {
     id: spinner
+    property bool running: true
     property color color: Theme.accent
-    property bool running: visible
-    implicitWidth: 12
-    implicitHeight: 12
+    property real thickness: Math.max(1.6, width / 12)
+    implicitWidth: 22
+    implicitHeight: 22
+    Accessible.role: Accessible.ProgressBar
     Shape {
         anchors.fill: parent
         antialiasing: true
-        RotationAnimation on rotation {
-            running: spinner.running
+        RotationAnimator on rotation {
+            running: spinner.running && spinner.visible
             from: 0
             to: 360
-            duration: 900
+            duration: 1000
             loops: Animation.Infinite
         }
         ShapePath {
             strokeColor: spinner.color
-            strokeWidth: 1.6
+            strokeWidth: spinner.thickness
             fillColor: "transparent"
             capStyle: ShapePath.RoundCap
             PathAngleArc {
                 centerX: spinner.width / 2
                 centerY: spinner.height / 2
-                radiusX: spinner.width / 2 - 1
-                radiusY: spinner.height / 2 - 1
+                radiusX: Math.max(1, Math.min(spinner.width, spinner.height) / 2 - spinner.thickness)
+                radiusY: radiusX
                 startAngle: 0
                 sweepAngle: 270
             }

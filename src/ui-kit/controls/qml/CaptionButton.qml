@@ -2,7 +2,7 @@
 // A button of the title bar's caption strip (minimise, maximise, close).
 import QtQuick
 import QtQuick.Controls.Basic
-import Lumora.Shell
+import Lumora.Controls
 
 AbstractButton {
     id: root

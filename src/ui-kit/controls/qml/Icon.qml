@@ -2,7 +2,7 @@
 // An icon of the theme's table, drawn from its path geometry in one colour.
 import QtQuick
 import QtQuick.Shapes
-import Lumora.Shell
+import Lumora.Controls
 
 Item {
     id: root

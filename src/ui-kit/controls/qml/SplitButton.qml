@@ -6,7 +6,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Lumora.Shell
+import Lumora.Controls
 
 Control {
     id: root
@@ -87,7 +87,7 @@ Control {
             rightPadding: 8
             Layout.fillHeight: true
             Accessible.role: Accessible.ButtonMenu
-            Accessible.name: qsTr("More options")
+            Accessible.name: Texts.text("MoreOptions", "More options")
             contentItem: Icon {
                 key: "chevronRight"
                 rotation: 90

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui-kit/controls/ControlTexts.h"
+
+#include "ui-kit/texts/Strings.h"
+
+#include <QRegularExpression>
+
+namespace Veyra::Zentrix::Client {
+
+QString ControlTexts::text(const QString& key, const QString& english)
+{
+    if (auto found = Resources::Strings::GetString(key); found && !found->isEmpty()) {
+        return *std::move(found);
+    }
+    return english.isEmpty() ? key : english;
+}
+
+QString ControlTexts::format(const QString& key, const QVariantList& arguments, const QString& english)
+{
+    if (Resources::Strings::GetString(key)) {
+        return Resources::Strings::Format(key, arguments);
+    }
+    QStringList texts;
+    texts.reserve(arguments.size());
+    for (const QVariant& argument : arguments) {
+        texts.append(argument.toString());
+    }
+    // A text of the view's own (no key in the table): its placeholders filled plainly.
+    static const QRegularExpression placeholder(QStringLiteral("\\{(\\d+)(?::[^}]*)?\\}"));
+    const QString pattern = english.isEmpty() ? key : english;
+    QString filled;
+    qsizetype last = 0;
+    for (auto it = placeholder.globalMatch(pattern); it.hasNext();) {
+        const auto match = it.next();
+        filled += QStringView(pattern).mid(last, match.capturedStart() - last);
+        const qsizetype index = match.captured(1).toLongLong();
+        filled += index < texts.size() ? texts[index] : match.captured();
+        last = match.capturedEnd();
+    }
+    filled += QStringView(pattern).mid(last);
+    return filled;
+}
+
+} // namespace Veyra::Zentrix::Client

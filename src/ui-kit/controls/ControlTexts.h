@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The one text lookup of every view: QML reaches the text table (Strings) as the singleton Texts
+// of module Lumora.Controls. `text` gives a key's text in the UI language, else the English text
+// given, else the key; `format` fills the placeholders ({0}, {1:N0}) of a key's text.
+//
+// Threads: any (the text table is read-only; the UI language is fixed at start).
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace Veyra::Zentrix::Client {
+
+class ControlTexts : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Texts)
+    QML_SINGLETON
+
+public:
+    explicit ControlTexts(QObject* parent = nullptr) : QObject(parent) {}
+
+    Q_INVOKABLE static QString text(const QString& key, const QString& english = QString());
+    Q_INVOKABLE static QString format(const QString& key, const QVariantList& arguments,
+                                      const QString& english = QString());
+};
+
+} // namespace Veyra::Zentrix::Client

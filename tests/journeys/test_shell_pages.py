@@ -1,0 +1,172 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""What a person sees of the shell and the host's own pages: every tab reachable at the smallest
+window, a general setting saved and taking effect, a language change leaving no English on the
+host's pages, the Home page's empty and failure states, and what the update check of the About
+page says."""
+
+import world
+from harness import wait_until
+from shell import click_tab, open_page, shell, started
+
+MINIMUM = {"X": 40, "Y": 40, "Width": 528, "Height": 508}
+
+
+def visible_in(item, area):
+    centre = item["y"] + item["height"] / 2
+    return area["y"] <= centre <= area["y"] + area["height"]
+
+
+def bring_into_sight(run, window, name, limit=20):
+    """Scrolls the tab pane with its arrows (down first, then up) until the tab is wholly shown."""
+    for direction in ("navScrollDown", "navScrollUp"):
+        for _ in range(limit):
+            scroller = run.item(window, objectName="menuTabScroller")
+            # A footer tab lies below the scrolling pane and is always in sight.
+            found = [t for t in run.find(window, objectName=name) if "shown" not in t
+                     and (visible_in(t, scroller) or t["y"] >= scroller["y"] + scroller["height"])]
+            if found:
+                return found[0]
+            arrows = [a for a in run.find(window, objectName=direction) if "shown" not in a]
+            if not arrows:
+                break
+            run.click(arrows[0])
+    raise AssertionError(f"the tab {name} never came into sight")
+
+
+def test_every_tab_is_reachable_at_the_smallest_window(session):
+    session.settings("UISettings", WindowSizePositions={"MainWindow": MINIMUM})
+    run = session.start()
+    window = started(run)
+    assert window["width"] <= MINIMUM["Width"] + 2 and window["height"] <= MINIMUM["Height"] + 2, window
+    scroller = run.item(window, objectName="menuTabScroller", what="the menu tabs")
+    tabs = [t for t in run.find(window, hidden=True) if t["objectName"].startswith("tab:")]
+    hidden = [t for t in tabs if "shown" in t or not visible_in(t, scroller)]
+    run.picture(window, "smallest-window")
+    if hidden:
+        # Some tabs lie beyond the pane: an arrow says so, and a click on it brings them in.
+        hint = run.item(window, objectName="navScrollDown", what="the hint that more tabs lie below")
+        run.click(hint)
+        run.picture(window, "smallest-window-scrolled")
+        wait_until(lambda: run.find(window, objectName="navScrollUp"), what="the hint that tabs lie above")
+    for tab in tabs:
+        tab = bring_into_sight(run, window, tab["objectName"])
+        run.click(tab)
+        open_page(run, window, title=tab["text"])
+    # The two Steam tabs read differently where a person reads them.
+    names = [t["text"] for t in tabs]
+    steam = [n for n in names if n.startswith("Steam")]
+    assert len(set(steam)) == len(steam), names
+    # Settings and About fit the smallest window: nothing of them runs past the page frame's width.
+    frame = run.item(window, objectName="frame")
+    for title in ("Settings", "About"):
+        footer = next(t for t in run.find(window) if t["objectName"].startswith("tab:") and t["text"] == title)
+        run.click(footer)
+        open_page(run, window, title=title)
+        run.picture(window, f"smallest-{title.lower()}")
+        wide = [i for i in run.find(window) if i["text"] and "shown" not in i and i["x"] >= frame["x"]
+                and i["x"] + i["width"] > frame["x"] + frame["width"] + 1]
+        assert not wide, f"{title} runs past the window: {[(i['text'], i['x'], i['width']) for i in wide[:5]]}"
+
+
+def test_a_general_setting_is_saved_and_the_tray_icon_follows_it(session):
+    session.tray()
+    run = session.start()
+    window = started(run)
+    wait_until(lambda: session.tray_icons(), what="the tray icon")
+    click_tab(run, window, "Settings")
+    page = run.item(window, objectName="pluginPage")
+    switch = run.scroll_to(window, page, "the tray icon switch", objectName="switch:TrayIcon")
+    assert switch["checked"], switch
+    run.click(switch)
+    wait_until(lambda: session.read_settings("GeneralSettings").get("GeneralSettings", {}).get("TrayIcon") is False,
+               what="the tray icon switch to be stored")
+    wait_until(lambda: not session.tray_icons(), what="the tray icon to go at once")
+    run.picture(window, "tray-icon-off")
+    # A choice that applies only at the next start says so.
+    statistics = run.item(window, objectName="setting:SendUsageStatistics:description", hidden=True)
+    assert statistics["text"] == "Takes effect at the next start.", statistics
+
+
+def host_page_texts(run, window):
+    frame = run.item(window, objectName="frame")
+    return {i["text"] for i in run.find(window) if i["text"].strip() and "shown" not in i
+            and frame["x"] <= i["x"] < frame["x"] + frame["width"]}
+
+
+# Names that read the same in every language (the languages are offered by their own names).
+NAMES = {"Steam", "Zentra Dadodev", "Chinese (Simplified)", "English", "Auto", "Brotli", "ICU", "LZ4", "PCRE2",
+         "Protocol Buffers", "Zstandard", "nlohmann/json", "zlib", "{fmt}", "GitHub", "Gitee", "Crowdin", "Qt 6", "QCoro", "libcurl", "OpenSSL",
+         "SQLite", "libarchive", "spdlog"}
+
+
+def english_leftovers(texts):
+    """Texts of Latin letters only that are not names or addresses."""
+    left = []
+    for text in texts:
+        if text in NAMES or "://" in text or text.startswith("#") or any(ord(c) > 0x2e7f for c in text):
+            continue
+        if any(c.isalpha() for c in text) and not any(n in text for n in NAMES | {"Linux", "Qt"}):
+            left.append(text)
+    return left
+
+
+def test_after_a_language_change_the_host_pages_show_no_english(session):
+    session.settings("UISettings", Language="zh-Hans")
+    run = session.start()
+    window = started(run)
+    for title in ("设置", "关于"):
+        click_tab(run, window, title)
+        texts = host_page_texts(run, window)
+        run.picture(window, f"chinese-{title}")
+        left = english_leftovers(texts)
+        assert not left, f"{title} shows English: {sorted(left)[:20]}"
+
+
+def test_home_says_when_the_service_has_no_articles_or_cannot_be_reached(session):
+    scenario = world.service.default_scenario()
+    scenario["articles"] = []
+    with world.GameService(scenario) as service:
+        session.use(service=service)
+        run = session.start()
+        window = started(run)
+        home = run.item(window, objectName="tab:Zentra Dadodev-Welcome")
+        run.click(home)
+        open_page(run, window, page="HomePage")
+        message = run.item(window, objectName="articlesMessage", what="the articles' empty state")
+        assert message["text"] == "There are no articles yet.", message
+        run.picture(window, "home-empty")
+        assert run.terminate() == 0
+    # The service is gone: the card says it cannot be reached and offers a retry.
+    again = session.start(name="unreachable")
+    window = started(again)
+    again.click(again.item(window, objectName="tab:Zentra Dadodev-Welcome"))
+    open_page(again, window, page="HomePage")
+    message = wait_until(lambda: next((m for m in again.find(window, objectName="articlesMessage")
+                                       if m["text"].startswith("The articles cannot be loaded")), None),
+                         what="the articles' failure state")
+    assert again.find(window, objectName="articlesRetry"), "no retry next to the failure"
+    again.picture(window, "home-unreachable")
+    assert message
+
+
+def test_home_shows_the_articles_of_the_service(session):
+    with world.GameService() as service:
+        session.use(service=service)
+        run = session.start()
+        window = started(run)
+        run.click(run.item(window, objectName="tab:Zentra Dadodev-Welcome"))
+        open_page(run, window, page="HomePage")
+        run.item(window, text="World article", what="the service's article")
+        run.picture(window, "home-articles")
+
+
+def test_the_update_check_says_what_it_found(session):
+    run = session.start()
+    window = started(run)
+    click_tab(run, window, "About")
+    assert shell(run, window, "currentPage") == "AboutPage"
+    assert not run.find(window, text="Rate and review"), "a Windows Store link on Linux"
+    run.click_text("Check for updates", window)
+    said = run.item(text="No update service is configured", contains=True, what="what the check found")
+    run.picture(window, "update-check-no-service")
+    assert said
