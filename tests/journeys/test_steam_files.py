@@ -33,7 +33,7 @@ def open_library(run):
     window = started(run)
     run.click(run.item(window, objectName="tab:Zentra Dadodev-Welcome"))
     open_page(run, window, page="HomePage")
-    run.click(run.item(window, objectName="featureButton", text="Game list"))
+    run.click(run.item(window, objectName="featureButton", text="Library"))
     wait_until(lambda: shell(run, window, "currentPage") != "HomePage", what="the game library to open")
     open_page(run, window)
     return window

@@ -150,6 +150,15 @@ TEST_F(TelemetryRuntimeTest, OwnThreadSendsWithoutTheCallersThreadAndAfterAResta
         Analytics::TrackEvent("e" + std::to_string(i));
     // With the session's start the analytics channel holds a full batch, which goes at once.
     ASSERT_TRUE(WaitUntil([&] { return SentEventNames().size() == 49; }));
+    // The batch counts as sent once its answer is in and it is deleted from the store; an exit
+    // before that keeps it for the next run, which sends it again.
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& channel : runtime->Core()->Group()->Channels()) {
+            if (channel->BatchesInFlight() != 0)
+                return false;
+        }
+        return true;
+    }));
     Analytics::TrackEvent("kept");
     Exit(*runtime);
     runtime.reset();
