@@ -7,6 +7,8 @@
 //     "ready <id> ..." and then "press <id> <x> <y>" for each button press. With "stream" it
 //     also plays silence to the sound server. A "t" on its standard input starts one more thread,
 //     which prints "thread <tid>". Ends when its standard input closes.
+//   wine64-preloader <windows program.exe> window ...
+//     The same from a copy named as the Wine loader.
 //   window_tool_test_app claim <pid>
 //     Plays silence through a stream that says it is <pid>'s, from a client that tells the truth
 //     about itself. Ends when killed.
@@ -67,7 +69,11 @@ int RunWindows(int argc, char** argv)
     const xcb_atom_t utf8 = Intern(c, "UTF8_STRING");
     std::vector<xcb_window_t> windows;
     bool stream = false;
-    for (int i = 1; i < argc;) {
+    int i = 1;
+    // Started as a Wine loader stand-in: the Windows program comes first, as Wine shows it.
+    if (i < argc && std::strstr(argv[i], ".exe"))
+        ++i;
+    for (; i < argc;) {
         if (std::strcmp(argv[i], "stream") == 0) {
             stream = true;
             ++i;

@@ -605,6 +605,49 @@ TEST_F(WindowToolsX11, RuleLowersTheGameInTheBackgroundAndUndoesItOnFocus)
     EXPECT_EQ(NiceOf(game.Process.Pid()), nice) << "shut-down gives the priority back";
 }
 
+// Every Windows program under Wine runs from the same loader: the rule of one is not another's.
+TEST_F(WindowToolsX11, TwoWineProgramsKeepTheirOwnRules)
+{
+    const std::string loader = folder_ + "/wine64-preloader";
+    ASSERT_EQ(Testing::RunToEnd({"/bin/cp", Testing::TestBinaryFolder() + "/window_tool_test_app", loader}), 0);
+    auto startWine = [&](const std::string& program, int x) {
+        Game game;
+        EXPECT_TRUE(game.Process.Start({loader, program, "window", "Wine game", std::to_string(x), "100", "300", "200"},
+                                       {{"DISPLAY", display_->Name()}}));
+        const auto ready = game.Process.ReadLine();
+        EXPECT_TRUE(ready && ready->rfind("ready ", 0) == 0);
+        if (ready && ready->size() > 6)
+            game.Windows.push_back(static_cast<std::uint32_t>(std::stoul(ready->substr(6))));
+        return game;
+    };
+    Game one = startWine("C:\\games\\One.exe", 100);
+    Game two = startWine("Z:\\home\\me\\two.exe", 500);
+    ASSERT_EQ(one.Windows.size(), 1u);
+    ASSERT_EQ(two.Windows.size(), 1u);
+    WindowToolsController engine(Config());
+    NativeWindowRule rule{QStringLiteral("one.exe"),
+                          true,
+                          true,
+                          false,
+                          100,
+                          std::nullopt,
+                          false,
+                          NativeWindowBackgroundPriority::Unchanged};
+    engine.SetRules({rule});
+    engine.WatchRules();
+    NativeWindowModel first;
+    first.Handle = one.Windows[0];
+    first.Process = NativeWindowProcess::Open(static_cast<std::uint32_t>(one.Process.Pid()));
+    NativeWindowModel second = first;
+    second.Handle = two.Windows[0];
+    second.Process = NativeWindowProcess::Open(static_cast<std::uint32_t>(two.Process.Pid()));
+    const auto oneInfo = engine.GetInfo(first);
+    const auto twoInfo = engine.GetInfo(second);
+    ASSERT_TRUE(oneInfo && twoInfo);
+    EXPECT_TRUE(oneInfo->Borderless) << "the rule of One.exe, ignoring case";
+    EXPECT_FALSE(twoInfo->Borderless) << "two.exe has no rule of its own";
+}
+
 TEST_F(WindowToolsX11, CursorStaysInsideTheFocusedWindowThatConfinesIt)
 {
     Game game = StartGame({{200, 200, 300, 200}});
