@@ -113,6 +113,11 @@ std::optional<std::string> Child::ReadLine(std::chrono::milliseconds limit)
     }
 }
 
+bool Child::Write(const std::string& text)
+{
+    return in_ >= 0 && ::write(in_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
 void Child::Stop()
 {
     if (in_ >= 0)

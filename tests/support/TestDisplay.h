@@ -28,6 +28,7 @@ public:
     // The next line of its output; none when it ended or `limit` passed (a guard against hangs).
     std::optional<std::string> ReadLine(std::chrono::milliseconds limit = std::chrono::seconds(20));
     pid_t Pid() const { return pid_; }
+    bool Write(const std::string& text); // to its input
     void Stop(); // closes its input, then SIGKILL to this pid, and reaps it
 
 private:

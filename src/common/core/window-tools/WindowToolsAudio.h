@@ -28,7 +28,10 @@ public:
     // Mutes (or puts back) every playback stream of the process. muteStates maps a stream's key
     // to its state before the first mute: the first recorded state stays; an unmute that works
     // removes the entry. False when the sound server could not be reached, a change failed, or
-    // the process's streams could not be told apart from another program's.
+    // the process's streams could not be told apart from another program's. A stream is the
+    // process's when its client is the process or one of its children. Unmuting also puts back
+    // the sound server's memory of streams that ended while muted (so the program's next
+    // stream does not start muted); process id 0 does only that, for a process that has ended.
     virtual bool SetProcessMute(std::uint32_t processId, bool mute, std::map<std::string, bool>& muteStates);
 
 private:

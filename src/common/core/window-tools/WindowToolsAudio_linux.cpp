@@ -6,6 +6,7 @@
 // sock_diag). A stream that merely names another process is left alone.
 #include "common/core/window-tools/WindowToolsAudio.h"
 
+#include <pulse/ext-stream-restore.h>
 #include <pulse/pulseaudio.h>
 
 #include <QDir>
@@ -31,7 +32,82 @@ struct Stream {
     bool Muted = false;
     std::optional<std::uint32_t> ServerPid; // recorded by the sound server
     std::optional<std::uint32_t> ClaimedPid; // written by the client
+    std::string RestoreId; // the sound server's memory of this stream's mute and volume
 };
+
+struct Client {
+    std::optional<std::uint32_t> ServerPid;
+    std::optional<std::uint32_t> ClaimedPid;
+};
+
+// The name under which the sound server remembers a stream (module-stream-restore): the one it
+// wrote on the stream, else the one it would derive from the stream's properties.
+std::string RestoreIdOf(const pa_proplist* list)
+{
+    auto get = [list](const char* key) -> std::string {
+        const char* text = list ? pa_proplist_gets(list, key) : nullptr;
+        return text ? text : "";
+    };
+    if (auto id = get("module-stream-restore.id"); !id.empty())
+        return id;
+    if (auto role = get(PA_PROP_MEDIA_ROLE); !role.empty())
+        return "sink-input-by-media-role:" + role;
+    if (auto app = get(PA_PROP_APPLICATION_ID); !app.empty())
+        return "sink-input-by-application-id:" + app;
+    if (auto name = get(PA_PROP_APPLICATION_NAME); !name.empty())
+        return "sink-input-by-application-name:" + name;
+    if (auto media = get(PA_PROP_MEDIA_NAME); !media.empty())
+        return "sink-input-by-media-name:" + media;
+    return {};
+}
+
+// A mute state's key: the stream's index, then (after a space) its restore name.
+std::string KeyOf(const Stream& stream)
+{
+    return std::to_string(stream.Index) + (stream.RestoreId.empty() ? "" : " " + stream.RestoreId);
+}
+
+std::string RestoreIdOfKey(const std::string& key)
+{
+    const auto space = key.find(' ');
+    return space == std::string::npos ? std::string{} : key.substr(space + 1);
+}
+
+// The process and every process below it, from /proc.
+std::set<std::uint32_t> FamilyOf(std::uint32_t processId)
+{
+    std::map<std::uint32_t, std::vector<std::uint32_t>> children;
+    const QDir proc(QStringLiteral("/proc"));
+    for (const auto& name : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const auto pid = name.toUInt(&ok);
+        if (!ok)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.read(4096);
+        const int close = text.lastIndexOf(')'); // the command name may hold spaces and parentheses
+        if (close < 0)
+            continue;
+        const auto fields = text.mid(close + 2).split(' '); // state, ppid, ...
+        if (fields.size() < 2)
+            continue;
+        children[fields[1].toUInt()].push_back(pid);
+    }
+    if (processId == 0)
+        return {};
+    std::set<std::uint32_t> family{processId};
+    std::vector<std::uint32_t> queue{processId};
+    while (!queue.empty()) {
+        const auto pid = queue.back();
+        queue.pop_back();
+        for (auto child : children[pid])
+            if (family.insert(child).second)
+                queue.push_back(child);
+    }
+    return family;
+}
 
 std::optional<std::uint32_t> PidProperty(const pa_proplist* list, const char* key)
 {
@@ -102,10 +178,69 @@ public:
                 s.Muted = info->mute != 0;
                 s.ServerPid = PidProperty(info->proplist, "pipewire.sec.pid");
                 s.ClaimedPid = PidProperty(info->proplist, PA_PROP_APPLICATION_PROCESS_ID);
+                s.RestoreId = RestoreIdOf(info->proplist);
                 static_cast<std::vector<Stream>*>(data)->push_back(s);
             },
             &streams));
         return streams;
+    }
+
+    std::map<std::uint32_t, Client> Clients()
+    {
+        std::map<std::uint32_t, Client> clients;
+        Wait(pa_context_get_client_info_list(
+            context_,
+            [](pa_context*, const pa_client_info* info, int eol, void* data) {
+                if (eol || !info)
+                    return;
+                (*static_cast<std::map<std::uint32_t, Client>*>(data))[info->index] = {
+                    PidProperty(info->proplist, "pipewire.sec.pid"),
+                    PidProperty(info->proplist, PA_PROP_APPLICATION_PROCESS_ID)};
+            },
+            &clients));
+        return clients;
+    }
+
+    // Puts the remembered mute of each named stream back to the given state, keeping what else
+    // the server remembers of it. Names it has no memory of need nothing.
+    bool RestoreRemembered(const std::map<std::string, bool>& wanted)
+    {
+        struct Read {
+            const std::map<std::string, bool>* Wanted;
+            std::vector<pa_ext_stream_restore_info> Entries;
+            std::vector<std::string> Names;
+            std::vector<std::string> Devices;
+        } read{&wanted, {}, {}, {}};
+        // A server without that memory (no stream-restore module) has nothing to put back.
+        if (!Wait(pa_ext_stream_restore_read(
+                context_,
+                [](pa_context*, const pa_ext_stream_restore_info* info, int eol, void* data) {
+                    auto* r = static_cast<Read*>(data);
+                    if (eol || !info || !info->name)
+                        return;
+                    const auto found = r->Wanted->find(info->name);
+                    if (found == r->Wanted->end() || (info->mute != 0) == found->second)
+                        return;
+                    r->Names.emplace_back(info->name);
+                    r->Devices.emplace_back(info->device ? info->device : "");
+                    pa_ext_stream_restore_info copy = *info;
+                    copy.mute = found->second ? 1 : 0;
+                    r->Entries.push_back(copy);
+                },
+                &read)))
+            return true;
+        if (read.Entries.empty())
+            return true;
+        for (std::size_t i = 0; i < read.Entries.size(); ++i) {
+            read.Entries[i].name = read.Names[i].c_str();
+            read.Entries[i].device = read.Devices[i].empty() ? nullptr : read.Devices[i].c_str();
+        }
+        bool success = false;
+        const bool done = Wait(pa_ext_stream_restore_write(
+            context_, PA_UPDATE_REPLACE /* overwrites the named entries only */, read.Entries.data(),
+            static_cast<unsigned>(read.Entries.size()), 0,
+            [](pa_context*, int ok, void* data) { *static_cast<bool*>(data) = ok != 0; }, &success));
+        return done && success;
     }
 
     // Clients whose own proplist names processId.
@@ -267,27 +402,39 @@ bool WindowToolsAudio::SetProcessMute(std::uint32_t processId, bool mute, std::m
     Connection connection(serverAddress_);
     if (!connection.Ready())
         return false;
-    // A claim is believed when no more clients claim the process than the process has
-    // connections to the server: then no other program stands among them. Asked once.
-    std::optional<bool> claimsHold;
+    // A stream is the process's when its client is the process or one of its children: what the
+    // stream itself claims is not asked. A client's claim is believed when no more clients
+    // claim that process than it has connections to the server: then no other program stands
+    // among them. Asked once per process.
+    const auto family = FamilyOf(processId);
+    const auto clients = connection.Clients();
+    std::map<std::uint32_t, bool> claimsHold;
     bool ok = true;
-    for (const auto& stream : connection.Streams()) {
-        bool ours = false;
-        if (stream.ServerPid)
-            ours = *stream.ServerPid == processId;
-        else if (stream.ClaimedPid && *stream.ClaimedPid == processId) {
-            if (!claimsHold) {
-                const std::size_t claimants = connection.ClientsClaiming(processId).size();
-                claimsHold =
-                    claimants > 0 && claimants <= ConnectionsToServer(processId, connection.ServerSocketPath());
-                if (!*claimsHold)
-                    ok = false; // reported: the process's streams cannot be told from a stranger's
-            }
-            ours = *claimsHold;
+    auto owned = [&](const Stream& stream) {
+        const auto client = clients.find(stream.Client);
+        if (client == clients.end())
+            return false;
+        if (client->second.ServerPid)
+            return family.count(*client->second.ServerPid) > 0;
+        if (!client->second.ClaimedPid || !family.count(*client->second.ClaimedPid))
+            return false;
+        const auto pid = *client->second.ClaimedPid;
+        auto held = claimsHold.find(pid);
+        if (held == claimsHold.end()) {
+            const std::size_t claimants = connection.ClientsClaiming(pid).size();
+            const bool holds = claimants > 0 && claimants <= ConnectionsToServer(pid, connection.ServerSocketPath());
+            if (!holds)
+                ok = false; // reported: the process's streams cannot be told from a stranger's
+            held = claimsHold.emplace(pid, holds).first;
         }
-        if (!ours)
+        return held->second;
+    };
+    std::set<std::string> live;
+    for (const auto& stream : connection.Streams()) {
+        const std::string key = KeyOf(stream);
+        live.insert(key);
+        if (!owned(stream))
             continue;
-        const std::string key = std::to_string(stream.Index);
         if (mute) {
             if (connection.SetMute(stream.Index, true))
                 muteStates.emplace(key, stream.Muted);
@@ -299,6 +446,24 @@ bool WindowToolsAudio::SetProcessMute(std::uint32_t processId, bool mute, std::m
             else
                 ok = false;
         }
+    }
+    if (!mute) {
+        // Streams that ended while muted: the server remembers their mute under their restore
+        // name and would start the program's next stream muted. That memory is put back.
+        std::map<std::string, bool> remembered;
+        std::vector<std::string> ended;
+        for (const auto& [key, wasMuted] : muteStates) {
+            if (live.count(key))
+                continue;
+            ended.push_back(key);
+            if (auto name = RestoreIdOfKey(key); !name.empty())
+                remembered[name] = remembered.count(name) ? remembered[name] && wasMuted : wasMuted;
+        }
+        if (remembered.empty() || connection.RestoreRemembered(remembered))
+            for (const auto& key : ended)
+                muteStates.erase(key);
+        else
+            ok = false;
     }
     return ok;
 }

@@ -77,6 +77,18 @@ std::vector<std::int32_t> ThreadsOf(std::uint32_t processId)
     return threads;
 }
 
+// The nice value a process had before it was lowered: its main thread's, else the lowest saved.
+int BaseNiceOf(const ProcessRecord& effects)
+{
+    if (const auto main = effects.SavedNice.find(static_cast<std::int32_t>(effects.ProcessId));
+        main != effects.SavedNice.end())
+        return main->second;
+    int base = 19;
+    for (const auto& [tid, nice] : effects.SavedNice)
+        base = std::min(base, nice);
+    return base;
+}
+
 // Whether this process may set a thread's nice value back to `nice` once it was raised.
 bool MayReturnToNice(int nice)
 {
@@ -785,8 +797,12 @@ bool WindowToolsController::ApplyProcessEffects(ProcessRecord& effects, bool mut
     const Models::NativeWindowProcess process(effects.ProcessId, effects.StartTime);
     // A process id from the X server, checked against /proc: the process must still be the one
     // that owned the window, and must be this user's.
-    if (!process.BelongsToCurrentUser())
+    if (!process.BelongsToCurrentUser()) {
+        // Gone: its streams ended with it, but the sound server still remembers them muted.
+        if (!mute && !effects.MuteStates.empty() && config_.Audio && process.HasExited())
+            config_.Audio->SetProcessMute(0, false, effects.MuteStates);
         return false;
+    }
     bool ok = true;
     if (priority != NativeWindowBackgroundPriority::Unchanged) {
         const int target = priority == NativeWindowBackgroundPriority::Idle ? kIdleNice : kBelowNormalNice;
@@ -794,7 +810,11 @@ bool WindowToolsController::ApplyProcessEffects(ProcessRecord& effects, bool mut
             const auto current = NiceOf(tid);
             if (!current)
                 continue;
-            if (!effects.SavedNice.count(tid)) {
+            if (!effects.SavedNice.count(tid) && effects.PriorityChanged) {
+                // Started since the process was lowered: it inherited the lowered value from the
+                // thread that made it, so it goes back to the process's own value.
+                effects.SavedNice[tid] = BaseNiceOf(effects);
+            } else if (!effects.SavedNice.count(tid)) {
                 if (!MayReturnToNice(*current)) {
                     // Lowering it now could not be undone: left alone, and said so.
                     ReportFailure(QStringLiteral("Did not lower process %1: its priority could not be raised back")
@@ -811,6 +831,13 @@ bool WindowToolsController::ApplyProcessEffects(ProcessRecord& effects, bool mut
         }
         effects.PriorityChanged = !effects.SavedNice.empty();
     } else if (effects.PriorityChanged) {
+        // Threads started while the process was lowered inherited the lowered value: they are
+        // put back to the process's own value with the others.
+        const int base = BaseNiceOf(effects);
+        for (std::int32_t tid : ThreadsOf(effects.ProcessId))
+            if (!effects.SavedNice.count(tid))
+                if (const auto current = NiceOf(tid); current && *current > base)
+                    effects.SavedNice[tid] = base;
         for (auto it = effects.SavedNice.begin(); it != effects.SavedNice.end();) {
             const auto current = NiceOf(it->first);
             if (!current || *current == it->second ||
@@ -999,6 +1026,12 @@ void WindowToolsController::WatcherLoop()
             for (auto it = tracked_.begin(); it != tracked_.end();)
                 it = native_->Exists(it->first) ? std::next(it) : tracked_.erase(it);
             WriteJournal();
+            // A game that closed in the background gets its sound and priority back now, not at
+            // the next focus change.
+            if (!focus && !shutDown_) {
+                const auto active = UpdateFocusBehaviors();
+                (void)active;
+            }
         }
         if (clients)
             tryPass();

@@ -286,6 +286,24 @@ bool WindowToolsNative::IsTransient(WindowId window) const
     return value && !value->empty() && value->front() != XCB_WINDOW_NONE;
 }
 
+namespace {
+
+// The Wine loader's names: "wine", "wine64", "wine-preloader", "wine64-preloader".
+bool IsWineLoader(const QString& name)
+{
+    return name == QLatin1String("wine") || name == QLatin1String("wine64") ||
+           name == QLatin1String("wine-preloader") || name == QLatin1String("wine64-preloader");
+}
+
+// The file name of a path with either kind of separator.
+QString FileNameOf(const QString& path)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(slash + 1);
+}
+
+} // namespace
+
 std::optional<Models::NativeWindowModel> WindowToolsNative::Describe(WindowId window) const
 {
     const auto pid = ProcessIdOf(window);
@@ -304,6 +322,24 @@ std::optional<Models::NativeWindowModel> WindowToolsNative::Describe(WindowId wi
         auto comm = Veyra::Common::ReadRegularFile("/proc/" + std::to_string(*pid) + "/comm");
         if (comm)
             model.Name = QString::fromUtf8(comm.Value()).trimmed();
+    }
+    // Every Windows program under Wine or Proton runs from the Wine loader: it is known by the
+    // Windows program the loader runs, as the CPU tool and the cache cleaner know it.
+    if (IsWineLoader(model.Name)) {
+        if (auto commandLine = Veyra::Common::ReadRegularFile("/proc/" + std::to_string(*pid) + "/cmdline")) {
+            QStringList arguments;
+            for (const auto& part : QByteArray::fromStdString(commandLine.Value()).split('\0'))
+                if (!part.isEmpty())
+                    arguments.push_back(QString::fromUtf8(part));
+            // The loader runs the program named first; "wine" itself may come first.
+            const qsizetype first =
+                !arguments.isEmpty() && IsWineLoader(FileNameOf(arguments.front())) && arguments.size() > 1 ? 1 : 0;
+            if (first < arguments.size() && arguments.at(first).endsWith(QLatin1String(".exe"), Qt::CaseInsensitive) &&
+                !FileNameOf(arguments.at(first)).isEmpty()) {
+                model.Path = arguments.at(first);
+                model.Name = FileNameOf(model.Path);
+            }
+        }
     }
     return model;
 }

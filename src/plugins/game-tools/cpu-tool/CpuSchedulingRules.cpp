@@ -37,7 +37,7 @@ std::vector<CpuSchedulingRule> WithoutRule(const CpuSchedulingRuleSettings& sett
     return kept;
 }
 
-CpuSchedulingRuleSettings Load(const QString& path)
+CpuSchedulingRuleSettings Load(const QString& path, QString& problem)
 {
     const std::string file = path.toStdString();
     auto text = Veyra::Common::ReadRegularFile(file);
@@ -52,6 +52,15 @@ CpuSchedulingRuleSettings Load(const QString& path)
     if (!parsed.Error.empty()) {
         Log::Error(LogTag, std::make_exception_ptr(std::runtime_error(parsed.Error)),
                    QStringLiteral("Could not read CPU scheduling rules."));
+        // Kept aside before anything can replace it: the person's rules are not lost. The file
+        // itself stays until the person changes a rule.
+        const QString aside = path + QStringLiteral(".load.bak");
+        const auto copied = Veyra::Common::ReplaceFileAtomically(aside.toStdString(), text.Value(),
+                                                                 Veyra::Common::AtomicReplaceOptions{});
+        problem = copied.Ok() ? aside : QString();
+        if (!copied.Ok())
+            Log::Error(LogTag, std::make_exception_ptr(std::runtime_error(copied.Error().Message)),
+                       QStringLiteral("Could not keep the unreadable CPU scheduling rules aside."));
         return {};
     }
     return std::move(parsed.Settings);
@@ -95,7 +104,7 @@ CpuSchedulingRules::CpuSchedulingRules(const QString& directory, Environment env
     : path_(QDir(directory).filePath(QStringLiteral("CpuSchedulingRules.json"))), environment_(std::move(environment)),
       alive_(std::make_shared<bool>(true))
 {
-    current_ = Load(path_);
+    current_ = Load(path_, unreadableKeptAs_);
 }
 
 CpuSchedulingRules::~CpuSchedulingRules()

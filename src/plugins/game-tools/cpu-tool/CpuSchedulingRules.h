@@ -70,6 +70,9 @@ public:
 
     const CpuSchedulingRuleSettings& Current() const { return current_; }
     const QString& FilePath() const { return path_; }
+    // Where an unreadable rules file found at load was kept (its path + ".load.bak"); empty when
+    // the file was readable or missing.
+    const QString& UnreadableKeptAs() const { return unreadableKeptAs_; }
 
     static bool IsValid(const CpuSchedulingRule& rule) { return IsValidRule(rule); }
 
@@ -103,6 +106,7 @@ private:
     QCoro::Task<> ScanAsync();
 
     QString path_;
+    QString unreadableKeptAs_;
     Environment environment_;
     CpuSchedulingRuleSettings current_;
     // Enabled rules in file order with the moment each became active.

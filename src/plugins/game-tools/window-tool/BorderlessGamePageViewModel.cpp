@@ -305,30 +305,25 @@ void BorderlessGamePageViewModel::openExecutableLocation()
     }
 }
 
+// Each failure is shown: a window that closed or refused says so instead of nothing happening.
 void BorderlessGamePageViewModel::borderlessWindow()
 {
-    if (const auto* w = Selected(); w && engine_) {
-        engine_->Borderless(*w);
-        Reread();
-    }
+    ApplyPattern([this](const NativeWindowModel& w) { return engine_->Borderless(w); });
 }
 
 void BorderlessGamePageViewModel::maximizeWindow()
 {
-    if (const auto* w = Selected(); w && engine_)
-        engine_->Show(*w, Client::WindowTools::SW_MAXIMIZE);
+    ApplyPattern([this](const NativeWindowModel& w) { return engine_->Show(w, Client::WindowTools::SW_MAXIMIZE); });
 }
 
 void BorderlessGamePageViewModel::showWindow()
 {
-    if (const auto* w = Selected(); w && engine_)
-        engine_->Show(*w, Client::WindowTools::SW_SHOW);
+    ApplyPattern([this](const NativeWindowModel& w) { return engine_->Show(w, Client::WindowTools::SW_SHOW); });
 }
 
 void BorderlessGamePageViewModel::hideWindow()
 {
-    if (const auto* w = Selected(); w && engine_)
-        engine_->Show(*w, Client::WindowTools::SW_HIDE);
+    ApplyPattern([this](const NativeWindowModel& w) { return engine_->Show(w, Client::WindowTools::SW_HIDE); });
 }
 
 void BorderlessGamePageViewModel::normalWindow()

@@ -5,13 +5,20 @@
 //   window_tool_test_app window <title> <x> <y> <w> <h> [window ...] [stream]
 //     Opens the windows, waits until the window manager manages each (WM_STATE), prints
 //     "ready <id> ..." and then "press <id> <x> <y>" for each button press. With "stream" it
-//     also plays silence to the sound server. Ends when its standard input closes.
+//     also plays silence to the sound server. A "t" on its standard input starts one more thread,
+//     which prints "thread <tid>". Ends when its standard input closes.
+//   wine64-preloader <windows program.exe> window ...
+//     The same from a copy named as the Wine loader.
+//   window_tool_test_app claim <pid>
+//     Plays silence through a stream that says it is <pid>'s, from a client that tells the truth
+//     about itself. Ends when killed.
 //   window_tool_test_app crash <journal> <window id> <pid>
 //     Runs the window engine, makes the window borderless and 30 % opaque, prints "changed" and
 //     waits to be killed: the journal is all that is left.
 #include "common/core/window-tools/WindowToolsController.h"
 
 #include <pulse/error.h>
+#include <pulse/pulseaudio.h>
 #include <pulse/simple.h>
 #include <xcb/xcb.h>
 
@@ -62,7 +69,11 @@ int RunWindows(int argc, char** argv)
     const xcb_atom_t utf8 = Intern(c, "UTF8_STRING");
     std::vector<xcb_window_t> windows;
     bool stream = false;
-    for (int i = 1; i < argc;) {
+    int i = 1;
+    // Started as a Wine loader stand-in: the Windows program comes first, as Wine shows it.
+    if (i < argc && std::strstr(argv[i], ".exe"))
+        ++i;
+    for (; i < argc;) {
         if (std::strcmp(argv[i], "stream") == 0) {
             stream = true;
             ++i;
@@ -134,10 +145,49 @@ int RunWindows(int argc, char** argv)
             return 6;
         if (fds[1].revents & (POLLIN | POLLHUP)) {
             char buffer[64];
-            if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0)
                 return 0;
+            for (ssize_t k = 0; k < n; ++k)
+                if (buffer[k] == 't')
+                    std::thread([] {
+                        std::printf("thread %d\n", static_cast<int>(::gettid()));
+                        std::fflush(stdout);
+                        for (;;)
+                            ::pause();
+                    }).detach();
         }
     }
+}
+
+int RunClaim(int argc, char** argv)
+{
+    if (argc < 3)
+        return 3;
+    pa_mainloop* loop = pa_mainloop_new();
+    pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "claiming-stranger");
+    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        return 4;
+    while (pa_context_get_state(context) != PA_CONTEXT_READY)
+        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) || pa_mainloop_iterate(loop, 1, nullptr) < 0)
+            return 4;
+    pa_proplist* props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_APPLICATION_PROCESS_ID, argv[2]);
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 2};
+    pa_stream* stream = pa_stream_new_with_proplist(context, "claimed", &spec, nullptr, props);
+    pa_proplist_free(props);
+    pa_stream_set_write_callback(
+        stream,
+        [](pa_stream* s, size_t bytes, void*) {
+            std::vector<char> zeros(bytes);
+            pa_stream_write(s, zeros.data(), zeros.size(), nullptr, 0, PA_SEEK_RELATIVE);
+        },
+        nullptr);
+    if (!stream || pa_stream_connect_playback(stream, nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
+        return 5;
+    int result = 0;
+    pa_mainloop_run(loop, &result);
+    return result;
 }
 
 int RunCrash(int argc, char** argv)
@@ -168,5 +218,7 @@ int main(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "crash") == 0)
         return RunCrash(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "claim") == 0)
+        return RunClaim(argc, argv);
     return RunWindows(argc, argv);
 }

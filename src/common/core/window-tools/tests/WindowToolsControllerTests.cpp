@@ -4,11 +4,14 @@
 #include "common/core/window-tools/WindowPicker.h"
 #include "common/core/window-tools/WindowToolsAudio.h"
 #include "common/core/window-tools/WindowToolsController.h"
+#include "common/core/window-tools/WindowToolsJournal.h"
 
 #include "X11TestSuite.h"
+#include "common/base/system/File.h"
 
 #include <gtest/gtest.h>
 
+#include <pulse/ext-stream-restore.h>
 #include <pulse/pulseaudio.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -25,6 +28,8 @@
 #include <set>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 
 namespace Veyra::Zentrix::Client::WindowTools {
@@ -581,15 +586,66 @@ TEST_F(WindowToolsX11, RuleLowersTheGameInTheBackgroundAndUndoesItOnFocus)
     ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(other, 15s));
     EXPECT_EQ(NiceOf(game.Process.Pid()), std::max(nice, 10));
 
+    // A thread started in the background inherits the lowered value; it is put back too.
+    ASSERT_TRUE(game.Process.Write("t"));
+    const auto started = game.Process.ReadLine();
+    ASSERT_TRUE(started && started->rfind("thread ", 0) == 0);
+    const pid_t thread = std::stoi(started->substr(7));
+    EXPECT_EQ(NiceOf(thread), std::max(nice, 10));
+
     Activate(game.Windows[0]);
     ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(game.Windows[0], 15s));
     EXPECT_EQ(NiceOf(game.Process.Pid()), nice);
+    EXPECT_EQ(NiceOf(thread), nice) << "the thread started while lowered";
 
     Activate(other);
     ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(other, 15s));
     EXPECT_EQ(NiceOf(game.Process.Pid()), std::max(nice, 10));
     engine.ShutDown();
     EXPECT_EQ(NiceOf(game.Process.Pid()), nice) << "shut-down gives the priority back";
+}
+
+// Every Windows program under Wine runs from the same loader: the rule of one is not another's.
+TEST_F(WindowToolsX11, TwoWineProgramsKeepTheirOwnRules)
+{
+    const std::string loader = folder_ + "/wine64-preloader";
+    ASSERT_EQ(Testing::RunToEnd({"/bin/cp", Testing::TestBinaryFolder() + "/window_tool_test_app", loader}), 0);
+    auto startWine = [&](const std::string& program, int x) {
+        Game game;
+        EXPECT_TRUE(game.Process.Start({loader, program, "window", "Wine game", std::to_string(x), "100", "300", "200"},
+                                       {{"DISPLAY", display_->Name()}}));
+        const auto ready = game.Process.ReadLine();
+        EXPECT_TRUE(ready && ready->rfind("ready ", 0) == 0);
+        if (ready && ready->size() > 6)
+            game.Windows.push_back(static_cast<std::uint32_t>(std::stoul(ready->substr(6))));
+        return game;
+    };
+    Game one = startWine("C:\\games\\One.exe", 100);
+    Game two = startWine("Z:\\home\\me\\two.exe", 500);
+    ASSERT_EQ(one.Windows.size(), 1u);
+    ASSERT_EQ(two.Windows.size(), 1u);
+    WindowToolsController engine(Config());
+    NativeWindowRule rule{QStringLiteral("one.exe"),
+                          true,
+                          true,
+                          false,
+                          100,
+                          std::nullopt,
+                          false,
+                          NativeWindowBackgroundPriority::Unchanged};
+    engine.SetRules({rule});
+    engine.WatchRules();
+    NativeWindowModel first;
+    first.Handle = one.Windows[0];
+    first.Process = NativeWindowProcess::Open(static_cast<std::uint32_t>(one.Process.Pid()));
+    NativeWindowModel second = first;
+    second.Handle = two.Windows[0];
+    second.Process = NativeWindowProcess::Open(static_cast<std::uint32_t>(two.Process.Pid()));
+    const auto oneInfo = engine.GetInfo(first);
+    const auto twoInfo = engine.GetInfo(second);
+    ASSERT_TRUE(oneInfo && twoInfo);
+    EXPECT_TRUE(oneInfo->Borderless) << "the rule of One.exe, ignoring case";
+    EXPECT_FALSE(twoInfo->Borderless) << "two.exe has no rule of its own";
 }
 
 TEST_F(WindowToolsX11, CursorStaysInsideTheFocusedWindowThatConfinesIt)
@@ -666,25 +722,83 @@ std::vector<StreamInfo> ListStreams(const std::string& server)
     return streams;
 }
 
+// A private PulseAudio with a null sink; with `remember`, it keeps each stream's mute by name
+// (module-stream-restore) as a desktop's does. Empty when it did not start.
+std::string StartSoundServer(Child& sound, const std::string& folder, bool remember = false)
+{
+    const std::string socket = folder + "/native";
+    std::vector<std::string> argv{"/usr/bin/pulseaudio",
+                                  "-n",
+                                  "--daemonize=no",
+                                  "--exit-idle-time=-1",
+                                  "--use-pid-file=no",
+                                  "--log-target=stderr",
+                                  "-L",
+                                  "module-null-sink sink_name=null",
+                                  "-L",
+                                  "module-native-protocol-unix socket=" + socket + " auth-anonymous=1"};
+    if (remember)
+        argv.insert(argv.end(), {"-L", "module-stream-restore"});
+    // Its log is not read: the server answers once its socket takes connections.
+    if (!sound.Start(argv, {{"HOME", folder},
+                            {"XDG_RUNTIME_DIR", folder},
+                            {"PULSE_STATE_PATH", folder + "/state"},
+                            {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}}))
+        return {};
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    for (int attempt = 0; attempt < 750; ++attempt) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool up = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        if (up)
+            return "unix:" + socket;
+        ::poll(nullptr, 0, 20);
+    }
+    return {};
+}
+
+// What the sound server remembers of the stream name's mute; none when it remembers nothing.
+std::optional<bool> RememberedMute(const std::string& server, const std::string& name)
+{
+    struct Query {
+        std::string Name;
+        std::optional<bool> Muted;
+    } query{name, std::nullopt};
+    pa_mainloop* loop = pa_mainloop_new();
+    pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "test");
+    if (pa_context_connect(context, server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        while (PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) && pa_context_get_state(context) != PA_CONTEXT_READY)
+            pa_mainloop_iterate(loop, 1, nullptr);
+        if (pa_context_get_state(context) == PA_CONTEXT_READY) {
+            pa_operation* op = pa_ext_stream_restore_read(
+                context,
+                [](pa_context*, const pa_ext_stream_restore_info* i, int eol, void* data) {
+                    auto* q = static_cast<Query*>(data);
+                    if (!eol && i && i->name && q->Name == i->name)
+                        q->Muted = i->mute != 0;
+                },
+                &query);
+            while (op && pa_operation_get_state(op) == PA_OPERATION_RUNNING)
+                pa_mainloop_iterate(loop, 1, nullptr);
+            if (op)
+                pa_operation_unref(op);
+        }
+    }
+    pa_context_disconnect(context);
+    pa_context_unref(context);
+    pa_mainloop_free(loop);
+    return query.Muted;
+}
+
 TEST_F(WindowToolsX11, MuteFollowsTheFocusByTheStreamsOwnProcess)
 {
     if (::access("/usr/bin/pulseaudio", X_OK) != 0 || ::access("/usr/bin/pacat", X_OK) != 0)
         GTEST_SKIP() << "pulseaudio is not installed";
-    const std::string socket = folder_ + "/native";
-    const std::string server = "unix:" + socket;
     Child sound;
-    ASSERT_TRUE(sound.Start(
-        {"/usr/bin/pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-         "--log-target=stderr", "-v", "-L", "module-null-sink sink_name=null", "-L",
-         "module-native-protocol-unix socket=" + socket + " auth-anonymous=1"},
-        {{"HOME", folder_}, {"XDG_RUNTIME_DIR", folder_}, {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}}, false));
-    bool started = false;
-    while (auto line = sound.ReadLine())
-        if (line->find("Daemon startup complete") != std::string::npos) {
-            started = true;
-            break;
-        }
-    ASSERT_TRUE(started);
+    const std::string server = StartSoundServer(sound, folder_);
+    ASSERT_FALSE(server.empty());
 
     const std::map<std::string, std::string> pulse{{"PULSE_SERVER", server}, {"HOME", folder_}};
     Game game = StartGame({{100, 100, 300, 200}}, true, pulse);
@@ -743,6 +857,78 @@ TEST_F(WindowToolsX11, MuteFollowsTheFocusByTheStreamsOwnProcess)
     ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(other, 15s));
     EXPECT_EQ(muted(), std::set<std::string>{});
     EXPECT_FALSE(failures_.empty());
+}
+
+// The sound server remembers a stream's mute by its program's name: a game that ends while muted
+// in the background would start muted next time unless that memory is put back.
+TEST_F(WindowToolsX11, AGameThatEndsMutedStartsWithSoundNextTime)
+{
+    if (::access("/usr/bin/pulseaudio", X_OK) != 0 || ::access("/usr/bin/pacat", X_OK) != 0)
+        GTEST_SKIP() << "pulseaudio is not installed";
+    Child sound;
+    const std::string server = StartSoundServer(sound, folder_, true);
+    ASSERT_FALSE(server.empty());
+    const std::string name = "sink-input-by-application-name:window-tool-test";
+    const std::map<std::string, std::string> pulse{{"PULSE_SERVER", server}, {"HOME", folder_}};
+    auto waitFor = [&](auto predicate) {
+        for (int attempt = 0; attempt < 750; ++attempt) {
+            if (predicate())
+                return true;
+            ::poll(nullptr, 0, 20); // the sound server and the engine answer on their own time
+        }
+        return false;
+    };
+    auto streamsClaiming = [&](pid_t pid, bool mutedOnly) {
+        std::size_t n = 0;
+        for (const auto& s : ListStreams(server))
+            if (s.ClaimedPid == std::to_string(pid) && (s.Muted || !mutedOnly))
+                ++n;
+        return n;
+    };
+
+    Game game = StartGame({{100, 100, 300, 200}}, true, pulse);
+    // Another program whose stream (not its client) names the game's process.
+    Child stranger;
+    ASSERT_TRUE(stranger.Start(
+        {Testing::TestBinaryFolder() + "/window_tool_test_app", "claim", std::to_string(game.Process.Pid())}, pulse));
+    ASSERT_TRUE(waitFor([&] { return streamsClaiming(game.Process.Pid(), false) == 2; }));
+
+    const std::uint32_t other = OwnWindow();
+    {
+        WindowToolsController engine(Config(std::make_shared<WindowToolsAudio>(server)));
+        NativeWindowToolOptions options;
+        options.MuteInBackground = true;
+        Activate(game.Windows[0]);
+        ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(game.Windows[0], 15s));
+        ASSERT_TRUE(engine.SetOptions(game.Model(), options));
+        Activate(other);
+        ASSERT_TRUE(engine.WaitForFocusUpdateForTesting(other, 15s));
+        EXPECT_EQ(streamsClaiming(game.Process.Pid(), true), 1u) << "the game's stream, not the stranger's";
+        EXPECT_TRUE(failures_.empty()) << failures_.front().toStdString();
+        ASSERT_TRUE(waitFor([&] { return RememberedMute(server, name) == true; }));
+
+        game.Process.Stop(); // ends in the background, muted
+        EXPECT_TRUE(waitFor([&] { return RememberedMute(server, name) == false; }))
+            << "the sound server still remembers the game muted";
+    }
+
+    // After a crash of ours: the journal's mute is put back at the next start.
+    Game again = StartGame({{100, 100, 300, 200}}, true, pulse);
+    ASSERT_TRUE(waitFor([&] { return streamsClaiming(again.Process.Pid(), false) == 1; }));
+    EXPECT_EQ(streamsClaiming(again.Process.Pid(), true), 0u) << "the next launch starts with sound";
+    WindowToolsAudio audio(server);
+    ProcessRecord record;
+    record.ProcessId = static_cast<std::uint32_t>(again.Process.Pid());
+    record.StartTime = again.Model().Process->StartTime();
+    ASSERT_TRUE(audio.SetProcessMute(record.ProcessId, true, record.MuteStates));
+    ASSERT_TRUE(waitFor([&] { return RememberedMute(server, name) == true; }));
+    again.Process.Stop();
+    Journal journal;
+    journal.Processes.push_back(record);
+    ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(folder_ + "/journal.json", EncodeJournal(journal)));
+    WindowToolsController engine(Config(std::make_shared<WindowToolsAudio>(server)));
+    EXPECT_TRUE(waitFor([&] { return RememberedMute(server, name) == false; }));
+    EXPECT_TRUE(engine.RecoveryFailures().empty());
 }
 
 } // namespace

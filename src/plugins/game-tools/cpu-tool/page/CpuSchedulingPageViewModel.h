@@ -158,6 +158,7 @@ class CpuSchedulingPageViewModel : public QObject
     Q_PROPERTY(QString topologyText READ TopologyText CONSTANT)
     Q_PROPERTY(QVariantList rules READ RuleItems NOTIFY RulesChanged)
     Q_PROPERTY(bool hasNoRules READ HasNoRules NOTIFY RulesChanged)
+    Q_PROPERTY(QString rulesFileKeptAs READ RulesFileKeptAs NOTIFY RulesChanged)
     Q_PROPERTY(bool rulesDisabled READ RulesDisabled NOTIFY RulesChanged)
     Q_PROPERTY(bool busy READ Busy NOTIFY BusyChanged)
     Q_PROPERTY(bool rulesAreEditable READ RulesAreEditable NOTIFY BusyChanged)
@@ -246,6 +247,8 @@ public:
     std::uint64_t AffinityMask() const { return mask_; }
     QVariantList RuleItems() const;
     bool HasNoRules() const { return ruleRows_.empty(); }
+    // Where an unreadable rules file found at start was kept; empty when there was none.
+    QString RulesFileKeptAs() const { return environment_.Rules ? environment_.Rules->UnreadableKeptAs() : QString(); }
     bool RulesDisabled() const { return rulesDisabled_; }
     bool Busy() const { return busy_; }
     bool RulesAreEditable() const { return !busy_; }

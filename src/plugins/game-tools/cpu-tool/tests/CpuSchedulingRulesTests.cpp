@@ -144,6 +144,12 @@ TEST_F(CpuSchedulingRulesTest, BadFilesStartEmptyAndFailedWritesChangeNothing)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("{ \"Rules\": [")) << "the bad file stays until the next update";
     file.close();
+    EXPECT_EQ(broken->UnreadableKeptAs(), File() + QStringLiteral(".load.bak"));
+    Await(broken->SaveRuleAsync(Rule("game.exe")));
+    QFile aside(File() + QStringLiteral(".load.bak"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), QByteArray("{ \"Rules\": [")) << "the damaged file is kept after the first change";
+    EXPECT_TRUE(Make()->UnreadableKeptAs().isEmpty());
 
     WriteFile(R"({"Disabled":false,"Rules":null})");
     auto store = Make();

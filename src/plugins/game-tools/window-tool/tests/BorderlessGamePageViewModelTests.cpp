@@ -97,6 +97,14 @@ TEST(BorderlessGamePageViewModel, WithoutXTheToolSaysWhyAndFailuresAreShown)
     EXPECT_FALSE(f.vm->Controls()->Topmost()) << "and the switch falls back";
     f.vm->setBounds();
     EXPECT_EQ(f.toast->shown.size(), 3u) << "no position and size known: not applied";
+    // Borderless, Maximize, Show and Hide on a window that is gone: each says so.
+    f.vm->borderlessWindow();
+    f.vm->maximizeWindow();
+    f.vm->showWindow();
+    f.vm->hideWindow();
+    ASSERT_EQ(f.toast->shown.size(), 7u);
+    for (std::size_t i = 3; i < 7; ++i)
+        EXPECT_EQ(f.toast->shown[i].first, Common::ToastIcon::Error) << i;
 }
 
 TEST(BorderlessGamePageViewModel, PickingTheSameWindowAgainReusesItsEntry)

@@ -490,6 +490,13 @@ Control {
                         }
                         Detail { text: qsTr("Enabled rules apply to new process starts while Lumora is running.") }
                     }
+                    // A damaged rules file found at start: where it was kept, before any change replaces it.
+                    InfoBox {
+                        objectName: "rulesFileKeptAs"
+                        Layout.fillWidth: true
+                        visible: !!viewModel && viewModel.rulesFileKeptAs !== ""
+                        message: qsTr("The rules file could not be read, so no rule is in use. It was kept as %1; your next change starts a new rules file.").arg(viewModel ? viewModel.rulesFileKeptAs : "")
+                    }
                     InfoBox {
                         Layout.fillWidth: true
                         visible: !viewModel || viewModel.hasNoRules
