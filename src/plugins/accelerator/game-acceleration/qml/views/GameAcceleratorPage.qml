@@ -287,7 +287,10 @@ Control {
             library: page.viewModel ? page.viewModel.gameLibrary : null
             texts: page
         }
+        // Over the whole window, not only the tab area: the picker's height follows the window's.
         RegionPickerDialog {
+            parent: page.Window.window?.contentItem ?? page
+            z: 1000
             anchors.fill: parent
             picker: page.service ? page.service.regionPicker : null
             texts: page

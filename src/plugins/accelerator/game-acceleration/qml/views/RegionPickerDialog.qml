@@ -17,8 +17,10 @@ DialogFrame {
     visible: !!picker
     title: picker ? picker.title : ""
     dialogWidth: 720
-    // The picker's own height follows the window: 220 less, within 300 to 450.
-    dialogHeight: Math.max(300, Math.min(450, height - 220)) + 150
+    // The picker's own height follows the window's (the dialog covers the window): 220 less,
+    // within 300 to 450, and 420 while the window has no height yet; the title and the buttons
+    // come on top.
+    dialogHeight: (height > 0 ? Math.max(300, Math.min(450, height - 220)) : 420) + 150
 
     component Caption: Text {
         color: Theme.textSecondary
@@ -155,6 +157,7 @@ DialogFrame {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     Flickable {
+                        objectName: "areaList"
                         anchors.fill: parent
                         visible: !!root.picker && root.picker.hasFilteredAreas
                         contentHeight: areaFlow.implicitHeight + 10
@@ -212,6 +215,7 @@ DialogFrame {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     Flickable {
+                        objectName: "serverList"
                         anchors.fill: parent
                         visible: !!root.picker && root.picker.hasFilteredServers
                         contentHeight: serverFlow.implicitHeight + 10
