@@ -20,7 +20,7 @@ set -euo pipefail
 # choose; game-window, a stand-in game window for the window tool.
 views=(
   "authenticator|tests/authenticator_page_screenshot|1280x900|no|-|light dark|list import export locked|{file}.png {theme} {args}|authenticator-{case}-{theme}"
-  "game-accelerator|tests/game_accelerator_screenshot|1280x1000|no|-|light dark|games connecting empty nomatch library picker install unavailable games-narrow=games_700|{file}.png {theme} {args}|game-accelerator-{case}-{theme}"
+  "game-accelerator|tests/game_accelerator_screenshot|1280x1000|no|-|light dark|games connecting empty nomatch library picker install unavailable games-narrow=games_700 picker-default=picker_960_680|{file}.png {theme} {args}|game-accelerator-{case}-{theme}"
   "game-account|tests/game_account_page_screenshot|1280x1100|yes|-|light dark|steam table unsaved settings sharing menu|{file}.png {theme} {args}|game-account-{case}-{theme}"
   "game-library|tests/game_library_screenshot|1280x1000|yes|-|light dark|all|{out} {theme}|"
   "game-tools|tests/game_tools_page_screenshot|1280x1100|yes|cpu-child|light dark|landing cleaner cpu cpu-picker cpu-rules|{args} {file}.png {theme}|game-tools-{case}-{theme}"

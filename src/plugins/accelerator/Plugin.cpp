@@ -326,7 +326,10 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
             return std::make_shared<UserScriptsPageViewModel>(
                 provider.GetRequiredService<ScriptListService>(), provider.GetRequiredService<ScriptManager>(),
                 provider.GetRequiredService<IScriptScopeSettings>(), provider.GetService<IScriptWorkshopService>(),
-                provider.GetService<IToast>(), Version());
+                provider.GetService<IToast>(), Version(), [] {
+                    const auto users = Ioc::Get_Nullable<Veyra::Zentrix::WebService::UserService>();
+                    return users && users->User().has_value();
+                });
         });
         services.AddSingleton<WebAccelerationViewModel>(
             [this](IServiceProvider& provider) { return MakeWebAccelerationViewModel(provider); });

@@ -18,7 +18,7 @@ UserScriptsPageViewModel::UserScriptsPageViewModel(std::shared_ptr<ScriptListSer
                                                    std::shared_ptr<IScriptScopeSettings> scope,
                                                    std::shared_ptr<IScriptWorkshopService> workshop,
                                                    std::shared_ptr<Common::IToast> toast, QString pluginVersion,
-                                                   QObject* parent)
+                                                   std::function<bool()> isSignedIn, QObject* parent)
     : QObject(parent), version_(std::move(pluginVersion))
 {
     page_ = std::make_shared<ScriptPageViewModel>(service, std::move(manager), toast);
@@ -26,12 +26,17 @@ UserScriptsPageViewModel::UserScriptsPageViewModel(std::shared_ptr<ScriptListSer
     page_->CopyToClipboard = [](std::string text) {
         Common::TaskExtensions::ForgetAndDispose(Common::Clipboard::SetTextAsync(QString::fromStdString(text)));
     };
-    // The workshop needs a user signed in to the web service; sign-in is not offered here yet.
-    page_->IsSignedIn = [] { return false; };
-    page_->CreateScriptStore = [service, workshop, toast] {
-        return std::make_shared<ScriptStorePageViewModel>(service, workshop, toast);
-    };
+    // The workshop needs a user signed in to the web service.
+    page_->IsSignedIn = std::move(isSignedIn);
     std::weak_ptr<ScriptPageViewModel> weakPage = page_;
+    // An update from the workshop that changes what the user agreed to is shown for review first,
+    // in the page's dialog.
+    page_->CreateScriptStore = [service, workshop, toast, weakPage] {
+        auto store = std::make_shared<ScriptStorePageViewModel>(service, workshop, toast);
+        if (const auto page = weakPage.lock())
+            store->ConfirmInstall = page->ConfirmUpdate();
+        return store;
+    };
     auto settings = std::make_shared<ScriptSettingsViewModel>(std::move(scope), [weakPage]() -> QCoro::Task<> {
         if (auto page = weakPage.lock())
             co_await page->OpenScriptStoreAsync();

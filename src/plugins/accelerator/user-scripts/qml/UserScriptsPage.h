@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace Veyra::Common {
@@ -36,7 +37,7 @@ public:
     UserScriptsPageViewModel(std::shared_ptr<ScriptListService> service, std::shared_ptr<ScriptManager> manager,
                              std::shared_ptr<IScriptScopeSettings> scope,
                              std::shared_ptr<IScriptWorkshopService> workshop, std::shared_ptr<Common::IToast> toast,
-                             QString pluginVersion, QObject* parent = nullptr);
+                             QString pluginVersion, std::function<bool()> isSignedIn, QObject* parent = nullptr);
     ~UserScriptsPageViewModel() override;
 
     QObject* Page() const;

@@ -160,6 +160,54 @@ TEST_F(Fixture, LibraryCardsChangeInPlaceWhenAGameIsAdded)
     ASSERT_TRUE(LumoraTest::WaitUntil([&] { return viewModel.GameLibrary() == nullptr; }));
 }
 
+// At the program's default window size the picker opened from a page in a tab area below the
+// window's header covers the whole window and its area list has room.
+TEST_F(Fixture, TheRegionPickerTakesItsHeightFromTheWindowNotTheTabArea)
+{
+    auto& service = Start(R"({"installed": true, "running": true, "gameinfo": {"7": {"gameinfo": {"game_id": 7,
+        "game_area": [{"area_id": 1, "area_name": "Asia", "game_server": [{"server_id": 11, "server_name": "Tokyo"}]},
+                      {"area_id": 2, "area_name": "Europe", "game_server": []}]}}}})");
+    auto* entry =
+        service.AddOrGetMyGame({7, "原神", "", std::nullopt, std::nullopt, std::nullopt, std::nullopt}, nullptr, false);
+    GameAcceleratorPageViewModel viewModel(&service);
+    QQmlEngine engine;
+    QString error;
+    const std::unique_ptr<QQuickItem> page = LoadPage(engine, viewModel, error);
+    ASSERT_TRUE(page) << qPrintable(error);
+    QQuickWindow window;
+    window.resize(960, 680);
+    // The tab area of the main window: what is left below its title, navigation and tabs.
+    QQuickItem tabArea(window.contentItem());
+    tabArea.setPosition({0, 330});
+    tabArea.setSize({960, 350});
+    page->setParentItem(&tabArea);
+    page->setSize(tabArea.size());
+    window.show();
+
+    service.acceleratorChangeAreaCommand(entry);
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return service.RegionPicker() != nullptr; }));
+    QQuickItem* picker = nullptr;
+    QQuickItem* areas = nullptr;
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] {
+        QCoreApplication::processEvents();
+        QList<QQuickItem*> found;
+        CollectNamed(window.contentItem(), QStringLiteral("regionPicker"), found);
+        picker = found.size() == 1 ? found.front() : nullptr;
+        found.clear();
+        if (picker)
+            CollectNamed(picker, QStringLiteral("areaList"), found);
+        areas = found.size() == 1 ? found.front() : nullptr;
+        return picker && picker->isVisible() && areas && areas->isVisible();
+    }));
+    EXPECT_EQ(picker->parentItem(), window.contentItem());
+    EXPECT_EQ(picker->size(), QSizeF(960, 680));
+    // 680 - 220 = 460, clamped to 450: what is left of it below the header card and the filter.
+    EXPECT_GE(areas->height(), 250) << areas->height();
+    const QRectF shown = areas->mapRectToScene(QRectF(0, 0, areas->width(), areas->height()));
+    EXPECT_GE(shown.top(), 0);
+    EXPECT_LE(shown.bottom(), 680) << "inside the window";
+}
+
 } // namespace
 } // namespace GameServiceTest
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shows the game accelerator's page on the current display and saves a picture of it (scripts
 // run it under Xvfb):
-//   game_accelerator_screenshot <out.png> [light|dark] [scenario] [width]
+//   game_accelerator_screenshot <out.png> [light|dark] [scenario] [width] [height]
 // Scenarios: games (one game accelerated), connecting (one game starting), empty (no games yet),
 // nomatch (a search that finds none), library, picker, install, unavailable. Every scenario but
 // "unavailable" runs over the stand-in partner library with a small catalogue whose pictures are
@@ -112,13 +112,14 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: game_accelerator_screenshot <out.png> [light|dark] [scenario]\n");
+        std::fprintf(stderr, "usage: game_accelerator_screenshot <out.png> [light|dark] [scenario] [width] [height]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
     const QString theme = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("light");
     const QString scenario = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("games");
     const int width = argc > 4 ? QString::fromLocal8Bit(argv[4]).toInt() : 1100;
+    const int height = argc > 5 ? QString::fromLocal8Bit(argv[5]).toInt() : 820;
 
     QTemporaryDir data;
     auto mainThread = std::make_shared<Veyra::Common::MainThreadPlatformServiceImpl>(true);
@@ -227,7 +228,7 @@ int main(int argc, char** argv)
     }
 
     QQuickView view;
-    view.resize(width, 820);
+    view.resize(width, height);
     view.setColor(theme == QLatin1String("dark") ? QColor(0x20, 0x20, 0x20) : QColor(0xF3, 0xF3, 0xF3));
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
     view.setResizeMode(QQuickView::SizeRootObjectToView);

@@ -286,7 +286,9 @@ Control {
             library: page.viewModel ? page.viewModel.gameLibrary : null
             texts: page
         }
+        // Over the whole window, not only the tab area: the picker's height follows the window's.
         RegionPickerDialog {
+            parent: page.Window.window?.contentItem ?? page
             picker: page.service ? page.service.regionPicker : null
             texts: page
         }

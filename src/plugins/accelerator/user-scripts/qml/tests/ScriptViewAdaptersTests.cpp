@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/accelerator/user-scripts/qml/ScriptViewAdapters.h"
+#include "plugins/accelerator/user-scripts/qml/UserScriptsPage.h"
+#include "plugins/accelerator/user-scripts/services/ScriptScopeSettings.h"
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptAddAndInspectViewModel.h"
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptStoreViewModels.h"
 #include "plugins/accelerator/user-scripts/viewmodels/ScriptViewModels.h"
@@ -88,6 +90,25 @@ TEST_F(ScriptDialogHostTest, HostsTheWorkshopUntilItIsClosed)
     Await(std::move(opening));
     EXPECT_EQ(adapter->Store(), nullptr);
     EXPECT_TRUE(made->IsDisposed());
+}
+
+// The page the plugin shows asks the web service's user state: signed out, the workshop stays
+// closed with a word why; signed in, it opens.
+TEST_F(ScriptDialogHostTest, ThePluginsPageOpensTheWorkshopOnlyForASignedInUser)
+{
+    bool signedIn = false;
+    UserScriptsPageViewModel shown(service, manager, std::make_shared<MemoryScriptScopeSettings>(), workshop, toast,
+                                   QStringLiteral("1.0"), [&] { return signedIn; });
+    auto* pageAdapter = qobject_cast<ScriptPageAdapter*>(shown.Page());
+    ASSERT_NE(pageAdapter, nullptr);
+    pageAdapter->openScriptStore();
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !toast->shown.empty(); }));
+    EXPECT_EQ(pageAdapter->Store(), nullptr);
+    signedIn = true;
+    pageAdapter->openScriptStore();
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return pageAdapter->Store() != nullptr; }));
+    pageAdapter->closeStore();
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return pageAdapter->Store() == nullptr; }));
 }
 
 TEST_F(ScriptDialogHostTest, RowsFollowTheirScriptsAndActOnTheirOwnScript)
