@@ -14,10 +14,13 @@ Control {
     readonly property bool open: !!viewModel && viewModel.isVerificationPass
     readonly property string subPageKind: viewModel ? viewModel.subPageKind : ""
     readonly property color criticalText: Theme.highContrast ? "#FF8A8A" : (Theme.dark ? "#FF99A4" : "#C42B1C")
+    // The shell sets the view model after the page is made: the vault loads as soon as it is there
+    // (and again whenever the page is made anew), not only on Refresh.
     Component.onCompleted: {
         Theme.applyPalette(this)
         if (viewModel) viewModel.activation()
     }
+    onViewModelChanged: if (viewModel) viewModel.activation()
 
     TapHandler { onTapped: if (page.viewModel) page.viewModel.noteActivity(); gesturePolicy: TapHandler.DragThreshold }
     Keys.onPressed: if (page.viewModel) page.viewModel.noteActivity()
@@ -43,11 +46,25 @@ Control {
         MenuItem { text: qsTr("Move down"); onTriggered: page.viewModel.moveRelative(cardMenu.item, 1) }
         MenuItem { text: qsTr("View detailed data"); onTriggered: page.viewModel.showAuthenticatorManagement(cardMenu.item) }
         MenuItem {
-            objectName: "steamActions"
-            text: qsTr("Steam actions")
-            visible: !!cardMenu.item && cardMenu.item.isSteamAuthenticator
+            objectName: "steamConfirmations"
+            text: qsTr("Confirmations")
+            visible: !!cardMenu.item && cardMenu.item.isSteamAuthenticator && page.viewModel.hasSteamPages
             height: visible ? implicitHeight : 0
-            onTriggered: cardMenu.item.requestSteamActions()
+            onTriggered: page.viewModel.openSteamPage(cardMenu.item, "trade")
+        }
+        MenuItem {
+            objectName: "steamQrApproval"
+            text: qsTr("Approve a sign-in (QR code)")
+            visible: !!cardMenu.item && cardMenu.item.isSteamAuthenticator && page.viewModel.hasSteamPages
+            height: visible ? implicitHeight : 0
+            onTriggered: page.viewModel.openSteamPage(cardMenu.item, "qr")
+        }
+        MenuItem {
+            objectName: "steamDetails"
+            text: qsTr("Steam details")
+            visible: !!cardMenu.item && cardMenu.item.isSteamAuthenticator && page.viewModel.hasSteamPages
+            height: visible ? implicitHeight : 0
+            onTriggered: page.viewModel.openSteamPage(cardMenu.item, "details")
         }
         MenuItem {
             text: qsTr("Unbind the token")
@@ -319,7 +336,8 @@ Control {
                       : page.subPageKind === "manual" ? "AuthenticatorGeneralImportPage.qml"
                       : page.subPageKind === "export" ? "AuthenticatorExportPage.qml"
                       : page.subPageKind === "manage" ? "AuthenticatorManagementPage.qml"
-                      : page.subPageKind === "recover" ? "AuthenticatorRecoverPage.qml" : ""
+                      : page.subPageKind === "recover" ? "AuthenticatorRecoverPage.qml"
+                      : page.subPageKind === "steam" ? page.viewModel.subPageView : ""
                 onLoaded: item.viewModel = Qt.binding(() => page.viewModel ? page.viewModel.subPage : null)
             }
         }
