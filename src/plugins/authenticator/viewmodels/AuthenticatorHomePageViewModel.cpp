@@ -232,8 +232,6 @@ void AuthenticatorHomePageViewModel::ReplaceItems(std::vector<Entry> entries)
             co_return co_await RenameSessionEntryAsync(std::move(e), std::move(name));
         };
         auto* item = new AuthenticatorItemModel(std::move(entry), std::move(services), this);
-        connect(item, &AuthenticatorItemModel::steamActionsRequested, this,
-                &AuthenticatorHomePageViewModel::steamActionsRequested);
         connect(item, &AuthenticatorItemModel::AuthNameChanged, this, [this] {
             RebuildDisplay();
             emit TrayEntriesChanged();
@@ -306,8 +304,11 @@ void AuthenticatorHomePageViewModel::ClearVaultSession()
 {
     // The dialog pages hold decoded data of the open vault: they go with it.
     if (subPage_) {
-        subPage_->deleteLater();
+        if (subPageOwned_)
+            subPage_->deleteLater();
         subPage_ = nullptr;
+        subPageOwned_ = true;
+        subPageView_.clear();
         subPageKind_.clear();
         subPageTitle_.clear();
         if (!disposed_)
@@ -1197,14 +1198,18 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::CopyFromTrayAsync(int id)
 
 // ---- dialog pages ----
 
-void AuthenticatorHomePageViewModel::SetSubPage(QObject* page, QString kind, QString title)
+void AuthenticatorHomePageViewModel::SetSubPage(QObject* page, QString kind, QString title, QUrl view, bool owned)
 {
-    const bool reload = subPageKind_ == QStringLiteral("import") || subPageKind_ == QStringLiteral("manual");
-    if (subPage_)
+    // Closing an import (also one of Steam) reloads the list: it may hold a new entry.
+    const bool reload = subPageKind_ == QStringLiteral("import") || subPageKind_ == QStringLiteral("manual") ||
+                        (subPageKind_ == QStringLiteral("steam") && !subPageOwned_);
+    if (subPage_ && subPageOwned_)
         subPage_->deleteLater();
     subPage_ = page;
+    subPageOwned_ = owned;
     subPageKind_ = std::move(kind);
     subPageTitle_ = std::move(title);
+    subPageView_ = std::move(view);
     if (!disposed_)
         emit SubPageChanged();
     if (reload && !page && !disposed_)
@@ -1226,8 +1231,47 @@ void AuthenticatorHomePageViewModel::showAddWindow()
     connect(page, &AuthenticatorImportPageViewModel::manualImportRequested, this,
             &AuthenticatorHomePageViewModel::showManualImport);
     connect(page, &AuthenticatorImportPageViewModel::steamImportRequested, this,
-            &AuthenticatorHomePageViewModel::steamImportRequested);
+            &AuthenticatorHomePageViewModel::openSteamImport);
     SetSubPage(page, QStringLiteral("import"), AuthText(u"LocalAuth_AddAuth", u"Import Authenticator"));
+}
+
+void AuthenticatorHomePageViewModel::openSteamPage(QObject* object, const QString& action)
+{
+    auto* item = qobject_cast<AuthenticatorItemModel*>(object);
+    if (!item || !item->IsSteamAuthenticator() || !verificationPass_ || loading_)
+        return;
+    ShowSteamPage(action, &item->AuthData());
+}
+
+void AuthenticatorHomePageViewModel::openSteamImport(const QString& kind)
+{
+    if (!verificationPass_ || loading_)
+        return;
+    ShowSteamPage(kind, nullptr);
+}
+
+void AuthenticatorHomePageViewModel::ShowSteamPage(const QString& action, const Entry* entry)
+{
+    if (!context_.SteamPages)
+        return;
+    const std::weak_ptr<bool> alive = alive_;
+    auto authorize = [this, alive]() -> QCoro::Task<bool> {
+        if (alive.expired())
+            co_return false;
+        co_return co_await AuthorizeSecretAccessAsync();
+    };
+    auto made = context_.SteamPages(action, entry, std::move(authorize));
+    if (!made || !made->ViewModel)
+        return;
+    if (made->Owned && !made->ViewModel->parent())
+        made->ViewModel->setParent(this);
+    // An import method replaces the import page; closing it reloads the list like the import page.
+    const bool fromImport = entry == nullptr;
+    if (fromImport && subPage_ && subPageOwned_)
+        subPage_->deleteLater();
+    if (fromImport)
+        subPage_ = nullptr;
+    SetSubPage(made->ViewModel, QStringLiteral("steam"), made->Title, made->View, made->Owned);
 }
 
 void AuthenticatorHomePageViewModel::showManualImport(int platform)
@@ -1238,9 +1282,11 @@ void AuthenticatorHomePageViewModel::showManualImport(int platform)
         platform, {context_.Repository, context_.Helper, context_.Prompts, [this] { return SessionCredentials(); }},
         this);
     // Replacing the import page keeps the reload that closing it starts.
-    if (subPage_)
+    if (subPage_ && subPageOwned_)
         subPage_->deleteLater();
     subPage_ = page;
+    subPageOwned_ = true;
+    subPageView_.clear();
     subPageKind_ = QStringLiteral("manual");
     subPageTitle_ = AuthText(u"LocalAuth_AddAuth", u"Import Authenticator");
     emit SubPageChanged();
@@ -1279,8 +1325,10 @@ void AuthenticatorHomePageViewModel::showAuthenticatorManagement(QObject* object
     };
     actions.Prompts = context_.Prompts.get();
     auto* page = new AuthenticatorManagementPageViewModel(*item, std::move(actions), this);
-    connect(page, &AuthenticatorManagementPageViewModel::steamDetailsRequested, this,
-            &AuthenticatorHomePageViewModel::steamActionsRequested);
+    connect(page, &AuthenticatorManagementPageViewModel::steamDetailsRequested, this, [this](int id) {
+        if (auto* item = FindById(id))
+            openSteamPage(item, QStringLiteral("details"));
+    });
     SetSubPage(page, QStringLiteral("manage"), AuthText(u"ViewDetailedData", u"View detailed data"));
 }
 

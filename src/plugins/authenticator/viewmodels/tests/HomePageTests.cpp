@@ -5,6 +5,9 @@
 
 #include "PageFixture.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 namespace {
 
 using namespace PageTest;
@@ -385,3 +388,84 @@ TEST(AuthenticatorHomePage, UnbindingNamesTheAccountAndSignsInAgainWithTheGuardC
 }
 
 } // namespace
+
+namespace {
+
+AuthenticatorDTO SteamEntry(std::string name, std::uint8_t keyByte)
+{
+    AuthenticatorDTO entry;
+    entry.Name = std::move(name);
+    auto steam = std::make_shared<VovOzoz::SteamAuthenticator>();
+    steam->SetSecretKey(std::vector<std::uint8_t>(20, keyByte));
+    steam->SteamData = R"({"account_name":"alice","steamid":76561198000000042})";
+    entry.Value = steam;
+    return entry;
+}
+
+} // namespace
+
+TEST(AuthenticatorHomePage, SteamCardsAndImportMethodsOpenTheSteamGuardPages)
+{
+    PageFixture f;
+    f.Store({Totp("plain", 1, 1), SteamEntry("(Steam)alice", 2)});
+    auto context = f.Context();
+    std::vector<std::pair<QString, std::string>> asked; // (action, entry name or "")
+    QObject shared; // a page of the container: outlives the dialog
+    QPointer<QObject> made;
+    bool authorized = false;
+    context.SteamPages = [&](const QString& action, const AuthenticatorDTO* entry,
+                             std::function<QCoro::Task<bool>()> authorize)
+        -> std::optional<AuthenticatorPageContext::SteamPage> {
+        asked.emplace_back(action, entry ? entry->Name : std::string());
+        if (action == QStringLiteral("qr"))
+            return std::nullopt; // no usable session: nothing opens
+        AuthenticatorPageContext::SteamPage page;
+        page.View = QUrl(QStringLiteral("qrc:/") + action + QStringLiteral(".qml"));
+        page.Title = action;
+        if (entry) {
+            page.ViewModel = new QObject;
+            made = page.ViewModel;
+            authorized = Await(authorize());
+        } else {
+            page.ViewModel = &shared;
+            page.Owned = false;
+        }
+        return page;
+    };
+    AuthenticatorHomePageViewModel page(std::move(context));
+    EXPECT_TRUE(page.HasSteamPages());
+    Await(page.LoadVaultAsync(true, false));
+    ASSERT_EQ(page.AuthCount(), 2);
+    AuthenticatorItemModel* steam = page.FindById(2);
+    AuthenticatorItemModel* plain = page.FindById(1);
+    ASSERT_TRUE(steam && steam->IsSteamAuthenticator());
+
+    page.openSteamPage(plain, QStringLiteral("trade"));
+    EXPECT_TRUE(asked.empty()) << "only a Steam card has Steam pages";
+    page.openSteamPage(steam, QStringLiteral("qr"));
+    EXPECT_EQ(page.SubPageKind(), QString()) << "nothing opens without a page";
+
+    page.openSteamPage(steam, QStringLiteral("trade"));
+    EXPECT_EQ(page.SubPageKind(), QStringLiteral("steam"));
+    EXPECT_EQ(page.SubPageView(), QUrl(QStringLiteral("qrc:/trade.qml")));
+    EXPECT_EQ(page.SubPage(), made.data());
+    EXPECT_TRUE(authorized) << "an unprotected vault needs no new unlock";
+    page.closeSubPage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(made.isNull()) << "the card's page goes with its dialog";
+
+    page.showAddWindow();
+    ASSERT_EQ(page.SubPageKind(), QStringLiteral("import"));
+    page.openSteamImport(QStringLiteral("SteamLoginImport"));
+    EXPECT_EQ(page.SubPageKind(), QStringLiteral("steam"));
+    EXPECT_EQ(page.SubPage(), &shared);
+    page.closeSubPage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(page.SubPageKind(), QString());
+    // The container's page was not deleted (a deleteLater of this stack object would have crashed).
+    const std::vector<std::pair<QString, std::string>> expected = {{QStringLiteral("qr"), "(Steam)alice"},
+                                                                  {QStringLiteral("trade"), "(Steam)alice"},
+                                                                  {QStringLiteral("SteamLoginImport"), ""}};
+    EXPECT_EQ(asked, expected);
+    Await(page.LoadVaultAsync(false, false)); // the reload that closing an import started is done
+}
