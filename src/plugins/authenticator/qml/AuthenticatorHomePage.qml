@@ -2,7 +2,8 @@
 // The authenticator list page: the search and the page's commands, the token settings menu, the
 // locked panel, the cards, and the dialog pages (import, export, per-token dialog) shown over the
 // list. Every value is a binding to the view model; every button runs one of its commands. Any
-// input on the page counts as activity for the idle lock.
+// input in the application counts as activity for the idle lock (the page host's event filter);
+// the lock's time is set here.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -22,8 +23,6 @@ Control {
     }
     onViewModelChanged: if (viewModel) viewModel.activation()
 
-    TapHandler { onTapped: if (page.viewModel) page.viewModel.noteActivity(); gesturePolicy: TapHandler.DragThreshold }
-    Keys.onPressed: if (page.viewModel) page.viewModel.noteActivity()
 
     component ToolbarButton: Button {
         property string iconKey
@@ -134,7 +133,9 @@ Control {
                     onTextEdited: page.viewModel.searchText = text
                 }
             }
-            RowLayout {
+            // The commands wrap onto a second line when the window is narrow (960 px and less).
+            Flow {
+                objectName: "toolbar"
                 Layout.fillWidth: true
                 spacing: 8
                 enabled: !!page.viewModel && !page.viewModel.isLoading
@@ -159,18 +160,40 @@ Control {
                     visible: page.open && page.viewModel.canLockVault
                     onClicked: page.viewModel.reLockAuthenticator()
                 }
+                RowLayout {
+                    objectName: "idleLock"
+                    visible: page.open && page.viewModel.canLockVault
+                    height: 32
+                    spacing: 6
+                    Text {
+                        text: qsTr("Lock after (minutes, 0 = never)")
+                        color: Theme.textPrimary
+                        font.pixelSize: Theme.bodySize
+                    }
+                    SpinBox {
+                        objectName: "idleLockMinutes"
+                        from: 0
+                        to: 1440
+                        editable: true
+                        implicitHeight: 32
+                        value: page.viewModel ? page.viewModel.idleLockMinutes : 0
+                        onValueModified: page.viewModel.idleLockMinutes = value
+                    }
+                }
                 ToolbarButton {
                     id: settingsButton
                     text: qsTr("Token settings"); iconKey: "Settings"
                     enabled: page.open && page.viewModel.hasVaultData
                     onClicked: settingsMenu.popup(settingsButton, 0, settingsButton.height)
                 }
-                Item { Layout.fillWidth: true }
-                Text {
-                    text: page.viewModel ? page.viewModel.vaultProtectionSummary : ""
-                    color: Theme.textSecondary
-                    font.pixelSize: Theme.captionSize
-                }
+            }
+            Text {
+                objectName: "protectionSummary"
+                Layout.fillWidth: true
+                text: page.viewModel ? page.viewModel.vaultProtectionSummary : ""
+                color: Theme.textSecondary
+                font.pixelSize: Theme.captionSize
+                elide: Text.ElideRight
             }
 
             Rectangle {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/authenticator/qml/AuthenticatorPageHost.h"
 
+#include "plugins/authenticator/viewmodels/InputActivityFilter.h"
 #include "plugins/authenticator/viewmodels/SecretClipboard.h"
 #include "plugins/authenticator/viewmodels/SessionLockWatcher.h"
 
@@ -232,6 +233,7 @@ struct Held {
     std::unique_ptr<AuthenticatorHomePageViewModel> Page;
     std::unique_ptr<SecretClipboard> Clipboard;
     std::unique_ptr<SessionLockWatcher> Watcher;
+    std::unique_ptr<InputActivityFilter> Activity;
 };
 
 Held& TheHeld()
@@ -244,10 +246,10 @@ Held& TheHeld()
 
 std::shared_ptr<AuthenticatorHelper> AuthenticatorPageHost::MakeHelper(Veyra::Common::IServiceProvider& provider)
 {
-    auto prompts = std::make_shared<ShellVaultPrompts>(
-        provider.GetRequiredService<Veyra::Zentrix::Client::IWindowManager>(),
-        provider.GetRequiredService<Veyra::Zentrix::Client::IDialogPresenter>(),
-        provider.GetService<Veyra::Common::IToast>());
+    auto prompts =
+        std::make_shared<ShellVaultPrompts>(provider.GetRequiredService<Veyra::Zentrix::Client::IWindowManager>(),
+                                            provider.GetRequiredService<Veyra::Zentrix::Client::IDialogPresenter>(),
+                                            provider.GetService<Veyra::Common::IToast>());
     std::shared_ptr<MicroServiceAuthenticatorCloud> cloud;
     if (auto client = provider.GetService<Veyra::Zentrix::WebService::MicroServiceClient>())
         cloud = std::make_shared<MicroServiceAuthenticatorCloud>(std::move(client));
@@ -308,7 +310,14 @@ AuthenticatorHomePageViewModel* AuthenticatorPageHost::HomePage()
         context.IdleLockMinutes = [] {
             return Veyra::Zentrix::Client::AuthenticatorSettings::AutoLockMinutes().Value();
         };
+        context.SetIdleLockMinutes = [](int minutes) {
+            Veyra::Zentrix::Client::AuthenticatorSettings::AutoLockMinutes().SetValue(minutes); // saved
+        };
         held.Page = std::make_unique<AuthenticatorHomePageViewModel>(std::move(context));
+        // Any input in the application keeps an open vault open; none for the lock's time locks it.
+        held.Activity = std::make_unique<InputActivityFilter>([page = held.Page.get()] { page->noteActivity(); },
+                                                              std::chrono::seconds(1));
+        held.Activity->Watch(QCoreApplication::instance());
         held.Watcher = std::make_unique<SessionLockWatcher>(QDBusConnection::systemBus());
         QObject::connect(held.Watcher.get(), &SessionLockWatcher::locked, held.Page.get(),
                          [page = held.Page.get()] { page->ReLock(); });
@@ -344,6 +353,7 @@ std::shared_ptr<Veyra::Zentrix::Client::TrayMenuItem> AuthenticatorPageHost::Tra
 void AuthenticatorPageHost::Shutdown()
 {
     auto& held = TheHeld();
+    held.Activity.reset();
     held.Watcher.reset();
     held.Page.reset();
     held.Clipboard.reset();

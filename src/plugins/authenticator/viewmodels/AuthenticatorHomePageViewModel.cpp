@@ -348,6 +348,19 @@ void AuthenticatorHomePageViewModel::noteActivity()
         ArmIdleLock();
 }
 
+void AuthenticatorHomePageViewModel::SetIdleLockMinutes(int minutes)
+{
+    minutes = std::clamp(minutes, 0, 24 * 60);
+    if (!context_.SetIdleLockMinutes || minutes == IdleLockMinutes())
+        return;
+    context_.SetIdleLockMinutes(minutes);
+    emit IdleLockMinutesChanged();
+    if (verificationPass_)
+        ArmIdleLock();
+    else
+        ++idleGeneration_;
+}
+
 void AuthenticatorHomePageViewModel::ArmIdleLock()
 {
     const auto generation = ++idleGeneration_;

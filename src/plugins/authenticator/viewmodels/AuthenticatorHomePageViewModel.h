@@ -60,8 +60,10 @@ struct AuthenticatorPageContext {
     std::function<QCoro::Task<void>(std::shared_ptr<Veyra::SteamClient::Models::SteamLoginState>)> SteamSignIn;
     std::function<QCoro::Task<bool>(std::shared_ptr<VovOzoz::SteamAuthenticator>, std::string accessToken)>
         RemoveSteamAuthenticator;
-    // Minutes without activity on the page before an open, lockable vault locks; 0: never.
+    // Minutes without input in the application before an open, lockable vault locks; 0: never.
+    // The setter stores a new time (the page's setting); absent: the time cannot be changed.
     std::function<int()> IdleLockMinutes;
+    std::function<void(int)> SetIdleLockMinutes;
     // The Steam guard's pages shown over the list: for a Steam entry ("trade", "qr", "details"),
     // or for a Steam import method of the import page (its kind, `entry` null). `authorize` asks
     // for the vault's unlock again (before secrets are shown). Nothing: the page cannot be shown
@@ -101,6 +103,8 @@ class AuthenticatorHomePageViewModel final : public QObject
     Q_PROPERTY(QString localProtectionActionText READ LocalProtectionActionText NOTIFY ProtectionChanged)
     Q_PROPERTY(QString vaultProtectionSummary READ VaultProtectionSummary NOTIFY ProtectionChanged)
     Q_PROPERTY(bool hasCloud READ HasCloud CONSTANT)
+    // The idle lock's time in minutes (0: never), a setting shown on the page.
+    Q_PROPERTY(int idleLockMinutes READ IdleLockMinutes WRITE SetIdleLockMinutes NOTIFY IdleLockMinutesChanged)
     // The dialog page shown over the list: "import", "manual", "export", "manage", "recover",
     // "steam" (a Steam guard page, its view at subPageView) or "" (none).
     Q_PROPERTY(QString subPageKind READ SubPageKind NOTIFY SubPageChanged)
@@ -144,6 +148,9 @@ public:
     QString LocalProtectionActionText() const;
     QString VaultProtectionSummary() const;
     bool HasCloud() const noexcept { return context_.Cloud != nullptr; }
+    int IdleLockMinutes() const { return context_.IdleLockMinutes ? context_.IdleLockMinutes() : 0; }
+    // Stores the time (0 to 1440) and restarts the countdown with it.
+    void SetIdleLockMinutes(int minutes);
     VaultUnlockMethod UnlockMethod() const noexcept { return unlockMethod_; }
     // The open session's keys, and whether the password text is held beside them (only for rows of
     // a legacy password form).
@@ -248,6 +255,7 @@ signals:
     // The vault operation lock was let go (for the operations waiting for it).
     void LockReleased();
     void SubPageChanged();
+    void IdleLockMinutesChanged();
 
 private:
     QCoro::Task<void> LoadCore(bool reuseWhenUnchanged, bool requestUnlock);

@@ -5,7 +5,10 @@
 
 #include "PageFixture.h"
 
+#include "plugins/authenticator/viewmodels/InputActivityFilter.h"
+
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPointer>
 
 namespace {
@@ -413,9 +416,9 @@ TEST(AuthenticatorHomePage, SteamCardsAndImportMethodsOpenTheSteamGuardPages)
     QObject shared; // a page of the container: outlives the dialog
     QPointer<QObject> made;
     bool authorized = false;
-    context.SteamPages = [&](const QString& action, const AuthenticatorDTO* entry,
-                             std::function<QCoro::Task<bool>()> authorize)
-        -> std::optional<AuthenticatorPageContext::SteamPage> {
+    context.SteamPages =
+        [&](const QString& action, const AuthenticatorDTO* entry,
+            std::function<QCoro::Task<bool>()> authorize) -> std::optional<AuthenticatorPageContext::SteamPage> {
         asked.emplace_back(action, entry ? entry->Name : std::string());
         if (action == QStringLiteral("qr"))
             return std::nullopt; // no usable session: nothing opens
@@ -464,8 +467,56 @@ TEST(AuthenticatorHomePage, SteamCardsAndImportMethodsOpenTheSteamGuardPages)
     EXPECT_EQ(page.SubPageKind(), QString());
     // The container's page was not deleted (a deleteLater of this stack object would have crashed).
     const std::vector<std::pair<QString, std::string>> expected = {{QStringLiteral("qr"), "(Steam)alice"},
-                                                                  {QStringLiteral("trade"), "(Steam)alice"},
-                                                                  {QStringLiteral("SteamLoginImport"), ""}};
+                                                                   {QStringLiteral("trade"), "(Steam)alice"},
+                                                                   {QStringLiteral("SteamLoginImport"), ""}};
     EXPECT_EQ(asked, expected);
     Await(page.LoadVaultAsync(false, false)); // the reload that closing an import started is done
+}
+
+TEST(AuthenticatorHomePage, InputAnywhereKeepsTheVaultOpenAndTheLockTimeIsASetting)
+{
+    PageFixture f;
+    f.idleMinutes = 5;
+    int stored = -1;
+    f.Store({Totp("one", 1)}, QStringLiteral("correct horse battery"));
+    auto context = f.Context();
+    context.IdleLockMinutes = [&] { return stored >= 0 ? stored : f.idleMinutes; };
+    context.SetIdleLockMinutes = [&](int minutes) { stored = minutes; };
+    AuthenticatorHomePageViewModel page(std::move(context));
+    f.prompts->passwords = {QStringLiteral("correct horse battery")};
+    Await(page.LoadVaultAsync(false, true));
+    ASSERT_TRUE(page.IsVerificationPass());
+
+    // Any key press or click that reaches the application object counts, whichever control takes
+    // it, at most once per interval.
+    QObject application;
+    InputActivityFilter filter([&page] { page.noteActivity(); }, std::chrono::hours(1));
+    filter.Watch(&application);
+    const auto armed = f.scheduler.pending.size();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(&application, &key);
+    EXPECT_EQ(f.scheduler.pending.size(), armed + 1) << "a new countdown";
+    QCoreApplication::sendEvent(&application, &key);
+    EXPECT_EQ(f.scheduler.pending.size(), armed + 1) << "within the interval: no second one";
+    QEvent other(QEvent::FocusAboutToChange);
+    QCoreApplication::sendEvent(&application, &other);
+    EXPECT_EQ(f.scheduler.pending.size(), armed + 1) << "not input";
+
+    // The earlier countdowns no longer count: only the last one locks.
+    auto pending = std::move(f.scheduler.pending);
+    f.scheduler.pending.clear();
+    for (std::size_t i = 0; i + 1 < pending.size(); ++i)
+        pending[i].second();
+    EXPECT_TRUE(page.IsVerificationPass()) << "input arrived after these countdowns began";
+
+    // The page's setting: stored and the countdown restarted with it.
+    page.SetIdleLockMinutes(2);
+    EXPECT_EQ(stored, 2);
+    EXPECT_EQ(page.IdleLockMinutes(), 2);
+    ASSERT_FALSE(f.scheduler.pending.empty());
+    EXPECT_EQ(f.scheduler.pending.back().first, std::chrono::minutes(2));
+    pending.back().second(); // the countdown from before the new setting
+    EXPECT_TRUE(page.IsVerificationPass());
+    f.scheduler.pending.back().second();
+    EXPECT_FALSE(page.IsVerificationPass()) << "no input for the lock's time";
 }
