@@ -590,18 +590,47 @@ SwitchResult BasicPlatformSwitcher::EndLauncher(const PlatformAccount& row,
 {
     const auto names = GetProcessNames(row);
     const auto paths = ContextOf(row, userPath);
-    if (names.empty() || paths.PlatformFolder.empty()) {
-        return {SwitchOutcome::Switched, {}, {}};
-    }
-    const auto report = EndProcesses(FindLauncherProcesses(paths.PlatformFolder, names, paths), env_.EndTimeout);
-    if (!report.Ok()) {
-        return Failure(Replace0("Failed to finish {0} process", row.FullName));
-    }
     SwitchResult result{SwitchOutcome::Switched, {}, {}};
-    if (!report.Killed.empty()) {
-        result.Warnings.push_back(row.FullName + " did not end within its time-out and was killed");
+    if (!names.empty() && !paths.PlatformFolder.empty()) {
+        const auto report = EndProcesses(FindLauncherProcesses(paths.PlatformFolder, names, paths), env_.EndTimeout);
+        if (!report.Ok()) {
+            return Failure(Replace0("Failed to finish {0} process", row.FullName));
+        }
+        if (!report.Killed.empty()) {
+            result.Warnings.push_back(row.FullName + " did not end within its time-out and was killed");
+        }
+    }
+    // Wine writes the prefix's registry back only when its server ends: files read or written
+    // before that are stale or overwritten.
+    if (!WaitForPrefix(paths)) {
+        return Failure("Wine is still running in the prefix " + paths.Prefix->Folder + "; try again when it has ended");
     }
     return result;
+}
+
+bool BasicPlatformSwitcher::WaitForPrefix(const PathContext& paths) const
+{
+    if (!paths.Prefix || env_.WineServerProgram.empty()) {
+        return true;
+    }
+    QProcess server;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("WINEPREFIX"), QString::fromStdString(paths.Prefix->Folder));
+    server.setProcessEnvironment(environment);
+    server.setProgram(QString::fromStdString(env_.WineServerProgram));
+    server.setArguments({QStringLiteral("-w")});
+    server.setStandardInputFile(QProcess::nullDevice());
+    server.setStandardOutputFile(QProcess::nullDevice());
+    server.start();
+    if (!server.waitForStarted(5000)) {
+        return true; // no Wine on this system: nothing of the prefix can run
+    }
+    if (server.waitForFinished(static_cast<int>(env_.WineServerTimeout.count()))) {
+        return true;
+    }
+    server.kill(); // only the waiting "wineserver -w" we started
+    server.waitForFinished(1000);
+    return false;
 }
 
 SwitchResult BasicPlatformSwitcher::Save(const PlatformAccount& row, const std::string& accountName,
@@ -1034,6 +1063,26 @@ SwitchResult BasicPlatformSwitcher::NewUserLogin(const PlatformAccount& row,
     const auto paths = ContextOf(row, userPath);
     if (const auto damaged = CheckRegistryFiles(row, paths); !damaged.empty()) {
         return Failure(damaged);
+    }
+    // The signed-in account, when it is a saved one, is saved again before it is signed out: the
+    // launcher may have refreshed its session since it was saved.
+    if (row.UniqueIdPath) {
+        if (const auto current = UniqueId(row, paths); current && !current->empty()) {
+            OrderedTextMap ids;
+            try {
+                ids = StoreOf(row).ReadIds();
+            } catch (const std::exception& error) {
+                return Failure(error.what());
+            }
+            const auto saved =
+                std::find_if(ids.begin(), ids.end(), [&](const auto& entry) { return entry.first == *current; });
+            if (saved != ids.end()) {
+                auto resaved = Save(row, saved->second.empty() ? std::string("Unknown") : saved->second, paths);
+                if (resaved.Outcome == SwitchOutcome::Failed) {
+                    return resaved;
+                }
+            }
+        }
     }
     if (auto cleared = Clear(row, paths); cleared.Outcome == SwitchOutcome::Failed) {
         return cleared;

@@ -39,7 +39,12 @@ struct SwitcherEnvironment {
     std::string DataRoot; // the plugin's data folder (the store is under "LoginData")
     PathContext Paths; // prefix root and program folders; PlatformFolder is set per row
     std::string WineProgram = "wine";
+    // "<WineServerProgram> -w" with WINEPREFIX set waits until nothing of the prefix runs any more
+    // (Wine keeps the registry in memory until then). A program that cannot be started means no
+    // Wine here: nothing to wait for.
+    std::string WineServerProgram = "wineserver";
     std::chrono::milliseconds EndTimeout{10000};
+    std::chrono::milliseconds WineServerTimeout{30000};
     // Starts the launcher without waiting for it; false when it could not be started.
     std::function<bool(const LaunchCommand&)> Start;
     // Optional source of random ids (16 characters) for rows whose id file the switcher writes.
@@ -90,7 +95,10 @@ public:
 
 private:
     PathContext ContextOf(const PlatformAccount& row, const std::optional<std::string>& userPath) const;
+    // Ends the launcher's processes, then waits until nothing of its prefix runs any more.
     SwitchResult EndLauncher(const PlatformAccount& row, const std::optional<std::string>& userPath) const;
+    // "wineserver -w" in the prefix; false when it did not end within WineServerTimeout.
+    bool WaitForPrefix(const PathContext& paths) const;
     SwitchResult Clear(const PlatformAccount& row, const PathContext& paths) const;
     SwitchResult Restore(const PlatformAccount& row, const std::string& folder, const std::string& accountId,
                          const PathContext& paths) const;

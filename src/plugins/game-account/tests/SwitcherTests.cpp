@@ -69,7 +69,23 @@ protected:
         };
         int next = 0;
         env.NewId = [next]() mutable { return "id" + std::to_string(++next) + "aaaaaaaaaaaaa"; };
+        // A stand-in wineserver: notes the prefix it waits for, and waits as long as `hold` exists.
+        wineserverLog_ = home_ / "wineserver.log";
+        const fs::path server = home_ / "wineserver";
+        Write(server, "#!/bin/sh\necho \"$WINEPREFIX $*\" >> '" + wineserverLog_.string() + "'\nwhile [ -e '" +
+                          (home_ / "hold").string() + "' ]; do sleep 0.05; done\n");
+        fs::permissions(server, fs::perms::owner_all);
+        env.WineServerProgram = server.string();
+        env.WineServerTimeout = std::chrono::milliseconds(2000);
         switcher_.emplace(std::move(env));
+    }
+    std::vector<std::string> WineserverWaits() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(fs::exists(wineserverLog_) ? Read(wineserverLog_) : std::string());
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
     }
     void TearDown() override { fs::remove_all(home_); }
 
@@ -108,6 +124,7 @@ protected:
     fs::path home_;
     PrefixRoot prefix_;
     std::vector<LaunchCommand> starts_;
+    fs::path wineserverLog_;
     bool startWorks_ = true;
     std::optional<BasicPlatformSwitcher> switcher_;
 };
@@ -311,4 +328,46 @@ TEST_F(SwitcherTest, RowsThatNeedTheRegistryWithoutAPrefixOrACredentialAnswerACl
                 << saved.Message;
         }
     }
+}
+
+TEST_F(SwitcherTest, ThePrefixIsTouchedOnlyAfterWineHasEndedInIt)
+{
+    const auto row = Rows()[0];
+    SignInIdfile("alice");
+    const auto aliceId = switcher_->SaveCurrentAccount(row, "alice").Message;
+    fs::remove(Data() / "Idfile/ZentraVoridev.id");
+    SignInIdfile("bob");
+    ASSERT_EQ(switcher_->SaveCurrentAccount(row, "bob").Outcome, SwitchOutcome::Switched);
+    const auto before = WineserverWaits().size();
+
+    ASSERT_EQ(switcher_->ChangeUser(row, aliceId).Outcome, SwitchOutcome::Switched);
+    const auto waits = WineserverWaits();
+    ASSERT_EQ(waits.size(), before + 1);
+    EXPECT_EQ(waits.back(), prefix_.Folder + " -w");
+
+    // Wine still running in the prefix (the server does not end in time): nothing is changed.
+    const auto state = IdfileState();
+    Write(home_ / "hold", "");
+    const auto blocked = switcher_->NewUserLogin(row);
+    EXPECT_EQ(blocked.Outcome, SwitchOutcome::Failed);
+    EXPECT_NE(blocked.Message.find("Wine is still running"), std::string::npos) << blocked.Message;
+    EXPECT_EQ(IdfileState(), state);
+    fs::remove(home_ / "hold");
+}
+
+TEST_F(SwitcherTest, LoggingInToANewAccountSavesTheCurrentOneFirst)
+{
+    const auto row = Rows()[0];
+    SignInIdfile("alice");
+    const auto aliceId = switcher_->SaveCurrentAccount(row, "alice").Message;
+    // The launcher refreshed alice's session after she was saved.
+    Write(Local() / "Idfile/svc_events.json", "user alice, refreshed");
+
+    ASSERT_EQ(switcher_->NewUserLogin(row).Outcome, SwitchOutcome::Switched);
+    EXPECT_FALSE(fs::exists(Local() / "Idfile/svc_events.json")) << "signed out";
+    SignInIdfile("bob");
+    ASSERT_EQ(switcher_->SaveCurrentAccount(row, "bob").Outcome, SwitchOutcome::Switched);
+
+    ASSERT_EQ(switcher_->ChangeUser(row, aliceId).Outcome, SwitchOutcome::Switched);
+    EXPECT_EQ(Read(Local() / "Idfile/svc_events.json"), "user alice, refreshed");
 }
