@@ -130,3 +130,46 @@ def test_a_trade_confirmation_is_accepted_and_a_qr_sign_in_approved_from_the_car
         approved = wait_until(lambda: (lambda a: a if str(a.get("client_id", "0")) != "0" else None)(
             steam_web.approved()), what="Steam to receive the approval")
         assert str(approved["client_id"]) == "777" and approved["confirm"] in (True, 1, "true"), approved
+
+
+def test_a_steam_authenticator_is_imported_by_signing_in(session):
+    """"Steam Login Import" on an account without an authenticator: sign in, Steam adds one and
+    sends a code, the typed code (lower case as a person may type it) finalises it, and the card
+    shows it."""
+    scenario = world.steamweb.default_scenario()
+    scenario["guard"] = "none"
+    added = {"response": {"status": 1, "shared_secret": base64.b64encode(bytes(range(50, 70))).decode(),
+                          "identity_secret": base64.b64encode(bytes(range(70, 90))).decode(),
+                          "serial_number": "9876543210", "revocation_code": "R54321", "account_name": ACCOUNT,
+                          "server_time": "1800000000", "token_gid": "t1", "secret_1": "c2VjcmV0",
+                          "uri": "otpauth://totp/Steam:alice?secret=X"}}
+    scenario["answers"] = {
+        "/ITwoFactorService/AddAuthenticator/v1/": {"body": json.dumps(added)},
+        "/ITwoFactorService/FinalizeAddAuthenticator/v1/": {
+            "body": json.dumps({"response": {"status": 2, "server_time": "1800000000", "want_more": False,
+                                             "success": True}})},
+    }
+    with world.SteamWeb(scenario) as steam_web:
+        session.use(steam_web=steam_web)
+        run = session.start()
+        window = authenticator_page(run)
+        run.click(wait_until(lambda: next((i for i in run.find(window, objectName="addButton") if i.get("enabled")),
+                                          None), what="Import to be offered"))
+        methods = run.item(window, objectName="importMethods", what="the import methods")
+        run.click(run.scroll_to(window, methods, "the Steam sign-in method", text="Steam Login Import"))
+        type_into(run, window, "userName", ACCOUNT)
+        type_into(run, window, "password", PASSWORD)
+        run.click(run.item(window, objectName="signIn"))
+        code = run.item(window, objectName="phoneCode", what="the field of the code Steam sent")
+        run.picture(window, "code-asked")
+        run.click(code)
+        run.type("k7q2m", window)
+        wait_until(lambda: run.property(code, "text") == "K7Q2M", what="the code to show as Steam writes it")
+        run.click(run.item(window, objectName="continueImport"))
+        run.item(window, objectName="importDone", what="the import to be done")
+        finalized = [r for r in steam_web.requests() if r.route == "/ITwoFactorService/FinalizeAddAuthenticator/v1/"]
+        assert finalized and finalized[-1].read["fields"].get("activation_code") == "K7Q2M", finalized
+        assert code
+        run.click(run.item(window, objectName="backButton", what="the way back to the list"))
+        wait_until(lambda: next((i for i in run.find(window, objectName="authName") if ACCOUNT in i["text"]), None),
+                   what="the new Steam card")
