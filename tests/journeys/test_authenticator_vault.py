@@ -34,8 +34,10 @@ def add_by_hand(run, window, name, secret_text):
     methods = run.item(window, objectName="importMethods", what="the import methods")
     run.click(run.scroll_to(window, methods, "the HOTP and TOTP method", text="HOTP, TOTP Universal Token",
                             contains=True))
-    run.click(run.item(window, objectName="secretCode", what="the key field"))
+    key = run.item(window, objectName="secretCode", what="the key field")
+    run.click(key)
     run.type(secret_text, window)
+    wait_until(lambda: run.property(key, "text") == secret_text, what="the key to be typed")
     # The code is shown first, for the person to compare; only then is Import taken.
     run.click_text("Generate code", window)
     wait_until(lambda: run.property(run.item(window, objectName="currentCode"), "text").isdigit(),

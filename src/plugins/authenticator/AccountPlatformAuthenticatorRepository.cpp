@@ -128,20 +128,19 @@ AccountPlatformAuthenticatorRepository::AccountPlatformAuthenticatorRepository(
     : connection_(std::move(connection)), currentUser_(std::move(currentUser)), legacy_(std::move(legacy)),
       options_(std::move(options))
 {
-    vaultKeyPath_ = !options_.VaultKeyPath.isEmpty()  ? options_.VaultKeyPath
-                    : connection_.IsValid()           ? VaultKeyFile::PathFor(connection_.DatabasePath())
-                                                      : QString();
+    vaultKeyPath_ = !options_.VaultKeyPath.isEmpty() ? options_.VaultKeyPath
+                    : connection_.IsValid()          ? VaultKeyFile::PathFor(connection_.DatabasePath())
+                                                     : QString();
 }
 
-AuthenticatorEnvelope::Keys AccountPlatformAuthenticatorRepository::MakeKeys(const QString& password,
-                                                                             bool helloVerified,
-                                                                             bool withVaultKey) const
+AuthenticatorEnvelope::Keys
+AccountPlatformAuthenticatorRepository::MakeKeys(const QString& password, bool helloVerified, bool withVaultKey) const
 {
     std::function<VaultKeyFile::Key()> source;
     if (withVaultKey && !vaultKeyPath_.isEmpty())
         source = [path = vaultKeyPath_] { return VaultKeyFile::LoadOrCreate(path); };
-    return AuthenticatorEnvelope::Keys::WithIterationsForTesting(PasswordUtf8(password), helloVerified,
-                                                                 options_.Pbkdf2IterationsForTesting, std::move(source));
+    return AuthenticatorEnvelope::Keys::WithIterationsForTesting(
+        PasswordUtf8(password), helloVerified, options_.Pbkdf2IterationsForTesting, std::move(source));
 }
 
 AccountPlatformAuthenticatorRepository::SessionKeys

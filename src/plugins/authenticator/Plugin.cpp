@@ -13,12 +13,12 @@
 
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
-#include "common/core/toast/IToast.h"
 #include "common/core/common/ServiceCollection.h"
 #include "common/core/common/ServiceProvider.h"
 #include "common/core/security/ISecurityService.h"
 #include "common/core/security/LocalDataProtectionProvider.h"
 #include "common/core/sqlite/Repository.h"
+#include "common/core/toast/IToast.h"
 #include "plugin-api/IPluginHost.h"
 #include "plugin-api/PluginSettingsEntry.h"
 #include "plugin-api/PluginTexts.h"
@@ -39,9 +39,9 @@ std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugi
 // guard's pages (a Steam card's confirmations, sign-in approval and details, and the Steam import
 // methods) are shown over the list too (AuthenticatorPageHost makes them).
 namespace {
-std::optional<AuthenticatorPageContext::SteamPage>
-MakeSteamPage(const QString& action, const Veyra::Zentrix::Models::AuthenticatorDTO* entry,
-              std::function<QCoro::Task<bool>()> authorize);
+std::optional<AuthenticatorPageContext::SteamPage> MakeSteamPage(const QString& action,
+                                                                 const Veyra::Zentrix::Models::AuthenticatorDTO* entry,
+                                                                 std::function<QCoro::Task<bool>()> authorize);
 } // namespace
 
 std::vector<Abstractions::PluginPage> Plugin::GetPages()
@@ -101,11 +101,12 @@ std::optional<SteamPage> MakeSteamPage(const QString& action, const Veyra::Zentr
             page.ViewModel = imported.first;
             page.View = imported.second;
             page.Owned = false;
-            page.Title = action == QStringLiteral("JoinSteamAuthenticator")
-                             ? AuthText(u"LocalAuth_JoinSteamAuthenticator", u"Add Steam Authenticator")
-                         : action == QStringLiteral("SteamLoginImport")
-                             ? AuthText(u"LocalAuth_SteamLoginImport", u"Sign in to Steam to add or move an authenticator")
-                             : AuthText(u"SteamGuard", u"SteamGuard");
+            page.Title =
+                action == QStringLiteral("JoinSteamAuthenticator")
+                    ? AuthText(u"LocalAuth_JoinSteamAuthenticator", u"Add Steam Authenticator")
+                : action == QStringLiteral("SteamLoginImport")
+                    ? AuthText(u"LocalAuth_SteamLoginImport", u"Sign in to Steam to add or move an authenticator")
+                    : AuthText(u"SteamGuard", u"SteamGuard");
         }
     } catch (const std::exception&) {
         Veyra::Common::Log::Error(QStringLiteral("Authenticator"), std::current_exception(),

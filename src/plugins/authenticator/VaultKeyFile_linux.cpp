@@ -52,7 +52,8 @@ bool ReadKey(const std::string& path, VaultKeyFile::Key& key)
         Fail("the key file's permissions cannot be tightened");
     if (st.st_size != static_cast<off_t>(KeySize))
         Fail("the key file is damaged");
-    const auto read = Veyra::Common::ReadInto(file.Get(), std::span<char>(reinterpret_cast<char*>(key.data()), KeySize));
+    const auto read =
+        Veyra::Common::ReadInto(file.Get(), std::span<char>(reinterpret_cast<char*>(key.data()), KeySize));
     if (!read || read.Value() != KeySize)
         Fail("the key file cannot be read");
     return true;
@@ -113,8 +114,7 @@ void VaultKeyFile::MakePrivate(const QString& databasePath)
         if (!file)
             continue;
         struct stat st = {};
-        if (::fstat(file.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            (st.st_mode & 077) != 0)
+        if (::fstat(file.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
             ::fchmod(file.Get(), 0600);
     }
 }

@@ -77,7 +77,8 @@ TEST(SteamTradePage, KeptSessionLoadsTheListAndTheTradesPictures)
 
     // While the page is open, its authenticator is the live one the saved accounts prefer.
     const auto steam = std::dynamic_pointer_cast<SteamAuthenticator>(f.entry.Value);
-    const auto live = AuthenticatorSavedSteamAccounts::FindLiveAuthenticator(f.entry.Id, steam->SteamId64().value_or(0));
+    const auto live =
+        AuthenticatorSavedSteamAccounts::FindLiveAuthenticator(f.entry.Id, steam->SteamId64().value_or(0));
     ASSERT_TRUE(live);
     EXPECT_EQ(live->SessionData, steam->SessionData);
     page.reset();

@@ -53,8 +53,9 @@ TEST(AuthenticatorManualImport, PastedSecretsAndLinks)
         EXPECT_FALSE(page.LinkError().contains(QStringLiteral("JBSWY3DP"))) << "the secret is never shown";
     }
     // The issuer parameter and SHA-256 are kept.
-    EXPECT_EQ(page.DecodePrivateKey(QStringLiteral("otpauth://totp/alice?secret=JBSWY3DP&issuer=Acme&algorithm=SHA256")),
-              QStringLiteral("JBSWY3DP"));
+    EXPECT_EQ(
+        page.DecodePrivateKey(QStringLiteral("otpauth://totp/alice?secret=JBSWY3DP&issuer=Acme&algorithm=SHA256")),
+        QStringLiteral("JBSWY3DP"));
     EXPECT_EQ(page.AuthenticatorName(), QStringLiteral("Acme (alice)"));
     EXPECT_EQ(page.HmacType(), 1);
 }
