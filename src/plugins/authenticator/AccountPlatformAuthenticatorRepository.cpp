@@ -6,6 +6,7 @@
 #include "authenticator-library/AuthenticatorFormatters.h"
 
 #include "common/base/system/Exceptions.h"
+#include "common/core/common/Log.h"
 #include "common/core/sqlite/SQLiteDatabase.h"
 
 #include <openssl/crypto.h>
@@ -207,9 +208,16 @@ void AccountPlatformAuthenticatorRepository::Prepare(SQLiteDatabase& db)
 
 void AccountPlatformAuthenticatorRepository::Scrub(SQLiteDatabase& db)
 {
-    db.ExecuteScalar("PRAGMA wal_checkpoint(TRUNCATE)");
-    db.Execute("VACUUM");
-    db.ExecuteScalar("PRAGMA wal_checkpoint(TRUNCATE)");
+    // The write itself is done: a reader of the file holding the journal open only delays the
+    // clean-up to the next change (the freed pages are zeroed already), it fails nothing.
+    try {
+        db.ExecuteScalar("PRAGMA wal_checkpoint(TRUNCATE)");
+        db.Execute("VACUUM");
+        db.ExecuteScalar("PRAGMA wal_checkpoint(TRUNCATE)");
+    } catch (const std::exception&) {
+        Veyra::Common::Log::Warn(QStringLiteral("Authenticator"),
+                                 QStringLiteral("The vault file could not be compacted after a protection change."));
+    }
 }
 
 std::vector<AccountPlatformAuthenticator> AccountPlatformAuthenticatorRepository::ReadAll(SQLiteDatabase& db)
