@@ -44,6 +44,7 @@ using LumoraTest::WaitUntil;
 class FakeAccelerator final : public IReverseProxyService, public ICertificateManager
 {
 public:
+    bool RootTrusted = true; // what IsRootCertificateInstalled answers
     bool Running = false;
     std::optional<ReverseProxySettings> Received;
     StartProxyResult Answer{StartProxyResultCode::Ok, std::nullopt};
@@ -90,7 +91,7 @@ public:
     QCoro::Task<StartProxyResultCode> SetupRootCertificateWithResult() override { co_return Certificate; }
     QCoro::Task<bool> DeleteRootCertificate() override { co_return true; }
     QCoro::Task<StartProxyResultCode> DeleteRootCertificateWithResult() override { co_return Certificate; }
-    QCoro::Task<bool> IsRootCertificateInstalled() override { co_return true; }
+    QCoro::Task<bool> IsRootCertificateInstalled() override { co_return RootTrusted; }
     QCoro::Task<std::optional<bool>> IsRootCertificateInstalled2() override { co_return true; }
     QCoro::Task<std::optional<bool>> GenerateCertificate() override { co_return true; }
     QCoro::Task<std::optional<std::string>> GetCertificateInfo() override { co_return std::nullopt; }

@@ -62,9 +62,12 @@ protected:
         Veyra::Common::Ioc::SetProvider(services.BuildServiceProvider());
 
         GameLibraryService::Dependencies deps;
-        deps.ReadApps = [this]() -> QCoro::Task<std::vector<Veyra::SteamClient::SteamApp>> {
-            // A copy: GCC 12 moves a named member out of a co_return.
-            co_return std::vector<Veyra::SteamClient::SteamApp>(cache);
+        deps.ReadApps = [this]() -> QCoro::Task<Veyra::SteamClient::AppInfoList> {
+            Veyra::SteamClient::AppInfoList list;
+            list.Apps = cache; // a copy
+            list.Read = cacheRead;
+            list.Read.AppsRead = cache.size();
+            co_return list;
         };
         deps.ReadEdits = [this] { return edits; };
         deps.SaveEdits = [this](Veyra::SteamClient::SteamAppEdits changed) -> QCoro::Task<> {
@@ -115,6 +118,8 @@ protected:
 
     QTemporaryDir dir_;
     std::vector<Veyra::SteamClient::SteamApp> cache;
+    // What the next refresh's read reports besides the apps (complete by default).
+    Veyra::SteamClient::AppInfoReadResult cacheRead;
     Veyra::SteamClient::SteamAppEdits edits;
     std::unique_ptr<GameLibraryService> library;
     std::vector<std::pair<ToastKind, QString>> toasts;

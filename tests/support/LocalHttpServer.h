@@ -49,6 +49,9 @@ struct HttpTestReply {
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
     bool hold = false;
+    // The Content-Length sent, when it is not the body's: more than the body makes the
+    // connection close early, as a broken transfer does.
+    std::optional<qsizetype> declaredLength;
 };
 
 class LocalHttpServer
@@ -161,7 +164,8 @@ private:
         for (const auto& [name, value] : reply.headers) {
             bytes += name + ": " + value + "\r\n";
         }
-        bytes += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+        bytes += "Content-Length: " + QByteArray::number(reply.declaredLength.value_or(reply.body.size())) +
+                 "\r\nConnection: close\r\n\r\n";
         if (request.method != "HEAD") {
             bytes += reply.body;
         }

@@ -4,7 +4,7 @@
 // form fields of what was sent, and the client options that point a Steam web client at it.
 #pragma once
 
-#include "plugins/authenticator/SteamClient.h"
+#include "plugins/authenticator/core/SteamClient.h"
 
 #include "LocalHttpServer.h"
 

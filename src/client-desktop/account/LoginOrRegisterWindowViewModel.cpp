@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace Veyra::Zentrix::Client::Account {
 
 using Resources::Strings;
@@ -154,6 +156,11 @@ QCoro::Task<void> LoginOrRegisterWindowViewModel::ChooseChannelAsync(QString id)
     }
 }
 
+QString LoginOrRegisterWindowViewModel::text(const QString& key)
+{
+    return Strings::GetString(key).value_or(key);
+}
+
 bool LoginOrRegisterWindowViewModel::SetBtnSendSmsCodeText(int seconds)
 {
     if (seconds <= 0) {
@@ -168,11 +175,11 @@ bool LoginOrRegisterWindowViewModel::SetBtnSendSmsCodeText(int seconds)
     return true;
 }
 
-void LoginOrRegisterWindowViewModel::StartSendSmsTimer()
+void LoginOrRegisterWindowViewModel::StartSendSmsTimer(int seconds)
 {
     countdown_.stop();
     timeLimit_ = NoCountdown;
-    if (SetBtnSendSmsCodeText(timeLimit_ - 1)) {
+    if (SetBtnSendSmsCodeText(seconds)) {
         countdown_.start();
     }
 }
@@ -222,6 +229,16 @@ QCoro::Task<ApiRsp<>> LoginOrRegisterWindowViewModel::SendSmsAsync()
     }
     if (!self) {
         co_return rsp;
+    }
+    if (rsp.Code == ApiRspCode::SmsCodeAlreadySent) {
+        // The code sent moments ago is still valid: count down the seconds until another may be
+        // asked for, which can be longer than the usual countdown.
+        bool ok = false;
+        const int left = QString::fromStdString(rsp.InternalMessage.value_or(std::string())).toInt(&ok);
+        // The countdown holds at most 59 seconds; a longer wait shows the rest at the next press.
+        if (ok && left > 0) {
+            self->StartSendSmsTimer(std::min(left, NoCountdown - 1));
+        }
     }
     if (!rsp.IsSuccess()) {
         self->CancelSendSmsTimer();

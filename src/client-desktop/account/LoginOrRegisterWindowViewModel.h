@@ -112,7 +112,8 @@ public:
 
     // The countdown: starts (restarting a running one), and is cancelled by a failed send, a new
     // countdown or the window's end.
-    void StartSendSmsTimer();
+    // Counts down from `seconds` (at most NoCountdown - 1).
+    void StartSendSmsTimer(int seconds = NoCountdown - 1);
     void CancelSendSmsTimer();
     // One second of the countdown passes (the timer's tick).
     void TickSendSmsTimerForTesting() { Tick(); }
@@ -127,6 +128,8 @@ public:
     void DetachView();
 
     Q_INVOKABLE void onLoaded() { OnLoaded(); }
+    // The page's texts: the text table's entry for the key in the UI language.
+    Q_INVOKABLE static QString text(const QString& key);
     Q_INVOKABLE void attachView() { AttachView(); }
     Q_INVOKABLE void detachView() { DetachView(); }
     Q_INVOKABLE void chooseChannel(const QString& id);

@@ -34,6 +34,7 @@
 #include "common/core/common/TaskExtensions.h"
 #include "common/core/toast/Toast.h"
 #include "plugin-api/AppMainWindow.h"
+#include "plugin-api/IShellNavigation.h"
 #include "steam-client/connect/SteamConnectService.h"
 #include "steam-client/service/ISteamService.h"
 #include "steam-client/settings/SteamSettings.h"
@@ -96,6 +97,24 @@ QCoro::Task<> RunSteamTrayActionAsync()
                                          QStringLiteral("CreateSteamTrayAction"));
     }
 }
+
+// The main window's navigation as plugins ask for it: the running application's, looked up at
+// each call.
+class AppNavigation final : public IShellNavigation
+{
+public:
+    void ShowPage(const QString& page) override
+    {
+        auto* app = App::Instance();
+        if (app == nullptr) {
+            return;
+        }
+        app->RestoreMainWindow();
+        if (auto* shell = app->Controller()) {
+            shell->navigate(page);
+        }
+    }
+};
 
 QCoro::Task<> ApplyBootAutoStartAsync(std::shared_ptr<PlatformServiceImpl> platform, bool on)
 {
@@ -582,6 +601,9 @@ void App::ConfigureServices(Startup&, Veyra::Common::ServiceCollection& services
         AccountShortcutServiceImpl::UpdateSteamAccounts(accounts);
     };
     services.AddSingleton<SteamAccountShortcutSink>(shortcuts);
+    services.TryAddSingleton<IShellNavigation>([](IServiceProvider&) {
+        return std::static_pointer_cast<IShellNavigation>(std::make_shared<AppNavigation>());
+    });
     services.TryAddSingleton<IWindowManager>([](IServiceProvider& provider) {
         return std::static_pointer_cast<IWindowManager>(provider.GetRequiredService<DesktopWindowManagerImpl>());
     });

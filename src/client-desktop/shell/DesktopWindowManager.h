@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The window contract that view models use instead of window objects, and its desktop
-// implementation: task dialogs hosted in the main window (restored from the tray first when
-// needed), the message box and text input dialogs on top of them, and the operations on a
-// window found by its view model (close with the view model's veto, hide, show, visibility).
+// The desktop implementation of the window contract (IWindowManager, ui-kit): task dialogs hosted in the main window
+// (restored from the tray first when needed), the message box and text input dialogs on top of them, and the operations
+// on a window found by its view model (close with the view model's veto, hide, show, visibility).
 //
 // Threads: UI thread.
 #pragma once
@@ -11,6 +10,7 @@
 #include "client-desktop/shell/ReactiveAppWindow.h"
 #include "client-desktop/shell/TaskDialog.h"
 #include "ui-kit/view-models/Dialogs.h"
+#include "ui-kit/view-models/WindowManager.h"
 
 #include <QPointer>
 #include <QWindow>
@@ -29,22 +29,6 @@ class ShellController;
 
 // How a standalone window may change its size.
 enum class ResizeMode : std::uint8_t { NoResize = 0, CanMinimize = 1, CanResize = 2, CanResizeWithGrip = 3 };
-
-class IWindowManager
-{
-public:
-    virtual ~IWindowManager() = default;
-
-    // True when the dialog closed with Confirm (or the view model's Close(true)). Any thread: the
-    // dialog is shown from the UI thread, where the task continues.
-    virtual QCoro::Task<bool> ShowTaskDialogAsync(std::shared_ptr<WindowViewModel> viewModel,
-                                                  TaskDialogOptions options) = 0;
-
-    virtual void CloseWindow(const WindowViewModel& viewModel) = 0;
-    virtual bool IsVisibleWindow(const WindowViewModel& viewModel) const = 0;
-    virtual void HideWindow(const WindowViewModel& viewModel) = 0;
-    virtual void ShowWindow(const WindowViewModel& viewModel) = 0;
-};
 
 class DesktopWindowManagerImpl final : public IWindowManager, public IDialogPresenter
 {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client-desktop/shell/HostPages.h"
-#include "client-desktop/shell/AppCommands.h"
 #include "client-desktop/shell/NavigationService.h"
 #include "client-desktop/shell/ShellController.h"
+#include "ui-kit/view-models/AppCommands.h"
 #include "ui-kit/view-models/Dialogs.h"
 
 #include "client-desktop/pages/AboutPageViewModel.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client-desktop/shell/ShellController.h"
-#include "client-desktop/shell/AppCommands.h"
 #include "client-desktop/shell/ViewLocator.h"
+#include "ui-kit/view-models/AppCommands.h"
 
 #include "ui-kit/texts/Strings.h"
 

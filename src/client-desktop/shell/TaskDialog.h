@@ -9,6 +9,7 @@
 #pragma once
 
 #include "ui-kit/view-models/ViewModels.h"
+#include "ui-kit/view-models/WindowManager.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,39 +22,6 @@
 #include <vector>
 
 namespace Veyra::Zentrix::Client {
-
-// The answers of a task dialog.
-enum class TaskDialogResult { None = 0, OK = 1, Cancel = 2, Yes = 3, No = 4, Retry = 5, Close = 6 };
-
-struct TaskDialogOptions {
-    QString Title;
-    QString Header; // empty: the title
-    QString SubHeader;
-    // The dialog's text (a message box's content); empty: none.
-    QString Content;
-    // The page shown for the view model (a page name); empty: the text only.
-    QString Page;
-    bool IsDialog = false;
-    bool ShowProgressBar = false;
-    bool RememberChoice = false;
-    bool ShowConfirm = true;
-    bool ShowCancel = false;
-    bool ShowRetry = false;
-    QString ConfirmText; // empty: the text table's "Confirm"
-    QString RetryText; // empty: the text table's "Retry"
-    QString FooterText; // wins over the check box
-    // Receives the answer (neither Cancel nor No) and returns true to keep the dialog open.
-    std::function<bool(TaskDialogResult)> ClosingCheck;
-    bool DisableScroll = false;
-    bool Wide = false;
-
-    // A one-line input instead of the text: shown with its value, placeholder and limit.
-    bool HasInput = false;
-    QString InputValue;
-    QString InputPlaceholder;
-    int InputMaxLength = 0;
-    bool InputIsPassword = false;
-};
 
 class TaskDialog : public QObject
 {

@@ -5,6 +5,7 @@
 #include "common/core/settings/SettingsEnumTraits.h"
 
 #include "common/base/system/PlatformEnums.h"
+#include "ui-kit/view-models/DontPrompt.h"
 #include "web-service/models/UpdateChannelType.h"
 
 #include <array>
@@ -69,16 +70,6 @@ enum class ImageStretchMode : std::uint8_t {
     Fill = 1,
     Uniform = 2,
     UniformToFill = 3,
-};
-
-// Message-box prompts that the user can switch off.
-enum class DontPromptType : std::int32_t {
-    Undefined = 0,
-    UnLockAchievement = 1,
-    Donate = 2,
-    ResetHostsFile = 3,
-    SaveEditAppInfo = 4,
-    AndroidCertificateTrustTip = 5,
 };
 
 // ---- member tables ----

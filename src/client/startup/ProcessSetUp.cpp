@@ -405,7 +405,12 @@ QCoro::Task<> ProcessSetUp::ActiveUserRecordAsync(Startup& startup, int kind)
             co_return;
         }
         const std::shared_ptr<UserService> users = Veyra::Common::Ioc::Get_Nullable<UserService>();
-        const bool signedIn = users && users->User().has_value();
+        // The start-up load of the profile may still be running: ask for it, not for what is shown.
+        bool signedIn = false;
+        if (users) {
+            const std::optional<IdentityUserInfoDTO> user = co_await users->LoadedUserAsync();
+            signedIn = user.has_value();
+        }
         if (signedIn) {
             const ApiRsp<IdentityUserInfoDTO> profile = co_await client->RefreshUserInfo();
             if (profile.IsSuccess() && profile.Content) {

@@ -73,6 +73,7 @@
 #include "steam-client/web/SteamIdleCardService.h"
 #include "steam-client/web/SteamSessionService.h"
 #include "steam-client/web/SteamWebLookups.h"
+#include "telemetry/Analytics.h"
 #include "ui-kit/texts/ResourceService.h"
 #include "ui-kit/texts/Strings.h"
 
@@ -196,6 +197,7 @@ void AddWebServiceNotices(ServiceCollection& services)
             GeneralSettings::LastLookNoticeDateTime().SetValue(value);
         };
         options.PopupEnabled = [] { return GeneralSettings::MessagePopupNotification().Value(); };
+        options.Track = [](const QString& name) { Veyra::Telemetry::Analytics::TrackEvent(name.toStdString()); };
         const std::weak_ptr<DesktopNotificationService> notifications =
             provider.GetService<DesktopNotificationService>();
         options.ShowNotification = [notifications](const QString& title, const QString& text) {
@@ -664,10 +666,23 @@ std::shared_ptr<Update::AppUpdateServiceBaseImpl> MakeAppUpdateService(Startup& 
             return client->CheckUpdate(Veyra::Common::Platform::Linux, Veyra::Common::DeviceInfo::Idiom(), os[0], os[1],
                                        os[2], 1, 0);
         };
-        options.Download = [client](QString url, QString file, std::function<void(double)> progress) {
-            return client->Connection().DownloadAsync({}, std::move(url), std::move(file), std::move(progress), true,
-                                                      std::nullopt, true);
+        // The option lives as long as the service, so the coroutine may use its capture.
+        options.Download =
+            [client](Update::DownloadTarget target, std::function<void(double)> progress,
+                     std::shared_ptr<Update::DownloadedFile> written) -> QCoro::Task<WebService::ApiRsp<>> {
+            WebService::ApiConnection::DownloadExpectation expectation;
+            expectation.Length = target.Length;
+            expectation.Digest =
+                target.Digest == Update::DigestKind::Sha384 ? QCryptographicHash::Sha384 : QCryptographicHash::Sha256;
+            auto receipt = std::make_shared<WebService::ApiConnection::DownloadReceipt>();
+            auto download = client->Connection().DownloadAsync({}, target.Url, target.File, std::move(progress), true,
+                                                               std::nullopt, true, expectation, receipt);
+            WebService::ApiRsp<> rsp = co_await std::move(download);
+            written->Length = receipt->Length;
+            written->DigestHex = receipt->DigestHex.toStdString();
+            co_return rsp;
         };
+        options.ServiceAddress = client->BaseAddress();
     }
     options.Toast = provider.GetService<Veyra::Common::IToast>();
     options.OpenUrl = [](const QString& url) { Veyra::Common::Browser::Open(url); };
@@ -842,6 +857,11 @@ void ServiceRegistration::ConfigureRequiredServices(Startup& startup, ServiceCol
     services.AddSingleton<Veyra::Common::IMainThreadPlatformService, Veyra::Common::MainThreadPlatformServiceImpl>();
     // The desktop and CPU scheduling services that plugins use by their interfaces.
     services.AddSingleton<IDesktopServices, DesktopServices>();
+    // The "don't ask again" choices of message boxes, kept in the UI settings, for the plugins'
+    // boxes.
+    services.AddSingleton<DontPromptStore>(std::make_shared<DontPromptStore>(
+        DontPromptStore{[](DontPromptType key) { return UISettings::MessageBoxDontPrompts().Contains(key); },
+                        [](DontPromptType key) { UISettings::MessageBoxDontPrompts().Add(key); }}));
     services.AddSingleton<ICpuScheduling, CpuSchedulingService>();
     // 20-21. The common library's essentials: application version, browser, connectivity, device
     // information, e-mail and permissions (the clipboard of a UI process is registered above).

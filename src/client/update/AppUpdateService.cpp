@@ -56,6 +56,15 @@ const char* MemberName(ApplicationUpdateFailCode code)
 
 } // namespace
 
+bool IsSecureUpdateAddress(const QUrl& address)
+{
+    const QString scheme = address.scheme().toLower();
+    if (scheme == QLatin1String("https")) {
+        return !address.host().isEmpty();
+    }
+    return scheme == QLatin1String("http") && address.host() == QLatin1String("127.0.0.1");
+}
+
 AppUpdateServiceBaseImpl::AppUpdateServiceBaseImpl(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options))
 {
@@ -258,7 +267,13 @@ QCoro::Task<bool> AppUpdateServiceBaseImpl::DownloadAndInstallAsync()
     OnReport(0, QString());
     const QString packagePath = QDir(GetPackCacheDirPath()).filePath(QString::fromStdString(GetPackName(version)));
     if (QFileInfo::exists(packagePath)) {
-        if (co_await VerifyAsync(packagePath, *digest)) {
+        // A cached package of another size is not hashed at all. (Named: gcc 12 cannot take a
+        // co_await inside a condition.)
+        bool cachedMatches = QFileInfo(packagePath).size() == entry->Length;
+        if (cachedMatches) {
+            cachedMatches = co_await VerifyAsync(packagePath, *digest);
+        }
+        if (cachedMatches) {
             co_return co_await InstallAsync(packagePath, kind);
         }
         if (!QFile::remove(packagePath)) {
@@ -275,11 +290,22 @@ QCoro::Task<bool> AppUpdateServiceBaseImpl::DownloadAndInstallAsync()
         OnReport(static_cast<float>(percent), Strings::Format(u"Downloading_", Rounded(static_cast<float>(percent))));
     };
     reportDownloading(0);
-    // The address, the progress sink and the task are named: temporaries with destructors inside a
+    // The target, the progress sink and the task are named: temporaries with destructors inside a
     // co_await expression are destroyed twice by this compiler.
-    const QString address = QString::fromStdString(entry->DownloadUrl.value_or(std::string()));
+    DownloadTarget target;
+    target.Url = QString::fromStdString(entry->DownloadUrl.value_or(std::string()));
+    target.File = temporary;
+    target.Length = entry->Length;
+    target.Digest = digest->Kind;
+    if (!IsSecureUpdateAddress(QUrl(target.Url)) || !IsSecureUpdateAddress(options_.ServiceAddress)) {
+        Common::Log::Error(Tag, QStringLiteral("An update over plain http was refused: ") +
+                                    QUrl(target.Url).toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo));
+        Fail(ApplicationUpdateFailCode::DownloadUpdateFail);
+        co_return false;
+    }
+    auto written = std::make_shared<DownloadedFile>();
     auto progress = [reportDownloading](double fraction) { reportDownloading(fraction * 100.0); };
-    auto download = options_.Download(address, temporary, std::move(progress));
+    auto download = options_.Download(target, std::move(progress), written);
     const WebService::ApiRsp<> rsp = co_await std::move(download);
     reportDownloading(100);
     if (!rsp.IsSuccess() || !QFile::rename(temporary, packagePath)) {
@@ -287,7 +313,13 @@ QCoro::Task<bool> AppUpdateServiceBaseImpl::DownloadAndInstallAsync()
         Fail(ApplicationUpdateFailCode::DownloadUpdateFail);
         co_return false;
     }
-    if (!co_await VerifyAsync(packagePath, *digest)) {
+    // The size first, then the digest that was computed while the file was written.
+    const bool sizeMatches = written->Length == entry->Length && QFileInfo(packagePath).size() == entry->Length;
+    if (!sizeMatches ||
+        QString::fromStdString(written->DigestHex).compare(QString::fromStdString(digest->Hex), Qt::CaseInsensitive) !=
+            0) {
+        Common::Log::Error(Tag, sizeMatches ? QStringLiteral("The downloaded update package has another digest.")
+                                            : QStringLiteral("The downloaded update package has another size."));
         Common::IOPath::FileTryDelete(packagePath);
         Fail(ApplicationUpdateFailCode::UpdatePackVerificationFail);
         co_return false;

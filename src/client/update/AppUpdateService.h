@@ -31,11 +31,13 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace Veyra::Zentrix::Client::Update {
 
@@ -47,6 +49,22 @@ enum class ApplicationUpdateFailCode : std::uint8_t {
     UpdateEnumOutOfRange = 3,
     UpdateUnpackFail = 4,
 };
+
+// One package download: where from, where to, its declared size and the digest to compute.
+struct DownloadTarget {
+    QString Url;
+    QString File;
+    std::int64_t Length = 0;
+    DigestKind Digest = DigestKind::Sha256;
+};
+// What a download wrote: its size and its digest in hexadecimal.
+struct DownloadedFile {
+    std::int64_t Length = 0;
+    std::string DigestHex;
+};
+
+// Plain http only from this machine; https from anywhere.
+bool IsSecureUpdateAddress(const QUrl& address);
 
 class IAppUpdateService
 {
@@ -74,9 +92,15 @@ public:
     struct Options {
         // The newest version the web service offers for this platform.
         std::function<QCoro::Task<WebService::ApiRsp<WebService::AppVersionDTO>>()> CheckUpdate;
-        // Downloads the address into the file (whole or not at all), reporting fractions 0..1.
-        std::function<QCoro::Task<WebService::ApiRsp<>>(QString url, QString file, std::function<void(double)>)>
+        // Downloads the target's address into its file (whole or not at all, at most its length),
+        // reporting fractions 0..1, and fills in what was written with its digest.
+        std::function<QCoro::Task<WebService::ApiRsp<>>(DownloadTarget target, std::function<void(double)> progress,
+                                                        std::shared_ptr<DownloadedFile> written)>
             Download;
+        // The web service's address: the package's address and digest come from its answer, so
+        // no update is downloaded when that answer travelled over plain http (other than from
+        // 127.0.0.1).
+        QUrl ServiceAddress;
         std::shared_ptr<Common::IToast> Toast;
         std::function<void(const QString& url)> OpenUrl;
         std::function<bool()> HasActiveWindow;

@@ -47,12 +47,12 @@
 
 #include "plugins/accelerator/web-acceleration/viewmodels/WebAccelerationViewModel.h"
 
-#include "client-desktop/shell/DesktopWindowManager.h"
 #include "client/ipc/IPCSubProcessService.h"
 #include "client/platform/DesktopOperations.h"
 #include "common/base/system/Exceptions.h"
 #include "plugin-api/TrayMenus.h"
 #include "ui-kit/view-models/Dialogs.h"
+#include "ui-kit/view-models/WindowManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -381,6 +381,20 @@ Plugin::MakeWebAccelerationViewModel(Veyra::Common::IServiceProvider& provider)
     page.ShowMessage = [showMessage](const QString& title, const QString& text) {
         TaskExtensions::ForgetAndDispose(showMessage(title, text, ToastIcon::Info));
     };
+    page.Confirm = [windows](const QString& title, const QString& text) -> QCoro::Task<bool> {
+        const auto manager = windows.lock();
+        if (!manager) {
+            co_return false;
+        }
+        auto box = std::make_shared<Veyra::Zentrix::Client::MessageBoxWindowViewModel>();
+        box->Content = text;
+        Veyra::Zentrix::Client::TaskDialogOptions options;
+        options.Title = title;
+        options.Content = text;
+        options.ShowCancel = true;
+        QCoro::Task<bool> dialog = manager->ShowTaskDialogAsync(box, std::move(options));
+        co_return co_await std::move(dialog);
+    };
     page.OpenFolder = openFolder;
     page.LogDirectory = logDirectory;
     page.LoadGames = [] {
@@ -556,7 +570,7 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
             const CancellationToken token = limit.Token();
             // The check and its task are named: a lambda with captures inside a co_await
             // expression is destroyed twice by this compiler.
-            auto check = [tester, token](QString server, bool overHttps) -> QCoro::Task<bool> {
+            auto check = [tester, token](QString server, quint16 port, bool overHttps) -> QCoro::Task<bool> {
                 token.ThrowIfCancellationRequested();
                 const QString host = QString::fromLatin1(ProxyService::DnsCheckHost);
                 // Not a conditional expression around co_await: this compiler corrupts its result.
@@ -564,7 +578,7 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
                 if (overHttps) {
                     result = co_await tester->TestDNSOverHttpsAsync(host, server, DnsRecordType::A, token);
                 } else {
-                    result = co_await tester->TestDNSAsync(host, server, 53, DnsRecordType::A, token);
+                    result = co_await tester->TestDNSAsync(host, server, port, DnsRecordType::A, token);
                 }
                 co_return !result.Addresses.empty();
             };
@@ -605,6 +619,27 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
         deps.Toast = ToastOf(provider.GetService<IToast>());
         deps.ShowCertificateFailure =
             CertificateFailureShower(provider.GetService<Veyra::Zentrix::Client::IWindowManager>(), deps.Toast);
+        deps.ConfirmCertificateTrust =
+            [windows = std::weak_ptr<Veyra::Zentrix::Client::IWindowManager>(
+                 provider.GetService<Veyra::Zentrix::Client::IWindowManager>())]() -> QCoro::Task<bool> {
+            const auto manager = windows.lock();
+            if (!manager) {
+                co_return false; // no window to ask in: nothing is added
+            }
+            auto box = std::make_shared<Veyra::Zentrix::Client::MessageBoxWindowViewModel>();
+            Veyra::Zentrix::Client::TaskDialogOptions options;
+            options.Title = PluginTexts::Get(u"L10nAccel_TrustTitle", u"Trust the acceleration certificate?");
+            options.Content = PluginTexts::Get(
+                u"L10nAccel_TrustText",
+                u"To accelerate the chosen sites the program answers them with a certificate of its own. It adds "
+                u"its root certificate, which is valid only for those sites and for no IP address, to the "
+                u"certificate stores of your browsers (Chromium, Chrome, Firefox, also as Snap or Flatpak). "
+                u"Without it the browsers refuse the accelerated pages. Add it now?");
+            box->Content = options.Content;
+            options.ShowCancel = true;
+            QCoro::Task<bool> dialog = manager->ShowTaskDialogAsync(box, std::move(options));
+            co_return co_await std::move(dialog);
+        };
         deps.FlushResolverCache = [] {
             // systemd-resolved's cache, where it runs; other systems keep no cache of ours.
             const QString resolvectl = QStandardPaths::findExecutable(QStringLiteral("resolvectl"));
@@ -638,6 +673,22 @@ QCoro::Task<> Plugin::OnInitializeAsync()
     using Veyra::Zentrix::Client::IPCMainProcessServiceImpl;
     availability_->OnNext(true);
     HandPreliminaryTrayEntry();
+    // Steering left by a run that crashed is undone first, whether or not the accelerator comes
+    // up: the hosts block and the proxy settings need only the journal to be put back, and a
+    // desktop proxy left pointing at a dead proxy stops all browsing.
+    if (!leftoverSteeringRestored_) {
+        if (const auto service = Veyra::Common::Ioc::Get_Nullable<ProxyService>()) {
+            leftoverSteeringRestored_ = true;
+            try {
+                co_await service->RestoreLeftoverSteeringAsync();
+            } catch (...) {
+                Veyra::Common::Log::Error(
+                    QStringLiteral("Plugin"),
+                    QStringLiteral("Restoring the steering of an earlier run failed: ") +
+                        QString::fromStdString(Veyra::Common::ExceptionExtensions::ToString(std::current_exception())));
+            }
+        }
+    }
     const auto hub = Veyra::Common::Ioc::Get_Nullable<IPCMainProcessServiceImpl>();
     if (!hub || !hub->Endpoint()) {
         availability_->OnNext(false);
@@ -751,13 +802,18 @@ QCoro::Task<> Plugin::OnPeerConnected(bool)
 
 QCoro::Task<> Plugin::OnCommandRun(QStringList arguments)
 {
+    // "start"; "proxy on|off|toggle"; and the command line's own "proxy", "proxy -on" and
+    // "proxy -off" as a second instance hands them over.
     std::optional<bool> start;
-    if (arguments == QStringList{QStringLiteral("start")} ||
-        arguments == QStringList{QStringLiteral("proxy"), QStringLiteral("on")}) {
+    const QString proxy = QStringLiteral("proxy");
+    if (arguments == QStringList{QStringLiteral("start")} || arguments == QStringList{proxy} ||
+        arguments == QStringList{proxy, QStringLiteral("on")} ||
+        arguments == QStringList{proxy, QStringLiteral("-on")}) {
         start = true;
-    } else if (arguments == QStringList{QStringLiteral("proxy"), QStringLiteral("off")}) {
+    } else if (arguments == QStringList{proxy, QStringLiteral("off")} ||
+               arguments == QStringList{proxy, QStringLiteral("-off")}) {
         start = false;
-    } else if (arguments != QStringList{QStringLiteral("proxy"), QStringLiteral("toggle")}) {
+    } else if (arguments != QStringList{proxy, QStringLiteral("toggle")}) {
         throw Veyra::Common::ArgumentException("Unknown accelerator command.", "commandParams");
     }
     if (const auto service = Veyra::Common::Ioc::Get_Nullable<ProxyService>()) {

@@ -39,8 +39,9 @@ public:
     // The controller (ProxyService) over the accelerator's remote services.
     void ConfigureRequiredServices(Veyra::Common::ServiceCollection& services,
                                    Abstractions::IPluginHost& host) override;
-    // Hands the tray a preliminary acceleration entry (until the controller's switch replaces
-    // it) and starts the accelerator process through the channel hub, which restarts it whenever
+    // Undoes the steering that a crashed run left (once, with or without the accelerator), hands
+    // the tray a preliminary acceleration entry (until the controller's switch replaces it) and
+    // starts the accelerator process through the channel hub, which restarts it whenever
     // its connection breaks. Also the frame page's retry.
     QCoro::Task<> OnInitializeAsync() override;
     // The accelerator connected: the controller is initialised once, and on every later
@@ -54,8 +55,8 @@ public:
     // warns) when it did not. A later connection is still taken.
     QCoro::Task<> ObserveTrayConnectionAsync();
     static constexpr std::chrono::milliseconds ConnectWatch{15000};
-    // "start" and "proxy on" start web acceleration, "proxy off" stops it and "proxy toggle"
-    // switches it; anything else is an argument error.
+    // "start", "proxy", "proxy on" and "proxy -on" start web acceleration, "proxy off" and
+    // "proxy -off" stop it and "proxy toggle" switches it; anything else is an argument error.
     QCoro::Task<> OnCommandRun(QStringList arguments) override;
     QCoro::Task<> OnExit() override;
     // "<program folder>/modules/Accelerator/Lumora.Accelerator" (empty when it cannot be made).
@@ -90,6 +91,8 @@ private:
     // 0: the controller is not initialised, 1: initialisation runs, 2: initialised for good.
     std::atomic<int> initializationState_{0};
     bool watchingBrokenConnection_ = false;
+    // The journal of an earlier run was looked at (once, at the first initialisation).
+    bool leftoverSteeringRestored_ = false;
     // Expires with the plugin (the hub's watchers and the connection watch outlive a call).
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -2,11 +2,11 @@
 // Identity of the authenticator plugin.
 #include "plugins/authenticator/Plugin.h"
 
-#include "plugins/authenticator/AccountPlatformAuthenticatorRepository.h"
-#include "plugins/authenticator/AuthenticatorSettings.h"
-#include "plugins/authenticator/AuthenticatorTimeSources.h"
-#include "plugins/authenticator/CurrentUserProtection.h"
-#include "plugins/authenticator/SecurityServiceLegacyProtection.h"
+#include "plugins/authenticator/core/AccountPlatformAuthenticatorRepository.h"
+#include "plugins/authenticator/core/AuthenticatorSettings.h"
+#include "plugins/authenticator/core/AuthenticatorTimeSources.h"
+#include "plugins/authenticator/core/CurrentUserProtection.h"
+#include "plugins/authenticator/core/SecurityServiceLegacyProtection.h"
 
 #include "plugins/authenticator/qml/AuthenticatorPageHost.h"
 #include "plugins/authenticator/steam-guard/SteamGuardPlugin.h"

@@ -13,9 +13,6 @@
 #include "plugin-api/PluginTexts.h"
 #include "steam-client/settings/SteamSettings.h"
 
-#include "client-desktop/shell/App.h"
-#include "client-desktop/shell/AppCommands.h"
-#include "client-desktop/shell/ShellController.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
 #include "common/core/common/ServiceCollection.h"
@@ -24,10 +21,12 @@
 #include "common/core/utils/FilePicker.h"
 #include "plugin-api/IDesktopServices.h"
 #include "plugin-api/IPluginHost.h"
+#include "plugin-api/IShellNavigation.h"
 #include "plugin-api/TrayMenus.h"
 #include "steam-client/connect/SteamConnectService.h"
 #include "steam-client/local/SteamServiceImpl.h"
 #include "steam-client/web/SteamWebLookups.h"
+#include "ui-kit/view-models/AppCommands.h"
 #include "ui-kit/view-models/Dialogs.h"
 
 #include <QCoreApplication>
@@ -292,13 +291,8 @@ QCoro::Task<> Plugin::OnInitializeAsync()
     }
     Veyra::Zentrix::Client::TrayMenus::Instance().UpdateMenuItems(
         Veyra::Zentrix::Client::TrayMenus::GameAccountKey(), tray_->Entry([] {
-            auto* app = Veyra::Zentrix::Client::App::Instance();
-            if (app == nullptr) {
-                return;
-            }
-            app->RestoreMainWindow();
-            if (auto* shell = app->Controller()) {
-                shell->navigate(QStringLiteral("GameAccountPage"));
+            if (const auto shell = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IShellNavigation>()) {
+                shell->ShowPage(QStringLiteral("GameAccountPage"));
             }
         }));
 }

@@ -9,7 +9,6 @@
 #include "plugins/game-list/viewmodels/AppWindowViewModels.h"
 #include "plugins/game-list/viewmodels/GameListEnvironment.h"
 
-#include "client/settings/UISettings.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
 #include "common/core/common/TaskExtensions.h"
@@ -102,20 +101,19 @@ std::optional<SteamClient::SteamUser> CurrentSteamUser()
 
 constexpr auto MessageBoxTitle = u"Zentra Dadodev";
 
-// The host's message box with its "don't ask again" box, which keeps the choice in the UI
-// settings. Where the host shows no dialogs of its own, the plain box asks (without the check
-// box) unless the choice was remembered before.
+// The host's message box with its "don't ask again" box, which keeps the choice where the host
+// keeps it (its UI settings). Where the host shows no dialogs of its own, the plain box asks
+// (without the check box) unless the choice was remembered before.
 QCoro::Task<bool> ConfirmRemembered(QString text, Client::DontPromptType key)
 {
+    const auto remembered = Common::Ioc::Get_Nullable<Client::DontPromptStore>();
+    const Client::DontPromptStore store = remembered ? *remembered : Client::DontPromptStore{};
     if (const auto presenter = Common::Ioc::Get_Nullable<Client::IDialogPresenter>()) {
-        Client::MessageBox box(
-            *presenter, nullptr,
-            {[](Client::DontPromptType k) { return Client::UISettings::MessageBoxDontPrompts().Contains(k); },
-             [](Client::DontPromptType k) { Client::UISettings::MessageBoxDontPrompts().Add(k); }});
+        Client::MessageBox box(*presenter, nullptr, store);
         co_return box.Show(text, QString::fromUtf16(MessageBoxTitle), Client::MessageBoxButton::OKCancel,
                            Client::MessageBoxImage::None, key) == Client::MessageBoxResult::OK;
     }
-    if (Client::UISettings::MessageBoxDontPrompts().Contains(key))
+    if (store.Contains && store.Contains(key))
         co_return true;
     const auto result =
         Common::MessageBox::ShowCore(false, text, QString::fromUtf16(MessageBoxTitle),
@@ -330,13 +328,14 @@ QCoro::Task<> Plugin::OnCommandRun(QStringList arguments)
                           "  title: page.viewModel ? page.viewModel.title : \"\"\n"
                           "  AppWindowPage { id: page; anchors.fill: parent } }",
                           QUrl(QStringLiteral("qrc:/Lumora/GameList/AppWindow.qml")));
-        QObject* created = component.create();
+        // The view model is there before the page completes (which loads it), never after.
+        QObject* created = component.createWithInitialProperties(
+            {{QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(viewModel))}});
         auto* window = qobject_cast<QWindow*>(created);
         if (!window) {
             delete created;
             return nullptr;
         }
-        window->setProperty("viewModel", QVariant::fromValue(static_cast<QObject*>(viewModel)));
         return window;
     });
 }

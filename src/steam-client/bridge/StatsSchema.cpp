@@ -114,6 +114,8 @@ std::optional<std::int64_t> NumberOf(KeyValueNode node)
     }
     case SteamAppPropertyType::Uint64:
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(node->AsUint64().value_or(0)));
+    case SteamAppPropertyType::Int64:
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(node->AsInt64().value_or(0)));
     default:
         return std::nullopt;
     }

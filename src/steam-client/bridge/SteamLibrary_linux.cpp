@@ -145,6 +145,19 @@ std::string Steam::LastLoadError()
     return state.LastError;
 }
 
+void Steam::ResetForTesting()
+{
+    LibraryState& state = State();
+    std::lock_guard lock(state.Lock);
+    if (state.Handle != nullptr)
+        ::dlclose(state.Handle);
+    state.Handle = nullptr;
+    state.CreateInterface = nullptr;
+    state.GetCallback = nullptr;
+    state.FreeLastCallback = nullptr;
+    state.LastError.clear();
+}
+
 void* Steam::CreateInterface(const char* version)
 {
     CreateInterfaceFunction create;

@@ -63,6 +63,9 @@ public:
     static bool Load();
     static bool IsLoaded();
     static std::string LastLoadError();
+    // Closes the loaded library and forgets the last failure, so that a test starts from a process
+    // that has loaded nothing. Only while no Client holds an interface of it.
+    static void ResetForTesting();
 
     // The interface object for a version text, or null.
     static void* CreateInterface(const char* version);

@@ -722,16 +722,26 @@ void ReadAppInfoShard(std::string_view file, std::string_view fileName, const Ap
         };
         SteamApp app;
         app.AppId = entry.AppId;
-        if (options.Raw) {
-            SteamAppPropertyTable table = ReadPropertyTable(body, read);
-            checkLength();
-            app.ExtractReaderProperty(&table, options.Installed);
-            app.RawTable = std::make_shared<SteamAppPropertyTable>(std::move(table));
-        } else {
-            SteamAppRecordReader fields;
-            fields.Read(body, read);
-            checkLength();
-            fields.ApplyTo(app, options.Installed, options.Metadata);
+        try {
+            if (options.Raw) {
+                SteamAppPropertyTable table = ReadPropertyTable(body, read);
+                checkLength();
+                app.ExtractReaderProperty(&table, options.Installed);
+                app.RawTable = std::make_shared<SteamAppPropertyTable>(std::move(table));
+            } else {
+                SteamAppRecordReader fields;
+                fields.Read(body, read);
+                checkLength();
+                fields.ApplyTo(app, options.Installed, options.Metadata);
+            }
+        } catch (const Common::OperationCanceledException&) {
+            throw;
+        } catch (const std::exception& failure) {
+            // The index frames every record: one that cannot be read hides none of the others.
+            if (!options.RecordFailed)
+                throw;
+            options.RecordFailed(entry.AppId, failure);
+            continue;
         }
         // Records usually follow each other; only a forward run is given back.
         if (entry.Offset >= furthest) {

@@ -45,8 +45,8 @@ struct AppInfoReadOptions {
     // Told the range [from, to) of the input that the read no longer needs, so that a mapped
     // file can give its pages back. Optional.
     std::function<void(std::size_t from, std::size_t to)> Consumed{};
-    // A legacy record whose table cannot be read: the record is left out and the read goes on.
-    // Without a handler the failure ends the read.
+    // A record whose table cannot be read (legacy or shard): the record is left out and the read
+    // goes on. Without a handler the failure ends the read.
     std::function<void(std::uint32_t appId, const std::exception& failure)> RecordFailed{};
     // Normal reads: equal developer, publisher and OS list texts of the apps share the pool's
     // instances. The pool must outlive the read and is used on the reading thread only.

@@ -243,6 +243,8 @@ SteamAppPropertyValue ReadPropertyValue(AppInfoCursor& input, std::uint8_t type,
     }
     case 7:
         return input.ReadU64();
+    case 10:
+        return input.ReadI64();
     default:
         ThrowUnsupported(type);
     }
@@ -252,10 +254,11 @@ SteamAppPropertyTable ReadPropertyTable(AppInfoCursor& input, const PropertyRead
 {
     SteamAppPropertyTable table;
     table.Properties.reserve(8);
-    VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
-        SteamAppPropertyValue value = ReadPropertyValue(input, type, options, level, depth);
-        table.Properties.emplace_back(std::string(key), static_cast<SteamAppPropertyType>(type), std::move(value));
-    });
+    table.EndByte =
+        VisitPropertyTable(input, options, depth, [&](std::uint8_t type, std::string_view key, AppInfoSelection level) {
+            SteamAppPropertyValue value = ReadPropertyValue(input, type, options, level, depth);
+            table.Properties.emplace_back(std::string(key), static_cast<SteamAppPropertyType>(type), std::move(value));
+        });
     return table;
 }
 
@@ -293,9 +296,11 @@ void SkipPropertyValue(AppInfoCursor& input, std::uint8_t type, bool indexedKeys
             pos += 4;
             break;
         case 7:
+        case 10:
             pos += 8;
             break;
         case 8:
+        case 11:
             --nesting;
             break;
         default:
@@ -308,7 +313,7 @@ void SkipPropertyValue(AppInfoCursor& input, std::uint8_t type, bool indexedKeys
         if (pos >= bound)
             throw InvalidDataException(kUnterminatedTable);
         type = static_cast<std::uint8_t>(bytes[pos++]);
-        if (type != 8) {
+        if (!IsPropertyTableEnd(type)) {
             if (indexedKeys) {
                 pos += 4;
             } else {
@@ -360,6 +365,7 @@ void WriteTableWith(std::string& output, const SteamAppPropertyTable& table, Wri
         case SteamAppPropertyType::WString:
         case SteamAppPropertyType::Color:
         case SteamAppPropertyType::Uint64:
+        case SteamAppPropertyType::Int64:
             break;
         default:
             throw NotImplementedException("The value type " + SteamAppPropertyTypeName(p.Type) +
@@ -396,6 +402,11 @@ void WriteTableWith(std::string& output, const SteamAppPropertyTable& table, Wri
             AppendU64(output, u ? *u : 0);
             break;
         }
+        case SteamAppPropertyType::Int64: {
+            const auto* l = std::get_if<std::int64_t>(&v);
+            AppendU64(output, l ? static_cast<std::uint64_t>(*l) : 0);
+            break;
+        }
         case SteamAppPropertyType::WString: {
             const auto* w = std::get_if<std::u16string>(&v);
             const std::u16string_view text = w ? std::u16string_view(*w) : std::u16string_view();
@@ -421,7 +432,7 @@ void WriteTableWith(std::string& output, const SteamAppPropertyTable& table, Wri
             break;
         }
     }
-    output.push_back('\x08');
+    output.push_back(static_cast<char>(IsPropertyTableEnd(table.EndByte) ? table.EndByte : 8));
 }
 
 } // namespace

@@ -80,7 +80,7 @@ struct PropertyReadOptions {
 
 inline constexpr std::size_t MaxPropertyTableDepth = 64;
 
-// Reads one table (entries up to and including its end byte 8) at the cursor; depth 0 for a
+// Reads one table (entries up to and including its end byte 8 or 11) at the cursor; depth 0 for a
 // record's top table.
 SteamAppPropertyTable ReadPropertyTable(AppInfoCursor& input, const PropertyReadOptions& options,
                                         std::size_t depth = 0);
@@ -93,6 +93,12 @@ SteamAppPropertyValue ReadPropertyValue(AppInfoCursor& input, std::uint8_t type,
 // A key at the cursor: a u32 index into `stringTable` when set, a NUL-terminated text otherwise.
 // The view points into the input or the table.
 std::string_view ReadPropertyKey(AppInfoCursor& input, const std::vector<std::string>* stringTable);
+
+// The bytes that end a table: 8, and the alternate end byte 11.
+constexpr bool IsPropertyTableEnd(std::uint8_t type) noexcept
+{
+    return type == 8 || type == 11;
+}
 
 [[noreturn]] void ThrowPropertyTableTooDeep();
 [[noreturn]] void ThrowUnterminatedPropertyTable();
@@ -110,9 +116,11 @@ void SkipPropertyValue(AppInfoCursor& input, std::uint8_t type, bool indexedKeys
 // The walk behind ReadPropertyTable: the entries of one table at the cursor, up to and including
 // its end byte, with the depth, boundary and type checks of the reader. Entries the selection
 // leaves out are skipped; each other one is handed to take(type, key, level), which must move the
-// cursor past its value (ReadPropertyValue, or a nested walk at depth + 1).
+// cursor past its value (ReadPropertyValue, or a nested walk at depth + 1). Gives the byte that
+// ended the table (8 or 11).
 template <class Take>
-void VisitPropertyTable(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth, Take&& take)
+std::uint8_t VisitPropertyTable(AppInfoCursor& input, const PropertyReadOptions& options, std::size_t depth,
+                                Take&& take)
 {
     if (depth >= MaxPropertyTableDepth)
         ThrowPropertyTableTooDeep();
@@ -121,8 +129,8 @@ void VisitPropertyTable(AppInfoCursor& input, const PropertyReadOptions& options
         if (bound && input.Position() >= *bound)
             ThrowUnterminatedPropertyTable();
         const std::uint8_t type = input.ReadByte();
-        if (type == 8)
-            return;
+        if (IsPropertyTableEnd(type))
+            return type;
         const std::string_view key = ReadPropertyKey(input, options.StringTable);
         const AppInfoSelection level = SelectAppInfoPart(options.Selection, key, options.KeepLaunchConfig);
         if (level == AppInfoSelection::Skip) {

@@ -38,6 +38,10 @@ std::string SteamAppPropertyTypeName(SteamAppPropertyType type)
         return "Uint64";
     case SteamAppPropertyType::_EndOfTable_:
         return "_EndOfTable_";
+    case SteamAppPropertyType::Int64:
+        return "Int64";
+    case SteamAppPropertyType::_AlternateEndOfTable_:
+        return "_AlternateEndOfTable_";
     }
     return std::to_string(static_cast<std::int32_t>(type));
 }
@@ -62,6 +66,8 @@ std::size_t RepresentationOf(SteamAppPropertyType type) noexcept
         return 6;
     case SteamAppPropertyType::Uint64:
         return 7;
+    case SteamAppPropertyType::Int64:
+        return 8;
     default:
         return 0;
     }
@@ -209,6 +215,9 @@ void SteamAppProperty::SetValue(SteamAppPropertyValue value)
         case SteamAppPropertyType::Uint64:
             value_ = ParseInteger<std::uint64_t>(*text);
             return;
+        case SteamAppPropertyType::Int64:
+            value_ = ParseInteger<std::int64_t>(*text);
+            return;
         case SteamAppPropertyType::Float:
             value_ = ParseFloat(*text);
             return;
@@ -281,6 +290,10 @@ std::optional<std::uint64_t> SteamAppProperty::AsUint64() const noexcept
 {
     return TypedValue<std::uint64_t, SteamAppPropertyType::Uint64>(Type, value_);
 }
+std::optional<std::int64_t> SteamAppProperty::AsInt64() const noexcept
+{
+    return TypedValue<std::int64_t, SteamAppPropertyType::Int64>(Type, value_);
+}
 std::optional<SteamAppColor> SteamAppProperty::AsColor() const noexcept
 {
     return TypedValue<SteamAppColor, SteamAppPropertyType::Color>(Type, value_);
@@ -344,6 +357,9 @@ std::size_t SteamAppProperty::Hash() const noexcept
     }
     case 7:
         seed = Mix(seed, static_cast<std::size_t>(std::get<7>(value_)));
+        break;
+    case 8:
+        seed = Mix(seed, static_cast<std::size_t>(std::get<8>(value_)));
         break;
     default:
         break;
@@ -488,6 +504,7 @@ void SteamAppPropertyTable::AppendDump(std::string& out, std::size_t depth) cons
         case SteamAppPropertyType::Float:
         case SteamAppPropertyType::Color:
         case SteamAppPropertyType::Uint64:
+        case SteamAppPropertyType::Int64:
             out += "\t\t\"";
             if (const auto* i = std::get_if<std::int32_t>(&v))
                 out += std::to_string(*i);
@@ -495,6 +512,8 @@ void SteamAppPropertyTable::AppendDump(std::string& out, std::size_t depth) cons
                 AppendFloat(out, *f);
             else if (const auto* u = std::get_if<std::uint64_t>(&v))
                 out += std::to_string(*u);
+            else if (const auto* l = std::get_if<std::int64_t>(&v))
+                out += std::to_string(*l);
             else if (const auto* c = std::get_if<SteamAppColor>(&v))
                 out += "Color [A=" + std::to_string(c->A) + ", R=" + std::to_string(c->R) +
                        ", G=" + std::to_string(c->G) + ", B=" + std::to_string(c->B) + "]";

@@ -17,7 +17,9 @@
 
 namespace Veyra::SteamClient {
 
-// The low byte is the type code of the encoding. Code 4 has no name and is never accepted.
+// The low byte is the type code of the encoding. Code 4 has no name and is never accepted. Code
+// 11 is the alternate end-of-table byte Valve's binary KeyValues define beside 8: it ends a table
+// like 8 does, and the table keeps which of the two it ended with.
 enum class SteamAppPropertyType : std::int32_t {
     _Invalid_ = -1,
     Table = 0,
@@ -28,6 +30,8 @@ enum class SteamAppPropertyType : std::int32_t {
     Color = 6,
     Uint64 = 7,
     _EndOfTable_ = 8,
+    Int64 = 10,
+    _AlternateEndOfTable_ = 11,
 };
 
 // The name of a type ("Table", "_Invalid_"), or its number for a code without a name.
@@ -46,8 +50,9 @@ class SteamAppPropertyTable;
 
 // The typed value of a property; monostate is "no value". WString keeps its UTF-16 code units as
 // read (unpaired surrogates included) so that a rewrite reproduces the bytes.
-using SteamAppPropertyValue = std::variant<std::monostate, std::unique_ptr<SteamAppPropertyTable>, std::string,
-                                           std::int32_t, float, std::u16string, SteamAppColor, std::uint64_t>;
+using SteamAppPropertyValue =
+    std::variant<std::monostate, std::unique_ptr<SteamAppPropertyTable>, std::string, std::int32_t, float,
+                 std::u16string, SteamAppColor, std::uint64_t, std::int64_t>;
 
 class SteamAppProperty
 {
@@ -69,7 +74,7 @@ public:
     SteamAppPropertyValue& MutableValue() noexcept { return value_; }
     bool HasValue() const noexcept { return value_.index() != 0; }
     // Stores a value: kept as it is when it has the representation of Type; a text given for
-    // Int32, Float or Uint64 is parsed with invariant rules (white space and a sign allowed;
+    // Int32, Float, Uint64 or Int64 is parsed with invariant rules (white space and a sign allowed;
     // FormatException when it does not parse); text for String keeps it, for WString converts
     // it; anything else leaves the property without a value. ArgumentException for an absent
     // value or a property of type _Invalid_, _EndOfTable_ or code 4.
@@ -86,6 +91,7 @@ public:
     std::optional<std::int32_t> AsInt32() const noexcept;
     std::optional<float> AsFloat() const noexcept;
     std::optional<std::uint64_t> AsUint64() const noexcept;
+    std::optional<std::int64_t> AsInt64() const noexcept;
     std::optional<SteamAppColor> AsColor() const noexcept;
     std::optional<std::u16string_view> AsWString() const noexcept;
 
@@ -107,6 +113,9 @@ public:
 
     // In the order of the encoding; keys need not be unique (lookups take the first match).
     std::vector<SteamAppProperty> Properties;
+    // The byte that ended the table in the encoding (8, or the alternate 11), written back so that
+    // a rewrite reproduces the bytes. Not part of equality or the hash.
+    std::uint8_t EndByte = 8;
 
     const SteamAppProperty* Item(std::string_view key) const noexcept;
     SteamAppProperty* Item(std::string_view key) noexcept;

@@ -655,13 +655,55 @@ bool SaveAppImageToSteamFile(const std::string& steamDir, const AppImageSource& 
     return true;
 }
 
+namespace {
+
+// The file of the per-app library-cache folder: "<name>", else "<name>" with "_<language>" before
+// its extension, in the folder itself, else in one of its subfolders (by name order).
+std::optional<std::string> LibCacheFolderFile(const fs::path& folder, std::string_view name,
+                                              const std::string& language)
+{
+    std::error_code error;
+    if (!fs::is_directory(folder, error))
+        return std::nullopt;
+    std::vector<std::string> names{std::string(name)};
+    if (!language.empty()) {
+        std::string localised(name);
+        localised.insert(localised.rfind('.'), "_" + language);
+        names.push_back(std::move(localised));
+    }
+    const auto look = [&](const fs::path& dir) -> std::optional<std::string> {
+        for (const std::string& candidate : names)
+            if (const fs::path file = dir / candidate; IsFile(file.string()))
+                return file.string();
+        return std::nullopt;
+    };
+    if (auto found = look(folder))
+        return found;
+    std::vector<fs::path> subfolders;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->is_directory(error))
+            subfolders.push_back(it->path());
+    std::sort(subfolders.begin(), subfolders.end());
+    for (const fs::path& sub : subfolders)
+        if (auto found = look(sub))
+            return found;
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<std::string> GetAppLibCacheFilePath(const std::string& steamDir, std::uint32_t appId, LibCacheType kind,
                                                   const std::string& language)
 {
     const char* name = LibCacheName(kind);
     if (steamDir.empty() || !name)
         return std::nullopt;
-    std::string path = (fs::path(steamDir) / "appcache" / "librarycache" / (std::to_string(appId) + name)).string();
+    const fs::path cache = fs::path(steamDir) / "appcache" / "librarycache";
+    // Newer Steam clients keep an app's artwork in its own folder, named without the app id
+    // ("<appid>/header.jpg"), the localised or updated files in subfolders of it.
+    if (auto inFolder = LibCacheFolderFile(cache / std::to_string(appId), name + 1, language))
+        return inFolder;
+    std::string path = (cache / (std::to_string(appId) + name)).string();
     if (!language.empty() && !IsFile(path))
         path.insert(path.rfind('.'), "_" + language);
     return path;
@@ -685,18 +727,24 @@ AppInfoReadResult ReadAppInfos(const std::string& steamDir, bool raw,
     SharedTextPool metadata;
     if (!raw)
         options.Metadata = &metadata;
-    std::size_t failed = 0;
-    options.RecordFailed = [&failed](std::uint32_t appId, const std::exception& failure) {
-        ++failed;
+    std::string current; // the file being read
+    options.RecordFailed = [&](std::uint32_t appId, const std::exception& failure) {
+        ++result.FailedRecords;
+        if (result.Error.empty()) {
+            result.Error = "Steam appinfo record " + std::to_string(appId) + ": " + failure.what();
+            result.File = current;
+        }
         Common::Log::Error(QStringLiteral("SteamApp"), std::make_exception_ptr(std::runtime_error(failure.what())),
                            QStringLiteral("Failed to load entry with appId %1").arg(appId));
     };
     const auto deliver = [&](SteamApp&& app) {
         if (app.AppId == 0 || (!raw && hidden.contains(app.AppId)))
             return;
+        ++result.AppsRead;
         publish(std::move(app));
     };
     const auto readOne = [&](const std::string& path, bool shard) {
+        current = path;
         auto buffer = FileBuffer::Read(path);
         if (!buffer)
             throw Common::IOException(buffer.Error().Message);
@@ -735,12 +783,10 @@ AppInfoReadResult ReadAppInfos(const std::string& steamDir, bool raw,
         LogError(failure, "GetAppInfos msg: " + std::string(failure.what()));
         result.Complete = false;
         result.Error = failure.what();
+        result.File = current;
     }
-    if (failed > 0) {
+    if (result.FailedRecords > 0)
         result.Complete = false;
-        if (result.Error.empty())
-            result.Error = std::to_string(failed) + " Steam appinfo records could not be read.";
-    }
     return result;
 }
 

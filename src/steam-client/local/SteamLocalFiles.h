@@ -128,8 +128,10 @@ enum class LibCacheType : std::uint8_t {
 
 std::optional<std::string> GetAppCustomImageFilePath(const std::string& steamDir, std::uint32_t appId,
                                                      const SteamUser& user, LibCacheType kind);
-// The library-cache file; with a Steam language and no file at the plain name, the name with
-// "_<language>" before its extension.
+// The library-cache file: in the app's own folder "librarycache/<appid>/" of newer Steam clients
+// when that holds the kind ("header.jpg", "library_600x900.jpg", ..., also "_<language>" before the
+// extension, also in a subfolder); else the flat "<appid>_header.jpg" form - with a Steam language
+// and no file at the plain name, the name with "_<language>" before its extension.
 std::optional<std::string> GetAppLibCacheFilePath(const std::string& steamDir, std::uint32_t appId, LibCacheType kind,
                                                   const std::string& language);
 
@@ -157,7 +159,21 @@ bool SaveAppImageToSteamFile(const std::string& steamDir, const AppImageSource& 
 struct AppInfoReadResult {
     // False when a file could not be read or a record was left out: the list is then not whole.
     bool Complete = true;
+    // Why (the first failure's message); empty when complete.
     std::string Error;
+    // The cache file the (first) failure is in, as a full path; empty when none.
+    std::string File;
+    // The apps delivered, and the records left out because their tables could not be read (a
+    // file cut short or broken in its framing loses its further records uncounted).
+    std::size_t AppsRead = 0;
+    std::size_t FailedRecords = 0;
+};
+
+// What a read of the cache gave: the apps, and whether the list is whole (else which file failed,
+// why, and how many records were left out).
+struct AppInfoList {
+    std::vector<SteamApp> Apps;
+    AppInfoReadResult Read;
 };
 
 // Reads the cache of the Steam folder (the shards when any exists, else "appcache/appinfo.vdf"),

@@ -133,7 +133,7 @@ void SteamServiceImpl::StartSteam(const std::optional<QString>& arguments)
     SteamClient::StartSteam(*program, split);
 }
 
-QCoro::Task<std::vector<SteamApp>> SteamServiceImpl::GetAppInfos(bool raw)
+QCoro::Task<AppInfoList> SteamServiceImpl::GetAppInfos(bool raw)
 {
     const std::string steamDir = SteamDirPath();
     // (No conditional expression of class type inside a coroutine: gcc 12 destroys its temporary
@@ -142,20 +142,23 @@ QCoro::Task<std::vector<SteamApp>> SteamServiceImpl::GetAppInfos(bool raw)
     if (!raw && settings_.HiddenApps)
         hidden = settings_.HiddenApps();
     auto read = [steamDir, hidden, raw] {
-        std::vector<SteamApp> apps;
+        AppInfoList list;
         try {
-            const AppInfoReadResult read = ReadAppInfos(steamDir, raw, hidden, nullptr,
-                                                        [&apps](SteamApp&& app) { apps.push_back(std::move(app)); });
-            if (!read.Complete)
+            list.Read = ReadAppInfos(steamDir, raw, hidden, nullptr,
+                                     [&list](SteamApp&& app) { list.Apps.push_back(std::move(app)); });
+            if (!list.Read.Complete)
                 Common::Log::Error(QStringLiteral("SteamS"),
-                                   QStringLiteral("GetAppInfos: %1").arg(QString::fromStdString(read.Error)));
+                                   QStringLiteral("GetAppInfos: %1").arg(QString::fromStdString(list.Read.Error)));
         } catch (const std::exception& failure) {
             Common::Log::Error(QStringLiteral("SteamS"), std::make_exception_ptr(std::runtime_error(failure.what())),
                                QStringLiteral("GetAppInfos"));
+            list.Read.Complete = false;
+            list.Read.Error = failure.what();
+            list.Read.AppsRead = list.Apps.size();
         }
-        return apps;
+        return list;
     };
-    QFuture<std::vector<SteamApp>> future = Common::RunOnThreadPool<std::vector<SteamApp>>(std::move(read));
+    QFuture<AppInfoList> future = Common::RunOnThreadPool<AppInfoList>(std::move(read));
     co_return co_await future;
 }
 

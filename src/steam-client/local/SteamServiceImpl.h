@@ -68,8 +68,8 @@ public:
     // The same on a worker thread; its failure reaches the awaiting caller.
     QCoro::Task<> SaveLocalAppInfoEditsAsync(SteamAppEdits edits);
     // The apps of the current Steam folder's app-info cache, read on a worker thread. A read
-    // failure is logged ("GetAppInfos") and the apps read before it are returned.
-    QCoro::Task<std::vector<SteamApp>> GetAppInfos(bool raw);
+    // failure is logged ("GetAppInfos"); the apps read before it are returned with it.
+    QCoro::Task<AppInfoList> GetAppInfos(bool raw);
     // The apps of the cache (normal read, hidden apps left out) in batches of AppInfoBatchSize,
     // read on a worker thread. Read failures and cancellation pass to the caller; an absent
     // callback is an ArgumentNullException naming "onBatch".

@@ -8,6 +8,7 @@
 // Threads: UI thread.
 #pragma once
 
+#include "ui-kit/view-models/DontPrompt.h"
 #include "ui-kit/view-models/ViewModels.h"
 
 #include "common/core/utils/FilePicker.h"
@@ -21,10 +22,6 @@
 #include <vector>
 
 namespace Veyra::Zentrix::Client {
-
-// The prompts a person can switch off. The UI settings define the keys and keep the choices; 0 is
-// a prompt without a key.
-enum class DontPromptType : std::int32_t;
 
 enum class MessageBoxButton { OK = 0, OKCancel = 1 };
 enum class MessageBoxImage { None = 0, Error = 16, Warning = 48 };
@@ -72,12 +69,6 @@ public:
     virtual ~IMessageBoxService() = default;
     virtual MessageBoxResult Show(const QString& text, const QString& caption, MessageBoxButton button,
                                   MessageBoxImage icon) = 0;
-};
-
-// Where the "don't ask again" choices live (the host's UI settings).
-struct DontPromptStore {
-    std::function<bool(DontPromptType)> Contains;
-    std::function<void(DontPromptType)> Add;
 };
 
 class MessageBox

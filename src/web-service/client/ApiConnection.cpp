@@ -10,6 +10,7 @@
 #include "web-service/models/ApiRspExtensions.h"
 #include "web-service/models/ResponseStrings.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -17,7 +18,9 @@
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string_view>
 
 namespace Veyra::Zentrix::WebService {
 
@@ -91,18 +94,38 @@ bool ApiConnection::IsResendable(const QByteArray& method) noexcept
            method.compare("OPTIONS", Qt::CaseInsensitive) == 0;
 }
 
-QCoro::Task<std::optional<ApiRsp<>>> ApiConnection::BeforeInterceptAsync(const QString& path, bool showError,
-                                                                         const std::optional<QString>& errorAppendText)
+void ApiConnection::ThrowIfUnpackedTooLarge(const Common::MessagePackSerializationException& e)
+{
+    if (std::string_view(e.what()) == Common::MessagePackSerializationException::Lz4LengthExceedsMaximum().what()) {
+        throw Common::InvalidDataException(
+            "The service's answer unpacks to more than " +
+                std::to_string(ApiMessagePack::Options().MaximumDecompressedLength / (1024 * 1024)) +
+                " MiB and was refused.",
+            std::current_exception());
+    }
+}
+
+bool ApiConnection::IsTransportFailure(const ApiRsp<>& rsp) noexcept
+{
+    if (!IsRetryable(rsp)) {
+        return false;
+    }
+    try {
+        std::rethrow_exception(rsp.ClientException);
+    } catch (const Common::HttpRequestException&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+QCoro::Task<std::optional<ApiRsp<>>> ApiConnection::BeforeInterceptAsync()
 {
     if (co_await httpPlatform_->IsConnectedAsync()) {
         co_return std::nullopt;
     }
-    ApiRsp<> rsp(ApiRspCode::NetworkConnectionInterruption,
-                 MicroServices::Primitives::R::Strings::NetworkConnectionInterruption());
-    if (showError) {
-        platform_.ShowResponseErrorMessage(path, rsp, errorAppendText, true);
-    }
-    co_return rsp;
+    co_return ApiRsp<>(ApiRspCode::NetworkConnectionInterruption,
+                       MicroServices::Primitives::R::Strings::NetworkConnectionInterruption());
 }
 
 ApiRsp<> ApiConnection::FromException(std::exception_ptr failure, const QString& path) const
@@ -171,7 +194,7 @@ ApiConnection::ExchangeOnceAsync(const Common::CancellationToken& cancellation, 
     }
     auto request = std::make_shared<Common::HttpRequestMessage>();
     request->Method = method;
-    request->RequestUri = platform_.BaseAddress().resolved(QUrl(path));
+    request->RequestUri = ServiceAddress(platform_.BaseAddress(), path);
 
     if (prepared.Body) {
         if (aes && !prepared.Multipart) {
@@ -254,17 +277,130 @@ ApiConnection::ExchangeOnceAsync(const Common::CancellationToken& cancellation, 
     co_return exchange;
 }
 
+// The file a download writes, the digest so far and what the server said of ranges: kept across
+// the attempts of one call, so that a retry after a broken connection can continue.
+struct ApiConnection::DownloadState {
+    explicit DownloadState(QCryptographicHash::Algorithm algorithm) : Hash(algorithm) {}
+
+    QFile File;
+    QCryptographicHash Hash;
+    std::optional<std::int64_t> Expected;
+    std::function<void(double)> Progress;
+    std::int64_t Written = 0;
+    // The size of the whole file as the answer declared it, or -1.
+    std::int64_t Total = -1;
+    bool RangesAllowed = false;
+    // The entity tag or date that a resumed request sends as If-Range.
+    QByteArray Validator;
+    // Why the body was refused (a size over the cap, a write error).
+    std::exception_ptr Refused;
+
+    void Restart()
+    {
+        File.resize(0);
+        File.seek(0);
+        Hash.reset();
+        Written = 0;
+    }
+};
+
+namespace {
+
+// Plain http is only for a service on this machine: anything else could swap the package.
+bool IsAllowedDownloadAddress(const QUrl& address)
+{
+    const QString scheme = address.scheme().toLower();
+    if (scheme == QLatin1String("https")) {
+        return !address.host().isEmpty();
+    }
+    return scheme == QLatin1String("http") && address.host() == QLatin1String("127.0.0.1");
+}
+
+std::int64_t HeaderNumber(const Common::HttpResponseMessage& head, const char* name)
+{
+    const std::optional<QByteArray> value = head.Headers.Value(name);
+    if (!value) {
+        return -1;
+    }
+    bool ok = false;
+    const qlonglong number = value->trimmed().toLongLong(&ok);
+    return ok && number >= 0 ? number : -1;
+}
+
+// "bytes <first>-<last>/<total>" of a 206 answer; false when it is not of that form.
+bool ParseContentRange(const QByteArray& text, std::int64_t& first, std::int64_t& total)
+{
+    const QByteArray trimmed = text.trimmed();
+    if (!trimmed.startsWith("bytes ")) {
+        return false;
+    }
+    const QByteArray range = trimmed.mid(6);
+    const qsizetype dash = range.indexOf('-');
+    const qsizetype slash = range.indexOf('/');
+    if (dash <= 0 || slash <= dash) {
+        return false;
+    }
+    bool okFirst = false;
+    first = range.left(dash).toLongLong(&okFirst);
+    const QByteArray totalText = range.mid(slash + 1);
+    bool okTotal = true;
+    total = totalText == "*" ? -1 : totalText.toLongLong(&okTotal);
+    return okFirst && okTotal && first >= 0;
+}
+
+} // namespace
+
 QCoro::Task<ApiRsp<>> ApiConnection::DownloadAsync(Common::CancellationToken cancellation, QString requestUri,
                                                    QString cacheFilePath, std::function<void(double)> progress,
-                                                   bool showError, std::optional<QString> errorAppendText, bool retry)
+                                                   bool showError, std::optional<QString> errorAppendText, bool retry,
+                                                   DownloadExpectation expectation,
+                                                   std::shared_ptr<DownloadReceipt> receipt)
 {
-    ApiRsp<> rsp = co_await DownloadOnceAsync(cancellation, requestUri, cacheFilePath, progress);
-    for (int attempt = 1; retry && attempt <= MaxRetries && IsRetryable(rsp); ++attempt) {
-        if (cancellation.IsCancellationRequested()) {
-            break;
+    const QUrl address = ServiceAddress(platform_.BaseAddress(), requestUri);
+    auto state = std::make_shared<DownloadState>(expectation.Digest);
+    state->Expected = expectation.Length;
+    state->Progress = std::move(progress);
+    ApiRsp<> rsp;
+    std::exception_ptr refused;
+    try {
+        if (!IsAllowedDownloadAddress(address)) {
+            throw Common::NotSupportedException(
+                "Downloads go over https only: " +
+                address.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toStdString());
         }
-        co_await delay_(RetryDelay(attempt));
-        rsp = co_await DownloadOnceAsync(cancellation, requestUri, cacheFilePath, progress);
+        // A fresh file: whatever lies at the path (a leftover, a link planted there) is removed
+        // first and never written through.
+        QFile::remove(cacheFilePath);
+        state->File.setFileName(cacheFilePath);
+        if (!state->File.open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
+            throw Common::IOException("Cannot create '" + cacheFilePath.toStdString() +
+                                      "': " + state->File.errorString().toStdString());
+        }
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    if (refused) {
+        rsp = FromException(refused, requestUri);
+    } else {
+        rsp = co_await DownloadOnceAsync(cancellation, address, state);
+        for (int attempt = 1; retry && attempt <= MaxRetries && IsTransportFailure(rsp); ++attempt) {
+            if (cancellation.IsCancellationRequested()) {
+                break;
+            }
+            co_await delay_(RetryDelay(attempt));
+            rsp = co_await DownloadOnceAsync(cancellation, address, state);
+        }
+    }
+    if (state->File.isOpen()) {
+        state->File.close();
+    }
+    if (rsp.IsSuccess()) {
+        if (receipt) {
+            receipt->Length = state->Written;
+            receipt->DigestHex = state->Hash.result().toHex();
+        }
+    } else if (!refused) {
+        QFile::remove(cacheFilePath);
     }
     if (!rsp.IsSuccess() && showError) {
         platform_.ShowResponseErrorMessage(requestUri, rsp, errorAppendText, true);
@@ -273,54 +409,136 @@ QCoro::Task<ApiRsp<>> ApiConnection::DownloadAsync(Common::CancellationToken can
 }
 
 QCoro::Task<ApiRsp<>> ApiConnection::DownloadOnceAsync(const Common::CancellationToken& cancellation,
-                                                       const QString& requestUri, const QString& cacheFilePath,
-                                                       const std::function<void(double)>& progress)
+                                                       const QUrl& address, const std::shared_ptr<DownloadState>& state)
 {
     std::exception_ptr failure;
     ApiRsp<> rsp;
+    state->Refused = nullptr;
     try {
         std::shared_ptr<Common::HttpClient> client = platform_.CreateClient(Common::HttpHandlerCategory::UserInitiated);
         if (!client) {
             throw Common::InvalidOperationException("No HTTP client for the web service.");
         }
         auto request = std::make_shared<Common::HttpRequestMessage>();
-        request->RequestUri = platform_.BaseAddress().resolved(QUrl(requestUri));
+        request->RequestUri = address;
         request->ConnectTimeout = downloadTimeouts_.Connect;
         request->IdleTimeout = downloadTimeouts_.Idle;
         request->Timeout = downloadTimeouts_.Whole;
-        if (progress) {
-            request->Progress = [progress](std::int64_t received, std::int64_t total) {
-                if (total > 0) {
-                    progress(static_cast<double>(received) / static_cast<double>(total));
-                }
-            };
-        }
-        client->UseDefault(*request);
-        const Common::HttpResponsePtr response = co_await client->SendAsync(request, cancellation);
-        response->EnsureSuccessStatusCode();
-        if (const std::optional<QByteArray> length = response->Headers.Value("Content-Length")) {
-            bool ok = false;
-            const qlonglong expected = length->trimmed().toLongLong(&ok);
-            if (ok && expected != response->Content.size()) {
-                throw Common::IOException("The download ended after " + std::to_string(response->Content.size()) +
-                                          " of " + std::to_string(expected) + " bytes.");
+        // The bytes as they are stored: a resumed range must count in the file's own bytes.
+        request->Headers.Set("Accept-Encoding", "identity");
+        const bool resuming = state->Written > 0 && state->RangesAllowed;
+        if (resuming) {
+            request->Headers.Set("Range", "bytes=" + QByteArray::number(static_cast<qlonglong>(state->Written)) + '-');
+            if (!state->Validator.isEmpty()) {
+                request->Headers.Set("If-Range", state->Validator);
             }
+        } else if (state->Written > 0) {
+            state->Restart();
         }
-        const Common::FileResult<void> written = Common::ReplaceFileAtomically(
-            cacheFilePath.toStdString(),
-            std::string_view(response->Content.constData(), static_cast<std::size_t>(response->Content.size())));
-        if (!written) {
-            Common::ThrowFileError(written.Error(), cacheFilePath.toStdString());
+        bool started = false;
+        std::int64_t limit = 0;
+        DownloadState* download = state.get();
+        const auto begin = [download, &started, &limit](const Common::HttpResponseMessage& head) {
+            started = true;
+            std::int64_t first = 0;
+            std::int64_t whole = -1;
+            const std::optional<QByteArray> range = head.Headers.Value("Content-Range");
+            if (head.StatusCode == 206 && range && ParseContentRange(*range, first, whole) &&
+                first == download->Written) {
+                // Continues where the file ends.
+            } else {
+                download->Restart();
+                whole = HeaderNumber(head, "Content-Length");
+                if (head.StatusCode == 206) {
+                    // A range the file does not end at: start over without ranges.
+                    download->RangesAllowed = false;
+                    throw Common::HttpRequestException("The server answered another range than was asked for.");
+                }
+                const std::optional<QByteArray> ranges = head.Headers.Value("Accept-Ranges");
+                const std::optional<QByteArray> coding = head.Headers.Value("Content-Encoding");
+                download->RangesAllowed = ranges && ranges->trimmed().compare("bytes", Qt::CaseInsensitive) == 0 &&
+                                          (!coding || coding->trimmed().compare("identity", Qt::CaseInsensitive) == 0);
+                const std::optional<QByteArray> tag = head.Headers.Value("ETag");
+                const std::optional<QByteArray> modified = head.Headers.Value("Last-Modified");
+                download->Validator = tag && !tag->trimmed().startsWith("W/") ? tag->trimmed()
+                                      : modified                              ? modified->trimmed()
+                                                                              : QByteArray();
+            }
+            download->Total = whole;
+            if (download->Expected && whole >= 0 && whole != *download->Expected) {
+                throw Common::InvalidDataException("The download declares " + std::to_string(whole) + " bytes where " +
+                                                   std::to_string(*download->Expected) + " were expected.");
+            }
+            limit = download->Expected ? *download->Expected : whole >= 0 ? whole : MaxUndeclaredDownloadLength;
+        };
+        request->BodyReader = [download, &started, &limit, begin](const Common::HttpResponseMessage& head,
+                                                                  const char* data, std::size_t size) {
+            try {
+                if (!started) {
+                    begin(head);
+                }
+                if (download->Written + static_cast<std::int64_t>(size) > limit) {
+                    throw Common::InvalidDataException("The download is longer than its declared " +
+                                                       std::to_string(limit) + " bytes.");
+                }
+                if (download->File.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size)) {
+                    throw Common::IOException("Cannot write '" + download->File.fileName().toStdString() +
+                                              "': " + download->File.errorString().toStdString());
+                }
+                download->Hash.addData(QByteArrayView(data, static_cast<qsizetype>(size)));
+                download->Written += static_cast<std::int64_t>(size);
+                if (download->Progress && limit > 0) {
+                    download->Progress(static_cast<double>(download->Written) / static_cast<double>(limit));
+                }
+                return true;
+            } catch (...) {
+                download->Refused = std::current_exception();
+                return false;
+            }
+        };
+        client->UseDefault(*request);
+        Common::HttpResponsePtr response;
+        std::exception_ptr sendFailure;
+        try {
+            response = co_await client->SendAsync(request, cancellation);
+        } catch (...) {
+            sendFailure = std::current_exception();
         }
-        if (progress) {
-            progress(1.0);
+        if (state->Refused) {
+            std::rethrow_exception(state->Refused);
+        }
+        if (sendFailure) {
+            std::rethrow_exception(sendFailure);
+        }
+        if (!response->IsSuccessStatusCode()) {
+            if (response->StatusCode == 416 && state->Written > 0) {
+                // The range no longer fits the file (it changed): the next attempt starts over.
+                state->RangesAllowed = false;
+                throw Common::HttpRequestException("The server refused the range of a resumed download.");
+            }
+            // The service's answer, not a broken transfer: no retry.
+            co_return ApiRsp<>(static_cast<ApiRspCode>(response->StatusCode));
+        }
+        if (!started) {
+            begin(*response); // a success without a body
+        }
+        const std::int64_t whole = state->Expected ? *state->Expected : state->Total;
+        if (whole >= 0 && state->Written != whole) {
+            throw Common::HttpRequestException("The download ended after " + std::to_string(state->Written) + " of " +
+                                               std::to_string(whole) + " bytes.");
+        }
+        if (!state->File.flush()) {
+            throw Common::IOException("Cannot write '" + state->File.fileName().toStdString() + "'.");
+        }
+        if (state->Progress) {
+            state->Progress(1.0);
         }
         rsp = ApiRsp<>(ApiRspCode::OK);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        rsp = FromException(failure, requestUri);
+        rsp = FromException(failure, address.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo));
     }
     co_return rsp;
 }
@@ -360,7 +578,7 @@ ApiConnection::ShopTokenExchangeAsync(const Common::CancellationToken& cancellat
         throw Common::InvalidOperationException("No HTTP client for the web service.");
     }
     auto request = std::make_shared<Common::HttpRequestMessage>();
-    request->RequestUri = platform_.BaseAddress().resolved(QUrl(QStringLiteral("/identity/loginshop/token")));
+    request->RequestUri = ServiceAddress(platform_.BaseAddress(), QStringLiteral("/identity/loginshop/token"));
     std::optional<Common::JWTEntity> current = co_await platform_.GetAuthTokenAsync();
     if (std::optional<QByteArray> header = platform_.GetAuthenticationHeaderValue(current)) {
         request->Headers.Set("Authorization", *header);
@@ -386,10 +604,24 @@ ApiRsp<Common::JWTEntity> ApiConnection::ParseShopTokenAnswer(QByteArrayView bod
     if (!answer.is_object()) {
         throw Common::FormatException("The shop's token answer is not a JSON object.");
     }
-    const auto member = [&answer](const char* name) -> const nlohmann::json* {
-        const auto found = answer.find(name);
-        return found == answer.end() ? nullptr : &*found;
+    // Member names match without regard to case, as the service's JSON reader does: the shop
+    // writes "status" as well as "Status".
+    const auto memberOf = [](const nlohmann::json& object, std::string_view name) -> const nlohmann::json* {
+        const auto exact = object.find(name);
+        if (exact != object.end()) {
+            return &*exact;
+        }
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const std::string& key = it.key();
+            if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                })) {
+                return &*it;
+            }
+        }
+        return nullptr;
     };
+    const auto member = [&](const char* name) { return memberOf(answer, name); };
     const nlohmann::json* accepted = member("Status");
     ApiRsp<Common::JWTEntity> rsp(accepted && accepted->is_boolean() && accepted->get<bool>() ? ApiRspCode::OK
                                                                                               : status);
@@ -398,11 +630,11 @@ ApiRsp<Common::JWTEntity> ApiConnection::ParseShopTokenAnswer(QByteArrayView bod
     }
     if (const nlohmann::json* data = member("Data"); data && data->is_object()) {
         Common::JWTEntity token;
-        if (const auto access = data->find("token"); access != data->end() && access->is_string()) {
+        if (const nlohmann::json* access = memberOf(*data, "token"); access && access->is_string()) {
             token.AccessToken = access->get<std::string>();
         }
         double lifetime = 0;
-        if (const auto expires = data->find("expires_in"); expires != data->end() && expires->is_number()) {
+        if (const nlohmann::json* expires = memberOf(*data, "expires_in"); expires && expires->is_number()) {
             lifetime = expires->get<double>();
         }
         // Beyond about ten thousand years either way the expiry is pinned: a hostile number must

@@ -11,8 +11,10 @@
 // attaches the bearer token unless anonymous, sends, and decodes the answer by its media type
 // (plain or encrypted compact, MessagePack or JSON). A 401 to a signed call starts the one token
 // refresh that every concurrent caller shares, and the call is repeated once with the new token;
-// a refused refresh signs the user out. Failed unencrypted GET, HEAD and OPTIONS calls are sent
-// once more; with `Retry` a client failure (1006) is retried up to ten times with short waits.
+// a refused refresh signs the user out. Unencrypted GET, HEAD and OPTIONS calls that got no
+// answer (a transport failure) are sent once more; with `Retry` a transport failure is retried
+// up to ten times with short waits. A failed call shows one message, at the end. Answers are
+// decoded on the thread pool, and a compressed one may unpack to at most four times the body cap.
 //
 // Threads: the connection's coroutines run on the thread of the event loop that drives the HTTP
 // client; the shared token refresh is the only state shared between calls. Tokens, keys and
@@ -25,11 +27,13 @@
 #include "common/base/primitives/IExplicitHasValue.h"
 #include "common/base/serialization/CompactSerializer.h"
 #include "common/base/serialization/MessagePackSerializer.h"
+#include "common/base/serialization/SerializationExceptions.h"
 #include "common/base/system/DateTimeOffset.h"
 #include "common/base/system/Exceptions.h"
 #include "common/base/system/Guid.h"
 #include "common/core/common/CancellationToken.h"
 #include "common/core/common/ILogger.h"
+#include "common/core/common/ThreadPoolWork.h"
 #include "common/core/http/HttpClientFactory.h"
 #include "common/core/modelvalidator/ModelValidator.h"
 #include "web-service/models/ApiJsonSerializerContext.h"
@@ -40,7 +44,9 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QCryptographicHash>
 #include <QString>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
@@ -81,7 +87,7 @@ struct ApiSendOptions {
     // Shows a failed result to the user and logs it (once per call).
     bool ShowError = true;
     std::optional<QString> ErrorAppendText;
-    // Retries client failures (1006) under the retry policy.
+    // Retries transport failures (1006 without an answer) under the retry policy.
     bool Retry = false;
     // The body's form; the endpoints always send the compact binary object form.
     SerializableImplType RequestForm = SerializableImplType::MemoryPack;
@@ -105,6 +111,21 @@ inline constexpr const char* MessagePackEncrypted = "application/vnd.zorb+x-msgp
 inline constexpr const char* Json = "application/json";
 inline constexpr const char* JsonEncrypted = "application/vnd.zorb+x-json";
 } // namespace ApiMediaTypes
+
+// What the caller knows of a file before it downloads it.
+struct DownloadExpectation {
+    // The size the caller was told: the body must be exactly this long; a longer one is cut
+    // off as soon as it passes the size. Without it the answer's own declared size caps it.
+    std::optional<std::int64_t> Length;
+    // The digest computed while the body is written (see DownloadReceipt).
+    QCryptographicHash::Algorithm Digest = QCryptographicHash::Sha256;
+};
+// What a successful download wrote.
+struct DownloadReceipt {
+    std::int64_t Length = 0;
+    // Lower-case hexadecimal.
+    QByteArray DigestHex;
+};
 
 class ApiConnection
 {
@@ -136,14 +157,22 @@ public:
     // Replaces the clock by which the shop token's expiry is computed (local time).
     void SetClock(std::function<Common::DateTimeOffset()> now) { now_ = std::move(now); }
 
-    // Downloads an absolute address into `cacheFilePath` (replaced atomically, so a failed or
-    // short download leaves no partial file), reporting the received fraction. Success exactly
-    // when the whole body was written; a body shorter or longer than its Content-Length fails
-    // with 1006. Runs under the retry policy with `retry`; a failure is shown once when
-    // `showError`.
+    using DownloadExpectation = WebService::DownloadExpectation;
+    using DownloadReceipt = WebService::DownloadReceipt;
+    // The longest body accepted when neither the caller nor the answer declares a size.
+    static constexpr std::int64_t MaxUndeclaredDownloadLength = 4LL * 1024 * 1024 * 1024;
+
+    // Downloads an address into `cacheFilePath`, streaming the body to the file (never holding it
+    // in memory) while reporting the received fraction and computing its digest. Success exactly
+    // when the whole body was written; on failure the file is removed. A transport failure
+    // (1006 with the exception) is retried under the retry policy with `retry`, resuming from the
+    // bytes already written when the server accepts ranges. Only https addresses are fetched
+    // (plain http only from 127.0.0.1). A failure is shown once when `showError`.
     QCoro::Task<ApiRsp<>> DownloadAsync(Common::CancellationToken cancellation, QString requestUri,
                                         QString cacheFilePath, std::function<void(double)> progress, bool showError,
-                                        std::optional<QString> errorAppendText, bool retry);
+                                        std::optional<QString> errorAppendText, bool retry,
+                                        DownloadExpectation expectation = {},
+                                        std::shared_ptr<DownloadReceipt> receipt = nullptr);
 
     // The signed-in user's token for the maker's shop site ("/identity/loginshop/token", a plain
     // JSON answer of the shop). The token is treated as expiring an hour early and carries the
@@ -323,24 +352,28 @@ private:
     QCoro::Task<ApiRsp<TResponse>> SendCoreAsync(Common::CancellationToken cancellation, QByteArray method,
                                                  QString path, Prepared prepared, ApiSendOptions options)
     {
-        const bool attemptShowsError = options.ShowError && !options.Retry;
-        ApiRsp<TResponse> first =
-            co_await AttemptAsync<TResponse>(cancellation, method, path, prepared, options, attemptShowsError,
-                                             Common::HttpHandlerCategory::UserInitiated);
-        for (int retry = 1; options.Retry && retry <= MaxRetries && IsRetryable(first); ++retry) {
+        // The attempts never show anything: one failed call is one message, shown here.
+        ApiRsp<TResponse> first = co_await AttemptAsync<TResponse>(cancellation, method, path, prepared, options,
+                                                                   Common::HttpHandlerCategory::UserInitiated);
+        // Only transport failures are retried: an answer that cannot be decoded (or is refused
+        // for its size) would fail the same way every time.
+        for (int retry = 1; options.Retry && retry <= MaxRetries && IsTransportFailure(first); ++retry) {
             if (cancellation.IsCancellationRequested()) {
                 break;
             }
             co_await delay_(RetryDelay(retry));
-            first = co_await AttemptAsync<TResponse>(cancellation, method, path, prepared, options, false,
+            first = co_await AttemptAsync<TResponse>(cancellation, method, path, prepared, options,
                                                      Common::HttpHandlerCategory::UserInitiated);
         }
         if (first.IsSuccess()) {
             co_return first;
         }
-        if (!options.Encrypted && IsResendable(method)) {
-            ApiRsp<TResponse> second = co_await AttemptAsync<TResponse>(
-                cancellation, method, path, prepared, options, attemptShowsError, Common::HttpHandlerCategory::Offline);
+        // Only a request that never got an answer is sent again: a 404, 429 or 401 is the
+        // service's answer and would only come once more (and a refused refresh sign out twice).
+        if (!options.Encrypted && IsResendable(method) && IsTransportFailure(first) &&
+            !cancellation.IsCancellationRequested()) {
+            ApiRsp<TResponse> second = co_await AttemptAsync<TResponse>(cancellation, method, path, prepared, options,
+                                                                        Common::HttpHandlerCategory::Offline);
             if (second.IsSuccess()) {
                 co_return second;
             }
@@ -354,13 +387,12 @@ private:
     template <class TResponse>
     QCoro::Task<ApiRsp<TResponse>> AttemptAsync(const Common::CancellationToken& cancellation, const QByteArray& method,
                                                 const QString& path, const Prepared& prepared,
-                                                const ApiSendOptions& options, bool showError,
-                                                Common::HttpHandlerCategory category)
+                                                const ApiSendOptions& options, Common::HttpHandlerCategory category)
     {
         if (prepared.Outcome) {
             co_return Typed<TResponse>(*prepared.Outcome);
         }
-        if (std::optional<ApiRsp<>> offline = co_await BeforeInterceptAsync(path, showError, options.ErrorAppendText)) {
+        if (std::optional<ApiRsp<>> offline = co_await BeforeInterceptAsync()) {
             co_return Typed<TResponse>(*offline);
         }
         Exchange exchange = co_await ExchangeAsync(cancellation, method, path, prepared, options.Encrypted,
@@ -369,10 +401,18 @@ private:
         if (exchange.Outcome) {
             rsp = Typed<TResponse>(*exchange.Outcome);
         } else {
+            // Decoding (and unpacking a compressed body) runs on the thread pool, so that a large
+            // answer never holds the thread of the caller, often the UI thread.
+            std::exception_ptr decodeFailure;
             try {
-                rsp = Decode<TResponse>(exchange.Form, exchange.Body);
+                QFuture<ApiRsp<TResponse>> decoding = Common::RunOnThreadPool<ApiRsp<TResponse>>(
+                    [form = exchange.Form, body = std::move(exchange.Body)] { return Decode<TResponse>(form, body); });
+                rsp = co_await decoding;
             } catch (...) {
-                rsp = Typed<TResponse>(FromException(std::current_exception(), path));
+                decodeFailure = std::current_exception();
+            }
+            if (decodeFailure) {
+                rsp = Typed<TResponse>(FromException(decodeFailure, path));
             }
         }
         // Nothing escapes the call: a failed sign-out or token save and an upload answer that does
@@ -410,7 +450,12 @@ private:
                                                static_cast<std::size_t>(body.size()));
         switch (form) {
         case BodyForm::MessagePack:
-            return ApiRspHelper::Deserialize<TResponse>(bytes);
+            try {
+                return ApiRspHelper::Deserialize<TResponse>(bytes);
+            } catch (const Common::MessagePackSerializationException& e) {
+                ThrowIfUnpackedTooLarge(e);
+                throw;
+            }
         case BodyForm::Json:
             return ApiRspHelper::JsonPackDeserialize<TResponse>(
                 std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
@@ -474,9 +519,13 @@ private:
         return rsp.ClientException && rsp.Code == ApiRspCode::ClientException;
     }
     static bool IsResendable(const QByteArray& method) noexcept;
+    // A clear refusal for a compressed answer that would unpack beyond the decoders' limit.
+    static void ThrowIfUnpackedTooLarge(const Common::MessagePackSerializationException& e);
+    // A failure without an answer from the service: no connection, a broken or stalled transfer.
+    static bool IsTransportFailure(const ApiRsp<>& rsp) noexcept;
 
-    QCoro::Task<std::optional<ApiRsp<>>> BeforeInterceptAsync(const QString& path, bool showError,
-                                                              const std::optional<QString>& errorAppendText);
+    // 1015 when the network is not usable (shown by the caller's outer level, not here).
+    QCoro::Task<std::optional<ApiRsp<>>> BeforeInterceptAsync();
     QCoro::Task<Exchange> ExchangeAsync(const Common::CancellationToken& cancellation, const QByteArray& method,
                                         const QString& path, const Prepared& prepared, bool encrypted, bool anonymous,
                                         Common::HttpHandlerCategory category);
@@ -488,8 +537,9 @@ private:
     void HandleUploadFiles(std::size_t files, std::size_t entries) const;
     // Signs the user out after a 401 to a signed call; sets the envelope's address.
     QCoro::Task<void> InterceptCoreAsync(const QByteArray& method, const QString& path, ApiRsp<>& rsp, bool anonymous);
-    QCoro::Task<ApiRsp<>> DownloadOnceAsync(const Common::CancellationToken& cancellation, const QString& requestUri,
-                                            const QString& cacheFilePath, const std::function<void(double)>& progress);
+    struct DownloadState;
+    QCoro::Task<ApiRsp<>> DownloadOnceAsync(const Common::CancellationToken& cancellation, const QUrl& address,
+                                            const std::shared_ptr<DownloadState>& state);
     QCoro::Task<ApiRsp<Common::JWTEntity>> ShopTokenExchangeAsync(const Common::CancellationToken& cancellation);
     // now + seconds, held inside the tick range.
     static Common::DateTimeOffset ClampedExpiry(const Common::DateTimeOffset& now, double seconds);

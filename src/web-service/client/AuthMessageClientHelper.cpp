@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "web-service/client/AuthMessageClientHelper.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace Veyra::Zentrix::WebService {
@@ -14,8 +15,10 @@ std::string AuthMessageClientHelper::KeyOf(const SendSmsRequest& request)
 QCoro::Task<ApiRsp<>> AuthMessageClientHelper::SendSms(Common::DateTime now, SendSmsRequest request, SendOperation send)
 {
     const std::string key = KeyOf(request);
-    if (CheckInterval(now, key)) {
-        co_return ApiRsp<>(ApiRspCode::OK);
+    if (const std::optional<std::int64_t> remaining = RemainingTicks(now, key)) {
+        // A success of its own code, with the seconds left (rounded up) for the countdown.
+        const std::int64_t seconds = std::max<std::int64_t>(1, (*remaining + 9'999'999) / 10'000'000);
+        co_return ApiRsp<>(ApiRspCode::SmsCodeAlreadySent, std::to_string(seconds));
     }
     ApiRsp<> rsp = co_await send(std::move(request));
     if (rsp.IsSuccess()) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The SMS code throttle: after a successful send for a phone number and code type, the same
-// request inside the next 79.5 seconds is answered at once with a success envelope (the code
-// already sent is still valid) and never reaches the service. A failed send starts no interval.
+// request inside the next 79.5 seconds is answered at once with a success envelope of the code
+// SmsCodeAlreadySent whose message is the whole seconds left (the code already sent is still
+// valid) and never reaches the service. A failed send starts no interval.
 // The caller passes the current time, so the interval is tested without a clock.
 //
 // Thread-safe: the table is guarded; the check and the later store are separate steps, so two
@@ -32,8 +33,8 @@ public:
     // 79.5 seconds in ticks (100 ns).
     static constexpr std::int64_t IntervalTicks = 795'000'000;
 
-    // The throttled answer (code 200) or the send operation's answer; a success starts the
-    // interval at `now`.
+    // The throttled answer (SmsCodeAlreadySent with the seconds left) or the send operation's answer; a success starts
+    // the interval at `now`.
     QCoro::Task<ApiRsp<>> SendSms(Common::DateTime now, SendSmsRequest request, SendOperation send);
 
     // True while the key's last successful send is at most 79.5 seconds before `now` (expired

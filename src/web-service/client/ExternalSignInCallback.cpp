@@ -10,8 +10,10 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QRandomGenerator>
-#include <QTcpSocket>
 #include <QUrlQuery>
+#include <QWebSocket>
+#include <QWebSocketCorsAuthenticator>
+#include <QWebSocketServer>
 
 #include <algorithm>
 #include <array>
@@ -19,10 +21,6 @@
 namespace Veyra::Zentrix::WebService {
 
 namespace {
-
-// Limits of one callback request: the page posts one payload of a few kilobytes.
-constexpr qsizetype MaxCallbackHeaderBytes = 8 * 1024;
-constexpr qsizetype MaxCallbackBodyBytes = 64 * 1024;
 
 bool SameBytesConstantTime(const QByteArray& a, const QByteArray& b)
 {
@@ -49,12 +47,6 @@ QByteArray CallbackEncoded(const QString& value)
 }
 
 } // namespace
-
-struct ExternalSignInCallback::Connection {
-    QPointer<QTcpSocket> Socket;
-    QByteArray Buffer;
-    bool Answered = false;
-};
 
 ExternalSignInCallback::ExternalSignInCallback(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options))
@@ -95,15 +87,27 @@ QUrl ExternalSignInCallback::Start(ExternalLoginChannel channel, bool binding,
     if (!options_.ServiceBase.isValid() || options_.ServiceBase.isRelative()) {
         throw Common::InvalidOperationException("The web service's address is not configured.");
     }
-    if (!server_) {
-        auto server = std::make_unique<QTcpServer>();
+    if (!server_ || !server_->isListening()) {
+        server_.reset();
+        auto server =
+            std::make_unique<QWebSocketServer>(QStringLiteral("lumora-sign-in"), QWebSocketServer::NonSecureMode);
+        // Only the web service's own pages get through the handshake.
+        const QString expectedOrigin = OriginOf(options_.ServiceBase);
+        connect(
+            server.get(), &QWebSocketServer::originAuthenticationRequired, this,
+            [expectedOrigin](QWebSocketCorsAuthenticator* authenticator) {
+                authenticator->setAllowed(!expectedOrigin.isEmpty() &&
+                                          authenticator->origin().compare(expectedOrigin, Qt::CaseInsensitive) == 0);
+            },
+            Qt::DirectConnection);
+        server->setHandshakeTimeout(10000);
         // Bound directly on the loopback address with a port the system picks: no window between
         // choosing a free port and taking it.
         if (!server->listen(QHostAddress::LocalHost, 0)) {
             throw Common::IOException("The sign-in callback could not listen on 127.0.0.1: " +
                                       server->errorString().toStdString());
         }
-        connect(server.get(), &QTcpServer::newConnection, this, &ExternalSignInCallback::Accept);
+        connect(server.get(), &QWebSocketServer::newConnection, this, &ExternalSignInCallback::Accept);
         server_ = std::move(server);
     }
     const bool wasPending = cipher_.has_value();
@@ -153,8 +157,8 @@ QUrl ExternalSignInCallback::Start(ExternalLoginChannel channel, bool binding,
         }
         query += QByteArray(name) + '=' + CallbackEncoded(value);
     }
-    QUrl address = options_.ServiceBase.resolved(
-        QUrl(QStringLiteral("/identity/v1/externallogin/") + QString::number(static_cast<int>(channel))));
+    QUrl address = ServiceAddress(options_.ServiceBase, QStringLiteral("/identity/v1/externallogin/") +
+                                                            QString::number(static_cast<int>(channel)));
     address.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
     return address;
 }
@@ -165,15 +169,17 @@ void ExternalSignInCallback::Stop()
     pendingTimer_.stop();
     cipher_.reset();
     state_.clear();
+    // The listener only stops listening: the page's connection hangs on it (its socket is the
+    // listener's child) and must be able to take the answer to its last payload.
     if (server_) {
         server_->close();
-        server_.reset();
     }
-    // Connections that have their answer finish sending it; the others are dropped.
-    for (const std::shared_ptr<Connection>& connection : connections_) {
-        if (connection->Socket && !connection->Answered) {
-            connection->Socket->abort();
-        }
+    // A connection that has its answer finishes sending it before its close frame; it closes
+    // once the event loop has it again, as this may run inside one of its own signals.
+    if (QWebSocket* connection = connection_.data()) {
+        QMetaObject::invokeMethod(
+            connection, [connection] { connection->close(QWebSocketProtocol::CloseCodeNormal); }, Qt::QueuedConnection);
+        connection_.clear();
     }
     if (wasPending) {
         Q_EMIT PendingChanged(false);
@@ -259,152 +265,51 @@ ExternalSignInCallback::Outcome ExternalSignInCallback::LoginForStr(const QStrin
 void ExternalSignInCallback::Accept()
 {
     while (server_ && server_->hasPendingConnections()) {
-        QTcpSocket* socket = server_->nextPendingConnection();
+        QWebSocket* socket = server_->nextPendingConnection();
         // Owned here, not by the listener: an answer still goes out after the listener closed.
         socket->setParent(this);
-        auto connection = std::make_shared<Connection>();
-        connection->Socket = socket;
-        connections_.push_back(connection);
-        connect(socket, &QTcpSocket::readyRead, this, [this, connection] { Read(connection); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, connection] {
-            if (connection->Socket) {
-                connection->Socket->deleteLater();
-            }
-            std::erase(connections_, connection);
-        });
-    }
-}
-
-void ExternalSignInCallback::Answer(const std::shared_ptr<Connection>& connection, int status, const QByteArray& body)
-{
-    connection->Answered = true;
-    if (!connection->Socket) {
-        return;
-    }
-    static const std::pair<int, const char*> reasons[] = {{200, "OK"},
-                                                          {400, "Bad Request"},
-                                                          {403, "Forbidden"},
-                                                          {404, "Not Found"},
-                                                          {405, "Method Not Allowed"},
-                                                          {409, "Conflict"},
-                                                          {413, "Payload Too Large"}};
-    QByteArray reason = "Error";
-    for (const auto& [code, text] : reasons) {
-        if (code == status) {
-            reason = text;
-        }
-    }
-    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
-    bytes += "Content-Type: application/json; charset=utf-8\r\n";
-    const QString origin = OriginOf(options_.ServiceBase);
-    if (!origin.isEmpty()) {
-        bytes += "Access-Control-Allow-Origin: " + origin.toLatin1() + "\r\nVary: Origin\r\n";
-    }
-    bytes += "Cache-Control: no-store\r\nContent-Length: " + QByteArray::number(body.size()) +
-             "\r\nConnection: close\r\n\r\n" + body;
-    connection->Socket->write(bytes);
-    connection->Socket->disconnectFromHost();
-}
-
-ExternalSignInCallback::CallbackRequest ExternalSignInCallback::ParseCallbackRequest(QByteArrayView buffer)
-{
-    CallbackRequest request;
-    const qsizetype end = buffer.indexOf(QByteArrayView("\r\n\r\n"));
-    if (end < 0) {
-        request.State =
-            buffer.size() > MaxCallbackHeaderBytes ? CallbackRequest::Status::Bad : CallbackRequest::Status::NeedMore;
-        return request;
-    }
-    if (end > MaxCallbackHeaderBytes) {
-        request.State = CallbackRequest::Status::Bad;
-        return request;
-    }
-    const QList<QByteArray> lines = buffer.first(end).toByteArray().split('\n');
-    const QList<QByteArray> start = lines.value(0).trimmed().split(' ');
-    if (start.size() != 3 || !start[2].startsWith("HTTP/1.")) {
-        request.State = CallbackRequest::Status::Bad;
-        return request;
-    }
-    request.Method = start[0];
-    request.Target = QUrl(QString::fromLatin1(start[1]), QUrl::StrictMode);
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0) {
+        connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+        const auto refuse = [socket](const char* reason) {
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QString::fromLatin1(reason));
+        };
+        // The handshake checked the origin already; a page that sent none is refused here.
+        const QString expectedOrigin = OriginOf(options_.ServiceBase);
+        if (expectedOrigin.isEmpty() || socket->origin().compare(expectedOrigin, Qt::CaseInsensitive) != 0) {
+            refuse("The connection does not come from the web service.");
             continue;
         }
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        if (name == "origin") {
-            request.Origin = value;
-        } else if (name == "content-length") {
-            bool ok = false;
-            const qlonglong length = value.toLongLong(&ok);
-            if (!ok || length < 0 || length > MaxCallbackBodyBytes || request.ContentLength >= 0) {
-                request.State = CallbackRequest::Status::Bad;
-                return request;
-            }
-            request.ContentLength = static_cast<qsizetype>(length);
+        if (!cipher_ || state_.isEmpty()) {
+            refuse("No sign-in is waiting.");
+            continue;
         }
+        const QByteArray state =
+            QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded).toLatin1();
+        if (!SameBytesConstantTime(state, state_)) {
+            refuse("The connection does not belong to this sign-in.");
+            continue;
+        }
+        if (connection_ && connection_->state() == QAbstractSocket::ConnectedState) {
+            refuse("Another page is connected.");
+            continue;
+        }
+        socket->setMaxAllowedIncomingMessageSize(MaxMessageBytes);
+        socket->setMaxAllowedIncomingFrameSize(MaxMessageBytes);
+        connection_ = socket;
+        connect(socket, &QWebSocket::textMessageReceived, this,
+                [this, socket](const QString& text) { Receive(socket, text); });
+        connect(socket, &QWebSocket::binaryMessageReceived, socket,
+                [socket](const QByteArray&) { socket->close(QWebSocketProtocol::CloseCodeDatatypeNotSupported); });
     }
-    const qsizetype bodyStart = end + 4;
-    const qsizetype length = std::max<qsizetype>(request.ContentLength, 0);
-    if (buffer.size() - bodyStart < length) {
-        request.State = CallbackRequest::Status::NeedMore;
-        return request;
-    }
-    request.Body = buffer.sliced(bodyStart, length).toByteArray();
-    request.State = CallbackRequest::Status::Complete;
-    return request;
 }
 
-void ExternalSignInCallback::Read(const std::shared_ptr<Connection>& connection)
+void ExternalSignInCallback::Receive(QWebSocket* socket, const QString& text)
 {
-    if (connection->Answered || !connection->Socket) {
-        return;
-    }
-    connection->Buffer += connection->Socket->readAll();
-    const auto refuse = [&](int status, const char* message) {
-        Answer(connection, status, QByteArray::fromStdString(WebResponseDTO{false, message}.ToJson()));
-    };
-    const CallbackRequest request = ParseCallbackRequest(connection->Buffer);
-    if (request.State == CallbackRequest::Status::Bad) {
-        refuse(400, "The request is malformed or too large.");
-        return;
-    }
-    if (request.State == CallbackRequest::Status::NeedMore) {
-        return;
-    }
-    if (request.Target.path() != QLatin1String("/login")) {
-        refuse(404, "Not found.");
-        return;
-    }
-    if (request.Method != "POST") {
-        refuse(405, "Only POST is accepted.");
-        return;
-    }
-    const QByteArray expectedOrigin = OriginOf(options_.ServiceBase).toLatin1();
-    if (expectedOrigin.isEmpty() || !SameBytesConstantTime(request.Origin.toLower(), expectedOrigin)) {
-        refuse(403, "The request does not come from the web service.");
-        return;
-    }
-    if (!cipher_ || state_.isEmpty()) {
-        refuse(409, "No sign-in is waiting.");
-        return;
-    }
-    const QByteArray state =
-        QUrlQuery(request.Target).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded).toLatin1();
-    if (!SameBytesConstantTime(state, state_)) {
-        refuse(403, "The request does not belong to this sign-in.");
-        return;
-    }
-    if (request.ContentLength < 0) {
-        refuse(400, "The payload's length is missing.");
+    if (socket != connection_.data()) {
         return;
     }
     WebResponseDTO reply;
-    const Outcome outcome = Process(QString::fromUtf8(request.Body), reply);
-    Answer(connection, 200, QByteArray::fromStdString(reply.ToJson()));
+    const Outcome outcome = Process(text, reply);
+    socket->sendTextMessage(QString::fromStdString(reply.ToJson()));
     Finish(outcome);
 }
 

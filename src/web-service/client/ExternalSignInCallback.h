@@ -5,18 +5,20 @@
 // the client made and sent to the service wrapped for the service's RSA key (in the page's
 // address, like the pipeline's "App-SKey-Hex").
 //
-// The page posts the payload to a loopback HTTP listener: bound to 127.0.0.1 on a port the system
-// picks, it takes "POST /login?state=<s>" with the payload as the body and answers the callback's
-// JSON record ({"State":..,"Msg":..}). A post is refused unless a sign-in is pending, its state
-// equals the random state of the running sign-in, and its Origin is the web service's own origin
-// (a page anywhere else in the user's browser cannot reach it). The listener closes after a
-// completed sign-in and when the pending sign-in times out; a payload after that is refused. The
-// same payload may come through the "lmr://login/" URL or be pasted by hand (LoginForStr); it is
-// then taken only while a sign-in is pending as well.
+// The page hands the payload over a WebSocket on ws://127.0.0.1:{port}, the port of the page's
+// address: the callback listens on 127.0.0.1 only, with a port the system picks, and takes one
+// connection at a time. A connection is refused unless a sign-in is pending, its address carries
+// the random state of the running sign-in ("ws://127.0.0.1:{port}/?state=<s>") and its Origin is
+// the web service's own origin (a page anywhere else in the user's browser cannot use it). Each
+// text message is one payload; the answer is the callback's JSON record ({"State":..,"Msg":..})
+// as a text message. The listener closes after a completed sign-in and when the pending sign-in
+// times out; a payload after that is refused. The same payload may come through the
+// "lmr://login/" URL or be pasted by hand (LoginForStr); it is then taken only while a sign-in is
+// pending as well.
 //
 // Nothing here logs the payload, the session key or a token.
 //
-// Threads: the UI thread; the listener's sockets live on it.
+// Threads: the UI thread; the listener and its connection live on it.
 #pragma once
 
 #ifndef Q_MOC_RUN
@@ -31,7 +33,6 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
-#include <QTcpServer>
 #include <QTimer>
 #include <QUrl>
 
@@ -40,7 +41,8 @@
 #include <memory>
 #include <optional>
 
-class QTcpSocket;
+class QWebSocket;
+class QWebSocketServer;
 
 namespace Veyra::Zentrix::WebService {
 
@@ -107,21 +109,8 @@ public:
     // The origin ("scheme://host[:port]") of an address.
     static QString OriginOf(const QUrl& url);
 
-    // One callback request as far as it has arrived: the request line, the Origin and the
-    // Content-Length of its head, where its body starts. Bounded: a head above 8 KiB or a body
-    // above 64 KiB is Bad.
-    struct CallbackRequest {
-        enum class Status { NeedMore, Bad, Complete };
-        Status State = Status::NeedMore;
-        QByteArray Method;
-        QUrl Target;
-        QByteArray Origin;
-        // -1 when the head has none.
-        qsizetype ContentLength = -1;
-        // The body, once the head and all of the body have arrived.
-        QByteArray Body;
-    };
-    static CallbackRequest ParseCallbackRequest(QByteArrayView buffer);
+    // The largest payload message taken.
+    static constexpr qint64 MaxMessageBytes = 64 * 1024;
 
 Q_SIGNALS:
     // The callback began or stopped waiting for a payload (IsPending changed); not raised by the
@@ -129,20 +118,19 @@ Q_SIGNALS:
     void PendingChanged(bool pending);
 
 private:
-    struct Connection;
     Outcome Process(const QString& text, WebResponseDTO& reply);
     void Accept();
-    void Read(const std::shared_ptr<Connection>& connection);
-    void Answer(const std::shared_ptr<Connection>& connection, int status, const QByteArray& body);
+    void Receive(QWebSocket* socket, const QString& text);
     void Finish(const Outcome& outcome);
 
     Options options_;
-    std::unique_ptr<QTcpServer> server_;
+    std::unique_ptr<QWebSocketServer> server_;
+    // The one connection of the page.
+    QPointer<QWebSocket> connection_;
     std::optional<Common::AesCipher> cipher_;
     QByteArray state_;
     bool binding_ = false;
     QTimer pendingTimer_;
-    std::vector<std::shared_ptr<Connection>> connections_;
 };
 
 } // namespace Veyra::Zentrix::WebService

@@ -5,6 +5,23 @@
 
 namespace Veyra::Zentrix::WebService {
 
+QUrl ServiceAddress(const QUrl& base, const QString& path)
+{
+    const QUrl given(path);
+    if (!given.isRelative()) {
+        return given;
+    }
+    QString below = path;
+    while (below.startsWith(QLatin1Char('/'))) {
+        below.remove(0, 1);
+    }
+    QUrl root = base;
+    if (!root.path().endsWith(QLatin1Char('/'))) {
+        root.setPath(root.path() + QLatin1Char('/'));
+    }
+    return root.resolved(QUrl(below));
+}
+
 std::optional<QByteArray>
 IApiConnectionPlatformHelper::GetAuthenticationHeaderValue(const std::optional<Common::JWTEntity>& token)
 {

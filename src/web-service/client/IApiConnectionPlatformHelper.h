@@ -38,6 +38,11 @@ struct DeviceIdentifiers {
     std::string N;
 };
 
+// A request address on the service: an absolute address as it is; a path, with or without a
+// leading slash, below the base address's own path ("/identity/x" on "http://host/api/" is
+// "http://host/api/identity/x", not the host's root).
+QUrl ServiceAddress(const QUrl& base, const QString& path);
+
 class IApiConnectionPlatformHelper
 {
 public:

@@ -6,11 +6,14 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <set>
 #include <span>
 
 namespace Veyra::Zentrix::WebService {
@@ -162,6 +165,52 @@ QCoro::Task<void> RequestCacheRepository::SaveAsync(HttpRequestPtr request, Http
     row.UsageTime = now_();
     auto store = InsertOrUpdateAsync(row, cancellation);
     co_await std::move(store);
+    if (saves_.fetch_add(1) % TrimEverySaves == 0) {
+        auto trim = TrimAsync(MaxAgeTicks, MaxTotalBytes, cancellation);
+        co_await std::move(trim);
+    }
+}
+
+QCoro::Task<int> RequestCacheRepository::TrimAsync(std::int64_t maxAgeTicks, std::int64_t maxTotalBytes,
+                                                   CancellationToken cancellation)
+{
+    auto query = QueryAsync({}, cancellation);
+    std::vector<RequestCache> rows = co_await std::move(query);
+    std::sort(rows.begin(), rows.end(),
+              [](const RequestCache& a, const RequestCache& b) { return a.UsageTime > b.UsageTime; });
+    const std::int64_t now = now_();
+    const QDir root(cacheDirectory_);
+    std::set<QString> kept;
+    std::int64_t total = 0;
+    int removed = 0;
+    for (const RequestCache& row : rows) {
+        bool keep = now - row.UsageTime <= maxAgeTicks && row.RelativePath.startsWith(QLatin1String("Http/"));
+        if (keep && !kept.contains(row.RelativePath)) {
+            const QFileInfo body(root.filePath(row.RelativePath));
+            const std::int64_t size = body.isFile() ? body.size() : 0;
+            keep = body.isFile() && total + size <= maxTotalBytes;
+            if (keep) {
+                total += size;
+                kept.insert(row.RelativePath);
+            }
+        }
+        if (!keep) {
+            auto erase = DeleteAsync(row.Id, cancellation);
+            co_await std::move(erase);
+            ++removed;
+        }
+    }
+    // Bodies that no row names any more: evicted ones, and those of saves whose row was never
+    // written.
+    QDirIterator files(root.filePath(QStringLiteral("Http")), QDir::Files | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (!kept.contains(root.relativeFilePath(path))) {
+            QFile::remove(path);
+        }
+    }
+    co_return removed;
 }
 
 QCoro::Task<HttpResponsePtr> RequestCacheRepository::FetchAsync(HttpRequestPtr request, QString,

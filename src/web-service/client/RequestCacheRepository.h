@@ -6,11 +6,15 @@
 // The key is the SHA-384 of what identifies a request: its address text, method, Accept values,
 // a fixed Accept-Encoding, Referer, User-Agent values and the Authorization credentials. Encrypted
 // exchanges with the web service ("App-SKey", "App-SKey-Hex") and unsuccessful responses are never
-// cached. A fetch answers a 200 response with the stored body, or nothing; nothing is ever expired.
+// cached. A fetch answers a 200 response with the stored body, or nothing. Entries not used for
+// MaxAge are evicted, and the least recently used ones while the bodies take more than
+// MaxTotalBytes (at the first save of a process and every TrimEverySaves saves after it).
 //
 // Threads: saves and fetches come from any thread of the HTTP pipeline; database work runs on the
 // cache file's worker thread, file work on the calling thread.
 #pragma once
+
+#include <atomic>
 
 #include "common/core/mvvm/RequestCache.h"
 #include "common/core/sqlite/Repository.h"
@@ -64,6 +68,17 @@ public:
                                                     Common::CancellationToken cancellation) override;
     QCoro::Task<int> UpdateUsageTimeByIdAsync(QString id, Common::CancellationToken cancellation) override;
 
+    // The limits of the cache.
+    static constexpr std::int64_t MaxAgeTicks = 30LL * 24 * 3600 * 10'000'000; // 30 days
+    static constexpr std::int64_t MaxTotalBytes = 512LL * 1024 * 1024;
+    static constexpr int TrimEverySaves = 100;
+
+    // Removes the rows older than `maxAgeTicks` and, newest first, those whose bodies no longer
+    // fit in `maxTotalBytes` (a body shared by several rows counts once), then every body file
+    // that no remaining row names. Returns the number of rows removed.
+    QCoro::Task<int> TrimAsync(std::int64_t maxAgeTicks = MaxAgeTicks, std::int64_t maxTotalBytes = MaxTotalBytes,
+                               Common::CancellationToken cancellation = {});
+
     // The request's key: 96 upper-case hexadecimal digits.
     static QString UniqueKeyForRequest(const QString& requestUri, const Common::HttpRequestMessage& request);
     // The extension and kind folder ("Images" or "Binaries") of a body, from its first bytes.
@@ -79,6 +94,7 @@ private:
 
     QString cacheDirectory_;
     Clock now_;
+    std::atomic_int saves_{0};
 };
 
 } // namespace Veyra::Zentrix::WebService

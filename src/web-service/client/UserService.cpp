@@ -282,6 +282,16 @@ void UserService::openAuthShop(const QString& address)
     }(QPointer<UserService>(this), address);
 }
 
+QCoro::Task<std::optional<IdentityUserInfoDTO>> UserService::LoadedUserAsync()
+{
+    if (user_) {
+        std::optional<IdentityUserInfoDTO> shown = user_;
+        co_return shown;
+    }
+    std::optional<IdentityUserInfoDTO> stored = co_await users_.GetCurrentUserInfoAsync();
+    co_return stored;
+}
+
 QCoro::Task<void> UserService::RefreshUserAsync(bool refreshPhone)
 {
     std::optional<IdentityUserInfoDTO> user = co_await users_.GetCurrentUserInfoAsync();

@@ -100,6 +100,9 @@ public:
     Q_INVOKABLE void openAuthOfficial(const QString& address);
     Q_INVOKABLE void openAuthShop(const QString& address);
 
+    // The signed-in user's profile: the one shown, or, while the start-up load has not finished,
+    // the stored one.
+    QCoro::Task<std::optional<IdentityUserInfoDTO>> LoadedUserAsync();
     // Shows the store's profile (and, with refreshPhone, its phone number).
     QCoro::Task<void> RefreshUserAsync(bool refreshPhone);
     QCoro::Task<void> RefreshUserAsync(std::optional<IdentityUserInfoDTO> user, bool refreshPhone);

@@ -2,8 +2,6 @@
 // The web service's MessagePack options.
 #include "web-service/models/ApiMessagePack.h"
 
-#include <limits>
-
 namespace Veyra::Zentrix::WebService {
 
 const Common::MessagePackOptions& ApiMessagePack::Options() noexcept
@@ -12,7 +10,9 @@ const Common::MessagePackOptions& ApiMessagePack::Options() noexcept
         Common::MessagePackOptions o = Common::MessagePackOptions::Lz4BlockArrayDefault();
         o.CompressionMinLength = 64;
         o.MaximumObjectGraphDepth = 500;
-        o.MaximumDecompressedLength = std::numeric_limits<std::int32_t>::max();
+        // What a body may unpack to: a fixed multiple of the largest body a client keeps (64 MiB),
+        // so that one answer cannot grow into gigabytes of memory.
+        o.MaximumDecompressedLength = ApiMessagePack::MaxUnpackedBodyFactor * ApiMessagePack::MaxBodyLength;
         return o;
     }();
     return options;

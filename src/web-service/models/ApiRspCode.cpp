@@ -9,6 +9,8 @@ std::string_view ApiRspCodeName(ApiRspCode code) noexcept
     switch (code) {
     case ApiRspCode::OK:
         return "OK";
+    case ApiRspCode::SmsCodeAlreadySent:
+        return "SmsCodeAlreadySent";
     case ApiRspCode::BadRequest:
         return "BadRequest";
     case ApiRspCode::Unauthorized:

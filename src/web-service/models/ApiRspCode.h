@@ -11,6 +11,9 @@ namespace Veyra::Zentrix::WebService {
 
 enum class ApiRspCode : std::int32_t {
     OK = 200,
+    // The client's SMS throttle: a code was sent for this number and type moments ago and is
+    // still valid; the message holds the whole seconds until another may be asked for.
+    SmsCodeAlreadySent = 202,
     BadRequest = 400,
     Unauthorized = 401,
     NotFound = 404,

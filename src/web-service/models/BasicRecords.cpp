@@ -36,8 +36,11 @@ bool AppVersionDTODownload::ExplicitHasValue() const
         return false;
     std::string scheme = DownloadUrl->substr(0, 5);
     std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (scheme != "https" || DownloadUrl->compare(5, 3, "://") != 0 || Length <= 0 ||
-        !IsOneOf(DownloadType, CloudFileTypes))
+    // https, or plain http from this machine only (a service on 127.0.0.1, as in a test world).
+    const bool secure = scheme == "https" && DownloadUrl->compare(5, 3, "://") == 0;
+    const bool loopback =
+        DownloadUrl->starts_with("http://127.0.0.1:") || DownloadUrl->starts_with("http://127.0.0.1/");
+    if ((!secure && !loopback) || Length <= 0 || !IsOneOf(DownloadType, CloudFileTypes))
         return false;
     const auto channel = static_cast<std::uint8_t>(DownloadChannelType);
     return (channel >= 1 && channel <= 7) || channel == 255;

@@ -11,6 +11,10 @@ Item {
     property var viewModel
     implicitWidth: 400
     implicitHeight: 520
+    // The page's content keeps to 350 to 400 pixels, centred in a wider host.
+    readonly property real contentWidth: Math.max(350, Math.min(400, page.width))
+    // A text of the table (the view model's language).
+    function text(key) { return page.viewModel ? page.viewModel.text(key) : "" }
 
     // The frame assigns the view model after the page is made; a picture passes it at once.
     property var attachedViewModel: null
@@ -70,7 +74,11 @@ Item {
     }
 
     ColumnLayout {
-        anchors.fill: parent
+        objectName: "content"
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: page.contentWidth
         spacing: 8
 
         StackLayout {
@@ -84,7 +92,7 @@ Item {
                 spacing: 10
                 Item { Layout.fillHeight: true }
                 Caption {
-                    text: qsTr("Choose how you would like to log in to your Zentra Dadodev account")
+                    text: page.text("User_FastLoginTip")
                     horizontalAlignment: Text.AlignHCenter
                     Layout.fillWidth: true
                     Layout.margins: 30
@@ -170,7 +178,7 @@ Item {
                     Layout.rightMargin: 30
                     maximumLength: 11
                     leftPadding: 80
-                    placeholderText: qsTr("Mobile number")
+                    placeholderText: page.text("User_Phone")
                     text: page.viewModel ? page.viewModel.phoneNumber : ""
                     onTextEdited: page.viewModel.phoneNumber = text
                     Keys.onReturnPressed: {
@@ -196,7 +204,7 @@ Item {
                     Layout.rightMargin: 30
                     maximumLength: 6
                     rightPadding: sendButton.width + 12
-                    placeholderText: qsTr("SMS verification code")
+                    placeholderText: page.text("User_SMSCode")
                     text: page.viewModel ? page.viewModel.smsCode : ""
                     onTextEdited: page.viewModel.smsCode = text
                     Keys.onReturnPressed: if (page.viewModel && !page.viewModel.isLoading) page.viewModel.submit()
@@ -225,7 +233,7 @@ Item {
                     Layout.rightMargin: 30
                     Layout.preferredHeight: 38
                     enabled: page.viewModel ? !page.viewModel.isLoading : false
-                    text: qsTr("Log in / Sign up")
+                    text: page.text("LoginAndRegister")
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.bodySize
                     onClicked: page.viewModel.submit()
@@ -244,7 +252,7 @@ Item {
                 spacing: 10
                 Item { Layout.fillHeight: true }
                 Text {
-                    text: qsTr("We have opened a quick login window using your system browser, please go to this page and log in. Keep the window open")
+                    text: page.text("User_WaitFastLoginTip")
                     color: Theme.textPrimary
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.bodySize
@@ -259,12 +267,12 @@ Item {
                     Layout.leftMargin: 30
                     Layout.rightMargin: 30
                     Caption {
-                        text: qsTr("If there is an unexpected problem during the login process, follow the prompts on the web page.")
+                        text: page.text("User_LoginUnexpectedPrompt")
                         Layout.maximumWidth: 240
                     }
                     LinkButton {
                         objectName: "manualLogin"
-                        text: qsTr("Log in manually")
+                        text: page.text("Login_ManualLogin")
                         Layout.margins: 5
                         onActivated: page.viewModel.manualLogin()
                     }
@@ -282,13 +290,13 @@ Item {
                     Button {
                         objectName: "cancel"
                         flat: true
-                        text: qsTr("Cancel")
+                        text: page.text("Cancel")
                         onClicked: page.viewModel.changeState(0)
                     }
                     Button {
                         objectName: "retry"
                         flat: true
-                        text: qsTr("Retry")
+                        text: page.text("Retry")
                         onClicked: page.viewModel.chooseChannel(page.viewModel.currentSelectChannel)
                     }
                 }
@@ -298,7 +306,7 @@ Item {
 
         // The agreement, on every screen (two lines: one does not fit the narrow window).
         Caption {
-            text: qsTr("By signing up, you read and agree to")
+            text: page.text("User_RegisterAgreed")
             Layout.alignment: Qt.AlignHCenter
         }
         RowLayout {
@@ -307,13 +315,13 @@ Item {
             spacing: 4
             LinkButton {
                 objectName: "agreement"
-                text: qsTr("User Agreement")
+                text: page.text("User_Agreement")
                 onActivated: page.viewModel.openHyperlink("Agreement")
             }
-            Caption { text: qsTr("and") }
+            Caption { text: page.text("And") }
             LinkButton {
                 objectName: "privacy"
-                text: qsTr("Privacy policy")
+                text: page.text("User_Privacy")
                 onActivated: page.viewModel.openHyperlink("Privacy")
             }
         }
@@ -324,7 +332,7 @@ Item {
             spacing: 10
             LinkButton {
                 objectName: "fastLogin"
-                text: qsTr("Fast login")
+                text: page.text("User_FastLogin")
                 font.pixelSize: Theme.bodySize
                 onActivated: page.viewModel.changeState(0)
             }
@@ -335,7 +343,7 @@ Item {
             }
             LinkButton {
                 objectName: "phoneLogin"
-                text: qsTr("Log in with mobile number")
+                text: page.text("User_PhoneLogin")
                 font.pixelSize: Theme.bodySize
                 onActivated: page.viewModel.changeState(1)
             }

@@ -21,7 +21,7 @@ Item {
         objectName: "emptyText"
         anchors.centerIn: parent
         visible: root.noticeCount === 0
-        text: qsTr("No notifications")
+        text: ValueConverters.stringFormat("", "L10nApp_NoNotifications")
         color: Theme.textPrimary
         font.family: Theme.fontFamily
         font.pixelSize: Theme.bodySize

@@ -91,7 +91,7 @@ protected:
         LoginOrRegisterWindowViewModel::Options options;
         options.SendSms = [this](SendSmsRequest request) -> QCoro::Task<ApiRsp<>> {
             sentSms.push_back(request);
-            co_return ApiRsp<>(smsAnswer);
+            co_return ApiRsp<>(smsAnswer, smsMessage);
         };
         options.LoginOrRegister =
             [this](LoginOrRegisterRequest request) -> QCoro::Task<ApiRsp<LoginOrRegisterResponse>> {
@@ -127,6 +127,7 @@ protected:
     std::vector<std::string> events;
     std::vector<std::string> opened;
     ApiRspCode smsAnswer = ApiRspCode::OK;
+    std::optional<std::string> smsMessage;
     ApiRsp<LoginOrRegisterResponse> loginAnswer;
     bool signedIn = false;
 };
@@ -187,6 +188,23 @@ TEST_F(WindowTest, TheCountdownStartsBeforeTheSendAndRunsSixtySeconds)
     EXPECT_EQ(S(window->BtnSendSmsCodeText()), "Send SMS code");
     EXPECT_EQ(window->TimeLimit(), LoginOrRegisterWindowViewModel::NoCountdown);
     EXPECT_FALSE(window->IsCountdownRunningForTesting());
+}
+
+TEST_F(WindowTest, AThrottledSendCountsDownTheSecondsTheThrottleGives)
+{
+    window->SetPhoneNumber(QStringLiteral("13812345678"));
+    smsAnswer = ApiRspCode::SmsCodeAlreadySent;
+    smsMessage = "20";
+    LumoraTest::Await(window->SendSmsAsync());
+    EXPECT_EQ(S(window->BtnSendSmsCodeText()), "Get (20)");
+    EXPECT_TRUE(window->IsCountdownRunningForTesting());
+    // Longer than the countdown holds: 59 now, the rest at the next press.
+    for (int second = 20; second >= 1; --second) {
+        window->TickSendSmsTimerForTesting();
+    }
+    smsMessage = "75";
+    LumoraTest::Await(window->SendSmsAsync());
+    EXPECT_EQ(S(window->BtnSendSmsCodeText()), "Get (59)");
 }
 
 TEST_F(WindowTest, AFailedOrRefusedSendStopsTheCountdownAndFocusesTheNumber)

@@ -2,7 +2,6 @@
 // The application object's theme and accent decisions, the desktop's colour-scheme monitor (a
 // real child process), and the link and copy commands' empty-argument toasts.
 #include "client-desktop/shell/App.h"
-#include "client-desktop/shell/AppCommands.h"
 #include "client-desktop/shell/ColorSchemeWatcher.h"
 #include "client-desktop/shell/NavigationService.h"
 #include "client-desktop/shell/ShellController.h"
@@ -11,6 +10,7 @@
 #include "common/core/common/Ioc.h"
 #include "common/core/common/ServiceCollection.h"
 #include "common/core/settings/ISettings.h"
+#include "ui-kit/view-models/AppCommands.h"
 #include <QTemporaryDir>
 
 #include "common/core/utils/Browser.h"

@@ -118,7 +118,9 @@ protected:
         IdentityUserInfoDTO info;
         info.Id = userId;
         info.NickName = "Before";
-        LumoraTest::Await(service->RefreshUserAsync(info, false));
+        // Stored, but not yet loaded by the service: the start must not depend on that load.
+        LumoraTest::Await(users->SetCurrentUserInfoAsync(info, true));
+        ASSERT_FALSE(service->User());
     }
 
     SecurityTest::Sandbox sandbox;

@@ -11,10 +11,13 @@
 #include "common/core/http/CurlHttpHandler.h"
 #include "common/core/http/HttpClient.h"
 #include "ui-kit/texts/Strings.h"
+#include "web-service/client/MicroServiceClient.h"
 
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"
+#include "RecordingLogger.h"
 #include "RecordingToast.h"
+#include "StandInService.h"
 #include "TestAuthority.h"
 #include "UpdateArchive.h"
 
@@ -91,9 +94,10 @@ public:
             }
             co_return ApiRsp<AppVersionDTO>(offered);
         };
-        options.Download = [this](QString url, QString file,
-                                  std::function<void(double)> progress) -> QCoro::Task<ApiRsp<>> {
-            auto request = std::make_shared<Veyra::Common::HttpRequestMessage>(QByteArrayLiteral("GET"), QUrl(url));
+        options.Download = [this](DownloadTarget target, std::function<void(double)> progress,
+                                  std::shared_ptr<DownloadedFile> written) -> QCoro::Task<ApiRsp<>> {
+            auto request =
+                std::make_shared<Veyra::Common::HttpRequestMessage>(QByteArrayLiteral("GET"), QUrl(target.Url));
             request->Progress = [progress](std::int64_t received, std::int64_t total) {
                 if (total > 0) {
                     progress(static_cast<double>(received) / static_cast<double>(total));
@@ -104,16 +108,21 @@ public:
             if (cutDownload) {
                 // The connection broke: part of the body reached the file.
                 body.truncate(body.size() / 2);
-                static_cast<void>(Veyra::Common::ReplaceFileAtomically(file.toStdString(), body.toStdString()));
+                static_cast<void>(Veyra::Common::ReplaceFileAtomically(target.File.toStdString(), body.toStdString()));
                 co_return ApiRsp<>(ApiRspCode::ClientException);
             }
             if (!response->IsSuccessStatusCode() ||
-                !Veyra::Common::ReplaceFileAtomically(file.toStdString(), body.toStdString())) {
+                !Veyra::Common::ReplaceFileAtomically(target.File.toStdString(), body.toStdString())) {
                 co_return ApiRsp<>(ApiRspCode::ClientException);
             }
+            written->Length = body.size();
+            written->DigestHex = UpdateTest::HexDigest(
+                body, target.Digest == DigestKind::Sha256 ? QCryptographicHash::Sha256 : QCryptographicHash::Sha384);
+            downloadTargets.push_back(target);
             progress(1.0);
             co_return ApiRsp<>(ApiRspCode::OK);
         };
+        options.ServiceAddress = QUrl(QStringLiteral("https://service.example/"));
         options.Toast = toast;
         options.OpenUrl = [this](const QString& url) { opened.push_back(url); };
         options.HasActiveWindow = [] { return true; };
@@ -165,10 +174,12 @@ public:
     AppVersionDTO offered;
     bool checkSucceeds = true;
     bool cutDownload = false;
+    bool plainService = false;
     int checks = 0;
     std::vector<QString> opened;
     std::vector<QString> asked;
     std::vector<std::vector<float>> notifications;
+    std::vector<DownloadTarget> downloadTargets;
 };
 
 TEST_F(AppUpdateServiceTest, ANewerVersionIsDownloadedVerifiedAndInstalledBesideTheRunningOne)
@@ -185,6 +196,8 @@ TEST_F(AppUpdateServiceTest, ANewerVersionIsDownloadedVerifiedAndInstalledBeside
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], QStringLiteral("Zentra Dadodev v3.5.0.0 version update|first\r\nsecond"));
     EXPECT_EQ(DownloadRequests(), 1u);
+    ASSERT_EQ(downloadTargets.size(), 1u);
+    EXPECT_EQ(downloadTargets[0].Length, package.size());
     EXPECT_TRUE(QFileInfo(QDir(NewFolder()).filePath(QStringLiteral("lumora"))).isExecutable());
     EXPECT_EQ(UpdateTest::ReadFile(QDir(NewFolder()).filePath(QStringLiteral("lib/data"))).size(), 50000);
     const std::optional<SwitchRecord> record = UpdateSwitch::Read(RecordPath());
@@ -201,7 +214,9 @@ TEST_F(AppUpdateServiceTest, ANewerVersionIsDownloadedVerifiedAndInstalledBeside
     EXPECT_FALSE(service.IsNotStartUpdateing());
     EXPECT_TRUE(
         std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.startsWith(u"Downloading: "); }));
-    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.startsWith(u"Verifying: "); }));
+    // The digest was computed while the package was written: no second pass over the file.
+    EXPECT_FALSE(
+        std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.startsWith(u"Verifying: "); }));
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.startsWith(u"Unzipping: "); }));
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), 100.0f);
@@ -230,8 +245,16 @@ TEST_F(AppUpdateServiceTest, BadOffersAndPackagesAreRefusedAndTheRunningVersionS
     } cases[] = {
         {"wrong digest", [](AppUpdateServiceTest& t) { t.offered.Downloads->front()->SHA256 = std::string(64, 'e'); },
          "UpdatePackVerificationFail", true},
-        {"tampered package", [](AppUpdateServiceTest& t) { t.served = t.package + "x"; }, "UpdatePackVerificationFail",
+        {"longer package", [](AppUpdateServiceTest& t) { t.served = t.package + "x"; }, "UpdatePackVerificationFail",
          true},
+        {"one byte differs",
+         [](AppUpdateServiceTest& t) {
+             t.served = t.package;
+             (*t.served)[t.served->size() / 2] = static_cast<char>((*t.served)[t.served->size() / 2] ^ 1);
+         },
+         "UpdatePackVerificationFail", true},
+        {"service over plain http", [](AppUpdateServiceTest& t) { t.plainService = true; }, "DownloadUpdateFail",
+         false},
         {"other platform", [](AppUpdateServiceTest& t) { t.offered.Platform = Veyra::Common::Platform::Windows; },
          "UpdateEnumOutOfRange", false},
         {"other processor", [](AppUpdateServiceTest& t) { t.offered.SupportedAbis = ArchitectureFlags::Arm64; },
@@ -240,12 +263,14 @@ TEST_F(AppUpdateServiceTest, BadOffersAndPackagesAreRefusedAndTheRunningVersionS
         {"entry escaping its folder",
          [escaping](AppUpdateServiceTest& t) {
              t.served = escaping;
+             t.offered.Downloads->front()->Length = escaping.size();
              t.offered.Downloads->front()->SHA256 = UpdateTest::HexDigest(escaping, QCryptographicHash::Sha256);
          },
          nullptr, true},
         {"package without the program",
          [withoutProgram](AppUpdateServiceTest& t) {
              t.served = withoutProgram;
+             t.offered.Downloads->front()->Length = withoutProgram.size();
              t.offered.Downloads->front()->SHA256.reset();
              t.offered.Downloads->front()->SHA384 = UpdateTest::HexDigest(withoutProgram, QCryptographicHash::Sha384);
          },
@@ -256,15 +281,22 @@ TEST_F(AppUpdateServiceTest, BadOffersAndPackagesAreRefusedAndTheRunningVersionS
         const std::size_t requestsBefore = DownloadRequests();
         offered.Downloads->front()->SHA256 = UpdateTest::HexDigest(package, QCryptographicHash::Sha256);
         offered.Downloads->front()->SHA384.reset();
+        offered.Downloads->front()->Length = package.size();
         offered.Platform = Veyra::Common::Platform::Linux;
         offered.SupportedAbis = ArchitectureFlags::X64;
         served.reset();
         cutDownload = false;
+        plainService = false;
+        offered.Downloads->front()->DownloadUrl = server.Url("/pkg").toString().toStdString();
         opened.clear();
         toast->shown.clear();
         item.arrange(*this);
 
-        AppUpdateServiceBaseImpl service(MakeOptions());
+        AppUpdateServiceBaseImpl::Options options = MakeOptions();
+        if (plainService) {
+            options.ServiceAddress = QUrl(QStringLiteral("http://service.example/"));
+        }
+        AppUpdateServiceBaseImpl service(std::move(options));
         Await(service.CheckUpdateAsync(true, false));
 
         EXPECT_EQ(DownloadRequests() - requestsBefore, item.downloads ? 1u : 0u);
@@ -362,6 +394,81 @@ TEST_F(AppUpdateServiceTest, APackageManagedCopyIsNeverOverwritten)
     ASSERT_FALSE(toast->shown.empty());
     EXPECT_TRUE(toast->shown.back().second.contains(u"v3.5.0.0"));
     EXPECT_TRUE(service.IsNotStartUpdateing());
+}
+
+} // namespace
+
+namespace {
+
+// Nobody signed in: a download needs no user.
+class NoUsers final : public IUserManager
+{
+public:
+    QCoro::Task<std::optional<CurrentUser>> GetCurrentUserAsync(bool) override { co_return std::nullopt; }
+    QCoro::Task<void> SetCurrentUserAsync(std::optional<CurrentUser>) override { co_return; }
+    QCoro::Task<std::optional<IdentityUserInfoDTO>> GetCurrentUserInfoAsync() override { co_return std::nullopt; }
+    QCoro::Task<void> SetCurrentUserInfoAsync(std::optional<IdentityUserInfoDTO>, bool) override { co_return; }
+    QCoro::Task<std::optional<Veyra::Common::JWTEntity>> GetAuthTokenAsync() override { co_return std::nullopt; }
+    QCoro::Task<void> SignOutAsync() override { co_return; }
+};
+
+// The whole way a person's update takes below the window: the web-service client's download
+// from a stand-in on 127.0.0.1 into the cache, with progress, and the refusal of a package one of
+// whose 100 MiB differs from what the service published.
+TEST_F(AppUpdateServiceTest, AHundredMebibytePackageStreamsWithProgressAndOneChangedByteIsRefused)
+{
+    LumoraTest::LocalHttpServer plain;
+    QByteArray published(100 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < published.size(); ++i) {
+        published[i] = static_cast<char>((i * 31) ^ (i >> 9));
+    }
+    QByteArray served = published;
+    served[served.size() / 2] = static_cast<char>(served[served.size() / 2] ^ 1);
+    plain.On("/big.tar.gz", [&served](const HttpTestRequest&) {
+        HttpTestReply reply;
+        reply.body = served;
+        return reply;
+    });
+    LumoraTest::RecordingLoggerFactory logs;
+    const std::unique_ptr<MicroServiceClient> client = LumoraTest::StandInClient(
+        plain, logs, std::make_shared<LumoraTest::FakeHttpPlatform>(), std::make_shared<NoUsers>());
+    AppVersionDTODownload& entry = *offered.Downloads->front();
+    entry.DownloadUrl = plain.Url("/big.tar.gz").toString().toStdString();
+    entry.Length = published.size();
+    entry.SHA256 = UpdateTest::HexDigest(published, QCryptographicHash::Sha256);
+
+    AppUpdateServiceBaseImpl::Options options = MakeOptions();
+    options.ServiceAddress = QUrl(QString::fromLatin1(plain.Base() + "/"));
+    // As the host wires it.
+    options.Download = [&client](DownloadTarget target, std::function<void(double)> progress,
+                                 std::shared_ptr<DownloadedFile> written) -> QCoro::Task<ApiRsp<>> {
+        DownloadExpectation expectation;
+        expectation.Length = target.Length;
+        auto receipt = std::make_shared<DownloadReceipt>();
+        auto download = client->Connection().DownloadAsync({}, target.Url, target.File, std::move(progress), true,
+                                                           std::nullopt, true, expectation, receipt);
+        ApiRsp<> rsp = co_await std::move(download);
+        written->Length = receipt->Length;
+        written->DigestHex = receipt->DigestHex.toStdString();
+        co_return rsp;
+    };
+    AppUpdateServiceBaseImpl service(std::move(options));
+    QStringList texts;
+    QObject::connect(&service, &AppUpdateServiceBaseImpl::ProgressStringChanged,
+                     [&] { texts.append(service.ProgressString()); });
+    Await(service.CheckUpdateAsync(true, false));
+
+    EXPECT_EQ(plain.Hits("/big.tar.gz"), 1);
+    const qsizetype downloading = std::count_if(texts.begin(), texts.end(), [](const QString& t) {
+        return t.startsWith(u"Downloading: ") && t != u"Downloading: 0%" && t != u"Downloading: 100%";
+    });
+    EXPECT_GT(downloading, 10) << texts.join(u',').toStdString();
+    ASSERT_FALSE(toast->shown.empty());
+    EXPECT_EQ(toast->shown.back().first, ToastIcon::Error);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QStringLiteral("https://lumora.example?appUpdFailCode=UpdatePackVerificationFail"));
+    EXPECT_TRUE(PackageCache().isEmpty()) << PackageCache().join(u',').toStdString();
+    EXPECT_TRUE(InstallRoot() == QStringList{QStringLiteral("lumora-3.4.0.0")});
 }
 
 } // namespace

@@ -22,12 +22,23 @@ struct TransferState {
     const CancellationToken* clientLifetime = nullptr;
     bool cancelled = false;
     const HttpProgressCallback* progress = nullptr;
+    const HttpRequestMessage* request = nullptr;
+    bool readerRefused = false;
 };
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* userp)
 {
     auto* state = static_cast<TransferState*>(userp);
     const std::size_t bytes = size * count;
+    state->response.HasContent = true;
+    if (state->request && state->request->BodyReader && state->response.StatusCode >= 200 &&
+        state->response.StatusCode <= 299) {
+        if (!state->request->BodyReader(state->response, data, bytes)) {
+            state->readerRefused = true;
+            return 0;
+        }
+        return bytes;
+    }
     if (static_cast<std::int64_t>(state->response.Content.size()) + static_cast<std::int64_t>(bytes) > state->maxBody) {
         state->bodyTooLarge = true;
         return 0; // makes libcurl end the transfer with a write error
@@ -206,6 +217,7 @@ QCoro::Task<HttpResponsePtr> CurlHttpHandler::SendOnceAsync(const HttpRequestMes
     state.cancellation = &cancellation;
     state.clientLifetime = &limits.ClientLifetime;
     state.progress = &request.Progress;
+    state.request = &request;
     char errorText[CURL_ERROR_SIZE] = {};
 
     const QByteArray url = request.RequestUri.toEncoded();
@@ -232,7 +244,9 @@ QCoro::Task<HttpResponsePtr> CurlHttpHandler::SendOnceAsync(const HttpRequestMes
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>((request.IdleTimeout->count() + 999) / 1000));
     }
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.MaxResponseContentBufferSize));
+    if (!request.BodyReader) {
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.MaxResponseContentBufferSize));
+    }
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
@@ -341,6 +355,9 @@ QCoro::Task<HttpResponsePtr> CurlHttpHandler::SendOnceAsync(const HttpRequestMes
 
     if (state.cancelled) {
         throw TaskCanceledException("A task was canceled.");
+    }
+    if (state.readerRefused) {
+        throw HttpRequestException("The body was refused by its reader.");
     }
     if (state.bodyTooLarge || result == CURLE_FILESIZE_EXCEEDED) {
         throw HttpRequestException("Cannot write more bytes to the buffer than the configured maximum buffer size: " +

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -75,6 +76,11 @@ public:
     std::optional<QByteArray> Content;
     // Called on the requesting thread while the body arrives; may be empty.
     HttpProgressCallback Progress;
+    // When set, the body of a success status is handed over here piece by piece instead of being
+    // kept in the response's Content, and the client's body limit does not apply (the reader
+    // keeps its own). The response passed holds the status and headers. A reader that returns
+    // false ends the transfer with an HttpRequestException.
+    std::function<bool(const class HttpResponseMessage& head, const char* data, std::size_t size)> BodyReader;
     // Time-outs of this request on top of the client's: for establishing the connection, for
     // the longest stretch in which no byte arrives (whole seconds, rounded up), and one that
     // replaces the client's whole-exchange time-out (a large download outlives the client's).

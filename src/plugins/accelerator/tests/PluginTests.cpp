@@ -46,11 +46,13 @@ TEST(AcceleratorPluginTest, OnlyTheExactStartCommandIsTaken)
 TEST(AcceleratorPluginTest, TakesTheProxyLineOfASecondInstance)
 {
     Plugin plugin;
-    for (const char* word : {"on", "off", "toggle"}) {
+    EXPECT_NO_THROW(Await(plugin.OnCommandRun({QStringLiteral("proxy")})));
+    for (const char* word : {"on", "off", "toggle", "-on", "-off"}) {
         EXPECT_NO_THROW(Await(plugin.OnCommandRun({QStringLiteral("proxy"), QString::fromLatin1(word)}))) << word;
     }
     for (const QStringList& arguments :
-         {QStringList{QStringLiteral("proxy")}, QStringList{QStringLiteral("proxy"), QStringLiteral("On")},
+         {QStringList{QStringLiteral("proxy"), QStringLiteral("-toggle")},
+          QStringList{QStringLiteral("proxy"), QStringLiteral("On")},
           QStringList{QStringLiteral("proxy"), QStringLiteral("on"), QStringLiteral("now")}}) {
         EXPECT_THROW(Await(plugin.OnCommandRun(arguments)), Common::ArgumentException)
             << arguments.join(QLatin1Char(' ')).toStdString();
@@ -198,6 +200,28 @@ TEST_F(PluginStartTest, ARetryKeepsTheControllersSwitch)
     plugin_.SetSubProcessPathForTesting(Path("missing"));
     Await(plugin_.OnInitializeAsync());
     EXPECT_EQ(Entry(), switchEntry);
+}
+
+TEST_F(PluginStartTest, SteeringLeftByACrashIsUndoneEvenWithoutTheAccelerator)
+{
+    // A journal of a run that was killed while it steered in PAC mode; the accelerator is gone.
+    ProxyService::Dependencies deps;
+    deps.DataDirectory = Path("data");
+    QDir().mkpath(deps.DataDirectory);
+    const SteeringJournal journal(QDir(deps.DataDirectory).filePath(QString::fromLatin1(SteeringJournal::FileName)));
+    SteeringRecord record;
+    record.Mode = ProxyMode::PAC;
+    record.ProxyCaptured = true;
+    QString error;
+    ASSERT_TRUE(journal.Write(record, &error)) << error.toStdString();
+    auto service = std::make_shared<ProxyService>(std::move(deps));
+    Register(service);
+
+    plugin_.SetSubProcessPathForTesting(Path("missing"));
+    Await(plugin_.OnInitializeAsync());
+    EXPECT_FALSE(plugin_.Availability()->Value());
+    EXPECT_FALSE(journal.Exists());
+    EXPECT_FALSE(service->RestoredSteering().isEmpty());
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 // derivation of 600,000 iterations) and reports how the time splits between the one key
 // derivation and everything else (reading the table, unwrapping, decrypting, decoding). The
 // target: everything else takes at most a tenth of the derivation. Exit status 1 when missed.
-#include "plugins/authenticator/AccountPlatformAuthenticatorRepository.h"
-#include "plugins/authenticator/CurrentUserProtection.h"
+#include "plugins/authenticator/core/AccountPlatformAuthenticatorRepository.h"
+#include "plugins/authenticator/core/CurrentUserProtection.h"
 
 #include "authenticator-library/AuthenticatorValue.h"
 #include "common/core/security/LinuxProtectedData.h"

@@ -5,10 +5,9 @@
 #include "plugins/authenticator/viewmodels/SecretClipboard.h"
 #include "plugins/authenticator/viewmodels/SessionLockWatcher.h"
 
-#include "plugins/authenticator/AuthenticatorSettings.h"
-#include "plugins/authenticator/SteamClient.h"
+#include "plugins/authenticator/core/AuthenticatorSettings.h"
+#include "plugins/authenticator/core/SteamClient.h"
 
-#include "client-desktop/shell/DesktopWindowManager.h"
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
 #include "common/core/common/ServiceProvider.h"
@@ -18,6 +17,7 @@
 #include "plugin-api/TrayMenuItem.h"
 #include "steam-client/web/SteamAccountService.h"
 #include "ui-kit/view-models/Dialogs.h"
+#include "ui-kit/view-models/WindowManager.h"
 #include "web-service/client/MicroServiceClient.h"
 
 #include <QCoreApplication>

@@ -12,7 +12,7 @@
 
 #include "common/core/common/ServiceCollection.h"
 #include "plugin-api/IPlugin.h"
-#include "plugins/authenticator/AuthenticatorHelper.h"
+#include "plugins/authenticator/core/AuthenticatorHelper.h"
 #include "ui-kit/view-models/Dialogs.h"
 
 #include <memory>

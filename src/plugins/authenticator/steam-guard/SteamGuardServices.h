@@ -7,8 +7,8 @@
 // Threads: the UI thread, except SteamGuardClients, which is locked.
 #pragma once
 
-#include "plugins/authenticator/AccountPlatformAuthenticator.h"
-#include "plugins/authenticator/SteamClient.h"
+#include "plugins/authenticator/core/AccountPlatformAuthenticator.h"
+#include "plugins/authenticator/core/SteamClient.h"
 
 #include "authenticator-library/AuthenticatorDTO.h"
 #include "common/core/toast/IToast.h"

@@ -6,7 +6,7 @@
 // Threads: UI thread; LoadDetailsAsync runs on its event loop.
 #pragma once
 
-#include "plugins/authenticator/SteamClient.h"
+#include "plugins/authenticator/core/SteamClient.h"
 
 #include "common/core/common/CancellationToken.h"
 

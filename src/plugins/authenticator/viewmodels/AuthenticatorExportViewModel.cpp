@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/authenticator/viewmodels/AuthenticatorExportViewModel.h"
 
-#include "plugins/authenticator/VaultExportFile.h"
+#include "plugins/authenticator/core/VaultExportFile.h"
 
 #include "authenticator-library/SteamFiles.h"
 #include "common/base/system/File.h"

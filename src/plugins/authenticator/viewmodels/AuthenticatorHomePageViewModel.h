@@ -17,7 +17,7 @@
 #include "plugins/authenticator/viewmodels/AuthenticatorItemModel.h"
 #include "plugins/authenticator/viewmodels/AuthenticatorPageServices.h"
 
-#include "plugins/authenticator/AuthenticatorHelper.h"
+#include "plugins/authenticator/core/AuthenticatorHelper.h"
 
 #include <QHash>
 #include <QList>

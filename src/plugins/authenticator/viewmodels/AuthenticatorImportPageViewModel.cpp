@@ -3,7 +3,7 @@
 
 #include "plugins/authenticator/viewmodels/AuthenticatorImportFormats.h"
 
-#include "plugins/authenticator/VaultExportFile.h"
+#include "plugins/authenticator/core/VaultExportFile.h"
 
 #include "common/base/system/File.h"
 

@@ -9,7 +9,7 @@
 
 #include "plugins/authenticator/viewmodels/AuthenticatorPageServices.h"
 
-#include "plugins/authenticator/AuthenticatorHelper.h"
+#include "plugins/authenticator/core/AuthenticatorHelper.h"
 
 #include <QObject>
 #include <QVariantList>

@@ -5,7 +5,7 @@
 // UI thread unless a member says otherwise.
 #pragma once
 
-#include "plugins/authenticator/AuthenticatorHelper.h"
+#include "plugins/authenticator/core/AuthenticatorHelper.h"
 
 #include <QString>
 

@@ -63,6 +63,20 @@ Control {
             }
         }
 
+        // Steam's cache could not be read whole: which file, how many apps came through, and why.
+        Label {
+            objectName: "readFailureNotice"
+            visible: text.length > 0
+            text: viewModel ? viewModel.readFailureText : ""
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.pageMargin
+            Layout.rightMargin: Theme.pageMargin
+            wrapMode: Text.Wrap
+            padding: 8
+            color: Theme.textPrimary
+            background: Rectangle { color: Theme.severityBackgrounds[2]; radius: Theme.controlCornerRadius }
+        }
+
         // Filters: one line with the layout switch at its right end when they all fit, else
         // wrapped onto as many lines as the page needs.
         Flow {

@@ -68,22 +68,41 @@ QCoro::Task<> GameLibraryService::RefreshGamesListAsync(bool showToast)
     ++loading_;
     if (loading_ == 1)
         emit IsLoadingGameListChanged();
-    std::vector<SteamApp> apps;
+    SteamClient::AppInfoList read;
     bool failed = false;
     try {
         if (deps_.ReadApps)
-            apps = co_await deps_.ReadApps();
+            read = co_await deps_.ReadApps();
     } catch (...) {
         failed = true; // the read logs its own failure
     }
     --loading_;
     if (generation == generation_ && !failed) {
-        ReplaceApps(std::move(apps));
+        SetReadFailure(read.Read);
+        ReplaceApps(std::move(read.Apps));
         if (showToast && deps_.ShowSuccess)
             deps_.ShowSuccess(GameListTexts::Get(u"GameList_RefreshGamesListSucess", u"Library refreshed"));
     }
     if (loading_ == 0)
         emit IsLoadingGameListChanged();
+}
+
+void GameLibraryService::SetReadFailure(const SteamClient::AppInfoReadResult& read)
+{
+    QString notice;
+    if (!read.Complete) {
+        const QString file = read.File.empty() ? QStringLiteral("appinfo.vdf") : QString::fromStdString(read.File);
+        notice = GameListTexts::Format(
+            u"GameList_AppInfoReadFailed",
+            u"Steam's app cache {0} could not be read completely: {1} applications were read, {2} damaged entries "
+            u"were left out ({3}).",
+            {file, QString::number(read.AppsRead), QString::number(read.FailedRecords),
+             QString::fromStdString(read.Error)});
+    }
+    if (notice != readFailure_) {
+        readFailure_ = notice;
+        emit ReadFailureChanged();
+    }
 }
 
 void GameLibraryService::ReplaceApps(std::vector<SteamApp> apps)

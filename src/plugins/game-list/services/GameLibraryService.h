@@ -9,6 +9,7 @@
 
 #include "steam-client/formats/AppEdit.h"
 #include "steam-client/local/SteamAppObject.h"
+#include "steam-client/local/SteamLocalFiles.h"
 
 #include <QObject>
 
@@ -30,13 +31,14 @@ class GameLibraryService final : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool isLoadingGameList READ IsLoadingGameList NOTIFY IsLoadingGameListChanged)
+    Q_PROPERTY(QString readFailure READ ReadFailure NOTIFY ReadFailureChanged)
 
 public:
     using AppPtr = std::shared_ptr<SteamClient::SteamAppObject>;
 
     struct Dependencies {
-        // The cache's apps (a normal read: hidden apps left out).
-        std::function<QCoro::Task<std::vector<SteamClient::SteamApp>>()> ReadApps;
+        // The cache's apps (a normal read: hidden apps left out), and what could not be read.
+        std::function<QCoro::Task<SteamClient::AppInfoList>()> ReadApps;
         std::function<SteamClient::SteamAppEdits()> ReadEdits;
         // Stores one app's edit (an empty edit undoes it); failures reach the caller.
         std::function<QCoro::Task<>(SteamClient::SteamAppEdits)> SaveEdits;
@@ -53,6 +55,9 @@ public:
     static void SetCurrent(GameLibraryService* service);
 
     bool IsLoadingGameList() const { return loading_ > 0; }
+    // The notice of the last refresh when Steam's cache could not be read whole (the file, the
+    // apps read, the entries left out and why); empty when it was.
+    QString ReadFailure() const { return readFailure_; }
     // The apps by ascending app id.
     std::vector<AppPtr> Apps() const;
     AppPtr Find(std::uint32_t appId) const;
@@ -75,16 +80,20 @@ public:
 
 signals:
     void IsLoadingGameListChanged();
+    void ReadFailureChanged();
     // The whole cache was replaced.
     void AppsReset();
     void AppChanged(std::uint32_t appId);
     void AppRemoved(std::uint32_t appId);
 
 private:
+    void SetReadFailure(const SteamClient::AppInfoReadResult& read);
+
     Dependencies deps_;
     std::map<std::uint32_t, AppPtr> apps_;
     int loading_ = 0;
     int generation_ = 0;
+    QString readFailure_;
 };
 
 } // namespace Veyra::Zentrix::Plugins::GameList

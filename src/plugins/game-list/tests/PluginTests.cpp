@@ -106,6 +106,10 @@ TEST(GameListPlugin, TheAchievementWarningIsNotShownAgainOnceTickedAndConfirmed)
     Veyra::Common::ServiceCollection services;
     configure(services);
     services.AddSingleton<IDialogPresenter>(std::static_pointer_cast<IDialogPresenter>(presenter));
+    // The host's store of the choices, over its UI settings (as the host registers it).
+    services.AddSingleton<DontPromptStore>(std::make_shared<DontPromptStore>(
+        DontPromptStore{[](DontPromptType key) { return UISettings::MessageBoxDontPrompts().Contains(key); },
+                        [](DontPromptType key) { UISettings::MessageBoxDontPrompts().Add(key); }}));
     Veyra::Common::Ioc::SetProvider(services.BuildServiceProvider());
 
     Plugin plugin;

@@ -131,6 +131,7 @@ GameListPageViewModel::GameListPageViewModel(QObject* parent, Runners runners)
         connect(library, &GameLibraryService::AppRemoved, this, changed);
         connect(library, &GameLibraryService::AppChanged, this, changed);
         connect(library, &GameLibraryService::IsLoadingGameListChanged, this, &GameListPageViewModel::IsLoadingChanged);
+        connect(library, &GameLibraryService::ReadFailureChanged, this, &GameListPageViewModel::ReadFailureChanged);
     }
     connect(&apps_, &GameAppListModel::CountChanged, this, &GameListPageViewModel::FoundTextChanged);
     Refilter();
@@ -259,6 +260,12 @@ bool GameListPageViewModel::IsLoading() const
 {
     const GameLibraryService* library = GameListEnvironment::Current().Library;
     return library && library->IsLoadingGameList();
+}
+
+QString GameListPageViewModel::ReadFailureText() const
+{
+    const GameLibraryService* library = GameListEnvironment::Current().Library;
+    return library ? library->ReadFailure() : QString();
 }
 
 QString GameListPageViewModel::FoundText() const

@@ -55,6 +55,8 @@ class GameListPageViewModel : public QObject
                    IsCloudArchiveFilterChanged)
     Q_PROPERTY(bool isLoading READ IsLoading NOTIFY IsLoadingChanged)
     Q_PROPERTY(QString foundText READ FoundText NOTIFY FoundTextChanged)
+    // The library's notice that Steam's cache could not be read whole; empty when it was.
+    Q_PROPERTY(QString readFailureText READ ReadFailureText NOTIFY ReadFailureChanged)
     Q_PROPERTY(QObject* detail READ DetailObject NOTIFY DialogsChanged)
     Q_PROPERTY(QString detailHeader READ DetailHeader CONSTANT)
     Q_PROPERTY(QObject* editor READ EditorObject NOTIFY DialogsChanged)
@@ -114,6 +116,7 @@ public:
     void SetIsCloudArchiveFilter(bool on);
     bool IsLoading() const;
     QString FoundText() const;
+    QString ReadFailureText() const;
     int TypeCount(SteamClient::SteamAppType type) const;
 
     QObject* DetailObject() const;
@@ -172,6 +175,7 @@ signals:
     void IsCloudArchiveFilterChanged();
     void IsLoadingChanged();
     void FoundTextChanged();
+    void ReadFailureChanged();
     void DialogsChanged();
 
 private:

@@ -4,7 +4,7 @@
 #include "plugins/game-list/services/GameListTexts.h"
 #include "plugins/game-list/viewmodels/GameListEnvironment.h"
 
-#include "client/settings/SettingsEnums.h"
+#include "ui-kit/view-models/DontPrompt.h"
 
 namespace Veyra::Zentrix::Plugins::GameList {
 

@@ -78,7 +78,10 @@ TEST(StatRecordTest, ProtectedStatsKeepTheirValueAndTextThatDoesNotParseChangesN
 class StagingTest : public ::testing::Test
 {
 protected:
-    StagingTest() : service([this] { return std::optional<std::string>(steam.SteamFolder().string()); }) {}
+    StagingTest() : service([this] { return std::optional<std::string>(steam.SteamFolder().string()); })
+    {
+        Steam::ResetForTesting(); // the library of this test's Steam folder, not an earlier one's
+    }
     ~StagingTest() override { Steam::SetInstallPathResolver({}); }
 
     void Bind(json script)

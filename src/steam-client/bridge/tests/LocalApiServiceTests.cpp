@@ -22,9 +22,15 @@ class LocalApiServiceTest : public ::testing::Test
 protected:
     LocalApiServiceTest() : service([this] { return std::optional<std::string>(steam.SteamFolder().string()); })
     {
+        Steam::ResetForTesting(); // the library of this test's Steam folder, not an earlier one's
+        Veyra::Common::Log::ResetForTesting(); // and loggers of this test's factory
         Veyra::Common::Log::FactorySource = [this] { return logs; };
     }
-    ~LocalApiServiceTest() override { Steam::SetInstallPathResolver({}); }
+    ~LocalApiServiceTest() override
+    {
+        Steam::SetInstallPathResolver({});
+        Veyra::Common::Log::ResetForTesting();
+    }
 
     FakeSteam steam;
     std::shared_ptr<LumoraTest::RecordingLoggerFactory> logs = std::make_shared<LumoraTest::RecordingLoggerFactory>();

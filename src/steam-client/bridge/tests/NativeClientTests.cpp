@@ -21,6 +21,8 @@ class NativeClientTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test loads the library of its own Steam folder, whatever the tests before it loaded.
+        Steam::ResetForTesting();
         Steam::SetInstallPathResolver([this] { return std::optional<std::string>(steam.SteamFolder().string()); });
     }
     void TearDown() override { Steam::SetInstallPathResolver({}); }

@@ -105,6 +105,10 @@ void SetU64(SteamAppPropertyTable& t, std::string key, std::uint64_t value)
 {
     t.Properties.emplace_back(std::move(key), SteamAppPropertyType::Uint64, value);
 }
+void SetI64(SteamAppPropertyTable& t, std::string key, std::int64_t value)
+{
+    t.Properties.emplace_back(std::move(key), SteamAppPropertyType::Int64, value);
+}
 SteamAppPropertyTable& Add(SteamAppPropertyTable& t, std::string key)
 {
     t.Properties.emplace_back(std::move(key), SteamAppPropertyType::Table, std::make_unique<SteamAppPropertyTable>());
@@ -112,7 +116,8 @@ SteamAppPropertyTable& Add(SteamAppPropertyTable& t, std::string key)
 }
 
 // One app's record, about 1.6 KB encoded with indexed keys: common with localised names and associations,
-// extended, config with launch entries, one or two depots whose ids are distinct keys.
+// extended, config with launch entries, one or two depots whose ids are distinct keys (their
+// manifest sizes 64-bit signed values, as in Steam's caches).
 SteamAppPropertyTable SyntheticApp(std::uint32_t appId, Random& random)
 {
     static const char* const languages[] = {"english", "german",  "french",  "schinese",  "japanese",
@@ -181,8 +186,9 @@ SteamAppPropertyTable SyntheticApp(std::uint32_t appId, Random& random)
         SteamAppPropertyTable& manifests = Add(depot, "manifests");
         SteamAppPropertyTable& pub = Add(manifests, "public");
         Set(pub, "gid", std::to_string(random.Next()) + std::to_string(random.Next()));
-        SetU64(pub, "size", random.Next() * 4096ull);
-        SetU64(pub, "download", random.Next() * 2048ull);
+        // Steam writes a manifest's sizes as signed 64-bit values.
+        SetI64(pub, "size", static_cast<std::int64_t>(random.Next()) * 4096);
+        SetI64(pub, "download", static_cast<std::int64_t>(random.Next()) * 2048);
     }
     SteamAppPropertyTable& branches = Add(depots, "branches");
     SteamAppPropertyTable& publicBranch = Add(branches, "public");

@@ -87,6 +87,99 @@ TEST(PropertyCodec, BothWritersReadBackEveryType)
     EXPECT_EQ(ReadInline(indexed, options), table);
 }
 
+// Steam's caches hold signed 64-bit values (depot sizes) and tables closed by the alternate end
+// byte 11: both read, skip, write back byte for byte with either key form, and dump.
+TEST(PropertyCodec, Int64AndAlternateEndRoundTrip)
+{
+    const auto i64 = [](std::int64_t v) {
+        std::string out;
+        AppendU64(out, static_cast<std::uint64_t>(v));
+        return out;
+    };
+    const std::string depots = std::string("\x00"
+                                           "depots\x00"
+                                           "\x00"
+                                           "731\x00",
+                                           13) +
+                               std::string("\x0A"
+                                           "size\x00",
+                                           6) +
+                               i64(-5) +
+                               std::string("\x0A"
+                                           "download\x00",
+                                           10) +
+                               i64(9876543210123) + "\x0B" + "\x0B";
+    const std::string bytes = std::string("\x00"
+                                          "appinfo\x00"
+                                          "\x00"
+                                          "common\x00"
+                                          "\x01"
+                                          "name\x00"
+                                          "Game\x00"
+                                          "\x08",
+                                          29) +
+                              depots + "\x08\x08";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const std::vector<std::string>* strings;
+    };
+    // The same tree with keys as indices.
+    const std::vector<std::string> strings = {"appinfo", "common", "name", "depots", "731", "size", "download"};
+    const auto idx = [](std::uint32_t i) {
+        std::string out;
+        AppendU32(out, i);
+        return out;
+    };
+    const std::string table(1, '\0');
+    const std::string indexed = table + idx(0) + table + idx(1) + "\x01" + idx(2) + std::string("Game\x00\x08", 6) +
+                                table + idx(3) + table + idx(4) + "\x0A" + idx(5) + i64(-5) + "\x0A" + idx(6) +
+                                i64(9876543210123) + "\x0B\x0B\x08\x08";
+    const Case cases[] = {{"inline", bytes, nullptr}, {"indexed", indexed, &strings}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PropertyReadOptions options;
+        options.StringTable = c.strings;
+        options.Bound = c.bytes.size();
+        const SteamAppPropertyTable table = ReadInline(c.bytes, options);
+        const SteamAppPropertyTable* node = table.Table("appinfo")->Table("depots");
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->EndByte, 11);
+        EXPECT_EQ(node->Table("731")->Item("size")->Type, SteamAppPropertyType::Int64);
+        EXPECT_EQ(node->Table("731")->Item("size")->AsInt64(), -5);
+        EXPECT_EQ(node->Table("731")->Item("download")->AsInt64(), 9876543210123);
+        EXPECT_FALSE(node->Table("731")->Item("size")->AsUint64());
+
+        std::string written;
+        if (c.strings) {
+            AppInfoKeyPool pool = AppInfoKeyPool::From(strings);
+            WritePropertyTable_0x07564429(written, table, pool);
+        } else {
+            WritePropertyTable(written, table);
+        }
+        EXPECT_EQ(written, c.bytes);
+
+        AppInfoCursor skip(c.bytes);
+        SkipPropertyValue(skip, 0, c.strings != nullptr, c.bytes.size());
+        EXPECT_EQ(skip.Position(), c.bytes.size());
+        // The model's read skips "depots" whole.
+        options.Selection = AppInfoSelection::Root;
+        const SteamAppPropertyTable filtered = ReadInline(c.bytes, options);
+        EXPECT_EQ(filtered.Table("appinfo")->Table("common")->String("name"), "Game");
+        EXPECT_EQ(filtered.Table("appinfo")->Item("depots"), nullptr);
+    }
+    EXPECT_EQ(SteamAppPropertyTypeName(SteamAppPropertyType::Int64), "Int64");
+    EXPECT_EQ(ReadInline(bytes).Table("appinfo")->Table("depots")->ToString(),
+              "\"731\"\n{\n\t\"size\"\t\t\"-5\"\n\t\"download\"\t\t\"9876543210123\"\n}\n");
+    // Set from text like the other numbers; a table built in memory ends with 8.
+    SteamAppPropertyTable made;
+    EXPECT_TRUE(made.SetPropertyValueFromText("n", SteamAppPropertyType::Int64, " -9000000000 "));
+    EXPECT_EQ(made.Item("n")->AsInt64(), -9000000000);
+    std::string out;
+    WritePropertyTable(out, made);
+    EXPECT_EQ(out, std::string("\x0An\x00", 3) + i64(-9000000000) + "\x08");
+}
+
 TEST(PropertyCodec, EmptyTableIsTheEndByte)
 {
     EXPECT_TRUE(ReadInline("\x08").Properties.empty());
@@ -120,6 +213,10 @@ TEST(PropertyCodec, MalformedInputMessages)
     const Case cases[] = {
         {std::string("\x04k\x00\x01\x02\x03\x04\x08", 8), {}, "Unsupported Steam appinfo property type: 4."},
         {std::string("\x09k\x00\x08", 4), {}, "Unsupported Steam appinfo property type: 9."},
+        {std::string("\x0Ck\x00\x08", 4), {}, "Unsupported Steam appinfo property type: 12."},
+        {std::string("\x00t\x00\x04k\x00\x01\x02\x03\x04\x0B\x08", 12),
+         {},
+         "Unsupported Steam appinfo property type: 4."},
         {"\x01" + std::string("\x01\x00\x00\x00", 4) + "v" + std::string(1, '\0') + "\x08", indexedBounded,
          "Invalid Steam appinfo string table index."},
         {"\x02" + index0 + "abcd", bounded(9), "Unterminated Steam appinfo property table."},

@@ -355,6 +355,22 @@ TEST_F(FakeSteam, LibrariesManifestsAndInstalledApps)
     Write(fs::path(steam_) / "appcache" / "librarycache" / "10_logo.png", "png");
     EXPECT_EQ(GetAppLibCacheFilePath(steam_, 10, LibCacheType::Logo, "schinese"),
               steam_ + "/appcache/librarycache/10_logo.png");
+    // The per-app folder of newer clients comes first: its own file, a localised one, one in a
+    // subfolder; a kind it lacks falls back to the flat name.
+    const fs::path folder = fs::path(steam_) / "appcache" / "librarycache" / "10";
+    Write(folder / "b2" / "library_600x900.jpg", "jpg");
+    Write(folder / "a1" / "library_600x900_schinese.jpg", "jpg");
+    EXPECT_EQ(GetAppLibCacheFilePath(steam_, 10, LibCacheType::Library600x900, "schinese"),
+              (folder / "a1" / "library_600x900_schinese.jpg").string());
+    EXPECT_EQ(GetAppLibCacheFilePath(steam_, 10, LibCacheType::Library600x900, ""),
+              (folder / "b2" / "library_600x900.jpg").string());
+    Write(folder / "library_600x900.jpg", "jpg");
+    EXPECT_EQ(GetAppLibCacheFilePath(steam_, 10, LibCacheType::Library600x900, "schinese"),
+              (folder / "library_600x900.jpg").string());
+    EXPECT_EQ(GetAppLibCacheFilePath(steam_, 10, LibCacheType::Logo, "schinese"),
+              steam_ + "/appcache/librarycache/10_logo.png");
+    Write(folder / "logo.png", "png");
+    EXPECT_EQ(GetAppLibCacheFilePath(steam_, 10, LibCacheType::Logo, ""), (folder / "logo.png").string());
     SteamUser user;
     user.SteamId64 = 76561197960287930;
     EXPECT_EQ(GetAppCustomImageFilePath(steam_, 10, user, LibCacheType::Library600x900),

@@ -94,9 +94,10 @@ protected:
         fs::create_directories(path.parent_path());
         ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(path.string(), bytes).Ok());
     }
-    void WriteCache(int apps)
+    // The cache's bytes; with depotSizes each app holds 64-bit depot sizes, as Steam's do.
+    std::string CacheBytes(int apps, bool depotSizes = false, std::uint32_t magic = AppInfoMagic29)
     {
-        LegacyAppInfoWriter writer(AppInfoMagic29, 1);
+        LegacyAppInfoWriter writer(magic, 1);
         for (int i = 1; i <= apps; ++i) {
             SteamAppPropertyTable root;
             SteamAppPropertyTable& appinfo = root.GetOrAddTable("appinfo");
@@ -104,9 +105,17 @@ protected:
                                                              "App " + std::to_string(i));
             appinfo.GetOrAddTable("extended")
                 .SetPropertyValue("developer", SteamAppPropertyType::String, std::string("Valve"));
+            if (depotSizes)
+                appinfo.GetOrAddTable("depots")
+                    .GetOrAddTable(std::to_string(i + 1))
+                    .SetPropertyValue("size", SteamAppPropertyType::Int64, std::int64_t{5000000000} + i);
             writer.Add(static_cast<std::uint32_t>(i), {}, 1, root);
         }
-        Write(fs::path(steam_) / "appcache" / "appinfo.vdf", writer.Finish());
+        return writer.Finish();
+    }
+    void WriteCache(int apps, bool depotSizes = false)
+    {
+        Write(fs::path(steam_) / "appcache" / "appinfo.vdf", CacheBytes(apps, depotSizes));
     }
 
     fs::path root_;
@@ -141,9 +150,58 @@ TEST_F(SteamService, CacheIsDeliveredInBatchesOf128)
     EXPECT_EQ(ids.back(), 300u); // the hidden app is left out
 
     // The raw read keeps the hidden app.
-    const std::vector<SteamApp> raw = LumoraTest::Await(service.GetAppInfos(true));
+    const std::vector<SteamApp> raw = LumoraTest::Await(service.GetAppInfos(true)).Apps;
     ASSERT_EQ(raw.size(), 301u);
     EXPECT_TRUE(raw.back().RawTable);
+}
+
+TEST_F(SteamService, GetAppInfosTellsWhatItCouldNotRead)
+{
+    SteamServiceImpl service(settings_);
+    const std::string cache = (fs::path(steam_) / "appcache" / "appinfo.vdf").string();
+    // 64-bit depot sizes in every app: the list is whole.
+    WriteCache(300, true);
+    for (const bool raw : {false, true}) {
+        const auto whole = LumoraTest::Await(service.GetAppInfos(raw));
+        EXPECT_EQ(whole.Apps.size(), 300u);
+        EXPECT_TRUE(whole.Read.Complete);
+        EXPECT_EQ(whole.Read.AppsRead, 300u);
+        EXPECT_EQ(whole.Read.FailedRecords, 0u);
+    }
+    // Cut to two thirds: the apps before the cut, and which file failed. (With keys inline: a
+    // file whose key table trails the records loses it to the cut, and so every app.)
+    const std::string bytes = CacheBytes(300, true, AppInfoMagic28);
+    Write(cache, bytes.substr(0, bytes.size() * 2 / 3));
+    const auto cut = LumoraTest::Await(service.GetAppInfos(false));
+    EXPECT_FALSE(cut.Read.Complete);
+    EXPECT_EQ(cut.Read.File, cache);
+    EXPECT_FALSE(cut.Read.Error.empty());
+    EXPECT_GT(cut.Apps.size(), 150u);
+    EXPECT_LT(cut.Apps.size(), 300u);
+    EXPECT_EQ(cut.Read.AppsRead, cut.Apps.size());
+    EXPECT_EQ(cut.Apps.front().AppId, 1u);
+
+    // One record with a type the reader refuses: that app alone is left out, and counted.
+    LegacyAppInfoWriter writer(AppInfoMagic28, 1);
+    for (std::uint32_t id = 1; id <= 3; ++id) {
+        SteamAppPropertyTable root;
+        root.GetOrAddTable("appinfo").GetOrAddTable("common").SetPropertyValue("name", SteamAppPropertyType::String,
+                                                                               std::string("N"));
+        writer.Add(id, {}, 1, root);
+    }
+    std::string damaged = writer.Finish();
+    const std::size_t second = damaged.find(std::string("\x02\0\0\0", 4), 8);
+    ASSERT_NE(second, std::string::npos);
+    damaged[second + 8 + 60] = '\x04'; // the second record's first type byte
+    Write(cache, damaged);
+    const auto one = LumoraTest::Await(service.GetAppInfos(false));
+    ASSERT_EQ(one.Apps.size(), 2u);
+    EXPECT_EQ(one.Apps[0].AppId, 1u);
+    EXPECT_EQ(one.Apps[1].AppId, 3u);
+    EXPECT_FALSE(one.Read.Complete);
+    EXPECT_EQ(one.Read.FailedRecords, 1u);
+    EXPECT_EQ(one.Read.File, cache);
+    EXPECT_NE(one.Read.Error.find("Unsupported Steam appinfo property type: 4."), std::string::npos);
 }
 
 TEST_F(SteamService, BatchReadFailuresAndCancellationReachTheCaller)
@@ -167,7 +225,9 @@ TEST_F(SteamService, BatchReadFailuresAndCancellationReachTheCaller)
     Write(fs::path(steam_) / "appcache" / "appinfo.vdf", std::string("\x30\x44\x56\x07\0\0\0\0", 8));
     EXPECT_THROW(LumoraTest::Await(service.ReadAppInfosInBatchesAsync([](std::vector<SteamApp>&) {})),
                  Veyra::Common::InvalidDataException);
-    EXPECT_TRUE(LumoraTest::Await(service.GetAppInfos(false)).empty());
+    const auto damaged = LumoraTest::Await(service.GetAppInfos(false));
+    EXPECT_TRUE(damaged.Apps.empty());
+    EXPECT_FALSE(damaged.Read.Complete);
     const std::string message = "\"appinfo.vdf\" magic code is not supported: 0x07564430";
     const auto shown = toast_->Shown();
     ASSERT_FALSE(shown.empty());

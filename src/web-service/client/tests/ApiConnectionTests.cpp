@@ -24,11 +24,13 @@
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Veyra::Common;
@@ -336,23 +338,40 @@ TEST_F(ApiConnectionTest, SignInAnswersAreRecordedAndArrivingTokenPairsSaved)
     EXPECT_EQ(platform.token->AccessToken, "from-answer");
 }
 
-TEST_F(ApiConnectionTest, FailedGetIsResentOnceUnlessEncryptedOrPost)
+TEST_F(ApiConnectionTest, AnswersOfTheServiceAreNeverResentOnlyTransportFailuresAre)
 {
-    server.On("/api/down", [&](const HttpTestRequest&) { return Reply(503, "text/plain", "down"); });
-    EXPECT_EQ(LumoraTest::Await(connection.SendAsync({}, "get", QStringLiteral("api/down"), Quiet())).Code,
-              static_cast<ApiRspCode>(503));
-    EXPECT_EQ(server.Hits("/api/down"), 2);
+    // 404, 429, 401 and 503 are the service's answers: one request each, one message each.
+    for (const int status : {404, 429, 503, 401}) {
+        const QString path = QStringLiteral("api/status/%1").arg(status);
+        server.On(QByteArray("/" + path.toLatin1()),
+                  [status](const HttpTestRequest&) { return Reply(status, "text/plain", "no"); });
+        platform.token = Token("access-1", "refresh-1");
+        platform.refreshAnswer = ApiRsp<JWTEntity>(ApiRspCode::Unauthorized);
+        platform.toasts.clear();
+        const int signOutsBefore = platform.signOuts;
+        EXPECT_EQ(LumoraTest::Await(connection.SendAsync({}, "get", path)).Code, static_cast<ApiRspCode>(status));
+        EXPECT_EQ(server.Hits(QByteArray("/" + path.toLatin1())), 1) << status;
+        EXPECT_EQ(platform.toasts.size(), 1) << status;
+        EXPECT_EQ(platform.signOuts - signOutsBefore, status == 401 ? 1 : 0) << status;
+    }
+
+    // A connection that breaks before the answer is resent once, as category Offline.
+    int hits = 0;
+    server.On("/api/flaky", [&](const HttpTestRequest&) {
+        HttpTestReply reply = Reply(200, "application/x-memorypack",
+                                    ToQBytes(CompactSerializer::Serialize(std::optional(ApiRsp<>(ApiRspCode::OK)))));
+        if (++hits == 1) {
+            // Announces more than it sends, then closes: a transport failure.
+            reply.declaredLength = reply.body.size() + 1000;
+        }
+        return reply;
+    });
+    platform.categories.clear();
+    EXPECT_EQ(LumoraTest::Await(connection.SendAsync({}, "GET", QStringLiteral("api/flaky"), Quiet())).Code,
+              ApiRspCode::OK);
+    EXPECT_EQ(hits, 2);
     ASSERT_EQ(platform.categories.size(), 2u);
     EXPECT_EQ(platform.categories[1], HttpHandlerCategory::Offline);
-
-    EXPECT_EQ(LumoraTest::Await(connection.SendAsync({}, "POST", QStringLiteral("api/down"), Quiet())).Code,
-              static_cast<ApiRspCode>(503));
-    EXPECT_EQ(server.Hits("/api/down"), 3);
-
-    ApiSendOptions encrypted = Quiet();
-    encrypted.Encrypted = true;
-    LumoraTest::Await(connection.SendAsync({}, "GET", QStringLiteral("api/down"), encrypted));
-    EXPECT_EQ(server.Hits("/api/down"), 4);
 }
 
 TEST_F(ApiConnectionTest, TransportFailureIsRetriedTenTimesThenResentAndShownOnce)
@@ -387,17 +406,20 @@ TEST_F(ApiConnectionTest, TransportFailureIsRetriedTenTimesThenResentAndShownOnc
     EXPECT_FALSE(logged.contains(QLatin1String("secret-query")));
 }
 
-TEST_F(ApiConnectionTest, OfflineAnswersAtOnceAndShowsOncePerAttempt)
+TEST_F(ApiConnectionTest, OfflineAnswersAtOnceAndShowsOneMessagePerCall)
 {
     http->connected = false;
     ApiSendOptions options;
     const ApiRsp<> get = LumoraTest::Await(connection.SendAsync({}, "GET", QStringLiteral("api/any"), options));
     EXPECT_EQ(get.Code, ApiRspCode::NetworkConnectionInterruption);
-    EXPECT_EQ(platform.toasts.size(), 3);
+    EXPECT_EQ(platform.toasts.size(), 1);
     EXPECT_TRUE(server.Requests().empty());
     options.Retry = true;
     LumoraTest::Await(connection.SendAsync({}, "POST", QStringLiteral("api/any"), options));
-    EXPECT_EQ(platform.toasts.size(), 4);
+    EXPECT_EQ(platform.toasts.size(), 2);
+    options.ShowError = false;
+    LumoraTest::Await(connection.SendAsync({}, "GET", QStringLiteral("api/any"), options));
+    EXPECT_EQ(platform.toasts.size(), 2);
 }
 
 TEST_F(ApiConnectionTest, MissingServiceKeyGives1018)
@@ -727,6 +749,72 @@ TEST_F(ApiConnectionTest, ShopTokenAnswersBecomeTokenPairsThatExpireAnHourEarly)
     EXPECT_EQ(rsp.Code, ApiRspCode::ClientException);
 }
 
+TEST_F(ApiConnectionTest, ACompressedAnswerThatWouldUnpackBeyondTheLimitIsRefusedOnce)
+{
+    // An LZ4 single block (extension 99) that declares 300 MiB: four times the 64 MiB body cap
+    // is the most an answer may unpack to.
+    QByteArray body;
+    const quint32 declared = 300u * 1024 * 1024;
+    body += char(0xc7);
+    body += char(13);
+    body += char(99);
+    body += char(0xd2);
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        body += static_cast<char>((declared >> shift) & 0xff);
+    }
+    body += QByteArray(8, 'z');
+    server.On("/api/notices", [&](const HttpTestRequest&) { return Reply(200, "application/x-msgpack", body); });
+    // With retries on, as the notices ask: the refusal is not a transport failure, so it is not
+    // repeated (nor decoded again).
+    ApiSendOptions options;
+    options.Retry = true;
+    const ApiRsp<std::vector<std::string>> rsp = LumoraTest::Await(
+        connection.SendAsync<std::vector<std::string>>({}, "GET", QStringLiteral("api/notices"), options));
+    EXPECT_EQ(rsp.Code, ApiRspCode::ClientException);
+    ASSERT_TRUE(rsp.InternalMessage);
+    EXPECT_NE(rsp.InternalMessage->find("unpacks to more than 256 MiB"), std::string::npos) << *rsp.InternalMessage;
+    EXPECT_EQ(server.Hits("/api/notices"), 1);
+    EXPECT_EQ(platform.toasts.size(), 1);
+    EXPECT_TRUE(waits.empty());
+    EXPECT_EQ(ApiMessagePack::Options().MaximumDecompressedLength, 256LL * 1024 * 1024);
+}
+
+TEST_F(ApiConnectionTest, ShopTokenMembersMatchWithoutRegardToCase)
+{
+    const DateTimeOffset now = DateTimeOffset::FromUtcTicks(639'000'000'000'000'000, 0);
+    const ApiRsp<JWTEntity> rsp = ApiConnection::ParseShopTokenAnswer(
+        R"({"status":true,"msg":"ok","data":{"Token":"shop-token","EXPIRES_IN":7200}})", static_cast<ApiRspCode>(200),
+        now);
+    EXPECT_EQ(rsp.Code, ApiRspCode::OK);
+    EXPECT_EQ(rsp.InternalMessage, "ok");
+    ASSERT_TRUE(rsp.Content);
+    EXPECT_EQ(rsp.Content->AccessToken, "shop-token");
+    EXPECT_EQ(rsp.Content->ExpiresIn.UtcTicks(), now.UtcTicks() + 3600LL * 10'000'000);
+}
+
+TEST_F(ApiConnectionTest, PathsWithALeadingSlashStayBelowTheBasePath)
+{
+    // The service below a path of its host, as a reverse proxy serves it.
+    FakePlatform below(QUrl(QString::fromLatin1(server.Base() + "/api/")));
+    below.platformLogger = logs.CreateLogger(QStringLiteral("ApiConnectionPH"));
+    ApiConnection conn(logs.CreateLogger(QStringLiteral("ApiConnection")), below, http, nullptr);
+    server.On("/api/identity/loginshop/token", [](const HttpTestRequest&) {
+        return Reply(200, "application/json", R"({"Status":true,"Data":{"token":"t","expires_in":7200}})");
+    });
+    server.On("/api/user/password", [](const HttpTestRequest&) {
+        return Reply(200, "application/x-memorypack",
+                     ToQBytes(CompactSerializer::Serialize(std::optional(ApiRsp<>(ApiRspCode::OK)))));
+    });
+    below.token = Token("a", "r");
+    EXPECT_EQ(LumoraTest::Await(conn.GetShopUserTokenAsync({})).Code, ApiRspCode::OK);
+    EXPECT_EQ(LumoraTest::Await(conn.SendAsync({}, "PUT", QStringLiteral("/user/password"), Quiet())).Code,
+              ApiRspCode::OK);
+    EXPECT_EQ(ServiceAddress(QUrl(QStringLiteral("http://host/api")), QStringLiteral("/identity/v1/externallogin/0")),
+              QUrl(QStringLiteral("http://host/api/identity/v1/externallogin/0")));
+    EXPECT_EQ(ServiceAddress(QUrl(QStringLiteral("http://host/api/")), QStringLiteral("https://cdn.example/p")),
+              QUrl(QStringLiteral("https://cdn.example/p")));
+}
+
 TEST_F(ApiConnectionTest, DownloadWritesTheWholeFileOrNothing)
 {
     QTemporaryDir dir;
@@ -750,15 +838,98 @@ TEST_F(ApiConnectionTest, DownloadWritesTheWholeFileOrNothing)
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), 1.0);
 
-    // A failed download is retried, shown once and leaves no file behind.
-    QFile::remove(target);
+    // The service's refusal is its answer: not retried, shown once, no file left behind.
     server.On("/files/package", [&](const HttpTestRequest&) { return Reply(500, "text/plain", "broken"); });
     rsp = download(true);
-    EXPECT_EQ(rsp.Code, ApiRspCode::ClientException);
-    EXPECT_EQ(server.Hits("/files/package"), 1 + 1 + ApiConnection::MaxRetries);
-    EXPECT_EQ(waits.size(), static_cast<std::size_t>(ApiConnection::MaxRetries));
+    EXPECT_EQ(rsp.Code, static_cast<ApiRspCode>(500));
+    EXPECT_EQ(server.Hits("/files/package"), 2);
+    EXPECT_TRUE(waits.empty());
     EXPECT_EQ(platform.toasts.size(), 1u);
     EXPECT_FALSE(QFile::exists(target));
+
+    // A connection that breaks every time is retried ten times, then shown once.
+    server.On("/files/package", [&](const HttpTestRequest&) {
+        HttpTestReply reply = Reply(200, "application/octet-stream", payload.left(10));
+        reply.declaredLength = payload.size();
+        return reply;
+    });
+    rsp = download(true);
+    EXPECT_EQ(rsp.Code, ApiRspCode::ClientException);
+    EXPECT_EQ(server.Hits("/files/package"), 2 + 1 + ApiConnection::MaxRetries);
+    EXPECT_EQ(waits.size(), static_cast<std::size_t>(ApiConnection::MaxRetries));
+    EXPECT_EQ(platform.toasts.size(), 2u);
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST_F(ApiConnectionTest, ADownloadStreamsPastTheClientsBufferResumesAndIsCappedAtItsSize)
+{
+    // 100 MiB where a client keeps at most 64 MiB of a body: the file is written as it arrives.
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("big.download_cache"));
+    QByteArray payload(100 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < payload.size(); ++i) {
+        payload[i] = static_cast<char>((i * 31) ^ (i >> 9));
+    }
+    const QByteArray digest = QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex();
+    const qsizetype half = payload.size() / 2;
+    std::vector<QByteArray> ranges;
+    server.On("/files/big", [&](const HttpTestRequest& request) {
+        ranges.push_back(request.Header("Range") + '|' + request.Header("If-Range"));
+        HttpTestReply reply;
+        reply.headers.append(std::pair<QByteArray, QByteArray>("Accept-Ranges", "bytes"));
+        reply.headers.append(std::pair<QByteArray, QByteArray>("ETag", "\"v1\""));
+        if (request.Header("Range").isEmpty()) {
+            // The connection breaks halfway.
+            reply.body = payload.left(half);
+            reply.declaredLength = payload.size();
+        } else {
+            reply.status = 206;
+            reply.reason = "Partial Content";
+            reply.headers.append(std::pair<QByteArray, QByteArray>(
+                "Content-Range", "bytes " + QByteArray::number(half) + '-' + QByteArray::number(payload.size() - 1) +
+                                     '/' + QByteArray::number(payload.size())));
+            reply.body = payload.mid(half);
+        }
+        return reply;
+    });
+    std::vector<double> progress;
+    ApiConnection::DownloadExpectation expectation;
+    expectation.Length = payload.size();
+    auto receipt = std::make_shared<ApiConnection::DownloadReceipt>();
+    const ApiRsp<> rsp = LumoraTest::Await(connection.DownloadAsync(
+        {}, QString::fromLatin1(server.Base() + "/files/big"), target,
+        [&](double fraction) { progress.push_back(fraction); }, false, std::nullopt, true, expectation, receipt));
+    ASSERT_EQ(rsp.Code, ApiRspCode::OK);
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(waits.size(), 1u); // one retry after the broken connection
+    waits.clear();
+    EXPECT_EQ(ranges[0], "|");
+    EXPECT_EQ(ranges[1], "bytes=" + QByteArray::number(half) + "-|\"v1\"");
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll() == payload);
+    EXPECT_EQ(receipt->Length, payload.size());
+    EXPECT_EQ(receipt->DigestHex, digest);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin() + 1, progress.end()));
+    EXPECT_EQ(progress.back(), 1.0);
+
+    // A body longer than the caller was told is cut off and not retried.
+    expectation.Length = 1000;
+    server.On("/files/big", [&](const HttpTestRequest&) { return Reply(200, "application/octet-stream", payload); });
+    const int before = server.Hits("/files/big");
+    const ApiRsp<> longer = LumoraTest::Await(connection.DownloadAsync(
+        {}, QString::fromLatin1(server.Base() + "/files/big"), target, {}, false, std::nullopt, true, expectation));
+    EXPECT_EQ(longer.Code, ApiRspCode::ClientException);
+    EXPECT_EQ(server.Hits("/files/big") - before, 1);
+    EXPECT_FALSE(QFile::exists(target));
+
+    // Plain http is refused before anything is sent, unless it is 127.0.0.1.
+    const ApiRsp<> plain = LumoraTest::Await(connection.DownloadAsync(
+        {}, QStringLiteral("http://localhost:1/files/big"), target, {}, false, std::nullopt, true));
+    EXPECT_EQ(plain.Code, ApiRspCode::ClientException);
+    EXPECT_THROW(std::rethrow_exception(plain.ClientException), NotSupportedException);
+    EXPECT_TRUE(waits.empty());
 }
 
 } // namespace

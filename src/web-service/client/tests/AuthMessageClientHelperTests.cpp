@@ -44,7 +44,14 @@ TEST_F(SmsThrottleTest, InsideTheWindowAnswersWithoutSendingAndTellsTheRemaining
     EXPECT_EQ(Send(0, login).Code, ApiRspCode::OK);
     EXPECT_EQ(sends, 1);
 
-    EXPECT_EQ(Send(79 * TicksPerSecond, login).Code, ApiRspCode::OK);
+    // A success of its own code with the whole seconds left, rounded up.
+    const ApiRsp<> early = Send(20 * TicksPerSecond, login);
+    EXPECT_EQ(early.Code, ApiRspCode::SmsCodeAlreadySent);
+    EXPECT_TRUE(early.IsSuccess());
+    EXPECT_EQ(early.InternalMessage, std::optional<std::string>("60"));
+    const ApiRsp<> late = Send(79 * TicksPerSecond, login);
+    EXPECT_EQ(late.Code, ApiRspCode::SmsCodeAlreadySent);
+    EXPECT_EQ(late.InternalMessage, std::optional<std::string>("1"));
     EXPECT_EQ(sends, 1);
     EXPECT_EQ(helper.RemainingTicks(DateTime(start + 79 * TicksPerSecond), AuthMessageClientHelper::KeyOf(login)),
               TicksPerSecond / 2);

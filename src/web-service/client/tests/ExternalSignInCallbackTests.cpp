@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The external sign-in's loopback callback with a real HTTP client posting payloads that the
-// stand-in service encrypted with the session key it unwrapped from the page's address.
+// The external sign-in's loopback callback with a real WebSocket client sending payloads that
+// the stand-in service encrypted with the session key it unwrapped from the page's address.
 #include "web-service/client/ExternalSignInCallback.h"
 
 #include "AwaitTask.h"
+#include "QtTestSupport.h"
 #include "StandInService.h"
 
 #include "common/base/serialization/MessagePackSerializer.h"
 #include "web-service/models/ApiMessagePack.h"
 
 #include <QUrlQuery>
+#include <QWebSocket>
 
 #include <gtest/gtest.h>
 
@@ -60,19 +62,33 @@ protected:
         return ApiRsp<LoginOrRegisterResponse>(response);
     }
 
-    // Posts as the web page does; the answer's status and body.
-    std::pair<int, std::string> Post(const QString& payload, const QByteArray& origin, const QByteArray& state)
+    // The answers the page got to its payloads.
+    struct PageSide {
+        std::vector<std::string> Answers;
+    };
+    // Connects as the web page does and sends the payloads one by one, each after the answer to
+    // the one before; ends when the callback closes the connection or the last answer arrived.
+    PageSide Page(const QStringList& payloads, const QString& origin, const QByteArray& state)
     {
-        auto request = std::make_shared<HttpRequestMessage>(
-            "POST",
-            QUrl(QStringLiteral("http://127.0.0.1:%1/login?state=%2").arg(port).arg(QString::fromLatin1(state))));
-        request->Content = payload.toUtf8();
-        request->Headers.Set("Content-Type", "text/plain");
-        if (!origin.isEmpty()) {
-            request->Headers.Set("Origin", origin);
-        }
-        const HttpResponsePtr response = LumoraTest::Await(LumoraTest::DirectClient()->SendAsync(request, {}));
-        return {response->StatusCode, response->Content.toStdString()};
+        PageSide page;
+        QWebSocket socket(origin);
+        bool done = false;
+        qsizetype sent = 0;
+        QObject::connect(&socket, &QWebSocket::connected, [&] { socket.sendTextMessage(payloads[sent++]); });
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString& text) {
+            page.Answers.push_back(text.toStdString());
+            if (sent < payloads.size()) {
+                socket.sendTextMessage(payloads[sent++]);
+            } else {
+                done = true;
+            }
+        });
+        QObject::connect(&socket, &QWebSocket::disconnected, [&] { done = true; });
+        QObject::connect(&socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error),
+                         [&](QAbstractSocket::SocketError) { done = true; });
+        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/?state=%2").arg(port).arg(QString::fromLatin1(state))));
+        EXPECT_TRUE(LumoraTest::WaitUntil([&] { return done; }, 20000));
+        return page;
     }
 
     QUrl StartSteam()
@@ -116,9 +132,9 @@ TEST_F(ExternalSignInCallbackTest, APayloadFromTheServiceCompletesOnceAndTheList
     const QByteArray state = callback->StateForTesting();
     const QString payload = Payload(ServiceSide(address), SignedIn());
 
-    const auto [status, body] = Post(payload, "https://api.example.test", state);
-    EXPECT_EQ(status, 200);
-    EXPECT_EQ(body, R"({"State":true,"Msg":""})");
+    const PageSide page = Page({payload}, QStringLiteral("https://api.example.test"), state);
+    ASSERT_EQ(page.Answers.size(), 1u);
+    EXPECT_EQ(page.Answers[0], R"({"State":true,"Msg":""})");
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].Kind, ExternalSignInCallback::OutcomeKind::Completed);
     ASSERT_TRUE(outcomes[0].Response.Content);
@@ -126,31 +142,44 @@ TEST_F(ExternalSignInCallbackTest, APayloadFromTheServiceCompletesOnceAndTheList
     EXPECT_FALSE(callback->IsPending());
 
     // The same payload again: nobody listens any more, and the pasted form is ignored too.
-    EXPECT_THROW(Post(payload, "https://api.example.test", state), HttpRequestException);
+    EXPECT_TRUE(Page({payload}, QStringLiteral("https://api.example.test"), state).Answers.empty());
     EXPECT_EQ(callback->LoginForStr(payload).Kind, ExternalSignInCallback::OutcomeKind::Ignored);
     EXPECT_EQ(outcomes.size(), 1u);
 }
 
-TEST_F(ExternalSignInCallbackTest, PostsFromElsewhereOrForAnotherSignInAreRefused)
+TEST_F(ExternalSignInCallbackTest, ConnectionsFromElsewhereForAnotherSignInOrASecondPageAreRefused)
 {
     const QUrl address = StartSteam();
     const QByteArray state = callback->StateForTesting();
     const QString payload = Payload(ServiceSide(address), SignedIn());
     struct Case {
-        QByteArray origin;
+        QString origin;
         QByteArray state;
-        int status;
     };
-    for (const Case& c :
-         {Case{"https://evil.example", state, 403}, Case{"", state, 403},
-          Case{"https://api.example.test.evil.example", state, 403}, Case{"http://api.example.test", state, 403},
-          Case{"https://api.example.test", "0123456789abcdef0123456789abcdef", 403},
-          Case{"https://api.example.test", "", 403}}) {
-        EXPECT_EQ(Post(payload, c.origin, c.state).first, c.status)
-            << c.origin.toStdString() << " " << c.state.toStdString();
+    for (const Case& c : {Case{QStringLiteral("https://evil.example"), state}, Case{QString(), state},
+                          Case{QStringLiteral("https://api.example.test.evil.example"), state},
+                          Case{QStringLiteral("http://api.example.test"), state},
+                          Case{QStringLiteral("https://api.example.test"), "0123456789abcdef0123456789abcdef"},
+                          Case{QStringLiteral("https://api.example.test"), ""}}) {
+        const PageSide page = Page({payload}, c.origin, c.state);
+        EXPECT_TRUE(page.Answers.empty()) << c.origin.toStdString() << " " << c.state.toStdString();
     }
     EXPECT_TRUE(outcomes.empty());
     EXPECT_TRUE(callback->IsPending());
+
+    // One page at a time: while one is connected, a second is turned away.
+    QWebSocket first(QStringLiteral("https://api.example.test"));
+    first.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/?state=%2").arg(port).arg(QString::fromLatin1(state))));
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return first.state() == QAbstractSocket::ConnectedState; }, 20000));
+    EXPECT_TRUE(Page({payload}, QStringLiteral("https://api.example.test"), state).Answers.empty());
+    EXPECT_TRUE(outcomes.empty());
+    std::string answer;
+    QObject::connect(&first, &QWebSocket::textMessageReceived,
+                     [&answer](const QString& text) { answer = text.toStdString(); });
+    first.sendTextMessage(payload);
+    ASSERT_TRUE(LumoraTest::WaitUntil([&] { return !answer.empty(); }, 20000));
+    EXPECT_EQ(answer, R"({"State":true,"Msg":""})");
+    EXPECT_EQ(outcomes.size(), 1u);
 }
 
 TEST_F(ExternalSignInCallbackTest, AfterTheTimeOutNothingIsTaken)
@@ -160,7 +189,7 @@ TEST_F(ExternalSignInCallbackTest, AfterTheTimeOutNothingIsTaken)
     const QString payload = Payload(ServiceSide(address), SignedIn());
     callback->ExpireForTesting();
     EXPECT_FALSE(callback->IsPending());
-    EXPECT_THROW(Post(payload, "https://api.example.test", state), HttpRequestException);
+    EXPECT_TRUE(Page({payload}, QStringLiteral("https://api.example.test"), state).Answers.empty());
     EXPECT_TRUE(outcomes.empty());
 }
 
@@ -202,12 +231,14 @@ TEST_F(ExternalSignInCallbackTest, EachKindOfBadPayloadHasItsOutcome)
     EXPECT_EQ(refused.Response.Code, ApiRspCode::Unauthorized);
     // None of them ended the sign-in; the page's answer for a stranger's key says why.
     EXPECT_TRUE(callback->IsPending());
-    const auto [status, body] =
-        Post(Payload(stranger, SignedIn()), "https://api.example.test", callback->StateForTesting());
-    EXPECT_EQ(status, 200);
-    EXPECT_NE(body.find(R"("State":false)"), std::string::npos);
-    EXPECT_NE(body.find("decryption failed"), std::string::npos);
-    EXPECT_EQ(callback->LoginForStr(Payload(service, SignedIn())).Kind, Kind::Completed);
+    // Over the connection: the page learns why, and may send the right payload next.
+    const PageSide page = Page({Payload(stranger, SignedIn()), Payload(service, SignedIn())},
+                               QStringLiteral("https://api.example.test"), callback->StateForTesting());
+    ASSERT_EQ(page.Answers.size(), 2u);
+    EXPECT_NE(page.Answers[0].find(R"("State":false)"), std::string::npos);
+    EXPECT_NE(page.Answers[0].find("decryption failed"), std::string::npos);
+    EXPECT_EQ(page.Answers[1], R"({"State":true,"Msg":""})");
+    EXPECT_FALSE(callback->IsPending());
 }
 
 } // namespace

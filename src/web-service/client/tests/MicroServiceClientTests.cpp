@@ -427,7 +427,9 @@ TEST_F(MicroServiceClientTest, SmsInsideTheWindowIsAnsweredWithoutTheService)
     sms.Type = SmsCodeType::LoginOrRegister;
     EXPECT_EQ(LumoraTest::Await(client->SendSms(sms)).Code, ApiRspCode::OK);
     now = now.AddSeconds(79);
-    EXPECT_EQ(LumoraTest::Await(client->SendSms(sms)).Code, ApiRspCode::OK);
+    const ApiRsp<> throttled = LumoraTest::Await(client->SendSms(sms));
+    EXPECT_EQ(throttled.Code, ApiRspCode::SmsCodeAlreadySent);
+    EXPECT_EQ(throttled.InternalMessage, std::optional<std::string>("1"));
     EXPECT_EQ(server.Hits("/identity/vcodes/sms"), 1);
     const std::optional<std::int64_t> left =
         client->SmsThrottle().RemainingTicks(now, AuthMessageClientHelper::KeyOf(sms));

@@ -99,6 +99,35 @@ TEST_F(RequestCacheTest, NeverStoresFailuresEncryptedExchangesOrEmptyBodies)
     EXPECT_EQ(Await(cache.CountAsync()), 0);
 }
 
+TEST_F(RequestCacheTest, OldEntriesAndTheLeastRecentlyUsedBeyondTheSizeAreEvicted)
+{
+    const std::int64_t day = 24LL * 3600 * 10'000'000;
+    const QByteArray a(1000, 'a');
+    const QByteArray b(1000, 'b');
+    const QByteArray c(1000, 'c');
+    Await(cache.SaveAsync(Get("https://cdn.example/a"), Answer(200, a), {}, {}));
+    ticks += day;
+    Await(cache.SaveAsync(Get("https://cdn.example/b"), Answer(200, b), {}, {}));
+    Await(cache.SaveAsync(Get("https://mirror.example/b"), Answer(200, b), {}, {}));
+    ticks += day;
+    Await(cache.SaveAsync(Get("https://cdn.example/c"), Answer(200, c), {}, {}));
+    EXPECT_EQ(Files().size(), 3);
+
+    // Not used for more than a day and a half: a goes.
+    ticks += day / 2;
+    EXPECT_EQ(Await(cache.TrimAsync(day + day / 2, RequestCacheRepository::MaxTotalBytes)), 1);
+    EXPECT_EQ(Await(cache.CountAsync()), 3);
+    EXPECT_EQ(Files().size(), 2);
+
+    // Room for one body: the most recently used stays (c); both rows of b go with their body.
+    EXPECT_EQ(Await(cache.TrimAsync(RequestCacheRepository::MaxAgeTicks, 1500)), 2);
+    EXPECT_EQ(Files().size(), 1);
+    EXPECT_EQ(Await(cache.CountAsync()), 1);
+    EXPECT_EQ(Fetched(Get("https://cdn.example/c")), c);
+    EXPECT_TRUE(Fetched(Get("https://mirror.example/b")).isEmpty());
+    EXPECT_TRUE(Fetched(Get("https://cdn.example/a")).isEmpty());
+}
+
 TEST_F(RequestCacheTest, TouchingARowWritesTheClockNow)
 {
     auto request = Get("https://cdn.example/a.png");

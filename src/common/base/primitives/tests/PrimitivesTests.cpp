@@ -2,7 +2,6 @@
 // The record primitives: golden bytes of both binary forms, how short and long forms read,
 // failures, validity rules, JSON names and the JSON text of models.
 #include "common/base/primitives/CommonMessagePackResolver.h"
-#include "common/base/primitives/JsonModel.h"
 
 #include "GoldenBytes.h"
 #include "common/base/serialization/CompactSerializer.h"
@@ -288,26 +287,6 @@ TEST(PrimitivesText, TokensStayOutOfTheTextForm)
 {
     const auto text = FieldsToString(TokenAt(NewYearInBeijing, "secret-access", "secret-refresh"));
     EXPECT_EQ(text.find("secret"), std::string::npos) << text;
-}
-
-struct LoginStatus final : JsonModel<LoginStatus> {
-    std::string Name;
-    double Ratio = 0;
-
-    static constexpr auto Fields =
-        std::make_tuple(Field("Name", &LoginStatus::Name), Field("Ratio", &LoginStatus::Ratio));
-};
-
-TEST(PrimitivesJsonModel, TextFormIsTheIndentedJsonOrTheTypeName)
-{
-    LoginStatus status;
-    status.Name = "中文<b>";
-    status.Ratio = 0.5;
-    const JsonModel<>& model = status;
-    EXPECT_EQ(model.ToString(), "{\n  \"Name\": \"中文<b>\",\n  \"Ratio\": 0.5\n}");
-
-    status.Ratio = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(model.ToString(), "LoginStatus");
 }
 
 TEST(PrimitivesResolver, TheTableAnswersItsRecordsOnly)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Fuzzes the text readers of Veyra.Common.System: GUID and ShortGuid parsing, Base64 decoding,
+// Fuzzes the text readers of Veyra.Common.System: GUID parsing, Base64 decoding,
 // UTF-8 repair, ISO 8601 date-times in each form and composite formatting of an untrusted
 // template. Each reader must not crash,
 // and whatever it accepts must survive encode -> decode unchanged.
@@ -7,7 +7,6 @@
 #include "common/base/system/Exceptions.h"
 #include "common/base/system/Guid.h"
 #include "common/base/system/Iso8601.h"
-#include "common/base/system/ShortGuid.h"
 #include "common/base/system/StringExtensions.h"
 #include "common/base/system/Utf16.h"
 
@@ -33,11 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     Guid guid;
-    if (ShortGuid::TryParse(text, guid)) {
-        Guid again;
-        Check(ShortGuid::TryDecode(ShortGuid::Encode(guid), again) && again == guid);
-        Check(ShortGuid::Parse(guid.ToString('B'), again) && again == guid);
-    }
     if (Guid::TryParse(text, guid)) {
         for (const char format : {'N', 'D', 'B', 'P'})
             Check(Guid::Parse(guid.ToString(format)) == guid);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The failure hierarchy: .NET messages, type names, catch hierarchy and chain helpers.
 #include "common/base/system/Exceptions.h"
-#include "common/base/system/ObjectExtensions.h"
 
 #include <gtest/gtest.h>
 
@@ -139,28 +138,4 @@ TEST(Exceptions, ChainHelpersFollowInnerAndNestedFailures)
     EXPECT_EQ(ExceptionMessage(std::make_exception_ptr(42)), "An exception of unknown type was thrown.");
     EXPECT_EQ(ExceptionTypeFullName(Make(std::runtime_error("x"))), "std::runtime_error");
     EXPECT_EQ(ExceptionTypeFullName(std::make_exception_ptr(42)), "int");
-}
-
-TEST(ObjectExtensions, NullGuardNamesTheGuardedExpression)
-{
-    const int value = 1;
-    const int* present = &value;
-    const int* absent = nullptr;
-    EXPECT_NO_THROW(ObjectExtensions::ThrowIsNull(present, "present"));
-    try {
-        ObjectExtensions::ThrowIsNull(absent, "User");
-        FAIL() << "no failure";
-    } catch (const ArgumentNullException& e) {
-        EXPECT_EQ(e.ParamName(), "User");
-        EXPECT_EQ(e.Message(), "Value cannot be null. (Parameter 'User')");
-    }
-
-    std::shared_ptr<int> empty;
-    try {
-        VEYRA_THROW_IS_NULL(empty);
-        FAIL() << "no failure";
-    } catch (const ArgumentNullException& e) {
-        EXPECT_EQ(e.ParamName(), "empty");
-    }
-    EXPECT_THROW(ObjectExtensions::Throw("x"), ArgumentNullException);
 }

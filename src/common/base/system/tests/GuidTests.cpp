@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Guid byte order and text forms; ShortGuid's strict 22-character form.
+// Guid byte order and text forms.
 #include "common/base/system/Exceptions.h"
 #include "common/base/system/Guid.h"
-#include "common/base/system/ShortGuid.h"
 
 #include <gtest/gtest.h>
 
@@ -93,73 +92,4 @@ TEST(Guid, OrdersLikeDotNet)
     EXPECT_GT(low.Bytes()[0], high.Bytes()[0]);
     EXPECT_LT(Guid::Parse("00000000-0000-0000-0000-000000000001"), Guid::Parse("00000000-0000-0000-0001-000000000000"));
     EXPECT_NE(std::hash<Guid>()(low), std::hash<Guid>()(high));
-}
-
-TEST(ShortGuid, EncodesTheSixteenBytesUrlSafe)
-{
-    EXPECT_EQ(ShortGuid::Encode(Guid::Empty()), std::string(22, 'A'));
-    EXPECT_EQ(ShortGuid::Encode(Sample), "MyIRAFVEd2aImaq7zN3u_w");
-    EXPECT_EQ(ShortGuid::DecodeCore(std::string(22, 'A')), Guid::Empty());
-    EXPECT_EQ(ShortGuid::DecodeCore("MyIRAFVEd2aImaq7zN3u_w"), Sample);
-    for (int i = 0; i < 100; ++i) {
-        const Guid guid = Guid::NewGuid();
-        Guid decoded;
-        ASSERT_TRUE(ShortGuid::TryDecode(ShortGuid::Encode(guid), decoded));
-        EXPECT_EQ(decoded, guid);
-    }
-}
-
-TEST(ShortGuid, StrictDecodingFailures)
-{
-    try {
-        ShortGuid::DecodeCore("abc");
-        FAIL();
-    } catch (const ArgumentException& e) {
-        EXPECT_EQ(e.ParamName(), "value");
-        EXPECT_EQ(e.Message(), "A ShortGuid must be exactly 22 characters long. Received a 3 character "
-                               "string. (Parameter 'value')");
-    }
-    EXPECT_THROW(ShortGuid::DecodeCore(""), ArgumentException);
-
-    // The last character carries bits beyond the 128 of a GUID.
-    try {
-        ShortGuid::DecodeCore("AAAAAAAAAAAAAAAAAAAAAB");
-        FAIL();
-    } catch (const FormatException& e) {
-        EXPECT_EQ(e.Message(), "Invalid strict ShortGuid encoded string. The string "
-                               "'AAAAAAAAAAAAAAAAAAAAAB' is valid URL-safe Base64, but failed a "
-                               "round-trip test expecting 'AAAAAAAAAAAAAAAAAAAAAA'.");
-    }
-    // The standard alphabet decodes but fails the round trip; other characters fail in Base64.
-    EXPECT_THROW(ShortGuid::DecodeCore("MyIRAFVEd2aImaq7zN3u/w"), FormatException);
-    EXPECT_THROW(ShortGuid::DecodeCore("MyIRAFVEd2aImaq7zN3u*w"), FormatException);
-    EXPECT_THROW(ShortGuid::DecodeCore("MyIRAFVEd2aImaq7zN3u=w"), FormatException);
-
-    Guid guid = Sample;
-    EXPECT_FALSE(ShortGuid::TryDecode("AAAAAAAAAAAAAAAAAAAAAB", guid));
-    EXPECT_EQ(guid, Guid::Empty());
-    guid = Sample;
-    EXPECT_FALSE(ShortGuid::TryParse("AAAAAAAAAAAAAAAAAAAAAB", guid));
-    EXPECT_EQ(guid, Guid::Empty());
-}
-
-TEST(ShortGuid, ParseAcceptsThePlainFormsOnly)
-{
-    for (const char format : {'N', 'D', 'B', 'P'}) {
-        Guid guid;
-        EXPECT_TRUE(ShortGuid::Parse(Sample.ToString(format), guid)) << format;
-        EXPECT_EQ(guid, Sample);
-        guid = Guid();
-        EXPECT_TRUE(ShortGuid::TryParse(Sample.ToString(format), guid)) << format;
-        EXPECT_EQ(guid, Sample);
-    }
-    Guid guid = Sample;
-    EXPECT_FALSE(ShortGuid::TryParse("{00112233-4455-6677-8899-aabbccddeeff)", guid));
-    EXPECT_EQ(guid, Guid::Empty());
-    EXPECT_FALSE(ShortGuid::Parse("MyIRAFVEd2aImaq7zN3u_w", guid)); // not a plain form
-    EXPECT_FALSE(ShortGuid::Parse(" 00112233-4455-6677-8899-aabbccddeeff", guid));
-    EXPECT_TRUE(ShortGuid::TryParse("MyIRAFVEd2aImaq7zN3u_w", guid));
-    EXPECT_EQ(guid, Sample);
-    EXPECT_FALSE(ShortGuid::TryParse("", guid));
-    EXPECT_FALSE(ShortGuid::TryParse("   \t ", guid));
 }

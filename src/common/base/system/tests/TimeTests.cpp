@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TimeSpan, DateTime, DateTimeOffset and UnixTimestamp: tick layouts, calendar arithmetic,
+// TimeSpan, DateTime and DateTimeOffset: tick layouts, calendar arithmetic,
 // local-zone conversions, binary forms and .NET failure rules.
 #include "LocalZone.h"
 
@@ -7,7 +7,6 @@
 #include "common/base/system/DateTimeOffset.h"
 #include "common/base/system/Exceptions.h"
 #include "common/base/system/TimeSpan.h"
-#include "common/base/system/UnixTimestamp.h"
 
 #include <gtest/gtest.h>
 
@@ -304,53 +303,4 @@ TEST(DateTimeOffset, ComparesInstantsAndConvertsZones)
         DateTimeOffset(DateTime(2024, 11, 3, 5, 30, 0, DateTimeKind::Utc)).ToLocalTime();
     EXPECT_EQ(firstOfRepeated.OffsetMinutes(), -240);
     EXPECT_EQ(firstOfRepeated.Hour(), 1);
-}
-
-// ---- UnixTimestamp ----
-
-TEST(UnixTimestamp, TicksOfUnixTimes)
-{
-    EXPECT_EQ(UnixTimestamp::GetTicks(0, UnixTimestampType::Seconds), 621'355'968'000'000'000);
-    EXPECT_EQ(UnixTimestamp::GetTicks(1, UnixTimestampType::Milliseconds), 621'355'968'000'010'000);
-    // Milliseconds after year 9999 clamp to its last millisecond.
-    EXPECT_EQ(UnixTimestamp::GetTicks(253'402'300'800'000, UnixTimestampType::Milliseconds), 3'155'378'975'999'990'000);
-    EXPECT_EQ(UnixTimestamp::GetTicks(253'402'300'799'999, UnixTimestampType::Milliseconds), 3'155'378'975'999'990'000);
-    EXPECT_EQ(UnixTimestamp::GetTicks(std::numeric_limits<std::int64_t>::max()), 3'155'378'975'999'990'000);
-    EXPECT_NO_THROW(UnixTimestamp::GetTicks(-922'337'203'685'477, UnixTimestampType::Milliseconds));
-    EXPECT_EQ(MessageOf<ArgumentOutOfRangeException>(
-                  [] { UnixTimestamp::GetTicks(-922'337'203'685'478, UnixTimestampType::Milliseconds); }),
-              "TimeSpan overflowed because the duration is too long.");
-    EXPECT_THROW(UnixTimestamp::GetTicks(922'337'203'686, UnixTimestampType::Seconds), ArgumentOutOfRangeException);
-    EXPECT_THROW(UnixTimestamp::GetTicks(-922'337'203'686, UnixTimestampType::Seconds), ArgumentOutOfRangeException);
-    // Not clamped: the largest accepted seconds give a tick count outside every DateTime.
-    EXPECT_FALSE(DateTime::IsValidTicks(UnixTimestamp::GetTicks(922'337'203'685, UnixTimestampType::Seconds)));
-    EXPECT_FALSE(DateTime::IsValidTicks(UnixTimestamp::GetTicks(253'402'300'800, UnixTimestampType::Seconds)));
-}
-
-TEST(UnixTimestamp, ToUnixTimestampRoundsDownInUtc)
-{
-    const DateTime beforeEpoch(1969, 12, 31, 23, 59, 59, 500, DateTimeKind::Utc);
-    EXPECT_EQ(UnixTimestamp::ToUnixTimestamp(beforeEpoch, UnixTimestampType::Seconds), -1);
-    EXPECT_EQ(UnixTimestamp::ToUnixTimestamp(beforeEpoch, UnixTimestampType::Milliseconds), -500);
-    EXPECT_EQ(UnixTimestamp::ToUnixTimestamp(DateTime(beforeEpoch.Ticks() - 1, DateTimeKind::Utc)), -501);
-    EXPECT_EQ(UnixTimestamp::ToUnixTimestamp(DateTime(2024, 1, 1, 0, 0, 0, 999, DateTimeKind::Utc),
-                                             UnixTimestampType::Seconds),
-              1'704'067'200);
-    EXPECT_EQ(UnixTimestamp::ToUnixTimestamp(DateTime(DateTime::MaxTicks, DateTimeKind::Utc)), 253'402'300'799'999);
-
-    const ScopedLocalZone zone(UsEastern);
-    // Unspecified counts as local time.
-    EXPECT_EQ(UnixTimestamp::ToUnixTimestamp(DateTime(2024, 1, 1, 0, 0, 0), UnixTimestampType::Seconds), 1'704'085'200);
-}
-
-TEST(UnixTimestamp, UndefinedTypeNamesTheParameter)
-{
-    const auto bad = static_cast<UnixTimestampType>(2);
-    try {
-        UnixTimestamp::GetTicks(0, bad);
-        FAIL();
-    } catch (const ArgumentOutOfRangeException& e) {
-        EXPECT_EQ(e.ParamName(), "unixTimestampType");
-    }
-    EXPECT_THROW(UnixTimestamp::ToUnixTimestamp(DateTime::UnixEpoch(), bad), ArgumentOutOfRangeException);
 }

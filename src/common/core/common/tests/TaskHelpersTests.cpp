@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the task plumbing: blocking runs, fire-and-forget, background
-// work, completion sources and the sequence helpers.
+// work and completion sources.
 #include "common/core/common/BackgroundTasks.h"
-#include "common/core/common/EnumerableExtensions.h"
 #include "common/core/common/TaskCompletionSource.h"
 #include "common/core/common/TaskExtensions.h"
 
@@ -158,43 +157,6 @@ TEST(TaskCompletionSourceTest, CompletesOnceFromAnyThread)
         }
     }(failing.Task(), caught));
     EXPECT_TRUE(caught);
-}
-
-TEST(EnumerableExtensionsTest, AnyNullable)
-{
-    const std::vector<int>* absent = nullptr;
-    const std::vector<int> empty;
-    const std::array<int, 1> one{3};
-    const std::list<int> list{1, 2};
-    EXPECT_FALSE(EnumerableExtensions::Any_Nullable(absent));
-    EXPECT_FALSE(EnumerableExtensions::Any_Nullable(&empty));
-    EXPECT_TRUE(EnumerableExtensions::Any_Nullable(&one));
-    EXPECT_TRUE(EnumerableExtensions::Any_Nullable(&list));
-    EXPECT_FALSE(EnumerableExtensions::Any_Nullable(std::optional<std::vector<int>>{}));
-    EXPECT_FALSE(EnumerableExtensions::Any_Nullable(std::optional<std::vector<int>>{std::vector<int>{}}));
-    EXPECT_TRUE(EnumerableExtensions::Any_Nullable(std::make_shared<std::vector<int>>(2, 0)));
-}
-
-TEST(EnumerableExtensionsTest, ForEachVisitsInOrderAndStopsAtAFailure)
-{
-    std::vector<int> seen;
-    EnumerableExtensions::ForEach(std::list<int>{1, 2, 3}, [&](int v) { seen.push_back(v); });
-    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
-
-    seen.clear();
-    const std::vector<int> values{1, 2, 3};
-    EXPECT_THROW(EnumerableExtensions::ForEach(values,
-                                               [&](int v) {
-                                                   if (v == 2) {
-                                                       throw InvalidOperationException();
-                                                   }
-                                                   seen.push_back(v);
-                                               }),
-                 InvalidOperationException);
-    EXPECT_EQ(seen, (std::vector<int>{1}));
-
-    std::vector<int>* absent = nullptr;
-    EXPECT_THROW(EnumerableExtensions::ForEach(absent, [](int) {}), ArgumentNullException);
 }
 
 } // namespace

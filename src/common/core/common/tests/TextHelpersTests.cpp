@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the text, culture, encoding and platform value helpers.
 #include "common/core/common/ArchitectureFlags.h"
-#include "common/core/common/CharExtensions.h"
 #include "common/core/common/ClientOSPlatform.h"
 #include "common/core/common/CultureInfoExtensions.h"
 #include "common/core/common/Encoding.h"
 #include "common/core/common/QStringExtensions.h"
-#include "common/core/common/StringBuilderExtensions.h"
 #include "common/core/common/Strings.h"
-#include "common/core/common/Utf8StringComparerOrdinalIgnoreCase.h"
 #include "common/core/common/X509CertificateExtensions.h"
 
 #include <QDateTime>
@@ -43,44 +40,6 @@ QByteArray Bytes(std::initializer_list<int> values)
 }
 
 } // namespace
-
-TEST(CharExtensionsTest, IsDigitalAcceptsOnlyAsciiDigits)
-{
-    EXPECT_TRUE(IsDigital(u'0'));
-    EXPECT_TRUE(IsDigital(u'9'));
-    EXPECT_TRUE(IsDigital(QChar(u'5')));
-    EXPECT_FALSE(IsDigital(u'/'));
-    EXPECT_FALSE(IsDigital(u':'));
-    EXPECT_FALSE(IsDigital(u'\u0663')); // Arabic-Indic three
-    EXPECT_FALSE(IsDigital(u'\uFF13')); // full-width three
-    EXPECT_FALSE(IsDigital(u'\u00B2')); // superscript two
-}
-
-TEST(StringBuilderExtensionsTest, GetLineIndex)
-{
-    struct Case {
-        const char* text;
-        qsizetype line;
-        qsizetype expected;
-    };
-    const Case cases[] = {
-        {"ab\ncd", 0, 0}, {"ab\ncd", 1, 3}, {"ab\ncd", 2, -1}, {"ab\n", 1, -1}, {"ab\n", 0, 0},
-        {"", 0, -1},      {"\n\nx", 2, 2},  {"\n\nx", 1, 1},   {"ab", -1, -1},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(StringBuilderExtensions::GetLineIndex(Q(c.text), c.line), c.expected) << c.text << " line " << c.line;
-    }
-    // Pieces: the line feed ends one piece and the line starts in the next.
-    const QString a = Q("ab\n");
-    const QString b = Q("");
-    const QString c = Q("cd\nef");
-    const QStringView chunks[] = {a, b, c};
-    EXPECT_EQ(StringBuilderExtensions::GetLineIndex(chunks, 1), 3);
-    EXPECT_EQ(StringBuilderExtensions::GetLineIndex(chunks, 2), 6);
-    EXPECT_EQ(StringBuilderExtensions::GetLineIndex(chunks, 3), -1);
-    const QStringView trailing[] = {a};
-    EXPECT_EQ(StringBuilderExtensions::GetLineIndex(trailing, 1), -1);
-}
 
 TEST(CultureInfoExtensionsTest, NamesParentsAndAcceptLanguage)
 {
@@ -136,24 +95,6 @@ TEST(QStringExtensionsTest, QtDatesTakeDateFormats)
     // No date is a null argument: empty text whatever the format.
     EXPECT_EQ(QStringExtensions::TryFormat(en, QStringLiteral("[{0:yyyy}]"), MakeLogArguments(QDateTime())),
               QStringLiteral("[]"));
-}
-
-TEST(Utf8StringComparerOrdinalIgnoreCaseTest, IgnoresBitFiveOnly)
-{
-    constexpr Utf8StringComparerOrdinalIgnoreCase comparer;
-    static_assert(comparer(std::uint8_t{0x41}, std::uint8_t{0x61}));
-    EXPECT_TRUE(comparer(std::uint8_t{0x40}, std::uint8_t{0x60}));
-    EXPECT_FALSE(comparer(std::uint8_t{0x41}, std::uint8_t{0x42}));
-    EXPECT_FALSE(comparer(std::uint8_t{0x41}, std::uint8_t{0xC1})); // other bits count
-    EXPECT_EQ(Utf8StringComparerOrdinalIgnoreCase::GetHashCode(0x61), 0x41);
-
-    const std::string_view a = "Content-Type";
-    const std::string_view b = "content-type";
-    EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end(), comparer));
-    std::unordered_set<std::uint8_t, Utf8StringComparerOrdinalIgnoreCase::Hash, Utf8StringComparerOrdinalIgnoreCase>
-        set;
-    set.insert(0x61);
-    EXPECT_EQ(set.count(0x41), 1U);
 }
 
 TEST(ArchitectureEnumExtensionsTest, TryConvert)

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/core/http/ImageHttpClientService.h"
 #include "common/core/mvvm/FusilladeHttpClientFactory.h"
-#include "common/core/mvvm/ImageSource.h"
 
 #include "AwaitTask.h"
 #include "LocalHttpServer.h"
@@ -120,9 +119,4 @@ TEST(ImageHttpClientTests, CacheFirstAndCacheFallback)
     server.reset(); // the network is gone: the cached copy answers
     EXPECT_EQ(fixture.Get(url, true, true, false), Png);
     EXPECT_TRUE(fixture.waits.empty()); // no retries when the cache is used
-}
-
-TEST(ImageHttpClientTests, ImageSourceWithoutServiceGivesNothing)
-{
-    EXPECT_FALSE(Await(ImageSource::GetAsync(QStringLiteral("http://127.0.0.1:1/a.png"))));
 }

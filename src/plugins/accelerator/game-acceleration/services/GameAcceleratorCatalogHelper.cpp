@@ -92,6 +92,41 @@ GameAcceleratorCatalogHelper::FilterCatalogEntries(const std::vector<CatalogEntr
     return result;
 }
 
+namespace {
+
+// Place names whose characters the general table reads otherwise (重 as "zhong", 长 as "zhang",
+// 厦 as "sha" ...): the region lists are full of them.
+struct PlaceReading {
+    const char16_t* Name;
+    std::initializer_list<const char*> Syllables;
+};
+const PlaceReading PlaceReadings[] = {
+    {u"重庆", {"chong", "qing"}}, {u"长沙", {"chang", "sha"}}, {u"长春", {"chang", "chun"}},
+    {u"长治", {"chang", "zhi"}},  {u"厦门", {"xia", "men"}},   {u"蚌埠", {"beng", "bu"}},
+    {u"六安", {"lu", "an"}},      {u"乐山", {"le", "shan"}},   {u"丽水", {"li", "shui"}},
+    {u"台州", {"tai", "zhou"}},   {u"台湾", {"tai", "wan"}},   {u"番禺", {"pan", "yu"}},
+    {u"大理", {"da", "li"}},      {u"曲靖", {"qu", "jing"}},   {u"朝阳", {"chao", "yang"}},
+};
+
+} // namespace
+
+QStringList GameAcceleratorCatalogHelper::PlaceNameSyllables(const QString& name, QStringList syllables)
+{
+    if (syllables.size() != name.size()) {
+        return syllables;
+    }
+    for (const PlaceReading& place : PlaceReadings) {
+        const QString placeName = QString::fromUtf16(place.Name);
+        for (qsizetype at = name.indexOf(placeName); at >= 0; at = name.indexOf(placeName, at + placeName.size())) {
+            qsizetype index = at;
+            for (const char* syllable : place.Syllables) {
+                syllables[index++] = QString::fromLatin1(syllable);
+            }
+        }
+    }
+    return syllables;
+}
+
 bool GameAcceleratorCatalogHelper::MatchesQuery(const QString& name, const QString& query, PinyinCache* cache)
 {
     if (name.trimmed().isEmpty()) {
@@ -113,11 +148,11 @@ bool GameAcceleratorCatalogHelper::MatchesQuery(const QString& name, const QStri
         if (const auto found = cache->Syllables.constFind(name); found != cache->Syllables.constEnd()) {
             syllables = *found;
         } else {
-            syllables = Converter().GetPinyinArray(name);
+            syllables = PlaceNameSyllables(name, Converter().GetPinyinArray(name));
             cache->Syllables.insert(name, syllables);
         }
     } else {
-        syllables = Converter().GetPinyinArray(name);
+        syllables = PlaceNameSyllables(name, Converter().GetPinyinArray(name));
     }
     if (Veyra::Common::Pinyin::SearchCompare(search, name, syllables, false, Qt::CaseInsensitive, &Converter())) {
         return true;

@@ -45,6 +45,9 @@ public:
                                                           const QString& query, PinyinCache* cache,
                                                           std::stop_token stop = {});
     static bool MatchesQuery(const QString& name, const QString& query, PinyinCache* cache);
+    // The syllables of `name` (one per UTF-16 unit) with the readings of the place names in it
+    // (重庆 "chong qing", 长沙 "chang sha", 厦门 "xia men" ...).
+    static QStringList PlaceNameSyllables(const QString& name, QStringList syllables);
 };
 
 } // namespace Veyra::Zentrix::Plugins::Accelerator

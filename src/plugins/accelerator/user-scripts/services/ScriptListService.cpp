@@ -539,14 +539,7 @@ QCoro::Task<std::vector<ScriptListService::ProxyStartScript>> ScriptListService:
         entry.Ipc.MatchDomainNamesArray = std::move(match);
         entry.Ipc.ExcludeDomainNames = script->ExcludeDomainNames;
         entry.Ipc.Order = script->Order;
-        // The row keeps no permissions: they are read from the installed source's header.
-        auto inspect = manager_->InspectInstalledScriptAsync(script, {});
-        const auto header = co_await std::move(inspect);
-        if (header.IsSuccess() && header.Content) {
-            entry.RunAt = header.Content->RunAt;
-            entry.Grants = header.Content->Grants;
-            entry.Connects = header.Content->Connects;
-        }
+        // When it runs the accelerator reads from the built file's own header, the one it injects.
         records.push_back(std::move(entry));
     }
     co_return records;

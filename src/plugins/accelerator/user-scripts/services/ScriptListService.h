@@ -101,14 +101,10 @@ public:
     void SetProxyStatus(bool running);
     // The enabled listed scripts in injection order (none for an empty list).
     std::optional<std::vector<ScriptRecord>> GetEnableProxyScripts() const;
-    // One script of a proxy start: the record for the accelerator process and what its header
-    // asks of the injector, which the injector must honour: when to run, the granted APIs and
-    // the hosts its request helper may reach (nothing else).
+    // One script of a proxy start: the record for the accelerator process (which reads when to
+    // run it from the built file's header; it offers no privileged APIs to grant).
     struct ProxyStartScript {
         WebService::ScriptIPCDTO Ipc;
-        std::string RunAt;
-        std::vector<std::string> Grants;
-        std::vector<std::string> Connects;
     };
     // The scripts of a proxy start: loads their texts and returns one entry each; records the
     // configuration they reflect once the start succeeded (CommitProxyStart).

@@ -71,7 +71,15 @@ QCoro::Task<Wire::StartProxyResult> AcceleratorContract::StartProxyAsync(Bytes b
         trust = outcome.Code == ProxyStartCode::Ok && std::exchange(trustAfterStart_, false);
     }
     if (trust && !service_.RootCertificatePath().empty()) {
-        Trust();
+        // The person asked for trust before this first start: without it the proxy would run
+        // while every browser refuses its pages, so the start fails instead.
+        if (Trust() != ResultCode::Ok) {
+            service_.StopProxy();
+            Wire::StartProxyResult failed;
+            failed.Code = ResultCode::TrustRootCertificateFail;
+            failed.Exception = "The root certificate could not be trusted in the browsers' certificate databases";
+            co_return failed;
+        }
     }
     co_return ToStartProxyResult(outcome);
 }

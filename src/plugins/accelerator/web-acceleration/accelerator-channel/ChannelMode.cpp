@@ -19,6 +19,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -182,14 +184,20 @@ int RunChannelMode(int argc, char** argv)
         Plugins::Accelerator::ServeCertificateManager(table, contract);
     };
     // Left running when Exit ends the loop first: its frame holds the connection, which the
-    // process's end closes.
-    auto* driver = new QCoro::Task<>([](QCoro::Task<int> inner) -> QCoro::Task<> {
-        const int code = co_await std::move(inner);
-        QCoreApplication::exit(code);
-    }(Client::IPCSubProcessService::MainAsync(options.Pipe, options.Parent, QStringLiteral("Accelerator"),
-                                                                std::move(configure), std::move(channel))));
+    // process's end closes. The channel's end may come before the loop runs (a hello that is
+    // no hello, a first connection that fails): an exit asked for then would be lost and the
+    // process would linger without a parent, so the loop is not entered at all.
+    auto ended = std::make_shared<std::optional<int>>();
+    auto* driver = new QCoro::Task<>(
+        [](QCoro::Task<int> inner, std::shared_ptr<std::optional<int>> end) -> QCoro::Task<> {
+            const int code = co_await std::move(inner);
+            *end = code;
+            QCoreApplication::exit(code);
+        }(Client::IPCSubProcessService::MainAsync(options.Pipe, options.Parent, QStringLiteral("Accelerator"),
+                                                                            std::move(configure), std::move(channel)),
+                                                                            ended));
     (void)driver;
-    const int code = app.exec();
+    const int code = ended->has_value() ? **ended : app.exec();
     if (service) {
         service->StopProxy();
     }

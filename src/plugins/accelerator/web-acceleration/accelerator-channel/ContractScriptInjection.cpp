@@ -70,10 +70,16 @@ std::string PathInside(const std::string& folder, std::string relative)
     return folder + '/' + relative;
 }
 
-std::string ScriptElement(std::int32_t localId, std::string_view source)
+std::string ScriptElement(std::int32_t localId, std::string_view source, ContractScriptInjection::RunAt runAt)
 {
     std::string element = "<script type=\"text/javascript\" data-lumora-script=\"" + std::to_string(localId) + "\">";
-    element.reserve(element.size() + source.size() + 16);
+    element.reserve(element.size() + source.size() + 200);
+    // Run once the document is parsed (and, for idle, once the task that parsed it is done).
+    using RunAt = ContractScriptInjection::RunAt;
+    if (runAt != RunAt::DocumentStart) {
+        element += runAt == RunAt::DocumentEnd ? "(function(){var lumoraRun=function(){\n"
+                                               : "(function(){var lumoraRun=function(){setTimeout(function(){\n";
+    }
     static constexpr std::string_view End = "</script";
     for (std::size_t i = 0; i < source.size(); ++i) {
         if (source[i] == '<' && i + End.size() <= source.size() &&
@@ -85,8 +91,37 @@ std::string ScriptElement(std::int32_t localId, std::string_view source)
         }
         element += source[i];
     }
+    if (runAt != RunAt::DocumentStart) {
+        element += runAt == RunAt::DocumentEnd ? "\n};" : "\n},0);};";
+        element += "if(document.readyState==='loading'){document.addEventListener('DOMContentLoaded',lumoraRun,"
+                   "{once:true});}else{lumoraRun();}})();";
+    }
     element += "\n</script>";
     return element;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return Veyra::Common::Ascii::ToLower(x) == Veyra::Common::Ascii::ToLower(y);
+           });
+}
+
+// "*.example.com" (that name and its subdomains), "*" (any), or a pattern for the host.
+bool HostPatternMatches(std::string_view pattern, std::string_view host)
+{
+    if (pattern == "*") {
+        return true;
+    }
+    if (pattern.starts_with("*.")) {
+        const std::string_view domain = pattern.substr(2);
+        if (domain.find_first_of("*?") == std::string_view::npos) {
+            return EqualsIgnoringCase(domain, host) ||
+                   (host.size() > domain.size() && host[host.size() - domain.size() - 1] == '.' &&
+                    EqualsIgnoringCase(domain, host.substr(host.size() - domain.size())));
+        }
+    }
+    return GlobMatches(pattern, host);
 }
 
 } // namespace
@@ -96,27 +131,102 @@ ContractScriptInjection::ContractScriptInjection(std::string cacheFolder)
 {
 }
 
-bool ContractScriptInjection::RuleMatches(std::string_view rule, std::string_view host, std::string_view target)
+ContractScriptInjection::Rule ContractScriptInjection::Compile(std::string_view text)
 {
-    rule = Trim(rule);
-    if (rule.empty()) {
+    Rule rule;
+    rule.Text = std::string(Trim(text));
+    if (rule.Text.size() > 2 && rule.Text.front() == '/' && rule.Text.back() == '/') {
+        auto expression = std::make_shared<QRegularExpression>(
+            QString::fromUtf8(rule.Text.data() + 1, static_cast<qsizetype>(rule.Text.size() - 2)),
+            QRegularExpression::CaseInsensitiveOption);
+        // A broken expression matches nothing.
+        rule.Expression = std::move(expression);
+    }
+    return rule;
+}
+
+bool ContractScriptInjection::Matches(const Rule& rule, std::string_view scheme, std::string_view host,
+                                      std::string_view target)
+{
+    const std::string_view text = rule.Text;
+    if (text.empty()) {
         return false;
     }
-    if (rule == "*") {
+    if (text == "*" || text == "<all_urls>") {
         return true;
     }
-    if (rule.find('/') == std::string_view::npos) {
-        return GlobMatches(rule, host);
+    const std::string_view path = target.empty() ? std::string_view("/") : target;
+    std::string address;
+    address.reserve(scheme.size() + 3 + host.size() + path.size());
+    address.append(scheme).append("://").append(host).append(path);
+    if (rule.Expression) {
+        return rule.Expression->isValid() &&
+               rule.Expression->match(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())))
+                   .hasMatch();
     }
-    for (const std::string_view scheme : {std::string_view("https://"), std::string_view("http://")}) {
-        std::string address;
-        address.reserve(scheme.size() + host.size() + target.size());
-        address.append(scheme).append(host).append(target.empty() ? std::string_view("/") : target);
-        if (GlobMatches(rule, address)) {
-            return true;
+    if (const std::size_t separator = text.find("://"); separator != std::string_view::npos) {
+        // scheme://host/path: the scheme as written ("*" for both), the host with "*." for the
+        // name and its subdomains, the path as a pattern.
+        const std::string_view ruleScheme = text.substr(0, separator);
+        const std::string_view rest = text.substr(separator + 3);
+        const std::size_t slash = rest.find('/');
+        const std::string_view ruleHost = rest.substr(0, slash);
+        const std::string_view rulePath = slash == std::string_view::npos ? std::string_view("/") : rest.substr(slash);
+        const bool schemeMatches =
+            ruleScheme == "*" ? (scheme == "http" || scheme == "https") : GlobMatches(ruleScheme, scheme);
+        if (!schemeMatches) {
+            return false;
         }
+        // A port in the pattern's host is no part of the page's name here.
+        std::string_view hostOnly = ruleHost;
+        if (const std::size_t colon = hostOnly.rfind(':');
+            colon != std::string_view::npos && hostOnly.find(']') == std::string_view::npos) {
+            hostOnly = hostOnly.substr(0, colon);
+        }
+        return HostPatternMatches(hostOnly, host) && GlobMatches(rulePath, path);
     }
-    return false;
+    if (text.find('/') != std::string_view::npos) {
+        return GlobMatches(text, address) || GlobMatches(text, address.substr(scheme.size() + 3));
+    }
+    return GlobMatches(text, host);
+}
+
+bool ContractScriptInjection::RuleMatches(std::string_view rule, std::string_view scheme, std::string_view host,
+                                          std::string_view target)
+{
+    return Matches(Compile(rule), scheme, host, target);
+}
+
+ContractScriptInjection::RunAt ContractScriptInjection::RunAtOf(std::string_view source)
+{
+    const std::size_t begin = source.find("==UserScript==");
+    if (begin == std::string_view::npos) {
+        return RunAt::DocumentIdle;
+    }
+    const std::size_t end = source.find("==/UserScript==", begin);
+    std::string_view header =
+        source.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
+    while (!header.empty()) {
+        const std::size_t lineEnd = std::min(header.find('\n'), header.size());
+        std::string_view line = Trim(header.substr(0, lineEnd));
+        header.remove_prefix(std::min(lineEnd + 1, header.size()));
+        if (!line.starts_with("//")) {
+            continue;
+        }
+        line = Trim(line.substr(2));
+        if (!line.starts_with("@run-at")) {
+            continue;
+        }
+        const std::string_view value = Trim(line.substr(7));
+        if (EqualsIgnoringCase(value, "document-start")) {
+            return RunAt::DocumentStart;
+        }
+        if (EqualsIgnoringCase(value, "document-end") || EqualsIgnoringCase(value, "document-body")) {
+            return RunAt::DocumentEnd;
+        }
+        return RunAt::DocumentIdle;
+    }
+    return RunAt::DocumentIdle;
 }
 
 ContractScriptInjection::LoadReport
@@ -151,12 +261,29 @@ ContractScriptInjection::Configure(const Plugins::Accelerator::ReverseProxySetti
             script.Order = dto.Order;
             if (dto.MatchDomainNamesArray) {
                 for (const auto& rule : *dto.MatchDomainNamesArray) {
-                    std::vector<std::string> parts = WebService::SplitValues(rule);
-                    script.Match.insert(script.Match.end(), parts.begin(), parts.end());
+                    // One rule each; an expression is taken whole (";" may be part of it).
+                    const std::string_view whole = Trim(rule.value_or(std::string()));
+                    if (whole.size() > 2 && whole.front() == '/' && whole.back() == '/') {
+                        script.Match.push_back(Compile(whole));
+                        continue;
+                    }
+                    for (const std::string& part : WebService::SplitValues(rule)) {
+                        script.Match.push_back(Compile(part));
+                    }
                 }
             }
-            script.Exclude = WebService::SplitValues(dto.ExcludeDomainNames);
-            script.Element = ScriptElement(dto.LocalId, source.Value());
+            for (const std::string& part : WebService::SplitValues(dto.ExcludeDomainNames)) {
+                script.Exclude.push_back(Compile(part));
+            }
+            for (const std::vector<Rule>* rules : {&script.Match, &script.Exclude}) {
+                for (const Rule& rule : *rules) {
+                    if (rule.Expression && !rule.Expression->isValid()) {
+                        report.Problems.push_back(label + ": the rule '" + rule.Text +
+                                                  "' is no valid expression and matches nothing");
+                    }
+                }
+            }
+            script.Element = ScriptElement(dto.LocalId, source.Value(), RunAtOf(source.Value()));
             state->Scripts.push_back(std::move(script));
             ++report.Loaded;
         }
@@ -190,9 +317,10 @@ std::string ContractScriptInjection::MarkupFor(const InjectionRequest& request)
              .IsMatch) {
         return {};
     }
-    const auto matches = [&](const std::vector<std::string>& rules) {
+    const std::string_view scheme = request.Scheme.empty() ? std::string_view("https") : request.Scheme;
+    const auto matches = [&](const std::vector<Rule>& rules) {
         return std::any_of(rules.begin(), rules.end(),
-                           [&](const std::string& rule) { return RuleMatches(rule, request.Host, request.Target); });
+                           [&](const Rule& rule) { return Matches(rule, scheme, request.Host, request.Target); });
     };
     std::string markup;
     for (const Script& script : state->Scripts) {

@@ -4,12 +4,18 @@
 // folder, their match and exclude rules and their order) and the user-agent scope. Configure
 // reads each built file once, then the hook answers from memory on the proxy's thread.
 //
-// Rules: "*" matches every page; a rule with "/" is a pattern for the page address
-// ("https://store.example.com/app/*", tried with both schemes); any other rule is a pattern for
-// the host name ("example.com" that name only, "*.example.com" its subdomains). In patterns "*"
-// stands for any run of characters and "?" for one; letters match in any case. A page gets the
-// scripts with a matching rule and no matching exclude rule, in ascending order, each in its own
-// script element.
+// Rules, as the common script managers read @match and @include: "*" and "<all_urls>" match
+// every page; "/.../" is a regular expression for the page address (any case); a rule with
+// "://" is an address pattern whose scheme must match ("*" for http and https) and whose host
+// "*.example.com" matches that name and its subdomains; any other rule with "/" is a pattern
+// for the whole address; any other rule is a pattern for the host name ("example.com" that name
+// only, "*.example.com" its subdomains only). In patterns "*" stands for any run of characters
+// and "?" for one; letters match in any case. A page gets the scripts with a matching rule and
+// no matching exclude rule, in ascending order, each in its own script element.
+//
+// When: each script runs as its header's "@run-at" asks: "document-start" at once where it is
+// inserted (the end of the head), "document-end" once the document is parsed
+// (DOMContentLoaded), "document-idle" (the default) just after that.
 //
 // Safety: built files are named relative to the cache folder (no absolute path, no "..", no
 // NUL), must be regular files opened without blocking, at most MaxScriptBytes each and
@@ -24,6 +30,8 @@
 #include "plugins/accelerator/web-acceleration/proxy/ScriptInjection.h"
 
 #include "plugins/accelerator/web-acceleration/records/ReverseProxySettings.h"
+
+#include <QRegularExpression>
 
 #include <cstddef>
 #include <cstdint>
@@ -54,15 +62,29 @@ public:
 
     std::string MarkupFor(const InjectionRequest& request) override;
 
-    // Whether `rule` (see above) matches the page at `host` (lower case) and `target`.
-    static bool RuleMatches(std::string_view rule, std::string_view host, std::string_view target);
+    // Whether `rule` (see above) matches the page at `scheme` ("http" or "https"), `host`
+    // (lower case) and `target`.
+    static bool RuleMatches(std::string_view rule, std::string_view scheme, std::string_view host,
+                            std::string_view target);
+
+    enum class RunAt { DocumentStart, DocumentEnd, DocumentIdle };
+    // The "@run-at" of a script's header (DocumentIdle when it has none or another value).
+    static RunAt RunAtOf(std::string_view source);
 
 private:
+    // A rule made ready once: its text, and its expression when it is one.
+    struct Rule {
+        std::string Text;
+        std::shared_ptr<const QRegularExpression> Expression;
+    };
+    static Rule Compile(std::string_view rule);
+    static bool Matches(const Rule& rule, std::string_view scheme, std::string_view host, std::string_view target);
+
     struct Script {
         std::int32_t LocalId = 0;
         std::int64_t Order = 0;
-        std::vector<std::string> Match;
-        std::vector<std::string> Exclude;
+        std::vector<Rule> Match;
+        std::vector<Rule> Exclude;
         std::string Element; // the whole script element
     };
     struct State {

@@ -550,6 +550,43 @@ void DnsServerResolver::Work()
     }
 }
 
+namespace {
+
+// The response code of a reply to the query `id`.
+unsigned ResponseCode(const Dns::DnsQueryUdpResponse& response)
+{
+    return response.Flags & 0x000Fu;
+}
+
+// NXDOMAIN: the name does not exist, whatever the record type or the server asked.
+bool IsNoSuchName(const Dns::DnsQueryUdpResponse& response)
+{
+    return ResponseCode(response) == 3;
+}
+
+// The failure text of a real reply to query `id` that refuses it (NXDOMAIN, SERVFAIL, REFUSED
+// ...): such a reply is final for this server. None for a successful reply or for bytes that are
+// not the reply to this query (those are waited past).
+std::optional<std::string> DefiniteRefusal(const Dns::DnsQueryUdpResponse& response, std::uint16_t id,
+                                           const std::string& host, const std::string& label)
+{
+    if (response.QueryId != id || (response.Flags & 0x8000) == 0 || ResponseCode(response) == 0) {
+        return std::nullopt;
+    }
+    switch (ResponseCode(response)) {
+    case 2:
+        return label + ": server failure";
+    case 3:
+        return label + ": no such name '" + host + "'";
+    case 5:
+        return label + ": refused";
+    default:
+        return label + ": error code " + std::to_string(ResponseCode(response));
+    }
+}
+
+} // namespace
+
 ResolveResult DnsServerResolver::LookUp(const std::string& host, const std::vector<DnsServer>& servers)
 {
     std::string failure = "no DNS server is configured";
@@ -580,6 +617,13 @@ ResolveResult DnsServerResolver::LookUp(const std::string& host, const std::vect
                 }
                 try {
                     const Dns::DnsQueryUdpResponse response(reply);
+                    if (const std::optional<std::string> definite = DefiniteRefusal(response, id, host, label)) {
+                        failure = *definite;
+                        if (IsNoSuchName(response)) {
+                            return {{}, "Cannot resolve '" + host + "' through the configured DNS (" + failure + ")"};
+                        }
+                        continue;
+                    }
                     Dns::ValidateDnsResponse(response, id);
                     if (std::vector<std::string> addresses = response.GetAddresses(); !addresses.empty()) {
                         return {std::move(addresses), {}};
@@ -649,6 +693,16 @@ ResolveResult DnsServerResolver::LookUp(const std::string& host, const std::vect
                         message = tcpReply;
                     }
                     const Dns::DnsQueryUdpResponse response(message);
+                    if (const std::optional<std::string> definite = DefiniteRefusal(response, id, host, label)) {
+                        // The server's own answer that it has no address: no use waiting on.
+                        answered = true;
+                        failure = *definite;
+                        if (IsNoSuchName(response)) {
+                            close(fd);
+                            return {{}, "Cannot resolve '" + host + "' through the configured DNS (" + failure + ")"};
+                        }
+                        continue;
+                    }
                     Dns::ValidateDnsResponse(response, id);
                     answered = true;
                     if (std::vector<std::string> addresses = response.GetAddresses(); !addresses.empty()) {

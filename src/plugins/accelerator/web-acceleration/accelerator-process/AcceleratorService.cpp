@@ -45,6 +45,9 @@ ProxyStartOutcome AcceleratorService::StartProxy(ProxyConfig config)
         log_.Append("Warning: listening on " + config.ListenAddress +
                     " lets other machines use this intercepting proxy");
     }
+    for (const std::string& name : config.SkippedNames) {
+        log_.Append("Skipped the catalogue name '" + EscapedForLog(name) + "': not a domain name");
+    }
     const std::vector<std::string> intercepted = InterceptedDomains(config);
     if (std::string error; !intercepted.empty() && !EnsureAuthorityLocked(intercepted, error)) {
         return {ProxyStartCode::GenerateCertificateFail, error};
@@ -119,7 +122,11 @@ bool AcceleratorService::EnsureAuthorityLocked(const std::vector<std::string>& i
 
 bool AcceleratorService::EnsureRootCertificate(const AcceleratorStartSettings& settings, std::string& error)
 {
-    const std::vector<std::string> intercepted = InterceptedDomains(StartSettingsToConfig(settings));
+    const ProxyConfig config = StartSettingsToConfig(settings);
+    for (const std::string& name : config.SkippedNames) {
+        log_.Append("Skipped the catalogue name '" + EscapedForLog(name) + "': not a domain name");
+    }
+    const std::vector<std::string> intercepted = InterceptedDomains(config);
     if (intercepted.empty()) {
         error = "No domain to issue certificates for: the start settings intercept no name";
         return false;
@@ -177,10 +184,16 @@ bool AcceleratorService::TrustRootCertificate(std::string& error)
         error = "There is no root certificate yet";
         return false;
     }
-    if (options_.NssHome.empty()) {
-        return true;
+    const std::vector<std::string> databases =
+        options_.NssHome.empty() ? std::vector<std::string>() : FindNssDatabases(options_.NssHome);
+    if (databases.empty()) {
+        // Nothing trusted is no success: the browsers would refuse every intercepted page.
+        error = "No browser certificate database was found (Chromium's ~/.pki/nssdb, Firefox profiles, or their "
+                "Snap and Flatpak folders): start the browser once, then try again";
+        log_.Append(error);
+        return false;
     }
-    for (const std::string& database : FindNssDatabases(options_.NssHome)) {
+    for (const std::string& database : databases) {
         if (!AddNssTrust(database, authority_->CertificatePath(), error)) {
             log_.Append(error);
             return false;

@@ -80,14 +80,23 @@ std::vector<std::string> FindNssDatabases(const std::string& home)
 {
     std::vector<std::string> databases;
     const std::filesystem::path base(home);
-    if (IsDatabase(base / ".pki/nssdb")) {
-        databases.push_back((base / ".pki/nssdb").string());
+    // Chromium-based browsers share one database; Snap and Flatpak packages keep theirs (and
+    // Firefox its profiles) inside their own folders.
+    for (const char* shared :
+         {".pki/nssdb", "snap/chromium/current/.pki/nssdb", ".var/app/org.chromium.Chromium/.pki/nssdb",
+          ".var/app/com.google.Chrome/.pki/nssdb", ".var/app/com.brave.Browser/.pki/nssdb"}) {
+        if (IsDatabase(base / shared)) {
+            databases.push_back((base / shared).string());
+        }
     }
-    std::error_code error;
-    const std::filesystem::path firefox = base / ".mozilla/firefox";
-    for (std::filesystem::directory_iterator it(firefox, error), end; !error && it != end; it.increment(error)) {
-        if (it->is_directory(error) && !it->is_symlink(error) && IsDatabase(it->path())) {
-            databases.push_back(it->path().string());
+    for (const char* profiles : {".mozilla/firefox", "snap/firefox/common/.mozilla/firefox",
+                                 ".var/app/org.mozilla.firefox/.mozilla/firefox"}) {
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(base / profiles, error), end; !error && it != end;
+             it.increment(error)) {
+            if (it->is_directory(error) && !it->is_symlink(error) && IsDatabase(it->path())) {
+                databases.push_back(it->path().string());
+            }
         }
     }
     std::sort(databases.begin(), databases.end());

@@ -3,6 +3,9 @@
 
 #include "common/base/system/Ascii.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include <arpa/inet.h>
 
 namespace Veyra::Zentrix::Accelerator {
@@ -32,11 +35,31 @@ std::vector<std::string> SplitNames(const std::string& text)
     return names;
 }
 
+// A name a rule may match and a root certificate may permit: letters, digits, '-', '_' and
+// dots, with a leading "*." for the subdomains.
+bool IsDomainPattern(std::string_view name)
+{
+    if (name.starts_with("*.")) {
+        name.remove_prefix(2);
+    }
+    return !name.empty() && name.front() != '.' && name.back() != '.' && name.find("..") == std::string_view::npos &&
+           std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
+           });
+}
+
 void AddRules(const AcceleratorProject& project, bool scripts, ProxyConfig& config)
 {
     const bool forwarded =
         project.ProxyType == ProjectProxyType::Local || project.ProxyType == ProjectProxyType::Redirect;
-    std::vector<std::string> domains = SplitNames(project.MatchDomainNames);
+    std::vector<std::string> domains;
+    for (std::string& name : SplitNames(project.MatchDomainNames)) {
+        if (IsDomainPattern(name)) {
+            domains.push_back(std::move(name));
+        } else if (forwarded) {
+            config.SkippedNames.push_back(std::move(name));
+        }
+    }
     if (forwarded && !domains.empty()) {
         ProxyRule rule;
         rule.Domains = std::move(domains);
@@ -59,6 +82,25 @@ void AddRules(const AcceleratorProject& project, bool scripts, ProxyConfig& conf
 
 } // namespace
 
+std::string EscapedForLog(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            escaped += "\\\\";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            char code[5];
+            std::snprintf(code, sizeof code, "\\x%02x", byte);
+            escaped += code;
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
 bool IsLoopbackAddress(const std::string& address)
 {
     in_addr v4{};
@@ -71,6 +113,7 @@ bool IsLoopbackAddress(const std::string& address)
 ProxyConfig StartSettingsToConfig(const AcceleratorStartSettings& settings)
 {
     ProxyConfig config;
+    config.Limits.Workers = 0; // a loop per core (up to four)
     if (settings.ProxyIp && !settings.ProxyIp->empty()) {
         config.ListenAddress = *settings.ProxyIp;
     }

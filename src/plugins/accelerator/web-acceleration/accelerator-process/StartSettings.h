@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Veyra::Zentrix::Accelerator {
@@ -57,5 +58,8 @@ ProxyConfig StartSettingsToConfig(const AcceleratorStartSettings& settings);
 
 // True for an address that only this machine reaches (127.0.0.0/8, ::1).
 bool IsLoopbackAddress(const std::string& address);
+
+// Outside text made fit for one log line: control characters as "\xNN", a backslash doubled.
+std::string EscapedForLog(std::string_view text);
 
 } // namespace Veyra::Zentrix::Accelerator

@@ -25,7 +25,13 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace Veyra::Zentrix::Plugins::Accelerator {
@@ -76,6 +82,61 @@ QCoro::Task<std::optional<T>> Within(QCoro::Task<std::optional<T>> task, std::ch
     std::optional<T> result = co_await source->Task();
     timer->stop();
     co_return result;
+}
+
+// Outside text (catalogue entries, settings lines) fit for one log line: control characters as
+// "\xNN" and a backslash doubled, so that a line break in it cannot forge a log line.
+QString LogEscaped(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\')) {
+            escaped += QStringLiteral("\\\\");
+        } else if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Separator_Line ||
+                   c.category() == QChar::Separator_Paragraph) {
+            escaped += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+// The error of opening a TCP listener on the address and port (0: it could be opened; nothing
+// is accepted in between). EACCES says the port is free but privileged, EADDRINUSE that it is
+// taken.
+int ListenError(const QHostAddress& address, std::uint16_t port)
+{
+    const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+    const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return errno;
+    }
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    int result = 0;
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    if (v6) {
+        auto* sa = reinterpret_cast<sockaddr_in6*>(&storage);
+        sa->sin6_family = AF_INET6;
+        sa->sin6_port = htons(port);
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(&sa->sin6_addr, &bytes, sizeof bytes);
+        length = sizeof *sa;
+    } else {
+        auto* sa = reinterpret_cast<sockaddr_in*>(&storage);
+        sa->sin_family = AF_INET;
+        sa->sin_port = htons(port);
+        sa->sin_addr.s_addr = htonl(address.toIPv4Address());
+        length = sizeof *sa;
+    }
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(fd, 1) != 0) {
+        result = errno;
+    }
+    ::close(fd);
+    return result;
 }
 
 bool IsBlank(const std::optional<QString>& text)
@@ -398,6 +459,11 @@ QCoro::Task<> ProxyService::InitializeAccelerateAsync()
                 selection.Evaluate(group);
             }
         }
+        // Whatever the catalogue or the saved set says, an unchecked upstream needs the person's
+        // own agreement.
+        if (HoldBackUnverifiedProjects()) {
+            Log::Warn(Tag, QStringLiteral("Projects without an upstream certificate check stay off until allowed."));
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -509,7 +575,12 @@ bool ProxyService::SetProjectEnabled(const Common::Guid& id, std::optional<bool>
     WebService::AccelerateSelection selection;
     for (AccelerateProjectGroupDTO& group : groups_) {
         if (AccelerateProjectDTO* project = FindProject(group.Items, id)) {
+            if (state != std::optional<bool>(false) && project->IgnoreSSLCertVerification &&
+                !IsUnverifiedProjectAllowed(id)) {
+                return false;
+            }
             selection.SetThreeStateEnable(group, *project, state);
+            HoldBackUnverifiedProjects();
             SaveEnabledSet();
             return true;
         }
@@ -523,11 +594,72 @@ bool ProxyService::SetGroupEnabled(const QString& groupName, std::optional<bool>
     for (AccelerateProjectGroupDTO& group : groups_) {
         if (QString::fromStdString(group.Name.value_or(std::string())) == groupName) {
             selection.SetThreeStateEnable(group, state);
+            HoldBackUnverifiedProjects();
             SaveEnabledSet();
             return true;
         }
     }
     return false;
+}
+
+bool ProxyService::IsUnverifiedProject(const Common::Guid& id) const
+{
+    for (const AccelerateProjectGroupDTO& group : groups_) {
+        auto& items = const_cast<WebService::List<AccelerateProjectDTO>&>(group.Items);
+        if (const AccelerateProjectDTO* project = FindProject(items, id)) {
+            return project->IgnoreSSLCertVerification;
+        }
+    }
+    return false;
+}
+
+bool ProxyService::IsUnverifiedProjectAllowed(const Common::Guid& id)
+{
+    const auto allowed = ProxySettings::UnverifiedProjectsAllowed().Value();
+    return allowed && allowed->Contains(IdText(id));
+}
+
+bool ProxyService::AllowUnverifiedProject(const Common::Guid& id)
+{
+    if (!IsUnverifiedProject(id)) {
+        return false;
+    }
+    auto allowed = std::make_shared<ProxySettingsDetail::TextSet>();
+    if (const auto current = ProxySettings::UnverifiedProjectsAllowed().Value()) {
+        for (const QString& each : *current) {
+            allowed->Add(each);
+        }
+    }
+    allowed->Add(IdText(id));
+    ProxySettings::UnverifiedProjectsAllowed().SetValue(allowed);
+    Log::Warn(
+        Tag,
+        QStringLiteral("The person allowed project %1 without a check of its upstream certificate.").arg(IdText(id)));
+    return SetProjectEnabled(id, true);
+}
+
+bool ProxyService::HoldBackUnverifiedProjects()
+{
+    bool changed = false;
+    WebService::AccelerateSelection selection;
+    std::function<void(AccelerateProjectGroupDTO&, WebService::List<AccelerateProjectDTO>&)> visit =
+        [&](AccelerateProjectGroupDTO& group, WebService::List<AccelerateProjectDTO>& items) {
+            if (!items) {
+                return;
+            }
+            for (AccelerateProjectDTO& project : *items) {
+                if (project.IgnoreSSLCertVerification && IsEnabled(project) &&
+                    !IsUnverifiedProjectAllowed(project.Id)) {
+                    selection.SetThreeStateEnable(group, project, false);
+                    changed = true;
+                }
+                visit(group, project.Items);
+            }
+        };
+    for (AccelerateProjectGroupDTO& group : groups_) {
+        visit(group, group.Items);
+    }
+    return changed;
 }
 
 void ProxyService::SaveEnabledSet()
@@ -674,13 +806,56 @@ QCoro::Task<std::optional<QString>> ProxyService::TryRequestServerSideProxyToken
     co_return fetched;
 }
 
-QCoro::Task<bool> ProxyService::CheckDnsServersWith(QStringList servers,
-                                                    std::function<QCoro::Task<bool>(QString, bool)> probe)
+std::optional<ProxyService::DnsCheckServer> ProxyService::SplitDnsServer(const QString& entry)
 {
-    for (const QString& server : servers) {
+    const QString text = entry.trimmed();
+    if (text.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive)) {
+        return DnsCheckServer{text, 443, true};
+    }
+    QString host = text;
+    QString portText;
+    if (text.startsWith(QLatin1Char('['))) {
+        // "[address]:port", as the accelerator takes it.
+        const qsizetype close = text.indexOf(QStringLiteral("]:"));
+        if (close < 0) {
+            return std::nullopt;
+        }
+        host = text.mid(1, close - 1);
+        portText = text.mid(close + 2);
+    } else if (text.count(QLatin1Char(':')) == 1) {
+        // "address:port" (an IPv6 address alone has more than one colon).
+        const qsizetype colon = text.indexOf(QLatin1Char(':'));
+        host = text.left(colon);
+        portText = text.mid(colon + 1);
+    }
+    quint16 port = 53;
+    if (!portText.isNull()) {
+        bool number = false;
+        const uint value = portText.toUInt(&number);
+        if (!number || value == 0 || value > 65535) {
+            return std::nullopt;
+        }
+        port = static_cast<quint16>(value);
+    }
+    if (host.isEmpty()) {
+        return std::nullopt;
+    }
+    return DnsCheckServer{host, port, false};
+}
+
+QCoro::Task<bool>
+ProxyService::CheckDnsServersWith(QStringList servers,
+                                  std::function<QCoro::Task<bool>(QString server, quint16 port, bool overHttps)> probe)
+{
+    for (const QString& entry : servers) {
+        const std::optional<DnsCheckServer> server = SplitDnsServer(entry);
+        if (!server) {
+            Log::Error(QStringLiteral("StartOrStopProxyService"),
+                       QStringLiteral("Not a DNS server: ") + LogEscaped(entry) + QStringLiteral(" DNS check skipped"));
+            continue;
+        }
         try {
-            const bool overHttps = server.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
-            if (co_await probe(server, overHttps)) {
+            if (co_await probe(server->Host, server->Port, server->OverHttps)) {
                 co_return true;
             }
         } catch (const Common::OperationCanceledException&) {
@@ -785,6 +960,15 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync(
         co_return OperateProxyServiceResult(
             QStringLiteral("DNS interception is not available on this system; use hosts, PAC or system proxy mode."));
     case ProxyMode::Hosts:
+        if (const int denied = ListenError(*address, deps_.HostsPort); denied == EACCES || denied == EPERM) {
+            // Free, but not for this user: the privileged port must come from the elevated helper.
+            co_return OperateProxyServiceResult(Format(
+                Localized(u"L10nAccel_HostsPortDenied",
+                          u"The acceleration service could not open port {0}: only the administrator may open "
+                          u"ports below 1024, and the elevated helper did not hand it over. Allow the helper when "
+                          u"asked, or use system proxy or PAC mode."),
+                {QString::number(deps_.HostsPort)}));
+        }
         if (Common::SocketHelper::IsUsePort(*address, deps_.HostsPort)) {
             const QString portText = QString::number(deps_.HostsPort);
             const std::optional<qint64> owner = Common::SocketHelper::GetProcessByTcpPort(deps_.HostsPort);
@@ -807,6 +991,25 @@ QCoro::Task<OperateProxyServiceResult> ProxyService::StartProxyServiceCoreAsync(
         break;
     }
 
+    // The root goes into the person's browser stores only with their agreement.
+    if (deps_.ConfirmCertificateTrust) {
+        const bool trusted = co_await deps_.Certificates->IsRootCertificateInstalled();
+        if (alive.expired()) {
+            co_return OperateProxyServiceResult(QStringLiteral("The service ended."));
+        }
+        if (!trusted) {
+            QCoro::Task<bool> asked = deps_.ConfirmCertificateTrust();
+            const bool agreed = co_await std::move(asked);
+            if (alive.expired()) {
+                co_return OperateProxyServiceResult(QStringLiteral("The service ended."));
+            }
+            if (!agreed) {
+                co_return OperateProxyServiceResult::Certificate(
+                    Localized(u"L10nAccel_092", u"Acceleration certificate unavailable"),
+                    StartProxyResultCode::TrustRootCertificateCanceled);
+            }
+        }
+    }
     const StartProxyResultCode certificate = co_await deps_.Certificates->SetupRootCertificateWithResult();
     if (alive.expired()) {
         co_return OperateProxyServiceResult(QStringLiteral("The service ended."));
@@ -953,7 +1156,7 @@ ProxyService::SteerAsync(ProxyMode mode, const QString& addressText, std::uint16
         HostsSteeringPlan plan = BuildHostsSteeringPlan(domains, hostsAddress,
                                                         scripts ? QString::fromLatin1(ScriptInjectionHost) : QString());
         for (const QString& refused : plan.Refused) {
-            Log::Error(Tag, QStringLiteral("A hosts entry of the catalogue was refused: ") + refused);
+            Log::Error(Tag, QStringLiteral("A hosts entry of the catalogue was refused: ") + LogEscaped(refused));
         }
         record.Hosts = true;
         if (!JournalWrite(record, &error)) {

@@ -148,6 +148,9 @@ public:
         std::function<void(Common::ToastIcon icon, const QString& text)> Toast;
         // The certificate failure dialog for a code.
         std::function<QCoro::Task<>(StartProxyResultCode)> ShowCertificateFailure;
+        // Asks the person whether the root may be added to their browsers' certificate stores
+        // (true: agreed); asked at a start while the root is not trusted. None: not asked.
+        std::function<QCoro::Task<bool>()> ConfirmCertificateTrust;
         // The monotonic clock (tests set their own).
         std::function<std::chrono::steady_clock::time_point()> Now;
         // The TLS port that hosts mode needs free on the proxy's address.
@@ -208,9 +211,18 @@ public:
     GetAccelerateEnableAllIds(const WebService::List<WebService::AccelerateProjectDTO>& items);
     static void RestoreAccelerateEnableAllIds(WebService::List<WebService::AccelerateProjectDTO>& items,
                                               const std::set<QString>& ids);
-    // Switches a project (by its identifier) or a whole group, and saves the enabled set.
+    // Switches a project (by its identifier) or a whole group, and saves the enabled set. A
+    // project that turns off the check of its upstream's certificate (IgnoreSSLCertVerification)
+    // stays off until the person has allowed it (AllowUnverifiedProject): switching it on is
+    // refused (false) and a group switch leaves it off.
     bool SetProjectEnabled(const Common::Guid& id, std::optional<bool> state);
     bool SetGroupEnabled(const QString& groupName, std::optional<bool> state);
+    // Whether the project skips the upstream's certificate check, and whether the person
+    // allowed that.
+    bool IsUnverifiedProject(const Common::Guid& id) const;
+    static bool IsUnverifiedProjectAllowed(const Common::Guid& id);
+    // The person agreed to the project's unchecked upstream: remembered, and the project on.
+    bool AllowUnverifiedProject(const Common::Guid& id);
 
     // ---- start and stop ----
     QCoro::Task<> StartOrStopProxyService(bool start);
@@ -249,8 +261,20 @@ public:
     // Whether a server-side token is held (tests).
     bool HasServerSideToken() const { return token_.has_value(); }
 
+    // One line of the DNS list as the pre-check asks it: an address with its port ("address",
+    // "address:port", "[IPv6]:port", port 53 by default), a DoH address, or "System Default".
+    struct DnsCheckServer {
+        QString Host;
+        quint16 Port = 53;
+        bool OverHttps = false;
+        bool operator==(const DnsCheckServer&) const = default;
+    };
+    // None for a line with a port that is no port.
+    static std::optional<DnsCheckServer> SplitDnsServer(const QString& entry);
+    // Whether one of the servers answers `probe`, in order; a cancelled probe ends the check.
     static QCoro::Task<bool>
-    CheckDnsServersWith(QStringList servers, std::function<QCoro::Task<bool>(QString server, bool overHttps)> probe);
+    CheckDnsServersWith(QStringList servers,
+                        std::function<QCoro::Task<bool>(QString server, quint16 port, bool overHttps)> probe);
 
 signals:
     void ProxyStatusChanged();
@@ -287,6 +311,8 @@ private:
     void SetProxyStopping(bool value);
     void SetLoading(bool value);
     void SaveEnabledSet();
+    // Turns off every unverified project that the person did not allow; true when one was on.
+    bool HoldBackUnverifiedProjects();
     void Toast(Common::ToastIcon icon, const QString& text) const;
     std::chrono::steady_clock::time_point Now() const;
     bool JournalWrite(const SteeringRecord& record, QString* error);

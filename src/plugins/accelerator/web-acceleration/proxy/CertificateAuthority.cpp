@@ -129,6 +129,32 @@ std::vector<std::string> PermittedNames(X509* root)
     return names;
 }
 
+// Whether a root's name constraints exclude every IPv4 and every IPv6 address (a root without
+// that could vouch for any site reached by its address, and is replaced).
+bool ExcludesAllAddresses(X509* root)
+{
+    auto* constraints = static_cast<NAME_CONSTRAINTS*>(X509_get_ext_d2i(root, NID_name_constraints, nullptr, nullptr));
+    if (!constraints) {
+        return false;
+    }
+    bool v4 = false;
+    bool v6 = false;
+    for (int i = 0; i < sk_GENERAL_SUBTREE_num(constraints->excludedSubtrees); ++i) {
+        const GENERAL_SUBTREE* subtree = sk_GENERAL_SUBTREE_value(constraints->excludedSubtrees, i);
+        if (subtree->base->type != GEN_IPADD) {
+            continue;
+        }
+        // Address and mask: all zero bytes is the whole range.
+        const ASN1_OCTET_STRING* range = subtree->base->d.iPAddress;
+        const bool whole =
+            std::all_of(range->data, range->data + range->length, [](unsigned char b) { return b == 0; });
+        v4 = v4 || (whole && range->length == 8);
+        v6 = v6 || (whole && range->length == 32);
+    }
+    NAME_CONSTRAINTS_free(constraints);
+    return v4 && v6;
+}
+
 bool NamePermitted(const std::vector<std::string>& permitted, std::string_view host)
 {
     for (const std::string& domain : permitted) {
@@ -200,7 +226,7 @@ std::unique_ptr<CertificateAuthority> CertificateAuthority::LoadOrCreate(const s
         const bool covers = !permitted.empty() && std::all_of(domains.begin(), domains.end(), [&](const auto& d) {
             return NamePermitted(permitted, d);
         });
-        if (covers && X509_cmp_current_time(X509_get0_notAfter(root.get())) > 0) {
+        if (covers && ExcludesAllAddresses(root.get()) && X509_cmp_current_time(X509_get0_notAfter(root.get())) > 0) {
             authority->root_ = std::move(root);
             authority->rootKey_ = std::move(rootKey);
             authority->permitted_ = std::move(permitted);
@@ -223,9 +249,11 @@ std::unique_ptr<CertificateAuthority> CertificateAuthority::LoadOrCreate(const s
     for (const std::string& domain : domains) {
         constraints += ",permitted;DNS:" + domain;
     }
+    // A permitted DNS subtree says nothing of addresses: every IPv4 and IPv6 range is excluded.
+    constraints += ",excluded;IP:0.0.0.0/0.0.0.0,excluded;IP:::/::";
     if (!rootKey || !root || X509_set_version(root.get(), X509_VERSION_3) != 1 || !SetRandomSerial(root.get()) ||
         !X509_gmtime_adj(X509_getm_notBefore(root.get()), -24 * 3600) ||
-        !X509_gmtime_adj(X509_getm_notAfter(root.get()), 10L * 365 * 24 * 3600) ||
+        !X509_gmtime_adj(X509_getm_notAfter(root.get()), RootValidityDays * 24L * 3600) ||
         X509_set_pubkey(root.get(), rootKey.get()) != 1 || !SetName(root.get(), "Lumora Accelerator Root", true) ||
         !AddExtension(root.get(), root.get(), NID_basic_constraints, "critical,CA:TRUE,pathlen:0") ||
         !AddExtension(root.get(), root.get(), NID_key_usage, "critical,keyCertSign,cRLSign") ||
@@ -278,8 +306,13 @@ std::optional<IssuedCertificate> CertificateAuthority::IssueFor(const std::strin
     if (!Permits(host) || !IsConstraintName(host)) {
         return std::nullopt;
     }
+    const auto held = [this](X509* certificate) {
+        X509_up_ref(certificate);
+        return IssuedCertificate{certificate, leafKey_.get(), std::shared_ptr<X509>(certificate, X509_free)};
+    };
+    const std::lock_guard lock(leavesMutex_);
     if (const auto found = leaves_.find(host); found != leaves_.end()) {
-        return IssuedCertificate{found->second.get(), leafKey_.get()};
+        return held(found->second.get());
     }
     if (leaves_.size() >= MaxCachedLeaves) {
         leaves_.clear();
@@ -300,7 +333,7 @@ std::optional<IssuedCertificate> CertificateAuthority::IssueFor(const std::strin
     }
     X509* issued = leaf.get();
     leaves_.emplace(host, std::move(leaf));
-    return IssuedCertificate{issued, leafKey_.get()};
+    return held(issued);
 }
 
 } // namespace Veyra::Zentrix::Accelerator

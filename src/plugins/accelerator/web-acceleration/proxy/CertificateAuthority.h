@@ -3,14 +3,16 @@
 // the names the proxy answers itself.
 //
 // The root is an EC P-256 key with a self-signed certificate whose name constraints permit only
-// the intercepted domains, so that even a stolen key cannot vouch for any other site. It is
+// the intercepted domains and exclude every IP address, so that even a stolen key cannot vouch
+// for any other site. It is valid for two years and is
 // created once into a folder of the accelerator's data: the certificate "Lumora.Accelerator.Root.pem"
 // (0644, what trust stores import) and the key "Lumora.Accelerator.Root.key" (0600, never handed
 // out), both written atomically. A root whose constraints do not cover the domains asked for is
 // replaced by a new one (its trust must then be renewed). Leaf certificates share one key made
 // at start and are kept in memory per name.
 //
-// Not thread-safe: one owner (the proxy's event thread) uses it.
+// Threads: IssueFor may be called from several threads (the proxy's loops); loading and
+// creating is done before they run.
 #pragma once
 
 #include <openssl/types.h>
@@ -18,6 +20,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,8 +38,9 @@ using X509Ptr = std::unique_ptr<X509, X509Deleter>;
 using EvpPkeyPtr = std::unique_ptr<EVP_PKEY, EvpPkeyDeleter>;
 
 struct IssuedCertificate {
-    X509* Certificate = nullptr; // owned by the authority, valid while it lives
-    EVP_PKEY* Key = nullptr;
+    X509* Certificate = nullptr; // valid while Hold (or the authority) lives
+    EVP_PKEY* Key = nullptr; // the authority's, valid while it lives
+    std::shared_ptr<X509> Hold; // a reference of the caller's own: the cache may drop it
 };
 
 class CertificateAuthority
@@ -45,6 +49,8 @@ public:
     static constexpr const char* CertificateFileName = "Lumora.Accelerator.Root.pem";
     static constexpr const char* KeyFileName = "Lumora.Accelerator.Root.key";
     static constexpr std::size_t MaxCachedLeaves = 1024;
+    // How long a new root is valid; an expired one is replaced (and trusted anew).
+    static constexpr long RootValidityDays = 730;
 
     // Loads the root from `folder`, or creates it there (creating the folder 0700, and its
     // parents) when it is missing or does not permit every domain of `domains`. The error text
@@ -74,6 +80,7 @@ private:
     EvpPkeyPtr rootKey_;
     EvpPkeyPtr leafKey_;
     std::vector<std::string> permitted_;
+    std::mutex leavesMutex_;
     std::map<std::string, X509Ptr, std::less<>> leaves_;
     bool created_ = false;
 };

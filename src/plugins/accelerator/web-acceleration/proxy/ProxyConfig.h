@@ -46,6 +46,13 @@ struct ProxyLimits {
     // Largest HTML body that is held back for script injection; a larger one passes unchanged.
     std::size_t MaxInjectedBodyBytes = 8 * 1024 * 1024;
     std::size_t MaxConnections = 2048;
+    // Connections of one client address that have not sent their request yet; a new one closes
+    // the oldest of them (and a full table the oldest of anyone's), so idle connections give
+    // way to new ones.
+    std::size_t MaxIdlePerPeer = 256;
+    // Event loops, each on its own thread; 0: one per core, up to four. The limits above hold
+    // per loop.
+    std::size_t Workers = 1;
     std::chrono::milliseconds HandshakeTimeout{15000}; // until the request or hello is read
     std::chrono::milliseconds ConnectTimeout{10000}; // resolving and connecting upstream
     std::chrono::milliseconds IdleTimeout{120000}; // no byte in either direction
@@ -63,6 +70,9 @@ struct ProxyConfig {
     // The SOCKS5 proxy (CONNECT, no authentication); none = not started.
     std::optional<std::uint16_t> Socks5Port;
     std::vector<ProxyRule> Rules;
+    // Catalogue names that are no domain name (a blank, a control character ...), left out of
+    // the rules so that one bad entry costs only itself; for the log.
+    std::vector<std::string> SkippedNames;
     // Extra trust anchors (PEM) for upstream certificates besides the system store; empty for
     // none.
     std::string UpstreamTrustFile;

@@ -9,8 +9,10 @@
 // upstream with the rule's server name (verifying the upstream for the requested name) and can
 // have scripts injected into HTML responses.
 //
-// Threads: one event thread runs everything (Run, on the thread that calls it); Stop and Wake
-// may be called from any thread. Sockets are non-blocking and polled with epoll; TLS runs over
+// Threads: Run runs the event loop on the thread that calls it and, as ProxyLimits::Workers
+// says, further loops on threads of its own that take connections from the same listeners (so
+// the TLS work spreads over cores); a connection stays on the loop that accepted it. Stop and
+// Wake may be called from any thread. Sockets are non-blocking and polled with epoll; TLS runs over
 // memory buffers so that the first bytes of a connection can be read before deciding. Every
 // buffer is bounded: the proxy stops reading from one peer while the other has too much queued.
 #pragma once
@@ -23,8 +25,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Veyra::Zentrix::Accelerator {
 
@@ -71,6 +75,9 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    // The further loops of Run (ProxyLimits::Workers), made and ended by it.
+    std::mutex workersMutex_;
+    std::vector<std::unique_ptr<Impl>> workers_;
     std::atomic<std::size_t> connectionCount_{0};
 };
 

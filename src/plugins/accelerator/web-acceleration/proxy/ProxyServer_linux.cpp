@@ -18,7 +18,9 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -120,6 +122,7 @@ enum class Mode { Undecided, Tunnel, Http, Intercept, Local };
 
 struct Connection {
     std::uint64_t id = 0;
+    std::string peer; // the client's address
     ListenerKind kind = ListenerKind::HttpProxy;
     Phase phase = Phase::ClientHead;
     Mode mode = Mode::Undecided;
@@ -154,6 +157,11 @@ struct Connection {
     std::string decoded;
     bool finishing = false;
     bool closeNotifySent = false;
+    // Intercepted exchanges: this request keeps both connections open for the next one (a
+    // request without a body, from an HTTP/1.1 client that did not ask to close); and another
+    // request is waiting in clientIn once a response ended.
+    bool keepAlive = false;
+    bool nextRequest = false;
     Clock::time_point created;
     Clock::time_point phaseStart;
     Clock::time_point lastActivity;
@@ -172,6 +180,8 @@ struct ProxyServer::Impl {
         std::uint16_t port = 0;
     };
     Listener listeners[4];
+    // A worker shares the first loop's listeners and leaves them open.
+    bool ownsListeners = true;
     std::atomic<bool> stopping{false};
     bool listenersPaused = false;
     std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections;
@@ -213,7 +223,7 @@ struct ProxyServer::Impl {
         *self = nullptr;
         CloseAll();
         for (Listener& listener : listeners) {
-            if (listener.fd >= 0) {
+            if (listener.fd >= 0 && ownsListeners) {
                 close(listener.fd);
             }
         }
@@ -267,9 +277,20 @@ struct ProxyServer::Impl {
         listener.port = ntohs(address.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
                                                             : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
         epoll_event event{};
-        event.events = EPOLLIN;
+        event.events = EPOLLIN | EPOLLEXCLUSIVE;
         event.data.u64 = ListenerTagBase + static_cast<std::uint64_t>(kind);
         epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event);
+    }
+
+    // A worker's share of a listener of the first loop: one of the loops takes each connection.
+    void ShareListener(ListenerKind kind, const Listener& shared)
+    {
+        ownsListeners = false;
+        listeners[static_cast<int>(kind)] = shared;
+        epoll_event event{};
+        event.events = EPOLLIN | EPOLLEXCLUSIVE;
+        event.data.u64 = ListenerTagBase + static_cast<std::uint64_t>(kind);
+        epoll_ctl(epollFd, EPOLL_CTL_ADD, shared.fd, &event);
     }
 
     void PauseListeners(bool pause)
@@ -286,7 +307,7 @@ struct ProxyServer::Impl {
                 epoll_ctl(epollFd, EPOLL_CTL_DEL, listeners[i].fd, nullptr);
             } else {
                 epoll_event event{};
-                event.events = EPOLLIN;
+                event.events = EPOLLIN | EPOLLEXCLUSIVE;
                 event.data.u64 = ListenerTagBase + static_cast<std::uint64_t>(i);
                 epoll_ctl(epollFd, EPOLL_CTL_ADD, listeners[i].fd, &event);
             }
@@ -323,7 +344,10 @@ struct ProxyServer::Impl {
     {
         Listener& listener = listeners[static_cast<int>(kind)];
         while (true) {
-            const int fd = accept4(listener.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            sockaddr_storage from{};
+            socklen_t fromLength = sizeof from;
+            const int fd =
+                accept4(listener.fd, reinterpret_cast<sockaddr*>(&from), &fromLength, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) {
                 if (errno == EMFILE || errno == ENFILE) {
                     // Out of descriptors: the waiting connection would be reported on every
@@ -333,11 +357,17 @@ struct ProxyServer::Impl {
                 }
                 return; // EAGAIN, or a connection that went away before we took it
             }
-            if (connections.size() >= config.Limits.MaxConnections) {
+            const std::string peer = PeerKey(from, fromLength);
+            if (!MakeRoomFor(peer)) {
                 close(fd);
                 continue;
             }
+            // Small writes (heads, TLS records, the end of a body) leave at once: with Nagle's
+            // wait against the client's delayed acknowledgement each would stall a round trip.
+            const int yes = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
             auto connection = std::make_unique<Connection>();
+            connection->peer = peer;
             connection->id = nextId++;
             connection->kind = kind;
             connection->phase = kind == ListenerKind::Https    ? Phase::ClientHello
@@ -347,9 +377,71 @@ struct ProxyServer::Impl {
             connection->created = connection->phaseStart = connection->lastActivity = deps.Now();
             Connection& c = *connection;
             connections.emplace(c.id, std::move(connection));
-            owner.connectionCount_ = connections.size();
+            ++owner.connectionCount_;
             UpdateInterest(c);
         }
+    }
+
+    // The peer a connection comes from: its address.
+    static std::string PeerKey(const sockaddr_storage& from, socklen_t length)
+    {
+        char text[INET6_ADDRSTRLEN] = {};
+        if (from.ss_family == AF_INET && length >= sizeof(sockaddr_in)) {
+            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(from).sin_addr, text, sizeof text);
+        } else if (from.ss_family == AF_INET6 && length >= sizeof(sockaddr_in6)) {
+            inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(from).sin6_addr, text, sizeof text);
+        }
+        return text;
+    }
+
+    static bool AwaitsRequest(const Connection& c)
+    {
+        return c.phase == Phase::ClientHead || c.phase == Phase::ClientHello || c.phase == Phase::SocksGreeting ||
+               c.phase == Phase::SocksRequest;
+    }
+
+    // Room for one more connection of `peer`: a peer holding its share of connections that sent
+    // nothing yet gives up its oldest such connection, and so does the oldest idle connection
+    // when the table is full, so that one program's idle connections cannot lock the others
+    // out. False when the table is full of connections that are all in use.
+    bool MakeRoomFor(const std::string& peer)
+    {
+        const std::size_t share = std::max<std::size_t>(1, config.Limits.MaxIdlePerPeer);
+        std::size_t idleOfPeer = 0;
+        Connection* oldestOfPeer = nullptr;
+        Connection* oldest = nullptr;
+        for (const auto& [id, connection] : connections) {
+            Connection& c = *connection;
+            if (!AwaitsRequest(c)) {
+                continue;
+            }
+            // Ids grow with each accepted connection: the smallest is the oldest.
+            if (!oldest || c.id < oldest->id) {
+                oldest = &c;
+            }
+            if (c.peer == peer) {
+                ++idleOfPeer;
+                if (!oldestOfPeer || c.id < oldestOfPeer->id) {
+                    oldestOfPeer = &c;
+                }
+            }
+        }
+        if (idleOfPeer >= share && oldestOfPeer) {
+            Log("Too many idle connections from " + (peer.empty() ? std::string("a local peer") : peer) +
+                "; the oldest is closed");
+            Close(*oldestOfPeer);
+            if (oldest == oldestOfPeer) {
+                oldest = nullptr;
+            }
+        }
+        if (connections.size() < config.Limits.MaxConnections) {
+            return true;
+        }
+        if (!oldest) {
+            return false;
+        }
+        Close(*oldest);
+        return connections.size() < config.Limits.MaxConnections;
     }
 
     // Event loop ------------------------------------------------------------------------------
@@ -685,7 +777,7 @@ struct ProxyServer::Impl {
             }
         }
         connections.erase(c.id);
-        owner.connectionCount_ = connections.size();
+        --owner.connectionCount_;
         PauseListeners(false);
         return false;
     }
@@ -879,13 +971,14 @@ struct ProxyServer::Impl {
         head.Remove("Proxy-Connection");
         head.Remove("Proxy-Authorization");
         head.Remove("Keep-Alive");
-        head.Set("Connection", "close");
+        head.Set("Connection", c.keepAlive ? "keep-alive" : "close");
         if (c.rule && c.rule->UserAgent) {
             head.Set("User-Agent", *c.rule->UserAgent);
         }
         if (c.rule && c.rule->InjectScripts && deps.Injection && head.Method == "GET") {
             const std::string* agent = head.Find("User-Agent");
-            c.markup = deps.Injection->MarkupFor({c.host, head.Target, agent ? std::string_view(*agent) : ""});
+            c.markup = deps.Injection->MarkupFor({c.host, head.Target, agent ? std::string_view(*agent) : "",
+                                                  c.mode == Mode::Intercept ? "https" : "http"});
             if (!c.markup.empty()) {
                 head.Set("Accept-Encoding", "identity");
             }
@@ -1109,7 +1202,21 @@ struct ProxyServer::Impl {
 
     // Relaying -----------------------------------------------------------------------------------
 
+    // Relays what both sides have; a request that waited behind a kept exchange's answer goes
+    // next, in a loop rather than recursion.
     bool Relay(Connection& c)
+    {
+        for (;;) {
+            c.nextRequest = false;
+            const std::uint64_t id = c.id;
+            const bool alive = RelayOnce(c);
+            if (!alive || connections.find(id) == connections.end() || !c.nextRequest) {
+                return alive;
+            }
+        }
+    }
+
+    bool RelayOnce(Connection& c)
     {
         if (c.mode == Mode::Local) {
             return true;
@@ -1128,13 +1235,23 @@ struct ProxyServer::Impl {
             }
             HttpHead head = parsed.Head;
             c.clientIn.erase(0, parsed.Length);
+            if (c.upstream.eof || c.upstream.fd < 0) {
+                // The upstream ended the kept connection: the client asks again on a new one.
+                return Close(c);
+            }
+            const std::string* length = head.Find("Content-Length");
+            const std::string* connection = head.Find("Connection");
+            c.keepAlive = head.Version == "HTTP/1.1" && !head.Find("Transfer-Encoding") &&
+                          (!length || *length == "0") && head.Method != "CONNECT" &&
+                          !(connection && Veyra::Common::Ascii::EqualsIgnoreCase(*connection, "close"));
             const std::string rewritten = RewriteRequest(c, head);
             if (!Send(c, c.upstream, rewritten, true)) {
                 return Fail(c, 502, "Bad Gateway");
             }
         }
-        // Client to upstream: bodies and tunnelled bytes pass unchanged.
-        if (!c.clientIn.empty() && c.upstream.fd >= 0) {
+        // Client to upstream: bodies and tunnelled bytes pass unchanged; a kept exchange's next
+        // request waits for the answer to this one.
+        if (!c.clientIn.empty() && c.upstream.fd >= 0 && !c.keepAlive) {
             if (!Send(c, c.upstream, c.clientIn, true)) {
                 return Close(c);
             }
@@ -1209,8 +1326,15 @@ struct ProxyServer::Impl {
                 (!encoding || Veyra::Common::Ascii::EqualsIgnoreCase(*encoding, "identity")) &&
                 c.framing.Kind != BodyKind::None &&
                 (c.framing.Kind != BodyKind::Length || c.framing.Length <= config.Limits.MaxInjectedBodyBytes);
+            const std::string* upstreamConnection = head.Find("Connection");
+            if (head.Status == 101 || c.framing.Kind == BodyKind::UntilClose ||
+                (upstreamConnection && Veyra::Common::Ascii::EqualsIgnoreCase(*upstreamConnection, "close")) ||
+                head.Version != "HTTP/1.1") {
+                c.keepAlive = false;
+            }
+            head.Remove("Keep-Alive");
             if (head.Status != 101) {
-                head.Set("Connection", "close");
+                head.Set("Connection", c.keepAlive ? "keep-alive" : "close");
             }
             c.responseHead = std::move(head);
             if (!c.injecting) {
@@ -1343,6 +1467,26 @@ struct ProxyServer::Impl {
 
     bool EndResponse(Connection& c)
     {
+        if (c.keepAlive && c.mode == Mode::Intercept && c.upstreamIn.empty() && !c.upstream.eof && !c.client.eof) {
+            // Both connections stay for the client's next request.
+            c.keepAlive = false;
+            c.requestForwarded = false;
+            c.requestMethod.clear();
+            c.markup.clear();
+            c.responseHeadDone = false;
+            c.responseStarted = false;
+            c.injecting = false;
+            c.responseHead = HttpHead{};
+            c.framing = BodyFraming{};
+            c.heldRaw.clear();
+            c.heldScanned = 0;
+            c.chunked = ChunkedDecoder{};
+            c.bodyLeft = 0;
+            c.passChunked = ChunkedDecoder{};
+            c.decoded.clear();
+            c.nextRequest = !c.clientIn.empty();
+            return true;
+        }
         c.finishing = true;
         c.mode = Mode::Local;
         DropUpstream(c);
@@ -1421,18 +1565,58 @@ std::uint16_t ProxyServer::Port(ListenerKind kind) const
 
 void ProxyServer::Run()
 {
+    // The TLS work of many connections spreads over loops of their own, each taking connections
+    // from the same listeners; the first loop runs on this thread.
+    std::size_t count = impl_->config.Limits.Workers;
+    if (count == 0) {
+        count = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    }
+    {
+        std::lock_guard lock(workersMutex_);
+        for (std::size_t i = 1; i < count && !impl_->stopping.load(); ++i) {
+            auto worker = std::make_unique<Impl>(*this, impl_->config, impl_->deps);
+            for (int kind = 0; kind < 4; ++kind) {
+                if (impl_->listeners[kind].fd >= 0) {
+                    worker->ShareListener(static_cast<ListenerKind>(kind), impl_->listeners[kind]);
+                }
+            }
+            workers_.push_back(std::move(worker));
+        }
+    }
+    std::vector<std::thread> threads;
+    for (const std::unique_ptr<Impl>& worker : workers_) {
+        threads.emplace_back([raw = worker.get()] { raw->Run(); });
+    }
     impl_->Run();
+    for (const std::unique_ptr<Impl>& worker : workers_) {
+        worker->stopping = true;
+        worker->Wake();
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    std::lock_guard lock(workersMutex_);
+    workers_.clear();
 }
 
 void ProxyServer::Stop()
 {
     impl_->stopping = true;
     impl_->Wake();
+    std::lock_guard lock(workersMutex_);
+    for (const std::unique_ptr<Impl>& worker : workers_) {
+        worker->stopping = true;
+        worker->Wake();
+    }
 }
 
 void ProxyServer::Wake()
 {
     impl_->Wake();
+    std::lock_guard lock(workersMutex_);
+    for (const std::unique_ptr<Impl>& worker : workers_) {
+        worker->Wake();
+    }
 }
 
 } // namespace Veyra::Zentrix::Accelerator

@@ -15,6 +15,7 @@ struct InjectionRequest {
     std::string_view Host; // the requested name, lower case
     std::string_view Target; // the request target (path and query)
     std::string_view UserAgent; // the client's user agent, empty when it sent none
+    std::string_view Scheme; // "https" for an intercepted page, "http" for a plain one
 };
 
 class IScriptInjection

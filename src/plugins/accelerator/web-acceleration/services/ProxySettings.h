@@ -71,7 +71,9 @@ QString DefaultDohList();
       ByName<Accelerator::ScriptInjectScopeMode>)                                                                     \
     X(ScriptUserAgentPresets, ScriptUserAgentPreset, ScriptUserAgentPreset::None)      \
     X(ScriptCustomUserAgents, std::optional<QString>, std::nullopt)                                                   \
-    X(ScriptScopeMigrated, bool, false)
+    X(ScriptScopeMigrated, bool, false)                                                                               \
+    X(UnverifiedProjectsAllowed, std::shared_ptr<ProxySettingsDetail::TextSet>,                                       \
+      std::make_shared<ProxySettingsDetail::TextSet>())
 // clang-format on
 
 struct ProxySettingsFile_ {

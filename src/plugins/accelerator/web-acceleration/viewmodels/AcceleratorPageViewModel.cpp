@@ -60,6 +60,9 @@ QVariantMap ProjectRow(const WebService::AccelerateProjectDTO& project)
             {QStringLiteral("name"), FromText(project.Name)},
             {QStringLiteral("state"), StateOf(project.ThreeStateEnable)},
             {QStringLiteral("beta"), project.ProxyType == WebService::ProxyType::ServerAccelerate},
+            // Marked while on: its upstream's certificate is not checked.
+            {QStringLiteral("unverified"), project.IgnoreSSLCertVerification},
+            {QStringLiteral("unverifiedText"), PageText(u"L10nAccel_UnverifiedMark", u"Certificate not checked")},
             {QStringLiteral("domain"), FirstDomain(project)},
             {QStringLiteral("children"), children}};
 }
@@ -656,8 +659,31 @@ void AcceleratorPageViewModel::connectTest(int group)
 void AcceleratorPageViewModel::setProjectEnabled(const QString& id, bool enabled)
 {
     Common::Guid guid;
-    if (deps_.Service && Common::Guid::TryParse(id.toStdString(), guid) &&
-        deps_.Service->SetProjectEnabled(guid, enabled)) {
+    if (!deps_.Service || !Common::Guid::TryParse(id.toStdString(), guid)) {
+        return;
+    }
+    if (deps_.Service->SetProjectEnabled(guid, enabled)) {
+        emit ProjectGroupsChanged();
+        return;
+    }
+    if (enabled && deps_.Service->IsUnverifiedProject(guid)) {
+        // Its upstream's certificate is not checked: only on the person's own agreement.
+        RunCommand(QStringLiteral("allowUnverified"), [this, guid, alive = alive_]() -> QCoro::Task<> {
+            if (!deps_.Confirm) {
+                co_return;
+            }
+            QCoro::Task<bool> asked = deps_.Confirm(
+                PageText(u"L10nAccel_UnverifiedTitle", u"Accelerate without a certificate check?"),
+                PageText(u"L10nAccel_UnverifiedText",
+                         u"This project turns off the check of the website's certificate between the "
+                         u"accelerator and the site. Anyone on the network path could read or change what "
+                         u"you send to it, passwords included. Turn it on only if you trust that path."));
+            const bool agreed = co_await std::move(asked);
+            if (agreed && *alive && deps_.Service && deps_.Service->AllowUnverifiedProject(guid)) {
+                emit ProjectGroupsChanged();
+            }
+        });
+        // The check box goes back to what the catalogue holds until then.
         emit ProjectGroupsChanged();
     }
 }

@@ -103,6 +103,8 @@ public:
         std::function<QDateTime()> Now;
         std::function<QCoro::Task<>(StartProxyResultCode)> ShowCertificateFailure;
         std::function<void(const QString& title, const QString& text)> ShowMessage;
+        // Asks the person to agree (true) to a warning; none: never agreed.
+        std::function<QCoro::Task<bool>(const QString& title, const QString& text)> Confirm;
         std::function<void(const QString& path)> OpenFolder;
         // The accelerator's log folder.
         QString LogDirectory;

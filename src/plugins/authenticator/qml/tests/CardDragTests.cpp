@@ -5,8 +5,8 @@
 #include "plugins/authenticator/viewmodels/AuthenticatorHomePageViewModel.h"
 #include "plugins/authenticator/viewmodels/AuthenticatorItemModel.h"
 
-#include "plugins/authenticator/AccountPlatformAuthenticatorRepository.h"
-#include "plugins/authenticator/AuthenticatorHelper.h"
+#include "plugins/authenticator/core/AccountPlatformAuthenticatorRepository.h"
+#include "plugins/authenticator/core/AuthenticatorHelper.h"
 
 #include "common/core/sqlite/SQLiteConnection.h"
 

@@ -3,7 +3,7 @@
 // before an unprotected file, and files that only their owner can read.
 #include "plugins/authenticator/viewmodels/AuthenticatorExportViewModel.h"
 
-#include "plugins/authenticator/VaultExportFile.h"
+#include "plugins/authenticator/core/VaultExportFile.h"
 
 #include <QFile>
 

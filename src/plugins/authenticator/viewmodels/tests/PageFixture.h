@@ -7,7 +7,7 @@
 #include "plugins/authenticator/viewmodels/AuthenticatorCloudBackup.h"
 #include "plugins/authenticator/viewmodels/AuthenticatorHomePageViewModel.h"
 
-#include "plugins/authenticator/CurrentUserProtection.h"
+#include "plugins/authenticator/core/CurrentUserProtection.h"
 
 #include "common/base/serialization/CompactSerializer.h"
 #include "common/core/security/LinuxProtectedData.h"

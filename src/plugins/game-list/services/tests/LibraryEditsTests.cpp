@@ -36,7 +36,7 @@ SteamAppEdit NameAndLaunchEdit()
 
 std::string CachedName(Veyra::SteamClient::SteamServiceImpl& steam, std::uint32_t id)
 {
-    for (const auto& app : LumoraTest::Await(steam.GetAppInfos(true)))
+    for (const auto& app : LumoraTest::Await(steam.GetAppInfos(true)).Apps)
         if (app.AppId == id)
             return app.Name;
     return {};

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QPromise>
+#include <QSignalSpy>
 
 using namespace GameListTest;
 using Veyra::SteamClient::SteamAppLaunchItem;
@@ -452,4 +453,30 @@ TEST_F(GameListPage, AFailedSectionPageShowsOneErrorToast)
     ASSERT_EQ(toasts.size(), 1U);
     EXPECT_EQ(toasts.front().first, ToastKind::Error);
     EXPECT_EQ(toasts.front().second, QStringLiteral("Something went wrong and this page can't be opened"));
+}
+
+TEST_F(GameListPage, ACacheReadOnlyInPartShowsItsNoticeUntilAWholeRead)
+{
+    GameListPageViewModel vm(nullptr, RunHere());
+    QSignalSpy notices(&vm, &GameListPageViewModel::ReadFailureChanged);
+    EXPECT_TRUE(vm.ReadFailureText().isEmpty());
+
+    cacheRead.Complete = false;
+    cacheRead.File = "/home/u/.steam/steam/appcache/appinfo.vdf";
+    cacheRead.FailedRecords = 2;
+    cacheRead.Error = "Steam appinfo record 7: Unsupported Steam appinfo property type: 4.";
+    Load({MakeApp(570, "Dota 2", SteamAppType::Game), MakeApp(440, "Team Fortress 2", SteamAppType::Game)});
+    EXPECT_EQ(notices.count(), 1);
+    const QString notice = vm.ReadFailureText();
+    EXPECT_TRUE(notice.contains(QStringLiteral("/home/u/.steam/steam/appcache/appinfo.vdf"))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral(": 2 applications were read, 2 damaged entries")))
+        << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("property type: 4."))) << notice.toStdString();
+    // The apps read are listed all the same.
+    EXPECT_EQ(Ids(vm.SteamApps()), (std::vector<std::uint32_t>{570, 440}));
+
+    cacheRead = {};
+    Load({MakeApp(570, "Dota 2", SteamAppType::Game)});
+    EXPECT_EQ(notices.count(), 2);
+    EXPECT_TRUE(vm.ReadFailureText().isEmpty());
 }

@@ -50,6 +50,33 @@ TEST(GameAcceleratorSearch, MatchesNamesByTextPinyinSpellingAndInitials)
     EXPECT_FALSE(Helper::MatchesQuery(QStringLiteral("   "), QString(), &cache)) << "a blank name never matches";
 }
 
+TEST(GameAcceleratorSearch, PlaceNamesAreFoundByTheirOwnReadings)
+{
+    struct Case {
+        const char* Name;
+        const char* Query;
+        bool Match;
+    } cases[] = {
+        {"重庆", "chongqing", true},
+        {"重庆", "cq", true},
+        {"重庆", "zhongqing", false},
+        {"长沙", "changsha", true},
+        {"长沙", "cs", true},
+        {"长沙", "zhangsha", false},
+        {"厦门", "xiamen", true},
+        {"厦门", "xm", true},
+        {"厦门", "shamen", false},
+        {"中国重庆电信", "chongqing", true},
+        {"四川-重庆线路", "cqxl", true},
+        {"长春", "changchun", true},
+    };
+    PinyinCache cache;
+    for (const Case& each : cases) {
+        EXPECT_EQ(Helper::MatchesQuery(QString::fromUtf8(each.Name), QString::fromUtf8(each.Query), &cache), each.Match)
+            << each.Name << " / " << each.Query;
+    }
+}
+
 TEST(GameAcceleratorCatalog, MergesHotGamesAndFiltersByCategoryAndAddedGames)
 {
     const std::vector<XunYouGame> all{G(1, "Apex"), G(2, "原神")};

@@ -189,9 +189,6 @@ TEST_F(ScriptListServiceTest, MarksTheConfigurationDirtyWhileTheProxyRuns)
     EXPECT_EQ(start[0].Ipc.LocalId, a->LocalId);
     EXPECT_EQ(start[0].Ipc.CachePath, a->CachePath);
     EXPECT_EQ(start[0].Ipc.ExcludeDomainNames, "x");
-    EXPECT_EQ(start[0].RunAt, "document-start");
-    EXPECT_EQ(start[0].Grants, (std::vector<std::string>{"GM_xmlhttpRequest"}));
-    EXPECT_EQ(start[0].Connects, (std::vector<std::string>{"api.example"}));
     service->CommitProxyStart(service->ScriptConfigurationVersion(), {a});
     service->SetProxyStatus(true);
     EXPECT_FALSE(service->IsScriptConfigDirtyWhileProxyRunning());

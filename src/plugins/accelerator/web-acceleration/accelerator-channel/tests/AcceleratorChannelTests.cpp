@@ -63,9 +63,18 @@ protected:
         }
     }
 
-    // Starts the child with its hello on standard input, as the main process does.
-    void StartChild(const QString& upstreamCa)
+    // Starts the child with its hello on standard input, as the main process does; its home
+    // has a browser certificate database (Chromium's) unless told otherwise.
+    void StartChild(const QString& upstreamCa, bool browserDatabase = true)
     {
+        if (browserDatabase) {
+            const QString database = runtime_.filePath(QStringLiteral("home/.pki/nssdb"));
+            QDir().mkpath(database);
+            ASSERT_EQ(QProcess::execute(QStringLiteral("certutil"),
+                                        {QStringLiteral("-N"), QStringLiteral("-d"), QStringLiteral("sql:") + database,
+                                         QStringLiteral("--empty-password")}),
+                      0);
+        }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LUMORA_TEST_PARENT_EXECUTABLE"),
                            QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
@@ -139,6 +148,56 @@ protected:
     QString peerName_;
     QProcess child_;
 };
+
+TEST_F(AcceleratorChannelTest, AChannelThatCannotBeReachedEndsTheProcess)
+{
+    // A hello whose socket nobody listens on, and one that is no hello: the first connection
+    // fails, and the process must not stay behind without its channel.
+    for (const QByteArray& hello :
+         {QByteArray::fromStdString(
+              nlohmann::json{{"socket", runtime_.filePath(QStringLiteral("run/none")).toStdString()},
+                             {"token", endpoint_->Token().toStdString()},
+                             {"appData", runtime_.filePath(QStringLiteral("data")).toStdString()},
+                             {"cache", runtime_.filePath(QStringLiteral("cache")).toStdString()}}
+                  .dump() +
+              "\n"),
+          QByteArray("not a hello\n")}) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), runtime_.filePath(QStringLiteral("home")));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(AcceleratorPath, {QStringLiteral("--channel"), endpoint_->PipeName(), QStringLiteral("--parent"),
+                                      QString::number(QCoreApplication::applicationPid())});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        child.write(hello);
+        const bool ended = WaitUntil([&] { return child.state() == QProcess::NotRunning; }, 20000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+        EXPECT_TRUE(ended) << hello.toStdString();
+        EXPECT_NE(child.exitCode(), 0) << hello.toStdString();
+    }
+}
+
+TEST_F(AcceleratorChannelTest, ARootThatCannotBeTrustedFailsTheStart)
+{
+    // No browser certificate database at all: trust asked for cannot be given.
+    const ProxyTest::TestCertificate upstreamCa = ProxyTest::MakeTestCertificate("Upstream Test CA", nullptr, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartChild(WriteUpstreamCa(upstreamCa), false));
+    const auto proxy = Wire::MakeReverseProxyServiceProxy(Source());
+    const auto certificates = Wire::MakeCertificateManagerProxy(Source());
+    EXPECT_EQ(Await(certificates->SetupRootCertificateWithResult()), Wire::StartProxyResultCode::Ok);
+    AcceleratorTest::StubDnsServer dns("127.0.0.1");
+    const Wire::StartProxyResult started = Await(proxy->StartProxyAsync(HostsSettings(1, dns).Encode()));
+    EXPECT_EQ(started.Code, Wire::StartProxyResultCode::TrustRootCertificateFail) << started.ToString();
+    EXPECT_FALSE(Await(proxy->ProxyRunning()));
+    EXPECT_EQ(Await(certificates->IsRootCertificateInstalled()), false);
+    // Asked again once the root exists: still a failure, not a success.
+    EXPECT_EQ(Await(certificates->SetupRootCertificateWithResult()),
+              Wire::StartProxyResultCode::TrustRootCertificateFail);
+}
 
 TEST_F(AcceleratorChannelTest, HostStartsProxyReachesUpstreamAndEndsTheProcess)
 {

@@ -61,35 +61,116 @@ protected:
 
 TEST(ContractScriptRules, PatternsForHostsAndAddresses)
 {
+    // As the common script managers read @match and @include.
     struct Case {
         const char* rule;
+        const char* scheme;
         const char* host;
         const char* target;
         bool match;
     } cases[] = {
-        {"*", "any.example", "/", true},
-        {"example.com", "example.com", "/", true},
-        {"Example.COM", "example.com", "/", true},
-        {"example.com", "www.example.com", "/", false},
-        {"*.example.com", "store.example.com", "/", true},
-        {"*.example.com", "example.com", "/", false},
-        {"*.example.com", "badexample.com", "/", false},
-        {"store.*.com", "store.example.com", "/", true},
-        {"exampl?.com", "example.com", "/", true},
-        {"https://store.example.com/app/*", "store.example.com", "/app/10", true},
-        {"https://store.example.com/app/*", "store.example.com", "/news", false},
-        {"http://store.example.com/*", "store.example.com", "/", true},
-        {"*://*.example.com/*", "a.example.com", "/x?y=1", true},
-        {"  example.com  ", "example.com", "/", true},
-        {"", "example.com", "/", false},
+        // Host rules (the catalogue's and the old list's form).
+        {"*", "https", "any.example", "/", true},
+        {"example.com", "https", "example.com", "/", true},
+        {"Example.COM", "https", "example.com", "/", true},
+        {"example.com", "https", "www.example.com", "/", false},
+        {"*.example.com", "https", "store.example.com", "/", true},
+        {"*.example.com", "https", "example.com", "/", false},
+        {"*.example.com", "https", "badexample.com", "/", false},
+        {"store.*.com", "https", "store.example.com", "/", true},
+        {"exampl?.com", "https", "example.com", "/", true},
+        {"  example.com  ", "https", "example.com", "/", true},
+        {"", "https", "example.com", "/", false},
+        // Every page.
+        {"<all_urls>", "https", "any.example", "/x", true},
+        {"<all_urls>", "http", "any.example", "/", true},
+        // Address patterns: the scheme counts.
+        {"https://store.example.com/app/*", "https", "store.example.com", "/app/10", true},
+        {"https://store.example.com/app/*", "https", "store.example.com", "/news", false},
+        {"https://store.example.com/app/*", "http", "store.example.com", "/app/10", false},
+        {"http://store.example.com/*", "http", "store.example.com", "/", true},
+        {"http://store.example.com/*", "https", "store.example.com", "/", false},
+        {"*://store.example.com/*", "http", "store.example.com", "/", true},
+        {"http*://store.example.com/*", "https", "store.example.com", "/", true},
+        // "*." in an address pattern's host: the name itself and its subdomains.
+        {"*://*.example.com/*", "https", "a.example.com", "/x?y=1", true},
+        {"*://*.example.com/*", "https", "example.com", "/", true},
+        {"*://*.example.com/*", "https", "deep.a.example.com", "/", true},
+        {"*://*.example.com/*", "https", "badexample.com", "/", false},
+        {"*://*/*", "https", "any.example", "/", true},
+        {"https://store.example.com:443/*", "https", "store.example.com", "/", true},
+        // Address globs without a scheme, and @include's whole-address globs.
+        {"store.example.com/app/*", "https", "store.example.com", "/app/1", true},
+        {"*store.example.com/app*", "http", "store.example.com", "/app", true},
+        // Regular expressions, in any case; a broken one matches nothing.
+        {"/^https://store\\.example\\.com/app/\\d+$/", "https", "store.example.com", "/app/10", true},
+        {"/^https://store\\.example\\.com/app/\\d+$/", "https", "store.example.com", "/app/x", false},
+        {"/STORE\\.EXAMPLE/", "https", "store.example.com", "/", true},
+        {"/^http:/", "https", "store.example.com", "/", false},
+        {"/(unclosed/", "https", "store.example.com", "/", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ContractScriptInjection::RuleMatches(c.rule, c.host, c.target), c.match)
-            << c.rule << " / " << c.host << c.target;
+        EXPECT_EQ(ContractScriptInjection::RuleMatches(c.rule, c.scheme, c.host, c.target), c.match)
+            << c.rule << " / " << c.scheme << "://" << c.host << c.target;
     }
     // A long run of stars against a long name stays quick and answers right.
     const std::string stars(2000, '*');
-    EXPECT_FALSE(ContractScriptInjection::RuleMatches(stars + "x", std::string(5000, 'a'), "/"));
+    EXPECT_FALSE(ContractScriptInjection::RuleMatches(stars + "x", "https", std::string(5000, 'a'), "/"));
+}
+
+TEST_F(ContractScriptInjectionTest, EachScriptRunsWhenItsHeaderSays)
+{
+    const auto header = [](const char* runAt) {
+        return std::string("// ==UserScript==\n// @name S\n") +
+               (runAt ? std::string("// @run-at ") + runAt + "\n" : "") + "// ==/UserScript==\nwindow.ran = 1;\n";
+    };
+    Write("cache/Build/start.js", header("document-start"));
+    Write("cache/Build/end.js", header("document-end"));
+    Write("cache/Build/idle.js", header("document-idle"));
+    Write("cache/Build/none.js", header(nullptr));
+    struct Case {
+        const char* file;
+        bool deferred;
+        bool idle;
+    } cases[] = {
+        {"Build/start.js", false, false},
+        {"Build/end.js", true, false},
+        {"Build/idle.js", true, true},
+        {"Build/none.js", true, true},
+    };
+    for (const Case& c : cases) {
+        Wire::ReverseProxySettings settings;
+        settings.IsEnableScript = true;
+        settings.Scripts = std::vector{Script(1, c.file, {"*"})};
+        ContractScriptInjection injection = Injection();
+        ASSERT_EQ(injection.Configure(settings).Loaded, 1);
+        const std::string markup = injection.MarkupFor({"example.com", "/", Chrome, "https"});
+        ASSERT_NE(markup.find("window.ran = 1;"), std::string::npos) << c.file;
+        EXPECT_EQ(markup.find("DOMContentLoaded") != std::string::npos, c.deferred) << c.file << markup;
+        EXPECT_EQ(markup.find("setTimeout") != std::string::npos, c.idle) << c.file << markup;
+        if (c.deferred) {
+            // The script's code sits inside the deferred function.
+            EXPECT_LT(markup.find("lumoraRun=function"), markup.find("window.ran")) << markup;
+        }
+    }
+    EXPECT_EQ(ContractScriptInjection::RunAtOf("no header"), ContractScriptInjection::RunAt::DocumentIdle);
+    EXPECT_EQ(ContractScriptInjection::RunAtOf("// ==UserScript==\n//   @run-at   Document-Start  \r\n"),
+              ContractScriptInjection::RunAt::DocumentStart);
+    // A @run-at below the header is the script's text, not its header.
+    EXPECT_EQ(ContractScriptInjection::RunAtOf("// ==UserScript==\n// ==/UserScript==\n// @run-at document-start\n"),
+              ContractScriptInjection::RunAt::DocumentIdle);
+}
+
+TEST_F(ContractScriptInjectionTest, ThePageSchemeDecidesAddressRules)
+{
+    Write("cache/Build/a.js", "window.a = 1;");
+    Wire::ReverseProxySettings settings;
+    settings.IsEnableScript = true;
+    settings.Scripts = std::vector{Script(1, "Build/a.js", {"https://*.example.com/*"})};
+    ContractScriptInjection injection = Injection();
+    ASSERT_EQ(injection.Configure(settings).Loaded, 1);
+    EXPECT_NE(injection.MarkupFor({"example.com", "/", Chrome, "https"}), "");
+    EXPECT_EQ(injection.MarkupFor({"example.com", "/", Chrome, "http"}), "");
 }
 
 TEST_F(ContractScriptInjectionTest, PagesGetTheirScriptsInOrderAndExcludedPagesNone)

@@ -108,6 +108,33 @@ TEST(DnsServerResolver, ATruncatedAnswerIsAskedAgainOverTcp)
     EXPECT_EQ(stub.Names(), (std::vector<std::string>{"long.example.test", "long.example.test"}));
 }
 
+TEST(DnsServerResolver, ADefiniteRefusalEndsTheWaitForThatServer)
+{
+    // A time-out far beyond the test's own: only the server's answer can end these lookups.
+    const std::chrono::hours never(1);
+    {
+        // NXDOMAIN: the name does not exist; neither the AAAA query nor the next server is asked.
+        StubDnsServer missing("10.1.2.3", StubDnsServer::Prelude::None, 3);
+        StubDnsServer other("10.9.9.9");
+        DnsServerResolver resolver(never);
+        resolver.Configure({{"127.0.0.1", missing.Port()}, {"127.0.0.1", other.Port()}}, nullptr);
+        const ResolveResult result = ResolveNow(resolver, "typo.example.test");
+        EXPECT_TRUE(result.Addresses.empty());
+        EXPECT_NE(result.Error.find("no such name"), std::string::npos) << result.Error;
+        EXPECT_EQ(missing.Names(), std::vector<std::string>{"typo.example.test"});
+        EXPECT_TRUE(other.Names().empty());
+    }
+    for (const std::uint8_t code : {2, 5}) {
+        // SERVFAIL or REFUSED: that server is done with, the next one answers.
+        StubDnsServer failing("10.1.2.3", StubDnsServer::Prelude::None, code);
+        StubDnsServer other("10.9.9.9");
+        DnsServerResolver resolver(never);
+        resolver.Configure({{"127.0.0.1", failing.Port()}, {"127.0.0.1", other.Port()}}, nullptr);
+        const ResolveResult result = ResolveNow(resolver, "store.example.test");
+        EXPECT_EQ(result.Addresses, std::vector<std::string>{"10.9.9.9"}) << int(code) << " " << result.Error;
+    }
+}
+
 // DNS over HTTPS against a TLS server on loopback whose certificate our test authority signed.
 class DnsOverHttps : public ::testing::Test
 {

@@ -66,6 +66,25 @@ TEST_F(AcceleratorServiceTest, StartsAndStopsAndCreatesTheRootForInterceptedName
     EXPECT_EQ(service.Port(ListenerKind::HttpProxy), 0);
 }
 
+TEST_F(AcceleratorServiceTest, AMalformedCatalogueNameCostsOnlyItselfAndIsLoggedEscaped)
+{
+    AcceleratorService service(options_);
+    AcceleratorStartSettings settings = SystemMode();
+    AcceleratorProject bad;
+    bad.MatchDomainNames = "bad name.test;evil.test\r\n2026-01-01 forged line;good.test";
+    settings.ProxyDomains.push_back(bad);
+    std::string error;
+    ASSERT_TRUE(service.EnsureRootCertificate(settings, error)) << error;
+    EXPECT_EQ(service.RootCertificateDomains(), "example.test;good.test");
+    const ProxyStartOutcome started = service.StartProxy(settings);
+    ASSERT_EQ(started.Code, ProxyStartCode::Ok) << started.Error;
+    const std::string log = service.Log().Read(Guid(), 0).Utf8;
+    EXPECT_NE(log.find("Skipped the catalogue name 'bad name.test'"), std::string::npos) << log;
+    EXPECT_NE(log.find("evil.test\\x0d\\x0a2026-01-01 forged line"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\n2026-01-01"), std::string::npos) << log;
+    service.StopProxy();
+}
+
 TEST_F(AcceleratorServiceTest, DeletingTheRootRemovesItsKeyAndTheNextStartMakesANewOne)
 {
     AcceleratorService service(options_);

@@ -34,7 +34,11 @@ protected:
         }
         char pattern[] = "/tmp/lumora-nss-XXXXXX";
         home_ = mkdtemp(pattern);
-        for (const char* folder : {"/.pki/nssdb", "/.mozilla/firefox/a1.default", "/.mozilla/firefox/b2.work"}) {
+        // Chromium's, two Firefox profiles, and the Snap and Flatpak packages' own.
+        for (const char* folder :
+             {"/.pki/nssdb", "/.mozilla/firefox/a1.default", "/.mozilla/firefox/b2.work",
+              "/snap/firefox/common/.mozilla/firefox/c3.snap", "/.var/app/org.chromium.Chromium/.pki/nssdb",
+              "/.var/app/org.mozilla.firefox/.mozilla/firefox/d4.flat"}) {
             const std::string path = home_ + folder;
             std::filesystem::create_directories(path);
             ASSERT_EQ(Certutil({"-N", "-d", "sql:" + path, "--empty-password"}).first, 0);

@@ -356,6 +356,97 @@ TEST_F(ProxyServiceTest, CatalogueFallsBackToTheCacheFileAndTheSelectionSurvives
     EXPECT_FALSE(third.IsLoadingAccelerate());
 }
 
+TEST_F(ProxyServiceTest, AProjectWithoutUpstreamCertificateCheckStaysOffUntilAllowed)
+{
+    // The catalogue has the community project checked, and says it skips the upstream check.
+    const Common::Guid community = Common::Guid::Parse("0f8fad5b-d9cb-469f-a165-70867728950e");
+    world_->catalogue->front().Items->front().IgnoreSSLCertVerification = true;
+    ProxyService& service = Initialized();
+    EXPECT_TRUE(service.IsUnverifiedProject(community));
+    EXPECT_TRUE(service.GetEnableProxyDomains().empty());
+    // Neither its own switch nor its group's turns it on.
+    EXPECT_FALSE(service.SetProjectEnabled(community, true));
+    EXPECT_TRUE(service.SetGroupEnabled(QStringLiteral("Steam community"), true));
+    EXPECT_TRUE(service.GetEnableProxyDomains().empty());
+
+    // Allowed knowingly: on, and still on at the next start.
+    EXPECT_TRUE(service.AllowUnverifiedProject(community));
+    ASSERT_EQ(service.GetEnableProxyDomains().size(), 1u);
+    ProxyService& next = world_->Make();
+    Await(next.InitializeAsync());
+    ASSERT_EQ(next.GetEnableProxyDomains().size(), 1u);
+    EXPECT_EQ(next.GetEnableProxyDomains().front().Id, community);
+    // A project that checks its upstream cannot be "allowed".
+    EXPECT_FALSE(next.AllowUnverifiedProject(Common::Guid::Parse("7c9e6679-7425-40de-944b-e07fc1f90ae7")));
+}
+
+TEST_F(ProxyServiceTest, TheRootIsTrustedOnlyWithThePersonsAgreement)
+{
+    world_->accelerator->RootTrusted = false;
+    int asked = 0;
+    bool agree = false;
+    ProxyService& service = world_->Make([&](ProxyService::Dependencies& deps) {
+        deps.ConfirmCertificateTrust = [&]() -> QCoro::Task<bool> {
+            ++asked;
+            co_return agree;
+        };
+    });
+    Await(service.InitializeAsync());
+    // Declined: no start, nothing steered, and no failure dialog (the person chose so).
+    Await(service.StartOrStopProxyService(true));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(service.ProxyStatus());
+    EXPECT_FALSE(world_->accelerator->Received);
+    EXPECT_EQ(ReadFile(world_->Path("hosts")), HostsBefore);
+    // Agreed: the root is set up and the proxy starts.
+    agree = true;
+    Await(service.StartOrStopProxyService(true));
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(service.ProxyStatus());
+    Await(service.StartOrStopProxyService(false));
+    // Once trusted nobody is asked again.
+    world_->accelerator->RootTrusted = true;
+    Await(service.StartOrStopProxyService(true));
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(service.ProxyStatus());
+    Await(service.StartOrStopProxyService(false));
+}
+
+TEST(DnsPreCheckTest, ServersAreAskedAtThePortTheirLineNames)
+{
+    struct Case {
+        const char* Line;
+        std::optional<ProxyService::DnsCheckServer> Expected;
+    };
+    const Case cases[] = {
+        {"223.5.5.5", ProxyService::DnsCheckServer{QStringLiteral("223.5.5.5"), 53, false}},
+        {" 127.0.0.1:5353 ", ProxyService::DnsCheckServer{QStringLiteral("127.0.0.1"), 5353, false}},
+        {"[2001:db8::1]:54", ProxyService::DnsCheckServer{QStringLiteral("2001:db8::1"), 54, false}},
+        {"2001:db8::1", ProxyService::DnsCheckServer{QStringLiteral("2001:db8::1"), 53, false}},
+        {"System Default", ProxyService::DnsCheckServer{QStringLiteral("System Default"), 53, false}},
+        {"https://dns.example/dns-query",
+         ProxyService::DnsCheckServer{QStringLiteral("https://dns.example/dns-query"), 443, true}},
+        {"1.2.3.4:0", std::nullopt},
+        {"1.2.3.4:99999", std::nullopt},
+        {"1.2.3.4:x", std::nullopt},
+        {"[::1]", std::nullopt},
+    };
+    for (const Case& each : cases) {
+        EXPECT_EQ(ProxyService::SplitDnsServer(QString::fromLatin1(each.Line)), each.Expected) << each.Line;
+    }
+    // The check asks each usable line with its port, in order, until one answers.
+    std::vector<std::pair<QString, quint16>> asked;
+    const bool answered = Await(ProxyService::CheckDnsServersWith(
+        {QStringLiteral("1.2.3.4:0"), QStringLiteral("127.0.0.1:5353"), QStringLiteral("10.0.0.1")},
+        [&](QString server, quint16 port, bool) -> QCoro::Task<bool> {
+            asked.emplace_back(server, port);
+            co_return port == 53;
+        }));
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(asked, (std::vector<std::pair<QString, quint16>>{{QStringLiteral("127.0.0.1"), 5353},
+                                                               {QStringLiteral("10.0.0.1"), 53}}));
+}
+
 TEST_F(ProxyServiceTest, AWebServiceThatNeverAnswersGivesWayToTheCacheFile)
 {
     Initialized(); // writes the cache file

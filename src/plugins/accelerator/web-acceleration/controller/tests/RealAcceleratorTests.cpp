@@ -59,6 +59,13 @@ TEST(RealAcceleratorTest, StartedAccelerationServesTheSteeredNameFromTheUpstream
     environment.insert(QStringLiteral("LUMORA_TEST_PARENT_EXECUTABLE"),
                        QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
     environment.insert(QStringLiteral("HOME"), world.Path("home"));
+    // The browsers' certificate database the root is trusted in (Chromium's).
+    const QString database = world.Path("home/.pki/nssdb");
+    QDir().mkpath(database);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("certutil"),
+                                {QStringLiteral("-N"), QStringLiteral("-d"), QStringLiteral("sql:") + database,
+                                 QStringLiteral("--empty-password")}),
+              0);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(AcceleratorPath,

@@ -128,6 +128,48 @@ TEST_F(CertificateAuthorityTest, ServerCertificatesVerifyOnlyInsideThePermittedN
     EVP_PKEY_free(rootKey);
 }
 
+TEST_F(CertificateAuthorityTest, TheRootVouchesForNoAddressAndLastsTwoYears)
+{
+    auto authority = Load({"example.test"});
+    ASSERT_TRUE(authority) << error_;
+    FILE* keyFile = std::fopen((folder_ + "/" + CertificateAuthority::KeyFileName).c_str(), "r");
+    ASSERT_NE(keyFile, nullptr);
+    EVP_PKEY* rootKey = PEM_read_PrivateKey(keyFile, nullptr, nullptr, nullptr);
+    std::fclose(keyFile);
+    ASSERT_NE(rootKey, nullptr);
+    const auto leaf = authority->IssueFor("www.example.test");
+    ASSERT_TRUE(leaf);
+    // A certificate that the root's own key signs for an address, of either family.
+    for (const char* address : {"192.0.2.1", "127.0.0.1", "2001:db8::1", "::1"}) {
+        X509* forged = X509_dup(leaf->Certificate);
+        X509_EXTENSION_free(X509_delete_ext(forged, X509_get_ext_by_NID(forged, NID_subject_alt_name, -1)));
+        X509_EXTENSION* san =
+            X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, (std::string("IP:") + address).c_str());
+        ASSERT_NE(san, nullptr) << address;
+        X509_add_ext(forged, san, -1);
+        X509_EXTENSION_free(san);
+        X509_sign(forged, rootKey, EVP_sha256());
+        X509_STORE* store = X509_STORE_new();
+        X509_STORE_add_cert(store, authority->Root());
+        X509_STORE_CTX* context = X509_STORE_CTX_new();
+        X509_STORE_CTX_init(context, store, forged, nullptr);
+        X509_VERIFY_PARAM_set1_ip_asc(X509_STORE_CTX_get0_param(context), address);
+        EXPECT_NE(X509_verify_cert(context), 1) << address;
+        EXPECT_EQ(X509_STORE_CTX_get_error(context), X509_V_ERR_EXCLUDED_VIOLATION) << address;
+        X509_STORE_CTX_free(context);
+        X509_STORE_free(store);
+        X509_free(forged);
+    }
+    EVP_PKEY_free(rootKey);
+    int days = 0;
+    int seconds = 0;
+    ASSERT_EQ(
+        ASN1_TIME_diff(&days, &seconds, X509_get0_notBefore(authority->Root()), X509_get0_notAfter(authority->Root())),
+        1);
+    EXPECT_LE(days, 731);
+    EXPECT_GE(days, 365);
+}
+
 TEST_F(CertificateAuthorityTest, ANewRootNeedsADomainToPermit)
 {
     EXPECT_FALSE(Load({}));

@@ -154,7 +154,82 @@ protected:
     std::atomic<std::int64_t> now_{1000000};
 };
 
-constexpr const char* PageRequest = "GET /page HTTP/1.1\r\nHost: example.test\r\nUser-Agent: TestBrowser\r\n\r\n";
+// Asks to close after the answer, so that the test client's read ends with it.
+constexpr const char* PageRequest =
+    "GET /page HTTP/1.1\r\nHost: example.test\r\nUser-Agent: TestBrowser\r\nConnection: close\r\n\r\n";
+
+// A TLS upstream that answers every request of a connection, keeping it open; it counts its
+// connections and the requests it saw.
+class KeepAliveUpstream
+{
+public:
+    explicit KeepAliveUpstream(const ProxyTest::TestCertificate& certificate)
+    {
+        context_ = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_use_certificate(context_, certificate.Certificate.get());
+        SSL_CTX_use_PrivateKey(context_, certificate.Key.get());
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(fd_, 8);
+        socklen_t length = sizeof address;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            for (;;) {
+                const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client < 0) {
+                    return;
+                }
+                ++connections;
+                SSL* ssl = SSL_new(context_);
+                SSL_set_fd(ssl, client);
+                std::string in;
+                char buffer[4096];
+                if (SSL_accept(ssl) == 1) {
+                    for (;;) {
+                        const std::size_t end = in.find("\r\n\r\n");
+                        if (end == std::string::npos) {
+                            const int n = SSL_read(ssl, buffer, sizeof buffer);
+                            if (n <= 0) {
+                                break;
+                            }
+                            in.append(buffer, static_cast<std::size_t>(n));
+                            continue;
+                        }
+                        heads.push_back(in.substr(0, end));
+                        in.erase(0, end + 4);
+                        const std::string body = "answer " + std::to_string(heads.size());
+                        const std::string reply =
+                            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+                        SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
+                    }
+                }
+                SSL_free(ssl);
+                close(client);
+            }
+        });
+    }
+    ~KeepAliveUpstream()
+    {
+        shutdown(fd_, SHUT_RDWR);
+        close(fd_);
+        thread_.join();
+        SSL_CTX_free(context_);
+    }
+    std::uint16_t Port() const { return port_; }
+
+    std::atomic<int> connections{0};
+    std::vector<std::string> heads; // read after the client is done
+
+private:
+    SSL_CTX* context_ = nullptr;
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+};
 
 TEST_F(ProxyServerTest, InterceptedNameIsAnsweredWithOurRootAndReachesTheRuleUpstreamWithTheRewrittenName)
 {
@@ -393,6 +468,70 @@ TEST_F(ProxyServerTest, Socks5ConnectsAreRoutedLikeTheHttpProxy)
     EXPECT_EQ(password.Response, std::string("\x05\xff", 2));
 }
 
+TEST_F(ProxyServerTest, InterceptedRequestsShareOneClientAndOneUpstreamConnection)
+{
+    KeepAliveUpstream upstream(siteCertificate_);
+    ProxyConfig config = Config(upstream.Port(), true);
+    RunningProxy proxy(config, Dependencies(config));
+    // Three requests on one connection, the last two sent together; the last asks to close.
+    ClientOptions options;
+    options.Connect = "example.test:443";
+    options.Tls = true;
+    options.ServerName = "example.test";
+    const std::string keep = "GET /a HTTP/1.1\r\nHost: example.test\r\n\r\n";
+    const std::string last = "GET /c HTTP/1.1\r\nHost: example.test\r\nConnection: close\r\n\r\n";
+    const auto result = Exchange(proxy.Port(ListenerKind::HttpProxy), keep + keep + last, options);
+    ASSERT_TRUE(result.TlsOk) << result.Error;
+    EXPECT_EQ(result.Error, "");
+    // Each answer in order, the first two kept alive, the last closing.
+    const std::size_t first = result.Response.find("answer 1");
+    const std::size_t second = result.Response.find("answer 2");
+    const std::size_t third = result.Response.find("answer 3");
+    ASSERT_NE(third, std::string::npos) << result.Response;
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    EXPECT_NE(result.Response.find("Connection: keep-alive"), std::string::npos) << result.Response;
+    EXPECT_NE(result.Response.rfind("Connection: close"), std::string::npos);
+    EXPECT_EQ(upstream.connections.load(), 1);
+    ASSERT_EQ(upstream.heads.size(), 3u);
+    EXPECT_NE(upstream.heads[0].find("Connection: keep-alive"), std::string::npos) << upstream.heads[0];
+    EXPECT_NE(upstream.heads[2].find("Connection: close"), std::string::npos) << upstream.heads[2];
+}
+
+TEST_F(ProxyServerTest, SeveralLoopsShareTheListenersAndTheRoot)
+{
+    KeepAliveUpstream upstream(siteCertificate_);
+    ProxyConfig config = Config(upstream.Port(), true);
+    config.Limits.Workers = 3;
+    RunningProxy proxy(config, Dependencies(config));
+    const std::string root = RootPem();
+    std::vector<std::thread> clients;
+    std::atomic<int> answered{0};
+    for (int i = 0; i < 12; ++i) {
+        clients.emplace_back([&] {
+            ClientOptions options;
+            options.Connect = "example.test:443";
+            options.Tls = true;
+            options.ServerName = "example.test";
+            options.VerifyHost = options.ServerName;
+            options.TrustPem = root;
+            const auto result =
+                Exchange(proxy.Port(ListenerKind::HttpProxy),
+                         "GET / HTTP/1.1\r\nHost: " + options.ServerName + "\r\nConnection: close\r\n\r\n", options);
+            if (result.TlsOk && result.Response.find("answer") != std::string::npos) {
+                ++answered;
+            }
+        });
+    }
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    EXPECT_EQ(answered.load(), 12);
+    while (proxy.Server().ConnectionCount() != 0) {
+        std::this_thread::yield();
+    }
+}
+
 TEST_F(ProxyServerTest, AnUpstreamThatKeepsItsConnectionOpenStillEndsTheAnswerAtTheBodysEnd)
 {
     TestUpstream upstream(siteCertificate_);
@@ -554,6 +693,44 @@ TEST_F(ProxyServerTest, AClientThatSendsNothingIsClosedAfterTheHandshakeTimeout)
     const ssize_t n = recv(fd, &byte, 1, 0);
     EXPECT_TRUE(n == 0 || (n < 0 && errno == ECONNRESET)) << n << ' ' << std::strerror(errno);
     close(fd);
+}
+
+TEST_F(ProxyServerTest, IdleConnectionsGiveWayToNewOnes)
+{
+    // The peer's share of idle connections reached, and the whole table full.
+    for (const auto [perPeer, table] : {std::pair<std::size_t, std::size_t>{3, 16}, {16, 3}}) {
+        SCOPED_TRACE(perPeer);
+        ProxyConfig config = Config(1, false);
+        config.Limits.MaxConnections = table;
+        config.Limits.MaxIdlePerPeer = perPeer;
+        RunningProxy proxy(config, Dependencies(config));
+        // A program that opens connections and sends nothing.
+        std::vector<int> idle;
+        for (int i = 0; i < 3; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(proxy.Port(ListenerKind::HttpProxy));
+            ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            timeval timeout{10, 0};
+            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+            idle.push_back(fd);
+            while (proxy.Server().ConnectionCount() < idle.size()) {
+                std::this_thread::yield();
+            }
+        }
+        // A new client still gets its answer at once (no time passes on the proxy's clock) ...
+        const auto result = Exchange(proxy.Port(ListenerKind::HttpProxy), "GET /pac HTTP/1.1\r\nHost: x\r\n\r\n");
+        EXPECT_TRUE(result.Response.starts_with("HTTP/1.1 200 OK\r\n")) << result.Response << result.Error;
+        // ... and the oldest idle connection made the room.
+        char byte = 0;
+        const ssize_t n = recv(idle.front(), &byte, 1, 0);
+        EXPECT_TRUE(n == 0 || (n < 0 && errno == ECONNRESET)) << n << ' ' << std::strerror(errno);
+        for (const int fd : idle) {
+            close(fd);
+        }
+    }
 }
 
 TEST_F(ProxyServerTest, AnIdleTunnelIsClosedAfterTheIdleTimeout)

@@ -92,6 +92,14 @@ int main(int argc, char** argv)
 
     QTemporaryDir root;
     ControllerTest::World world(root.path());
+    if (scenario == QLatin1String("unverified")) {
+        // A project without an upstream certificate check, allowed by the person: marked.
+        auto& community = world.catalogue->front().Items->front();
+        community.IgnoreSSLCertVerification = true;
+        auto allowed = std::make_shared<ProxySettingsDetail::TextSet>();
+        allowed->Add(QString::fromStdString(community.Id.ToString('D')));
+        ProxySettings::UnverifiedProjectsAllowed().SetValue(allowed);
+    }
     if (!world.Connect()) {
         std::fprintf(stderr, "no channel: %s\n", qPrintable(world.connectError));
         return 1;

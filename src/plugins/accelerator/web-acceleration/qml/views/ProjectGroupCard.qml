@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One project group of the catalogue: its tri-state check box and name, and its projects (with
-// sub-projects) each with a check box, a "Beta" badge for server-side acceleration and the first
-// of its domains.
+// sub-projects) each with a check box, a "Beta" badge for server-side acceleration, a mark while
+// a project without an upstream certificate check is on, and the first of its domains.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -47,6 +47,21 @@ WebCard {
                 GradientStop { position: 1; color: "#9708CC" }
             }
             Text { id: beta; anchors.centerIn: parent; text: "Beta"; color: "white"; font.pixelSize: 10 }
+        }
+        Rectangle {
+            objectName: "unverifiedMark"
+            visible: project.unverified === true && project.state !== 0
+            implicitWidth: unverified.implicitWidth + 10
+            implicitHeight: unverified.implicitHeight + 2
+            radius: 5
+            color: "#D9822B"
+            Text {
+                id: unverified
+                anchors.centerIn: parent
+                text: project.unverifiedText || ""
+                color: "white"
+                font.pixelSize: 10
+            }
         }
         Item { Layout.fillWidth: true }
         Text { text: project.domain; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }

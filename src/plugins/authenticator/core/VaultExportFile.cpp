@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plugins/authenticator/core/VaultExportFile.h"
+
+#include "common/base/serialization/BinaryCodecs.h"
+#include "common/base/serialization/MessagePackReader.h"
+#include "common/base/serialization/MessagePackWriter.h"
+#include "common/base/system/File.h"
+
+#include <string_view>
+
+namespace Veyra::Zentrix::Plugins::Authenticator {
+
+using Veyra::Common::MessagePackReader;
+using Veyra::Common::MessagePackWriter;
+
+namespace {
+
+void WriteBytes(MessagePackWriter& writer, const QByteArray& bytes)
+{
+    writer.WriteBinary(std::as_bytes(std::span(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+}
+
+QByteArray ReadBytes(MessagePackReader& reader)
+{
+    if (reader.TryReadNil())
+        return {};
+    const auto bytes = reader.ReadBinary();
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+AccountPlatformAuthenticator ReadRow(MessagePackReader& reader)
+{
+    MessagePackReader::DepthScope depth(reader);
+    AccountPlatformAuthenticator row;
+    const auto count = reader.ReadMapHeader();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto key = reader.ReadStringBytes();
+        if (key == "Index")
+            row.Index = reader.ReadInteger<std::int32_t>();
+        else if (key == "Name")
+            row.Name = ReadBytes(reader);
+        else if (key == "Value")
+            row.Value = ReadBytes(reader);
+        else if (key == "IsNotLocal")
+            row.IsNotLocal = reader.ReadBoolean();
+        else if (key == "IsNeedSecondaryPassword")
+            row.IsNeedSecondaryPassword = reader.ReadBoolean();
+        else if (key == "Created")
+            Veyra::Common::ValueCodec<Veyra::Common::DateTimeOffset>::ReadMessagePack(reader, row.Created);
+        else if (key == "LastUpdate")
+            Veyra::Common::ValueCodec<Veyra::Common::DateTimeOffset>::ReadMessagePack(reader, row.LastUpdate);
+        else
+            reader.Skip();
+    }
+    return row;
+}
+
+} // namespace
+
+std::vector<AccountPlatformAuthenticator>
+VaultExportFile::ExportCore(AccountPlatformAuthenticatorRepository& repository, bool local, const QString& password,
+                            const std::vector<Veyra::Zentrix::Models::AuthenticatorDTO>& entries)
+{
+    auto keys = repository.MakeKeys(password, false, false);
+    const std::optional<AuthenticatorEnvelope::Salt> salt =
+        password.isEmpty() ? std::nullopt : std::optional(AuthenticatorEnvelope::NewSalt());
+    std::vector<AccountPlatformAuthenticator> rows;
+    rows.reserve(entries.size());
+    for (const auto& entry : entries)
+        rows.push_back(repository.Encode(entry, local, salt, keys, false));
+    return rows;
+}
+
+std::vector<std::byte> VaultExportFile::Serialize(const std::vector<AccountPlatformAuthenticator>& rows)
+{
+    std::vector<std::byte> buffer;
+    MessagePackWriter writer(buffer);
+    writer.WriteArrayHeader(rows.size());
+    for (const auto& row : rows) {
+        writer.WriteMapHeader(7);
+        writer.WriteString("Index");
+        writer.WriteInt64(row.Index);
+        writer.WriteString("Name");
+        WriteBytes(writer, row.Name);
+        writer.WriteString("Value");
+        WriteBytes(writer, row.Value);
+        writer.WriteString("IsNotLocal");
+        writer.WriteBoolean(row.IsNotLocal);
+        writer.WriteString("IsNeedSecondaryPassword");
+        writer.WriteBoolean(row.IsNeedSecondaryPassword);
+        writer.WriteString("Created");
+        Veyra::Common::ValueCodec<Veyra::Common::DateTimeOffset>::WriteMessagePack(writer, row.Created);
+        writer.WriteString("LastUpdate");
+        Veyra::Common::ValueCodec<Veyra::Common::DateTimeOffset>::WriteMessagePack(writer, row.LastUpdate);
+    }
+    return buffer;
+}
+
+std::optional<std::vector<std::optional<AccountPlatformAuthenticator>>>
+VaultExportFile::Read(std::span<const std::byte> bytes)
+{
+    try {
+        MessagePackReader reader(bytes);
+        if (reader.TryReadNil())
+            return std::nullopt;
+        MessagePackReader::DepthScope depth(reader);
+        const auto count = reader.ReadArrayHeader();
+        std::vector<std::optional<AccountPlatformAuthenticator>> rows;
+        rows.reserve(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (reader.TryReadNil())
+                rows.emplace_back();
+            else
+                rows.emplace_back(ReadRow(reader));
+        }
+        return rows;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void VaultExportFile::Export(AccountPlatformAuthenticatorRepository& repository, const std::string& path, bool local,
+                             const QString& password,
+                             const std::vector<Veyra::Zentrix::Models::AuthenticatorDTO>& entries)
+{
+    const auto bytes = Serialize(ExportCore(repository, local, password, entries));
+    Veyra::Common::AtomicReplaceOptions options;
+    options.NewFileMode = 0600;
+    const auto result = Veyra::Common::ReplaceFileAtomically(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), options);
+    if (!result)
+        Veyra::Common::ThrowFileError(result.Error(), path);
+}
+
+VaultImportResult VaultExportFile::Import(AccountPlatformAuthenticatorRepository& repository, const QString& password,
+                                          std::span<const std::byte> bytes)
+{
+    VaultImportResult result;
+    const auto rows = Read(bytes);
+    if (!rows)
+        return result;
+    result.RowCount = rows->size();
+    if (rows->empty())
+        return result;
+    std::vector<AccountPlatformAuthenticator> present;
+    for (const auto& row : *rows) {
+        if (!row)
+            return result;
+        present.push_back(*row);
+    }
+    try {
+        result.Entries = repository.ConvertToList(present, password, false);
+    } catch (const AuthenticatorReadException& e) {
+        result.ResultCode = e.ResultCode();
+        return result;
+    }
+    for (auto& entry : result.Entries) {
+        entry.Index = 0;
+        entry.Id = 0;
+        entry.ServerId.reset();
+    }
+    result.ResultCode = 200;
+    return result;
+}
+
+} // namespace Veyra::Zentrix::Plugins::Authenticator
