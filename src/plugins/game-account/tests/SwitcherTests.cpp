@@ -7,6 +7,10 @@
 
 #include "TestFiles.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -129,7 +133,34 @@ protected:
     std::optional<BasicPlatformSwitcher> switcher_;
 };
 
+// The switcher of a test's folder, as another process sees it.
+SwitcherEnvironment EnvironmentOf(const fs::path& home)
+{
+    SwitcherEnvironment env;
+    env.DataRoot = (home / "data").string();
+    env.Paths.Prefix = PrefixRoot{(home / "pfx").string(), "steamuser"};
+    env.Start = [](const LaunchCommand&) { return true; };
+    env.WineServerProgram = (home / "no-wineserver").string();
+    return env;
+}
+
 } // namespace
+
+// Run by SwitcherTest.ASwitchKilledHalfwayLeavesTheOldAccountWhole: switches and dies after the
+// second login file is in place.
+TEST(SwitchCrashChild, SwitchesAndDiesHalfway)
+{
+    const QByteArray home = qgetenv("LUMORA_SWITCH_CRASH_HOME");
+    if (home.isEmpty())
+        GTEST_SKIP() << "run by SwitcherTest.ASwitchKilledHalfwayLeavesTheOldAccountWhole";
+    auto env = EnvironmentOf(home.toStdString());
+    env.AfterFileRestoredForTesting = [](std::size_t file) {
+        if (file == 2)
+            _exit(37);
+    };
+    BasicPlatformSwitcher(std::move(env)).ChangeUser(Rows()[0], qgetenv("LUMORA_SWITCH_CRASH_TO").toStdString());
+    _exit(1); // not reached
+}
 
 TEST_F(SwitcherTest, IdFileLauncherSwitchesBetweenTwoAccountsAndBackByteForByte)
 {
@@ -370,4 +401,45 @@ TEST_F(SwitcherTest, LoggingInToANewAccountSavesTheCurrentOneFirst)
 
     ASSERT_EQ(switcher_->ChangeUser(row, aliceId).Outcome, SwitchOutcome::Switched);
     EXPECT_EQ(Read(Local() / "Idfile/svc_events.json"), "user alice, refreshed");
+}
+
+TEST_F(SwitcherTest, ASwitchKilledHalfwayLeavesTheOldAccountWhole)
+{
+    const auto row = Rows()[0];
+    SignInIdfile("alice");
+    const auto aliceId = switcher_->SaveCurrentAccount(row, "alice").Message;
+    const auto aliceState = IdfileState();
+    fs::remove(Data() / "Idfile/ZentraVoridev.id");
+    SignInIdfile("bob");
+    const auto bobId = switcher_->SaveCurrentAccount(row, "bob").Message;
+    // Bob's launcher goes on after he was saved: the switch saves this state before leaving it.
+    Write(Local() / "Idfile/svc_events.json", "user bob, refreshed");
+    const auto bobState = IdfileState();
+
+    QProcess child;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LUMORA_SWITCH_CRASH_HOME"), QString::fromStdString(home_.string()));
+    environment.insert(QStringLiteral("LUMORA_SWITCH_CRASH_TO"), QString::fromStdString(aliceId));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=SwitchCrashChild.SwitchesAndDiesHalfway")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_EQ(child.exitCode(), 37) << "the child must die inside the switch";
+    ASSERT_NE(IdfileState(), bobState) << "the child died before it changed anything";
+
+    // The next look at the launcher finds bob's state whole, as it was before the switch.
+    EXPECT_EQ(switcher_->GetUniqueId(row), bobId);
+    EXPECT_EQ(IdfileState(), bobState);
+    EXPECT_FALSE(fs::exists(switcher_->StoreOf(row).PlatformLoginCache() + "/.switch"));
+
+    // The switch then goes through, and back to bob gives his refreshed state.
+    auto result = switcher_->ChangeUser(row, aliceId);
+    ASSERT_EQ(result.Outcome, SwitchOutcome::Switched) << result.Message;
+    EXPECT_EQ(IdfileState(), aliceState);
+    result = switcher_->ChangeUser(row, bobId);
+    ASSERT_EQ(result.Outcome, SwitchOutcome::Switched) << result.Message;
+    EXPECT_EQ(IdfileState(), bobState);
+    for (const auto& entry : fs::recursive_directory_iterator(home_ / "pfx")) {
+        EXPECT_EQ(entry.path().string().find(".lumora-"), std::string::npos) << entry.path();
+    }
 }
