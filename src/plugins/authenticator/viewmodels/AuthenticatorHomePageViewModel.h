@@ -139,7 +139,8 @@ public:
     bool ProtectionUpgradeAvailable() const noexcept { return upgradeAvailable_; }
     bool WindowsHelloEnabled() const noexcept { return helloEnabled_; }
     // The user-verification gate (polkit) is offered on this system whenever it is installed.
-    bool ShowWindowsHello() const noexcept { return true; }
+    // Offered when it is on, or when the system can verify the person.
+    bool ShowWindowsHello() const;
     bool CanLockVault() const noexcept { return helloEnabled_ || hasPassword_; }
     QString UnlockVaultText() const;
     QString VaultLockedMessage() const;

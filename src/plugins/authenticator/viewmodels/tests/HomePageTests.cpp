@@ -520,3 +520,31 @@ TEST(AuthenticatorHomePage, InputAnywhereKeepsTheVaultOpenAndTheLockTimeIsASetti
     f.scheduler.pending.back().second();
     EXPECT_FALSE(page.IsVerificationPass()) << "no input for the lock's time";
 }
+
+namespace {
+
+// Verification by the system (polkit here) is only offered where the system can verify the
+// person, and the check comes before any password is asked for.
+TEST(AuthenticatorHomePage, SystemVerificationIsOfferedOnlyWhereTheSystemCanVerify)
+{
+    PageFixture f;
+    f.Store({Totp("one", 1)});
+    AuthenticatorHomePageViewModel page(f.Context());
+    Await(page.LoadVaultAsync(true, false));
+    ASSERT_TRUE(page.IsVerificationPass());
+    EXPECT_TRUE(page.ShowWindowsHello());
+    EXPECT_EQ(page.WindowsHelloActionText(), QStringLiteral("Use system verification (polkit)"));
+
+    f.verification->available = false;
+    EXPECT_FALSE(page.ShowWindowsHello());
+    f.prompts->confirms = {true};
+    f.prompts->passwords = {QStringLiteral("never asked")};
+    Await(page.ToggleWindowsHelloAsync());
+    EXPECT_EQ(f.prompts->passwordPrompts, 0);
+    EXPECT_EQ(f.prompts->confirms.size(), 1u) << "nothing was confirmed either";
+    ASSERT_EQ(f.prompts->warnings.size(), 1u);
+    EXPECT_TRUE(f.prompts->warnings.front().contains(QStringLiteral("polkit")));
+    EXPECT_FALSE(page.WindowsHelloEnabled());
+}
+
+} // namespace
