@@ -77,7 +77,11 @@ Control {
 
     Menu {
         id: settingsMenu
-        MenuItem { text: page.viewModel ? page.viewModel.passwordActionText : ""; onTriggered: page.viewModel.setPasswordProtection() }
+        MenuItem {
+            objectName: "passwordProtection"
+            text: page.viewModel ? page.viewModel.passwordActionText : ""
+            onTriggered: page.viewModel.setPasswordProtection()
+        }
         MenuItem {
             text: qsTr("Remove custom password protection")
             visible: !!page.viewModel && page.viewModel.hasPasswordEncrypt
