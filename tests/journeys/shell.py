@@ -53,3 +53,16 @@ def click_tab(run, window, text):
     assert tab, f"no tab {text!r}"
     run.click(tab)
     return open_page(run, window, title=text)
+
+
+def steady(run, what, **query):
+    """The item once it stands still: a menu or dialog that opens moves and grows first, and a
+    click then may land beside it."""
+    seen = []
+
+    def settled():
+        item = run.item(what=what, **query)
+        seen.append((item["x"], item["y"], item["width"], item["height"]))
+        return item if len(seen) > 2 and seen[-1] == seen[-2] == seen[-3] else None
+
+    return wait_until(settled, what=f"{what} to stand still")

@@ -71,6 +71,8 @@ protected:
         };
         deps.ReadEdits = [this] { return edits; };
         deps.SaveEdits = [this](Veyra::SteamClient::SteamAppEdits changed) -> QCoro::Task<> {
+            if (failSaves)
+                throw std::runtime_error("The edits store cannot be written.");
             for (auto& [id, edit] : changed)
                 edits[id] = edit;
             co_return;
@@ -128,6 +130,8 @@ protected:
     std::vector<QString> opened;
     std::vector<std::pair<std::uint32_t, int>> children;
     bool steamRunning = true;
+    // Every store of edits fails.
+    bool failSaves = false;
 };
 
 } // namespace GameListTest

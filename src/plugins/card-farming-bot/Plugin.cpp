@@ -21,10 +21,14 @@
 #include "common/core/toast/IToast.h"
 #include "common/core/utils/Browser.h"
 #include "common/core/utils/FilePicker.h"
+#include "common/core/utils/MessageBox.h"
 #include "plugin-api/IDesktopServices.h"
 #include "plugin-api/INotificationService.h"
 #include "plugin-api/PluginSettingsEntry.h"
 #include "ui-kit/view-models/Dialogs.h"
+
+#include <QDesktopServices>
+#include <QUrl>
 
 namespace Veyra::Zentrix::Plugins::DozevAvevuViveZizi {
 
@@ -48,6 +52,26 @@ QCoro::Task<std::optional<QString>> PickOneFile(QString typeName, QStringList pa
         co_return std::nullopt;
     }
     co_return file->FullPath();
+}
+
+QCoro::Task<QStringList> PickFiles(QString typeName, QStringList patterns)
+{
+    auto filter = std::make_shared<Veyra::Zentrix::Client::DesktopFilePickerFileTypeFilter>();
+    filter->Items.push_back({std::move(typeName), std::move(patterns), std::nullopt, std::nullopt});
+    Veyra::Common::PickOptions options;
+    options.FileTypes = std::move(filter);
+    QCoro::Task<std::optional<std::vector<std::shared_ptr<Veyra::Common::IFileResult>>>> picking =
+        Veyra::Common::FilePicker::PickMultipleAsync(options);
+    const auto files = co_await std::move(picking);
+    QStringList paths;
+    if (files) {
+        for (const auto& file : *files) {
+            if (file) {
+                paths.append(file->FullPath());
+            }
+        }
+    }
+    co_return paths;
 }
 
 // The masked one-line dialog for the bot's crypt key; nothing when cancelled or without dialogs.
@@ -151,46 +175,63 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
             provider.GetService<Veyra::Common::ISecureStorage>(), std::move(hooks));
     });
     // The pages' shared bot service and their view models (one each, made on first use).
-    services.AddSingleton<Veyra::Zentrix::Services::VUZService>(
-        [dataDirectory = AppDataDirectory()](Veyra::Common::IServiceProvider& provider) {
-            std::weak_ptr<Veyra::Common::IToast> toast = provider.GetService<Veyra::Common::IToast>();
-            Veyra::Zentrix::Services::VUZServiceHooks hooks;
-            hooks.Toast = [toast](int icon, const QString& text) {
-                if (auto shown = toast.lock())
-                    shown->Show(static_cast<Veyra::Common::ToastIcon>(icon), text);
-            };
-            hooks.OpenFolder = [](const QString& folder) {
-                if (const auto desktop = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IDesktopServices>())
-                    desktop->OpenFolder(folder);
-            };
-            hooks.OpenUrl = [](const QString& url) { Veyra::Common::Browser::Open(url); };
-            hooks.LogError = [](const QString& text) { qWarning("VUZ: %s", qPrintable(text)); };
-            hooks.WikiUrl = QString::fromLatin1(WikiUrl);
-            hooks.RepoUrl = QString::fromLatin1(RepoUrl);
-            hooks.ConfigGeneratorUrl = QString::fromLatin1(ConfigGeneratorUrl);
-            hooks.PickFile = [](QString typeName, QStringList patterns) {
-                return PickOneFile(std::move(typeName), std::move(patterns));
-            };
-            std::weak_ptr<Veyra::Common::IHttpPlatformHelperService> http =
-                provider.GetService<Veyra::Common::IHttpPlatformHelperService>();
-            hooks.Download = [dataDirectory, http](QString runtimeId, std::function<void(int)> progress) {
-                return DownloadRelease(dataDirectory, http.lock() ? http.lock()->UserAgent() : QString(),
-                                       std::move(runtimeId), std::move(progress));
-            };
-            // The download's progress as a desktop notification (of the update kind), where the host
-            // has the notification service.
-            std::weak_ptr<Veyra::Zentrix::Client::INotificationService> notifications =
-                provider.GetService<Veyra::Zentrix::Client::INotificationService>();
-            hooks.NotifyDownload = [notifications](std::function<QString()> text) -> std::function<void(float)> {
-                const auto service = notifications.lock();
-                if (!service || !service->IsSupportNotifyDownload()) {
-                    return {};
-                }
-                return service->NotifyDownload(std::move(text), Veyra::Zentrix::Client::NotificationType::NewVersion);
-            };
-            return std::make_shared<Veyra::Zentrix::Services::VUZService>(
-                *provider.GetRequiredService<ArchiSteamFarmServiceImpl>(), std::move(hooks));
-        });
+    services.AddSingleton<Veyra::Zentrix::Services::VUZService>([dataDirectory = AppDataDirectory()](
+                                                                    Veyra::Common::IServiceProvider& provider) {
+        std::weak_ptr<Veyra::Common::IToast> toast = provider.GetService<Veyra::Common::IToast>();
+        Veyra::Zentrix::Services::VUZServiceHooks hooks;
+        hooks.Toast = [toast](int icon, const QString& text) {
+            if (auto shown = toast.lock())
+                shown->Show(static_cast<Veyra::Common::ToastIcon>(icon), text);
+        };
+        hooks.OpenFolder = [](const QString& folder) {
+            if (const auto desktop = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IDesktopServices>())
+                desktop->OpenFolder(folder);
+        };
+        hooks.OpenUrl = [](const QString& url) { Veyra::Common::Browser::Open(url); };
+        hooks.LogError = [](const QString& text) { qWarning("VUZ: %s", qPrintable(text)); };
+        hooks.WikiUrl = QString::fromLatin1(WikiUrl);
+        hooks.RepoUrl = QString::fromLatin1(RepoUrl);
+        hooks.ConfigGeneratorUrl = QString::fromLatin1(ConfigGeneratorUrl);
+        hooks.PickFile = [](QString typeName, QStringList patterns) {
+            return PickOneFile(std::move(typeName), std::move(patterns));
+        };
+        hooks.PickFiles = [](QString typeName, QStringList patterns) {
+            return PickFiles(std::move(typeName), std::move(patterns));
+        };
+        hooks.Confirm = [](QString text) -> QCoro::Task<bool> {
+            // The host's own dialog where it shows one, else the plain box.
+            if (const auto presenter = Veyra::Common::Ioc::Get_Nullable<Veyra::Zentrix::Client::IDialogPresenter>()) {
+                Veyra::Zentrix::Client::MessageBox box(*presenter);
+                co_return box.Show(text, QStringLiteral("Zentra Dadodev"),
+                                   Veyra::Zentrix::Client::MessageBoxButton::OKCancel) ==
+                    Veyra::Zentrix::Client::MessageBoxResult::OK;
+            }
+            const auto answer = Veyra::Common::MessageBox::ShowCore(
+                false, text, QStringLiteral("Zentra Dadodev"),
+                static_cast<std::int32_t>(Veyra::Common::MessageBoxButton::OKCancel), 0, 0, 0);
+            co_return answer == Veyra::Common::MessageBoxResult::OK;
+        };
+        hooks.OpenFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+        std::weak_ptr<Veyra::Common::IHttpPlatformHelperService> http =
+            provider.GetService<Veyra::Common::IHttpPlatformHelperService>();
+        hooks.Download = [dataDirectory, http](QString runtimeId, std::function<void(int)> progress) {
+            return DownloadRelease(dataDirectory, http.lock() ? http.lock()->UserAgent() : QString(),
+                                   std::move(runtimeId), std::move(progress));
+        };
+        // The download's progress as a desktop notification (of the update kind), where the host
+        // has the notification service.
+        std::weak_ptr<Veyra::Zentrix::Client::INotificationService> notifications =
+            provider.GetService<Veyra::Zentrix::Client::INotificationService>();
+        hooks.NotifyDownload = [notifications](std::function<QString()> text) -> std::function<void(float)> {
+            const auto service = notifications.lock();
+            if (!service || !service->IsSupportNotifyDownload()) {
+                return {};
+            }
+            return service->NotifyDownload(std::move(text), Veyra::Zentrix::Client::NotificationType::NewVersion);
+        };
+        return std::make_shared<Veyra::Zentrix::Services::VUZService>(
+            *provider.GetRequiredService<ArchiSteamFarmServiceImpl>(), std::move(hooks));
+    });
     services.AddSingleton<Veyra::Zentrix::UI::ViewModels::DozevAvevuViveZiziPageViewModel>(
         [](Veyra::Common::IServiceProvider& provider) {
             return std::make_shared<Veyra::Zentrix::UI::ViewModels::DozevAvevuViveZiziPageViewModel>(

@@ -5,7 +5,9 @@
 #include "plugins/game-list/qml/GameListViews.h"
 #include "plugins/game-list/services/GameLibraryService.h"
 #include "plugins/game-list/services/GameLibrarySettings.h"
+#include "plugins/game-list/services/GameListTexts.h"
 #include "plugins/game-list/services/GameSaveServices.h"
+#include "plugins/game-list/services/SteamCacheWatch.h"
 #include "plugins/game-list/viewmodels/AppWindowViewModels.h"
 #include "plugins/game-list/viewmodels/GameListEnvironment.h"
 
@@ -131,6 +133,13 @@ void FillEnvironment(const QString& appDataDirectory)
             toast->Show(static_cast<Common::ToastIcon>(kind), text);
     };
     env.Confirm = [](QString text, bool withCancel) -> QCoro::Task<bool> {
+        // The host's own dialog where it shows one, else the plain box.
+        if (const auto presenter = Common::Ioc::Get_Nullable<Client::IDialogPresenter>()) {
+            Client::MessageBox box(*presenter);
+            co_return box.Show(text, QString::fromUtf16(MessageBoxTitle),
+                               withCancel ? Client::MessageBoxButton::OKCancel : Client::MessageBoxButton::OK) ==
+                Client::MessageBoxResult::OK;
+        }
         const auto button = withCancel ? Common::MessageBoxButton::OKCancel : Common::MessageBoxButton::OK;
         const auto result = Common::MessageBox::ShowCore(false, text, QString::fromUtf16(MessageBoxTitle),
                                                          static_cast<std::int32_t>(button), 0, 0, 0);
@@ -213,6 +222,37 @@ void FillEnvironment(const QString& appDataDirectory)
     env.SteamLanguage = [] { return Services::ResourceService::CurrentSteamLanguage().toStdString(); };
 }
 
+std::unique_ptr<SteamCacheWatch>& CacheWatch()
+{
+    static std::unique_ptr<SteamCacheWatch> watch;
+    return watch;
+}
+
+// Steam's rewrites of its cache drop the edits: they are written back once Steam is closed.
+void StartCacheWatch()
+{
+    GameLibraryService* library = GameLibraryService::Current();
+    const auto steam = SteamService();
+    if (!library || !steam)
+        return;
+    SteamCacheWatch::Dependencies deps;
+    deps.SteamDirectory = [steam] { return steam->SteamDirPath(); };
+    deps.IsSteamRunning = [steam] { return SteamClient::GetSteamProcessPid(steam->SteamDirPath()) != 0; };
+    deps.HasStoredEdits = [steam] { return !steam->GetAppInfoEdits().empty(); };
+    deps.WriteEdits = [steam] { return steam->SaveAppInfosToSteam(); };
+    deps.Reapplied = [] {
+        GameLibraryService* current = GameLibraryService::Current();
+        if (current)
+            current->MarkWrittenToSteam();
+        GameListEnvironment::Current().ShowToast(
+            ToastKind::Success,
+            GameListTexts::Get(u"L10nGames_EditsReappliedAfterSteamRewrite",
+                               u"Steam rewrote its game data: your game edits were applied again."));
+    };
+    CacheWatch() = std::make_unique<SteamCacheWatch>(std::move(deps));
+    CacheWatch()->Start();
+}
+
 } // namespace
 
 std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugin::GetMenuTabItems()
@@ -258,6 +298,7 @@ void Plugin::ConfigureRequiredServices(Veyra::Common::ServiceCollection& service
             deps = GameLibraryService::DependenciesFor(*steam);
             // The reads and the store keep the installation service alive while they run.
             deps.ReadApps = [steam]() { return steam->GetAppInfos(false); };
+            deps.ReadManifests = [steam]() { return GameLibraryService::ReadManifestsOf(steam->SteamDirPath()); };
             deps.ReadEdits = [steam] { return steam->GetAppInfoEdits(); };
             deps.SaveEdits = [steam](SteamClient::SteamAppEdits edits) {
                 return steam->SaveLocalAppInfoEditsAsync(std::move(edits));
@@ -280,11 +321,13 @@ QCoro::Task<> Plugin::OnInitializeAsync()
     FillEnvironment(AppDataDirectory());
     GameListEnvironment::Current().PluginAuthor = Author();
     RegisterGameListTypes();
+    StartCacheWatch();
     co_return;
 }
 
 QCoro::Task<> Plugin::OnExit()
 {
+    CacheWatch().reset();
     GameListEnvironment::Current() = GameListEnvironment{};
     GameLibraryService::SetCurrent(nullptr);
     co_return;

@@ -161,6 +161,8 @@ IdleCardFeature::IdleCardFeature(Veyra::Common::IServiceProvider& provider)
         services.PluginIcon = plugin->Icon().value_or(QByteArray());
     }
     viewModel_ = std::make_unique<IdleCardPageViewModel>(*runner_, host_, std::move(services));
+    // A child that died: the count and its row follow.
+    host_.SetChildEnded([this](std::uint32_t) { viewModel_->refresh(); });
 }
 
 IdleCardFeature::~IdleCardFeature() = default;

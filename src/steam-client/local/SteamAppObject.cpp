@@ -30,6 +30,18 @@ SteamAppObject::IdleLauncher& LauncherStore()
 
 std::unique_ptr<QProcess> DefaultIdleLauncher(std::uint32_t appId)
 {
+    // Journeys put a stand-in child in place of this program (it grants nothing: whoever sets
+    // the variable can start the program anyway).
+    if (const QString standIn = qEnvironmentVariable("LUMORA_TEST_IDLE_CHILD"); !standIn.isEmpty()) {
+        auto process = std::make_unique<QProcess>();
+        process->setProgram(standIn);
+        process->setArguments(SteamAppObject::IdleArguments(appId));
+        process->setChildProcessModifier([] { ::setpgid(0, 0); });
+        process->start();
+        if (!process->waitForStarted())
+            return nullptr;
+        return process;
+    }
     return SteamAppObject::StartChild(appId, 0);
 }
 
@@ -233,6 +245,11 @@ QProcess* SteamAppObject::SetIdleProcessRunning(std::optional<bool> run)
                 launcher = LauncherStore();
             }
             process_ = launcher ? launcher(app_.AppId) : DefaultIdleLauncher(app_.AppId);
+            // A child that ends on its own is no longer running: tell the rows (queued: its end
+            // may be seen while the lock is held).
+            if (process_)
+                connect(process_.get(), &QProcess::finished, this, &SteamAppObject::ProcessChanged,
+                        Qt::QueuedConnection);
             changed = old || process_;
             now = process_.get();
         } else {

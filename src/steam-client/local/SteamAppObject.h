@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -114,7 +115,13 @@ private:
 // same); nullopt for a relative or empty path. A missing path is judged by its nearest existing
 // folder.
 std::optional<std::string> MountPointOf(const std::string& path);
-// Kills the process and its process group (when it leads one) and waits for it to end.
-void KillProcessTree(QProcess& process);
+// How long an idle child has to end after SIGTERM before it is killed.
+inline constexpr std::chrono::milliseconds ProcessEndGrace{5000};
+// Ends the process and its process group (when it leads one): SIGTERM, a wait of at most
+// `grace`, then SIGKILL and a wait for the end.
+void KillProcessTree(QProcess& process, std::chrono::milliseconds grace = ProcessEndGrace);
+// Sends SIGTERM to the process and its group without waiting (several children asked at once
+// then share one grace period).
+void AskProcessTreeToEnd(QProcess& process);
 
 } // namespace Veyra::SteamClient

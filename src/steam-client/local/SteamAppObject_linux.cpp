@@ -33,15 +33,38 @@ std::optional<std::string> MountPointOf(const std::string& path)
     return current.string();
 }
 
-void KillProcessTree(QProcess& process)
+namespace {
+
+// Sends the signal to the child's group when the child leads one of its own (the idle launcher
+// makes it so), else to the child alone: never to a group this program did not start.
+void SignalTree(QProcess& process, int signal)
 {
     const auto pid = static_cast<pid_t>(process.processId());
-    // The group exists only when the child leads one of its own (the idle launcher makes it so);
-    // never a group this program did not start.
-    if (pid > 0 && ::getpgid(pid) == pid)
-        ::kill(-pid, SIGKILL);
+    if (pid <= 0)
+        return;
+    if (::getpgid(pid) == pid)
+        ::kill(-pid, signal);
     else
-        process.kill();
+        ::kill(pid, signal);
+}
+
+} // namespace
+
+void AskProcessTreeToEnd(QProcess& process)
+{
+    if (process.state() != QProcess::NotRunning)
+        SignalTree(process, SIGTERM);
+}
+
+void KillProcessTree(QProcess& process, std::chrono::milliseconds grace)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    // Asked first, so that the child signs out of Steam; killed only when it does not end in time.
+    SignalTree(process, SIGTERM);
+    if (process.waitForFinished(static_cast<int>(grace.count())))
+        return;
+    SignalTree(process, SIGKILL);
     process.waitForFinished(-1);
 }
 

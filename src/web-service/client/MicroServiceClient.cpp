@@ -227,8 +227,12 @@ QCoro::Task<ApiRsp<Common::JWTEntity>> MicroServiceClient::RefreshToken(QString 
 {
     RefreshTokenRequest request;
     request.RefreshToken = refreshToken.toStdString();
+    // The pipeline's refresh behind a refused call: it shows nothing itself, as the call it
+    // serves shows its own failure (one failure, one message).
+    ApiSendOptions options = Switches(true, false, true, false);
+    options.ShowError = false;
     co_return co_await connection_.SendAsync<Common::JWTEntity>(
-        {}, "POST", QStringLiteral("identity/account/refreshtoken"), &request, Switches(true, false, true, false));
+        {}, "POST", QStringLiteral("identity/account/refreshtoken"), &request, std::move(options));
 }
 
 QCoro::Task<ApiRsp<Common::JWTEntity>>

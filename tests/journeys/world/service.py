@@ -74,7 +74,10 @@ BOT_PLUGIN = "DozevAvevuViveZizi"  # the card-farming bot plugin's data folder
 
 
 class FakeBot(StandIn):
-    """The fake card-farming bot (lumora_fake_vuz_bot), copied into a folder of the profile and
+    """The fake card-farming bot (lumora_fake_vuz_bot), speaking ArchiSteamFarm's IPC interface
+    (GET /Api/ASF, POST /Api/ASF/Exit, /Api/Bot/{names} with "ASF" for all, POST /Api/Command) with
+    two bots, alpha and beta, each with a Steam id and an avatar hash (DELETE removes one), copied
+    into a folder of the profile and
     named as the bot's executable in the plugin's settings (Plugins/DozevAvevuViveZizi/Settings/
     VUZSettings.json, ArchiSteamFarmExePath). The program starts it, and writes config/IPC.config
     beside it with the port it picked; the bot listens there on 127.0.0.1. "fake-bot.mode" beside

@@ -18,6 +18,11 @@ def uint64(value):
     return {"$uint64": str(value)}
 
 
+def int64(value):
+    """An Int64 value of an appinfo table (type 10), as Steam writes depot and manifest sizes."""
+    return {"$int64": str(value)}
+
+
 def wstring(text):
     """A WString value (type 5, UTF-16)."""
     return {"$wstring": text}

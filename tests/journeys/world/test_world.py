@@ -153,8 +153,8 @@ def test_steam_folder_is_laid_out_as_steam_does_and_its_cache_reads_back(profile
     assert [(a["appid"], a["name"]) for a in steam.read_appinfo()] == [
         (10, "World Strike"), (20, "World Fortress"), (30, "World Tools"), (40, "World Soundtrack")]
     # Every typed value the writers know goes in; one they do not is refused with a message.
-    with pytest.raises(RuntimeError, match=r"\$int64"):
-        steam.write_appinfo({"apps": [{"appid": 1, "table": {"appinfo": {"x": {"$int64": "1"}}}}]})
+    with pytest.raises(RuntimeError, match=r"\$int128"):
+        steam.write_appinfo({"apps": [{"appid": 1, "table": {"appinfo": {"x": {"$int128": "1"}}}}]})
     shard = world.SteamFolder(appinfo_format="shard")
     shard.configure(world.Profile.create(Path(profile.home).parent / "shard"))
     assert len(shard.read_appinfo(shard.path / "appcache/appinfo/appinfo_00.vdf")) == 4
@@ -187,9 +187,9 @@ def test_fake_bot_is_the_bots_executable_and_serves_on_loopback(profile):
     try:
         assert process.stdout.readline().startswith(b"Fake bot starting")
         assert process.stdout.readline().startswith(b"Initialized")
-        status, _, body = fetch(bot.url + "/Api/VUZ", headers={"Authentication": "secret"})
+        status, _, body = fetch(bot.url + "/Api/ASF", headers={"Authentication": "secret"})
         assert status == 200 and json.loads(body)["Success"] is True
-        assert bot.requests() == ["GET /Api/VUZ auth=secret "]
+        assert bot.requests() == ["GET /Api/ASF auth=secret "]
     finally:
         process.terminate()
         process.wait(timeout=WAIT)

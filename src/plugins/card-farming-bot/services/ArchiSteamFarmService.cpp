@@ -158,7 +158,7 @@ void ArchiSteamFarmServiceImpl::ReadIPCPassword()
 {
     // The bot program's global configuration says whether its interface wants a password.
     QString password;
-    const std::string file = QString(SharedInfo::HomeDirectory() + QStringLiteral("/config/VUZ.json")).toStdString();
+    const std::string file = QString(SharedInfo::HomeDirectory() + QStringLiteral("/config/ASF.json")).toStdString();
     if (auto content = Common::ReadRegularFile(file, {.NoFollow = false, .MaxSize = 4 * 1024 * 1024})) {
         try {
             if (auto config = ArchiSteamFarmJson::Deserialize<GlobalConfig>(content.Value());
@@ -167,7 +167,7 @@ void ArchiSteamFarmServiceImpl::ReadIPCPassword()
             }
         } catch (const std::exception&) {
             if (hooks_.LogError) {
-                hooks_.LogError(QStringLiteral("VUZ.json cannot be read; the interface is used without password."));
+                hooks_.LogError(QStringLiteral("ASF.json cannot be read; the interface is used without password."));
             }
         }
     }
@@ -440,7 +440,7 @@ QCoro::Task<std::optional<QString>> ArchiSteamFarmServiceImpl::ExecuteCommandAsy
 QCoro::Task<std::optional<BotMap>> ArchiSteamFarmServiceImpl::GetReadOnlyAllBots()
 {
     LUMORA_BOT_REQUIRE_READY(std::optional<BotMap>())
-    const ApiRsp<BotMap> reply = co_await api_->BotGet(QStringLiteral("vuz"));
+    const ApiRsp<BotMap> reply = co_await api_->BotGet(QStringLiteral("ASF"));
     co_return reply.Content;
 }
 

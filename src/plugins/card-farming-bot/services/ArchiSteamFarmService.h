@@ -2,7 +2,7 @@
 // The process control of the card-farming bot: the one bot process this program started. A
 // start prepares the bot's local HTTP interface (the port, "IPC.config"), launches the
 // executable with an argument vector, turns its output into console lines, and waits until the
-// bot answers GET Api/VUZ: a port taken by another program is not a ready bot. A start while
+// bot answers GET Api/ASF: a port taken by another program is not a ready bot. A start while
 // the bot runs does nothing. A stop asks the bot to exit over its interface and kills the
 // process it started (by its handle, never by name) when it has not ended within the exit grace.
 //

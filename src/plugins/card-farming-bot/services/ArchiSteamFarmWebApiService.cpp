@@ -171,19 +171,19 @@ ApiRsp<> InvalidNames()
 
 QCoro::Task<ApiRsp<VUZResponse>> ArchiSteamFarmWebApiServiceImpl::Get(Common::CancellationToken token)
 {
-    co_return co_await Send<VUZResponse>("GET", QStringLiteral("Api/VUZ"), std::nullopt, token);
+    co_return co_await Send<VUZResponse>("GET", QStringLiteral("Api/ASF"), std::nullopt, token);
 }
 
 QCoro::Task<ApiRsp<>> ArchiSteamFarmWebApiServiceImpl::Post(VUZRequest request, Common::CancellationToken token)
 {
-    const QString path = QStringLiteral("Api/VUZ");
+    const QString path = QStringLiteral("Api/ASF");
     LUMORA_BOT_BODY(request)
     co_return co_await SendPlain("POST", path, std::move(body), token);
 }
 
 QCoro::Task<ApiRsp<>> ArchiSteamFarmWebApiServiceImpl::Exit(Common::CancellationToken token)
 {
-    co_return co_await SendPlain("POST", QStringLiteral("Api/VUZ/Exit"), std::nullopt, token);
+    co_return co_await SendPlain("POST", QStringLiteral("Api/ASF/Exit"), std::nullopt, token);
 }
 
 QCoro::Task<ApiRsp<BotMap>> ArchiSteamFarmWebApiServiceImpl::BotGet(QString names, Common::CancellationToken token)

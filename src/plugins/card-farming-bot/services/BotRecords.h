@@ -273,7 +273,7 @@ struct Bot {
     }
 };
 
-// The bot program's state (GET Api/VUZ).
+// The bot program's state (GET Api/ASF).
 struct VUZResponse {
     std::string BuildVariant;
     bool CanUpdate = false;

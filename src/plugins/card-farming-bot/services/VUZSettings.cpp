@@ -39,6 +39,16 @@ QString VUZSettings::ExePath()
     return *value;
 }
 
+QString VUZSettings::AvatarBaseUrl()
+{
+    const std::optional<QString> value = SteamAvatarUrl().Value();
+    QString base = value && !value->trimmed().isEmpty() ? value->trimmed() : QString::fromLatin1(DefaultAvatarBaseUrl);
+    while (base.endsWith(u'/')) {
+        base.chop(1);
+    }
+    return base;
+}
+
 void VUZSettings::ResetForTesting()
 {
     SettingsPropertySet<VuzProperties>::ResetForTesting();

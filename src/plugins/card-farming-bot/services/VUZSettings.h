@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The card-farming bot plugin's settings, stored as "Settings/VUZSettings.json" in the plugin's
 // data folder: where the bot's executable is, whether it starts with the console page and is
-// checked before each start, the console's size, and the port of the bot's local HTTP interface.
+// checked before each start, the console's size, the port of the bot's local HTTP interface, and
+// where the bots' Steam avatars come from (empty: Steam's avatar host), and the bot a download
+// replaced until the new one has started once.
 // The integers are stored as given; readers clamp what they need (the port).
 #pragma once
 
@@ -27,7 +29,9 @@ namespace Veyra::Zentrix::Settings {
     X(ConsoleFontSize, std::int32_t, 14)                                                                               \
     X(IPCPortIdValue, std::int32_t, 6242)                                                                              \
     X(IPCPortId, std::int32_t, 6242)                                                                                   \
-    X(IPCPortOccupiedRandom, bool, true)
+    X(IPCPortOccupiedRandom, bool, true)                                                                               \
+    X(SteamAvatarUrl, std::optional<QString>, std::optional<QString>{QString()})                                       \
+    X(PreviousArchiSteamFarmExePath, std::optional<QString>, std::optional<QString>{QString()})
 // clang-format on
 
 struct VUZSettings_ {
@@ -49,6 +53,9 @@ public:
 
     // The executable path, or the empty text when it is unset or blank.
     static QString ExePath();
+    // The address the avatar files are under, without a trailing "/".
+    static QString AvatarBaseUrl();
+    static constexpr const char* DefaultAvatarBaseUrl = "https://avatars.steamstatic.com";
 
     // Tests only: drops the properties.
     static void ResetForTesting();

@@ -91,7 +91,7 @@ QCoro::Task<QString> VuzReleaseDownloader::DownloadAsync(QString runtimeId, std:
     if (!safeName.match(runtimeId).hasMatch()) {
         throw VuzDownloadException("The runtime name is not valid.");
     }
-    const std::string assetName = QString(u"VUZ-"_qs + runtimeId + QStringLiteral(".zip")).toStdString();
+    const std::string assetName = QString(u"ASF-"_qs + runtimeId + QStringLiteral(".zip")).toStdString();
     const QByteArray releaseText = co_await Fetch(options_.LatestReleaseUrl, {}, token);
     std::optional<Json> release;
     try {
@@ -124,6 +124,12 @@ QCoro::Task<QString> VuzReleaseDownloader::DownloadAsync(QString runtimeId, std:
     if (address.empty()) {
         co_return QString();
     }
+    // The archive's size as the release declares it: an archive of another size is refused.
+    if (!asset->contains("size") || !(*asset)["size"].is_number_unsigned() ||
+        (*asset)["size"].get<std::uint64_t>() == 0) {
+        throw VuzDownloadException("The release declares no size for " + assetName + ".");
+    }
+    const std::uint64_t declaredSize = (*asset)["size"].get<std::uint64_t>();
     const QString tag = QString::fromStdString(JsonText(*release, "tag_name"));
     if (!safeName.match(tag).hasMatch()) {
         throw VuzDownloadException("The release's tag is missing or not a plain version.");
@@ -150,6 +156,10 @@ QCoro::Task<QString> VuzReleaseDownloader::DownloadAsync(QString runtimeId, std:
     }
 
     const QByteArray archive = co_await Fetch(QUrl(QString::fromStdString(address)), progress, token);
+    if (static_cast<std::uint64_t>(archive.size()) != declaredSize) {
+        throw VuzDownloadException("The downloaded archive is " + std::to_string(archive.size()) +
+                                   " bytes, the release declares " + std::to_string(declaredSize) + ".");
+    }
     if (Sha256Hex(archive) != expected) {
         throw VuzDownloadException("The downloaded archive does not match its published SHA-256 digest.");
     }

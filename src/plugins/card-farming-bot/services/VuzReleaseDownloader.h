@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Downloads a release of the card-farming bot program: reads the latest-release document, takes
-// the archive of the wanted runtime ("VUZ-linux-x64.zip") and the SHA-256 digest the release
-// publishes for it (the asset's "digest" member, or a "SHA256SUMS" asset), refuses an archive
-// whose digest differs, unpacks it into a temporary folder refusing absolute paths, ".." and
-// links that leave the folder, marks the executable executable, records the executable's own
-// digest beside it (for the check before each start), moves the folder into place as
+// the archive of the wanted runtime ("ASF-linux-x64.zip" or "ASF-linux-arm64.zip") with the size
+// the release declares for it and the SHA-256 digest it publishes (the asset's "digest" member, or
+// a "SHA256SUMS" asset), refuses an archive of another size or digest, unpacks it into a
+// temporary folder refusing absolute paths, ".." and links that leave the folder, marks the executable executable,
+// records the executable's own digest beside it (for the check before each start), moves the folder into place as
 // "VUZ-<tag>" and only then hands back the executable's path. Any failure leaves no partial
 // folder behind and changes no setting. Only https addresses are fetched.
 //

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/card-farming-bot/viewmodels/BotViewModel.h"
 
+#include "plugins/card-farming-bot/services/VUZSettings.h"
+
 #include "plugin-api/PluginTexts.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <cmath>
 
 namespace Veyra::Zentrix::UI::ViewModels {
@@ -96,6 +101,13 @@ QVariant BotListModel::data(const QModelIndex& index, int role) const
         return item.Tags();
     case PausedRole:
         return item.Bot().CardsFarmer && item.Bot().CardsFarmer->Paused;
+    case SteamIdRole:
+        return item.Bot().SteamID == 0 ? QString() : QString::number(item.Bot().SteamID);
+    case AvatarUrlRole:
+        return AvatarUrl(Veyra::Zentrix::Settings::VUZSettings::AvatarBaseUrl(),
+                         QString::fromStdString(item.Bot().AvatarHash.value_or(std::string())));
+    case KeepRunningRole:
+        return item.Bot().KeepRunning;
     default:
         return {};
     }
@@ -108,11 +120,25 @@ QHash<int, QByteArray> BotListModel::roleNames() const
             {StatusTextRole, "statusText"},
             {StatusVisibleRole, "statusVisible"},
             {TagsRole, "tags"},
-            {PausedRole, "paused"}};
+            {PausedRole, "paused"},
+            {SteamIdRole, "steamId"},
+            {AvatarUrlRole, "avatarUrl"},
+            {KeepRunningRole, "keepRunning"}};
+}
+
+QString BotListModel::AvatarUrl(const QString& base, const QString& hash)
+{
+    static const QRegularExpression hexadecimal(QStringLiteral("^[0-9a-fA-F]{1,64}$"));
+    if (!hexadecimal.match(hash).hasMatch()) {
+        return {};
+    }
+    return base + u'/' + hash.toLower() + QStringLiteral("_full.jpg");
 }
 
 void BotListModel::Replace(std::vector<BotViewModel> bots)
 {
+    std::stable_sort(bots.begin(), bots.end(),
+                     [](const BotViewModel& a, const BotViewModel& b) { return a.BotName() > b.BotName(); });
     beginResetModel();
     items_ = std::move(bots);
     endResetModel();

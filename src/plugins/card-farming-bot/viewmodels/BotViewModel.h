@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One bot of the bot program as the bot list shows it: its status, status text and a three-line
-// summary; and the list model of the bots, keyed by bot name.
+// summary; and the list model of the bots, keyed by bot name, last name first.
 #pragma once
 
 #include "plugins/card-farming-bot/services/BotRecords.h"
@@ -39,7 +39,7 @@ private:
     QString statusText_;
 };
 
-// The bots in the order the bot program lists them (by name). Any thread may call Replace and
+// The bots by name in descending order (zeta before alpha). Any thread may call Replace and
 // Clear through a queued call; the model itself lives on the UI thread.
 class BotListModel : public QAbstractListModel
 {
@@ -47,7 +47,20 @@ class BotListModel : public QAbstractListModel
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:
-    enum Roles { NameRole = Qt::UserRole + 1, NicknameRole, StatusTextRole, StatusVisibleRole, TagsRole, PausedRole };
+    enum Roles {
+        NameRole = Qt::UserRole + 1,
+        NicknameRole,
+        StatusTextRole,
+        StatusVisibleRole,
+        TagsRole,
+        PausedRole,
+        SteamIdRole,
+        AvatarUrlRole,
+        KeepRunningRole
+    };
+    // The address of a Steam avatar by its hash ("<base>/<hash>_full.jpg"); empty for a hash that
+    // is empty or not hexadecimal.
+    static QString AvatarUrl(const QString& base, const QString& hash);
 
     using QAbstractListModel::QAbstractListModel;
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -2,15 +2,19 @@
 #include "plugins/card-farming-bot/viewmodels/VUZService.h"
 
 #include "plugins/card-farming-bot/services/ArchiSteamFarmJson.h"
+#include "plugins/card-farming-bot/services/ArchiSteamFarmWebApiService.h"
 #include "plugins/card-farming-bot/services/SharedInfo.h"
 #include "plugins/card-farming-bot/services/VUZSettings.h"
+#include "plugins/card-farming-bot/services/VuzReleaseDownloader.h"
 #include "plugins/card-farming-bot/services/VuzTexts.h"
 
 #include "common/base/system/File.h"
 #include "plugin-api/PluginTexts.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -77,6 +81,7 @@ QCoro::Task<> VUZService::ChangeRunningStateAsync(std::optional<bool> target, bo
                 console_.clear();
                 emit ConsoleTextChanged();
                 const auto [url, ok] = co_await control_.StartAsync();
+                SettleReplacedBot(ok);
                 if (ok) {
                     if (ipcUrl_ != url) {
                         ipcUrl_ = url;
@@ -164,7 +169,7 @@ QCoro::Task<int> VUZService::ImportJsonFileAsync(QStringList paths, bool botsAll
             }
             co_return imported;
         }
-        const bool isGlobal = info.fileName() == u"VUZ.json";
+        const bool isGlobal = info.fileName() == u"ASF.json";
         std::optional<ArchiSteamFarm::GlobalConfig> global;
         try {
             if (isGlobal) {
@@ -312,10 +317,44 @@ QCoro::Task<bool> VUZService::DownloadVUZAsync()
     if (executable.isEmpty()) {
         co_return false; // the release lists no assets: nothing to take
     }
+    const QString replaced = VUZSettings::ExePath();
+    if (!replaced.isEmpty() && replaced != executable) {
+        VUZSettings::PreviousArchiSteamFarmExePath().SetValue(replaced);
+    }
     VUZSettings::ArchiSteamFarmExePath().SetValue(executable);
     emit ExePathChanged();
     Toast(2, VuzTexts::Downloaded());
     co_return true;
+}
+
+void VUZService::SettleReplacedBot(bool started)
+{
+    const std::optional<QString> stored = VUZSettings::PreviousArchiSteamFarmExePath().Value();
+    const QString previous = stored ? *stored : QString();
+    const QString current = VUZSettings::ExePath();
+    if (previous.isEmpty() || previous == current) {
+        return;
+    }
+    VUZSettings::PreviousArchiSteamFarmExePath().SetValue(QString());
+    if (!started) {
+        if (QFileInfo(previous).isFile()) {
+            VUZSettings::ArchiSteamFarmExePath().SetValue(previous);
+            emit ExePathChanged();
+            Toast(4, PluginTexts::Get(u"VUZ_NewBotDidNotStart",
+                                      u"The downloaded bot did not start: the previous one is used again."));
+        }
+        return;
+    }
+    // Only a release folder this program unpacked beside the new one, with its digest record.
+    const QFileInfo old(previous);
+    const QDir folder = old.absoluteDir();
+    if (QFileInfo::exists(VuzReleaseDownloader::DigestRecordPath(previous)) &&
+        folder.dirName().startsWith(u"VUZ-"_qs) &&
+        QFileInfo(folder.absolutePath()).absolutePath() ==
+            QFileInfo(QFileInfo(current).absolutePath()).absolutePath() &&
+        folder.absolutePath() != QFileInfo(current).absolutePath()) {
+        QDir(folder).removeRecursively();
+    }
 }
 
 QCoro::Task<> VUZService::SelectGlobalFilesAsync()
@@ -488,7 +527,7 @@ void VUZService::OpenBrowserCore(ActionItem item)
             }
         }
         url = ipcUrl_ + (item == ActionItem::WebAddBot   ? u"/bot/new"_qs
-                         : item == ActionItem::WebConfig ? u"/vuz-config"_qs
+                         : item == ActionItem::WebConfig ? u"/asf-config"_qs
                                                          : QString());
         break;
     }
@@ -529,7 +568,8 @@ QCoro::Task<> VUZService::BotAction(QString name, int action)
             break;
         }
         if (reply.IsSuccess()) {
-            Toast(2, QString::fromStdString(reply.InternalMessage.value_or(std::string("OK"))));
+            Toast(2, action == 4 ? PluginTexts::Get(u"VUZ_DeleteBotSuccess", u"Bot deleted successfully")
+                                 : QString::fromStdString(reply.InternalMessage.value_or(std::string("OK"))));
             if (action != 4) {
                 co_await RefreshBotsAsync();
             }
@@ -549,7 +589,77 @@ LUMORA_VUZ_BOT_ACTION(pauseBot, 0)
 LUMORA_VUZ_BOT_ACTION(resumeBot, 1)
 LUMORA_VUZ_BOT_ACTION(startBot, 2)
 LUMORA_VUZ_BOT_ACTION(stopBot, 3)
-LUMORA_VUZ_BOT_ACTION(deleteBot, 4)
 #undef LUMORA_VUZ_BOT_ACTION
+
+void VUZService::deleteBot(const QString& name)
+{
+    [](VUZService* self, QString bot) -> QCoro::Task<> { co_await self->DeleteBotAsync(std::move(bot)); }(this, name);
+}
+
+QCoro::Task<bool> VUZService::DeleteBotAsync(QString name)
+{
+    // The bot program deletes every file of the bot: never without the user's word.
+    const QString question =
+        PluginTexts::Get(u"VUZ_DeleteBotNamedTip", u"Delete the bot “{0}”? The bot program deletes all of its files.")
+            .replace(u"{0}"_qs, name);
+    if (!hooks_.Confirm) {
+        co_return false;
+    }
+    QPointer<VUZService> self(this);
+    QCoro::Task<bool> asking = hooks_.Confirm(question);
+    if (!co_await std::move(asking) || !self) {
+        co_return false;
+    }
+    const int before = bots_.rowCount();
+    co_await BotAction(name, 4);
+    co_return self&& bots_.rowCount() < before;
+}
+
+void VUZService::importBots()
+{
+    [](VUZService* self) -> QCoro::Task<> { co_await self->ImportBotFilesAsync(); }(this);
+}
+
+QCoro::Task<int> VUZService::ImportBotFilesAsync()
+{
+    if (!IsVUZRuning()) {
+        Toast(1, VuzTexts::RequirRunVUZ());
+        co_return 0;
+    }
+    if (!hooks_.PickFiles) {
+        co_return 0;
+    }
+    QCoro::Task<QStringList> picking = hooks_.PickFiles(QStringLiteral("Json Files"), {u"*.json"_qs});
+    const QStringList picked = co_await std::move(picking);
+    if (picked.isEmpty()) {
+        co_return 0;
+    }
+    QCoro::Task<int> importing = ImportJsonFileAsync(picked, true, false);
+    const int imported = co_await std::move(importing);
+    co_return imported;
+}
+
+void VUZService::openBotConfiguration(const QString& name)
+{
+    if (!IsValidBotNames(name) || name.contains(u',') || ipcUrl_.isEmpty()) {
+        return;
+    }
+    const QString url = ipcUrl_ + u"/bot/"_qs + QString::fromLatin1(QUrl::toPercentEncoding(name)) + u"/config"_qs;
+    if (hooks_.OpenUrl) {
+        hooks_.OpenUrl(url);
+    }
+}
+
+void VUZService::editBotFile(const QString& name)
+{
+    // The name becomes part of a path: one plain bot name only.
+    if (!IsValidBotNames(name) || name.contains(u',') || SharedInfo::HomeDirectory().isEmpty()) {
+        return;
+    }
+    const QString path = SharedInfo::HomeDirectory() + u"/config/"_qs + name + u".json"_qs;
+    if (hooks_.OpenFile) {
+        hooks_.OpenFile(path);
+    }
+}
 
 } // namespace Veyra::Zentrix::Services

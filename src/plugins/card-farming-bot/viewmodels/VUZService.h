@@ -55,6 +55,12 @@ struct VUZServiceHooks {
     // The desktop's download notification showing the text: a receiver of the percentage (0 to
     // 100; 100 takes the notification away), or an empty function when the desktop shows none.
     std::function<std::function<void(float percentage)>(std::function<QString()> text)> NotifyDownload;
+    // Shows the text with OK and Cancel; true for OK.
+    std::function<QCoro::Task<bool>(QString text)> Confirm;
+    // Asks the user for several files of the type; empty when cancelled.
+    std::function<QCoro::Task<QStringList>(QString typeName, QStringList patterns)> PickFiles;
+    // Opens a file with the user's text editor.
+    std::function<void(const QString& path)> OpenFile;
 };
 
 class VUZService : public QObject
@@ -70,21 +76,49 @@ class VUZService : public QObject
     Q_PROPERTY(int downloadProgress READ DownloadProgress NOTIFY DownloadProgressChanged)
 
 public:
-    // The release asset of this platform: "VUZ-linux-x64.zip".
+    // The bot's release build for this machine.
+#if defined(Q_PROCESSOR_ARM_64)
+    static constexpr const char* RuntimeId = "linux-arm64";
+#else
     static constexpr const char* RuntimeId = "linux-x64";
+#endif
     // The bot's executable as it is unpacked from a release.
     static constexpr const char* ExecutableFileName = "ArchiSteamFarm";
 
     VUZService(ArchiSteamFarmServiceImpl& control, VUZServiceHooks hooks, QObject* parent = nullptr);
 
-    bool IsVUZRuning() const { return control_.VUZProcess() != nullptr; }
-    bool IsVUZRunOrStoping() const { return changing_; }
-    QString ConsoleText() const { return console_; }
-    QString IPCUrl() const { return ipcUrl_; }
-    UI::ViewModels::BotListModel& Bots() { return bots_; }
-    QObject* BotsObject() { return &bots_; }
-    const std::optional<ArchiSteamFarm::GlobalConfig>& GlobalConfig() const { return globalConfig_; }
-    ArchiSteamFarmServiceImpl& Control() { return control_; }
+    bool IsVUZRuning() const
+    {
+        return control_.VUZProcess() != nullptr;
+    }
+    bool IsVUZRunOrStoping() const
+    {
+        return changing_;
+    }
+    QString ConsoleText() const
+    {
+        return console_;
+    }
+    QString IPCUrl() const
+    {
+        return ipcUrl_;
+    }
+    UI::ViewModels::BotListModel& Bots()
+    {
+        return bots_;
+    }
+    QObject* BotsObject()
+    {
+        return &bots_;
+    }
+    const std::optional<ArchiSteamFarm::GlobalConfig>& GlobalConfig() const
+    {
+        return globalConfig_;
+    }
+    ArchiSteamFarmServiceImpl& Control()
+    {
+        return control_;
+    }
 
     // Starts (target true), stops (false) or toggles (nothing). A request while another runs is
     // dropped.
@@ -99,12 +133,22 @@ public:
     // Downloads the release of this platform; the executable path is set only once the archive
     // is verified and unpacked. A second request while one runs is dropped. Whether it was set.
     // The progress is the page's and, where the desktop shows download notifications, also a
-    // notification's, which goes away when the download ends, however it ends.
+    // notification's, which goes away when the download ends, however it ends. The bot it
+    // replaces stays on disk until the new one has started once (then a release folder this
+    // program unpacked is removed); when the new one does not start, the previous one is taken
+    // back.
     QCoro::Task<bool> DownloadVUZAsync();
-    // Picks one global configuration file ("VUZ.json") and imports it; the bot must run.
+    // Picks one global configuration file ("ASF.json") and imports it; the bot must run.
     QCoro::Task<> SelectGlobalFilesAsync();
+    // The confirmation naming the bot, then the delete; whether the bot was deleted.
+    QCoro::Task<bool> DeleteBotAsync(QString name);
+    // The number of bot files imported; the bot must run.
+    QCoro::Task<int> ImportBotFilesAsync();
     QString ExePath() const;
-    int DownloadProgress() const { return downloadProgress_; }
+    int DownloadProgress() const
+    {
+        return downloadProgress_;
+    }
 
     Q_INVOKABLE void toggle();
     // Starts the bot unless it runs (or a start or stop is under way).
@@ -117,7 +161,14 @@ public:
     Q_INVOKABLE void resumeBot(const QString& name);
     Q_INVOKABLE void startBot(const QString& name);
     Q_INVOKABLE void stopBot(const QString& name);
+    // Asks, naming the bot, before its files are deleted.
     Q_INVOKABLE void deleteBot(const QString& name);
+    // Picks bot configuration files and imports them.
+    Q_INVOKABLE void importBots();
+    // The bot's configuration page of the bot program's web interface.
+    Q_INVOKABLE void openBotConfiguration(const QString& name);
+    // The bot's "config/<name>.json" in the text editor.
+    Q_INVOKABLE void editBotFile(const QString& name);
     Q_INVOKABLE void selectProgramPath();
     Q_INVOKABLE void downloadVUZ();
     Q_INVOKABLE void selectGlobalFiles();
@@ -141,6 +192,9 @@ signals:
 
 private:
     QCoro::Task<> BotAction(QString name, int action);
+    // After a start of the executable: drops (started) or takes back (failed) the bot a download
+    // replaced.
+    void SettleReplacedBot(bool started);
 
     ArchiSteamFarmServiceImpl& control_;
     VUZServiceHooks hooks_;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The edited apps: every app with a stored edit and what it changed, with filter, sort and
 // search; "Save & Apply" writes the edits into Steam (closing and restarting Steam after asking),
-// export and import move them through ".stmbak" files, and each row can undo its app's edit.
+// export and import move them through ".stmbak" files, and each row opens the app's editor and
+// undoes its edit, one field or all of it (asked first).
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -101,7 +102,9 @@ Control {
                 model: viewModel ? viewModel.filteredGames : []
                 ScrollBar.vertical: ScrollBar {}
                 delegate: Rectangle {
+                    id: row
                     required property var modelData
+                    objectName: "editedRow-" + modelData.appId
                     width: ListView.view.width - 12
                     height: rowColumn.implicitHeight + 20
                     radius: Theme.overlayCornerRadius
@@ -115,11 +118,29 @@ Control {
                         spacing: 6
                         RowLayout {
                             Layout.fillWidth: true
+                            spacing: 8
                             Button {
-                                text: modelData.isExpanded ? "▾" : "▸"
+                                text: row.modelData.isExpanded ? "▾" : "▸"
                                 flat: true
                                 implicitWidth: 32
-                                onClicked: viewModel.setExpanded(modelData.appId, !modelData.isExpanded)
+                                Accessible.name: row.modelData.displayName
+                                onClicked: viewModel.setExpanded(row.modelData.appId, !row.modelData.isExpanded)
+                            }
+                            // The app's header picture; a plain tile while it cannot be loaded.
+                            Rectangle {
+                                Layout.preferredWidth: 76
+                                Layout.preferredHeight: 36
+                                radius: 4
+                                clip: true
+                                color: Theme.dark ? "#15FFFFFF" : "#0A000000"
+                                Image {
+                                    objectName: "thumbnail"
+                                    anchors.fill: parent
+                                    source: row.modelData.headerImage
+                                    sourceSize.width: 152
+                                    fillMode: Image.PreserveAspectCrop
+                                    asynchronous: true
+                                }
                             }
                             ColumnLayout {
                                 Layout.fillWidth: true
@@ -128,53 +149,90 @@ Control {
                                     Layout.fillWidth: true
                                     // A long name gives way (elided) before the badges do.
                                     Text {
-                                        text: modelData.displayName
+                                        text: row.modelData.displayName
                                         color: Theme.textPrimary
                                         font.weight: Font.DemiBold
                                         elide: Text.ElideRight
                                         Layout.fillWidth: true
                                         Layout.maximumWidth: Math.ceil(implicitWidth)
                                     }
-                                    Badge { text: modelData.changeBadge; tint: Theme.dark ? "#433519" : "#FFF4CE"; ink: Theme.dark ? "#FCE100" : "#9D5D00" }
+                                    Badge { text: row.modelData.changeBadge; tint: Theme.dark ? "#163C5C" : "#DEEEFF"; ink: Theme.dark ? "#B7DDFF" : "#174B73" }
                                     Badge {
-                                        text: modelData.installStatus
-                                        tint: modelData.isInstalled ? (Theme.dark ? "#393D1B" : "#DFF6DD") : (Theme.dark ? "#15FFFFFF" : "#0A000000")
-                                        ink: modelData.isInstalled ? (Theme.dark ? "#6CCB5F" : "#0F7B0F") : Theme.textSecondary
+                                        text: row.modelData.installStatus
+                                        tint: row.modelData.isInstalled ? (Theme.dark ? "#393D1B" : "#DFF6DD") : (Theme.dark ? "#15FFFFFF" : "#0A000000")
+                                        ink: row.modelData.isInstalled ? (Theme.dark ? "#6CCB5F" : "#0F7B0F") : Theme.textSecondary
                                     }
                                     Item { Layout.fillWidth: true }
                                 }
                                 Text {
-                                    text: modelData.metadata
+                                    text: row.modelData.metadata
                                     color: Theme.textSecondary
                                     font.pixelSize: Theme.captionSize
                                     elide: Text.ElideRight
                                     Layout.fillWidth: true
                                 }
                             }
-                            Button { text: GameListTexts.text("L10nGames_EditUndo", "Undo edit"); flat: true; onClicked: viewModel.undoEdit(modelData.appId) }
+                            Button { objectName: "editButton"; text: GameListTexts.text("Edit", "Edit"); flat: true; onClicked: viewModel.editApp(row.modelData.appId) }
+                            Button {
+                                objectName: "undoButton"
+                                text: GameListTexts.text("L10nGames_EditUndo", "Undo")
+                                flat: true
+                                palette.windowText: Theme.dark ? "#FF99A4" : "#C42B1C"
+                                onClicked: viewModel.undoEdit(row.modelData.appId)
+                            }
                         }
                         ColumnLayout {
-                            visible: modelData.isExpanded
+                            visible: row.modelData.isExpanded
                             Layout.fillWidth: true
                             Layout.leftMargin: 40
                             spacing: 4
+                            // Basic info: each field with its old value struck through, and its own undo.
+                            RowLayout {
+                                visible: row.modelData.hasBasicChanges
+                                spacing: 6
+                                Text { text: GameListTexts.text("L10nGames_EditBasicBranch", "Basic info changes"); color: Theme.textPrimary; font.pixelSize: 13; font.weight: Font.DemiBold }
+                                Badge { text: row.modelData.basicChangeBadge; tint: Theme.dark ? "#163C5C" : "#DEEEFF"; ink: Theme.dark ? "#B7DDFF" : "#174B73" }
+                            }
                             Repeater {
-                                model: modelData.basicChanges
-                                delegate: Text {
+                                model: row.modelData.basicChanges
+                                delegate: RowLayout {
                                     required property var modelData
-                                    text: modelData.label + ":  " + modelData.originalValue + "  →  " + modelData.newValue
-                                    color: Theme.textPrimary
-                                    font.pixelSize: Theme.captionSize
-                                    wrapMode: Text.Wrap
                                     Layout.fillWidth: true
+                                    Layout.leftMargin: 12
+                                    spacing: 8
+                                    Text { text: modelData.label; color: Theme.textSecondary; font.pixelSize: Theme.captionSize; Layout.preferredWidth: 76; elide: Text.ElideRight }
+                                    Text { text: modelData.originalValue; color: Theme.textSecondary; font.pixelSize: Theme.captionSize; font.strikeout: true; wrapMode: Text.Wrap; Layout.maximumWidth: 260 }
+                                    Text { text: "→"; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+                                    Text { text: modelData.newValue; color: Theme.textPrimary; font.pixelSize: 13; font.weight: Font.DemiBold; wrapMode: Text.Wrap; Layout.fillWidth: true }
+                                    Button {
+                                        text: GameListTexts.text("L10nGames_EditUndo", "Undo")
+                                        flat: true
+                                        font.pixelSize: Theme.captionSize
+                                        onClicked: viewModel.undoField(row.modelData.appId, modelData.field)
+                                    }
+                                }
+                            }
+                            RowLayout {
+                                visible: row.modelData.hasLaunchChanges
+                                Layout.fillWidth: true
+                                spacing: 6
+                                Text { text: GameListTexts.text("L10nGames_EditLaunchBranch", "Launch option changes"); color: Theme.textPrimary; font.pixelSize: 13; font.weight: Font.DemiBold }
+                                Badge { text: row.modelData.launchChangeBadge; tint: Theme.dark ? "#433519" : "#FFF4CE"; ink: Theme.dark ? "#FCE100" : "#9D5D00" }
+                                Item { Layout.fillWidth: true }
+                                Button {
+                                    text: GameListTexts.text("L10nGames_EditUndo", "Undo")
+                                    flat: true
+                                    font.pixelSize: Theme.captionSize
+                                    onClicked: viewModel.undoField(row.modelData.appId, "Launch")
                                 }
                             }
                             Repeater {
-                                model: modelData.launchChanges
+                                model: row.modelData.launchChanges
                                 delegate: RowLayout {
                                     required property var modelData
                                     spacing: 8
                                     Layout.fillWidth: true
+                                    Layout.leftMargin: 12
                                     Badge {
                                         text: modelData.statusLabel
                                         tint: modelData.status === 0 ? (Theme.dark ? "#393D1B" : "#DFF6DD")
@@ -183,8 +241,11 @@ Control {
                                     }
                                     Text {
                                         text: (modelData.label.length > 0 ? modelData.label + ":  " : "") + modelData.commandSummary
+                                            + (modelData.workingDir.length > 0 ? "  ·  " + modelData.workingDir : "")
+                                            + (modelData.platform.length > 0 ? "  ·  " + modelData.platform : "")
                                         color: Theme.textPrimary
                                         font.pixelSize: Theme.captionSize
+                                        font.family: "monospace"
                                         elide: Text.ElideRight
                                         Layout.fillWidth: true
                                         ToolTip.visible: tipArea.containsMouse
@@ -196,6 +257,24 @@ Control {
                         }
                     }
                 }
+            }
+        }
+    }
+
+    DialogFrame {
+        objectName: "editDialog"
+        visible: !!viewModel && !!viewModel.editor
+        title: GameListTexts.text("GameList_EditAppInfo", "Edit game information")
+        acceptText: GameListTexts.text("Save", "Save")
+        acceptEnabled: !!viewModel && !!viewModel.editor && !viewModel.editor.isChangingImage
+        closePolicy: Popup.NoAutoClose
+        onAccepted: viewModel.closeEditor(true)
+        onRejected: viewModel.closeEditor(false)
+        Loader {
+            anchors.fill: parent
+            active: !!page.viewModel && !!page.viewModel.editor
+            sourceComponent: EditAppInfoPage {
+                viewModel: page.viewModel ? page.viewModel.editor : null
             }
         }
     }

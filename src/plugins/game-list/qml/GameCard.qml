@@ -23,6 +23,9 @@ Rectangle {
     property bool idling
     property string headerImage
     property string gridImage
+    // The height a detailed card needs below its picture: margins, the name line and two lines of
+    // badges.
+    readonly property int detailedTextHeight: 110
     signal detailsRequested()
     signal startRequested()
     signal moreRequested(Item anchor)
@@ -153,27 +156,36 @@ Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: width * 215 / 460
         }
+        // The name with the buttons, the badges below it: they wrap onto a second line when the
+        // card is narrow (detailedTextHeight leaves room for two).
         ColumnLayout {
             Layout.fillWidth: true
             Layout.margins: 10
             spacing: 6
-            Text {
-                text: card.name
-                color: Theme.textPrimary
-                font.pixelSize: Theme.bodySize
-                font.weight: Font.DemiBold
-                elide: Text.ElideRight
-                Layout.fillWidth: true
-            }
             RowLayout {
+                Layout.fillWidth: true
+                spacing: 6
+                Text {
+                    text: card.name
+                    color: Theme.textPrimary
+                    font.pixelSize: Theme.bodySize
+                    font.weight: Font.DemiBold
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+                CardButtons {}
+            }
+            Flow {
+                objectName: "detailedBadges"
+                Layout.fillWidth: true
                 spacing: 6
                 Badge { text: card.typeName }
                 Badge { visible: card.installed; success: true; text: card.sizeText }
                 Badge { visible: card.cloud; text: GameListTexts.text("GameList_CloudArchiveSupported", "Cloud") }
                 Badge { visible: card.edited; text: qsTr("Edited") }
-                Item { Layout.fillWidth: true }
-                CardButtons {}
+                Badge { visible: card.idling; text: GameListTexts.text("OnHook", "Idling") }
             }
+            Item { Layout.fillHeight: true }
         }
     }
 

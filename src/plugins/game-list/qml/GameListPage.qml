@@ -203,7 +203,7 @@ Control {
                 readonly property real minWidth: page.layout === 0 ? width : (page.layout === 1 ? 300 : 150)
                 readonly property int columns: Math.max(1, Math.floor(width / (minWidth + 8)))
                 cellWidth: width / columns
-                cellHeight: page.layout === 0 ? 86 : (page.layout === 1 ? cellWidth * 215 / 460 + 78 : (cellWidth - 8) * 1.5 + 44)
+                cellHeight: page.layout === 0 ? 86 : (page.layout === 1 ? cellWidth * 215 / 460 + 110 : (cellWidth - 8) * 1.5 + 44)
                 cacheBuffer: height
                 ScrollBar.vertical: ScrollBar {}
                 delegate: Item {

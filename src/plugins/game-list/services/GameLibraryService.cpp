@@ -3,8 +3,16 @@
 
 #include "plugins/game-list/services/GameListTexts.h"
 
+#include "common/core/common/ThreadPoolWork.h"
+#include "steam-client/local/SteamLocalFiles.h"
 #include "steam-client/local/SteamServiceImpl.h"
 
+#include <QFuture>
+
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 namespace Veyra::Zentrix::Plugins::GameList {
@@ -32,9 +40,34 @@ GameLibraryService::Dependencies GameLibraryService::DependenciesFor(SteamClient
 {
     Dependencies deps;
     deps.ReadApps = [&steam]() { return steam.GetAppInfos(false); };
+    deps.ReadManifests = [&steam]() { return ReadManifestsOf(steam.SteamDirPath()); };
     deps.ReadEdits = [&steam] { return steam.GetAppInfoEdits(); };
     deps.SaveEdits = [&steam](SteamAppEdits edits) { return steam.SaveLocalAppInfoEditsAsync(std::move(edits)); };
     return deps;
+}
+
+QCoro::Task<std::vector<SteamApp>> GameLibraryService::ReadManifestsOf(std::string steamDir)
+{
+    auto read = [steamDir] {
+        namespace fs = std::filesystem;
+        std::vector<SteamApp> apps;
+        if (steamDir.empty())
+            return apps;
+        for (const std::string& library : SteamClient::GetLibraryPaths(steamDir)) {
+            std::error_code error;
+            std::vector<fs::path> manifests;
+            for (fs::directory_iterator it(library, error), end; !error && it != end; it.increment(error))
+                if (it->path().extension() == ".acf" && it->is_regular_file(error))
+                    manifests.push_back(it->path());
+            std::sort(manifests.begin(), manifests.end());
+            for (const fs::path& manifest : manifests)
+                if (auto app = SteamClient::FileToAppInfo(manifest.string()))
+                    apps.push_back(std::move(*app));
+        }
+        return apps;
+    };
+    QFuture<std::vector<SteamApp>> future = Common::RunOnThreadPool<std::vector<SteamApp>>(std::move(read));
+    co_return co_await future;
 }
 
 GameLibraryService* GameLibraryService::Current()
@@ -69,17 +102,20 @@ QCoro::Task<> GameLibraryService::RefreshGamesListAsync(bool showToast)
     if (loading_ == 1)
         emit IsLoadingGameListChanged();
     SteamClient::AppInfoList read;
+    std::vector<SteamApp> manifests;
     bool failed = false;
     try {
         if (deps_.ReadApps)
             read = co_await deps_.ReadApps();
+        if (deps_.ReadManifests)
+            manifests = co_await deps_.ReadManifests();
     } catch (...) {
         failed = true; // the read logs its own failure
     }
     --loading_;
     if (generation == generation_ && !failed) {
         SetReadFailure(read.Read);
-        ReplaceApps(std::move(read.Apps));
+        ReplaceApps(std::move(read.Apps), manifests);
         if (showToast && deps_.ShowSuccess)
             deps_.ShowSuccess(GameListTexts::Get(u"GameList_RefreshGamesListSucess", u"Library refreshed"));
     }
@@ -92,12 +128,18 @@ void GameLibraryService::SetReadFailure(const SteamClient::AppInfoReadResult& re
     QString notice;
     if (!read.Complete) {
         const QString file = read.File.empty() ? QStringLiteral("appinfo.vdf") : QString::fromStdString(read.File);
-        notice = GameListTexts::Format(
-            u"GameList_AppInfoReadFailed",
-            u"Steam's app cache {0} could not be read completely: {1} applications were read, {2} damaged entries "
-            u"were left out ({3}).",
-            {file, QString::number(read.AppsRead), QString::number(read.FailedRecords),
-             QString::fromStdString(read.Error)});
+        const QString apps = QString::number(read.AppsRead);
+        const QString why = QString::fromStdString(read.Error);
+        // Records left out, or a file that ends (or breaks) before its last record.
+        notice = read.FailedRecords > 0
+                     ? GameListTexts::Format(u"GameList_AppInfoReadFailed",
+                                             u"Steam's app cache {0} could not be read completely: {1} applications "
+                                             u"were read, {2} damaged entries were left out ({3}).",
+                                             {file, apps, QString::number(read.FailedRecords), why})
+                     : GameListTexts::Format(u"GameList_AppInfoReadCut",
+                                             u"Steam's app cache {0} could not be read to its end: {1} applications "
+                                             u"were read ({2}).",
+                                             {file, apps, why});
     }
     if (notice != readFailure_) {
         readFailure_ = notice;
@@ -105,12 +147,17 @@ void GameLibraryService::SetReadFailure(const SteamClient::AppInfoReadResult& re
     }
 }
 
-void GameLibraryService::ReplaceApps(std::vector<SteamApp> apps)
+void GameLibraryService::ReplaceApps(std::vector<SteamApp> apps, const std::vector<SteamApp>& manifests)
 {
     const SteamAppEdits edits = deps_.ReadEdits ? deps_.ReadEdits() : SteamAppEdits{};
+    std::map<std::uint32_t, const SteamApp*> installed;
+    for (const SteamApp& manifest : manifests)
+        installed.emplace(manifest.AppId, &manifest);
     std::map<std::uint32_t, AppPtr> next;
     for (SteamApp& app : apps) {
         const std::uint32_t id = app.AppId;
+        if (const auto manifest = installed.find(id); manifest != installed.end())
+            SteamClient::CopyDownloadState(app, *manifest->second);
         auto object = std::make_shared<SteamClient::SteamAppObject>(std::move(app));
         if (const auto edit = edits.find(id); edit != edits.end() && !edit->second.IsEmpty())
             object->ApplyAppInfoEdit(edit->second);
@@ -139,12 +186,17 @@ QCoro::Task<> GameLibraryService::SaveGameAppEditAsync(AppPtr app, SteamAppEdit 
         one.emplace(id, edit);
         co_await deps_.SaveEdits(std::move(one));
     }
+    if (edit.IsEmpty())
+        unwrittenUndos_.insert(id);
+    else
+        unwrittenUndos_.erase(id);
     // The library may have been reloaded while the store was written: lay the edit over the app
     // that is in the cache now.
     if (const AppPtr now = Find(id)) {
         now->ApplyAppInfoEdit(edit);
         emit AppChanged(id);
     }
+    emit UnwrittenUndosChanged();
 }
 
 SteamAppEdits GameLibraryService::EditsOfLibrary() const
@@ -156,6 +208,21 @@ SteamAppEdits GameLibraryService::EditsOfLibrary() const
             result.emplace(id, edit);
     }
     return result;
+}
+
+SteamAppEdit GameLibraryService::EditOf(std::uint32_t appId) const
+{
+    const SteamAppEdits edits = deps_.ReadEdits ? deps_.ReadEdits() : SteamAppEdits{};
+    const auto found = edits.find(appId);
+    return found == edits.end() ? SteamAppEdit{} : found->second;
+}
+
+void GameLibraryService::MarkWrittenToSteam()
+{
+    if (unwrittenUndos_.empty())
+        return;
+    unwrittenUndos_.clear();
+    emit UnwrittenUndosChanged();
 }
 
 std::vector<GameLibraryService::AppPtr> GameLibraryService::EditedApps() const

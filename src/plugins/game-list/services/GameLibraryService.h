@@ -19,6 +19,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace Veyra::SteamClient {
@@ -39,6 +41,8 @@ public:
     struct Dependencies {
         // The cache's apps (a normal read: hidden apps left out), and what could not be read.
         std::function<QCoro::Task<SteamClient::AppInfoList>()> ReadApps;
+        // The apps of the libraries' manifests (install folder, size, last update); optional.
+        std::function<QCoro::Task<std::vector<SteamClient::SteamApp>>()> ReadManifests;
         std::function<SteamClient::SteamAppEdits()> ReadEdits;
         // Stores one app's edit (an empty edit undoes it); failures reach the caller.
         std::function<QCoro::Task<>(SteamClient::SteamAppEdits)> SaveEdits;
@@ -49,6 +53,9 @@ public:
     explicit GameLibraryService(Dependencies dependencies, QObject* parent = nullptr);
     // Over the installation service's reads and edits store.
     static Dependencies DependenciesFor(SteamClient::SteamServiceImpl& steam);
+    // The apps of every manifest in the Steam folder's libraries, read on a worker thread; a
+    // manifest that cannot be read is left out (logged).
+    static QCoro::Task<std::vector<SteamClient::SteamApp>> ReadManifestsOf(std::string steamDir);
 
     // The process-wide instance the pages use; none until the host set it.
     static GameLibraryService* Current();
@@ -66,8 +73,9 @@ public:
     // Reloads the cache; a newer refresh makes an older one's result be dropped. With showToast
     // a completed refresh shows "Library refreshed".
     QCoro::Task<> RefreshGamesListAsync(bool showToast);
-    // Replaces the cache with these apps (edits are laid over them), as a refresh does.
-    void ReplaceApps(std::vector<SteamClient::SteamApp> apps);
+    // Replaces the cache with these apps (edits are laid over them), as a refresh does; each app
+    // of the manifests takes its install folder, size and last update from there.
+    void ReplaceApps(std::vector<SteamClient::SteamApp> apps, const std::vector<SteamClient::SteamApp>& manifests = {});
     // Drops one app from the cache (hiding it).
     void RemoveKey(std::uint32_t appId);
     // Stores the edit for the app and lays it over the app (an empty edit restores the app's
@@ -76,6 +84,13 @@ public:
     QCoro::Task<> SaveGameAppEditAsync(AppPtr app, SteamClient::SteamAppEdit edit);
     // The stored, non-empty edits of apps now in the cache.
     SteamClient::SteamAppEdits EditsOfLibrary() const;
+    // The stored edit of one app (empty when there is none).
+    SteamClient::SteamAppEdit EditOf(std::uint32_t appId) const;
+    // Apps whose edit was undone since the edits were last written into Steam's cache: Steam's
+    // cache still carries their edited values until the next write.
+    std::size_t UnwrittenUndoCount() const { return unwrittenUndos_.size(); }
+    // Every stored edit (the undone ones too) is now in Steam's cache.
+    void MarkWrittenToSteam();
     std::vector<AppPtr> EditedApps() const;
 
 signals:
@@ -85,6 +100,7 @@ signals:
     void AppsReset();
     void AppChanged(std::uint32_t appId);
     void AppRemoved(std::uint32_t appId);
+    void UnwrittenUndosChanged();
 
 private:
     void SetReadFailure(const SteamClient::AppInfoReadResult& read);
@@ -94,6 +110,7 @@ private:
     int loading_ = 0;
     int generation_ = 0;
     QString readFailure_;
+    std::set<std::uint32_t> unwrittenUndos_;
 };
 
 } // namespace Veyra::Zentrix::Plugins::GameList

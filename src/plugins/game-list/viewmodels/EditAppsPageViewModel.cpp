@@ -3,6 +3,7 @@
 
 #include "plugins/game-list/services/GameLibraryService.h"
 #include "plugins/game-list/services/GameListTexts.h"
+#include "plugins/game-list/viewmodels/GameAppListModel.h"
 #include "plugins/game-list/viewmodels/GameListEnvironment.h"
 
 #include "common/core/common/Log.h"
@@ -22,6 +23,26 @@ using UI::ViewModels::LaunchEditStatus;
 using UI::ViewModels::LaunchItemText;
 
 namespace {
+
+QString FieldKey(BasicEditField field)
+{
+    switch (field) {
+    case BasicEditField::Name:
+        return QStringLiteral("Name");
+    case BasicEditField::SortAs:
+        return QStringLiteral("SortAs");
+    case BasicEditField::Developer:
+        return QStringLiteral("Developer");
+    default:
+        return QStringLiteral("Publisher");
+    }
+}
+
+std::size_t UnwrittenUndos()
+{
+    const GameLibraryService* library = GameListEnvironment::Current().Library;
+    return library ? library->UnwrittenUndoCount() : 0;
+}
 
 QString FieldLabel(BasicEditField field)
 {
@@ -154,11 +175,17 @@ EditAppsPageViewModel::EditAppsPageViewModel(QObject* parent) : QObject(parent),
         connect(library, &GameLibraryService::AppsReset, this, &EditAppsPageViewModel::Rebuild);
         connect(library, &GameLibraryService::AppChanged, this, &EditAppsPageViewModel::Rebuild);
         connect(library, &GameLibraryService::AppRemoved, this, &EditAppsPageViewModel::Rebuild);
+        connect(library, &GameLibraryService::UnwrittenUndosChanged, this, &EditAppsPageViewModel::Changed);
     }
     Rebuild();
 }
 
 EditAppsPageViewModel::~EditAppsPageViewModel() = default;
+
+bool EditAppsPageViewModel::CanApply() const
+{
+    return !applying_ && (!rows_.empty() || UnwrittenUndos() > 0);
+}
 
 QStringList EditAppsPageViewModel::Filters() const
 {
@@ -260,6 +287,7 @@ QVariantList EditAppsPageViewModel::FilteredGamesList() const
         item.insert(QStringLiteral("metadata"), row->Metadata);
         item.insert(QStringLiteral("changeBadge"), row->ChangeBadge);
         item.insert(QStringLiteral("isExpanded"), row->IsExpanded);
+        item.insert(QStringLiteral("headerImage"), GameAppListModel::ImageUrl(row->App->App(), true));
         const bool installed = row->App->App().IsInstalled();
         item.insert(QStringLiteral("isInstalled"), installed);
         item.insert(QStringLiteral("installStatus"),
@@ -268,12 +296,21 @@ QVariantList EditAppsPageViewModel::FilteredGamesList() const
         QVariantList basic;
         for (const auto& change : row->Changes.BasicChanges) {
             QVariantMap entry;
+            entry.insert(QStringLiteral("field"), FieldKey(change.Field));
             entry.insert(QStringLiteral("label"), FieldLabel(change.Field));
             entry.insert(QStringLiteral("originalValue"), OrEmpty(change.OriginalValue));
             entry.insert(QStringLiteral("newValue"), OrEmpty(change.NewValue));
             basic.append(entry);
         }
         item.insert(QStringLiteral("basicChanges"), basic);
+        item.insert(QStringLiteral("hasBasicChanges"), !basic.isEmpty());
+        item.insert(
+            QStringLiteral("basicChangeBadge"),
+            GameListTexts::Format(u"L10nGames_EditCountBadge", u"{0} changes", {QString::number(basic.size())}));
+        item.insert(QStringLiteral("hasLaunchChanges"), row->Changes.ChangedLaunchCount() > 0);
+        item.insert(QStringLiteral("launchChangeBadge"),
+                    GameListTexts::Format(u"L10nGames_EditCountBadge", u"{0} changes",
+                                          {QString::number(row->Changes.ChangedLaunchCount())}));
         QVariantList launch;
         for (const auto& change : row->Changes.LaunchChanges) {
             QVariantMap entry;
@@ -287,6 +324,8 @@ QVariantList EditAppsPageViewModel::FilteredGamesList() const
                     command.append(part);
             entry.insert(QStringLiteral("commandSummary"), command.join(QLatin1Char(' ')));
             entry.insert(QStringLiteral("commandDetails"), CommandDetails(change));
+            entry.insert(QStringLiteral("workingDir"), shown.WorkingDir);
+            entry.insert(QStringLiteral("platform"), shown.Platform);
             launch.append(entry);
         }
         item.insert(QStringLiteral("launchChanges"), row->Changes.ChangedLaunchCount() > 0 ? launch : QVariantList());
@@ -345,7 +384,10 @@ QCoro::Task<AppEditApplier::Result> EditAppsPageViewModel::ApplyToSteamAsync()
     applying_ = true;
     emit Changed();
     QPointer<EditAppsPageViewModel> self(this);
-    const auto result = co_await applier_.ApplyAsync(static_cast<int>(rows_.size()));
+    const auto result = co_await applier_.ApplyAsync(static_cast<int>(rows_.size() + UnwrittenUndos()));
+    if (result.Succeeded())
+        if (GameLibraryService* library = GameListEnvironment::Current().Library)
+            library->MarkWrittenToSteam();
     if (!self)
         co_return result;
     applying_ = false;
@@ -498,9 +540,119 @@ void EditAppsPageViewModel::setExpanded(int appId, bool expanded)
     }
 }
 
+QObject* EditAppsPageViewModel::EditorObject() const
+{
+    return editor_.get();
+}
+
+void EditAppsPageViewModel::editApp(int appId)
+{
+    const GameLibraryService* library = GameListEnvironment::Current().Library;
+    const auto app = library ? library->Find(static_cast<std::uint32_t>(appId)) : nullptr;
+    if (!app || editor_)
+        return;
+    editor_ = std::make_unique<EditAppInfoPageViewModel>(app);
+    emit EditorChanged();
+}
+
+void EditAppsPageViewModel::closeEditor(bool save)
+{
+    if (!editor_)
+        return;
+    std::unique_ptr<EditAppInfoPageViewModel> editor = std::move(editor_);
+    emit EditorChanged();
+    LaunchEditsTask([](std::unique_ptr<EditAppInfoPageViewModel> closing, bool store) -> QCoro::Task<> {
+        closing->OnClosing();
+        if (store)
+            co_await closing->SaveEditAppInfoAsync();
+        closing->DisposeEditor();
+        closing.release()->deleteLater();
+    }(std::move(editor), save));
+}
+
 void EditAppsPageViewModel::undoEdit(int appId)
 {
-    LaunchEditsTask(UndoEditAsync(static_cast<std::uint32_t>(appId)));
+    LaunchEditsTask([](QPointer<EditAppsPageViewModel> self, std::uint32_t id) -> QCoro::Task<> {
+        if (self)
+            co_await self->ConfirmAndUndoEditAsync(id);
+    }(this, static_cast<std::uint32_t>(appId)));
+}
+
+void EditAppsPageViewModel::undoField(int appId, const QString& field)
+{
+    LaunchEditsTask([](QPointer<EditAppsPageViewModel> self, std::uint32_t id, QString name) -> QCoro::Task<> {
+        if (self)
+            co_await self->UndoFieldAsync(id, std::move(name));
+    }(this, static_cast<std::uint32_t>(appId), field));
+}
+
+namespace {
+
+void ShowUndoFailure(const std::exception& failure)
+{
+    Veyra::Common::Log::Error(QStringLiteral("EditAppsPage"),
+                              std::make_exception_ptr(std::runtime_error(failure.what())),
+                              QStringLiteral("Unable to undo the local game edit."));
+    GameListEnvironment::Current().ShowToast(
+        ToastKind::Error,
+        GameListTexts::Get(u"L10nGames_EditUndoFailed", u"Could not undo the local game info edits."));
+}
+
+} // namespace
+
+QCoro::Task<bool> EditAppsPageViewModel::ConfirmAndUndoEditAsync(std::uint32_t appId)
+{
+    const auto& env = GameListEnvironment::Current();
+    const auto app = env.Library ? env.Library->Find(appId) : nullptr;
+    if (undoing_ || !app)
+        co_return false;
+    undoing_ = true;
+    QPointer<EditAppsPageViewModel> self(this);
+    bool undone = false;
+    try {
+        const QString question = GameListTexts::Format(
+            u"L10nGames_EditUndoConfirm", u"Undo the local game info edits for “{0}”?", {app->DisplayName()});
+        if (env.Confirm && co_await env.Confirm(question, true)) {
+            if (!self)
+                co_return false;
+            co_await UndoEditAsync(appId);
+            undone = true;
+        }
+    } catch (const std::exception& failure) {
+        ShowUndoFailure(failure);
+    }
+    if (self)
+        undoing_ = false;
+    co_return undone;
+}
+
+QCoro::Task<bool> EditAppsPageViewModel::UndoFieldAsync(std::uint32_t appId, QString field)
+{
+    const auto& env = GameListEnvironment::Current();
+    const auto app = env.Library ? env.Library->Find(appId) : nullptr;
+    if (!app)
+        co_return false;
+    SteamClient::SteamAppEdit edit = env.Library->EditOf(appId);
+    const SteamClient::SteamAppEdit before = edit;
+    if (field == u"Name")
+        edit.Name.reset();
+    else if (field == u"SortAs")
+        edit.SortAs.reset();
+    else if (field == u"Developer")
+        edit.Developer.reset();
+    else if (field == u"Publisher")
+        edit.Publisher.reset();
+    else if (field == u"Launch")
+        edit.LaunchItems.reset();
+    if (edit == before)
+        co_return false;
+    try {
+        co_await env.Library->SaveGameAppEditAsync(app, std::move(edit));
+    } catch (const std::exception& failure) {
+        ShowUndoFailure(failure);
+        co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<> EditAppsPageViewModel::UndoEditAsync(std::uint32_t appId)

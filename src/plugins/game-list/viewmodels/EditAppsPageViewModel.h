@@ -8,6 +8,7 @@
 
 #include "plugins/game-list/rules/AppEditComparison.h"
 #include "plugins/game-list/services/AppEditTransfer.h"
+#include "plugins/game-list/viewmodels/EditAppInfoPageViewModel.h"
 
 #include "steam-client/local/SteamAppObject.h"
 
@@ -49,6 +50,8 @@ class EditAppsPageViewModel : public QObject
     Q_PROPERTY(bool canApply READ CanApply NOTIFY Changed)
     Q_PROPERTY(bool isApplying READ IsApplying NOTIFY Changed)
     Q_PROPERTY(bool isExportingBackup READ IsExportingBackup NOTIFY Changed)
+    // The editor of one row's app while it is open.
+    Q_PROPERTY(QObject* editor READ EditorObject NOTIFY EditorChanged)
 
 public:
     explicit EditAppsPageViewModel(QObject* parent = nullptr);
@@ -68,7 +71,8 @@ public:
     QString GameCountSummary() const;
     QString ChangeCountSummary() const;
     QString EmptyMessage() const;
-    bool CanApply() const { return !rows_.empty() && !applying_; }
+    // Edited apps, or undone edits that Steam's cache still carries.
+    bool CanApply() const;
     bool IsApplying() const { return applying_; }
     bool IsExportingBackup() const { return exporting_; }
 
@@ -79,7 +83,15 @@ public:
     Q_INVOKABLE void expandAll();
     Q_INVOKABLE void collapseAll();
     Q_INVOKABLE void setExpanded(int appId, bool expanded);
+    // Asks (naming the game) before dropping every edit of the app.
     Q_INVOKABLE void undoEdit(int appId);
+    // Drops one changed field of the app's edit: "Name", "SortAs", "Developer", "Publisher" or
+    // "Launch" (the launch items).
+    Q_INVOKABLE void undoField(int appId, const QString& field);
+    // Opens the app's editor; closing it with save stores its edit.
+    Q_INVOKABLE void editApp(int appId);
+    Q_INVOKABLE void closeEditor(bool save);
+    QObject* EditorObject() const;
 
     QCoro::Task<AppEditApplier::Result> ApplyToSteamAsync();
     // The number of edits written; none when nothing was exported.
@@ -87,10 +99,16 @@ public:
     // The number of apps whose edit was imported.
     QCoro::Task<int> ImportAsync();
     QCoro::Task<> UndoEditAsync(std::uint32_t appId);
+    // The confirmation, then UndoEditAsync; a failure is logged and shown. False when nothing was
+    // undone (declined, another undo still asking, or failed).
+    QCoro::Task<bool> ConfirmAndUndoEditAsync(std::uint32_t appId);
+    // False when the field was not changed or the store failed (shown).
+    QCoro::Task<bool> UndoFieldAsync(std::uint32_t appId, QString field);
     void Rebuild();
 
 signals:
     void Changed();
+    void EditorChanged();
 
 private:
     void Recompute();
@@ -102,7 +120,9 @@ private:
     QString searchText_;
     bool applying_ = false;
     bool exporting_ = false;
+    bool undoing_ = false;
     AppEditApplier applier_;
+    std::unique_ptr<EditAppInfoPageViewModel> editor_;
 };
 
 } // namespace Veyra::Zentrix::Plugins::GameList

@@ -7,6 +7,7 @@
 #include "steam-client/local/SteamServiceImpl.h"
 
 #include <QFileInfo>
+#include <QProcess>
 #include <QUrl>
 
 #include <array>
@@ -113,7 +114,8 @@ QVariant GameAppListModel::data(const QModelIndex& index, int role) const
     case InstalledDriveRole:
         return QString::fromStdString(object->InstalledDrive().value_or(std::string()));
     case IdlingRole:
-        return object->Process() != nullptr;
+        // A child that ended on its own no longer idles.
+        return object->Process() != nullptr && object->Process()->state() != QProcess::NotRunning;
     case WatchedRole:
         return object->IsWatchDownloading();
     case DownloadTextRole:

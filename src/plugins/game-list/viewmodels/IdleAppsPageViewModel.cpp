@@ -33,6 +33,8 @@ QString Removed()
 
 IdleAppsPageViewModel::IdleAppsPageViewModel(QObject* parent) : QObject(parent)
 {
+    // A row changes when its child starts, stops or ends on its own.
+    connect(&rows_, &QAbstractItemModel::dataChanged, this, &IdleAppsPageViewModel::ChangeRunTxt);
     QPointer<IdleAppsPageViewModel> self(this);
     subscription_ = GameLibrarySettings::AFKAppList().Subscribe([self](const auto&) {
         if (self)
@@ -123,6 +125,11 @@ QString IdleAppsPageViewModel::RunOrStopAll()
     int started = 0;
     QString text;
     try {
+        // Every child is asked to end at once, so that they share one grace period.
+        if (!start)
+            for (const auto& row : rows)
+                if (const auto running = env.Connect->TryGetRunningIdleApp(row->AppId()); running && running->Process())
+                    SteamClient::AskProcessTreeToEnd(*running->Process());
         for (auto& row : rows) {
             if (start) {
                 row = env.Connect->StartIdleApp(row);

@@ -153,6 +153,35 @@ TEST_F(AppInfoRewrite, LegacyEditSurvivesSteamRewritingTheCache)
     }
 }
 
+// Steam's records hold 64-bit signed sizes and tables closed by the alternate end byte: such an
+// app can be edited, and undoing the edit gives Steam's bytes back.
+TEST_F(AppInfoRewrite, AnAppWithInt64ValuesAndTheAlternateEndByteIsEdited)
+{
+    const auto record = [](std::uint32_t id) {
+        SteamAppPropertyTable table = RewriteRecord(id, "App" + std::to_string(id));
+        SteamAppPropertyTable& depots = table.Table("appinfo")->GetOrAddTable("depots");
+        depots.GetOrAddTable(std::to_string(id + 1))
+            .SetPropertyValue("size", SteamAppPropertyType::Int64, std::int64_t{9876543210123});
+        depots.EndByte = 11;
+        return table;
+    };
+    LegacyAppInfoWriter writer(AppInfoMagic28, 0x29);
+    for (std::uint32_t id : {10u, 20u, 30u})
+        writer.Add(id, {}, 1, record(id));
+    const std::string original = writer.Finish();
+    Write(Legacy(), original);
+    ASSERT_TRUE(RewriteAppInfoCache(steam_.string(), NameEdit(20, "Mine"), [] { return true; }));
+    std::vector<SteamApp> apps = Apps(Legacy(), false);
+    ASSERT_EQ(apps.size(), 3u);
+    EXPECT_EQ(apps[1].Name, "Mine");
+    const SteamAppPropertyTable* depots = apps[1].RawTable->Table("appinfo")->Table("depots");
+    ASSERT_NE(depots, nullptr);
+    EXPECT_EQ(depots->EndByte, 11);
+    EXPECT_EQ(depots->Table("21")->Item("size")->AsInt64(), 9876543210123);
+    ASSERT_TRUE(RewriteAppInfoCache(steam_.string(), {{20, SteamAppEdit{}}}, [] { return true; }));
+    EXPECT_EQ(Read(Legacy()), original);
+}
+
 TEST_F(AppInfoRewrite, ShardsAreRewrittenAndTheLegacyFileIsLeftAlone)
 {
     const std::string legacy = LegacyFile(AppInfoMagic28);

@@ -15,6 +15,8 @@
 //    "advertisements": [AdvertisementDTO] (each request gets those of the type it asks for),
 //    "projectgroups": [AccelerateProjectGroupDTO], "update": AppVersionDTO or null,
 //    "files": {"/path": "<local file>"}                served as they are, for downloads,
+//    "bombs": {"/path": {"unpacks_to": n}}             a page of one notice whose text is n bytes,
+//                                                      as LZ4-compressed MessagePack,
 //    "failures": {"/path": {"code": 401, "message": "..."} or {"status": 503}}}
 //
 // Each request is reported with "read": the request record it carried (member names), and
@@ -25,7 +27,9 @@
 #include "common/base/primitives/JWTEntity.h"
 #include "common/base/primitives/PagedModel.h"
 #include "common/base/serialization/JsonSerializer.h"
+#include "common/base/serialization/MessagePackSerializer.h"
 #include "web-service/models/AccountRecords.h"
+#include "web-service/models/ApiMessagePack.h"
 #include "web-service/models/ApiRsp.h"
 #include "web-service/models/BasicRecords.h"
 #include "web-service/models/CatalogueRecords.h"
@@ -168,6 +172,19 @@ private:
                 return LumoraTest::Reply(404, "text/plain", "missing");
             }
             return LumoraTest::Reply(200, "application/octet-stream", file.readAll());
+        }
+        if (scenario_.contains("bombs") && scenario_["bombs"].contains(path)) {
+            OfficialMessageItemDTO notice;
+            notice.Title = "Huge";
+            notice.Content = std::string(scenario_["bombs"][path].value("unpacks_to", std::size_t{0}), 'x');
+            PagedModel<OfficialMessageItemDTO> page;
+            page.Total = 1;
+            page.DataSource.push_back(std::move(notice));
+            const std::vector<std::byte> packed = MessagePackSerializer::Serialize(
+                std::optional(ApiRsp<PagedModel<OfficialMessageItemDTO>>(std::move(page))), ApiMessagePack::Options());
+            return LumoraTest::Reply(
+                200, "application/x-msgpack",
+                QByteArray(reinterpret_cast<const char*>(packed.data()), static_cast<qsizetype>(packed.size())));
         }
         if (scenario_.contains("failures") && scenario_["failures"].contains(path)) {
             const JsonValue& failure = scenario_["failures"][path];

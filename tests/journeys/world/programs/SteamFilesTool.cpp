@@ -10,7 +10,8 @@
 // "tail": "<Base64 of bytes after the table>"}]}. A TABLE is a JSON object or a list of
 // [key, value] pairs (duplicate keys and their order kept). A value is a text (String), an
 // integer (Int32), a number with a fraction (Float), a TABLE, or one of {"$string": "..."},
-// {"$int32": n}, {"$float": x}, {"$uint64": "n"}, {"$wstring": "..."}, {"$color": [r, g, b, a]},
+// {"$int32": n}, {"$float": x}, {"$uint64": "n"}, {"$int64": "n"}, {"$wstring": "..."},
+// {"$color": [r, g, b, a]},
 // {"$table": TABLE}. A failure says what is wrong on stderr and exits 1.
 #include "steam-client/formats/AppInfoFile.h"
 #include "steam-client/formats/PropertyTable.h"
@@ -100,6 +101,11 @@ SteamAppProperty PropertyOf(const std::string& key, const Json& value, const std
             const std::uint64_t number =
                 inner.is_string() ? std::stoull(inner.get<std::string>()) : inner.get<std::uint64_t>();
             return {key, SteamAppPropertyType::Uint64, number};
+        }
+        if (type == "$int64" && (inner.is_string() || inner.is_number_integer())) {
+            const std::int64_t number =
+                inner.is_string() ? std::stoll(inner.get<std::string>()) : inner.get<std::int64_t>();
+            return {key, SteamAppPropertyType::Int64, number};
         }
         if (type == "$wstring" && inner.is_string())
             return {key, SteamAppPropertyType::WString, Utf16(inner.get<std::string>())};

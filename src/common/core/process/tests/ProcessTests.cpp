@@ -40,6 +40,10 @@ TEST(ProcessTests, CommandLineOfAChildProcess)
     QProcess child;
     child.start(QStringLiteral("/bin/cat"), {QStringLiteral("-"), QStringLiteral("an argument")});
     ASSERT_TRUE(child.waitForStarted());
+    // The started child may still be between its fork and its exec, with no command line of its
+    // own yet: wait for the exec to show.
+    ASSERT_TRUE(LumoraTest::WaitUntil(
+        [&] { return ProcessCommandLine::ReadArguments(child.processId()).value(0) == QStringLiteral("/bin/cat"); }));
     EXPECT_EQ(ProcessCommandLine::ReadArguments(child.processId()),
               QStringList({QStringLiteral("/bin/cat"), QStringLiteral("-"), QStringLiteral("an argument")}));
     EXPECT_EQ(ProcessCommandLine::Read(child.processId()), QStringLiteral("/bin/cat - \"an argument\""));

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The bots of the running bot program as cards: name, status dot and text, the summary lines,
-// and the pause, resume, start, stop and delete actions; above them reload, add and the web
-// configuration. Every value is a binding to the bot service.
+// The bots of the running bot program as cards, last name first: avatar, name, Steam id, status
+// dot and text, the summary lines, pause or resume (for a bot kept running) and start or stop,
+// and a menu with the bot's web configuration, its JSON file and delete (which asks first);
+// above them import, add, reload and the web configuration. Every value is a binding to the bot
+// service.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -35,6 +37,7 @@ Rectangle {
                 font.pixelSize: Theme.captionSize
             }
             Item { Layout.fillWidth: true }
+            Button { objectName: "importBots"; text: qsTr("Import Bot"); onClicked: service.importBots() }
             Button { text: qsTr("Refresh"); onClicked: service.refreshBots() }
             Button { text: qsTr("Add bot"); onClicked: service.openBrowser("WebAddBot") }
             Button { text: qsTr("Web configuration"); onClicked: service.openBrowser("WebConfig") }
@@ -42,7 +45,7 @@ Rectangle {
 
         Text {
             visible: !service || service.bots.count === 0
-            text: qsTr("No bots to show. Start the bot program or add a bot.")
+            text: service && service.isVUZRuning ? qsTr("There are no Bot accounts in this list") : qsTr("Start ArchiSteamFarm first")
             color: Theme.textSecondary
             font.pixelSize: Theme.bodySize
         }
@@ -62,6 +65,10 @@ Rectangle {
                 required property bool statusVisible
                 required property string tags
                 required property bool paused
+                required property string steamId
+                required property string avatarUrl
+                required property bool keepRunning
+                objectName: "bot-" + botName
                 width: grid.cellWidth
                 height: grid.cellHeight
                 Rectangle {
@@ -76,20 +83,78 @@ Rectangle {
                         spacing: 6
                         RowLayout {
                             Layout.fillWidth: true
-                            Text {
-                                Layout.fillWidth: true
-                                elide: Text.ElideRight
-                                text: botName
-                                color: Theme.textPrimary
-                                font.pixelSize: Theme.subtitleSize
-                                font.weight: Font.DemiBold
-                            }
-                            Item { Layout.fillWidth: true }
+                            spacing: 10
+                            // The bot's Steam avatar; its initial while it has none.
                             Rectangle {
-                                width: 10; height: 10; radius: 5
-                                color: statusVisible ? "#0F7B0F" : "#C42B1C"
+                                Layout.preferredWidth: 44
+                                Layout.preferredHeight: 44
+                                radius: 6
+                                clip: true
+                                color: Theme.dark ? "#15FFFFFF" : "#0A000000"
+                                Image {
+                                    id: avatar
+                                    objectName: "avatar"
+                                    anchors.fill: parent
+                                    source: avatarUrl
+                                    sourceSize.width: 88
+                                    fillMode: Image.PreserveAspectCrop
+                                    asynchronous: true
+                                }
+                                Text {
+                                    anchors.centerIn: parent
+                                    visible: avatar.status !== Image.Ready
+                                    text: botName.length > 0 ? botName.charAt(0).toUpperCase() : "?"
+                                    color: Theme.textSecondary
+                                    font.pixelSize: 20
+                                    font.weight: Font.DemiBold
+                                }
                             }
-                            Text { text: statusText; color: Theme.textSecondary; font.pixelSize: Theme.captionSize }
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 0
+                                Text {
+                                    Layout.fillWidth: true
+                                    elide: Text.ElideRight
+                                    text: botName
+                                    color: Theme.textPrimary
+                                    font.pixelSize: Theme.subtitleSize
+                                    font.weight: Font.DemiBold
+                                }
+                                Text {
+                                    objectName: "steamId"
+                                    visible: steamId.length > 0
+                                    text: steamId
+                                    color: Theme.textSecondary
+                                    font.pixelSize: Theme.captionSize
+                                }
+                            }
+                            Rectangle {
+                                width: 6; height: 6; radius: 3
+                                color: statusVisible ? "#47A42B" : "#FF4F58"
+                            }
+                            Text { text: statusText; color: Theme.textSecondary; font.pixelSize: 12 }
+                            Button {
+                                objectName: "botMenuButton"
+                                text: "…"
+                                flat: true
+                                implicitWidth: 32
+                                onClicked: botMenu.popup()
+                                // The actions run once the menu's handler has returned: the delete
+                                // asks in a dialog, and its card may go meanwhile.
+                                Menu {
+                                    id: botMenu
+                                    objectName: "botMenu"
+                                    MenuItem { objectName: "openBotConfiguration"; text: qsTr("Open Bot configuration"); onTriggered: { const name = botName; Qt.callLater(() => service.openBotConfiguration(name)) } }
+                                    MenuItem { objectName: "editBotFile"; text: qsTr("Edit JSON file"); onTriggered: { const name = botName; Qt.callLater(() => service.editBotFile(name)) } }
+                                    MenuSeparator {}
+                                    MenuItem {
+                                        objectName: "deleteBot"
+                                        text: qsTr("Delete")
+                                        palette.windowText: "#C42B1C"
+                                        onTriggered: { const name = botName; Qt.callLater(() => service.deleteBot(name)) }
+                                    }
+                                }
+                            }
                         }
                         Text {
                             Layout.fillWidth: true
@@ -106,10 +171,8 @@ Rectangle {
                                 implicitWidth: contentItem.implicitWidth + 24
                                 font.pixelSize: Theme.captionSize
                             }
-                            CardButton { text: paused ? qsTr("Resume") : qsTr("Pause"); onClicked: paused ? service.resumeBot(botName) : service.pauseBot(botName) }
-                            CardButton { text: qsTr("Start"); onClicked: service.startBot(botName) }
-                            CardButton { text: qsTr("Stop"); onClicked: service.stopBot(botName) }
-                            CardButton { text: qsTr("Delete"); onClicked: service.deleteBot(botName) }
+                            CardButton { visible: keepRunning; text: paused ? qsTr("Resume card farming") : qsTr("Pause card farming"); onClicked: paused ? service.resumeBot(botName) : service.pauseBot(botName) }
+                            CardButton { text: keepRunning ? qsTr("Stop") : qsTr("Start"); onClicked: keepRunning ? service.stopBot(botName) : service.startBot(botName) }
                         }
                     }
                 }

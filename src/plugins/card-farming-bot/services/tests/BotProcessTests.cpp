@@ -139,7 +139,7 @@ TEST_F(BotProcess, StartsServesEveryEndpointAndStops)
     EXPECT_EQ(Read(home.filePath(QStringLiteral("config/IPC.config"))),
               QByteArray(R"({"Kestrel":{"Endpoints":{"Http":{"Url":"http://127.0.0.1:)") + QByteArray::number(port) +
                   R"("}}}})");
-    EXPECT_TRUE(Requests().startsWith("GET /Api/VUZ ")) << "ready only once the bot answered";
+    EXPECT_TRUE(Requests().startsWith("GET /Api/ASF ")) << "ready only once the bot answered";
 
     // The console: whole lines at once, the prompt after the silence, typed input to stdin.
     ASSERT_TRUE(WaitUntil([&] { return service->IsAwaitingInput(); }));
@@ -180,7 +180,7 @@ TEST_F(BotProcess, StartsServesEveryEndpointAndStops)
                                  "POST /Api/Bot/beta/Stop auth= \n", "DELETE /Api/Bot/beta auth= \n",
                                  "POST /Api/Command auth= {\"Command\":\"!status\"}\n",
                                  "POST /Api/Bot/alpha auth= {\"BotConfig\":{\"AcceptGifts\":false,",
-                                 "POST /Api/VUZ auth= {\"GlobalConfig\":{\"AutoRestart\":true,"}) {
+                                 "POST /Api/ASF auth= {\"GlobalConfig\":{\"AutoRestart\":true,"}) {
         EXPECT_TRUE(log.contains(expected)) << expected << "\n" << log.toStdString();
     }
     EXPECT_FALSE(log.contains("hunter2")) << "secrets never leave in a request";
@@ -193,7 +193,7 @@ TEST_F(BotProcess, StartsServesEveryEndpointAndStops)
     QPointer<QProcess> process = service->VUZProcess();
     Await(service->StopAsync());
     EXPECT_EQ(service->VUZProcess(), nullptr);
-    EXPECT_TRUE(Requests().contains("POST /Api/VUZ/Exit"));
+    EXPECT_TRUE(Requests().contains("POST /Api/ASF/Exit"));
     EXPECT_FALSE(service->IsIPCReady());
     EXPECT_TRUE(shownErrors.isEmpty()) << shownErrors.join(u'|').toStdString();
 }
@@ -234,7 +234,7 @@ TEST_F(BotProcess, ABotThatIgnoresExitIsKilledAfterTheGrace)
     ASSERT_TRUE(Await(service->StartAsync()).second);
     QPointer<QProcess> process = service->VUZProcess();
     Await(service->StopAsync());
-    EXPECT_TRUE(Requests().contains("POST /Api/VUZ/Exit"));
+    EXPECT_TRUE(Requests().contains("POST /Api/ASF/Exit"));
     EXPECT_TRUE(!process || process->state() == QProcess::NotRunning);
 }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A stand-in for the card-farming bot program, for the process tests. It listens only on
-// 127.0.0.1, at the port of "config/IPC.config" beside it, and serves the bot's endpoints with
-// two bots ("alpha", "beta"). It records its arguments in "args.txt" and every request in
+// A stand-in for the card-farming bot program (ArchiSteamFarm), for the process tests and the
+// journeys. It listens only on 127.0.0.1, at the port of "config/IPC.config" beside it, and serves
+// the bot's IPC endpoints (GET /Api/ASF, POST /Api/ASF/Exit, /Api/Bot/{names} with "ASF" for all
+// bots, POST /Api/Command) with two bots ("alpha", "beta", each with a Steam id and an avatar
+// hash); DELETE /Api/Bot/{name} removes the bot. It records its arguments in "args.txt" and every request in
 // "requests.log" (method, path, Authentication header, body). "fake-bot.mode" beside it holds
 // one switch: fail (replies Success false with 400), empty (empty bodies), malformed (broken
 // JSON), slowexit (answers Exit but keeps running), nolisten (never opens its port), stderr
@@ -50,10 +52,12 @@ void Out(const char* text)
 
 const char* BotsJson =
     R"({"alpha":{"BotName":"alpha","KeepRunning":true,"IsConnectedAndLoggedOn":true,)"
+    R"("SteamID":76561198000000001,"AvatarHash":"a1b2c3d4e5f60718293a4b5c6d7e8f9012345678",)"
     R"("Nickname":"Alpha","WalletBalance":1250,"WalletCurrency":23,"BotConfig":{"SteamPassword":"hunter2"},)"
     R"("CardsFarmer":{"Paused":false,"TimeRemaining":"01:30:00","CurrentGamesFarming":)"
     R"([{"AppID":440,"GameName":"A","CardsRemaining":3,"HoursPlayed":1.5}]}},)"
-    R"("beta":{"BotName":"beta","KeepRunning":false,"RequiredInput":3}})";
+    R"("beta":{"BotName":"beta","KeepRunning":false,"RequiredInput":3,)"
+    R"("SteamID":76561198000000002,"AvatarHash":"fedcba9876543210fedcba9876543210fedcba98"}})";
 
 const char* StateJson =
     R"({"BuildVariant":"linux-x64","CanUpdate":false,"GlobalConfig":{"CommandPrefix":"!","IPCPassword":"x"},)"
@@ -62,7 +66,10 @@ const char* StateJson =
 class FakeBot
 {
 public:
-    explicit FakeBot(QByteArray mode) : mode_(std::move(mode).trimmed()) {}
+    explicit FakeBot(QByteArray mode)
+        : mode_(std::move(mode).trimmed()), bots_(QJsonDocument::fromJson(BotsJson).object())
+    {
+    }
 
     bool Listen()
     {
@@ -122,10 +129,17 @@ private:
         Append(QStringLiteral("requests.log"), method + ' ' + path + " auth=" + auth + ' ' + body + '\n');
         int status = 200;
         QByteArray reply;
-        if (path == "/Api/VUZ" && method == "GET") {
+        if (path == "/Api/ASF" && method == "GET") {
             reply = QByteArray(R"({"Result":)") + StateJson + R"(,"Message":"OK","Success":true})";
-        } else if (path == "/Api/Bot/vuz" && method == "GET") {
-            reply = QByteArray(R"({"Result":)") + BotsJson + R"(,"Message":"OK","Success":true})";
+        } else if (path == "/Api/Bot/ASF" && method == "GET") {
+            reply = QByteArray(R"({"Result":)") + QJsonDocument(bots_).toJson(QJsonDocument::Compact) +
+                    R"(,"Message":"OK","Success":true})";
+        } else if (path.startsWith("/Api/Bot/") && method == "DELETE" && mode_ != "fail") {
+            const QString name = QString::fromUtf8(QByteArray::fromPercentEncoding(path.mid(9)));
+            status = bots_.contains(name) ? 200 : 400;
+            bots_.remove(name);
+            reply =
+                status == 200 ? R"({"Message":"OK","Success":true})" : R"({"Message":"no such bot","Success":false})";
         } else if (path == "/Api/Command") {
             const QByteArray command = QJsonDocument::fromJson(body).object().value(u"Command"_qs).toString().toUtf8();
             reply = R"({"Result":"Response to )" + command + R"(","Message":"OK","Success":true})";
@@ -135,7 +149,7 @@ private:
             status = 404;
             reply = R"({"Message":"no such endpoint","Success":false})";
         }
-        if (path != "/Api/VUZ" || method != "GET") {
+        if (path != "/Api/ASF" || method != "GET") {
             if (mode_ == "fail") {
                 status = 400;
                 reply = R"({"Message":"bot failure","Success":false})";
@@ -150,12 +164,13 @@ private:
                            reply;
         socket->write(bytes);
         socket->disconnectFromHost();
-        if (path == "/Api/VUZ/Exit" && mode_ != "slowexit") {
+        if (path == "/Api/ASF/Exit" && mode_ != "slowexit") {
             QObject::connect(socket, &QTcpSocket::disconnected, qApp, [] { QCoreApplication::exit(0); });
         }
     }
 
     QByteArray mode_;
+    QJsonObject bots_;
     QTcpServer server_;
 };
 

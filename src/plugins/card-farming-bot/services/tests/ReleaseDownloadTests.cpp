@@ -49,12 +49,18 @@ HttpTestReply Body(QByteArray body, int status = 200)
 class ReleaseDownload : public ::testing::Test
 {
 protected:
-    void Serve(const QByteArray& archive, const QString& digest, bool archiveMissing = false)
+    // declaredSize: the size the release declares (-1: the archive's own, 0: none).
+    void Serve(const QByteArray& archive, const QString& digest, bool archiveMissing = false,
+               qsizetype declaredSize = -1)
     {
         const QByteArray base = server.Base();
-        const QByteArray release = R"({"tag_name":"5.5.0.11","assets":[{"name":"VUZ-win-x64.zip",)"
+        const QByteArray size =
+            declaredSize == 0
+                ? QByteArray()
+                : R"("size":)" + QByteArray::number(declaredSize < 0 ? archive.size() : declaredSize) + ',';
+        const QByteArray release = R"({"tag_name":"5.5.0.11","assets":[{"name":"ASF-win-x64.zip",)"
                                    R"("browser_download_url":")" +
-                                   base + R"(/win.zip"},{"name":"VUZ-linux-x64.zip","digest":"sha256:)" +
+                                   base + R"(/win.zip"},{"name":"ASF-linux-x64.zip",)" + size + R"("digest":"sha256:)" +
                                    digest.toLatin1() + R"(","browser_download_url":")" + base + R"(/linux.zip"}]})";
         server.On("/latest", [release](const HttpTestRequest&) { return Body(release); });
         server.On("/linux.zip", [archive, archiveMissing](const HttpTestRequest&) {
@@ -94,14 +100,14 @@ protected:
 
 TEST_F(ReleaseDownload, AVerifiedArchiveIsUnpackedWithAnExecutableBot)
 {
-    const QByteArray archive = Zip({{"ArchiSteamFarm", "#!/bin/sh\n"}, {"config/", ""}, {"config/VUZ.json", "{}"}});
+    const QByteArray archive = Zip({{"ArchiSteamFarm", "#!/bin/sh\n"}, {"config/", ""}, {"config/ASF.json", "{}"}});
     Serve(archive, VuzReleaseDownloader::Sha256Hex(archive).toLower());
     std::vector<int> progress;
     const QString executable = Download(&progress);
     EXPECT_EQ(executable, data.path() + QStringLiteral("/VUZ-5.5.0.11/ArchiSteamFarm"));
     const QFileInfo info(executable);
     EXPECT_TRUE(info.isFile() && info.isExecutable());
-    EXPECT_TRUE(QFileInfo::exists(data.path() + QStringLiteral("/VUZ-5.5.0.11/config/VUZ.json")));
+    EXPECT_TRUE(QFileInfo::exists(data.path() + QStringLiteral("/VUZ-5.5.0.11/config/ASF.json")));
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), 100);
     for (std::size_t i = 0; i + 1 < progress.size(); ++i) {
@@ -130,6 +136,7 @@ TEST_F(ReleaseDownload, UnsafeOrUnverifiedDownloadsAreRefusedAndLeaveNothing)
         QString digest;
         bool missing;
         const char* message;
+        qsizetype declaredSize = -1;
     };
     const QByteArray climbing = Zip({{"ArchiSteamFarm", "bot"}, {"../x", "evil"}});
     const QByteArray absolute = Zip({{"ArchiSteamFarm", "bot"}, {"/tmp/lumora-vuz-absolute", "evil"}});
@@ -139,10 +146,12 @@ TEST_F(ReleaseDownload, UnsafeOrUnverifiedDownloadsAreRefusedAndLeaveNothing)
         {"404", good, VuzReleaseDownloader::Sha256Hex(good), true, "answered 404"},
         {"entry ../x", climbing, VuzReleaseDownloader::Sha256Hex(climbing), false, "unsafe entry: ../x"},
         {"absolute entry", absolute, VuzReleaseDownloader::Sha256Hex(absolute), false, "unsafe entry"},
+        {"other size", good, VuzReleaseDownloader::Sha256Hex(good), false, "the release declares", good.size() + 1},
+        {"no size", good, VuzReleaseDownloader::Sha256Hex(good), false, "declares no size", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Serve(c.archive, c.digest, c.missing);
+        Serve(c.archive, c.digest, c.missing, c.declaredSize);
         try {
             static_cast<void>(Download());
             ADD_FAILURE() << "downloaded";

@@ -35,7 +35,10 @@ TEST(VUZSettingsFile, AFreshFileHoldsTheDefaults)
     QFile file(dir.filePath(QStringLiteral("Settings/VUZSettings.json")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonObject model = QJsonDocument::fromJson(file.readAll()).object().value(u"VUZSettings"_qs).toObject();
-    EXPECT_EQ(model.keys().size(), 14);
+    EXPECT_EQ(model.keys().size(), 16);
+    EXPECT_EQ(model.value(u"SteamAvatarUrl"_qs).toString(u"unset"_qs), QString());
+    EXPECT_EQ(model.value(u"PreviousArchiSteamFarmExePath"_qs).toString(u"unset"_qs), QString());
+    EXPECT_EQ(VUZSettings::AvatarBaseUrl(), u"https://avatars.steamstatic.com"_qs);
     EXPECT_EQ(model.value(u"ArchiSteamFarmExePath"_qs).toString(u"unset"_qs), QString());
     EXPECT_FALSE(model.value(u"AutoRunArchiSteamFarm"_qs).toBool(true));
     EXPECT_EQ(model.value(u"MaxRangeConsoleMaxLine"_qs).toInt(), 5000);

@@ -35,6 +35,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <deque>
 
 namespace {
 
@@ -134,10 +135,10 @@ TEST_F(BotService, ImportsAreSavedAndWrittenOwnerOnlyWithABackup)
     const QString config = home.filePath(QStringLiteral("config"));
     WriteAll(config + u"/alpha.json"_qs, R"({"Enabled":false})");
     WriteAll(imports.filePath(QStringLiteral("alpha.json")), R"({"Enabled":true,"SteamPassword":"pw"})");
-    WriteAll(imports.filePath(QStringLiteral("VUZ.json")), R"({"Headless":true})");
+    WriteAll(imports.filePath(QStringLiteral("ASF.json")), R"({"Headless":true})");
     WriteAll(imports.filePath(QStringLiteral("notes.txt")), "x");
     const int count = Await(service->ImportJsonFileAsync(
-        {imports.filePath(u"alpha.json"_qs), imports.filePath(u"VUZ.json"_qs), imports.filePath(u"notes.txt"_qs)}, true,
+        {imports.filePath(u"alpha.json"_qs), imports.filePath(u"ASF.json"_qs), imports.filePath(u"notes.txt"_qs)}, true,
         false));
     EXPECT_EQ(count, 1) << "the global file and a non-JSON file are skipped by a bot import";
     EXPECT_EQ(ReadAll(config + u"/alpha.json"_qs), R"({"Enabled":true,"SteamPassword":"pw"})");
@@ -155,7 +156,7 @@ TEST_F(BotService, ImportsAreSavedAndWrittenOwnerOnlyWithABackup)
     EXPECT_TRUE(toasts.isEmpty()) << "an import that ends early shows no toast";
     EXPECT_TRUE(errors.last().endsWith(u"json is empty!"_qs));
 
-    EXPECT_EQ(Await(service->ImportJsonFileAsync({imports.filePath(u"VUZ.json"_qs)}, false, true)), 1);
+    EXPECT_EQ(Await(service->ImportJsonFileAsync({imports.filePath(u"ASF.json"_qs)}, false, true)), 1);
     ASSERT_TRUE(service->GlobalConfig());
     EXPECT_TRUE(service->GlobalConfig()->Headless);
     Await(service->ChangeRunningStateAsync(false, false));
@@ -372,7 +373,7 @@ TEST_F(BotService, DisposingTheConsoleStopsTheBotItStartedOnce)
     });
     const auto provider = services.BuildServiceProvider();
     const auto console = provider->GetRequiredService<DozevAvevuViveZiziPageViewModel>();
-    const auto exits = [&] { return ReadAll(home.filePath(u"requests.log"_qs)).count("/Api/VUZ/Exit"); };
+    const auto exits = [&] { return ReadAll(home.filePath(u"requests.log"_qs)).count("/Api/ASF/Exit"); };
 
     // A start under way when the container shuts down: it is waited for, then the bot stopped.
     auto starting = service->ChangeRunningStateAsync(true, false);
@@ -399,6 +400,108 @@ TEST_F(BotService, DisposingTheConsoleStopsTheBotItStartedOnce)
     EXPECT_EQ(exits(), 1);
     Await(console->DisposeAsync()); // disposed once already
     EXPECT_EQ(exits(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BotService, BotsAreListedLastNameFirstWithSteamIdsAndAvatarsAndADeleteAsksFirst)
+{
+    QStringList questions;
+    std::deque<bool> answers{false, true};
+    VUZServiceHooks hooks;
+    hooks.Toast = [this](int icon, const QString& text) { toasts << QString::number(icon) + u' ' + text; };
+    hooks.Confirm = [&](QString text) -> QCoro::Task<bool> {
+        questions << text;
+        const bool answer = answers.front();
+        answers.pop_front();
+        co_return answer;
+    };
+    service = std::make_unique<VUZService>(*control, hooks);
+    VUZSettings::SteamAvatarUrl().SetValue(u"http://127.0.0.1:9/avatars/"_qs);
+    Await(service->ChangeRunningStateAsync(true, false));
+    ASSERT_TRUE(service->IsVUZRuning());
+    auto& bots = service->Bots();
+    ASSERT_EQ(bots.rowCount(), 2);
+    using Model = Veyra::Zentrix::UI::ViewModels::BotListModel;
+    const auto at = [&](int row, int role) { return bots.data(bots.index(row), role); };
+    EXPECT_EQ(at(0, Model::NameRole).toString(), u"beta"_qs);
+    EXPECT_EQ(at(1, Model::NameRole).toString(), u"alpha"_qs);
+    EXPECT_EQ(at(1, Model::SteamIdRole).toString(), u"76561198000000001"_qs);
+    EXPECT_EQ(at(1, Model::AvatarUrlRole).toString(),
+              u"http://127.0.0.1:9/avatars/a1b2c3d4e5f60718293a4b5c6d7e8f9012345678_full.jpg"_qs);
+    EXPECT_TRUE(at(1, Model::KeepRunningRole).toBool());
+    EXPECT_FALSE(at(0, Model::KeepRunningRole).toBool());
+    EXPECT_EQ(Model::AvatarUrl(u"http://x"_qs, u"../etc"_qs), QString()) << "only a hexadecimal hash";
+
+    const auto deletes = [&] {
+        return ReadAll(home.filePath(QStringLiteral("requests.log"))).count("DELETE /Api/Bot/beta");
+    };
+    EXPECT_FALSE(Await(service->DeleteBotAsync(u"beta"_qs)));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains(u"“beta”"_qs)) << questions[0].toStdString();
+    EXPECT_EQ(deletes(), 0) << "declined: nothing is sent";
+    EXPECT_EQ(bots.rowCount(), 2);
+
+    EXPECT_TRUE(Await(service->DeleteBotAsync(u"beta"_qs)));
+    EXPECT_EQ(deletes(), 1);
+    ASSERT_EQ(bots.rowCount(), 1);
+    EXPECT_EQ(at(0, Model::NameRole).toString(), u"alpha"_qs);
+    EXPECT_EQ(toasts.last(), u"2 Bot deleted successfully"_qs);
+    Await(service->ChangeRunningStateAsync(false, false));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BotService, TheReplacedBotStaysUntilTheDownloadedOneHasStartedOnce)
+{
+    // Two releases as the downloader leaves them: "VUZ-<tag>" folders with the digest record.
+    const auto release = [this](const QString& tag, bool working) {
+        const QString folder = data.filePath(u"VUZ-"_qs + tag);
+        EXPECT_TRUE(QDir().mkpath(folder + u"/config"_qs));
+        const QString executable = folder + u"/ArchiSteamFarm"_qs;
+        if (working) {
+            EXPECT_TRUE(QFile::copy(QStringLiteral(LUMORA_FAKE_BOT), executable));
+        } else {
+            WriteAll(executable, "#!/bin/sh\nexit 3\n");
+            QFile(executable).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        WriteAll(VuzReleaseDownloader::DigestRecordPath(executable), QByteArray(64, '0'));
+        return executable;
+    };
+    const QString old = release(u"1.0"_qs, true);
+    const QString broken = release(u"2.0"_qs, false);
+    const QString good = release(u"3.0"_qs, true);
+    VUZSettings::ArchiSteamFarmExePath().SetValue(old);
+    QString next;
+    VUZServiceHooks hooks;
+    hooks.Toast = [this](int icon, const QString& text) { toasts << QString::number(icon) + u' ' + text; };
+    hooks.Download = [&](QString, std::function<void(int)>) -> QCoro::Task<QString> { co_return QString(next); };
+    service = std::make_unique<VUZService>(*control, hooks);
+
+    // A download that does not start: the previous bot is taken back, nothing is removed.
+    next = broken;
+    ASSERT_TRUE(Await(service->DownloadVUZAsync()));
+    EXPECT_EQ(VUZSettings::ExePath(), broken);
+    Await(service->ChangeRunningStateAsync(true, false));
+    EXPECT_FALSE(service->IsVUZRuning());
+    EXPECT_EQ(VUZSettings::ExePath(), old);
+    EXPECT_EQ(toasts.last(), u"4 The downloaded bot did not start: the previous one is used again."_qs);
+    EXPECT_TRUE(QFileInfo::exists(old));
+
+    // One that starts: only then the replaced release goes.
+    next = good;
+    ASSERT_TRUE(Await(service->DownloadVUZAsync()));
+    EXPECT_TRUE(QFileInfo::exists(old)) << "kept until the new one has started";
+    Await(service->ChangeRunningStateAsync(true, false));
+    ASSERT_TRUE(service->IsVUZRuning());
+    EXPECT_FALSE(QFileInfo::exists(data.filePath(u"VUZ-1.0"_qs)));
+    EXPECT_TRUE(QFileInfo::exists(good));
+    EXPECT_EQ(VUZSettings::PreviousArchiSteamFarmExePath().Value().value_or(QString()), QString());
+    Await(service->ChangeRunningStateAsync(false, false));
 }
 
 } // namespace

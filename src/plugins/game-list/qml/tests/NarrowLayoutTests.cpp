@@ -221,3 +221,34 @@ TEST_F(NarrowLibrary, ThePagesShowTheTextTablesTexts)
         EXPECT_FALSE(HoldsText(page.get(), QLatin1String(c.fallback)));
     }
 }
+
+TEST_F(NarrowLibrary, ADetailedCardAtItsNarrowestHoldsAllItsBadges)
+{
+    ASSERT_NO_FATAL_FAILURE(Show("GameCard.qml", QSize(300, 300)));
+    page->setProperty("mode", 1);
+    page->setProperty("appId", 1245620);
+    page->setProperty("name", QStringLiteral("ELDEN RING"));
+    page->setProperty("typeName", QStringLiteral("Game"));
+    page->setProperty("installed", true);
+    page->setProperty("sizeText", QStringLiteral("123.45 GB"));
+    page->setProperty("cloud", true);
+    page->setProperty("edited", true);
+    page->setProperty("idling", true);
+    // The library's cell of a detailed card at its narrowest (300 wide, less the spacing).
+    const double width = 300;
+    page->setSize(QSizeF(width, width * 215 / 460 + page->property("detailedTextHeight").toInt()));
+    QQuickItem* badges = Find("detailedBadges");
+    ASSERT_NE(badges, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return badges->isVisible() && badges->height() > 0; }));
+    QCoreApplication::processEvents();
+    const QRectF card = SceneRect(page.get());
+    int shown = 0;
+    for (const QQuickItem* badge : badges->childItems()) {
+        if (!badge->isVisible())
+            continue;
+        ++shown;
+        EXPECT_TRUE(card.contains(SceneRect(badge)))
+            << "a badge is cut off: " << SceneRect(badge).y() << "+" << badge->height() << " in " << card.height();
+    }
+    EXPECT_EQ(shown, 5);
+}

@@ -173,3 +173,29 @@ TEST(LibraryEdits, ApplyingWhileSteamRunsAsksEndsWritesAndStartsSteam)
     AppEditApplier nothing({});
     EXPECT_EQ(LumoraTest::Await(nothing.ApplyAsync(0)).Kind, AppEditApplier::Outcome::NothingToApply);
 }
+
+TEST(LibraryEdits, InstalledAppsTakeFolderSizeAndLastUpdateFromTheirManifests)
+{
+    GameListTest::FakeSteamTree tree;
+    tree.WriteCache(kCache);
+    const std::string steamapps = tree.SteamDir() + "/steamapps";
+    ASSERT_TRUE(Veyra::Common::ReplaceFileAtomically(steamapps + "/appmanifest_10.acf",
+                                                     "\"AppState\"\n{\n\t\"appid\"\t\t\"10\"\n\t\"name\"\t\t\"Alpha\"\n"
+                                                     "\t\"StateFlags\"\t\t\"4\"\n\t\"installdir\"\t\t\"Alpha Game\"\n"
+                                                     "\t\"SizeOnDisk\"\t\t\"734003200\"\n"
+                                                     "\t\"LastUpdated\"\t\t\"1767225600\"\n}\n")
+                    .Ok());
+    Veyra::SteamClient::SteamServiceImpl steam(tree.Settings());
+    GameLibraryService library(GameLibraryService::DependenciesFor(steam));
+    LumoraTest::Await(library.RefreshGamesListAsync(false));
+
+    const auto installed = library.Find(10);
+    ASSERT_TRUE(installed);
+    EXPECT_TRUE(installed->App().IsInstalled());
+    EXPECT_EQ(installed->App().SizeOnDisk, 734003200);
+    EXPECT_EQ(installed->App().LastUpdatedUnixSeconds, 1767225600);
+    EXPECT_EQ(installed->App().InstalledDir, steamapps + "/common/Alpha Game");
+    // Apps without a manifest keep nothing of one.
+    EXPECT_EQ(library.Find(20)->App().SizeOnDisk, 0);
+    EXPECT_TRUE(library.Find(20)->App().InstalledDir.empty());
+}

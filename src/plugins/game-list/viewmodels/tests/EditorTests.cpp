@@ -463,3 +463,60 @@ TEST_F(EditorTest, APickedOrDroppedFileBecomesThePictureOnlyWhenItIsARegularImag
     EXPECT_FALSE(editor.setImageFile(static_cast<int>(EditAppInfoPageViewModel::Kind::Header), png))
         << "a closed editor takes nothing";
 }
+
+TEST_F(EditorTest, UndoAsksPerGameUndoesOneFieldShowsFailuresAndIsWrittenToSteam)
+{
+    Load({WithLaunch(MakeApp(10, "Alpha")), MakeApp(20, "Beta")});
+    Veyra::SteamClient::SteamAppEdit edit;
+    edit.Name = "Alpha 2";
+    edit.Developer = "Someone";
+    LumoraTest::Await(library->SaveGameAppEditAsync(library->Find(10), edit));
+    EditAppsPageViewModel page;
+    ASSERT_EQ(page.FilteredGames().size(), 1u);
+    const QVariantMap row = page.FilteredGamesList().value(0).toMap();
+    EXPECT_TRUE(row.value(u"hasBasicChanges"_qs).toBool());
+    EXPECT_FALSE(row.value(u"hasLaunchChanges"_qs).toBool());
+    EXPECT_EQ(row.value(u"basicChangeBadge"_qs).toString(), u"2 changes"_qs);
+
+    // One field: the other stays.
+    EXPECT_TRUE(LumoraTest::Await(page.UndoFieldAsync(10, u"Developer"_qs)));
+    EXPECT_FALSE(edits[10].Developer);
+    EXPECT_EQ(edits[10].Name, std::optional<std::string>("Alpha 2"));
+    EXPECT_EQ(library->Find(10)->App().Name, "Alpha 2");
+    EXPECT_FALSE(LumoraTest::Await(page.UndoFieldAsync(10, u"Developer"_qs))) << "no longer changed";
+
+    // The whole game: asked first, naming it; declined keeps the edit.
+    answers = {false};
+    EXPECT_FALSE(LumoraTest::Await(page.ConfirmAndUndoEditAsync(10)));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions.back(), u"Undo the local game info edits for “Alpha 2”?"_qs);
+    EXPECT_TRUE(library->Find(10)->IsEdited());
+
+    // A failing store says so and keeps the row.
+    failSaves = true;
+    answers = {true};
+    EXPECT_FALSE(LumoraTest::Await(page.ConfirmAndUndoEditAsync(10)));
+    EXPECT_EQ(LastToast(), u"Could not undo the local game info edits."_qs);
+    EXPECT_EQ(toasts.back().first, ToastKind::Error);
+    EXPECT_EQ(page.FilteredGames().size(), 1u);
+    EXPECT_FALSE(LumoraTest::Await(page.UndoFieldAsync(10, u"Name"_qs)));
+    EXPECT_EQ(toasts.back().first, ToastKind::Error);
+
+    // Undone: nothing is listed, yet Steam's cache still has the edited name, so "Save & Apply"
+    // stays available and writes the undo.
+    failSaves = false;
+    answers = {true};
+    EXPECT_TRUE(LumoraTest::Await(page.ConfirmAndUndoEditAsync(10)));
+    EXPECT_TRUE(page.FilteredGames().empty());
+    EXPECT_TRUE(page.CanApply());
+    int writes = 0;
+    steamRunning = false;
+    GameListEnvironment::Current().SaveEditsToSteam = [&] {
+        ++writes;
+        return true;
+    };
+    const auto result = LumoraTest::Await(page.ApplyToSteamAsync());
+    EXPECT_EQ(result.Kind, AppEditApplier::Outcome::Applied);
+    EXPECT_EQ(writes, 1);
+    EXPECT_FALSE(page.CanApply()) << "written: nothing left to apply";
+}

@@ -475,8 +475,16 @@ TEST_F(GameListPage, ACacheReadOnlyInPartShowsItsNoticeUntilAWholeRead)
     // The apps read are listed all the same.
     EXPECT_EQ(Ids(vm.SteamApps()), (std::vector<std::uint32_t>{570, 440}));
 
+    // A file cut short: what was read, and why it stopped.
+    cacheRead.FailedRecords = 0;
+    cacheRead.Error = "Unable to read beyond the end of the stream.";
+    Load({MakeApp(570, "Dota 2", SteamAppType::Game)});
+    EXPECT_EQ(vm.ReadFailureText(), QStringLiteral("Steam's app cache /home/u/.steam/steam/appcache/appinfo.vdf could "
+                                                   "not be read to its end: 1 applications were read (Unable to read "
+                                                   "beyond the end of the stream.)."));
+
     cacheRead = {};
     Load({MakeApp(570, "Dota 2", SteamAppType::Game)});
-    EXPECT_EQ(notices.count(), 2);
+    EXPECT_EQ(notices.count(), 3);
     EXPECT_TRUE(vm.ReadFailureText().isEmpty());
 }

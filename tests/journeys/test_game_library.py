@@ -1,0 +1,76 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The game library on a fake Steam folder: an installed game shows its size, last update and
+install folder; a stored edit survives Steam's rewrite of its cache without a click, and an undo
+reaches the cache too."""
+
+import json
+
+import world
+from harness import wait_until
+from shell import started, steady
+
+STRIKE = 10  # World Strike, installed in the Steam folder's own library
+
+
+def open_library(session, steam, shown="World Strike"):
+    session.use(steam=steam)
+    run = session.start()
+    window = started(run)
+    tab = next((t for t in run.find(window, hidden=True) if t["objectName"].startswith("tab:")
+                and t["text"] in ("Game list", "Library", "Games")), None)
+    assert tab, [t["text"] for t in run.find(window, hidden=True) if t["objectName"].startswith("tab:")]
+    run.click(run.scroll_to(window, run.item(window, objectName="menuTabs"), objectName=tab["objectName"]))
+    run.item(window, text=shown, what=f"{shown} in the library")
+    return run, window
+
+
+def cached_name(steam, appid):
+    return next((a["name"] for a in steam.read_appinfo() if a["appid"] == appid), None)
+
+
+def test_an_installed_game_shows_its_size_date_and_folder(session):
+    steam = world.SteamFolder()
+    run, window = open_library(session, steam)
+    run.click(run.item(window, text="World Strike"))
+    scroller = run.item(window, objectName="detailScroller", what="the details of World Strike")
+    folder = str(steam.path / "steamapps/common/World Strike")
+    # Down to the storage card at the end of the details.
+    for _ in range(10):
+        if [item for item in run.find(window, objectName="installPathLink") if "shown" not in item]:
+            break
+        run.wheel(run.item(window, objectName="basicInfoCard"), 10)
+    path = run.item(window, objectName="installPathLink", what="the install folder")
+    assert path["text"] == folder, path["text"]
+    texts = run.texts(window)
+    assert any(t.startswith("1.15 GB") or t.startswith("1.1 GB") for t in texts), [t for t in texts if "B" in t]
+    assert any("2023" in t for t in texts), "no last-updated date (1_700_000_000 is in November 2023)"
+    run.picture(window, "installed-details")
+
+
+def test_an_edit_survives_a_steam_rewrite_and_an_undo_reaches_the_cache(session):
+    steam = world.SteamFolder()
+    edits = session.profile.app_data / "steam-app-edits.json"
+    edits.parent.mkdir(parents=True, exist_ok=True)
+    edits.write_text(json.dumps({str(STRIKE): {"Name": "World Strike Remastered"}}))
+    run, window = open_library(session, steam, "World Strike Remastered")
+
+    # Steam (closed) writes its cache afresh: the edit is put back without a click, and said so.
+    steam.write_appinfo()
+    wait_until(lambda: cached_name(steam, STRIKE) == "World Strike Remastered",
+               what="the edit to be written back into the cache")
+    run.item(text="Steam rewrote its game data: your game edits were applied again.", what="the notice of it")
+    assert cached_name(steam, 20) == "World Fortress", "every other app as Steam wrote it"
+
+    # The edited apps: undo asks, naming the game; once undone, "Save & Apply" writes it back.
+    run.click(run.item(window, objectName="segment3", what="the Edit section"))
+    row = run.item(window, objectName=f"editedRow-{STRIKE}", what="the edited row")
+    undo = next(b for b in run.find(window, objectName="undoButton") if row["y"] <= b["y"] < row["y"] + row["height"])
+    run.click(undo)
+    run.item(text="Undo the local game info edits for “World Strike Remastered”?", what="the question")
+    run.click(steady(run, what="the question's Yes", text="Yes"))
+    run.gone(window, objectName=f"editedRow-{STRIKE}", what="the row to go")
+    apply = run.item(window, objectName="applyButton")
+    wait_until(lambda: run.property(apply, "enabled"), what="Save & Apply to stay available for the undo")
+    run.click(apply)
+    wait_until(lambda: cached_name(steam, STRIKE) == "World Strike", what="the undo to reach the cache")
+    run.picture(window, "undone")

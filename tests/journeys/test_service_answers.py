@@ -1,0 +1,78 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""What a person sees when the game service answers badly: a compressed notices answer that
+would unpack to hundreds of megabytes, and a session the service no longer takes."""
+
+import world
+from harness import wait_until
+from shell import started
+
+NOTICES = "/basic/officialmessage/message"
+
+
+def snackbars(run, window, part):
+    return [item for item in run.find(window, objectName="snackbarMessage") if part in item.get("text", "")]
+
+
+def test_an_oversized_compressed_notices_answer_leaves_the_window_usable_with_one_error(session):
+    scenario = world.service.default_scenario()
+    scenario["bombs"] = {NOTICES: {"unpacks_to": 300 * 1024 * 1024}}
+    with world.GameService(scenario) as service:
+        session.use(service=service)
+        session.settings("GeneralSettings", MessagePopupNotification=False)
+        run = session.start()
+        window = started(run)
+        wait_until(lambda: snackbars(run, window, "256 MiB"), what="the error about the notices answer")
+        # The window answers: the bell opens the flyout, which has nothing to show.
+        run.click(run.item(window, objectName="noticesButton"))
+        run.item(window, objectName="emptyText", what="the empty notices flyout")
+        run.picture(window, "notices-refused")
+        assert len(snackbars(run, window, "256 MiB")) == 1
+        assert len([r for r in service.requests() if r.route == NOTICES]) == 1
+
+
+def sign_in_by_phone(run, window, service):
+    run.click(run.item(window, objectName="accountButton"))
+    run.click(run.item(window, objectName="accountEntry:signIn", what="the sign-in entry"))
+    run.click(run.item(objectName="phoneLogin", what="the sign-in page"))
+    phone = run.item(objectName="TbPhoneNumber")
+    run.click(phone)
+    run.type("13800000000")
+    wait_until(lambda: run.property(phone, "text") == "13800000000", what="the number in its box")
+    run.click(run.item(objectName="sendSms"))
+    code = run.item(objectName="TbSmsCode")
+    wait_until(lambda: run.property(code, "activeFocus"), what="the code box to take the focus")
+    run.type("123456")
+    wait_until(lambda: run.property(code, "text") == "123456", what="the code in its box")
+    run.click(run.item(objectName="submit"))
+    wait_until(lambda: [r for r in service.requests() if r.route == "/identity/v1/account/loginorregister"],
+               what="the sign-in request")
+    run.gone(objectName="TbSmsCode", what="the sign-in window to close")
+
+
+def test_a_sign_out_by_the_service_at_start_shows_one_message(session):
+    scenario = world.service.default_scenario()
+    with world.GameService(scenario) as service:
+        session.use(service=service)
+        run = session.start()
+        sign_in_by_phone(run, started(run), service)
+        assert run.terminate() == 0
+
+        # The service no longer takes the session: the profile refresh at the next start is
+        # refused, and so is the token refresh.
+        scenario["failures"] = {"/identity/v1/manage/refreshuserinfo": {"status": 401},
+                                "/identity/account/refreshtoken": {"status": 401}}
+        service.load(scenario)
+        before = len(service.requests())
+        run = session.start()
+        window = started(run)
+        wait_until(lambda: [r for r in service.requests()[before:] if r.route == "/identity/account/refreshtoken"],
+                   what="the start-up profile refresh and its token refresh")
+        message = run.item(window, objectName="snackbarMessage", what="the message of the refused session")
+        run.click(run.item(window, objectName="accountButton"))
+        run.item(window, objectName="accountEntry:signIn", what="the signed-out account menu")
+        run.picture(window, "signed-out-by-the-service")
+        asked = [r.route for r in service.requests()[before:]]
+        assert asked.count("/identity/v1/manage/refreshuserinfo") == 1, asked
+        assert asked.count("/identity/account/refreshtoken") == 1, asked
+        texts = [item.get("text") for item in run.find(window, objectName="snackbarMessage")]
+        assert texts == [message.get("text")], (texts, asked[:3])
