@@ -18,7 +18,8 @@ namespace {
 
 constexpr std::uint8_t MagicWritten[4] = {'Z', 'O', 'D', '!'};
 constexpr std::uint8_t MagicOlder[4] = {'Q', 'R', 'V', '!'};
-constexpr std::uint8_t Version = 1;
+constexpr std::uint8_t VersionUnbound = 1;
+constexpr std::uint8_t VersionBound = 2;
 constexpr std::size_t ShortHeader = 7;
 constexpr std::size_t SaltHeader = 23;
 constexpr std::size_t NonceSize = 12;
@@ -30,6 +31,18 @@ constexpr std::uint8_t FlagPassword = 1;
 constexpr std::uint8_t FlagLocal = 2;
 constexpr std::uint8_t FlagMachine = 4;
 constexpr std::uint8_t FlagHello = 8;
+constexpr std::uint8_t FlagVaultKey = 16;
+
+// The associated data: the header, and for a bound envelope the row's id after it.
+std::vector<std::uint8_t> AssociatedData(std::span<const std::uint8_t> header, std::optional<std::uint16_t> entry)
+{
+    std::vector<std::uint8_t> aad(header.begin(), header.end());
+    if (entry) {
+        aad.push_back(static_cast<std::uint8_t>(*entry & 0xFF));
+        aad.push_back(static_cast<std::uint8_t>(*entry >> 8));
+    }
+    return aad;
+}
 
 [[noreturn]] void Fail(std::int32_t code)
 {
@@ -125,20 +138,22 @@ std::string_view AuthenticatorReadException::TypeFullName() const noexcept
 // ---- Keys ----
 
 AuthenticatorEnvelope::Keys::Keys(std::string password, bool helloVerified)
-    : Keys(std::move(password), helloVerified, Pbkdf2Iterations)
+    : Keys(std::move(password), helloVerified, Pbkdf2Iterations, {})
 {
 }
 
-AuthenticatorEnvelope::Keys::Keys(std::string password, bool helloVerified, std::int32_t iterations)
+AuthenticatorEnvelope::Keys::Keys(std::string password, bool helloVerified, std::int32_t iterations,
+                                  std::function<std::array<std::uint8_t, 32>()> vaultKeySource)
     : password_(std::move(password)), hasPassword_(!password_.empty()), helloVerified_(helloVerified),
-      iterations_(iterations)
+      iterations_(iterations), vaultKeySource_(std::move(vaultKeySource))
 {
 }
 
 std::shared_ptr<AuthenticatorEnvelope::Keys>
-AuthenticatorEnvelope::Keys::Shared(std::string password, bool helloVerified, std::int32_t iterations)
+AuthenticatorEnvelope::Keys::Shared(std::string password, bool helloVerified, std::int32_t iterations,
+                                    std::function<std::array<std::uint8_t, 32>()> vaultKeySource)
 {
-    return std::shared_ptr<Keys>(new Keys(std::move(password), helloVerified, iterations));
+    return std::shared_ptr<Keys>(new Keys(std::move(password), helloVerified, iterations, std::move(vaultKeySource)));
 }
 
 void AuthenticatorEnvelope::Keys::ForgetPassword() noexcept
@@ -149,9 +164,10 @@ void AuthenticatorEnvelope::Keys::ForgetPassword() noexcept
 }
 
 AuthenticatorEnvelope::Keys
-AuthenticatorEnvelope::Keys::WithIterationsForTesting(std::string password, bool helloVerified, std::int32_t iterations)
+AuthenticatorEnvelope::Keys::WithIterationsForTesting(std::string password, bool helloVerified, std::int32_t iterations,
+                                                      std::function<std::array<std::uint8_t, 32>()> vaultKeySource)
 {
-    return Keys(std::move(password), helloVerified, iterations);
+    return Keys(std::move(password), helloVerified, iterations, std::move(vaultKeySource));
 }
 
 AuthenticatorEnvelope::Keys::~Keys()
@@ -164,7 +180,26 @@ void AuthenticatorEnvelope::Keys::Dispose() noexcept
     for (auto& [salt, key] : cache_)
         OPENSSL_cleanse(key.data(), key.size());
     cache_.clear();
+    if (vaultKey_) {
+        OPENSSL_cleanse(vaultKey_->data(), vaultKey_->size());
+        vaultKey_.reset();
+    }
+    vaultKeySource_ = nullptr;
     ForgetPassword();
+}
+
+const AuthenticatorEnvelope::Keys::VaultKey& AuthenticatorEnvelope::Keys::GetVaultKey()
+{
+    if (vaultKey_)
+        return *vaultKey_;
+    if (!vaultKeySource_)
+        Fail(902);
+    try {
+        vaultKey_ = vaultKeySource_();
+    } catch (...) {
+        Fail(902);
+    }
+    return *vaultKey_;
 }
 
 const std::array<std::uint8_t, 32>& AuthenticatorEnvelope::Keys::Get(const Salt& salt)
@@ -195,9 +230,12 @@ const std::array<std::uint8_t, 32>& AuthenticatorEnvelope::Keys::Get(const Salt&
 
 std::vector<std::uint8_t> AuthenticatorEnvelope::Seal(std::span<const std::uint8_t> content, std::uint8_t kind,
                                                       bool local, const std::optional<Salt>& salt, Keys& keys,
-                                                      bool windowsHello, ICurrentUserProtection* protection)
+                                                      bool windowsHello, ICurrentUserProtection* protection,
+                                                      std::optional<std::uint16_t> entry)
 {
     std::uint8_t flags = (salt ? FlagPassword : 0) | (local ? FlagLocal : 0);
+    if (flags == 0 && !windowsHello && keys.HasVaultKeySource())
+        flags = FlagVaultKey;
     if (windowsHello) {
         if (flags != FlagLocal || !keys.HelloVerified())
             throw InvalidOperationException(
@@ -212,22 +250,23 @@ std::vector<std::uint8_t> AuthenticatorEnvelope::Seal(std::span<const std::uint8
     const std::size_t headerSize = salt ? SaltHeader : ShortHeader;
     std::vector<std::uint8_t> envelope(headerSize);
     std::memcpy(envelope.data(), MagicWritten, 4);
-    envelope[4] = Version;
+    envelope[4] = entry ? VersionBound : VersionUnbound;
     envelope[5] = flags;
     envelope[6] = kind;
     if (salt)
         std::memcpy(envelope.data() + ShortHeader, salt->data(), salt->size());
-    const std::span<const std::uint8_t> header(envelope.data(), headerSize);
+    const auto aad = AssociatedData(std::span<const std::uint8_t>(envelope.data(), headerSize), entry);
 
-    const std::size_t keyPart = salt ? 0 : KeySize;
+    const bool vaultKey = flags == FlagVaultKey;
+    const std::size_t keyPart = salt || vaultKey ? 0 : KeySize;
     std::vector<std::uint8_t> inner(keyPart + NonceSize + TagSize + content.size());
     WipeOnExit wipeInner{inner};
-    if (!salt)
+    if (keyPart != 0)
         RandomFill(inner.data(), KeySize);
-    const std::uint8_t* key = salt ? keys.Get(*salt).data() : inner.data();
+    const std::uint8_t* key = salt ? keys.Get(*salt).data() : vaultKey ? keys.GetVaultKey().data() : inner.data();
     std::uint8_t* nonce = inner.data() + keyPart;
     RandomFill(nonce, NonceSize);
-    GcmEncrypt(key, nonce, header, content, nonce + NonceSize + TagSize, nonce + NonceSize);
+    GcmEncrypt(key, nonce, aad, content, nonce + NonceSize + TagSize, nonce + NonceSize);
 
     if (local) {
         auto wrapped = protection->Protect(inner);
@@ -242,13 +281,19 @@ std::vector<std::uint8_t> AuthenticatorEnvelope::Seal(std::span<const std::uint8
 
 std::vector<std::uint8_t> AuthenticatorEnvelope::Open(std::span<const std::uint8_t> envelope, std::uint8_t kind,
                                                       bool local, bool passwordExpected, Keys& keys,
-                                                      ICurrentUserProtection* protection)
+                                                      ICurrentUserProtection* protection,
+                                                      std::optional<std::uint16_t> entry)
 {
-    if (envelope.size() <= ShortHeader || !HasMagic(envelope) || envelope[4] != Version || envelope[6] != kind)
+    if (envelope.size() <= ShortHeader || !HasMagic(envelope) ||
+        (envelope[4] != VersionUnbound && envelope[4] != VersionBound) || envelope[6] != kind)
         Fail(400);
+    if (envelope[4] == VersionBound && !entry)
+        Fail(400);
+    const std::optional<std::uint16_t> boundTo = envelope[4] == VersionBound ? entry : std::nullopt;
     const std::uint8_t flags = envelope[5];
+    const bool vaultKey = flags == FlagVaultKey;
     const bool hasLocal = (flags & (FlagLocal | FlagMachine)) != 0;
-    if (flags > 15 || (flags & FlagLocal && flags & FlagMachine) || hasLocal != local ||
+    if ((flags > 15 && !vaultKey) || (flags & FlagLocal && flags & FlagMachine) || hasLocal != local ||
         ((flags & FlagPassword) != 0) != passwordExpected || flags == 0)
         Fail(400);
     if (flags & FlagHello) {
@@ -260,7 +305,7 @@ std::vector<std::uint8_t> AuthenticatorEnvelope::Open(std::span<const std::uint8
     const std::size_t headerSize = passwordExpected ? SaltHeader : ShortHeader;
     if (envelope.size() <= headerSize)
         Fail(400);
-    const auto header = envelope.first(headerSize);
+    const auto aad = AssociatedData(envelope.first(headerSize), boundTo);
     const auto body = envelope.subspan(headerSize);
 
     std::vector<std::uint8_t> unwrapped;
@@ -276,11 +321,13 @@ std::vector<std::uint8_t> AuthenticatorEnvelope::Open(std::span<const std::uint8
         }
         record = unwrapped;
     }
-    const std::size_t keyPart = passwordExpected ? 0 : KeySize;
+    const std::size_t keyPart = passwordExpected || vaultKey ? 0 : KeySize;
     if (record.size() < keyPart + NonceSize + TagSize)
         Fail(400);
     const std::uint8_t* key = nullptr;
-    if (passwordExpected) {
+    if (vaultKey) {
+        key = keys.GetVaultKey().data();
+    } else if (passwordExpected) {
         Salt salt;
         std::memcpy(salt.data(), envelope.data() + ShortHeader, salt.size());
         key = keys.Get(salt).data();
@@ -290,7 +337,7 @@ std::vector<std::uint8_t> AuthenticatorEnvelope::Open(std::span<const std::uint8
     const std::uint8_t* nonce = record.data() + keyPart;
     const auto cipher = record.subspan(keyPart + NonceSize + TagSize);
     std::vector<std::uint8_t> plain(cipher.size());
-    if (!GcmDecrypt(key, nonce, header, cipher, nonce + NonceSize, plain.data())) {
+    if (!GcmDecrypt(key, nonce, aad, cipher, nonce + NonceSize, plain.data())) {
         WipeBytes(plain);
         Fail(passwordExpected ? 903 : 400);
     }
@@ -300,6 +347,18 @@ std::vector<std::uint8_t> AuthenticatorEnvelope::Open(std::span<const std::uint8
 bool AuthenticatorEnvelope::IsEnvelope(std::span<const std::uint8_t> bytes) noexcept
 {
     return HasMagic(bytes);
+}
+
+bool AuthenticatorEnvelope::IsVaultKeyForm(std::span<const std::uint8_t> bytes) noexcept
+{
+    return bytes.size() > ShortHeader && HasMagic(bytes) && bytes[5] == FlagVaultKey;
+}
+
+int AuthenticatorEnvelope::VersionOf(std::span<const std::uint8_t> bytes) noexcept
+{
+    if (bytes.size() <= ShortHeader || !HasMagic(bytes))
+        return 0;
+    return bytes[4] == VersionUnbound || bytes[4] == VersionBound ? bytes[4] : 0;
 }
 
 bool AuthenticatorEnvelope::RequiresWindowsHello(std::span<const std::uint8_t> bytes) noexcept

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sealed form of one protected vault field (a display name or a value payload):
 //
-//   magic "ZOD!" (read also as the older "QRV!") | version 1 | flags | kind | [salt 16] | body
+//   magic "ZOD!" (read also as the older "QRV!") | version 1 or 2 | flags | kind | [salt 16] | body
 //
-// The header is the associated data of AES-256-GCM, so any change to it fails the open.
+// The header is the associated data of AES-256-GCM, so any change to it fails the open. Version 2
+// (written for every stored row) adds the row's id, 2 bytes little-endian, to the associated data:
+// a sealed field copied into another row does not open there. Version 1 (older rows, export files)
+// is still read.
 // Flags: 1 password (PBKDF2-HMAC-SHA256, 600,000 iterations, over the salt), 2 current-user
 // binding (the body is wrapped by the current-user protection), 4 an older machine binding that is
-// never written and always refused, 8 user verification required (only as the exact value 10).
-// Body: nonce 12 | tag 16 | ciphertext with a password only; with binding the protection of
-// [content key 32 (no password only)] nonce 12 | tag 16 | ciphertext.
+// never written and always refused, 8 user verification required (only as the exact value 10),
+// 16 the vault key: the content key is the per-user key file kept beside the database (only as
+// the exact value 16; what a vault without password or binding is sealed with).
+// Body: nonce 12 | tag 16 | ciphertext with a password only or the vault key; with binding the
+// protection of [content key 32 (no password only)] nonce 12 | tag 16 | ciphertext.
 //
 // Open failures are AuthenticatorReadException with the code of the table in its comment.
 // Secret material (derived keys, random content keys, unwrapped bodies) is wiped on every path.
@@ -19,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,7 +37,8 @@ namespace Veyra::Zentrix::Plugins::Authenticator {
 // "Authenticator data could not be read (<code>)." Codes: 400 damaged or inconsistent data (also
 // a failed decryption without password, or more than 8 salts in one operation), 450 user
 // verification required but not done, 901 legacy embedded-key failure, 902 current-user binding
-// unreadable (another user or machine, or the older machine form), 903 password missing or wrong,
+// unreadable (another user or machine, the older machine form, or a missing or other vault key
+// file), 903 password missing or wrong,
 // 904 unknown legacy form, 905 a display name that is not UTF-8.
 class AuthenticatorReadException : public Veyra::Common::Exception
 {
@@ -78,10 +85,12 @@ public:
         Keys& operator=(const Keys&) = delete;
 
         // A cheaper derivation for tests of code above the envelope; the format is unchanged.
-        static Keys WithIterationsForTesting(std::string password, bool helloVerified, std::int32_t iterations);
+        static Keys WithIterationsForTesting(std::string password, bool helloVerified, std::int32_t iterations,
+                                             std::function<std::array<std::uint8_t, 32>()> vaultKeySource = {});
         // A key set to share between the operations of one unlock session (see ForgetPassword).
         static std::shared_ptr<Keys> Shared(std::string password, bool helloVerified,
-                                            std::int32_t iterations = Pbkdf2Iterations);
+                                            std::int32_t iterations = Pbkdf2Iterations,
+                                            std::function<std::array<std::uint8_t, 32>()> vaultKeySource = {});
 
         bool HelloVerified() const noexcept { return helloVerified_; }
         // Whether the set was made with a password (still true after ForgetPassword).
@@ -92,6 +101,13 @@ public:
         // Wipes the password and keeps the keys derived so far: an open session can then read
         // and write the rows of the salts it has seen without holding the password.
         void ForgetPassword() noexcept;
+        using VaultKey = std::array<std::uint8_t, 32>;
+        // Where the vault key comes from, asked at most once per key set (on first need). Without
+        // a source, fields of the vault-key form do not open (902) and are not written.
+        void SetVaultKeySource(std::function<VaultKey()> source) { vaultKeySource_ = std::move(source); }
+        bool HasVaultKeySource() const noexcept { return static_cast<bool>(vaultKeySource_) || vaultKey_.has_value(); }
+        // The vault key; 902 without a source or when the source fails.
+        const VaultKey& GetVaultKey();
         // How many keys were derived (not served from the cache); for tests and benchmarks.
         int Derivations() const noexcept { return derivations_; }
         // The time spent deriving keys, in nanoseconds (monotonic clock); for benchmarks.
@@ -99,7 +115,8 @@ public:
         void Dispose() noexcept;
 
     private:
-        Keys(std::string password, bool helloVerified, std::int32_t iterations);
+        Keys(std::string password, bool helloVerified, std::int32_t iterations,
+             std::function<std::array<std::uint8_t, 32>()> vaultKeySource);
         std::string password_;
         bool hasPassword_;
         bool helloVerified_;
@@ -107,19 +124,30 @@ public:
         int derivations_ = 0;
         std::int64_t derivationNanoseconds_ = 0;
         std::map<Salt, std::array<std::uint8_t, 32>> cache_;
+        std::function<VaultKey()> vaultKeySource_;
+        std::optional<VaultKey> vaultKey_;
     };
 
     // A salt means "under the password of `keys`"; `local` binds the body to the current user
-    // (`protection` is then required). With `windowsHello` the flags must be exactly 2 and the
-    // keys verified, else InvalidOperationException "Windows Hello requires verified current-user
-    // protection without a password."; neither salt nor local: ArgumentException "An envelope
-    // requires a password or local binding.".
+    // (`protection` is then required); neither seals under the vault key of `keys`. With
+    // `windowsHello` the flags must be exactly 2 and the keys verified, else
+    // InvalidOperationException "Windows Hello requires verified current-user protection without a
+    // password."; neither salt nor local nor a vault key: ArgumentException "An envelope requires a
+    // password or local binding.". `entry` (a stored row's id) makes a version 2 envelope bound to
+    // that row; without it version 1.
     static std::vector<std::uint8_t> Seal(std::span<const std::uint8_t> content, std::uint8_t kind, bool local,
                                           const std::optional<Salt>& salt, Keys& keys, bool windowsHello,
-                                          ICurrentUserProtection* protection);
-    // The caller states what it expects (from the row's flags); any disagreement is 400.
+                                          ICurrentUserProtection* protection,
+                                          std::optional<std::uint16_t> entry = std::nullopt);
+    // The caller states what it expects (from the row's flags); any disagreement is 400. A
+    // version 2 envelope opens only with the id it was sealed for (`entry`), else 400.
     static std::vector<std::uint8_t> Open(std::span<const std::uint8_t> envelope, std::uint8_t kind, bool local,
-                                          bool passwordExpected, Keys& keys, ICurrentUserProtection* protection);
+                                          bool passwordExpected, Keys& keys, ICurrentUserProtection* protection,
+                                          std::optional<std::uint16_t> entry = std::nullopt);
+    // The vault-key form (flags exactly 16): no password, no binding, sealed under the key file.
+    static bool IsVaultKeyForm(std::span<const std::uint8_t> bytes) noexcept;
+    // The envelope's version (1 or 2), or 0 for bytes that are no envelope.
+    static int VersionOf(std::span<const std::uint8_t> bytes) noexcept;
 
     static bool IsEnvelope(std::span<const std::uint8_t> bytes) noexcept;
     static bool RequiresWindowsHello(std::span<const std::uint8_t> bytes) noexcept;

@@ -16,6 +16,9 @@ public:
     // True only when the user was verified now; a refusal, a dismissed prompt or a missing agent
     // is false. Called on the UI thread; it does not block it.
     virtual QCoro::Task<bool> VerifyAsync() = 0;
+    // Whether this system can verify the person now (its checker and a session to prompt in are
+    // there); asked before verification is offered, so that nobody types a password for nothing.
+    virtual bool CanVerify() const = 0;
 };
 
 } // namespace Veyra::Zentrix::Client

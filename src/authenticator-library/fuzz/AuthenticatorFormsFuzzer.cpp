@@ -101,10 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         default: {
             XorProtection protection;
             auto keys = AuthenticatorEnvelope::Keys::WithIterationsForTesting("pw", true, 1);
+            keys.SetVaultKeySource([] { return AuthenticatorEnvelope::Keys::VaultKey{}; });
             const bool local = input.size() > 5 && (input[5] & 6) != 0;
             const bool password = input.size() > 5 && (input[5] & 1) != 0;
             (void)AuthenticatorEnvelope::Open(input, input.size() > 6 ? input[6] : 1, local, password, keys,
-                                              &protection);
+                                              &protection, static_cast<std::uint16_t>(input.size()));
             break;
         }
         }

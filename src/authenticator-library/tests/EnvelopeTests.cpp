@@ -8,6 +8,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -237,3 +238,74 @@ TEST(Envelope, KeysWithoutThePasswordStillServeTheSaltsTheyDerived)
 }
 
 } // namespace
+
+namespace {
+
+Envelope::Keys::VaultKey KeyOf(std::uint8_t fill)
+{
+    Envelope::Keys::VaultKey key;
+    key.fill(fill);
+    return key;
+}
+
+} // namespace
+
+TEST(Envelope, WithoutPasswordOrBindingTheVaultKeySealsTheField)
+{
+    const auto content = Bytes("JBSWY3DPEHPK3PXP");
+    auto keys = FastKeys("");
+    keys.SetVaultKeySource([] { return KeyOf(0x42); });
+    const auto sealed = Envelope::Seal(content, Envelope::KindPayload, false, std::nullopt, keys, false, nullptr);
+    EXPECT_EQ(sealed[5], 16);
+    EXPECT_TRUE(Envelope::IsVaultKeyForm(sealed));
+    EXPECT_EQ(sealed.size(), 7U + 28 + content.size()) << "no key inside: the key stays in its file";
+    EXPECT_EQ(std::search(sealed.begin(), sealed.end(), content.begin(), content.end()), sealed.end());
+    EXPECT_EQ(Envelope::Open(sealed, Envelope::KindPayload, false, false, keys, nullptr), content);
+
+    auto otherFile = FastKeys("");
+    otherFile.SetVaultKeySource([] { return KeyOf(0x43); });
+    EXPECT_EQ(ReadCode([&] { Envelope::Open(sealed, Envelope::KindPayload, false, false, otherFile, nullptr); }), 400);
+    auto noFile = FastKeys("");
+    EXPECT_EQ(ReadCode([&] { Envelope::Open(sealed, Envelope::KindPayload, false, false, noFile, nullptr); }), 902);
+    auto failingFile = FastKeys("");
+    failingFile.SetVaultKeySource([]() -> Envelope::Keys::VaultKey { throw std::runtime_error("unreadable"); });
+    EXPECT_EQ(ReadCode([&] { Envelope::Open(sealed, Envelope::KindPayload, false, false, failingFile, nullptr); }),
+              902);
+    // The row must say what it is: a vault-key field is neither a password nor a bound one.
+    EXPECT_EQ(ReadCode([&] { Envelope::Open(sealed, Envelope::KindPayload, false, true, keys, nullptr); }), 400);
+    EXPECT_EQ(ReadCode([&] { Envelope::Open(sealed, Envelope::KindPayload, true, false, keys, nullptr); }), 400);
+    // Without a source nothing is sealed in the clear.
+    EXPECT_THROW(Envelope::Seal(content, Envelope::KindPayload, false, std::nullopt, noFile, false, nullptr),
+                 Veyra::Common::ArgumentException);
+}
+
+TEST(Envelope, ABoundFieldOpensOnlyForItsRow)
+{
+    UserBoundProtection me(1);
+    const auto content = Bytes("secret");
+    const auto salt = Envelope::NewSalt();
+    for (const bool local : {false, true}) {
+        for (const bool password : {false, true}) {
+            auto keys = FastKeys("pw");
+            keys.SetVaultKeySource([] { return KeyOf(7); });
+            const auto pass = password ? std::optional(salt) : std::nullopt;
+            const auto sealed =
+                Envelope::Seal(content, Envelope::KindName, local, pass, keys, false, &me, std::uint16_t{12});
+            EXPECT_EQ(sealed[4], 2);
+            EXPECT_EQ(Envelope::VersionOf(sealed), 2);
+            EXPECT_EQ(Envelope::Open(sealed, Envelope::KindName, local, password, keys, &me, std::uint16_t{12}),
+                      content);
+            const int wrongRow = password ? 903 : 400;
+            EXPECT_EQ(ReadCode([&] {
+                          Envelope::Open(sealed, Envelope::KindName, local, password, keys, &me, std::uint16_t{13});
+                      }),
+                      wrongRow);
+            EXPECT_EQ(ReadCode([&] { Envelope::Open(sealed, Envelope::KindName, local, password, keys, &me); }), 400);
+            // Unbound fields of older rows still open wherever they are.
+            const auto older = Envelope::Seal(content, Envelope::KindName, local, pass, keys, false, &me);
+            EXPECT_EQ(older[4], 1);
+            EXPECT_EQ(Envelope::Open(older, Envelope::KindName, local, password, keys, &me, std::uint16_t{99}),
+                      content);
+        }
+    }
+}

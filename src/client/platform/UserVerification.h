@@ -53,6 +53,7 @@ public:
     QCoro::Task<LocalUserVerificationResult> VerifyLocalUserAsync(Veyra::Common::CancellationToken cancel = {});
 
     QCoro::Task<bool> VerifyAsync() override;
+    bool CanVerify() const override { return CanPrompt(); }
 
 private:
     QString pkcheck_;

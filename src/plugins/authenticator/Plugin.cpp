@@ -12,11 +12,13 @@
 #include "plugins/authenticator/steam-guard/SteamGuardPlugin.h"
 
 #include "common/core/common/Ioc.h"
+#include "common/core/common/Log.h"
 #include "common/core/common/ServiceCollection.h"
 #include "common/core/common/ServiceProvider.h"
 #include "common/core/security/ISecurityService.h"
 #include "common/core/security/LocalDataProtectionProvider.h"
 #include "common/core/sqlite/Repository.h"
+#include "common/core/toast/IToast.h"
 #include "plugin-api/IPluginHost.h"
 #include "plugin-api/PluginSettingsEntry.h"
 #include "plugin-api/PluginTexts.h"
@@ -34,8 +36,14 @@ std::vector<std::shared_ptr<Veyra::Zentrix::Client::MenuTabItemViewModel>> Plugi
 // ---- the authenticator pages ----
 // One page: the list, whose view shows the import, export and per-token pages over it. Its view
 // model is made on first use from the container and keeps the vault's unlock session. The Steam
-// actions of a card (steamActionsRequested with the authenticator's id) and the Steam import
-// methods (steamImportRequested) are for the Steam guard pages to connect.
+// guard's pages (a Steam card's confirmations, sign-in approval and details, and the Steam import
+// methods) are shown over the list too (AuthenticatorPageHost makes them).
+namespace {
+std::optional<AuthenticatorPageContext::SteamPage> MakeSteamPage(const QString& action,
+                                                                 const Veyra::Zentrix::Models::AuthenticatorDTO* entry,
+                                                                 std::function<QCoro::Task<bool>()> authorize);
+} // namespace
+
 std::vector<Abstractions::PluginPage> Plugin::GetPages()
 {
     Abstractions::PluginPage page;
@@ -49,10 +57,66 @@ std::vector<Abstractions::PluginPage> Plugin::GetPages()
     // The Steam guard's pages (confirmations, adding, QR approval), opened from the list.
     for (auto& steamGuard : SteamGuard::SteamGuardPages::Pages())
         pages.push_back(std::move(steamGuard));
+    AuthenticatorPageHost::SetSteamPages(MakeSteamPage);
     return pages;
 }
 
 namespace {
+
+using SteamPage = AuthenticatorPageContext::SteamPage;
+
+// A page of the Steam guard for the list: the entry-bound pages are made for one card and owned by
+// the list; the import methods' pages are the container's.
+std::optional<SteamPage> MakeSteamPage(const QString& action, const Veyra::Zentrix::Models::AuthenticatorDTO* entry,
+                                       std::function<QCoro::Task<bool>()> authorize)
+{
+    using namespace SteamGuard;
+    SteamPage page;
+    try {
+        if (entry && action == QStringLiteral("trade")) {
+            page.ViewModel = SteamGuardPages::CreateTradePage(*entry).release();
+            page.View = SteamGuardPages::TradePageView();
+            page.Title = AuthText(u"ConfirmTransaction", u"Confirming the transaction");
+        } else if (entry && action == QStringLiteral("qr")) {
+            page.ViewModel = SteamGuardPages::CreateQrLoginPage(*entry).release();
+            page.View = SteamGuardPages::QrLoginPageView();
+            page.Title = AuthText(u"L10nAuthIdle_Text072", u"Scan a QR code to sign in to Steam");
+            if (!page.ViewModel) {
+                if (auto toast = Veyra::Common::Ioc::Get_Nullable<Veyra::Common::IToast>())
+                    toast->Show(Veyra::Common::ToastIcon::Warning,
+                                AuthText(u"L10nAuthIdle_Text008",
+                                         u"Scanning a QR code on the screen requires a valid app session. In this "
+                                         u"authenticator's Trade Confirmations, select Simulate app sign-in and enable "
+                                         u"Remember login."));
+                return std::nullopt;
+            }
+        } else if (entry && action == QStringLiteral("details")) {
+            page.ViewModel = SteamGuardPages::CreateDetailPage(*entry, std::move(authorize)).release();
+            page.View = SteamGuardPages::DetailPageView();
+            page.Title = AuthText(u"LocalAuth_ShowAuthInfo", u"View your Authenticator detailed data");
+        } else if (!entry) {
+            auto imported = SteamGuardPages::ImportPage(action);
+            if (!imported.first)
+                return std::nullopt;
+            page.ViewModel = imported.first;
+            page.View = imported.second;
+            page.Owned = false;
+            page.Title =
+                action == QStringLiteral("JoinSteamAuthenticator")
+                    ? AuthText(u"LocalAuth_JoinSteamAuthenticator", u"Add Steam Authenticator")
+                : action == QStringLiteral("SteamLoginImport")
+                    ? AuthText(u"LocalAuth_SteamLoginImport", u"Sign in to Steam to add or move an authenticator")
+                    : AuthText(u"SteamGuard", u"SteamGuard");
+        }
+    } catch (const std::exception&) {
+        Veyra::Common::Log::Error(QStringLiteral("Authenticator"), std::current_exception(),
+                                  QStringLiteral("A Steam guard page could not be made."));
+        return std::nullopt;
+    }
+    if (!page.ViewModel)
+        return std::nullopt;
+    return page;
+}
 
 std::unique_ptr<AuthenticatorTimeSources>& InstalledTimeSources()
 {
@@ -93,6 +157,9 @@ void Plugin::ConfigureDemandServices(Veyra::Common::ServiceCollection& services,
 {
     if (!host.GetHasServerApi())
         return;
+    // The vault helper the list page and the Steam guard's pages share (prompts of the shell).
+    services.AddSingleton<AuthenticatorHelper>(
+        [](Veyra::Common::IServiceProvider& provider) { return AuthenticatorPageHost::MakeHelper(provider); });
     services.AddSingleton<AccountPlatformAuthenticatorRepository>([](Veyra::Common::IServiceProvider& provider) {
         using Veyra::Common::Repository;
         const QString database =

@@ -434,6 +434,102 @@ std::string CheckRegistryFiles(const PlatformAccount& row, const PathContext& pa
     return {};
 }
 
+// The files and folders a switch of `row` may change: the places its entries name (a wildcard
+// names its folder), the JSON files it edits and, for registry rows, the prefix's registry files.
+std::vector<fs::path> TouchedPlaces(const PlatformAccount& row, const PathContext& paths)
+{
+    std::vector<std::string> entries;
+    if (row.LoginFiles) {
+        for (const auto& [source, saved] : *row.LoginFiles) {
+            entries.push_back(source);
+        }
+    }
+    for (const auto* list : {&row.ClearPaths, &row.AddNewFilesToClear}) {
+        if (*list) {
+            entries.insert(entries.end(), (*list)->begin(), (*list)->end());
+        }
+    }
+    std::vector<fs::path> places;
+    const auto add = [&places](const fs::path& path) {
+        const auto place = path.lexically_normal();
+        if (place.is_absolute() && std::find(places.begin(), places.end(), place) == places.end()) {
+            places.push_back(place);
+        }
+    };
+    bool registry = row.UniqueIdType == UniqueIdType::REGKEY;
+    for (const auto& entry : entries) {
+        if (IsRegistryEntry(entry)) {
+            registry = true;
+        } else if (entry.rfind("JSON", 0) == 0) {
+            if (const auto parsed = ParseJsonEntry(entry, paths)) {
+                add(parsed->File);
+            }
+        } else {
+            const fs::path path(ExpandPlatformPath(entry, paths));
+            add(path.filename().string().find('*') != std::string::npos ? path.parent_path() : path);
+        }
+    }
+    if (row.UniqueIdPath && !row.UniqueIdPath->empty() && !IsRegistryEntry(*row.UniqueIdPath)) {
+        add(SplitParts(ExpandPlatformPath(*row.UniqueIdPath, paths))[0]);
+    }
+    if (registry && paths.Prefix) {
+        add(paths.Prefix->UserRegistryFile());
+        add(paths.Prefix->SystemRegistryFile());
+    }
+    // A place inside another one is kept with it.
+    std::vector<fs::path> outer;
+    for (const auto& place : places) {
+        const bool inside = std::any_of(places.begin(), places.end(), [&place](const fs::path& other) {
+            if (other == place) {
+                return false;
+            }
+            const auto rest = place.lexically_relative(other);
+            return !rest.empty() && *rest.begin() != "..";
+        });
+        if (!inside) {
+            outer.push_back(place);
+        }
+    }
+    return outer;
+}
+
+// Puts `kept` (a file or folder; nothing when it does not exist) in the place of `target`: the copy
+// is made beside the target, then renamed over it.
+bool PutBack(const fs::path& kept, const fs::path& target, std::string& error)
+{
+    std::error_code ec;
+    const fs::path staged = target.string() + ".lumora-staged";
+    const fs::path old = target.string() + ".lumora-old";
+    fs::remove_all(staged, ec);
+    const auto keptStatus = fs::symlink_status(kept, ec);
+    if (!fs::exists(keptStatus)) {
+        fs::remove_all(target, ec);
+        fs::remove_all(old, ec);
+        return !fs::exists(fs::symlink_status(target, ec));
+    }
+    if (fs::is_directory(keptStatus) ? !CopyTree(kept, staged, error) : !CopyBytes(kept, staged, error)) {
+        return false;
+    }
+    // A folder (or a place whose kind changes) is moved aside first: rename replaces files only.
+    const auto targetStatus = fs::symlink_status(target, ec);
+    if (fs::exists(targetStatus) && (fs::is_directory(targetStatus) || fs::is_directory(keptStatus))) {
+        fs::remove_all(old, ec);
+        fs::rename(target, old, ec);
+        if (ec) {
+            error = "Cannot move '" + target.string() + "': " + ec.message();
+            return false;
+        }
+    }
+    fs::create_directories(target.parent_path(), ec);
+    fs::rename(staged, target, ec);
+    if (ec) {
+        error = "Cannot move '" + staged.string() + "': " + ec.message();
+        return false;
+    }
+    fs::remove_all(old, ec);
+    return true;
+}
+
 std::string Unsupported(const PlatformAccount& row)
 {
     return row.FullName + ": switching this platform's " +
@@ -483,6 +579,7 @@ PathContext BasicPlatformSwitcher::ContextOf(const PlatformAccount& row,
 
 std::optional<std::string> BasicPlatformSwitcher::GetUniqueId(const PlatformAccount& row) const
 {
+    RecoverInterruptedSwitch(row);
     return UniqueId(row, ContextOf(row, std::nullopt));
 }
 
@@ -590,18 +687,47 @@ SwitchResult BasicPlatformSwitcher::EndLauncher(const PlatformAccount& row,
 {
     const auto names = GetProcessNames(row);
     const auto paths = ContextOf(row, userPath);
-    if (names.empty() || paths.PlatformFolder.empty()) {
-        return {SwitchOutcome::Switched, {}, {}};
-    }
-    const auto report = EndProcesses(FindLauncherProcesses(paths.PlatformFolder, names, paths), env_.EndTimeout);
-    if (!report.Ok()) {
-        return Failure(Replace0("Failed to finish {0} process", row.FullName));
-    }
     SwitchResult result{SwitchOutcome::Switched, {}, {}};
-    if (!report.Killed.empty()) {
-        result.Warnings.push_back(row.FullName + " did not end within its time-out and was killed");
+    if (!names.empty() && !paths.PlatformFolder.empty()) {
+        const auto report = EndProcesses(FindLauncherProcesses(paths.PlatformFolder, names, paths), env_.EndTimeout);
+        if (!report.Ok()) {
+            return Failure(Replace0("Failed to finish {0} process", row.FullName));
+        }
+        if (!report.Killed.empty()) {
+            result.Warnings.push_back(row.FullName + " did not end within its time-out and was killed");
+        }
+    }
+    // Wine writes the prefix's registry back only when its server ends: files read or written
+    // before that are stale or overwritten.
+    if (!WaitForPrefix(paths)) {
+        return Failure("Wine is still running in the prefix " + paths.Prefix->Folder + "; try again when it has ended");
     }
     return result;
+}
+
+bool BasicPlatformSwitcher::WaitForPrefix(const PathContext& paths) const
+{
+    if (!paths.Prefix || env_.WineServerProgram.empty()) {
+        return true;
+    }
+    QProcess server;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("WINEPREFIX"), QString::fromStdString(paths.Prefix->Folder));
+    server.setProcessEnvironment(environment);
+    server.setProgram(QString::fromStdString(env_.WineServerProgram));
+    server.setArguments({QStringLiteral("-w")});
+    server.setStandardInputFile(QProcess::nullDevice());
+    server.setStandardOutputFile(QProcess::nullDevice());
+    server.start();
+    if (!server.waitForStarted(5000)) {
+        return true; // no Wine on this system: nothing of the prefix can run
+    }
+    if (server.waitForFinished(static_cast<int>(env_.WineServerTimeout.count()))) {
+        return true;
+    }
+    server.kill(); // only the waiting "wineserver -w" we started
+    server.waitForFinished(1000);
+    return false;
 }
 
 SwitchResult BasicPlatformSwitcher::Save(const PlatformAccount& row, const std::string& accountName,
@@ -743,8 +869,88 @@ SwitchResult BasicPlatformSwitcher::Save(const PlatformAccount& row, const std::
     return result;
 }
 
+// The journal: "<store>/.switch" holds "places.json" (each changed place and whether it existed)
+// and the copies "0", "1", ... It is written as ".switch.new" and renamed into place once whole,
+// and renamed to ".switch.done" before it is removed, so that only a whole journal is ever undone.
+std::string BasicPlatformSwitcher::JournalFolder(const PlatformAccount& row) const
+{
+    return StoreOf(row).PlatformLoginCache() + "/.switch";
+}
+
+SwitchResult BasicPlatformSwitcher::BeginSwitch(const PlatformAccount& row, const PathContext& paths) const
+{
+    const fs::path journal = JournalFolder(row);
+    const fs::path draft = journal.string() + ".new";
+    std::error_code ec;
+    fs::remove_all(draft, ec);
+    fs::create_directories(draft, ec);
+    Json places = Json::array();
+    std::size_t index = 0;
+    for (const auto& place : TouchedPlaces(row, paths)) {
+        const auto status = fs::symlink_status(place, ec);
+        const bool exists = fs::is_regular_file(status) || fs::is_directory(status);
+        std::string error;
+        const auto copy = draft / std::to_string(index);
+        if (exists && (fs::is_directory(status) ? !CopyTree(place, copy, error) : !CopyBytes(place, copy, error))) {
+            fs::remove_all(draft, ec);
+            return Failure("Failed to copy file! " + error);
+        }
+        places.push_back({{"place", place.string()}, {"kept", exists}});
+        ++index;
+    }
+    if (!WriteJsonFile((draft / "places.json").string(), places)) {
+        fs::remove_all(draft, ec);
+        return Failure("Cannot write the switch journal in " + draft.string());
+    }
+    fs::rename(draft, journal, ec);
+    if (ec) {
+        fs::remove_all(draft, ec);
+        return Failure("Cannot write the switch journal in " + journal.string());
+    }
+    return {SwitchOutcome::Switched, {}, {}};
+}
+
+void BasicPlatformSwitcher::CommitSwitch(const PlatformAccount& row) const
+{
+    const fs::path journal = JournalFolder(row);
+    const fs::path done = journal.string() + ".done";
+    std::error_code ec;
+    fs::remove_all(done, ec);
+    fs::rename(journal, done, ec);
+    fs::remove_all(done, ec);
+}
+
+bool BasicPlatformSwitcher::RecoverInterruptedSwitch(const PlatformAccount& row) const
+{
+    const fs::path journal = JournalFolder(row);
+    std::error_code ec;
+    fs::remove_all(journal.string() + ".new", ec);
+    fs::remove_all(journal.string() + ".done", ec);
+    if (!fs::is_directory(fs::symlink_status(journal, ec))) {
+        return false;
+    }
+    const auto places = ReadJsonFile((journal / "places.json").string());
+    if (!places || !places->is_array()) {
+        return false; // not written by this program: left for the person to look at
+    }
+    std::size_t index = 0;
+    for (const auto& entry : *places) {
+        const auto place = entry.value("place", std::string());
+        const bool kept = entry.value("kept", false);
+        std::string error;
+        if (!place.empty() && fs::path(place).is_absolute() &&
+            !PutBack(kept ? journal / std::to_string(index) : journal / "absent", place, error)) {
+            return false; // tried again by the next operation
+        }
+        ++index;
+    }
+    CommitSwitch(row);
+    return true;
+}
+
 SwitchResult BasicPlatformSwitcher::SaveCurrentAccount(const PlatformAccount& row, const std::string& accountName) const
 {
+    RecoverInterruptedSwitch(row);
     const auto paths = ContextOf(row, std::nullopt);
     if (row.ExitsBeforeSave()) {
         if (auto ended = EndLauncher(row, std::nullopt); ended.Outcome == SwitchOutcome::Failed) {
@@ -881,6 +1087,7 @@ SwitchResult BasicPlatformSwitcher::Restore(const PlatformAccount& row, const st
             }
         }
     }
+    std::size_t restoredFiles = 0;
     for (const auto& [source, saved] : *row.LoginFiles) {
         if (IsRegistryEntry(source)) {
             continue;
@@ -929,6 +1136,9 @@ SwitchResult BasicPlatformSwitcher::Restore(const PlatformAccount& row, const st
         if (!copied) {
             return Failure("Failed to copy file! " + error);
         }
+        if (env_.AfterFileRestoredForTesting) {
+            env_.AfterFileRestoredForTesting(++restoredFiles);
+        }
     }
     return result;
 }
@@ -966,6 +1176,7 @@ SwitchResult BasicPlatformSwitcher::ChangeUser(const PlatformAccount& row, const
     if (row.CredentialSession || (UsesRegistry(row) && !env_.Paths.Prefix)) {
         return Failure(Unsupported(row));
     }
+    RecoverInterruptedSwitch(row);
     const auto store = StoreOf(row);
     OrderedTextMap ids;
     try {
@@ -1007,13 +1218,19 @@ SwitchResult BasicPlatformSwitcher::ChangeUser(const PlatformAccount& row, const
                     ended.Warnings};
         }
     }
+    if (auto begun = BeginSwitch(row, paths); begun.Outcome == SwitchOutcome::Failed) {
+        return begun;
+    }
     if (auto cleared = Clear(row, paths); cleared.Outcome == SwitchOutcome::Failed) {
+        RecoverInterruptedSwitch(row);
         return cleared;
     }
     auto restored = Restore(row, *folder, accountId, paths);
     if (restored.Outcome == SwitchOutcome::Failed) {
+        RecoverInterruptedSwitch(row);
         return restored;
     }
+    CommitSwitch(row);
     if (!StartLauncher(row, userPath)) {
         return Failure(Replace0("Failed to start the {0} process", row.FullName));
     }
@@ -1027,6 +1244,7 @@ SwitchResult BasicPlatformSwitcher::NewUserLogin(const PlatformAccount& row,
     if (row.CredentialSession || (UsesRegistry(row) && !env_.Paths.Prefix)) {
         return Failure(Unsupported(row));
     }
+    RecoverInterruptedSwitch(row);
     auto ended = EndLauncher(row, userPath);
     if (ended.Outcome == SwitchOutcome::Failed) {
         return ended;
@@ -1035,7 +1253,31 @@ SwitchResult BasicPlatformSwitcher::NewUserLogin(const PlatformAccount& row,
     if (const auto damaged = CheckRegistryFiles(row, paths); !damaged.empty()) {
         return Failure(damaged);
     }
+    // The signed-in account, when it is a saved one, is saved again before it is signed out: the
+    // launcher may have refreshed its session since it was saved.
+    if (row.UniqueIdPath) {
+        if (const auto current = UniqueId(row, paths); current && !current->empty()) {
+            OrderedTextMap ids;
+            try {
+                ids = StoreOf(row).ReadIds();
+            } catch (const std::exception& error) {
+                return Failure(error.what());
+            }
+            const auto saved =
+                std::find_if(ids.begin(), ids.end(), [&](const auto& entry) { return entry.first == *current; });
+            if (saved != ids.end()) {
+                auto resaved = Save(row, saved->second.empty() ? std::string("Unknown") : saved->second, paths);
+                if (resaved.Outcome == SwitchOutcome::Failed) {
+                    return resaved;
+                }
+            }
+        }
+    }
+    if (auto begun = BeginSwitch(row, paths); begun.Outcome == SwitchOutcome::Failed) {
+        return begun;
+    }
     if (auto cleared = Clear(row, paths); cleared.Outcome == SwitchOutcome::Failed) {
+        RecoverInterruptedSwitch(row);
         return cleared;
     }
     if (row.AddNewFilesToClear) {
@@ -1053,6 +1295,7 @@ SwitchResult BasicPlatformSwitcher::NewUserLogin(const PlatformAccount& row,
             }
         }
     }
+    CommitSwitch(row);
     if (!StartLauncher(row, userPath)) {
         return Failure(Replace0("Failed to start the {0} process", row.FullName));
     }

@@ -7,7 +7,8 @@
 // files afresh; nothing is cached. A switch ends the launcher first (FindLauncherProcesses /
 // EndProcesses), re-saves the signed-in account when it is a saved one, refuses to go on when it
 // is signed in but not saved (unless the caller chose to discard it), clears, restores and starts
-// the launcher; a failed clear or restore stops the switch and is answered as a failure. Files are
+// the launcher; a failed clear or restore stops the switch, puts the launcher's files back as
+// they were and is answered as a failure. A switch killed halfway is undone by the next operation. Files are
 // copied byte for byte, each into the place its saved name gives in the account folder, so two
 // sources with the same file name never meet. Registry values ("REG:" entries) are those of the
 // platform's Wine prefix (its user.reg and system.reg, changed only after the launcher ended) and
@@ -39,11 +40,18 @@ struct SwitcherEnvironment {
     std::string DataRoot; // the plugin's data folder (the store is under "LoginData")
     PathContext Paths; // prefix root and program folders; PlatformFolder is set per row
     std::string WineProgram = "wine";
+    // "<WineServerProgram> -w" with WINEPREFIX set waits until nothing of the prefix runs any more
+    // (Wine keeps the registry in memory until then). A program that cannot be started means no
+    // Wine here: nothing to wait for.
+    std::string WineServerProgram = "wineserver";
     std::chrono::milliseconds EndTimeout{10000};
+    std::chrono::milliseconds WineServerTimeout{30000};
     // Starts the launcher without waiting for it; false when it could not be started.
     std::function<bool(const LaunchCommand&)> Start;
     // Optional source of random ids (16 characters) for rows whose id file the switcher writes.
     std::function<std::string()> NewId;
+    // Called after each login file a switch has put in place (tests end the process there).
+    std::function<void(std::size_t)> AfterFileRestoredForTesting;
 };
 
 enum class SwitchOutcome {
@@ -83,6 +91,10 @@ public:
     SwitchResult NewUserLogin(const PlatformAccount& row,
                               const std::optional<std::string>& userPath = std::nullopt) const;
 
+    // Puts back the launcher's files as they were before a switch that did not finish (the
+    // program was ended halfway); true when there was one. Every operation does this first.
+    bool RecoverInterruptedSwitch(const PlatformAccount& row) const;
+
     // Removes a saved account (its entry and its folder).
     StoreResult DeleteAccount(const PlatformAccount& row, const std::string& accountId) const;
 
@@ -90,13 +102,21 @@ public:
 
 private:
     PathContext ContextOf(const PlatformAccount& row, const std::optional<std::string>& userPath) const;
+    // Ends the launcher's processes, then waits until nothing of its prefix runs any more.
     SwitchResult EndLauncher(const PlatformAccount& row, const std::optional<std::string>& userPath) const;
+    // "wineserver -w" in the prefix; false when it did not end within WineServerTimeout.
+    bool WaitForPrefix(const PathContext& paths) const;
     SwitchResult Clear(const PlatformAccount& row, const PathContext& paths) const;
     SwitchResult Restore(const PlatformAccount& row, const std::string& folder, const std::string& accountId,
                          const PathContext& paths) const;
     SwitchResult Save(const PlatformAccount& row, const std::string& accountName, const PathContext& paths) const;
     std::optional<std::string> UniqueId(const PlatformAccount& row, const PathContext& paths) const;
     bool StartLauncher(const PlatformAccount& row, const std::optional<std::string>& userPath) const;
+    // A switch changes many files; before the first change their present state is kept in the
+    // store's journal folder, so that an unfinished switch can be undone whole.
+    SwitchResult BeginSwitch(const PlatformAccount& row, const PathContext& paths) const;
+    void CommitSwitch(const PlatformAccount& row) const;
+    std::string JournalFolder(const PlatformAccount& row) const;
 
     SwitcherEnvironment env_;
 };

@@ -494,7 +494,7 @@ void GameAccountBackend::SetRemark(const QString& platform, const QString& accou
     if (remark.isEmpty()) {
         GameAccountSettings::AccountRemarks().Remove(key);
     } else {
-        GameAccountSettings::AccountRemarks().Set(key, remark);
+        GameAccountSettings::AccountRemarks().Add(key, remark); // announced and saved now
     }
 }
 
@@ -528,7 +528,7 @@ void GameAccountBackend::StoreLauncherPath(const QString& platform, const QStrin
     }
     auto settings = std::make_shared<Veyra::Zentrix::Client::GameAccountPlatformSettings>();
     settings->PlatformPath = path;
-    GameAccountSettings::PlatformSettings().Set(platform, settings);
+    GameAccountSettings::PlatformSettings().Add(platform, settings); // announced and saved now
 }
 
 QCoro::Task<std::optional<GameAccountWebDetails>> GameAccountBackend::WebDetails(QString accountId)

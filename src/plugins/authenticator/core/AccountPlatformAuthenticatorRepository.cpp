@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/authenticator/core/AccountPlatformAuthenticatorRepository.h"
 
+#include "plugins/authenticator/core/VaultKeyFile.h"
+
 #include "authenticator-library/AuthenticatorFormatters.h"
 
 #include "common/base/system/Exceptions.h"
+#include "common/core/common/Log.h"
 #include "common/core/sqlite/SQLiteDatabase.h"
 
 #include <openssl/crypto.h>
@@ -126,20 +129,29 @@ AccountPlatformAuthenticatorRepository::AccountPlatformAuthenticatorRepository(
     : connection_(std::move(connection)), currentUser_(std::move(currentUser)), legacy_(std::move(legacy)),
       options_(std::move(options))
 {
+    vaultKeyPath_ = !options_.VaultKeyPath.isEmpty() ? options_.VaultKeyPath
+                    : connection_.IsValid()          ? VaultKeyFile::PathFor(connection_.DatabasePath())
+                                                     : QString();
 }
 
-AuthenticatorEnvelope::Keys AccountPlatformAuthenticatorRepository::MakeKeys(const QString& password,
-                                                                             bool helloVerified) const
+AuthenticatorEnvelope::Keys
+AccountPlatformAuthenticatorRepository::MakeKeys(const QString& password, bool helloVerified, bool withVaultKey) const
 {
-    return AuthenticatorEnvelope::Keys::WithIterationsForTesting(PasswordUtf8(password), helloVerified,
-                                                                 options_.Pbkdf2IterationsForTesting);
+    std::function<VaultKeyFile::Key()> source;
+    if (withVaultKey && !vaultKeyPath_.isEmpty())
+        source = [path = vaultKeyPath_] { return VaultKeyFile::LoadOrCreate(path); };
+    return AuthenticatorEnvelope::Keys::WithIterationsForTesting(
+        PasswordUtf8(password), helloVerified, options_.Pbkdf2IterationsForTesting, std::move(source));
 }
 
 AccountPlatformAuthenticatorRepository::SessionKeys
 AccountPlatformAuthenticatorRepository::MakeSessionKeys(const QString& password, bool helloVerified) const
 {
+    std::function<VaultKeyFile::Key()> source;
+    if (!vaultKeyPath_.isEmpty())
+        source = [path = vaultKeyPath_] { return VaultKeyFile::LoadOrCreate(path); };
     return AuthenticatorEnvelope::Keys::Shared(PasswordUtf8(password), helloVerified,
-                                               options_.Pbkdf2IterationsForTesting);
+                                               options_.Pbkdf2IterationsForTesting, std::move(source));
 }
 
 int AccountPlatformAuthenticatorRepository::LegacyMode(const QByteArray& bytes)
@@ -184,8 +196,33 @@ void AccountPlatformAuthenticatorRepository::ClearDecodedSecrets(std::vector<Ent
 
 // ---- reading ----
 
+void AccountPlatformAuthenticatorRepository::Prepare(SQLiteDatabase& db)
+{
+    if (prepared_)
+        return;
+    // Freed pages are overwritten with zeros: a deleted or re-sealed row leaves no copy behind.
+    db.Execute("PRAGMA secure_delete = ON");
+    VaultKeyFile::MakePrivate(db.Path());
+    prepared_ = true;
+}
+
+void AccountPlatformAuthenticatorRepository::Scrub(SQLiteDatabase& db)
+{
+    // The write itself is done: a reader of the file holding the journal open only delays the
+    // clean-up to the next change (the freed pages are zeroed already), it fails nothing.
+    try {
+        db.ExecuteScalar("PRAGMA wal_checkpoint(TRUNCATE)");
+        db.Execute("VACUUM");
+        db.ExecuteScalar("PRAGMA wal_checkpoint(TRUNCATE)");
+    } catch (const std::exception&) {
+        Veyra::Common::Log::Warn(QStringLiteral("Authenticator"),
+                                 QStringLiteral("The vault file could not be compacted after a protection change."));
+    }
+}
+
 std::vector<AccountPlatformAuthenticator> AccountPlatformAuthenticatorRepository::ReadAll(SQLiteDatabase& db)
 {
+    Prepare(db);
     if (!db.HasMapping<Row>())
         db.CreateTable<Row>();
     auto rows = db.Select<Row>();
@@ -250,10 +287,10 @@ AccountPlatformAuthenticatorRepository::ReadPayload(const Row& row, const QStrin
         throw AuthenticatorReadException(400);
     const bool local = !row.IsNotLocal;
     auto payload = AuthenticatorEnvelope::Open(value, AuthenticatorEnvelope::KindPayload, local,
-                                               row.IsNeedSecondaryPassword, keys, currentUser_.get());
+                                               row.IsNeedSecondaryPassword, keys, currentUser_.get(), row.Id);
     try {
         auto plainName = AuthenticatorEnvelope::Open(name, AuthenticatorEnvelope::KindName, local,
-                                                     row.IsNeedSecondaryPassword, keys, currentUser_.get());
+                                                     row.IsNeedSecondaryPassword, keys, currentUser_.get(), row.Id);
         return {std::move(plainName), std::move(payload)};
     } catch (const AuthenticatorReadException& e) {
         WipeBytes(payload);
@@ -344,9 +381,11 @@ AccountPlatformAuthenticatorRepository::ConvertToListAsync(std::vector<Row> rows
 void AccountPlatformAuthenticatorRepository::SetPayload(Row& row, std::span<const std::uint8_t> name,
                                                         std::span<const std::uint8_t> payload, bool local,
                                                         const std::optional<Salt>& salt,
-                                                        AuthenticatorEnvelope::Keys& keys, bool windowsHello)
+                                                        AuthenticatorEnvelope::Keys& keys, bool windowsHello,
+                                                        std::optional<std::uint16_t> bindTo)
 {
-    if (!local && !salt) {
+    if (!local && !salt && !keys.HasVaultKeySource()) {
+        // Only an export file, which must open on another system, still takes this form.
         if (!legacy_)
             throw InvalidOperationException("Authenticator encoding failed.");
         QByteArray plainName(reinterpret_cast<const char*>(name.data()), static_cast<qsizetype>(name.size()));
@@ -359,9 +398,9 @@ void AccountPlatformAuthenticatorRepository::SetPayload(Row& row, std::span<cons
             throw InvalidOperationException("Authenticator encoding failed.");
     } else {
         row.Name = ToQByteArray(AuthenticatorEnvelope::Seal(name, AuthenticatorEnvelope::KindName, local, salt, keys,
-                                                            windowsHello, currentUser_.get()));
+                                                            windowsHello, currentUser_.get(), bindTo));
         row.Value = ToQByteArray(AuthenticatorEnvelope::Seal(payload, AuthenticatorEnvelope::KindPayload, local, salt,
-                                                             keys, windowsHello, currentUser_.get()));
+                                                             keys, windowsHello, currentUser_.get(), bindTo));
     }
     row.IsNotLocal = !local;
     row.IsNeedSecondaryPassword = salt.has_value();
@@ -370,7 +409,7 @@ void AccountPlatformAuthenticatorRepository::SetPayload(Row& row, std::span<cons
 AccountPlatformAuthenticator AccountPlatformAuthenticatorRepository::Encode(const Entry& entry, bool local,
                                                                             const std::optional<Salt>& salt,
                                                                             AuthenticatorEnvelope::Keys& keys,
-                                                                            bool windowsHello)
+                                                                            bool windowsHello, bool bindToId)
 {
     // A value without its secret (never set, or wiped after use) would overwrite the stored secret.
     if (!entry.Value || !entry.Value->SecretKey || entry.Value->SecretKey->empty())
@@ -390,7 +429,8 @@ AccountPlatformAuthenticator AccountPlatformAuthenticatorRepository::Encode(cons
     const WipeBothOnExit wipe{name, payload};
     if (payload.size() <= 1) // nil: a value of no known kind would be saved without its secret
         throw Veyra::Common::ArgumentException("Authenticator value is required.", "item");
-    SetPayload(row, name, payload, local, salt, keys, windowsHello);
+    SetPayload(row, name, payload, local, salt, keys, windowsHello,
+               bindToId && entry.Id != 0 ? std::optional<std::uint16_t>(entry.Id) : std::nullopt);
     return row;
 }
 
@@ -405,12 +445,19 @@ void AccountPlatformAuthenticatorRepository::VerifySnapshot(SQLiteDatabase& db, 
 }
 
 void AccountPlatformAuthenticatorRepository::WriteRowsCore(SQLiteDatabase& db, const std::vector<Row>& snapshot,
-                                                           std::vector<Row>& rows)
+                                                           std::vector<Row>& rows,
+                                                           const std::function<void(std::size_t, Row&)>& reseal)
 {
     db.RunInTransaction([&] {
         VerifySnapshot(db, snapshot);
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            const int changed = rows[i].Id != 0 ? db.Update(rows[i]) : db.Insert(rows[i]);
+            const bool insert = rows[i].Id == 0;
+            int changed = insert ? db.Insert(rows[i]) : db.Update(rows[i]);
+            if (changed == 1 && insert && reseal) {
+                // Sealed again for the id the database gave it, before the transaction ends.
+                reseal(i, rows[i]);
+                changed = db.Update(rows[i]);
+            }
             if (changed != 1)
                 throw InvalidOperationException("An authenticator could not be saved.");
             if (options_.AfterRowWrittenForTesting)
@@ -467,13 +514,54 @@ void AccountPlatformAuthenticatorRepository::InsertOrUpdateCore(SQLiteDatabase& 
         if (entry.Id != 0 && (!known.count(entry.Id) || !seen.insert(entry.Id).second))
             throw InvalidOperationException("The authenticator update does not identify a unique existing row.");
     }
+    if (salt)
+        (void)keys.Get(*salt); // derived before the write transaction, not inside it
     std::vector<Row> rows;
     rows.reserve(entries.size());
     for (const auto& entry : entries)
-        rows.push_back(Encode(entry, local, salt, keys, hello));
-    WriteRowsCore(db, snapshot, rows);
-    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows.push_back(Encode(entry, local, salt, keys, hello, true));
+    // A vault without protection still holding rows of an older form (plain or the embedded-key
+    // form): they are sealed under the vault key in the same write.
+    const std::size_t added = rows.size();
+    if (!local && !hasPassword)
+        AppendResealedOlderRows(snapshot, entries, rows, keys);
+    const auto reseal = [&](std::size_t i, Row& row) {
+        auto& entry = entries[i];
+        const auto id = entry.Id;
+        entry.Id = row.Id;
+        Row bound;
+        try {
+            bound = Encode(entry, local, salt, keys, hello, true);
+        } catch (...) {
+            entry.Id = id;
+            throw;
+        }
+        entry.Id = id;
+        row.Name = std::move(bound.Name);
+        row.Value = std::move(bound.Value);
+    };
+    WriteRowsCore(db, snapshot, rows, reseal);
+    for (std::size_t i = 0; i < added; ++i)
         entries[i].Id = rows[i].Id;
+    if (rows.size() > added)
+        Scrub(db);
+}
+
+void AccountPlatformAuthenticatorRepository::AppendResealedOlderRows(const std::vector<Row>& snapshot,
+                                                                     const std::vector<Entry>& entries,
+                                                                     std::vector<Row>& rows,
+                                                                     AuthenticatorEnvelope::Keys& keys)
+{
+    for (const auto& stored : snapshot) {
+        if (AuthenticatorEnvelope::IsEnvelope(BytesOf(stored.Value)) ||
+            std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.Id == stored.Id; }))
+            continue;
+        auto [name, payload] = ReadPayload(stored, QString(), keys);
+        const WipeBothOnExit wipe{name, payload};
+        Row row = stored;
+        SetPayload(row, name, payload, false, std::nullopt, keys, false, stored.Id);
+        rows.push_back(std::move(row));
+    }
 }
 
 void AccountPlatformAuthenticatorRepository::InsertOrUpdate(std::vector<Entry>& entries, bool local,
@@ -562,7 +650,7 @@ void AccountPlatformAuthenticatorRepository::RenameCore(SQLiteDatabase& db, std:
     std::vector<std::uint8_t> name(utf8.begin(), utf8.end());
     Row row = *it;
     try {
-        SetPayload(row, name, payload, local, salt, keys, RequiresWindowsHello(*it));
+        SetPayload(row, name, payload, local, salt, keys, RequiresWindowsHello(*it), row.Id);
     } catch (...) {
         WipeBytes(name);
         WipeBytes(payload);
@@ -620,7 +708,7 @@ void AccountPlatformAuthenticatorRepository::SwitchCore(SQLiteDatabase& db, bool
         auto [name, payload] = ReadPayload(stored, oldPassword, oldKeys);
         Row row = stored;
         try {
-            SetPayload(row, name, payload, local, salt, newKeys, useWindowsHello);
+            SetPayload(row, name, payload, local, salt, newKeys, useWindowsHello, row.Id);
         } catch (...) {
             WipeBytes(name);
             WipeBytes(payload);
@@ -631,6 +719,8 @@ void AccountPlatformAuthenticatorRepository::SwitchCore(SQLiteDatabase& db, bool
         rows.push_back(std::move(row));
     }
     WriteRowsCore(db, snapshot, rows);
+    // The rows of the earlier protection are gone from the table; now from the file and journal.
+    Scrub(db);
 }
 
 void AccountPlatformAuthenticatorRepository::SwitchEncryptionMode(bool local, const QString& oldPassword,

@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The authenticator vault: one row per authenticator in table "E4401864", its name and value
-// each sealed in an envelope (or, for an unprotected vault, in the legacy embedded-key form).
-// Every row of a vault shares one protection mode: none, password, current user, password and
-// current user, or current user with user verification.
+// each sealed in an envelope bound to the row's id. Every row of a vault shares one protection
+// mode: none (sealed under the vault key file beside the database, see VaultKeyFile), password,
+// current user, password and current user, or current user with user verification. Rows of older
+// forms (the legacy embedded-key form, plain bytes, unbound envelopes) are still read; a write to
+// a vault without protection re-seals its older rows.
+//
+// The database file is kept private (0600) and its connection deletes securely; after a change of
+// protection, or after older rows were re-sealed, the journal is checkpointed and the file vacuumed
+// so that no page of the earlier form survives in either file.
 //
 // Every operation reads the table, works on its own copies with one key set, and writes in one
 // transaction that first checks the table still equals what it read; a change by another writer
@@ -56,6 +62,8 @@ struct VaultRepositoryOptions {
     // Called inside the write transaction after each row statement, with the row's position; a
     // test seam for crash safety.
     std::function<void(std::size_t)> AfterRowWrittenForTesting;
+    // The vault key file; empty means beside the database (VaultKeyFile::PathFor).
+    QString VaultKeyPath;
 };
 
 class AccountPlatformAuthenticatorRepository
@@ -125,11 +133,13 @@ public:
     std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> ReadPayload(const Row& row, const QString& password,
                                                                                 AuthenticatorEnvelope::Keys& keys);
     Entry Decode(const Row& row, const QString& password, AuthenticatorEnvelope::Keys& keys);
-    AuthenticatorEnvelope::Keys MakeKeys(const QString& password, bool helloVerified) const;
+    // Key sets of this vault: with the vault key file as the key of the unprotected mode, unless
+    // `withVaultKey` is false (an export file, which must open elsewhere).
+    AuthenticatorEnvelope::Keys MakeKeys(const QString& password, bool helloVerified, bool withVaultKey = true) const;
     SessionKeys MakeSessionKeys(const QString& password, bool helloVerified) const;
-    // Seals one entry into a new row (not stored).
+    // Seals one entry into a new row (not stored); `bindToId` binds the fields to the entry's Id.
     Row Encode(const Entry& entry, bool local, const std::optional<AuthenticatorEnvelope::Salt>& salt,
-               AuthenticatorEnvelope::Keys& keys, bool windowsHello);
+               AuthenticatorEnvelope::Keys& keys, bool windowsHello, bool bindToId = false);
     // Writes rows as they are (ids kept or assigned) in one checked transaction.
     void WriteRows(const std::vector<Row>& snapshot, std::vector<Row>& rows);
 
@@ -137,10 +147,16 @@ public:
 
 private:
     std::vector<Row> ReadAll(Veyra::Common::SQLiteDatabase& db);
+    // Once per repository: the file private, secure deletion on.
+    void Prepare(Veyra::Common::SQLiteDatabase& db);
+    // Checkpoints the journal into the file and vacuums it, so freed pages are gone from both.
+    static void Scrub(Veyra::Common::SQLiteDatabase& db);
     void InsertOrUpdateCore(Veyra::Common::SQLiteDatabase& db, std::vector<Entry>& entries, bool local,
                             const QString& password, bool helloVerified);
     void InsertOrUpdateCore(Veyra::Common::SQLiteDatabase& db, std::vector<Entry>& entries, bool local,
                             const QString& password, AuthenticatorEnvelope::Keys& keys);
+    void AppendResealedOlderRows(const std::vector<Row>& snapshot, const std::vector<Entry>& entries,
+                                 std::vector<Row>& rows, AuthenticatorEnvelope::Keys& keys);
     void RenameCore(Veyra::Common::SQLiteDatabase& db, std::uint16_t id, const QString& newName,
                     const QString& password, bool helloVerified);
     void RenameCore(Veyra::Common::SQLiteDatabase& db, std::uint16_t id, const QString& newName,
@@ -148,14 +164,18 @@ private:
     static AuthenticatorEnvelope::Keys& RequireKeys(const SessionKeys& keys);
     void SwitchCore(Veyra::Common::SQLiteDatabase& db, bool local, const QString& oldPassword,
                     const QString& newPassword, bool useWindowsHello, bool helloVerified);
-    void WriteRowsCore(Veyra::Common::SQLiteDatabase& db, const std::vector<Row>& snapshot, std::vector<Row>& rows);
+    // `reseal` (when given) seals an inserted row again once the database gave it its id.
+    void WriteRowsCore(Veyra::Common::SQLiteDatabase& db, const std::vector<Row>& snapshot, std::vector<Row>& rows,
+                       const std::function<void(std::size_t, Row&)>& reseal = {});
     void VerifySnapshot(Veyra::Common::SQLiteDatabase& db, const std::vector<Row>& snapshot);
     std::vector<std::uint8_t> ReadLegacy(const QByteArray& bytes, const QString& password, bool plainAllowed);
     void SetPayload(Row& row, std::span<const std::uint8_t> name, std::span<const std::uint8_t> payload, bool local,
                     const std::optional<AuthenticatorEnvelope::Salt>& salt, AuthenticatorEnvelope::Keys& keys,
-                    bool windowsHello);
+                    bool windowsHello, std::optional<std::uint16_t> bindTo);
 
     Veyra::Common::SQLiteConnection connection_;
+    QString vaultKeyPath_;
+    bool prepared_ = false;
     std::shared_ptr<ICurrentUserProtection> currentUser_;
     std::shared_ptr<ILegacyFieldProtection> legacy_;
     VaultRepositoryOptions options_;

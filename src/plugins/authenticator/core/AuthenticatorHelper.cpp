@@ -94,7 +94,7 @@ QString AuthenticatorHelper::ReadErrorText(std::int32_t code)
     switch (code) {
     case 450:
         return Text(u"Auth_VaultHelloLocked",
-                    u"The vault is locked. Verify your identity with Windows Hello to unlock it.");
+                    u"The vault is locked. Verify your identity in the system's polkit prompt to unlock it.");
     case 902:
         return Text(u"Auth_VaultLocalReadFailed",
                     u"Could not decrypt locally protected tokens. Try the original device and user account, or import "
@@ -115,15 +115,16 @@ QCoro::Task<VaultUnlockResult> AuthenticatorHelper::RequestVaultUnlockAsync(Vaul
         result.HelloVerified = verification_ && co_await verification_->VerifyAsync();
         result.Success = result.HelloVerified;
         if (!result.Success)
-            prompts_->ShowWarning(Text(u"Auth_VaultHelloFailed",
-                                       u"Windows Hello did not verify your identity. The vault is still locked."));
+            prompts_->ShowWarning(
+                Text(u"Auth_VaultHelloFailed",
+                     u"The system's polkit check did not verify your identity. The vault is still locked."));
         co_return result;
     case VaultUnlockMethod::LegacyPassword:
         if (!co_await prompts_->ConfirmAsync(
                 Text(u"Auth_VaultHelloRecovery", u"Unlock with existing password"),
                 Text(u"Auth_VaultHelloRecoveryTip",
                      u"This vault is still encrypted with its existing password. A successful unlock turns off the old "
-                     u"two-step check without changing encryption. You can then switch to Windows Hello in token "
+                     u"two-step check without changing encryption. You can then switch to system verification in token "
                      u"settings.")))
             co_return result;
         [[fallthrough]];

@@ -133,6 +133,8 @@ public:
     static QString ReadErrorText(std::int32_t code);
 
     QCoro::Task<VaultUnlockResult> RequestVaultUnlockAsync(VaultUnlockMethod method);
+    // Whether the system's verification of the person (polkit here) can be asked for now.
+    bool CanVerifyUser() const { return verification_ && verification_->CanVerify(); }
     QCoro::Task<OpenedVault> ReadAuthorizedVaultAsync(std::vector<Row> rows);
     // Asks nothing for an unprotected vault; otherwise opens the whole vault (asking every call).
     QCoro::Task<CurrentPassword> GetCurrentPasswordAsync();

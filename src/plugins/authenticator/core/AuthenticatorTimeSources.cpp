@@ -170,6 +170,16 @@ struct AuthenticatorTimeSources::State {
         co_return server;
     }
 
+    static void RequireNear(State& state, std::optional<std::int64_t> server)
+    {
+        if (!server)
+            return;
+        const std::int64_t offset = *server - state.Now();
+        if (offset > state.Settings.MaxOffset.count() || -offset > state.Settings.MaxOffset.count())
+            throw VovOzoz::VovOzozInvalidSyncResponseException(
+                "The time server's clock differs from this computer's by more than the allowed offset.");
+    }
+
     static QCoro::Task<std::optional<std::int64_t>> FetchGoogle(State& state)
     {
         if (!state.Google)
@@ -181,6 +191,7 @@ struct AuthenticatorTimeSources::State {
         if (!date)
             throw VovOzoz::VovOzozInvalidSyncResponseException("The time server's answer has no Date header.");
         const std::optional<std::int64_t> server = ParseHttpDate(*date);
+        RequireNear(state, server);
         co_return server;
     }
 
@@ -196,6 +207,7 @@ struct AuthenticatorTimeSources::State {
         const QByteArray& body = response->Content;
         const std::int64_t server = VovOzoz::BattleNetAuthenticator::ReadTimeBody(
             std::span(reinterpret_cast<const std::uint8_t*>(body.constData()), static_cast<std::size_t>(body.size())));
+        RequireNear(state, server);
         co_return server;
     }
 };

@@ -35,10 +35,11 @@ namespace Veyra::Zentrix::Plugins::Authenticator {
 class AuthenticatorTimeSources
 {
 public:
-    // The site read for its "Date" header (plain HTTP: its root page only has to answer).
-    static constexpr const char* DefaultGoogleTimeUrl = "http://www.google.com/";
-    static constexpr const char* BattleNetInternationalUrl = "http://mobile-service.blizzard.com";
-    static constexpr const char* BattleNetChinaUrl = "http://mobile-service.battlenet.com.cn";
+    // The site read for its "Date" header (its root page only has to answer). Every source is read
+    // over HTTPS, so that nobody on the way can move the codes' clock.
+    static constexpr const char* DefaultGoogleTimeUrl = "https://www.google.com/";
+    static constexpr const char* BattleNetInternationalUrl = "https://mobile-service.blizzard.com";
+    static constexpr const char* BattleNetChinaUrl = "https://mobile-service.battlenet.com.cn";
 
     struct Options {
         // Steam's hosts and handler builder for the time query (only WebApi is used).
@@ -53,6 +54,9 @@ public:
         std::function<std::int64_t()> UnixMilliseconds;
         // A cached offset older than this is refreshed (it is still answered meanwhile).
         std::chrono::milliseconds MaxAge = std::chrono::minutes(30);
+        // A Google or Battle.net clock further than this from the local one is refused (a failed
+        // answer): such an answer is wrong, not a clock to follow.
+        std::chrono::milliseconds MaxOffset = std::chrono::minutes(5);
     };
 
     AuthenticatorTimeSources();

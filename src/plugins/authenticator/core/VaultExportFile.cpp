@@ -61,7 +61,7 @@ std::vector<AccountPlatformAuthenticator>
 VaultExportFile::ExportCore(AccountPlatformAuthenticatorRepository& repository, bool local, const QString& password,
                             const std::vector<Veyra::Zentrix::Models::AuthenticatorDTO>& entries)
 {
-    auto keys = repository.MakeKeys(password, false);
+    auto keys = repository.MakeKeys(password, false, false);
     const std::optional<AuthenticatorEnvelope::Salt> salt =
         password.isEmpty() ? std::nullopt : std::optional(AuthenticatorEnvelope::NewSalt());
     std::vector<AccountPlatformAuthenticator> rows;

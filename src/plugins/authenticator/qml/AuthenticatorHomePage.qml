@@ -2,7 +2,8 @@
 // The authenticator list page: the search and the page's commands, the token settings menu, the
 // locked panel, the cards, and the dialog pages (import, export, per-token dialog) shown over the
 // list. Every value is a binding to the view model; every button runs one of its commands. Any
-// input on the page counts as activity for the idle lock.
+// input in the application counts as activity for the idle lock (the page host's event filter);
+// the lock's time is set here.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -14,13 +15,14 @@ Control {
     readonly property bool open: !!viewModel && viewModel.isVerificationPass
     readonly property string subPageKind: viewModel ? viewModel.subPageKind : ""
     readonly property color criticalText: Theme.highContrast ? "#FF8A8A" : (Theme.dark ? "#FF99A4" : "#C42B1C")
+    // The shell sets the view model after the page is made: the vault loads as soon as it is there
+    // (and again whenever the page is made anew), not only on Refresh.
     Component.onCompleted: {
         Theme.applyPalette(this)
         if (viewModel) viewModel.activation()
     }
+    onViewModelChanged: if (viewModel) viewModel.activation()
 
-    TapHandler { onTapped: if (page.viewModel) page.viewModel.noteActivity(); gesturePolicy: TapHandler.DragThreshold }
-    Keys.onPressed: if (page.viewModel) page.viewModel.noteActivity()
 
     component ToolbarButton: Button {
         property string iconKey
@@ -43,11 +45,25 @@ Control {
         MenuItem { text: qsTr("Move down"); onTriggered: page.viewModel.moveRelative(cardMenu.item, 1) }
         MenuItem { text: qsTr("View detailed data"); onTriggered: page.viewModel.showAuthenticatorManagement(cardMenu.item) }
         MenuItem {
-            objectName: "steamActions"
-            text: qsTr("Steam actions")
-            visible: !!cardMenu.item && cardMenu.item.isSteamAuthenticator
+            objectName: "steamConfirmations"
+            text: qsTr("Confirmations")
+            visible: !!cardMenu.item && cardMenu.item.isSteamAuthenticator && page.viewModel.hasSteamPages
             height: visible ? implicitHeight : 0
-            onTriggered: cardMenu.item.requestSteamActions()
+            onTriggered: page.viewModel.openSteamPage(cardMenu.item, "trade")
+        }
+        MenuItem {
+            objectName: "steamQrApproval"
+            text: qsTr("Approve a sign-in (QR code)")
+            visible: !!cardMenu.item && cardMenu.item.isSteamAuthenticator && page.viewModel.hasSteamPages
+            height: visible ? implicitHeight : 0
+            onTriggered: page.viewModel.openSteamPage(cardMenu.item, "qr")
+        }
+        MenuItem {
+            objectName: "steamDetails"
+            text: qsTr("Steam details")
+            visible: !!cardMenu.item && cardMenu.item.isSteamAuthenticator && page.viewModel.hasSteamPages
+            height: visible ? implicitHeight : 0
+            onTriggered: page.viewModel.openSteamPage(cardMenu.item, "details")
         }
         MenuItem {
             text: qsTr("Unbind the token")
@@ -61,7 +77,11 @@ Control {
 
     Menu {
         id: settingsMenu
-        MenuItem { text: page.viewModel ? page.viewModel.passwordActionText : ""; onTriggered: page.viewModel.setPasswordProtection() }
+        MenuItem {
+            objectName: "passwordProtection"
+            text: page.viewModel ? page.viewModel.passwordActionText : ""
+            onTriggered: page.viewModel.setPasswordProtection()
+        }
         MenuItem {
             text: qsTr("Remove custom password protection")
             visible: !!page.viewModel && page.viewModel.hasPasswordEncrypt
@@ -117,7 +137,9 @@ Control {
                     onTextEdited: page.viewModel.searchText = text
                 }
             }
-            RowLayout {
+            // The commands wrap onto a second line when the window is narrow (960 px and less).
+            Flow {
+                objectName: "toolbar"
                 Layout.fillWidth: true
                 spacing: 8
                 enabled: !!page.viewModel && !page.viewModel.isLoading
@@ -142,18 +164,40 @@ Control {
                     visible: page.open && page.viewModel.canLockVault
                     onClicked: page.viewModel.reLockAuthenticator()
                 }
+                RowLayout {
+                    objectName: "idleLock"
+                    visible: page.open && page.viewModel.canLockVault
+                    height: 32
+                    spacing: 6
+                    Text {
+                        text: qsTr("Lock after (minutes, 0 = never)")
+                        color: Theme.textPrimary
+                        font.pixelSize: Theme.bodySize
+                    }
+                    SpinBox {
+                        objectName: "idleLockMinutes"
+                        from: 0
+                        to: 1440
+                        editable: true
+                        implicitHeight: 32
+                        value: page.viewModel ? page.viewModel.idleLockMinutes : 0
+                        onValueModified: page.viewModel.idleLockMinutes = value
+                    }
+                }
                 ToolbarButton {
                     id: settingsButton
                     text: qsTr("Token settings"); iconKey: "Settings"
                     enabled: page.open && page.viewModel.hasVaultData
                     onClicked: settingsMenu.popup(settingsButton, 0, settingsButton.height)
                 }
-                Item { Layout.fillWidth: true }
-                Text {
-                    text: page.viewModel ? page.viewModel.vaultProtectionSummary : ""
-                    color: Theme.textSecondary
-                    font.pixelSize: Theme.captionSize
-                }
+            }
+            Text {
+                objectName: "protectionSummary"
+                Layout.fillWidth: true
+                text: page.viewModel ? page.viewModel.vaultProtectionSummary : ""
+                color: Theme.textSecondary
+                font.pixelSize: Theme.captionSize
+                elide: Text.ElideRight
             }
 
             Rectangle {
@@ -319,7 +363,8 @@ Control {
                       : page.subPageKind === "manual" ? "AuthenticatorGeneralImportPage.qml"
                       : page.subPageKind === "export" ? "AuthenticatorExportPage.qml"
                       : page.subPageKind === "manage" ? "AuthenticatorManagementPage.qml"
-                      : page.subPageKind === "recover" ? "AuthenticatorRecoverPage.qml" : ""
+                      : page.subPageKind === "recover" ? "AuthenticatorRecoverPage.qml"
+                      : page.subPageKind === "steam" ? page.viewModel.subPageView : ""
                 onLoaded: item.viewModel = Qt.binding(() => page.viewModel ? page.viewModel.subPage : null)
             }
         }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugins/authenticator/qml/AuthenticatorPageHost.h"
 
+#include "plugins/authenticator/viewmodels/InputActivityFilter.h"
 #include "plugins/authenticator/viewmodels/SecretClipboard.h"
 #include "plugins/authenticator/viewmodels/SessionLockWatcher.h"
 
@@ -9,6 +10,7 @@
 
 #include "common/core/common/Ioc.h"
 #include "common/core/common/Log.h"
+#include "common/core/common/ServiceProvider.h"
 #include "common/core/toast/IToast.h"
 #include "common/core/utils/FilePicker.h"
 #include "plugin-api/IUserVerification.h"
@@ -227,9 +229,11 @@ QCoro::Task<bool> MicroServiceAuthenticatorCloud::VerifyIndependentPasswordAsync
 namespace {
 
 struct Held {
+    decltype(AuthenticatorPageContext::SteamPages) SteamPages;
     std::unique_ptr<AuthenticatorHomePageViewModel> Page;
     std::unique_ptr<SecretClipboard> Clipboard;
     std::unique_ptr<SessionLockWatcher> Watcher;
+    std::unique_ptr<InputActivityFilter> Activity;
 };
 
 Held& TheHeld()
@@ -239,6 +243,26 @@ Held& TheHeld()
 }
 
 } // namespace
+
+std::shared_ptr<AuthenticatorHelper> AuthenticatorPageHost::MakeHelper(Veyra::Common::IServiceProvider& provider)
+{
+    auto prompts =
+        std::make_shared<ShellVaultPrompts>(provider.GetRequiredService<Veyra::Zentrix::Client::IWindowManager>(),
+                                            provider.GetRequiredService<Veyra::Zentrix::Client::IDialogPresenter>(),
+                                            provider.GetService<Veyra::Common::IToast>());
+    std::shared_ptr<MicroServiceAuthenticatorCloud> cloud;
+    if (auto client = provider.GetService<Veyra::Zentrix::WebService::MicroServiceClient>())
+        cloud = std::make_shared<MicroServiceAuthenticatorCloud>(std::move(client));
+    return std::make_shared<AuthenticatorHelper>(provider.GetRequiredService<AccountPlatformAuthenticatorRepository>(),
+                                                 std::move(prompts),
+                                                 provider.GetService<Veyra::Zentrix::Client::IUserVerification>(),
+                                                 std::make_shared<AuthenticatorSettingsAccess>(), std::move(cloud));
+}
+
+void AuthenticatorPageHost::SetSteamPages(decltype(AuthenticatorPageContext::SteamPages) pages)
+{
+    TheHeld().SteamPages = std::move(pages);
+}
 
 AuthenticatorHomePageViewModel* AuthenticatorPageHost::HomePage()
 {
@@ -257,8 +281,11 @@ AuthenticatorHomePageViewModel* AuthenticatorPageHost::HomePage()
         if (auto client = Ioc::Get_Nullable<Veyra::Zentrix::WebService::MicroServiceClient>())
             cloud = std::make_shared<MicroServiceAuthenticatorCloud>(std::move(client));
         auto settings = std::make_shared<AuthenticatorSettingsAccess>();
-        auto helper = std::make_shared<AuthenticatorHelper>(
-            repository, prompts, Ioc::Get_Nullable<Veyra::Zentrix::Client::IUserVerification>(), settings, cloud);
+        // The container's helper when it has one (shared with the Steam guard's pages).
+        auto helper = Ioc::Get_Nullable<AuthenticatorHelper>();
+        if (!helper)
+            helper = std::make_shared<AuthenticatorHelper>(
+                repository, prompts, Ioc::Get_Nullable<Veyra::Zentrix::Client::IUserVerification>(), settings, cloud);
         held.Clipboard = std::make_unique<SecretClipboard>(QGuiApplication::clipboard());
         AuthenticatorPageContext context;
         context.Repository = repository;
@@ -279,10 +306,18 @@ AuthenticatorHomePageViewModel* AuthenticatorPageHost::HomePage()
                 co_return co_await client.RemoveAuthenticatorAsync(std::move(token), 1);
             };
         }
+        context.SteamPages = held.SteamPages;
         context.IdleLockMinutes = [] {
             return Veyra::Zentrix::Client::AuthenticatorSettings::AutoLockMinutes().Value();
         };
+        context.SetIdleLockMinutes = [](int minutes) {
+            Veyra::Zentrix::Client::AuthenticatorSettings::AutoLockMinutes().SetValue(minutes); // saved
+        };
         held.Page = std::make_unique<AuthenticatorHomePageViewModel>(std::move(context));
+        // Any input in the application keeps an open vault open; none for the lock's time locks it.
+        held.Activity = std::make_unique<InputActivityFilter>([page = held.Page.get()] { page->noteActivity(); },
+                                                              std::chrono::seconds(1));
+        held.Activity->Watch(QCoreApplication::instance());
         held.Watcher = std::make_unique<SessionLockWatcher>(QDBusConnection::systemBus());
         QObject::connect(held.Watcher.get(), &SessionLockWatcher::locked, held.Page.get(),
                          [page = held.Page.get()] { page->ReLock(); });
@@ -318,6 +353,7 @@ std::shared_ptr<Veyra::Zentrix::Client::TrayMenuItem> AuthenticatorPageHost::Tra
 void AuthenticatorPageHost::Shutdown()
 {
     auto& held = TheHeld();
+    held.Activity.reset();
     held.Watcher.reset();
     held.Page.reset();
     held.Clipboard.reset();

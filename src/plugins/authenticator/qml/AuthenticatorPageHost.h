@@ -13,7 +13,8 @@
 
 namespace Veyra::Common {
 class IToast;
-}
+class IServiceProvider;
+} // namespace Veyra::Common
 namespace Veyra::Zentrix::Client {
 class IWindowManager;
 class IDialogPresenter;
@@ -79,6 +80,12 @@ class AuthenticatorPageHost
 {
 public:
     AuthenticatorPageHost() = delete;
+    // The vault helper with the shell's prompts, the polkit check, the settings and the cloud: what
+    // the container registers as AuthenticatorHelper (the list page and the Steam guard share it).
+    static std::shared_ptr<AuthenticatorHelper> MakeHelper(Veyra::Common::IServiceProvider& provider);
+    // The Steam guard's pages over the list (see AuthenticatorPageContext::SteamPages); set by the
+    // plugin's entry before the page is first made.
+    static void SetSteamPages(decltype(AuthenticatorPageContext::SteamPages) pages);
     // The list page's view model, made on first use from the container; null when the vault is
     // not available in this process (no web-service role) or a service is missing.
     static AuthenticatorHomePageViewModel* HomePage();

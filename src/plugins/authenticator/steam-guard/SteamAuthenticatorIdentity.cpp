@@ -69,7 +69,9 @@ void SteamAuthenticatorIdentity::ConfirmAuthenticatedAccount(SteamAuthenticator&
     authenticator.SteamData = data.dump();
 }
 
-SteamDetailPageViewModel::SteamDetailPageViewModel(const Entry& entry, QObject* parent) : QObject(parent)
+SteamDetailPageViewModel::SteamDetailPageViewModel(const Entry& entry, std::function<QCoro::Task<bool>()> authorize,
+                                                   QObject* parent)
+    : QObject(parent), authorize_(std::move(authorize))
 {
     try {
         if (const auto steam = std::dynamic_pointer_cast<SteamAuthenticator>(entry.Value)) {
@@ -84,6 +86,34 @@ SteamDetailPageViewModel::SteamDetailPageViewModel(const Entry& entry, QObject* 
     } catch (const std::exception& error) {
         Veyra::Common::Log::Error(QStringLiteral("Toast"), std::current_exception(), QStringLiteral(".ctor Error"));
     }
+}
+
+SteamDetailPageViewModel::~SteamDetailPageViewModel()
+{
+    *alive_ = false;
+}
+
+QCoro::Task<void> SteamDetailPageViewModel::ToggleRevealAsync()
+{
+    if (asking_)
+        co_return;
+    if (revealed_) {
+        revealed_ = false;
+        emit RevealedChanged();
+        co_return;
+    }
+    if (authorize_) {
+        const std::weak_ptr<bool> alive = alive_;
+        asking_ = true;
+        const bool allowed = co_await authorize_();
+        if (alive.expired())
+            co_return;
+        asking_ = false;
+        if (!allowed)
+            co_return;
+    }
+    revealed_ = true;
+    emit RevealedChanged();
 }
 
 QString SteamDetailPageViewModel::Title() const

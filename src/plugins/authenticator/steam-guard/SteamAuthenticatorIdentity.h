@@ -11,6 +11,11 @@
 #include <QObject>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
 namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard {
 
 class SteamAuthenticatorIdentity
@@ -29,6 +34,8 @@ public:
                                             bool usedAutomaticCode);
 };
 
+// The values are masked until shown; showing them asks `authorize` (the vault's unlock again)
+// each time, hiding needs nothing. Without `authorize` they show at once.
 class SteamDetailPageViewModel : public QObject
 {
     Q_OBJECT
@@ -36,15 +43,29 @@ class SteamDetailPageViewModel : public QObject
     Q_PROPERTY(QString recoverCode READ RecoverCode CONSTANT)
     Q_PROPERTY(QString steamData READ SteamData CONSTANT)
     Q_PROPERTY(QString title READ Title CONSTANT)
+    Q_PROPERTY(bool revealed READ Revealed NOTIFY RevealedChanged)
 
 public:
-    explicit SteamDetailPageViewModel(const Entry& entry, QObject* parent = nullptr);
+    explicit SteamDetailPageViewModel(const Entry& entry, std::function<QCoro::Task<bool>()> authorize = {},
+                                      QObject* parent = nullptr);
+    ~SteamDetailPageViewModel() override;
     const QString& DeviceId() const noexcept { return deviceId_; }
     const QString& RecoverCode() const noexcept { return recoverCode_; }
     const QString& SteamData() const noexcept { return steamData_; }
     QString Title() const;
+    bool Revealed() const noexcept { return revealed_; }
+    // "Show/Hide".
+    Q_INVOKABLE void toggleReveal() { ToggleRevealAsync(); }
+    QCoro::Task<void> ToggleRevealAsync();
+
+signals:
+    void RevealedChanged();
 
 private:
+    std::function<QCoro::Task<bool>()> authorize_;
+    bool revealed_ = false;
+    bool asking_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     QString deviceId_;
     QString recoverCode_;
     QString steamData_;

@@ -585,8 +585,10 @@ bool SteamLoginImportPageViewModel::Deactivation()
 
 void SteamLoginImportPageViewModel::SetPhoneCodeText(const QString& value)
 {
-    if (phoneCode_ != value) {
-        phoneCode_ = value;
+    // Steam's codes are upper case (an e-mailed code is letters); what is typed is taken so.
+    const QString code = value.trimmed().toUpper();
+    if (phoneCode_ != code) {
+        phoneCode_ = code;
         emit Changed();
     }
 }

@@ -190,9 +190,24 @@ std::unique_ptr<SteamQrLoginPageViewModel> SteamGuardPages::CreateQrLoginPage(co
         services, entry, std::make_shared<SteamLoginQrScreenScanner>(services->Hosts.QrShortLinkHost));
 }
 
-std::unique_ptr<SteamDetailPageViewModel> SteamGuardPages::CreateDetailPage(const Entry& entry)
+std::unique_ptr<SteamDetailPageViewModel>
+SteamGuardPages::CreateDetailPage(const Entry& entry, std::function<QCoro::Task<bool>()> authorize)
 {
-    return std::make_unique<SteamDetailPageViewModel>(entry);
+    return std::make_unique<SteamDetailPageViewModel>(entry, std::move(authorize));
+}
+
+std::pair<QObject*, QUrl> SteamGuardPages::ImportPage(const QString& kind)
+{
+    for (const auto& page : Pages()) {
+        const bool match =
+            (kind == QStringLiteral("JoinSteamAuthenticator") &&
+             page.PageType == QStringLiteral("JoinSteamAuthenticatorPage")) ||
+            (kind == QStringLiteral("SteamLoginImport") && page.PageType == QStringLiteral("SteamLoginImportPage")) ||
+            (kind == QStringLiteral("SteamGuard") && page.PageType == QStringLiteral("SteamGuardImportPage"));
+        if (match)
+            return {page.ViewModel ? page.ViewModel() : nullptr, page.View};
+    }
+    return {nullptr, QUrl()};
 }
 
 } // namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard

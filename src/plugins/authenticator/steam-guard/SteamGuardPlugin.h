@@ -70,7 +70,12 @@ public:
     static std::unique_ptr<SteamTradePageViewModel> CreateTradePage(const Entry& entry);
     // Null too when the entry has no usable app session (the item then shows L10nAuthIdle_Text008).
     static std::unique_ptr<SteamQrLoginPageViewModel> CreateQrLoginPage(const Entry& entry);
-    static std::unique_ptr<SteamDetailPageViewModel> CreateDetailPage(const Entry& entry);
+    // `authorize` asks for the vault's unlock again before the secrets are shown.
+    static std::unique_ptr<SteamDetailPageViewModel> CreateDetailPage(const Entry& entry,
+                                                                      std::function<QCoro::Task<bool>()> authorize);
+    // The container's page of a Steam import method ("JoinSteamAuthenticator", "SteamLoginImport",
+    // "SteamGuard") and its view; null for another kind or without the services.
+    static std::pair<QObject*, QUrl> ImportPage(const QString& kind);
 };
 
 } // namespace Veyra::Zentrix::Plugins::Authenticator::SteamGuard

@@ -87,6 +87,10 @@ SteamTradePageViewModel::SteamTradePageViewModel(std::shared_ptr<SteamGuardServi
         return;
     }
     services_->Clients->GetClient(authenticator_, services_->Language());
+    // While the page lives, its authenticator (and the session it signs in) is the one the saved
+    // Steam accounts prefer over the stored copy.
+    if (entry_.Id != 0)
+        AuthenticatorSavedSteamAccounts::TrackLiveAuthenticator(entry_.Id, authenticator_);
     login_->SetUserName(QString::fromStdString(authenticator_->AccountName().value_or("")));
     login_->AutomaticGuardCodeProvider = [this](std::shared_ptr<SteamLoginState> state, CancellationToken) {
         return AutomaticCodeAsync(state);
@@ -106,6 +110,8 @@ void SteamTradePageViewModel::Dispose()
     if (disposed_)
         return;
     disposed_ = true;
+    if (authenticator_ && entry_.Id != 0)
+        AuthenticatorSavedSteamAccounts::UntrackLiveAuthenticator(entry_.Id, authenticator_.get());
     pageSource_.Cancel();
     operationSource_->Cancel();
     login_->LoginSucceeded = nullptr;

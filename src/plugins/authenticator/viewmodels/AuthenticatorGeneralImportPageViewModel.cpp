@@ -3,11 +3,12 @@
 
 #include "plugins/authenticator/viewmodels/AuthenticatorImportPageViewModel.h"
 
+#include "authenticator-library/AuthenticatorDTO.h"
 #include "authenticator-library/Base32.h"
 #include "common/base/system/DateTimeOffset.h"
 
 #include <QRegularExpression>
-#include <QUrlQuery>
+#include <algorithm>
 
 namespace Veyra::Zentrix::Plugins::Authenticator {
 
@@ -28,51 +29,48 @@ AuthenticatorGeneralImportPageViewModel::~AuthenticatorGeneralImportPageViewMode
 
 std::optional<QString> AuthenticatorGeneralImportPageViewModel::DecodePrivateKey(const QString& text)
 {
-    static const QRegularExpression link(QStringLiteral("otpauth://([^/]+)/([^?]+)\\?(.*)"),
-                                         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression separators(QStringLiteral("[^0-9a-z]"), QRegularExpression::CaseInsensitiveOption);
-    const auto match = link.match(text);
-    if (!match.hasMatch()) {
+    linkError_.clear();
+    const QString trimmed = text.trimmed();
+    if (!trimmed.startsWith(QStringLiteral("otpauth:"), Qt::CaseInsensitive)) {
         QString bare = text;
         bare.remove(separators);
         if (bare.isEmpty())
             return std::nullopt;
         return bare;
     }
-    const QString type = match.captured(1);
-    if (type == QStringLiteral("totp"))
-        SetAuthType(1);
-    else if (type == QStringLiteral("hotp"))
-        SetAuthType(0);
-    else
+    Veyra::Zentrix::Models::AuthenticatorExportDTO record;
+    try {
+        record = Veyra::Zentrix::Models::ParseOtpAuthUrl(trimmed.toStdString());
+    } catch (const Veyra::Common::FormatException& e) {
+        linkError_ = QString::fromStdString(e.Message());
         return std::nullopt;
-    const QUrlQuery query(match.captured(3));
-    auto item = [&query](const char* key) {
-        return query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
-    };
-    bool ok = false;
-    if (const auto counter = item("counter").toLongLong(&ok); ok)
-        SetCurrentCode(QString::number(counter));
-    const QString label = QUrl::fromPercentEncoding(match.captured(2).toUtf8());
-    const QString issuer = item("issuer");
+    }
+    const bool hotp = record.Platform == AuthenticatorPlatform::HOTP;
+    if (!hotp && record.Platform != AuthenticatorPlatform::TOTP) {
+        linkError_ = QStringLiteral("The otpauth URL is of another kind of token; import it with its own method.");
+        return std::nullopt;
+    }
+    if (!record.SecretKey || record.SecretKey->empty()) {
+        linkError_ = QStringLiteral("The otpauth URL has no secret.");
+        return std::nullopt;
+    }
+    SetAuthType(hotp ? 0 : 1);
+    if (hotp)
+        SetCurrentCode(QString::number(record.Counter));
+    SetPeriod(record.Period > 0 ? record.Period : 30);
+    SetCodeDigits(record.CodeDigits);
+    SetHmacType(static_cast<int>(record.HMACType));
+    const QString label = QString::fromStdString(record.Name);
+    const QString issuer = QString::fromStdString(record.Issuer.value_or(std::string()));
     if (!issuer.isEmpty())
         SetAuthenticatorName(label.isEmpty() ? issuer : issuer + QStringLiteral(" (") + label + QLatin1Char(')'));
     else
         SetAuthenticatorName(label);
-    if (const int period = item("period").toInt(&ok); ok && period > 0)
-        SetPeriod(period);
-    if (const int digits = item("digits").toInt(&ok); ok && digits > 0)
-        SetCodeDigits(digits);
-    const QString algorithm = item("algorithm").toUpper();
-    if (algorithm == QStringLiteral("SHA1") || algorithm == QStringLiteral("0"))
-        SetHmacType(0);
-    else if (algorithm == QStringLiteral("SHA256") || algorithm == QStringLiteral("1"))
-        SetHmacType(1);
-    else if (algorithm == QStringLiteral("SHA512") || algorithm == QStringLiteral("2"))
-        SetHmacType(2);
-    const QString secret = item("secret");
-    if (secret.isEmpty())
-        return std::nullopt;
+    std::string base32 = VovOzoz::Base32::Encode(*record.SecretKey);
+    std::fill(record.SecretKey->begin(), record.SecretKey->end(), std::uint8_t{0});
+    QString secret = QString::fromStdString(base32);
+    std::fill(base32.begin(), base32.end(), '\0');
     return secret;
 }
 
@@ -84,6 +82,10 @@ void AuthenticatorGeneralImportPageViewModel::generateCode()
         return;
     }
     auto secret = DecodePrivateKey(secret_);
+    if (!linkError_.isEmpty()) {
+        prompts.ShowError(linkError_);
+        return;
+    }
     if (!secret || secret->isEmpty()) {
         prompts.ShowError(AuthText(u"LocalAuth_Import_DecodePrivateKeyError",
                                    u"{0} Key parsing failed, please check whether the key is correct")
@@ -96,6 +98,7 @@ void AuthenticatorGeneralImportPageViewModel::generateCode()
     WipeText(secret);
     try {
         std::shared_ptr<Veyra::Zentrix::Models::AuthenticatorValueDTO> value;
+        std::optional<std::int64_t> hotpCounter;
         if (platform_ == 5 || platform_ == 12) {
             std::shared_ptr<VovOzoz::GoogleAuthenticator> google =
                 platform_ == 5 ? std::make_shared<VovOzoz::MicrosoftAuthenticator>()
@@ -117,7 +120,8 @@ void AuthenticatorGeneralImportPageViewModel::generateCode()
             bool ok = false;
             auto counter = code_.trimmed().toLongLong(&ok);
             auto hotp = std::make_shared<VovOzoz::HOTPAuthenticator>();
-            hotp->Enroll(base32, ok ? counter : 0);
+            hotp->Enroll(base32, ok && counter >= 0 ? counter : 0);
+            hotpCounter = hotp->Counter;
             value = hotp;
         }
         std::fill(base32.begin(), base32.end(), '\0');
@@ -130,7 +134,9 @@ void AuthenticatorGeneralImportPageViewModel::generateCode()
             value->CodeDigits = digits_;
             value->Period = period_;
         }
-        auto code = value->CurrentCode();
+        // A counter token shows the code of the counter it was given (not the next one): the
+        // stored counter is then the last one used, and the card goes on from there.
+        auto code = hotpCounter ? value->CalculateCode(true, *hotpCounter) : value->CurrentCode();
         prepared_ = value;
         SetCurrentCode(QString::fromStdString(code));
         std::fill(code.begin(), code.end(), '\0');

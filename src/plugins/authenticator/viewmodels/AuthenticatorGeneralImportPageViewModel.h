@@ -59,8 +59,10 @@ public:
     bool HasPrepared() const noexcept { return prepared_ != nullptr; }
 
     // The secret of a pasted text: the otpauth link's (its settings fill the page) or the text
-    // without separators; nothing when there is none.
+    // without separators; nothing when there is none. A link is read strictly: digits, period,
+    // algorithm or counter out of their range make it fail, and LinkError() says what is wrong.
     std::optional<QString> DecodePrivateKey(const QString& text);
+    const QString& LinkError() const noexcept { return linkError_; }
 
     Q_INVOKABLE void generateCode();
     Q_INVOKABLE void importToken() { ImportAsync(); }
@@ -88,6 +90,7 @@ private:
     int digits_ = 6;
     int hmac_ = 0;
     QString code_ = QStringLiteral("------");
+    QString linkError_;
     std::shared_ptr<Veyra::Zentrix::Models::AuthenticatorValueDTO> prepared_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -94,7 +94,7 @@ QString AuthenticatorHomePageViewModel::UnlockVaultText() const
 {
     switch (unlockMethod_) {
     case VaultUnlockMethod::WindowsHello:
-        return AuthText(u"Auth_VaultHelloUnlock", u"Unlock with Windows Hello");
+        return AuthText(u"Auth_VaultHelloUnlock", u"Unlock with system verification");
     case VaultUnlockMethod::LegacyPassword:
         return AuthText(u"Auth_VaultHelloRecovery", u"Unlock with existing password");
     default:
@@ -107,7 +107,7 @@ QString AuthenticatorHomePageViewModel::VaultLockedMessage() const
     switch (unlockMethod_) {
     case VaultUnlockMethod::WindowsHello:
         return AuthText(u"Auth_VaultHelloLocked",
-                        u"The vault is locked. Verify your identity with Windows Hello to unlock it.");
+                        u"The vault is locked. Verify your identity in the system's polkit prompt to unlock it.");
     case VaultUnlockMethod::LegacyPassword:
         return AuthText(u"Auth_VaultLegacyHelloLocked",
                         u"This vault still uses its original password for encryption. Unlock with that password, "
@@ -120,8 +120,8 @@ QString AuthenticatorHomePageViewModel::VaultLockedMessage() const
 
 QString AuthenticatorHomePageViewModel::WindowsHelloActionText() const
 {
-    return helloEnabled_ ? AuthText(u"Auth_VaultHelloDisable", u"Turn off Windows Hello")
-                         : AuthText(u"Auth_VaultHelloEnable", u"Use Windows Hello");
+    return helloEnabled_ ? AuthText(u"Auth_VaultHelloDisable", u"Turn off system verification")
+                         : AuthText(u"Auth_VaultHelloEnable", u"Use system verification (polkit)");
 }
 
 QString AuthenticatorHomePageViewModel::PasswordActionText() const
@@ -139,7 +139,7 @@ QString AuthenticatorHomePageViewModel::LocalProtectionActionText() const
 QString AuthenticatorHomePageViewModel::VaultProtectionSummary() const
 {
     if (helloEnabled_)
-        return AuthText(u"Auth_VaultHelloSummary", u"Unlock method: Windows Hello");
+        return AuthText(u"Auth_VaultHelloSummary", u"Unlock method: system verification (polkit)");
     if (hasPassword_)
         return AuthText(u"Auth_VaultPasswordSummary", u"Unlock method: custom password");
     return AuthText(u"Auth_VaultNoLockSummary", u"No in-app lock configured");
@@ -232,8 +232,6 @@ void AuthenticatorHomePageViewModel::ReplaceItems(std::vector<Entry> entries)
             co_return co_await RenameSessionEntryAsync(std::move(e), std::move(name));
         };
         auto* item = new AuthenticatorItemModel(std::move(entry), std::move(services), this);
-        connect(item, &AuthenticatorItemModel::steamActionsRequested, this,
-                &AuthenticatorHomePageViewModel::steamActionsRequested);
         connect(item, &AuthenticatorItemModel::AuthNameChanged, this, [this] {
             RebuildDisplay();
             emit TrayEntriesChanged();
@@ -306,8 +304,11 @@ void AuthenticatorHomePageViewModel::ClearVaultSession()
 {
     // The dialog pages hold decoded data of the open vault: they go with it.
     if (subPage_) {
-        subPage_->deleteLater();
+        if (subPageOwned_)
+            subPage_->deleteLater();
         subPage_ = nullptr;
+        subPageOwned_ = true;
+        subPageView_.clear();
         subPageKind_.clear();
         subPageTitle_.clear();
         if (!disposed_)
@@ -345,6 +346,19 @@ void AuthenticatorHomePageViewModel::noteActivity()
 {
     if (verificationPass_)
         ArmIdleLock();
+}
+
+void AuthenticatorHomePageViewModel::SetIdleLockMinutes(int minutes)
+{
+    minutes = std::clamp(minutes, 0, 24 * 60);
+    if (!context_.SetIdleLockMinutes || minutes == IdleLockMinutes())
+        return;
+    context_.SetIdleLockMinutes(minutes);
+    emit IdleLockMinutesChanged();
+    if (verificationPass_)
+        ArmIdleLock();
+    else
+        ++idleGeneration_;
 }
 
 void AuthenticatorHomePageViewModel::ArmIdleLock()
@@ -608,12 +622,11 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::SetPasswordProtectionAsync()
             if (!CanManageVault())
                 co_return;
             auto& prompts = *context_.Prompts;
-            if (helloEnabled_ &&
-                !co_await prompts.ConfirmAsync(
-                    AuthText(u"Auth_AddPasswordProtect", u"Enable custom password protection"),
-                    AuthText(u"Auth_VaultSwitchToPasswordTip", u"A custom password will replace Windows Hello for "
-                                                               u"unlocking. Encryption for this Windows account "
-                                                               u"stays on.")))
+            if (helloEnabled_ && !co_await prompts.ConfirmAsync(
+                                     AuthText(u"Auth_AddPasswordProtect", u"Enable custom password protection"),
+                                     AuthText(u"Auth_VaultSwitchToPasswordTip",
+                                              u"A custom password will replace system verification for unlocking. "
+                                              u"Encryption for this user account stays on.")))
                 co_return;
             auto [current, ok] = co_await RequestCurrentPasswordAsync();
             if (!ok) {
@@ -716,6 +729,11 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::ToggleLocalProtectionAsync()
         false);
 }
 
+bool AuthenticatorHomePageViewModel::ShowWindowsHello() const
+{
+    return helloEnabled_ || (context_.Helper && context_.Helper->CanVerifyUser());
+}
+
 QCoro::Task<void> AuthenticatorHomePageViewModel::ToggleWindowsHelloAsync()
 {
     co_await RunVaultOperationAsync(
@@ -725,22 +743,34 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::ToggleWindowsHelloAsync()
             auto& prompts = *context_.Prompts;
             if (helloEnabled_) {
                 if (!co_await prompts.ConfirmAsync(
-                        AuthText(u"Auth_VaultHelloDisable", u"Turn off Windows Hello"),
+                        AuthText(u"Auth_VaultHelloDisable", u"Turn off system verification"),
                         AuthText(u"Auth_VaultHelloDisableTip",
                                  u"The app will no longer ask for verification when opened. Account-bound "
                                  u"encryption stays on. Choose a custom password if you still want an in-app lock.")))
                     co_return;
                 co_await ChangeProtectionAsync(true, std::nullopt, std::nullopt, false, sessionVerifiedWithHello_);
-                prompts.ShowSuccess(AuthText(u"Auth_VaultHelloDisabled",
-                                             u"Windows Hello is off. Encryption for this Windows account remains on."));
+                prompts.ShowSuccess(
+                    AuthText(u"Auth_VaultHelloDisabled",
+                             u"System verification is off. Encryption for this user account remains on."));
+                co_return;
+            }
+            // Asked before anything is typed: without a checker or a session to prompt in, the
+            // password would be asked for nothing.
+            if (!context_.Helper->CanVerifyUser()) {
+                prompts.ShowWarning(
+                    AuthText(u"Auth_VaultHelloUnavailable",
+                             u"System verification is unavailable: this session has no polkit checker "
+                             u"(pkcheck) or no graphical desktop to show its prompt in. Install polkit and "
+                             u"its desktop agent, or choose a custom password."));
                 co_return;
             }
             if (!co_await prompts.ConfirmAsync(
-                    AuthText(u"Auth_VaultHelloEnable", u"Use Windows Hello"),
+                    AuthText(u"Auth_VaultHelloEnable", u"Use system verification (polkit)"),
                     AuthText(u"Auth_VaultHelloEnableTip",
-                             u"Windows Hello will replace the custom password, if set, for unlocking on this device. "
-                             u"The vault will be encrypted for this Windows account. Export a password-protected "
-                             u"backup without local encryption before moving or reinstalling Windows.")))
+                             u"The system's polkit prompt (your login password or fingerprint, as your desktop is set "
+                             u"up) will replace the custom password, if set, for unlocking on this device. The vault "
+                             u"will be encrypted for this user account. Export a password-protected backup without "
+                             u"local encryption before moving to another computer or reinstalling the system.")))
                 co_return;
             auto [current, ok] = co_await RequestCurrentPasswordAsync();
             if (!ok) {
@@ -753,7 +783,8 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::ToggleWindowsHelloAsync()
                 co_return;
             }
             co_await ChangeProtectionAsync(true, std::move(current), std::nullopt, true, true);
-            prompts.ShowSuccess(AuthText(u"Auth_VaultHelloEnabled", u"Windows Hello now unlocks your local tokens."));
+            prompts.ShowSuccess(
+                AuthText(u"Auth_VaultHelloEnabled", u"The system's polkit prompt now unlocks your local tokens."));
         },
         false);
 }
@@ -797,8 +828,9 @@ void AuthenticatorHomePageViewModel::encryptHelp()
                      u"reinstalling Windows, export a backup with a password and without local encryption.") +
             separator +
             AuthText(u"Auth_VaultHelloHelp",
-                     u"On Windows 11, choose either Windows Hello (PIN, fingerprint, or face) or a custom password to "
-                     u"unlock. Hello verifies access in the app; Windows account encryption protects the files."));
+                     u"Choose either system verification (the polkit prompt: your login password or fingerprint) or a "
+                     u"custom password to unlock. The prompt verifies access in the app; the encryption bound to this "
+                     u"user account protects the files."));
 }
 
 QCoro::Task<bool> AuthenticatorHomePageViewModel::AuthorizeSecretAccessAsync()
@@ -1197,14 +1229,18 @@ QCoro::Task<void> AuthenticatorHomePageViewModel::CopyFromTrayAsync(int id)
 
 // ---- dialog pages ----
 
-void AuthenticatorHomePageViewModel::SetSubPage(QObject* page, QString kind, QString title)
+void AuthenticatorHomePageViewModel::SetSubPage(QObject* page, QString kind, QString title, QUrl view, bool owned)
 {
-    const bool reload = subPageKind_ == QStringLiteral("import") || subPageKind_ == QStringLiteral("manual");
-    if (subPage_)
+    // Closing an import (also one of Steam) reloads the list: it may hold a new entry.
+    const bool reload = subPageKind_ == QStringLiteral("import") || subPageKind_ == QStringLiteral("manual") ||
+                        (subPageKind_ == QStringLiteral("steam") && !subPageOwned_);
+    if (subPage_ && subPageOwned_)
         subPage_->deleteLater();
     subPage_ = page;
+    subPageOwned_ = owned;
     subPageKind_ = std::move(kind);
     subPageTitle_ = std::move(title);
+    subPageView_ = std::move(view);
     if (!disposed_)
         emit SubPageChanged();
     if (reload && !page && !disposed_)
@@ -1226,8 +1262,47 @@ void AuthenticatorHomePageViewModel::showAddWindow()
     connect(page, &AuthenticatorImportPageViewModel::manualImportRequested, this,
             &AuthenticatorHomePageViewModel::showManualImport);
     connect(page, &AuthenticatorImportPageViewModel::steamImportRequested, this,
-            &AuthenticatorHomePageViewModel::steamImportRequested);
+            &AuthenticatorHomePageViewModel::openSteamImport);
     SetSubPage(page, QStringLiteral("import"), AuthText(u"LocalAuth_AddAuth", u"Import Authenticator"));
+}
+
+void AuthenticatorHomePageViewModel::openSteamPage(QObject* object, const QString& action)
+{
+    auto* item = qobject_cast<AuthenticatorItemModel*>(object);
+    if (!item || !item->IsSteamAuthenticator() || !verificationPass_ || loading_)
+        return;
+    ShowSteamPage(action, &item->AuthData());
+}
+
+void AuthenticatorHomePageViewModel::openSteamImport(const QString& kind)
+{
+    if (!verificationPass_ || loading_)
+        return;
+    ShowSteamPage(kind, nullptr);
+}
+
+void AuthenticatorHomePageViewModel::ShowSteamPage(const QString& action, const Entry* entry)
+{
+    if (!context_.SteamPages)
+        return;
+    const std::weak_ptr<bool> alive = alive_;
+    auto authorize = [this, alive]() -> QCoro::Task<bool> {
+        if (alive.expired())
+            co_return false;
+        co_return co_await AuthorizeSecretAccessAsync();
+    };
+    auto made = context_.SteamPages(action, entry, std::move(authorize));
+    if (!made || !made->ViewModel)
+        return;
+    if (made->Owned && !made->ViewModel->parent())
+        made->ViewModel->setParent(this);
+    // An import method replaces the import page; closing it reloads the list like the import page.
+    const bool fromImport = entry == nullptr;
+    if (fromImport && subPage_ && subPageOwned_)
+        subPage_->deleteLater();
+    if (fromImport)
+        subPage_ = nullptr;
+    SetSubPage(made->ViewModel, QStringLiteral("steam"), made->Title, made->View, made->Owned);
 }
 
 void AuthenticatorHomePageViewModel::showManualImport(int platform)
@@ -1238,9 +1313,11 @@ void AuthenticatorHomePageViewModel::showManualImport(int platform)
         platform, {context_.Repository, context_.Helper, context_.Prompts, [this] { return SessionCredentials(); }},
         this);
     // Replacing the import page keeps the reload that closing it starts.
-    if (subPage_)
+    if (subPage_ && subPageOwned_)
         subPage_->deleteLater();
     subPage_ = page;
+    subPageOwned_ = true;
+    subPageView_.clear();
     subPageKind_ = QStringLiteral("manual");
     subPageTitle_ = AuthText(u"LocalAuth_AddAuth", u"Import Authenticator");
     emit SubPageChanged();
@@ -1279,8 +1356,10 @@ void AuthenticatorHomePageViewModel::showAuthenticatorManagement(QObject* object
     };
     actions.Prompts = context_.Prompts.get();
     auto* page = new AuthenticatorManagementPageViewModel(*item, std::move(actions), this);
-    connect(page, &AuthenticatorManagementPageViewModel::steamDetailsRequested, this,
-            &AuthenticatorHomePageViewModel::steamActionsRequested);
+    connect(page, &AuthenticatorManagementPageViewModel::steamDetailsRequested, this, [this](int id) {
+        if (auto* item = FindById(id))
+            openSteamPage(item, QStringLiteral("details"));
+    });
     SetSubPage(page, QStringLiteral("manage"), AuthText(u"ViewDetailedData", u"View detailed data"));
 }
 

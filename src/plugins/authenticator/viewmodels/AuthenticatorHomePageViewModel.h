@@ -23,6 +23,7 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantList>
 
 #include <qcoro/qcorotask.h>
@@ -59,8 +60,24 @@ struct AuthenticatorPageContext {
     std::function<QCoro::Task<void>(std::shared_ptr<Veyra::SteamClient::Models::SteamLoginState>)> SteamSignIn;
     std::function<QCoro::Task<bool>(std::shared_ptr<VovOzoz::SteamAuthenticator>, std::string accessToken)>
         RemoveSteamAuthenticator;
-    // Minutes without activity on the page before an open, lockable vault locks; 0: never.
+    // Minutes without input in the application before an open, lockable vault locks; 0: never.
+    // The setter stores a new time (the page's setting); absent: the time cannot be changed.
     std::function<int()> IdleLockMinutes;
+    std::function<void(int)> SetIdleLockMinutes;
+    // The Steam guard's pages shown over the list: for a Steam entry ("trade", "qr", "details"),
+    // or for a Steam import method of the import page (its kind, `entry` null). `authorize` asks
+    // for the vault's unlock again (before secrets are shown). Nothing: the page cannot be shown
+    // (no Steam services, or no usable session; the factory tells the person why).
+    struct SteamPage {
+        QObject* ViewModel = nullptr;
+        QUrl View;
+        QString Title;
+        // False for the container's pages, which outlive the dialog.
+        bool Owned = true;
+    };
+    std::function<std::optional<SteamPage>(const QString& action, const Veyra::Zentrix::Models::AuthenticatorDTO* entry,
+                                           std::function<QCoro::Task<bool>()> authorize)>
+        SteamPages;
 };
 
 class AuthenticatorHomePageViewModel final : public QObject
@@ -86,9 +103,13 @@ class AuthenticatorHomePageViewModel final : public QObject
     Q_PROPERTY(QString localProtectionActionText READ LocalProtectionActionText NOTIFY ProtectionChanged)
     Q_PROPERTY(QString vaultProtectionSummary READ VaultProtectionSummary NOTIFY ProtectionChanged)
     Q_PROPERTY(bool hasCloud READ HasCloud CONSTANT)
-    // The dialog page shown over the list: "import", "manual", "export", "manage", "recover" or ""
-    // (none).
+    // The idle lock's time in minutes (0: never), a setting shown on the page.
+    Q_PROPERTY(int idleLockMinutes READ IdleLockMinutes WRITE SetIdleLockMinutes NOTIFY IdleLockMinutesChanged)
+    // The dialog page shown over the list: "import", "manual", "export", "manage", "recover",
+    // "steam" (a Steam guard page, its view at subPageView) or "" (none).
     Q_PROPERTY(QString subPageKind READ SubPageKind NOTIFY SubPageChanged)
+    Q_PROPERTY(QUrl subPageView READ SubPageView NOTIFY SubPageChanged)
+    Q_PROPERTY(bool hasSteamPages READ HasSteamPages CONSTANT)
     Q_PROPERTY(QString subPageTitle READ SubPageTitle NOTIFY SubPageChanged)
     Q_PROPERTY(QObject* subPage READ SubPage NOTIFY SubPageChanged)
 
@@ -118,7 +139,8 @@ public:
     bool ProtectionUpgradeAvailable() const noexcept { return upgradeAvailable_; }
     bool WindowsHelloEnabled() const noexcept { return helloEnabled_; }
     // The user-verification gate (polkit) is offered on this system whenever it is installed.
-    bool ShowWindowsHello() const noexcept { return true; }
+    // Offered when it is on, or when the system can verify the person.
+    bool ShowWindowsHello() const;
     bool CanLockVault() const noexcept { return helloEnabled_ || hasPassword_; }
     QString UnlockVaultText() const;
     QString VaultLockedMessage() const;
@@ -127,6 +149,9 @@ public:
     QString LocalProtectionActionText() const;
     QString VaultProtectionSummary() const;
     bool HasCloud() const noexcept { return context_.Cloud != nullptr; }
+    int IdleLockMinutes() const { return context_.IdleLockMinutes ? context_.IdleLockMinutes() : 0; }
+    // Stores the time (0 to 1440) and restarts the countdown with it.
+    void SetIdleLockMinutes(int minutes);
     VaultUnlockMethod UnlockMethod() const noexcept { return unlockMethod_; }
     // The open session's keys, and whether the password text is held beside them (only for rows of
     // a legacy password form).
@@ -171,12 +196,20 @@ public:
     Q_INVOKABLE void openExportWindow();
     Q_INVOKABLE void showAuthenticatorManagement(QObject* item);
     Q_INVOKABLE void closeSubPage();
+    // A Steam guard page of a Steam card: "trade" (confirmations), "qr" (sign-in approval) or
+    // "details" (device id, revocation code and data, shown after a fresh unlock).
+    Q_INVOKABLE void openSteamPage(QObject* item, const QString& action);
+    // A Steam import method of the import page: "JoinSteamAuthenticator", "SteamLoginImport" or
+    // "SteamGuard".
+    Q_INVOKABLE void openSteamImport(const QString& kind);
     // The cloud recovery page (after the security answer).
     Q_INVOKABLE void showRecoverWindow() { ShowRecoverWindowAsync(); }
     QCoro::Task<void> ShowRecoverWindowAsync();
     const QString& SubPageKind() const noexcept { return subPageKind_; }
     const QString& SubPageTitle() const noexcept { return subPageTitle_; }
     QObject* SubPage() const noexcept { return subPage_; }
+    const QUrl& SubPageView() const noexcept { return subPageView_; }
+    bool HasSteamPages() const noexcept { return static_cast<bool>(context_.SteamPages); }
     // Any input on the page: restarts the idle countdown.
     Q_INVOKABLE void noteActivity();
     // A tray entry was chosen.
@@ -220,13 +253,10 @@ signals:
     void VaultReadErrorChanged();
     void ProtectionChanged();
     void TrayEntriesChanged();
-    // The Steam actions of a Steam authenticator's card (handled by the Steam guard pages).
-    void steamActionsRequested(int id);
     // The vault operation lock was let go (for the operations waiting for it).
     void LockReleased();
     void SubPageChanged();
-    // A Steam import method of the import page (handled by the Steam guard pages).
-    void steamImportRequested(const QString& kind);
+    void IdleLockMinutesChanged();
 
 private:
     QCoro::Task<void> LoadCore(bool reuseWhenUnchanged, bool requestUnlock);
@@ -251,7 +281,8 @@ private:
     bool Matches(AuthenticatorItemModel& item);
     std::vector<AuthenticatorItemModel*> SortedSource() const;
     void ArmIdleLock();
-    void SetSubPage(QObject* page, QString kind, QString title);
+    void SetSubPage(QObject* page, QString kind, QString title, QUrl view = {}, bool owned = true);
+    void ShowSteamPage(const QString& action, const Entry* entry);
 
     AuthenticatorPageContext context_;
     std::vector<AuthenticatorItemModel*> source_;
@@ -277,6 +308,8 @@ private:
     QObject* subPage_ = nullptr;
     QString subPageKind_;
     QString subPageTitle_;
+    QUrl subPageView_;
+    bool subPageOwned_ = true;
     bool disposed_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

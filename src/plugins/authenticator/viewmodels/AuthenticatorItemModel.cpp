@@ -273,12 +273,6 @@ void AuthenticatorItemModel::SetAuthName(QString name)
     emit AuthNameChanged();
 }
 
-void AuthenticatorItemModel::requestSteamActions()
-{
-    if (IsSteamAuthenticator() && !disposed_)
-        emit steamActionsRequested(entry_.Id);
-}
-
 void AuthenticatorItemModel::Dispose()
 {
     if (disposed_)

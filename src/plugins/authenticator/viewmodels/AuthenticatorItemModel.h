@@ -86,9 +86,6 @@ public:
     Q_INVOKABLE void tick();
     Q_INVOKABLE void copyCode();
     Q_INVOKABLE void editName();
-    // The Steam actions of this card (confirmations, sign-in approval, details): the request goes
-    // to whoever connected steamActionsRequested.
-    Q_INVOKABLE void requestSteamActions();
 
     QCoro::Task<void> CopyCodeAsync();
     QCoro::Task<void> EditAuthNameAsync();
@@ -102,7 +99,6 @@ signals:
     void CodeChanged();
     void IsSelectedChanged();
     void IsShowCodeChanged();
-    void steamActionsRequested(int id);
 
 private:
     void UpdateShowCode();

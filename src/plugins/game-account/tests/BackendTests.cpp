@@ -151,3 +151,32 @@ TEST(GameAccountBackend, AnAvatarIsACopyOfThePictureInTheAccountsOwnFolder)
     EXPECT_EQ(backend.StoredLauncherPath(QStringLiteral("Steam")), QString());
     fs::remove_all(root);
 }
+
+TEST(GameAccountBackend, LauncherPathsAndRemarksAreSavedWhenTheyChange)
+{
+    std::string pattern = (fs::temp_directory_path() / "ga-saved-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path root = pattern;
+    const auto table = LoadEmbeddedPlatforms();
+    ASSERT_FALSE(table.empty());
+    const QString platform = QString::fromStdString(table.front().FullName);
+    const fs::path launcher = root / "pfx/drive_c/Launcher/launcher.exe";
+    GameAccountTest::Write(launcher, "MZ");
+    {
+        const LoadedSettings settings(root / "data");
+        GameAccountBackend::Options options;
+        options.DataRoot = (root / "data").string();
+        GameAccountBackend backend(options);
+        backend.StoreLauncherPath(platform, QString::fromStdString(launcher.string()));
+        backend.SetRemark(platform, QStringLiteral("id-1"), QStringLiteral("main account"));
+    } // no clean exit: whatever was not saved by now is gone
+
+    // What the next start reads from the settings file.
+    std::string written;
+    for (const auto& entry : fs::recursive_directory_iterator(root / "data"))
+        if (entry.is_regular_file() && entry.path().filename() == "GameAccountSettings.json")
+            written = GameAccountTest::Read(entry.path());
+    EXPECT_NE(written.find(launcher.string()), std::string::npos) << written;
+    EXPECT_NE(written.find("main account"), std::string::npos) << written;
+    fs::remove_all(root);
+}

@@ -7,6 +7,10 @@
 
 #include "TestFiles.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -69,7 +73,23 @@ protected:
         };
         int next = 0;
         env.NewId = [next]() mutable { return "id" + std::to_string(++next) + "aaaaaaaaaaaaa"; };
+        // A stand-in wineserver: notes the prefix it waits for, and waits as long as `hold` exists.
+        wineserverLog_ = home_ / "wineserver.log";
+        const fs::path server = home_ / "wineserver";
+        Write(server, "#!/bin/sh\necho \"$WINEPREFIX $*\" >> '" + wineserverLog_.string() + "'\nwhile [ -e '" +
+                          (home_ / "hold").string() + "' ]; do sleep 0.05; done\n");
+        fs::permissions(server, fs::perms::owner_all);
+        env.WineServerProgram = server.string();
+        env.WineServerTimeout = std::chrono::milliseconds(2000);
         switcher_.emplace(std::move(env));
+    }
+    std::vector<std::string> WineserverWaits() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(fs::exists(wineserverLog_) ? Read(wineserverLog_) : std::string());
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
     }
     void TearDown() override { fs::remove_all(home_); }
 
@@ -108,11 +128,39 @@ protected:
     fs::path home_;
     PrefixRoot prefix_;
     std::vector<LaunchCommand> starts_;
+    fs::path wineserverLog_;
     bool startWorks_ = true;
     std::optional<BasicPlatformSwitcher> switcher_;
 };
 
+// The switcher of a test's folder, as another process sees it.
+SwitcherEnvironment EnvironmentOf(const fs::path& home)
+{
+    SwitcherEnvironment env;
+    env.DataRoot = (home / "data").string();
+    env.Paths.Prefix = PrefixRoot{(home / "pfx").string(), "steamuser"};
+    env.Start = [](const LaunchCommand&) { return true; };
+    env.WineServerProgram = (home / "no-wineserver").string();
+    return env;
+}
+
 } // namespace
+
+// Run by SwitcherTest.ASwitchKilledHalfwayLeavesTheOldAccountWhole: switches and dies after the
+// second login file is in place.
+TEST(SwitchCrashChild, SwitchesAndDiesHalfway)
+{
+    const QByteArray home = qgetenv("LUMORA_SWITCH_CRASH_HOME");
+    if (home.isEmpty())
+        GTEST_SKIP() << "run by SwitcherTest.ASwitchKilledHalfwayLeavesTheOldAccountWhole";
+    auto env = EnvironmentOf(home.toStdString());
+    env.AfterFileRestoredForTesting = [](std::size_t file) {
+        if (file == 2)
+            _exit(37);
+    };
+    BasicPlatformSwitcher(std::move(env)).ChangeUser(Rows()[0], qgetenv("LUMORA_SWITCH_CRASH_TO").toStdString());
+    _exit(1); // not reached
+}
 
 TEST_F(SwitcherTest, IdFileLauncherSwitchesBetweenTwoAccountsAndBackByteForByte)
 {
@@ -310,5 +358,88 @@ TEST_F(SwitcherTest, RowsThatNeedTheRegistryWithoutAPrefixOrACredentialAnswerACl
                 std::string::npos)
                 << saved.Message;
         }
+    }
+}
+
+TEST_F(SwitcherTest, ThePrefixIsTouchedOnlyAfterWineHasEndedInIt)
+{
+    const auto row = Rows()[0];
+    SignInIdfile("alice");
+    const auto aliceId = switcher_->SaveCurrentAccount(row, "alice").Message;
+    fs::remove(Data() / "Idfile/ZentraVoridev.id");
+    SignInIdfile("bob");
+    ASSERT_EQ(switcher_->SaveCurrentAccount(row, "bob").Outcome, SwitchOutcome::Switched);
+    const auto before = WineserverWaits().size();
+
+    ASSERT_EQ(switcher_->ChangeUser(row, aliceId).Outcome, SwitchOutcome::Switched);
+    const auto waits = WineserverWaits();
+    ASSERT_EQ(waits.size(), before + 1);
+    EXPECT_EQ(waits.back(), prefix_.Folder + " -w");
+
+    // Wine still running in the prefix (the server does not end in time): nothing is changed.
+    const auto state = IdfileState();
+    Write(home_ / "hold", "");
+    const auto blocked = switcher_->NewUserLogin(row);
+    EXPECT_EQ(blocked.Outcome, SwitchOutcome::Failed);
+    EXPECT_NE(blocked.Message.find("Wine is still running"), std::string::npos) << blocked.Message;
+    EXPECT_EQ(IdfileState(), state);
+    fs::remove(home_ / "hold");
+}
+
+TEST_F(SwitcherTest, LoggingInToANewAccountSavesTheCurrentOneFirst)
+{
+    const auto row = Rows()[0];
+    SignInIdfile("alice");
+    const auto aliceId = switcher_->SaveCurrentAccount(row, "alice").Message;
+    // The launcher refreshed alice's session after she was saved.
+    Write(Local() / "Idfile/svc_events.json", "user alice, refreshed");
+
+    ASSERT_EQ(switcher_->NewUserLogin(row).Outcome, SwitchOutcome::Switched);
+    EXPECT_FALSE(fs::exists(Local() / "Idfile/svc_events.json")) << "signed out";
+    SignInIdfile("bob");
+    ASSERT_EQ(switcher_->SaveCurrentAccount(row, "bob").Outcome, SwitchOutcome::Switched);
+
+    ASSERT_EQ(switcher_->ChangeUser(row, aliceId).Outcome, SwitchOutcome::Switched);
+    EXPECT_EQ(Read(Local() / "Idfile/svc_events.json"), "user alice, refreshed");
+}
+
+TEST_F(SwitcherTest, ASwitchKilledHalfwayLeavesTheOldAccountWhole)
+{
+    const auto row = Rows()[0];
+    SignInIdfile("alice");
+    const auto aliceId = switcher_->SaveCurrentAccount(row, "alice").Message;
+    const auto aliceState = IdfileState();
+    fs::remove(Data() / "Idfile/ZentraVoridev.id");
+    SignInIdfile("bob");
+    const auto bobId = switcher_->SaveCurrentAccount(row, "bob").Message;
+    // Bob's launcher goes on after he was saved: the switch saves this state before leaving it.
+    Write(Local() / "Idfile/svc_events.json", "user bob, refreshed");
+    const auto bobState = IdfileState();
+
+    QProcess child;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LUMORA_SWITCH_CRASH_HOME"), QString::fromStdString(home_.string()));
+    environment.insert(QStringLiteral("LUMORA_SWITCH_CRASH_TO"), QString::fromStdString(aliceId));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=SwitchCrashChild.SwitchesAndDiesHalfway")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_EQ(child.exitCode(), 37) << "the child must die inside the switch";
+    ASSERT_NE(IdfileState(), bobState) << "the child died before it changed anything";
+
+    // The next look at the launcher finds bob's state whole, as it was before the switch.
+    EXPECT_EQ(switcher_->GetUniqueId(row), bobId);
+    EXPECT_EQ(IdfileState(), bobState);
+    EXPECT_FALSE(fs::exists(switcher_->StoreOf(row).PlatformLoginCache() + "/.switch"));
+
+    // The switch then goes through, and back to bob gives his refreshed state.
+    auto result = switcher_->ChangeUser(row, aliceId);
+    ASSERT_EQ(result.Outcome, SwitchOutcome::Switched) << result.Message;
+    EXPECT_EQ(IdfileState(), aliceState);
+    result = switcher_->ChangeUser(row, bobId);
+    ASSERT_EQ(result.Outcome, SwitchOutcome::Switched) << result.Message;
+    EXPECT_EQ(IdfileState(), bobState);
+    for (const auto& entry : fs::recursive_directory_iterator(home_ / "pfx")) {
+        EXPECT_EQ(entry.path().string().find(".lumora-"), std::string::npos) << entry.path();
     }
 }

@@ -52,6 +52,7 @@ struct ScriptedPrompts final : IVaultPrompts {
 struct ScriptedVerification final : IUserVerification {
     bool answer = true;
     QCoro::Task<bool> VerifyAsync() override { co_return answer; }
+    bool CanVerify() const override { return true; }
 };
 
 struct Settings final : IAuthenticatorSettings {

@@ -44,18 +44,41 @@ struct LegacyFixture {
     }
 };
 
-TEST(LegacyRows, AnUnprotectedVaultUsesTheEmbeddedForm)
+TEST(LegacyRows, AnUnprotectedVaultReadsTheEmbeddedFormAndResealsItOnTheNextWrite)
 {
     LegacyFixture f;
-    std::vector<AuthenticatorDTO> entries{Totp("plain vault", 0x31)};
-    f.vault->InsertOrUpdate(entries, false, QString(), false);
-    const auto rows = f.vault->GetAllSource();
+    // A row as an older version wrote it without protection: both fields in the embedded form.
+    auto older = Totp("plain vault", 0x31);
+    const auto payload = VovOzoz::AuthenticatorFormatters::SerializeValue(*older.Value);
+    AccountPlatformAuthenticator row;
+    row.IsNotLocal = true;
+    row.Name = *LumoraTest::Await(f.security->EB(QByteArray("plain vault"), EncryptionMode::EmbeddedAes));
+    row.Value = *LumoraTest::Await(f.security->EB(
+        QByteArray(reinterpret_cast<const char*>(payload.data()), static_cast<qsizetype>(payload.size())),
+        EncryptionMode::EmbeddedAes));
+    (void)f.vault->GetAllSource();
+    f.vault->Connection().Run([&](SQLiteDatabase& db) { db.Insert(row); });
+
+    auto rows = f.vault->GetAllSource();
     EXPECT_EQ(AccountPlatformAuthenticatorRepository::LegacyMode(rows[0].Value), 1);
     EXPECT_FALSE(AccountPlatformAuthenticatorRepository::NeedsProtectionUpgrade(rows[0])) << "nothing to protect";
-    EXPECT_FALSE(rows[0].Value.contains("plain vault"));
+    EXPECT_EQ(f.vault->ConvertToList(rows, QString(), false)[0].Name, "plain vault");
+
+    std::vector<AuthenticatorDTO> entries{Totp("new one", 0x32)};
+    f.vault->InsertOrUpdate(entries, false, QString(), false);
+    rows = f.vault->GetAllSource();
+    ASSERT_EQ(rows.size(), 2U);
+    for (const auto& stored : rows) {
+        const std::span<const std::uint8_t> value(reinterpret_cast<const std::uint8_t*>(stored.Value.constData()),
+                                                  static_cast<std::size_t>(stored.Value.size()));
+        EXPECT_TRUE(AuthenticatorEnvelope::IsVaultKeyForm(value)) << "every row in the vault form now";
+        EXPECT_TRUE(stored.IsNotLocal);
+        EXPECT_FALSE(stored.IsNeedSecondaryPassword);
+    }
     const auto back = f.vault->ConvertToList(rows, QString(), false);
     EXPECT_EQ(back[0].Name, "plain vault");
     EXPECT_EQ(*back[0].Value->SecretKey, std::vector<std::uint8_t>(20, 0x31));
+    EXPECT_EQ(*back[1].Value->SecretKey, std::vector<std::uint8_t>(20, 0x32));
 }
 
 TEST(LegacyRows, OlderPasswordRowsOpenAndAreUpgradedByAPasswordChange)

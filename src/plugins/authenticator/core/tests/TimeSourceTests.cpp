@@ -179,7 +179,14 @@ TEST_F(TimeStandIns, GoogleFailuresResetTheOffsetAndAnUnreadableDateChangesNothi
         {"Tue, 14 Nov 2023 22:13:20 GMT", 302, "Found", 0, true},
         {"", 200, "OK", 0, true},
         {"yesterday at noon", 200, "OK", 900, false},
+        // A clock two hours off is no clock to follow: refused like a failed answer.
+        {"Tue, 14 Nov 2023 20:13:20 GMT", 200, "OK", 0, true},
     };
+    // Every source is read over HTTPS.
+    for (const char* url :
+         {AuthenticatorTimeSources::DefaultGoogleTimeUrl, AuthenticatorTimeSources::BattleNetInternationalUrl,
+          AuthenticatorTimeSources::BattleNetChinaUrl})
+        EXPECT_TRUE(QString::fromLatin1(url).startsWith(QStringLiteral("https://"))) << url;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason.toStdString() + " " + c.date.toStdString());
         TimeSources::ResetFailuresForTesting();

@@ -7,11 +7,15 @@
 
 #include "authenticator-library/AuthenticatorEnvelope.h"
 
+#include "authenticator-library/AuthenticatorFormatters.h"
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -312,3 +316,127 @@ TEST(Vault, DamagedRowsReadAs400And905)
 }
 
 } // namespace
+
+namespace {
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Everything the database wrote: the file and its journals.
+QByteArray StoredBytes(const QString& database)
+{
+    return FileBytes(database) + FileBytes(database + QStringLiteral("-wal")) +
+           FileBytes(database + QStringLiteral("-journal"));
+}
+
+int ModeOf(const QString& path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+}
+
+// A secret easy to find: 20 bytes of one value, and its Base32 text.
+QByteArray SecretOf(std::uint8_t byte)
+{
+    return QByteArray(20, static_cast<char>(byte));
+}
+
+} // namespace
+
+TEST(Vault, AVaultWithoutProtectionKeepsNoSecretInTheClear)
+{
+    VaultSandbox box;
+    const mode_t previous = ::umask(022);
+    auto vault = OpenVault(box.Database(), box.me);
+    std::vector<AuthenticatorDTO> entries{Totp("Visible Name", 0x5C)};
+    vault->InsertOrUpdate(entries, false, QString(), false);
+    ::umask(previous);
+
+    const auto rows = vault->GetAllSource();
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_TRUE(rows[0].IsNotLocal) << "still the mode without protection";
+    EXPECT_FALSE(rows[0].IsNeedSecondaryPassword);
+    EXPECT_TRUE(AuthenticatorEnvelope::IsVaultKeyForm(Span(rows[0].Value)));
+    EXPECT_EQ(AuthenticatorEnvelope::VersionOf(Span(rows[0].Value)), 2) << "bound to its row";
+
+    const QByteArray stored = StoredBytes(box.Database());
+    EXPECT_FALSE(stored.isEmpty());
+    EXPECT_FALSE(stored.contains(SecretOf(0x5C)));
+    EXPECT_FALSE(stored.contains("Visible Name"));
+    EXPECT_EQ(ModeOf(box.Database()), 0600);
+    const QString keyFile = box.Database() + QStringLiteral(".key");
+    EXPECT_EQ(ModeOf(keyFile), 0600);
+    EXPECT_EQ(FileBytes(keyFile).size(), 32);
+
+    // Another process (a new repository on the same files) opens it with the key beside it; a
+    // database copied without its key file does not open (the data is damaged for this key).
+    auto again = OpenVault(box.Database(), box.me);
+    EXPECT_EQ(*again->ConvertToList(again->GetAllSource(), QString(), false)[0].Value->SecretKey,
+              std::vector<std::uint8_t>(20, 0x5C));
+    ASSERT_TRUE(QFile::rename(keyFile, keyFile + QStringLiteral(".away")));
+    auto withoutKey = OpenVault(box.Database(), box.me);
+    EXPECT_EQ(ReadCodeOf([&] { withoutKey->ConvertToList(withoutKey->GetAllSource(), QString(), false); }), 400);
+}
+
+TEST(Vault, AfterAPasswordIsAddedNoPageOfTheEarlierFormSurvives)
+{
+    VaultSandbox box;
+    auto vault = OpenVault(box.Database(), box.me);
+    // An older unprotected row, stored as plain bytes: the case that left secrets in the file.
+    auto older = Totp("older", 0x6D);
+    const auto packed = VovOzoz::AuthenticatorFormatters::SerializeValue(*older.Value);
+    Row row;
+    row.IsNotLocal = true;
+    row.Name = QByteArray("older");
+    row.Value = QByteArray(reinterpret_cast<const char*>(packed.data()), static_cast<qsizetype>(packed.size()));
+    (void)vault->GetAllSource();
+    vault->Connection().Run([&](Veyra::Common::SQLiteDatabase& db) { db.Insert(row); });
+    ASSERT_TRUE(StoredBytes(box.Database()).contains(SecretOf(0x6D))) << "the fixture stores it in the clear";
+
+    vault->SwitchEncryptionMode(false, QString(), QStringLiteral("a long new password"), false, false);
+    EXPECT_FALSE(StoredBytes(box.Database()).contains(SecretOf(0x6D)));
+    const auto back = vault->ConvertToList(vault->GetAllSource(), QStringLiteral("a long new password"), false);
+    EXPECT_EQ(*back[0].Value->SecretKey, std::vector<std::uint8_t>(20, 0x6D));
+
+    // The same for an older plain row when the next write re-seals it under the vault key.
+    VaultSandbox second;
+    auto plain = OpenVault(second.Database(), second.me);
+    (void)plain->GetAllSource();
+    plain->Connection().Run([&](Veyra::Common::SQLiteDatabase& db) {
+        Row copy = row;
+        db.Insert(copy);
+    });
+    std::vector<AuthenticatorDTO> entries{Totp("new", 0x6E)};
+    plain->InsertOrUpdate(entries, false, QString(), false);
+    EXPECT_FALSE(StoredBytes(second.Database()).contains(SecretOf(0x6D)));
+    EXPECT_EQ(plain->ConvertToList(plain->GetAllSource(), QString(), false).size(), 2U);
+}
+
+TEST(Vault, ASealedFieldMovedIntoAnotherRowDoesNotOpen)
+{
+    const Mode modes[] = {
+        {"none", false, QString(), false},
+        {"password", false, QStringLiteral("pa55"), false},
+        {"current user", true, QString(), false},
+    };
+    for (const auto& mode : modes) {
+        VaultSandbox box;
+        auto vault = OpenVault(box.Database(), box.me);
+        std::vector<AuthenticatorDTO> entries{Totp("mine", 0x11), Totp("theirs", 0x22)};
+        vault->InsertOrUpdate(entries, mode.local, mode.password, false);
+        const auto rows = vault->GetAllSource();
+        EXPECT_EQ(vault->ConvertToList(rows, mode.password, false).size(), 2U) << mode.what;
+        // Both fields of the first row copied over the second's.
+        vault->Connection().Run([&](Veyra::Common::SQLiteDatabase& db) {
+            Row moved = rows[1];
+            moved.Name = rows[0].Name;
+            moved.Value = rows[0].Value;
+            db.Update(moved);
+        });
+        const int code = ReadCodeOf([&] { vault->ConvertToList(vault->GetAllSource(), mode.password, false); });
+        EXPECT_TRUE(code == 400 || code == 903) << mode.what << ": " << code;
+    }
+}

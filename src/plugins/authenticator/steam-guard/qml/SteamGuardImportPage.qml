@@ -29,6 +29,7 @@ Control {
             Layout.rightMargin: Theme.pageMargin
             title: qsTr("Device id (uuidKey of steam_uuid.xml, or the whole file)")
             TextField {
+                objectName: "phoneImportUuid"
                 Layout.fillWidth: true
                 placeholderText: "android:…"
                 text: viewModel ? viewModel.phoneImportUuid : ""
@@ -40,6 +41,7 @@ Control {
             Layout.rightMargin: Theme.pageMargin
             title: qsTr("Steam Guard file")
             TextArea {
+                objectName: "phoneImportSteamGuard"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 120
                 wrapMode: TextEdit.WrapAnywhere
@@ -53,12 +55,14 @@ Control {
             Layout.rightMargin: Theme.pageMargin
             title: qsTr("Name")
             TextField {
+                objectName: "importAuthNewName"
                 Layout.fillWidth: true
                 maximumLength: 32
                 text: viewModel ? viewModel.importAuthNewName : ""
                 onEditingFinished: viewModel.importAuthNewName = text
             }
             Button {
+                objectName: "importButton"
                 text: qsTr("Import")
                 onClicked: viewModel.import()
             }

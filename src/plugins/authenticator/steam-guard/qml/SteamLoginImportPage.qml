@@ -57,6 +57,7 @@ Control {
                 visible: page.step === 2
                 title: qsTr("Enter the code Steam sent by SMS")
                 TextField {
+                    objectName: "phoneCode"
                     Layout.fillWidth: true
                     placeholderText: qsTr("SMS code")
                     text: viewModel ? viewModel.phoneCodeText : ""
@@ -89,6 +90,7 @@ Control {
                 }
             }
             GuardText {
+                objectName: "importDone"
                 visible: page.step === 3
                 text: qsTr("The authenticator is stored in the vault.")
             }
@@ -127,6 +129,7 @@ Control {
             RowLayout {
                 spacing: 8
                 Button {
+                    objectName: "continueImport"
                     visible: page.step === 1 || page.step === 2
                     text: page.busy ? qsTr("Working…") : qsTr("Continue")
                     enabled: !page.busy

@@ -64,10 +64,12 @@ Control {
                 spacing: 8
                 TextField {
                     id: link
+                    objectName: "qrLink"
                     Layout.fillWidth: true
                     placeholderText: "https://s.team/q/1/…"
                 }
                 Button {
+                    objectName: "useLink"
                     text: qsTr("Use link")
                     enabled: !!viewModel && !viewModel.isBusy && viewModel.hasSavedSession && link.text.length > 0
                     onClicked: viewModel.useLink(link.text)
@@ -80,6 +82,7 @@ Control {
                 onActivated: index => viewModel.selectedIndex = index
             }
             Button {
+                objectName: "reviewRequest"
                 visible: !!viewModel && viewModel.needsReview
                 text: qsTr("Read the request")
                 enabled: !!viewModel && !viewModel.isBusy
@@ -116,6 +119,7 @@ Control {
                 RowLayout {
                     spacing: 8
                     Button {
+                        objectName: "approveLogin"
                         text: qsTr("Confirm Steam login")
                         enabled: !!viewModel && viewModel.canApprove
                         onClicked: viewModel.approve()

@@ -51,12 +51,14 @@ Control {
                         onClicked: viewModel.loginModeIndex = 0
                     }
                     RadioButton {
+                        objectName: "appSignIn"
                         text: qsTr("Simulate app sign-in")
                         checked: !!viewModel && viewModel.loginModeIndex === 1
                         onClicked: viewModel.loginModeIndex = 1
                     }
                 }
                 CheckBox {
+                    objectName: "rememberLogin"
                     text: qsTr("Remember login")
                     checked: !!viewModel && viewModel.rememberLogin
                     onToggled: viewModel.rememberLogin = checked

@@ -240,7 +240,8 @@ TEST(SteamLoginImport, AddingWithThePhoneStepStoresBeforeFinalising)
 
     Await(page.LoginSteamImport());
     EXPECT_EQ(f.Toasts(ToastIcon::Error).back(), QStringLiteral("Please enter the verification code."));
-    page.SetPhoneCodeText(QStringLiteral("K7Q2M"));
+    page.SetPhoneCodeText(QStringLiteral(" k7q2m "));
+    EXPECT_EQ(page.PhoneCodeText(), QStringLiteral("K7Q2M")) << "typed as Steam writes it";
     Await(page.LoginSteamImport());
     EXPECT_EQ(savesBeforeFinalise, 1);
     EXPECT_EQ(page.SelectIndex(), 3);

@@ -5,6 +5,8 @@
 // selection, an expired session, and signing in with the authenticator's own codes.
 #include "plugins/authenticator/steam-guard/SteamTradePageViewModel.h"
 
+#include "plugins/authenticator/steam-guard/AuthenticatorSavedSteamAccounts.h"
+
 #include "AwaitTask.h"
 #include "QtTestSupport.h"
 #include "SteamGuardFixture.h"
@@ -72,6 +74,15 @@ TEST(SteamTradePage, KeptSessionLoadsTheListAndTheTradesPictures)
     EXPECT_EQ(f.steam.To("/mobileconf/details/12").size(), 0U);
     EXPECT_FALSE(f.Item(*page, 1)->ReceiveSummary());
     EXPECT_TRUE(page->CanChangeConfirmations());
+
+    // While the page is open, its authenticator is the live one the saved accounts prefer.
+    const auto steam = std::dynamic_pointer_cast<SteamAuthenticator>(f.entry.Value);
+    const auto live =
+        AuthenticatorSavedSteamAccounts::FindLiveAuthenticator(f.entry.Id, steam->SteamId64().value_or(0));
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->SessionData, steam->SessionData);
+    page.reset();
+    EXPECT_FALSE(AuthenticatorSavedSteamAccounts::FindLiveAuthenticator(f.entry.Id, steam->SteamId64().value_or(0)));
 }
 
 TEST(SteamTradePage, EveryAcceptAndRejectShowsWhatItActsOnFirst)

@@ -23,17 +23,41 @@ TEST(AuthenticatorManualImport, PastedSecretsAndLinks)
     ManualFixture f;
     auto page = f.Page(13);
     EXPECT_EQ(page.DecodePrivateKey(QStringLiteral("JBSW Y3DP-EHPK 3PXP")), QStringLiteral("JBSWY3DPEHPK3PXP"));
-    EXPECT_FALSE(page.DecodePrivateKey(QStringLiteral("otpauth://TOTP/x?secret=JBSWY3DP")));
+    EXPECT_EQ(page.DecodePrivateKey(QStringLiteral("otpauth://TOTP/x?secret=JBSWY3DP")), QStringLiteral("JBSWY3DP"));
     EXPECT_EQ(page.DecodePrivateKey(QStringLiteral("OTPAUTH://totp/x?secret=JBSWY3DP&issuer=Acme&digits=8")),
               QStringLiteral("JBSWY3DP"));
     EXPECT_EQ(page.AuthenticatorName(), QStringLiteral("Acme (x)"));
     EXPECT_EQ(page.CodeDigits(), 8);
 
-    page.SetSecretCode(QStringLiteral("otpauth://TOTP/x?secret=JBSWY3DP"));
+    page.SetSecretCode(QStringLiteral("otpauth://push/x?secret=JBSWY3DP"));
     page.generateCode();
-    EXPECT_EQ(f.prompts->errors.back(),
-              QStringLiteral("HOTP Key parsing failed, please check whether the key is correct"));
+    EXPECT_EQ(f.prompts->errors.back(), QStringLiteral("The otpauth URL type is neither totp nor hotp."));
     EXPECT_FALSE(page.HasPrepared());
+
+    // A link is read strictly: what does not fit is named, and nothing is prepared from it.
+    const struct {
+        const char* link;
+        const char* error;
+    } refused[] = {
+        {"otpauth://totp/x?secret=JBSWY3DP&digits=99", "The digits of the otpauth URL are out of range."},
+        {"otpauth://totp/x?secret=JBSWY3DP&algorithm=MD5", nullptr},
+        {"otpauth://totp/x?secret=JBSWY3DP&period=-5", nullptr},
+        {"otpauth://totp/x?secret=JB$WY3DP", "The secret of the otpauth URL is not Base32 text."},
+    };
+    for (const auto& link : refused) {
+        EXPECT_FALSE(page.DecodePrivateKey(QString::fromLatin1(link.link))) << link.link;
+        EXPECT_FALSE(page.LinkError().isEmpty()) << link.link;
+        if (link.error) {
+            EXPECT_EQ(page.LinkError(), QString::fromLatin1(link.error));
+        }
+        EXPECT_FALSE(page.LinkError().contains(QStringLiteral("JBSWY3DP"))) << "the secret is never shown";
+    }
+    // The issuer parameter and SHA-256 are kept.
+    EXPECT_EQ(
+        page.DecodePrivateKey(QStringLiteral("otpauth://totp/alice?secret=JBSWY3DP&issuer=Acme&algorithm=SHA256")),
+        QStringLiteral("JBSWY3DP"));
+    EXPECT_EQ(page.AuthenticatorName(), QStringLiteral("Acme (alice)"));
+    EXPECT_EQ(page.HmacType(), 1);
 }
 
 TEST(AuthenticatorManualImport, HotpPreviewUsesTheTypedCounterAndImportNeedsAPreviewAndAName)
@@ -49,8 +73,8 @@ TEST(AuthenticatorManualImport, HotpPreviewUsesTheTypedCounterAndImportNeedsAPre
     EXPECT_EQ(page.CurrentCode(), QStringLiteral("5"));
     page.generateCode();
     ASSERT_TRUE(page.HasPrepared());
-    // The counter advances before a code: counter 6 of the RFC 4226 key.
-    EXPECT_EQ(page.CurrentCode(), QStringLiteral("287922"));
+    // The code of the counter the link gives: counter 5 of the RFC 4226 key, none skipped.
+    EXPECT_EQ(page.CurrentCode(), QStringLiteral("254676"));
     EXPECT_EQ(page.AuthenticatorName(), QStringLiteral("bank"));
     page.SetAuthenticatorName(QString());
     Await(page.ImportAsync());
@@ -58,6 +82,10 @@ TEST(AuthenticatorManualImport, HotpPreviewUsesTheTypedCounterAndImportNeedsAPre
     page.SetAuthenticatorName(QStringLiteral("bank"));
     Await(page.ImportAsync());
     EXPECT_EQ(f.prompts->successes.back(), QStringLiteral("HOTP(bank)Imported successfully"));
+    // Stored with counter 5 used: the card's next code is counter 6.
+    auto stored = f.vault->ConvertToList(f.vault->GetAllSource(), QString(), false);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].Value->CurrentCode(), "287922");
     Await(page.ImportAsync());
     EXPECT_EQ(f.prompts->warnings.back(), QStringLiteral("This token is already in the vault: HOTP(bank)"));
     EXPECT_EQ(f.vault->GetAllSource().size(), 1u);

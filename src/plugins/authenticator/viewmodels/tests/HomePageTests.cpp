@@ -5,6 +5,12 @@
 
 #include "PageFixture.h"
 
+#include "plugins/authenticator/viewmodels/InputActivityFilter.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPointer>
+
 namespace {
 
 using namespace PageTest;
@@ -382,6 +388,163 @@ TEST(AuthenticatorHomePage, UnbindingNamesTheAccountAndSignsInAgainWithTheGuardC
     EXPECT_EQ(removals, std::vector<std::string>{"token"});
     EXPECT_EQ(f.prompts->successes.back(), QStringLiteral("Token unbinding successful"));
     EXPECT_EQ(f.vault->GetAllSource().size(), 2u) << "the authenticator stays in the vault";
+}
+
+} // namespace
+
+namespace {
+
+AuthenticatorDTO SteamEntry(std::string name, std::uint8_t keyByte)
+{
+    AuthenticatorDTO entry;
+    entry.Name = std::move(name);
+    auto steam = std::make_shared<VovOzoz::SteamAuthenticator>();
+    steam->SetSecretKey(std::vector<std::uint8_t>(20, keyByte));
+    steam->SteamData = R"({"account_name":"alice","steamid":76561198000000042})";
+    entry.Value = steam;
+    return entry;
+}
+
+} // namespace
+
+TEST(AuthenticatorHomePage, SteamCardsAndImportMethodsOpenTheSteamGuardPages)
+{
+    PageFixture f;
+    f.Store({Totp("plain", 1, 1), SteamEntry("(Steam)alice", 2)});
+    auto context = f.Context();
+    std::vector<std::pair<QString, std::string>> asked; // (action, entry name or "")
+    QObject shared; // a page of the container: outlives the dialog
+    QPointer<QObject> made;
+    bool authorized = false;
+    context.SteamPages =
+        [&](const QString& action, const AuthenticatorDTO* entry,
+            std::function<QCoro::Task<bool>()> authorize) -> std::optional<AuthenticatorPageContext::SteamPage> {
+        asked.emplace_back(action, entry ? entry->Name : std::string());
+        if (action == QStringLiteral("qr"))
+            return std::nullopt; // no usable session: nothing opens
+        AuthenticatorPageContext::SteamPage page;
+        page.View = QUrl(QStringLiteral("qrc:/") + action + QStringLiteral(".qml"));
+        page.Title = action;
+        if (entry) {
+            page.ViewModel = new QObject;
+            made = page.ViewModel;
+            authorized = Await(authorize());
+        } else {
+            page.ViewModel = &shared;
+            page.Owned = false;
+        }
+        return page;
+    };
+    AuthenticatorHomePageViewModel page(std::move(context));
+    EXPECT_TRUE(page.HasSteamPages());
+    Await(page.LoadVaultAsync(true, false));
+    ASSERT_EQ(page.AuthCount(), 2);
+    AuthenticatorItemModel* steam = page.FindById(2);
+    AuthenticatorItemModel* plain = page.FindById(1);
+    ASSERT_TRUE(steam && steam->IsSteamAuthenticator());
+
+    page.openSteamPage(plain, QStringLiteral("trade"));
+    EXPECT_TRUE(asked.empty()) << "only a Steam card has Steam pages";
+    page.openSteamPage(steam, QStringLiteral("qr"));
+    EXPECT_EQ(page.SubPageKind(), QString()) << "nothing opens without a page";
+
+    page.openSteamPage(steam, QStringLiteral("trade"));
+    EXPECT_EQ(page.SubPageKind(), QStringLiteral("steam"));
+    EXPECT_EQ(page.SubPageView(), QUrl(QStringLiteral("qrc:/trade.qml")));
+    EXPECT_EQ(page.SubPage(), made.data());
+    EXPECT_TRUE(authorized) << "an unprotected vault needs no new unlock";
+    page.closeSubPage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(made.isNull()) << "the card's page goes with its dialog";
+
+    page.showAddWindow();
+    ASSERT_EQ(page.SubPageKind(), QStringLiteral("import"));
+    page.openSteamImport(QStringLiteral("SteamLoginImport"));
+    EXPECT_EQ(page.SubPageKind(), QStringLiteral("steam"));
+    EXPECT_EQ(page.SubPage(), &shared);
+    page.closeSubPage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(page.SubPageKind(), QString());
+    // The container's page was not deleted (a deleteLater of this stack object would have crashed).
+    const std::vector<std::pair<QString, std::string>> expected = {{QStringLiteral("qr"), "(Steam)alice"},
+                                                                   {QStringLiteral("trade"), "(Steam)alice"},
+                                                                   {QStringLiteral("SteamLoginImport"), ""}};
+    EXPECT_EQ(asked, expected);
+    Await(page.LoadVaultAsync(false, false)); // the reload that closing an import started is done
+}
+
+TEST(AuthenticatorHomePage, InputAnywhereKeepsTheVaultOpenAndTheLockTimeIsASetting)
+{
+    PageFixture f;
+    f.idleMinutes = 5;
+    int stored = -1;
+    f.Store({Totp("one", 1)}, QStringLiteral("correct horse battery"));
+    auto context = f.Context();
+    context.IdleLockMinutes = [&] { return stored >= 0 ? stored : f.idleMinutes; };
+    context.SetIdleLockMinutes = [&](int minutes) { stored = minutes; };
+    AuthenticatorHomePageViewModel page(std::move(context));
+    f.prompts->passwords = {QStringLiteral("correct horse battery")};
+    Await(page.LoadVaultAsync(false, true));
+    ASSERT_TRUE(page.IsVerificationPass());
+
+    // Any key press or click that reaches the application object counts, whichever control takes
+    // it, at most once per interval.
+    QObject application;
+    InputActivityFilter filter([&page] { page.noteActivity(); }, std::chrono::hours(1));
+    filter.Watch(&application);
+    const auto armed = f.scheduler.pending.size();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(&application, &key);
+    EXPECT_EQ(f.scheduler.pending.size(), armed + 1) << "a new countdown";
+    QCoreApplication::sendEvent(&application, &key);
+    EXPECT_EQ(f.scheduler.pending.size(), armed + 1) << "within the interval: no second one";
+    QEvent other(QEvent::FocusAboutToChange);
+    QCoreApplication::sendEvent(&application, &other);
+    EXPECT_EQ(f.scheduler.pending.size(), armed + 1) << "not input";
+
+    // The earlier countdowns no longer count: only the last one locks.
+    auto pending = std::move(f.scheduler.pending);
+    f.scheduler.pending.clear();
+    for (std::size_t i = 0; i + 1 < pending.size(); ++i)
+        pending[i].second();
+    EXPECT_TRUE(page.IsVerificationPass()) << "input arrived after these countdowns began";
+
+    // The page's setting: stored and the countdown restarted with it.
+    page.SetIdleLockMinutes(2);
+    EXPECT_EQ(stored, 2);
+    EXPECT_EQ(page.IdleLockMinutes(), 2);
+    ASSERT_FALSE(f.scheduler.pending.empty());
+    EXPECT_EQ(f.scheduler.pending.back().first, std::chrono::minutes(2));
+    pending.back().second(); // the countdown from before the new setting
+    EXPECT_TRUE(page.IsVerificationPass());
+    f.scheduler.pending.back().second();
+    EXPECT_FALSE(page.IsVerificationPass()) << "no input for the lock's time";
+}
+
+namespace {
+
+// Verification by the system (polkit here) is only offered where the system can verify the
+// person, and the check comes before any password is asked for.
+TEST(AuthenticatorHomePage, SystemVerificationIsOfferedOnlyWhereTheSystemCanVerify)
+{
+    PageFixture f;
+    f.Store({Totp("one", 1)});
+    AuthenticatorHomePageViewModel page(f.Context());
+    Await(page.LoadVaultAsync(true, false));
+    ASSERT_TRUE(page.IsVerificationPass());
+    EXPECT_TRUE(page.ShowWindowsHello());
+    EXPECT_EQ(page.WindowsHelloActionText(), QStringLiteral("Use system verification (polkit)"));
+
+    f.verification->available = false;
+    EXPECT_FALSE(page.ShowWindowsHello());
+    f.prompts->confirms = {true};
+    f.prompts->passwords = {QStringLiteral("never asked")};
+    Await(page.ToggleWindowsHelloAsync());
+    EXPECT_EQ(f.prompts->passwordPrompts, 0);
+    EXPECT_EQ(f.prompts->confirms.size(), 1u) << "nothing was confirmed either";
+    ASSERT_EQ(f.prompts->warnings.size(), 1u);
+    EXPECT_TRUE(f.prompts->warnings.front().contains(QStringLiteral("polkit")));
+    EXPECT_FALSE(page.WindowsHelloEnabled());
 }
 
 } // namespace

@@ -134,10 +134,6 @@ TEST(AuthenticatorItem, SteamActionsAndAccountOnlyForSteamAuthenticators)
 {
     CardFixture f;
     AuthenticatorItemModel totp(RfcTotp(), f.Services());
-    int requests = 0;
-    QObject::connect(&totp, &AuthenticatorItemModel::steamActionsRequested, [&](int) { ++requests; });
-    totp.requestSteamActions();
-    EXPECT_EQ(requests, 0);
     EXPECT_FALSE(totp.IsSteamAuthenticator());
     EXPECT_FALSE(totp.HasAccountName());
     EXPECT_EQ(totp.PlatformIconKey(), QStringLiteral("AuthenticatorTOTP"));
@@ -150,10 +146,7 @@ TEST(AuthenticatorItem, SteamActionsAndAccountOnlyForSteamAuthenticators)
     steam->SteamData = R"({"account_name":"gaben","steamid":76561197960287930})";
     entry.Value = steam;
     AuthenticatorItemModel card(entry, f.Services());
-    std::vector<int> ids;
-    QObject::connect(&card, &AuthenticatorItemModel::steamActionsRequested, [&](int id) { ids.push_back(id); });
-    card.requestSteamActions();
-    EXPECT_EQ(ids, std::vector<int>{12});
+    EXPECT_TRUE(card.IsSteamAuthenticator());
     EXPECT_TRUE(card.HasAccountName());
     EXPECT_EQ(card.AccountName(), QStringLiteral("gaben"));
     EXPECT_EQ(card.Code().size(), 5);

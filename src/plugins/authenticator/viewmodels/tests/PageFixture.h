@@ -70,7 +70,9 @@ struct ScriptedPrompts final : IVaultPrompts {
 
 struct ScriptedVerification final : IUserVerification {
     bool answer = true;
+    bool available = true;
     QCoro::Task<bool> VerifyAsync() override { co_return answer; }
+    bool CanVerify() const override { return available; }
 };
 
 struct NoSettings final : IAuthenticatorSettings {

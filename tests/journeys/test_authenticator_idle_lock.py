@@ -1,0 +1,85 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The idle lock as a person meets it: with a token password and a lock time of one minute, the
+vault stays open while the person keeps clicking for longer than that minute, and locks once
+they stop."""
+
+import json
+import time
+
+from harness import wait_until
+from test_authenticator_vault import add_by_hand, authenticator_page, card_named
+from test_steam_guard import menu_entry
+
+PASSWORD = "idle journey password"
+LOCK_MINUTES = 1
+
+
+def answer_password_dialog(run, title_part, text):
+    """Types `text` into the password dialog whose header holds `title_part`, and confirms it."""
+    wait_until(lambda: next((i for i in run.find(objectName="dialogHeader") if title_part in i.get("text", "")), None),
+               what=f"the dialog {title_part!r}")
+    field = run.item(objectName="dialogInput", what="the dialog's password field")
+    run.click(field)
+    run.type(text)
+    wait_until(lambda: run.property(field, "text") == text, what="the password to be typed")
+    run.click(run.item(objectName="dialogButton:1", what="the dialog's OK button"))
+    wait_until(lambda: not any(title_part in i.get("text", "") for i in run.find(objectName="dialogHeader")),
+               what=f"the dialog {title_part!r} to close")
+
+
+def steady(run, window, what, **query):
+    """The item once it stands still (the list page slides in after the import page)."""
+    last = {}
+
+    def settled():
+        found = next(iter(run.find(window, **query)), None)
+        place = found and (found["x"], found["y"], found["width"], found["height"])
+        still = place is not None and last.get("place") == place
+        last["place"] = place
+        return found if still else None
+    return wait_until(settled, what=what)
+
+
+def unlocked(run, window):
+    """The list is open: the lock button is offered and the locked panel is not shown."""
+    return (any(i.get("visible", True) for i in run.find(window, objectName="lockButton"))
+            and not any(i.get("visible", True) for i in run.find(window, objectName="unlockButton")))
+
+
+def test_the_vault_does_not_lock_while_the_person_clicks(session):
+    # The plugin's own settings file, as the page's "Lock after" field saves it.
+    settings = session.profile.app_data / "Plugins" / "Authenticator" / "Settings" / "AuthenticatorSettings.json"
+    settings.parent.mkdir(parents=True, exist_ok=True)
+    settings.write_text(json.dumps({"AuthenticatorSettings": {"AutoLockMinutes": LOCK_MINUTES}}))
+    run = session.start()
+    window = authenticator_page(run)
+    add_by_hand(run, window, "Idle token", "JBSWY3DPEHPK3PXP")
+    card_named(run, window, "Idle token")
+
+    # Token settings -> a custom password, typed twice.
+    run.click(steady(run, window, "the token settings button", text="Token settings"))
+    entry = menu_entry(run, "passwordProtection", "the password entry of the token settings")
+    assert entry["text"] == "Enable custom password protection"
+    run.click(entry)
+    answer_password_dialog(run, "Set a new token password", PASSWORD)
+    answer_password_dialog(run, "again", PASSWORD)
+    wait_until(lambda: unlocked(run, window), what="the vault to be open with a password")
+    minutes = run.item(window, objectName="idleLockMinutes", what="the lock time on the page")
+    assert run.property(minutes, "value") == LOCK_MINUTES
+
+    # Clicks for half as long again as the lock time, on the clock the program's timers run on
+    # (the monotonic one), checking after each click that the vault is still open.
+    search = run.item(window, objectName="searchBox", what="the search box")
+    started = last = time.monotonic()
+    longest_gap = 0.0
+    while last - started < LOCK_MINUTES * 60 * 1.5:
+        run.click(search)  # answered once the program has handled the click
+        now = time.monotonic()
+        longest_gap, last = max(longest_gap, now - last), now
+        assert unlocked(run, window), f"the vault locked after {last - started:.0f} s of clicking"
+    assert longest_gap < LOCK_MINUTES * 60 / 4, "the clicks must be spread over the whole lock time"
+
+    # Left alone, it locks within its time (and the page says so).
+    wait_until(lambda: any(i.get("visible", True) for i in run.find(window, objectName="unlockButton")),
+               timeout=LOCK_MINUTES * 60 + 30, what="the idle lock once the clicking stopped")
+    run.picture(window, "locked-after-idle")

@@ -1,0 +1,96 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The authenticator vault as a person leaves it: an authenticator added without any password
+is on the card, and no file the program wrote holds its secret in the clear."""
+
+import base64
+import os
+import stat
+from pathlib import Path
+
+from harness import wait_until
+from shell import open_page, started
+
+# A TOTP secret easy to find in a file: its bytes, its Base32 text (as typed) and its hex.
+SECRET = bytes(range(0x41, 0x55))
+SECRET_TEXT = base64.b32encode(SECRET).decode().rstrip("=")
+
+
+def authenticator_page(run):
+    window = started(run)
+    tab = wait_until(lambda: next((t for t in run.find(window) if t["objectName"].startswith("tab:")
+                                   and "Authenticator" in t.get("text", "")), None), what="the authenticator's tab")
+    run.click(tab)
+    open_page(run, window, page="AuthenticatorHomePage")
+    return window
+
+
+def enabled(run, window, **query):
+    return next((item for item in run.find(window, **query) if item.get("enabled", True)), None)
+
+
+def add_by_hand(run, window, name, secret_text):
+    """Import -> "HOTP, TOTP Universal Token": the key and the name typed, then Import."""
+    run.click(wait_until(lambda: enabled(run, window, objectName="addButton"), what="Import to be offered"))
+    methods = run.item(window, objectName="importMethods", what="the import methods")
+    run.click(run.scroll_to(window, methods, "the HOTP and TOTP method", text="HOTP, TOTP Universal Token",
+                            contains=True))
+    key = run.item(window, objectName="secretCode", what="the key field")
+    run.click(key)
+    run.type(secret_text, window)
+    wait_until(lambda: run.property(key, "text") == secret_text, what="the key to be typed")
+    # The code is shown first, for the person to compare; only then is Import taken.
+    run.click_text("Generate code", window)
+    wait_until(lambda: run.property(run.item(window, objectName="currentCode"), "text").isdigit(),
+               what="the first code")
+    field = run.item(window, objectName="authenticatorName", what="the name field")
+    run.click(field)
+    run.type(name, window)
+    wait_until(lambda: run.property(field, "text") == name, what="the name to be typed")
+    run.click(next(item for item in run.find(window, text="Import") if item["objectName"] != "addButton"))
+    run.item(text="Imported successfully", contains=True, what="the import's success notice")
+    run.click(run.item(window, objectName="backButton", what="the way back to the list"))
+
+
+def card_named(run, window, name):
+    """A card of the list that shows the name (the list page, not a field of the import page)."""
+    return wait_until(lambda: next((item for item in run.find(window) if name in item.get("text", "")
+                                    and item["objectName"] not in ("authenticatorName", "secretCode")), None),
+                      what=f"the card of {name!r}")
+
+
+def files_under(*folders):
+    for folder in folders:
+        for path in Path(folder).rglob("*"):
+            if path.is_file() and not path.is_symlink():
+                yield path
+
+
+def test_an_authenticator_added_without_a_password_is_nowhere_in_the_clear(session):
+    run = session.start()
+    window = authenticator_page(run)
+    add_by_hand(run, window, "Journey token", SECRET_TEXT)
+    card_named(run, window, "Journey token")
+    run.picture(window, "added-without-password")
+
+    profile = session.profile
+    database = profile.app_data / "application.dbf"
+    wait_until(database.exists, what="the vault's database file")
+    needles = {"the secret's bytes": SECRET, "its Base32 text": SECRET_TEXT.encode(),
+               "its lower-case Base32": SECRET_TEXT.lower().encode(), "its hex": SECRET.hex().encode(),
+               "its upper-case hex": SECRET.hex().upper().encode()}
+    # While it runs (the journal holds the last writes) and after a clean exit.
+    for moment in ("while running", "after exit"):
+        if moment == "after exit":
+            assert run.terminate() == 0
+        for path in files_under(profile.home, session.root / "run"):
+            content = path.read_bytes()
+            for what, needle in needles.items():
+                assert needle not in content, f"{moment}: {path} holds {what}"
+    assert stat.S_IMODE(os.stat(database).st_mode) == 0o600, oct(os.stat(database).st_mode)
+    key = Path(str(database) + ".key")
+    assert key.exists() and stat.S_IMODE(os.stat(key).st_mode) == 0o600
+
+    # Started again, the card still shows (the key beside the database opens it).
+    again = session.start(name="again")
+    window = authenticator_page(again)
+    card_named(again, window, "Journey token")

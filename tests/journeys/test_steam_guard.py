@@ -1,0 +1,175 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Steam guard as a person reaches it from the authenticator list, against the fake Steam web:
+a Steam authenticator brought in from the Steam mobile app's data, its trade confirmation
+accepted after signing in on its confirmations page (as the app, remembered), then a QR sign-in
+approved with that remembered session."""
+
+import base64
+import json
+
+import world
+from harness import wait_until
+from shell import open_page, started
+
+ACCOUNT = "alice"
+PASSWORD = "hunter2"
+STEAM_ID = "76561198000000042"
+GUARD_FILE = {"shared_secret": base64.b64encode(bytes(range(1, 21))).decode(),
+              "identity_secret": base64.b64encode(bytes(range(21, 41))).decode(),
+              "serial_number": "1234567890", "revocation_code": "R12345", "account_name": ACCOUNT,
+              "steamid": STEAM_ID, "status": 1}
+DEVICE_ID = "android:0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"
+
+
+def authenticator_page(run):
+    window = started(run)
+    tab = wait_until(lambda: next((t for t in run.find(window) if t["objectName"].startswith("tab:")
+                                   and "Authenticator" in t.get("text", "")), None), what="the authenticator's tab")
+    run.click(tab)
+    open_page(run, window, page="AuthenticatorHomePage")
+    return window
+
+
+def type_into(run, window, object_name, text):
+    field = run.item(window, objectName=object_name, what=f"the field {object_name}")
+    if run.property(field, "text") == text:
+        return field  # filled in already (the page knows the account's name)
+    run.click(field)
+    run.type(text, window)
+    wait_until(lambda: run.property(field, "text") == text, what=f"{object_name} to hold the typed text")
+    return field
+
+
+def import_from_the_mobile_app(run, window, name):
+    run.click(wait_until(lambda: next((i for i in run.find(window, objectName="addButton") if i.get("enabled")), None),
+                         what="Import to be offered"))
+    methods = run.item(window, objectName="importMethods", what="the import methods")
+    run.click(run.scroll_to(window, methods, "the Steam Guard method", text="SteamGuard Import"))
+    type_into(run, window, "phoneImportUuid", DEVICE_ID)
+    type_into(run, window, "phoneImportSteamGuard", json.dumps(GUARD_FILE))
+    type_into(run, window, "importAuthNewName", name)
+    run.key("Return", window)
+    run.click(run.item(window, objectName="importButton"))
+    run.item(text="Token added successfully", what="the import's success notice")
+    run.click(run.item(window, objectName="backButton", what="the way back to the list"))
+
+
+def card_menu(run, window, name):
+    """Opens the menu of the card that shows `name`."""
+    title = wait_until(lambda: next((i for i in run.find(window, objectName="authName") if name in i["text"]), None),
+                       what=f"the card of {name!r}")
+    menu = min(run.find(window, objectName="menuButton"),
+               key=lambda b: abs(b["y"] - title["y"]) + abs(b["x"] - title["x"]))
+    run.click(menu)
+
+
+def menu_entry(run, object_name, what):
+    """A menu's entry once the menu has stopped moving (it opens with an animation)."""
+    last = {}
+
+    def settled():
+        found = next(iter(run.find(objectName=object_name)), None)
+        if found is None:
+            return None
+        place = (found["x"], found["y"], found["width"], found["height"])
+        steady = last.get("place") == place
+        last["place"] = place
+        return found if steady else None
+    return wait_until(settled, what=what)
+
+
+def test_a_trade_confirmation_is_accepted_and_a_qr_sign_in_approved_from_the_card(session):
+    scenario = world.steamweb.default_scenario()
+    scenario["guard"] = "none"
+    with world.SteamWeb(scenario) as steam_web:
+        session.use(steam_web=steam_web)
+        run = session.start()
+        window = authenticator_page(run)
+        import_from_the_mobile_app(run, window, ACCOUNT)
+
+        card_menu(run, window, ACCOUNT)
+        run.click(menu_entry(run, "steamConfirmations", "Confirmations in the card's menu"))
+        run.item(window, objectName="signInCard", what="the confirmations page's sign-in")
+        # As the mobile app, remembered: the QR approval needs that session.
+        run.click(run.item(window, objectName="appSignIn"))
+        remember = run.item(window, objectName="rememberLogin")
+        if not run.property(remember, "checked"):
+            run.click(remember)
+        type_into(run, window, "userName", ACCOUNT)
+        type_into(run, window, "password", PASSWORD)
+        run.click(run.item(window, objectName="signIn"))
+        trade = run.item(window, text="(Trade)", what="the pending trade confirmation")
+        run.picture(window, "confirmations")
+        accept = min((b for b in run.find(window, objectName="accept")), key=lambda b: abs(b["y"] - trade["y"]))
+        run.click(accept)
+        # Asked first, naming the trade and its warning.
+        question = run.item(text="If you did not create this trade", contains=True, what="the question before accepting")
+        run.picture(next(w for w in run.windows() if w["id"] == question["window"]), "accept-question")
+        run.click_text("Yes")
+        wait_until(lambda: ["11", "allow"] in steam_web.answered(), what="Steam to receive the acceptance")
+        assert ["12", "allow"] not in steam_web.answered(), "only the chosen confirmation is answered"
+        run.gone(window, text="(Trade)", what="the accepted confirmation to leave the list")
+        assert run.find(window, text="(Market listing)"), "the other confirmation is still listed"
+
+        # The QR approval, from the same card, with the remembered app session.
+        run.click(run.item(window, objectName="backButton", what="the way back to the list"))
+        card_menu(run, window, ACCOUNT)
+        run.click(menu_entry(run, "steamQrApproval", "Approve a sign-in in the card's menu"))
+        type_into(run, window, "qrLink", "https://s.team/q/1/777")
+        run.click(run.item(window, objectName="useLink"))
+        review = wait_until(lambda: next(iter(run.find(window, objectName="reviewRequest")), None)
+                            or next(iter(run.find(window, objectName="approveLogin")), None),
+                            what="the sign-in request to be read or offered")
+        if review["objectName"] == "reviewRequest":
+            run.click(review)
+        run.item(window, text=scenario["qrDevice"], what="the requesting device's name")
+        run.picture(window, "qr-approval")
+        approve = wait_until(lambda: next((b for b in run.find(window, objectName="approveLogin") if b.get("enabled")),
+                                          None), what="Confirm Steam login to be offered")
+        run.click(approve)
+        approved = wait_until(lambda: (lambda a: a if str(a.get("client_id", "0")) != "0" else None)(
+            steam_web.approved()), what="Steam to receive the approval")
+        assert str(approved["client_id"]) == "777" and approved["confirm"] in (True, 1, "true"), approved
+
+
+def test_a_steam_authenticator_is_imported_by_signing_in(session):
+    """"Steam Login Import" on an account without an authenticator: sign in, Steam adds one and
+    sends a code, the typed code (lower case as a person may type it) finalises it, and the card
+    shows it."""
+    scenario = world.steamweb.default_scenario()
+    scenario["guard"] = "none"
+    added = {"response": {"status": 1, "shared_secret": base64.b64encode(bytes(range(50, 70))).decode(),
+                          "identity_secret": base64.b64encode(bytes(range(70, 90))).decode(),
+                          "serial_number": "9876543210", "revocation_code": "R54321", "account_name": ACCOUNT,
+                          "server_time": "1800000000", "token_gid": "t1", "secret_1": "c2VjcmV0",
+                          "uri": "otpauth://totp/Steam:alice?secret=X"}}
+    scenario["answers"] = {
+        "/ITwoFactorService/AddAuthenticator/v1/": {"body": json.dumps(added)},
+        "/ITwoFactorService/FinalizeAddAuthenticator/v1/": {
+            "body": json.dumps({"response": {"status": 2, "server_time": "1800000000", "want_more": False,
+                                             "success": True}})},
+    }
+    with world.SteamWeb(scenario) as steam_web:
+        session.use(steam_web=steam_web)
+        run = session.start()
+        window = authenticator_page(run)
+        run.click(wait_until(lambda: next((i for i in run.find(window, objectName="addButton") if i.get("enabled")),
+                                          None), what="Import to be offered"))
+        methods = run.item(window, objectName="importMethods", what="the import methods")
+        run.click(run.scroll_to(window, methods, "the Steam sign-in method", text="Steam Login Import"))
+        type_into(run, window, "userName", ACCOUNT)
+        type_into(run, window, "password", PASSWORD)
+        run.click(run.item(window, objectName="signIn"))
+        code = run.item(window, objectName="phoneCode", what="the field of the code Steam sent")
+        run.picture(window, "code-asked")
+        run.click(code)
+        run.type("k7q2m", window)
+        wait_until(lambda: run.property(code, "text") == "K7Q2M", what="the code to show as Steam writes it")
+        run.click(run.item(window, objectName="continueImport"))
+        run.item(window, objectName="importDone", what="the import to be done")
+        finalized = [r for r in steam_web.requests() if r.route == "/ITwoFactorService/FinalizeAddAuthenticator/v1/"]
+        assert finalized and finalized[-1].read["fields"].get("activation_code") == "K7Q2M", finalized
+        assert code
+        run.click(run.item(window, objectName="backButton", what="the way back to the list"))
+        wait_until(lambda: next((i for i in run.find(window, objectName="authName") if ACCOUNT in i["text"]), None),
+                   what="the new Steam card")
